@@ -1,0 +1,37 @@
+# Third-party libraries, as imported targets. Heavy ones (ONNX Runtime,
+# FFmpeg, OpenFst, Qt) are linked privately by the one module that wraps them.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(fmt REQUIRED)
+find_package(nlohmann_json REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(BLAS REQUIRED)
+
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libavutil libswresample)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+
+# OpenFst ships no CMake or pkg-config files.
+find_library(FST_LIBRARY fst REQUIRED)
+add_library(openfst::fst UNKNOWN IMPORTED)
+set_target_properties(openfst::fst PROPERTIES IMPORTED_LOCATION ${FST_LIBRARY})
+
+# ONNX Runtime comes from scripts/setup into .deps/onnxruntime.
+set(TV_ONNXRUNTIME_DIR ${CMAKE_SOURCE_DIR}/.deps/onnxruntime CACHE PATH "ONNX Runtime folder")
+if(NOT EXISTS ${TV_ONNXRUNTIME_DIR}/lib/libonnxruntime.so.1)
+  message(FATAL_ERROR "ONNX Runtime is missing from ${TV_ONNXRUNTIME_DIR}: run scripts/setup")
+endif()
+add_library(onnxruntime::onnxruntime SHARED IMPORTED)
+set_target_properties(onnxruntime::onnxruntime PROPERTIES
+  IMPORTED_LOCATION ${TV_ONNXRUNTIME_DIR}/lib/libonnxruntime.so.1
+  IMPORTED_SONAME libonnxruntime.so.1
+  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${TV_ONNXRUNTIME_DIR}/include
+  INTERFACE_INCLUDE_DIRECTORIES ${TV_ONNXRUNTIME_DIR}/include)
+
+find_package(Python3 COMPONENTS Interpreter)
