@@ -35,7 +35,8 @@ function(tv_module name)
       target_compile_options(${name}_tests PRIVATE ${TV_WARNING_FLAGS})
       gtest_discover_tests(${name}_tests
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${label})
+        PROPERTIES LABELS ${label}
+                   ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
     endif()
   endif()
 endfunction()

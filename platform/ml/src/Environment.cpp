@@ -1,0 +1,35 @@
+#include "platform/ml/Environment.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "EnvironmentAccess.h"
+
+namespace platform::ml {
+
+struct Environment::Impl {
+    // Errors only: the runtime's warnings (graph rewrites and the like) are noise in our log.
+    Ort::Env env{ORT_LOGGING_LEVEL_ERROR, "platform_ml"};
+    std::atomic<int> defaultIntraOpThreads{
+        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4)};
+};
+
+Environment::Environment() : impl_(new Impl) {}
+
+Environment& Environment::shared() {
+    // Never destroyed: models in other process-wide objects may outlive any static here.
+    static Environment* const instance = new Environment();
+    return *instance;
+}
+
+void Environment::setDefaultIntraOpThreadCount(int count) noexcept {
+    impl_->defaultIntraOpThreads.store(std::max(count, 1));
+}
+
+int Environment::defaultIntraOpThreadCount() const noexcept { return impl_->defaultIntraOpThreads.load(); }
+
+Ort::Env& EnvironmentAccess::ortEnv(Environment& environment) { return environment.impl_->env; }
+
+}  // namespace platform::ml
+
