@@ -1,0 +1,48 @@
+#pragma once
+// Writes a WAV file, 16-bit PCM or 32-bit float. Not thread-safe.
+
+#include "platform/audio/AudioFormat.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace platform::audio {
+
+class AudioPCMBuffer;
+
+enum class WAVSampleFormat { pcm16, float32 };
+
+class WAVWriter {
+public:
+    // Creates (or replaces) the file. Integer sample rates only.
+    // Throws AudioError(writeFailed) naming the file, or
+    // AudioError(invalidArgument) for a bad rate or channel count.
+    WAVWriter(const std::filesystem::path& path, std::uint32_t sampleRate, std::uint32_t channelCount,
+              WAVSampleFormat sampleFormat = WAVSampleFormat::pcm16);
+    ~WAVWriter();  // closes; errors on this path are lost: call close() to see them
+    WAVWriter(WAVWriter&&) noexcept;
+    WAVWriter& operator=(WAVWriter&&) noexcept;
+    WAVWriter(const WAVWriter&) = delete;
+    WAVWriter& operator=(const WAVWriter&) = delete;
+
+    // Appends `frames` interleaved frames of float samples in [-1, 1]
+    // (clipped when 16-bit). Throws AudioError(writeFailed).
+    void write(const float* interleaved, std::uint64_t frames);
+
+    // Appends the buffer's frameLength frames; any sample type and layout, but
+    // the channel count must match (else AudioError(invalidArgument)).
+    void write(const AudioPCMBuffer& buffer);
+
+    std::uint64_t framesWritten() const noexcept;
+
+    // Finishes the header and closes the file. Throws AudioError(writeFailed).
+    void close();
+
+    class Impl;  // internal
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::audio
