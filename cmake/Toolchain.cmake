@@ -8,7 +8,12 @@ endif()
 # Our own code builds warning-free; tv_warnings() is applied per target so
 # third-party headers included as SYSTEM stay out of it.
 set(TV_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-    -Wcast-align -Woverloaded-virtual -Wnull-dereference -Werror)
+    -Wcast-align -Woverloaded-virtual -Wnull-dereference)
+# Warnings fail the test tree. Optimised trees only report them: GCC 12 at -O3
+# gives false positives (-Wrestrict, -Wnull-dereference inside OpenFst).
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  list(APPEND TV_WARNING_FLAGS -Werror)
+endif()
 
 if(TV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer

@@ -1,0 +1,34 @@
+#pragma once
+// Small transducer building blocks over byte labels (0 epsilon, 1..255 one byte).
+
+#include <fst/fstlib.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textnorm::grammargen {
+
+using Fst = ::fst::StdVectorFst;
+
+// Reads `in` and writes `out`; input is consumed first, then output is written,
+// so an aligned reader sees all of `in` read before any of `out` appears.
+Fst rewrite(std::string_view in, std::string_view out, float weight = 0.0f);
+// Writes `out` without reading; `weight` is the cost of taking this path.
+Fst insert(std::string_view out, float weight = 0.0f);
+// Reads `in` and writes nothing.
+Fst remove(std::string_view in);
+// Reads one byte of `bytes` and writes it back (copy) or writes nothing.
+Fst byteClass(const std::vector<unsigned char>& bytes, bool copy, float weight = 0.0f);
+
+Fst concat(std::initializer_list<const Fst*> parts);
+Fst unite(std::initializer_list<const Fst*> parts);
+Fst plus(const Fst& fst);  // one or more
+Fst star(const Fst& fst);  // zero or more
+Fst optional(const Fst& fst);
+
+// Removes arcs that read and write nothing, then sorts arcs by input label, as
+// the engine's composition needs. Throws on an OpenFst error.
+void finish(Fst& fst);
+
+}  // namespace textnorm::grammargen

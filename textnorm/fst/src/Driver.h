@@ -1,0 +1,49 @@
+#pragma once
+// Grammar driver: classifier -> token text -> verbalized tokens -> final text.
+// Keeps no state between calls; safe on any number of threads.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Grammar.h"
+#include "Token.h"
+#include "textnorm/fst/Normalize.h"
+
+namespace textnorm::fst::driver {
+
+// Cap on the token strings offered to the verbalizer for one token (6! orderings),
+// so a group of many unordered fields cannot make one call run without end.
+inline constexpr std::size_t kMaxSerializations = 720;
+
+// Orderings of `fields`, those starting with the first field first; at most `limit`.
+std::vector<std::vector<const Field*>> orderings(const std::vector<Field>& fields,
+                                                 std::size_t limit = kMaxSerializations);
+
+// Token strings for the verbalizer, in the order they are tried; at most kMaxSerializations.
+std::vector<std::string> serializations(const std::vector<Field>& fields);
+
+std::optional<std::string> verbalize_token(const Grammar& verbalizer, const Field& token);
+
+// Runs of spaces collapsed to one, leading and trailing White_Space removed.
+std::string squeeze_spaces(std::string_view text);
+
+// Alphabetic, Numeric or White_Space character present.
+bool has_word_char(std::string_view text);
+
+std::string finish_text(const std::vector<std::string>& spoken, const Grammar* post, std::string_view input,
+                        std::string_view separator);
+
+std::string normalize(const Grammar& classifier, const Grammar& verbalizer, const Grammar* post,
+                      std::string_view input, std::string_view separator);
+
+std::optional<AlignedResult> normalize_aligned(const Grammar& classifier, const Grammar& verbalizer,
+                                               const Grammar* post, std::string_view input,
+                                               std::string_view separator);
+
+// Class of a top-level token field whose input text is `input`.
+SpanClass class_of(const Field& token, std::string_view input);
+
+}  // namespace textnorm::fst::driver

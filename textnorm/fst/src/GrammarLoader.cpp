@@ -1,0 +1,188 @@
+// Loads an embedded grammar: one gzip member holding an OpenFst "vector"
+// transducer with "standard" (tropical) arcs.
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GrammarImpl.h"
+
+namespace textnorm::fst {
+namespace {
+
+constexpr std::int32_t kFstMagic = 2125659606;
+constexpr std::int32_t kMinVersion = 2;
+constexpr std::int32_t kHasInputSymbols = 1;
+constexpr std::int32_t kHasOutputSymbols = 2;
+constexpr std::int32_t kFlagLimit = 8;
+constexpr std::size_t kStateRecordMin = 4 + 8;  // final weight + arc count
+constexpr std::size_t kArcRecord = 16;
+constexpr std::int32_t kSymbolTableMagic = 2125658996;
+constexpr std::size_t kSymbolRecordMin = 4 + 8;  // empty symbol + key
+
+// A built-in grammar is part of the program image: a bad one is a broken build.
+[[noreturn]] void stop(const char* message) {
+    std::fprintf(stderr, "%s\n", message);
+    std::fflush(stderr);
+    std::abort();
+}
+
+[[noreturn]] void badGzip() { stop("bundled grammar is valid gzip"); }
+[[noreturn]] void badFst() { stop("bundled grammar is valid OpenFST binary"); }
+
+std::vector<unsigned char> gunzip(const unsigned char* member, std::size_t size) {
+    z_stream zs{};
+    // 16 + MAX_WBITS: gzip wrapper only; zlib checks the trailing CRC-32 and length.
+    if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) badGzip();
+    std::vector<unsigned char> out;
+    std::size_t chunk = std::max<std::size_t>(size * 4, 1 << 16);
+    zs.next_in = const_cast<Bytef*>(member);
+    std::size_t inLeft = size;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        if (zs.avail_in == 0) {
+            if (inLeft == 0) {
+                inflateEnd(&zs);
+                badGzip();  // truncated member
+            }
+            auto take = static_cast<uInt>(std::min<std::size_t>(inLeft, std::numeric_limits<uInt>::max()));
+            zs.avail_in = take;
+            inLeft -= take;
+        }
+        std::size_t used = out.size();
+        out.resize(used + chunk);
+        zs.next_out = out.data() + used;
+        zs.avail_out = static_cast<uInt>(chunk);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.resize(used + (chunk - zs.avail_out));
+        if (rc != Z_OK && rc != Z_STREAM_END) {
+            inflateEnd(&zs);
+            badGzip();
+        }
+    }
+    inflateEnd(&zs);
+    return out;
+}
+
+// Reads the OpenFst layout field by field; every read is bounds-checked.
+class Reader {
+public:
+    explicit Reader(const std::vector<unsigned char>& data) : data_(data) {}
+
+    std::size_t remaining() const { return data_.size() - pos_; }
+    std::size_t position() const { return pos_; }
+    void skip(std::size_t n) {
+        if (n > remaining()) badFst();
+        pos_ += n;
+    }
+
+    template <class T>
+    T read() {
+        if (remaining() < sizeof(T)) badFst();
+        T value;
+        std::memcpy(&value, data_.data() + pos_, sizeof(T));  // the layout is little-endian, as is the host
+        pos_ += sizeof(T);
+        return value;
+    }
+
+    std::string readString() {
+        auto length = read<std::int32_t>();
+        if (length < 0 || static_cast<std::size_t>(length) > remaining()) badFst();
+        std::string s(reinterpret_cast<const char*>(data_.data() + pos_), static_cast<std::size_t>(length));
+        pos_ += static_cast<std::size_t>(length);
+        return s;
+    }
+
+private:
+    const std::vector<unsigned char>& data_;
+    std::size_t pos_ = 0;
+};
+
+// Passes over one symbol table in OpenFst's layout: magic, name, next free key,
+// count, then (symbol, key) pairs. Lengths are checked against what is left, so a
+// damaged table cannot make the loader allocate more than the member holds.
+void skipSymbolTable(Reader& reader) {
+    if (reader.read<std::int32_t>() != kSymbolTableMagic) badFst();
+    (void)reader.readString();
+    (void)reader.read<std::int64_t>();
+    auto count = reader.read<std::int64_t>();
+    if (count < 0 || static_cast<std::uint64_t>(count) > reader.remaining() / kSymbolRecordMin) badFst();
+    for (std::int64_t k = 0; k < count; ++k) {
+        (void)reader.readString();
+        (void)reader.read<std::int64_t>();
+    }
+}
+
+std::unique_ptr<Grammar::Impl> parse(const std::vector<unsigned char>& data) {
+    Reader reader(data);
+    if (reader.read<std::int32_t>() != kFstMagic) badFst();
+    if (reader.readString() != "vector") badFst();
+    if (reader.readString() != "standard") badFst();
+    if (reader.read<std::int32_t>() < kMinVersion) badFst();
+    auto flags = reader.read<std::int32_t>();
+    if (flags < 0 || flags >= kFlagLimit) badFst();
+    (void)reader.read<std::uint64_t>();  // properties: recomputed where needed
+    auto start = reader.read<std::int64_t>();
+    auto numStates = reader.read<std::int64_t>();
+    (void)reader.read<std::int64_t>();  // arc count: not used
+    if (flags & kHasInputSymbols) skipSymbolTable(reader);
+    if (flags & kHasOutputSymbols) skipSymbolTable(reader);
+
+    // Counts come from the data: check them against what is left before reserving.
+    if (numStates < 0 || numStates > std::numeric_limits<std::int32_t>::max() ||
+        static_cast<std::uint64_t>(numStates) > reader.remaining() / kStateRecordMin) {
+        badFst();
+    }
+    if (start < -1 || start >= numStates) badFst();
+
+    auto impl = std::make_unique<Grammar::Impl>();
+    auto& fst = impl->fst;
+    auto stateCount = static_cast<int>(numStates);
+    fst.ReserveStates(stateCount);
+    for (int s = 0; s < stateCount; ++s) fst.AddState();
+    if (start >= 0) fst.SetStart(static_cast<int>(start));
+
+    for (int s = 0; s < stateCount; ++s) {
+        auto finalWeight = reader.read<float>();
+        auto numArcs = reader.read<std::int64_t>();
+        if (numArcs < 0 || static_cast<std::uint64_t>(numArcs) > reader.remaining() / kArcRecord) badFst();
+        if (finalWeight != std::numeric_limits<float>::infinity()) fst.SetFinal(s, ::fst::TropicalWeight(finalWeight));
+        fst.ReserveArcs(s, static_cast<std::size_t>(numArcs));
+        for (std::int64_t a = 0; a < numArcs; ++a) {
+            auto ilabel = reader.read<std::int32_t>();
+            auto olabel = reader.read<std::int32_t>();
+            auto weight = reader.read<float>();
+            auto next = reader.read<std::int32_t>();
+            // An arc into a state that does not exist would corrupt every later search.
+            if (next < 0 || next >= stateCount) badFst();
+            fst.AddArc(s, ::fst::StdArc(ilabel, olabel, ::fst::TropicalWeight(weight), next));
+        }
+    }
+    return impl;
+}
+
+}  // namespace
+
+Grammar::Grammar(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Grammar::~Grammar() = default;
+
+std::unique_ptr<Grammar> load_grammar(const unsigned char* gzip_member, std::size_t size) {
+    auto impl = parse(gunzip(gzip_member, size));
+    // Composition asks for these properties on every call; computing them here,
+    // once, means concurrent calls only ever read stored bits.
+    constexpr std::uint64_t kQueried = ::fst::kILabelSorted | ::fst::kNotILabelSorted | ::fst::kOLabelSorted |
+                                       ::fst::kNotOLabelSorted | ::fst::kAcceptor | ::fst::kNotAcceptor |
+                                       ::fst::kWeighted | ::fst::kUnweighted;
+    (void)impl->fst.Properties(kQueried, true);
+    return std::make_unique<Grammar>(std::move(impl));
+}
+
+}  // namespace textnorm::fst

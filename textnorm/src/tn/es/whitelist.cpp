@@ -1,0 +1,65 @@
+#include "textnorm/tn/es/whitelist.h"
+
+#include "text_util.h"
+
+namespace textnorm::tn::es::whitelist {
+
+namespace {
+
+constexpr WordRow kRows[] = {
+    {"Dr.", "doctor"},
+    {"Dr", "doctor"},
+    {"Dra.", "doctora"},
+    {"Dra", "doctora"},
+    {"Sr.", "senor"},
+    {"Sr", "senor"},
+    {"Sra.", "senora"},
+    {"Sra", "senora"},
+    {"Srta.", "senorita"},
+    {"Srta", "senorita"},
+    {"Prof.", "profesor"},
+    {"Prof", "profesor"},
+    {"Profa.", "profesora"},
+    {"Profa", "profesora"},
+    {"Ud.", "usted"},
+    {"Ud", "usted"},
+    {"Uds.", "ustedes"},
+    {"Uds", "ustedes"},
+    {"etc.", "etcetera"},
+    {"p.ej.", "por ejemplo"},
+    {"Av.", "avenida"},
+    {"Av", "avenida"},
+    {"Blvd.", "bulevar"},
+    {"Blvd", "bulevar"},
+    {"Col.", "colonia"},
+    {"Col", "colonia"},
+    {"Dept.", "departamento"},
+    {"Dept", "departamento"},
+    {"No.", "numero"},
+    {"No", "numero"},
+    {"Cia.", "compania"},
+    {"Cia", "compania"},
+    {"Ltda.", "limitada"},
+    {"Ltda", "limitada"},
+    {"S.A.", "sociedad anonima"},
+    {"Gral.", "general"},
+    {"Gral", "general"},
+    {"Ing.", "ingeniero"},
+    {"Ing", "ingeniero"},
+    {"Lic.", "licenciado"},
+    {"Lic", "licenciado"},
+    {"Arq.", "arquitecto"},
+    {"Arq", "arquitecto"},
+};
+static_assert(std::size(kRows) == 43);
+
+}  // namespace
+
+const WordTable WHITELIST{kRows};
+
+std::optional<std::string> parse(std::string_view span) {
+    if (const auto spoken = lookup(WHITELIST, text::trim(span))) return std::string(*spoken);
+    return std::nullopt;
+}
+
+}  // namespace textnorm::tn::es::whitelist

@@ -1,0 +1,19 @@
+#include "textnorm/word_table.h"
+
+namespace textnorm {
+
+std::optional<std::string_view> lookup(WordTable table, std::string_view key) {
+    for (const auto& row : table) {
+        if (row.key == key) return row.value;
+    }
+    return std::nullopt;
+}
+
+bool contains(WordSet set, std::string_view word) {
+    for (const auto member : set) {
+        if (member == word) return true;
+    }
+    return false;
+}
+
+}  // namespace textnorm
