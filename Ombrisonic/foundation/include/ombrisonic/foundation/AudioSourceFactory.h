@@ -1,0 +1,55 @@
+#pragma once
+// Turns an audio file into a disk-backed sample source at a requested rate: a
+// matching 16-bit PCM WAV is mapped in place, anything else is converted in one
+// streaming pass into a private temporary file of raw floats that is then mapped.
+
+#include "ombrisonic/foundation/AppLogger.h"
+#include "ombrisonic/foundation/AudioConverter.h"
+#include "ombrisonic/foundation/DiskBackedAudioSampleSource.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+
+namespace ombrisonic {
+
+// A small value; its operations keep no state and may run on any thread.
+class AudioSourceFactory {
+public:
+    struct DiskBackedSource {
+        DiskBackedAudioSampleSource source;
+        double loadDuration = 0.0;  // seconds the preparation took
+    };
+
+    // Where the samples of a WAV usable in place are.
+    struct Pcm16WavLayout {
+        std::int64_t dataOffset = 0;   // byte offset of the first sample
+        std::int64_t sampleCount = 0;  // whole samples present, at most the declared data size
+        bool operator==(const Pcm16WavLayout&) const = default;
+    };
+
+    AudioSourceFactory();
+
+    const AppLogger& logger() const { return logger_; }
+
+    // Blocks for the whole conversion. The converted source owns its temporary
+    // file: call removeTemporaryFile() when done with it. On failure nothing is
+    // left behind. Throws AudioSourceError(processingFailed).
+    DiskBackedSource makeDiskBackedSource(const std::filesystem::path& from, std::int64_t targetSampleRate,
+                                          AudioConverter::ResamplerQuality resamplerQuality) const;
+
+    // The layout of a RIFF/WAVE image that is mono 16-bit integer PCM at
+    // expectedSampleRate with its "fmt " chunk before its "data" chunk; nothing otherwise.
+    static std::optional<Pcm16WavLayout> parsePcm16Wav(std::span<const std::uint8_t> bytes,
+                                                       std::int64_t expectedSampleRate);
+
+    // "ombrisonic-streaming-<UUID>.raw" in the user's private temporary folder (created
+    // when missing). Throws std::filesystem::filesystem_error when that folder is unusable.
+    static std::filesystem::path makeTemporaryURL();
+
+private:
+    AppLogger logger_;
+};
+
+}  // namespace ombrisonic

@@ -1,0 +1,224 @@
+#include "ombrisonic/foundation/AudioSourceFactory.h"
+
+#include "ombrisonic/foundation/AudioSourceError.h"
+#include "ombrisonic/foundation/Folders.h"
+#include "ombrisonic/foundation/MappedData.h"
+
+#include <platform/audio/AudioFile.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ombrisonic {
+namespace {
+
+std::uint32_t readU16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8);
+}
+
+std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return readU16(bytes, at) | (readU16(bytes, at + 2) << 16);
+}
+
+bool hasTag(std::span<const std::uint8_t> bytes, std::size_t at, const char (&tag)[5]) {
+    return std::memcmp(bytes.data() + at, tag, 4) == 0;
+}
+
+// Shortest text that reads back to the same double, always with a fractional part.
+std::string decimal(double value) {
+    std::string text = fmt::format("{}", value);
+    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
+    return text;
+}
+
+// A random (version 4) UUID in its upper-case 36-character form.
+std::string uuidText() {
+    std::random_device device;
+    std::array<std::uint8_t, 16> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        const std::uint32_t word = device();
+        for (std::size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+    }
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
+        text += fmt::format("{:02X}", bytes[i]);
+    }
+    return text;
+}
+
+// Removes the file when the operation fails; release() hands it to the caller.
+class TemporaryFileGuard {
+public:
+    explicit TemporaryFileGuard(std::filesystem::path path) : path_(std::move(path)) {}
+    ~TemporaryFileGuard() {
+        if (!released_) ::unlink(path_.c_str());
+    }
+    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+    void release() { released_ = true; }
+
+private:
+    std::filesystem::path path_;
+    bool released_ = false;
+};
+
+class WriteHandle {
+public:
+    WriteHandle(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+    ~WriteHandle() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    WriteHandle(const WriteHandle&) = delete;
+    WriteHandle& operator=(const WriteHandle&) = delete;
+    int get() const { return fd_; }
+
+    void synchronizeAndClose() {
+        if (::fsync(fd_) != 0) fail("Cannot flush");
+        const int fd = std::exchange(fd_, -1);  // released by close() even when it reports an error
+        if (::close(fd) != 0) fail("Cannot close");
+    }
+
+private:
+    [[noreturn]] void fail(const char* what) const {
+        throw std::system_error(errno, std::system_category(), fmt::format("{} {}", what, path_.string()));
+    }
+
+    int fd_;
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
+AudioSourceFactory::AudioSourceFactory() : logger_("AudioSourceFactory") {}
+
+std::optional<AudioSourceFactory::Pcm16WavLayout> AudioSourceFactory::parsePcm16Wav(
+    std::span<const std::uint8_t> bytes, std::int64_t expectedSampleRate) {
+    const std::size_t size = bytes.size();
+    if (size < 12 || !hasTag(bytes, 0, "RIFF") || !hasTag(bytes, 8, "WAVE")) return std::nullopt;
+    if (size < 20) return std::nullopt;
+
+    bool formatMatches = false;
+    std::size_t header = 12;  // a full 8-byte header is known to fit here
+    for (;;) {
+        const std::uint64_t chunkSize = readU32(bytes, header + 4);
+        const std::size_t body = header + 8;
+        if (hasTag(bytes, header, "data")) {
+            if (!formatMatches) return std::nullopt;
+            const std::uint64_t present = size - body;
+            const auto usable = std::min(present, chunkSize);
+            return Pcm16WavLayout{static_cast<std::int64_t>(body), static_cast<std::int64_t>(usable / 2)};
+        }
+        if (hasTag(bytes, header, "fmt ")) {
+            if (size - body < 16) return std::nullopt;
+            std::uint32_t formatTag = readU16(bytes, body);
+            const std::uint32_t channels = readU16(bytes, body + 2);
+            const std::uint32_t sampleRate = readU32(bytes, body + 4);
+            const std::uint32_t bitsPerSample = readU16(bytes, body + 14);
+            // Extensible format: the sub-format's first two bytes are the real tag.
+            if (formatTag == 0xFFFE && chunkSize >= 40 && size - body >= 26) formatTag = readU16(bytes, body + 24);
+            formatMatches = formatTag == 1 && channels == 1 && sampleRate == expectedSampleRate && bitsPerSample == 16;
+        }
+        // Chunks are padded to an even size.
+        const std::uint64_t next = body + chunkSize + (chunkSize & 1);
+        if (next + 8 > size) return std::nullopt;
+        header = static_cast<std::size_t>(next);
+    }
+}
+
+std::filesystem::path AudioSourceFactory::makeTemporaryURL() {
+    return privateTemporaryDirectory() / ("ombrisonic-streaming-" + uuidText() + ".raw");
+}
+
+AudioSourceFactory::DiskBackedSource AudioSourceFactory::makeDiskBackedSource(
+    const std::filesystem::path& from, std::int64_t targetSampleRate,
+    AudioConverter::ResamplerQuality resamplerQuality) const {
+    const auto start = std::chrono::steady_clock::now();
+    const auto elapsed = [&start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    try {
+        if (targetSampleRate <= 0) {
+            throw std::invalid_argument(fmt::format("target sample rate must be above 0 (got {})", targetSampleRate));
+        }
+
+        std::string extension = from.extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (extension == ".wav") {
+            auto mapped = MappedData::mapFile(from);
+            if (const auto layout = parsePcm16Wav(mapped->bytes(), targetSampleRate)) {
+                logger_.debug(fmt::format("Mapped PCM wav in place: {} samples", layout->sampleCount));
+                DiskBackedAudioSampleSource source(std::move(mapped),
+                                                   DiskBackedAudioSampleSource::Pcm16{layout->dataOffset},
+                                                   std::nullopt, layout->sampleCount);
+                return {std::move(source), elapsed()};
+            }
+        }
+
+        platform::audio::AudioFile file(from);
+        const platform::audio::AudioFormat sourceFormat = file.processingFormat();
+        const auto targetRate = static_cast<double>(targetSampleRate);
+
+        const std::filesystem::path url = makeTemporaryURL();
+        // Owner-only and never an existing file or link.
+        const int fd = ::open(url.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) throw AudioSourceError::processingFailed("Failed to create temporary audio buffer at " + url.string());
+        TemporaryFileGuard temporary(url);
+        WriteHandle handle(fd, url);
+
+        logger_.debug(fmt::format("Streaming conversion {}Hz×{}ch → {}Hz×{}ch", decimal(sourceFormat.sampleRate),
+                                  sourceFormat.channelCount, decimal(targetRate), 1));
+        std::int64_t tracked = 0;
+        try {
+            AudioConverter converter(targetRate, resamplerQuality, false);
+            converter.streamAudioFileToHandle(file, handle.get(), tracked);
+        } catch (const std::exception& error) {
+            logger_.error(std::string("Streaming conversion failed before file mapping: ") + error.what());
+            throw;
+        }
+        handle.synchronizeAndClose();
+
+        struct stat info {};
+        if (::stat(url.c_str(), &info) != 0) {
+            throw std::system_error(errno, std::system_category(), "Cannot inspect " + url.string());
+        }
+        logger_.debug(fmt::format("Streaming audio temp file size={} bytes", static_cast<std::int64_t>(info.st_size)));
+        logger_.debug(fmt::format("Streaming audio total samples={}", tracked));
+        auto mapped = MappedData::mapFile(url);
+        const auto sampleCount = static_cast<std::int64_t>(mapped->size() / 4);
+        DiskBackedAudioSampleSource source(std::move(mapped), DiskBackedAudioSampleSource::Float32{}, url,
+                                           sampleCount);
+        if (sampleCount != tracked) {
+            logger_.warning(
+                fmt::format("Mapped sample count mismatch (reported={}, tracked={}); continuing", sampleCount, tracked));
+        }
+        temporary.release();
+        return {std::move(source), elapsed()};
+    } catch (const AudioSourceError&) {
+        throw;
+    } catch (const std::exception& error) {
+        const std::string text = std::string("Streaming audio source creation failed: ") + error.what();
+        logger_.error(text);
+        throw AudioSourceError::processingFailed(text);
+    }
+}
+
+}  // namespace ombrisonic

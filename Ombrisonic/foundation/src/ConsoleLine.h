@@ -1,0 +1,21 @@
+#pragma once
+// The shape of the standard-error mirror line, shared by AppLogger and LogConsole.
+
+#include "ombrisonic/foundation/AppLogger.h"
+
+#include <string>
+#include <string_view>
+
+namespace ombrisonic::detail {
+
+// Current local time as "HH:mm:ss.SSS".
+std::string consoleTimeStamp();
+
+// "[" time "] [" LEVEL "] [Ombrisonic." category "] " message "\n".
+std::string consoleLine(std::string_view timeStamp, AppLogger::Level level, std::string_view category,
+                        std::string_view message);
+
+// Writes all bytes to fd, retrying interrupted and partial writes; gives errno or 0.
+int writeAll(int fd, std::string_view bytes);
+
+}  // namespace ombrisonic::detail

@@ -1,0 +1,10 @@
+#include "FftwPlanner.h"
+
+namespace ombrisonic::detail {
+
+std::mutex& fftwPlannerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+}  // namespace ombrisonic::detail
