@@ -1,0 +1,48 @@
+#include "ombrisonic/download/DownloadError.h"
+#include "ombrisonic/download/DownloadUtils.h"
+#include "ombrisonic/download/HttpHelpers.h"
+#include "ombrisonic/download/ModelHub.h"
+#include "ombrisonic/download/RepositoryLock.h"
+#include "ombrisonic/download/RetryLoop.h"
+#include "ombrisonic/foundation/Folders.h"
+#include "ombrisonic/foundation/MLModelConfigurationUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace ombrisonic::ModelHub {
+
+std::string fetchFile(const std::string& url, const std::string& description, int maxAttempts, double minBackoff,
+                      std::stop_token stop) {
+    if (DownloadUtils::isOfflineMode()) throw DownloadError::networkDisabled("fetchFile(" + description + ")");
+    const HttpRequest request = authorisedRequest(url, 1800);
+    return DownloadUtils::withRetry(
+        description, maxAttempts, DownloadUtils::logger(), minBackoff,
+        [&](int) { return DownloadUtils::fetchFileAttempt(description, session(), request, stop); }, stop);
+}
+
+HttpBody fetchWithAuth(const std::string& url, std::stop_token stop) {
+    if (DownloadUtils::isOfflineMode()) throw DownloadError::networkDisabled("fetchWithAuth(" + url + ")");
+    return session().data(authorisedRequest(url, 1800), std::move(stop));
+}
+
+void clearCache(Repo repo, const fs::path& directory) {
+    const fs::path folder = directory / repo.folderName();
+    RepositoryLock lock(folder);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
+void clearAllCaches() {
+    std::error_code ec;
+    try {
+        fs::remove_all(MLModelConfigurationUtils::defaultModelsDirectory(), ec);
+    } catch (const std::exception&) {
+    }
+    try {
+        fs::remove_all(cachesDirectory() / "ombrisonic", ec);
+    } catch (const std::exception&) {
+    }
+    DownloadUtils::logger().info("All model caches cleared");
+}
+
+}  // namespace ombrisonic::ModelHub

@@ -1,0 +1,325 @@
+#include "CurlTransfer.h"
+
+#include "ombrisonic/download/DownloadError.h"
+
+#include "platform/concurrency/CancellationError.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace ombrisonic::detail {
+
+namespace {
+
+constexpr int kTickMilliseconds = 20;
+
+void initialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+TransportError::Code transportCode(CURLcode code) {
+    using C = TransportError::Code;
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return C::cannotFindHost;
+        case CURLE_COULDNT_CONNECT:
+            return C::cannotConnectToHost;
+        case CURLE_OPERATION_TIMEDOUT:
+            return C::timedOut;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_ENGINE_INITFAILED:
+            return C::secureConnectionFailed;
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return C::networkConnectionLost;
+        case CURLE_URL_MALFORMAT:
+            return C::badURL;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return C::unsupportedURL;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return C::httpTooManyRedirects;
+        case CURLE_WEIRD_SERVER_REPLY:
+            return C::badServerResponse;
+        case CURLE_WRITE_ERROR:
+            return C::cannotWriteToFile;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return C::cancelled;
+        default:
+            return C::unknown;
+    }
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+std::string trimmed(std::string_view text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r' ||
+                           text[end - 1] == '\n')) {
+        --end;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+// State shared with the C callbacks of one transfer.
+struct TransferState {
+    CURL* easy = nullptr;
+    const TransferCallbacks* callbacks = nullptr;
+    HttpHeaders pendingHeaders;
+    bool headDelivered = false;
+    bool abortedByCallback = false;
+    std::optional<HttpResponse> response;
+
+    // Returns false when the head was refused.
+    bool deliverHead() {
+        if (headDelivered) return true;
+        headDelivered = true;
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status <= 0) return true;
+        HttpResponse head;
+        head.statusCode = static_cast<int>(status);
+        char* url = nullptr;
+        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) head.url = url;
+        head.headers = pendingHeaders;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+            head.expectedContentLength = static_cast<int64_t>(length);
+        }
+        response = head;
+        if (callbacks->onResponse && !callbacks->onResponse(*response)) {
+            abortedByCallback = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<TransferState*>(user);
+    const size_t length = size * count;
+    std::string_view line(data, length);
+    if (startsWithNoCase(line, "http/")) {
+        // A new response (after a redirect or an interim 1xx) starts afresh.
+        state->pendingHeaders = HttpHeaders();
+        return length;
+    }
+    if (line == "\r\n" || line == "\n") {
+        // End of a head: hand it over now unless curl is about to follow it.
+        long status = 0;
+        curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &status);
+        const bool interim = status >= 100 && status < 200;
+        const bool followed = status >= 300 && status < 400 && state->pendingHeaders.value("Location").has_value();
+        if (!interim && !followed && !state->deliverHead()) return 0;
+        return length;
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos && colon > 0) {
+        state->pendingHeaders.add(std::string(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+    }
+    return length;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<TransferState*>(user);
+    const size_t length = size * count;
+    if (!state->deliverHead()) return 0;
+    if (state->callbacks->onData && !state->callbacks->onData(std::string_view(data, length))) {
+        state->abortedByCallback = true;
+        return 0;
+    }
+    return length;
+}
+
+std::string proxyFor(const SessionConfiguration& configuration, const std::string& url) {
+    if (!configuration.proxies) return {};
+    const auto& proxy = startsWithNoCase(url, "https:") ? configuration.proxies->https : configuration.proxies->http;
+    if (!proxy) return {};
+    return "http://" + proxy->host + ":" + std::to_string(proxy->port);
+}
+
+}  // namespace
+
+TransferResult performTransfer(const SessionConfiguration& configuration, const HttpRequest& request,
+                               const TransferCallbacks& callbacks, std::stop_token stop) {
+    if (stop.stop_requested()) throw platform::CancellationError();
+    initialiseCurlOnce();
+
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!easy || !multi) throw TransportError(TransportError::Code::unknown, "Could not start an HTTP transfer");
+
+    TransferState state;
+    state.easy = easy.get();
+    state.callbacks = &callbacks;
+
+    std::unique_ptr<curl_slist, SlistDeleter> headerList;
+    for (const auto& [name, value] : request.headers.fields()) {
+        const std::string line = name + ": " + value;
+        curl_slist* next = curl_slist_append(headerList.get(), line.c_str());
+        if (!next) throw TransportError(TransportError::Code::unknown, "Could not build the request headers");
+        headerList.release();
+        headerList.reset(next);
+    }
+
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    // Credentials never follow a redirect to another scheme, host or port.
+    curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeaderLine);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
+    if (headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList.get());
+    const std::string proxy = proxyFor(configuration, request.url);
+    curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());  // "" also ignores proxy variables
+    // A proxy's CONNECT answer is not the server's response head.
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (request.timeoutSeconds > 0) {
+        const double seconds = std::min(request.timeoutSeconds, 1.0e6);
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(seconds * 1000)));
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(seconds))));
+    }
+
+    curl_multi_add_handle(multi.get(), e);
+    TransferResult result;
+    {
+        CURLM* m = multi.get();
+        std::stop_callback wake(stop, [m] { curl_multi_wakeup(m); });
+        int running = 1;
+        while (true) {
+            curl_multi_perform(m, &running);
+            if (running == 0 || state.abortedByCallback) break;
+            if (stop.stop_requested()) {
+                result.ending = TransferResult::Ending::stopped;
+                break;
+            }
+            if (callbacks.onTick && !callbacks.onTick()) {
+                result.ending = TransferResult::Ending::abortedByCallback;
+                break;
+            }
+            curl_multi_poll(m, nullptr, 0, kTickMilliseconds, nullptr);
+        }
+        if (result.ending == TransferResult::Ending::completed) {
+            CURLcode code = CURLE_OK;
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(m, &queued)) {
+                if (message->msg == CURLMSG_DONE) code = message->data.result;
+            }
+            if (state.abortedByCallback) {
+                result.ending = TransferResult::Ending::abortedByCallback;
+            } else if (code != CURLE_OK) {
+                result.ending = TransferResult::Ending::failed;
+                std::string text = curl_easy_strerror(code);
+                if (errorBuffer[0] != '\0') text += std::string(" (") + errorBuffer + ")";
+                result.error = std::make_exception_ptr(TransportError(transportCode(code), text));
+            } else {
+                state.deliverHead();
+                if (state.abortedByCallback) result.ending = TransferResult::Ending::abortedByCallback;
+            }
+        }
+    }
+    curl_multi_remove_handle(multi.get(), e);
+    result.response = state.response;
+    return result;
+}
+
+}  // namespace ombrisonic::detail
+
+namespace ombrisonic::detail {
+
+namespace {
+
+struct UrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+std::optional<std::string> urlPart(CURLU* url, CURLUPart part, unsigned flags) {
+    char* text = nullptr;
+    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+    std::string value(text);
+    curl_free(text);
+    return value;
+}
+
+std::unique_ptr<CURLU, UrlDeleter> parsedUrl(const std::string& text) {
+    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
+    return url;
+}
+
+std::string lowerCased(std::string text) {
+    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+std::optional<UrlOrigin> urlOrigin(const std::string& text) {
+    auto url = parsedUrl(text);
+    if (!url) return std::nullopt;
+    auto scheme = urlPart(url.get(), CURLUPART_SCHEME, 0);
+    auto host = urlPart(url.get(), CURLUPART_HOST, 0);
+    auto port = urlPart(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || !port) return std::nullopt;
+    UrlOrigin origin;
+    origin.scheme = lowerCased(*scheme);
+    origin.host = lowerCased(*host);
+    try {
+        origin.port = std::stol(*port);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return origin;
+}
+
+std::optional<std::string> urlPath(const std::string& text) {
+    auto url = parsedUrl(text);
+    if (!url) return std::nullopt;
+    return urlPart(url.get(), CURLUPART_PATH, 0);
+}
+
+}  // namespace ombrisonic::detail

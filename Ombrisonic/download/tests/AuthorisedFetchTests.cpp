@@ -1,0 +1,176 @@
+#include "HubFixture.h"
+#include "LogCapture.h"
+#include "ombrisonic/download/AssetDownloader.h"
+#include "ombrisonic/download/DownloadError.h"
+#include "ombrisonic/download/ModelHub.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace ombrisonic {
+namespace {
+
+using dltest::HubAnswer;
+using dltest::readFile;
+using dltest::writeFile;
+
+class AuthorisedFetchTest : public dltest::HubTest {
+protected:
+    std::string url(const std::string& target) const { return hub.baseURL() + target; }
+    std::vector<double> waits() const {
+        std::vector<double> out;
+        for (auto d : sleeper->requests()) out.push_back(std::chrono::duration<double>(d).count());
+        return out;
+    }
+};
+
+TEST_F(AuthorisedFetchTest, FetchFileOutcomes) {
+    struct Case {
+        const char* name;
+        HubAnswer answer;
+        int maxAttempts;
+        size_t requests;
+        std::vector<double> waits;
+        std::string error;  // empty: success
+    };
+    const Case cases[] = {
+        {"ok", {200, {}, "[\"vocab\"]"}, 4, 1, {}, ""},
+        {"404", {404, {}, "{}"}, 4, 1, {},
+         "Failed to download vocab.json: The operation couldn't be completed. (HTTP error 404.)"},
+        {"500", {500, {}, "{}"}, 4, 4, {1.0, 2.0, 4.0},
+         "Failed to download vocab.json: The operation couldn't be completed. (HTTP error 500.)"},
+        {"html", {200, {{"Content-Type", "application/json"}}, "  <!DOCTYPE HTML><html></html>"}, 2, 2, {1.0},
+         "Downloaded artifact for vocab.json is invalid (response body begins with HTML markup); refusing to cache it."},
+        {"empty", {200, {}, ""}, 1, 1, {},
+         "Downloaded artifact for vocab.json is invalid (empty file); refusing to cache it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = std::string("/files/") + c.name;
+        hub.answer(target, {c.answer});
+        sleeper = std::make_shared<platform::ManualSleeper>(platform::ManualSleeper::Mode::instant);
+        DownloadUtils::setSleeper(sleeper);
+        try {
+            EXPECT_EQ(ModelHub::fetchFile(url(target), "vocab.json", c.maxAttempts, 1.0), c.answer.body);
+            EXPECT_TRUE(c.error.empty());
+        } catch (const DownloadError& e) {
+            EXPECT_EQ(e.errorDescription(), c.error);
+        }
+        EXPECT_EQ(hub.count(target), c.requests);
+        EXPECT_EQ(waits(), c.waits);
+    }
+}
+
+TEST_F(AuthorisedFetchTest, OfflineRefusesBothFetches) {
+    DownloadUtils::setOfflineMode(true);
+    try {
+        ModelHub::fetchFile(url("/x"), "vocab.json", 4, 1.0);
+        FAIL();
+    } catch (const DownloadError& e) {
+        EXPECT_EQ(e.subject(), "fetchFile(vocab.json)");
+    }
+    try {
+        ModelHub::fetchWithAuth(url("/x"));
+        FAIL();
+    } catch (const DownloadError& e) {
+        EXPECT_EQ(e.subject(), "fetchWithAuth(" + url("/x") + ")");
+    }
+    EXPECT_TRUE(hub.requests().empty());
+}
+
+TEST_F(AuthorisedFetchTest, FetchWithAuthReturnsErrorStatusesUnjudged) {
+    ScopedEnvironment withToken({{"REGISTRY_URL", hub.baseURL()}, {"HUGGING_FACE_HUB_TOKEN", "abc"}});
+    hub.answer("/page", {HubAnswer{404, {}, "nope"}});
+    const auto body = ModelHub::fetchWithAuth(url("/page"));
+    EXPECT_EQ(body.response.statusCode, 404);
+    EXPECT_EQ(body.bytes, "nope");
+    EXPECT_EQ(hub.last("/page")->header("authorization"), "Bearer abc");
+}
+
+TEST_F(AuthorisedFetchTest, ClearingCaches) {
+    dltest::LogCapture logs;
+    ModelHub::clearCache(Repo::vad, models);  // never downloaded: fine and silent
+    EXPECT_TRUE(logs.messages().empty());
+    writeFile(models / "silero-vad" / "x.onnx", "x");
+    ModelHub::clearCache(Repo::vad, models);
+    EXPECT_FALSE(fs::exists(models / "silero-vad"));
+
+    ScopedEnvironment folders({{"XDG_DATA_HOME", (scratch / "data").string()},
+                               {"XDG_CACHE_HOME", (scratch / "cache").string()},
+                               {"HOME", (scratch / "home").string()}});
+    writeFile(scratch / "data" / "Ombrisonic" / "Models" / "r" / "a.onnx", "x");
+    writeFile(scratch / "cache" / "ombrisonic" / "lexicon.json", "x");
+    writeFile(scratch / "data" / "Other" / "keep", "x");
+    ModelHub::clearAllCaches();
+    EXPECT_FALSE(fs::exists(scratch / "data" / "Ombrisonic" / "Models"));
+    EXPECT_FALSE(fs::exists(scratch / "cache" / "ombrisonic"));
+    EXPECT_TRUE(fs::exists(scratch / "data" / "Other" / "keep"));
+    ModelHub::clearAllCaches();
+    EXPECT_EQ(logs.countStartingWith("All model caches cleared"), 2u);
+}
+
+class AssetDownloaderTest : public dltest::HubTest {
+protected:
+    AssetDownloader::Descriptor descriptor(const std::string& target, bool skip,
+                                           AssetDownloader::TransferMode mode =
+                                               AssetDownloader::TransferMode::data(AssetDownloader::defaultDataWriter)) {
+        return {"us lexicon", hub.baseURL() + target, scratch / "deep" / "er" / "us_lexicon_cache.json", skip, mode};
+    }
+    AppLogger logger{"AssetTest"};
+    HubSession session{SessionConfiguration{}};
+};
+
+TEST_F(AssetDownloaderTest, ExistingFileIsAcceptedWithoutARequest) {
+    writeFile(scratch / "deep" / "er" / "us_lexicon_cache.json", "");
+    dltest::LogCapture logs;
+    EXPECT_EQ(AssetDownloader::ensure(descriptor("/lexicon", true), session, logger),
+              scratch / "deep" / "er" / "us_lexicon_cache.json");
+    EXPECT_TRUE(hub.requests().empty());
+    EXPECT_TRUE(logs.messages().empty());
+}
+
+TEST_F(AssetDownloaderTest, BothModesFetchAndReplace) {
+    hub.answer("/lexicon", {HubAnswer{200, {}, "{\"word\":\"w\"}"}});
+    for (const auto& mode : {AssetDownloader::TransferMode::data(AssetDownloader::defaultDataWriter),
+                             AssetDownloader::TransferMode::file(AssetDownloader::defaultFileMover)}) {
+        writeFile(scratch / "deep" / "er" / "us_lexicon_cache.json", "old");
+        dltest::LogCapture logs;
+        const auto destination = AssetDownloader::ensure(descriptor("/lexicon", false, mode), session, logger);
+        EXPECT_EQ(readFile(destination), "{\"word\":\"w\"}");
+        EXPECT_TRUE(logs.contains("Downloading us lexicon\u2026"));
+        EXPECT_TRUE(logs.contains("Cached us lexicon at " + destination.string()));
+        EXPECT_EQ(std::distance(fs::directory_iterator(destination.parent_path()), fs::directory_iterator()), 1);
+    }
+}
+
+TEST_F(AssetDownloaderTest, ErrorStatusAndHtmlPagesAreNotCached) {
+    hub.answer("/missing", {HubAnswer{404, {}, "{}"}});
+    try {
+        AssetDownloader::ensure(descriptor("/missing", true), session, logger);
+        FAIL();
+    } catch (const AssetDownloader::Error& e) {
+        EXPECT_STREQ(e.what(), "Unexpected response (status 404) while downloading us lexicon");
+        EXPECT_EQ(e.statusCode(), 404);
+    }
+    EXPECT_TRUE(fs::is_directory(scratch / "deep" / "er"));  // the folder chain came first
+
+    hub.answer("/portal", {HubAnswer{200, {{"Content-Type", "text/html"}}, "<html>login</html>"}});
+    for (const auto& mode : {AssetDownloader::TransferMode::data(AssetDownloader::defaultDataWriter),
+                             AssetDownloader::TransferMode::file(AssetDownloader::defaultFileMover)}) {
+        EXPECT_THROW(AssetDownloader::ensure(descriptor("/portal", true, mode), session, logger), DownloadError);
+        EXPECT_FALSE(fs::exists(scratch / "deep" / "er" / "us_lexicon_cache.json"));
+        EXPECT_TRUE(fs::is_empty(scratch / "deep" / "er"));
+    }
+}
+
+TEST_F(AssetDownloaderTest, FetchDataGivesTheBodyOrTheStatus) {
+    hub.answer("/manifest", {HubAnswer{200, {}, "manifest"}});
+    EXPECT_EQ(AssetDownloader::fetchData(hub.baseURL() + "/manifest", "manifest", session, logger), "manifest");
+    hub.answer("/gone", {HubAnswer{410, {}, ""}});
+    EXPECT_THROW(AssetDownloader::fetchData(hub.baseURL() + "/gone", "manifest", session, logger),
+                 AssetDownloader::Error);
+}
+
+}  // namespace
+}  // namespace ombrisonic
