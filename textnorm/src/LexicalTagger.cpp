@@ -1,6 +1,6 @@
 #include "textnorm/LexicalTagger.h"
 
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 #include <unicode/uchar.h>
 

@@ -1,7 +1,7 @@
 #include "textnorm/TextNormalizer.h"
 
 #include "textnorm/ruvo.h"
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 #include <unordered_set>
 

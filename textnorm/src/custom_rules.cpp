@@ -1,6 +1,6 @@
 #include "textnorm/custom_rules.h"
 
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 #include <algorithm>
 #include <mutex>

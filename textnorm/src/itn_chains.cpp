@@ -1,7 +1,7 @@
 #include "textnorm/itn_chains.h"
 
 #include "textnorm/custom_rules.h"
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 #include <array>
 

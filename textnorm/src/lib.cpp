@@ -1,6 +1,6 @@
 #include "textnorm/lib.h"
 
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 namespace textnorm {
 

@@ -8,7 +8,7 @@
 #include "textnorm/fst/Normalize.h"
 #include "textnorm/lib.h"
 #include "textnorm/tn_lib.h"
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -41,6 +43,15 @@ char* to_c_string(std::string_view text) {
     return out;
 }
 
+// Both arguments borrowed, or nothing when either is unset or not UTF-8.
+std::optional<std::pair<std::string_view, std::string_view>> borrow_both(const char* a, const char* b) {
+    const auto x = borrow(a);
+    if (!x) return std::nullopt;
+    const auto y = borrow(b);
+    if (!y) return std::nullopt;
+    return std::pair{*x, *y};
+}
+
 template <class Call>
 char* adapt1(const char* text, Call&& call) noexcept {
     try {
@@ -52,32 +63,18 @@ char* adapt1(const char* text, Call&& call) noexcept {
     }
 }
 
+// Grammar entries may have no result; that is NULL as well.
 template <class Call>
 char* adapt2(const char* text, const char* lang, Call&& call) noexcept {
     try {
-        if (text == nullptr || lang == nullptr) return nullptr;
-        const auto t = borrow(text);
-        if (!t) return nullptr;
-        const auto l = borrow(lang);
-        if (!l) return nullptr;
-        return to_c_string(call(*t, *l));
-    } catch (...) {
-        return nullptr;
-    }
-}
-
-// Grammar entries may have no result; that is NULL as well.
-template <class Call>
-char* adapt2_optional(const char* text, const char* lang, Call&& call) noexcept {
-    try {
-        if (text == nullptr || lang == nullptr) return nullptr;
-        const auto t = borrow(text);
-        if (!t) return nullptr;
-        const auto l = borrow(lang);
-        if (!l) return nullptr;
-        const std::optional<std::string> result = call(*t, *l);
-        if (!result) return nullptr;
-        return to_c_string(*result);
+        const auto args = borrow_both(text, lang);
+        if (!args) return nullptr;
+        const auto result = call(args->first, args->second);
+        if constexpr (std::is_same_v<std::remove_const_t<decltype(result)>, std::optional<std::string>>) {
+            return result ? to_c_string(*result) : nullptr;
+        } else {
+            return to_c_string(result);
+        }
     } catch (...) {
         return nullptr;
     }
@@ -153,12 +150,9 @@ char* ruvo_normalize_sentence_lang_with_options(const char* text, const char* la
 
 void ruvo_add_rule(const char* spoken, const char* written) {
     try {
-        if (spoken == nullptr || written == nullptr) return;
-        const auto s = borrow(spoken);
-        if (!s) return;
-        const auto w = borrow(written);
-        if (!w) return;
-        textnorm::custom_rules::add_rule(*s, *w);
+        const auto args = borrow_both(spoken, written);
+        if (!args) return;
+        textnorm::custom_rules::add_rule(args->first, args->second);
     } catch (...) {
         // No rule is added.
     }
@@ -245,13 +239,13 @@ char* ruvo_tn_normalize_sentence_lang_with_options(const char* text, const char*
 }
 
 char* ruvo_tn_fst(const char* text, const char* lang) {
-    return adapt2_optional(text, lang, [](std::string_view t, std::string_view l) {
+    return adapt2(text, lang, [](std::string_view t, std::string_view l) {
         return textnorm::fst::normalize_lang_with_options(t, l, NormalizeOptions{});
     });
 }
 
 char* ruvo_tn_fst_with_options(const char* text, const char* lang, int32_t spell_roman_enumerators) {
-    return adapt2_optional(text, lang, [&](std::string_view t, std::string_view l) {
+    return adapt2(text, lang, [&](std::string_view t, std::string_view l) {
         NormalizeOptions options;
         options.spell_roman_enumerators = spell_roman_enumerators != 0;
         return textnorm::fst::normalize_lang_with_options(t, l, options);
@@ -262,13 +256,15 @@ RuvoTnAlignment* ruvo_tn_fst_aligned(const char* text, const char* lang) {
     RuvoTnAlignmentItem* items = nullptr;
     std::size_t built = 0;
     char* normalized = nullptr;
+    const auto fail = [&]() -> RuvoTnAlignment* {
+        free_items(items, built);
+        std::free(normalized);
+        return nullptr;
+    };
     try {
-        if (text == nullptr || lang == nullptr) return nullptr;
-        const auto t = borrow(text);
-        if (!t) return nullptr;
-        const auto l = borrow(lang);
-        if (!l) return nullptr;
-        const auto result = textnorm::fst::normalize_aligned(*t, *l);
+        const auto args = borrow_both(text, lang);
+        if (!args) return nullptr;
+        const auto result = textnorm::fst::normalize_aligned(args->first, args->second);
         if (!result) return nullptr;
         normalized = to_c_string(result->text);
         if (normalized == nullptr) return nullptr;
@@ -276,10 +272,7 @@ RuvoTnAlignment* ruvo_tn_fst_aligned(const char* text, const char* lang) {
         const std::size_t count = result->spans.size();
         if (count > 0) {
             items = static_cast<RuvoTnAlignmentItem*>(std::calloc(count, sizeof(RuvoTnAlignmentItem)));
-            if (items == nullptr) {
-                std::free(normalized);
-                return nullptr;
-            }
+            if (items == nullptr) return fail();
         }
         // alignment_items_from_spans: every string copied, or nothing at all.
         for (const auto& span : result->spans) {
@@ -290,27 +283,17 @@ RuvoTnAlignment* ruvo_tn_fst_aligned(const char* text, const char* lang) {
             item.input = to_c_string(span.input);
             item.output = to_c_string(span.output);
             item.class_name = to_c_string(span.span_class.name());
-            if (item.input == nullptr || item.output == nullptr || item.class_name == nullptr) {
-                free_items(items, built);
-                std::free(normalized);
-                return nullptr;
-            }
+            if (item.input == nullptr || item.output == nullptr || item.class_name == nullptr) return fail();
         }
 
         auto* alignment = static_cast<RuvoTnAlignment*>(std::malloc(sizeof(RuvoTnAlignment)));
-        if (alignment == nullptr) {
-            free_items(items, built);
-            std::free(normalized);
-            return nullptr;
-        }
+        if (alignment == nullptr) return fail();
         alignment->text = normalized;
         alignment->items = items;
         alignment->item_count = count;
         return alignment;
     } catch (...) {
-        free_items(items, built);
-        std::free(normalized);
-        return nullptr;
+        return fail();
     }
 }
 

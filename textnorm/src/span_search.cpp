@@ -1,6 +1,6 @@
 #include "textnorm/span_search.h"
 
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include "textnorm/tn/hi/whitelist.h"
 #include "textnorm/tn/ja/whitelist.h"
 #include "textnorm/tn/zh/whitelist.h"
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 namespace textnorm {
 

@@ -1,6 +1,6 @@
 #include "textnorm/tokenizer.h"
 
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 namespace textnorm {
 

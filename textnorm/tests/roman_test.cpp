@@ -56,7 +56,22 @@ INSTANTIATE_TEST_SUITE_P(
                       SpellCase{"(IIII) no", "(IIII) no"},
                       SpellCase{"(Iv) mixed", "(Iv) mixed"},
                       SpellCase{"caf\u00E9 (v) \u00E9", "caf\u00E9 (five) \u00E9"},
-                      SpellCase{"", ""}));
+                      SpellCase{"", ""},
+                      SpellCase{"see (XIV) below", "see (fourteen) below"},
+                      SpellCase{"IX. Ninth", "nine. Ninth"},
+                      SpellCase{"one\nxxxix) last", "one\nthirty nine) last"},
+                      SpellCase{"a(iv)b", "a(iv)b"},
+                      SpellCase{"(iiii) bad", "(iiii) bad"},
+                      SpellCase{"(vx) bad", "(vx) bad"},
+                      SpellCase{"word ii) here", "word ii) here"},
+                      SpellCase{"IX.", "IX."},
+                      SpellCase{"(xxxviii) long", "(thirty eight) long"},
+                      SpellCase{"(xxxviiii) too long", "(xxxviiii) too long"},
+                      SpellCase{"(iv) item", "(four) item"},
+                      SpellCase{"  iii) indented", "  three) indented"},
+                      SpellCase{"first, ii) then", "first, two) then"},
+                      SpellCase{"I think so", "I think so"},
+                      SpellCase{"\u00E9 (v) \u00FC", "\u00E9 (five) \u00FC"}));
 
 }  // namespace
 }  // namespace textnorm::tn::en

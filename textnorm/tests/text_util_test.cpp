@@ -1,4 +1,4 @@
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "BestPathSearch.h"
 #include "GrammarImpl.h"
-#include "Utf8.h"
+#include "textnorm/text_util.h"
 
 namespace textnorm::fst::engine {
 namespace {
@@ -76,7 +76,7 @@ std::optional<std::string> apply(const Grammar& grammar, std::string_view text) 
         if (olabel != 0) bytes.push_back(static_cast<char>(olabel & 0xFF));
     }
     if (bytes.empty()) return std::nullopt;
-    return utf8::decodeLossy(bytes);
+    return text::decode_lossy(bytes);
 }
 
 std::optional<AlignedOutput> apply_aligned(const Grammar& grammar, std::string_view text) {
@@ -92,7 +92,7 @@ std::optional<AlignedOutput> apply_aligned(const Grammar& grammar, std::string_v
         if (ilabel != 0) ++consumed;
         result.byte_map[result.text.size()] = consumed;
     }
-    if (result.text.empty() || !utf8::isValid(result.text)) return std::nullopt;
+    if (result.text.empty() || !text::is_valid_utf8(result.text)) return std::nullopt;
     return result;
 }
 

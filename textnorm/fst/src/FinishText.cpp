@@ -4,8 +4,7 @@
 
 #include "Driver.h"
 #include "Engine.h"
-#include "Unicode.h"
-#include "Utf8.h"
+#include "textnorm/text_util.h"
 
 namespace textnorm::fst::driver {
 namespace {
@@ -39,8 +38,8 @@ bool isAsciiPunctuation(char32_t c) {
 
 // Restores the spaces around each ASCII punctuation mark to their shape in the input.
 std::string restorePunctuationSpacing(std::string_view text, std::string_view working) {
-    const std::u32string in = utf8::decode(working).chars;
-    const std::u32string outChars = utf8::decode(text).chars;
+    const std::u32string in = text::to_utf32(working);
+    const std::u32string outChars = text::to_utf32(text);
     std::vector<std::u32string> cells;
     cells.reserve(outChars.size());
     for (char32_t c : outChars) cells.emplace_back(1, c);
@@ -89,14 +88,14 @@ std::string restorePunctuationSpacing(std::string_view text, std::string_view wo
     std::string joined;
     joined.reserve(text.size() + 8);
     for (const auto& cell : cells) {
-        for (char32_t c : cell) utf8::append(joined, c);
+        for (char32_t c : cell) text::append_utf8(joined, c);
     }
     return collapseSpaces(joined);
 }
 
 }  // namespace
 
-std::string squeeze_spaces(std::string_view text) { return std::string(unicode::trim(collapseSpaces(text))); }
+std::string squeeze_spaces(std::string_view text) { return std::string(text::trim(collapseSpaces(text))); }
 
 std::string finish_text(const std::vector<std::string>& spoken, const Grammar* post, std::string_view input,
                         std::string_view separator) {

@@ -6,8 +6,8 @@
 
 #include "Driver.h"
 #include "EmbeddedGrammars.h"
-#include "RomanEnumerators.h"
 #include "textnorm/fst/Languages.h"
+#include "textnorm/tn/en/roman.h"
 
 namespace textnorm::fst {
 
@@ -98,7 +98,7 @@ std::optional<std::string> normalize_lang(std::string_view text, std::string_vie
 std::optional<std::string> normalize_lang_with_options(std::string_view text, std::string_view lang,
                                                        const NormalizeOptions& options) {
     if (options.spell_roman_enumerators && (lang.empty() || lang == "en")) {
-        return normalize_lang(spell_roman_enumerators(text), lang);
+        return normalize_lang(tn::en::roman::spell_enumerators(text), lang);
     }
     return normalize_lang(text, lang);
 }

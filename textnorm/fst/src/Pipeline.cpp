@@ -7,8 +7,7 @@
 #include "Driver.h"
 #include "Engine.h"
 #include "TokenParser.h"
-#include "Unicode.h"
-#include "Utf8.h"
+#include "textnorm/text_util.h"
 
 namespace textnorm::fst::driver {
 namespace {
@@ -41,8 +40,8 @@ bool isContinuationByte(unsigned char b) { return b >= 0x80 && b <= 0xBF; }
 }  // namespace
 
 bool has_word_char(std::string_view text) {
-    auto chars = utf8::decode(text).chars;
-    return std::any_of(chars.begin(), chars.end(), unicode::isWordChar);
+    const std::u32string chars = text::to_utf32(text);
+    return std::any_of(chars.begin(), chars.end(), text::is_word_char);
 }
 
 SpanClass class_of(const Field& token, std::string_view input) {
@@ -91,7 +90,7 @@ std::optional<AlignedResult> normalize_aligned(const Grammar& classifier, const 
         }
         std::size_t start = std::min(previousEnd, rawEnd);
         std::string_view raw = input.substr(start, rawEnd - start);
-        std::string_view trimmed = unicode::trim(raw);
+        std::string_view trimmed = text::trim(raw);
         // Input that is all whitespace leaves an empty span where that whitespace ends.
         std::size_t spanStart = trimmed.empty() ? rawEnd : start + static_cast<std::size_t>(trimmed.data() - raw.data());
 

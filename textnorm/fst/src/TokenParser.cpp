@@ -1,13 +1,14 @@
 #include "TokenParser.h"
 
-#include "Unicode.h"
+#include "textnorm/text_util.h"
 
 namespace textnorm::fst::driver {
 
 TokenParser::TokenParser(std::string_view text) : byteLength_(text.size()) {
-    auto decoded = utf8::decode(text);
-    chars_ = std::move(decoded.chars);
-    offsets_ = std::move(decoded.offsets);
+    for (const auto& cp : text::code_points(text)) {
+        chars_.push_back(cp.cp);
+        offsets_.push_back(cp.offset);
+    }
 }
 
 std::size_t TokenParser::byte_offset(std::size_t pos) const {
@@ -15,7 +16,7 @@ std::size_t TokenParser::byte_offset(std::size_t pos) const {
 }
 
 void TokenParser::skipWhitespace() {
-    while (!atEnd() && unicode::isWhitespace(peek())) ++pos_;
+    while (!atEnd() && text::is_white_space(peek())) ++pos_;
 }
 
 std::string TokenParser::parse_key() {
@@ -88,7 +89,7 @@ Val TokenParser::parse_value() {
                 ++pos_;
                 break;
             }
-            utf8::append(value, c);
+            text::append_utf8(value, c);
             ++pos_;
         }
         return Val{Val::Text{std::move(value)}};

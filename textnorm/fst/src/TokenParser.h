@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Token.h"
-#include "Utf8.h"
+#include <string>
 
 namespace textnorm::fst::driver {
 

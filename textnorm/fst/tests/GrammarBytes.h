@@ -2,19 +2,17 @@
 // Builds small grammars for tests: written in the OpenFst "vector" binary layout
 // byte by byte and gzipped, so tests go through the real loader.
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Grammar.h"
+#include "Gzip.h"
 
 namespace textnorm::fst::testing {
 
@@ -114,20 +112,8 @@ inline std::string symbolTable(const std::vector<std::pair<std::string, std::int
     return out;
 }
 
-inline std::string gzip(std::string_view data) {
-    z_stream zs{};
-    if (deflateInit2(&zs, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("zlib");
-    std::string out(deflateBound(&zs, static_cast<uLong>(data.size())) + 32, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    int rc = deflate(&zs, Z_FINISH);
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END) throw std::runtime_error("zlib");
-    out.resize(zs.total_out);
-    return out;
-}
+// The generator's gzip, so tests load members shaped like the embedded ones.
+inline std::string gzip(std::string_view data) { return grammargen::gzip(data, {}); }
 
 inline std::unique_ptr<Grammar> loadBytes(std::string_view gz) {
     return load_grammar(reinterpret_cast<const unsigned char*>(gz.data()), gz.size());

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace textnorm {
@@ -19,6 +20,10 @@ using WordSet = std::span<const std::string_view>;
 
 // The value of the row whose key equals `key`, or nothing.
 std::optional<std::string_view> lookup(WordTable table, std::string_view key);
+
+// The whitelists' parse: the span trimmed of Unicode white space and looked
+// up whole, case-sensitively; the value as an owned string, or nothing.
+std::optional<std::string> lookup_trimmed(WordTable table, std::string_view span);
 
 bool contains(WordSet set, std::string_view word);
 

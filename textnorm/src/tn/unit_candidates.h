@@ -1,10 +1,12 @@
 #pragma once
-// Which unit symbols of a measure table may end a span: the symbol is a
-// suffix of the trimmed span and passes the boundary test. Longest first.
+// Lookups shared by the measure tables: a row by its exact symbol, and which
+// unit symbols may end a span (a suffix of the trimmed span that passes the
+// boundary test, longest first).
 
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,14 @@ inline bool unit_boundary_ok(std::string_view span, std::string_view symbol) {
                             ((symbol[0] >= 'a' && symbol[0] <= 'z') || (symbol[0] >= 'A' && symbol[0] <= 'Z'));
     if (one_letter) return before == ' ';
     return before == ' ' || (before >= '0' && before <= '9');
+}
+
+template <class Row>
+std::optional<decltype(Row::info)> lookup_unit(std::span<const Row> rows, std::string_view symbol) {
+    for (const Row& row : rows) {
+        if (row.symbol == symbol) return row.info;
+    }
+    return std::nullopt;
 }
 
 template <class Row>

@@ -1,6 +1,6 @@
 #include "textnorm/tn/en/address.h"
 
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 #include <iterator>
 

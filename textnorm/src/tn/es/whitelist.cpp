@@ -1,7 +1,5 @@
 #include "textnorm/tn/es/whitelist.h"
 
-#include "text_util.h"
-
 namespace textnorm::tn::es::whitelist {
 
 namespace {
@@ -58,8 +56,7 @@ static_assert(std::size(kRows) == 43);
 const WordTable WHITELIST{kRows};
 
 std::optional<std::string> parse(std::string_view span) {
-    if (const auto spoken = lookup(WHITELIST, text::trim(span))) return std::string(*spoken);
-    return std::nullopt;
+    return lookup_trimmed(WHITELIST, span);
 }
 
 }  // namespace textnorm::tn::es::whitelist

@@ -52,10 +52,7 @@ static_assert(std::size(kUnits) == 35);
 const std::span<const UnitRow> UNITS{kUnits};
 
 std::optional<UnitInfo> lookup_unit(std::string_view symbol) {
-    for (const auto& row : UNITS) {
-        if (row.symbol == symbol) return row.info;
-    }
-    return std::nullopt;
+    return detail::lookup_unit(UNITS, symbol);
 }
 
 std::vector<const UnitRow*> unit_candidates(std::string_view span) {

@@ -1,7 +1,5 @@
 #include "textnorm/tn/fr/whitelist.h"
 
-#include "text_util.h"
-
 namespace textnorm::tn::fr::whitelist {
 
 namespace {
@@ -38,8 +36,7 @@ static_assert(std::size(kRows) == 23);
 const WordTable WHITELIST{kRows};
 
 std::optional<std::string> parse(std::string_view span) {
-    if (const auto spoken = lookup(WHITELIST, text::trim(span))) return std::string(*spoken);
-    return std::nullopt;
+    return lookup_trimmed(WHITELIST, span);
 }
 
 }  // namespace textnorm::tn::fr::whitelist

@@ -1,7 +1,5 @@
 #include "textnorm/tn/hi/whitelist.h"
 
-#include "text_util.h"
-
 namespace textnorm::tn::hi::whitelist {
 
 namespace {
@@ -36,8 +34,7 @@ static_assert(std::size(kRows) == 21);
 const WordTable WHITELIST{kRows};
 
 std::optional<std::string> parse(std::string_view span) {
-    if (const auto spoken = lookup(WHITELIST, text::trim(span))) return std::string(*spoken);
-    return std::nullopt;
+    return lookup_trimmed(WHITELIST, span);
 }
 
 }  // namespace textnorm::tn::hi::whitelist

@@ -11,6 +11,9 @@ namespace textnorm::text {
 // Unicode White_Space property of one code point.
 bool is_white_space(char32_t cp);
 
+// Alphabetic, Numeric or White_Space.
+bool is_word_char(char32_t cp);
+
 // The slice without Unicode white space at either end.
 std::string_view trim(std::string_view s);
 
@@ -26,6 +29,9 @@ std::string to_lower(std::string_view s);
 // Well-formed UTF-8: no overlongs, surrogates or code points past U+10FFFF.
 bool is_valid_utf8(std::string_view s);
 
+// Valid UTF-8: the bytes with each maximal ill-formed subpart replaced by U+FFFD.
+std::string decode_lossy(std::string_view s);
+
 // ASCII-only case helpers; other bytes are left alone.
 std::string ascii_lower(std::string_view s);
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
@@ -40,5 +46,8 @@ struct CodePoint {
     std::size_t length;
 };
 std::vector<CodePoint> code_points(std::string_view s);
+
+// The code points alone, as code_points decodes them.
+std::u32string to_utf32(std::string_view s);
 
 }  // namespace textnorm::text

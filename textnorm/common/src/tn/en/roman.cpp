@@ -1,6 +1,6 @@
 #include "textnorm/tn/en/roman.h"
 
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 #include <unicode/uchar.h>
 

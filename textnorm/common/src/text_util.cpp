@@ -1,4 +1,4 @@
-#include "text_util.h"
+#include "textnorm/text_util.h"
 
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
@@ -91,6 +91,13 @@ bool is_white_space(char32_t cp) {
     return u_isUWhiteSpace(static_cast<UChar32>(cp)) != 0;
 }
 
+bool is_word_char(char32_t cp) {
+    const auto c = static_cast<UChar32>(cp);
+    if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_isUWhiteSpace(c)) return true;
+    const auto type = u_charType(c);
+    return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
 std::string_view trim(std::string_view s) {
     std::size_t begin = 0;
     while (begin < s.size()) {
@@ -162,6 +169,21 @@ bool is_valid_utf8(std::string_view s) {
     return true;
 }
 
+std::string decode_lossy(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t start = i;
+        if (decode(s, i) < 0) {
+            out += "\xEF\xBF\xBD";
+        } else {
+            out.append(s.substr(start, i - start));
+        }
+    }
+    return out;
+}
+
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
@@ -211,6 +233,14 @@ std::vector<CodePoint> code_points(std::string_view s) {
         cps.push_back({cp, start, i - start});
     }
     return cps;
+}
+
+std::u32string to_utf32(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) out += next_cp(s, i);
+    return out;
 }
 
 }  // namespace textnorm::text
