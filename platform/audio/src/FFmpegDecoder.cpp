@@ -18,6 +18,7 @@ extern "C" {
 #include <array>
 #include <cerrno>
 #include <exception>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -25,6 +26,13 @@ extern "C" {
 namespace platform::audio::detail {
 
 namespace {
+
+// FFmpeg's own chatter (timestamp fix-ups, probe guesses) is not for our users;
+// its real failures reach them as AudioError. This module is its only user.
+void quietLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+}
 
 std::string errorText(int code) {
     std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
@@ -181,6 +189,7 @@ private:
     // Opens the container and the decoder; sets the formats and the length estimate.
     void open() {
         trimToLength_ = false;
+        quietLibraryLog();
         AVFormatContext* rawFormat = nullptr;
         int status = avformat_open_input(&rawFormat, path_.c_str(), nullptr, nullptr);
         if (status < 0) {
