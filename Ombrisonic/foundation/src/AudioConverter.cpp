@@ -1,6 +1,7 @@
 #include "ombrisonic/foundation/AudioConverter.h"
 
 #include "ombrisonic/foundation/AudioConverterError.h"
+#include "ombrisonic/foundation/TextFormatting.h"
 #include "platform/audio/AudioError.h"
 #include "platform/audio/AudioFile.h"
 #include "platform/audio/AudioPCMBuffer.h"
@@ -31,15 +32,6 @@ namespace {
 constexpr std::uint32_t kSlack = 4096;
 // Reservations from a file's declared length stop here; longer results grow as they come.
 constexpr double kMaxReservedSamples = 16.0 * 1024 * 1024;
-
-// Shortest text that reads back to the same double, always with a fractional part.
-std::string decimal(double value) {
-    std::string text = fmt::format("{}", value);
-    if (text.find_first_of(".eEn") == std::string::npos) {
-        text += ".0";
-    }
-    return text;
-}
 
 AudioFormat validTarget(const AudioFormat& format) {
     if (!format.isValid()) {
@@ -184,7 +176,7 @@ std::vector<float> AudioConverter::resample(std::span<const float> samples, doub
     }
     if (debug_) {
         logger_.debug(fmt::format("Audio resample: {} samples → {} samples, ratio: {}", samples.size(), result.size(),
-                                  decimal(static_cast<double>(result.size()) /
+                                  decimalText(static_cast<double>(result.size()) /
                                           static_cast<double>(std::max<std::size_t>(1, samples.size())))));
     }
     return result;
@@ -234,7 +226,7 @@ std::vector<float> AudioConverter::convertBuffer(const AudioPCMBuffer& buffer, c
     if (debug_) {
         logger_.debug(fmt::format("Audio conversion: {} samples → {} samples, ratio: {}", buffer.frameLength(),
                                   result.size(),
-                                  decimal(static_cast<double>(result.size()) /
+                                  decimalText(static_cast<double>(result.size()) /
                                           static_cast<double>(buffer.frameLength()))));
     }
     return result;
@@ -298,7 +290,7 @@ std::vector<float> AudioConverter::downmixAndResample(const AudioPCMBuffer& buff
     }
     if (debug_) {
         logger_.debug(fmt::format("Manual resampling: {} channels → mono, {}Hz → {}Hz", channelCount,
-                                  decimal(sourceRate), decimal(targetRate)));
+                                  decimalText(sourceRate), decimalText(targetRate)));
     }
     return out;
 }

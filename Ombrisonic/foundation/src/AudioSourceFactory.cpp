@@ -3,6 +3,7 @@
 #include "ombrisonic/foundation/AudioSourceError.h"
 #include "ombrisonic/foundation/Folders.h"
 #include "ombrisonic/foundation/MappedData.h"
+#include "ombrisonic/foundation/TextFormatting.h"
 
 #include <platform/audio/AudioFile.h>
 
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -37,31 +37,6 @@ std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t at) {
 
 bool hasTag(std::span<const std::uint8_t> bytes, std::size_t at, const char (&tag)[5]) {
     return std::memcmp(bytes.data() + at, tag, 4) == 0;
-}
-
-// Shortest text that reads back to the same double, always with a fractional part.
-std::string decimal(double value) {
-    std::string text = fmt::format("{}", value);
-    if (text.find_first_of(".eEn") == std::string::npos) text += ".0";
-    return text;
-}
-
-// A random (version 4) UUID in its upper-case 36-character form.
-std::string uuidText() {
-    std::random_device device;
-    std::array<std::uint8_t, 16> bytes{};
-    for (std::size_t i = 0; i < bytes.size(); i += 4) {
-        const std::uint32_t word = device();
-        for (std::size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
-    }
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
-    std::string text;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text += '-';
-        text += fmt::format("{:02X}", bytes[i]);
-    }
-    return text;
 }
 
 // Removes the file when the operation fails; release() hands it to the caller.
@@ -144,7 +119,7 @@ std::optional<AudioSourceFactory::Pcm16WavLayout> AudioSourceFactory::parsePcm16
 }
 
 std::filesystem::path AudioSourceFactory::makeTemporaryURL() {
-    return privateTemporaryDirectory() / ("ombrisonic-streaming-" + uuidText() + ".raw");
+    return privateTemporaryDirectory() / ("ombrisonic-streaming-" + newUUIDText() + ".raw");
 }
 
 AudioSourceFactory::DiskBackedSource AudioSourceFactory::makeDiskBackedSource(
@@ -184,8 +159,8 @@ AudioSourceFactory::DiskBackedSource AudioSourceFactory::makeDiskBackedSource(
         TemporaryFileGuard temporary(url);
         WriteHandle handle(fd, url);
 
-        logger_.debug(fmt::format("Streaming conversion {}Hz×{}ch → {}Hz×{}ch", decimal(sourceFormat.sampleRate),
-                                  sourceFormat.channelCount, decimal(targetRate), 1));
+        logger_.debug(fmt::format("Streaming conversion {}Hz×{}ch → {}Hz×{}ch", decimalText(sourceFormat.sampleRate),
+                                  sourceFormat.channelCount, decimalText(targetRate), 1));
         std::int64_t tracked = 0;
         try {
             AudioConverter converter(targetRate, resamplerQuality, false);
