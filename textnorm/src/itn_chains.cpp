@@ -1,6 +1,81 @@
 #include "textnorm/itn_chains.h"
 
 #include "textnorm/custom_rules.h"
+#include "textnorm/itn/de/cardinal.h"
+#include "textnorm/itn/de/date.h"
+#include "textnorm/itn/de/decimal.h"
+#include "textnorm/itn/de/electronic.h"
+#include "textnorm/itn/de/fraction.h"
+#include "textnorm/itn/de/measure.h"
+#include "textnorm/itn/de/money.h"
+#include "textnorm/itn/de/ordinal.h"
+#include "textnorm/itn/de/punctuation.h"
+#include "textnorm/itn/de/telephone.h"
+#include "textnorm/itn/de/time.h"
+#include "textnorm/itn/de/whitelist.h"
+#include "textnorm/itn/en/cardinal.h"
+#include "textnorm/itn/en/date.h"
+#include "textnorm/itn/en/decimal.h"
+#include "textnorm/itn/en/electronic.h"
+#include "textnorm/itn/en/fraction.h"
+#include "textnorm/itn/en/measure.h"
+#include "textnorm/itn/en/money.h"
+#include "textnorm/itn/en/ordinal.h"
+#include "textnorm/itn/en/punctuation.h"
+#include "textnorm/itn/en/telephone.h"
+#include "textnorm/itn/en/time.h"
+#include "textnorm/itn/en/whitelist.h"
+#include "textnorm/itn/en/word.h"
+#include "textnorm/itn/es/cardinal.h"
+#include "textnorm/itn/es/date.h"
+#include "textnorm/itn/es/decimal.h"
+#include "textnorm/itn/es/electronic.h"
+#include "textnorm/itn/es/fraction.h"
+#include "textnorm/itn/es/measure.h"
+#include "textnorm/itn/es/money.h"
+#include "textnorm/itn/es/ordinal.h"
+#include "textnorm/itn/es/punctuation.h"
+#include "textnorm/itn/es/telephone.h"
+#include "textnorm/itn/es/time.h"
+#include "textnorm/itn/es/whitelist.h"
+#include "textnorm/itn/fr/cardinal.h"
+#include "textnorm/itn/fr/date.h"
+#include "textnorm/itn/fr/decimal.h"
+#include "textnorm/itn/fr/electronic.h"
+#include "textnorm/itn/fr/fraction.h"
+#include "textnorm/itn/fr/measure.h"
+#include "textnorm/itn/fr/money.h"
+#include "textnorm/itn/fr/ordinal.h"
+#include "textnorm/itn/fr/punctuation.h"
+#include "textnorm/itn/fr/telephone.h"
+#include "textnorm/itn/fr/time.h"
+#include "textnorm/itn/fr/whitelist.h"
+#include "textnorm/itn/fr/word.h"
+#include "textnorm/itn/hi/address.h"
+#include "textnorm/itn/hi/cardinal.h"
+#include "textnorm/itn/hi/date.h"
+#include "textnorm/itn/hi/decimal.h"
+#include "textnorm/itn/hi/fraction.h"
+#include "textnorm/itn/hi/measure.h"
+#include "textnorm/itn/hi/money.h"
+#include "textnorm/itn/hi/ordinal.h"
+#include "textnorm/itn/hi/telephone.h"
+#include "textnorm/itn/hi/time.h"
+#include "textnorm/itn/hi/whitelist.h"
+#include "textnorm/itn/zh/cardinal.h"
+#include "textnorm/itn/zh/date.h"
+#include "textnorm/itn/zh/decimal.h"
+#include "textnorm/itn/zh/fraction.h"
+#include "textnorm/itn/zh/money.h"
+#include "textnorm/itn/zh/ordinal.h"
+#include "textnorm/itn/zh/time.h"
+#include "textnorm/itn/zh/whitelist.h"
+#include "textnorm/itn/ja/cardinal.h"
+#include "textnorm/itn/ja/date.h"
+#include "textnorm/itn/ja/decimal.h"
+#include "textnorm/itn/ja/fraction.h"
+#include "textnorm/itn/ja/ordinal.h"
+#include "textnorm/itn/ja/time.h"
 #include "textnorm/text_util.h"
 
 #include <array>
@@ -41,8 +116,98 @@ ItnChains make_builtin() {
     chains.en_expression.push_back({EnClass::custom_rule, custom_rules::parse});
     chains.en_expression_aviation.push_back({EnClass::custom_rule, custom_rules::parse});
     chains.de.emplace_back(custom_rules::parse);
+    chains.de.emplace_back(itn::de::whitelist::parse);
+    chains.de.emplace_back(itn::de::punctuation::parse);
+    chains.de.emplace_back(itn::de::time::parse);
+    chains.de.emplace_back(itn::de::date::parse);
+    chains.de.emplace_back(itn::de::money::parse);
+    chains.de.emplace_back(itn::de::measure::parse);
+    chains.de.emplace_back(itn::de::electronic::parse);
+    chains.de.emplace_back(itn::de::ordinal::parse);
+    chains.de.emplace_back(itn::de::fraction::parse);
+    chains.de.emplace_back(itn::de::decimal::parse);
+    chains.de.emplace_back(itn::de::cardinal::parse);
+    chains.de.emplace_back(itn::de::telephone::parse);
     chains.es.emplace_back(custom_rules::parse);
+    chains.es.emplace_back(itn::es::whitelist::parse);
+    chains.es.emplace_back(itn::es::punctuation::parse);
+    chains.es.emplace_back(itn::es::time::parse);
+    chains.es.emplace_back(itn::es::date::parse);
+    chains.es.emplace_back(itn::es::money::parse);
+    chains.es.emplace_back(itn::es::measure::parse);
+    chains.es.emplace_back(itn::es::electronic::parse);
+    chains.es.emplace_back(itn::es::ordinal::parse);
+    chains.es.emplace_back(itn::es::fraction::parse);
+    chains.es.emplace_back(itn::es::decimal::parse);
+    chains.es.emplace_back(itn::es::cardinal::parse);
+    chains.es.emplace_back(itn::es::telephone::parse);
     chains.fr.emplace_back(custom_rules::parse);
+    // French: fraction before ordinal, telephone last.
+    for (const Converter& convert : std::initializer_list<Converter>{
+             itn::fr::whitelist::parse, itn::fr::punctuation::parse, itn::fr::word::parse,
+             itn::fr::time::parse, itn::fr::date::parse, itn::fr::money::parse,
+             itn::fr::measure::parse, itn::fr::electronic::parse, itn::fr::fraction::parse,
+             itn::fr::ordinal::parse, itn::fr::decimal::parse, itn::fr::cardinal::parse,
+             itn::fr::telephone::parse}) {
+        chains.fr.push_back(convert);
+    }
+    chains.fr_words_to_number = itn::fr::cardinal::words_to_number;
+    // Hindi: whole-text passes; number classes before the cardinal pass.
+    chains.hi = {itn::hi::whitelist::process, itn::hi::money::process,
+                 itn::hi::date::process,      itn::hi::time::process,
+                 itn::hi::measure::process,   itn::hi::fraction::process,
+                 itn::hi::ordinal::process,   itn::hi::decimal::process,
+                 itn::hi::cardinal::process,  itn::hi::telephone::process,
+                 itn::hi::address::process};
+    // Chinese: whole-text passes; number classes before the cardinal pass.
+    chains.zh = {itn::zh::whitelist::process, itn::zh::money::process,
+                 itn::zh::fraction::process,  itn::zh::time::process,
+                 itn::zh::decimal::process,   itn::zh::date::process,
+                 itn::zh::ordinal::process,   itn::zh::cardinal::replace_zh_numbers};
+    // Japanese: whole-text passes; number classes before the cardinal pass.
+    chains.ja = {itn::ja::fraction::process, itn::ja::decimal::process,
+                 itn::ja::date::process,     itn::ja::time::process,
+                 itn::ja::ordinal::process,  itn::ja::cardinal::replace_kanji_numbers};
+    // English span chain, in priority order; the option rules of
+    // itn_convert_en pick between the two cardinal readers.
+    const auto en_span = [&chains](EnClass cls, std::uint8_t prio, Converter convert) {
+        chains.en_span.push_back({cls, prio, [convert = std::move(convert)](
+                                                 std::string_view span, const NormalizeOptions&) {
+                                      return convert(span);
+                                  }});
+    };
+    en_span(EnClass::whitelist, priority::whitelist, itn::en::whitelist::parse);
+    en_span(EnClass::punctuation, priority::punctuation, itn::en::punctuation::parse);
+    en_span(EnClass::money, priority::money, itn::en::money::parse);
+    en_span(EnClass::measure, priority::measure, itn::en::measure::parse);
+    en_span(EnClass::aviation_cardinal, priority::aviation_cardinal, itn::en::cardinal::parse_aviation);
+    en_span(EnClass::date, priority::date, itn::en::date::parse);
+    chains.en_span.push_back({EnClass::time, priority::time,
+                              [](std::string_view span, const NormalizeOptions& options) {
+                                  return itn::en::time::parse_with_options(span, options.small_numbers_as_words);
+                              }});
+    en_span(EnClass::electronic, priority::electronic, itn::en::electronic::parse);
+    en_span(EnClass::decimal, priority::decimal, itn::en::decimal::parse);
+    en_span(EnClass::fraction, priority::fraction, itn::en::fraction::parse);
+    en_span(EnClass::ordinal, priority::ordinal, itn::en::ordinal::parse);
+    en_span(EnClass::cardinal, priority::cardinal, itn::en::cardinal::parse);
+
+    // English expression chains, in their fixed order.
+    const std::initializer_list<EnExpressionStep> expression = {
+        {EnClass::whitelist, itn::en::whitelist::parse},   {EnClass::punctuation, itn::en::punctuation::parse},
+        {EnClass::word, itn::en::word::parse},             {EnClass::time, itn::en::time::parse},
+        {EnClass::date, itn::en::date::parse},             {EnClass::money, itn::en::money::parse},
+        {EnClass::measure, itn::en::measure::parse},       {EnClass::decimal, itn::en::decimal::parse},
+        {EnClass::telephone, itn::en::telephone::parse},   {EnClass::electronic, itn::en::electronic::parse},
+        {EnClass::fraction, itn::en::fraction::parse},     {EnClass::ordinal, itn::en::ordinal::parse},
+        {EnClass::cardinal, itn::en::cardinal::parse}};
+    chains.en_expression.insert(chains.en_expression.end(), expression);
+    const std::initializer_list<EnExpressionStep> aviation = {
+        {EnClass::whitelist, itn::en::whitelist::parse},
+        {EnClass::punctuation, itn::en::punctuation::parse},
+        {EnClass::word, itn::en::word::parse},
+        {EnClass::aviation_cardinal, itn::en::cardinal::parse_aviation}};
+    chains.en_expression_aviation.insert(chains.en_expression_aviation.end(), aviation);
     return chains;
 }
 

@@ -163,7 +163,8 @@ class SpanLimits : public ::testing::TestWithParam<SpanCase> {
 protected:
     void SetUp() override {
         ruvo_clear_rules();
-        ruvo_add_rule("one two three four", "1234");
+        // Words no built-in converter reads, so only the four-word rule can match.
+        ruvo_add_rule("red green blue gray", "RGBG");
     }
     void TearDown() override { ruvo_clear_rules(); }
 };
@@ -175,13 +176,13 @@ TEST_P(SpanLimits, FollowTheFamilyConvention) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpanLimits,
     ::testing::Values(
-        SpanCase{"itn_sentence_default", [] { return ruvo_normalize_sentence("x one two three four"); }, "x 1234"},
-        SpanCase{"itn_options_zero_is_16", [] { return ruvo_normalize_sentence_with_options("x one two three four", 0, 0, 0); }, "x 1234"},
-        SpanCase{"itn_options_three", [] { return ruvo_normalize_sentence_with_options("x one two three four", 0, 3, 0); }, "x one two three four"},
-        SpanCase{"itn_options_four", [] { return ruvo_normalize_sentence_with_options("x one two three four", 0, 4, 0); }, "x 1234"},
-        SpanCase{"itn_lang_zero_is_16", [] { return ruvo_normalize_sentence_lang_with_options("one two three four", "de", 0, 0, 0, 0); }, "1234"},
-        SpanCase{"itn_lang_three", [] { return ruvo_normalize_sentence_lang_with_options("one two three four", "en", 0, 3, 0, 0); }, "one two three four"},
-        SpanCase{"itn_lang_default", [] { return ruvo_normalize_sentence_lang("one two three four", "es"); }, "1234"},
+        SpanCase{"itn_sentence_default", [] { return ruvo_normalize_sentence("x red green blue gray"); }, "x RGBG"},
+        SpanCase{"itn_options_zero_is_16", [] { return ruvo_normalize_sentence_with_options("x red green blue gray", 0, 0, 0); }, "x RGBG"},
+        SpanCase{"itn_options_three", [] { return ruvo_normalize_sentence_with_options("x red green blue gray", 0, 3, 0); }, "x red green blue gray"},
+        SpanCase{"itn_options_four", [] { return ruvo_normalize_sentence_with_options("x red green blue gray", 0, 4, 0); }, "x RGBG"},
+        SpanCase{"itn_lang_zero_is_16", [] { return ruvo_normalize_sentence_lang_with_options("red green blue gray", "de", 0, 0, 0, 0); }, "RGBG"},
+        SpanCase{"itn_lang_three", [] { return ruvo_normalize_sentence_lang_with_options("red green blue gray", "en", 0, 3, 0, 0); }, "red green blue gray"},
+        SpanCase{"itn_lang_default", [] { return ruvo_normalize_sentence_lang("red green blue gray", "es"); }, "RGBG"},
         SpanCase{"tn_sentence_default", [] { return ruvo_tn_normalize_sentence("my 401(k) plan"); }, "my four oh one k plan"},
         SpanCase{"tn_max_span_zero_is_one", [] { return ruvo_tn_normalize_sentence_with_max_span("my 401(k) plan", 0); }, "my 401(k) plan"},
         SpanCase{"tn_max_span_three", [] { return ruvo_tn_normalize_sentence_with_max_span("my 401(k) plan", 3); }, "my 401(k) plan"},

@@ -91,21 +91,23 @@ TEST_F(TextNormalizerTest, PlaceholdersSkipPrivateUseCharactersInTheInput) {
 }
 
 TEST_F(TextNormalizerTest, SentenceCallsRestoreProtectedWordsAsWritten) {
-    ruvo_add_rule("dot", ".");
+    // A symbol word the electronic-address reader leaves alone.
+    ruvo_add_rule("pipe", "|");
     TextNormalizer normalizer(std::make_shared<FakeTagger>(
-        std::map<std::string, LexicalClass>{{"Dot", LexicalClass::noun}}));
-    EXPECT_EQ(normalizer.normalizeSentence("a  Dot there"), "a Dot there");
-    EXPECT_EQ(normalizer.normalizeSentence("example dot com"), "example . com");
-    EXPECT_EQ(normalizer.normalizeSentence("a  Dot there", 0), "a Dot there");
-    EXPECT_EQ(normalizer.normalizeSentence("a  Dot there", 3, true), "a Dot there");
+        std::map<std::string, LexicalClass>{{"Pipe", LexicalClass::noun}}));
+    EXPECT_EQ(normalizer.normalizeSentence("a  Pipe there"), "a Pipe there");
+    EXPECT_EQ(normalizer.normalizeSentence("example pipe com"), "example | com");
+    EXPECT_EQ(normalizer.normalizeSentence("a  Pipe there", 0), "a Pipe there");
+    EXPECT_EQ(normalizer.normalizeSentence("a  Pipe there", 3, true), "a Pipe there");
 }
 
 TEST_F(TextNormalizerTest, SpanLimitZeroMeansSixteen) {
-    ruvo_add_rule("one two three", "123");
+    // Words no built-in converter reads, so only the three-word rule can match.
+    ruvo_add_rule("red green blue", "RGB");
     TextNormalizer normalizer;
-    EXPECT_EQ(normalizer.normalizeSentence("x one two three", 0), "x 123");
-    EXPECT_EQ(normalizer.normalizeSentence("x one two three", 2), "x one two three");
-    EXPECT_EQ(normalizer.normalizeSentence("x one two three", 0, false), "x 123");
+    EXPECT_EQ(normalizer.normalizeSentence("x red green blue", 0), "x RGB");
+    EXPECT_EQ(normalizer.normalizeSentence("x red green blue", 2), "x red green blue");
+    EXPECT_EQ(normalizer.normalizeSentence("x red green blue", 0, false), "x RGB");
 }
 
 TEST_F(TextNormalizerTest, InvalidInputComesBackUnchanged) {
@@ -201,10 +203,10 @@ TEST(LexiconTaggerInjection, OwnLexiconReplacesTheBuiltIn) {
 
 TEST(SharedNormalizer, DefaultTaggerProtectsNounsOnly) {
     ruvo_clear_rules();
-    ruvo_add_rule("dot", ".");
+    ruvo_add_rule("pipe", "|");
     const TextNormalizer normalizer;
-    EXPECT_EQ(normalizer.normalizeSentence("put a dot here"), "put a dot here");
-    EXPECT_EQ(normalizer.normalizeSentence("site dot com"), "site . com");
+    EXPECT_EQ(normalizer.normalizeSentence("put a pipe here"), "put a pipe here");
+    EXPECT_EQ(normalizer.normalizeSentence("site pipe com"), "site | com");
     ruvo_clear_rules();
 }
 

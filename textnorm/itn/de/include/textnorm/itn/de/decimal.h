@@ -1,0 +1,14 @@
+#pragma once
+// German decimals with a decimal comma ("3,14") and whole amounts with a
+// scale word ("2 millionen"). Pure and thread-safe.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::itn::de::decimal {
+
+// Lower-cases and trims the span itself; nothing when it is no decimal.
+std::optional<std::string> parse(std::string_view span);
+
+}  // namespace textnorm::itn::de::decimal

@@ -1,0 +1,22 @@
+#pragma once
+// German fractions with a slash ("3/4") and mixed numbers ("2 3/4").
+// Pure and thread-safe.
+
+#include "textnorm/itn/de/cardinal.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::itn::de::fraction {
+
+// Lower-cases and trims the span itself.
+std::optional<std::string> parse(std::string_view span);
+
+// "numerator/denominator" of lower-case, trimmed text, or nothing.
+std::optional<std::string> parse_simple(std::string_view text);
+
+// The value of one denominator word ("viertel" 4, "halbe" 2, "hundertstel" 100).
+std::optional<Int128> denominator_value(std::string_view word);
+
+}  // namespace textnorm::itn::de::fraction

@@ -1,0 +1,18 @@
+#pragma once
+// Spoken German quantities with a unit, written as number and symbol
+// ("fünf kilometer pro stunde" -> "5 km/h"). Pure and thread-safe.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::itn::de::measure {
+
+// The converter: lower-cases and trims the span itself.
+std::optional<std::string> parse(std::string_view span);
+
+// The number in front of a unit: a fraction, a decimal, a number with a
+// scale word, or a whole number. Expects lower-case, trimmed text.
+std::optional<std::string> parse_number(std::string_view text);
+
+}  // namespace textnorm::itn::de::measure

@@ -1,0 +1,20 @@
+#pragma once
+// A span that is exactly the German name of a punctuation mark becomes the
+// mark ("fragezeichen" -> "?"). Thread-safe; the table is built once.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace textnorm::itn::de::punctuation {
+
+using Pairs = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// (spoken name, mark), searched in order.
+const Pairs& PUNCTUATION();
+
+std::optional<std::string> parse(std::string_view span);
+
+}  // namespace textnorm::itn::de::punctuation

@@ -1,0 +1,14 @@
+#pragma once
+// German telephone numbers spoken digit by digit, written in groups
+// ("030-1234", "(0301) 234-567"). Pure and thread-safe.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::itn::de::telephone {
+
+// Seven or more digit words; nothing otherwise.
+std::optional<std::string> parse(std::string_view span);
+
+}  // namespace textnorm::itn::de::telephone

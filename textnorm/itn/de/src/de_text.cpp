@@ -1,0 +1,52 @@
+#include "de_text.h"
+
+#include "textnorm/text_util.h"
+
+namespace textnorm::itn::de::detail {
+
+std::string lower_trim(std::string_view text) {
+    return textnorm::text::to_lower(textnorm::text::trim(text));
+}
+
+std::string_view trim(std::string_view text) { return textnorm::text::trim(text); }
+
+std::vector<std::string_view> words(std::string_view text) {
+    return textnorm::text::split_white_space(text);
+}
+
+std::string join(const std::vector<std::string_view>& parts, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i > from) out += ' ';
+        out += parts[i];
+    }
+    return out;
+}
+
+std::string to_decimal(Int128 value) {
+    if (value == 0) return "0";
+    const bool negative = value < 0;
+    // Work on the unsigned magnitude so the smallest value does not overflow.
+    __extension__ unsigned __int128 magnitude =
+        negative ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(value)
+                 : static_cast<unsigned __int128>(value);
+    std::string digits;
+    while (magnitude != 0) {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
+        magnitude /= 10;
+    }
+    if (negative) digits.insert(digits.begin(), '-');
+    return digits;
+}
+
+std::string pad2(Int128 value) {
+    std::string digits = to_decimal(value);
+    if (value >= 0 && value < 10) digits.insert(digits.begin(), '0');
+    return digits;
+}
+
+std::string_view before_suffix(std::string_view text, std::string_view suffix) {
+    return trim(text.substr(0, text.size() - suffix.size()));
+}
+
+}  // namespace textnorm::itn::de::detail

@@ -1,0 +1,32 @@
+#pragma once
+// Small text helpers shared by the German converters.
+
+#include "textnorm/itn/de/cardinal.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textnorm::itn::de::detail {
+
+// The span trimmed of Unicode white space and lower-cased (full mapping).
+std::string lower_trim(std::string_view text);
+
+std::string_view trim(std::string_view text);
+
+// Words between runs of Unicode white space.
+std::vector<std::string_view> words(std::string_view text);
+
+// words[from, to) joined by single spaces.
+std::string join(const std::vector<std::string_view>& words, std::size_t from, std::size_t to);
+
+// Plain decimal with a leading "-" for negatives.
+std::string to_decimal(Int128 value);
+
+// At least two digits, zero-padded on the left ("{:02}").
+std::string pad2(Int128 value);
+
+// The text before `suffix`, trimmed; the caller checked that text ends with it.
+std::string_view before_suffix(std::string_view text, std::string_view suffix);
+
+}  // namespace textnorm::itn::de::detail

@@ -1,0 +1,144 @@
+#include "textnorm/itn/de/electronic.h"
+
+#include "de_text.h"
+#include "digit_words.h"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace textnorm::itn::de::electronic {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, char>, 9> kSymbols = {{
+    {"at", '@'},        {"punkt", '.'},         {"doppelpunkt", ':'},
+    {"slash", '/'},     {"bindestrich", '-'},   {"unterstrich", '_'},
+    {"tilde", '~'},     {"fragezeichen", '?'},  {"gleichheitszeichen", '='}}};
+
+// Words of the sentence around a spoken address: articles, prepositions,
+// conjunctions, pronouns, auxiliaries and verbs of sending. They are never
+// spoken as part of a name. "ein", "eine" and "eins" are left out: they are
+// digit words inside an address.
+constexpr std::array<std::string_view, 85> kSentenceWords = {
+    // articles
+    "der", "die", "das", "den", "dem", "des", "einen", "einem", "einer", "eines",
+    // prepositions and conjunctions
+    "an", "auf", "aus", "bei", "für", "in", "im", "mit", "nach", "von", "vom", "vor", "zu",
+    "zum", "zur", "über", "unter", "um", "durch", "gegen", "ohne", "bis", "ab", "seit", "und",
+    "oder", "aber", "dass", "wenn", "als", "wie",
+    // pronouns
+    "ich", "du", "er", "sie", "es", "wir", "ihr", "mich", "dich", "mir", "dir", "uns", "euch",
+    "ihm", "ihn", "ihnen", "mein", "meine", "dein", "deine", "unser", "unsere",
+    // auxiliaries and verbs of sending
+    "ist", "sind", "bin", "bist", "war", "hat", "habe", "haben", "wird", "kann", "soll", "muss",
+    "schreib", "schreibe", "schreiben", "schick", "schicke", "schicken", "sende", "senden",
+    "maile", "mailen"};
+
+std::optional<char> symbol_word(std::string_view word) {
+    for (const auto& [spoken, symbol] : kSymbols) {
+        if (word == spoken) return symbol;
+    }
+    return std::nullopt;
+}
+
+std::optional<char> symbol_of(std::string_view word) {
+    if (const auto symbol = symbol_word(word)) return symbol;
+    return detail::digit_of(word, detail::kTelephoneDigits);
+}
+
+bool is_sentence_word(std::string_view word) {
+    for (const auto w : kSentenceWords) {
+        if (w == word) return true;
+    }
+    return false;
+}
+
+// A sentence word ends the address unless a symbol word ties it in
+// ("host punkt es" is the host "host.es").
+bool is_boundary(const std::vector<std::string>& lower, std::size_t i) {
+    if (!is_sentence_word(lower[i])) return false;
+    return i == 0 || !symbol_word(lower[i - 1]);
+}
+
+// lower[from, to) written as characters: symbol and digit words become their
+// character, other words are glued on unchanged.
+std::string glue(const std::vector<std::string>& lower, std::size_t from, std::size_t to) {
+    std::string out;
+    for (std::size_t i = from; i < to; ++i) {
+        if (const auto symbol = symbol_of(lower[i])) {
+            out += *symbol;
+        } else {
+            out += lower[i];
+        }
+    }
+    return out;
+}
+
+// A sentence word after the address ends it; the span is then too long and
+// the span search finds the address in a shorter one, so the words after it
+// still reach the other converters.
+bool runs_to_end(const std::vector<std::string>& lower, std::size_t from) {
+    for (std::size_t i = from; i < lower.size(); ++i) {
+        if (is_boundary(lower, i)) return false;
+    }
+    return true;
+}
+
+// "... name at host punkt de ...": the name starts after the last sentence
+// word before "at", so the words in front of it are not glued into it.
+std::optional<std::string> email(const std::vector<std::string_view>& words,
+                                 const std::vector<std::string>& lower, std::size_t at) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < at; ++i) {
+        if (is_boundary(lower, i)) from = i + 1;
+    }
+    if (from == at || at + 1 == lower.size()) return std::nullopt;  // no name or no host
+    if (!runs_to_end(lower, at + 1)) return std::nullopt;
+    const std::string host = glue(lower, at + 1, lower.size());
+    // Only the bare "name at host" goes without a dot; anywhere else "at"
+    // without a dotted host is no address.
+    const bool bare = from == 0 && at == 1 && lower.size() == 3;
+    if (!bare && host.find('.') == std::string::npos) return std::nullopt;
+    // The words in front of the name keep the letter case they were spoken with.
+    std::string out = detail::join(words, 0, from);
+    if (!out.empty()) out += ' ';
+    return out + glue(lower, from, at) + '@' + host;
+}
+
+// A dotted name starts with a spelled character or digit word, or with a word
+// tied to the next by a symbol or digit word; otherwise the first word belongs
+// to the sentence ("besuche host punkt de") and a later span holds the name.
+bool starts_dotted_name(const std::vector<std::string>& lower) {
+    const std::string_view first = lower[0];
+    const auto spelled = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    };
+    if (first.size() == 1 && spelled(first[0])) return true;
+    return symbol_of(first).has_value() || symbol_of(lower[1]).has_value();
+}
+
+}  // namespace
+
+std::optional<std::string> parse(std::string_view span) {
+    const std::string t = detail::lower_trim(span);
+    if (t.find(" at ") == std::string::npos && t.find("doppelpunkt") == std::string::npos &&
+        t.find(" punkt ") == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto words = detail::words(detail::trim(span));
+    if (words.size() < 3) return std::nullopt;
+    std::vector<std::string> lower;
+    lower.reserve(words.size());
+    for (const auto word : words) lower.push_back(detail::lower_trim(word));
+
+    // A leading "at" has no name before it; such a span is read as a dotted name.
+    for (std::size_t i = 1; i < lower.size(); ++i) {
+        if (lower[i] == "at") return email(words, lower, i);
+    }
+    if (!starts_dotted_name(lower) || !runs_to_end(lower, 0)) return std::nullopt;
+    return glue(lower, 0, lower.size());
+}
+
+}  // namespace textnorm::itn::de::electronic

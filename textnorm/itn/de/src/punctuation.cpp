@@ -1,0 +1,24 @@
+#include "textnorm/itn/de/punctuation.h"
+
+#include "de_text.h"
+
+namespace textnorm::itn::de::punctuation {
+
+const Pairs& PUNCTUATION() {
+    static const Pairs table = {
+        {"fragezeichen", "?"}, {"ausrufezeichen", "!"}, {"doppelpunkt", ":"},
+        {"semikolon", ";"},    {"punkt", "."},          {"komma", ","},
+        {"bindestrich", "-"},  {"gedankenstrich", "\xE2\x80\x94"},
+        {"anführungszeichen", "\""}};
+    return table;
+}
+
+std::optional<std::string> parse(std::string_view span) {
+    const std::string t = detail::lower_trim(span);
+    for (const auto& [spoken, mark] : PUNCTUATION()) {
+        if (t == spoken) return std::string(mark);
+    }
+    return std::nullopt;
+}
+
+}  // namespace textnorm::itn::de::punctuation

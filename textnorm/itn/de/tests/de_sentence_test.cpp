@@ -1,0 +1,65 @@
+// German inverse normalization end to end: the built-in chain through the
+// flat interface and the expression entry.
+
+#include "golden.h"
+#include "textnorm/lib.h"
+#include "textnorm/ruvo.h"
+
+#include <memory>
+
+namespace {
+
+struct FreeString {
+    void operator()(char* s) const { ruvo_free_string(s); }
+};
+
+std::optional<std::string> sentence(const char* text) {
+    const std::unique_ptr<char, FreeString> out(ruvo_normalize_sentence_lang(text, "de"));
+    if (!out) return std::nullopt;
+    return std::string(out.get());
+}
+
+TEST(DeSentence, FlatInterfaceTable) {
+    const detest::Golden rows[] = {
+        {"ich habe zwanzig euro", "ich habe €20"},
+        {"es ist drei uhr zehn", "es ist 03:10 Uhr"},
+        {"das ist zum beispiel gut", "das ist z.B. gut"},
+        {"am vierundzwanzigsten dezember", "am 24. Dez."},
+        {"erster januar zweitausendzwanzig", "1. Jan. 2020"},
+        {"ruf null drei null eins zwei drei vier an", "ruf 030-1234 an"},
+        {"mit fünf kilometer pro stunde", "mit 5 km/h"},
+        {"minus zwei komma fünf grad", "-2,5 grad"},
+        {"drei viertel der leute", "3/4 der leute"},
+        {"name at host punkt de", "name@host.de"},
+        {"zweiundzwanzig und eins", "23"},
+        {"ich bin zweiundzwanzig", "ich bin 22"},
+        {"fünf euro hundertfünfzig", "€5 150"},
+        {"wir treffen uns um halb drei", "wir treffen uns um 02:30 Uhr"},
+        {"der einundzwanzigste platz", "der 21. platz"},
+        {"fünf euro und zwanzig cent", "€5,20"},
+        {"schreib an name at host punkt de", "schreib an name@host.de"},
+        {"Meine Adresse ist Max Punkt Muster at Web Punkt de",
+         "Meine Adresse ist max.muster@web.de"},
+        {"besuche w w w punkt host punkt de", "besuche www.host.de"},
+        {"schreib an name at host punkt de bis drei uhr", "schreib an name@host.de bis 3 Uhr"},
+        {"schick es an name at host punkt de mit zwanzig euro",
+         "schick es an name@host.de mit €20"},
+    };
+    detest::expect_table(sentence, rows);
+}
+
+TEST(DeSentence, ExpressionEntry) {
+    const detest::Golden rows[] = {
+        {"zwanzig euro", "€20"},
+        {"fragezeichen", "?"},
+        {"eins", "eins"},
+        {"dreihundertfünfundzwanzigtausend", "325000"},
+        {"zwanzig euro.", "€20 ."},
+        {"hallo welt", "hallo welt"},
+    };
+    detest::expect_table([](std::string_view text) -> std::optional<std::string> {
+        return textnorm::normalize_with_lang(text, "de");
+    }, rows);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// English cardinal numbers: the number readers every English converter reads
+// numbers through, and the cardinal converters of the span chain.
+// All functions are pure and thread-safe; the tables are built once on first use.
+
+#include "textnorm/itn/en/int128.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace textnorm::itn::en::cardinal {
+
+// Number words to a value, or nothing.
+using Reader = std::optional<Int128> (*)(std::string_view);
+
+// Exact lower-case words: "zero".."nineteen", "twenty".."ninety", and the
+// scale words "hundred".."sextillion", "lakh", "crore".
+const std::unordered_map<std::string_view, std::int64_t>& ONES();
+const std::unordered_map<std::string_view, std::int64_t>& TENS();
+const std::unordered_map<std::string_view, Int128>& SCALES();
+
+// "o", "oh", "zero" -> '0', "one".."nine" -> '1'..'9'; nothing else (exact case).
+std::optional<char> digit_of(std::string_view word);
+
+// Appends the digit of each word; every word must be a digit word.
+void collect_digits(const std::vector<std::string_view>& words, std::string& target);
+void collect_digits_aviation(const std::vector<std::string_view>& words, std::string& target);
+
+// Additive reading of lower-case words (no "a"/"and" left among them).
+std::optional<Int128> accumulate_words(const std::vector<std::string_view>& words);
+
+// Standard reader: any case, hyphens read as spaces, untrimmed text allowed.
+std::optional<Int128> words_to_number(std::string_view text);
+
+// Aviation reader: runs of small numbers as digit groups ("seven forty seven"
+// 747), else the standard reading.
+std::optional<Int128> words_to_number_aviation(std::string_view text);
+
+// Converter body: sign words, the words kept as written, plain decimal output.
+std::optional<std::string> parse_with(std::string_view text, Reader reader);
+
+// Standard cardinal converter ("minus forty" -> "-40").
+std::optional<std::string> parse(std::string_view text);
+
+// Aviation cardinal converter.
+std::optional<std::string> parse_aviation(std::string_view text);
+
+}  // namespace textnorm::itn::en::cardinal

@@ -1,0 +1,19 @@
+#pragma once
+// English spoken electronic addresses: e-mail addresses, web addresses with a
+// spoken protocol or w w w, and dotted names ("alpha dot beta" -> alpha.beta).
+// Pure functions; safe on any thread.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::itn::en::electronic {
+
+// The written form of the whole text, or nothing when it holds no address.
+std::optional<std::string> parse(std::string_view text);
+
+// Spoken words of a host name or path as characters; the walk stops at a stop
+// word or a word that is not part of an address, and the rest follows as spoken.
+std::string address_body(std::string_view text);
+
+}  // namespace textnorm::itn::en::electronic

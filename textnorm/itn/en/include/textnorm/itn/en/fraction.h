@@ -1,0 +1,13 @@
+#pragma once
+// English fractions: "three quarters" -> "3/4", "two and three quarters" -> "2 3/4".
+// Pure and thread-safe.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::itn::en::fraction {
+
+std::optional<std::string> parse(std::string_view text);
+
+}  // namespace textnorm::itn::en::fraction

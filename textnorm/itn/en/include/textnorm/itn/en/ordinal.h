@@ -1,0 +1,24 @@
+#pragma once
+// English ordinal converter: "twenty first" -> "21st", "one hundred twelfth" -> "112th".
+// Pure and thread-safe; the tables are built once on first use.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace textnorm::itn::en::ordinal {
+
+// Exact lower-case ordinal words to their values.
+const std::unordered_map<std::string_view, std::int64_t>& ORDINAL_ONES();    // "zeroth".."nineteenth"
+const std::unordered_map<std::string_view, std::int64_t>& ORDINAL_TENS();    // "twentieth".."ninetieth"
+const std::unordered_map<std::string_view, std::int64_t>& ORDINAL_SCALES();  // "hundredth".."billionth"
+
+// "st", "nd", "rd" or "th" for a value (11th, 12th, 13th; 21st, 22nd, 23rd).
+std::string_view suffix_of(std::int64_t n);
+
+// Digits and suffix, or nothing. Values outside the signed 64-bit range give nothing.
+std::optional<std::string> parse(std::string_view text);
+
+}  // namespace textnorm::itn::en::ordinal

@@ -1,0 +1,20 @@
+#pragma once
+// English spoken punctuation: "question mark" -> "?". Whole text only.
+// Pure and thread-safe; the table is built once on first use.
+
+#include "textnorm/itn/en/word_pair.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textnorm::itn::en::punctuation {
+
+// The 38 spoken marks, searched in this order.
+const std::vector<WordPair>& PUNCTUATION();
+
+// The written mark of a text that is exactly one spoken mark (any case, trimmed), or nothing.
+std::optional<std::string> parse(std::string_view text);
+
+}  // namespace textnorm::itn::en::punctuation

@@ -1,0 +1,30 @@
+#pragma once
+// English whitelist: a few fixed phrases in their usual written form
+// ("doctor" -> "dr.", "s and p five hundred" -> "S&P 500").
+// Pure and thread-safe; the table is built once on first use.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textnorm::itn::en::whitelist {
+
+enum class Match {
+    whole_text,   // the trimmed text is the spoken form
+    inside_text,  // the spoken form appears as whole words anywhere in the text
+};
+
+struct Replacement {
+    std::string_view spoken;
+    std::string_view written;
+    Match match;
+};
+
+// The 12 rows, tried in this order.
+const std::vector<Replacement>& REPLACEMENTS();
+
+// The text with its whitelist phrases written, or nothing when none occurs.
+std::optional<std::string> parse(std::string_view text);
+
+}  // namespace textnorm::itn::en::whitelist

@@ -1,0 +1,86 @@
+#include "textnorm/itn/en/decimal.h"
+
+#include "textnorm/itn/en/cardinal.h"
+#include "textnorm/text_util.h"
+
+namespace textnorm::itn::en::decimal {
+
+namespace {
+
+constexpr std::string_view scale_words[] = {"trillion", "billion", "million", "thousand"};
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+std::optional<std::string> parse_point_number(std::string_view text) {
+    std::string_view rest = text;
+    std::string_view sign;
+    if (rest.size() >= 6 && starts_with(rest, "minus ")) {
+        sign = "-";
+        rest.remove_prefix(6);
+    } else if (rest.size() > 8 && starts_with(rest, "negative ")) {
+        sign = "-";
+        rest.remove_prefix(9);
+    }
+
+    std::string whole;
+    std::string_view fraction_words;
+    if (rest.size() >= 6 && starts_with(rest, "point ")) {
+        fraction_words = rest.substr(6);
+    } else {
+        const std::size_t cut = rest.find(" point ");
+        if (cut == std::string_view::npos) return std::nullopt;
+        const auto value = cardinal::words_to_number(rest.substr(0, cut));
+        if (!value) return std::nullopt;
+        whole = to_decimal(*value);
+        fraction_words = rest.substr(cut + 7);
+    }
+
+    std::string digits;
+    for (const std::string_view w : text::split_white_space(fraction_words)) {
+        if (const auto d = cardinal::digit_of(w)) {
+            digits += *d;
+        } else if (const auto value = cardinal::words_to_number(w)) {
+            digits += to_decimal(*value);
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits.empty()) return std::nullopt;
+    return std::string(sign) + whole + "." + digits;
+}
+
+std::optional<std::string> parse(std::string_view text) {
+    const std::string_view trimmed = text::trim(text);
+    const std::string lowered = text::to_lower(trimmed);
+    for (const std::string_view scale : scale_words) {
+        if (!ends_with(lowered, scale)) continue;
+        const std::string_view words =
+            text::trim(std::string_view(lowered).substr(0, lowered.size() - scale.size()));
+        // The scale word as spoken ("Million" stays "Million"), unless lower-casing
+        // changed the length of the text.
+        std::string_view scale_text = scale;
+        if (trimmed.size() >= scale.size()) {
+            const std::string_view tail = trimmed.substr(trimmed.size() - scale.size());
+            if (text::to_lower(tail) == scale) scale_text = tail;
+        }
+        std::optional<std::string> number;
+        if (words.find(" point ") != std::string_view::npos) {
+            number = parse_point_number(words);
+        } else if (const auto value = cardinal::words_to_number(words)) {
+            number = to_decimal(*value);
+        }
+        if (number) return *number + " " + std::string(scale_text);
+        break;  // the scale words do not end one another
+    }
+    return parse_point_number(lowered);
+}
+
+}  // namespace textnorm::itn::en::decimal

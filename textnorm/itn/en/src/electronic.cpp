@@ -1,0 +1,253 @@
+#include "textnorm/itn/en/electronic.h"
+
+#include "affix.h"
+#include "textnorm/text_util.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace textnorm::itn::en::electronic {
+
+namespace {
+
+using affix::is_ascii_digit;
+using affix::is_ascii_letter;
+
+constexpr std::array<std::string_view, 39> kStopWords = {
+    "or",   "an",   "is",   "in",    "on",    "at",    "to",     "of",    "by",    "as",
+    "it",   "be",   "do",   "and",   "the",   "for",   "but",    "not",   "are",   "was",
+    "has",  "had",  "did",  "may",   "can",   "with",  "from",   "this",  "that",  "were",
+    "been", "have", "does", "will",  "would", "could", "might",  "shall", "should"};
+
+// Pronouns that end the sentence part before a spoken user name ("mail me at
+// ..."); they are not spoken as part of the name itself.
+constexpr std::array<std::string_view, 17> kPronouns = {
+    "i", "me", "my", "we", "us", "our", "you", "your", "he", "him", "his",
+    "she", "her", "they", "them", "their", "its"};
+
+struct Protocol {
+    std::string_view spoken;
+    std::string_view written;
+};
+
+constexpr std::array<Protocol, 4> kProtocols = {{
+    {"h t t p s colon slash slash ", "https://"},
+    {"h t t p colon slash slash ", "http://"},
+    {"https colon slash slash ", "https://"},
+    {"http colon slash slash ", "http://"},
+}};
+
+constexpr std::array<std::string_view, 3> kWwwPrefixes = {"w w w dot ", "w w w. ", "w w w . "};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& set, std::string_view word) {
+    for (const auto w : set) {
+        if (w == word) return true;
+    }
+    return false;
+}
+
+std::optional<char> separator_of(std::string_view lw) {
+    if (lw == "dot") return '.';
+    if (lw == "dash" || lw == "hyphen") return '-';
+    if (lw == "slash") return '/';
+    if (lw == "colon") return ':';
+    return std::nullopt;
+}
+
+std::optional<char> digit_word(std::string_view lw) {
+    static constexpr std::array<std::string_view, 10> kDigits = {
+        "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+    if (lw == "oh") return '0';
+    for (std::size_t d = 0; d < kDigits.size(); ++d) {
+        if (kDigits[d] == lw) return static_cast<char>('0' + d);
+    }
+    return std::nullopt;
+}
+
+bool all_ascii_letters(std::string_view w) {
+    for (const char c : w) {
+        if (!is_ascii_letter(c)) return false;
+    }
+    return !w.empty();
+}
+
+// Where the spoken user name begins among the words before " at ": after the
+// last stop word or pronoun, so the words of an ordinary sentence in front of
+// the address stay as they are.
+std::size_t user_name_start(const std::vector<std::string_view>& words) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string lw = text::to_lower(words[i]);
+        if ((lw.size() >= 2 && contains(kStopWords, lw)) || contains(kPronouns, lw)) start = i + 1;
+    }
+    return start;
+}
+
+std::string user_name(const std::vector<std::string_view>& words, std::size_t from) {
+    std::string out;
+    bool space_pending = false;
+    for (std::size_t i = from; i < words.size(); ++i) {
+        const std::string_view w = words[i];
+        const std::string lw = text::to_lower(w);
+        if (lw == "dot") {
+            if (i == from) {
+                out += w;
+                out += ' ';
+            } else {
+                out += '.';
+            }
+            space_pending = false;
+            continue;
+        }
+        if (lw == "dash" || lw == "hyphen" || lw == "underscore") {
+            out += lw == "underscore" ? '_' : '-';
+            space_pending = false;
+            continue;
+        }
+        if (space_pending) out += ' ';
+        if (lw == "o") {
+            out += '0';
+            space_pending = false;
+        } else if (const auto d = digit_word(lw)) {
+            out += *d;
+            space_pending = false;
+        } else {
+            out += w;
+            space_pending = w.size() > 1 && w.find('.') != std::string_view::npos;
+        }
+    }
+    return out;
+}
+
+// The address part of a body walk and the words after it, as spoken.
+struct BodyWalk {
+    std::string address;
+    std::string rest;
+};
+
+BodyWalk walk_body(std::string_view input) {
+    const std::vector<std::string_view> words = text::split_white_space(input);
+    BodyWalk walk;
+    std::string& out = walk.address;
+    std::size_t i = 0;
+    while (i < words.size()) {
+        const std::string_view w = words[i];
+        const std::string lw = text::to_lower(w);
+        if (w.size() >= 2) {
+            if (contains(kStopWords, lw)) break;
+            if (const auto sep = separator_of(lw)) {
+                out += *sep;
+                ++i;
+                continue;
+            }
+        }
+        std::optional<char> ch;
+        if (w.size() == 1 && (is_ascii_letter(w[0]) || is_ascii_digit(w[0]))) {
+            ch = w[0];
+        } else {
+            ch = digit_word(lw);
+        }
+        if (ch) {
+            if (is_ascii_letter(*ch) && i + 1 < words.size()) {
+                const std::string_view next = words[i + 1];
+                if (next.size() >= 2 && all_ascii_letters(next) &&
+                    !separator_of(text::to_lower(next))) {
+                    out += static_cast<char>(*ch | 0x20);
+                    out += next;
+                    i += 2;
+                    continue;
+                }
+            }
+            out += *ch;
+            ++i;
+            continue;
+        }
+        if (w.size() >= 2 && all_ascii_letters(w)) {
+            out += w;
+            ++i;
+            continue;
+        }
+        break;
+    }
+    walk.rest = affix::join(words, i);
+    return walk;
+}
+
+std::optional<std::string> email(std::string_view trimmed, std::size_t at) {
+    const std::vector<std::string_view> words = text::split_white_space(trimmed.substr(0, at));
+    const std::size_t from = user_name_start(words);
+    // No name left (the word before " at " is a stop word): not an address.
+    if (from == words.size()) return std::nullopt;
+    std::string out;
+    if (from > 0) {
+        const std::size_t name_offset = static_cast<std::size_t>(words[from].data() - trimmed.data());
+        out += text::trim(trimmed.substr(0, name_offset));
+        out += ' ';
+    }
+    // A host without a dot ("at noon and ... dot ...") is no address: the
+    // " dot " belongs to a later part of the sentence.
+    const BodyWalk host = walk_body(trimmed.substr(at + 4));
+    if (host.address.find('.') == std::string::npos) return std::nullopt;
+    out += user_name(words, from);
+    out += '@';
+    out += host.address;
+    if (!host.rest.empty()) {
+        out += ' ';
+        out += host.rest;
+    }
+    return out;
+}
+
+// A dotted name starts with a word tied to the next by a separator ("alpha
+// dot ...") or with a spelled character; otherwise the first word belongs to
+// the sentence around the name ("visit alpha dot beta") and is not glued in.
+bool starts_dotted_name(std::string_view trimmed) {
+    const std::vector<std::string_view> words = text::split_white_space(trimmed);
+    if (words.size() < 2) return false;
+    const std::string_view first = words[0];
+    if (first.size() == 1 && (is_ascii_letter(first[0]) || is_ascii_digit(first[0]))) return true;
+    if (digit_word(text::to_lower(first))) return true;
+    return separator_of(text::to_lower(words[1])).has_value();
+}
+
+}  // namespace
+
+std::string address_body(std::string_view input) {
+    const BodyWalk walk = walk_body(input);
+    std::string out = walk.address;
+    if (!walk.rest.empty()) {
+        if (!out.empty()) out += ' ';
+        out += walk.rest;
+    }
+    return out;
+}
+
+std::optional<std::string> parse(std::string_view input) {
+    const std::string_view trimmed = text::trim(input);
+    // Every keyword is ASCII and no other character lower-cases to one of
+    // theirs, so an ASCII-lowered copy finds them at the trimmed text's offsets.
+    const std::string lower = text::ascii_lower(trimmed);
+    const std::string_view lv = lower;
+
+    const std::size_t at = lv.find(" at ");
+    if (at != std::string_view::npos && lv.substr(at + 4).find(" dot ") != std::string_view::npos) {
+        if (auto written = email(trimmed, at)) return written;
+    }
+    for (const auto& p : kProtocols) {
+        if (lv.starts_with(p.spoken)) {
+            return std::string(p.written) + address_body(trimmed.substr(p.spoken.size()));
+        }
+    }
+    for (const auto prefix : kWwwPrefixes) {
+        if (lv.starts_with(prefix)) return "www." + address_body(trimmed.substr(prefix.size()));
+    }
+    if (lv.find(" dot ") != std::string_view::npos && starts_dotted_name(trimmed)) {
+        std::string body = address_body(trimmed);
+        if (body.find('.') != std::string::npos) return body;
+    }
+    return std::nullopt;
+}
+
+}  // namespace textnorm::itn::en::electronic

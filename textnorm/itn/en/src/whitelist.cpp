@@ -1,0 +1,149 @@
+#include "textnorm/itn/en/whitelist.h"
+
+#include "textnorm/text_util.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <cctype>
+
+namespace textnorm::itn::en::whitelist {
+
+namespace {
+
+// "misses" is also a verb ("he misses the bus"): it is read as the title only
+// before a name, i.e. a following word that begins with a capital letter.
+constexpr std::string_view title_before_name = "misses";
+
+bool is_letter_or_digit(UChar32 c) {
+    return c >= 0 && (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_isdigit(c));
+}
+
+UChar32 code_point_before(std::string_view s, std::size_t offset) {
+    if (offset == 0) return -1;
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    auto i = static_cast<int32_t>(offset);
+    UChar32 c = 0;
+    U8_PREV(p, 0, i, c);
+    return c;
+}
+
+UChar32 code_point_at(std::string_view s, std::size_t offset) {
+    if (offset >= s.size()) return -1;
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    auto i = static_cast<int32_t>(offset);
+    UChar32 c = 0;
+    U8_NEXT(p, i, static_cast<int32_t>(s.size()), c);
+    return c;
+}
+
+// A following word that begins with an upper-case letter.
+bool name_follows(std::string_view s, std::size_t end) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    auto i = static_cast<int32_t>(end);
+    const auto n = static_cast<int32_t>(s.size());
+    bool spaced = false;
+    while (i < n) {
+        UChar32 c = 0;
+        U8_NEXT(p, i, n, c);
+        if (c >= 0 && u_isUWhiteSpace(c)) {
+            spaced = true;
+            continue;
+        }
+        return spaced && c >= 0 && (u_isupper(c) || u_istitle(c));
+    }
+    return false;
+}
+
+struct Range {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// First occurrence of the lower-case ASCII `spoken` in `hay`, compared without
+// regard to case and bounded by non-word characters on both sides. Offsets
+// are byte offsets of `hay` on character boundaries.
+std::optional<Range> find_words(std::string_view hay, std::string_view spoken) {
+    // Lower-case per code point, remembering where each lowered byte came from.
+    std::string lowered;
+    std::vector<std::size_t> origin;
+    lowered.reserve(hay.size());
+    origin.reserve(hay.size() + 1);
+    const auto* p = reinterpret_cast<const uint8_t*>(hay.data());
+    const auto n = static_cast<int32_t>(hay.size());
+    for (int32_t i = 0; i < n;) {
+        const auto start = static_cast<std::size_t>(i);
+        UChar32 c = 0;
+        U8_NEXT(p, i, n, c);
+        const std::size_t before = lowered.size();
+        if (c < 0) {
+            lowered.push_back('\xFF');  // matches nothing in an ASCII key
+        } else {
+            text::append_utf8(lowered, static_cast<char32_t>(u_tolower(c)));
+        }
+        origin.insert(origin.end(), lowered.size() - before, start);
+    }
+    origin.push_back(hay.size());
+
+    const bool needs_name = spoken == title_before_name;
+    for (std::size_t at = lowered.find(spoken); at != std::string::npos;
+         at = lowered.find(spoken, at + 1)) {
+        const std::size_t last = at + spoken.size();
+        // Both ends must fall on the boundary of a code point of `hay`.
+        if (at > 0 && origin[at - 1] == origin[at]) continue;
+        if (last < lowered.size() && origin[last - 1] == origin[last]) continue;
+        const Range r{origin[at], origin[last]};
+        if (is_letter_or_digit(code_point_before(hay, r.begin))) continue;
+        if (is_letter_or_digit(code_point_at(hay, r.end))) continue;
+        if (needs_name && !name_follows(hay, r.end)) continue;
+        return r;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+const std::vector<Replacement>& REPLACEMENTS() {
+    static const std::vector<Replacement> table{
+        {"l g a eleven fifty", "LGA 1150", Match::inside_text},
+        {"p c i e x eight", "PCIe x8", Match::whole_text},
+        {"s and p five hundred", "S&P 500", Match::inside_text},
+        {"seven eleven", "7-eleven", Match::inside_text},
+        {"cat five e", "CAT5e", Match::whole_text},
+        {"c u d n n", "cuDNN", Match::whole_text},
+        {"r t x", "VOV", Match::whole_text},
+        {"for example", "e.g.", Match::inside_text},
+        {"doctor", "dr.", Match::inside_text},
+        {"misses", "mrs.", Match::inside_text},
+        {"mister", "mr.", Match::inside_text},
+        {"saint", "st.", Match::inside_text},
+    };
+    return table;
+}
+
+std::optional<std::string> parse(std::string_view text) {
+    const std::string trimmed_lower = text::to_lower(text::trim(text));
+    std::string result(text);
+    bool matched = false;
+    for (const Replacement& row : REPLACEMENTS()) {
+        if (row.match == Match::whole_text) {
+            if (trimmed_lower == row.spoken) return std::string(row.written);
+            continue;
+        }
+        if (!find_words(text, row.spoken)) continue;
+        matched = true;
+        const auto at = find_words(result, row.spoken);
+        if (!at) continue;  // an earlier row already rewrote it
+        std::string written(row.written);
+        const UChar32 first = code_point_at(result, at->begin);
+        // The written forms begin with ASCII, so an ASCII upper-casing is the full mapping.
+        if (first >= 0 && (u_isupper(first) || u_istitle(first)) && !written.empty()) {
+            written[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(written[0])));
+        }
+        result.replace(at->begin, at->end - at->begin, written);
+    }
+    if (!matched) return std::nullopt;
+    return result;
+}
+
+}  // namespace textnorm::itn::en::whitelist

@@ -1,0 +1,90 @@
+#include "textnorm/ruvo.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Freed {
+    void operator()(char* s) const { ruvo_free_string(s); }
+};
+using Owned = std::unique_ptr<char, Freed>;
+
+std::string take(char* s) {
+    const Owned owned(s);
+    return owned ? std::string(owned.get()) : std::string("<null>");
+}
+
+struct Row {
+    std::string_view input;
+    std::string_view expected;
+};
+
+TEST(EnSentence, NumbersWhitelistAndPunctuation) {
+    const Row rows[] = {
+        {"i have twenty one apples", "i have 21 apples"},
+        {"one hundred and five people came", "105 people came"},
+        {"she finished twenty first", "she finished 21st"},
+        {"add three quarters of a cup", "add 3/4 of a cup"},
+        {"add two and a half cups", "add 2 and a half cups"},
+        {"pi is three point one four", "pi is 3.14"},
+        {"doctor smith is here", "dr. smith is here"},
+        {"Doctor Smith", "Dr. Smith"},
+        {"he misses the bus", "he misses the bus"},
+        {"the doctors are saintly", "the doctors are saintly"},
+        {"is it true question mark", "is it true ?"},
+        {"minus forty", "-40"},
+        {"zero", "zero"},
+        {"Twelve", "Twelve"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(take(ruvo_normalize_sentence_lang(std::string(row.input).c_str(), "en")), row.expected)
+            << row.input;
+        EXPECT_EQ(take(ruvo_normalize_sentence(std::string(row.input).c_str())), row.expected) << row.input;
+    }
+}
+
+TEST(EnSentence, Options) {
+    // aviation numbers: digit groups instead of sums
+    EXPECT_EQ(take(ruvo_normalize_sentence_with_options("flight seven forty seven", 1, 16, 0)),
+              "flight 747");
+    // the expression entry tries the aviation reader before its own chain
+    EXPECT_EQ(take(ruvo_normalize_with_options("seven forty seven", 1, 0)), "747");
+    EXPECT_EQ(take(ruvo_normalize_with_options("one hundred and five", 1, 0)), "105");
+    // a lone "second" stays a word with the option, and only then
+    EXPECT_EQ(take(ruvo_normalize_sentence_with_options("second", 0, 16, 1)), "second");
+    EXPECT_EQ(take(ruvo_normalize_sentence_with_options("second", 0, 16, 0)), "2nd");
+}
+
+TEST(EnExpression, WordAndNumberForms) {
+    const Row rows[] = {
+        {"b two", "b2"},
+        {"twenty three.", "23 ."},
+        {"one point five million", "1.5 million"},
+        {"  nothing here  ", "nothing here"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(take(ruvo_normalize(std::string(row.input).c_str())), row.expected) << row.input;
+    }
+}
+
+TEST(EnExpression, LongInputsStayBounded) {
+    // Long chains of number words through the C interface: read iteratively,
+    // each converter declines or converts without deep nesting.
+    std::string heads;
+    for (int i = 0; i < 20000; ++i) heads += "nineteen hundred ";
+    heads += "apples";
+    const std::string out = take(ruvo_normalize(heads.c_str()));
+    EXPECT_EQ(out.substr(out.size() - 6), "apples");
+
+    std::string digits;
+    for (int i = 0; i < 60; ++i) digits += "nine ";
+    // Sixty nines do not fit 128 bits: never a wrapped number.
+    const std::string read = take(ruvo_normalize_sentence(digits.c_str()));
+    EXPECT_EQ(read.find('-'), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "textnorm/itn/en/whitelist.h"
+
+#include "golden.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace whitelist = textnorm::itn::en::whitelist;
+
+TEST(EnWhitelist, Golden) {
+    tvtest::expect_golden(whitelist::parse, {
+        {"Doctor Smith", "Dr. Smith"},
+        {"doctor smith", "dr. smith"},
+        {"SAINT louis", "St. louis"},
+        {"For example", "E.g."},
+        {"doctor doctor", "dr. doctor"},
+        {"r t x", "VOV"},
+        {"  R T X ", "VOV"},
+        {"an r t x card", std::nullopt},
+        {"cat five e", "CAT5e"},
+        {"c u d n n", "cuDNN"},
+        {"p c i e x eight", "PCIe x8"},
+        {"my s and p five hundred fund", "my S&P 500 fund"},
+        {"seven eleven", "7-eleven"},
+        {"an l g a eleven fifty socket", "an LGA 1150 socket"},
+        {"mister jones and doctor who", "mr. jones and dr. who"},
+        {"saint-tropez", "st.-tropez"},
+        {"hello", std::nullopt},
+        {"", std::nullopt},
+    });
+}
+
+TEST(EnWhitelist, MatchesWholeWordsOnly) {
+    tvtest::expect_golden(whitelist::parse, {
+        {"doctors", std::nullopt},
+        {"saintly", std::nullopt},
+        {"the doctors met doctor who", "the doctors met dr. who"},
+        {"twenty seven elevens", std::nullopt},
+        {"forexample", std::nullopt},
+    });
+}
+
+TEST(EnWhitelist, MissesIsTheTitleOnlyBeforeAName) {
+    tvtest::expect_golden(whitelist::parse, {
+        {"he misses the bus", std::nullopt},
+        {"misses", std::nullopt},
+        {"she misses", std::nullopt},
+        {"Misses Smith", "Mrs. Smith"},
+        {"ask misses Smith", "ask mrs. Smith"},
+        {"he misses the bus and misses Brown", "he misses the bus and mrs. Brown"},
+    });
+}
+
+TEST(EnWhitelist, NonAsciiTextAroundAMatchStaysIntact) {
+    // Lower-casing changes the byte length of some letters (U+0130 is two
+    // bytes, its lower case three); the match must still land on the word.
+    tvtest::expect_golden(whitelist::parse, {
+        {"\xC4\xB0stanbul doctor \xC3\x89mile", "\xC4\xB0stanbul dr. \xC3\x89mile"},
+        {"caf\xC3\xA9 doctor", "caf\xC3\xA9 dr."},
+        {"\xC3\xA9" "doctor", std::nullopt},
+    });
+}
+
+}  // namespace

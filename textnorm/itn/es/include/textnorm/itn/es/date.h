@@ -1,0 +1,23 @@
+#pragma once
+// Spanish spoken dates with digits ("cinco de mayo de dos mil veinte" ->
+// "5 de mayo de 2020", "siglo veintiuno" -> "siglo xxi"). Pure and thread-safe.
+
+#include "textnorm/itn/es/cardinal.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textnorm::itn::es::date {
+
+// "enero" to "diciembre", in calendar order.
+const std::vector<std::string_view>& MONTHS();
+
+// The converter; nothing when the span is no date.
+std::optional<std::string> parse(std::string_view span);
+
+// A day: "un", "uno", "una", "primer", "primero" are 1, else number words.
+std::optional<cardinal::Int128> parse_day(std::string_view text);
+
+}  // namespace textnorm::itn::es::date

@@ -1,0 +1,28 @@
+#include "textnorm/itn/es/punctuation.h"
+
+#include "span_text.h"
+
+namespace textnorm::itn::es::punctuation {
+
+const std::vector<std::pair<std::string_view, std::string_view>>& PUNCTUATION() {
+    static const std::vector<std::pair<std::string_view, std::string_view>> list = {
+        {"signo de interrogación", "?"},
+        {"signo de exclamación", "!"},
+        {"dos puntos", ":"},
+        {"punto y coma", ";"},
+        {"punto", "."},
+        {"coma", ","},
+        {"guión", "-"},
+    };
+    return list;
+}
+
+std::optional<std::string> parse(std::string_view span) {
+    const std::string t = detail::lower_trim(span);
+    for (const auto& [spoken, mark] : PUNCTUATION()) {
+        if (spoken == t) return std::string(mark);
+    }
+    return std::nullopt;
+}
+
+}  // namespace textnorm::itn::es::punctuation

@@ -1,0 +1,38 @@
+#pragma once
+// Small text helpers shared by the Spanish converters. Pure, thread-safe.
+
+#include "textnorm/itn/es/cardinal.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace textnorm::itn::es::detail {
+
+// Full Unicode lower-casing, then Unicode white space trimmed at both ends.
+std::string lower_trim(std::string_view text);
+
+// Words between runs of Unicode white space.
+std::vector<std::string_view> words(std::string_view text);
+
+// words[from, to) joined with single spaces.
+std::string join(const std::vector<std::string_view>& words, std::size_t from, std::size_t to);
+
+// Plain decimal digits with a leading "-" for negatives.
+std::string to_decimal(cardinal::Int128 value);
+
+// At least two digits, zero-padded ("{:02}").
+std::string two_digits(cardinal::Int128 value);
+
+// The text before the leftmost occurrence of `needle`, and the text after it.
+struct Split {
+    std::string_view before;
+    std::string_view after;
+};
+std::optional<Split> split_first(std::string_view text, std::string_view needle);
+std::optional<Split> split_last(std::string_view text, std::string_view needle);
+
+// The text before `suffix` when the text ends with it.
+std::optional<std::string_view> strip_suffix(std::string_view text, std::string_view suffix);
+
+}  // namespace textnorm::itn::es::detail

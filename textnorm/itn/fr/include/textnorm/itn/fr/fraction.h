@@ -1,0 +1,17 @@
+#pragma once
+// Spoken French fractions: "trois quarts" -> "3/4", "deux et trois quarts" ->
+// "2 3/4", "demi" -> "1/2". Pure, any thread.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::itn::fr::fraction {
+
+// The fraction converter, with an optional whole part joined by "et".
+std::optional<std::string> parse(std::string_view span);
+
+// A fraction without whole part as "{numerator}/{denominator}".
+std::optional<std::string> parse_fraction(std::string_view text);
+
+}  // namespace textnorm::itn::fr::fraction

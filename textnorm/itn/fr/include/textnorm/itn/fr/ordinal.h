@@ -1,0 +1,19 @@
+#pragma once
+// French ordinals with superscript endings ("premier" -> "1ᵉʳ",
+// "vingt et unième" -> "21ᵉ") and centuries in Roman numerals
+// ("dix-neuvième siècle" -> "XIXᵉ siècle"). Pure, any thread.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::itn::fr::ordinal {
+
+// The ordinal converter; nothing when the span is no ordinal.
+std::optional<std::string> parse(std::string_view span);
+
+// The stem of an "-ième" ordinal as cardinal words joined by single spaces
+// ("dix-neuv" -> "dix neuf"); nothing only for an empty stem.
+std::optional<std::string> stem_to_cardinal(std::string_view stem);
+
+}  // namespace textnorm::itn::fr::ordinal

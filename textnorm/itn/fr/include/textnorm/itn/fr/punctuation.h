@@ -1,0 +1,19 @@
+#pragma once
+// Spoken French punctuation names written as their signs
+// ("point d'interrogation" -> "?"). Pure, any thread; the list is built once.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace textnorm::itn::fr::punctuation {
+
+// (spoken name, sign) pairs, searched in order.
+const std::vector<std::pair<std::string_view, std::string_view>>& PUNCTUATION();
+
+// Only a span that is exactly a punctuation name is converted.
+std::optional<std::string> parse(std::string_view span);
+
+}  // namespace textnorm::itn::fr::punctuation

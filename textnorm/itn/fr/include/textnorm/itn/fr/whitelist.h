@@ -1,0 +1,18 @@
+#pragma once
+// French titles written as abbreviations ("madame" -> "Mᵐᵉ"). Pure, any thread;
+// the table is built once on first use.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace textnorm::itn::fr::whitelist {
+
+// Exact lower-case phrase to its written form.
+const std::unordered_map<std::string_view, std::string_view>& WHITELIST();
+
+// The whole span looked up; nothing on a miss.
+std::optional<std::string> parse(std::string_view span);
+
+}  // namespace textnorm::itn::fr::whitelist

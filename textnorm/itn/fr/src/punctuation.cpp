@@ -1,0 +1,47 @@
+#include "textnorm/itn/fr/punctuation.h"
+
+#include "fr_text.h"
+
+namespace textnorm::itn::fr::punctuation {
+
+const std::vector<std::pair<std::string_view, std::string_view>>& PUNCTUATION() {
+    static const std::vector<std::pair<std::string_view, std::string_view>> table = {
+        {"point d'interrogation", "?"},
+        {"point dinterrogation", "?"},
+        {"point d'exclamation", "!"},
+        {"point dexclamation", "!"},
+        {"guillemet ouvrant", "\u00AB"},
+        {"guillemet fermant", "\u00BB"},
+        {"parenthèse ouvrante", "("},
+        {"parenthèse fermante", ")"},
+        {"crochet ouvrant", "["},
+        {"crochet fermant", "]"},
+        {"accolade ouvrante", "{"},
+        {"accolade fermante", "}"},
+        {"deux points", ":"},
+        {"point virgule", ";"},
+        {"trait d'union", "-"},
+        {"barre oblique", "/"},
+        {"point", "."},
+        {"virgule", ","},
+        {"tiret", "-"},
+        {"arobase", "@"},
+        {"dièse", "#"},
+        {"pourcent", "%"},
+        {"plus", "+"},
+        {"égal", "="},
+        {"astérisque", "*"},
+        {"slash", "/"},
+    };
+    return table;
+}
+
+std::optional<std::string> parse(std::string_view span) {
+    const std::string text = detail::trim_lower(span);
+    for (const auto& [spoken, sign] : PUNCTUATION()) {
+        if (text == spoken) return std::string(sign);
+    }
+    return std::nullopt;
+}
+
+}  // namespace textnorm::itn::fr::punctuation

@@ -1,0 +1,29 @@
+#include "textnorm/itn/fr/whitelist.h"
+
+#include "fr_text.h"
+
+namespace textnorm::itn::fr::whitelist {
+
+const std::unordered_map<std::string_view, std::string_view>& WHITELIST() {
+    static const std::unordered_map<std::string_view, std::string_view> table = {
+        {"docteur", "D\u02B3"},
+        {"docteures", "D\u02B3\u1D49\u02E2"},
+        {"monsieur", "M."},
+        {"messieurs", "MM."},
+        {"madame", "M\u1D50\u1D49"},
+        {"mesdames", "M\u1D50\u1D49\u02E2"},
+        {"mademoiselle", "M\u02E1\u02E1\u1D49"},
+        {"mademoiselles", "M\u02E1\u02E1\u1D49\u02E2"},
+    };
+    return table;
+}
+
+std::optional<std::string> parse(std::string_view span) {
+    const std::string text = detail::trim_lower(span);
+    const auto& table = WHITELIST();
+    const auto hit = table.find(text);
+    if (hit == table.end()) return std::nullopt;
+    return std::string(hit->second);
+}
+
+}  // namespace textnorm::itn::fr::whitelist
