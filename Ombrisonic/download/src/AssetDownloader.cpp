@@ -40,18 +40,6 @@ void requireNotHTML(const HttpResponse& response, std::string_view head, const s
     }
 }
 
-void throwUnlessCompleted(const detail::TransferResult& result) {
-    switch (result.ending) {
-        case detail::TransferResult::Ending::stopped:
-        case detail::TransferResult::Ending::abortedByCallback:
-            throw TransportError(TransportError::Code::cancelled, "cancelled");
-        case detail::TransferResult::Ending::failed:
-            std::rethrow_exception(result.error);
-        case detail::TransferResult::Ending::completed:
-            break;
-    }
-}
-
 }  // namespace
 
 Error::Error(std::string description, int statusCode)
@@ -100,7 +88,7 @@ fs::path ensure(const Descriptor& descriptor, const HubSession& session, const A
             const auto result =
                 detail::performTransfer(session.configuration(), plainRequest(descriptor.remoteURL), callbacks, stop);
             out.close();
-            throwUnlessCompleted(result);
+            detail::throwUnlessCompleted(result);
             if (!result.response) throw Error::invalidResponse(descriptor.description, -1);
             requireSuccess(*result.response, descriptor.description);
             requireNotHTML(*result.response, head, descriptor.description);

@@ -267,6 +267,18 @@ TransferResult performTransfer(const SessionConfiguration& configuration, const 
     return result;
 }
 
+void throwUnlessCompleted(const TransferResult& result) {
+    switch (result.ending) {
+        case TransferResult::Ending::stopped:
+        case TransferResult::Ending::abortedByCallback:
+            throw TransportError(TransportError::Code::cancelled, "cancelled");
+        case TransferResult::Ending::failed:
+            std::rethrow_exception(result.error);
+        case TransferResult::Ending::completed:
+            break;
+    }
+}
+
 }  // namespace ombrisonic::detail
 
 namespace ombrisonic::detail {

@@ -34,6 +34,10 @@ struct TransferResult {
 TransferResult performTransfer(const SessionConfiguration& configuration, const HttpRequest& request,
                                const TransferCallbacks& callbacks, std::stop_token stop);
 
+// Throws TransportError (cancelled) for a stopped or aborted transfer and
+// rethrows the transport failure; returns for a completed one.
+void throwUnlessCompleted(const TransferResult& result);
+
 }  // namespace ombrisonic::detail
 
 namespace ombrisonic::detail {

@@ -52,15 +52,7 @@ HttpBody HubSession::data(const HttpRequest& request, std::stop_token stop) cons
         return true;
     };
     auto result = detail::performTransfer(configuration_, request, callbacks, stop);
-    switch (result.ending) {
-        case detail::TransferResult::Ending::stopped:
-        case detail::TransferResult::Ending::abortedByCallback:
-            throw TransportError(TransportError::Code::cancelled, "cancelled");
-        case detail::TransferResult::Ending::failed:
-            std::rethrow_exception(result.error);
-        case detail::TransferResult::Ending::completed:
-            break;
-    }
+    detail::throwUnlessCompleted(result);
     if (!result.response) throw DownloadError::invalidResponse();
     body.response = std::move(*result.response);
     return body;

@@ -104,15 +104,7 @@ public:
 
         if (stalled_) throw DownloadError::stalled(path_, stallWindow_);
         if (writeError_) std::rethrow_exception(writeError_);
-        switch (result.ending) {
-            case detail::TransferResult::Ending::stopped:
-            case detail::TransferResult::Ending::abortedByCallback:
-                throw TransportError(TransportError::Code::cancelled, "cancelled");
-            case detail::TransferResult::Ending::failed:
-                std::rethrow_exception(result.error);
-            case detail::TransferResult::Ending::completed:
-                break;
-        }
+        detail::throwUnlessCompleted(result);
         if (!result.response) throw DownloadError::invalidResponse();
         return *result.response;
     }

@@ -1,7 +1,7 @@
 // German inverse normalization end to end: the built-in chain through the
 // flat interface and the expression entry.
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 #include "textnorm/lib.h"
 #include "textnorm/ruvo.h"
 
@@ -20,7 +20,7 @@ std::optional<std::string> sentence(const char* text) {
 }
 
 TEST(DeSentence, FlatInterfaceTable) {
-    const detest::Golden rows[] = {
+    const textnorm::test_support::OptionalGolden rows[] = {
         {"ich habe zwanzig euro", "ich habe €20"},
         {"es ist drei uhr zehn", "es ist 03:10 Uhr"},
         {"das ist zum beispiel gut", "das ist z.B. gut"},
@@ -45,11 +45,11 @@ TEST(DeSentence, FlatInterfaceTable) {
         {"schick es an name at host punkt de mit zwanzig euro",
          "schick es an name@host.de mit €20"},
     };
-    detest::expect_table(sentence, rows);
+    textnorm::test_support::expect_table(sentence, rows);
 }
 
 TEST(DeSentence, ExpressionEntry) {
-    const detest::Golden rows[] = {
+    const textnorm::test_support::OptionalGolden rows[] = {
         {"zwanzig euro", "€20"},
         {"fragezeichen", "?"},
         {"eins", "eins"},
@@ -57,7 +57,7 @@ TEST(DeSentence, ExpressionEntry) {
         {"zwanzig euro.", "€20 ."},
         {"hallo welt", "hallo welt"},
     };
-    detest::expect_table([](std::string_view text) -> std::optional<std::string> {
+    textnorm::test_support::expect_table([](std::string_view text) -> std::optional<std::string> {
         return textnorm::normalize_with_lang(text, "de");
     }, rows);
 }

@@ -1,15 +1,15 @@
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 #include "textnorm/itn/de/date.h"
 #include "textnorm/itn/de/measure.h"
 #include "textnorm/itn/de/time.h"
 
 namespace de = textnorm::itn::de;
-using detest::Golden;
+using textnorm::test_support::OptionalGolden;
 
 namespace {
 
 TEST(DeMeasure, GoldenTable) {
-    const Golden rows[] = {
+    const OptionalGolden rows[] = {
         {"fünf kilometer", "5 km"},
         {"Fünf Kilometer", "5 km"},
         {"fünfkilometer", "5 km"},
@@ -36,7 +36,7 @@ TEST(DeMeasure, GoldenTable) {
         {"zwölf fuß", "12 ft"},
         {"drei äpfel meter", std::nullopt},
     };
-    detest::expect_table(de::measure::parse, rows);
+    textnorm::test_support::expect_table(de::measure::parse, rows);
 }
 
 TEST(DeMeasure, NumberReader) {
@@ -48,7 +48,7 @@ TEST(DeMeasure, NumberReader) {
 }
 
 TEST(DeDate, GoldenTable) {
-    const Golden rows[] = {
+    const OptionalGolden rows[] = {
         {"erster januar", "1. Jan."},
         {"Erster Januar", "1. Jan."},
         {"erster januar zweitausendzwanzig", "1. Jan. 2020"},
@@ -72,7 +72,7 @@ TEST(DeDate, GoldenTable) {
         {"fünf", std::nullopt},
         {"neun achtzig", std::nullopt},
     };
-    detest::expect_table(de::date::parse, rows);
+    textnorm::test_support::expect_table(de::date::parse, rows);
 }
 
 TEST(DeDate, DayAndYearReaders) {
@@ -93,7 +93,7 @@ TEST(DeDate, DayAndYearReaders) {
 }
 
 TEST(DeTime, GoldenTable) {
-    const Golden rows[] = {
+    const OptionalGolden rows[] = {
         {"drei", std::nullopt},
         {"drei uhr", "3 Uhr"},
         {"Drei Uhr", "3 Uhr"},
@@ -129,7 +129,7 @@ TEST(DeTime, GoldenTable) {
         {"dreiuhrzehnutc", "03:10 Uhr utc"},
         {"dreiuhrsiebzigutc", std::nullopt},
     };
-    detest::expect_table(de::time::parse, rows);
+    textnorm::test_support::expect_table(de::time::parse, rows);
 }
 
 // Minutes before "vor" and "nach" count 1 to 59; more is no clock time.

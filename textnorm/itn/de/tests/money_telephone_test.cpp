@@ -1,14 +1,14 @@
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 #include "textnorm/itn/de/money.h"
 #include "textnorm/itn/de/telephone.h"
 
 namespace de = textnorm::itn::de;
-using detest::Golden;
+using textnorm::test_support::OptionalGolden;
 
 namespace {
 
 TEST(DeMoney, GoldenTable) {
-    const Golden rows[] = {
+    const OptionalGolden rows[] = {
         {"zwanzig euro", "€20"},
         {"zwanzig euros", "€20"},
         {"ein pfund", "£1"},
@@ -38,12 +38,12 @@ TEST(DeMoney, GoldenTable) {
         {"Zwanzig Euro", "€20"},
         {"drei äpfel", std::nullopt},
     };
-    detest::expect_table(de::money::parse, rows);
+    textnorm::test_support::expect_table(de::money::parse, rows);
 }
 
 // A cent value of 100 or more cannot follow the decimal comma.
 TEST(DeMoney, CentsOfHundredOrMoreStayUnconverted) {
-    const Golden rows[] = {
+    const OptionalGolden rows[] = {
         {"fünf euro hundertfünfzig", std::nullopt},
         {"fünf euro hundert cent", std::nullopt},
         {"fünf euro hundertfünfzig cent", std::nullopt},
@@ -51,7 +51,7 @@ TEST(DeMoney, CentsOfHundredOrMoreStayUnconverted) {
         {"fünf euro neunundneunzig", "€5,99"},
         {"fünf euro neunundneunzig cent", "€5,99"},
     };
-    detest::expect_table(de::money::parse, rows);
+    textnorm::test_support::expect_table(de::money::parse, rows);
 }
 
 TEST(DeMoney, Helpers) {
@@ -65,7 +65,7 @@ TEST(DeMoney, Helpers) {
 }
 
 TEST(DeTelephone, GoldenTable) {
-    const Golden rows[] = {
+    const OptionalGolden rows[] = {
         {"null drei null eins zwei drei", std::nullopt},
         {"null drei null eins zwei drei vier", "030-1234"},
         {"eins zwei drei vier fünf sechs sieben acht", "1234-5678"},
@@ -80,7 +80,7 @@ TEST(DeTelephone, GoldenTable) {
         {"eine zwei drei vier fünf sechs sieben", "123-4567"},
         {"Null Drei Null Eins Zwei Drei Vier", "030-1234"},
     };
-    detest::expect_table(de::telephone::parse, rows);
+    textnorm::test_support::expect_table(de::telephone::parse, rows);
 }
 
 }  // namespace

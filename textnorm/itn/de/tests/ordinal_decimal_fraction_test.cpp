@@ -1,15 +1,15 @@
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 #include "textnorm/itn/de/decimal.h"
 #include "textnorm/itn/de/fraction.h"
 #include "textnorm/itn/de/ordinal.h"
 
 namespace de = textnorm::itn::de;
-using detest::Golden;
+using textnorm::test_support::OptionalGolden;
 
 namespace {
 
 TEST(DeOrdinal, GoldenTable) {
-    const Golden rows[] = {
+    const OptionalGolden rows[] = {
         {"erste", "erste"},
         {"Dritte", "dritte"},
         {"neuntes", "neuntes"},
@@ -34,11 +34,11 @@ TEST(DeOrdinal, GoldenTable) {
         {"", std::nullopt},
         {"achtzehnte", "18."},
     };
-    detest::expect_table(de::ordinal::parse, rows);
+    textnorm::test_support::expect_table(de::ordinal::parse, rows);
 }
 
 TEST(DeDecimal, GoldenTable) {
-    const Golden rows[] = {
+    const OptionalGolden rows[] = {
         {"drei komma eins vier", "3,14"},
         {"null komma fünf", "0,5"},
         {"komma fünf", "0,5"},
@@ -57,11 +57,11 @@ TEST(DeDecimal, GoldenTable) {
         {"minus zwei millionen", std::nullopt},
         {"drei", std::nullopt},
     };
-    detest::expect_table(de::decimal::parse, rows);
+    textnorm::test_support::expect_table(de::decimal::parse, rows);
 }
 
 TEST(DeFraction, GoldenTable) {
-    const Golden rows[] = {
+    const OptionalGolden rows[] = {
         {"drei viertel", "3/4"},
         {"ein halb", "1/2"},
         {"null drittel", "0/3"},
@@ -79,7 +79,7 @@ TEST(DeFraction, GoldenTable) {
         {"drei äpfel viertel", std::nullopt},
         {"", std::nullopt},
     };
-    detest::expect_table(de::fraction::parse, rows);
+    textnorm::test_support::expect_table(de::fraction::parse, rows);
 }
 
 TEST(DeFraction, DenominatorValues) {

@@ -1,15 +1,15 @@
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 #include "textnorm/itn/de/electronic.h"
 #include "textnorm/itn/de/punctuation.h"
 #include "textnorm/itn/de/whitelist.h"
 
 namespace de = textnorm::itn::de;
-using detest::Golden;
+using textnorm::test_support::OptionalGolden;
 
 namespace {
 
 TEST(DeWhitelist, GoldenTable) {
-    const Golden rows[] = {
+    const OptionalGolden rows[] = {
         {"Zum Beispiel", "z.B."},
         {"das heisst", "d.h."},
         {"das heißt", "d.h."},
@@ -26,7 +26,7 @@ TEST(DeWhitelist, GoldenTable) {
         {"  nummer ", "Nr."},
         {"", std::nullopt},
     };
-    detest::expect_table(de::whitelist::parse, rows);
+    textnorm::test_support::expect_table(de::whitelist::parse, rows);
 }
 
 TEST(DeWhitelist, LengthChangingLowerCaseOnlyMatchesWholePhrases) {
@@ -46,7 +46,7 @@ TEST(DeWhitelist, TablesKeepTheirOrder) {
 }
 
 TEST(DePunctuation, GoldenTable) {
-    const Golden rows[] = {
+    const OptionalGolden rows[] = {
         {"Fragezeichen", "?"},
         {"ausrufezeichen", "!"},
         {"punkt", "."},
@@ -56,11 +56,11 @@ TEST(DePunctuation, GoldenTable) {
         {"anführungszeichen", "\""},
         {"", std::nullopt},
     };
-    detest::expect_table(de::punctuation::parse, rows);
+    textnorm::test_support::expect_table(de::punctuation::parse, rows);
 }
 
 TEST(DeElectronic, GoldenTable) {
-    const Golden rows[] = {
+    const OptionalGolden rows[] = {
         {"a punkt b", "a.b"},
         {"a punkt", std::nullopt},
         {"doppelpunkt", std::nullopt},
@@ -74,13 +74,13 @@ TEST(DeElectronic, GoldenTable) {
         {"name at host punkt de", "name@host.de"},
         {"a b c", std::nullopt},
     };
-    detest::expect_table(de::electronic::parse, rows);
+    textnorm::test_support::expect_table(de::electronic::parse, rows);
 }
 
 // Words of the sentence in front of a spoken address are not glued into the
 // name; they keep their letter case.
 TEST(DeElectronic, SentenceWordsStayOutOfTheAddress) {
-    const Golden rows[] = {
+    const OptionalGolden rows[] = {
         {"schreib an name at host punkt de", "schreib an name@host.de"},
         {"Schreib An Max Punkt Muster at Web Punkt DE", "Schreib An max.muster@web.de"},
         {"meine adresse ist info eins at firma punkt de", "meine adresse ist info1@firma.de"},
@@ -108,7 +108,7 @@ TEST(DeElectronic, SentenceWordsStayOutOfTheAddress) {
         {"w w w punkt host punkt de", "www.host.de"},
         {"die punkt zahl", std::nullopt},
     };
-    detest::expect_table(de::electronic::parse, rows);
+    textnorm::test_support::expect_table(de::electronic::parse, rows);
 }
 
 }  // namespace

@@ -47,6 +47,22 @@ bool is_trigger(std::string_view w) {
     return digit_of(w) || w == "double" || w == "triple" || is_teen(w) || is_tens(w);
 }
 
+// "double <word>": the word's digit or number written twice. False when the
+// word reads as neither.
+bool append_doubled(std::string_view word, std::string& out) {
+    if (const auto d = digit_of(word)) {
+        out.append(2, *d);
+        return true;
+    }
+    if (const auto v = read(word)) {
+        const std::string s = to_decimal(*v);
+        out += s;
+        out += s;
+        return true;
+    }
+    return false;
+}
+
 // The reader of one dotted piece: "double" repeats, no "triple", and a
 // two-word reading is tried before the word alone.
 std::optional<std::string> dotted_piece(std::string_view piece) {
@@ -57,19 +73,9 @@ std::optional<std::string> dotted_piece(std::string_view piece) {
     while (i < words.size()) {
         const std::string_view w = words[i];
         const bool has_next = i + 1 < words.size();
-        if (w == "double" && has_next) {
-            if (const auto d = digit_of(words[i + 1])) {
-                out.append(2, *d);
-                i += 2;
-                continue;
-            }
-            if (const auto v = read(words[i + 1])) {
-                const std::string s = to_decimal(*v);
-                out += s;
-                out += s;
-                i += 2;
-                continue;
-            }
+        if (w == "double" && has_next && append_doubled(words[i + 1], out)) {
+            i += 2;
+            continue;
         }
         if (const auto d = digit_of(w)) {
             out += *d;
@@ -300,19 +306,9 @@ std::optional<std::string> words_to_digits(std::string_view text) {
     while (i < words.size()) {
         const std::string_view w = words[i];
         const bool has_next = i + 1 < words.size();
-        if (w == "double" && has_next) {
-            if (const auto d = digit_of(words[i + 1])) {
-                out.append(2, *d);
-                i += 2;
-                continue;
-            }
-            if (const auto v = read(words[i + 1])) {
-                const std::string s = to_decimal(*v);
-                out += s;
-                out += s;
-                i += 2;
-                continue;
-            }
+        if (w == "double" && has_next && append_doubled(words[i + 1], out)) {
+            i += 2;
+            continue;
         }
         if (w == "triple" && has_next) {
             if (const auto d = digit_of(words[i + 1])) {

@@ -1,14 +1,14 @@
 #include "textnorm/itn/es/date.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 namespace date = textnorm::itn::es::date;
-using es_golden::Case;
+using textnorm::test_support::OptionalGolden;
 
 namespace {
 
 TEST(EsDateParse, GoldenTable) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"siglo veintiuno", "siglo xxi"},
         {"siglo quince", "siglo xv"},
         {"siglo tres mil novecientos noventa y nueve", "siglo mmmcmxcix"},
@@ -31,7 +31,7 @@ TEST(EsDateParse, GoldenTable) {
         {"Cinco de Mayo", "5 de mayo"},
         {"cinco de setiembre", std::nullopt},
     };
-    es_golden::expect_all(date::parse, cases);
+    textnorm::test_support::expect_table(date::parse, cases);
     EXPECT_EQ(date::MONTHS().size(), 12u);
 }
 

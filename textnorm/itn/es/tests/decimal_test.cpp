@@ -1,14 +1,14 @@
 #include "textnorm/itn/es/decimal.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 namespace decimal = textnorm::itn::es::decimal;
-using es_golden::Case;
+using textnorm::test_support::OptionalGolden;
 
 namespace {
 
 TEST(EsDecimalParse, GoldenTable) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"tres coma catorce", "3,14"},
         {"uno punto cinco", "1.5"},
         {"punto cinco", ".5"},
@@ -34,7 +34,7 @@ TEST(EsDecimalParse, GoldenTable) {
         {"hola millones", std::nullopt},
         {"nada coma cinco", std::nullopt},
     };
-    es_golden::expect_all(decimal::parse, cases);
+    textnorm::test_support::expect_table(decimal::parse, cases);
 }
 
 TEST(EsDecimalFractionDigits, Groups) {

@@ -1,14 +1,14 @@
 #include "textnorm/itn/es/electronic.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 namespace electronic = textnorm::itn::es::electronic;
-using es_golden::Case;
+using textnorm::test_support::OptionalGolden;
 
 namespace {
 
 TEST(EsElectronicParse, GoldenTable) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"juan arroba correo", "juan@correo"},
         {"Juan Arroba Correo", "juan@correo"},
         {"ana punto pérez arroba correo", "ana.pérez@correo"},
@@ -31,13 +31,13 @@ TEST(EsElectronicParse, GoldenTable) {
         {"pagina signo igual dos arroba x", "pagina=2@x"},
         {"a guion b arroba c", "a-b@c"},
     };
-    es_golden::expect_all(electronic::parse, cases);
+    textnorm::test_support::expect_table(electronic::parse, cases);
 }
 
 // The words of a sentence around an address keep their spoken form: the user
 // name starts after the last sentence word and the host ends before the next.
 TEST(EsElectronicParse, SentenceWordsStayOutsideTheAddress) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"escribe a juan arroba correo punto com", "escribe a juan@correo.com"},
         {"Escribe a Juan arroba correo punto com", "Escribe a juan@correo.com"},
         {"mi correo es ana punto pérez arroba ejemplo punto es",
@@ -53,13 +53,13 @@ TEST(EsElectronicParse, SentenceWordsStayOutsideTheAddress) {
         {"arroba correo punto com", std::nullopt},
         {"escribe a juan arroba", std::nullopt},
     };
-    es_golden::expect_all(electronic::parse, cases);
+    textnorm::test_support::expect_table(electronic::parse, cases);
 }
 
 // Without "arroba", a name or path starts with a symbol, a spelled character or
 // a word tied to the next by a symbol, and ends before a sentence word.
 TEST(EsElectronicParse, DottedNameKeepsTheSentence) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"visita ejemplo punto com barra fotos", std::nullopt},
         {"ejemplo punto com barra fotos y más", "ejemplo.com/fotos y más"},
         {"barra home barra juan", "/home/juan"},
@@ -68,7 +68,7 @@ TEST(EsElectronicParse, DottedNameKeepsTheSentence) {
         {"ejemplo punto com y luego barra", std::nullopt},
         {"compré diez arrobas de trigo", std::nullopt},
     };
-    es_golden::expect_all(electronic::parse, cases);
+    textnorm::test_support::expect_table(electronic::parse, cases);
 }
 
 }  // namespace

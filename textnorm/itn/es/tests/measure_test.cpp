@@ -1,14 +1,14 @@
 #include "textnorm/itn/es/measure.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 namespace measure = textnorm::itn::es::measure;
-using es_golden::Case;
+using textnorm::test_support::OptionalGolden;
 
 namespace {
 
 TEST(EsMeasureParse, GoldenTable) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"cinco kilómetros", "5 km"},
         {"cinco metros", "5 m"},
         {"cien kilómetros por hora", "100 kph"},
@@ -44,7 +44,7 @@ TEST(EsMeasureParse, GoldenTable) {
         // Larger than a signed 64-bit value.
         {"diez trillones kilos", std::nullopt},
     };
-    es_golden::expect_all(measure::parse, cases);
+    textnorm::test_support::expect_table(measure::parse, cases);
     EXPECT_EQ(measure::UNITS().size(), 20u);
 }
 

@@ -1,14 +1,14 @@
 #include "textnorm/itn/es/money.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 namespace money = textnorm::itn::es::money;
-using es_golden::Case;
+using textnorm::test_support::OptionalGolden;
 
 namespace {
 
 TEST(EsMoneyParse, GoldenTable) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"dólares", std::nullopt},
         {"cinco", std::nullopt},
         {"cinco dólares", "$5"},
@@ -39,13 +39,13 @@ TEST(EsMoneyParse, GoldenTable) {
         {"Cinco Dólares", "$5"},
         {"muchos dólares", std::nullopt},
     };
-    es_golden::expect_all(money::parse, cases);
+    textnorm::test_support::expect_table(money::parse, cases);
 }
 
 // A cent value of 100 or more is no amount with cents: the phrase is left alone
 // instead of being written as "$5,150".
 TEST(EsMoneyParse, HundredCentsOrMoreIsDeclined) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"cinco dólares ciento cincuenta", std::nullopt},
         {"cinco dólares con ciento cincuenta centavos", std::nullopt},
         {"cinco dólares con ciento cincuenta", std::nullopt},
@@ -54,7 +54,7 @@ TEST(EsMoneyParse, HundredCentsOrMoreIsDeclined) {
         {"cinco dólares noventa y nueve", "$5,99"},
         {"noventa y nueve centavos", "$0,99"},
     };
-    es_golden::expect_all(money::parse, cases);
+    textnorm::test_support::expect_table(money::parse, cases);
 }
 
 TEST(EsMoneyFallbacks, EachPatternAlone) {

@@ -3,15 +3,15 @@
 #include "textnorm/itn/es/punctuation.h"
 #include "textnorm/itn/es/whitelist.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 namespace es = textnorm::itn::es;
-using es_golden::Case;
+using textnorm::test_support::OptionalGolden;
 
 namespace {
 
 TEST(EsWhitelistParse, GoldenTable) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"Señor", "Sr."},
         {"estados unidos", "EE. UU."},
         {"por ejemplo", "p.ej."},
@@ -21,12 +21,12 @@ TEST(EsWhitelistParse, GoldenTable) {
         {"ustedes y usted", "Uds. y usted"},
         {"nada", std::nullopt},
     };
-    es_golden::expect_all(es::whitelist::parse, cases);
+    textnorm::test_support::expect_table(es::whitelist::parse, cases);
     EXPECT_EQ(es::whitelist::WHITELIST().size(), 10u);
 }
 
 TEST(EsPunctuationParse, GoldenTable) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"Coma", ","},
         {"una coma", std::nullopt},
         {"punto y coma", ";"},
@@ -37,11 +37,11 @@ TEST(EsPunctuationParse, GoldenTable) {
         {"guión", "-"},
         {"guion", std::nullopt},
     };
-    es_golden::expect_all(es::punctuation::parse, cases);
+    textnorm::test_support::expect_table(es::punctuation::parse, cases);
 }
 
 TEST(EsOrdinalParse, GoldenTable) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"primero", "primero"},
         {"tercer", "tercer"},
         {"décimo", "10.º"},
@@ -57,7 +57,7 @@ TEST(EsOrdinalParse, GoldenTable) {
         {"décimo nada", std::nullopt},
         {"cuatro", std::nullopt},
     };
-    es_golden::expect_all(es::ordinal::parse, cases);
+    textnorm::test_support::expect_table(es::ordinal::parse, cases);
     EXPECT_EQ(es::ordinal::ORDINALS().size(), 32u);
     EXPECT_EQ(es::ordinal::ORDINAL_UNITS().size(), 22u);
     EXPECT_EQ(es::ordinal::PASSTHROUGH().size(), 20u);
@@ -66,7 +66,7 @@ TEST(EsOrdinalParse, GoldenTable) {
 }
 
 TEST(EsFractionParse, GoldenTable) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"un medio", "un medio"},
         {"Un Cuarto", "un cuarto"},
         {"tres cuartos", "3/4"},
@@ -91,7 +91,7 @@ TEST(EsFractionParse, GoldenTable) {
         {"tres y cuarto", "3 1/4"},
         {"menos dos y media", "-2 1/2"},
     };
-    es_golden::expect_all(es::fraction::parse, cases);
+    textnorm::test_support::expect_table(es::fraction::parse, cases);
 }
 
 }  // namespace

@@ -1,14 +1,14 @@
 #include "textnorm/itn/es/telephone.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 namespace telephone = textnorm::itn::es::telephone;
-using es_golden::Case;
+using textnorm::test_support::OptionalGolden;
 
 namespace {
 
 TEST(EsTelephoneParse, GoldenTable) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"seis uno dos tres cuatro cinco seis siete ocho", "612-345-678"},
         {"seis uno dos tres cuatro cinco seis siete ocho nueve", "612-345-6789"},
         {"doce treinta y cuatro cincuenta y seis", "123456"},
@@ -27,7 +27,7 @@ TEST(EsTelephoneParse, GoldenTable) {
         {"uno dos extensión nada", std::nullopt},
         {"uno y", std::nullopt},
     };
-    es_golden::expect_all(telephone::parse, cases);
+    textnorm::test_support::expect_table(telephone::parse, cases);
 }
 
 TEST(EsTelephoneDigits, WritesOneDigitPerValue) {

@@ -1,14 +1,14 @@
 #include "textnorm/itn/es/time.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 namespace es_time = textnorm::itn::es::time;
-using es_golden::Case;
+using textnorm::test_support::OptionalGolden;
 
 namespace {
 
 TEST(EsTimeParse, GoldenTable) {
-    const Case cases[] = {
+    const OptionalGolden cases[] = {
         {"las cinco y media", "las 5:30"},
         {"la una y cuarto", "la 1:15"},
         {"las una y cuarto", "la 1:15"},
@@ -40,7 +40,7 @@ TEST(EsTimeParse, GoldenTable) {
         // An hour too large for the clock arithmetic is no time.
         {"las un trillón menos cuarto", std::nullopt},
     };
-    es_golden::expect_all(es_time::parse, cases);
+    textnorm::test_support::expect_table(es_time::parse, cases);
 }
 
 TEST(EsTimeFormat, WholeHoursAndPeriods) {

@@ -1,6 +1,6 @@
 #include "textnorm/itn/ja/cardinal.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,7 @@ TEST(JaFormatWithCommas, GroupsThreeDigitsFromTheRight) {
 }
 
 TEST(JaReplaceKanjiNumbers, ConvertsEveryRunThatParses) {
-    const jatest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"三千五百円", "3,500円"},
         {"一万", "10,000"},
         {"九百", "900"},
@@ -147,7 +147,7 @@ TEST(JaReplaceKanjiNumbers, ConvertsEveryRunThatParses) {
         {"abc 123", "abc 123"},
         {"一兆一兆円", "一兆一兆円"},
     };
-    jatest::expect_table(cardinal::replace_kanji_numbers, table);
+    textnorm::test_support::expect_table(cardinal::replace_kanji_numbers, table);
 }
 
 TEST(JaNumeralCharacters, RecogniseExactlyTheSeventeen) {

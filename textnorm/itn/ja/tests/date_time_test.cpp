@@ -1,7 +1,7 @@
 #include "textnorm/itn/ja/date.h"
 #include "textnorm/itn/ja/time.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace ja = textnorm::itn::ja;
 namespace {
 
 TEST(JaDate, WritesDateNumbersInPlainDigits) {
-    const jatest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"二千二十四年十二月二十五日", "2024年12月25日"},
         {"二十一世紀", "21世紀"},
         {"九十年代", "90年代"},
@@ -34,23 +34,23 @@ TEST(JaDate, WritesDateNumbersInPlainDigits) {
         {"三から", "三から"},
         {"", ""},
     };
-    jatest::expect_table(ja::date::process, table);
+    textnorm::test_support::expect_table(ja::date::process, table);
 }
 
 TEST(JaDate, ConvertBeforeSuffixTakesOnlyTheRunDirectlyBefore) {
-    const jatest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"第三章と十五章", "第3章と15章"},
         {"三章三章", "3章3章"},
         {"章", "章"},
         {"二〇章", "二〇章"},
         {"三つ章", "三つ章"},
     };
-    jatest::expect_table([](std::string_view text) { return ja::date::convert_before_suffix(text, "章"); },
-                         table);
+    textnorm::test_support::expect_table(
+        [](std::string_view text) { return ja::date::convert_before_suffix(text, "章"); }, table);
 }
 
 TEST(JaTime, WritesHoursAndMinutesInPlainDigits) {
-    const jatest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"十時三十分", "10時30分"},
         {"午後三時", "午後3時"},
         {"零時", "0時"},
@@ -68,7 +68,7 @@ TEST(JaTime, WritesHoursAndMinutesInPlainDigits) {
         {"二〇時", "二〇時"},
         {"", ""},
     };
-    jatest::expect_table(ja::time::process, table);
+    textnorm::test_support::expect_table(ja::time::process, table);
 }
 
 }  // namespace

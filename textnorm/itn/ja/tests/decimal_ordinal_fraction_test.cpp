@@ -2,7 +2,7 @@
 #include "textnorm/itn/ja/fraction.h"
 #include "textnorm/itn/ja/ordinal.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace ja = textnorm::itn::ja;
 namespace {
 
 TEST(JaDecimal, ReadsPointAndDigitByDigitFractions) {
-    const jatest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"三点五", "3.5"},
         {"零点五", "0.5"},
         {"十二点三四", "12.34"},
@@ -32,7 +32,7 @@ TEST(JaDecimal, ReadsPointAndDigitByDigitFractions) {
         {"三点五十", "三点五十"},
         {"", ""},
     };
-    jatest::expect_table(ja::decimal::process, table);
+    textnorm::test_support::expect_table(ja::decimal::process, table);
 }
 
 TEST(JaDecimal, ParseDecimalReportsTheBytesConsumed) {
@@ -46,7 +46,7 @@ TEST(JaDecimal, ParseDecimalReportsTheBytesConsumed) {
 }
 
 TEST(JaOrdinal, WritesOrdinalNumbersInPlainDigits) {
-    const jatest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"三番目", "3番目"},
         {"第三", "第3"},
         {"第十二回", "第12回"},
@@ -58,11 +58,11 @@ TEST(JaOrdinal, WritesOrdinalNumbersInPlainDigits) {
         {"第一と第二", "第1と第2"},
         {"", ""},
     };
-    jatest::expect_table(ja::ordinal::process, table);
+    textnorm::test_support::expect_table(ja::ordinal::process, table);
 }
 
 TEST(JaFraction, WritesNumeratorFirst) {
-    const jatest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"三分の一", "1/3"},
         {"四分の三", "3/4"},
         {"十分の七", "7/10"},
@@ -83,7 +83,7 @@ TEST(JaFraction, WritesNumeratorFirst) {
         {"彼は二と言ったが三分の一", "彼は二と言ったが1/3"},
         {"", ""},
     };
-    jatest::expect_table(ja::fraction::process, table);
+    textnorm::test_support::expect_table(ja::fraction::process, table);
 }
 
 }  // namespace

@@ -202,6 +202,33 @@ std::optional<std::string> format_ordinal_chars(std::u32string_view s) {
     return format_numeral(s, true);
 }
 
+std::string rewrite_numeral_runs(std::string_view text, std::optional<char32_t> lead,
+                                 std::optional<std::string> (*write)(std::u32string_view)) {
+    const Chars chars = decode(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    while (i < chars.size()) {
+        if (lead ? chars[i] != *lead : !is_numeral(chars[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t first = lead ? i + 1 : i;
+        const std::size_t end = numeral_run_end(chars, first);
+        if (end > first) {
+            if (auto written = write(chars.view(first, end))) {
+                out.append(chars.bytes(text, copied, first));
+                out.append(*written);
+                copied = end;
+            }
+        }
+        i = end;
+    }
+    out.append(chars.bytes(text, copied, chars.size()));
+    return out;
+}
+
 }  // namespace detail
 
 namespace cardinal {
@@ -248,26 +275,7 @@ std::optional<std::string> format_zh_money(std::string_view text) {
 }
 
 std::string replace_zh_numbers(std::string_view text) {
-    const detail::Chars chars = detail::decode(text);
-    std::string out;
-    out.reserve(text.size());
-    std::size_t copied = 0;
-    std::size_t i = 0;
-    while (i < chars.size()) {
-        if (!detail::is_numeral(chars[i])) {
-            ++i;
-            continue;
-        }
-        const std::size_t end = detail::numeral_run_end(chars, i);
-        if (auto written = detail::format_cardinal_chars(chars.view(i, end))) {
-            out.append(chars.bytes(text, copied, i));
-            out.append(*written);
-            copied = end;
-        }
-        i = end;
-    }
-    out.append(chars.bytes(text, copied, chars.size()));
-    return out;
+    return detail::rewrite_numeral_runs(text, std::nullopt, detail::format_cardinal_chars);
 }
 
 }  // namespace cardinal

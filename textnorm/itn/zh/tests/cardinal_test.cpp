@@ -1,6 +1,6 @@
 #include "textnorm/itn/zh/cardinal.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -145,7 +145,7 @@ TEST(ZhCardinal, CardinalOrdinalAndMoneyFormattersDiffer) {
 }
 
 TEST(ZhCardinal, RewritesEveryNumeralRun) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"我有三万五千块", "我有35,000块"},
         {"两千零二十四", "2,024"},
         {"九百", "900"},
@@ -171,7 +171,7 @@ TEST(ZhCardinal, RewritesEveryNumeralRun) {
         {"三个和五个", "3个和5个"},
         {"abc 十 def", "abc 10 def"},
     };
-    zhtest::expect_table(cardinal::replace_zh_numbers, table);
+    textnorm::test_support::expect_table(cardinal::replace_zh_numbers, table);
 }
 
 TEST(ZhCardinal, IllFormedBytesPassThrough) {

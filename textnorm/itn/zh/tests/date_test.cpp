@@ -1,6 +1,6 @@
 #include "textnorm/itn/zh/date.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace date = textnorm::itn::zh::date;
 namespace {
 
 TEST(ZhDate, YearsDigitByDigitMonthsAndDaysAsNumbers) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"二〇二四年", "2024年"},
         {"二零二四年", "2024年"},
         {"一九四九年十月一日", "1949年10月1日"},
@@ -25,33 +25,33 @@ TEST(ZhDate, YearsDigitByDigitMonthsAndDaysAsNumbers) {
         {"五年", "5年"},
         {"两年", "2年"},
     };
-    zhtest::expect_table(date::process, table);
+    textnorm::test_support::expect_table(date::process, table);
 }
 
 TEST(ZhDate, MultipliersAreNoYearDigits) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"十年", "十年"},
         {"二十年前", "二十年前"},
         {"一万年", "一万年"},
         {"一二月", "一二月"},
     };
-    zhtest::expect_table(date::process, table);
+    textnorm::test_support::expect_table(date::process, table);
 }
 
 TEST(ZhDate, EraWords) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"纪元前二二一年", "公元前221年"},
         {"纪元二〇二四年", "公元2024年"},
         {"公元前二二一年", "公元前221年"},
     };
-    zhtest::expect_table(date::process, table);
+    textnorm::test_support::expect_table(date::process, table);
 }
 
 TEST(ZhDate, WordsWithoutNumbersStay) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"星期日", "星期日"}, {"今日", "今日"}, {"三个月", "三个月"}, {"年", "年"}, {"", ""},
     };
-    zhtest::expect_table(date::process, table);
+    textnorm::test_support::expect_table(date::process, table);
 }
 
 TEST(ZhDate, ConvertBeforeSuffix) {

@@ -1,6 +1,6 @@
 #include "textnorm/itn/zh/decimal.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace decimal = textnorm::itn::zh::decimal;
 namespace {
 
 TEST(ZhDecimal, RewritesDecimals) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"三点五", "3.5"},
         {"三點五", "3.5"},
         {"零点零五", "0.05"},
@@ -25,25 +25,25 @@ TEST(ZhDecimal, RewritesDecimals) {
         {"一二点五", "一2.5"},
         {"二〇点五", "二0.5"},
     };
-    zhtest::expect_table(decimal::process, table);
+    textnorm::test_support::expect_table(decimal::process, table);
 }
 
 TEST(ZhDecimal, MinusWords) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"负三点五", "-3.5"},
         {"負三點五", "-3.5"},
         {"负点五", "负点五"},
         {"负负三点五", "负-3.5"},
         {"负", "负"},
     };
-    zhtest::expect_table(decimal::process, table);
+    textnorm::test_support::expect_table(decimal::process, table);
 }
 
 TEST(ZhDecimal, NoFractionDigitsLeavesText) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"三点", "三点"}, {"点五", "点五"}, {"三点十", "三点十"}, {"十一点半", "十一点半"}, {"", ""},
     };
-    zhtest::expect_table(decimal::process, table);
+    textnorm::test_support::expect_table(decimal::process, table);
 }
 
 TEST(ZhDecimal, ParseDecimalCoversIntegerPointAndDigits) {

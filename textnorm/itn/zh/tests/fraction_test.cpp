@@ -1,6 +1,6 @@
 #include "textnorm/itn/zh/fraction.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace fraction = textnorm::itn::zh::fraction;
 namespace {
 
 TEST(ZhFraction, RewritesFractions) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"三分之一", "1/3"},
         {"十分之一", "1/10"},
         {"一百分之一", "1/100"},
@@ -21,11 +21,11 @@ TEST(ZhFraction, RewritesFractions) {
         {"三分之一和四分之三", "1/3和3/4"},
         {"负三分之一", "负1/3"},
     };
-    zhtest::expect_table(fraction::process, table);
+    textnorm::test_support::expect_table(fraction::process, table);
 }
 
 TEST(ZhFraction, MixedNumbers) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"一又三分之二", "1又2/3"},
         {"两又三分之一", "2又1/3"},
         {"三又二分之一米", "3又1/2米"},
@@ -34,11 +34,11 @@ TEST(ZhFraction, MixedNumbers) {
         {"一二又三分之一", "一二又1/3"},
         {"二分之一又", "1/2又"},
     };
-    zhtest::expect_table(fraction::process, table);
+    textnorm::test_support::expect_table(fraction::process, table);
 }
 
 TEST(ZhFraction, UnreadablePartsLeaveText) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"分之一", "分之一"},
         {"三分之", "三分之"},
         {"万分之一", "万分之一"},
@@ -46,17 +46,17 @@ TEST(ZhFraction, UnreadablePartsLeaveText) {
         {"二〇分之一", "二〇分之一"},
         {"", ""},
     };
-    zhtest::expect_table(fraction::process, table);
+    textnorm::test_support::expect_table(fraction::process, table);
 }
 
 // A decimal numerator is not cut at its point.
 TEST(ZhFraction, DecimalNumeratorIsLeftAlone) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"百分之三点五", "百分之三点五"},
         {"百分之三點五和四分之一", "百分之三點五和1/4"},
         {"百分之三点", "3/100点"},
     };
-    zhtest::expect_table(fraction::process, table);
+    textnorm::test_support::expect_table(fraction::process, table);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "textnorm/itn/zh/money.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace money = textnorm::itn::zh::money;
 namespace {
 
 TEST(ZhMoney, RewritesAmountsBeforeCurrencyNames) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"我有三百元", "我有¥300"},
         {"人民币五元", "人民币¥5"},
         {"五十元人民币", "¥50人民币"},
@@ -30,11 +30,11 @@ TEST(ZhMoney, RewritesAmountsBeforeCurrencyNames) {
         {"万元", "¥1万"},
         {"五元三角", "¥5三角"},
     };
-    zhtest::expect_table(money::process, table);
+    textnorm::test_support::expect_table(money::process, table);
 }
 
 TEST(ZhMoney, DecimalAmounts) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"三点五元", "¥3.5"},
         {"零点五元", "¥0.5"},
         {"三点零五元", "¥3.05"},
@@ -45,32 +45,32 @@ TEST(ZhMoney, DecimalAmounts) {
         {"三點五元", "¥3.5"},
         {"三点万元", "¥三点万"},
     };
-    zhtest::expect_table(money::process, table);
+    textnorm::test_support::expect_table(money::process, table);
 }
 
 // An amount whose fraction is not plain digits is not read: dropping the
 // second point or the multiplier would state another amount.
 TEST(ZhMoney, FractionWithNonDigitsKeepsItsCharacters) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"三点五点五元", "¥三点五点五"},
         {"三点十五元", "¥三点十五"},
         {"三点一百元", "¥三点一百"},
     };
-    zhtest::expect_table(money::process, table);
+    textnorm::test_support::expect_table(money::process, table);
 }
 
 TEST(ZhMoney, UnreadableAmountsStayBehindTheSymbol) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"一二三元", "¥一二三"},
         {"点五元", "¥点五"},
         {"十点元", "¥十点"},
         {"亿元", "¥亿"},
     };
-    zhtest::expect_table(money::process, table);
+    textnorm::test_support::expect_table(money::process, table);
 }
 
 TEST(ZhMoney, LeavesNamesWithoutAmounts) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"公元二零二四", "公元二零二四"},
         {"纪元前", "纪元前"},
         {"三公元", "三公元"},
@@ -81,7 +81,7 @@ TEST(ZhMoney, LeavesNamesWithoutAmounts) {
         {"5元", "5元"},
         {"", ""},
     };
-    zhtest::expect_table(money::process, table);
+    textnorm::test_support::expect_table(money::process, table);
 }
 
 TEST(ZhMoney, DigitCharacters) {

@@ -1,7 +1,7 @@
 #include "textnorm/itn/zh/ordinal.h"
 #include "textnorm/itn/zh/whitelist.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace whitelist = textnorm::itn::zh::whitelist;
 namespace {
 
 TEST(ZhOrdinal, NumbersAfterDiInPlainDigits) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"第一", "第1"},
         {"第二十 第三", "第20 第3"},
         {"他是第一百二十三个", "他是第123个"},
@@ -25,11 +25,11 @@ TEST(ZhOrdinal, NumbersAfterDiInPlainDigits) {
         {"没有序数", "没有序数"},
         {"", ""},
     };
-    zhtest::expect_table(ordinal::process, table);
+    textnorm::test_support::expect_table(ordinal::process, table);
 }
 
 TEST(ZhWhitelist, ReplacesNamesLongestFirst) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"我有一个博士学位", "我有一个PhD学位"},
         {"人力资源部", "HR部"},
         {"刷卡机", "POS机"},
@@ -44,7 +44,7 @@ TEST(ZhWhitelist, ReplacesNamesLongestFirst) {
         {"没有", "没有"},
         {"", ""},
     };
-    zhtest::expect_table(whitelist::process, table);
+    textnorm::test_support::expect_table(whitelist::process, table);
 }
 
 }  // namespace

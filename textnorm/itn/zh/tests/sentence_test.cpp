@@ -2,7 +2,7 @@
 
 #include "textnorm/ruvo.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ std::string normalize_zh(std::string_view text) {
 }
 
 TEST(ZhSentence, ChainRewritesEachClassInOrder) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"我有三万五千块", "我有35,000块"},
         {"二零二四年三月十五日", "2024年3月15日"},
         {"二〇二四年", "2024年"},
@@ -52,7 +52,7 @@ TEST(ZhSentence, ChainRewritesEachClassInOrder) {
         {"百分之三点五", "100分之3.5"},
         {"", ""},
     };
-    zhtest::expect_table(normalize_zh, table);
+    textnorm::test_support::expect_table(normalize_zh, table);
 }
 
 TEST(ZhSentence, OptionsAndSpanLimitPlayNoPart) {

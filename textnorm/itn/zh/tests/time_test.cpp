@@ -1,6 +1,6 @@
 #include "textnorm/itn/zh/time.h"
 
-#include "golden.h"
+#include "textnorm/testing/Golden.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace zhtime = textnorm::itn::zh::time;
 namespace {
 
 TEST(ZhTime, HoursHalvesAndQuarters) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"三点", "3点"},
         {"三點", "3点"},
         {"十二点半", "12点半"},
@@ -21,11 +21,11 @@ TEST(ZhTime, HoursHalvesAndQuarters) {
         {"三点半和四点一刻", "3点半和4点1刻"},
         {"三点十五", "3点十五"},
     };
-    zhtest::expect_table(zhtime::process, table);
+    textnorm::test_support::expect_table(zhtime::process, table);
 }
 
 TEST(ZhTime, ClockTimes) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"三点五分", "03:05"},
         {"三点零五分", "03:05"},
         {"三点零零五分", "03:05"},
@@ -39,11 +39,11 @@ TEST(ZhTime, ClockTimes) {
         {"三点二十分秒", "03:20秒"},
         {"一百点五分", "100:05"},
     };
-    zhtest::expect_table(zhtime::process, table);
+    textnorm::test_support::expect_table(zhtime::process, table);
 }
 
 TEST(ZhTime, Durations) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"五分钟", "5分钟"},
         {"三十秒钟", "30秒钟"},
         {"零分钟", "0分钟"},
@@ -53,12 +53,12 @@ TEST(ZhTime, Durations) {
         {"一刻钟", "一刻钟"},
         {"分钟", "分钟"},
     };
-    zhtest::expect_table(zhtime::process, table);
+    textnorm::test_support::expect_table(zhtime::process, table);
 }
 
 // A point followed by a digit character is a decimal point: left alone.
 TEST(ZhTime, PointBeforeDigitIsLeftForDecimals) {
-    const zhtest::Golden table[] = {
+    const textnorm::test_support::Golden table[] = {
         {"三点五", "三点五"},
         {"三点二十", "三点二十"},
         {"三点零", "三点零"},
@@ -71,12 +71,12 @@ TEST(ZhTime, PointBeforeDigitIsLeftForDecimals) {
         {"三点零五分钟", "三点零五分钟"},
         {"等三点五秒钟", "等三点五秒钟"},
     };
-    zhtest::expect_table(zhtime::process, table);
+    textnorm::test_support::expect_table(zhtime::process, table);
 }
 
 TEST(ZhTime, TextWithoutTimesIsUnchanged) {
-    const zhtest::Golden table[] = {{"", ""}, {"你好", "你好"}, {"点", "点"}, {"3点", "3点"}};
-    zhtest::expect_table(zhtime::process, table);
+    const textnorm::test_support::Golden table[] = {{"", ""}, {"你好", "你好"}, {"点", "点"}, {"3点", "3点"}};
+    textnorm::test_support::expect_table(zhtime::process, table);
 }
 
 }  // namespace
