@@ -1,6 +1,7 @@
 #include "textnorm/itn/en/fraction.h"
 
 #include "textnorm/itn/en/cardinal.h"
+#include "textnorm/itn/en/ordinal.h"
 #include "textnorm/text_util.h"
 
 #include <algorithm>
@@ -32,17 +33,6 @@ const std::unordered_map<std::string_view, std::int64_t>& stems() {
     return table;
 }
 
-// Stems that are denominators only in the plural ("five hundredths").
-const std::unordered_map<std::string_view, std::int64_t>& plural_only_stems() {
-    static const std::unordered_map<std::string_view, std::int64_t> table{
-        {"hundredth", 100},
-        {"thousandth", 1000},
-        {"millionth", 1000000},
-        {"billionth", 1000000000},
-    };
-    return table;
-}
-
 std::optional<Denominator> denominator_of(std::string_view word) {
     if (word == "half") return Denominator{2, false};
     if (word == "halves") return Denominator{2, true};
@@ -51,10 +41,10 @@ std::optional<Denominator> denominator_of(std::string_view word) {
     const bool plural = !word.empty() && word.back() == 's';
     const std::string_view stem = plural ? word.substr(0, word.size() - 1) : word;
     if (const auto it = stems().find(stem); it != stems().end()) return Denominator{it->second, plural};
+    // The scale ordinals are denominators only in the plural ("five hundredths").
     if (plural) {
-        if (const auto it = plural_only_stems().find(stem); it != plural_only_stems().end()) {
-            return Denominator{it->second, true};
-        }
+        const auto& scales = ordinal::ORDINAL_SCALES();
+        if (const auto it = scales.find(stem); it != scales.end()) return Denominator{it->second, true};
     }
     return std::nullopt;
 }
