@@ -23,21 +23,6 @@ std::string join(const std::vector<std::string_view>& parts, std::size_t from, s
     return out;
 }
 
-std::string to_decimal(Int128 value) {
-    if (value == 0) return "0";
-    const bool negative = value < 0;
-    // Work on the unsigned magnitude so the smallest value does not overflow.
-    __extension__ unsigned __int128 magnitude =
-        negative ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(value)
-                 : static_cast<unsigned __int128>(value);
-    std::string digits;
-    while (magnitude != 0) {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
-        magnitude /= 10;
-    }
-    if (negative) digits.insert(digits.begin(), '-');
-    return digits;
-}
 
 std::string pad2(Int128 value) {
     std::string digits = to_decimal(value);

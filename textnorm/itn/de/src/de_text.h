@@ -3,6 +3,8 @@
 
 #include "textnorm/itn/de/cardinal.h"
 
+#include "textnorm/int128.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +22,8 @@ std::vector<std::string_view> words(std::string_view text);
 // words[from, to) joined by single spaces.
 std::string join(const std::vector<std::string_view>& words, std::size_t from, std::size_t to);
 
-// Plain decimal with a leading "-" for negatives.
-std::string to_decimal(Int128 value);
+// The shared decimal writer of the number readers.
+using textnorm::to_decimal;
 
 // At least two digits, zero-padded on the left ("{:02}").
 std::string pad2(Int128 value);

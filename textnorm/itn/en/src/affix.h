@@ -1,7 +1,7 @@
 #pragma once
 // Small text steps shared by the English converters of spoken phrases.
 
-#include "textnorm/itn/en/int128.h"
+#include "textnorm/int128.h"
 
 #include <cstdint>
 #include <optional>

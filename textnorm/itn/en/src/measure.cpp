@@ -2,7 +2,7 @@
 
 #include "textnorm/itn/en/cardinal.h"
 #include "textnorm/itn/en/decimal.h"
-#include "textnorm/itn/en/int128.h"
+#include "textnorm/int128.h"
 #include "textnorm/text_util.h"
 
 #include <array>

@@ -10,8 +10,8 @@
 namespace {
 
 namespace cardinal = textnorm::itn::en::cardinal;
-using textnorm::itn::en::Int128;
-using textnorm::itn::en::to_decimal;
+using textnorm::Int128;
+using textnorm::to_decimal;
 
 // Reader results as text, so a table can hold 128-bit values.
 std::optional<std::string> read_standard(std::string_view text) {

@@ -24,22 +24,6 @@ std::string join(const std::vector<std::string_view>& list, std::size_t from, st
     return out;
 }
 
-std::string to_decimal(cardinal::Int128 value) {
-    if (value == 0) return "0";
-    const bool negative = value < 0;
-    // Work on the magnitude unsigned so that the smallest value does not overflow.
-    __extension__ unsigned __int128 magnitude =
-        negative ? static_cast<unsigned __int128>(-(value + 1)) + 1
-                 : static_cast<unsigned __int128>(value);
-    std::string digits;
-    while (magnitude != 0) {
-        digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
-        magnitude /= 10;
-    }
-    if (negative) digits += '-';
-    std::reverse(digits.begin(), digits.end());
-    return digits;
-}
 
 std::string two_digits(cardinal::Int128 value) {
     std::string digits = to_decimal(value);

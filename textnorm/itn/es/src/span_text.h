@@ -3,6 +3,8 @@
 
 #include "textnorm/itn/es/cardinal.h"
 
+#include "textnorm/int128.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +20,8 @@ std::vector<std::string_view> words(std::string_view text);
 // words[from, to) joined with single spaces.
 std::string join(const std::vector<std::string_view>& words, std::size_t from, std::size_t to);
 
-// Plain decimal digits with a leading "-" for negatives.
-std::string to_decimal(cardinal::Int128 value);
+// The shared decimal writer of the number readers.
+using textnorm::to_decimal;
 
 // At least two digits, zero-padded ("{:02}").
 std::string two_digits(cardinal::Int128 value);

@@ -26,21 +26,6 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
     return out;
 }
 
-std::string to_decimal(Int128 value) {
-    if (value == 0) return "0";
-    const bool negative = value < 0;
-    std::string digits;
-    // Work on negative values so the smallest Int128 needs no negation.
-    Int128 rest = negative ? value : -value;
-    while (rest != 0) {
-        const int digit = -static_cast<int>(rest % 10);
-        digits.push_back(static_cast<char>('0' + digit));
-        rest /= 10;
-    }
-    if (negative) digits.push_back('-');
-    std::reverse(digits.begin(), digits.end());
-    return digits;
-}
 
 std::string group_thousands(std::string_view digits) {
     if (digits.size() < 4) return std::string(digits);

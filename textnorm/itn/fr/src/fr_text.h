@@ -3,6 +3,8 @@
 
 #include "textnorm/itn/fr/cardinal.h"
 
+#include "textnorm/int128.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,8 +18,8 @@ std::string trim_lower(std::string_view s);
 // Every non-overlapping occurrence of `from`, left to right, in one pass.
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
 
-// Plain decimal digits with a leading "-" for negatives.
-std::string to_decimal(Int128 value);
+// The shared decimal writer of the number readers.
+using textnorm::to_decimal;
 
 // Digits grouped by three from the right with a space once there are four or more.
 std::string group_thousands(std::string_view digits);

@@ -3,7 +3,7 @@
 // numbers through, and the cardinal converters of the span chain.
 // All functions are pure and thread-safe; the tables are built once on first use.
 
-#include "textnorm/itn/en/int128.h"
+#include "textnorm/int128.h"
 
 #include <cstdint>
 #include <optional>

@@ -3,7 +3,7 @@
 // cent" -> $1.01, "three point two five million dollars" -> $3.25 million,
 // "five billion yen" -> ¥5 billion. Pure functions; safe on any thread.
 
-#include "textnorm/itn/en/int128.h"
+#include "textnorm/int128.h"
 
 #include <optional>
 #include <string>

@@ -1,12 +1,12 @@
 #pragma once
-// The signed 128-bit integer of the English number readers, and the checked
-// steps every reader goes through: an overflow is "not a number", never a wrap.
+// The signed 128-bit integer of the number readers, and the checked steps
+// every reader goes through: an overflow is "not a number", never a wrap.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace textnorm::itn::en {
+namespace textnorm {
 
 __extension__ typedef __int128 Int128;
 
@@ -23,4 +23,4 @@ std::optional<Int128> parse_digits(std::string_view digits);
 // Plain decimal: optional "-", digits, no grouping, no leading zeros.
 std::string to_decimal(Int128 value);
 
-}  // namespace textnorm::itn::en
+}  // namespace textnorm

@@ -1,8 +1,8 @@
-#include "textnorm/itn/en/int128.h"
+#include "textnorm/int128.h"
 
 #include <algorithm>
 
-namespace textnorm::itn::en {
+namespace textnorm {
 
 std::optional<Int128> checked_add(Int128 a, Int128 b) {
     Int128 out = 0;
@@ -46,4 +46,4 @@ std::string to_decimal(Int128 value) {
     return out;
 }
 
-}  // namespace textnorm::itn::en
+}  // namespace textnorm
