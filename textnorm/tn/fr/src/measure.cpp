@@ -1,6 +1,6 @@
 #include "textnorm/tn/fr/measure.h"
 
-#include "tn/unit_candidates.h"
+#include "textnorm/tn/unit_candidates.h"
 
 #include <iterator>
 
