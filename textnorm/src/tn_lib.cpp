@@ -1,29 +1,35 @@
 #include "textnorm/tn_lib.h"
 
 #include "textnorm/lib.h"
-#include "textnorm/tn/de/whitelist.h"
+#include "textnorm/tn/de/chain.h"
 #include "textnorm/tn/en/roman.h"
-#include "textnorm/tn/en/whitelist.h"
-#include "textnorm/tn/es/whitelist.h"
-#include "textnorm/tn/fr/whitelist.h"
-#include "textnorm/tn/hi/whitelist.h"
-#include "textnorm/tn/ja/whitelist.h"
-#include "textnorm/tn/zh/whitelist.h"
+#include "textnorm/tn/en/chain.h"
+#include "textnorm/tn/es/chain.h"
+#include "textnorm/tn/fr/chain.h"
+#include "textnorm/tn/hi/chain.h"
+#include "textnorm/tn/ja/chain.h"
+#include "textnorm/tn/zh/chain.h"
 #include "textnorm/text_util.h"
 
 namespace textnorm {
 
 namespace {
 
+std::vector<Converter> converters(std::span<const tn::TnClass> classes) {
+    std::vector<Converter> chain;
+    for (const tn::TnClass& entry : classes) chain.emplace_back(entry.parse);
+    return chain;
+}
+
 TnChains make_builtin() {
     TnChains chains;
-    chains.en.emplace_back(tn::en::whitelist::parse);
-    chains.de.emplace_back(tn::de::whitelist::parse);
-    chains.es.emplace_back(tn::es::whitelist::parse);
-    chains.fr.emplace_back(tn::fr::whitelist::parse);
-    chains.hi.emplace_back(tn::hi::whitelist::parse);
-    chains.ja.emplace_back(tn::ja::whitelist::parse);
-    chains.zh.emplace_back(tn::zh::whitelist::parse);
+    chains.en = converters(tn::en::convert_chain());
+    chains.de = converters(tn::de::chain());
+    chains.es = converters(tn::es::chain());
+    chains.fr = converters(tn::fr::chain());
+    chains.hi = converters(tn::hi::chain());
+    chains.ja = converters(tn::ja::chain());
+    chains.zh = converters(tn::zh::chain());
     return chains;
 }
 

@@ -1,0 +1,12 @@
+#pragma once
+// The classes of this language's chain, in the order they are tried.
+
+#include "textnorm/tn/tn_class.h"
+
+#include <span>
+
+namespace textnorm::tn::ja {
+
+std::span<const TnClass> chain();
+
+}  // namespace textnorm::tn::ja
