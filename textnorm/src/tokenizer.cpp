@@ -111,12 +111,4 @@ void append_token(std::string& out, std::string_view separator, std::string_view
     out += text;
 }
 
-std::string keep_ascii_digits(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c >= '0' && c <= '9') out += c;
-    }
-    return out;
-}
-
 }  // namespace textnorm

@@ -2,6 +2,8 @@
 // Sentence tokens for span search, and the rule that glues them back together.
 // All functions are pure and thread-safe.
 
+#include "textnorm/tn/integer_text.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -29,7 +31,5 @@ std::string join_tokens(const std::vector<Pretoken>& tokens, std::size_t start, 
 // digit gains one space after ! ) ? ] } or an en dash.
 void append_token(std::string& out, std::string_view separator, std::string_view text);
 
-// The ASCII digits of the text, in order.
-std::string keep_ascii_digits(std::string_view text);
 
 }  // namespace textnorm

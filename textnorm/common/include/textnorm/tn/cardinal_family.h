@@ -1,0 +1,22 @@
+#pragma once
+// The written-integer reader shared by the French, Spanish and Japanese
+// cardinal classes: an optional "-", digits grouped by spaces, no-break spaces,
+// "," or "." (all ignored), read into signed 64 bits and said with the
+// language's number words. Pure, thread-safe.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::tn {
+
+using NumberWords = std::string (*)(std::int64_t value);
+
+// The spoken form of the trimmed span, or nothing when it is no such number or
+// does not fit in signed 64 bits. A negative number is said as
+// "<minus_word> <words of its magnitude>".
+std::optional<std::string> parse_grouped_cardinal(std::string_view span, NumberWords number_to_words,
+                                                  std::string_view minus_word);
+
+}  // namespace textnorm::tn
