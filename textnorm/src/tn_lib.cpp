@@ -1,103 +1,134 @@
 #include "textnorm/tn_lib.h"
 
 #include "textnorm/lib.h"
+#include "textnorm/text_util.h"
 #include "textnorm/tn/de/chain.h"
-#include "textnorm/tn/en/roman.h"
 #include "textnorm/tn/en/chain.h"
+#include "textnorm/tn/en/roman.h"
 #include "textnorm/tn/es/chain.h"
 #include "textnorm/tn/fr/chain.h"
 #include "textnorm/tn/hi/chain.h"
 #include "textnorm/tn/ja/chain.h"
 #include "textnorm/tn/zh/chain.h"
-#include "textnorm/text_util.h"
+#include "tn_sentence.h"
+
+#include <span>
 
 namespace textnorm {
 
 namespace {
 
-std::vector<Converter> converters(std::span<const tn::TnClass> classes) {
-    std::vector<Converter> chain;
-    for (const tn::TnClass& entry : classes) chain.emplace_back(entry.parse);
-    return chain;
+std::optional<TnMatch> run_classes(std::span<const tn::TnClass> classes, std::string_view span) {
+    if (span.empty()) return std::nullopt;
+    for (const tn::TnClass& entry : classes) {
+        if (std::optional<std::string> spoken = entry.parse(span)) {
+            return TnMatch{std::move(*spoken), entry.priority};
+        }
+    }
+    return std::nullopt;
 }
 
-TnChains make_builtin() {
-    TnChains chains;
-    chains.en = converters(tn::en::convert_chain());
-    chains.de = converters(tn::de::chain());
-    chains.es = converters(tn::es::chain());
-    chains.fr = converters(tn::fr::chain());
-    chains.hi = converters(tn::hi::chain());
-    chains.ja = converters(tn::ja::chain());
-    chains.zh = converters(tn::zh::chain());
-    return chains;
+// The ten-class chain of a language other than English, or nothing.
+std::optional<std::span<const tn::TnClass>> language_chain(std::string_view lang) {
+    if (lang == "fr") return tn::fr::chain();
+    if (lang == "es") return tn::es::chain();
+    if (lang == "de") return tn::de::chain();
+    if (lang == "zh") return tn::zh::chain();
+    if (lang == "hi") return tn::hi::chain();
+    if (lang == "ja") return tn::ja::chain();
+    return std::nullopt;
 }
 
-const std::vector<Converter>& chain_for(std::string_view lang, const TnChains& chains) {
-    if (lang == "fr") return chains.fr;
-    if (lang == "es") return chains.es;
-    if (lang == "de") return chains.de;
-    if (lang == "zh") return chains.zh;
-    if (lang == "hi") return chains.hi;
-    if (lang == "ja") return chains.ja;
-    return chains.en;
-}
-
-std::string expression(std::string_view input, const std::vector<Converter>& chain) {
-    const std::string_view trimmed = text::trim(input);
-    if (auto spoken = run_chain(chain, trimmed)) return std::move(*spoken);
-    return std::string(trimmed);
+std::string first_or_same(std::span<const tn::TnClass> classes, std::string_view text) {
+    if (std::optional<TnMatch> match = run_classes(classes, text)) return std::move(match->text);
+    return std::string(text);
 }
 
 }  // namespace
 
-const TnChains& TnChains::builtin() {
-    static const TnChains chains = make_builtin();
-    return chains;
+namespace tn {
+
+std::string replace_backtick_quotes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '`' && i + 1 < text.size() && text[i + 1] == '`') {
+            out += '"';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
-std::string tn_normalize(std::string_view text, const TnChains& chains) {
-    return expression(text, chains.en);
+namespace en {
+std::optional<TnMatch> convert(std::string_view span) {
+    return run_classes(convert_chain(), span);
+}
+}  // namespace en
+
+namespace hi {
+std::string normalize_span(std::string_view text) {
+    return first_or_same(chain(), text);
+}
+}  // namespace hi
+
+namespace ja {
+std::string normalize_span(std::string_view text) {
+    return first_or_same(chain(), text);
+}
+}  // namespace ja
+
+}  // namespace tn
+
+std::optional<TnMatch> tn_convert(std::string_view lang, std::string_view span) {
+    if (std::optional<std::span<const tn::TnClass>> classes = language_chain(lang)) {
+        return run_classes(*classes, span);
+    }
+    return tn::en::convert(span);
 }
 
-std::string tn_normalize_lang(std::string_view text, std::string_view lang, const TnChains& chains) {
-    return expression(text, chain_for(lang, chains));
+std::string tn_normalize(std::string_view text) {
+    return first_or_same(tn::en::expression_chain(), text::trim(text));
 }
 
-std::string tn_normalize_sentence_with_max_span(std::string_view text, std::uint64_t max_span_tokens,
-                                                const TnChains& chains) {
-    return tn_normalize_sentence_with_max_span_lang(text, "en", max_span_tokens, chains);
+std::string tn_normalize_lang(std::string_view text, std::string_view lang) {
+    const std::string_view trimmed = text::trim(text);
+    if (lang == "hi") return tn::hi::normalize_span(trimmed);
+    if (lang == "ja") return tn::ja::normalize_span(trimmed);
+    if (std::optional<std::span<const tn::TnClass>> classes = language_chain(lang)) {
+        return first_or_same(*classes, trimmed);
+    }
+    return tn_normalize(trimmed);
+}
+
+std::string tn_normalize_sentence_with_max_span(std::string_view text, std::uint64_t max_span_tokens) {
+    return run_tn_sentence(text, max_span_tokens, [](std::string_view span) { return tn::en::convert(span); });
 }
 
 std::string tn_normalize_sentence_with_max_span_lang(std::string_view text, std::string_view lang,
-                                                     std::uint64_t max_span_tokens,
-                                                     const TnChains& chains) {
-    const auto& chain = chain_for(lang, chains);
-    const SpanConverter convert = [&chain](std::string_view span) -> std::optional<SpanConversion> {
-        if (auto spoken = run_chain(chain, span)) return SpanConversion{std::move(*spoken), 0};
-        return std::nullopt;
-    };
-    return run_span_rewrite(text, max_span_tokens, convert);
+                                                     std::uint64_t max_span_tokens) {
+    if (lang.empty() || lang == "en") return tn_normalize_sentence_with_max_span(text, max_span_tokens);
+    return run_tn_sentence(text, max_span_tokens,
+                           [lang](std::string_view span) { return tn_convert(lang, span); });
 }
 
-std::string tn_normalize_sentence(std::string_view text, const TnChains& chains) {
-    return tn_normalize_sentence_with_max_span(text, kDefaultMaxSpanTokens, chains);
+std::string tn_normalize_sentence(std::string_view text) {
+    return tn_normalize_sentence_with_max_span(text, kDefaultMaxSpanTokens);
 }
 
-std::string tn_normalize_sentence_lang(std::string_view text, std::string_view lang,
-                                       const TnChains& chains) {
-    return tn_normalize_sentence_with_max_span_lang(text, lang, kDefaultMaxSpanTokens, chains);
+std::string tn_normalize_sentence_lang(std::string_view text, std::string_view lang) {
+    return tn_normalize_sentence_with_max_span_lang(text, lang, kDefaultMaxSpanTokens);
 }
 
 std::string tn_normalize_sentence_lang_with_options(std::string_view text, std::string_view lang,
-                                                    const NormalizeOptions& options,
-                                                    const TnChains& chains) {
+                                                    const NormalizeOptions& options) {
     const std::uint64_t limit = options.max_span_tokens.value_or(kDefaultMaxSpanTokens);
     if (options.spell_roman_enumerators && (lang.empty() || lang == "en")) {
-        const std::string spelled = tn::en::roman::spell_enumerators(text);
-        return tn_normalize_sentence_with_max_span_lang(spelled, lang, limit, chains);
+        return tn_normalize_sentence_with_max_span_lang(tn::en::roman::spell_enumerators(text), lang, limit);
     }
-    return tn_normalize_sentence_with_max_span_lang(text, lang, limit, chains);
+    return tn_normalize_sentence_with_max_span_lang(text, lang, limit);
 }
 
 }  // namespace textnorm

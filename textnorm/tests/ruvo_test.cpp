@@ -152,7 +152,8 @@ TEST_F(FlatInterface, RuleFunctions) {
 }
 
 // Span-limit conventions per family. The inverse family is probed with a rule
-// over a 4-token phrase, the rule-based one with "401(k)", 4 tokens too.
+// over a 4-token phrase, the rule-based one with "401(k)", 4 tokens too: whole,
+// the whitelist reads it; under four tokens only the cardinal reads "401".
 struct SpanCase {
     const char* name;
     std::function<char*()> call;
@@ -184,12 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
         SpanCase{"itn_lang_three", [] { return ruvo_normalize_sentence_lang_with_options("red green blue gray", "en", 0, 3, 0, 0); }, "red green blue gray"},
         SpanCase{"itn_lang_default", [] { return ruvo_normalize_sentence_lang("red green blue gray", "es"); }, "RGBG"},
         SpanCase{"tn_sentence_default", [] { return ruvo_tn_normalize_sentence("my 401(k) plan"); }, "my four oh one k plan"},
-        SpanCase{"tn_max_span_zero_is_one", [] { return ruvo_tn_normalize_sentence_with_max_span("my 401(k) plan", 0); }, "my 401(k) plan"},
-        SpanCase{"tn_max_span_three", [] { return ruvo_tn_normalize_sentence_with_max_span("my 401(k) plan", 3); }, "my 401(k) plan"},
+        SpanCase{"tn_max_span_zero_is_one", [] { return ruvo_tn_normalize_sentence_with_max_span("my 401(k) plan", 0); }, "my four hundred and one(k) plan"},
+        SpanCase{"tn_max_span_three", [] { return ruvo_tn_normalize_sentence_with_max_span("my 401(k) plan", 3); }, "my four hundred and one(k) plan"},
         SpanCase{"tn_max_span_four", [] { return ruvo_tn_normalize_sentence_with_max_span("my 401(k) plan", 4); }, "my four oh one k plan"},
-        SpanCase{"tn_max_span_lang_zero_is_one", [] { return ruvo_tn_normalize_sentence_with_max_span_lang("my 401(k) plan", "en", 0); }, "my 401(k) plan"},
+        SpanCase{"tn_max_span_lang_zero_is_one", [] { return ruvo_tn_normalize_sentence_with_max_span_lang("my 401(k) plan", "en", 0); }, "my four hundred and one(k) plan"},
         SpanCase{"tn_options_zero_is_16", [] { return ruvo_tn_normalize_sentence_lang_with_options("my 401(k) plan", "en", 0, 0); }, "my four oh one k plan"},
-        SpanCase{"tn_options_three", [] { return ruvo_tn_normalize_sentence_lang_with_options("my 401(k) plan", "en", 3, 0); }, "my 401(k) plan"},
+        SpanCase{"tn_options_three", [] { return ruvo_tn_normalize_sentence_lang_with_options("my 401(k) plan", "en", 3, 0); }, "my four hundred and one(k) plan"},
         SpanCase{"tn_lang_default", [] { return ruvo_tn_normalize_sentence_lang("Herr Dr. X", "de"); }, "Herr doktor X"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 

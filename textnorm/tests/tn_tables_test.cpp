@@ -104,46 +104,46 @@ TEST(AddressTables, KeyPreparationPerTable) {
 
 TEST(ElectronicSets, SizesAndCaseFolding) {
     using namespace en::electronic;
-    EXPECT_EQ(PROTOCOL_UPPER.size(), 4u);
-    EXPECT_EQ(GTLD.size(), 10u);
-    EXPECT_EQ(CCTLD.size(), 36u);
-    EXPECT_EQ(BRAND.size(), 5u);
-    EXPECT_EQ(EXT_UPPER.size(), 8u);
-    EXPECT_EQ(WORDS.size(), 16u);
-    EXPECT_TRUE(is_member(EXT_UPPER, "HTML"));
-    EXPECT_TRUE(is_member(EXT_UPPER, "html"));
-    EXPECT_FALSE(is_member(EXT_UPPER, "htmlx"));
+    EXPECT_EQ(SCHEME_WORDS.size(), 4u);
+    EXPECT_EQ(COMMON_TLDS.size(), 10u);
+    EXPECT_EQ(COUNTRY_CODES.size(), 36u);
+    EXPECT_EQ(BRAND_TERMS.size(), 5u);
+    EXPECT_EQ(FILE_EXTENSIONS.size(), 8u);
+    EXPECT_EQ(COMPOUND_VOCABULARY.size(), 16u);
+    EXPECT_TRUE(is_member(FILE_EXTENSIONS, "HTML"));
+    EXPECT_TRUE(is_member(FILE_EXTENSIONS, "html"));
+    EXPECT_FALSE(is_member(FILE_EXTENSIONS, "htmlx"));
     for (const char* both : {"vov", "dova", "vuv", "zoraza", "duziviv"}) {
-        EXPECT_TRUE(is_member(BRAND, both) && is_member(WORDS, both)) << both;
+        EXPECT_TRUE(is_member(BRAND_TERMS, both) && is_member(COMPOUND_VOCABULARY, both)) << both;
     }
-    EXPECT_TRUE(is_member(WORDS, "drive"));
-    EXPECT_FALSE(is_member(BRAND, "drive"));
+    EXPECT_TRUE(is_member(COMPOUND_VOCABULARY, "drive"));
+    EXPECT_FALSE(is_member(BRAND_TERMS, "drive"));
 }
 
 struct RunCase {
     const char* run;
-    bool first;
-    bool second;
+    bool explicit_address;
+    bool final_label;
     const char* written;
 };
 
-class LetterRun : public ::testing::TestWithParam<RunCase> {};
+class SpeakWord : public ::testing::TestWithParam<RunCase> {};
 
-TEST_P(LetterRun, DecidesInOrder) {
+TEST_P(SpeakWord, DecidesInOrder) {
     const auto& c = GetParam();
-    EXPECT_EQ(en::electronic::read_letter_run(c.run, c.first, c.second), c.written)
-        << c.run << " " << c.first << c.second;
+    EXPECT_EQ(en::electronic::speak_word(c.run, c.explicit_address, c.final_label), c.written)
+        << c.run << " " << c.explicit_address << c.final_label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, LetterRun,
+    Cases, SpeakWord,
     ::testing::Values(RunCase{"zorazadeveloper", true, false, "ZORAZA developer"},
                       RunCase{"zorazadrive", true, false, "ZORAZA drive"},
                       RunCase{"ZorazaDrive", true, false, "ZORAZA drive"},
                       RunCase{"earlyaccessprogram", true, false, "early access program"},
-                      RunCase{"zorazadrive", false, true, "zorazadrive"},  // no split without the first flag
-                      RunCase{"zorazadrive", true, true, "ZORAZADRIVE"},   // nor with the second
-                      RunCase{"zorazax", true, false, "zorazax"},          // cannot split, second clear
+                      RunCase{"zorazadrive", false, true, "zorazadrive"},  // no split without an explicit marker
+                      RunCase{"zorazadrive", true, true, "ZORAZADRIVE"},   // nor in the last label
+                      RunCase{"zorazax", true, false, "zorazax"},          // cannot split, not the last label
                       RunCase{"zorazax", true, true, "ZORAZAX"},
                       RunCase{"zoraza", true, false, "ZORAZA"},              // one member: brand
                       RunCase{"zoraza", false, false, "zoraza"},
@@ -176,8 +176,8 @@ TEST(MeasureUnits, TablesAndLookups) {
     EXPECT_EQ(fr::measure::lookup_unit("kg")->plural, "kilogrammes");
     EXPECT_EQ(fr::measure::lookup_unit("%")->plural, "pour cent");
     EXPECT_FALSE(zh::measure::lookup_unit("%"));
-    EXPECT_EQ(zh::measure::lookup_unit("\u00B0C")->spoken, "sheshidu");
-    EXPECT_EQ(zh::measure::lookup_unit("L")->spoken, zh::measure::lookup_unit("l")->spoken);
+    EXPECT_EQ(zh::measure::lookup_unit("\u00B0C")->reading, "sheshidu");
+    EXPECT_EQ(zh::measure::lookup_unit("L")->reading, zh::measure::lookup_unit("l")->reading);
     EXPECT_TRUE(fr::measure::lookup_unit("KB"));
     EXPECT_FALSE(fr::measure::lookup_unit("kb"));
 }

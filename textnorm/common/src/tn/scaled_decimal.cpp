@@ -38,6 +38,20 @@ std::optional<std::string_view> strip_scale(std::string_view text, std::string_v
 
 }  // namespace
 
+bool has_thousands_commas(std::string_view text) {
+    const std::string_view integer = text.substr(0, text.find('.'));
+    std::size_t lead = 0;
+    while (lead < integer.size() && integer[lead] >= '0' && integer[lead] <= '9') ++lead;
+    if (lead < 1 || lead > 3 || lead == integer.size()) return false;
+    for (std::size_t at = lead; at < integer.size(); at += 4) {
+        if (integer[at] != ',' || integer.size() - at < 4) return false;
+        for (std::size_t k = at + 1; k < at + 4; ++k) {
+            if (integer[k] < '0' || integer[k] > '9') return false;
+        }
+    }
+    return true;
+}
+
 std::optional<std::string> parse_scaled_decimal(std::string_view span, const ScaledDecimalStyle& style) {
     std::string_view number = text::trim(span);
     if (number.empty()) return std::nullopt;
@@ -54,6 +68,8 @@ std::optional<std::string> parse_scaled_decimal(std::string_view span, const Sca
     char separator = '.';
     if (number.find('.') == std::string_view::npos) {
         if (!style.comma_is_separator || number.find(',') == std::string_view::npos) return std::nullopt;
+        const std::string_view unsigned_number = number.starts_with('-') ? number.substr(1) : number;
+        if (has_thousands_commas(unsigned_number)) return std::nullopt;
         separator = ',';
     }
     const std::size_t cut = number.find(separator);

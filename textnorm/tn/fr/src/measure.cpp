@@ -1,5 +1,8 @@
 #include "textnorm/tn/fr/measure.h"
 
+#include "textnorm/text_util.h"
+#include "textnorm/tn/fr/number_words.h"
+#include "textnorm/tn/spoken_quantity.h"
 #include "textnorm/tn/unit_candidates.h"
 
 #include <iterator>
@@ -47,6 +50,19 @@ constexpr UnitRow kUnits[] = {
 };
 static_assert(std::size(kUnits) == 35);
 
+constexpr QuantityWords kQuantityWords{
+    .number_to_words = number_to_words,
+    .spell_digits = spell_digits,
+    .minus = "moins",
+    .decimal_point = "virgule",
+    .minus_zero = "moins zero",
+};
+
+// The quantity before the unit in words, with the unit in the right number.
+std::optional<std::string> say_quantity(std::string_view before, const UnitInfo& unit) {
+    return tn::say_quantity(before, unit.singular, unit.plural, kQuantityWords);
+}
+
 }  // namespace
 
 const std::span<const UnitRow> UNITS{kUnits};
@@ -57,6 +73,19 @@ std::optional<UnitInfo> lookup_unit(std::string_view symbol) {
 
 std::vector<const UnitRow*> unit_candidates(std::string_view span) {
     return detail::unit_candidates(UNITS, span);
+}
+
+bool ends_with_unit(std::string_view text, std::string_view key) {
+    return !key.empty() && text.ends_with(key) && detail::unit_boundary_ok(text, key);
+}
+
+std::optional<std::string> parse(std::string_view span) {
+    const std::string_view text = text::trim(span);
+    if (text.empty()) return std::nullopt;
+    for (const UnitRow* row : unit_candidates(text)) {
+        if (auto spoken = say_quantity(text.substr(0, text.size() - row->symbol.size()), row->info)) return spoken;
+    }
+    return std::nullopt;
 }
 
 }  // namespace textnorm::tn::fr::measure

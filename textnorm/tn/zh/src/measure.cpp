@@ -1,6 +1,11 @@
 #include "textnorm/tn/zh/measure.h"
 
+#include "textnorm/text_util.h"
+#include "textnorm/tn/digit_groups.h"
+#include "textnorm/tn/integer_text.h"
+#include "textnorm/tn/number_chars.h"
 #include "textnorm/tn/unit_candidates.h"
+#include "textnorm/tn/zh/number_words.h"
 
 #include <iterator>
 
@@ -56,6 +61,85 @@ std::optional<UnitInfo> lookup_unit(std::string_view symbol) {
 
 std::vector<const UnitRow*> unit_candidates(std::string_view span) {
     return detail::unit_candidates(UNITS, span);
+}
+
+}  // namespace textnorm::tn::zh::measure
+
+namespace textnorm::tn::zh::measure {
+
+namespace {
+
+// "{} dian {}" with the integer words and the fraction digits one by one; an
+// empty integer piece is zero.
+std::optional<std::string> decimal_words(std::string_view number) {
+    const std::size_t dot = number.find('.');
+    if (number.find('.', dot + 1) != std::string_view::npos) return std::nullopt;
+    const std::string_view whole = number.substr(0, dot);
+    const std::string_view fraction = number.substr(dot + 1);
+    std::int64_t value = 0;
+    if (!whole.empty()) {
+        const auto read = parse_i64(whole);
+        if (!read) return std::nullopt;
+        value = *read;
+    }
+    return number_to_words(value) + " dian " + spell_digits(fraction);
+}
+
+std::optional<std::string> percentage(std::string_view t) {
+    if (!t.ends_with('%')) return std::nullopt;
+    std::string_view n = text::trim(t.substr(0, t.size() - 1));
+    if (n.empty()) return std::nullopt;
+    const bool negative = n.front() == '-';
+    if (negative) n = text::trim(n.substr(1));
+    std::string number;
+    if (n.find('.') != std::string_view::npos) {
+        const std::size_t dot = n.find('.');
+        const std::string_view whole = n.substr(0, dot);
+        const std::string_view fraction = n.substr(dot + 1);
+        if (!all_ascii_digits(whole) || !all_ascii_digits(fraction)) return std::nullopt;
+        const auto value = parse_i64(whole);
+        if (!value) return std::nullopt;
+        number = number_to_words(*value) + " dian " + spell_digits(fraction);
+    } else {
+        if (!all_ascii_digits(n)) return std::nullopt;
+        const auto value = parse_i64(n);
+        if (!value) return std::nullopt;
+        number = number_to_words(*value);
+    }
+    return (negative ? "fu bai fen zhi " : "bai fen zhi ") + number;
+}
+
+std::optional<std::string> measure_number(std::string_view n) {
+    const bool negative = !n.empty() && n.front() == '-';
+    if (negative) n = text::trim(n.substr(1));
+    if (!is_grouped_number(n)) return std::nullopt;
+    const std::string c = keep_number_chars(n);
+    if (c.find('.') != std::string::npos) {
+        auto words = decimal_words(c);
+        if (!words) return std::nullopt;
+        return negative ? "fu " + *words : *words;
+    }
+    const auto value = parse_i64(c);
+    if (!value) return std::nullopt;
+    return negative ? "fu " + number_to_words(*value) : number_to_words(*value);
+}
+
+}  // namespace
+
+bool ends_with_unit(std::string_view text, std::string_view key) {
+    return !key.empty() && text.ends_with(key) && detail::unit_boundary_ok(text, key);
+}
+
+std::optional<std::string> parse(std::string_view span) {
+    const std::string_view t = text::trim(span);
+    if (t.empty()) return std::nullopt;
+    if (auto spoken = percentage(t)) return spoken;
+    for (const UnitRow* row : unit_candidates(t)) {
+        const std::string_view n = text::trim(t.substr(0, t.size() - row->symbol.size()));
+        if (n.empty()) continue;
+        if (auto number = measure_number(n)) return *number + " " + std::string(row->info.reading);
+    }
+    return std::nullopt;
 }
 
 }  // namespace textnorm::tn::zh::measure

@@ -16,7 +16,8 @@ struct ScaledDecimalStyle {
     // Scale words, tried in this order at the end of the text.
     std::string_view first_scale;
     std::string_view second_scale;
-    // "," separates the fraction when the number has no ".".
+    // "," separates the fraction when the number has no "." and its commas do
+    // not group thousands ("1,5" but not "1,234").
     bool comma_is_separator;
     std::string (*number_words)(std::int64_t value);
     // Digit words of the ASCII digits of the text, joined by single spaces.
@@ -24,6 +25,11 @@ struct ScaledDecimalStyle {
     std::string_view point_word;  // between integer and fraction words
     std::string_view minus_word;  // before a negative number
 };
+
+// Whether the part of the text before any "." is 1 to 3 ASCII digits followed
+// by one or more groups of "," and exactly 3 digits ("1,000", "12,345.6"): such
+// commas separate thousands and are never a decimal mark.
+bool has_thousands_commas(std::string_view text);
 
 // The spoken decimal of the trimmed span, or nothing when it is no such
 // number or its integer part does not fit in signed 64 bits.

@@ -7,150 +7,187 @@
 #include <array>
 #include <vector>
 
-namespace textnorm::tn::en {
+namespace textnorm::tn::en::roman {
 
 namespace {
 
-constexpr std::array<std::string_view, 20> kOnes = {
-    "zero",    "one",     "two",       "three",    "four",     "five",    "six",
-    "seven",   "eight",   "nine",      "ten",      "eleven",   "twelve",  "thirteen",
-    "fourteen", "fifteen", "sixteen",  "seventeen", "eighteen", "nineteen"};
-constexpr std::array<std::string_view, 10> kTens = {"",      "",      "twenty",  "thirty", "forty",
-                                                    "fifty", "sixty", "seventy", "eighty", "ninety"};
-constexpr std::array<std::string_view, 7> kScales = {"",         "thousand",    "million",
-                                                     "billion",  "trillion",    "quadrillion",
-                                                     "quintillion"};
-
-std::string below_thousand(std::uint64_t n) {
-    std::string out;
-    if (n >= 100) {
-        out += kOnes[n / 100];
-        out += " hundred";
-        n %= 100;
-        if (n == 0) return out;
+// Markers stop at 39, so the words needed stop there too.
+std::string words_below_forty(std::uint32_t n) {
+    static constexpr std::array<std::string_view, 20> kOnes = {
+        "zero",     "one",     "two",     "three",     "four",     "five",     "six",
+        "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+        "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+    static constexpr std::array<std::string_view, 2> kTens = {"twenty", "thirty"};
+    if (n < 20) return std::string(kOnes[n]);
+    std::string out(kTens[n / 10 - 2]);
+    if (n % 10 != 0) {
         out += ' ';
-    }
-    if (n < 20) {
-        out += kOnes[n];
-    } else {
-        out += kTens[n / 10];
-        if (n % 10 != 0) {
-            out += ' ';
-            out += kOnes[n % 10];
-        }
+        out += kOnes[n % 10];
     }
     return out;
 }
 
-bool is_roman_letter(char32_t c) {
+char ascii_upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+int letter_value(char upper) {
+    switch (upper) {
+        case 'C': return 100;
+        case 'D': return 500;
+        case 'I': return 1;
+        case 'L': return 50;
+        case 'M': return 1000;
+        case 'V': return 5;
+        case 'X': return 10;
+        default: return 0;
+    }
+}
+
+bool is_enumerator_letter(char32_t c) {
     return c == U'I' || c == U'V' || c == U'X' || c == U'i' || c == U'v' || c == U'x';
 }
 
-bool is_alnum(char32_t c) {
-    return u_isalnum(static_cast<UChar32>(c)) != 0;
+bool is_alphabetic(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0;
 }
 
-bool is_blank(char32_t c) {
-    return c == U' ' || c == U'\t';
+bool is_alphanumeric(char32_t c) {
+    return is_alphabetic(c) ||
+           u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
+
+struct Run {
+    std::size_t begin_byte;
+    std::size_t end_byte;
+    std::uint32_t value;
+    bool convertible_alone;  // small letters, and "i" or two or more not all "x"
+};
 
 }  // namespace
 
-std::string number_to_words(std::uint64_t value) {
-    if (value == 0) return std::string(kOnes[0]);
-    std::vector<std::string> groups;
-    for (std::size_t scale = 0; value > 0; ++scale, value /= 1000) {
-        const std::uint64_t group = value % 1000;
-        if (group == 0) continue;
-        std::string words = below_thousand(group);
-        if (scale > 0) {
-            words += ' ';
-            words += kScales[scale];
-        }
-        groups.push_back(std::move(words));
-    }
-    std::string out;
-    for (auto it = groups.rbegin(); it != groups.rend(); ++it) {
-        if (!out.empty()) out += ' ';
-        out += *it;
-    }
-    return out;
-}
-
-namespace roman {
-
-std::optional<std::uint64_t> value_of(std::string_view run) {
-    if (run.empty() || run.size() >= 8) return std::nullopt;
-    const bool upper = run[0] == 'I' || run[0] == 'V' || run[0] == 'X';
-    std::string canonical_input;
-    for (char c : run) {
-        const bool ok = upper ? (c == 'I' || c == 'V' || c == 'X') : (c == 'i' || c == 'v' || c == 'x');
-        if (!ok) return std::nullopt;
-        canonical_input += static_cast<char>(upper ? c : c - 'a' + 'A');
-    }
-    // With only I, V and X the values run up to 39: tens as X, then the units.
+std::optional<std::uint32_t> parse_enumerator(std::string_view text) {
     static constexpr std::array<std::string_view, 10> kUnits = {"",  "I",  "II",  "III",  "IV",
                                                                 "V", "VI", "VII", "VIII", "IX"};
-    for (std::uint64_t value = 1; value < 40; ++value) {
-        std::string form(value / 10, 'X');
-        form += kUnits[value % 10];
-        if (form == canonical_input) return value;
+    std::string upper;
+    for (const char c : text) upper += ascii_upper(c);
+    std::size_t tens = 0;
+    while (tens < upper.size() && upper[tens] == 'X') ++tens;
+    if (tens > 3) return std::nullopt;
+    const std::string_view rest = std::string_view(upper).substr(tens);
+    for (std::uint32_t unit = 0; unit < kUnits.size(); ++unit) {
+        if (rest == kUnits[unit]) {
+            const std::uint32_t value = static_cast<std::uint32_t>(tens) * 10 + unit;
+            if (value == 0) return std::nullopt;
+            return value;
+        }
     }
     return std::nullopt;
+}
+
+std::optional<std::uint32_t> roman_to_number(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::string upper;
+    for (const char c : text) upper += ascii_upper(c);
+    // Bounded by the length: each letter adds or subtracts at most 1000.
+    long long total = 0;
+    int largest = 0;
+    for (auto it = upper.rbegin(); it != upper.rend(); ++it) {
+        const int value = letter_value(*it);
+        if (value == 0) return std::nullopt;
+        if (value < largest) {
+            total -= value;
+        } else {
+            total += value;
+            largest = value;
+        }
+    }
+    if (total < 1 || total > 3999) return std::nullopt;
+    static constexpr std::array<std::pair<int, std::string_view>, 13> kEncoding{{
+        {1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"}, {100, "C"}, {90, "XC"}, {50, "L"},
+        {40, "XL"},  {10, "X"},   {9, "IX"},  {5, "V"},    {4, "IV"},  {1, "I"},
+    }};
+    std::string canonical;
+    long long left = total;
+    for (const auto& [value, symbols] : kEncoding) {
+        while (left >= value) {
+            canonical += symbols;
+            left -= value;
+        }
+    }
+    if (canonical != upper) return std::nullopt;
+    return static_cast<std::uint32_t>(total);
 }
 
 std::string spell_enumerators(std::string_view input) {
     const auto cps = text::code_points(input);
     const std::size_t n = cps.size();
-    std::string out;
-    out.reserve(input.size() + 16);
-    std::size_t copied = 0;  // byte offset of input copied so far
 
-    // A marker not in parentheses must start a line (after blanks) or follow
-    // one of , . : ; and a single blank.
-    auto line_position_ok = [&](std::size_t start) {
-        std::size_t i = start;
-        while (i > 0 && is_blank(cps[i - 1].cp)) --i;
-        if (i == 0 || cps[i - 1].cp == U'\n' || cps[i - 1].cp == U'\r') return true;
-        if (start >= 2 && is_blank(cps[start - 1].cp)) {
-            const char32_t mark = cps[start - 2].cp;
-            return mark == U',' || mark == U'.' || mark == U':' || mark == U';';
-        }
-        return false;
+    auto at_line_start = [&](std::size_t start) {
+        std::size_t j = start;
+        while (j > 0 && (cps[j - 1].cp == U' ' || cps[j - 1].cp == U'\t')) --j;
+        return j == 0 || cps[j - 1].cp == U'\n' || cps[j - 1].cp == U'\r';
+    };
+    auto after_clause_mark = [&](std::size_t start) {
+        if (start < 2 || !text::is_white_space(cps[start - 1].cp)) return false;
+        const char32_t mark = cps[start - 2].cp;
+        return mark == U',' || mark == U'.' || mark == U':' || mark == U';';
     };
 
+    std::vector<Run> matched;
     std::size_t i = 0;
     while (i < n) {
-        if (!is_roman_letter(cps[i].cp) || (i > 0 && is_roman_letter(cps[i - 1].cp))) {
+        if (!is_enumerator_letter(cps[i].cp)) {
             ++i;
             continue;
         }
         std::size_t end = i;
-        while (end < n && is_roman_letter(cps[end].cp)) ++end;
+        bool all_small = true;
+        bool all_capital = true;
+        bool all_x = true;
+        while (end < n && is_enumerator_letter(cps[end].cp)) {
+            const char32_t c = cps[end].cp;
+            if (c == U'I' || c == U'V' || c == U'X') all_small = false;
+            else all_capital = false;
+            if (c != U'x' && c != U'X') all_x = false;
+            ++end;
+        }
+        const std::size_t length = end - i;
         const std::size_t begin_byte = cps[i].offset;
         const std::size_t end_byte = end < n ? cps[end].offset : input.size();
-        const std::string_view run = input.substr(begin_byte, end_byte - begin_byte);
-        const auto value = value_of(run);
-
-        bool marker = false;
-        if (value) {
-            const bool in_parens = i > 0 && cps[i - 1].cp == U'(' && end < n && cps[end].cp == U')' &&
-                                   (i < 2 || !is_alnum(cps[i - 2].cp)) &&
-                                   (end + 1 >= n || !is_alnum(cps[end + 1].cp));
-            const bool closes = end < n && cps[end].cp == U')';
-            const bool dotted = end + 1 < n && cps[end].cp == U'.' && text::is_white_space(cps[end + 1].cp);
-            marker = in_parens || ((closes || dotted) && line_position_ok(i));
-        }
-        if (marker) {
-            out.append(input.substr(copied, begin_byte - copied));
-            out += number_to_words(*value);
-            copied = end_byte;
-        }
+        const std::size_t start = i;
         i = end;
+        if (!(all_small || all_capital) || length >= 8 || end >= n) continue;
+
+        const char32_t next = cps[end].cp;
+        const bool parenthesised = start > 0 && cps[start - 1].cp == U'(' && next == U')' &&
+                                   (start < 2 || !is_alphabetic(cps[start - 2].cp)) &&
+                                   (end + 1 >= n || !is_alphanumeric(cps[end + 1].cp));
+        const bool item_close = (next == U')' && (end + 1 >= n || !is_alphanumeric(cps[end + 1].cp))) ||
+                                (next == U'.' && end + 1 < n && text::is_white_space(cps[end + 1].cp));
+        const bool line_item = item_close && (at_line_start(start) || after_clause_mark(start));
+        if (!parenthesised && !line_item) continue;
+
+        const auto value = parse_enumerator(input.substr(begin_byte, end_byte - begin_byte));
+        if (!value) continue;
+        const bool alone_ok = all_small && (length == 1 ? cps[start].cp == U'i' : !all_x);
+        matched.push_back(Run{begin_byte, end_byte, *value, alone_ok});
+    }
+
+    // A lone "V." or "(X)" is more likely a letter than a list marker.
+    if (matched.empty() || (matched.size() == 1 && !matched.front().convertible_alone)) {
+        return std::string(input);
+    }
+    std::string out;
+    out.reserve(input.size() + 16);
+    std::size_t copied = 0;
+    for (const Run& run : matched) {
+        out.append(input.substr(copied, run.begin_byte - copied));
+        out += words_below_forty(run.value);
+        copied = run.end_byte;
     }
     out.append(input.substr(copied));
     return out;
 }
 
-}  // namespace roman
-}  // namespace textnorm::tn::en
+}  // namespace textnorm::tn::en::roman

@@ -1,26 +1,25 @@
 #pragma once
-// Spelling of roman-numeral list markers ("(iv)", "II.", "x)") as English
-// number words, the pre-pass of rule-based and grammar normalization. Pure,
-// thread-safe.
+// Roman numerals in English text: the two numeral readers, and the pre-pass
+// that spells list markers ("(iv)", "ii.") as number words before rule-based
+// or grammar normalization. Pure, thread-safe.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace textnorm::tn::en {
+namespace textnorm::tn::en::roman {
 
-// English words of a non-negative integer ("twenty one", "one hundred five").
-std::string number_to_words(std::uint64_t value);
+// A list-marker numeral (I, V, X in either case): up to three "X", then
+// nothing or "I" to "IX". 1 to 39, or nothing.
+std::optional<std::uint32_t> parse_enumerator(std::string_view text);
 
-namespace roman {
+// A canonically written numeral of C, D, I, L, M, V, X in either case:
+// 1 to 3999, or nothing ("IIII" and "IC" are not canonical).
+std::optional<std::uint32_t> roman_to_number(std::string_view text);
 
-// Value of a run of I, V and X in one case written the canonical way, or nothing.
-std::optional<std::uint64_t> value_of(std::string_view run);
-
-// The text with every list marker's letters replaced by its number words;
-// everything else copied unchanged.
+// The text with list markers' letters replaced by their number words; a
+// lone capital or one-letter marker other than "i" is left as written.
 std::string spell_enumerators(std::string_view text);
 
-}  // namespace roman
-}  // namespace textnorm::tn::en
+}  // namespace textnorm::tn::en::roman

@@ -1,6 +1,7 @@
 #pragma once
 // English whitelist of the rule-based normalizer: fixed written forms and
-// their spoken words. Read-only, thread-safe.
+// their spoken words, "No. 5", "St. Louis" and dotted capital initials.
+// Read-only, thread-safe.
 
 #include "textnorm/word_table.h"
 
@@ -13,8 +14,8 @@ namespace textnorm::tn::en::whitelist {
 // 37 rows; keys are exact ("Dr." and "Dr" are separate rows).
 extern const WordTable WHITELIST;
 
-// Looks the trimmed span up in the table. The further English rules of
-// the rule-based normalizer are not built yet, so a miss declines.
+// The trimmed span looked up in the table, then read as "No. <number>",
+// "St. <Name>" or initials ("U.S.A." gives "USA"); nothing otherwise.
 std::optional<std::string> parse(std::string_view span);
 
 }  // namespace textnorm::tn::en::whitelist

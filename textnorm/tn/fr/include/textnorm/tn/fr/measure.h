@@ -1,9 +1,11 @@
 #pragma once
-// French measure units of the rule-based normalizer: symbol to singular and plural spoken forms.
-// Read-only, thread-safe.
+// French measure class: a number and a unit ("5 km", "2,5 kg", "25°C") in
+// French words, and its unit table: symbol to singular and plural spoken
+// forms. Read-only, thread-safe.
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,5 +29,16 @@ std::optional<UnitInfo> lookup_unit(std::string_view symbol);
 // symbol, or a one-letter symbol follows a space, or another symbol follows a
 // space or an ASCII digit. Longest symbol first.
 std::vector<const UnitRow*> unit_candidates(std::string_view span);
+
+// Whether the text ends with the unit symbol at a place a unit may stand
+// (see unit_candidates).
+bool ends_with_unit(std::string_view text, std::string_view key);
+
+// The spoken measure, trying the candidate units longest first. The number
+// may be grouped ("1 000 km"). A single "," or "." is a decimal mark unless
+// it stands between one to three digits (no leading 0) and exactly three
+// digits, so "1,000 km" is a thousand kilometres and "1,5 km" one and a half;
+// with both, the last is the decimal mark.
+std::optional<std::string> parse(std::string_view span);
 
 }  // namespace textnorm::tn::fr::measure

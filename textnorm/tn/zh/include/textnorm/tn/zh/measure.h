@@ -1,16 +1,18 @@
 #pragma once
-// Chinese measure units of the rule-based normalizer: symbol to spoken form.
-// Read-only, thread-safe.
+// Chinese measure class and its units: a percentage or a number followed by a
+// unit symbol, in toneless pinyin ("5 km" -> "wu gongli"). Read-only tables,
+// pure functions, thread-safe.
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace textnorm::tn::zh::measure {
 
 struct UnitInfo {
-    std::string_view spoken;  // toneless pinyin
+    std::string_view reading;  // toneless pinyin
 };
 
 struct UnitRow {
@@ -26,5 +28,10 @@ std::optional<UnitInfo> lookup_unit(std::string_view symbol);
 // symbol, or a one-letter symbol follows a space, or another symbol follows a
 // space or an ASCII digit. Longest symbol first.
 std::vector<const UnitRow*> unit_candidates(std::string_view span);
+
+// Whether the text ends with the unit key where a unit may stand (the rule above).
+bool ends_with_unit(std::string_view text, std::string_view key);
+
+std::optional<std::string> parse(std::string_view span);
 
 }  // namespace textnorm::tn::zh::measure

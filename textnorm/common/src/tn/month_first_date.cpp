@@ -1,0 +1,78 @@
+#include "textnorm/tn/month_first_date.h"
+
+#include "textnorm/text_util.h"
+#include "textnorm/tn/integer_text.h"
+
+#include <array>
+
+namespace textnorm::tn {
+
+namespace {
+
+constexpr std::array<std::string_view, 12> kMonthNames{
+    "january", "february", "march",     "april",   "may",      "june",
+    "july",    "august",   "september", "october", "november", "december",
+};
+
+bool is_four_digits(std::string_view text) {
+    return text.size() == 4 && all_ascii_digits(text);
+}
+
+}  // namespace
+
+std::string_view strip_day_suffixes(std::string_view text) {
+    for (const std::string_view suffix : {"st", "nd", "rd", "th"}) {
+        while (text.ends_with(suffix)) text.remove_suffix(suffix.size());
+    }
+    return text;
+}
+
+std::string_view strip_trailing_punctuation(std::string_view text) {
+    while (!text.empty() && std::string_view(".,!?").find(text.back()) != std::string_view::npos) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::optional<MonthFirstDate> read_month_first_date(std::string_view text) {
+    const std::string lower = text::to_lower(text);
+    const std::string_view u = lower;
+    MonthFirstDate date;
+    std::string_view rest;
+    for (std::size_t i = 0; i < kMonthNames.size(); ++i) {
+        const std::string_view name = kMonthNames[i];
+        if (!u.starts_with(name)) continue;
+        if (u.size() > name.size() && u[name.size()] != ' ' && u[name.size()] != ',') continue;
+        date.month = static_cast<std::uint32_t>(i + 1);
+        rest = u.substr(name.size());
+        break;
+    }
+    if (date.month == 0) return std::nullopt;
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == ',')) rest.remove_prefix(1);
+    if (rest.empty()) return std::nullopt;
+
+    std::string_view day_text = rest;
+    std::optional<std::string_view> year_text;
+    if (const std::size_t comma = rest.find(','); comma != std::string_view::npos) {
+        day_text = rest.substr(0, comma);
+        year_text = rest.substr(comma + 1);
+    } else if (const std::size_t space = rest.find(' ');
+               space != std::string_view::npos && rest.find(' ', space + 1) == std::string_view::npos) {
+        const std::string_view first = rest.substr(0, space);
+        const std::string_view second = strip_trailing_punctuation(rest.substr(space + 1));
+        if (all_ascii_digits(strip_day_suffixes(first)) && is_four_digits(second)) {
+            day_text = first;
+            year_text = second;
+        }
+    }
+
+    const std::string_view day_digits = strip_day_suffixes(text::trim(day_text));
+    if (!all_ascii_digits(day_digits)) return std::nullopt;
+    const auto day = parse_u32(day_digits);
+    if (!day || *day < 1 || *day > 31) return std::nullopt;
+    date.day = *day;
+    if (year_text) date.year = std::string(strip_trailing_punctuation(text::trim(*year_text)));
+    return date;
+}
+
+}  // namespace textnorm::tn

@@ -1,0 +1,57 @@
+// English sentences and expressions through the flat interface, one span per
+// written-to-spoken class of the full English chain.
+
+#include "textnorm/ruvo.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string take(char* raw) {
+    const std::unique_ptr<char, decltype(&ruvo_free_string)> owned(raw, &ruvo_free_string);
+    return raw == nullptr ? std::string("<null>") : std::string(raw);
+}
+
+struct SentenceCase {
+    const char* input;
+    const char* expected;
+};
+
+TEST(EnglishSentence, ClassesRewriteTheirSpans) {
+    static const SentenceCase rows[] = {
+        {"It costs $1.50 today.", "It costs one dollar fifty cents today."},
+        {"Meet me at 7.30pm EST", "Meet me at seven thirty PM EST"},
+        {"Chapter XIV begins", "Chapter fourteen begins"},
+        {"Henry VIII had six wives", "Henry eighth had six wives"},
+        {"It weighs 5 kg now", "It weighs five kilograms now"},
+        {"Drive at 60km/h please", "Drive at sixty kilometers per hour please"},
+        {"Pi is 3.14 roughly", "Pi is three point one four roughly"},
+        {"Add 2 3/4 cups", "Add two and three quarters cups"},
+        {"Solve 2+2=4 now", "Solve two plus two equals four now"},
+        {"Open 9am-5pm daily", "Open nine AM to five PM daily"},
+        {"She came 21st in the race", "She came twenty first in the race"},
+        {"Ask Dr. Smith", "Ask doctor Smith"},
+        {"Visit St. Louis soon", "Visit saint Louis soon"},
+        {"We study R&D here", "We study R and D here"},
+        {"He lives at 123 Main St", "He lives at one twenty three Main Street"},
+        {"A 2.5-inch screen", "A two point five inch screen"},
+        {"It was 7.5 pm then", "It was seven point five pm then"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang(row.input, "en")), row.expected) << row.input;
+    }
+}
+
+TEST(EnglishExpression, OneExpressionChain) {
+    EXPECT_EQ(take(ruvo_tn_normalize("$1,000")), "one thousand dollars");
+    EXPECT_EQ(take(ruvo_tn_normalize("1,000 km")), "one thousand kilometers");
+    EXPECT_EQ(take(ruvo_tn_normalize("1.5")), "one point five");
+    EXPECT_EQ(take(ruvo_tn_normalize("Chapter XIV")), "Chapter fourteen");
+    // No address class in the one-expression chain.
+    EXPECT_EQ(take(ruvo_tn_normalize("123 Main St")), "123 Main St");
+}
+
+}  // namespace

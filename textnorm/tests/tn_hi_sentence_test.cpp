@@ -1,0 +1,47 @@
+// Hindi sentences and expressions through the flat interface, one span per
+// written-to-spoken class of the Hindi chain where it reads naturally.
+
+#include "textnorm/ruvo.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string take(char* raw) {
+    const std::unique_ptr<char, decltype(&ruvo_free_string)> owned(raw, &ruvo_free_string);
+    return raw == nullptr ? std::string("<null>") : std::string(raw);
+}
+
+struct SentenceCase {
+    const char* input;
+    const char* expected;
+};
+
+TEST(HindiSentence, ClassesRewriteTheirSpans) {
+    static const SentenceCase rows[] = {
+        {"Dr. Sharma ne ₹5 crore diye", "daaktor Sharma ne paanch crore rupaye diye"},
+        {"Main 5:30 par 21st sthaan par tha", "Main paanch baj kar tees minat par ikkeesvaan sthaan par tha"},
+        {"Vah 15 january 24 ko aaya", "Vah pandrah janvari chaubees ko aaya"},
+        {"Vah 1 may 2024 subah aaya", "Vah ek mai do hazaar chaubees subah aaya"},
+        {"Vah 15 january, phir 16 january ko aaya", "Vah pandrah janvari, phir solah janvari ko aaya"},
+        {"Ghadi mein 5 baj kar 75 minat the", "Ghadi mein paanch baje pachahattar minat the"},
+        {"Ghadi mein 5 baje 30 minat the", "Ghadi mein paanch baje tees minat the"},
+        {"Keemat 2.5 kg ke liye $1,000 hai", "Keemat do dashmlav paanch kilogram ke liye ek hazaar dollar hai"},
+        {"Aabaadi 1,00,000 aur 50% hai.", "Aabaadi ek lakh aur pachaas pratishat hai."},
+        {"Likhen user_1@example.in par", "Likhen u s e r underscore ek at e x a m p l e dot i n par"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang(row.input, "hi")), row.expected) << row.input;
+    }
+}
+
+TEST(HindiExpression, OneExpressionChain) {
+    EXPECT_EQ(take(ruvo_tn_normalize_lang("1.5", "hi")), "ek dashmlav paanch");
+    EXPECT_EQ(take(ruvo_tn_normalize_lang(" Rs ", "hi")), "rupaye");
+    EXPECT_EQ(take(ruvo_tn_normalize_lang("namaste", "hi")), "namaste");
+}
+
+}  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// German money class: an amount with "$", "€", "£" or "¥" in front, or "€" or
+// "EUR" behind, optionally with a scale word ("€2,50", "5 €",
+// "€1,5 milliarden"). Pure, thread-safe.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::tn::de::money {
+
+struct CurrencyWords {
+    std::string_view unit;
+    std::string_view units;
+    std::string_view minor_unit;
+    std::string_view minor_units;
+};
+
+// A written amount (digits with "," or "." as decimal mark, or digit groups)
+// in the currency; nothing when it is unreadable or does not fit 64 bits.
+std::optional<std::string> speak_amount(std::string_view number, const CurrencyWords& currency);
+
+// Whole units and hundredths as words ("zwei euro und fuenfzig cent").
+std::string format_amount(std::int64_t whole, std::int64_t minor, const CurrencyWords& currency);
+
+std::optional<std::string> parse(std::string_view span);
+
+}  // namespace textnorm::tn::de::money

@@ -1,0 +1,138 @@
+#include "textnorm/tn/de/number_words.h"
+
+#include <array>
+
+namespace textnorm::tn::de {
+
+namespace {
+
+constexpr std::array<std::string_view, 13> kOnes{
+    "null", "eins", "zwei", "drei", "vier", "fuenf", "sechs", "sieben", "acht", "neun", "zehn", "elf", "zwoelf",
+};
+
+// 13 to 19.
+constexpr std::array<std::string_view, 7> kTeens{
+    "dreizehn", "vierzehn", "fuenfzehn", "sechzehn", "siebzehn", "achtzehn", "neunzehn",
+};
+
+// 20 to 90, indexed by tens digit minus 2.
+constexpr std::array<std::string_view, 8> kTens{
+    "zwanzig", "dreissig", "vierzig", "fuenfzig", "sechzig", "siebzig", "achtzig", "neunzig",
+};
+
+// The unit as it stands before "und" and "hundert", indexed by value.
+constexpr std::array<std::string_view, 10> kUnitPrefixes{
+    "", "ein", "zwei", "drei", "vier", "fuenf", "sechs", "sieben", "acht", "neun",
+};
+
+constexpr std::array<std::string_view, 9> kOrdinals{
+    "nullter", "erster", "zweiter", "dritter", "vierter", "fuenfter", "sechster", "siebter", "achter",
+};
+
+struct Scale {
+    std::uint64_t value;
+    std::string_view singular;
+    std::string_view plural;
+};
+
+// Scales above tausend, largest first.
+constexpr std::array<Scale, 5> kScales{{
+    {1'000'000'000'000'000'000ULL, "trillion", "trillionen"},
+    {1'000'000'000'000'000ULL, "billiarde", "billiarden"},
+    {1'000'000'000'000ULL, "billion", "billionen"},
+    {1'000'000'000ULL, "milliarde", "milliarden"},
+    {1'000'000ULL, "million", "millionen"},
+}};
+
+void append_part(std::string& out, std::string_view part) {
+    if (!out.empty()) out += ' ';
+    out += part;
+}
+
+}  // namespace
+
+std::string words_under_hundred(std::uint32_t n) {
+    if (n < 13) return std::string(kOnes[n]);
+    if (n < 20) return std::string(kTeens[n - 13]);
+    const std::uint32_t tens = n / 10;
+    const std::uint32_t units = n % 10;
+    if (units == 0) return std::string(kTens[tens - 2]);
+    std::string out(kUnitPrefixes[units]);
+    out += "und";
+    out += kTens[tens - 2];
+    return out;
+}
+
+std::string words_under_thousand(std::uint32_t n) {
+    if (n >= 100) {
+        std::string out(kUnitPrefixes[n / 100]);
+        out += "hundert";
+        if (n % 100 != 0) out += words_under_hundred(n % 100);
+        return out;
+    }
+    if (n == 0) return {};
+    return words_under_hundred(n);
+}
+
+std::string positive_number_words(std::uint64_t n) {
+    std::string out;
+    std::uint64_t rest = n;
+    for (const Scale& scale : kScales) {
+        if (rest < scale.value) continue;
+        const auto count = static_cast<std::uint32_t>(rest / scale.value);
+        rest %= scale.value;
+        if (count == 1) {
+            append_part(out, std::string("eine ") + std::string(scale.singular));
+        } else {
+            append_part(out, words_under_thousand(count) + " " + std::string(scale.plural));
+        }
+    }
+    if (rest >= 1000) {
+        const auto count = static_cast<std::uint32_t>(rest / 1000);
+        rest %= 1000;
+        std::string thousands = count == 1 ? std::string("eintausend") : words_under_thousand(count) + "tausend";
+        // A remainder below one hundred joins the thousands word.
+        if (rest >= 1 && rest <= 99) {
+            thousands += words_under_hundred(static_cast<std::uint32_t>(rest));
+            rest = 0;
+        }
+        append_part(out, thousands);
+    }
+    if (rest > 0) append_part(out, words_under_thousand(static_cast<std::uint32_t>(rest)));
+    return out;
+}
+
+std::string number_to_words(std::int64_t n) {
+    if (n == 0) return "null";
+    if (n < 0) {
+        // Negate in unsigned arithmetic so INT64_MIN has a magnitude.
+        const std::uint64_t magnitude = ~static_cast<std::uint64_t>(n) + 1;
+        return "minus " + positive_number_words(magnitude);
+    }
+    return positive_number_words(static_cast<std::uint64_t>(n));
+}
+
+std::vector<std::string_view> digit_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') words.push_back(kOnes[static_cast<std::size_t>(c - '0')]);
+    }
+    return words;
+}
+
+std::string spell_digits(std::string_view text) {
+    std::string out;
+    for (const std::string_view word : digit_words(text)) append_part(out, word);
+    return out;
+}
+
+std::string ordinal_word(std::uint32_t n) {
+    if (n < kOrdinals.size()) return std::string(kOrdinals[n]);
+    return number_to_words(n) + (n < 20 ? "ter" : "ster");
+}
+
+std::string ordinal_words(std::uint32_t n) {
+    return ordinal_word(n);
+}
+
+}  // namespace textnorm::tn::de

@@ -1,0 +1,14 @@
+#pragma once
+// English decimals of the rule-based normalizer: "3.14", ".5", "1.5 million",
+// "1.5 K". Pure, thread-safe.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::tn::en::decimal {
+
+// The span trimmed and spoken, or nothing; a whole number needs a scale.
+std::optional<std::string> parse(std::string_view span);
+
+}  // namespace textnorm::tn::en::decimal

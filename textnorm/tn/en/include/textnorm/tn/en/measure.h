@@ -1,0 +1,32 @@
+#pragma once
+// English quantities with units of the rule-based normalizer: "5 kg",
+// "60km/h", "10x20 m2", "2.5-inch", "5 kg/h". Pure, thread-safe.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace textnorm::tn::en::measure {
+
+// The words of one unit key; static strings.
+struct UnitInfo {
+    std::string_view singular;  // with the number one
+    std::string_view plural;
+};
+
+struct UnitRow {
+    std::string_view symbol;  // exact, case-sensitive key
+    UnitInfo info;
+};
+
+// 57 keys; read-only, built at compile time.
+extern const std::span<const UnitRow> UNITS;
+
+// The words of a key exactly as written, or nothing.
+std::optional<UnitInfo> lookup_unit(std::string_view key);
+
+// The span trimmed and spoken as a measure, or nothing.
+std::optional<std::string> parse(std::string_view span);
+
+}  // namespace textnorm::tn::en::measure

@@ -1,0 +1,35 @@
+#pragma once
+// Spanish money class: an amount with "$", "€", "£" or "¥" in front, or "€" or
+// "EUR" behind, optionally with a scale word ("$21", "€2,50",
+// "$5 millones"); "uno" is shortened before a masculine unit. Pure,
+// thread-safe.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::tn::es::money {
+
+struct CurrencyWords {
+    std::string_view unit;
+    std::string_view units;
+    std::string_view minor_unit;
+    std::string_view minor_units;
+    bool feminine;
+};
+
+// A final "uno" as it stands before a noun: "uno" is "un", "treinta y uno"
+// is "treinta y un", "veintiuno" is "veintiun"; other words are unchanged.
+std::string shorten_uno(const std::string& words);
+
+// A written amount (digits with "," or "." as decimal mark, or digit groups)
+// in the currency; nothing when it is unreadable or does not fit 64 bits.
+std::optional<std::string> speak_amount(std::string_view number, const CurrencyWords& currency);
+
+// Whole units and hundredths as words ("un dolar con veintiun centavos").
+std::string format_amount(std::int64_t whole, std::int64_t minor, const CurrencyWords& currency);
+
+std::optional<std::string> parse(std::string_view span);
+
+}  // namespace textnorm::tn::es::money

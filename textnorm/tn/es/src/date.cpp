@@ -1,0 +1,108 @@
+#include "textnorm/tn/es/date.h"
+
+#include "textnorm/tn/es/number_words.h"
+
+#include "textnorm/text_util.h"
+#include "textnorm/tn/month_first_date.h"
+#include "textnorm/tn/integer_text.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace textnorm::tn::es::date {
+
+namespace {
+
+// Index = month - 1.
+constexpr std::array<std::string_view, 12> kMonths{
+    "enero", "febrero", "marzo", "abril", "mayo", "junio",
+    "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre",
+};
+
+std::optional<std::uint32_t> read_u32(std::string_view text) {
+    if (!all_ascii_digits(text)) return std::nullopt;
+    return parse_u32(text);
+}
+
+std::optional<std::uint32_t> read_day(std::string_view text) {
+    const auto day = read_u32(text);
+    if (!day || *day < 1 || *day > 31) return std::nullopt;
+    return day;
+}
+
+std::string day_month(std::uint32_t day, std::string_view month) {
+    return number_to_words(day) + " de " + std::string(month);
+}
+
+std::string day_month_year(std::uint32_t day, std::string_view month, std::uint32_t year) {
+    return day_month(day, month) + " de " + year_words(year);
+}
+
+std::optional<std::string> decade(std::string_view t) {
+    if (t.size() != 5 || t[4] != 's' || !all_ascii_digits(t.substr(0, 4))) return std::nullopt;
+    const auto value = parse_u32(t.substr(0, 4));
+    if (!value || *value < 1000 || *value % 10 != 0) return std::nullopt;
+    return "los anos " + number_to_words(*value);
+}
+
+std::optional<std::string> spanish_phrase(std::string_view t) {
+    const std::string lower = text::to_lower(t);
+    const std::vector<std::string_view> words = text::split_white_space(lower);
+    if (words.size() <= 2) return std::nullopt;
+    const auto day = read_day(words[0]);
+    if (!day || words[1] != "de") return std::nullopt;
+    std::size_t month = 0;
+    while (month < kMonths.size() && kMonths[month] != words[2]) ++month;
+    if (month == kMonths.size()) return std::nullopt;
+    if (words.size() == 3) return day_month(*day, kMonths[month]);
+    if (words.size() != 5 || words[3] != "de") return std::nullopt;
+    const std::string_view year = strip_trailing_punctuation(words[4]);
+    if (year.size() != 4 || !all_ascii_digits(year)) return std::nullopt;
+    return day_month_year(*day, kMonths[month], *parse_u32(year));
+}
+
+std::optional<std::string> english_month(std::string_view t) {
+    const auto date = read_month_first_date(t);
+    if (!date) return std::nullopt;
+    const std::string_view name = kMonths[date->month - 1];
+    if (!date->year) return day_month(date->day, name);
+    const auto year = read_u32(*date->year);
+    if (!year) return std::nullopt;
+    return day_month_year(date->day, name, *year);
+}
+
+std::optional<std::string> numeric(std::string_view t) {
+    char separator = 0;
+    if (t.find('/') != std::string_view::npos) {
+        separator = '/';
+    } else if (std::count(t.begin(), t.end(), '-') == 2) {
+        separator = '-';
+    } else {
+        return std::nullopt;
+    }
+    const std::size_t first = t.find(separator);
+    const std::size_t second = t.find(separator, first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    const auto day = read_day(t.substr(0, first));
+    const auto month = read_u32(t.substr(first + 1, second - first - 1));
+    const auto year = read_u32(t.substr(second + 1));
+    if (!day || !month || !year || *month < 1 || *month > 12) return std::nullopt;
+    return day_month_year(*day, kMonths[*month - 1], *year);
+}
+
+}  // namespace
+
+std::string year_words(std::uint32_t year) {
+    return year == 0 ? std::string("cero") : number_to_words(year);
+}
+
+std::optional<std::string> parse(std::string_view span) {
+    const std::string_view t = text::trim(span);
+    if (auto spoken = decade(t)) return spoken;
+    if (auto spoken = spanish_phrase(t)) return spoken;
+    if (auto spoken = english_month(t)) return spoken;
+    return numeric(t);
+}
+
+}  // namespace textnorm::tn::es::date

@@ -1,0 +1,82 @@
+#include "textnorm/tn/es/ordinal.h"
+
+#include "textnorm/tn/es/number_words.h"
+
+#include "textnorm/text_util.h"
+#include "textnorm/tn/integer_text.h"
+
+#include <array>
+
+namespace textnorm::tn::es::ordinal {
+
+namespace {
+
+struct OrdinalWords {
+    std::string_view masculine;
+    std::string_view feminine;
+};
+
+// Index = value - 1.
+constexpr std::array<OrdinalWords, 20> kOrdinals{{
+    {"primero", "primera"},
+    {"segundo", "segunda"},
+    {"tercero", "tercera"},
+    {"cuarto", "cuarta"},
+    {"quinto", "quinta"},
+    {"sexto", "sexta"},
+    {"septimo", "septima"},
+    {"octavo", "octava"},
+    {"noveno", "novena"},
+    {"decimo", "decima"},
+    {"undecimo", "undecima"},
+    {"duodecimo", "duodecima"},
+    {"decimotercero", "decimotercera"},
+    {"decimocuarto", "decimocuarta"},
+    {"decimoquinto", "decimoquinta"},
+    {"decimosexto", "decimosexta"},
+    {"decimoseptimo", "decimoseptima"},
+    {"decimoctavo", "decimoctava"},
+    {"decimonoveno", "decimonovena"},
+    {"vigesimo", "vigesima"},
+}};
+
+struct Mark {
+    bool feminine;
+    std::size_t cut;
+};
+
+// The ordinal mark at the end of the text, in the order the forms are tried.
+std::optional<Mark> find_mark(std::string_view t) {
+    if (t.ends_with(".a")) return Mark{true, 2};
+    if (t.size() > 2) {
+        if (t.ends_with(".as")) return Mark{true, 3};
+        if (t.ends_with(".o")) return Mark{false, 2};
+        if (t.ends_with(".os") || t.ends_with(".er")) return Mark{false, 3};
+    }
+    if (t.size() == 2 && t.ends_with(".o")) return Mark{false, 2};
+    if (t.ends_with("er") || t.ends_with("os")) return Mark{false, 2};
+    if (t.ends_with("as")) return Mark{true, 2};
+    if (t.ends_with('a')) return Mark{true, 1};
+    if (t.ends_with('o')) return Mark{false, 1};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> parse(std::string_view span) {
+    const std::string_view t = text::trim(span);
+    if (t.size() < 2) return std::nullopt;
+    const auto mark = find_mark(t);
+    if (!mark) return std::nullopt;
+    const std::string_view digits = t.substr(0, t.size() - mark->cut);
+    if (!all_ascii_digits(digits)) return std::nullopt;
+    const auto value = parse_i64(digits);
+    if (!value || *value < 1) return std::nullopt;
+    if (*value <= 20) {
+        const OrdinalWords& words = kOrdinals[static_cast<std::size_t>(*value - 1)];
+        return std::string(mark->feminine ? words.feminine : words.masculine);
+    }
+    return number_to_words(*value);
+}
+
+}  // namespace textnorm::tn::es::ordinal

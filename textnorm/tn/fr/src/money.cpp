@@ -1,0 +1,124 @@
+#include "textnorm/tn/fr/money.h"
+
+#include "textnorm/tn/amount_marks.h"
+#include "scale_words.h"
+#include "textnorm/text_util.h"
+#include "textnorm/tn/digit_groups.h"
+#include "textnorm/tn/fr/number_words.h"
+#include "textnorm/tn/integer_text.h"
+
+#include <array>
+
+namespace textnorm::tn::fr::money {
+
+const CurrencyInfo EURO{"euro", "euros", "centime", "centimes", false};
+const CurrencyInfo DOLLAR{"dollar", "dollars", "cent", "cents", false};
+const CurrencyInfo POUND{"livre", "livres", "penny", "pence", true};
+const CurrencyInfo YEN{"yen", "yens", "sen", "sen", false};
+
+namespace {
+
+constexpr std::string_view kEuroSign = "€";
+
+struct Prefix {
+    std::string_view sign;
+    const CurrencyInfo* currency;
+};
+
+const std::array<Prefix, 4> kPrefixes{{
+    {"$", &DOLLAR},
+    {kEuroSign, &EURO},
+    {"£", &POUND},
+    {"¥", &YEN},
+}};
+
+std::optional<std::string> with_scale(std::string_view number, std::string_view scale, const CurrencyInfo& currency) {
+    const auto parts = split_amount(number);
+    if (!parts || parts->units.empty()) return std::nullopt;
+    const auto units = parse_i64(parts->units);
+    if (!units) return std::nullopt;
+    std::string out = number_to_words(*units);
+    if (parts->fraction) {
+        if (!all_ascii_digits(*parts->fraction)) return std::nullopt;
+        out += " virgule ";
+        out += spell_digits(*parts->fraction);
+    }
+    out += ' ';
+    out += scale;
+    out += " de ";
+    out += currency.unit_plural;
+    return out;
+}
+
+}  // namespace
+
+std::string amount_to_words(std::int64_t units, std::int64_t cents, const CurrencyInfo& currency) {
+    const std::string cents_words =
+        number_to_words(cents) + " " + std::string(cents == 1 ? currency.subunit_singular : currency.subunit_plural);
+    if (units == 0) {
+        if (cents != 0) return cents_words;
+        return "zero " + std::string(currency.unit_plural);
+    }
+    std::string out;
+    if (units == 1) {
+        out = currency.feminine ? "une " : "un ";
+        out += currency.unit_singular;
+    } else {
+        out = number_to_words(units) + " " + std::string(currency.unit_plural);
+    }
+    if (cents != 0) out += " et " + cents_words;
+    return out;
+}
+
+std::optional<std::string> parse_amount(std::string_view amount, const CurrencyInfo& currency) {
+    if (amount.empty()) return std::nullopt;
+    const auto parts = split_amount(amount);
+    if (!parts) return std::nullopt;
+    if (!parts->fraction) {
+        if (parts->units.empty()) return std::nullopt;
+        const auto units = parse_i64(parts->units);
+        if (!units) return std::nullopt;
+        return amount_to_words(*units, 0, currency);
+    }
+    std::int64_t units = 0;
+    if (!parts->units.empty()) {
+        const auto value = parse_i64(parts->units);
+        if (!value) return std::nullopt;
+        units = *value;
+    }
+    const auto cents = read_cents(*parts->fraction);
+    if (!cents) return std::nullopt;
+    return amount_to_words(units, *cents, currency);
+}
+
+std::optional<std::string> parse(std::string_view span) {
+    const std::string_view text = text::trim(span);
+    if (text.empty()) return std::nullopt;
+
+    if (text.size() >= 3 && (text.ends_with(kEuroSign) || text.ends_with("EUR"))) {
+        const std::string_view before = text::trim(text.substr(0, text.size() - 3));
+        if (is_grouped_number(before)) {
+            if (auto spoken = parse_amount(before, EURO)) return spoken;
+        }
+    }
+
+    const CurrencyInfo* currency = nullptr;
+    std::string_view amount;
+    for (const Prefix& prefix : kPrefixes) {
+        if (text.starts_with(prefix.sign)) {
+            currency = prefix.currency;
+            amount = text::trim(text.substr(prefix.sign.size()));
+            break;
+        }
+    }
+    if (currency == nullptr || amount.empty()) return std::nullopt;
+
+    if (const auto split = split_scale_word(amount); split && is_grouped_number(split->number)) {
+        return with_scale(split->number, split->scale, *currency);
+    }
+    if (amount.ends_with('.')) amount.remove_suffix(1);
+    if (!is_grouped_number(amount)) return std::nullopt;
+    return parse_amount(amount, *currency);
+}
+
+}  // namespace textnorm::tn::fr::money

@@ -1,0 +1,147 @@
+#include "textnorm/tn/hi/money.h"
+
+#include "textnorm/text_util.h"
+#include "textnorm/tn/amount_marks.h"
+#include "textnorm/tn/digit_groups.h"
+#include "textnorm/tn/hi/number_words.h"
+#include "textnorm/tn/integer_text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace textnorm::tn::hi::money {
+
+const CurrencyInfo RUPEE{"rupaya", "rupaye", "paisa", "paise"};
+const CurrencyInfo DOLLAR{"dollar", "dollar", "cent", "cents"};
+const CurrencyInfo EURO{"euro", "euro", "cent", "cents"};
+const CurrencyInfo POUND{"pound", "pound", "penny", "pence"};
+const CurrencyInfo YEN{"yen", "yen", "sen", "sen"};
+
+namespace {
+
+constexpr std::string_view kRupeeSign = "₹";
+constexpr std::string_view kEuroSign = "€";
+
+struct Sign {
+    std::string_view text;
+    const CurrencyInfo* currency;
+};
+
+// Tried in this order; "Rs." before "Rs" so the full stop belongs to the sign.
+const std::array<Sign, 7> kPrefixes{{
+    {kRupeeSign, &RUPEE},
+    {"Rs.", &RUPEE},
+    {"Rs", &RUPEE},
+    {"$", &DOLLAR},
+    {kEuroSign, &EURO},
+    {"£", &POUND},
+    {"¥", &YEN},
+}};
+
+const std::array<Sign, 4> kSuffixes{{
+    {kRupeeSign, &RUPEE},
+    {"INR", &RUPEE},
+    {kEuroSign, &EURO},
+    {"EUR", &EURO},
+}};
+
+constexpr std::array<std::string_view, 3> kScaleWords{"crore", "lakh", "hazaar"};
+
+std::optional<std::string> with_scale(std::string_view number, std::string_view scale, const CurrencyInfo& currency) {
+    std::string out;
+    const auto points = std::count(number.begin(), number.end(), '.');
+    if (points == 1) {
+        const std::size_t point = number.find('.');
+        const std::string_view integer = number.substr(0, point);
+        if (integer.empty()) return std::nullopt;
+        const auto value = parse_i64(integer);
+        if (!value) return std::nullopt;
+        out = number_to_words(*value) + " dashmlav " + spell_digits(number.substr(point + 1));
+    } else {
+        // Several points only group digits; the scale word is kept.
+        const std::string digits = keep_ascii_digits(number);
+        if (digits.empty()) return std::nullopt;
+        const auto value = parse_i64(digits);
+        if (!value) return std::nullopt;
+        out = number_to_words(*value);
+    }
+    out += ' ';
+    out += scale;
+    out += ' ';
+    out += currency.unit_plural;
+    return out;
+}
+
+}  // namespace
+
+std::string amount_to_words(std::int64_t units, std::int64_t subunits, const CurrencyInfo& currency) {
+    const std::string_view unit_name = units == 1 ? currency.unit_singular : currency.unit_plural;
+    const std::string_view subunit_name = subunits == 1 ? currency.subunit_singular : currency.subunit_plural;
+    if (units != 0 && subunits != 0) {
+        return number_to_words(units) + " " + std::string(unit_name) + " aur " + number_to_words(subunits) + " " +
+               std::string(subunit_name);
+    }
+    if (units != 0) return number_to_words(units) + " " + std::string(unit_name);
+    if (subunits != 0) return number_to_words(subunits) + " " + std::string(subunit_name);
+    return "shunya " + std::string(currency.unit_plural);
+}
+
+std::optional<std::string> parse_amount(std::string_view amount, const CurrencyInfo& currency) {
+    if (amount.empty()) return std::nullopt;
+    const std::size_t point = amount.find('.');
+    if (point != std::string_view::npos && amount.find('.', point + 1) == std::string_view::npos) {
+        std::int64_t units = 0;
+        if (const std::string digits = keep_ascii_digits(amount.substr(0, point)); !digits.empty()) {
+            const auto value = parse_i64(digits);
+            if (!value) return std::nullopt;
+            units = *value;
+        }
+        const auto subunits = read_cents(amount.substr(point + 1));
+        if (!subunits) return std::nullopt;
+        return amount_to_words(units, *subunits, currency);
+    }
+    const std::string digits = keep_ascii_digits(amount);
+    if (digits.empty()) return std::nullopt;
+    const auto units = parse_i64(digits);
+    if (!units) return std::nullopt;
+    return amount_to_words(*units, 0, currency);
+}
+
+std::optional<std::string> parse(std::string_view span) {
+    const std::string_view text = text::trim(span);
+    if (text.empty()) return std::nullopt;
+
+    if (text.size() >= 3) {
+        for (const Sign& suffix : kSuffixes) {
+            if (!text.ends_with(suffix.text)) continue;
+            const std::string_view before = text::trim(text.substr(0, text.size() - suffix.text.size()));
+            if (is_grouped_number(before)) {
+                if (auto spoken = parse_amount(before, *suffix.currency)) return spoken;
+            }
+            break;
+        }
+    }
+
+    const CurrencyInfo* currency = nullptr;
+    std::string_view amount;
+    for (const Sign& prefix : kPrefixes) {
+        if (text.starts_with(prefix.text)) {
+            currency = prefix.currency;
+            amount = text::trim(text.substr(prefix.text.size()));
+            break;
+        }
+    }
+    if (currency == nullptr || amount.empty()) return std::nullopt;
+
+    for (const std::string_view word : kScaleWords) {
+        if (!amount.ends_with(word)) continue;
+        const std::string_view number = text::trim(amount.substr(0, amount.size() - word.size()));
+        if (is_grouped_number(number)) return with_scale(number, word, *currency);
+        break;
+    }
+    if (amount.ends_with('.')) amount.remove_suffix(1);
+    if (!is_grouped_number(amount)) return std::nullopt;
+    return parse_amount(amount, *currency);
+}
+
+}  // namespace textnorm::tn::hi::money

@@ -1,0 +1,23 @@
+#pragma once
+// Japanese date class: decades ("1990s"), kanji dates ("2024年3月15日"),
+// English month names ("March 15, 2024") and year-first numeric dates
+// ("2024/3/15", "2024-03-15"), read in romaji with the traditional day words.
+// Ranges are checked, the calendar is not. Pure, thread-safe.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::tn::ja::date {
+
+std::optional<std::string> parse(std::string_view span);
+
+// "tsuitachi" to "tooka", "juu yokka", "hatsuka", "ni juu yokka"; otherwise the
+// number words and "nichi".
+std::string day_reading(std::uint32_t day);
+
+// The number words and "gatsu".
+std::string month_reading(std::uint32_t month);
+
+}  // namespace textnorm::tn::ja::date

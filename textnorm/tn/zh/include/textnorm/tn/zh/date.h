@@ -1,0 +1,14 @@
+#pragma once
+// Chinese date class in toneless pinyin: decades ("1990s"), dates written with
+// 年/月/日 after Arabic digits, English month-first dates and numeric dates
+// with "/" or "-". The year is said digit by digit. Pure, thread-safe.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::tn::zh::date {
+
+std::optional<std::string> parse(std::string_view span);
+
+}  // namespace textnorm::tn::zh::date

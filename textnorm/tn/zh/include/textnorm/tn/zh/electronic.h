@@ -1,0 +1,25 @@
+#pragma once
+// Chinese electronic class: e-mail and web addresses spelled character by
+// character in pinyin ("at", "dian", "gang").
+// White space inside the span and any first or last character are accepted;
+// the speller drops what it cannot say.
+// Pure, thread-safe.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace textnorm::tn::zh::electronic {
+
+// The spoken address, or nothing when the trimmed span is neither an e-mail
+// address nor a web address starting "http://", "https://" or "www.".
+std::optional<std::string> parse(std::string_view span);
+
+// Letters in lower case, digits and ":", "_", "~", "-", "/" in words; every
+// other character dropped; joined by single spaces.
+std::string spell_chars(std::string_view text);
+
+// Cut at every "." and spelled, the pieces joined by the word for the dot.
+std::string speak_dotted(std::string_view text);
+
+}  // namespace textnorm::tn::zh::electronic
