@@ -15,9 +15,20 @@ bool isModelName(const std::string& path) {
     return endsWith(path, ".onnx") || endsWith(path, ".mlmodelc") || endsWith(path, ".mlpackage");
 }
 
+// A function of a multi-function model: "Name.F.onnx" belongs to "Name.onnx".
+bool isFunctionFileOf(const std::string& path, std::string name) {
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    if (!endsWith(name, ".onnx") || !endsWith(path, ".onnx")) return false;
+    const std::string stem = name.substr(0, name.size() - 5) + ".";
+    if (!startsWith(path, stem) || path.size() <= stem.size() + 5) return false;
+    const std::string function = path.substr(stem.size(), path.size() - stem.size() - 5);
+    return function.find('/') == std::string::npos && function.find('.') == std::string::npos;
+}
+
 bool matchesSomeName(const std::string& path, const std::vector<std::string>& names, bool isFolder) {
     for (const auto& name : names) {
         if (startsWith(path, name)) return true;
+        if (!isFolder && isFunctionFileOf(path, name)) return true;
         if (isFolder ? startsWith(name, path + "/") : name == path + "/") return true;
     }
     return false;

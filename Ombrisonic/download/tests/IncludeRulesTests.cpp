@@ -47,6 +47,9 @@ TEST(IncludeRulesTest, WantedModelEntriesWithoutVariant) {
         {"Encoder.mlmodelc/weights/weight.bin", false, false, true},
         {"Decoder.onnx", false, false, true},
         {"Decoder.onnx.bak", false, false, false},
+        {"Decoder.dec_5000ms.onnx", false, false, true},  // a function of the multi-function model
+        {"Decoder.dec.5000ms.onnx", false, false, false},
+        {"DecoderX.dec_5000ms.onnx", false, false, false},
         {"encoder", true, false, true},
         {"encoder/encoder_int8.onnx", false, false, true},
         {"encoder/encoder_fp32.onnx", false, false, false},
