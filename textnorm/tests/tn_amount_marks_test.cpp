@@ -119,5 +119,33 @@ TEST(ReadWholeAndCents, CommaFirstWithTruncatedCents) {
     }
 }
 
+TEST(ReadSignedWhole, SignKeptApartAndFullRange) {
+    const struct {
+        const char* whole;
+        bool ok;
+        bool negative;
+        std::int64_t value;
+    } cases[] = {
+        {"", true, false, 0},
+        {"-", true, true, 0},
+        {"-0", true, true, 0},
+        {"12", true, false, 12},
+        {"-12", true, true, -12},
+        {"-9223372036854775808", true, true, INT64_MIN},
+        {"9223372036854775807", true, false, INT64_MAX},
+        {"9223372036854775808", false, false, 0},
+        {"+12", false, false, 0},
+        {"--1", false, false, 0},
+        {"1 2", false, false, 0},
+    };
+    for (const auto& c : cases) {
+        const auto read = read_signed_whole(c.whole);
+        ASSERT_EQ(read.has_value(), c.ok) << c.whole;
+        if (!read) continue;
+        EXPECT_EQ(read->negative, c.negative) << c.whole;
+        EXPECT_EQ(read->value, c.value) << c.whole;
+    }
+}
+
 }  // namespace
 }  // namespace textnorm::tn

@@ -1,24 +1,11 @@
 // German sentences through the flat interface, one span per written-to-spoken
 // class of the German chain where it reads naturally.
 
-#include "textnorm/ruvo.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
+#include "tn_sentence_table.h"
 
 namespace {
 
-std::string take(char* raw) {
-    const std::unique_ptr<char, decltype(&ruvo_free_string)> owned(raw, &ruvo_free_string);
-    return raw == nullptr ? std::string("<null>") : std::string(raw);
-}
-
-struct SentenceCase {
-    const char* input;
-    const char* expected;
-};
+using textnorm::test_support::SentenceCase;
 
 TEST(GermanSentence, ClassesRewriteTheirSpans) {
     static const SentenceCase rows[] = {
@@ -32,9 +19,7 @@ TEST(GermanSentence, ClassesRewriteTheirSpans) {
         // The full stop before the number stays with the word before it.
         {"Ruf an. 030 1234567", "Ruf an. null drei null, eins zwei drei vier fuenf sechs sieben"},
     };
-    for (const auto& row : rows) {
-        EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang(row.input, "de")), row.expected) << row.input;
-    }
+    textnorm::test_support::expect_sentences("de", rows);
 }
 
 }  // namespace

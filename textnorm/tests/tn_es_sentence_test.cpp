@@ -1,28 +1,16 @@
 // Spanish sentences through the flat interface, one span per written-to-spoken
 // class of the Spanish chain where it reads naturally.
 
-#include "textnorm/ruvo.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
+#include "tn_sentence_table.h"
 
 namespace {
 
-std::string take(char* raw) {
-    const std::unique_ptr<char, decltype(&ruvo_free_string)> owned(raw, &ruvo_free_string);
-    return raw == nullptr ? std::string("<null>") : std::string(raw);
-}
-
-struct SentenceCase {
-    const char* input;
-    const char* expected;
-};
+using textnorm::test_support::SentenceCase;
 
 TEST(SpanishSentence, ClassesRewriteTheirSpans) {
     static const SentenceCase rows[] = {
-        {"Llegamos el 5 de mayo de 2020 a las 14:05", "Llegamos el cinco de mayo de dos mil veinte a las catorce cinco"},
+        {"Llegamos el 5 de mayo de 2020 a las 14:05",
+         "Llegamos el cinco de mayo de dos mil veinte a las catorce cinco"},
         {"Cuesta $21 y pesa 1 km", "Cuesta veintiun dolares y pesa un kilometro"},
         {"El Dr. Perez vive en el 3.er piso", "El doctor Perez vive en el tercero piso"},
         {"Llama al +34 91 123 45 67 hoy",
@@ -32,9 +20,7 @@ TEST(SpanishSentence, ClassesRewriteTheirSpans) {
         // The full stop of "Tel." is not swallowed by the number after it.
         {"Tel. 91 123 45 67", "Tel. nueve uno, uno dos tres, cuatro cinco, seis siete"},
     };
-    for (const auto& row : rows) {
-        EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang(row.input, "es")), row.expected) << row.input;
-    }
+    textnorm::test_support::expect_sentences("es", rows);
 }
 
 }  // namespace

@@ -1,24 +1,11 @@
 // Japanese sentences through the flat interface, one span per written-to-spoken
 // class of the Japanese chain where it reads naturally.
 
-#include "textnorm/ruvo.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
+#include "tn_sentence_table.h"
 
 namespace {
 
-std::string take(char* raw) {
-    const std::unique_ptr<char, decltype(&ruvo_free_string)> owned(raw, &ruvo_free_string);
-    return raw == nullptr ? std::string("<null>") : std::string(raw);
-}
-
-struct SentenceCase {
-    const char* input;
-    const char* expected;
-};
+using textnorm::test_support::SentenceCase;
 
 TEST(JapaneseSentence, ClassesRewriteTheirSpans) {
     static const SentenceCase rows[] = {
@@ -33,9 +20,7 @@ TEST(JapaneseSentence, ClassesRewriteTheirSpans) {
         {"$3.50, please", "san doru go juu sento, please"},
         {"call +81 3-1234-5678.", "call purasu hachi ichi, san, ichi ni san yon, go roku nana hachi."},
     };
-    for (const auto& row : rows) {
-        EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang(row.input, "ja")), row.expected) << row.input;
-    }
+    textnorm::test_support::expect_sentences("ja", rows);
 }
 
 }  // namespace

@@ -2,24 +2,11 @@
 // class of the Chinese chain where it reads naturally. Words stand apart by
 // spaces, as the tokenizer splits at white space only.
 
-#include "textnorm/ruvo.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
+#include "tn_sentence_table.h"
 
 namespace {
 
-std::string take(char* raw) {
-    const std::unique_ptr<char, decltype(&ruvo_free_string)> owned(raw, &ruvo_free_string);
-    return raw == nullptr ? std::string("<null>") : std::string(raw);
-}
-
-struct SentenceCase {
-    const char* input;
-    const char* expected;
-};
+using textnorm::test_support::SentenceCase;
 
 TEST(ChineseSentence, ClassesRewriteTheirSpans) {
     static const SentenceCase rows[] = {
@@ -44,9 +31,7 @@ TEST(ChineseSentence, ClassesRewriteTheirSpans) {
         // electronic: the address alone, the words around it kept
         {"邮箱 user@example.cn 谢谢", "邮箱 u s e r at e x a m p l e dian c n 谢谢"},
     };
-    for (const auto& row : rows) {
-        EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang(row.input, "zh")), row.expected) << row.input;
-    }
+    textnorm::test_support::expect_sentences("zh", rows);
 }
 
 }  // namespace

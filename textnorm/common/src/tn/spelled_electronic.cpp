@@ -44,17 +44,16 @@ constexpr std::string_view kHttp = "http://";
 
 std::string spell_chars(std::string_view text, const SpelledElectronicWords& words) {
     std::string out;
-    const auto append = [&out](std::string_view word) { append_word(out, word); };
     for (const char c : text) {
         if (const std::string_view symbol = symbol_word(c, words); !symbol.empty()) {
-            append(symbol);
+            append_word(out, symbol);
         } else if (c >= 'a' && c <= 'z') {
-            append(std::string_view(&c, 1));
+            append_word(out, std::string_view(&c, 1));
         } else if (c >= 'A' && c <= 'Z') {
             const char lower = static_cast<char>(c - 'A' + 'a');
-            append(std::string_view(&lower, 1));
+            append_word(out, std::string_view(&lower, 1));
         } else if (c >= '0' && c <= '9') {
-            append(words.digits[static_cast<std::size_t>(c - '0')]);
+            append_word(out, words.digits[static_cast<std::size_t>(c - '0')]);
         }
         // Bytes of non-ASCII characters and other signs are dropped.
     }

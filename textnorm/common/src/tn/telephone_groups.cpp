@@ -1,6 +1,7 @@
 #include "textnorm/tn/telephone_groups.h"
 
 #include "textnorm/text_util.h"
+#include "textnorm/tn/digit_words.h"
 
 namespace textnorm::tn::telephone {
 
@@ -12,15 +13,6 @@ bool is_separator(char c) {
 
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string join_words(const std::vector<std::string_view>& words) {
-    std::string out;
-    for (const std::string_view word : words) {
-        if (!out.empty()) out += ' ';
-        out += word;
-    }
-    return out;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "textnorm/text_util.h"
 #include "textnorm/tn/month_first_date.h"
+#include "textnorm/tn/numeric_date.h"
 #include "textnorm/tn/integer_text.h"
 
 #include <algorithm>
@@ -88,34 +89,12 @@ std::optional<std::string> english_month(std::string_view t) {
 }
 
 std::optional<std::string> numeric(std::string_view t) {
-    const auto count = [t](char c) { return static_cast<std::size_t>(std::count(t.begin(), t.end(), c)); };
-    char separator = 0;
-    if (count('.') == 2) {
-        separator = '.';
-    } else if (count('/') >= 1) {
-        separator = '/';
-    } else if (count('-') == 2) {
-        separator = '-';
-    } else {
-        return std::nullopt;
-    }
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = t.find(separator, start);
-        fields.push_back(t.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
-        if (at == std::string_view::npos) break;
-        start = at + 1;
-    }
-    if (fields.size() != 3) return std::nullopt;
-    std::array<std::uint32_t, 3> values{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (!all_ascii_digits(fields[i])) return std::nullopt;
-        const auto value = parse_u32(fields[i]);
-        if (!value) return std::nullopt;
-        values[i] = *value;
-    }
-    const auto [day, month, year] = values;
+    // German dates are mostly written with full stops ("5.1.2024").
+    const char separator = std::count(t.begin(), t.end(), '.') == 2 ? '.' : numeric_date_separator(t);
+    if (separator == 0) return std::nullopt;
+    const auto fields = read_date_fields(t, separator);
+    if (!fields) return std::nullopt;
+    const auto [day, month, year] = *fields;
     if (day < 1 || day > 31 || month < 1 || month > 12) return std::nullopt;
     return day_month_year(day, kMonthByNumber[month], year);
 }

@@ -29,7 +29,10 @@ bool is_alphanumeric(char32_t cp) {
     return u_isalpha(c) || (U_MASK(u_charType(c)) & U_GC_N_MASK) != 0;
 }
 
+// An empty piece adds nothing, so labels that spell to nothing ("a..b",
+// "www." before a non-ASCII label) leave single spaces and no blank at either end.
 void append_piece(std::string& out, std::string_view piece) {
+    if (piece.empty()) return;
     if (!out.empty()) out += ' ';
     out += piece;
 }
@@ -59,9 +62,9 @@ std::string speak_host(std::string_view text) {
         const std::size_t dot = text.find('.', start);
         const std::string_view label =
             text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        out += spell_label(label);
+        append_piece(out, spell_label(label));
         if (dot == std::string_view::npos) break;
-        out += " punkt ";
+        append_piece(out, "punkt");
         start = dot + 1;
     }
     return out;
@@ -78,8 +81,7 @@ std::string speak_url(std::string_view text) {
         out = kHttp;
         rest.remove_prefix(7);
     }
-    if (!out.empty() && !rest.empty()) out += ' ';
-    out += speak_host(rest);
+    append_piece(out, speak_host(rest));
     return out;
 }
 
@@ -99,7 +101,11 @@ std::optional<std::string> parse(std::string_view span) {
         const std::string_view local = text.substr(0, at);
         const std::string_view domain = text.substr(at + 1);
         if (local.empty() || domain.empty() || domain.find('@') != std::string_view::npos) return std::nullopt;
-        return speak_host(local) + " at " + speak_host(domain);
+        // A side with nothing speakable is as good as an empty one.
+        const std::string spoken_local = speak_host(local);
+        const std::string spoken_domain = speak_host(domain);
+        if (spoken_local.empty() || spoken_domain.empty()) return std::nullopt;
+        return spoken_local + " at " + spoken_domain;
     }
 
     const std::string lower = text::to_lower(text);

@@ -150,8 +150,16 @@ TEST(GermanElectronic, AddressesAndUrls) {
         {"www.", std::nullopt},
         {"www.a b.de", std::nullopt},
         {"", std::nullopt},
+        // Labels that spell to nothing keep single spaces; a side of the "@"
+        // with nothing to say is no address.
+        {"a..b@c.de", "a punkt punkt b at c punkt d e"},
+        {"www.ä", "w w w punkt"},
+        {"http://ä", "h t t p doppelpunkt schraegstrich schraegstrich"},
+        {"ä@firma.de", std::nullopt},
+        {"x@ä", std::nullopt},
     };
     test_support::expect_table(electronic::parse, rows);
+    EXPECT_EQ(electronic::speak_host(".a."), "punkt a punkt");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "textnorm/text_util.h"
 #include "textnorm/tn/month_first_date.h"
+#include "textnorm/tn/numeric_date.h"
 #include "textnorm/tn/integer_text.h"
 
 #include <algorithm>
@@ -73,22 +74,13 @@ std::optional<std::string> english_month(std::string_view t) {
 }
 
 std::optional<std::string> numeric(std::string_view t) {
-    char separator = 0;
-    if (t.find('/') != std::string_view::npos) {
-        separator = '/';
-    } else if (std::count(t.begin(), t.end(), '-') == 2) {
-        separator = '-';
-    } else {
-        return std::nullopt;
-    }
-    const std::size_t first = t.find(separator);
-    const std::size_t second = t.find(separator, first + 1);
-    if (second == std::string_view::npos) return std::nullopt;
-    const auto day = read_day(t.substr(0, first));
-    const auto month = read_u32(t.substr(first + 1, second - first - 1));
-    const auto year = read_u32(t.substr(second + 1));
-    if (!day || !month || !year || *month < 1 || *month > 12) return std::nullopt;
-    return day_month_year(*day, kMonths[*month - 1], *year);
+    const char separator = numeric_date_separator(t);
+    if (separator == 0) return std::nullopt;
+    const auto fields = read_date_fields(t, separator);
+    if (!fields) return std::nullopt;
+    const auto [day, month, year] = *fields;
+    if (day < 1 || day > 31 || month < 1 || month > 12) return std::nullopt;
+    return day_month_year(day, kMonths[month - 1], year);
 }
 
 }  // namespace

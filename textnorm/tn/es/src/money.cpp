@@ -4,8 +4,8 @@
 
 #include "textnorm/text_util.h"
 #include "textnorm/tn/amount_marks.h"
-#include "textnorm/tn/digit_groups.h"
 #include "textnorm/tn/integer_text.h"
+#include "textnorm/tn/sign_money.h"
 
 #include <array>
 
@@ -18,10 +18,7 @@ constexpr CurrencyWords kEuro{"euro", "euros", "centimo", "centimos", false};
 constexpr CurrencyWords kPound{"libra", "libras", "penique", "peniques", true};
 constexpr CurrencyWords kYen{"yen", "yenes", "sen", "sen", false};
 
-struct Sign {
-    std::string_view text;
-    const CurrencyWords* currency;
-};
+using Sign = SignMoneyWords<CurrencyWords>::Sign;
 
 constexpr std::array<Sign, 4> kSigns{{
     {"$", &kDollar},
@@ -34,27 +31,6 @@ constexpr std::array<Sign, 4> kSigns{{
 constexpr std::array<std::string_view, 6> kScales{
     "billones", "billon", "mil millones", "millones", "millon", "mil",
 };
-
-std::optional<std::string> speak_scaled(std::string_view number, std::string_view scale,
-                                        const CurrencyWords& currency) {
-    const auto read = read_scaled_number(number);
-    if (!read) return std::nullopt;
-    std::string out = number_to_words(read->whole);
-    if (read->fraction) out += " coma " + spell_digits(*read->fraction);
-    return out + " " + std::string(scale) + " de " + std::string(currency.units);
-}
-
-std::optional<std::string> speak_with_sign(std::string_view rest, const CurrencyWords& currency) {
-    for (const std::string_view scale : kScales) {
-        if (!rest.ends_with(scale)) continue;
-        const std::string_view number = text::trim(rest.substr(0, rest.size() - scale.size()));
-        if (!is_grouped_number(number)) continue;
-        return speak_scaled(number, scale, currency);
-    }
-    if (rest.ends_with('.')) rest.remove_suffix(1);
-    if (!is_grouped_number(rest)) return std::nullopt;
-    return speak_amount(rest, currency);
-}
 
 }  // namespace
 
@@ -97,23 +73,17 @@ std::string format_amount(std::int64_t whole, std::int64_t minor, const Currency
 }
 
 std::optional<std::string> parse(std::string_view span) {
-    const std::string_view text = text::trim(span);
-    if (text.empty()) return std::nullopt;
-
-    for (const std::string_view behind : {std::string_view("\u20AC"), std::string_view("EUR")}) {
-        if (text.size() < 3 || !text.ends_with(behind)) continue;
-        const std::string_view number = text::trim(text.substr(0, text.size() - behind.size()));
-        if (!is_grouped_number(number)) continue;
-        if (auto spoken = speak_amount(number, kEuro)) return spoken;
-    }
-
-    for (const Sign& sign : kSigns) {
-        if (!text.starts_with(sign.text)) continue;
-        const std::string_view rest = text::trim(text.substr(sign.text.size()));
-        if (rest.empty()) return std::nullopt;
-        return speak_with_sign(rest, *sign.currency);
-    }
-    return std::nullopt;
+    static constexpr SignMoneyWords<CurrencyWords> kWords{
+        .signs = kSigns,
+        .euro = &kEuro,
+        .scales = kScales,
+        .number_to_words = number_to_words,
+        .spell_digits = spell_digits,
+        .decimal_word = "coma",
+        .scale_joiner = " de ",
+        .speak_amount = speak_amount,
+    };
+    return parse_sign_money(span, kWords);
 }
 
 }  // namespace textnorm::tn::es::money

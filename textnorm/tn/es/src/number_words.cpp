@@ -1,5 +1,7 @@
 #include "textnorm/tn/es/number_words.h"
 
+#include "textnorm/tn/digit_words.h"
+
 #include <array>
 
 namespace textnorm::tn::es {
@@ -102,17 +104,11 @@ std::string number_to_words(std::int64_t n) {
 }
 
 std::vector<std::string_view> digit_words(std::string_view text) {
-    std::vector<std::string_view> words;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') words.push_back(kUnits[static_cast<std::size_t>(c - '0')]);
-    }
-    return words;
+    return collect_digit_words(text, kUnits);
 }
 
 std::string spell_digits(std::string_view text) {
-    std::string out;
-    for (const std::string_view word : digit_words(text)) append_part(out, word);
-    return out;
+    return tn::join_words(digit_words(text));
 }
 
 }  // namespace textnorm::tn::es

@@ -2,6 +2,7 @@
 
 #include "textnorm/text_util.h"
 #include "textnorm/tn/month_first_date.h"
+#include "textnorm/tn/numeric_date.h"
 #include "textnorm/tn/fr/number_words.h"
 #include "textnorm/tn/integer_text.h"
 
@@ -86,29 +87,13 @@ std::optional<std::string> month_first(std::string_view text) {
 }
 
 std::optional<std::string> numeric(std::string_view text) {
-    char separator = 0;
-    if (text.find('/') != std::string_view::npos) {
-        separator = '/';
-    } else if (std::count(text.begin(), text.end(), '-') == 2) {
-        separator = '-';
-    } else {
-        return std::nullopt;
-    }
-    std::vector<std::uint32_t> values;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find(separator, start);
-        const auto value = read_digits(text.substr(start, end == std::string_view::npos ? end : end - start));
-        if (!value || values.size() == 3) return std::nullopt;
-        values.push_back(*value);
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    if (values.size() != 3) return std::nullopt;
-    const std::uint32_t day = values[0];
-    const std::uint32_t month = values[1];
+    const char separator = numeric_date_separator(text);
+    if (separator == 0) return std::nullopt;
+    const auto fields = read_date_fields(text, separator);
+    if (!fields) return std::nullopt;
+    const auto [day, month, year] = *fields;
     if (day < 1 || day > 31 || month < 1 || month > 12) return std::nullopt;
-    return join({day_words(day), MONTHS[month - 1], year_words(values[2])});
+    return join({day_words(day), MONTHS[month - 1], year_words(year)});
 }
 
 }  // namespace

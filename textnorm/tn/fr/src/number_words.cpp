@@ -1,5 +1,7 @@
 #include "textnorm/tn/fr/number_words.h"
 
+#include "textnorm/tn/digit_words.h"
+
 namespace textnorm::tn::fr {
 
 const std::array<std::string_view, 20> ONES{
@@ -97,20 +99,11 @@ std::string number_to_words(std::int64_t value) {
 }
 
 std::vector<std::string_view> digit_words(std::string_view text) {
-    std::vector<std::string_view> words;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') words.push_back(ONES[static_cast<std::size_t>(c - '0')]);
-    }
-    return words;
+    return collect_digit_words(text, ONES);
 }
 
 std::string spell_digits(std::string_view text) {
-    std::string out;
-    for (const std::string_view word : digit_words(text)) {
-        if (!out.empty()) out += ' ';
-        out += word;
-    }
-    return out;
+    return tn::join_words(digit_words(text));
 }
 
 }  // namespace textnorm::tn::fr

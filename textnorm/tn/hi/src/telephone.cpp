@@ -1,5 +1,6 @@
 #include "textnorm/tn/hi/telephone.h"
 
+#include "textnorm/tn/digit_words.h"
 #include "textnorm/tn/telephone_groups.h"
 
 #include <array>
@@ -15,11 +16,7 @@ constexpr std::array<std::string_view, 10> kDigits{
 }  // namespace
 
 std::vector<std::string_view> digit_words(std::string_view text) {
-    std::vector<std::string_view> words;
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') words.push_back(kDigits[static_cast<std::size_t>(c - '0')]);
-    }
-    return words;
+    return collect_digit_words(text, kDigits);
 }
 
 std::optional<std::string> parse(std::string_view span) {

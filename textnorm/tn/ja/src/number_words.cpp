@@ -1,5 +1,7 @@
 #include "textnorm/tn/ja/number_words.h"
 
+#include "textnorm/tn/digit_words.h"
+
 #include <array>
 
 namespace textnorm::tn::ja {
@@ -76,23 +78,11 @@ std::string number_to_words(std::int64_t value) {
 }
 
 std::vector<std::string_view> digit_words(std::string_view text) {
-    std::vector<std::string_view> words;
-    // ASCII digits are single bytes and never occur inside a multi-byte UTF-8
-    // sequence, so a byte walk sees exactly the digit characters.
-    for (const char c : text) {
-        if (c >= '0' && c <= '9') words.push_back(kDigits[static_cast<unsigned>(c - '0')]);
-    }
-    return words;
-}
-
-std::string join_words(const std::vector<std::string_view>& words) {
-    std::string out;
-    for (const std::string_view word : words) append_word(out, word);
-    return out;
+    return collect_digit_words(text, kDigits);
 }
 
 std::string spell_digits(std::string_view text) {
-    return join_words(digit_words(text));
+    return tn::join_words(digit_words(text));
 }
 
 }  // namespace textnorm::tn::ja

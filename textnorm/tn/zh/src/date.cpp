@@ -2,6 +2,7 @@
 
 #include "textnorm/text_util.h"
 #include "textnorm/tn/month_first_date.h"
+#include "textnorm/tn/numeric_date.h"
 #include "textnorm/tn/integer_text.h"
 #include "textnorm/tn/zh/number_words.h"
 
@@ -100,35 +101,18 @@ std::optional<std::string> month_first(std::string_view t) {
 }
 
 std::optional<std::string> numeric_date(std::string_view t) {
-    char separator = 0;
-    if (t.find('/') != std::string_view::npos) {
-        separator = '/';
-    } else if (std::count(t.begin(), t.end(), '-') == 2) {
-        separator = '-';
-    } else {
-        return std::nullopt;
-    }
-    std::vector<std::string_view> fields;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = t.find(separator, start);
-        fields.push_back(t.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    if (fields.size() != 3) return std::nullopt;
-    for (const auto field : fields) {
-        if (!all_ascii_digits(field)) return std::nullopt;
-    }
-    const bool year_first = fields[0].size() == 4;
-    const std::string_view year_field = year_first ? fields[0] : fields[2];
-    const std::string_view day_field = year_first ? fields[2] : fields[0];
-    const auto year = parse_u32(year_field);
-    const auto month = in_range(fields[1], 1, 12);
-    const auto day = in_range(day_field, 1, 31);
-    if (!year || !month || !day) return std::nullopt;
-    return spell_digits(std::to_string(*year)) + " nian " + number_to_words(*month) + " yue " +
-           number_to_words(*day) + " ri";
+    const char separator = numeric_date_separator(t);
+    if (separator == 0) return std::nullopt;
+    const auto fields = read_date_fields(t, separator);
+    if (!fields) return std::nullopt;
+    // A first field of four digits is the year: year-month-day.
+    const bool year_first = t.find(separator) == 4;
+    const std::uint32_t year = year_first ? (*fields)[0] : (*fields)[2];
+    const std::uint32_t month = (*fields)[1];
+    const std::uint32_t day = year_first ? (*fields)[2] : (*fields)[0];
+    if (day < 1 || day > 31 || month < 1 || month > 12) return std::nullopt;
+    return spell_digits(std::to_string(year)) + " nian " + number_to_words(month) + " yue " + number_to_words(day) +
+           " ri";
 }
 
 }  // namespace

@@ -109,11 +109,30 @@ std::optional<std::string> percentage(std::string_view t) {
     return (negative ? "fu bai fen zhi " : "bai fen zhi ") + number;
 }
 
+// Only "." is a decimal mark here, so a comma can only group thousands: every
+// comma must be followed by exactly three digits ("1,000 km" is one thousand
+// kilometres); it is dropped.
+std::optional<std::string> without_thousands_commas(const std::string& number) {
+    std::string kept;
+    for (std::size_t i = 0; i < number.size(); ++i) {
+        if (number[i] != ',') {
+            kept += number[i];
+            continue;
+        }
+        std::size_t digits = 0;
+        while (i + 1 + digits < number.size() && number[i + 1 + digits] >= '0' && number[i + 1 + digits] <= '9') ++digits;
+        if (i == 0 || digits != 3) return std::nullopt;
+    }
+    return kept;
+}
+
 std::optional<std::string> measure_number(std::string_view n) {
     const bool negative = !n.empty() && n.front() == '-';
     if (negative) n = text::trim(n.substr(1));
     if (!is_grouped_number(n)) return std::nullopt;
-    const std::string c = keep_number_chars(n);
+    const auto grouped = without_thousands_commas(keep_number_chars(n));
+    if (!grouped) return std::nullopt;
+    const std::string& c = *grouped;
     if (c.find('.') != std::string::npos) {
         auto words = decimal_words(c);
         if (!words) return std::nullopt;

@@ -130,7 +130,10 @@ TEST(ZhMeasure, PercentagesAndUnits) {
         {"-3 °C", "fu san sheshidu"},
         {"100 km/h", "yi bai gongli mei xiaoshi"},  // the longest key wins over "h"
         {".5 kg", "ling dian wu gongjin"},
-        {"1,000 km", none},
+        {"1,000 km", "yi qian gongli"},  // a comma groups thousands, never a decimal mark
+        {"1,234,567.5 m", "yi bai er shi san wan si qian wu bai liu shi qi dian wu mi"},
+        {"1,5 km", none},
+        {"12,34 km", none},
         {"5 MHz", "wu zhaohezi"},
         {"km", none},
     };

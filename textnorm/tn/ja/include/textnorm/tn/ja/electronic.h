@@ -1,8 +1,9 @@
 #pragma once
 // Japanese electronic class: e-mail and web addresses spelled character by
 // character in romaji ("atto", "dotto", "haifen").
-// White space inside the span and any first or last character are accepted;
-// the speller drops what it cannot say.
+// Any first or last character is accepted and the speller drops what it
+// cannot say; a span with white space inside is refused, so the words around
+// an address are never swallowed.
 // Pure, thread-safe.
 
 #include <optional>

@@ -24,7 +24,4 @@ std::vector<std::string_view> digit_words(std::string_view text);
 // digit_words joined with single spaces; no digits gives "".
 std::string spell_digits(std::string_view text);
 
-// Words joined with single spaces.
-std::string join_words(const std::vector<std::string_view>& words);
-
 }  // namespace textnorm::tn::ja
