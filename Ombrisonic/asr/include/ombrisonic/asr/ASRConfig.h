@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 namespace ombrisonic {
 
@@ -39,6 +40,17 @@ public:
 
     // The override when set, else true.
     bool melChunkContext() const noexcept { return melChunkContextOverride_.value_or(true); }
+
+    // Equal to this one with tdtConfig().blankId 1024; rebuilt through the
+    // initializer (so the clamps apply again) unless it already is 1024.
+    ASRConfig withBlankId1024() const {
+        if (tdtConfig_.blankId == 1024) return *this;
+        TdtConfig tdt = tdtConfig_;
+        tdt.blankId = 1024;
+        return ASRConfig(sampleRate_, std::move(tdt), encoderHiddenSize_, parallelChunkConcurrency_, streamingEnabled_,
+                         streamingThreshold_, melChunkContextOverride_, dualDecodeArbitration_, seamGapRepair_,
+                         seamGapRepairMinGapSeconds_, seamTimingRealignment_, resamplerQuality_);
+    }
 
     bool operator==(const ASRConfig&) const = default;
 

@@ -1,0 +1,92 @@
+// The audio measurements behind the window plan: energies, speech tests, the
+// trimmed end and the silence threshold of a recording.
+#include "ombrisonic/asr/ChunkProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ombrisonic {
+
+namespace {
+
+constexpr std::int64_t kFrame = ChunkProcessor::encoderFrameSamples;
+
+double sumOfSquares(const std::vector<float>& samples) {
+    double sum = 0.0;
+    for (const float s : samples) sum += static_cast<double>(s) * s;
+    return sum;
+}
+
+double rms(const std::vector<float>& samples) {
+    return samples.empty() ? 0.0 : std::sqrt(sumOfSquares(samples) / static_cast<double>(samples.size()));
+}
+
+}  // namespace
+
+std::vector<float> ChunkProcessor::readSamples(std::int64_t begin, std::int64_t end) const {
+    begin = std::max<std::int64_t>(begin, 0);
+    end = std::min(end, totalSamples);
+    if (end <= begin) return {};
+    std::vector<float> samples(static_cast<std::size_t>(end - begin), 0.0f);
+    sampleSource->copySamples(samples.data(), begin, end - begin);
+    return samples;
+}
+
+std::vector<float> ChunkProcessor::frameEnergies() const {
+    const std::int64_t frames = (totalSamples + kFrame - 1) / kFrame;
+    std::vector<float> energies;
+    energies.reserve(static_cast<std::size_t>(std::max<std::int64_t>(frames, 0)));
+    constexpr std::int64_t kPieceFrames = 256;
+    for (std::int64_t first = 0; first < frames; first += kPieceFrames) {
+        const std::int64_t last = std::min(first + kPieceFrames, frames);
+        const std::vector<float> piece = readSamples(first * kFrame, last * kFrame);
+        for (std::int64_t k = first; k < last; ++k) {
+            const auto begin = static_cast<std::size_t>((k - first) * kFrame);
+            const auto end = std::min(begin + static_cast<std::size_t>(kFrame), piece.size());
+            double sum = 0.0;
+            for (std::size_t i = begin; i < end; ++i) sum += static_cast<double>(piece[i]) * piece[i];
+            energies.push_back(static_cast<float>(sum));
+        }
+    }
+    return energies;
+}
+
+bool ChunkProcessor::hasSpeechAfter(std::int64_t position) const {
+    constexpr std::int64_t kBlock = 320;
+    for (int block = 0; block < 10; ++block) {
+        const std::int64_t begin = position + block * kBlock;
+        if (begin >= totalSamples) return true;
+        if (rms(readSamples(begin, begin + kBlock)) >= 0.003) return true;
+    }
+    return false;
+}
+
+float ChunkProcessor::meanSquareEnergy(std::int64_t center, std::int64_t halfWidth) const {
+    const std::vector<float> samples = readSamples(center - halfWidth, center + halfWidth);
+    if (samples.empty()) return 0.0f;
+    return static_cast<float>(sumOfSquares(samples) / static_cast<double>(samples.size()));
+}
+
+std::int64_t ChunkProcessor::trimmedAudioEnd() const {
+    std::int64_t end = totalSamples;
+    while (end > 0) {
+        if (rms(readSamples(end - kFrame, end)) >= 0.0005) return end;
+        if (end <= kFrame) break;
+        end -= kFrame;
+    }
+    return totalSamples;
+}
+
+float ChunkProcessor::adaptiveSilenceThreshold() const {
+    std::vector<double> levels;
+    for (std::int64_t begin = 0; begin + kFrame <= totalSamples; begin += kFrame) {
+        const double sum = sumOfSquares(readSamples(begin, begin + kFrame));
+        if (sum > 0.0) levels.push_back(std::sqrt(sum / static_cast<double>(kFrame)));
+    }
+    if (levels.empty()) return 0.008f;
+    std::sort(levels.begin(), levels.end());
+    const auto index = std::min(levels.size() - 1, static_cast<std::size_t>(0.75 * static_cast<double>(levels.size())));
+    return static_cast<float>(std::clamp(0.3 * levels[index], 0.0005, 0.008));
+}
+
+}  // namespace ombrisonic

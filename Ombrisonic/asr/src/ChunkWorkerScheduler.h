@@ -1,0 +1,106 @@
+#pragma once
+// Runs tasks on a fixed set of workers, at most one task per worker at a time:
+// a task takes the first free worker (free workers are kept in the order they
+// became free), finished tasks are collected on the calling thread in the
+// order they finish. The first error, or a stop of the caller's token, cancels
+// every running task, waits for all of them and is rethrown; the other
+// outcomes are dropped.
+// Not thread-safe: one calling thread drives it; tasks run on its own threads.
+
+#include "platform/concurrency/CancellationError.h"
+#include "platform/concurrency/Channel.h"
+#include "platform/concurrency/TaskGroup.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+namespace ombrisonic::detail {
+
+template <typename Result>
+class ChunkWorkerScheduler {
+public:
+    // Runs on a worker thread with the worker index and the tasks' stop token.
+    using Task = std::function<Result(std::int64_t worker, std::stop_token stop)>;
+    // Called on the calling thread for each finished task.
+    using Collect = std::function<void(Result&& result, std::int64_t worker)>;
+
+    ChunkWorkerScheduler(std::size_t workers, std::stop_token stop, Collect collect)
+        : stop_(stop), collect_(std::move(collect)), group_(std::max<std::size_t>(workers, 1), stop) {
+        for (std::size_t k = 0; k < std::max<std::size_t>(workers, 1); ++k) free_.push_back(static_cast<std::int64_t>(k));
+    }
+
+    ChunkWorkerScheduler(const ChunkWorkerScheduler&) = delete;
+    ChunkWorkerScheduler& operator=(const ChunkWorkerScheduler&) = delete;
+
+    // Runs body(); then collects every task still running. Any error leaves
+    // through cancel-all, join-all and rethrow.
+    template <typename Body>
+    void run(Body&& body) {
+        try {
+            body();
+            while (inFlight_ > 0) {
+                platform::checkCancellation(stop_);
+                collectOne();
+            }
+        } catch (...) {
+            group_.cancel();
+            group_.wait();
+            throw;
+        }
+        group_.wait();
+    }
+
+    // Collects one finished task when every worker is busy.
+    void waitForFreeWorker() {
+        if (free_.empty() && inFlight_ > 0) collectOne();
+        if (free_.empty()) free_.push_back(0);
+    }
+
+    // Starts the task on the first free worker (see waitForFreeWorker) and gives its index.
+    std::int64_t start(Task task) {
+        waitForFreeWorker();
+        const std::int64_t worker = free_.front();
+        free_.pop_front();
+        group_.spawn([this, worker, task = std::move(task)](std::stop_token token) {
+            try {
+                finished_.send({task(worker, std::move(token)), worker, nullptr});
+            } catch (...) {
+                finished_.send({std::nullopt, worker, std::current_exception()});
+            }
+        });
+        ++inFlight_;
+        return worker;
+    }
+
+    std::size_t inFlight() const noexcept { return inFlight_; }
+
+private:
+    struct Outcome {
+        std::optional<Result> result;
+        std::int64_t worker = 0;
+        std::exception_ptr error;
+    };
+
+    void collectOne() {
+        std::optional<Outcome> outcome = finished_.receive(stop_);
+        --inFlight_;
+        if (outcome->error) std::rethrow_exception(outcome->error);
+        free_.push_back(outcome->worker);
+        collect_(std::move(*outcome->result), outcome->worker);
+    }
+
+    std::stop_token stop_;
+    Collect collect_;
+    std::deque<std::int64_t> free_;
+    std::size_t inFlight_ = 0;
+    platform::Channel<Outcome> finished_;
+    platform::TaskGroup<void> group_;  // last: joins every task before the channel goes away
+};
+
+}  // namespace ombrisonic::detail

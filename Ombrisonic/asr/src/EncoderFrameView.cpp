@@ -1,0 +1,64 @@
+#include "ombrisonic/asr/EncoderFrameView.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "TdtShapeText.h"
+#include "ombrisonic/asr/ASRError.h"
+
+namespace ombrisonic {
+
+using platform::ml::DataType;
+using tdt::fitsInt32;
+using tdt::shapeText;
+
+EncoderFrameView::EncoderFrameView(std::shared_ptr<platform::ml::MultiArray> array, std::int64_t validLength,
+                                   std::int64_t expectedHiddenSize)
+    : hiddenSize_(expectedHiddenSize), array_(std::move(array)) {
+    if (!array_) throw ASRError::processingFailed("Invalid encoder output shape: []");
+    const auto& shape = array_->shape();
+    if (shape.size() != 3) throw ASRError::processingFailed("Invalid encoder output shape: " + shapeText(shape));
+    if (shape[0] != 1) throw ASRError::processingFailed("Unsupported batch dimension: " + std::to_string(shape[0]));
+    if (shape[1] == expectedHiddenSize) {
+        hiddenAxis_ = 1;
+        timeAxis_ = 2;
+    } else if (shape[2] == expectedHiddenSize) {
+        hiddenAxis_ = 2;
+        timeAxis_ = 1;
+    } else {
+        throw ASRError::processingFailed("Encoder hidden size mismatch: " + shapeText(shape) + ", expected " +
+                                         std::to_string(expectedHiddenSize));
+    }
+    count_ = std::min(shape[static_cast<std::size_t>(timeAxis_)], validLength);
+    if (count_ < 1) throw ASRError::processingFailed("Encoder output has no frames");
+    if (array_->dataType() != DataType::float32) {
+        throw ASRError::processingFailed("Unsupported encoder output type: " +
+                                         std::string(platform::ml::dataTypeName(array_->dataType())));
+    }
+    timeStride_ = array_->strides()[static_cast<std::size_t>(timeAxis_)];
+    hiddenStride_ = array_->strides()[static_cast<std::size_t>(hiddenAxis_)];
+    // The data pointer is logical element [0, 0, 0] and strides are never negative here.
+    timeBaseOffset_ = 0;
+    basePointer_ = static_cast<const float*>(array_->dataPointer());
+}
+
+void EncoderFrameView::copyFrame(std::int64_t t, float* destination, std::int64_t destinationStride) const {
+    if (t < 0 || t >= count_) throw ASRError::processingFailed("Encoder frame index out of range: " + std::to_string(t));
+    if (hiddenStride_ == 0) throw ASRError::processingFailed("Invalid hidden stride: 0");
+    if (!fitsInt32(hiddenSize_)) throw ASRError::processingFailed("Hidden size exceeds supported range");
+    if (!fitsInt32(hiddenStride_)) throw ASRError::processingFailed("Hidden stride exceeds supported range");
+    if (!fitsInt32(destinationStride)) throw ASRError::processingFailed("Destination stride exceeds supported range");
+
+    const float* source = basePointer_ + t * timeStride_ + timeBaseOffset_;
+    if (hiddenStride_ == 1 && destinationStride == 1) {
+        if (source != destination) {
+            std::memmove(destination, source, static_cast<std::size_t>(hiddenSize_) * sizeof(float));
+        }
+        return;
+    }
+    for (std::int64_t i = 0; i < hiddenSize_; ++i) destination[i * destinationStride] = source[i * hiddenStride_];
+}
+
+}  // namespace ombrisonic

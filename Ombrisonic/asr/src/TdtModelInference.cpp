@@ -1,0 +1,180 @@
+#include "ombrisonic/asr/TdtModelInference.h"
+
+#include <algorithm>
+#include <string>
+
+#include "TdtShapeText.h"
+#include "ombrisonic/asr/ASRError.h"
+#include "ombrisonic/asr/TdtDecoderState.h"
+#include "ombrisonic/foundation/ANEMemoryUtils.h"
+
+namespace ombrisonic {
+
+using platform::ml::DataType;
+using platform::ml::MultiArray;
+using tdt::fitsInt32;
+using tdt::shapeText;
+
+namespace {
+
+constexpr std::int64_t kPredictionHidden = TdtDecoderState::predictionHiddenSize;
+
+std::shared_ptr<MultiArray> requireJointOutput(const platform::ml::FeatureProvider& output, const std::string& name) {
+    auto array = output.multiArrayValue(name);
+    if (!array) throw ASRError::processingFailed("Joint decision output missing " + name);
+    return array;
+}
+
+template <typename T>
+std::vector<T> readValues(const MultiArray& array) {
+    const T* data = array.data<T>();
+    std::vector<T> values;
+    values.reserve(static_cast<std::size_t>(array.count()));
+    // Logical order; equal to storage order for the dense arrays models return.
+    for (std::int64_t i = 0; i < array.count(); ++i) values.push_back(data[array.storageOffset(i)]);
+    return values;
+}
+
+}  // namespace
+
+JointDecision TdtModelInference::runJoint(const EncoderFrameView& frames, std::int64_t frameIndex,
+                                          const std::shared_ptr<MultiArray>& /*decoderStep*/,
+                                          const platform::ml::Model& jointModel,
+                                          const std::shared_ptr<MultiArray>& /*encoderStep*/, float* encoderStepData,
+                                          std::int64_t destinationStride, const ReusableJointInputProvider& input,
+                                          const std::shared_ptr<MultiArray>& tokenIdBacking,
+                                          const std::shared_ptr<MultiArray>& tokenProbBacking,
+                                          const std::shared_ptr<MultiArray>& durationBacking,
+                                          const OutputBackings& topKBackings, bool readTopK,
+                                          platform::ml::PredictionOptions& options) {
+    frames.copyFrame(frameIndex, encoderStepData, destinationStride);
+
+    // Backings only for outputs the model has, so that a missing output is
+    // reported as such rather than as an unknown backing.
+    const auto& declared = jointModel.modelDescription().outputDescriptionsByName;
+    OutputBackings backings;
+    const auto back = [&](const std::string& name, const std::shared_ptr<MultiArray>& array) {
+        if (declared.contains(name)) backings[name] = array;
+    };
+    back("token_id", tokenIdBacking);
+    back("token_prob", tokenProbBacking);
+    back("duration", durationBacking);
+    for (const auto& [name, array] : topKBackings) back(name, array);
+    options.outputBackings = std::move(backings);
+
+    const auto output = jointModel.prediction(input, options);
+
+    const auto token = requireJointOutput(output, "token_id");
+    const auto probability = requireJointOutput(output, "token_prob");
+    const auto duration = requireJointOutput(output, "duration");
+    if (token->count() != 1 || probability->count() != 1 || duration->count() != 1) {
+        throw ASRError::processingFailed("Joint decision returned unexpected tensor shapes");
+    }
+
+    JointDecision decision;
+    decision.token = token->data<std::int32_t>()[0];
+    decision.probability = probability->data<float>()[0];
+    decision.durationBin = duration->data<std::int32_t>()[0];
+    if (!readTopK) return decision;
+
+    auto ids = optionalInt32Array(output, "top_k_ids");
+    auto logits = optionalFloat32Array(output, "top_k_logits");
+    if (ids.has_value() != logits.has_value()) {
+        throw ASRError::processingFailed(
+            "Joint decision top-K outputs must be present as a pair (top_k_ids + top_k_logits)");
+    }
+    if (ids && ids->size() != logits->size()) {
+        throw ASRError::processingFailed("Joint decision top-K length mismatch: " + std::to_string(ids->size()) +
+                                         " vs " + std::to_string(logits->size()));
+    }
+    decision.topKIds = std::move(ids);
+    decision.topKLogits = std::move(logits);
+    return decision;
+}
+
+OutputBackings TdtModelInference::makeTopKOutputBackings(const platform::ml::Model& jointModel) {
+    const auto& outputs = jointModel.modelDescription().outputDescriptionsByName;
+    const auto ids = outputs.find("top_k_ids");
+    const auto logits = outputs.find("top_k_logits");
+    if (ids == outputs.end() || logits == outputs.end()) return {};
+    const auto known = [](const std::vector<std::int64_t>& shape) {
+        return std::all_of(shape.begin(), shape.end(), [](std::int64_t d) { return d >= 0; });
+    };
+    // A dimension fixed only at run time cannot be preallocated.
+    if (!known(ids->second.shape) || !known(logits->second.shape)) return {};
+    OutputBackings backings;
+    backings["top_k_ids"] = std::make_shared<MultiArray>(ids->second.shape, ids->second.dataType);
+    backings["top_k_logits"] = std::make_shared<MultiArray>(logits->second.shape, logits->second.dataType);
+    return backings;
+}
+
+std::shared_ptr<MultiArray> TdtModelInference::prepareDecoderStep(const MultiArray& projection,
+                                                                  std::shared_ptr<MultiArray> destination) {
+    const auto& shape = projection.shape();
+    if (shape.size() != 3) throw ASRError::processingFailed("Invalid decoder projection rank: " + shapeText(shape));
+    if (shape[0] != 1) {
+        throw ASRError::processingFailed("Unsupported decoder batch dimension: " + std::to_string(shape[0]));
+    }
+    if (projection.dataType() != DataType::float32) {
+        throw ASRError::processingFailed("Unsupported decoder projection type: " +
+                                         std::string(platform::ml::dataTypeName(projection.dataType())));
+    }
+    std::size_t hiddenAxis = 0;
+    if (shape[2] == kPredictionHidden) {
+        hiddenAxis = 2;
+    } else if (shape[1] == kPredictionHidden) {
+        hiddenAxis = 1;
+    } else {
+        throw ASRError::processingFailed("Decoder projection hidden size mismatch: " + shapeText(shape));
+    }
+    if (shape[3 - hiddenAxis] != 1) {
+        throw ASRError::processingFailed("Decoder projection time axis must be 1: " + shapeText(shape));
+    }
+
+    if (destination) {
+        const auto& d = destination->shape();
+        if (destination->dataType() != DataType::float32 || d != std::vector<std::int64_t>{1, kPredictionHidden, 1}) {
+            std::string dims;
+            for (std::size_t i = 0; i < d.size(); ++i) dims += (i > 0 ? "x" : "") + std::to_string(d[i]);
+            throw ASRError::processingFailed("Prepared decoder step shape mismatch: " + dims);
+        }
+    } else {
+        destination = ANEMemoryUtils::createAlignedArray({1, kPredictionHidden, 1}, DataType::float32, true);
+    }
+
+    const std::int64_t sourceStride = projection.strides()[hiddenAxis];
+    const std::int64_t destinationStride = destination->strides()[1];
+    if (!fitsInt32(sourceStride)) throw ASRError::processingFailed("Decoder projection stride exceeds supported range");
+    if (!fitsInt32(destinationStride)) {
+        throw ASRError::processingFailed("Decoder destination stride exceeds supported range");
+    }
+    const float* source = projection.data<float>();
+    float* target = destination->data<float>();
+    for (std::int64_t i = 0; i < kPredictionHidden; ++i) target[i * destinationStride] = source[i * sourceStride];
+    return destination;
+}
+
+std::optional<std::vector<int>> TdtModelInference::optionalInt32Array(const platform::ml::FeatureProvider& provider,
+                                                                      const std::string& name) {
+    const auto array = provider.multiArrayValue(name);
+    if (!array) return std::nullopt;
+    if (array->dataType() != DataType::int32) {
+        throw ASRError::processingFailed("Expected Int32 for " + name + ", got " +
+                                         std::to_string(platform::ml::rawValue(array->dataType())));
+    }
+    const auto values = readValues<std::int32_t>(*array);
+    return std::vector<int>(values.begin(), values.end());
+}
+
+std::optional<std::vector<float>> TdtModelInference::optionalFloat32Array(const platform::ml::FeatureProvider& provider,
+                                                                          const std::string& name) {
+    const auto array = provider.multiArrayValue(name);
+    if (!array) return std::nullopt;
+    if (array->dataType() != DataType::float32) {
+        throw ASRError::processingFailed("Expected Float32 for " + name + ", got " +
+                                         std::to_string(platform::ml::rawValue(array->dataType())));
+    }
+    return readValues<float>(*array);
+}
+
+}  // namespace ombrisonic

@@ -1,0 +1,76 @@
+#pragma once
+// Writes token decisions into 16 kHz audio for the fixture model sets
+// (tests/fixtures/asr): encoder frame f, value j (j < 128) is sample 1280f + j,
+// and the fixture joint network reads its decision from the frame's first values:
+//   e[0] = (token + 1) / 16384, 0 meaning the blank;  e[1] = duration bin / 16384;
+//   e[2] = token probability;  top-K: e[0], e[3], e[4] are the ids (same code),
+//   e[5], e[6], e[7] their logits.
+// Codes k / 16384 are exact in float and in 16-bit WAV; the probability and
+// logits are plain floats (pick multiples of 1/32768 when writing a WAV).
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <stdexcept>
+#include <vector>
+
+namespace asrtest {
+
+inline constexpr std::size_t kSamplesPerFrame = 1280;  // 80 ms at 16 kHz
+inline constexpr float kCodeScale = 16384.0f;
+inline constexpr int kBlank = -1;  // stands for the version's blank id
+
+struct CodedFrame {
+    int token = kBlank;
+    int durationBin = 0;
+    float probability = 1.0f;
+    // Second and third top-K candidates (kBlank for the blank) and the three logits.
+    std::array<int, 2> alternatives{kBlank, kBlank};
+    std::array<float, 3> logits{0.0f, 0.0f, 0.0f};
+};
+
+// The code of a token id (or kBlank) as written into e[0], e[3] and e[4].
+inline float tokenCode(int token) {
+    if (token < kBlank || token + 1 >= static_cast<int>(kCodeScale)) throw std::out_of_range("token outside the code");
+    return static_cast<float>(token + 1) / kCodeScale;
+}
+
+// The eight leading values of one frame.
+inline std::array<float, 8> frameValues(const CodedFrame& frame) {
+    return {tokenCode(frame.token),
+            static_cast<float>(frame.durationBin) / kCodeScale,
+            frame.probability,
+            tokenCode(frame.alternatives[0]),
+            tokenCode(frame.alternatives[1]),
+            frame.logits[0],
+            frame.logits[1],
+            frame.logits[2]};
+}
+
+// Writes frame `index` into `samples`, growing them to hold it.
+inline void writeFrame(std::vector<float>& samples, std::size_t index, const CodedFrame& frame) {
+    const std::size_t start = index * kSamplesPerFrame;
+    if (samples.size() < start + kSamplesPerFrame) samples.resize(start + kSamplesPerFrame, 0.0f);
+    const auto values = frameValues(frame);
+    std::copy(values.begin(), values.end(), samples.begin() + static_cast<std::ptrdiff_t>(start));
+}
+
+// Samples holding the frames in order, zero elsewhere; at least `minimumSamples` long.
+inline std::vector<float> encodeFrames(const std::vector<CodedFrame>& frames, std::size_t minimumSamples = 0) {
+    std::vector<float> samples(std::max(minimumSamples, frames.size() * kSamplesPerFrame), 0.0f);
+    for (std::size_t i = 0; i < frames.size(); ++i) writeFrame(samples, i, frames[i]);
+    return samples;
+}
+
+// The same frames as an encoder output of shape [1, hidden, frames.size()]
+// (hidden-major, as the encoder gives it), for tests that skip the front end.
+inline std::vector<float> encoderValues(const std::vector<CodedFrame>& frames, std::size_t hidden) {
+    const std::size_t count = frames.size();
+    std::vector<float> values(hidden * count, 0.0f);
+    for (std::size_t f = 0; f < count; ++f) {
+        const auto head = frameValues(frames[f]);
+        for (std::size_t j = 0; j < head.size() && j < hidden; ++j) values[j * count + f] = head[j];
+    }
+    return values;
+}
+
+}  // namespace asrtest
