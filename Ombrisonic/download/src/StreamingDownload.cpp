@@ -90,6 +90,9 @@ public:
 
     HttpResponse run(const HttpRequest& request, const SessionConfiguration& configuration, std::stop_token stop) {
         watchdogOn_ = minStallBytes_ >= 1 && stallWindow_ > 0;
+        // The bytes already on disk count for the first window from the start,
+        // however late the response arrives.
+        bytesWritten_ = resumeOffset_;
         if (watchdogOn_) {
             window_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                 std::chrono::duration<double>(stallWindow_));
