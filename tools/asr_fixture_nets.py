@@ -37,8 +37,8 @@ CODE_SCALE = 16384.0
 TOP_K = 3
 
 
-def _save(graph, path):
-    model = helper.make_model(graph, opset_imports=OPSET, producer_name="asr_fixture_nets")
+def save(graph, path, producer="asr_fixture_nets"):
+    model = helper.make_model(graph, opset_imports=OPSET, producer_name=producer)
     model.ir_version = 8
     onnx.checker.check_model(model)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -46,7 +46,7 @@ def _save(graph, path):
     print(f"{path}: {os.path.getsize(path)} bytes")
 
 
-def _const(name, array):
+def const(name, array):
     return numpy_helper.from_array(np.asarray(array), name=name)
 
 
@@ -82,12 +82,12 @@ def make_decoder(path, layers, output_shape=(1, PREDICTION_HIDDEN, 1), with_deco
         ],
         outputs,
         initializer=[
-            _const("one_shape", np.array([1, 1, 1], dtype=np.int64)),
-            _const("ramp", ramp),
-            _const("one", np.float32(1.0)),
+            const("one_shape", np.array([1, 1, 1], dtype=np.int64)),
+            const("ramp", ramp),
+            const("one", np.float32(1.0)),
         ],
     )
-    _save(graph, path)
+    save(graph, path)
 
 
 def _joint_graph(hidden, blank, top_k, variant):
@@ -142,23 +142,23 @@ def _joint_graph(hidden, blank, top_k, variant):
         if variant != "ids_only":
             outputs.append(helper.make_tensor_value_info("top_k_logits", TensorProto.FLOAT, [1, 1, logit_count]))
     initializer = [
-        _const("start0", np.array([0], dtype=np.int64)),
-        _const("end8", np.array([8], dtype=np.int64)),
-        _const("axis1", np.array([1], dtype=np.int64)),
-        _const("flat8", np.array([8], dtype=np.int64)),
-        _const("scale", np.float32(CODE_SCALE)),
-        _const("token_slots", np.array([0, 3, 4], dtype=np.int64)),
-        _const("logit_slots", np.array([5, 6, 7], dtype=np.int64)),
-        _const("logit_slots2", np.array([5, 6], dtype=np.int64)),
-        _const("zero_i", np.int32(0)),
-        _const("one_i", np.int32(1)),
-        _const("blank", np.int32(blank)),
-        _const("slot0", np.array([0], dtype=np.int64)),
-        _const("slot1", np.array([1], dtype=np.int64)),
-        _const("slot2", np.array([2], dtype=np.int64)),
-        _const("shape111", np.array([1, 1, 1], dtype=np.int64)),
-        _const("shape112", np.array([1, 1, 2], dtype=np.int64)),
-        _const("shape113", np.array([1, 1, 3], dtype=np.int64)),
+        const("start0", np.array([0], dtype=np.int64)),
+        const("end8", np.array([8], dtype=np.int64)),
+        const("axis1", np.array([1], dtype=np.int64)),
+        const("flat8", np.array([8], dtype=np.int64)),
+        const("scale", np.float32(CODE_SCALE)),
+        const("token_slots", np.array([0, 3, 4], dtype=np.int64)),
+        const("logit_slots", np.array([5, 6, 7], dtype=np.int64)),
+        const("logit_slots2", np.array([5, 6], dtype=np.int64)),
+        const("zero_i", np.int32(0)),
+        const("one_i", np.int32(1)),
+        const("blank", np.int32(blank)),
+        const("slot0", np.array([0], dtype=np.int64)),
+        const("slot1", np.array([1], dtype=np.int64)),
+        const("slot2", np.array([2], dtype=np.int64)),
+        const("shape111", np.array([1, 1, 1], dtype=np.int64)),
+        const("shape112", np.array([1, 1, 2], dtype=np.int64)),
+        const("shape113", np.array([1, 1, 3], dtype=np.int64)),
     ]
     used = {name for node in nodes for name in node.input}
     initializer = [tensor for tensor in initializer if tensor.name in used]
@@ -176,13 +176,13 @@ def _joint_graph(hidden, blank, top_k, variant):
 
 def make_joint(path, hidden, blank, top_k=False):
     """Joint network over [1, hidden, 1] frames whose blank id is `blank`."""
-    _save(_joint_graph(hidden, blank, top_k, None), path)
+    save(_joint_graph(hidden, blank, top_k, None), path)
 
 
 def make_faulty_joint(path, hidden, blank, fault):
     """A joint network with one malformed output, for error tests."""
     top_k = fault in ("ids_only", "short_logits", "float_ids")
-    _save(_joint_graph(hidden, blank, top_k, fault), path)
+    save(_joint_graph(hidden, blank, top_k, fault), path)
 
 
 if __name__ == "__main__":

@@ -58,16 +58,10 @@ SUBSAMPLING = 8
 
 
 def save(graph, path):
-    model = helper.make_model(graph, opset_imports=OPSET, producer_name="make_asr_fixture_sets")
-    model.ir_version = 8
-    onnx.checker.check_model(model)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    onnx.save(model, path)
-    print(f"{path}: {os.path.getsize(path)} bytes")
+    asr_fixture_nets.save(graph, path, producer="make_asr_fixture_sets")
 
 
-def const(name, array):
-    return numpy_helper.from_array(np.asarray(array), name=name)
+const = asr_fixture_nets.const
 
 
 def preprocessor_nodes(prefix=""):
