@@ -4,13 +4,10 @@
 // out-of-bounds reads, overflows and runaway look-backs; the assertions catch
 // lost input (NULL for valid text) and broken UTF-8 in the output.
 
-#include "textnorm/ruvo.h"
-
-#include <unicode/utf8.h>
+#include "fuzz_checks.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,27 +47,14 @@ const std::vector<Language>& languages() {
 const std::vector<std::string> kShared = {"7", "42", "3.5", "1,000", ",", ".", "?", "-", "(", ")", "%", "$",
                                           "€", "é", "ß", "\u0928\u093C", "\xF0\x9F\x98\x80", "\u00A0"};
 
-bool validUtf8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
-struct Freed {
-    void operator()(char* text) const { ruvo_free_string(text); }
-};
-using Owned = std::unique_ptr<char, Freed>;
+using textnorm::test_support::valid_utf8;
+using Owned = textnorm::test_support::OwnedResult;
 
 void expectSane(char* raw, const std::string& input, const char* entry) {
     const Owned result(raw);
     ASSERT_NE(result, nullptr) << entry << " lost valid input: " << input;
     const std::string text(result.get());
-    EXPECT_TRUE(validUtf8(text)) << entry << " gave broken UTF-8 for: " << input;
+    EXPECT_TRUE(valid_utf8(text)) << entry << " gave broken UTF-8 for: " << input;
 }
 
 std::string randomSentence(const Language& language, std::mt19937& random, std::size_t words) {

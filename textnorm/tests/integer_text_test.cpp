@@ -54,5 +54,14 @@ TEST(IntegerText, KeepsOnlyAsciiDigits) {
     EXPECT_FALSE(all_ascii_digits("12a"));
 }
 
+TEST(IntegerText, U32DigitsAreDigitsOnly) {
+    EXPECT_EQ(read_u32_digits("0"), 0u);
+    EXPECT_EQ(read_u32_digits("4294967295"), 4294967295u);
+    EXPECT_FALSE(read_u32_digits("4294967296"));
+    EXPECT_FALSE(read_u32_digits("+5"));
+    EXPECT_FALSE(read_u32_digits(""));
+    EXPECT_FALSE(read_u32_digits("5 "));
+}
+
 }  // namespace
 }  // namespace textnorm::tn

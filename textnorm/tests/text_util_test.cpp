@@ -63,5 +63,13 @@ TEST(CodePoints, OffsetsAndAppend) {
     EXPECT_EQ(out, "\uE000\uFFFD");
 }
 
+TEST(WhiteSpace, TrimEndMatchesRemovesEveryTrailingCopy) {
+    EXPECT_EQ(trim_end_matches("1eree", "e"), "1er");
+    EXPECT_EQ(trim_end_matches("5,,", ","), "5");
+    EXPECT_EQ(trim_end_matches("ee", "e"), "");
+    EXPECT_EQ(trim_end_matches("e1", "e"), "e1");
+    EXPECT_EQ(trim_end_matches("abc", ""), "abc");
+}
+
 }  // namespace
 }  // namespace textnorm::text

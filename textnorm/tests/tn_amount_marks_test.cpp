@@ -78,6 +78,14 @@ TEST(CommaFirstDecimalMark, CommaWinsAndGroupingPointsAreNoMark) {
     EXPECT_EQ(comma_first_decimal_mark("1234"), 0);
 }
 
+TEST(PointFirstDecimalMark, PointWinsOverComma) {
+    EXPECT_EQ(point_first_decimal_mark("1,5"), ',');
+    EXPECT_EQ(point_first_decimal_mark("1.5"), '.');
+    EXPECT_EQ(point_first_decimal_mark("1,234.5"), '.');
+    EXPECT_EQ(point_first_decimal_mark("1.234,5"), '.');
+    EXPECT_EQ(point_first_decimal_mark("15"), 0);
+}
+
 TEST(ReadScaledNumber, WholeAndFractionText) {
     const auto plain = read_scaled_number("1.000");
     ASSERT_TRUE(plain);

@@ -1,24 +1,12 @@
 // English sentences and expressions through the flat interface, one span per
 // written-to-spoken class of the full English chain.
 
-#include "textnorm/ruvo.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
+#include "tn_sentence_table.h"
 
 namespace {
 
-std::string take(char* raw) {
-    const std::unique_ptr<char, decltype(&ruvo_free_string)> owned(raw, &ruvo_free_string);
-    return raw == nullptr ? std::string("<null>") : std::string(raw);
-}
-
-struct SentenceCase {
-    const char* input;
-    const char* expected;
-};
+using textnorm::test_support::SentenceCase;
+using textnorm::test_support::take;
 
 TEST(EnglishSentence, ClassesRewriteTheirSpans) {
     static const SentenceCase rows[] = {
@@ -40,9 +28,7 @@ TEST(EnglishSentence, ClassesRewriteTheirSpans) {
         {"A 2.5-inch screen", "A two point five inch screen"},
         {"It was 7.5 pm then", "It was seven point five pm then"},
     };
-    for (const auto& row : rows) {
-        EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang(row.input, "en")), row.expected) << row.input;
-    }
+    textnorm::test_support::expect_sentences("en", rows);
 }
 
 TEST(EnglishExpression, OneExpressionChain) {

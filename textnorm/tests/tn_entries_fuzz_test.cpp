@@ -4,14 +4,11 @@
 // reads and overflows; the assertions catch lost input, broken UTF-8 and
 // results that change from one call to the next.
 
-#include "textnorm/ruvo.h"
-
-#include <unicode/utf8.h>
+#include "fuzz_checks.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,20 +25,8 @@ const std::vector<std::string> kPieces = {
 
 const char* const kCodes[] = {"en", "de", "es", "fr", "hi", "ja", "zh", "", "DE", "xx"};
 
-bool validUtf8(const std::string& text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
-
-struct Freer {
-    void operator()(char* s) const { ruvo_free_string(s); }
-};
+using textnorm::test_support::OwnedResult;
+using textnorm::test_support::valid_utf8;
 
 using Entry = std::function<char*(const char* text, const char* lang)>;
 
@@ -63,7 +48,7 @@ const std::vector<std::pair<const char*, Entry>>& entries() {
 }
 
 std::string call(const Entry& entry, const std::string& text, const char* lang) {
-    const std::unique_ptr<char, Freer> result(entry(text.c_str(), lang));
+    const OwnedResult result(entry(text.c_str(), lang));
     return result ? std::string(result.get()) : std::string("\x01<null>");
 }
 
@@ -79,7 +64,7 @@ std::string randomText(std::mt19937& random, std::size_t pieces) {
 void expectSane(const Entry& entry, const char* name, const std::string& input, const char* lang) {
     const std::string first = call(entry, input, lang);
     ASSERT_NE(first, "\x01<null>") << name << " lost valid input: " << input;
-    EXPECT_TRUE(validUtf8(first)) << name << " gave broken UTF-8 for: " << input;
+    EXPECT_TRUE(valid_utf8(first)) << name << " gave broken UTF-8 for: " << input;
     EXPECT_EQ(call(entry, input, lang), first) << name << " is not a function of its input: " << input;
 }
 
@@ -97,15 +82,15 @@ TEST(TnEntriesFuzz, LongInputInEveryLanguage) {
     std::mt19937 random(99);
     const std::string input = randomText(random, 2500);
     for (const char* lang : {"en", "de", "es", "fr", "hi", "ja", "zh"}) {
-        const std::unique_ptr<char, Freer> result(ruvo_tn_normalize_sentence_lang(input.c_str(), lang));
+        const OwnedResult result(ruvo_tn_normalize_sentence_lang(input.c_str(), lang));
         ASSERT_NE(result, nullptr) << lang;
-        EXPECT_TRUE(validUtf8(result.get())) << lang;
+        EXPECT_TRUE(valid_utf8(result.get())) << lang;
     }
     // A caller's huge span limit is clamped to the tokens of a shorter text.
     const std::string shorter = randomText(random, 60);
-    const std::unique_ptr<char, Freer> wide(ruvo_tn_normalize_sentence_with_max_span(shorter.c_str(), 4294967295u));
+    const OwnedResult wide(ruvo_tn_normalize_sentence_with_max_span(shorter.c_str(), 4294967295u));
     ASSERT_NE(wide, nullptr);
-    EXPECT_TRUE(validUtf8(wide.get()));
+    EXPECT_TRUE(valid_utf8(wide.get()));
 }
 
 }  // namespace

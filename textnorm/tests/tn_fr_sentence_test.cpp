@@ -1,24 +1,12 @@
 // French sentences and expressions through the flat interface, one span per
 // written-to-spoken class of the French chain where it reads naturally.
 
-#include "textnorm/ruvo.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
+#include "tn_sentence_table.h"
 
 namespace {
 
-std::string take(char* raw) {
-    const std::unique_ptr<char, decltype(&ruvo_free_string)> owned(raw, &ruvo_free_string);
-    return raw == nullptr ? std::string("<null>") : std::string(raw);
-}
-
-struct SentenceCase {
-    const char* input;
-    const char* expected;
-};
+using textnorm::test_support::SentenceCase;
+using textnorm::test_support::take;
 
 TEST(FrenchSentence, ClassesRewriteTheirSpans) {
     static const SentenceCase rows[] = {
@@ -36,9 +24,7 @@ TEST(FrenchSentence, ClassesRewriteTheirSpans) {
                                                       "trois virgule cinq pour cent"},
         {"Les années 1980s, etc.", "Les années les annees mille neuf cent quatre-vingts, et cetera"},
     };
-    for (const auto& row : rows) {
-        EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang(row.input, "fr")), row.expected) << row.input;
-    }
+    textnorm::test_support::expect_sentences("fr", rows);
 }
 
 TEST(FrenchExpression, OneExpressionChain) {

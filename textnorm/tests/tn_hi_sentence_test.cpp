@@ -1,24 +1,12 @@
 // Hindi sentences and expressions through the flat interface, one span per
 // written-to-spoken class of the Hindi chain where it reads naturally.
 
-#include "textnorm/ruvo.h"
-
-#include <gtest/gtest.h>
-
-#include <memory>
-#include <string>
+#include "tn_sentence_table.h"
 
 namespace {
 
-std::string take(char* raw) {
-    const std::unique_ptr<char, decltype(&ruvo_free_string)> owned(raw, &ruvo_free_string);
-    return raw == nullptr ? std::string("<null>") : std::string(raw);
-}
-
-struct SentenceCase {
-    const char* input;
-    const char* expected;
-};
+using textnorm::test_support::SentenceCase;
+using textnorm::test_support::take;
 
 TEST(HindiSentence, ClassesRewriteTheirSpans) {
     static const SentenceCase rows[] = {
@@ -33,9 +21,7 @@ TEST(HindiSentence, ClassesRewriteTheirSpans) {
         {"Aabaadi 1,00,000 aur 50% hai.", "Aabaadi ek lakh aur pachaas pratishat hai."},
         {"Likhen user_1@example.in par", "Likhen u s e r underscore ek at e x a m p l e dot i n par"},
     };
-    for (const auto& row : rows) {
-        EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang(row.input, "hi")), row.expected) << row.input;
-    }
+    textnorm::test_support::expect_sentences("hi", rows);
 }
 
 TEST(HindiExpression, OneExpressionChain) {

@@ -53,5 +53,14 @@ TEST(MonthFirstDate, SuffixAndPunctuationStrippers) {
     EXPECT_EQ(strip_trailing_punctuation("..."), "");
 }
 
+TEST(MonthFirstDate, DayOfMonthIsOneToThirtyOne) {
+    EXPECT_EQ(read_day_of_month("1"), 1u);
+    EXPECT_EQ(read_day_of_month("031"), 31u);
+    EXPECT_FALSE(read_day_of_month("0"));
+    EXPECT_FALSE(read_day_of_month("32"));
+    EXPECT_FALSE(read_day_of_month("+5"));
+    EXPECT_FALSE(read_day_of_month("5th"));
+}
+
 }  // namespace
 }  // namespace textnorm::tn

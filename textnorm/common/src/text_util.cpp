@@ -114,6 +114,11 @@ std::string_view trim(std::string_view s) {
     return s.substr(begin, end - begin);
 }
 
+std::string_view trim_end_matches(std::string_view s, std::string_view suffix) {
+    while (!suffix.empty() && s.ends_with(suffix)) s.remove_suffix(suffix.size());
+    return s;
+}
+
 std::vector<std::string_view> split_white_space(std::string_view s) {
     std::vector<std::string_view> words;
     std::size_t i = 0;

@@ -17,6 +17,10 @@ bool is_word_char(char32_t cp);
 // The slice without Unicode white space at either end.
 std::string_view trim(std::string_view s);
 
+// The slice without every trailing copy of `suffix` ("1eree" less "e" is
+// "1er"); unchanged for an empty suffix.
+std::string_view trim_end_matches(std::string_view s, std::string_view suffix);
+
 // Words between runs of Unicode white space; no empty words.
 std::vector<std::string_view> split_white_space(std::string_view s);
 

@@ -87,6 +87,12 @@ char comma_first_decimal_mark(std::string_view number) {
     return 0;
 }
 
+char point_first_decimal_mark(std::string_view number) {
+    if (number.find('.') != std::string_view::npos) return '.';
+    if (number.find(',') != std::string_view::npos) return ',';
+    return 0;
+}
+
 std::optional<ScaledNumber> read_scaled_number(std::string_view number) {
     const char mark = comma_first_decimal_mark(number);
     if (mark == 0) {

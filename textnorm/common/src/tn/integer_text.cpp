@@ -49,6 +49,11 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
     return static_cast<std::uint32_t>(*value);
 }
 
+std::optional<std::uint32_t> read_u32_digits(std::string_view text) {
+    if (!all_ascii_digits(text)) return std::nullopt;
+    return parse_u32(text);
+}
+
 bool all_ascii_digits(std::string_view text) {
     if (text.empty()) return false;
     for (const char c : text) {

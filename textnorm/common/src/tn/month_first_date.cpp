@@ -20,9 +20,15 @@ bool is_four_digits(std::string_view text) {
 
 }  // namespace
 
+std::optional<std::uint32_t> read_day_of_month(std::string_view text) {
+    const auto day = read_u32_digits(text);
+    if (!day || *day < 1 || *day > 31) return std::nullopt;
+    return day;
+}
+
 std::string_view strip_day_suffixes(std::string_view text) {
     for (const std::string_view suffix : {"st", "nd", "rd", "th"}) {
-        while (text.ends_with(suffix)) text.remove_suffix(suffix.size());
+        text = text::trim_end_matches(text, suffix);
     }
     return text;
 }
@@ -66,10 +72,8 @@ std::optional<MonthFirstDate> read_month_first_date(std::string_view text) {
         }
     }
 
-    const std::string_view day_digits = strip_day_suffixes(text::trim(day_text));
-    if (!all_ascii_digits(day_digits)) return std::nullopt;
-    const auto day = parse_u32(day_digits);
-    if (!day || *day < 1 || *day > 31) return std::nullopt;
+    const auto day = read_day_of_month(strip_day_suffixes(text::trim(day_text)));
+    if (!day) return std::nullopt;
     date.day = *day;
     if (year_text) date.year = std::string(strip_trailing_punctuation(text::trim(*year_text)));
     return date;

@@ -46,4 +46,11 @@ std::optional<std::string> say_quantity(std::string_view number, std::string_vie
     return spoken + " " + std::string(one ? singular : plural);
 }
 
+std::optional<std::string> say_measure(std::string_view span, std::span<const UnitRowOf<PluralUnit>> units,
+                                       const QuantityWords& words) {
+    return detail::speak_measure(units, span, [&words](std::string_view number, const PluralUnit& unit) {
+        return say_quantity(number, unit.singular, unit.plural, words);
+    });
+}
+
 }  // namespace textnorm::tn

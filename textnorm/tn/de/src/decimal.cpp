@@ -6,6 +6,7 @@
 #include "textnorm/text_util.h"
 #include "textnorm/tn/amount_marks.h"
 #include "textnorm/tn/integer_text.h"
+#include "textnorm/tn/scale_word.h"
 
 #include <array>
 #include <cstdint>
@@ -27,13 +28,9 @@ std::optional<std::string> parse(std::string_view span) {
 
     std::string_view number = text;
     std::string_view scale;
-    for (const std::string_view word : kScales) {
-        if (!text.ends_with(word)) continue;
-        const std::string_view before = text::trim(text.substr(0, text.size() - word.size()));
-        if (before.empty()) continue;
-        number = before;
-        scale = word;
-        break;
+    if (const auto split = split_scale_word(text, kScales)) {
+        number = split->number;
+        scale = split->scale;
     }
 
     const std::size_t comma = number.find(',');

@@ -101,19 +101,11 @@ std::optional<std::string> speak_with_unit(std::string_view number_text, const U
 const std::span<const UnitRow> UNITS{kUnits};
 
 bool unit_matches(std::string_view text, std::string_view symbol) {
-    if (symbol.empty() || !text.ends_with(symbol)) return false;
-    return tn::detail::unit_boundary_ok(text, symbol);
+    return tn::detail::ends_with_unit(text, symbol);
 }
 
 std::optional<std::string> parse(std::string_view span) {
-    const std::string_view text = text::trim(span);
-    if (text.empty()) return std::nullopt;
-    for (const UnitRow* row : tn::detail::unit_candidates(UNITS, text)) {
-        const std::string_view number = text::trim(text.substr(0, text.size() - row->symbol.size()));
-        if (number.empty()) continue;
-        if (auto spoken = speak_with_unit(number, row->info)) return spoken;
-    }
-    return std::nullopt;
+    return tn::detail::speak_measure(UNITS, span, speak_with_unit);
 }
 
 }  // namespace textnorm::tn::de::measure

@@ -1,6 +1,7 @@
 #include "textnorm/tn/de/number_words.h"
 
 #include "textnorm/tn/digit_words.h"
+#include "textnorm/tn/signed_number_words.h"
 
 #include <array>
 
@@ -105,13 +106,7 @@ std::string positive_number_words(std::uint64_t n) {
 }
 
 std::string number_to_words(std::int64_t n) {
-    if (n == 0) return "null";
-    if (n < 0) {
-        // Negate in unsigned arithmetic so INT64_MIN has a magnitude.
-        const std::uint64_t magnitude = ~static_cast<std::uint64_t>(n) + 1;
-        return "minus " + positive_number_words(magnitude);
-    }
-    return positive_number_words(static_cast<std::uint64_t>(n));
+    return signed_number_words(n, "null", "minus", positive_number_words);
 }
 
 std::vector<std::string_view> digit_words(std::string_view text) {

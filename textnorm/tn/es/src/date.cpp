@@ -21,17 +21,6 @@ constexpr std::array<std::string_view, 12> kMonths{
     "julio", "agosto", "septiembre", "octubre", "noviembre", "diciembre",
 };
 
-std::optional<std::uint32_t> read_u32(std::string_view text) {
-    if (!all_ascii_digits(text)) return std::nullopt;
-    return parse_u32(text);
-}
-
-std::optional<std::uint32_t> read_day(std::string_view text) {
-    const auto day = read_u32(text);
-    if (!day || *day < 1 || *day > 31) return std::nullopt;
-    return day;
-}
-
 std::string day_month(std::uint32_t day, std::string_view month) {
     return number_to_words(day) + " de " + std::string(month);
 }
@@ -51,7 +40,7 @@ std::optional<std::string> spanish_phrase(std::string_view t) {
     const std::string lower = text::to_lower(t);
     const std::vector<std::string_view> words = text::split_white_space(lower);
     if (words.size() <= 2) return std::nullopt;
-    const auto day = read_day(words[0]);
+    const auto day = read_day_of_month(words[0]);
     if (!day || words[1] != "de") return std::nullopt;
     std::size_t month = 0;
     while (month < kMonths.size() && kMonths[month] != words[2]) ++month;
@@ -68,7 +57,7 @@ std::optional<std::string> english_month(std::string_view t) {
     if (!date) return std::nullopt;
     const std::string_view name = kMonths[date->month - 1];
     if (!date->year) return day_month(date->day, name);
-    const auto year = read_u32(*date->year);
+    const auto year = read_u32_digits(*date->year);
     if (!year) return std::nullopt;
     return day_month_year(date->day, name, *year);
 }

@@ -5,6 +5,7 @@
 #include "textnorm/text_util.h"
 #include "textnorm/tn/amount_marks.h"
 #include "textnorm/tn/integer_text.h"
+#include "textnorm/tn/scale_word.h"
 
 #include <array>
 #include <cstdint>
@@ -26,23 +27,13 @@ std::optional<std::string> parse(std::string_view span) {
 
     std::string_view number = text;
     std::string_view scale;
-    for (const std::string_view word : kScales) {
-        if (!text.ends_with(word)) continue;
-        const std::string_view before = text::trim(text.substr(0, text.size() - word.size()));
-        if (before.empty()) continue;
-        number = before;
-        scale = word;
-        break;
+    if (const auto split = split_scale_word(text, kScales)) {
+        number = split->number;
+        scale = split->scale;
     }
 
-    char separator = 0;
-    if (number.find(',') != std::string_view::npos && number.find('.') == std::string_view::npos) {
-        separator = ',';
-    } else if (number.find('.') != std::string_view::npos) {
-        separator = '.';
-    } else {
-        return std::nullopt;
-    }
+    const char separator = point_first_decimal_mark(number);
+    if (separator == 0) return std::nullopt;
     const std::size_t at = number.find(separator);
     const std::string_view fraction = number.substr(at + 1);
     const auto whole = read_signed_whole(number.substr(0, at));

@@ -1,6 +1,7 @@
 #include "textnorm/tn/es/number_words.h"
 
 #include "textnorm/tn/digit_words.h"
+#include "textnorm/tn/signed_number_words.h"
 
 #include <array>
 
@@ -95,12 +96,7 @@ std::string number_to_words_unsigned(std::uint64_t n) {
 }
 
 std::string number_to_words(std::int64_t n) {
-    if (n == 0) return "cero";
-    if (n < 0) {
-        // Negate in unsigned arithmetic so INT64_MIN has a magnitude.
-        return "menos " + number_to_words_unsigned(~static_cast<std::uint64_t>(n) + 1);
-    }
-    return number_to_words_unsigned(static_cast<std::uint64_t>(n));
+    return signed_number_words(n, "cero", "menos", number_to_words_unsigned);
 }
 
 std::vector<std::string_view> digit_words(std::string_view text) {

@@ -21,7 +21,8 @@ TEST(EsElectronic, SpellsInSpanishWords) {
         {"x@", std::nullopt},
     };
     expect_table(textnorm::tn::es::electronic::parse, rows);
-    EXPECT_EQ(textnorm::tn::es::electronic::speak_url("HTTP://"), "h t t p dos puntos barra barra");
+    EXPECT_EQ(textnorm::tn::speak_url("HTTP://", textnorm::tn::es::electronic::WORDS),
+              "h t t p dos puntos barra barra");
 }
 
 TEST(EsElectronic, OddPiecesKeepCleanSpacing) {
@@ -33,7 +34,7 @@ TEST(EsElectronic, OddPiecesKeepCleanSpacing) {
         {"x@ñ", std::nullopt},
     };
     expect_table(textnorm::tn::es::electronic::parse, rows);
-    EXPECT_EQ(textnorm::tn::es::electronic::speak_dotted("..a"), "punto punto a");
+    EXPECT_EQ(textnorm::tn::speak_dotted("..a", textnorm::tn::es::electronic::WORDS), "punto punto a");
 }
 
 }  // namespace

@@ -18,22 +18,6 @@ const std::array<std::string_view, 12> MONTHS{
 
 namespace {
 
-std::string_view trim_end_matches(std::string_view text, std::string_view suffix) {
-    while (!suffix.empty() && text.ends_with(suffix)) text.remove_suffix(suffix.size());
-    return text;
-}
-
-std::optional<std::uint32_t> read_digits(std::string_view text) {
-    if (!all_ascii_digits(text)) return std::nullopt;
-    return parse_u32(text);
-}
-
-std::optional<std::uint32_t> read_day(std::string_view text) {
-    const auto day = read_digits(text);
-    if (!day || *day < 1 || *day > 31) return std::nullopt;
-    return day;
-}
-
 std::string day_words(std::uint32_t day) {
     return day == 1 ? std::string("premier") : number_to_words(day);
 }
@@ -49,7 +33,7 @@ std::string join(std::initializer_list<std::string_view> parts) {
 
 std::optional<std::string> decade(std::string_view text) {
     if (text.size() != 5 || text.back() != 's') return std::nullopt;
-    const auto value = read_digits(text.substr(0, 4));
+    const auto value = read_u32_digits(text.substr(0, 4));
     if (!value || *value <= 999 || *value % 10 != 0) return std::nullopt;
     return "les annees " + number_to_words(*value);
 }
@@ -58,17 +42,17 @@ std::optional<std::string> day_month(std::string_view text) {
     const std::string lower = text::to_lower(text);
     const std::vector<std::string_view> tokens = text::split_white_space(lower);
     if (tokens.size() != 2 && tokens.size() != 3) return std::nullopt;
-    std::string_view day_text = trim_end_matches(tokens[0], "er");
-    day_text = trim_end_matches(day_text, "eme");
-    day_text = trim_end_matches(day_text, "e");
-    const auto day = read_day(day_text);
+    std::string_view day_text = text::trim_end_matches(tokens[0], "er");
+    day_text = text::trim_end_matches(day_text, "eme");
+    day_text = text::trim_end_matches(day_text, "e");
+    const auto day = read_day_of_month(day_text);
     if (!day) return std::nullopt;
     const auto month = std::find(MONTHS.begin(), MONTHS.end(), tokens[1]);
     if (month == MONTHS.end()) return std::nullopt;
     if (tokens.size() == 2) return join({day_words(*day), *month});
     const std::string_view year_text = strip_trailing_punctuation(tokens[2]);
     if (year_text.size() != 4) return std::nullopt;
-    const auto year = read_digits(year_text);
+    const auto year = read_u32_digits(year_text);
     if (!year) return std::nullopt;
     return join({day_words(*day), *month, year_words(*year)});
 }
@@ -78,7 +62,7 @@ std::optional<std::string> month_first(std::string_view text) {
     if (!date) return std::nullopt;
     std::string out = join({day_words(date->day), MONTHS[date->month - 1]});
     if (date->year) {
-        const auto year = read_digits(*date->year);
+        const auto year = read_u32_digits(*date->year);
         if (!year) return std::nullopt;
         out += ' ';
         out += year_words(*year);

@@ -5,6 +5,7 @@
 #include "textnorm/tn/fr/number_words.h"
 #include "scale_words.h"
 #include "textnorm/tn/integer_text.h"
+#include "textnorm/tn/scale_word.h"
 
 namespace textnorm::tn::fr::decimal {
 
@@ -13,18 +14,12 @@ std::optional<std::string> parse(std::string_view span) {
     if (text.empty()) return std::nullopt;
     std::string_view number = text;
     std::string_view scale;
-    if (const auto split = split_scale_word(text); split && !split->number.empty()) {
+    if (const auto split = split_scale_word(text, kScaleWords)) {
         number = split->number;
         scale = split->scale;
     }
-    char separator = 0;
-    if (number.find(',') != std::string_view::npos && number.find('.') == std::string_view::npos) {
-        separator = ',';
-    } else if (number.find('.') != std::string_view::npos) {
-        separator = '.';
-    } else {
-        return std::nullopt;
-    }
+    const char separator = point_first_decimal_mark(number);
+    if (separator == 0) return std::nullopt;
     const std::size_t at = number.find(separator);
     if (number.find(separator, at + 1) != std::string_view::npos) return std::nullopt;
     const std::string_view fraction = number.substr(at + 1);

@@ -6,6 +6,7 @@
 #include "textnorm/tn/digit_groups.h"
 #include "textnorm/tn/fr/number_words.h"
 #include "textnorm/tn/integer_text.h"
+#include "textnorm/tn/prefixed_amount.h"
 
 #include <array>
 
@@ -20,10 +21,7 @@ namespace {
 
 constexpr std::string_view kEuroSign = "€";
 
-struct Prefix {
-    std::string_view sign;
-    const CurrencyInfo* currency;
-};
+using Prefix = CurrencySign<CurrencyInfo>;
 
 const std::array<Prefix, 4> kPrefixes{{
     {"$", &DOLLAR},
@@ -102,23 +100,7 @@ std::optional<std::string> parse(std::string_view span) {
         }
     }
 
-    const CurrencyInfo* currency = nullptr;
-    std::string_view amount;
-    for (const Prefix& prefix : kPrefixes) {
-        if (text.starts_with(prefix.sign)) {
-            currency = prefix.currency;
-            amount = text::trim(text.substr(prefix.sign.size()));
-            break;
-        }
-    }
-    if (currency == nullptr || amount.empty()) return std::nullopt;
-
-    if (const auto split = split_scale_word(amount); split && is_grouped_number(split->number)) {
-        return with_scale(split->number, split->scale, *currency);
-    }
-    if (amount.ends_with('.')) amount.remove_suffix(1);
-    if (!is_grouped_number(amount)) return std::nullopt;
-    return parse_amount(amount, *currency);
+    return speak_prefixed_amount(text, std::span<const Prefix>(kPrefixes), kScaleWords, with_scale, parse_amount);
 }
 
 }  // namespace textnorm::tn::fr::money

@@ -1,6 +1,7 @@
 #include "textnorm/tn/fr/number_words.h"
 
 #include "textnorm/tn/digit_words.h"
+#include "textnorm/tn/signed_number_words.h"
 
 namespace textnorm::tn::fr {
 
@@ -89,13 +90,7 @@ std::string number_to_words_unsigned(std::uint64_t value) {
 }
 
 std::string number_to_words(std::int64_t value) {
-    if (value == 0) return "zero";
-    if (value < 0) {
-        // Negate in unsigned arithmetic so INT64_MIN has a magnitude.
-        const std::uint64_t magnitude = ~static_cast<std::uint64_t>(value) + 1;
-        return "moins " + number_to_words_unsigned(magnitude);
-    }
-    return number_to_words_unsigned(static_cast<std::uint64_t>(value));
+    return signed_number_words(value, "zero", "moins", number_to_words_unsigned);
 }
 
 std::vector<std::string_view> digit_words(std::string_view text) {

@@ -8,22 +8,16 @@ namespace textnorm::tn::fr::time {
 
 namespace {
 
-// Non-empty ASCII digits read as an unsigned 32-bit number.
-std::optional<std::uint32_t> read_digits(std::string_view text) {
-    if (!all_ascii_digits(text)) return std::nullopt;
-    return parse_u32(text);
-}
-
 std::optional<std::string> h_form(std::string_view text) {
     const std::string lower = text::to_lower(text);
     const std::size_t h = lower.find('h');
     if (h == std::string::npos) return std::nullopt;
-    const auto hour = read_digits(std::string_view(lower).substr(0, h));
+    const auto hour = read_u32_digits(std::string_view(lower).substr(0, h));
     if (!hour || *hour >= 24) return std::nullopt;
     const std::string_view rest = text::trim(std::string_view(lower).substr(h + 1));
     std::uint32_t minute = 0;
     if (!rest.empty()) {
-        const auto value = read_digits(rest);
+        const auto value = read_u32_digits(rest);
         if (!value || *value > 59) return std::nullopt;
         minute = *value;
     }
@@ -33,8 +27,8 @@ std::optional<std::string> h_form(std::string_view text) {
 std::optional<std::string> colon_form(std::string_view text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
-    const auto hour = read_digits(text::trim(text.substr(0, colon)));
-    const auto minute = read_digits(text::trim(text.substr(colon + 1)));
+    const auto hour = read_u32_digits(text::trim(text.substr(0, colon)));
+    const auto minute = read_u32_digits(text::trim(text.substr(colon + 1)));
     if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
     return hour_minute_words(*hour, *minute);
 }

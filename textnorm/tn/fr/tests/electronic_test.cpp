@@ -39,12 +39,13 @@ TEST(FrElectronic, RefusesWhatIsNoAddress) {
 }
 
 TEST(FrElectronic, PiecesSpeakAsTheWholeDoes) {
-    EXPECT_EQ(electronic::spell_chars("Info-2"), "i n f o tiret deux");
-    EXPECT_EQ(electronic::spell_chars("+&=?%#@ é"), "");
-    EXPECT_EQ(electronic::speak_dotted("a.b"), "a point b");
-    EXPECT_EQ(electronic::speak_dotted("a..b"), "a point point b");
-    EXPECT_EQ(electronic::speak_url("www.x.fr"), "w w w point x point f r");
-    EXPECT_EQ(electronic::speak_url("Http://x"), "h t t p deux-points barre oblique barre oblique x");
+    EXPECT_EQ(textnorm::tn::spell_chars("Info-2", electronic::WORDS), "i n f o tiret deux");
+    EXPECT_EQ(textnorm::tn::spell_chars("+&=?%#@ é", electronic::WORDS), "");
+    EXPECT_EQ(textnorm::tn::speak_dotted("a.b", electronic::WORDS), "a point b");
+    EXPECT_EQ(textnorm::tn::speak_dotted("a..b", electronic::WORDS), "a point point b");
+    EXPECT_EQ(textnorm::tn::speak_url("www.x.fr", electronic::WORDS), "w w w point x point f r");
+    EXPECT_EQ(textnorm::tn::speak_url("Http://x", electronic::WORDS),
+              "h t t p deux-points barre oblique barre oblique x");
 }
 
 // Spoken text has single spaces and none at the ends, whatever the pieces
@@ -59,9 +60,10 @@ TEST(FrElectronic, OddPiecesKeepCleanSpacing) {
         {"x@é", std::nullopt},
     };
     expect_table(electronic::parse, rows);
-    EXPECT_EQ(electronic::speak_dotted(".a."), "point a point");
-    EXPECT_EQ(electronic::speak_dotted("é.é"), "point");
-    EXPECT_EQ(electronic::speak_url("https://é"), "h t t p s deux-points barre oblique barre oblique");
+    EXPECT_EQ(textnorm::tn::speak_dotted(".a.", electronic::WORDS), "point a point");
+    EXPECT_EQ(textnorm::tn::speak_dotted("é.é", electronic::WORDS), "point");
+    EXPECT_EQ(textnorm::tn::speak_url("https://é", electronic::WORDS),
+              "h t t p s deux-points barre oblique barre oblique");
 }
 
 }  // namespace

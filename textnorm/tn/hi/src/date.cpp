@@ -28,22 +28,6 @@ const std::array<Month, 12> MONTHS{{
 
 namespace {
 
-std::string_view trim_end_matches(std::string_view text, std::string_view suffix) {
-    while (!suffix.empty() && text.ends_with(suffix)) text.remove_suffix(suffix.size());
-    return text;
-}
-
-std::optional<std::uint32_t> read_digits(std::string_view text) {
-    if (!all_ascii_digits(text)) return std::nullopt;
-    return parse_u32(text);
-}
-
-std::optional<std::uint32_t> read_day(std::string_view text) {
-    const auto day = read_digits(text);
-    if (!day || *day < 1 || *day > 31) return std::nullopt;
-    return day;
-}
-
 const Month* find_month(std::string_view english) {
     const auto found = std::find_if(MONTHS.begin(), MONTHS.end(),
                                     [english](const Month& month) { return month.english == english; });
@@ -58,7 +42,7 @@ std::string say(std::uint32_t day, const Month& month, std::optional<std::uint32
 
 std::optional<std::string> decade(std::string_view text) {
     if (text.size() != 5 || text.back() != 's') return std::nullopt;
-    const auto value = read_digits(text.substr(0, 4));
+    const auto value = read_u32_digits(text.substr(0, 4));
     if (!value || *value <= 999 || *value % 10 != 0) return std::nullopt;
     return number_to_words(*value) + " ka dashak";
 }
@@ -70,9 +54,9 @@ std::optional<std::string> day_first(std::string_view text) {
     const std::string lower = text::to_lower(text);
     const std::vector<std::string_view> tokens = text::split_white_space(lower);
     if (tokens.size() != 2 && tokens.size() != 3) return std::nullopt;
-    const auto day = read_day(strip_day_suffixes(tokens[0]));
+    const auto day = read_day_of_month(strip_day_suffixes(tokens[0]));
     if (!day) return std::nullopt;
-    const Month* month = find_month(trim_end_matches(tokens[1], ","));
+    const Month* month = find_month(text::trim_end_matches(tokens[1], ","));
     if (month == nullptr) return std::nullopt;
     if (tokens.size() == 2) {
         // A comma after the month belongs to the sentence when no year follows.
@@ -81,7 +65,7 @@ std::optional<std::string> day_first(std::string_view text) {
     }
     const std::string_view year_text = strip_trailing_punctuation(tokens[2]);
     if (year_text.size() != 4) return std::nullopt;
-    const auto year = read_digits(year_text);
+    const auto year = read_u32_digits(year_text);
     if (!year) return std::nullopt;
     return say(*day, *month, year);
 }
@@ -92,7 +76,7 @@ std::optional<std::string> month_first(std::string_view text) {
     const Month& month = MONTHS[date->month - 1];
     if (!date->year || date->year->empty()) return say(date->day, month, std::nullopt);
     // Text after the comma that is no year would be lost: no match.
-    const auto year = read_digits(*date->year);
+    const auto year = read_u32_digits(*date->year);
     if (!year) return std::nullopt;
     return say(date->day, month, year);
 }

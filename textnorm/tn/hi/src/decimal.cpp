@@ -4,6 +4,7 @@
 #include "textnorm/tn/amount_marks.h"
 #include "textnorm/tn/hi/number_words.h"
 #include "textnorm/tn/integer_text.h"
+#include "textnorm/tn/scale_word.h"
 
 #include <array>
 
@@ -20,14 +21,9 @@ std::optional<std::string> parse(std::string_view span) {
     if (text.empty()) return std::nullopt;
     std::string_view number = text;
     std::string_view scale;
-    for (const std::string_view word : kScaleWords) {
-        if (!text.ends_with(word)) continue;
-        const std::string_view before = text::trim(text.substr(0, text.size() - word.size()));
-        if (!before.empty()) {
-            number = before;
-            scale = word;
-        }
-        break;
+    if (const auto split = split_scale_word(text, kScaleWords)) {
+        number = split->number;
+        scale = split->scale;
     }
     const std::size_t point = number.find('.');
     if (point == std::string_view::npos || number.find('.', point + 1) != std::string_view::npos) {

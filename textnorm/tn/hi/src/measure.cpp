@@ -1,6 +1,5 @@
 #include "textnorm/tn/hi/measure.h"
 
-#include "textnorm/text_util.h"
 #include "textnorm/tn/hi/number_words.h"
 #include "textnorm/tn/spoken_quantity.h"
 #include "textnorm/tn/unit_candidates.h"
@@ -58,11 +57,6 @@ constexpr QuantityWords kQuantityWords{
     .minus_zero = "rhin shunya",
 };
 
-// The quantity before the unit in words, with the unit in the right number.
-std::optional<std::string> say_quantity(std::string_view before, const UnitInfo& unit) {
-    return tn::say_quantity(before, unit.singular, unit.plural, kQuantityWords);
-}
-
 }  // namespace
 
 const std::span<const UnitRow> UNITS{kUnits};
@@ -75,17 +69,8 @@ std::vector<const UnitRow*> unit_candidates(std::string_view span) {
     return detail::unit_candidates(UNITS, span);
 }
 
-bool ends_with_unit(std::string_view text, std::string_view key) {
-    return !key.empty() && text.ends_with(key) && detail::unit_boundary_ok(text, key);
-}
-
 std::optional<std::string> parse(std::string_view span) {
-    const std::string_view text = text::trim(span);
-    if (text.empty()) return std::nullopt;
-    for (const UnitRow* row : unit_candidates(text)) {
-        if (auto spoken = say_quantity(text.substr(0, text.size() - row->symbol.size()), row->info)) return spoken;
-    }
-    return std::nullopt;
+    return say_measure(span, UNITS, kQuantityWords);
 }
 
 }  // namespace textnorm::tn::hi::measure

@@ -5,6 +5,7 @@
 #include "textnorm/tn/digit_groups.h"
 #include "textnorm/tn/hi/number_words.h"
 #include "textnorm/tn/integer_text.h"
+#include "textnorm/tn/prefixed_amount.h"
 
 #include <algorithm>
 #include <array>
@@ -22,10 +23,7 @@ namespace {
 constexpr std::string_view kRupeeSign = "₹";
 constexpr std::string_view kEuroSign = "€";
 
-struct Sign {
-    std::string_view text;
-    const CurrencyInfo* currency;
-};
+using Sign = CurrencySign<CurrencyInfo>;
 
 // Tried in this order; "Rs." before "Rs" so the full stop belongs to the sign.
 const std::array<Sign, 7> kPrefixes{{
@@ -122,26 +120,7 @@ std::optional<std::string> parse(std::string_view span) {
         }
     }
 
-    const CurrencyInfo* currency = nullptr;
-    std::string_view amount;
-    for (const Sign& prefix : kPrefixes) {
-        if (text.starts_with(prefix.text)) {
-            currency = prefix.currency;
-            amount = text::trim(text.substr(prefix.text.size()));
-            break;
-        }
-    }
-    if (currency == nullptr || amount.empty()) return std::nullopt;
-
-    for (const std::string_view word : kScaleWords) {
-        if (!amount.ends_with(word)) continue;
-        const std::string_view number = text::trim(amount.substr(0, amount.size() - word.size()));
-        if (is_grouped_number(number)) return with_scale(number, word, *currency);
-        break;
-    }
-    if (amount.ends_with('.')) amount.remove_suffix(1);
-    if (!is_grouped_number(amount)) return std::nullopt;
-    return parse_amount(amount, *currency);
+    return speak_prefixed_amount(text, std::span<const Sign>(kPrefixes), kScaleWords, with_scale, parse_amount);
 }
 
 }  // namespace textnorm::tn::hi::money

@@ -8,21 +8,11 @@ namespace textnorm::tn::hi::time {
 
 namespace {
 
-std::optional<std::uint32_t> read_digits(std::string_view text) {
-    if (!all_ascii_digits(text)) return std::nullopt;
-    return parse_u32(text);
-}
-
-std::string_view trim_end_matches(std::string_view text, std::string_view suffix) {
-    while (text.ends_with(suffix)) text.remove_suffix(suffix.size());
-    return text;
-}
-
 std::optional<std::string> colon_form(std::string_view text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos || text.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
-    const auto hour = read_digits(text::trim(text.substr(0, colon)));
-    const auto minute = read_digits(text::trim(text.substr(colon + 1)));
+    const auto hour = read_u32_digits(text::trim(text.substr(0, colon)));
+    const auto minute = read_u32_digits(text::trim(text.substr(colon + 1)));
     if (!hour || !minute || *hour > 23 || *minute > 59) return std::nullopt;
     return hour_minute_words(*hour, *minute);
 }
@@ -32,19 +22,19 @@ std::optional<std::string> baj_form(std::string_view text) {
     const std::string_view view = lower;
     const std::size_t baj = view.find("baj");
     if (baj == std::string_view::npos) return std::nullopt;
-    const auto hour = read_digits(text::trim(view.substr(0, baj)));
+    const auto hour = read_u32_digits(text::trim(view.substr(0, baj)));
     if (!hour || *hour > 23) return std::nullopt;
     const std::string_view rest = view.substr(baj);
     if (rest == "baj" || rest == "baje") return hour_minute_words(*hour, 0);
     constexpr std::string_view kPast = "baj kar";
     if (!rest.starts_with(kPast)) return std::nullopt;
     std::string_view minute_text = text::trim(rest.substr(kPast.size()));
-    minute_text = trim_end_matches(minute_text, "minat");
-    minute_text = text::trim(trim_end_matches(minute_text, "minute"));
+    minute_text = text::trim_end_matches(minute_text, "minat");
+    minute_text = text::trim(text::trim_end_matches(minute_text, "minute"));
     if (minute_text.empty()) return hour_minute_words(*hour, 0);
     // A minute that cannot be said (60 or more, or not a number) leaves the
     // whole span unconverted rather than dropping it.
-    const auto minute = read_digits(minute_text);
+    const auto minute = read_u32_digits(minute_text);
     if (!minute || *minute > 59) return std::nullopt;
     return hour_minute_words(*hour, *minute);
 }

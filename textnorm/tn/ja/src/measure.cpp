@@ -8,7 +8,6 @@
 #include "textnorm/tn/scaled_decimal.h"
 #include "textnorm/tn/unit_candidates.h"
 
-#include <algorithm>
 #include <iterator>
 #include <limits>
 
@@ -85,34 +84,21 @@ std::optional<std::string> number_text(std::string_view n, bool negative) {
     return *integer + " ten " + spell_digits(std::string_view(c).substr(at + 1));
 }
 
+// The number before the unit in words, then the unit's reading.
+std::optional<std::string> speak_with_unit(std::string_view n, const UnitInfo& unit) {
+    const bool negative = n.starts_with('-');
+    if (negative) n = text::trim(n.substr(1));
+    auto number = number_text(n, negative);
+    if (!number) return std::nullopt;
+    return *number + " " + std::string(unit.reading);
+}
+
 }  // namespace
 
 const std::span<const UnitRow> UNITS{kUnits};
 
-bool ends_with_unit(std::string_view text, std::string_view key) {
-    if (key.empty() || !text.ends_with(key)) return false;
-    return detail::unit_boundary_ok(text, key);
-}
-
 std::optional<std::string> parse(std::string_view span) {
-    const std::string_view t = text::trim(span);
-    if (t.empty()) return std::nullopt;
-
-    std::vector<const UnitRow*> candidates;
-    for (const UnitRow& row : UNITS) {
-        if (ends_with_unit(t, row.symbol)) candidates.push_back(&row);
-    }
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const UnitRow* a, const UnitRow* b) { return a->symbol.size() > b->symbol.size(); });
-
-    for (const UnitRow* row : candidates) {
-        std::string_view n = text::trim(t.substr(0, t.size() - row->symbol.size()));
-        if (n.empty()) continue;
-        const bool negative = n.starts_with('-');
-        if (negative) n = text::trim(n.substr(1));
-        if (auto number = number_text(n, negative)) return *number + " " + std::string(row->info.reading);
-    }
-    return std::nullopt;
+    return detail::speak_measure(UNITS, span, speak_with_unit);
 }
 
 }  // namespace textnorm::tn::ja::measure

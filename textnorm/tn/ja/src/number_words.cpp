@@ -1,6 +1,7 @@
 #include "textnorm/tn/ja/number_words.h"
 
 #include "textnorm/tn/digit_words.h"
+#include "textnorm/tn/signed_number_words.h"
 
 #include <array>
 
@@ -67,14 +68,7 @@ std::string number_to_words_unsigned(std::uint64_t value) {
 }
 
 std::string number_to_words(std::int64_t value) {
-    if (value == 0) return "zero";
-    if (value < 0) {
-        // Two's complement negation in unsigned arithmetic: INT64_MIN has no
-        // positive counterpart in int64.
-        const std::uint64_t magnitude = 0 - static_cast<std::uint64_t>(value);
-        return "mainasu " + number_to_words_unsigned(magnitude);
-    }
-    return number_to_words_unsigned(static_cast<std::uint64_t>(value));
+    return signed_number_words(value, "zero", "mainasu", number_to_words_unsigned);
 }
 
 std::vector<std::string_view> digit_words(std::string_view text) {

@@ -143,22 +143,18 @@ std::optional<std::string> measure_number(std::string_view n) {
     return negative ? "fu " + number_to_words(*value) : number_to_words(*value);
 }
 
-}  // namespace
-
-bool ends_with_unit(std::string_view text, std::string_view key) {
-    return !key.empty() && text.ends_with(key) && detail::unit_boundary_ok(text, key);
+// The number before the unit in words, then the unit's reading.
+std::optional<std::string> speak_with_unit(std::string_view n, const UnitInfo& unit) {
+    auto number = measure_number(n);
+    if (!number) return std::nullopt;
+    return *number + " " + std::string(unit.reading);
 }
 
+}  // namespace
+
 std::optional<std::string> parse(std::string_view span) {
-    const std::string_view t = text::trim(span);
-    if (t.empty()) return std::nullopt;
-    if (auto spoken = percentage(t)) return spoken;
-    for (const UnitRow* row : unit_candidates(t)) {
-        const std::string_view n = text::trim(t.substr(0, t.size() - row->symbol.size()));
-        if (n.empty()) continue;
-        if (auto number = measure_number(n)) return *number + " " + std::string(row->info.reading);
-    }
-    return std::nullopt;
+    if (auto spoken = percentage(text::trim(span))) return spoken;
+    return detail::speak_measure(UNITS, span, speak_with_unit);
 }
 
 }  // namespace textnorm::tn::zh::measure

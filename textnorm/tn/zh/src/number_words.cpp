@@ -1,6 +1,7 @@
 #include "textnorm/tn/zh/number_words.h"
 
 #include "textnorm/tn/digit_words.h"
+#include "textnorm/tn/signed_number_words.h"
 
 #include <array>
 
@@ -100,13 +101,7 @@ std::string number_to_words_unsigned(std::uint64_t a) {
 }
 
 std::string number_to_words(std::int64_t value) {
-    if (value == 0) return "ling";
-    if (value < 0) {
-        // Two's complement negation in unsigned arithmetic reads INT64_MIN too.
-        const std::uint64_t magnitude = ~static_cast<std::uint64_t>(value) + 1;
-        return "fu " + number_to_words_unsigned(magnitude);
-    }
-    return number_to_words_unsigned(static_cast<std::uint64_t>(value));
+    return signed_number_words(value, "ling", "fu", number_to_words_unsigned);
 }
 
 std::vector<std::string_view> digit_words(std::string_view text) {

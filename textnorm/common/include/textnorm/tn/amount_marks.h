@@ -39,6 +39,10 @@ bool is_point_grouped(std::string_view number);
 // full stops only group thousands; 0 when there is no decimal mark.
 char comma_first_decimal_mark(std::string_view number);
 
+// Point-first reading: "." when the number has one, else ","; 0 when it has
+// neither.
+char point_first_decimal_mark(std::string_view number);
+
 // A number before a scale word ("2,5" of "2,5 millionen"), comma-first: the
 // whole part, and the text after the decimal mark when there is one.
 struct ScaledNumber {

@@ -17,6 +17,9 @@ std::optional<std::int64_t> parse_i64(std::string_view text);
 std::optional<std::uint32_t> parse_u32(std::string_view text);
 std::optional<std::uint64_t> parse_u64(std::string_view text);
 
+// Non-empty ASCII digits only (no sign) as an unsigned 32-bit value.
+std::optional<std::uint32_t> read_u32_digits(std::string_view text);
+
 // Non-empty and made of ASCII digits only.
 bool all_ascii_digits(std::string_view text);
 

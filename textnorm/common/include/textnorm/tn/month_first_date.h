@@ -29,6 +29,9 @@ struct MonthFirstDate {
 // and "th", must be 1 to 31. Nothing otherwise.
 std::optional<MonthFirstDate> read_month_first_date(std::string_view text);
 
+// ASCII digits (no sign) read as a day of the month, 1 to 31.
+std::optional<std::uint32_t> read_day_of_month(std::string_view text);
+
 // Every trailing "st", then every "nd", "rd" and "th" ("3rd" gives "3").
 std::string_view strip_day_suffixes(std::string_view text);
 

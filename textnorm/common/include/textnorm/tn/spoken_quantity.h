@@ -2,8 +2,11 @@
 // The number before a unit said in words, with the unit in the right number:
 // the reading the French and Hindi measure classes share. Pure, thread-safe.
 
+#include "textnorm/tn/unit_candidates.h"
+
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,5 +27,10 @@ struct QuantityWords {
 // when the number is no such number or does not fit in 64 bits.
 std::optional<std::string> say_quantity(std::string_view number, std::string_view singular, std::string_view plural,
                                         const QuantityWords& words);
+
+// The trimmed span as a number and a unit of `units`, longest symbol first,
+// read with say_quantity; nothing when no unit fits.
+std::optional<std::string> say_measure(std::string_view span, std::span<const UnitRowOf<PluralUnit>> units,
+                                       const QuantityWords& words);
 
 }  // namespace textnorm::tn

@@ -1,15 +1,35 @@
 #pragma once
-// Lookups shared by the measure tables: a row by its exact symbol, and which
-// unit symbols may end a span (a suffix of the trimmed span that passes the
-// boundary test, longest first).
+// The rows of the measure tables and the lookups they share: a row by its
+// exact symbol, which unit symbols may end a span (a suffix of the trimmed
+// span that passes the boundary test, longest first), and the reading of a
+// number before the first unit that fits.
 
 #include "textnorm/text_util.h"
 
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
+
+namespace textnorm::tn {
+
+// One row of a unit table: the symbol as written (exact, case-sensitive;
+// "l" and "L" are separate rows) and its spoken forms.
+template <class Info>
+struct UnitRowOf {
+    std::string_view symbol;
+    Info info;
+};
+
+// The spoken unit with the number one, and with any other number.
+struct PluralUnit {
+    std::string_view singular;
+    std::string_view plural;
+};
+
+}  // namespace textnorm::tn
 
 namespace textnorm::tn::detail {
 
@@ -20,6 +40,14 @@ inline bool unit_boundary_ok(std::string_view span, std::string_view symbol) {
                             ((symbol[0] >= 'a' && symbol[0] <= 'z') || (symbol[0] >= 'A' && symbol[0] <= 'Z'));
     if (one_letter) return before == ' ';
     return before == ' ' || (before >= '0' && before <= '9');
+}
+
+// The text ends with the symbol and the symbol stands apart from what comes
+// before it: a one-letter symbol after a space, any other after a space or an
+// ASCII digit ("5km" passes for "km", "5m" fails for "m"); a text equal to the
+// symbol passes.
+inline bool ends_with_unit(std::string_view text, std::string_view symbol) {
+    return !symbol.empty() && text.ends_with(symbol) && unit_boundary_ok(text, symbol);
 }
 
 template <class Row>
@@ -35,7 +63,7 @@ std::vector<const Row*> unit_candidates(std::span<const Row> rows, std::string_v
     const std::string_view trimmed = text::trim(span);
     std::vector<const Row*> found;
     for (const Row& row : rows) {
-        if (!row.symbol.empty() && trimmed.ends_with(row.symbol) && unit_boundary_ok(trimmed, row.symbol)) {
+        if (ends_with_unit(trimmed, row.symbol)) {
             found.push_back(&row);
         }
     }
@@ -43,6 +71,21 @@ std::vector<const Row*> unit_candidates(std::span<const Row> rows, std::string_v
         return a->symbol.size() > b->symbol.size();
     });
     return found;
+}
+
+// The trimmed span read as a number and a unit: for each candidate unit,
+// longest symbol first, `speak(number, info)` gets the trimmed non-empty text
+// before the symbol; the first reading it gives is the result.
+template <class Row, class Speak>
+std::optional<std::string> speak_measure(std::span<const Row> rows, std::string_view span, Speak&& speak) {
+    const std::string_view trimmed = text::trim(span);
+    if (trimmed.empty()) return std::nullopt;
+    for (const Row* row : unit_candidates(rows, trimmed)) {
+        const std::string_view number = text::trim(trimmed.substr(0, trimmed.size() - row->symbol.size()));
+        if (number.empty()) continue;
+        if (std::optional<std::string> spoken = speak(number, row->info)) return spoken;
+    }
+    return std::nullopt;
 }
 
 }  // namespace textnorm::tn::detail

@@ -3,6 +3,8 @@
 // "50%"), spoken with the singular unit word for one and the plural
 // otherwise. Pure, thread-safe; the unit table is read-only.
 
+#include "textnorm/tn/unit_candidates.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -10,15 +12,8 @@
 
 namespace textnorm::tn::de::measure {
 
-struct UnitInfo {
-    std::string_view singular;
-    std::string_view plural;
-};
-
-struct UnitRow {
-    std::string_view symbol;
-    UnitInfo info;
-};
+using UnitInfo = PluralUnit;
+using UnitRow = UnitRowOf<UnitInfo>;
 
 // 35 rows; symbols compare byte for byte ("l" and "L" are both rows).
 extern const std::span<const UnitRow> UNITS;

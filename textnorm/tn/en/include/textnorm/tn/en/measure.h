@@ -2,6 +2,8 @@
 // English quantities with units of the rule-based normalizer: "5 kg",
 // "60km/h", "10x20 m2", "2.5-inch", "5 kg/h". Pure, thread-safe.
 
+#include "textnorm/tn/unit_candidates.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -9,16 +11,9 @@
 
 namespace textnorm::tn::en::measure {
 
-// The words of one unit key; static strings.
-struct UnitInfo {
-    std::string_view singular;  // with the number one
-    std::string_view plural;
-};
-
-struct UnitRow {
-    std::string_view symbol;  // exact, case-sensitive key
-    UnitInfo info;
-};
+// The words of one unit key, singular with the number one; static strings.
+using UnitInfo = PluralUnit;
+using UnitRow = UnitRowOf<UnitInfo>;
 
 // 57 keys; read-only, built at compile time.
 extern const std::span<const UnitRow> UNITS;

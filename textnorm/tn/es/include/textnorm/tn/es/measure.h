@@ -3,6 +3,8 @@
 // "1,5 kg", "-3 °C"), with "uno" shortened before the unit ("veintiun
 // kilometros"). Pure, thread-safe; the unit table is read-only.
 
+#include "textnorm/tn/unit_candidates.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -10,15 +12,8 @@
 
 namespace textnorm::tn::es::measure {
 
-struct UnitInfo {
-    std::string_view singular;
-    std::string_view plural;
-};
-
-struct UnitRow {
-    std::string_view symbol;
-    UnitInfo info;
-};
+using UnitInfo = PluralUnit;
+using UnitRow = UnitRowOf<UnitInfo>;
 
 // 35 rows; keys compare byte for byte ("l" and "L" are both rows).
 extern const std::span<const UnitRow> UNITS;
@@ -26,7 +21,7 @@ extern const std::span<const UnitRow> UNITS;
 // The text ends with the key and the key stands apart from what comes before
 // it: a one-letter key after a space, any other after a space or an ASCII
 // digit ("5km" passes for "km", "5m" fails for "m").
-bool ends_with_unit(std::string_view text, std::string_view key);
+using tn::detail::ends_with_unit;
 
 std::optional<std::string> parse(std::string_view span);
 

@@ -5,6 +5,8 @@
 // digit, or ends with other than a letter, digit or "/", is no address.
 // Pure, thread-safe.
 
+#include "textnorm/tn/spelled_electronic.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,14 +17,8 @@ namespace textnorm::tn::fr::electronic {
 // address nor a web address starting "http://", "https://" or "www.".
 std::optional<std::string> parse(std::string_view span);
 
-// Letters in lower case, digits and ":", "_", "~", "-", "/" in words; every
-// other character dropped; joined by single spaces.
-std::string spell_chars(std::string_view text);
-
-// Cut at every "." and spelled, the pieces joined by the word for the dot.
-std::string speak_dotted(std::string_view text);
-
-// An optional web prefix in words, then the rest spoken dotted.
-std::string speak_url(std::string_view span);
+// The words this language says for the symbols, digits and web prefixes;
+// tn::spell_chars, tn::speak_dotted and tn::speak_url read with them.
+extern const SpelledElectronicWords WORDS;
 
 }  // namespace textnorm::tn::fr::electronic

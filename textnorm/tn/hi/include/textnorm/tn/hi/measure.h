@@ -3,6 +3,8 @@
 // romanized Hindi, and its unit table: symbol to singular and plural spoken
 // forms. Read-only, thread-safe.
 
+#include "textnorm/tn/unit_candidates.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -11,15 +13,8 @@
 
 namespace textnorm::tn::hi::measure {
 
-struct UnitInfo {
-    std::string_view singular;
-    std::string_view plural;
-};
-
-struct UnitRow {
-    std::string_view symbol;  // exact, case-sensitive
-    UnitInfo info;
-};
+using UnitInfo = PluralUnit;
+using UnitRow = UnitRowOf<UnitInfo>;
 
 extern const std::span<const UnitRow> UNITS;  // 35 rows
 
@@ -32,7 +27,7 @@ std::vector<const UnitRow*> unit_candidates(std::string_view span);
 
 // Whether the text ends with the unit symbol at a place a unit may stand
 // (see unit_candidates).
-bool ends_with_unit(std::string_view text, std::string_view key);
+using tn::detail::ends_with_unit;
 
 // The spoken measure, trying the candidate units longest first. The number
 // may be grouped ("1 000 km", "1,00,000 km"). A single "," or "." is a decimal

@@ -2,6 +2,8 @@
 // Japanese measure class: a number followed by a unit symbol ("5 km" is "go
 // kiromeetoru", "-3 °C" "mainasu san do"). Pure, thread-safe.
 
+#include "textnorm/tn/unit_candidates.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -13,10 +15,7 @@ struct UnitInfo {
     std::string_view reading;
 };
 
-struct UnitRow {
-    std::string_view symbol;
-    UnitInfo info;
-};
+using UnitRow = UnitRowOf<UnitInfo>;
 
 // 35 rows; symbols are exact and case-sensitive ("l" and "L" are both rows).
 extern const std::span<const UnitRow> UNITS;
@@ -26,6 +25,6 @@ std::optional<std::string> parse(std::string_view span);
 // The text ends with the unit key and the key stands apart from what precedes
 // it: a one-letter key needs a space before it, any other key a space or an
 // ASCII digit. A text equal to the key qualifies.
-bool ends_with_unit(std::string_view text, std::string_view key);
+using tn::detail::ends_with_unit;
 
 }  // namespace textnorm::tn::ja::measure

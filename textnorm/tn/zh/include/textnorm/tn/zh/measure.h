@@ -3,6 +3,8 @@
 // unit symbol, in toneless pinyin ("5 km" -> "wu gongli"). Read-only tables,
 // pure functions, thread-safe.
 
+#include "textnorm/tn/unit_candidates.h"
+
 #include <optional>
 #include <span>
 #include <string>
@@ -15,10 +17,7 @@ struct UnitInfo {
     std::string_view reading;  // toneless pinyin
 };
 
-struct UnitRow {
-    std::string_view symbol;  // exact, case-sensitive
-    UnitInfo info;
-};
+using UnitRow = UnitRowOf<UnitInfo>;
 
 extern const std::span<const UnitRow> UNITS;  // 34 rows
 
@@ -30,7 +29,7 @@ std::optional<UnitInfo> lookup_unit(std::string_view symbol);
 std::vector<const UnitRow*> unit_candidates(std::string_view span);
 
 // Whether the text ends with the unit key where a unit may stand (the rule above).
-bool ends_with_unit(std::string_view text, std::string_view key);
+using tn::detail::ends_with_unit;
 
 std::optional<std::string> parse(std::string_view span);
 
