@@ -69,7 +69,10 @@ TEST(GroupedCardinal, Table) {
         {"1.234", "<1234>"},
         {"1,234", "<1234>"},
         {"12,34", "<1234>"},
-        {"1.5", "<15>"},
+        {"1.5", std::nullopt},  // a decimal point: not fifteen
+        {"1 234.5", std::nullopt},
+        {"12,345.6", std::nullopt},
+        {"1.234.567", "<1234567>"},
         {"1\u00A0234", "<1234>"},
         {"1\u202F234", std::nullopt},
         {"12 34", std::nullopt},
@@ -91,6 +94,26 @@ TEST(GroupedCardinal, Table) {
     for (const auto& c : cases) {
         EXPECT_EQ(parse_grouped_cardinal(c.span, decimal_words, "minus"), c.spoken) << c.span;
     }
+}
+
+}  // namespace
+}  // namespace textnorm::tn
+
+namespace textnorm::tn {
+namespace {
+
+TEST(MarksOnlyGroupDigits, DecimalPointsAreNoIntegers) {
+    struct Case {
+        const char* text;
+        bool grouping;
+    };
+    const Case cases[] = {
+        {"1234", true},       {"1.234", true},      {"1.234.567", true}, {"1,234,567", true},
+        {"1,234.567", true},  {"12,34", true},      {"1 234", true},     {"1.5", false},
+        {"1.2.3", false},     {"1 234.5", false},   {"12,345.6", false}, {"1.234,56", false},
+        {"1.2345", false},    {".5", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(marks_only_group_digits(c.text), c.grouping) << c.text;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ std::optional<std::string> parse_grouped_cardinal(std::string_view span, NumberW
     const std::string_view body = negative ? trimmed.substr(1) : trimmed;
     if (!allowed_chars(body)) return std::nullopt;
     const std::string digits = keep_ascii_digits(body);
-    if (digits.empty() || !is_grouped_number(body)) return std::nullopt;
+    if (digits.empty() || !is_grouped_number(body) || !marks_only_group_digits(body)) return std::nullopt;
     // Unsigned digits only, so the magnitude is at most INT64_MAX.
     const std::optional<std::int64_t> value = parse_i64(digits);
     if (!value) return std::nullopt;

@@ -75,4 +75,15 @@ bool is_grouped_number(std::string_view text) {
     return true;
 }
 
+bool marks_only_group_digits(std::string_view text) {
+    const bool both = text.find(',') != std::string_view::npos && text.find('.') != std::string_view::npos;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '.' && !(both && text[i] == ',')) continue;
+        std::size_t digits = 0;
+        while (i + 1 + digits < text.size() && text[i + 1 + digits] >= '0' && text[i + 1 + digits] <= '9') ++digits;
+        if (digits != 3) return false;
+    }
+    return true;
+}
+
 }  // namespace textnorm::tn

@@ -34,7 +34,9 @@ std::optional<std::string> parse(std::string_view span) {
     if (text.empty()) return std::nullopt;
     const bool negative = text.starts_with('-');
     const std::string_view body = negative ? text.substr(1) : text;
-    if (!has_number_chars_only(body) || !is_grouped_number(body)) return std::nullopt;
+    if (!has_number_chars_only(body) || !is_grouped_number(body) || !marks_only_group_digits(body)) {
+        return std::nullopt;
+    }
     const std::string digits = keep_ascii_digits(body);
     // Read with its sign so the most negative value fits.
     const auto value = parse_i64(negative ? "-" + digits : digits);

@@ -70,7 +70,8 @@ TEST(HiCardinal, ReadsGroupedIntegers) {
         {"12 345", "baarah hazaar teen sau paintaalees"},
         {"-42", "rhin bayaalees"},
         {"-0", "rhin shunya"},
-        {"1.5", "pandrah"},
+        {"1.5", std::nullopt},  // a decimal point: not fifteen
+        {"1.2.3", std::nullopt},
         {"9223372036854775807", "baanbe sau teis sau saintees sau bees kharab chhattees arab pachaasi crore "
                                 "saintaalees lakh pachahattar hazaar aath sau saat"},
         {"-9223372036854775808", "rhin baanbe sau teis sau saintees sau bees kharab chhattees arab pachaasi "

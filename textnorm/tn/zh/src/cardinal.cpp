@@ -18,23 +18,6 @@ bool only_number_chars(std::string_view body) {
     return true;
 }
 
-// A "." inside an integer only separates thousands: every group after one has
-// three digits. "1.5" is a decimal and is left to the decimal class.
-bool full_stops_group_thousands(std::string_view body) {
-    std::size_t dot = body.find('.');
-    while (dot != std::string_view::npos) {
-        std::size_t digits = 0;
-        std::size_t i = dot + 1;
-        while (i < body.size() && body[i] >= '0' && body[i] <= '9') {
-            ++digits;
-            ++i;
-        }
-        if (digits != 3) return false;
-        dot = body.find('.', dot + 1);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<std::string> parse(std::string_view span) {
@@ -44,7 +27,7 @@ std::optional<std::string> parse(std::string_view span) {
     const std::string_view body = negative ? t.substr(1) : t;
     if (body.empty() || !only_number_chars(body)) return std::nullopt;
     if (keep_ascii_digits(body).empty() || !is_grouped_number(body)) return std::nullopt;
-    if (!full_stops_group_thousands(body)) return std::nullopt;
+    if (!marks_only_group_digits(body)) return std::nullopt;
     const auto value = parse_i64(keep_ascii_digits(body));
     if (!value) return std::nullopt;
     const std::string words = number_to_words(*value);

@@ -15,4 +15,10 @@ bool is_separated_digits(std::string_view text);
 // every later group starts with exactly three digits.
 bool is_grouped_number(std::string_view text);
 
+// Whether an integer's "," and "." only group thousands: every "." is followed
+// by exactly three digits, and so is every mark when both kinds appear. A
+// mark that fails is a decimal point ("1.5", "1 234.5", "12,345.6"), and the
+// text is no integer. Lone commas keep the integer readings ("12,34").
+bool marks_only_group_digits(std::string_view text);
+
 }  // namespace textnorm::tn
