@@ -35,9 +35,14 @@ std::optional<std::string> parse_grouped_cardinal(std::string_view span, NumberW
     if (!allowed_chars(body)) return std::nullopt;
     const std::string digits = keep_ascii_digits(body);
     if (digits.empty() || !is_grouped_number(body) || !marks_only_group_digits(body)) return std::nullopt;
-    // Unsigned digits only, so the magnitude is at most INT64_MAX.
     const std::optional<std::int64_t> value = parse_i64(digits);
-    if (!value) return std::nullopt;
+    if (!value) {
+        // The smallest value's magnitude does not fit; the language's own words
+        // for it carry the same negative template.
+        const std::optional<std::int64_t> smallest = negative ? parse_i64("-" + digits) : std::nullopt;
+        if (!smallest) return std::nullopt;
+        return number_to_words(*smallest);
+    }
     std::string words = number_to_words(*value);
     if (!negative) return words;
     std::string out(minus_word);

@@ -1,11 +1,14 @@
 #include "textnorm/tn/es/cardinal.h"
 #include "textnorm/tn/es/decimal.h"
 #include "textnorm/tn/es/measure.h"
+#include "textnorm/tn/es/number_words.h"
 #include "textnorm/tn/es/whitelist.h"
 
 #include "textnorm/testing/Golden.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace textnorm::tn::es {
 namespace {
@@ -37,8 +40,10 @@ TEST(SpanishCardinal, GroupedWholeNumbers) {
         {"-", std::nullopt},
         {"9223372036854775808", std::nullopt},
         {"abc", std::nullopt},
+        {"12,345.6", std::nullopt},  // the full stop is a decimal point
     };
     test_support::expect_table(cardinal::parse, rows);
+    EXPECT_EQ(cardinal::parse("-9223372036854775808"), number_to_words(INT64_MIN));
 }
 
 TEST(SpanishDecimal, CommaOrPointAndScale) {

@@ -1,11 +1,14 @@
 #include "textnorm/tn/fr/cardinal.h"
 #include "textnorm/tn/fr/decimal.h"
+#include "textnorm/tn/fr/number_words.h"
 #include "textnorm/tn/fr/ordinal.h"
 #include "textnorm/tn/fr/telephone.h"
 
 #include "textnorm/testing/Golden.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 namespace {
 
@@ -109,8 +112,12 @@ TEST(FrCardinal, ReadsGroupedIntegers) {
         {"0", "zero"},
         {"12 34", std::nullopt},
         {"abc", std::nullopt},
+        {"1.5", std::nullopt},  // a decimal point: not fifteen
+        {"1 234.5", std::nullopt},
     };
     expect_table(fr::cardinal::parse, rows);
+    EXPECT_EQ(fr::cardinal::parse("-9223372036854775808"), fr::number_to_words(INT64_MIN));
+    EXPECT_TRUE(fr::cardinal::parse("-9223372036854775808")->starts_with("moins neuf trillions"));
 }
 
 }  // namespace

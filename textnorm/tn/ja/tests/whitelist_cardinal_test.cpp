@@ -32,6 +32,9 @@ TEST(JaCardinal, GroupedIntegers) {
         {"-9223372036854775807", "mainasu kyuu hyaku ni juu ni kei sanzen sanbyaku nana juu ni chou sanbyaku "
                                  "roku juu hachi oku go sen yon hyaku nana juu nana man go sen happyaku nana"},
         {"9223372036854775808", std::nullopt},
+        {"-9223372036854775808", "mainasu kyuu hyaku ni juu ni kei sanzen sanbyaku nana juu ni chou sanbyaku "
+                                 "roku juu hachi oku go sen yon hyaku nana juu nana man go sen happyaku hachi"},
+        {"1.2.3", std::nullopt},
         {"1\u202F234", std::nullopt},
         {"12 34", std::nullopt},
         {"-", std::nullopt},
