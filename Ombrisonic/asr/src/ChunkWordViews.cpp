@@ -1,8 +1,10 @@
 // Word views of the model vocabulary used to cut and join windows at word
 // boundaries, and the pass that drops a word repeated in another letter case.
 #include "ombrisonic/asr/ChunkProcessor.h"
+#include "ombrisonic/asr/WordPieces.h"
 
-#include <unicode/locid.h>
+#include "PieceText.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -40,16 +42,6 @@ bool isPurePunctuation(const std::string& text) {
     return true;
 }
 
-bool opensWord(std::string_view text) {
-    return text.starts_with(kWordMarker) || text.starts_with(' ');
-}
-
-std::string lowercased(const std::string& text) {
-    icu::UnicodeString u = unicode(text);
-    u.toLower(icu::Locale::getRoot());
-    return utf8(u);
-}
-
 const std::string& pieceOf(const ChunkProcessor::Vocabulary& vocabulary, int id) {
     static const std::string empty;
     const auto it = vocabulary.find(id);
@@ -63,19 +55,15 @@ struct Word {
     bool endsSentence = false;
 };
 
-// Raw word text with punctuation (P*) and spaces or tabs trimmed from both ends.
+// Raw word text with punctuation (P*) and white space trimmed from both ends.
 std::string trimCore(const std::string& raw) {
-    const icu::UnicodeString u = unicode(raw);
-    const auto trimmable = [](UChar32 c) { return c == ' ' || c == '\t' || (U_GET_GC_MASK(c) & U_GC_P_MASK) != 0; };
-    std::int32_t begin = 0;
-    std::int32_t end = u.length();
-    while (begin < end && trimmable(u.char32At(begin))) begin = u.moveIndex32(begin, 1);
-    while (end > begin) {
-        const std::int32_t previous = u.moveIndex32(end, -1);
-        if (!trimmable(u.char32At(previous))) break;
-        end = previous;
-    }
-    return utf8(icu::UnicodeString(u, begin, end - begin));
+    const std::vector<char32_t> scalars = detail::scalarsOf(raw);
+    const auto trimmable = [](char32_t c) { return detail::isWhiteSpaceScalar(c) || detail::isPunctuationScalar(c); };
+    auto begin = scalars.begin();
+    auto end = scalars.end();
+    while (begin != end && trimmable(*begin)) ++begin;
+    while (end != begin && trimmable(*(end - 1))) --end;
+    return detail::utf8Of(std::vector<char32_t>(begin, end));
 }
 
 bool startsWithLetter(const std::string& text) {
@@ -89,7 +77,7 @@ std::optional<ChunkProcessor::TokenIdSet> ChunkProcessor::wordBoundaryTokenIds(c
     if (vocabulary.empty()) return std::nullopt;
     TokenIdSet ids;
     for (const auto& [id, text] : vocabulary) {
-        if (!text.empty() && (opensWord(text) || isPurePunctuation(text))) ids.insert(id);
+        if (!text.empty() && (isPrefixedPiece(text) || isPurePunctuation(text))) ids.insert(id);
     }
     return ids;
 }
@@ -112,7 +100,7 @@ std::optional<ChunkProcessor::CaseFoldMap> ChunkProcessor::caseFoldedTokenMap(co
              std::sort(ids.begin(), ids.end());
              return ids;
          }()) {
-        groups[lowercased(pieceOf(vocabulary, id))].push_back(id);
+        groups[detail::lowercased(pieceOf(vocabulary, id))].push_back(id);
     }
     CaseFoldMap map;
     for (const auto& [lower, ids] : groups) {
@@ -139,7 +127,7 @@ std::vector<WindowToken> ChunkProcessor::removeCaseVariantRepeats(const std::vec
     std::vector<std::string> raws;
     for (const WindowToken& token : tokens) {
         const std::string& text = pieceOf(vocabulary, token.tokenId);
-        if (words.empty() || opensWord(text)) {
+        if (words.empty() || isPrefixedPiece(text)) {
             words.push_back({{}, {}, token.timestamp, false});
             raws.emplace_back();
         }
@@ -163,7 +151,7 @@ std::vector<WindowToken> ChunkProcessor::removeCaseVariantRepeats(const std::vec
         const Word& word = words[c];
         const bool variants = reference && !word.core.empty() && !words[*reference].core.empty() &&
                               word.core != words[*reference].core &&
-                              lowercased(word.core) == lowercased(words[*reference].core) &&
+                              detail::lowercased(word.core) == detail::lowercased(words[*reference].core) &&
                               startsWithLetter(word.core) && !words[*reference].endsSentence &&
                               word.startTimestamp - words[*reference].startTimestamp <= overlapFrames;
         if (!variants) {
@@ -171,8 +159,8 @@ std::vector<WindowToken> ChunkProcessor::removeCaseVariantRepeats(const std::vec
             continue;
         }
         const Word& earlier = words[*reference];
-        const bool wordLower = lowercased(word.core) == word.core;
-        const bool earlierLower = lowercased(earlier.core) == earlier.core;
+        const bool wordLower = detail::lowercased(word.core) == word.core;
+        const bool earlierLower = detail::lowercased(earlier.core) == earlier.core;
         if (wordLower && !earlierLower) {
             kept[*reference] = false;
             reference = c;
