@@ -4,6 +4,7 @@
 #include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/download/DownloadUtils.h"
 #include "ombrisonic/download/ModelHub.h"
+#include "ombrisonic/download/StreamingDownload.h"
 #include "ombrisonic/foundation/ModelRegistry.h"
 
 #include <nlohmann/json.hpp>
@@ -49,7 +50,7 @@ void AsrModels::ensureVocabulary(AsrModelVersion version, ParakeetEncoderPrecisi
     const std::string url = ModelRegistry::resolveModel(repo.remotePath(), fileName, revision);
     const std::string bytes = ModelHub::fetchFile(url, fileName, 4, 1.0);
     fs::create_directories(file.parent_path());
-    filebytes::writeAtomically(file, bytes);
+    DownloadUtils::writeFileAtomically(file, bytes);
     log.info("Downloaded vocabulary " + fileName + " (" + std::to_string(bytes.size() / 1024) + " KB)");
 }
 

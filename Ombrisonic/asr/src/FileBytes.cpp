@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <system_error>
 
 namespace ombrisonic::filebytes {
@@ -34,31 +33,6 @@ std::string readAll(const std::filesystem::path& file) {
         }
     }
     return bytes;
-}
-
-void writeAtomically(const std::filesystem::path& file, const std::string& bytes) {
-    std::random_device random;
-    const std::filesystem::path temporary =
-        file.parent_path() / ("." + file.filename().string() + "." + std::to_string(random()) + ".tmp");
-    {
-        FileHandle handle(std::fopen(temporary.c_str(), "wb"));
-        if (!handle) fail(errno, "cannot create", temporary);
-        if (std::fwrite(bytes.data(), 1, bytes.size(), handle.get()) != bytes.size() ||
-            std::fflush(handle.get()) != 0) {
-            const int error = errno != 0 ? errno : EIO;
-            handle.reset();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            fail(error, "cannot write", temporary);
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, file, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        throw std::system_error(error, "cannot move into place " + file.string());
-    }
 }
 
 }  // namespace ombrisonic::filebytes
