@@ -69,7 +69,7 @@ TEST_F(TdtDecoder, BlankDurationsSkipFrames) {
     };
     for (const auto& c : cases) {
         const std::vector<Frame> frames{tok(5, 1), c.blankFrame, tok(7, 1), tok(8, 1), blank(), blank()};
-        EXPECT_EQ(decodeFresh(frames).ySequence, c.tokens) << c.blankFrame.bin;
+        EXPECT_EQ(decodeFresh(frames).ySequence, c.tokens) << c.blankFrame.durationBin;
     }
 }
 
