@@ -20,6 +20,7 @@ public:
         writeFailed,        // creating or writing an output file failed
         conversionFailed,   // the resampler reported an error
         invalidArgument,    // a buffer, count or format that does not fit the call
+        captureFailed,      // the sound server refused, lost or never fed a capture stream
     };
 
     AudioError(Code code, const std::string& message) : std::runtime_error(message), code_(code) {}

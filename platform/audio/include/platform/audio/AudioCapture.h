@@ -1,0 +1,64 @@
+#pragma once
+// Microphone capture behind one interface, so that the recorder and the live
+// capture run the same on the sound server and on test buffers.
+
+#include "platform/audio/AudioFormat.h"
+#include "platform/audio/AudioPCMBuffer.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform::audio {
+
+// Whether the sound server lets this process record.
+enum class CaptureAccess {
+    granted,   // the server accepted the connection
+    denied,    // the server refused access
+    noServer,  // no sound server answered
+};
+
+// A source of input buffers in the device's own rate and channel count,
+// interleaved 32-bit float. start, stop and selectSource come from one
+// thread at a time; the tap and the interruption run on the source's threads.
+class AudioCaptureSource {
+public:
+    // Frames in every tap buffer.
+    static constexpr std::uint32_t tapFrames = 2048;
+
+    // Receives each buffer (tapFrames frames, inputFormat()); the buffer is
+    // reused after the call returns.
+    using Tap = std::function<void(const AudioPCMBuffer&)>;
+    // The device was unplugged, moved, suspended or the stream failed.
+    using Interruption = std::function<void()>;
+
+    virtual ~AudioCaptureSource() = default;
+
+    virtual CaptureAccess access() = 0;
+
+    // Records from the source with this persistent name from the next start
+    // on. An empty or unknown name keeps the source chosen before, else the
+    // default source.
+    virtual void selectSource(const std::string& uid) = 0;
+
+    // The format buffers will have; nothing when there is no input source.
+    virtual std::optional<AudioFormat> inputFormat() = 0;
+
+    // Starts streaming and returns once the first buffer has reached `tap`,
+    // so nothing said after the return is lost. Throws
+    // AudioError(captureFailed) when the stream cannot start or no audio
+    // arrives within a second or two; the source is then stopped.
+    virtual void start(Tap tap, Interruption interruption) = 0;
+
+    // Ends the stream. When it returns no tap call is running or will run.
+    // Does nothing when not started. Never call it from inside the tap.
+    virtual void stop() = 0;
+};
+
+// Capture through the sound server (PulseAudio, or PipeWire's server for
+// its clients). Each object owns one connection, made on first use.
+std::unique_ptr<AudioCaptureSource> makeSoundServerCapture(const std::string& clientName);
+
+}  // namespace platform::audio

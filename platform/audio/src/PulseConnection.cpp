@@ -1,0 +1,100 @@
+#include "PulseConnection.h"
+
+namespace platform::audio::pulse {
+
+namespace {
+
+void onContextState(pa_context* context, void* userdata) {
+    auto* loop = static_cast<pa_threaded_mainloop*>(userdata);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        pa_threaded_mainloop_signal(loop, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+Connection::Connection(const std::string& clientName) {
+    loop_ = pa_threaded_mainloop_new();
+    if (!loop_) return;
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName.c_str());
+    if (!context_) return;
+    pa_context_set_state_callback(context_, onContextState, loop_);
+    if (pa_threaded_mainloop_start(loop_) < 0) return;
+
+    PulseLock lock(loop_);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        result_ = pa_context_errno(context_) == PA_ERR_ACCESS ? ConnectResult::denied : ConnectResult::noServer;
+        return;
+    }
+    for (;;) {
+        const auto state = pa_context_get_state(context_);
+        if (state == PA_CONTEXT_READY) {
+            result_ = ConnectResult::ready;
+            return;
+        }
+        if (!PA_CONTEXT_IS_GOOD(state)) {
+            result_ = pa_context_errno(context_) == PA_ERR_ACCESS ? ConnectResult::denied : ConnectResult::noServer;
+            return;
+        }
+        pa_threaded_mainloop_wait(loop_);
+    }
+}
+
+Connection::~Connection() {
+    if (loop_) pa_threaded_mainloop_stop(loop_);
+    if (context_) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+    }
+    if (loop_) pa_threaded_mainloop_free(loop_);
+}
+
+bool Connection::alive() {
+    if (result_ != ConnectResult::ready) return false;
+    PulseLock lock(loop_);
+    return pa_context_get_state(context_) == PA_CONTEXT_READY;
+}
+
+bool Connection::wait(pa_operation* operation) {
+    if (!operation) return false;
+    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        pa_threaded_mainloop_wait(loop_);
+    }
+    pa_operation_unref(operation);
+    return true;
+}
+
+namespace {
+
+struct SourceQuery {
+    Connection* connection;
+    std::unique_ptr<SourceSpec> found;
+};
+
+void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
+    auto* query = static_cast<SourceQuery*>(userdata);
+    if (eol == 0 && info && info->monitor_of_sink == PA_INVALID_INDEX && info->sample_spec.channels >= 1) {
+        query->found = std::make_unique<SourceSpec>(SourceSpec{info->name, info->sample_spec});
+    }
+    if (eol != 0) query->connection->signal();
+}
+
+}  // namespace
+
+std::unique_ptr<SourceSpec> findInputSource(Connection& connection, const std::string& name) {
+    if (connection.result() != ConnectResult::ready) return nullptr;
+    SourceQuery query{&connection, nullptr};
+    PulseLock lock(connection.loop());
+    const char* wanted = name.empty() ? "@DEFAULT_SOURCE@" : name.c_str();
+    connection.wait(pa_context_get_source_info_by_name(connection.context(), wanted, onSourceInfo, &query));
+    return std::move(query.found);
+}
+
+}  // namespace platform::audio::pulse

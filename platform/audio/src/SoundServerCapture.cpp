@@ -1,0 +1,262 @@
+#include "platform/audio/AudioCapture.h"
+
+#include "platform/audio/AudioError.h"
+
+#include "PulseConnection.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+namespace platform::audio {
+
+namespace {
+
+using pulse::Connection;
+using pulse::ConnectResult;
+using pulse::PulseLock;
+
+// How long start waits for the first buffer before it gives up.
+constexpr auto firstBufferTimeout = std::chrono::seconds(2);
+
+class SoundServerCapture final : public AudioCaptureSource {
+public:
+    explicit SoundServerCapture(std::string clientName)
+        : clientName_(std::move(clientName)),
+          notifier_([this](std::stop_token stop) { runNotifier(stop); }) {}
+
+    ~SoundServerCapture() override {
+        stop();
+        {
+            std::lock_guard lock(notifyMutex_);
+            notifier_.request_stop();
+        }
+        notifyCondition_.notify_all();
+    }
+
+    CaptureAccess access() override {
+        switch (connection().result()) {
+        case ConnectResult::ready: return CaptureAccess::granted;
+        case ConnectResult::denied: return CaptureAccess::denied;
+        case ConnectResult::noServer: return CaptureAccess::noServer;
+        }
+        return CaptureAccess::noServer;
+    }
+
+    void selectSource(const std::string& uid) override {
+        if (uid.empty()) return;
+        if (pulse::findInputSource(connection(), uid)) selected_ = uid;
+    }
+
+    std::optional<AudioFormat> inputFormat() override {
+        auto source = currentSource();
+        if (!source) return std::nullopt;
+        return AudioFormat{static_cast<double>(source->spec.rate), source->spec.channels,
+                           CommonFormat::float32, true};
+    }
+
+    void start(Tap tap, Interruption interruption) override {
+        stop();
+        auto source = currentSource();
+        if (!source) throw AudioError(AudioError::Code::captureFailed, "No input source is available");
+        format_ = AudioFormat{static_cast<double>(source->spec.rate), source->spec.channels,
+                              CommonFormat::float32, true};
+        tapBuffer_.emplace(format_, tapFrames);
+        tapBuffer_->setFrameLength(tapFrames);
+        pending_.clear();
+        firstDelivered_ = false;
+        {
+            std::lock_guard lock(notifyMutex_);
+            interruption_ = std::move(interruption);
+            interruptionPending_ = false;
+        }
+
+        Connection& link = connection();
+        std::string failure;
+        {
+            PulseLock lock(link.loop());
+            tap_ = std::move(tap);
+            pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, source->spec.rate, source->spec.channels};
+            stream_ = pa_stream_new(link.context(), "Dictation", &spec, nullptr);
+            if (!stream_) {
+                failure = pa_strerror(pa_context_errno(link.context()));
+            } else {
+                pa_stream_set_state_callback(stream_, &SoundServerCapture::onState, this);
+                pa_stream_set_read_callback(stream_, &SoundServerCapture::onRead, this);
+                pa_stream_set_moved_callback(stream_, &SoundServerCapture::onMoved, this);
+                pa_stream_set_suspended_callback(stream_, &SoundServerCapture::onSuspended, this);
+                const std::uint32_t frameBytes = 4u * source->spec.channels;
+                pa_buffer_attr attr{};
+                attr.maxlength = static_cast<std::uint32_t>(-1);
+                attr.fragsize = frameBytes * (tapFrames / 2);
+                if (pa_stream_connect_record(stream_, source->name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+                    failure = pa_strerror(pa_context_errno(link.context()));
+                } else {
+                    while (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
+                        pa_threaded_mainloop_wait(link.loop());
+                    }
+                    if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
+                        failure = pa_strerror(pa_context_errno(link.context()));
+                    }
+                }
+            }
+        }
+        if (failure.empty()) {
+            std::unique_lock lock(firstMutex_);
+            if (!firstArrived_.wait_for(lock, firstBufferTimeout, [this] { return firstDelivered_.load(); })) {
+                failure = "no audio arrived from the input source";
+            }
+        }
+        if (!failure.empty()) {
+            stop();
+            throw AudioError(AudioError::Code::captureFailed, failure);
+        }
+    }
+
+    void stop() override {
+        if (connection_) {
+            PulseLock lock(connection_->loop());
+            if (stream_) {
+                pa_stream_set_state_callback(stream_, nullptr, nullptr);
+                pa_stream_set_read_callback(stream_, nullptr, nullptr);
+                pa_stream_set_moved_callback(stream_, nullptr, nullptr);
+                pa_stream_set_suspended_callback(stream_, nullptr, nullptr);
+                pa_stream_disconnect(stream_);
+                pa_stream_unref(stream_);
+                stream_ = nullptr;
+            }
+            tap_ = nullptr;
+        }
+        std::lock_guard lock(notifyMutex_);
+        interruption_ = nullptr;
+        interruptionPending_ = false;
+    }
+
+private:
+    Connection& connection() {
+        // A connection the server dropped is made anew.
+        if (!connection_ || (connection_->result() == ConnectResult::ready && !connection_->alive())) {
+            stopStreamOnly();
+            connection_ = std::make_unique<Connection>(clientName_);
+        }
+        return *connection_;
+    }
+
+    void stopStreamOnly() {
+        if (connection_ && stream_) {
+            PulseLock lock(connection_->loop());
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pa_stream_set_read_callback(stream_, nullptr, nullptr);
+            pa_stream_set_moved_callback(stream_, nullptr, nullptr);
+            pa_stream_set_suspended_callback(stream_, nullptr, nullptr);
+            pa_stream_unref(stream_);
+            stream_ = nullptr;
+        }
+    }
+
+    std::unique_ptr<pulse::SourceSpec> currentSource() {
+        Connection& link = connection();
+        if (!selected_.empty()) {
+            if (auto chosen = pulse::findInputSource(link, selected_)) return chosen;
+        }
+        return pulse::findInputSource(link, "");
+    }
+
+    // Loop thread, loop lock held.
+    static void onRead(pa_stream* stream, std::size_t, void* userdata) {
+        auto* self = static_cast<SoundServerCapture*>(userdata);
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        while (pa_stream_readable_size(stream) > 0) {
+            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+            if (data) {
+                const auto* samples = static_cast<const float*>(data);
+                self->pending_.insert(self->pending_.end(), samples, samples + bytes / sizeof(float));
+            }
+            pa_stream_drop(stream);
+        }
+        self->deliverWholeBuffers();
+    }
+
+    void deliverWholeBuffers() {
+        const std::size_t samplesPerTap = std::size_t{tapFrames} * format_.channelCount;
+        std::size_t offset = 0;
+        while (pending_.size() - offset >= samplesPerTap) {
+            std::memcpy(tapBuffer_->bufferData(0), pending_.data() + offset, samplesPerTap * sizeof(float));
+            offset += samplesPerTap;
+            if (tap_) tap_(*tapBuffer_);
+            if (!firstDelivered_.exchange(true)) {
+                std::lock_guard lock(firstMutex_);
+                firstArrived_.notify_all();
+            }
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+
+    static void onState(pa_stream* stream, void* userdata) {
+        auto* self = static_cast<SoundServerCapture*>(userdata);
+        const auto state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) self->raiseInterruption();
+        pa_threaded_mainloop_signal(self->connection_->loop(), 0);
+    }
+
+    static void onMoved(pa_stream*, void* userdata) { static_cast<SoundServerCapture*>(userdata)->raiseInterruption(); }
+
+    static void onSuspended(pa_stream* stream, void* userdata) {
+        if (pa_stream_is_suspended(stream) == 1) static_cast<SoundServerCapture*>(userdata)->raiseInterruption();
+    }
+
+    void raiseInterruption() {
+        std::lock_guard lock(notifyMutex_);
+        interruptionPending_ = true;
+        notifyCondition_.notify_all();
+    }
+
+    void runNotifier(std::stop_token stop) {
+        for (;;) {
+            Interruption handler;
+            {
+                std::unique_lock lock(notifyMutex_);
+                notifyCondition_.wait(lock, [&] { return interruptionPending_ || stop.stop_requested(); });
+                if (stop.stop_requested()) return;
+                interruptionPending_ = false;
+                handler = interruption_;
+            }
+            if (handler) handler();
+        }
+    }
+
+    std::string clientName_;
+    std::string selected_;
+    std::unique_ptr<Connection> connection_;
+    pa_stream* stream_ = nullptr;
+    AudioFormat format_;
+    std::optional<AudioPCMBuffer> tapBuffer_;
+    std::vector<float> pending_;
+    Tap tap_;
+
+    std::mutex firstMutex_;
+    std::condition_variable firstArrived_;
+    std::atomic<bool> firstDelivered_ = false;
+
+    // Interruptions reach their handler on this thread, never on the loop
+    // thread, because a handler may stop the capture (which takes the loop lock).
+    std::mutex notifyMutex_;
+    std::condition_variable notifyCondition_;
+    bool interruptionPending_ = false;
+    Interruption interruption_;
+    std::jthread notifier_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioCaptureSource> makeSoundServerCapture(const std::string& clientName) {
+    return std::make_unique<SoundServerCapture>(clientName);
+}
+
+}  // namespace platform::audio

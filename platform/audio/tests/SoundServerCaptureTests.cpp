@@ -1,0 +1,190 @@
+// Capture, device listing, playback checks and cues against a real private
+// sound server.
+#include "platform/audio/AudioCapture.h"
+#include "platform/audio/AudioError.h"
+#include "platform/audio/SoundPlayer.h"
+#include "platform/audio/SoundServer.h"
+
+#include "AudioTestSignals.h"
+#include "SoundServerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using platform::audio::AudioCaptureSource;
+using platform::audio::AudioError;
+using platform::audio::AudioPCMBuffer;
+using platform::audio::CaptureAccess;
+
+// Waits, bounded, for a condition that another thread makes true.
+template <typename Predicate>
+bool eventually(Predicate predicate, std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (predicate()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return predicate();
+}
+
+// Collects what a tap receives.
+struct TapRecording {
+    std::mutex mutex;
+    std::vector<float> samples;
+    std::vector<std::uint32_t> frameLengths;
+    std::vector<platform::audio::AudioFormat> formats;
+
+    AudioCaptureSource::Tap tap() {
+        return [this](const AudioPCMBuffer& buffer) {
+            std::lock_guard lock(mutex);
+            const float* data = buffer.floatChannelData()[0];
+            samples.insert(samples.end(), data, data + buffer.frameLength() * buffer.format().channelCount);
+            frameLengths.push_back(buffer.frameLength());
+            formats.push_back(buffer.format());
+        };
+    }
+    std::size_t size() {
+        std::lock_guard lock(mutex);
+        return samples.size();
+    }
+};
+
+class SoundServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server_.ready()) GTEST_FAIL() << "the private sound server did not start";
+    }
+    tvtest::SoundServerFixture server_;
+};
+
+TEST_F(SoundServerTest, ListsInputSourcesButNotMonitors) {
+    const auto sources = platform::audio::listSoundServerSources();
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].name, "pipe");
+    EXPECT_EQ(sources[0].channels, 1u);
+    EXPECT_FALSE(sources[0].description.empty());
+}
+
+TEST_F(SoundServerTest, CapturesTheToneWrittenIntoThePipeInWholeTapBuffers) {
+    auto capture = platform::audio::makeSoundServerCapture("capture test");
+    EXPECT_EQ(capture->access(), CaptureAccess::granted);
+    capture->selectSource("pipe");
+    const auto format = capture->inputFormat();
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->sampleRate, 48000.0);
+    EXPECT_EQ(format->channelCount, 1u);
+
+    const auto tone = audiotest::sine(440.0, 48000.0, 48000, 0.25f);
+    TapRecording recording;
+    auto writer = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server_.writeToPipe(tone);
+    });
+    capture->start(recording.tap(), [] {});  // returns once the first buffer is in
+    EXPECT_GT(recording.size(), 0u);
+    writer.get();
+    const std::size_t whole = tone.size() / AudioCaptureSource::tapFrames * AudioCaptureSource::tapFrames;
+    EXPECT_TRUE(eventually([&] { return recording.size() >= whole; }));
+    capture->stop();
+
+    std::lock_guard lock(recording.mutex);
+    for (auto frames : recording.frameLengths) EXPECT_EQ(frames, AudioCaptureSource::tapFrames);
+    for (const auto& f : recording.formats) EXPECT_TRUE(f.interleaved && f.sampleRate == 48000.0);
+    EXPECT_GT(audiotest::tonePower(recording.samples, 440.0, 48000.0),
+              100.0 * audiotest::tonePower(recording.samples, 1000.0, 48000.0));
+    float peak = 0.0f;
+    for (float s : recording.samples) peak = std::max(peak, std::abs(s));
+    EXPECT_NEAR(peak, 0.25f, 0.01f);
+}
+
+TEST_F(SoundServerTest, StartFailsWhenNoAudioArrives) {
+    auto capture = platform::audio::makeSoundServerCapture("silent test");
+    TapRecording recording;
+    try {
+        capture->start(recording.tap(), [] {});
+        FAIL() << "start returned without audio";
+    } catch (const AudioError& error) {
+        EXPECT_EQ(error.code(), AudioError::Code::captureFailed);
+    }
+    capture->stop();  // already stopped: nothing happens
+}
+
+TEST_F(SoundServerTest, UnknownSourceKeepsTheDefaultAndSuspendingInterrupts) {
+    auto capture = platform::audio::makeSoundServerCapture("interruption test");
+    capture->selectSource("no-such-source");
+    ASSERT_TRUE(capture->inputFormat());
+
+    std::atomic<int> interruptions = 0;
+    TapRecording recording;
+    auto writer = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        server_.writeToPipe(audiotest::sine(300.0, 48000.0, 9600, 0.2f));
+    });
+    // The handler stops the capture, as the application does: no deadlock.
+    capture->start(recording.tap(), [&] {
+        ++interruptions;
+        capture->stop();
+    });
+    writer.get();
+    EXPECT_EQ(server_.run("pactl suspend-source pipe 1"), 0);
+    EXPECT_TRUE(eventually([&] { return interruptions.load() >= 1; }));
+    capture.reset();
+}
+
+TEST_F(SoundServerTest, OtherProcessPlayingIsSeenAndOurOwnCuesAreNot) {
+    EXPECT_FALSE(platform::audio::isOtherProcessPlaying());
+
+    platform::audio::SoundPlayer player("cue test");
+    auto clip = std::make_shared<platform::audio::SoundClip>();
+    clip->format = platform::audio::AudioFormat{44100.0, 1, platform::audio::CommonFormat::float32, true};
+    clip->samples = audiotest::sine(880.0, 44100.0, 44100 * 3, 0.2f);
+    ASSERT_TRUE(player.play("start", clip, 1.5));
+    ASSERT_TRUE(player.play("start", clip, 0.5));  // restarts: one stream, not two
+    auto streamCount = [&] {
+        const auto inputs = server_.capture("pactl list short sink-inputs");
+        return std::count(inputs.begin(), inputs.end(), '\n');
+    };
+    EXPECT_TRUE(eventually([&] { return streamCount() == 1; })) << streamCount();
+    EXPECT_FALSE(platform::audio::isOtherProcessPlaying());
+    player.stop("start");
+
+    const pid_t other = server_.spawn("exec pacat --playback -d out --format=s16le --rate=16000 --channels=1 < /dev/zero");
+    EXPECT_TRUE(eventually([] { return platform::audio::isOtherProcessPlaying(); }));
+    tvtest::SoundServerFixture::stopProcess(other);
+    EXPECT_TRUE(eventually([] { return !platform::audio::isOtherProcessPlaying(); }));
+}
+
+TEST(SoundServerAbsentTest, EveryQuestionHasItsNoServerAnswer) {
+    tvtest::ScratchDir scratch;
+    const char* previous = std::getenv("PULSE_SERVER");
+    const std::string saved = previous ? previous : "";
+    ::setenv("PULSE_SERVER", ("unix:" + (scratch / "missing").string()).c_str(), 1);
+
+    auto capture = platform::audio::makeSoundServerCapture("absent test");
+    EXPECT_EQ(capture->access(), CaptureAccess::noServer);
+    EXPECT_FALSE(capture->inputFormat());
+    EXPECT_THROW(capture->start([](const AudioPCMBuffer&) {}, [] {}), AudioError);
+    EXPECT_TRUE(platform::audio::listSoundServerSources().empty());
+    EXPECT_FALSE(platform::audio::isOtherProcessPlaying());
+    platform::audio::SoundPlayer player("absent test");
+    auto clip = std::make_shared<platform::audio::SoundClip>();
+    clip->format = platform::audio::AudioFormat::monoFloat(16000.0);
+    clip->samples.assign(1600, 0.1f);
+    EXPECT_FALSE(player.play("start", clip, 1.0));
+
+    if (previous) {
+        ::setenv("PULSE_SERVER", saved.c_str(), 1);
+    } else {
+        ::unsetenv("PULSE_SERVER");
+    }
+}
+
+}  // namespace
