@@ -91,6 +91,15 @@ public:
         write(interleaved.data(), buffer.frameLength());
     }
 
+    void updateHeader() {
+        requireOpen();
+        sf_write_sync(file_);
+        if (sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0) != 0) {
+            throw AudioError(AudioError::Code::writeFailed,
+                             fmt::format("Cannot update {}: {}", detail::quoted(path_), sf_strerror(file_)));
+        }
+    }
+
     void close() {
         requireOpen();
         SNDFILE* file = std::exchange(file_, nullptr);
@@ -127,5 +136,6 @@ void WAVWriter::write(const float* interleaved, std::uint64_t frames) { impl_->w
 void WAVWriter::write(const AudioPCMBuffer& buffer) { impl_->write(buffer); }
 std::uint64_t WAVWriter::framesWritten() const noexcept { return impl_->framesWritten_; }
 void WAVWriter::close() { impl_->close(); }
+void WAVWriter::updateHeader() { impl_->updateHeader(); }
 
 }  // namespace platform::audio

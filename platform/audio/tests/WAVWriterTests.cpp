@@ -77,6 +77,24 @@ TEST(WAVWriter, FloatFilesRoundTripExactly) {
     }
 }
 
+TEST(WAVWriter, UpdatedHeaderMakesAnOpenFileReadable) {
+    tvtest::ScratchDir dir;
+    const auto path = dir / "growing.wav";
+    WAVWriter writer(path, 16000, 1, WAVSampleFormat::float32);
+    const std::vector<float> first(1600, 0.25f);
+    writer.write(first.data(), first.size());
+    writer.updateHeader();
+    writer.write(first.data(), 400);  // after the update: not yet in the header
+    {
+        AudioFile file(path);  // read while the writer is still open, as after a crash
+        EXPECT_EQ(file.length(), 1600);
+    }
+    writer.updateHeader();
+    EXPECT_EQ(AudioFile(path).length(), 2000);
+    writer.close();
+    EXPECT_THROW(writer.updateHeader(), AudioError);
+}
+
 TEST(WAVWriter, ErrorsNameTheFile) {
     tvtest::ScratchDir dir;
     const auto path = dir / "missing-folder" / "out.wav";

@@ -36,6 +36,10 @@ public:
 
     std::uint64_t framesWritten() const noexcept;
 
+    // Writes the header for what is written so far, so the file is readable
+    // even if this process dies before close(). Throws AudioError(writeFailed).
+    void updateHeader();
+
     // Finishes the header and closes the file. Throws AudioError(writeFailed).
     void close();
 

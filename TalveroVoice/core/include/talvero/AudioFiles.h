@@ -1,0 +1,42 @@
+#pragma once
+// Temporary WAV files of 16 kHz mono float audio, and long recordings cut
+// into such files.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace talvero {
+
+inline constexpr double dictationSampleRate = 16000.0;
+
+// Prefixes of the temporary files the services write.
+inline constexpr const char* chunkFilePrefix = "talvero-chunk";
+inline constexpr const char* previewFilePrefix = "talvero-preview";
+inline constexpr const char* liveFilePrefix = "talvero-live";
+
+// `folder`/`prefix`-<UUID>.wav, created 0600 and empty. The folder must exist.
+std::filesystem::path makeTemporaryAudioPath(const std::filesystem::path& folder, const std::string& prefix);
+
+// Writes 16 kHz mono float samples to `folder`/`prefix`-<UUID>.wav (0600);
+// nothing for no samples or on any failure (no partial file is left).
+std::optional<std::filesystem::path> writeTemporaryAudioFile(std::span<const float> samples, const std::string& prefix,
+                                                             const std::filesystem::path& folder);
+// The same in the private temporary folder.
+std::optional<std::filesystem::path> writeTemporaryAudioFile(std::span<const float> samples, const std::string& prefix);
+
+// Cuts an audio file of any format, rate and channel count into 16 kHz mono
+// chunk files of `chunkSeconds` (channels averaged, resampled as the
+// recognizer reads files). A last piece under 4,800 samples (0.3 s) is
+// dropped unless it is the only one. Returns the files in time order; the
+// caller deletes them. Throws platform::audio::AudioError when the file
+// cannot be opened or read (chunks already written stay), and
+// TranscriptionError::notLoaded for a file without audio channels.
+std::vector<std::filesystem::path> decodeAudioFile(const std::filesystem::path& file, double chunkSeconds,
+                                                   const std::filesystem::path& folder);
+std::vector<std::filesystem::path> decodeAudioFile(const std::filesystem::path& file, double chunkSeconds);
+
+}  // namespace talvero

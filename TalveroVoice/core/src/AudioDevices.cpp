@@ -1,0 +1,26 @@
+#include "talvero/AudioDevices.h"
+
+#include "platform/audio/SoundServer.h"
+
+namespace talvero {
+
+std::vector<AudioInputDevice> listInputDevices() {
+    std::vector<AudioInputDevice> devices;
+    for (const auto& source : platform::audio::listSoundServerSources()) {
+        if (source.channels < 1 || source.name.empty()) continue;
+        devices.push_back(AudioInputDevice{source.index, source.name, source.description});
+    }
+    return devices;
+}
+
+std::optional<AudioInputDevice> findInputDevice(const std::string& uid) {
+    if (uid.empty()) return std::nullopt;
+    for (auto& device : listInputDevices()) {
+        if (device.uid == uid) return device;
+    }
+    return std::nullopt;
+}
+
+bool isOtherAudioPlaying() { return platform::audio::isOtherProcessPlaying(); }
+
+}  // namespace talvero

@@ -1,0 +1,100 @@
+#include "talvero/AudioFiles.h"
+#include "talvero/TranscriptionError.h"
+
+#include "CaptureTestSignals.h"
+
+#include "platform/audio/AudioError.h"
+#include "platform/audio/WAVWriter.h"
+
+#include <TestSupport.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using platform::audio::WAVSampleFormat;
+using platform::audio::WAVWriter;
+
+std::filesystem::path writeWav(const std::filesystem::path& path, const std::vector<float>& interleaved,
+                               std::uint32_t rate, std::uint32_t channels = 1) {
+    WAVWriter writer(path, rate, channels, WAVSampleFormat::float32);
+    writer.write(interleaved.data(), interleaved.size() / channels);
+    writer.close();
+    return path;
+}
+
+std::vector<std::size_t> chunkLengths(const std::vector<std::filesystem::path>& chunks) {
+    std::vector<std::size_t> lengths;
+    for (const auto& chunk : chunks) lengths.push_back(capturetest::readMono(chunk).size());
+    return lengths;
+}
+
+TEST(DecodeAudioFileTest, CutsSixteenKilohertzFilesIntoChunksAndDropsAShortTail) {
+    struct Case {
+        double seconds;
+        std::vector<std::size_t> chunks;
+    };
+    const Case cases[] = {
+        {130.0, {800000, 800000, 480000}},
+        {100.2, {800000, 800000}},
+        {0.2, {3200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        tvtest::ScratchDir dir;
+        const auto file = writeWav(dir / "in.wav", capturetest::constant(std::size_t(c.seconds * 16000), 0.25f), 16000);
+        const auto chunks = talvero::decodeAudioFile(file, 50.0, dir.path());
+        EXPECT_EQ(chunkLengths(chunks), c.chunks);
+        for (const auto& chunk : chunks) {
+            EXPECT_EQ(chunk.filename().string().rfind("talvero-chunk-", 0), 0u);
+            EXPECT_EQ(capturetest::fileRate(chunk), 16000.0);
+        }
+    }
+}
+
+TEST(DecodeAudioFileTest, OtherRatesAreResampledAndChannelsAveraged) {
+    tvtest::ScratchDir dir;
+    // 44.1 kHz stereo, 130 s: the left channel carries the tone, the right is silent.
+    const std::size_t frames = 44100 * 130;
+    std::vector<float> stereo(frames * 2, 0.0f);
+    const auto left = capturetest::tone(300.0, 44100, frames, 0.5f);
+    for (std::size_t i = 0; i < frames; ++i) stereo[2 * i] = left[i];
+    const auto file = writeWav(dir / "in.wav", stereo, 44100, 2);
+
+    const auto chunks = talvero::decodeAudioFile(file, 50.0, dir.path());
+    const auto lengths = chunkLengths(chunks);
+    ASSERT_EQ(lengths.size(), 3u);
+    EXPECT_EQ(lengths[0], 800000u);  // chunk lengths count 16 kHz samples
+    EXPECT_EQ(lengths[1], 800000u);
+    EXPECT_NEAR(static_cast<double>(lengths[2]), 480000.0, 64.0);
+    const auto first = capturetest::readMono(chunks[0]);
+    EXPECT_NEAR(capturetest::peakOf(first), 0.25f, 0.01f);  // (L + R) / 2
+    EXPECT_GT(capturetest::tonePower(first, 300.0, 16000), 100 * capturetest::tonePower(first, 1000.0, 16000));
+}
+
+TEST(DecodeAudioFileTest, ErrorsReachTheCaller) {
+    tvtest::ScratchDir dir;
+    EXPECT_THROW(talvero::decodeAudioFile(dir / "missing.wav", 50.0, dir.path()), platform::audio::AudioError);
+    const auto empty = writeWav(dir / "empty.wav", {}, 16000);
+    EXPECT_TRUE(talvero::decodeAudioFile(empty, 50.0, dir.path()).empty());
+}
+
+TEST(WriteTemporaryAudioFileTest, WritesOwnerOnlyFilesAndNothingForNoSamples) {
+    tvtest::ScratchDir dir;
+    EXPECT_FALSE(talvero::writeTemporaryAudioFile({}, "talvero-live", dir.path()));
+    EXPECT_FALSE(talvero::writeTemporaryAudioFile(capturetest::constant(10, 0.1f), "talvero-live", dir / "missing"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+    const auto samples = capturetest::tone(440, 16000, 1000, 0.3f);
+    const auto file = talvero::writeTemporaryAudioFile(samples, "talvero-live", dir.path());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->parent_path(), dir.path());
+    EXPECT_EQ(file->filename().string().size(), std::string("talvero-live-").size() + 36 + 4);
+    struct stat info {};
+    ASSERT_EQ(::stat(file->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(capturetest::readMono(*file), samples);
+}
+
+}  // namespace
