@@ -9,6 +9,12 @@
 #include "talvero/AudioFiles.h"
 #include "talvero/AudioRecorder.h"
 #include "talvero/LiveAudioCapture.h"
+#include "talvero/TranscriptionEngine.h"
+
+#include "ombrisonic/asr/AsrManager.h"
+#include "ombrisonic/asr/AsrModels.h"
+#include "ombrisonic/asr/TdtDecoderState.h"
+#include "ombrisonic/foundation/Environment.h"
 
 #include <cmath>
 #include <numbers>
@@ -30,11 +36,12 @@ std::vector<float> speechLike(std::size_t frames) {
     return samples;
 }
 
+// Inverted rates give (time per iteration) / value: microseconds, and the
+// percentage of the tap period one buffer costs.
 void reportShareOfTapPeriod(benchmark::State& state) {
-    state.counters["us_per_buffer"] =
-        benchmark::Counter(1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["share_of_42.7ms"] = benchmark::Counter(
-        1.0 / tapPeriodSeconds, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const auto perIteration = benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert;
+    state.counters["us_per_buffer"] = benchmark::Counter(1e-6, perIteration);
+    state.counters["pct_of_tap_period"] = benchmark::Counter(tapPeriodSeconds / 100.0, perIteration);
 }
 
 void BM_RecorderTapPerBuffer(benchmark::State& state) {
@@ -102,6 +109,57 @@ void BM_DecodeAudioFile(benchmark::State& state) {
         benchmark::Counter(seconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_DecodeAudioFile)->Unit(benchmark::kMillisecond);
+
+// The engine's overhead over the recognizer it wraps: the same file through
+// TranscriptionEngine::transcribe and AsrManager::transcribe (Japanese
+// fixture set, silence apart from a token every second).
+struct EngineFixture {
+    tvtest::ScratchDir scratch;
+    ombrisonic::ScopedEnvironment environment{{"XDG_DATA_HOME", scratch.path().string()}};
+    talvero::ModelDescriptor model{"parakeet-ja", "Parakeet Japanese", ombrisonic::AsrModelVersion::tdtJa};
+    talvero::TranscriptionEngine engine;
+
+    EngineFixture() {
+        const auto cache = ombrisonic::AsrModels::defaultCacheDirectory(ombrisonic::AsrModelVersion::tdtJa);
+        std::filesystem::create_directories(cache);
+        std::filesystem::copy(tvtest::fixturePath("asr/parakeet-ja"), cache, std::filesystem::copy_options::recursive);
+        engine.loadModel(model);
+    }
+    std::filesystem::path recording(std::size_t seconds) {
+        const auto path = scratch / ("recording-" + std::to_string(seconds) + ".wav");
+        if (!std::filesystem::exists(path)) {
+            std::vector<float> samples(16000 * seconds, 0.0f);
+            for (std::size_t s = 0; s < seconds; ++s) samples[s * 16000] = 2.0f / 16384.0f;  // token 1
+            platform::audio::WAVWriter writer(path, 16000, 1, platform::audio::WAVSampleFormat::float32);
+            writer.write(samples.data(), samples.size());
+            writer.close();
+        }
+        return path;
+    }
+};
+
+EngineFixture& engineFixture() {
+    static EngineFixture fixture;
+    return fixture;
+}
+
+void BM_EngineTranscribe(benchmark::State& state) {
+    auto& fixture = engineFixture();
+    const auto file = fixture.recording(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(fixture.engine.transcribe(file, fixture.model, "auto"));
+}
+BENCHMARK(BM_EngineTranscribe)->Arg(10)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_RecognizerTranscribe(benchmark::State& state) {
+    auto& fixture = engineFixture();
+    const auto file = fixture.recording(static_cast<std::size_t>(state.range(0)));
+    const auto manager = fixture.engine.manager();
+    for (auto _ : state) {
+        ombrisonic::TdtDecoderState decoderState(manager->decoderLayerCount());
+        benchmark::DoNotOptimize(manager->transcribe(file, decoderState));
+    }
+}
+BENCHMARK(BM_RecognizerTranscribe)->Arg(10)->Arg(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

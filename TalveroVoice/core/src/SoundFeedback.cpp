@@ -23,7 +23,7 @@ constexpr std::array<const char*, 14> fallbackSoundNames = {"Basso", "Blow",  "B
                                                             "Purr",  "Sosumi", "Submarine", "Tink"};
 constexpr double defaultCueVolume = 0.7;
 
-std::string lowercase(std::string text) {
+std::string asciiLowercase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return text;
@@ -146,7 +146,7 @@ std::vector<std::string> SoundFeedback::listAvailableSounds(const fs::path& fold
     std::error_code error;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
         const fs::path& path = entry->path();
-        std::string extension = lowercase(path.extension().string());
+        std::string extension = asciiLowercase(path.extension().string());
         if (extension.empty()) continue;
         extension.erase(0, 1);
         if (std::find(cueFileExtensions.begin(), cueFileExtensions.end(), extension) != cueFileExtensions.end()) {

@@ -19,7 +19,7 @@ namespace {
 // Files this small cannot hold speech: a WAV header and a few samples.
 constexpr off_t smallestAudioBytes = 2001;
 
-std::string trimmedText(const std::string& text) {
+std::string trimWhitespaceAndNewlines(const std::string& text) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
     std::size_t begin = 0;
     std::size_t end = text.size();
@@ -115,7 +115,7 @@ TranscriptionOutput TranscriptionEngine::runTranscription(const fs::path& audio,
     const std::optional<ombrisonic::Language> language =
         languageCode == "auto" ? std::nullopt : ombrisonic::languageFromRawValue(languageCode);
     const auto result = manager->transcribe(audio, decoderState, language);
-    return TranscriptionOutput{trimmedText(result.text), result.confidence, result.duration, result.processingTime,
+    return TranscriptionOutput{trimWhitespaceAndNewlines(result.text), result.confidence, result.duration, result.processingTime,
                                model.id};
 }
 
