@@ -1,0 +1,114 @@
+#pragma once
+// A focused X window that writes down the characters its key presses carry,
+// read the way an ordinary X client reads them (the current keymap, Shift and
+// the layout group), on its own connection and thread.
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <poll.h>
+
+namespace desktoptest {
+
+class KeyReceiver {
+public:
+    explicit KeyReceiver(const std::string& displayName, const char* windowClass = "TalveroTest") {
+        display_ = XOpenDisplay(displayName.c_str());
+        if (!display_) return;
+        int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        XkbQueryExtension(display_, &opcode, &event, &error, &major, &minor);
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
+        XClassHint hint{const_cast<char*>("talvero-test"), const_cast<char*>(windowClass)};
+        XSetClassHint(display_, window_, &hint);
+        XSelectInput(display_, window_, KeyPressMask | KeyReleaseMask | StructureNotifyMask);
+        XMapWindow(display_, window_);
+        XSync(display_, False);
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        XSync(display_, False);
+        thread_ = std::thread([this] { run(); });
+    }
+
+    ~KeyReceiver() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (display_) XCloseDisplay(display_);
+    }
+
+    bool ok() const { return display_ != nullptr; }
+    Window window() const { return window_; }
+
+    std::string text() {
+        std::lock_guard lock(mutex_);
+        return text_;
+    }
+    // Presses seen with Control held, as the keysym names.
+    std::string controlPresses() {
+        std::lock_guard lock(mutex_);
+        return control_;
+    }
+
+    // Waits (bounded) until the text reaches `length` bytes.
+    std::string waitForText(std::size_t length) {
+        for (int i = 0; i < 300 && text().size() < length; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return text();
+    }
+
+private:
+    void run() {
+        pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+        while (!stop_) {
+            if (!XPending(display_)) {
+                ::poll(&connection, 1, 20);
+                continue;
+            }
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == MappingNotify) {
+                XRefreshKeyboardMapping(&event.xmapping);
+            } else if (event.type == KeyPress) {
+                record(event.xkey);
+            }
+        }
+    }
+
+    void record(XKeyEvent& key) {
+        KeySym symbol = NoSymbol;
+        unsigned int consumed = 0;
+        XkbLookupKeySym(display_, static_cast<KeyCode>(key.keycode), key.state, &consumed, &symbol);
+        std::lock_guard lock(mutex_);
+        if (key.state & ControlMask) {
+            if (const char* name = XKeysymToString(symbol)) control_ += std::string(name) + " ";
+            return;
+        }
+        if (symbol == XK_Return) {
+            text_ += '\n';
+            return;
+        }
+        if (symbol == XK_Tab) {
+            text_ += '\t';
+            return;
+        }
+        char buffer[8] = {};
+        const int length = xkb_keysym_to_utf8(static_cast<xkb_keysym_t>(symbol), buffer, sizeof buffer);
+        if (length > 1) text_.append(buffer, static_cast<std::size_t>(length - 1));
+    }
+
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    std::atomic<bool> stop_ = false;
+    std::mutex mutex_;
+    std::string text_;
+    std::string control_;
+    std::thread thread_;
+};
+
+}  // namespace desktoptest

@@ -1,0 +1,130 @@
+// Typing into a focused window of a private X server, under several keyboard
+// layouts, and reading the frontmost application.
+// GoogleTest comes before the X headers, whose macros (None, Bool) it would trip on.
+#include <gtest/gtest.h>
+
+#include "platform/desktop/ActiveApplication.h"
+#include "platform/desktop/KeyTyper.h"
+
+#include <XvfbFixture.h>
+
+#include "KeyReceiver.h"
+
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using platform::desktop::KeyModifiers;
+
+class X11TypingTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server_.ready()) << "Xvfb did not start"; }
+
+    // Keycodes without any symbol on the server right now.
+    int freeKeyCount() {
+        Display* display = XOpenDisplay(server_.display().c_str());
+        int minimum = 0, maximum = 0, perKey = 0;
+        XDisplayKeycodes(display, &minimum, &maximum);
+        KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(minimum), maximum - minimum + 1, &perKey);
+        int count = 0;
+        for (int code = 0; code <= maximum - minimum; ++code) {
+            bool empty = true;
+            for (int k = 0; k < perKey; ++k) empty = empty && map[code * perKey + k] == NoSymbol;
+            count += empty;
+        }
+        XFree(map);
+        XCloseDisplay(display);
+        return count;
+    }
+
+    tvtest::XvfbFixture server_;
+};
+
+TEST_F(X11TypingTest, TypesExactlyUnderEachLayout) {
+    struct Case {
+        const char* layout;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"us", "Hello, World! (1+2)*3 = 9; \"quotes\" ~ \tend\n"},
+        {"de", "Gr\u00FC\u00DFe aus K\u00F6ln: \u00DF, \u20AC 5 @ home, caf\u00E9 \U0001F600"},
+        {"fr", "O\u00F9 est l'\u00E9t\u00E9 ? \u00C0 bient\u00F4t, \u00E7a va ! \u00BD \u2603 \u00E6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        ASSERT_EQ(server_.run(std::string("setxkbmap ") + c.layout), 0);
+        const int freeBefore = freeKeyCount();
+        desktoptest::KeyReceiver receiver(server_.display());
+        ASSERT_TRUE(receiver.ok());
+        auto typer = platform::desktop::makeX11KeyTyper(server_.display());
+        ASSERT_TRUE(typer);
+        EXPECT_TRUE(typer->type(c.text));
+        EXPECT_EQ(receiver.waitForText(c.text.size()), c.text);
+        typer->finish();
+        EXPECT_EQ(freeKeyCount(), freeBefore);  // borrowed keys are given back
+    }
+}
+
+TEST_F(X11TypingTest, ManyMissingCharactersReuseTheSpareKeys) {
+    desktoptest::KeyReceiver receiver(server_.display());
+    auto typer = platform::desktop::makeX11KeyTyper(server_.display());
+    ASSERT_TRUE(typer);
+    // More distinct characters than a keymap has free keys.
+    std::string text;
+    for (char32_t point = 0x4E00; point < 0x4E00 + 300; ++point) {
+        char buffer[8] = {};
+        const int length = xkb_keysym_to_utf8(0x01000000 | point, buffer, sizeof buffer);
+        text.append(buffer, static_cast<std::size_t>(length - 1));
+    }
+    EXPECT_TRUE(typer->type(text));
+    EXPECT_EQ(receiver.waitForText(text.size()), text);
+}
+
+TEST_F(X11TypingTest, ShortcutsCarryTheirModifiers) {
+    desktoptest::KeyReceiver receiver(server_.display());
+    auto typer = platform::desktop::makeX11KeyTyper(server_.display());
+    ASSERT_TRUE(typer);
+    EXPECT_TRUE(typer->press(XK_v, KeyModifiers{.control = true}));
+    EXPECT_TRUE(typer->press(XK_z, KeyModifiers{.control = true}));
+    EXPECT_TRUE(typer->press(XK_Return, {}));
+    for (int i = 0; i < 300 && receiver.text().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(receiver.controlPresses(), "v z ");
+    EXPECT_EQ(receiver.text(), "\n");
+}
+
+TEST_F(X11TypingTest, TheActiveWindowNamesTheFrontApplication) {
+    EXPECT_FALSE(platform::desktop::activeApplication(server_.display()));  // no window manager, no active window
+
+    desktoptest::KeyReceiver receiver(server_.display(), "Gedit");
+    Display* display = XOpenDisplay(server_.display().c_str());
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    const Atom pid = XInternAtom(display, "_NET_WM_PID", False);
+    const unsigned long processID = 4242;
+    XChangeProperty(display, receiver.window(), pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&processID), 1);
+    Window window = receiver.window();
+    XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&window), 1);
+    XSync(display, False);
+
+    const auto application = platform::desktop::activeApplication(server_.display());
+    ASSERT_TRUE(application);
+    EXPECT_EQ(application->identifier, "Gedit");
+    EXPECT_EQ(application->processID, 4242);
+
+    // An active window that no longer exists: nothing, no crash.
+    Window gone = 0x7ffffff;
+    XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&gone), 1);
+    XSync(display, False);
+    EXPECT_FALSE(platform::desktop::activeApplication(server_.display()));
+    XCloseDisplay(display);
+}
+
+TEST(X11AbsentTest, NoDisplayMeansNoTyperAndNoApplication) {
+    EXPECT_FALSE(platform::desktop::makeX11KeyTyper(":987"));
+    EXPECT_FALSE(platform::desktop::activeApplication(":987"));
+}
+
+}  // namespace
