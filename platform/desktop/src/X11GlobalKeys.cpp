@@ -1,0 +1,161 @@
+#include "platform/desktop/GlobalKeys.h"
+
+#include "X11Display.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include <algorithm>
+#include <map>
+
+namespace platform::desktop {
+
+namespace {
+
+using x11::ErrorTrap;
+
+// X keycodes of evdev keyboards are the evdev codes plus 8.
+constexpr int xKeycodeOffset = 8;
+
+// Grabs hold under every state of the two lock keys.
+constexpr unsigned int lockCombinations[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+
+unsigned int grabMask(GrabModifiers modifiers) {
+    return (modifiers.control ? ControlMask : 0u) | (modifiers.shift ? ShiftMask : 0u) |
+           (modifiers.alt ? Mod1Mask : 0u) | (modifiers.super ? Mod4Mask : 0u);
+}
+
+struct Grab {
+    int keycode;
+    unsigned int mask;
+};
+
+class X11GlobalKeys final : public GlobalKeys {
+public:
+    explicit X11GlobalKeys(x11::DisplayPointer connection) : display_(std::move(connection)) {
+        Display* display = display_.get();
+        Bool supported = False;
+        // Holding a key then repeats presses only, not release-press pairs.
+        XkbSetDetectableAutoRepeat(display, True, &supported);
+        int event = 0;
+        int error = 0;
+        hasInput2_ = XQueryExtension(display, "XInputExtension", &input2Opcode_, &event, &error);
+        if (hasInput2_) {
+            int major = 2;
+            int minor = 0;
+            hasInput2_ = XIQueryVersion(display, &major, &minor) == Success;
+        }
+    }
+
+    ~X11GlobalKeys() override { ungrabAll(); }
+
+    GrabResult grab(std::uint32_t id, int evdevCode, GrabModifiers modifiers) override {
+        Display* display = display_.get();
+        ungrab(id);
+        const int keycode = evdevCode + xKeycodeOffset;
+        int minimum = 0;
+        int maximum = 0;
+        XDisplayKeycodes(display, &minimum, &maximum);
+        if (keycode < minimum || keycode > maximum) return GrabResult::unknownKey;
+        const unsigned int mask = grabMask(modifiers);
+        ErrorTrap trap(display);
+        for (const unsigned int locks : lockCombinations) {
+            XGrabKey(display, keycode, mask | locks, DefaultRootWindow(display), False, GrabModeAsync,
+                     GrabModeAsync);
+        }
+        if (trap.failed()) {
+            // Some variants may have been granted before the refusal.
+            for (const unsigned int locks : lockCombinations) {
+                XUngrabKey(display, keycode, mask | locks, DefaultRootWindow(display));
+            }
+            return GrabResult::alreadyUsed;
+        }
+        grabs_[id] = Grab{keycode, mask};
+        return GrabResult::grabbed;
+    }
+
+    void ungrab(std::uint32_t id) override {
+        auto found = grabs_.find(id);
+        if (found == grabs_.end()) return;
+        Display* display = display_.get();
+        ErrorTrap trap(display);
+        for (const unsigned int locks : lockCombinations) {
+            XUngrabKey(display, found->second.keycode, found->second.mask | locks, DefaultRootWindow(display));
+        }
+        grabs_.erase(found);
+    }
+
+    void ungrabAll() override {
+        while (!grabs_.empty()) ungrab(grabs_.begin()->first);
+    }
+
+    void setRawEventsEnabled(bool enabled) override {
+        if (!hasInput2_) return;
+        Display* display = display_.get();
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        if (enabled) {
+            XISetMask(bits, XI_RawKeyPress);
+            XISetMask(bits, XI_RawKeyRelease);
+        }
+        XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
+        XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+        XSync(display, False);
+    }
+
+    int fileDescriptor() const override { return ConnectionNumber(display_.get()); }
+
+    std::vector<GlobalKeyEvent> readEvents() override {
+        Display* display = display_.get();
+        std::vector<GlobalKeyEvent> events;
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == KeyPress || event.type == KeyRelease) {
+                const unsigned int state = event.xkey.state & (ControlMask | ShiftMask | Mod1Mask | Mod4Mask);
+                for (const auto& [id, grabbed] : grabs_) {
+                    if (grabbed.keycode == static_cast<int>(event.xkey.keycode) && grabbed.mask == state) {
+                        events.push_back({GlobalKeyEvent::Kind::grabbed, id,
+                                          static_cast<int>(event.xkey.keycode) - xKeycodeOffset,
+                                          event.type == KeyPress});
+                    }
+                }
+            } else if (event.type == GenericEvent && event.xcookie.extension == input2Opcode_ &&
+                       XGetEventData(display, &event.xcookie)) {
+                const int type = event.xcookie.evtype;
+                if (type == XI_RawKeyPress || type == XI_RawKeyRelease) {
+                    const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+                    events.push_back({GlobalKeyEvent::Kind::raw, 0, raw->detail - xKeycodeOffset,
+                                      type == XI_RawKeyPress});
+                }
+                XFreeEventData(display, &event.xcookie);
+            }
+        }
+        return events;
+    }
+
+    std::vector<int> keysDown() override {
+        char keys[32] = {};
+        XQueryKeymap(display_.get(), keys);
+        std::vector<int> down;
+        for (int keycode = 0; keycode < 256; ++keycode) {
+            if (keys[keycode / 8] & (1 << (keycode % 8))) down.push_back(keycode - xKeycodeOffset);
+        }
+        return down;
+    }
+
+private:
+    x11::DisplayPointer display_;
+    bool hasInput2_ = false;
+    int input2Opcode_ = 0;
+    std::map<std::uint32_t, Grab> grabs_;
+};
+
+}  // namespace
+
+std::unique_ptr<GlobalKeys> makeX11GlobalKeys(const std::string& display) {
+    auto connection = x11::openDisplay(display);
+    if (!connection) return nullptr;
+    return std::make_unique<X11GlobalKeys>(std::move(connection));
+}
+
+}  // namespace platform::desktop
