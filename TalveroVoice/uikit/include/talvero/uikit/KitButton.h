@@ -1,0 +1,65 @@
+#pragma once
+// The three button looks: `signal` (the primary action: white label on the
+// accent), `quiet` (secondary: ink on `surfaceRaised` with a hairline) and
+// `icon` (a square symbol button). Each has a regular and a compact form
+// (icon buttons a size instead). A disabled button draws at 36 %; hovering
+// changes nothing; pressing gives one haptic cue at press-down. The label is
+// plain text. Main thread only.
+
+#include "talvero/uikit/CastsShadow.h"
+
+#include <QAbstractButton>
+
+#include <optional>
+
+class QVariantAnimation;
+
+namespace talvero::uikit {
+
+enum class ButtonStyle { signal, quiet, icon };
+
+class KitButton : public QAbstractButton, public CastsShadow {
+    Q_OBJECT
+public:
+    // `symbol`: an optional leading symbol (the icon button's whole label).
+    KitButton(ButtonStyle style, const QString& text, std::optional<QString> symbol = std::nullopt,
+              QWidget* parent = nullptr);
+
+    static KitButton* signal(const QString& text, bool compact = false, QWidget* parent = nullptr);
+    static KitButton* quiet(const QString& text, bool compact = false, QWidget* parent = nullptr);
+    // An icon button `size` points square.
+    static KitButton* icon(const QString& symbol, double size, QWidget* parent = nullptr);
+
+    ButtonStyle buttonStyle() const { return style_; }
+    bool compact() const { return compact_; }
+    void setCompact(bool compact);
+    void setSymbol(std::optional<QString> symbol);
+    const std::optional<QString>& symbol() const { return symbol_; }
+    void setSquareSize(double size);
+
+    // 0 released ... 1 pressed; a signal button eases between them.
+    double pressProgress() const { return pressProgress_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // The signal button's accent shadow, fading out while pressed.
+    std::optional<Cast> castShadow() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void pressedChanged(bool pressed);
+    QFont labelFont() const;
+
+    ButtonStyle style_;
+    bool compact_ = false;
+    std::optional<QString> symbol_;
+    double squareSize_ = 28;
+    bool wasDown_ = false;
+    double pressProgress_ = 0;
+    QVariantAnimation* pressAnimation_ = nullptr;
+};
+
+}  // namespace talvero::uikit

@@ -1,0 +1,64 @@
+#pragma once
+// Colour roles. A themed role has a light, a dark and a cream variant and is
+// made again at each use for the current appearance mode; a fixed colour is the
+// same in every mode. Translucency is never part of a role: callers apply their
+// own opacity. Main thread only (the fixed colours are safe to make from any).
+
+#include "talvero/uikit/Appearance.h"
+
+#include <QColor>
+
+#include <optional>
+
+namespace talvero::uikit {
+
+// The variant of a themed colour for `mode` drawn under the system `scheme`:
+// light, cream (the light one when absent) or dark; system mode picks by the
+// scheme and never uses the cream variant.
+QColor resolveThemedColor(const QColor& light, const QColor& dark, const std::optional<QColor>& cream,
+                          AppearanceMode mode, ColorScheme scheme);
+
+// The same for the current mode and the system's scheme now.
+QColor themedColor(const QColor& light, const QColor& dark, const std::optional<QColor>& cream = std::nullopt);
+
+// The step a system-mode colour runs when drawn: the dark colour under the dark
+// scheme, else the light one.
+QColor appearanceMatchesDark(ColorScheme scheme, const QColor& dark, const QColor& light);
+
+// An sRGB colour with opacity 1 (components 0-1).
+QColor fixedColor(double red, double green, double blue);
+
+// Every role by name, for views that keep a role rather than a colour.
+enum class ColorRole {
+    ink, inkSoft, inkMuted, inkFaint, hairline, sunken, surfaceRaised, surface, canvas,
+    signal, success, warning, danger, white, black
+};
+
+class Palette {
+public:
+    // Themed roles (sRGB light, cream and dark variants).
+    static QColor ink();            // primary text and icons, titles
+    static QColor inkSoft();        // secondary text, icon-button glyphs, the neutral pill
+    static QColor inkMuted();       // captions, eyebrows, meta lines, the idle live dot
+    static QColor inkFaint();       // faint glyphs
+    static QColor hairline();       // rules, card and button borders
+    static QColor sunken();         // fills below the canvas: sidebar, wells, tracks
+    static QColor surfaceRaised();  // elevated cards, quiet and icon buttons
+    static QColor surface();        // ordinary cards and panels
+    static QColor canvas();         // window and page background
+
+    // Fixed colours, made once.
+    static const QColor& signal();   // the accent
+    static const QColor& success();
+    static const QColor& warning();
+    static const QColor& danger();
+
+    // Any role, for the current mode, or for a given mode and system scheme.
+    static QColor color(ColorRole role);
+    static QColor color(ColorRole role, AppearanceMode mode, ColorScheme scheme);
+};
+
+// `color` with its alpha multiplied by `opacity` (0-1).
+QColor withOpacity(QColor color, double opacity);
+
+}  // namespace talvero::uikit

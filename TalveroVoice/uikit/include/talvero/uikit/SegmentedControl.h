@@ -1,0 +1,41 @@
+#pragma once
+// A row of mutually exclusive choices in a `sunken` capsule track; the chosen
+// segment sits on `surfaceRaised` with a hairline border. Labels ("Archivo"
+// 12 medium) are plain text. Arrow keys move the choice. Main thread only.
+
+#include <QStringList>
+#include <QWidget>
+
+namespace talvero::uikit {
+
+class SegmentedControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit SegmentedControl(QStringList labels, int current = 0, QWidget* parent = nullptr);
+
+    int currentIndex() const { return current_; }
+    // Out-of-range indices are ignored.
+    void setCurrentIndex(int index);
+    const QStringList& labels() const { return labels_; }
+    // The segment under a point in the control's coordinates, or -1.
+    int segmentAt(const QPoint& point) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void currentIndexChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QRectF segmentRect(int index) const;
+
+    QStringList labels_;
+    int current_;
+};
+
+}  // namespace talvero::uikit

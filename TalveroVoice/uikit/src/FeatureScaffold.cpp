@@ -1,0 +1,67 @@
+#include "talvero/uikit/FeatureScaffold.h"
+
+#include "talvero/uikit/Palette.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+
+#include <cmath>
+
+namespace talvero::uikit {
+
+namespace {
+
+constexpr int kScaffoldSpacing = 22;
+constexpr int kScaffoldSide = 32;
+constexpr int kScaffoldTop = 30;
+constexpr int kScaffoldBottom = 36;
+
+}  // namespace
+
+FeatureScaffold::FeatureScaffold(double maxWidth, QWidget* parent)
+    : QScrollArea(parent), maxWidth_(maxWidth), columnWidget_(new QWidget), column_(new QVBoxLayout(columnWidget_)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(true);
+
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(kScaffoldSpacing);
+    column_->setAlignment(Qt::AlignTop);
+    columnWidget_->setMaximumWidth(static_cast<int>(std::floor(maxWidth)));
+    columnWidget_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    columnWidget_->setMinimumWidth(0);
+
+    // The page: the column centred in the full width, pinned to the top.
+    auto* page = new QWidget;
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(kScaffoldSide, kScaffoldTop, kScaffoldSide, kScaffoldBottom);
+    outer->setSpacing(0);
+    // The column takes all the width up to its maximum; equal stretches on
+    // both sides take the rest, which centres it.
+    outer->addStretch(1);
+    outer->addWidget(columnWidget_, 1000000);
+    outer->addStretch(1);
+    setWidget(page);
+    applyCanvas();
+}
+
+void FeatureScaffold::addItem(QWidget* item) { column_->addWidget(item); }
+
+bool FeatureScaffold::event(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish) applyCanvas();
+    return QScrollArea::event(event);
+}
+
+void FeatureScaffold::applyCanvas() {
+    // The canvas fills everything behind the column, under the scroll bar too.
+    for (QWidget* target : {static_cast<QWidget*>(viewport()), widget()}) {
+        if (!target) continue;
+        QPalette palette = target->palette();
+        palette.setColor(QPalette::Window, Palette::canvas());
+        target->setPalette(palette);
+        target->setAutoFillBackground(true);
+    }
+}
+
+}  // namespace talvero::uikit

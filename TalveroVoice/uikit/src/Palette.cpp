@@ -1,0 +1,105 @@
+#include "talvero/uikit/Palette.h"
+
+#include <array>
+
+namespace talvero::uikit {
+
+namespace {
+
+struct ThemedRole {
+    std::array<double, 3> light;
+    std::array<double, 3> cream;
+    std::array<double, 3> dark;
+};
+
+// Rows in the order of ColorRole's themed cases.
+constexpr std::array<ThemedRole, 9> kThemedRoles{{
+    {{0.071, 0.075, 0.078}, {0.075, 0.071, 0.067}, {0.965, 0.961, 0.949}},  // ink
+    {{0.333, 0.345, 0.361}, {0.29, 0.278, 0.251}, {0.84, 0.848, 0.868}},    // inkSoft
+    {{0.478, 0.49, 0.506}, {0.475, 0.449, 0.4}, {0.68, 0.69, 0.72}},        // inkMuted
+    {{0.733, 0.749, 0.765}, {0.761, 0.714, 0.631}, {0.42, 0.432, 0.47}},    // inkFaint
+    {{0.855, 0.871, 0.882}, {0.851, 0.814, 0.749}, {0.3, 0.31, 0.345}},     // hairline
+    {{0.925, 0.933, 0.937}, {0.906, 0.878, 0.824}, {0.052, 0.055, 0.063}},  // sunken
+    {{0.968, 0.973, 0.976}, {0.976, 0.949, 0.902}, {0.195, 0.202, 0.225}},  // surfaceRaised
+    {{1.0, 1.0, 1.0}, {1.0, 0.992, 0.969}, {0.145, 0.151, 0.17}},           // surface
+    {{0.958, 0.961, 0.958}, {0.949, 0.929, 0.886}, {0.07, 0.073, 0.082}},   // canvas
+}};
+
+QColor rgbColor(const std::array<double, 3>& rgb) { return fixedColor(rgb[0], rgb[1], rgb[2]); }
+
+}  // namespace
+
+QColor resolveThemedColor(const QColor& light, const QColor& dark, const std::optional<QColor>& cream,
+                          AppearanceMode mode, ColorScheme scheme) {
+    switch (mode) {
+        case AppearanceMode::light: return light;
+        case AppearanceMode::cream: return cream.value_or(light);
+        case AppearanceMode::dark: return dark;
+        case AppearanceMode::system: break;
+    }
+    return appearanceMatchesDark(scheme, dark, light);
+}
+
+QColor themedColor(const QColor& light, const QColor& dark, const std::optional<QColor>& cream) {
+    return resolveThemedColor(light, dark, cream, currentAppearanceMode(), systemColorScheme());
+}
+
+QColor appearanceMatchesDark(ColorScheme scheme, const QColor& dark, const QColor& light) {
+    return scheme == ColorScheme::dark ? dark : light;
+}
+
+QColor fixedColor(double red, double green, double blue) {
+    return QColor::fromRgbF(static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), 1.0f);
+}
+
+QColor Palette::ink() { return color(ColorRole::ink); }
+QColor Palette::inkSoft() { return color(ColorRole::inkSoft); }
+QColor Palette::inkMuted() { return color(ColorRole::inkMuted); }
+QColor Palette::inkFaint() { return color(ColorRole::inkFaint); }
+QColor Palette::hairline() { return color(ColorRole::hairline); }
+QColor Palette::sunken() { return color(ColorRole::sunken); }
+QColor Palette::surfaceRaised() { return color(ColorRole::surfaceRaised); }
+QColor Palette::surface() { return color(ColorRole::surface); }
+QColor Palette::canvas() { return color(ColorRole::canvas); }
+
+const QColor& Palette::signal() {
+    static const QColor color = fixedColor(47.0 / 255.0, 50.0 / 255.0, 1.0);
+    return color;
+}
+const QColor& Palette::success() {
+    static const QColor color = fixedColor(0.12, 0.55, 0.36);
+    return color;
+}
+const QColor& Palette::warning() {
+    static const QColor color = fixedColor(0.8, 0.52, 0.1);
+    return color;
+}
+const QColor& Palette::danger() {
+    static const QColor color = fixedColor(0.9, 0.22, 0.24);
+    return color;
+}
+
+QColor Palette::color(ColorRole role) { return color(role, currentAppearanceMode(), systemColorScheme()); }
+
+QColor Palette::color(ColorRole role, AppearanceMode mode, ColorScheme scheme) {
+    const auto index = static_cast<std::size_t>(role);
+    if (index < kThemedRoles.size()) {
+        const ThemedRole& row = kThemedRoles[index];
+        return resolveThemedColor(rgbColor(row.light), rgbColor(row.dark), rgbColor(row.cream), mode, scheme);
+    }
+    switch (role) {
+        case ColorRole::signal: return signal();
+        case ColorRole::success: return success();
+        case ColorRole::warning: return warning();
+        case ColorRole::danger: return danger();
+        case ColorRole::black: return Qt::black;
+        default: return Qt::white;
+    }
+}
+
+QColor withOpacity(QColor color, double opacity) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+}  // namespace talvero::uikit

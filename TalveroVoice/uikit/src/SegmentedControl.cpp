@@ -1,0 +1,110 @@
+#include "talvero/uikit/SegmentedControl.h"
+
+#include "talvero/uikit/Fonts.h"
+#include "talvero/uikit/Palette.h"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace talvero::uikit {
+
+namespace {
+
+constexpr double kTrackInset = 3;
+constexpr double kSegmentPaddingX = 12;
+constexpr double kSegmentPaddingY = 5;
+constexpr double kTrackRadius = 9;
+
+QFont segmentFont() { return kitFont(Typeface::body, 12, FontWeight::medium); }
+
+}  // namespace
+
+SegmentedControl::SegmentedControl(QStringList labels, int current, QWidget* parent)
+    : QWidget(parent), labels_(std::move(labels)), current_(labels_.isEmpty() ? -1 : std::clamp(current, 0, static_cast<int>(labels_.size()) - 1)) {
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SegmentedControl::setCurrentIndex(int index) {
+    if (index < 0 || index >= labels_.size() || index == current_) return;
+    current_ = index;
+    update();
+    emit currentIndexChanged(current_);
+}
+
+QSize SegmentedControl::sizeHint() const {
+    const QFontMetricsF metrics(segmentFont());
+    double widest = 0;
+    for (const QString& label : labels_) widest = std::max(widest, metrics.horizontalAdvance(label));
+    // Equal segments, each as wide as the widest label.
+    const double segment = widest + 2 * kSegmentPaddingX;
+    const double width = static_cast<double>(labels_.size()) * segment + 2 * kTrackInset;
+    const double height = metrics.height() + 2 * kSegmentPaddingY + 2 * kTrackInset;
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+}
+
+QRectF SegmentedControl::segmentRect(int index) const {
+    const QRectF inner = QRectF(rect()).adjusted(kTrackInset, kTrackInset, -kTrackInset, -kTrackInset);
+    const double segment = labels_.isEmpty() ? 0 : inner.width() / static_cast<double>(labels_.size());
+    return {inner.left() + segment * index, inner.top(), segment, inner.height()};
+}
+
+int SegmentedControl::segmentAt(const QPoint& point) const {
+    for (int i = 0; i < labels_.size(); ++i) {
+        if (segmentRect(i).contains(point)) return i;
+    }
+    return -1;
+}
+
+void SegmentedControl::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath track;
+    track.addRoundedRect(QRectF(rect()), kTrackRadius, kTrackRadius);
+    painter.fillPath(track, Palette::sunken());
+    painter.setFont(segmentFont());
+    for (int i = 0; i < labels_.size(); ++i) {
+        const QRectF segment = segmentRect(i);
+        const bool chosen = i == current_;
+        if (chosen) {
+            const double radius = kTrackRadius - kTrackInset;
+            QPainterPath pill;
+            pill.addRoundedRect(segment, radius, radius);
+            painter.fillPath(pill, Palette::surfaceRaised());
+            painter.setPen(QPen(Palette::hairline(), 1));
+            painter.drawRoundedRect(segment.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+        }
+        painter.setPen(chosen ? Palette::ink() : Palette::inkSoft());
+        painter.drawText(segment, Qt::AlignCenter, labels_.at(i));
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(withOpacity(Palette::signal(), 0.55), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kTrackRadius, kTrackRadius);
+    }
+}
+
+void SegmentedControl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const int index = segmentAt(event->position().toPoint());
+    if (index >= 0) setCurrentIndex(index);
+}
+
+void SegmentedControl::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Left) {
+        setCurrentIndex(current_ - 1);
+    } else if (event->key() == Qt::Key_Right) {
+        setCurrentIndex(current_ + 1);
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+}  // namespace talvero::uikit

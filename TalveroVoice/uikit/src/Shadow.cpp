@@ -1,0 +1,106 @@
+#include "talvero/uikit/Shadow.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace talvero::uikit {
+
+namespace {
+
+// One pass of a running box blur of width 2 * r + 1 over a line of alpha values.
+void boxBlurLine(const std::vector<float>& in, std::vector<float>& out, int count, int stride, int r,
+                 std::size_t offset) {
+    const float scale = 1.0f / static_cast<float>(2 * r + 1);
+    float sum = 0;
+    const auto at = [&](int i) { return (i < 0 || i >= count) ? 0.0f : in[offset + static_cast<std::size_t>(i) * stride]; };
+    for (int i = -r; i <= r; ++i) sum += at(i);
+    for (int i = 0; i < count; ++i) {
+        out[offset + static_cast<std::size_t>(i) * stride] = sum * scale;
+        sum += at(i + r + 1) - at(i - r);
+    }
+}
+
+// Three box passes per axis approximate a Gaussian of standard deviation sigma.
+void gaussianBlur(std::vector<float>& alpha, int width, int height, double sigma) {
+    if (sigma <= 0) return;
+    const int r = std::max(1, static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5)));
+    std::vector<float> scratch(alpha.size());
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < height; ++y) boxBlurLine(alpha, scratch, width, 1, r, static_cast<std::size_t>(y) * width);
+        for (int x = 0; x < width; ++x) boxBlurLine(scratch, alpha, height, width, r, static_cast<std::size_t>(x));
+    }
+}
+
+QImage makeShadowImage(const QSizeF& shape, double radius, const ShadowStyle& style, double ratio, double reach) {
+    const int width = static_cast<int>(std::ceil((shape.width() + 2 * reach) * ratio));
+    const int height = static_cast<int>(std::ceil((shape.height() + 2 * reach) * ratio));
+    QImage mask(width, height, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+        QPainter painter(&mask);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(ratio, ratio);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(QPointF(reach, reach), shape), radius, radius);
+        painter.fillPath(path, Qt::black);
+    }
+    std::vector<float> alpha(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const uchar* line = mask.constScanLine(y);
+        for (int x = 0; x < width; ++x) alpha[static_cast<std::size_t>(y) * width + x] = line[x];
+    }
+    gaussianBlur(alpha, width, height, style.blur / 2.0 * ratio);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    const QColor color = style.color;
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double a = alpha[static_cast<std::size_t>(y) * width + x] / 255.0 * color.alphaF();
+            line[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(),
+                                         std::clamp(static_cast<int>(std::lround(a * 255.0)), 0, 255)));
+        }
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+QHash<QString, QImage>& shadowImages() {
+    static QHash<QString, QImage> images;
+    return images;
+}
+
+}  // namespace
+
+double ShadowCache::reach(const ShadowStyle& style) { return std::ceil(style.blur * 1.5) + 1; }
+
+void ShadowCache::paint(QPainter& painter, const QRectF& shape, double radius, const ShadowStyle& style) {
+    if (style.color.alpha() == 0 || shape.isEmpty()) return;
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double spread = reach(style);
+    const QString key = QString("%1x%2|%3|%4|%5|%6")
+                            .arg(shape.width())
+                            .arg(shape.height())
+                            .arg(radius)
+                            .arg(style.blur)
+                            .arg(style.color.rgba())
+                            .arg(ratio);
+    auto& images = shadowImages();
+    auto it = images.constFind(key);
+    if (it == images.constEnd()) {
+        // Pages show a few card sizes; a window resize makes new ones.
+        if (images.size() > 256) images.clear();
+        it = images.insert(key, makeShadowImage(shape.size(), radius, style, ratio, spread));
+    }
+    painter.drawImage(shape.topLeft() + style.offset - QPointF(spread, spread), *it);
+}
+
+std::size_t ShadowCache::size() { return static_cast<std::size_t>(shadowImages().size()); }
+
+void ShadowCache::clear() { shadowImages().clear(); }
+
+}  // namespace talvero::uikit

@@ -1,0 +1,139 @@
+#include "talvero/uikit/Haptics.h"
+#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/Palette.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kit = talvero::uikit;
+
+namespace {
+
+class ButtonsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::Haptics::setPerformer([this](kit::HapticPattern pattern) { performed.push_back(pattern); });
+        kit::Haptics::setGate([this] { return hapticsOn; });
+    }
+    void TearDown() override {
+        kit::Haptics::setPerformer({});
+        kit::Haptics::setGate({});
+    }
+
+    std::vector<kit::HapticPattern> performed;
+    bool hapticsOn = true;
+};
+
+QImage rendered(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// A fill pixel near the left edge, clear of the label and the border.
+QPoint fillPoint(const QWidget& widget) { return {4, widget.height() / 2}; }
+
+}  // namespace
+
+TEST_F(ButtonsTest, DisabledButtonsDrawAtThirtySixPercent) {
+    for (auto* button : {kit::KitButton::signal("Go"), kit::KitButton::quiet("Later", true),
+                         kit::KitButton::icon("trash", 28)}) {
+        button->resize(button->sizeHint());
+        const QPoint at = fillPoint(*button);
+        const int enabledAlpha = qAlpha(rendered(*button).pixel(at));
+        button->setEnabled(false);
+        const int disabledAlpha = qAlpha(rendered(*button).pixel(at));
+        EXPECT_EQ(enabledAlpha, 255);
+        EXPECT_NEAR(disabledAlpha, 0.36 * 255, 2);
+        delete button;
+    }
+}
+
+TEST_F(ButtonsTest, OneHapticAtPressNoneAtRelease) {
+    kit::KitButton button(kit::ButtonStyle::quiet, "Copy");
+    button.resize(button.sizeHint());
+    QTest::mousePress(&button, Qt::LeftButton);
+    EXPECT_EQ(performed, std::vector<kit::HapticPattern>{kit::HapticPattern::generic});
+    QTest::mouseRelease(&button, Qt::LeftButton);
+    EXPECT_EQ(performed.size(), 1u);
+}
+
+TEST_F(ButtonsTest, NoHapticWhenTheSettingIsOff) {
+    hapticsOn = false;
+    kit::KitButton button(kit::ButtonStyle::signal, "Start");
+    button.resize(button.sizeHint());
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_TRUE(performed.empty());
+}
+
+TEST_F(ButtonsTest, PressHapticOnlyOnPressDown) {
+    kit::pressHaptic(false, true);
+    kit::pressHaptic(true, false);
+    kit::pressHaptic(true, true);
+    EXPECT_EQ(performed.size(), 2u);
+}
+
+TEST_F(ButtonsTest, AnIconButtonIsExactlyItsSize) {
+    for (double size : {22.0, 28.0, 40.0}) {
+        auto* button = kit::KitButton::icon("square.and.arrow.up", size);
+        EXPECT_EQ(button->sizeHint(), QSize(static_cast<int>(size), static_cast<int>(size)));
+        delete button;
+    }
+}
+
+TEST_F(ButtonsTest, FormsFollowTheTable) {
+    auto* regular = kit::KitButton::signal("Save");
+    auto* compact = kit::KitButton::signal("Save", true);
+    // Regular padding 18 by 10, compact 12 by 7, and a larger label.
+    EXPECT_GT(regular->sizeHint().width(), compact->sizeHint().width() + 12);
+    EXPECT_GT(regular->sizeHint().height(), compact->sizeHint().height() + 6 - 1);
+    delete regular;
+    delete compact;
+}
+
+TEST_F(ButtonsTest, APressedSignalButtonDimsItsFillButNotItsLabel) {
+    kit::KitButton button(kit::ButtonStyle::signal, "Start");
+    button.resize(button.sizeHint());
+    const QImage released = rendered(button);
+    button.setDown(true);
+    emit button.pressed();
+    EXPECT_DOUBLE_EQ(button.pressProgress(), 1.0);
+    EXPECT_FALSE(button.castShadow().has_value());  // the shadow is gone while pressed
+    const QImage pressed = rendered(button);
+    const QPoint at(6, button.height() / 2);
+    EXPECT_LT(qAlpha(pressed.pixel(at)), qAlpha(released.pixel(at)));
+    // The label stays pure white: the brightest pixel is white in both.
+    const auto brightest = [](const QImage& image) {
+        int best = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) best = std::max(best, qGray(image.pixel(x, y)) * qAlpha(image.pixel(x, y)) / 255);
+        }
+        return best;
+    };
+    EXPECT_EQ(brightest(pressed), 255);
+    EXPECT_EQ(brightest(released), 255);
+}
+
+TEST_F(ButtonsTest, HoverChangesNothing) {
+    kit::KitButton button(kit::ButtonStyle::quiet, "Export");
+    button.resize(button.sizeHint());
+    button.show();
+    const QImage before = rendered(button);
+    QTest::mouseMove(&button, QPoint(5, 5));
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_EQ(rendered(button), before);
+}
+
+TEST_F(ButtonsTest, ClicksReachTheCaller) {
+    kit::KitButton button(kit::ButtonStyle::quiet, "Copy");
+    button.resize(button.sizeHint());
+    int clicks = 0;
+    QObject::connect(&button, &QAbstractButton::clicked, [&] { ++clicks; });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}

@@ -1,0 +1,123 @@
+#include "talvero/uikit/FeatureScaffold.h"
+#include "talvero/uikit/Palette.h"
+#include "talvero/uikit/Shadow.h"
+#include "talvero/uikit/SurfaceCard.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+namespace kit = talvero::uikit;
+
+namespace {
+
+// A canvas-filled host with one card at (40, 40) 120 by 60, inside a
+// transparent container that ends at the card's edges.
+struct CardScene {
+    QWidget host;
+    QWidget* container = new QWidget(&host);
+    kit::SurfaceCard* card;
+
+    explicit CardScene(bool elevated) : card(new kit::SurfaceCard(12, 16, elevated, container)) {
+        host.resize(240, 200);
+        host.setAutoFillBackground(true);
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, Qt::white);
+        host.setPalette(palette);
+        container->setGeometry(40, 40, 120, 60);
+        card->setGeometry(0, 0, 120, 60);
+        host.show();
+        QApplication::processEvents();
+    }
+    QImage image() { return host.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+}  // namespace
+
+TEST(SurfaceCardTest, FillFollowsElevation) {
+    kit::setCurrentAppearanceMode(kit::AppearanceMode::dark);
+    CardScene scene(false);
+    EXPECT_EQ(scene.image().pixel(100, 70), kit::Palette::surface().rgb());
+    scene.card->setElevated(true);
+    EXPECT_EQ(scene.image().pixel(100, 70), kit::Palette::surfaceRaised().rgb());
+    kit::setCurrentAppearanceMode(kit::AppearanceMode::light);
+}
+
+TEST(SurfaceCardTest, TheShadowFallsBelowTheCardOutsideItsContainer) {
+    CardScene scene(true);
+    const QImage image = scene.image();
+    // Below the card (and its container): darkened by the shadow, offset down.
+    EXPECT_LT(qGray(image.pixel(100, 104)), 250);
+    // Above the card the offset leaves much less shadow than below it.
+    EXPECT_GT(qGray(image.pixel(100, 36)), qGray(image.pixel(100, 104)));
+    // Far away: untouched.
+    EXPECT_EQ(qGray(image.pixel(230, 190)), 255);
+}
+
+TEST(SurfaceCardTest, ElevationDeepensTheShadow) {
+    CardScene flat(false);
+    CardScene raised(true);
+    EXPECT_LT(qGray(raised.image().pixel(100, 110)), qGray(flat.image().pixel(100, 110)));
+    flat.card->setElevated(true);
+    EXPECT_EQ(flat.image().pixel(100, 110), raised.image().pixel(100, 110));
+}
+
+TEST(SurfaceCardTest, ContentIsPadded) {
+    kit::SurfaceCard card(18, 16, false);
+    auto* content = new QWidget;
+    content->setFixedSize(50, 20);
+    card.contentLayout()->addWidget(content);
+    card.resize(card.sizeHint());
+    card.show();
+    QApplication::processEvents();
+    EXPECT_EQ(content->geometry().topLeft(), QPoint(18, 18));
+    EXPECT_EQ(card.sizeHint(), QSize(50 + 36, 20 + 36));
+}
+
+TEST(ShadowCacheTest, OneImagePerShapeNotPerPaint) {
+    kit::ShadowCache::clear();
+    QImage target(200, 200, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::white);
+    QPainter painter(&target);
+    const kit::ShadowStyle style{QColor(0, 0, 0, 26), 20, {0, 10}};
+    for (int i = 0; i < 10; ++i) kit::ShadowCache::paint(painter, QRectF(20 + i, 20, 100, 60), 16, style);
+    EXPECT_EQ(kit::ShadowCache::size(), 1u);
+    kit::ShadowCache::paint(painter, QRectF(20, 20, 101, 60), 16, style);
+    EXPECT_EQ(kit::ShadowCache::size(), 2u);
+}
+
+TEST(FeatureScaffoldTest, TheColumnIsCentredAndLimitedToItsWidth) {
+    kit::FeatureScaffold scaffold(400);
+    auto* first = new QWidget;
+    first->setFixedHeight(30);
+    auto* narrow = new QWidget;
+    narrow->setFixedSize(100, 30);
+    scaffold.addItem(first);
+    scaffold.column()->addWidget(narrow, 0, Qt::AlignLeft);
+    scaffold.resize(1000, 600);
+    scaffold.show();
+    QApplication::processEvents();
+    QWidget* column = scaffold.columnWidget();
+    EXPECT_EQ(column->width(), 400);
+    EXPECT_EQ(column->x(), (1000 - 400) / 2);
+    EXPECT_EQ(column->y(), 30);
+    EXPECT_EQ(first->width(), 400);
+    EXPECT_EQ(narrow->x(), 0);  // items stay at the column's leading edge
+    EXPECT_EQ(narrow->y(), 30 + 22);
+}
+
+TEST(FeatureScaffoldTest, ANarrowWindowKeepsThePadding) {
+    kit::FeatureScaffold scaffold(1160);
+    auto* item = new QWidget;
+    item->setMinimumHeight(10);
+    scaffold.addItem(item);
+    scaffold.resize(500, 300);
+    scaffold.show();
+    QApplication::processEvents();
+    EXPECT_EQ(scaffold.columnWidget()->x(), 32);
+    EXPECT_EQ(scaffold.columnWidget()->width(), 500 - 64);
+    const QImage image = scaffold.grab().toImage();
+    EXPECT_EQ(image.pixel(5, 5), kit::Palette::canvas().rgb());
+}
