@@ -6,7 +6,11 @@
 #include "talvero/uikit/TextLabel.h"
 
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 namespace talvero::uikit {
 
@@ -50,6 +54,9 @@ EmptyStateView::EmptyStateView(const QString& icon, const QString& title, const 
     messageLabel->setWordWrap(true);
     messageLabel->setAlignment(Qt::AlignHCenter);
     messageLabel->setMaximumWidth(320);
+    // Lines run up to 320 points before they wrap; a short message keeps its width.
+    const int messageWidth = static_cast<int>(std::ceil(QFontMetricsF(messageLabel->font()).horizontalAdvance(message)));
+    messageLabel->setMinimumWidth(std::min(320, messageWidth));
     // Stretches rather than an alignment, so the wrapped height follows the width.
     auto* messageRow = new QHBoxLayout;
     messageRow->addStretch(1);

@@ -3,6 +3,7 @@
 #include "talvero/uikit/Palette.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QEvent>
 
 #include <cmath>
@@ -30,7 +31,6 @@ FeatureScaffold::FeatureScaffold(double maxWidth, QWidget* parent)
     column_->setAlignment(Qt::AlignTop);
     columnWidget_->setMaximumWidth(static_cast<int>(std::floor(maxWidth)));
     columnWidget_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    columnWidget_->setMinimumWidth(0);
 
     // The page: the column centred in the full width, pinned to the top.
     auto* page = new QWidget;
@@ -43,13 +43,26 @@ FeatureScaffold::FeatureScaffold(double maxWidth, QWidget* parent)
     outer->addWidget(columnWidget_, 1000000);
     outer->addStretch(1);
     setWidget(page);
+    page->installEventFilter(this);
+    viewport()->installEventFilter(this);
     applyCanvas();
+}
+
+bool FeatureScaffold::eventFilter(QObject* watched, QEvent* event) {
+    // The scroll area re-measures its page only on its own layout request; a
+    // page that grew after it was measured (items added, a label rewrapped)
+    // asks its parent, the viewport, instead.
+    if (event->type() == QEvent::LayoutRequest && (watched == widget() || watched == viewport())) {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void FeatureScaffold::addItem(QWidget* item) { column_->addWidget(item); }
 
 bool FeatureScaffold::event(QEvent* event) {
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::Polish) applyCanvas();
+    if (event->type() == QEvent::Show) QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
     return QScrollArea::event(event);
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -120,4 +121,25 @@ TEST(FeatureScaffoldTest, ANarrowWindowKeepsThePadding) {
     EXPECT_EQ(scaffold.columnWidget()->width(), 500 - 64);
     const QImage image = scaffold.grab().toImage();
     EXPECT_EQ(image.pixel(5, 5), kit::Palette::canvas().rgb());
+}
+
+TEST(FeatureScaffoldTest, ThePageGrowsWithItsItemsAndScrolls) {
+    kit::FeatureScaffold scaffold(600);
+    for (int i = 0; i < 10; ++i) {
+        auto* item = new QWidget;
+        item->setMinimumHeight(100);
+        scaffold.addItem(item);
+    }
+    scaffold.resize(800, 400);
+    scaffold.show();
+    QApplication::processEvents();
+    EXPECT_EQ(scaffold.widget()->height(), 30 + 10 * 100 + 9 * 22 + 36);
+    EXPECT_GT(scaffold.verticalScrollBar()->maximum(), 0);
+
+    auto* later = new QWidget;
+    later->setMinimumHeight(100);
+    scaffold.addItem(later);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(scaffold.widget()->height(), 30 + 11 * 100 + 10 * 22 + 36);
 }
