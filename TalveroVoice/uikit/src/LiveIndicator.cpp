@@ -53,7 +53,10 @@ LiveIndicator::LiveIndicator(bool active, QWidget* parent) : QWidget(parent), ac
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
-LiveIndicator::~LiveIndicator() { delete ring_; }
+LiveIndicator::~LiveIndicator() {
+    // Deleting a sibling now could disturb the parent walking its children.
+    if (ring_) ring_->deleteLater();
+}
 
 void LiveIndicator::setActive(bool active) {
     if (active == active_) return;
@@ -68,9 +71,9 @@ void LiveIndicator::setActive(bool active) {
 
 void LiveIndicator::setReduceMotion(std::optional<bool> reduce) { reduceMotion_ = reduce; }
 
-bool LiveIndicator::ringShown() const { return ring_ != nullptr; }
+bool LiveIndicator::ringShown() const { return ring_ && !ring_->isHidden(); }
 
-bool LiveIndicator::pulsing() const { return ring_ && pulse_; }
+bool LiveIndicator::pulsing() const { return ringShown() && pulse_; }
 
 double LiveIndicator::ringScale() const { return pulse_ ? 1.0 + (kRingMaxScale - 1.0) * progress_ : 1.0; }
 
@@ -89,8 +92,12 @@ bool LiveIndicator::event(QEvent* event) {
         case QEvent::Show:
             if (active_) showRing();
             break;
-        case QEvent::Hide:
-        case QEvent::ParentAboutToChange: hideRing(); break;
+        case QEvent::Hide: hideRing(); break;
+        case QEvent::ParentAboutToChange:
+            hideRing();
+            if (ring_) ring_->deleteLater();
+            ring_ = nullptr;
+            break;
         case QEvent::Move:
         case QEvent::Resize: placeRing(); break;
         default: break;
@@ -99,8 +106,8 @@ bool LiveIndicator::event(QEvent* event) {
 }
 
 void LiveIndicator::showRing() {
-    if (ring_ || !parentWidget()) return;
-    ring_ = new Ring(this, parentWidget());
+    if (ringShown() || !parentWidget()) return;
+    if (!ring_) ring_ = new Ring(this, parentWidget());
     placeRing();
     ring_->show();
     ring_->raise();
@@ -128,8 +135,8 @@ void LiveIndicator::showRing() {
 void LiveIndicator::hideRing() {
     delete animation_;
     animation_ = nullptr;
-    delete ring_;
-    ring_ = nullptr;
+    // Hidden, not deleted: this may run while the parent hides its children.
+    if (ring_) ring_->hide();
     pulse_ = false;
     progress_ = 0;
 }

@@ -10,8 +10,6 @@
 
 namespace kit = talvero::uikit;
 
-namespace {
-
 class ButtonsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -26,6 +24,8 @@ protected:
     std::vector<kit::HapticPattern> performed;
     bool hapticsOn = true;
 };
+
+namespace {
 
 QImage rendered(QWidget& widget) {
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);

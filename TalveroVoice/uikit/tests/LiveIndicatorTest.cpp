@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace kit = talvero::uikit;
 
 namespace {
@@ -82,4 +84,26 @@ TEST(LiveIndicatorTest, ThePulseGrowsTheRingAndFadesIt) {
     EXPECT_GE(indicator->ringScale(), 1.0);
     EXPECT_LE(indicator->ringScale(), 2.2);
     EXPECT_NEAR(indicator->ringOpacity(), 1.0 - (indicator->ringScale() - 1.0) / 1.2, 1e-9);
+}
+
+TEST(LiveIndicatorTest, SurvivesItsParentClosingAndMoving) {
+    auto host = std::make_unique<QWidget>();
+    auto* indicator = new kit::LiveIndicator(true, host.get());
+    indicator->setReduceMotion(false);
+    host->show();
+    ASSERT_TRUE(indicator->ringShown());
+    host->hide();
+    EXPECT_FALSE(indicator->ringShown());
+    host->show();
+    EXPECT_TRUE(indicator->ringShown());
+
+    QWidget other;
+    indicator->setParent(&other);
+    other.show();
+    indicator->show();
+    EXPECT_TRUE(indicator->ringShown());
+    host.reset();
+    QApplication::processEvents();
+    delete indicator;
+    QApplication::processEvents();
 }

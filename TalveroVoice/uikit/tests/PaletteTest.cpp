@@ -12,6 +12,8 @@ const QColor kLight(10, 20, 30);
 const QColor kDark(200, 210, 220);
 const QColor kCream(120, 110, 90);
 
+}  // namespace
+
 // Restores the mode and the scheme provider a test changed.
 class PaletteTest : public ::testing::Test {
 protected:
@@ -20,8 +22,6 @@ protected:
         kit::setSystemSchemeProvider({});
     }
 };
-
-}  // namespace
 
 TEST_F(PaletteTest, ThemedColorOverFourModesAndTwoSchemes) {
     struct Row {

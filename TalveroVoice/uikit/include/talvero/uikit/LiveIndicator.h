@@ -5,6 +5,7 @@
 // the ring stays still around the dot. The ring takes no layout space: it is
 // drawn on a transparent overlay beside the dot in the parent. Main thread only.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
@@ -46,7 +47,8 @@ private:
     std::optional<bool> reduceMotion_;
     bool pulse_ = false;
     double progress_ = 0;
-    Ring* ring_ = nullptr;
+    // A sibling owned by the parent: it may go first when the parent is destroyed.
+    QPointer<Ring> ring_;
     QVariantAnimation* animation_ = nullptr;
 };
 
