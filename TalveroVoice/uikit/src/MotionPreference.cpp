@@ -24,7 +24,7 @@ MotionPreference::MotionPreference(std::unique_ptr<DesktopSettings> settings, QO
         const bool reduce = reducesMotion(value);
         if (reduce == reduceMotion_) return;
         reduceMotion_ = reduce;
-        emit changed(reduce);
+        Q_EMIT changed(reduce);
     });
 }
 

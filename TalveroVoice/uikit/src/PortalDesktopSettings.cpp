@@ -47,7 +47,7 @@ public:
                                   SLOT(settingChanged(QString, QString, QDBusVariant)));
     }
 
-private slots:
+private Q_SLOTS:
     void settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
         if (callback_) callback_(group, key, unwrapDBusVariant(value.variant()));
     }

@@ -36,7 +36,7 @@ void SegmentedControl::setCurrentIndex(int index) {
     if (index < 0 || index >= labels_.size() || index == current_) return;
     current_ = index;
     update();
-    emit currentIndexChanged(current_);
+    Q_EMIT currentIndexChanged(current_);
 }
 
 QSize SegmentedControl::sizeHint() const {

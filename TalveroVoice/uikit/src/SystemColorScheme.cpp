@@ -41,7 +41,7 @@ SystemColorScheme::SystemColorScheme(std::unique_ptr<DesktopSettings> settings,
         if (group != kAppearanceGroup || key != kColorSchemeKey) return;
         const ColorScheme before = current_;
         apply(value);
-        if (current_ != before) emit changed(current_);
+        if (current_ != before) Q_EMIT changed(current_);
     });
 }
 

@@ -100,7 +100,7 @@ TEST_F(ButtonsTest, APressedSignalButtonDimsItsFillButNotItsLabel) {
     button.resize(button.sizeHint());
     const QImage released = rendered(button);
     button.setDown(true);
-    emit button.pressed();
+    Q_EMIT button.pressed();
     EXPECT_DOUBLE_EQ(button.pressProgress(), 1.0);
     EXPECT_FALSE(button.castShadow().has_value());  // the shadow is gone while pressed
     const QImage pressed = rendered(button);

@@ -19,7 +19,7 @@ public:
 
     bool reduceMotion() const { return reduceMotion_; }
 
-signals:
+Q_SIGNALS:
     void changed(bool reduceMotion);
 
 private:

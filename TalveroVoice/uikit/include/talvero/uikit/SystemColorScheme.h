@@ -30,7 +30,7 @@ public:
 
     ColorScheme current() const { return current_; }
 
-signals:
+Q_SIGNALS:
     // After the system switched between light and dark.
     void changed(talvero::uikit::ColorScheme scheme);
 
