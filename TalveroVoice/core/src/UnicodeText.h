@@ -1,0 +1,61 @@
+#pragma once
+// Unicode helpers of the text rules, over ICU. "Characters" are extended
+// grapheme clusters; white space, line breaks, letters and punctuation are
+// tested by Unicode properties. Pure and thread-safe.
+
+#include <unicode/unistr.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvero::detail {
+
+// Malformed UTF-8 becomes U+FFFD.
+icu::UnicodeString toUnicode(std::string_view utf8);
+std::string toUtf8(const icu::UnicodeString& text);
+
+// The White_Space property (spaces, tabs, line breaks and the other separators).
+bool isWhiteSpace(UChar32 c);
+// A line break: U+000A to U+000D, U+0085, U+2028, U+2029.
+bool isNewline(UChar32 c);
+// General category P*.
+bool isPunctuation(UChar32 c);
+// General category L*.
+bool isLetter(UChar32 c);
+
+// The text without code points matching `drop` at either end.
+template <typename Predicate>
+icu::UnicodeString trimmedWhere(const icu::UnicodeString& text, Predicate drop) {
+    int32_t start = 0;
+    int32_t end = text.length();
+    while (start < end && drop(text.char32At(start))) start = text.moveIndex32(start, 1);
+    while (end > start) {
+        const int32_t previous = text.moveIndex32(end, -1);
+        if (!drop(text.char32At(previous))) break;
+        end = previous;
+    }
+    return text.tempSubStringBetween(start, end);
+}
+
+// Without white space and line breaks at either end.
+icu::UnicodeString trimmed(const icu::UnicodeString& text);
+std::string trimmedUtf8(std::string_view text);
+
+// Full lower and upper case mappings of the root locale.
+icu::UnicodeString lowercased(const icu::UnicodeString& text);
+icu::UnicodeString uppercased(const icu::UnicodeString& text);
+
+// NFC form; the input itself if normalization fails.
+icu::UnicodeString nfc(const icu::UnicodeString& text);
+// Same NFC form.
+bool canonicallyEqual(std::string_view a, std::string_view b);
+bool canonicallyEqual(const icu::UnicodeString& a, const icu::UnicodeString& b);
+// Equal after NFC and default case folding.
+bool equalIgnoringCase(const icu::UnicodeString& a, const icu::UnicodeString& b);
+
+// Boundaries of the extended grapheme clusters: 0, ..., length (only 0 for the empty text).
+std::vector<int32_t> graphemeBoundaries(const icu::UnicodeString& text);
+std::size_t graphemeCount(const icu::UnicodeString& text);
+
+}  // namespace talvero::detail
