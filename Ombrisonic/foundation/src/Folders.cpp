@@ -54,6 +54,11 @@ fs::path cachesDirectory() {
     return homeDirectory() / ".cache";
 }
 
+fs::path configDirectory() {
+    if (auto config = absoluteVariable("XDG_CONFIG_HOME")) return *config;
+    return homeDirectory() / ".config";
+}
+
 fs::path privateTemporaryDirectory() {
     if (auto runtime = absoluteVariable("XDG_RUNTIME_DIR")) return *runtime;
     const fs::path base = absoluteVariable("TMPDIR").value_or(fs::path("/tmp"));

@@ -114,17 +114,22 @@ TEST(FoldersTest, XdgVariablesAndHomeFallbacks) {
         ScopedEnvironment environment({{"HOME", "/home/u"}});
         EXPECT_EQ(applicationSupportDirectory(), fs::path("/home/u/.local/share"));
         EXPECT_EQ(cachesDirectory(), fs::path("/home/u/.cache"));
+        EXPECT_EQ(configDirectory(), fs::path("/home/u/.config"));
         EXPECT_EQ(MLModelConfigurationUtils::defaultModelsDirectory(),
                   fs::path("/home/u/.local/share/Ombrisonic/Models"));
     }
     {
         // Relative and empty values are not valid XDG folders.
-        ScopedEnvironment environment({{"HOME", "/home/u"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", ""}});
+        ScopedEnvironment environment(
+            {{"HOME", "/home/u"}, {"XDG_DATA_HOME", "data"}, {"XDG_CACHE_HOME", ""}, {"XDG_CONFIG_HOME", "cfg"}});
         EXPECT_EQ(applicationSupportDirectory(), fs::path("/home/u/.local/share"));
         EXPECT_EQ(cachesDirectory(), fs::path("/home/u/.cache"));
+        EXPECT_EQ(configDirectory(), fs::path("/home/u/.config"));
     }
     {
-        ScopedEnvironment environment({{"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"}});
+        ScopedEnvironment environment(
+            {{"XDG_DATA_HOME", "/data"}, {"XDG_CACHE_HOME", "/cache"}, {"XDG_CONFIG_HOME", "/config"}});
+        EXPECT_EQ(configDirectory(), fs::path("/config"));
         EXPECT_EQ(applicationSupportDirectory(), fs::path("/data"));
         EXPECT_EQ(cachesDirectory(), fs::path("/cache"));
         EXPECT_EQ(MLModelConfigurationUtils::defaultModelsDirectory(Repo::parakeetV3),

@@ -14,6 +14,10 @@ std::filesystem::path applicationSupportDirectory();
 // Not created. Throws std::runtime_error when no home folder can be found.
 std::filesystem::path cachesDirectory();
 
+// $XDG_CONFIG_HOME, or ~/.config when it is unset, empty or relative.
+// Not created. Throws std::runtime_error when no home folder can be found.
+std::filesystem::path configDirectory();
+
 // A folder only this user can enter: $XDG_RUNTIME_DIR when it is an absolute
 // path, else "ombrisonic-<uid>" under $TMPDIR (or /tmp), created 0700 when
 // missing. Throws std::filesystem::filesystem_error when that folder cannot be
