@@ -1,8 +1,8 @@
 #include "talvero/CapsulePosition.h"
 
-#include "RawValues.h"
-
 #include <algorithm>
+
+#include "RawValues.h"
 
 namespace talvero {
 namespace {
@@ -45,7 +45,9 @@ std::optional<CapsulePosition> capsulePositionFromRawValue(std::string_view raw)
 
 std::string_view title(CapsulePosition position) { return detail::rowOf(kCapsulePositionRows, position).title; }
 
-void to_json(nlohmann::json& json, CapsulePosition position) { detail::encodeRaw(kCapsulePositionRows, json, position); }
+void to_json(nlohmann::json& json, CapsulePosition position) {
+    detail::encodeRaw(kCapsulePositionRows, json, position);
+}
 void to_json(nlohmann::ordered_json& json, CapsulePosition position) {
     detail::encodeRaw(kCapsulePositionRows, json, position);
 }

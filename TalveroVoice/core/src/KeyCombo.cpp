@@ -1,12 +1,11 @@
 #include "talvero/KeyCombo.h"
 
-#include "UnicodeText.h"
-
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <utility>
+
+#include "UnicodeText.h"
 
 namespace talvero {
 namespace {
@@ -14,15 +13,16 @@ namespace {
 constexpr std::uint32_t kFunctionKeyCode = 63;
 
 constexpr std::array<std::pair<std::uint32_t, std::string_view>, 21> kKeyNames{{
-    {36, "Return"}, {48, "Tab"},  {49, "Space"}, {51, "Delete"}, {53, "Esc"}, {96, "F5"}, {97, "F6"},
-    {98, "F7"},     {99, "F3"},   {100, "F8"},   {101, "F9"},    {103, "F11"}, {109, "F10"}, {111, "F12"},
-    {118, "F4"},    {120, "F2"},  {122, "F1"},   {123, "←"},     {124, "→"},   {125, "↓"},   {126, "↑"},
+    {36, "Return"}, {48, "Tab"}, {49, "Space"}, {51, "Delete"}, {53, "Esc"},  {96, "F5"},   {97, "F6"},
+    {98, "F7"},     {99, "F3"},  {100, "F8"},   {101, "F9"},    {103, "F11"}, {109, "F10"}, {111, "F12"},
+    {118, "F4"},    {120, "F2"}, {122, "F1"},   {123, "←"},     {124, "→"},   {125, "↓"},   {126, "↑"},
 }};
 
 std::uint32_t keyComboNumber(const auto& json, const char* key) {
     const auto found = json.find(key);
     if (found == json.end()) throw DecodingError(std::string("KeyCombo: missing key \"") + key + "\"");
-    if (found->is_number_unsigned() && found->template get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()) {
+    if (found->is_number_unsigned() &&
+        found->template get<std::uint64_t>() <= std::numeric_limits<std::uint32_t>::max()) {
         return static_cast<std::uint32_t>(found->template get<std::uint64_t>());
     }
     throw DecodingError(std::string("KeyCombo: \"") + key + "\" is not an unsigned 32-bit integer");
@@ -119,7 +119,14 @@ bool KeyCombo::isHeldDown(std::uint32_t keyCode, std::uint32_t carbonModifiers, 
 bool isFunctionKeyCode(std::uint32_t keyCode) {
     if (keyCode >= 96 && keyCode <= 111) return true;
     switch (keyCode) {
-        case 64: case 79: case 80: case 90: case 113: case 118: case 120: case 122: return true;
+        case 64:
+        case 79:
+        case 80:
+        case 90:
+        case 113:
+        case 118:
+        case 120:
+        case 122: return true;
         default: return false;
     }
 }
@@ -133,7 +140,9 @@ void from_json(const nlohmann::ordered_json& json, KeyCombo& combo) { combo = re
 
 std::size_t std::hash<talvero::KeyCombo>::operator()(const talvero::KeyCombo& combo) const noexcept {
     std::size_t value = std::hash<std::uint32_t>{}(combo.keyCode);
-    const auto mix = [&value](std::size_t part) { value ^= part + 0x9e3779b97f4a7c15ULL + (value << 6) + (value >> 2); };
+    const auto mix = [&value](std::size_t part) {
+        value ^= part + 0x9e3779b97f4a7c15ULL + (value << 6) + (value >> 2);
+    };
     mix(std::hash<std::uint32_t>{}(combo.carbonModifiers));
     mix(std::hash<std::string>{}(combo.display));
     mix(std::hash<bool>{}(combo.usesFunction));

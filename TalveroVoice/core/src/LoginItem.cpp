@@ -1,15 +1,14 @@
 #include "talvero/LoginItem.h"
 
-#include "talvero/ApplicationIdentity.h"
-
-#include "UnicodeText.h"
-
 #include <ombrisonic/download/StreamingDownload.h>
 #include <ombrisonic/foundation/Folders.h>
 
 #include <fstream>
 #include <sstream>
 #include <system_error>
+
+#include "UnicodeText.h"
+#include "talvero/ApplicationIdentity.h"
 
 namespace fs = std::filesystem;
 
@@ -100,7 +99,10 @@ std::string AutostartEntry::quotedExecArgument(std::string_view argument) {
         switch (c) {
             case '"':
             case '`':
-            case '$': quoted += "\\\\"; quoted += c; break;
+            case '$':
+                quoted += "\\\\";
+                quoted += c;
+                break;
             case '\\': quoted += "\\\\\\\\"; break;
             case '%': quoted += "%%"; break;
             default: quoted += c;
@@ -117,8 +119,12 @@ std::string AutostartEntry::entryText(const fs::path& executable) {
     }
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=" + std::string(kApplicationName) + "\n"
-           "Exec=" + quotedExecArgument(path) + "\n"
+           "Name=" +
+           std::string(kApplicationName) +
+           "\n"
+           "Exec=" +
+           quotedExecArgument(path) +
+           "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

@@ -29,8 +29,12 @@ std::optional<ShortcutAction> shortcutActionFromRawValue(std::string_view raw) {
 std::string_view title(ShortcutAction action) { return detail::rowOf(kShortcutActionRows, action).title; }
 
 void to_json(nlohmann::json& json, ShortcutAction action) { detail::encodeRaw(kShortcutActionRows, json, action); }
-void to_json(nlohmann::ordered_json& json, ShortcutAction action) { detail::encodeRaw(kShortcutActionRows, json, action); }
-void from_json(const nlohmann::json& json, ShortcutAction& action) { action = detail::decodeRaw(kShortcutActionRows, json, "ShortcutAction"); }
+void to_json(nlohmann::ordered_json& json, ShortcutAction action) {
+    detail::encodeRaw(kShortcutActionRows, json, action);
+}
+void from_json(const nlohmann::json& json, ShortcutAction& action) {
+    action = detail::decodeRaw(kShortcutActionRows, json, "ShortcutAction");
+}
 void from_json(const nlohmann::ordered_json& json, ShortcutAction& action) {
     action = detail::decodeRaw(kShortcutActionRows, json, "ShortcutAction");
 }

@@ -31,8 +31,12 @@ std::string_view title(TranscriptSource source) { return detail::rowOf(kTranscri
 std::string_view symbol(TranscriptSource source) { return detail::rowOf(kTranscriptSourceRows, source).symbol; }
 
 void to_json(nlohmann::json& json, TranscriptSource source) { detail::encodeRaw(kTranscriptSourceRows, json, source); }
-void to_json(nlohmann::ordered_json& json, TranscriptSource source) { detail::encodeRaw(kTranscriptSourceRows, json, source); }
-void from_json(const nlohmann::json& json, TranscriptSource& source) { source = detail::decodeRaw(kTranscriptSourceRows, json, "TranscriptSource"); }
+void to_json(nlohmann::ordered_json& json, TranscriptSource source) {
+    detail::encodeRaw(kTranscriptSourceRows, json, source);
+}
+void from_json(const nlohmann::json& json, TranscriptSource& source) {
+    source = detail::decodeRaw(kTranscriptSourceRows, json, "TranscriptSource");
+}
 void from_json(const nlohmann::ordered_json& json, TranscriptSource& source) {
     source = detail::decodeRaw(kTranscriptSourceRows, json, "TranscriptSource");
 }

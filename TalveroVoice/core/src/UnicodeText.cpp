@@ -51,9 +51,7 @@ icu::UnicodeString nfc(const icu::UnicodeString& text) {
     return U_SUCCESS(status) ? normalized : text;
 }
 
-bool canonicallyEqual(const icu::UnicodeString& a, const icu::UnicodeString& b) {
-    return a == b || nfc(a) == nfc(b);
-}
+bool canonicallyEqual(const icu::UnicodeString& a, const icu::UnicodeString& b) { return a == b || nfc(a) == nfc(b); }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
     return a == b || canonicallyEqual(toUnicode(a), toUnicode(b));

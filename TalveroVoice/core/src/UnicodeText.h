@@ -24,6 +24,12 @@ bool isPunctuation(UChar32 c);
 // General category L*.
 bool isLetter(UChar32 c);
 
+// A copy of [start, end). (ICU's temporary substrings alias the source, even
+// through copies, so none is used here.)
+inline icu::UnicodeString substring(const icu::UnicodeString& text, int32_t start, int32_t end) {
+    return icu::UnicodeString(text, start, end - start);
+}
+
 // The text without code points matching `drop` at either end.
 template <typename Predicate>
 icu::UnicodeString trimmedWhere(const icu::UnicodeString& text, Predicate drop) {
@@ -35,7 +41,7 @@ icu::UnicodeString trimmedWhere(const icu::UnicodeString& text, Predicate drop) 
         if (!drop(text.char32At(previous))) break;
         end = previous;
     }
-    return text.tempSubStringBetween(start, end);
+    return substring(text, start, end);
 }
 
 // Without white space and line breaks at either end.

@@ -1,10 +1,10 @@
-#include "talvero/KeyCombo.h"
-
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
+#include <nlohmann/json.hpp>
 #include <set>
 #include <unordered_set>
+
+#include "talvero/KeyCombo.h"
 
 namespace {
 
@@ -34,8 +34,7 @@ TEST(KeyComboTest, BuiltInDefaults) {
     EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::dictation), (KeyCombo{63, 0x800000, "Fn", true, true}));
     EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::cancel), (KeyCombo{53, 0, "Esc", false, false}));
     EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::cleanupSelection), (KeyCombo{8, 0xA00, "⌥ ⇧ C", false, false}));
-    EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::dictateFormat),
-              (KeyCombo{49, 0xA00, "⌥ ⇧ Space", false, false}));
+    EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::dictateFormat), (KeyCombo{49, 0xA00, "⌥ ⇧ Space", false, false}));
     EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::dictation).modifiersWithoutFunction(), 0U);
 }
 
@@ -62,8 +61,9 @@ TEST(KeyComboTest, JsonDecodingNeedsEveryKeyWithItsType) {
         EXPECT_THROW(missing.get<KeyCombo>(), talvero::DecodingError) << key;
     }
     const std::vector<std::pair<const char*, nlohmann::json>> wrongTypes{
-        {"keyCode", -1},           {"keyCode", 4294967296ULL}, {"keyCode", 1.5},   {"keyCode", "49"},
-        {"carbonModifiers", true}, {"display", 3},             {"usesFunction", 1}, {"modifierOnly", "false"}};
+        {"keyCode", -1},     {"keyCode", 4294967296ULL}, {"keyCode", 1.5},
+        {"keyCode", "49"},   {"carbonModifiers", true},  {"display", 3},
+        {"usesFunction", 1}, {"modifierOnly", "false"}};
     for (const auto& [key, value] : wrongTypes) {
         auto wrong = complete;
         wrong[key] = value;

@@ -1,12 +1,11 @@
-#include "talvero/LoginItem.h"
-
 #include <TestSupport.h>
-#include <ombrisonic/foundation/Environment.h>
-
 #include <gtest/gtest.h>
+#include <ombrisonic/foundation/Environment.h>
 
 #include <fstream>
 #include <sstream>
+
+#include "talvero/LoginItem.h"
 
 namespace {
 
@@ -60,7 +59,9 @@ TEST(LoginItemTest, EnabledMeansAReadableEntryNotHidden) {
         {"Exec=x\n", false},
         {"[Other]\nExec=x\n", false},
         {"[Desktop Entry]\nthis is not a key\n", false},
-        {"\x7f" "ELF binary", false},
+        {"\x7f"
+         "ELF binary",
+         false},
     };
     for (const auto& [text, expected] : table) {
         writeFile(file, text);

@@ -7,9 +7,6 @@
 // row. Each property is an Observable that tells its observers when it
 // changes, so views showing a record refresh. Not thread-safe: main thread only.
 
-#include "talvero/TranscriptSource.h"
-#include "talvero/Uuid.h"
-
 #include <platform/observe/Observable.h>
 
 #include <chrono>
@@ -17,6 +14,9 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "talvero/TranscriptSource.h"
+#include "talvero/Uuid.h"
 
 namespace talvero {
 
@@ -54,10 +54,10 @@ public:
     platform::Observable<std::string> rawText;  // as recognised, before cleanup (UTF-8)
     platform::Observable<std::string> text;     // the final text; user edits change it
     platform::Observable<Clock::time_point> createdAt;
-    platform::Observable<double> duration;      // seconds of audio
-    platform::Observable<std::string> language; // recognition language code; "auto" = detected
+    platform::Observable<double> duration;       // seconds of audio
+    platform::Observable<std::string> language;  // recognition language code; "auto" = detected
     platform::Observable<std::string> modelID;
-    platform::Observable<std::string> sourceRaw;  // raw value of the TranscriptSource
+    platform::Observable<std::string> sourceRaw;               // raw value of the TranscriptSource
     platform::Observable<std::optional<std::string>> appName;  // the target application, when known
     platform::Observable<bool> isFavorite;
     platform::Observable<std::optional<std::string>> notes;

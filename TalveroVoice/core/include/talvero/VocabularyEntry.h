@@ -5,14 +5,15 @@
 // An object with identity equality (the same object, never equal values), one
 // Observable per property. Not thread-safe: main thread only.
 
-#include "talvero/Uuid.h"
-
 #include <platform/observe/Observable.h>
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
+
+#include "talvero/TextCleanup.h"
+#include "talvero/Uuid.h"
 
 namespace talvero {
 
@@ -45,6 +46,8 @@ public:
 
     // The replacement, trimmed of white space and line breaks, is not empty.
     bool hasReplacement() const;
+    // What the cleanup reads: term, replacement and isEnabled.
+    VocabularyRule rule() const { return VocabularyRule{term, replacement, isEnabled}; }
     Values values() const;
 
     friend bool operator==(const VocabularyEntry& a, const VocabularyEntry& b) { return &a == &b; }

@@ -1,0 +1,219 @@
+#include "talvero/NumberWords.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "CleanupSteps.h"
+#include "TextPatterns.h"
+#include "UnicodeText.h"
+
+namespace talvero {
+namespace {
+
+struct NumberWord {
+    const char16_t* word;
+    std::int64_t value;
+};
+
+constexpr std::array<NumberWord, 20> kEnglishUnits{{
+    {u"zero", 0},     {u"one", 1},      {u"two", 2},        {u"three", 3},     {u"four", 4},
+    {u"five", 5},     {u"six", 6},      {u"seven", 7},      {u"eight", 8},     {u"nine", 9},
+    {u"ten", 10},     {u"eleven", 11},  {u"twelve", 12},    {u"thirteen", 13}, {u"fourteen", 14},
+    {u"fifteen", 15}, {u"sixteen", 16}, {u"seventeen", 17}, {u"eighteen", 18}, {u"nineteen", 19},
+}};
+constexpr std::array<NumberWord, 8> kEnglishTens{{
+    {u"twenty", 20},
+    {u"thirty", 30},
+    {u"forty", 40},
+    {u"fifty", 50},
+    {u"sixty", 60},
+    {u"seventy", 70},
+    {u"eighty", 80},
+    {u"ninety", 90},
+}};
+constexpr std::array<NumberWord, 3> kEnglishScales{{{u"hundred", 100}, {u"thousand", 1000}, {u"million", 1000000}}};
+constexpr std::array<NumberWord, 29> kGermanWords{{
+    {u"null", 0},      {u"eins", 1},      {u"ein", 1},       {u"zwei", 2},      {u"drei", 3},      {u"vier", 4},
+    {u"fünf", 5},      {u"sechs", 6},     {u"sieben", 7},    {u"acht", 8},      {u"neun", 9},      {u"zehn", 10},
+    {u"elf", 11},      {u"zwölf", 12},    {u"dreizehn", 13}, {u"vierzehn", 14}, {u"fünfzehn", 15}, {u"sechzehn", 16},
+    {u"siebzehn", 17}, {u"achtzehn", 18}, {u"neunzehn", 19}, {u"zwanzig", 20},  {u"dreißig", 30},  {u"vierzig", 40},
+    {u"fünfzig", 50},  {u"sechzig", 60},  {u"siebzig", 70},  {u"achtzig", 80},  {u"neunzig", 90},
+}};
+constexpr std::int64_t kNumberLimit = 1000000000;
+
+template <std::size_t N>
+std::optional<std::int64_t> lookUp(const std::array<NumberWord, N>& table, const icu::UnicodeString& word) {
+    for (const auto& entry : table) {
+        if (word == icu::UnicodeString(entry.word)) return entry.value;
+    }
+    return std::nullopt;
+}
+
+template <std::size_t N>
+icu::UnicodeString alternatives(const std::array<NumberWord, N>& table) {
+    icu::UnicodeString joined;
+    for (const auto& entry : table) {
+        if (!joined.isEmpty()) joined.append(u'|');
+        joined.append(entry.word);
+    }
+    return joined;
+}
+
+std::unique_ptr<icu::RegexPattern> buildNumberRunPattern() {
+    const icu::UnicodeString english =
+        alternatives(kEnglishUnits) + u"|" + alternatives(kEnglishTens) + u"|" + alternatives(kEnglishScales);
+    std::vector<icu::UnicodeString> germanWords;
+    for (const auto& entry : kGermanWords) germanWords.emplace_back(entry.word);
+    std::stable_sort(germanWords.begin(), germanWords.end(),
+                     [](const auto& a, const auto& b) { return a.length() > b.length(); });
+    icu::UnicodeString german;
+    for (const auto& word : germanWords) {
+        if (!german.isEmpty()) german.append(u'|');
+        german.append(word);
+    }
+    const icu::UnicodeString compound = u"[\\p{L}]*(?:und|hundert|tausend)[\\p{L}]*";
+    const icu::UnicodeString word = english + u"|" + german + u"|" + compound + u"|and|und";
+    return detail::compilePattern(u"\\b(?:" + word + u")(?:[\\s-]+(?:" + word + u"))*\\b", true);
+}
+
+const icu::RegexPattern* numberRunPattern() {
+    static const std::unique_ptr<icu::RegexPattern> pattern = buildNumberRunPattern();
+    return pattern.get();
+}
+
+std::optional<std::int64_t> germanNumberWord(const icu::UnicodeString& word) {
+    if (auto value = lookUp(kGermanWords, word)) return value;
+    for (const auto& [suffix, scale] : {std::pair<const char16_t*, std::int64_t>{u"hundert", 100},
+                                        std::pair<const char16_t*, std::int64_t>{u"tausend", 1000}}) {
+        const icu::UnicodeString ending(suffix);
+        if (word.endsWith(ending)) {
+            const icu::UnicodeString prefix = detail::substring(word, 0, word.length() - ending.length());
+            return lookUp(kGermanWords, prefix).value_or(1) * scale;
+        }
+    }
+    const int32_t joiner = word.indexOf(u"und");
+    if (joiner >= 0) {
+        const auto left = lookUp(kGermanWords, detail::substring(word, 0, joiner));
+        const auto right = lookUp(kGermanWords, detail::substring(word, joiner + 3, word.length()));
+        if (left && right && *right >= 20) return *left + *right;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::int64_t> numberPhrase(const icu::UnicodeString& phrase) {
+    icu::UnicodeString lower = detail::lowercased(phrase);
+    lower.findAndReplace(u"-", u" ");
+    std::vector<icu::UnicodeString> words;
+    int32_t start = 0;
+    while (start <= lower.length()) {
+        int32_t end = start;
+        while (end < lower.length() && lower.charAt(end) != u' ' && lower.charAt(end) != u'\t') ++end;
+        icu::UnicodeString piece = detail::substring(lower, start, end);
+        if (!piece.isEmpty() && piece != u"and" && piece != u"und") words.push_back(std::move(piece));
+        start = end + 1;
+    }
+    if (words.empty() || words.size() > 8) return std::nullopt;
+    if (words.size() == 1) {
+        const auto& only = words.front();
+        if (only == u"one" || only == u"ein" || only == u"eins") return std::nullopt;
+        if (auto value = germanNumberWord(only)) return value;
+    }
+    std::int64_t total = 0;
+    std::int64_t current = 0;
+    for (const auto& word : words) {
+        if (auto value = lookUp(kEnglishUnits, word)) {
+            current += *value;
+        } else if (auto ten = lookUp(kEnglishTens, word)) {
+            current += *ten;
+        } else if (auto scale = lookUp(kEnglishScales, word)) {
+            const std::int64_t multiplier = current < 2 ? 1 : current;
+            if (*scale == 100) {
+                current = multiplier * 100;
+            } else {
+                total += multiplier * *scale;
+                current = 0;
+            }
+        } else if (auto german = lookUp(kGermanWords, word)) {
+            current += *german;
+        } else {
+            return std::nullopt;
+        }
+    }
+    const std::int64_t value = total + current;
+    if (value >= kNumberLimit) return std::nullopt;
+    return value;
+}
+
+bool isJoiner(const icu::UnicodeString& word) {
+    const icu::UnicodeString lower = detail::lowercased(word);
+    return lower == u"and" || lower == u"und";
+}
+
+// A run without the joiners at its ends: those belong to the surrounding text
+// ("cats and three dogs" keeps its "and"). Empty when only joiners remain.
+detail::MatchSpan withoutEndJoiners(const icu::UnicodeString& text, detail::MatchSpan run) {
+    std::vector<detail::MatchSpan> words;
+    int32_t index = run.start;
+    while (index < run.end) {
+        const auto isSeparator = [&](int32_t at) {
+            return text.charAt(at) == u'-' || detail::isWhiteSpace(text.char32At(at));
+        };
+        while (index < run.end && isSeparator(index)) index = text.moveIndex32(index, 1);
+        const int32_t start = index;
+        while (index < run.end && !isSeparator(index)) index = text.moveIndex32(index, 1);
+        if (index > start) words.push_back(detail::MatchSpan{start, index});
+    }
+    auto first = words.begin();
+    auto last = words.end();
+    while (first != last && isJoiner(detail::substring(text, first->start, first->end))) ++first;
+    while (last != first && isJoiner(detail::substring(text, (last - 1)->start, (last - 1)->end))) --last;
+    if (first == last) return detail::MatchSpan{run.start, run.start};
+    return detail::MatchSpan{first->start, (last - 1)->end};
+}
+
+}  // namespace
+
+icu::UnicodeString detail::convertNumberWords(const icu::UnicodeString& text) {
+    const auto runs = findAll(numberRunPattern(), text);
+    if (!runs || runs->empty()) return text;
+    icu::UnicodeString result = text;
+    // Last to first, so earlier offsets stay valid.
+    for (auto found = runs->rbegin(); found != runs->rend(); ++found) {
+        const MatchSpan run = withoutEndJoiners(text, *found);
+        if (run.start == run.end) continue;
+        const auto value = numberPhrase(substring(text, run.start, run.end));
+        if (!value) continue;
+        result.replaceBetween(run.start, run.end,
+                              icu::UnicodeString(std::to_string(*value).c_str(), -1, icu::UnicodeString::kInvariant));
+    }
+    return result;
+}
+
+std::string convertNumberWords(std::string_view text) {
+    try {
+        return detail::toUtf8(detail::convertNumberWords(detail::toUnicode(text)));
+    } catch (...) {
+        return std::string(text);
+    }
+}
+
+std::optional<std::int64_t> parseNumberPhrase(std::string_view phrase) {
+    try {
+        return numberPhrase(detail::toUnicode(phrase));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::int64_t> parseGermanNumberWord(std::string_view word) {
+    try {
+        return germanNumberWord(detail::lowercased(detail::toUnicode(word)));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace talvero

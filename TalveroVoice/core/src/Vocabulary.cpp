@@ -1,0 +1,59 @@
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "CleanupSteps.h"
+#include "TextPatterns.h"
+#include "UnicodeText.h"
+
+namespace talvero::detail {
+namespace {
+
+// Term patterns are compiled on first use and kept, so a vocabulary costs its
+// compilation once per process rather than once per transcript. Bounded: a
+// full cache starts over.
+class TermPatternCache {
+public:
+    std::shared_ptr<const icu::RegexPattern> patternFor(const icu::UnicodeString& term) {
+        const std::u16string key(term.getBuffer(), static_cast<std::size_t>(term.length()));
+        {
+            std::lock_guard lock(mutex_);
+            if (auto found = patterns_.find(key); found != patterns_.end()) return found->second;
+        }
+        std::shared_ptr<const icu::RegexPattern> compiled =
+            compilePattern(u"\\b" + literalPattern(term) + u"\\b", /*caseInsensitive=*/true);
+        std::lock_guard lock(mutex_);
+        if (patterns_.size() >= kCapacity) patterns_.clear();
+        patterns_.emplace(key, compiled);
+        return compiled;
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 4096;
+    std::mutex mutex_;
+    std::unordered_map<std::u16string, std::shared_ptr<const icu::RegexPattern>> patterns_;
+};
+
+TermPatternCache& termPatternCache() {
+    static TermPatternCache cache;
+    return cache;
+}
+
+}  // namespace
+
+icu::UnicodeString applyVocabulary(const icu::UnicodeString& text, std::span<const VocabularyRule> vocabulary) {
+    icu::UnicodeString result = text;
+    for (const auto& rule : vocabulary) {
+        if (!rule.isEnabled) continue;
+        const icu::UnicodeString term = trimmed(toUnicode(rule.term));
+        if (term.isEmpty()) continue;
+        icu::UnicodeString replacement = trimmed(toUnicode(rule.replacement));
+        if (replacement.isEmpty()) replacement = term;
+        const auto pattern = termPatternCache().patternFor(term);
+        result = replacedOrSame(pattern.get(), result, literalTemplate(replacement));
+    }
+    return result;
+}
+
+}  // namespace talvero::detail
