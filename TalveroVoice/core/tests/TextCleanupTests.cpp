@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <vector>
 
 #include "talvero/TextCleanup.h"
+#include "talvero/TranscriptInterpretation.h"
 #include "talvero/VocabularyEntry.h"
 
 namespace {
@@ -213,6 +215,25 @@ TEST(TextCleanupTest, LargeDocumentIsCleanedWhole) {
     EXPECT_EQ(cleaned.find("um "), std::string::npos);
     EXPECT_EQ(cleaned.find(" is is "), std::string::npos);
     EXPECT_NE(cleaned.rfind("This is line number 21. \nThis is line number 21."), std::string::npos);
+}
+
+TEST(TextCleanupTest, SharedPatternsServeSeveralThreads) {
+    const std::string text = "um hey hey there comma twenty one apples period new paragraph next. one. two. three.";
+    const std::vector<VocabularyRule> vocabulary{{"apples", "pears", true}, {"next", "Next", true}};
+    const std::string cleanedAlone = clean(text, CleanupMode::advanced, {}, vocabulary, true);
+    const auto interpretedAlone = talvero::interpretTranscript(text, true, false);
+    std::vector<int> mismatches(4, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                if (clean(text, CleanupMode::advanced, {}, vocabulary, true) != cleanedAlone) ++mismatches[t];
+                if (!(talvero::interpretTranscript(text, true, false) == interpretedAlone)) ++mismatches[t];
+            }
+        });
+    }
+    for (auto& worker : workers) worker.join();
+    EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 }  // namespace
