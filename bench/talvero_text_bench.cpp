@@ -5,10 +5,10 @@
 // compiling the fixed patterns and the 50 term patterns) is timed apart, on
 // the first calls, before the benchmarks run.
 
-#include <benchmark/benchmark.h>
-
 #include "talvero/TextCleanup.h"
 #include "talvero/TranscriptInterpretation.h"
+
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "talvero/CapsulePosition.h"
 
-#include <algorithm>
-
 #include "RawValues.h"
+
+#include <algorithm>
 
 namespace talvero {
 namespace {

@@ -1,10 +1,10 @@
-#include <array>
-#include <memory>
-#include <vector>
-
 #include "CleanupSteps.h"
 #include "TextPatterns.h"
 #include "UnicodeText.h"
+
+#include <array>
+#include <memory>
+#include <vector>
 
 namespace talvero::detail {
 namespace {

@@ -3,11 +3,11 @@
 // once. Same contracts as the public functions of TextCleanup.h and
 // NumberWords.h; pure and thread-safe.
 
+#include "talvero/TextCleanup.h"
+
 #include <unicode/unistr.h>
 
 #include <span>
-
-#include "talvero/TextCleanup.h"
 
 namespace talvero::detail {
 

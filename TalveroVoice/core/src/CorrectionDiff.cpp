@@ -1,11 +1,11 @@
-#include <ombrisonic/foundation/StringUtils.h>
-
-#include <memory>
-#include <set>
+#include "ombrisonic/foundation/StringUtils.h"
+#include "talvero/LearnedCorrection.h"
 
 #include "TextPatterns.h"
 #include "UnicodeText.h"
-#include "talvero/LearnedCorrection.h"
+
+#include <memory>
+#include <set>
 
 namespace talvero {
 namespace {

@@ -1,7 +1,8 @@
 #include "talvero/CustomCleanupRules.h"
 
-#include <array>
 #include <nlohmann/json.hpp>
+
+#include <array>
 #include <string>
 #include <utility>
 

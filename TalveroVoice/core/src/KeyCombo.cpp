@@ -1,11 +1,12 @@
 #include "talvero/KeyCombo.h"
 
+#include "UnicodeText.h"
+
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <utility>
-
-#include "UnicodeText.h"
 
 namespace talvero {
 namespace {

@@ -1,14 +1,14 @@
 #include "talvero/LoginItem.h"
 
-#include <ombrisonic/download/StreamingDownload.h>
-#include <ombrisonic/foundation/Folders.h>
+#include "ombrisonic/download/StreamingDownload.h"
+#include "ombrisonic/foundation/Folders.h"
+#include "talvero/ApplicationIdentity.h"
+
+#include "UnicodeText.h"
 
 #include <fstream>
 #include <sstream>
 #include <system_error>
-
-#include "UnicodeText.h"
-#include "talvero/ApplicationIdentity.h"
 
 namespace fs = std::filesystem;
 

@@ -1,14 +1,14 @@
 #include "talvero/NumberWords.h"
 
+#include "CleanupSteps.h"
+#include "TextPatterns.h"
+#include "UnicodeText.h"
+
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include "CleanupSteps.h"
-#include "TextPatterns.h"
-#include "UnicodeText.h"
 
 namespace talvero {
 namespace {

@@ -2,13 +2,14 @@
 // Lookup of an enumeration's rows (case, raw value, texts) shared by the value
 // types: one table per enumeration, in the order of its case list.
 
-#include <array>
+#include "talvero/DecodingError.h"
+
 #include <nlohmann/json.hpp>
+
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "talvero/DecodingError.h"
 
 namespace talvero::detail {
 

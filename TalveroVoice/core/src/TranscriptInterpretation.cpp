@@ -1,12 +1,12 @@
 #include "talvero/TranscriptInterpretation.h"
 
+#include "TextPatterns.h"
+#include "UnicodeText.h"
+
 #include <array>
 #include <memory>
 #include <utility>
 #include <vector>
-
-#include "TextPatterns.h"
-#include "UnicodeText.h"
 
 namespace talvero {
 namespace {

@@ -1,8 +1,8 @@
 #include "talvero/TranscriptRecord.h"
 
-#include <utility>
-
 #include "UnicodeText.h"
+
+#include <utility>
 
 namespace talvero {
 

@@ -1,8 +1,8 @@
 #include "talvero/Uuid.h"
 
-#include <uuid/uuid.h>
-
 #include <cctype>
+
+#include <uuid/uuid.h>
 
 namespace talvero {
 

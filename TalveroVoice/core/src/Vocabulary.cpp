@@ -1,11 +1,11 @@
+#include "CleanupSteps.h"
+#include "TextPatterns.h"
+#include "UnicodeText.h"
+
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
-
-#include "CleanupSteps.h"
-#include "TextPatterns.h"
-#include "UnicodeText.h"
 
 namespace talvero::detail {
 namespace {

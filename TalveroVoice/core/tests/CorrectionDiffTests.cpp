@@ -1,8 +1,8 @@
+#include "talvero/LearnedCorrection.h"
+
 #include <gtest/gtest.h>
 
 #include <unordered_set>
-
-#include "talvero/LearnedCorrection.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
+#include "talvero/TranscriptInterpretation.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "talvero/TranscriptInterpretation.h"
 
 namespace talvero {
 void PrintTo(const InterpretationResult& result, std::ostream* out) {

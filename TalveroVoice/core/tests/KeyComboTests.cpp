@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include "talvero/KeyCombo.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
 #include <set>
 #include <unordered_set>
-
-#include "talvero/KeyCombo.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
-#include <TestSupport.h>
+#include "ombrisonic/foundation/Environment.h"
+#include "talvero/LoginItem.h"
+
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
-#include <ombrisonic/foundation/Environment.h>
 
 #include <fstream>
 #include <sstream>
-
-#include "talvero/LoginItem.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
+#include "talvero/NumberWords.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "talvero/NumberWords.h"
 
 namespace {
 

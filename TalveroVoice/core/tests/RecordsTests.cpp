@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-#include <unordered_set>
-#include <vector>
-
 #include "talvero/TranscriptRecord.h"
 #include "talvero/VocabularyEntry.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unordered_set>
+#include <vector>
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-#include <thread>
-#include <vector>
-
 #include "talvero/TextCleanup.h"
 #include "talvero/TranscriptInterpretation.h"
 #include "talvero/VocabularyEntry.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <thread>
+#include <vector>
 
 namespace {
 

@@ -1,8 +1,8 @@
+#include "TextPatterns.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "TextPatterns.h"
 
 namespace {
 

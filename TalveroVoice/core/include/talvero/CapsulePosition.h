@@ -5,14 +5,15 @@
 // The enumeration functions are pure and thread-safe; panelOrigin reads the
 // screens through the given ScreenLayout and runs on the main thread.
 
+#include "talvero/DecodingError.h"
+
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include "talvero/DecodingError.h"
 
 namespace talvero {
 

@@ -3,13 +3,14 @@
 // stored name that is no raw value means verbatim.
 // A plain value; every function is pure and thread-safe.
 
+#include "talvero/DecodingError.h"
+
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string_view>
-
-#include "talvero/DecodingError.h"
 
 namespace talvero {
 

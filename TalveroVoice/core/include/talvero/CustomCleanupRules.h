@@ -3,10 +3,11 @@
 // Stored under "customRules" as a JSON object of the five field names.
 // A plain value; thread-safe as any const value.
 
-#include <nlohmann/json_fwd.hpp>
-#include <string_view>
-
 #include "talvero/DecodingError.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string_view>
 
 namespace talvero {
 

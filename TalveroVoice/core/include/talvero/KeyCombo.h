@@ -7,16 +7,17 @@
 // A plain value; every function is pure and thread-safe, apart from
 // isHeldDown, which reads the keyboard through the given KeyboardState.
 
+#include "talvero/DecodingError.h"
+#include "talvero/ShortcutAction.h"
+
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "talvero/DecodingError.h"
-#include "talvero/ShortcutAction.h"
 
 namespace talvero {
 

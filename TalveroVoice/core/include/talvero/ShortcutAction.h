@@ -2,13 +2,14 @@
 // What a global shortcut triggers. Stored and encoded as its raw value.
 // A plain value; every function is pure and thread-safe.
 
+#include "talvero/DecodingError.h"
+
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <cstdint>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string_view>
-
-#include "talvero/DecodingError.h"
 
 namespace talvero {
 

@@ -5,22 +5,15 @@
 // a rule that fails (its pattern reaches the matcher's time limit on a huge or
 // hostile text, or memory runs out) returns its input unchanged.
 
+#include "talvero/CleanupMode.h"
+#include "talvero/CustomCleanupRules.h"
+#include "talvero/VocabularyRule.h"
+
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "talvero/CleanupMode.h"
-#include "talvero/CustomCleanupRules.h"
-
 namespace talvero {
-
-// What the cleanup reads of one VocabularyEntry (VocabularyEntry::rule()).
-// A plain value, so a snapshot of the vocabulary can travel to a worker thread.
-struct VocabularyRule {
-    std::string term;         // the word or phrase to look for
-    std::string replacement;  // what replaces it; blank restores the term's own form
-    bool isEnabled = true;
-};
 
 // Trim; verbatim then applies the vocabulary only; the other modes run, in
 // this order, remove fillers, collapse repeated words, collapse white space,

@@ -5,11 +5,11 @@
 // punctuation (English and German) turned into marks.
 // Pure, thread-safe and never throws.
 
+#include "talvero/VoiceCommandAction.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "talvero/VoiceCommandAction.h"
 
 namespace talvero {
 

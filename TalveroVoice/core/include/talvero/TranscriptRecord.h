@@ -7,16 +7,15 @@
 // row. Each property is an Observable that tells its observers when it
 // changes, so views showing a record refresh. Not thread-safe: main thread only.
 
-#include <platform/observe/Observable.h>
+#include "platform/observe/Observable.h"
+#include "talvero/TranscriptSource.h"
+#include "talvero/Uuid.h"
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
-
-#include "talvero/TranscriptSource.h"
-#include "talvero/Uuid.h"
 
 namespace talvero {
 

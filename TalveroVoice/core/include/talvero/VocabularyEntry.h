@@ -5,15 +5,14 @@
 // An object with identity equality (the same object, never equal values), one
 // Observable per property. Not thread-safe: main thread only.
 
-#include <platform/observe/Observable.h>
+#include "platform/observe/Observable.h"
+#include "talvero/Uuid.h"
+#include "talvero/VocabularyRule.h"
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
-
-#include "talvero/TextCleanup.h"
-#include "talvero/Uuid.h"
 
 namespace talvero {
 
