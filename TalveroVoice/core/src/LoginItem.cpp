@@ -56,12 +56,19 @@ bool isLiveDesktopEntry(const std::string& text) {
     return sawEntryGroup && !hidden;
 }
 
+fs::path applicationAutostartFile() {
+    try {
+        return autostartDirectory() / (std::string(kApplicationID) + ".desktop");
+    } catch (const std::runtime_error& error) {
+        throw LoginItemError(std::string("Cannot find the autostart folder: ") + error.what());
+    }
+}
+
 }  // namespace
 
 fs::path autostartDirectory() { return ombrisonic::configDirectory() / "autostart"; }
 
-AutostartEntry::AutostartEntry()
-    : AutostartEntry(autostartDirectory() / (std::string(kApplicationID) + ".desktop"), runningExecutable()) {}
+AutostartEntry::AutostartEntry() : AutostartEntry(applicationAutostartFile(), runningExecutable()) {}
 
 AutostartEntry::AutostartEntry(fs::path file, fs::path executable)
     : file_(std::move(file)), executable_(std::move(executable)) {}

@@ -34,7 +34,8 @@ std::filesystem::path autostartDirectory();
 // our own executable as Exec; unregistering removes it.
 class AutostartEntry final : public LoginItemService {
 public:
-    // The application's entry in autostartDirectory(), launching the running executable.
+    // The application's entry in autostartDirectory(), launching the running
+    // executable. Throws LoginItemError when there is no home folder to put it in.
     AutostartEntry();
     AutostartEntry(std::filesystem::path file, std::filesystem::path executable);
 
