@@ -105,6 +105,8 @@ constexpr std::array<std::pair<const char16_t*, const char16_t*>, 49> kSpokenPun
 struct InterpretationPatterns {
     std::array<std::unique_ptr<icu::RegexPattern>, 2> wakePhrases;
     std::vector<std::unique_ptr<icu::RegexPattern>> punctuation;  // parallel to kSpokenPunctuation
+    // The folded words each rule cannot match without (up to its first group).
+    std::vector<icu::UnicodeString> punctuationLiterals;
     std::array<std::pair<std::unique_ptr<icu::RegexPattern>, const char16_t*>, 5> whitespace;
 
     InterpretationPatterns() {
@@ -113,6 +115,9 @@ struct InterpretationPatterns {
         // The spoken words go with the spaces around them, but not with line
         // breaks: those come from earlier rules ("period new paragraph").
         for (const auto& [words, replacement] : kSpokenPunctuation) {
+            icu::UnicodeString literal(words);
+            if (const int32_t group = literal.indexOf(u'('); group >= 0) literal.truncate(group);
+            punctuationLiterals.push_back(detail::folded(literal));
             punctuation.push_back(detail::compilePattern(
                 u"[\\t\\p{Zs}]*\\b" + icu::UnicodeString(words) + u"\\b[\\t\\p{Zs}]*", /*caseInsensitive=*/true));
         }
@@ -171,7 +176,12 @@ InterpretationResult interpreted(std::string_view transcript, bool commandsEnabl
         if (auto action = commandOf(text)) return InterpretationResult{"", action, std::string(label(*action))};
     }
     const auto& patterns = interpretationPatterns();
+    // Replacements insert marks and line breaks only, never letters or a lone
+    // space, so no rule creates words a later rule looks for: a rule whose
+    // words are not in the folded input cannot match and is skipped.
+    const icu::UnicodeString foldedText = detail::folded(text);
     for (std::size_t i = 0; i < kSpokenPunctuation.size(); ++i) {
+        if (foldedText.indexOf(patterns.punctuationLiterals[i]) < 0) continue;
         text = detail::replacedOrSame(patterns.punctuation[i].get(), text, kSpokenPunctuation[i].second);
     }
     return InterpretationResult{detail::toUtf8(normalizedWhitespace(text)), std::nullopt, std::nullopt};

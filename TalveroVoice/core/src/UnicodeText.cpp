@@ -57,6 +57,11 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
     return a == b || canonicallyEqual(toUnicode(a), toUnicode(b));
 }
 
+icu::UnicodeString folded(const icu::UnicodeString& text) {
+    icu::UnicodeString copy(text);
+    return copy.foldCase();
+}
+
 bool equalIgnoringCase(const icu::UnicodeString& a, const icu::UnicodeString& b) {
     icu::UnicodeString left = nfc(a);
     icu::UnicodeString right = nfc(b);

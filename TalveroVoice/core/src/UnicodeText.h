@@ -57,6 +57,10 @@ icu::UnicodeString nfc(const icu::UnicodeString& text);
 // Same NFC form.
 bool canonicallyEqual(std::string_view a, std::string_view b);
 bool canonicallyEqual(const icu::UnicodeString& a, const icu::UnicodeString& b);
+// Default full case folding: a case-insensitive match of a literal is a
+// substring of the folded text, so this serves as a cheap pre-check.
+icu::UnicodeString folded(const icu::UnicodeString& text);
+
 // Equal after NFC and default case folding.
 bool equalIgnoringCase(const icu::UnicodeString& a, const icu::UnicodeString& b);
 

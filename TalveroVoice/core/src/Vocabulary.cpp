@@ -44,14 +44,21 @@ TermPatternCache& termPatternCache() {
 
 icu::UnicodeString applyVocabulary(const icu::UnicodeString& text, std::span<const VocabularyRule> vocabulary) {
     icu::UnicodeString result = text;
+    // A term absent from the folded text cannot match; the folded text is
+    // renewed whenever a replacement changed the text.
+    icu::UnicodeString foldedResult = folded(result);
     for (const auto& rule : vocabulary) {
         if (!rule.isEnabled) continue;
         const icu::UnicodeString term = trimmed(toUnicode(rule.term));
-        if (term.isEmpty()) continue;
+        if (term.isEmpty() || foldedResult.indexOf(folded(term)) < 0) continue;
         icu::UnicodeString replacement = trimmed(toUnicode(rule.replacement));
         if (replacement.isEmpty()) replacement = term;
         const auto pattern = termPatternCache().patternFor(term);
-        result = replacedOrSame(pattern.get(), result, literalTemplate(replacement));
+        icu::UnicodeString replaced = replacedOrSame(pattern.get(), result, literalTemplate(replacement));
+        if (replaced != result) {
+            result = std::move(replaced);
+            foldedResult = folded(result);
+        }
     }
     return result;
 }

@@ -55,6 +55,8 @@ TEST(InterpretationTest, Golden) {
         {"a dictated break survives the next mark", "end period new paragraph next question mark new line ok", false,
          false, textResult("end.\n\nnext?\nok")},
         {"inside a word", "periodic table", false, false, textResult("periodic table")},
+        {"any case, and letters that fold to ASCII", "one COMMA two \u212Aomma three Exclamation Point", false, false,
+         textResult("one, two, three!")},
         {"Stop is no command", "Stop", true, false, textResult("Stop")},
         {"stopp is", "stopp", true, false, command(VoiceCommandAction::stopLive)},
         {"German command", "Alles auswählen!", true, false, command(VoiceCommandAction::selectAll)},

@@ -120,6 +120,8 @@ TEST(TextCleanupTest, VocabularyGolden) {
          "my iPhone and iPhone"},
         {"disabled entry does nothing", {{"cat", "dog", false}}, "cat", "cat"},
         {"later entries see earlier output", {{"a", "b", true}, {"b", "c", true}}, "a", "c"},
+        {"a replacement can make a later term", {{"x", "new term", true}, {"new term", "done", true}}, "x x", "done done"},
+        {"terms match in any case", {{"strasse", "Straße", true}}, "STRASSE strasse", "Straße Straße"},
         {"terms with pattern characters are literal",
          {{"c.t", "x", true}, {"(a", "y", true}},
          "cat c.t (a",
