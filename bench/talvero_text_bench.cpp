@@ -3,7 +3,8 @@
 // interpretation (wake phrase, commands, spoken punctuation), as microseconds
 // per call and transcripts per second on one core. The one-time work (ICU data,
 // compiling the fixed patterns and the 50 term patterns) is timed apart, on
-// the first calls, before the benchmarks run.
+// the first calls, before the benchmarks run. A 1 MB selection shows how the
+// cleanup grows with the text.
 
 #include "talvero/TextCleanup.h"
 #include "talvero/TranscriptInterpretation.h"
@@ -48,6 +49,21 @@ void BM_CleanTranscriptAdvanced(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CleanTranscriptAdvanced)->Unit(benchmark::kMicrosecond);
+
+// A selection handed to cleanup whole: the dictation repeated to about 1 MB.
+void BM_CleanTranscriptDocument(benchmark::State& state) {
+    std::string document;
+    while (document.size() < 1000000) document += kDictation + " ";
+    const auto vocabulary = fiftyRules();
+    for (auto _ : state) {
+        auto cleaned = talvero::cleanTranscript(document, talvero::CleanupMode::advanced, {}, vocabulary, true);
+        benchmark::DoNotOptimize(cleaned.data());
+    }
+    state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6 *
+                                                        static_cast<double>(document.size()),
+                                                    benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CleanTranscriptDocument)->Unit(benchmark::kMillisecond);
 
 void BM_InterpretTranscript(benchmark::State& state) {
     const std::string transcript = "hey talvero, " + kDictation;
