@@ -1,0 +1,106 @@
+#pragma once
+// Turns the user's shortcut configuration into system-wide key handling and
+// reports a press and a release per shortcut. Ordinary combinations are
+// registered with the desktop as hot keys; combinations with Fn (the Right
+// Ctrl key here) are watched through key monitoring, which needs the
+// permission to read and send keys. While a recording runs, Escape is an extra
+// hot key for cancel. For hot keys a 40 ms watcher also reports the release
+// once the combination is let go, whether or not a release event comes.
+//
+// Main thread only: the desktop backend delivers its events there.
+
+#include "talvero/KeyCombo.h"
+#include "talvero/ShortcutAction.h"
+#include "talvero/TimerScheduler.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace talvero {
+
+// The desktop's side: hot keys and key monitoring.
+class HotkeyBackend {
+public:
+    virtual ~HotkeyBackend() = default;
+    // True once the combination is registered for `id`; false when the
+    // desktop refuses it (another application holds it).
+    virtual bool registerHotKey(std::uint32_t id, const KeyCombo& combo) = 0;
+    virtual void unregisterHotKey(std::uint32_t id) = 0;
+    // Key monitoring for Fn combinations on or off.
+    virtual void setKeyMonitoring(bool enabled) = 0;
+    // Whether this process may read and send keys system-wide.
+    virtual bool isTrusted() = 0;
+};
+
+class HotkeyManager {
+public:
+    // Escape's hot key id while a recording runs.
+    static constexpr std::uint32_t escapeHotKeyID = 9001;
+
+    HotkeyManager(std::shared_ptr<HotkeyBackend> backend, std::shared_ptr<const KeyboardState> keyboard,
+                  std::shared_ptr<TimerScheduler> scheduler);
+    ~HotkeyManager();
+    HotkeyManager(const HotkeyManager&) = delete;
+    HotkeyManager& operator=(const HotkeyManager&) = delete;
+
+    std::function<void(ShortcutAction)> onPress;
+    std::function<void(ShortcutAction)> onRelease;
+    // The problem found for each action by the last registerAll.
+    std::map<ShortcutAction, std::string> lastErrors;
+    // While true every hot-key and monitor event is ignored (the shortcut recorder).
+    bool isCapturingShortcut = false;
+
+    // Replaces every registration; an action missing from the map gets its
+    // built-in default.
+    void registerAll(const std::map<ShortcutAction, KeyCombo>& combos);
+    // Escape (no modifiers) as cancel; true when registered (also when it was).
+    bool registerEscape();
+    void unregisterEscape();
+    void unregisterAll();
+
+    // ---- events from the backend ----------------------------------------
+    void handleHotKey(std::uint32_t id, bool pressed);
+    // Key monitoring: the Fn key went down or up.
+    void handleFunctionKeyState(bool down);
+    // Key monitoring: a key went down or up while Fn is held; `carbonModifiers`
+    // are the other modifiers held (kCarbon* bits).
+    void handleFunctionKeyEvent(std::uint32_t keyCode, std::uint32_t carbonModifiers, bool down, bool isRepeat);
+
+    // For tests and diagnostics.
+    const std::vector<ShortcutAction>& functionOnlyActions() const { return fnOnlyActions_; }
+    const std::map<ShortcutAction, KeyCombo>& functionKeyActions() const { return fnKeyActions_; }
+    std::map<std::uint32_t, ShortcutAction> registeredHotKeys() const { return actionsByID_; }
+
+private:
+    void registerHotKey(ShortcutAction action, const KeyCombo& combo);
+    void startReleaseWatcher(ShortcutAction action, const KeyCombo& combo);
+    void stopReleaseWatcher();
+    void releaseWatcherTick();
+    void reportRelease(ShortcutAction action);
+
+    std::shared_ptr<HotkeyBackend> backend_;
+    std::shared_ptr<const KeyboardState> keyboard_;
+    std::shared_ptr<TimerScheduler> scheduler_;
+
+    std::vector<std::uint32_t> hotKeyIDs_;
+    std::map<std::uint32_t, ShortcutAction> actionsByID_;
+    std::map<std::uint32_t, KeyCombo> combosByID_;
+    std::uint32_t nextID_ = 1;
+    bool monitoring_ = false;
+    std::vector<ShortcutAction> fnOnlyActions_;
+    std::map<ShortcutAction, KeyCombo> fnKeyActions_;
+    bool fnIsDown_ = false;
+    std::set<ShortcutAction> actionsDown_;
+    std::optional<TimerScheduler::TimerID> releaseTimer_;
+    std::optional<ShortcutAction> releaseAction_;
+    std::optional<KeyCombo> releaseCombo_;
+    bool escapeRegistered_ = false;
+};
+
+}  // namespace talvero

@@ -1,0 +1,205 @@
+#include "talvero/HotkeyManager.h"
+
+#include <algorithm>
+
+namespace talvero {
+
+namespace {
+
+constexpr std::uint32_t escapeKeyCode = 53;
+constexpr std::uint32_t spaceKeyCode = 49;
+constexpr auto releaseWatchInterval = std::chrono::milliseconds(40);
+// Carbon modifier bits the Fn monitors compare.
+constexpr std::uint32_t monitoredModifierMask = kCarbonCommand | kCarbonShift | kCarbonOption | kCarbonControl;
+
+// Dictation's hot key when its Fn shortcut cannot be watched: Alt-Space.
+KeyCombo optionSpaceFallback() { return KeyCombo{spaceKeyCode, kCarbonOption, "⌥ Space", false, false}; }
+
+}  // namespace
+
+HotkeyManager::HotkeyManager(std::shared_ptr<HotkeyBackend> backend, std::shared_ptr<const KeyboardState> keyboard,
+                             std::shared_ptr<TimerScheduler> scheduler)
+    : backend_(std::move(backend)), keyboard_(std::move(keyboard)), scheduler_(std::move(scheduler)) {}
+
+HotkeyManager::~HotkeyManager() { unregisterAll(); }
+
+void HotkeyManager::registerAll(const std::map<ShortcutAction, KeyCombo>& combos) {
+    unregisterAll();
+    lastErrors.clear();
+    std::vector<std::pair<KeyCombo, ShortcutAction>> seen;
+    const auto holder = [&seen](const KeyCombo& combo) -> std::optional<ShortcutAction> {
+        for (const auto& [taken, action] : seen) {
+            if (taken == combo) return action;
+        }
+        return std::nullopt;
+    };
+    for (const ShortcutAction action : allShortcutActions()) {
+        const auto given = combos.find(action);
+        const KeyCombo combo = given != combos.end() ? given->second : KeyCombo::defaultCombo(action);
+        if (const auto earlier = holder(combo)) {
+            lastErrors[action] = "Already assigned to " + std::string(title(*earlier)) + ".";
+            continue;
+        }
+        seen.emplace_back(combo, action);
+        if (combo.usesFunction || combo.modifierOnly) {
+            if (backend_->isTrusted()) {
+                if (combo.usesFunction && combo.modifierOnly) {
+                    fnOnlyActions_.push_back(action);
+                } else {
+                    fnKeyActions_[action] = combo;
+                }
+            } else {
+                lastErrors[action] = "This shortcut needs Accessibility permission.";
+                const KeyCombo fallback = optionSpaceFallback();
+                if (action == ShortcutAction::dictation && !holder(fallback)) {
+                    registerHotKey(action, fallback);
+                    seen.emplace_back(fallback, action);
+                }
+            }
+            continue;
+        }
+        registerHotKey(action, combo);
+    }
+    if (!fnOnlyActions_.empty() || !fnKeyActions_.empty()) {
+        backend_->setKeyMonitoring(true);
+        monitoring_ = true;
+    }
+}
+
+void HotkeyManager::registerHotKey(ShortcutAction action, const KeyCombo& combo) {
+    if (action == ShortcutAction::cancel && combo.keyCode == escapeKeyCode && combo.carbonModifiers == 0) {
+        return;  // Escape is registered only while recording
+    }
+    if (combo.modifiersWithoutFunction() == 0 && !isFunctionKeyCode(combo.keyCode)) {
+        lastErrors[action] = "Add a modifier or use an F-key.";
+        return;
+    }
+    if (combo.carbonModifiers == kCarbonControl && combo.keyCode == spaceKeyCode) {
+        lastErrors[action] = "⌃Space is reserved for input sources.";
+        return;
+    }
+    if (combo.carbonModifiers == kCarbonCommand && combo.keyCode == spaceKeyCode) {
+        lastErrors[action] = "⌘Space is reserved by the desktop.";
+        return;
+    }
+    const std::uint32_t id = nextID_++;  // a refused attempt still uses up its id
+    if (!backend_->registerHotKey(id, combo)) {
+        lastErrors[action] = "That combination is already used by another app.";
+        return;
+    }
+    hotKeyIDs_.push_back(id);
+    actionsByID_[id] = action;
+    combosByID_[id] = combo;
+}
+
+bool HotkeyManager::registerEscape() {
+    if (escapeRegistered_) return true;
+    if (!backend_->registerHotKey(escapeHotKeyID, KeyCombo{escapeKeyCode, 0, "Esc", false, false})) return false;
+    escapeRegistered_ = true;
+    actionsByID_[escapeHotKeyID] = ShortcutAction::cancel;
+    return true;
+}
+
+void HotkeyManager::unregisterEscape() {
+    if (escapeRegistered_) {
+        backend_->unregisterHotKey(escapeHotKeyID);
+        escapeRegistered_ = false;
+    }
+    actionsByID_.erase(escapeHotKeyID);
+    actionsDown_.erase(ShortcutAction::cancel);
+    if (releaseAction_ == ShortcutAction::cancel) stopReleaseWatcher();
+}
+
+void HotkeyManager::unregisterAll() {
+    for (const std::uint32_t id : hotKeyIDs_) backend_->unregisterHotKey(id);
+    hotKeyIDs_.clear();
+    actionsByID_.clear();
+    combosByID_.clear();
+    stopReleaseWatcher();
+    unregisterEscape();
+    if (monitoring_) {
+        backend_->setKeyMonitoring(false);
+        monitoring_ = false;
+    }
+    fnOnlyActions_.clear();
+    fnKeyActions_.clear();
+    fnIsDown_ = false;
+    actionsDown_.clear();
+}
+
+void HotkeyManager::handleHotKey(std::uint32_t id, bool pressed) {
+    if (isCapturingShortcut) return;
+    const auto found = actionsByID_.find(id);
+    if (found == actionsByID_.end()) return;
+    const ShortcutAction action = found->second;
+    if (!pressed) {
+        stopReleaseWatcher();
+        reportRelease(action);
+        return;
+    }
+    if (!actionsDown_.insert(action).second) return;
+    if (onPress) onPress(action);
+    if (const auto combo = combosByID_.find(id); combo != combosByID_.end()) startReleaseWatcher(action, combo->second);
+}
+
+void HotkeyManager::handleFunctionKeyState(bool down) {
+    if (isCapturingShortcut || down == fnIsDown_) return;
+    fnIsDown_ = down;
+    const auto actions = fnOnlyActions_;  // a callback may re-register
+    for (const ShortcutAction action : actions) {
+        const auto& callback = down ? onPress : onRelease;
+        if (callback) callback(action);
+    }
+}
+
+void HotkeyManager::handleFunctionKeyEvent(std::uint32_t keyCode, std::uint32_t carbonModifiers, bool down,
+                                           bool isRepeat) {
+    if (isCapturingShortcut) return;
+    const std::uint32_t modifiers = carbonModifiers & monitoredModifierMask;
+    const auto entries = fnKeyActions_;
+    for (const auto& [action, combo] : entries) {
+        if (combo.keyCode != keyCode || (combo.modifiersWithoutFunction() & monitoredModifierMask) != modifiers) {
+            continue;
+        }
+        if (down) {
+            if (isRepeat || actionsDown_.count(action)) return;
+            actionsDown_.insert(action);
+            if (onPress) onPress(action);
+        } else {
+            if (!actionsDown_.count(action)) return;
+            reportRelease(action);
+        }
+    }
+}
+
+void HotkeyManager::startReleaseWatcher(ShortcutAction action, const KeyCombo& combo) {
+    stopReleaseWatcher();
+    releaseAction_ = action;
+    releaseCombo_ = combo;
+    releaseTimer_ = scheduler_->repeat(releaseWatchInterval, [this] { releaseWatcherTick(); });
+}
+
+void HotkeyManager::stopReleaseWatcher() {
+    if (releaseTimer_) scheduler_->cancel(*releaseTimer_);
+    releaseTimer_.reset();
+    releaseAction_.reset();
+    releaseCombo_.reset();
+}
+
+void HotkeyManager::releaseWatcherTick() {
+    if (!releaseAction_ || !releaseCombo_) {
+        stopReleaseWatcher();
+        return;
+    }
+    if (KeyCombo::isHeldDown(releaseCombo_->keyCode, releaseCombo_->carbonModifiers, *keyboard_)) return;
+    const ShortcutAction action = *releaseAction_;
+    stopReleaseWatcher();
+    reportRelease(action);
+}
+
+void HotkeyManager::reportRelease(ShortcutAction action) {
+    if (actionsDown_.erase(action) == 0) return;
+    if (onRelease) onRelease(action);
+}
+
+}  // namespace talvero

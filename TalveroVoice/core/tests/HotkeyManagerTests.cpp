@@ -1,0 +1,185 @@
+#include "talvero/HotkeyManager.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace std::chrono_literals;
+using talvero::HotkeyManager;
+using talvero::KeyCombo;
+using talvero::ShortcutAction;
+
+class FakeBackend final : public talvero::HotkeyBackend {
+public:
+    bool registerHotKey(std::uint32_t id, const KeyCombo& combo) override {
+        if (refused.count(combo.display)) return false;
+        registered[id] = combo;
+        return true;
+    }
+    void unregisterHotKey(std::uint32_t id) override { registered.erase(id); }
+    void setKeyMonitoring(bool enabled) override { monitoring = enabled; }
+    bool isTrusted() override { return trusted; }
+
+    std::map<std::uint32_t, KeyCombo> registered;
+    std::set<std::string> refused;  // displays of combinations another application holds
+    bool monitoring = false;
+    bool trusted = true;
+};
+
+class FakeKeyboard final : public talvero::KeyboardState {
+public:
+    std::uint64_t modifierFlags() const override { return flags; }
+    bool isKeyDown(std::uint16_t keyCode) const override { return keys.count(keyCode) > 0; }
+    std::uint64_t flags = 0;
+    std::set<std::uint16_t> keys;
+};
+
+const KeyCombo optionSpace{49, talvero::kCarbonOption, "⌥ Space", false, false};
+
+class HotkeyManagerTest : public ::testing::Test {
+protected:
+    HotkeyManagerTest() {
+        manager_.onPress = [this](ShortcutAction action) { events_.push_back("press " + name(action)); };
+        manager_.onRelease = [this](ShortcutAction action) { events_.push_back("release " + name(action)); };
+    }
+    static std::string name(ShortcutAction action) { return std::string(talvero::rawValue(action)); }
+
+    std::shared_ptr<FakeBackend> backend_ = std::make_shared<FakeBackend>();
+    std::shared_ptr<FakeKeyboard> keyboard_ = std::make_shared<FakeKeyboard>();
+    std::shared_ptr<talvero::ManualTimerScheduler> timers_ = std::make_shared<talvero::ManualTimerScheduler>();
+    HotkeyManager manager_{backend_, keyboard_, timers_};
+    std::vector<std::string> events_;
+};
+
+TEST_F(HotkeyManagerTest, DefaultsWithPermission) {
+    manager_.registerAll({});
+    EXPECT_TRUE(manager_.lastErrors.empty());
+    ASSERT_EQ(backend_->registered.size(), 2u);
+    EXPECT_EQ(backend_->registered.at(1), KeyCombo::defaultCombo(ShortcutAction::cleanupSelection));
+    EXPECT_EQ(backend_->registered.at(2), KeyCombo::defaultCombo(ShortcutAction::dictateFormat));
+    EXPECT_EQ(manager_.functionOnlyActions(), std::vector<ShortcutAction>{ShortcutAction::dictation});
+    EXPECT_TRUE(backend_->monitoring);
+
+    manager_.registerAll({});  // ids are never reused
+    EXPECT_EQ(backend_->registered.count(3) + backend_->registered.count(4), 2u);
+    EXPECT_EQ(backend_->registered.size(), 2u);
+}
+
+TEST_F(HotkeyManagerTest, WithoutPermissionDictationFallsBackToAltSpace) {
+    backend_->trusted = false;
+    manager_.registerAll({{ShortcutAction::dictateFormat, optionSpace}});
+    EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::dictation), "This shortcut needs Accessibility permission.");
+    EXPECT_EQ(backend_->registered.at(1), optionSpace);
+    EXPECT_EQ(manager_.registeredHotKeys().at(1), ShortcutAction::dictation);
+    EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::dictateFormat), "Already assigned to Dictation.");
+    EXPECT_FALSE(backend_->monitoring);
+}
+
+TEST_F(HotkeyManagerTest, MessagesForCombinationsThatCannotBeRegistered) {
+    using talvero::kCarbonCommand;
+    using talvero::kCarbonControl;
+    using talvero::kCarbonShift;
+    struct Case {
+        const char* name;
+        KeyCombo combo;
+        std::optional<std::string> message;  // nothing: registered
+    };
+    const Case cases[] = {
+        {"command space", {49, kCarbonCommand, "⌘ Space", false, false}, "⌘Space is reserved by the desktop."},
+        {"control space", {49, kCarbonControl, "⌃ Space", false, false}, "⌃Space is reserved for input sources."},
+        {"control shift space", {49, kCarbonControl | kCarbonShift, "⌃ ⇧ Space", false, false}, std::nullopt},
+        {"F5 alone", {96, 0, "F5", false, false}, std::nullopt},
+        {"A alone", {0, 0, "A", false, false}, "Add a modifier or use an F-key."},
+        {"held by another application", {8, kCarbonControl, "⌃ C", false, false},
+         "That combination is already used by another app."},
+    };
+    backend_->refused.insert("⌃ C");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager_.registerAll({{ShortcutAction::cleanupSelection, c.combo}});
+        const auto error = manager_.lastErrors.find(ShortcutAction::cleanupSelection);
+        if (c.message) {
+            ASSERT_NE(error, manager_.lastErrors.end());
+            EXPECT_EQ(error->second, *c.message);
+        } else {
+            EXPECT_EQ(error, manager_.lastErrors.end());
+        }
+        bool registered = false;
+        for (const auto& [id, combo] : backend_->registered) registered = registered || combo == c.combo;
+        EXPECT_EQ(registered, !c.message.has_value());
+    }
+}
+
+TEST_F(HotkeyManagerTest, TheLaterOfTwoEqualCombinationsNamesTheEarlier) {
+    const auto combo = KeyCombo::defaultCombo(ShortcutAction::cleanupSelection);
+    manager_.registerAll({{ShortcutAction::dictateFormat, combo}});
+    EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::dictateFormat), "Already assigned to Clean up selected text.");
+    EXPECT_EQ(backend_->registered.size(), 1u);
+}
+
+TEST_F(HotkeyManagerTest, TheWatcherReportsTheReleaseOnceWithoutAReleaseEvent) {
+    manager_.registerAll({});
+    // Alt Shift C held
+    keyboard_->flags = talvero::kEventFlagOption | talvero::kEventFlagShift;
+    keyboard_->keys = {8};
+    manager_.handleHotKey(1, true);
+    manager_.handleHotKey(1, true);  // already down: no second press
+    timers_->advance(120ms);
+    EXPECT_EQ(events_, std::vector<std::string>{"press cleanupSelection"});
+
+    keyboard_->flags = talvero::kEventFlagShift;  // Alt let go first
+    timers_->advance(40ms);
+    EXPECT_EQ(events_, (std::vector<std::string>{"press cleanupSelection", "release cleanupSelection"}));
+    EXPECT_EQ(timers_->activeCount(), 0u);
+    manager_.handleHotKey(1, false);  // the late release event reports nothing
+    EXPECT_EQ(events_.size(), 2u);
+}
+
+TEST_F(HotkeyManagerTest, CapturingIgnoresEverything) {
+    manager_.registerAll({});
+    manager_.isCapturingShortcut = true;
+    manager_.handleHotKey(1, true);
+    manager_.handleFunctionKeyState(true);
+    EXPECT_TRUE(events_.empty());
+}
+
+TEST_F(HotkeyManagerTest, FunctionAloneReportsOnePressAndOneRelease) {
+    manager_.registerAll({});
+    manager_.handleFunctionKeyState(true);
+    manager_.handleFunctionKeyState(true);  // another modifier while Fn is held
+    manager_.handleFunctionKeyState(false);
+    EXPECT_EQ(events_, (std::vector<std::string>{"press dictation", "release dictation"}));
+}
+
+TEST_F(HotkeyManagerTest, FunctionWithAKeyMatchesItsModifiersExactly) {
+    const KeyCombo fnShiftD{2, talvero::kCarbonFunctionFlag | talvero::kCarbonShift, "Fn ⇧ D", true, false};
+    manager_.registerAll({{ShortcutAction::dictateFormat, fnShiftD}});
+    EXPECT_EQ(manager_.functionKeyActions().at(ShortcutAction::dictateFormat), fnShiftD);
+    manager_.handleFunctionKeyEvent(2, 0, true, false);  // no Shift: not this one
+    manager_.handleFunctionKeyEvent(2, talvero::kCarbonShift, true, false);
+    manager_.handleFunctionKeyEvent(2, talvero::kCarbonShift, true, true);  // auto-repeat
+    manager_.handleFunctionKeyEvent(2, talvero::kCarbonShift, false, false);
+    manager_.handleFunctionKeyEvent(2, talvero::kCarbonShift, false, false);
+    EXPECT_EQ(events_, (std::vector<std::string>{"press dictateFormat", "release dictateFormat"}));
+}
+
+TEST_F(HotkeyManagerTest, EscapeCancelsOnlyWhileRegistered) {
+    manager_.registerAll({});
+    EXPECT_TRUE(manager_.registerEscape());
+    EXPECT_TRUE(manager_.registerEscape());
+    EXPECT_TRUE(backend_->registered.count(HotkeyManager::escapeHotKeyID));
+    manager_.handleHotKey(HotkeyManager::escapeHotKeyID, true);
+    EXPECT_EQ(timers_->activeCount(), 0u);  // no watcher for Escape
+    manager_.unregisterEscape();
+    EXPECT_FALSE(backend_->registered.count(HotkeyManager::escapeHotKeyID));
+    manager_.handleHotKey(HotkeyManager::escapeHotKeyID, false);
+    manager_.handleHotKey(HotkeyManager::escapeHotKeyID, true);
+    EXPECT_EQ(events_, std::vector<std::string>{"press cancel"});
+
+    backend_->refused.insert("Esc");
+    EXPECT_FALSE(manager_.registerEscape());
+}
+
+}  // namespace
