@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace talvero {
 
@@ -18,6 +19,16 @@ public:
     virtual TimerID repeat(std::chrono::milliseconds interval, std::function<void()> tick) = 0;
     // Unknown or already cancelled ids are ignored. A tick may cancel its own timer.
     virtual void cancel(TimerID id) = 0;
+
+    // Calls `action` once, `delay` from now.
+    TimerID after(std::chrono::milliseconds delay, std::function<void()> action) {
+        auto id = std::make_shared<TimerID>(0);
+        *id = repeat(delay, [this, id, action = std::move(action)] {
+            cancel(*id);
+            action();
+        });
+        return *id;
+    }
 };
 
 // Timers that fire only when advance() moves time on. Not thread-safe.
