@@ -1,0 +1,113 @@
+#pragma once
+// Delivers finished text to the application the user works in: types it into
+// the focused field as key events carrying the characters (never a paste),
+// optionally presses Return, and leaves it on the clipboard as a fallback.
+// When it cannot or should not type it only copies, and says so. After typing
+// it puts the previous clipboard back 0.8 s later unless something else was
+// copied meanwhile. Main thread only; typing blocks it (6 ms per chunk).
+
+#include "talvero/TimerScheduler.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::desktop {
+class KeyTyper;
+}
+
+namespace talvero {
+
+enum class InsertionOutcome {
+    inserted,            // typed into the focused field (and on the clipboard until restored)
+    copied,              // nothing typed; the text is on the clipboard (nothing done for no text)
+    copiedAfterFailure,  // typing failed part-way; the text is on the clipboard
+};
+
+// One clipboard item: its data per type, in the clipboard's order.
+using ClipboardItem = std::vector<std::pair<std::string, std::string>>;
+// The whole clipboard; never empty.
+using ClipboardSnapshot = std::vector<ClipboardItem>;
+
+// The desktop's clipboard.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // Nothing when the clipboard holds no data at all.
+    virtual std::optional<ClipboardSnapshot> snapshot() = 0;
+    // Replaces the contents with plain text.
+    virtual void writeText(const std::string& text) = 0;
+    virtual std::optional<std::string> readText() = 0;
+    // Replaces the contents with these items.
+    virtual void write(const ClipboardSnapshot& snapshot) = 0;
+};
+
+// What accessibility says about the focused element.
+enum class FocusedElement {
+    unknown,        // no focused element is reported (common on Linux: typing goes ahead)
+    passwordField,  // never typed into
+    textField,      // a text role, or an editable element
+    other,          // focused but not editable
+};
+
+class Accessibility {
+public:
+    virtual ~Accessibility() = default;
+    // Whether this process may send keys to other applications.
+    virtual bool isTrusted() = 0;
+    virtual FocusedElement focusedElement() = 0;
+    // The focused element's selected text, if it has one.
+    virtual std::optional<std::string> selectedText() = 0;
+};
+
+struct FrontApplication {
+    std::string identifier;  // its application id
+    bool isSelf = false;     // this application
+};
+
+enum class CommandKey { paste, undo, selectAll, save };
+
+class TextInserter {
+public:
+    struct Services {
+        std::shared_ptr<platform::desktop::KeyTyper> typer;  // null: keys cannot be sent
+        std::shared_ptr<Clipboard> clipboard;
+        std::shared_ptr<Accessibility> accessibility;
+        std::function<std::optional<FrontApplication>()> frontmost;
+        std::shared_ptr<TimerScheduler> timers;
+        std::function<void(std::chrono::milliseconds)> sleep;
+    };
+
+    explicit TextInserter(Services services);
+
+    // `targetID`: the application in front when the dictation began; nothing
+    // means whichever is in front now.
+    InsertionOutcome insertText(const std::string& text, bool pressEnter, bool clipboardOnly,
+                                const std::optional<std::string>& targetID);
+
+    bool isFrontmostSelf();
+    bool focusedFieldAcceptsText();
+    // Ctrl + V, Z, A or S to the application in front; false when not sent.
+    bool postCommandShortcut(CommandKey key);
+    // The selection of the focused element; nothing when it is only white space.
+    std::optional<std::string> readSelectedText();
+
+    // Puts the snapshot back when the clipboard still holds `insertedText`.
+    void restoreClipboard(const std::string& insertedText, const ClipboardSnapshot& snapshot);
+
+    // The text in typing order: 18 UTF-16 units each, 19 when the 18th
+    // starts a surrogate pair.
+    static std::vector<std::string> typingChunks(std::string_view text);
+
+private:
+    bool trusted();
+
+    Services services_;
+};
+
+}  // namespace talvero

@@ -1,0 +1,110 @@
+#include "talvero/TextInsertion.h"
+
+#include "UnicodeText.h"
+
+#include "platform/desktop/KeyTyper.h"
+
+namespace talvero {
+
+namespace {
+
+constexpr int32_t typingChunkUnits = 18;
+constexpr auto pauseAfterChunk = std::chrono::milliseconds(6);
+constexpr auto clipboardRestoreDelay = std::chrono::milliseconds(800);
+
+// X keysyms of the keys the commands and Return use.
+constexpr platform::desktop::KeySymbol returnKeysym = 0xff0d;
+
+platform::desktop::KeySymbol commandKeysym(CommandKey key) {
+    switch (key) {
+    case CommandKey::paste: return 'v';
+    case CommandKey::undo: return 'z';
+    case CommandKey::selectAll: return 'a';
+    case CommandKey::save: return 's';
+    }
+    return 0;
+}
+
+}  // namespace
+
+TextInserter::TextInserter(Services services) : services_(std::move(services)) {}
+
+bool TextInserter::trusted() { return services_.typer && services_.accessibility->isTrusted(); }
+
+std::vector<std::string> TextInserter::typingChunks(std::string_view text) {
+    const icu::UnicodeString units = detail::toUnicode(text);
+    std::vector<std::string> chunks;
+    for (int32_t start = 0; start < units.length();) {
+        int32_t end = std::min(start + typingChunkUnits, units.length());
+        if (end < units.length() && U16_IS_LEAD(units.charAt(end - 1))) ++end;
+        chunks.push_back(detail::toUtf8(detail::substring(units, start, end)));
+        start = end;
+    }
+    return chunks;
+}
+
+InsertionOutcome TextInserter::insertText(const std::string& text, bool pressEnter, bool clipboardOnly,
+                                          const std::optional<std::string>& targetID) {
+    if (text.empty()) return InsertionOutcome::copied;
+    const auto front = services_.frontmost();
+    if (targetID && (!front || front->identifier != *targetID)) {
+        services_.clipboard->writeText(text);
+        return InsertionOutcome::copied;
+    }
+    const auto snapshot = services_.clipboard->snapshot();
+    services_.clipboard->writeText(text);
+    if (clipboardOnly || !trusted() || isFrontmostSelf() || !focusedFieldAcceptsText()) {
+        return InsertionOutcome::copied;
+    }
+    auto& typer = *services_.typer;
+    for (const auto& chunk : typingChunks(text)) {
+        if (!typer.type(chunk)) {
+            typer.finish();
+            return InsertionOutcome::copiedAfterFailure;
+        }
+        services_.sleep(pauseAfterChunk);
+    }
+    if (pressEnter && trusted() && !isFrontmostSelf()) typer.press(returnKeysym, {});
+    typer.finish();
+    if (!trusted()) return InsertionOutcome::copiedAfterFailure;
+    if (snapshot) {
+        services_.timers->after(clipboardRestoreDelay,
+                                [this, text, snapshot = *snapshot] { restoreClipboard(text, snapshot); });
+    }
+    return InsertionOutcome::inserted;
+}
+
+void TextInserter::restoreClipboard(const std::string& insertedText, const ClipboardSnapshot& snapshot) {
+    const auto current = services_.clipboard->readText();
+    if (!current || *current != insertedText) return;  // something else was copied since
+    services_.clipboard->write(snapshot);
+}
+
+bool TextInserter::isFrontmostSelf() {
+    const auto front = services_.frontmost();
+    return front && front->isSelf;
+}
+
+bool TextInserter::focusedFieldAcceptsText() {
+    switch (services_.accessibility->focusedElement()) {
+    case FocusedElement::unknown:  // the text is on the clipboard regardless
+    case FocusedElement::textField: return true;
+    case FocusedElement::passwordField:
+    case FocusedElement::other: return false;
+    }
+    return false;
+}
+
+bool TextInserter::postCommandShortcut(CommandKey key) {
+    if (!trusted() || isFrontmostSelf()) return false;
+    return services_.typer->press(commandKeysym(key), platform::desktop::KeyModifiers{.control = true});
+}
+
+std::optional<std::string> TextInserter::readSelectedText() {
+    if (!trusted()) return std::nullopt;
+    auto selection = services_.accessibility->selectedText();
+    if (!selection || detail::trimmedUtf8(*selection).empty()) return std::nullopt;
+    return selection;
+}
+
+}  // namespace talvero

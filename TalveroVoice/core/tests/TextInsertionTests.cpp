@@ -1,0 +1,202 @@
+#include "talvero/TextInsertion.h"
+
+#include "platform/desktop/KeyTyper.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using talvero::ClipboardSnapshot;
+using talvero::FocusedElement;
+using talvero::InsertionOutcome;
+using talvero::TextInserter;
+
+class FakeTyper final : public platform::desktop::KeyTyper {
+public:
+    bool type(std::string_view utf8) override {
+        if (failAfter && typed.size() == *failAfter) return false;
+        typed.emplace_back(utf8);
+        return true;
+    }
+    bool press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) override {
+        presses.push_back((modifiers.control ? "ctrl+" : "") + std::to_string(key));
+        return true;
+    }
+    void finish() override { ++finished; }
+    std::vector<std::string> typed;
+    std::vector<std::string> presses;
+    std::optional<std::size_t> failAfter;
+    int finished = 0;
+};
+
+class FakeClipboard final : public talvero::Clipboard {
+public:
+    std::optional<ClipboardSnapshot> snapshot() override {
+        if (items.empty()) return std::nullopt;
+        return items;
+    }
+    void writeText(const std::string& text) override { items = {{{"text/plain", text}}}; }
+    std::optional<std::string> readText() override {
+        for (const auto& item : items) {
+            for (const auto& [type, data] : item) {
+                if (type == "text/plain") return data;
+            }
+        }
+        return std::nullopt;
+    }
+    void write(const ClipboardSnapshot& snapshot) override { items = snapshot; }
+    ClipboardSnapshot items;
+};
+
+class FakeAccessibility final : public talvero::Accessibility {
+public:
+    bool isTrusted() override { return trusted; }
+    FocusedElement focusedElement() override { return focus; }
+    std::optional<std::string> selectedText() override { return selection; }
+    bool trusted = true;
+    FocusedElement focus = FocusedElement::textField;
+    std::optional<std::string> selection;
+};
+
+const ClipboardSnapshot earlierCopy{{{"text/html", "<b>x</b>"}, {"text/plain", "x"}}, {{"image/png", "PNG"}}};
+
+// Members are public so that the case tables can arrange them.
+class TextInsertionTest : public ::testing::Test {
+public:
+    TextInsertionTest() { clipboard_->items = earlierCopy; }
+
+    TextInserter makeInserter() {
+        return TextInserter({typer_, clipboard_, accessibility_, [this] { return front_; }, timers_,
+                             [this](std::chrono::milliseconds pause) { pauses_.push_back(pause); }});
+    }
+
+    std::shared_ptr<FakeTyper> typer_ = std::make_shared<FakeTyper>();
+    std::shared_ptr<FakeClipboard> clipboard_ = std::make_shared<FakeClipboard>();
+    std::shared_ptr<FakeAccessibility> accessibility_ = std::make_shared<FakeAccessibility>();
+    std::shared_ptr<talvero::ManualTimerScheduler> timers_ = std::make_shared<talvero::ManualTimerScheduler>();
+    std::optional<talvero::FrontApplication> front_ = talvero::FrontApplication{"org.gnome.TextEditor", false};
+    std::vector<std::chrono::milliseconds> pauses_;
+};
+
+TEST(TypingChunksTest, EighteenUnitsKeepingSurrogatePairsWhole) {
+    const std::string letters17(17, 'a');
+    const std::string emoji = "\U0001F600";
+    EXPECT_EQ(TextInserter::typingChunks(std::string(18, 'a')), std::vector<std::string>{std::string(18, 'a')});
+    EXPECT_EQ(TextInserter::typingChunks(std::string(19, 'a')),
+              (std::vector<std::string>{std::string(18, 'a'), "a"}));
+    EXPECT_EQ(TextInserter::typingChunks(letters17 + emoji), std::vector<std::string>{letters17 + emoji});
+    EXPECT_EQ(TextInserter::typingChunks(letters17 + emoji + "b"), (std::vector<std::string>{letters17 + emoji, "b"}));
+    EXPECT_TRUE(TextInserter::typingChunks("").empty());
+}
+
+TEST_F(TextInsertionTest, TypesInChunksThenPressesReturnAndRestoresTheClipboardLater) {
+    auto inserter = makeInserter();
+    const std::string text = "Grüße aus der Stadt, schöne Grüße!";
+    EXPECT_EQ(inserter.insertText(text, true, false, "org.gnome.TextEditor"), InsertionOutcome::inserted);
+    std::string typed;
+    for (const auto& chunk : typer_->typed) typed += chunk;
+    EXPECT_EQ(typed, text);
+    EXPECT_EQ(typer_->typed.size(), 2u);
+    EXPECT_EQ(pauses_, (std::vector<std::chrono::milliseconds>{6ms, 6ms}));
+    EXPECT_EQ(typer_->presses, std::vector<std::string>{std::to_string(0xff0d)});
+    EXPECT_EQ(clipboard_->readText(), text);
+    timers_->advance(799ms);
+    EXPECT_EQ(clipboard_->readText(), text);
+    timers_->advance(1ms);
+    EXPECT_EQ(clipboard_->items, earlierCopy);
+}
+
+TEST_F(TextInsertionTest, SomethingCopiedMeanwhileIsKept) {
+    auto inserter = makeInserter();
+    EXPECT_EQ(inserter.insertText("hello", false, false, std::nullopt), InsertionOutcome::inserted);
+    clipboard_->writeText("copied by the user");
+    timers_->advance(1s);
+    EXPECT_EQ(clipboard_->readText(), "copied by the user");
+}
+
+TEST_F(TextInsertionTest, WithNothingOnTheClipboardBeforeTheTextStays) {
+    clipboard_->items.clear();
+    auto inserter = makeInserter();
+    EXPECT_EQ(inserter.insertText("hello", false, false, std::nullopt), InsertionOutcome::inserted);
+    timers_->advance(1s);
+    EXPECT_EQ(clipboard_->readText(), "hello");
+}
+
+TEST_F(TextInsertionTest, OnlyCopiesWhenTypingIsNotPossible) {
+    struct Case {
+        const char* name;
+        std::function<void(TextInsertionTest&)> arrange;
+        bool clipboardOnly;
+        std::optional<std::string> target;
+        bool earlierCopyLost;
+    };
+    const Case cases[] = {
+        {"clipboard only", [](auto&) {}, true, std::nullopt, true},
+        {"another application in front", [](auto&) {}, false, "org.kde.kate", false},
+        {"no application in front but one expected", [](auto& t) { t.front_.reset(); }, false, "org.kde.kate", false},
+        {"not allowed to send keys", [](auto& t) { t.accessibility_->trusted = false; }, false, std::nullopt, true},
+        {"no way to send keys", [](auto& t) { t.typer_.reset(); }, false, std::nullopt, true},
+        {"this application in front",
+         [](auto& t) { t.front_ = talvero::FrontApplication{"talvero-vurer", true}; }, false, std::nullopt, true},
+        {"password field", [](auto& t) { t.accessibility_->focus = FocusedElement::passwordField; }, false,
+         std::nullopt, true},
+        {"not a text field", [](auto& t) { t.accessibility_->focus = FocusedElement::other; }, false, std::nullopt,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        typer_ = std::make_shared<FakeTyper>();
+        accessibility_ = std::make_shared<FakeAccessibility>();
+        clipboard_->items = earlierCopy;
+        front_ = talvero::FrontApplication{"org.gnome.TextEditor", false};
+        c.arrange(*this);
+        auto inserter = makeInserter();
+        EXPECT_EQ(inserter.insertText("secret words", false, c.clipboardOnly, c.target), InsertionOutcome::copied);
+        if (typer_) {
+            EXPECT_TRUE(typer_->typed.empty());
+        }
+        EXPECT_EQ(clipboard_->readText(), "secret words");
+        timers_->advance(1s);
+        EXPECT_EQ(clipboard_->readText(), "secret words");  // not put back
+    }
+}
+
+TEST_F(TextInsertionTest, UnknownFocusStillTypes) {
+    accessibility_->focus = FocusedElement::unknown;
+    auto inserter = makeInserter();
+    EXPECT_EQ(inserter.insertText("hi", false, false, std::nullopt), InsertionOutcome::inserted);
+}
+
+TEST_F(TextInsertionTest, FailuresWhileTyping) {
+    typer_->failAfter = 1;
+    auto inserter = makeInserter();
+    EXPECT_EQ(inserter.insertText(std::string(40, 'x'), false, false, std::nullopt),
+              InsertionOutcome::copiedAfterFailure);
+    EXPECT_EQ(typer_->typed.size(), 1u);
+    EXPECT_EQ(typer_->finished, 1);  // borrowed keys go back
+    EXPECT_EQ(clipboard_->readText(), std::string(40, 'x'));
+
+    auto emptyText = makeInserter();
+    clipboard_->items = earlierCopy;
+    EXPECT_EQ(emptyText.insertText("", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_EQ(clipboard_->items, earlierCopy);
+}
+
+TEST_F(TextInsertionTest, CommandsAndSelection) {
+    auto inserter = makeInserter();
+    EXPECT_TRUE(inserter.postCommandShortcut(talvero::CommandKey::undo));
+    EXPECT_EQ(typer_->presses, std::vector<std::string>{"ctrl+" + std::to_string('z')});
+    front_ = talvero::FrontApplication{"talvero-vurer", true};
+    EXPECT_FALSE(inserter.postCommandShortcut(talvero::CommandKey::paste));
+    EXPECT_EQ(typer_->presses.size(), 1u);
+
+    accessibility_->selection = "   \n ";
+    EXPECT_FALSE(inserter.readSelectedText());
+    accessibility_->selection = "  word \n";
+    EXPECT_EQ(inserter.readSelectedText(), "  word \n");
+    accessibility_->trusted = false;
+    EXPECT_FALSE(inserter.readSelectedText());
+}
+
+}  // namespace
