@@ -1,0 +1,54 @@
+#pragma once
+// The link's network thread: one thread runs every socket operation, and
+// every result is handed to the main executor. The owner creates it on the
+// main thread and destroys it there; destruction stops and joins the thread
+// (connections still held afterwards are inert).
+
+#include "sembrel/LinkConnection.h"
+#include "sembrel/LinkExecutor.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace sembrel {
+
+// A listening socket; accepted connections are reported on the main executor.
+class LinkListener {
+public:
+    virtual ~LinkListener() = default;
+    virtual std::uint16_t port() const = 0;
+    virtual void cancel() = 0;
+};
+
+class LinkNetwork {
+public:
+    using ConnectionHandler = std::function<void(std::shared_ptr<LinkConnection>)>;
+
+    explicit LinkNetwork(Executor mainExecutor);
+    ~LinkNetwork();
+    LinkNetwork(const LinkNetwork&) = delete;
+    LinkNetwork& operator=(const LinkNetwork&) = delete;
+
+    // An outgoing connection to `host` (a numeric address) and `port`; it
+    // connects when started and reports failed for an address it cannot use.
+    std::shared_ptr<LinkConnection> connection(const std::string& host, std::uint16_t port);
+
+    // Listens on `address` ("" for every interface) and `port` (0: any free
+    // one). Nothing when the socket cannot be opened. `onFailed` runs once if
+    // accepting fails later.
+    std::unique_ptr<LinkListener> listen(const std::string& address, std::uint16_t port,
+                                         ConnectionHandler onConnection, std::function<void()> onFailed);
+
+    const Executor& executor() const;
+
+    struct Core;
+
+private:
+    std::shared_ptr<Core> core_;
+    struct Runner;
+    std::unique_ptr<Runner> runner_;
+};
+
+}  // namespace sembrel

@@ -1,0 +1,108 @@
+#include "AsioConnection.h"
+
+namespace sembrel {
+
+AsioConnection::AsioConnection(std::shared_ptr<LinkNetwork::Core> core, asio::ip::tcp::socket socket)
+    : core_(std::move(core)), socket_(std::move(socket)) {
+    asio::error_code ec;
+    const auto endpoint = socket_.remote_endpoint(ec);
+    if (!ec) {
+        auto address = endpoint.address();
+        if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+            address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
+        }
+        remoteAddress_ = address.to_string();
+    }
+}
+
+AsioConnection::AsioConnection(std::shared_ptr<LinkNetwork::Core> core, std::optional<asio::ip::tcp::endpoint> target)
+    : core_(std::move(core)), socket_(core_->io), target_(std::move(target)) {
+    if (target_) remoteAddress_ = target_->address().to_string();
+}
+
+void AsioConnection::report(State state) {
+    if (finished_) return;
+    if (state != State::ready) finished_ = true;
+    if (stateHandler_) core_->mainExecutor([handler = stateHandler_, state] { handler(state); });
+}
+
+void AsioConnection::start(StateHandler handler) {
+    asio::post(core_->io, [self = shared_from_this(), handler = std::move(handler)]() mutable {
+        self->stateHandler_ = std::move(handler);
+        if (self->finished_) return;
+        if (self->socket_.is_open() && !self->target_) {
+            self->socket_.set_option(asio::ip::tcp::no_delay(true));
+            self->report(State::ready);
+            return;
+        }
+        if (!self->target_) {
+            self->report(State::failed);
+            return;
+        }
+        self->socket_.async_connect(*self->target_, [self](const asio::error_code& error) {
+            if (error) {
+                self->report(State::failed);
+                return;
+            }
+            asio::error_code ignored;
+            self->socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+            self->report(State::ready);
+        });
+    });
+}
+
+void AsioConnection::receive(std::size_t maxLength, ReceiveHandler handler) {
+    asio::post(core_->io, [self = shared_from_this(), maxLength, handler = std::move(handler)]() mutable {
+        auto buffer = std::make_shared<Bytes>(std::max<std::size_t>(maxLength, 1));
+        self->socket_.async_read_some(
+            asio::buffer(*buffer), [self, buffer, handler = std::move(handler)](const asio::error_code& error,
+                                                                                std::size_t length) mutable {
+                buffer->resize(length);
+                const bool complete = error == asio::error::eof;
+                const bool failed = error && !complete;
+                self->core_->mainExecutor([handler = std::move(handler), buffer, complete, failed]() mutable {
+                    handler(std::move(*buffer), complete, failed);
+                });
+            });
+    });
+}
+
+void AsioConnection::send(Bytes content) {
+    auto shared = std::make_shared<Bytes>(std::move(content));
+    asio::post(core_->io, [self = shared_from_this(), shared] {
+        if (self->finished_) return;
+        self->writes_.push_back(shared);
+        if (!self->writing_) self->writeNext();
+    });
+}
+
+void AsioConnection::writeNext() {
+    if (writes_.empty() || finished_) {
+        writing_ = false;
+        return;
+    }
+    writing_ = true;
+    auto next = writes_.front();
+    asio::async_write(socket_, asio::buffer(*next), [self = shared_from_this(), next](const asio::error_code& error,
+                                                                                     std::size_t) {
+        self->writes_.pop_front();
+        if (error) {
+            self->writes_.clear();
+            self->writing_ = false;
+            return;  // the failure shows through the read side
+        }
+        self->writeNext();
+    });
+}
+
+void AsioConnection::cancel() {
+    asio::post(core_->io, [self = shared_from_this()] {
+        asio::error_code ignored;
+        self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+        self->socket_.close(ignored);
+        self->writes_.clear();
+        self->report(State::cancelled);
+    });
+}
+
+}  // namespace sembrel

@@ -1,0 +1,40 @@
+#pragma once
+// LinkConnection over an Asio TCP socket. The socket is touched only on the
+// network thread; handlers hop to the main executor.
+
+#include "NetworkCore.h"
+
+#include <deque>
+#include <optional>
+
+namespace sembrel {
+
+class AsioConnection final : public LinkConnection, public std::enable_shared_from_this<AsioConnection> {
+public:
+    // An accepted, already connected socket.
+    AsioConnection(std::shared_ptr<LinkNetwork::Core> core, asio::ip::tcp::socket socket);
+    // An outgoing connection, made when started.
+    AsioConnection(std::shared_ptr<LinkNetwork::Core> core, std::optional<asio::ip::tcp::endpoint> target);
+
+    void start(StateHandler handler) override;
+    void receive(std::size_t maxLength, ReceiveHandler handler) override;
+    void send(Bytes content) override;
+    void cancel() override;
+    std::string remoteAddress() const override { return remoteAddress_; }
+
+private:
+    void report(State state);  // network thread
+    void writeNext();          // network thread
+
+    std::shared_ptr<LinkNetwork::Core> core_;
+    asio::ip::tcp::socket socket_;
+    std::optional<asio::ip::tcp::endpoint> target_;
+    std::string remoteAddress_;
+    // Network thread only, from here on.
+    StateHandler stateHandler_;
+    bool finished_ = false;  // failed or cancelled has been reported
+    std::deque<std::shared_ptr<Bytes>> writes_;
+    bool writing_ = false;
+};
+
+}  // namespace sembrel

@@ -1,0 +1,23 @@
+#pragma once
+// What the server knows about one open connection.
+
+#include "sembrel/LinkServer.h"
+#include "sembrel/LinkSession.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sembrel {
+
+struct ClientState {
+    std::shared_ptr<LinkSession> session;
+    std::string challenge;  // base64 of 16 random bytes, fixed for the connection
+    bool authenticated = false;
+    std::optional<std::string> deviceName;
+    bool sentHelloAck = false;
+    std::string address;  // the peer's, for per-address refusal
+    LinkServer::TimePoint acceptedAt;
+};
+
+}  // namespace sembrel

@@ -1,0 +1,133 @@
+#include "AsioConnection.h"
+
+#include <thread>
+
+namespace sembrel {
+
+struct LinkNetwork::Runner {
+    explicit Runner(std::shared_ptr<Core> core)
+        : work(asio::make_work_guard(core->io)), thread([core] { core->io.run(); }) {}
+    ~Runner() {
+        work.reset();
+        auto& io = static_cast<asio::io_context&>(work.get_executor().context());
+        io.stop();
+        thread.join();
+    }
+    asio::executor_work_guard<asio::io_context::executor_type> work;
+    std::thread thread;
+};
+
+namespace {
+
+class AsioListener final : public LinkListener, public std::enable_shared_from_this<AsioListener> {
+public:
+    AsioListener(std::shared_ptr<LinkNetwork::Core> core, LinkNetwork::ConnectionHandler onConnection,
+                 std::function<void()> onFailed)
+        : core_(std::move(core)), acceptor_(core_->io), onConnection_(std::move(onConnection)),
+          onFailed_(std::move(onFailed)) {}
+
+    bool open(const std::string& address, std::uint16_t port) {
+        asio::error_code ec;
+        asio::ip::tcp::endpoint endpoint;
+        if (address.empty()) {
+            endpoint = asio::ip::tcp::endpoint(asio::ip::tcp::v6(), port);
+        } else {
+            const auto parsed = asio::ip::make_address(address, ec);
+            if (ec) return false;
+            endpoint = asio::ip::tcp::endpoint(parsed, port);
+        }
+        if (!openOn(endpoint) && address.empty()) {
+            // No IPv6 on this machine: every IPv4 interface instead.
+            if (!openOn(asio::ip::tcp::endpoint(asio::ip::tcp::v4(), port))) return false;
+        } else if (!acceptor_.is_open()) {
+            return false;
+        }
+        port_ = acceptor_.local_endpoint(ec).port();
+        return !ec;
+    }
+
+    void startAccepting() {
+        acceptor_.async_accept([weak = weak_from_this()](const asio::error_code& error, asio::ip::tcp::socket socket) {
+            auto self = weak.lock();
+            if (!self || error == asio::error::operation_aborted) return;
+            if (error) {
+                self->core_->mainExecutor([onFailed = self->onFailed_] {
+                    if (onFailed) onFailed();
+                });
+                return;
+            }
+            auto connection = std::make_shared<AsioConnection>(self->core_, std::move(socket));
+            self->core_->mainExecutor([onConnection = self->onConnection_, connection] { onConnection(connection); });
+            self->startAccepting();
+        });
+    }
+
+    std::uint16_t port() const override { return port_; }
+
+    void cancel() override {
+        asio::post(core_->io, [self = shared_from_this()] {
+            asio::error_code ignored;
+            self->acceptor_.close(ignored);
+        });
+    }
+
+private:
+    bool openOn(const asio::ip::tcp::endpoint& endpoint) {
+        asio::error_code ec;
+        acceptor_.close(ec);
+        acceptor_.open(endpoint.protocol(), ec);
+        if (ec) return false;
+        acceptor_.set_option(asio::ip::tcp::acceptor::reuse_address(true), ec);
+        if (endpoint.address().is_v6()) acceptor_.set_option(asio::ip::v6_only(false), ec);
+        acceptor_.bind(endpoint, ec);
+        if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+        if (ec) acceptor_.close();
+        return !ec;
+    }
+
+    std::shared_ptr<LinkNetwork::Core> core_;
+    asio::ip::tcp::acceptor acceptor_;
+    LinkNetwork::ConnectionHandler onConnection_;
+    std::function<void()> onFailed_;
+    std::uint16_t port_ = 0;
+};
+
+// The handle the owner keeps; closing the acceptor on destruction.
+class ListenerHandle final : public LinkListener {
+public:
+    explicit ListenerHandle(std::shared_ptr<AsioListener> listener) : listener_(std::move(listener)) {}
+    ~ListenerHandle() override { listener_->cancel(); }
+    std::uint16_t port() const override { return listener_->port(); }
+    void cancel() override { listener_->cancel(); }
+
+private:
+    std::shared_ptr<AsioListener> listener_;
+};
+
+}  // namespace
+
+LinkNetwork::LinkNetwork(Executor mainExecutor)
+    : core_(std::make_shared<Core>(std::move(mainExecutor))), runner_(std::make_unique<Runner>(core_)) {}
+
+LinkNetwork::~LinkNetwork() = default;
+
+const Executor& LinkNetwork::executor() const { return core_->mainExecutor; }
+
+std::shared_ptr<LinkConnection> LinkNetwork::connection(const std::string& host, std::uint16_t port) {
+    asio::error_code ec;
+    const auto address = asio::ip::make_address(host, ec);
+    std::optional<asio::ip::tcp::endpoint> target;
+    if (!ec) target = asio::ip::tcp::endpoint(address, port);
+    return std::make_shared<AsioConnection>(core_, target);
+}
+
+std::unique_ptr<LinkListener> LinkNetwork::listen(const std::string& address, std::uint16_t port,
+                                                  ConnectionHandler onConnection, std::function<void()> onFailed) {
+    auto listener = std::make_shared<AsioListener>(core_, std::move(onConnection), std::move(onFailed));
+    // Opening on the calling thread is safe: nothing runs on the acceptor yet.
+    if (!listener->open(address, port)) return nullptr;
+    asio::post(core_->io, [listener] { listener->startAccepting(); });
+    return std::make_unique<ListenerHandle>(listener);
+}
+
+}  // namespace sembrel

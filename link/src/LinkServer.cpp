@@ -1,0 +1,291 @@
+#include "sembrel/LinkServer.h"
+
+#include "ClientState.h"
+#include "sembrel/LinkCrypto.h"
+#include "sembrel/LinkNetwork.h"
+#include "sembrel/LinkProtocol.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace sembrel {
+namespace {
+
+// The canonical upper-case text of a random (version 4) UUID.
+std::string uuidTextFrom(Bytes bytes) {
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);
+    std::string text;
+    char hex[3];
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+        std::snprintf(hex, sizeof hex, "%02X", bytes[i]);
+        text += hex;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::shared_ptr<LinkServer> LinkServer::make(std::string keychainAccount, std::optional<std::string> serviceName,
+                                             LinkServerOptions options) {
+    std::shared_ptr<LinkServer> server(
+        new LinkServer(std::move(keychainAccount), std::move(serviceName), std::move(options)));
+    server->startWatchdog();
+    return server;
+}
+
+LinkServer::LinkServer(std::string keychainAccount, std::optional<std::string> serviceName, LinkServerOptions options)
+    : options_(std::move(options)), keychainAccount_(std::move(keychainAccount)) {
+    if (!options_.random) options_.random = LinkCrypto::randomData;
+    if (!options_.log) options_.log = [](const std::string&) {};
+    network_ = std::make_unique<LinkNetwork>(options_.executor);
+    codeExpiresAt_.set(now());  // no code until one is made
+    try {
+        macID_ = uuidTextFrom(random(16));
+    } catch (const LinkCryptoError&) {
+        options_.log("phone link: the secure random generator failed; the link cannot start");
+    }
+    makeNewCode();
+    const std::string host = options_.hostName.empty() ? localHostName() : options_.hostName;
+    macName_ = macNameFor(serviceName, host);
+    if (options_.keychain) {
+        if (auto stored = options_.keychain->load(keychainAccount_)) {
+            key_.emplace(std::move(*stored));
+            hasPairedDevice_.set(true);
+        }
+    }
+}
+
+LinkServer::~LinkServer() {
+    watchdog_.request_stop();
+    if (watchdog_.joinable()) watchdog_.join();
+    for (auto& [id, client] : sessions_) {
+        client->session->onClosed = nullptr;
+        client->session->close();
+    }
+    advertiser_.reset();
+    listener_.reset();
+    network_.reset();
+}
+
+void LinkServer::startWatchdog() {
+    // Wakes on the injected clock and lets the main thread close connections
+    // that stayed unauthenticated too long.
+    watchdog_ = std::jthread([weak = weak_from_this(), clock = options_.clock, executor = options_.executor,
+                              interval = options_.watchdogInterval](std::stop_token stop) {
+        while (clock->sleepFor(interval, stop)) {
+            executor([weak] {
+                if (auto server = weak.lock()) server->closeIdleConnections();
+            });
+        }
+    });
+}
+
+LinkServer::TimePoint LinkServer::now() const { return options_.clock->now(); }
+
+Bytes LinkServer::random(std::size_t count) const { return options_.random(count); }
+
+void LinkServer::stateChanged() const {
+    if (onStateChange) onStateChange();
+}
+
+bool LinkServer::codeIsValid() const { return !pairingLocked_.get() && now() < codeExpiresAt_.get(); }
+
+std::optional<std::uint16_t> LinkServer::port() const {
+    if (!listener_) return std::nullopt;
+    return listener_->port();
+}
+
+bool LinkServer::makeNewCode() {
+    pairingAttempts_ = 0;
+    try {
+        std::string code;
+        while (code.empty()) {
+            const Bytes draw = random(8);
+            std::uint64_t value = 0;
+            for (const auto byte : draw) value = (value << 8) | byte;
+            code = LinkCrypto::pairingCodeFromDraw(value).value_or("");
+        }
+        Bytes salt = random(16);
+        pairingCode_.set(std::move(code));
+        salt_ = std::move(salt);
+        codeExpiresAt_.set(now() + options_.codeLifetime);
+        pairingLocked_.set(false);
+        return true;
+    } catch (const std::exception&) {
+        // No unfilled buffer is ever used: the old code stops working instead.
+        options_.log("phone link: the secure random generator failed; no new pairing code");
+        codeExpiresAt_.set(now());
+        return false;
+    }
+}
+
+void LinkServer::refreshCode() {
+    makeNewCode();
+    stateChanged();
+}
+
+void LinkServer::forgetPairing() {
+    if (options_.keychain) options_.keychain->remove(keychainAccount_);
+    key_.reset();
+    hasPairedDevice_.set(false);
+    pairedDeviceName_.set(std::nullopt);
+    refreshCode();
+}
+
+void LinkServer::start() {
+    if (isRunning_.get()) return;
+    if (macID_.empty()) {
+        try {
+            macID_ = uuidTextFrom(random(16));
+        } catch (const std::exception&) {
+        }
+    }
+    if (macID_.empty() || !makeNewCode()) {
+        isRunning_.set(false);
+        stateChanged();
+        return;
+    }
+    std::weak_ptr<LinkServer> weak = weak_from_this();
+    listener_ = network_->listen(
+        options_.listenAddress, options_.port,
+        [weak](std::shared_ptr<LinkConnection> connection) {
+            if (auto server = weak.lock()) server->accept(std::move(connection));
+        },
+        [weak] {
+            auto server = weak.lock();
+            if (!server) return;
+            server->options_.log("phone link: the listener failed");
+            server->isRunning_.set(false);
+            server->stateChanged();
+        });
+    if (!listener_) {
+        options_.log("phone link: could not open a listening socket");
+        isRunning_.set(false);
+        stateChanged();
+        return;
+    }
+    if (options_.advertise) {
+        advertiser_ = options_.advertise(macName_, std::string(LinkProtocol::serviceType), listener_->port(),
+                                         options_.log);
+    }
+    isRunning_.set(true);
+    stateChanged();
+}
+
+void LinkServer::stop() {
+    advertiser_.reset();
+    if (listener_) listener_->cancel();
+    listener_.reset();
+    std::vector<std::shared_ptr<ClientState>> snapshot;
+    for (const auto& [id, client] : sessions_) snapshot.push_back(client);
+    for (const auto& client : snapshot) client->session->close();
+    sessions_.clear();
+    connectedClients_.set(0);
+    isRunning_.set(false);
+    stateChanged();
+}
+
+void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
+    if (!listener_ || sessions_.size() >= options_.maxConnections) {
+        connection->cancel();
+        return;
+    }
+    auto client = std::make_shared<ClientState>();
+    try {
+        client->challenge = LinkCrypto::base64Encode(random(16));
+    } catch (const std::exception&) {
+        connection->cancel();
+        return;
+    }
+    client->address = connection->remoteAddress();
+    client->acceptedAt = now();
+    client->session = LinkSession::make(std::move(connection));
+    sessions_[client->session->id()] = client;
+    connectedClients_.set(static_cast<int>(sessions_.size()));
+
+    std::weak_ptr<LinkServer> weakServer = weak_from_this();
+    std::weak_ptr<ClientState> weakClient = client;
+    auto& session = *client->session;
+    session.onReady = [weakServer, weakClient] {
+        auto server = weakServer.lock();
+        auto state = weakClient.lock();
+        if (server && state) server->sendHelloAck(*state);
+    };
+    session.onMessage = [weakServer, weakClient](const LinkMessage& message) {
+        auto server = weakServer.lock();
+        auto state = weakClient.lock();
+        if (server && state) server->handleLinkMessage(message, state);
+    };
+    session.onAudio = [weakServer, weakClient](Bytes payload) {
+        auto server = weakServer.lock();
+        auto state = weakClient.lock();
+        if (server && state) server->handleAudio(std::move(payload), state);
+    };
+    // Payload bytes of a connection that could not use them are never kept.
+    session.keepsPayload = [weakServer, weakClient] {
+        auto server = weakServer.lock();
+        auto state = weakClient.lock();
+        return server && state && state->authenticated && server->key_.has_value();
+    };
+    session.onAudioDropped = [weakServer, weakClient] {
+        auto server = weakServer.lock();
+        auto state = weakClient.lock();
+        if (server && state) server->sendError("Pair with this Mac before sending audio.", *state);
+    };
+    session.onClosed = [weakServer, weakClient] {
+        auto server = weakServer.lock();
+        auto state = weakClient.lock();
+        if (server && state) server->removeClient(state);
+    };
+    session.start();
+    stateChanged();
+}
+
+void LinkServer::removeClient(const std::shared_ptr<ClientState>& client) {
+    sessions_.erase(client->session->id());
+    connectedClients_.set(static_cast<int>(sessions_.size()));
+    stateChanged();
+}
+
+void LinkServer::closeIdleConnections() {
+    const auto deadline = now() - options_.unauthenticatedTimeout;
+    std::vector<std::shared_ptr<ClientState>> idle;
+    for (const auto& [id, client] : sessions_) {
+        if (!client->authenticated && client->acceptedAt <= deadline) idle.push_back(client);
+    }
+    for (const auto& client : idle) client->session->close();
+}
+
+std::string LinkServer::formatCode(std::string_view code) {
+    if (code.size() != 6) return std::string(code);
+    return std::string(code.substr(0, 3)) + " " + std::string(code.substr(3));
+}
+
+std::string LinkServer::macNameFor(const std::optional<std::string>& serviceName, std::string hostName) {
+    if (serviceName) return *serviceName;
+    static constexpr std::string_view suffix = ".local";
+    for (auto at = hostName.find(suffix); at != std::string::npos; at = hostName.find(suffix, at)) {
+        hostName.erase(at, suffix.size());
+    }
+    return hostName;
+}
+
+std::string LinkServer::localHostName() {
+    std::ifstream in("/etc/hostname");
+    std::string line;
+    if (in && std::getline(in, line)) {
+        const auto first = line.find_first_not_of(" \t\r");
+        const auto last = line.find_last_not_of(" \t\r");
+        if (first != std::string::npos) return line.substr(first, last - first + 1);
+    }
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) == 0) return name;
+    return "Linux";
+}
+
+}  // namespace sembrel

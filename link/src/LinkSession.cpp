@@ -1,0 +1,175 @@
+#include "sembrel/LinkSession.h"
+
+#include "sembrel/LinkCodec.h"
+#include "sembrel/LinkProtocol.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string_view>
+
+namespace sembrel {
+namespace {
+
+std::uint64_t nextSessionId() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+
+}  // namespace
+
+std::shared_ptr<LinkSession> LinkSession::make(std::shared_ptr<LinkConnection> connection) {
+    return std::shared_ptr<LinkSession>(new LinkSession(std::move(connection)));
+}
+
+LinkSession::LinkSession(std::shared_ptr<LinkConnection> connection)
+    : id_(nextSessionId()), connection_(std::move(connection)) {}
+
+void LinkSession::start() {
+    connection_->start([weak = weak_from_this()](LinkConnection::State state) {
+        if (auto self = weak.lock()) self->handleState(state);
+    });
+}
+
+void LinkSession::send(const LinkMessage& message) {
+    Bytes line = LinkCodec::encode(message);
+    if (line.empty()) return;
+    connection_->send(std::move(line));
+}
+
+void LinkSession::sendAudio(const LinkMessage& header, const Bytes& payload) {
+    Bytes content = LinkCodec::encode(header);
+    if (content.empty()) return;
+    content.insert(content.end(), payload.begin(), payload.end());
+    connection_->send(std::move(content));
+}
+
+void LinkSession::close() {
+    connection_->cancel();
+    markClosed();
+}
+
+void LinkSession::markClosed() {
+    if (closed_) return;
+    closed_ = true;
+    buffer_ = Bytes();
+    head_ = 0;
+    if (onClosed) onClosed();
+}
+
+void LinkSession::handleState(LinkConnection::State state) {
+    switch (state) {
+        case LinkConnection::State::ready:
+            if (closed_) return;
+            if (onReady) onReady();
+            if (!closed_) requestRead();
+            break;
+        case LinkConnection::State::failed:
+        case LinkConnection::State::cancelled:
+            markClosed();
+            break;
+    }
+}
+
+void LinkSession::requestRead() {
+    connection_->receive(maxReadBytes, [weak = weak_from_this()](Bytes content, bool isComplete, bool failed) {
+        if (auto self = weak.lock()) self->handleReceive(std::move(content), isComplete, failed);
+    });
+}
+
+void LinkSession::handleReceive(Bytes content, bool isComplete, bool failed) {
+    if (closed_) return;
+    if (!content.empty()) {
+        if (head_ == buffer_.size()) {
+            buffer_ = std::move(content);
+            head_ = 0;
+        } else {
+            buffer_.insert(buffer_.end(), content.begin(), content.end());
+        }
+        if (!processBuffer()) return;
+    }
+    if (!failed && !isComplete) {
+        requestRead();
+    } else {
+        close();
+    }
+}
+
+bool LinkSession::processBuffer() {
+    for (;;) {
+        if (closed_) return false;
+        const std::size_t available = buffer_.size() - head_;
+        if (pendingAudioBytes_) {
+            const auto wanted = static_cast<std::size_t>(*pendingAudioBytes_);
+            if (droppingPayload_) {
+                const std::size_t taken = std::min(available, wanted);
+                head_ += taken;
+                if (taken < wanted) {
+                    pendingAudioBytes_ = static_cast<std::int64_t>(wanted - taken);
+                    buffer_.clear();
+                    head_ = 0;
+                    return true;
+                }
+                pendingAudioBytes_.reset();
+                droppingPayload_ = false;
+                if (onAudioDropped) onAudioDropped();
+                continue;
+            }
+            if (available < wanted) {
+                if (head_ > 0) {
+                    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(head_));
+                    head_ = 0;
+                }
+                buffer_.reserve(wanted);
+                return true;
+            }
+            Bytes payload;
+            if (head_ == 0 && available == wanted) {
+                payload = std::move(buffer_);
+                buffer_.clear();
+            } else {
+                const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(head_);
+                payload.assign(begin, begin + static_cast<std::ptrdiff_t>(wanted));
+                head_ += wanted;
+            }
+            pendingAudioBytes_.reset();
+            if (onAudio) onAudio(std::move(payload));
+            continue;
+        }
+
+        const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(head_);
+        const auto newline = std::find(begin, buffer_.end(), std::uint8_t{'\n'});
+        if (newline == buffer_.end()) {
+            if (available > maxLineBytes) {
+                close();
+                return false;
+            }
+            if (head_ > 0) {
+                buffer_.erase(buffer_.begin(), begin);
+                head_ = 0;
+            }
+            return true;
+        }
+        const auto lineLength = static_cast<std::size_t>(newline - begin);
+        if (lineLength > maxLineBytes) {
+            close();
+            return false;
+        }
+        const std::string_view line(reinterpret_cast<const char*>(buffer_.data() + head_), lineLength);
+        auto message = LinkCodec::decode(line);
+        head_ += lineLength + 1;
+        if (!message) continue;
+        if (message->type == "audio") {
+            const std::int64_t count = message->byteCount.value_or(0);
+            if (count < 1 || count > LinkProtocol::maxAudioBytes) {
+                close();
+                return false;
+            }
+            pendingAudioBytes_ = count;
+            droppingPayload_ = keepsPayload && !keepsPayload();
+            continue;
+        }
+        if (onMessage) onMessage(*message);
+    }
+}
+
+}  // namespace sembrel
