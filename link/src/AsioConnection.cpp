@@ -85,7 +85,8 @@ void AsioConnection::writeNext() {
     auto next = writes_.front();
     asio::async_write(socket_, asio::buffer(*next), [self = shared_from_this(), next](const asio::error_code& error,
                                                                                      std::size_t) {
-        self->writes_.pop_front();
+        // closeNow() may have emptied the queue while this write was out.
+        if (!self->writes_.empty() && self->writes_.front() == next) self->writes_.pop_front();
         if (error) {
             self->writes_.clear();
             self->writing_ = false;
@@ -95,14 +96,16 @@ void AsioConnection::writeNext() {
     });
 }
 
+void AsioConnection::closeNow() {
+    asio::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    writes_.clear();
+    report(State::cancelled);
+}
+
 void AsioConnection::cancel() {
-    asio::post(core_->io, [self = shared_from_this()] {
-        asio::error_code ignored;
-        self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-        self->socket_.close(ignored);
-        self->writes_.clear();
-        self->report(State::cancelled);
-    });
+    asio::post(core_->io, [self = shared_from_this()] { self->closeNow(); });
 }
 
 }  // namespace sembrel

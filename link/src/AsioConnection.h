@@ -9,7 +9,9 @@
 
 namespace sembrel {
 
-class AsioConnection final : public LinkConnection, public std::enable_shared_from_this<AsioConnection> {
+class AsioConnection final : public LinkConnection,
+                             public LinkNetwork::Core::Closable,
+                             public std::enable_shared_from_this<AsioConnection> {
 public:
     // An accepted, already connected socket.
     AsioConnection(std::shared_ptr<LinkNetwork::Core> core, asio::ip::tcp::socket socket);
@@ -21,6 +23,7 @@ public:
     void send(Bytes content) override;
     void cancel() override;
     std::string remoteAddress() const override { return remoteAddress_; }
+    void closeNow() override;
 
 private:
     void report(State state);  // network thread

@@ -5,21 +5,25 @@
 namespace sembrel {
 
 struct LinkNetwork::Runner {
-    explicit Runner(std::shared_ptr<Core> core)
-        : work(asio::make_work_guard(core->io)), thread([core] { core->io.run(); }) {}
+    explicit Runner(std::shared_ptr<Core> shared)
+        : core(std::move(shared)), work(asio::make_work_guard(core->io)), thread([c = core] { c->io.run(); }) {}
+    // Closes every socket and lets the thread finish what that aborts, so no
+    // handler is left holding a socket that holds the context.
     ~Runner() {
+        asio::post(core->io, [c = core] { c->closeAll(); });
         work.reset();
-        auto& io = static_cast<asio::io_context&>(work.get_executor().context());
-        io.stop();
         thread.join();
     }
+    std::shared_ptr<Core> core;
     asio::executor_work_guard<asio::io_context::executor_type> work;
     std::thread thread;
 };
 
 namespace {
 
-class AsioListener final : public LinkListener, public std::enable_shared_from_this<AsioListener> {
+class AsioListener final : public LinkListener,
+                           public LinkNetwork::Core::Closable,
+                           public std::enable_shared_from_this<AsioListener> {
 public:
     AsioListener(std::shared_ptr<LinkNetwork::Core> core, LinkNetwork::ConnectionHandler onConnection,
                  std::function<void()> onFailed)
@@ -57,6 +61,7 @@ public:
                 return;
             }
             auto connection = std::make_shared<AsioConnection>(self->core_, std::move(socket));
+            self->core_->track(connection);
             self->core_->mainExecutor([onConnection = self->onConnection_, connection] { onConnection(connection); });
             self->startAccepting();
         });
@@ -65,10 +70,12 @@ public:
     std::uint16_t port() const override { return port_; }
 
     void cancel() override {
-        asio::post(core_->io, [self = shared_from_this()] {
-            asio::error_code ignored;
-            self->acceptor_.close(ignored);
-        });
+        asio::post(core_->io, [self = shared_from_this()] { self->closeNow(); });
+    }
+
+    void closeNow() override {
+        asio::error_code ignored;
+        acceptor_.close(ignored);
     }
 
 private:
@@ -118,7 +125,9 @@ std::shared_ptr<LinkConnection> LinkNetwork::connection(const std::string& host,
     const auto address = asio::ip::make_address(host, ec);
     std::optional<asio::ip::tcp::endpoint> target;
     if (!ec) target = asio::ip::tcp::endpoint(address, port);
-    return std::make_shared<AsioConnection>(core_, target);
+    auto made = std::make_shared<AsioConnection>(core_, target);
+    core_->track(made);
+    return made;
 }
 
 std::unique_ptr<LinkListener> LinkNetwork::listen(const std::string& address, std::uint16_t port,
@@ -126,6 +135,7 @@ std::unique_ptr<LinkListener> LinkNetwork::listen(const std::string& address, st
     auto listener = std::make_shared<AsioListener>(core_, std::move(onConnection), std::move(onFailed));
     // Opening on the calling thread is safe: nothing runs on the acceptor yet.
     if (!listener->open(address, port)) return nullptr;
+    core_->track(listener);
     asio::post(core_->io, [listener] { listener->startAccepting(); });
     return std::make_unique<ListenerHandle>(listener);
 }

@@ -6,12 +6,45 @@
 
 #include <asio.hpp>
 
+#include <mutex>
+#include <vector>
+
 namespace sembrel {
 
 struct LinkNetwork::Core {
+    // A socket or acceptor that the network closes when it shuts down, so
+    // that no pending operation keeps it (and the context) alive.
+    class Closable {
+    public:
+        virtual ~Closable() = default;
+        virtual void closeNow() = 0;  // network thread
+    };
+
     explicit Core(Executor main) : mainExecutor(std::move(main)) {}
+
+    void track(const std::shared_ptr<Closable>& closable) {
+        std::lock_guard lock(mutex);
+        std::erase_if(open, [](const auto& weak) { return weak.expired(); });
+        open.push_back(closable);
+    }
+
+    // Network thread: closes everything still open; pending operations then
+    // complete as aborted and release what they hold.
+    void closeAll() {
+        std::vector<std::weak_ptr<Closable>> snapshot;
+        {
+            std::lock_guard lock(mutex);
+            snapshot.swap(open);
+        }
+        for (const auto& weak : snapshot) {
+            if (auto closable = weak.lock()) closable->closeNow();
+        }
+    }
+
     asio::io_context io;
     Executor mainExecutor;
+    std::mutex mutex;
+    std::vector<std::weak_ptr<Closable>> open;
 };
 
 }  // namespace sembrel

@@ -46,6 +46,8 @@ public:
     // Cancels the connection; onClosed runs the first time only.
     void close();
     bool isClosed() const { return closed_; }
+    // Received bytes held and not yet consumed (a partial line or payload).
+    std::size_t bufferedBytes() const { return buffer_.size() - head_; }
 
 private:
     explicit LinkSession(std::shared_ptr<LinkConnection> connection);

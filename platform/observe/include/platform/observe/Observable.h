@@ -32,14 +32,15 @@ public:
         return *this;
     }
 
-    // `callback` receives the new value after each change.
-    [[nodiscard]] Subscription observe(typename Signal<T>::Callback callback) {
+    // `callback` receives the new value after each change. Observing does not
+    // change the value, so a read-only view may be observed.
+    [[nodiscard]] Subscription observe(typename Signal<T>::Callback callback) const {
         return changed_.connect(std::move(callback));
     }
 
 private:
     T value_{};
-    Signal<T> changed_;
+    mutable Signal<T> changed_;
 };
 
 }  // namespace platform

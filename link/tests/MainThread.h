@@ -1,0 +1,81 @@
+#pragma once
+// The tests' main thread: one thread running posted functions in order, as
+// the application's event loop does. The test thread talks to it through
+// call() and waitUntil().
+
+#include "sembrel/LinkExecutor.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace linktest {
+
+class MainThread {
+public:
+    MainThread() : thread_([this](std::stop_token stop) { run(stop); }) {}
+    ~MainThread() {
+        thread_.request_stop();
+        wake_.notify_all();
+    }
+
+    sembrel::Executor executor() {
+        return [this](std::function<void()> task) { post(std::move(task)); };
+    }
+
+    void post(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        }
+        wake_.notify_one();
+    }
+
+    // Runs `work` on the main thread and returns its result.
+    template <typename F>
+    auto call(F work) -> decltype(work()) {
+        std::packaged_task<decltype(work())()> task(std::move(work));
+        auto result = task.get_future();
+        post([&task] { task(); });
+        return result.get();
+    }
+
+    // Polls `condition` on the main thread; false when the guard runs out
+    // first (the guard only stops a broken test from hanging).
+    bool waitUntil(const std::function<bool()>& condition,
+                   std::chrono::milliseconds guard = std::chrono::seconds(20)) {
+        const auto end = std::chrono::steady_clock::now() + guard;
+        while (!call([&] { return condition(); })) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+private:
+    void run(std::stop_token stop) {
+        std::unique_lock lock(mutex_);
+        while (!stop.stop_requested()) {
+            wake_.wait(lock, [&] { return stop.stop_requested() || !tasks_.empty(); });
+            while (!tasks_.empty()) {
+                auto task = std::move(tasks_.front());
+                tasks_.pop_front();
+                lock.unlock();
+                task();
+                task = nullptr;
+                lock.lock();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    std::jthread thread_;  // last
+};
+
+}  // namespace linktest
