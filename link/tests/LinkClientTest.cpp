@@ -246,7 +246,7 @@ TEST(LinkClientEdges, HelloAckWithoutSaltGivesNoPairingInformation) {
         char sink[256];
         while (!ec) socket.read_some(asio::buffer(sink), ec);  // until the client leaves
     });
-    MainThread main;
+    tvtest::MainThread main;
     tvtest::ScratchDir dir;
     auto client = main.call([&] {
         sembrel::LinkClientOptions options;

@@ -74,7 +74,7 @@ TEST_F(StoredKeyServer, KeyLoadedAtLaunchAuthenticatesAsIPhone) {
 }
 
 TEST(LinkServerRandom, AFailingGeneratorStartsNothingAndMakesNoCode) {
-    MainThread main;
+    tvtest::MainThread main;
     tvtest::ScratchDir dir;
     bool failing = false;
     std::vector<std::string> logged;
@@ -115,7 +115,7 @@ TEST(LinkServerRandom, AFailingGeneratorStartsNothingAndMakesNoCode) {
 }
 
 TEST(LinkServerStop, NeverStartedStillNotifies) {
-    MainThread main;
+    tvtest::MainThread main;
     tvtest::ScratchDir dir;
     main.call([&] {
         sembrel::LinkServerOptions options;

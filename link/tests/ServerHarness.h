@@ -80,7 +80,7 @@ protected:
     std::unique_ptr<class TestPhone> pairedPhone(const std::string& local = "127.0.0.1");
 
     tvtest::ScratchDir dir;
-    MainThread main;
+    tvtest::MainThread main;
     std::shared_ptr<platform::ManualSleeper> clock = std::make_shared<platform::ManualSleeper>();
     std::shared_ptr<sembrel::LinkKeychain> keychain = sembrel::LinkKeychain::file(dir.path());
     std::shared_ptr<sembrel::LinkServer> server;

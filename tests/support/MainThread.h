@@ -1,9 +1,7 @@
 #pragma once
-// The tests' main thread: one thread running posted functions in order, as
+// A test's main thread: one thread running posted functions in order, as
 // the application's event loop does. The test thread talks to it through
 // call() and waitUntil().
-
-#include "sembrel/LinkExecutor.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-namespace linktest {
+namespace tvtest {
 
 class MainThread {
 public:
@@ -23,7 +21,8 @@ public:
         wake_.notify_all();
     }
 
-    sembrel::Executor executor() {
+    // A post function for code that takes an injected main-thread executor.
+    std::function<void(std::function<void()>)> executor() {
         return [this](std::function<void()> task) { post(std::move(task)); };
     }
 
@@ -78,4 +77,4 @@ private:
     std::jthread thread_;  // last
 };
 
-}  // namespace linktest
+}  // namespace tvtest
