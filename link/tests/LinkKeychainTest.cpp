@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
+
 #include <fstream>
 
 namespace sembrel {
@@ -59,6 +61,22 @@ TEST(LinkKeychainFile, UnreadableFileLoadsNothingAndIsReplacedOnSave) {
     EXPECT_FALSE(keychain->load("mac"));
     ASSERT_TRUE(keychain->save(Bytes(32, 9), "mac"));
     EXPECT_EQ(keychain->load("mac"), Bytes(32, 9));
+}
+
+}  // namespace
+}  // namespace sembrel
+
+namespace sembrel {
+namespace {
+
+TEST(LinkKeychainSystem, WithoutASecretServiceTheFileStoreIsUsed) {
+    // No session bus here, so the user's real keychain is never touched.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/talvero-test-bus", 1);
+    tvtest::ScratchDir dir;
+    auto keychain = LinkKeychain::system(dir.path());
+    ASSERT_TRUE(keychain->save(Bytes(32, 1), "mac"));
+    EXPECT_TRUE(std::filesystem::exists(dir / LinkKeychain::fileName()));
+    EXPECT_EQ(LinkKeychain::file(dir.path())->load("mac"), Bytes(32, 1));
 }
 
 }  // namespace
