@@ -116,7 +116,7 @@ void BM_OfflineGuessAllCodes(benchmark::State& state) {
         sembrel::LinkCrypto::proof(sembrel::LinkCrypto::deriveKey(secret, salt, macID), sembrel::LinkCrypto::pairingPurpose);
     for (auto _ : state) {
         std::string found;
-        char code[8];
+        char code[12];
         for (int n = 0; n < 1'000'000; ++n) {
             std::snprintf(code, sizeof code, "%06d", n);
             const auto key = sembrel::LinkCrypto::deriveKey(code, salt, macID);
