@@ -1,5 +1,7 @@
 #include "ombrisonic/foundation/ModelNames.h"
 
+#include "ombrisonic/foundation/PublicModelExports.h"
+
 #include <array>
 
 namespace ombrisonic::ModelNames {
@@ -174,6 +176,8 @@ static_assert(rulesInCaseOrder());
 }  // namespace
 
 ModelNameSet requiredModelNames(Repo repo, std::optional<std::string_view> variant) {
+    // Where the registry maps a dictation model to its public export, the export's files are required.
+    if (PublicModelExports::isInstalled(repo)) return PublicModelExports::requiredFiles();
     return kRules[static_cast<std::size_t>(repo.value())].rule(variant);
 }
 

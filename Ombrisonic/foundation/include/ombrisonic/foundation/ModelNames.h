@@ -16,7 +16,9 @@ namespace ombrisonic::ModelNames {
 
 // The names a repository needs, relative to its local folder. The variant
 // picks a precision, pack or single model where the repository has them
-// (compared exactly) and is ignored elsewhere. Pure and thread-safe.
+// (compared exactly) and is ignored elsewhere. A dictation model whose
+// public export is installed in the registry (PublicModelExports) needs the
+// export's files. Thread-safe.
 ModelNameSet requiredModelNames(Repo repo, std::optional<std::string_view> variant = std::nullopt);
 
 }  // namespace ombrisonic::ModelNames
