@@ -2,6 +2,7 @@
 // the greedy decoder.
 
 #include "AsrManagerSnapshot.h"
+#include "ExportedFrontEnd.h"
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/AsrManager.h"
 #include "ombrisonic/asr/TdtDecoderV3.h"
@@ -214,8 +215,8 @@ AsrManager::WindowDecodeResult AsrManager::decodeWindowCapped(
 
     if (!s.preprocessor) throw ASRError::notInitialized();
     platform::checkCancellation(stop);
-    auto preprocessed =
-        std::make_shared<DictionaryFeatureProvider>(s.preprocessor->prediction(*preprocessorInput, s.predictionOptions));
+    auto preprocessed = std::make_shared<DictionaryFeatureProvider>(
+        exportedfrontend::predictPreprocessor(*s.preprocessor, *preprocessorInput, s.predictionOptions));
 
     std::shared_ptr<const FeatureProvider> encoded = preprocessed;
     if (s.encoder) {
@@ -233,11 +234,13 @@ AsrManager::WindowDecodeResult AsrManager::decodeWindowCapped(
             }
         }
         std::shared_ptr<const FeatureProvider> encoderInput =
-            buildEncoderInput(*chosen, preprocessed, *preprocessorInput);
+            exportedfrontend::isExportedEncoder(*chosen) ? preprocessed
+                                                         : buildEncoderInput(*chosen, preprocessed, *preprocessorInput);
         if (targetFrames) encoderInput = sliceMel(encoderInput, *targetFrames);
         if (lengthPolicy.contains(InferenceLengthPolicy::encoderFull)) encoderInput = withFullMelLength(encoderInput);
         platform::checkCancellation(stop);
-        encoded = std::make_shared<DictionaryFeatureProvider>(chosen->prediction(*encoderInput, s.predictionOptions));
+        encoded = std::make_shared<DictionaryFeatureProvider>(
+            exportedfrontend::predictEncoder(*chosen, *encoderInput, s.predictionOptions));
     }
 
     const std::shared_ptr<MultiArray> encoderOutput = encoded->multiArrayValue("encoder");

@@ -5,6 +5,7 @@
 #include "ombrisonic/foundation/Environment.h"
 #include "ombrisonic/foundation/MLModelConfigurationUtils.h"
 #include "ombrisonic/foundation/ModelNamesRecognition.h"
+#include "ombrisonic/foundation/PublicModelExports.h"
 
 #include <algorithm>
 #include <cctype>
@@ -99,6 +100,7 @@ std::string AsrModels::jointFileName(AsrModelVersion version) {
 }
 
 std::string AsrModels::vocabularyFileName(AsrModelVersion version) {
+    if (PublicModelExports::isInstalled(version.repo())) return PublicModelExports::vocabularyFile;
     return version == AsrModelVersion::tdtJa ? ModelNames::TDTJa::vocabularyFile : ModelNames::ASR::vocabularyFile;
 }
 
@@ -108,6 +110,11 @@ std::optional<std::string> AsrModels::variant(AsrModelVersion version, ParakeetE
 }
 
 ModelNameSet AsrModels::requiredModels(AsrModelVersion version, ParakeetEncoderPrecision precision) {
+    if (PublicModelExports::isInstalled(version.repo())) {
+        ModelNameSet names = PublicModelExports::requiredFiles();
+        names.erase(PublicModelExports::vocabularyFile);
+        return names;
+    }
     ModelNameSet names{ModelNames::ASR::preprocessorFile, decoderFileName(version), jointFileName(version)};
     if (auto encoder = encoderFileName(version, precision)) names.insert(*encoder);
     return names;

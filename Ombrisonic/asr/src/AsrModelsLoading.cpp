@@ -1,11 +1,13 @@
 #include "AsrModelPaths.h"
 #include "ombrisonic/asr/AsrModels.h"
+#include "ombrisonic/asr/PublicExportSet.h"
 #include "ombrisonic/download/DownloadUtils.h"
 #include "ombrisonic/download/LoadWithRecovery.h"
 #include "ombrisonic/download/ModelHub.h"
 #include "ombrisonic/download/RevisionMarker.h"
 #include "ombrisonic/foundation/MLModelConfigurationUtils.h"
 #include "ombrisonic/foundation/ModelNamesRecognition.h"
+#include "ombrisonic/foundation/PublicModelExports.h"
 #include "ombrisonic/foundation/TextFormatting.h"
 
 namespace ombrisonic {
@@ -75,6 +77,9 @@ fs::path AsrModels::download(const std::optional<fs::path>& to, bool force, AsrM
                              std::optional<ComputeUnits> encoderComputeUnits,
                              const ProgressHandler& progressHandler) {
     AsrModelVersion::checkOSRequirement(version);
+    if (PublicModelExports::isInstalled(version.repo())) {
+        return PublicExportSet::download(to ? *to : defaultCacheDirectory(version), force, version, progressHandler);
+    }
     const auto& log = logger();
     const fs::path target = to ? *to : defaultCacheDirectory(version);
     log.info("Downloading ASR models to: " + target.string());
@@ -117,6 +122,11 @@ AsrModels AsrModels::load(const fs::path& from, const std::optional<ModelConfigu
                           AsrModelVersion version, ParakeetEncoderPrecision encoderPrecision,
                           std::optional<ComputeUnits> encoderComputeUnits, const ProgressHandler& progressHandler) {
     AsrModelVersion::checkOSRequirement(version);
+    if (PublicModelExports::isInstalled(version.repo())) {
+        PublicExportSet::download(from, false, version, progressHandler);
+        return PublicExportSet::load(asrpaths::modelsRoot(from) / version.repo().folderName(), version,
+                                     configuration.value_or(defaultConfiguration()), encoderComputeUnits);
+    }
     const auto& log = logger();
     log.info("Loading ASR models from: " + from.string());
     const ModelConfiguration config = configuration.value_or(defaultConfiguration());
@@ -206,6 +216,7 @@ AsrModels AsrModels::loadLocal(const fs::path& from, AsrModelVersion version,
                                std::optional<ComputeUnits> encoderComputeUnits) {
     AsrModelVersion::checkOSRequirement(version);
     const ModelConfiguration config = configuration.value_or(defaultConfiguration());
+    if (PublicExportSet::holdsLayout(from)) return PublicExportSet::load(from, version, config, encoderComputeUnits);
     AsrVocabulary vocabulary = parseVocabulary(from / vocabularyFileName(version));
     for (int id = 0; id < version.blankId(); ++id) {
         if (!vocabulary.count(id)) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "FusedDecoderStep.h"
 #include "TdtTokenFilters.h"
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/EncoderFrameView.h"
@@ -33,7 +34,8 @@ std::shared_ptr<MultiArray> requireMultiArray(const platform::ml::FeatureProvide
 class WorkingSet {
 public:
     WorkingSet(const EncoderFrameView& frames, std::int64_t encoderHiddenSize, const platform::ml::Model& decoderModel,
-               const platform::ml::Model& jointModel, platform::ml::PredictionOptions& options, bool readTopK)
+               const platform::ml::Model& jointModel, platform::ml::PredictionOptions& options, bool readTopK,
+               const TdtDecoderState& state, int blankId)
         : frames_(frames),
           decoderModel_(decoderModel),
           jointModel_(jointModel),
@@ -49,11 +51,16 @@ public:
           topK_(TdtModelInference::makeTopKOutputBackings(jointModel)),
           jointInput_(encoderStep_, decoderStep_) {
         targetLength_->data<std::int32_t>()[0] = 1;
+        // The public export's fused step plays both the prediction and the joint network.
+        if (FusedDecoderStep::serves(decoderModel)) {
+            fused_.emplace(decoderModel, encoderHiddenSize, state, blankId, state.lastToken.value_or(blankId), options);
+        }
     }
 
     // Feeds token to the prediction network, advancing the state's LSTM arrays
     // in place; returns its "decoder" output.
     std::shared_ptr<MultiArray> runPrediction(int token, TdtDecoderState& state) {
+        if (fused_) return fused_->predict(token, state);
         targets_->data<std::int32_t>()[0] = token;
         const platform::ml::DictionaryFeatureProvider input({{"targets", targets_},
                                                              {"target_length", targetLength_},
@@ -66,10 +73,12 @@ public:
     }
 
     void prepareDecoderStep(const MultiArray& predictorOutput) {
+        if (fused_) return;
         TdtModelInference::prepareDecoderStep(predictorOutput, decoderStep_);
     }
 
     JointDecision joint(std::int64_t frame) {
+        if (fused_) return fused_->joint(frames_, frame, readTopK_);
         return TdtModelInference::runJoint(frames_, frame, decoderStep_, jointModel_, encoderStep_,
                                            encoderStep_->data<float>(), encoderStep_->strides()[1], jointInput_,
                                            tokenId_, tokenProb_, duration_, topK_, readTopK_, options_);
@@ -90,6 +99,7 @@ private:
     std::shared_ptr<MultiArray> duration_;
     OutputBackings topK_;
     ReusableJointInputProvider jointInput_;
+    std::optional<FusedDecoderStep> fused_;
 };
 
 TdtHypothesis emptyHypothesis(const TdtDecoderState& state) {
@@ -167,7 +177,7 @@ TdtHypothesis TdtDecoderV3::decodeTdtGreedy(const std::shared_ptr<MultiArray>& e
     if (start >= frameLimit) return emptyHypothesis(decoderState);
 
     WorkingSet work(frames, config_.encoderHiddenSize(), decoderModel, jointModel, modelInference_.predictionOptions,
-                    language.has_value());
+                    language.has_value(), decoderState, blankId);
 
     TdtHypothesis hypothesis;
     hypothesis.decState = decoderState;

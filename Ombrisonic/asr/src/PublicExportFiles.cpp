@@ -1,0 +1,129 @@
+// Files of the public export: layout test, pinned checks, vocabulary, download.
+
+#include "AsrModelPaths.h"
+#include "FileBytes.h"
+#include "ombrisonic/asr/PublicExportSet.h"
+#include "ombrisonic/download/DownloadUtils.h"
+#include "ombrisonic/download/ModelHub.h"
+#include "ombrisonic/download/RevisionMarker.h"
+#include "ombrisonic/foundation/PublicModelExports.h"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+
+namespace ombrisonic::PublicExportSet {
+namespace {
+
+namespace fs = std::filesystem;
+namespace exports = PublicModelExports;
+
+std::string pinMismatch(const fs::path& file, const exports::PinnedFile& pin) {
+    if (pin.sha256.empty()) {
+        return configMatches(file) ? "" : "its content is not the export's configuration";
+    }
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error) return "it cannot be read";
+    if (static_cast<std::int64_t>(size) != pin.size) {
+        return std::to_string(size) + " bytes, pinned " + std::to_string(pin.size);
+    }
+    const std::string digest = DownloadUtils::fileSHA256Hex(file);
+    if (digest != pin.sha256) return "SHA-256 " + digest + ", pinned " + pin.sha256;
+    return "";
+}
+
+[[noreturn]] void malformedVocabulary(const fs::path& file, std::size_t line, const std::string& why) {
+    AsrModels::logger().error("Vocabulary " + file.string() + " line " + std::to_string(line) + ": " + why);
+    throw AsrModelsError::loadingFailed("Vocabulary file has unexpected format");
+}
+
+}  // namespace
+
+bool configMatches(const fs::path& file) {
+    try {
+        const auto json = nlohmann::json::parse(filebytes::readAll(file));
+        return json.is_object() && json.value("model_type", "") == "nemo-conformer-tdt" &&
+               json.value("features_size", -1) == 128 && json.value("subsampling_factor", -1) == 8;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool holdsLayout(const fs::path& folder) {
+    return asrpaths::itemExists(folder / exports::preprocessorFile) &&
+           asrpaths::itemExists(folder / exports::decoderJointFile);
+}
+
+void verifyFiles(const fs::path& folder, Repo repo) {
+    for (const auto& pin : exports::pinnedFiles(repo)) {
+        const fs::path file = folder / pin.name;
+        if (!asrpaths::itemExists(file)) throw AsrModelsError::modelNotFound(pin.name, file);
+        const std::string mismatch = pinMismatch(file, pin);
+        if (mismatch.empty()) continue;
+        std::error_code error;
+        fs::remove(file, error);
+        AsrModels::logger().error("Removed " + file.string() + ": " + mismatch);
+        throw AsrModelsError::downloadFailed(pin.name + " does not match its pinned file (" + mismatch + ")");
+    }
+}
+
+TextVocabulary parseVocabulary(const fs::path& file) {
+    if (!asrpaths::itemExists(file)) throw AsrModelsError::modelNotFound(file.filename().string(), file);
+    const std::string text = filebytes::readAll(file);
+    TextVocabulary vocabulary;
+    std::optional<int> blank;
+    std::size_t lineNumber = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (blank) malformedVocabulary(file, lineNumber, "a line after <blk>");
+        const auto space = line.rfind(' ');
+        if (space == std::string_view::npos || space == 0) malformedVocabulary(file, lineNumber, "not \"piece id\"");
+        int id = -1;
+        const auto digits = line.substr(space + 1);
+        const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+        if (parsed.ec != std::errc() || parsed.ptr != digits.data() + digits.size()) {
+            malformedVocabulary(file, lineNumber, "no id");
+        }
+        if (id != static_cast<int>(lineNumber - 1)) malformedVocabulary(file, lineNumber, "ids out of order");
+        const std::string piece(line.substr(0, space));
+        if (piece == "<blk>") {
+            blank = id;
+        } else {
+            vocabulary.pieces.emplace(id, piece);
+        }
+    }
+    if (!blank) malformedVocabulary(file, lineNumber, "no final <blk> line");
+    vocabulary.blankId = *blank;
+    AsrModels::logger().info("Loaded vocabulary with " + std::to_string(vocabulary.pieces.size()) +
+                             " tokens from " + file.string());
+    return vocabulary;
+}
+
+fs::path download(const fs::path& target, bool force, AsrModelVersion version,
+                  const ProgressHandler& progressHandler) {
+    const auto& log = AsrModels::logger();
+    log.info("Downloading ASR models to: " + target.string());
+    const Repo repo = version.repo();
+    const fs::path root = asrpaths::modelsRoot(target);
+    const fs::path folder = root / repo.folderName();
+    const std::string revision = DownloadUtils::wantedRevision(repo);
+    std::error_code error;
+    if (force && fs::symlink_status(target, error).type() != fs::file_type::not_found) {
+        fs::remove_all(target);
+    } else if (!force && DownloadUtils::folderHoldsRevision(folder, revision) &&
+               AsrModels::modelsExist(target, version)) {
+        log.info("ASR models already present at: " + target.string());
+        return target;
+    }
+    ModelHub::download(repo, root, std::nullopt, {}, DownloadConfig::defaultConfig(), progressHandler);
+    verifyFiles(folder, repo);
+    log.info("Successfully downloaded ASR models");
+    return target;
+}
+
+}  // namespace ombrisonic::PublicExportSet
