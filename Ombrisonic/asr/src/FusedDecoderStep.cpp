@@ -46,9 +46,8 @@ bool FusedDecoderStep::serves(const platform::ml::Model& model) {
 }
 
 FusedDecoderStep::FusedDecoderStep(const platform::ml::Model& model, std::int64_t encoderHiddenSize,
-                                   const TdtDecoderState& state, int blankId, int initialTarget,
-                                   platform::ml::PredictionOptions& options)
-    : model_(model), options_(options), blankId_(blankId), target_(initialTarget), hidden_(state.hiddenState), cell_(state.cellState) {
+                                   const TdtDecoderState& state, int blankId, int initialTarget)
+    : model_(model), blankId_(blankId), target_(initialTarget), hidden_(state.hiddenState), cell_(state.cellState) {
     const auto& description = model.modelDescription();
     for (const char* name : kStepInputs) fusedFeature(description.inputDescriptionsByName, name);
     for (const char* name : kStepOutputs) fusedFeature(description.outputDescriptionsByName, name);

@@ -38,7 +38,7 @@ public:
     // frames' hidden size fit the model; ASRError processingFailed names what does not.
     // `initialTarget` is the token the state was left after (the last token, else the blank).
     FusedDecoderStep(const platform::ml::Model& model, std::int64_t encoderHiddenSize, const TdtDecoderState& state,
-                     int blankId, int initialTarget, platform::ml::PredictionOptions& options);
+                     int blankId, int initialTarget);
 
     // Prediction-network role: commits the states of the step that ran since
     // the last call, if any, into `state` (in place) and makes `token` the next
@@ -57,7 +57,7 @@ public:
 
 private:
     const platform::ml::Model& model_;
-    platform::ml::PredictionOptions& options_;
+    platform::ml::PredictionOptions options_;
     int blankId_ = 0;
     int target_ = 0;
     bool stepRan_ = false;

@@ -53,7 +53,7 @@ public:
         targetLength_->data<std::int32_t>()[0] = 1;
         // The public export's fused step plays both the prediction and the joint network.
         if (FusedDecoderStep::serves(decoderModel)) {
-            fused_.emplace(decoderModel, encoderHiddenSize, state, blankId, state.lastToken.value_or(blankId), options);
+            fused_.emplace(decoderModel, encoderHiddenSize, state, blankId, state.lastToken.value_or(blankId));
         }
     }
 
