@@ -21,7 +21,7 @@ audio and reads it back through the real loading and decoding code:
                  -> "outputs" f32 [B, 1024, T'] (frame f = feature frame 8f padded
                  to 1024, zero when 8f >= length), "encoded_lengths" i64 = ceil(length / 8).
                  The bench set's encoder adds three large matrix products whose
-                 result is scaled to nothing, so that model time dominates.
+                 result is multiplied by zero, so that model time dominates.
   decoder_joint-model.int8.onnx
                  "encoder_outputs" f32 [B, 1024, 1], "targets" i32 [B, 1],
                  "target_length" i32 [B], "input_states_1"/"input_states_2" f32 [2, B, 640]
@@ -130,7 +130,7 @@ def heavy_nodes():
         const("w_tile", tile),
         const("w_in_reps", np.array([MEL_BINS // 32, HIDDEN // 32], dtype=np.int64)),
         const("w_reps", np.array([HIDDEN // 32, HIDDEN // 32], dtype=np.int64)),
-        const("nothing", np.float32(1e-30)),
+        const("nothing", np.float32(0.0)),
     ]
     return nodes, initializer
 

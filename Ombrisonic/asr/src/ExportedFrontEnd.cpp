@@ -3,6 +3,7 @@
 #include "ombrisonic/asr/ASRError.h"
 
 #include <string>
+#include <utility>
 
 namespace ombrisonic::exportedfrontend {
 namespace {
@@ -39,6 +40,27 @@ std::shared_ptr<MultiArray> requireInput(const FeatureProvider& input, const cha
     return array;
 }
 
+// One prediction of an export model: our signal and length go in under the
+// export's names (the length as Int64), its two outputs come back under ours.
+struct Renaming {
+    const char* role;
+    std::pair<const char*, const char*> signal;  // ours -> the export's
+    std::pair<const char*, const char*> length;
+    std::pair<const char*, const char*> output;  // the export's -> ours
+    std::pair<const char*, const char*> outputLength;
+};
+
+DictionaryFeatureProvider predictRenamed(const Model& model, const FeatureProvider& input,
+                                         const platform::ml::PredictionOptions& options, const Renaming& names) {
+    const DictionaryFeatureProvider exported(
+        FeatureDictionary{{names.signal.second, requireInput(input, names.signal.first)},
+                          {names.length.second, lengthAsInt64(*requireInput(input, names.length.first))}});
+    const auto output = model.prediction(exported, options);
+    return DictionaryFeatureProvider(
+        FeatureDictionary{{names.output.second, requireFeature(output, names.output.first, names.role)},
+                          {names.outputLength.second, requireFeature(output, names.outputLength.first, names.role)}});
+}
+
 }  // namespace
 
 bool isExportedPreprocessor(const Model& model) { return declaresInput(model, "waveforms"); }
@@ -50,25 +72,17 @@ bool isExportedEncoder(const Model& model) {
 DictionaryFeatureProvider predictPreprocessor(const Model& model, const FeatureProvider& input,
                                               const platform::ml::PredictionOptions& options) {
     if (!isExportedPreprocessor(model)) return model.prediction(input, options);
-    const DictionaryFeatureProvider exported(
-        FeatureDictionary{{"waveforms", requireInput(input, "audio_signal")},
-                          {"waveforms_lens", lengthAsInt64(*requireInput(input, "audio_length"))}});
-    const auto output = model.prediction(exported, options);
-    return DictionaryFeatureProvider(
-        FeatureDictionary{{"mel", requireFeature(output, "features", "Preprocessor")},
-                          {"mel_length", requireFeature(output, "features_lens", "Preprocessor")}});
+    return predictRenamed(model, input, options,
+                          {"Preprocessor", {"audio_signal", "waveforms"}, {"audio_length", "waveforms_lens"},
+                           {"features", "mel"}, {"features_lens", "mel_length"}});
 }
 
 DictionaryFeatureProvider predictEncoder(const Model& model, const FeatureProvider& input,
                                          const platform::ml::PredictionOptions& options) {
     if (!isExportedEncoder(model)) return model.prediction(input, options);
-    const DictionaryFeatureProvider exported(
-        FeatureDictionary{{"audio_signal", requireInput(input, "mel")},
-                          {"length", lengthAsInt64(*requireInput(input, "mel_length"))}});
-    const auto output = model.prediction(exported, options);
-    return DictionaryFeatureProvider(
-        FeatureDictionary{{"encoder", requireFeature(output, "outputs", "Encoder")},
-                          {"encoder_length", requireFeature(output, "encoded_lengths", "Encoder")}});
+    return predictRenamed(model, input, options,
+                          {"Encoder", {"mel", "audio_signal"}, {"mel_length", "length"}, {"outputs", "encoder"},
+                           {"encoded_lengths", "encoder_length"}});
 }
 
 }  // namespace ombrisonic::exportedfrontend

@@ -1,6 +1,7 @@
 #include "FusedDecoderStep.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 #include <string>
@@ -38,6 +39,31 @@ const platform::ml::FeatureDescription& fusedFeature(const std::map<std::string,
     return found->second;
 }
 
+// The first maximum of [begin, end) (end for an empty range): the maximum is
+// found on eight independent lanes, which the compiler turns into vector code,
+// then its first position.
+const float* firstMaximum(const float* begin, const float* end) {
+    if (begin == end) return end;
+    constexpr std::ptrdiff_t kLanes = 8;
+    const std::ptrdiff_t n = end - begin;
+    float maximum = *begin;
+    if (n >= kLanes) {
+        std::array<float, kLanes> lanes{};
+        std::copy(begin, begin + kLanes, lanes.begin());
+        std::ptrdiff_t i = kLanes;
+        for (; i + kLanes <= n; i += kLanes) {
+            for (std::ptrdiff_t j = 0; j < kLanes; ++j) lanes[j] = begin[i + j] > lanes[j] ? begin[i + j] : lanes[j];
+        }
+        for (; i < n; ++i) maximum = std::max(maximum, begin[i]);
+        for (const float lane : lanes) maximum = std::max(maximum, lane);
+    } else {
+        for (const float* p = begin; p != end; ++p) maximum = std::max(maximum, *p);
+    }
+    // A NaN row has no maximum: fall back to the ordinary scan.
+    const float* found = std::find(begin, end, maximum);
+    return found != end ? found : std::max_element(begin, end);
+}
+
 }  // namespace
 
 bool FusedDecoderStep::serves(const platform::ml::Model& model) {
@@ -69,7 +95,8 @@ FusedDecoderStep::FusedDecoderStep(const platform::ml::Model& model, std::int64_
     if (scoreShape.size() != 4) {
         throw ASRError::processingFailed("Fused decoder step scores must have rank 4: " + tdt::shapeText(scoreShape));
     }
-    encoderStep_ = ANEMemoryUtils::createAlignedArray({1, encoderHiddenSize, 1}, DataType::float32, true);
+    // Dense, so that the runtime reads it as it is.
+    encoderStep_ = std::make_shared<MultiArray>(std::vector<std::int64_t>{1, encoderHiddenSize, 1}, DataType::float32);
     targets_ = std::make_shared<MultiArray>(std::vector<std::int64_t>{1, 1}, DataType::int32);
     targetLength_ = std::make_shared<MultiArray>(std::vector<std::int64_t>{1}, DataType::int32);
     targetLength_->data<std::int32_t>()[0] = 1;
@@ -127,15 +154,16 @@ JointDecision FusedDecoderStep::decide(const float* scores, std::int64_t count, 
                                          ") leave no duration scores after blank id " + std::to_string(blankId));
     }
     const float* tokenEnd = scores + tokenCount;
-    const float* best = std::max_element(scores, tokenEnd);
-    double sum = 0;
-    for (const float* score = scores; score != tokenEnd; ++score) {
-        sum += std::exp(static_cast<double>(*score) - *best);
-    }
+    const float* best = firstMaximum(scores, tokenEnd);
     JointDecision decision;
     decision.token = static_cast<int>(best - scores);
-    decision.probability = static_cast<float>(1.0 / sum);
     decision.durationBin = static_cast<int>(std::max_element(tokenEnd, scores + count) - tokenEnd);
+    // The decoder records a confidence and consults the top-K only for tokens,
+    // so a blank decision skips the softmax over the whole vocabulary.
+    if (decision.token == blankId) return decision;
+    double sum = 0;  // 8193 terms: a float sum would be off in the fourth digit
+    for (const float* score = scores; score != tokenEnd; ++score) sum += std::exp(*score - *best);
+    decision.probability = static_cast<float>(1.0 / sum);
     if (readTopK) {
         std::vector<int> ids(static_cast<std::size_t>(tokenCount));
         std::iota(ids.begin(), ids.end(), 0);

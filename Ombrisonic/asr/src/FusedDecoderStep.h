@@ -50,8 +50,10 @@ public:
 
     // The decision in a score row of `count` values whose token scores end at
     // the blank id: token = argmax of the token scores (the first on ties),
-    // probability = its softmax share among them, duration bin = argmax of the
-    // rest, and, when asked, the topK best token ids with their scores.
+    // duration bin = argmax of the rest; for a token other than the blank also
+    // probability = its softmax share among the token scores and, when asked,
+    // the topK best token ids with their scores (a blank's confidence is never
+    // recorded: its probability stays 0 and no top-K is read).
     // ASRError processingFailed when the row has no duration scores.
     static JointDecision decide(const float* scores, std::int64_t count, int blankId, bool readTopK);
 

@@ -31,14 +31,6 @@ struct SetCase {
     std::vector<std::string> pieces;
 };
 
-std::vector<CodedFrame> threeTokenFrames(const std::vector<int>& tokens) {
-    std::vector<CodedFrame> frames(7);
-    frames[3] = {tokens[0], 1, 0.9F};
-    frames[4] = {tokens[1], 2, 0.8F};  // advances two frames
-    frames[6] = {tokens[2], 1, 1.0F};
-    return frames;
-}
-
 void expectThreeTokenResult(const ASRResult& result, const SetCase& c, double duration) {
     EXPECT_EQ(result.text, c.text);
     EXPECT_NEAR(result.confidence, (0.9F + 0.8F + 1.0F) / 3.0F, 1e-6);
@@ -72,7 +64,7 @@ TEST(AsrManagerEndToEndTest, SamplesComeBackAsTextAndTimings) {
         const auto manager = managertest::makeManager(managertest::loadFixtureSet(c.folder, c.version));
         ASSERT_TRUE(manager->isAvailable());
         EXPECT_EQ(manager->decoderLayerCount(), c.version == AsrModelVersion::tdtCtc110m ? 1 : 2);
-        std::vector<float> samples = asrtest::encodeFrames(threeTokenFrames(c.tokens), 16000);
+        std::vector<float> samples = asrtest::encodeFrames(asrtest::threeTokenFrames(c.tokens), 16000);
         TdtDecoderState state(manager->decoderLayerCount());
         const ASRResult result = manager->transcribe(std::span<const float>(samples), state);
         expectThreeTokenResult(result, c, 1.0);
@@ -123,7 +115,7 @@ TEST(AsrManagerEndToEndTest, DurationIsTheUnpaddedLength) {
     const ScopedEnvironment environment{};
     const SetCase& c = kSets[0];
     const auto manager = managertest::makeManager(managertest::loadFixtureSet(c.folder, c.version));
-    std::vector<float> samples = asrtest::encodeFrames(threeTokenFrames(c.tokens), 16001);
+    std::vector<float> samples = asrtest::encodeFrames(asrtest::threeTokenFrames(c.tokens), 16001);
     TdtDecoderState state(2);
     expectThreeTokenResult(manager->transcribe(std::span<const float>(samples), state), c, 1.0000625);
 }
@@ -132,7 +124,7 @@ TEST(AsrManagerEndToEndTest, FileAndBufferEntryPoints) {
     const ScopedEnvironment environment{};
     const SetCase& c = kSets[0];
     const auto manager = managertest::makeManager(managertest::loadFixtureSet(c.folder, c.version));
-    const std::vector<float> samples = asrtest::encodeFrames(threeTokenFrames(c.tokens), 16000);
+    const std::vector<float> samples = asrtest::encodeFrames(asrtest::threeTokenFrames(c.tokens), 16000);
 
     tvtest::ScratchDir scratch;
     const auto file = scratch / "coded.wav";
@@ -157,7 +149,7 @@ TEST(AsrManagerEndToEndTest, EncoderLadderRunsTheShortFunctionOnACutMel) {
     EXPECT_EQ(manager->encoderLadderSeconds(), (std::vector<double>{5.0, 15.0}));
     // 3 s of audio: 301 valid mel frames, so the 501-frame function runs; it
     // only accepts a mel of exactly that length.
-    std::vector<float> samples = asrtest::encodeFrames(threeTokenFrames({10, 11, 7883}), 48000);
+    std::vector<float> samples = asrtest::encodeFrames(asrtest::threeTokenFrames({10, 11, 7883}), 48000);
     TdtDecoderState state(2);
     const ASRResult result = manager->transcribe(std::span<const float>(samples), state);
     EXPECT_EQ(result.text, "hello world.");
@@ -177,7 +169,7 @@ TEST(AsrManagerConcurrencyTest, RecognizersSharingOneModelSetDecodeAtTheSameTime
     const AsrModels models = managertest::loadFixtureSet(c.folder, c.version);
     const auto shared = managertest::makeManager(models);
     const auto other = managertest::makeManager(models);
-    const std::vector<float> samples = asrtest::encodeFrames(threeTokenFrames(c.tokens), 16000);
+    const std::vector<float> samples = asrtest::encodeFrames(asrtest::threeTokenFrames(c.tokens), 16000);
 
     std::vector<std::string> texts(6);
     std::vector<std::thread> threads;
@@ -250,7 +242,7 @@ TEST(AsrManagerEndToEndTest, LanguageHintIgnoredWithADebugLineByOtherVersions) {
     };
     for (const auto& c : cases) {
         const auto manager = managertest::makeManager(managertest::loadFixtureSet(c.folder, c.version));
-        const std::vector<float> samples = asrtest::encodeFrames(threeTokenFrames({10, 11, 12}), 16000);
+        const std::vector<float> samples = asrtest::encodeFrames(asrtest::threeTokenFrames({10, 11, 12}), 16000);
         TdtDecoderState state(manager->decoderLayerCount());
         const ASRResult result = manager->transcribe(std::span<const float>(samples), state, Language::english);
         EXPECT_EQ(result.tokenTimings->size(), 3U) << c.folder;  // decoded as without a hint

@@ -61,6 +61,16 @@ inline std::vector<float> encodeFrames(const std::vector<CodedFrame>& frames, st
     return samples;
 }
 
+// Three tokens at frames 3, 4 and 6 with durations 1, 2 and 1 and
+// probabilities 0.9, 0.8 and 1.0; seven frames in all.
+inline std::vector<CodedFrame> threeTokenFrames(const std::vector<int>& tokens) {
+    std::vector<CodedFrame> frames(7);
+    frames[3] = {tokens.at(0), 1, 0.9F};
+    frames[4] = {tokens.at(1), 2, 0.8F};  // advances two frames
+    frames[6] = {tokens.at(2), 1, 1.0F};
+    return frames;
+}
+
 // The same frames as an encoder output of shape [1, hidden, frames.size()]
 // (hidden-major, as the encoder gives it), for tests that skip the front end.
 inline std::vector<float> encoderValues(const std::vector<CodedFrame>& frames, std::size_t hidden) {

@@ -26,21 +26,20 @@ using asrtest::kBlank;
 using platform::ml::DataType;
 using platform::ml::MultiArray;
 
-// The fixture step's softmax share e[2] of the token among V + 1 token scores.
 struct DecideCase {
     const char* what;
     std::vector<float> scores;  // 4 token scores (blank id 3), then the duration scores
     int token;
     float probability;
     int durationBin;
-    std::vector<int> topIds;
+    std::vector<int> topIds;  // none read when empty
 };
 
 TEST(FusedDecoderStepTest, DecisionFromTheScoreRow) {
     const float third = static_cast<float>(std::exp(2.0) / (std::exp(2.0) + 3.0));
     const DecideCase cases[]{
         {"token with a duration", {0, 2, 0, 0, 0, 0, 5, 0, 0}, 1, third, 2, {1, 0, 2, 3}},
-        {"blank wins", {0, 0, 0, 2, 9, 0, 0, 0, 0}, 3, third, 0, {3, 0, 1, 2}},
+        {"blank wins: no confidence, no top-K", {0, 0, 0, 2, 9, 0, 0, 0, 0}, 3, 0.0F, 0, {}},
         {"ties take the first", {1, 1, 1, 1, 0, 0, 0, 0, 1}, 0, 0.25F, 4, {0, 1, 2, 3}},
         {"a duration score is no token", {0, 0, 0, 0, 0, 0, 0, 0, 99}, 0, 0.25F, 4, {0, 1, 2, 3}},
     };
@@ -51,6 +50,10 @@ TEST(FusedDecoderStepTest, DecisionFromTheScoreRow) {
         EXPECT_EQ(decision.token, c.token);
         EXPECT_NEAR(decision.probability, c.probability, 1e-6);
         EXPECT_EQ(decision.durationBin, c.durationBin);
+        if (c.topIds.empty()) {
+            EXPECT_FALSE(decision.topKIds.has_value());
+            continue;
+        }
         ASSERT_TRUE(decision.topKIds.has_value());
         EXPECT_EQ(*decision.topKIds, c.topIds);
         ASSERT_EQ(decision.topKLogits->size(), c.topIds.size());
