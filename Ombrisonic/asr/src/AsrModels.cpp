@@ -85,16 +85,19 @@ fs::path AsrModels::defaultCacheDirectory(AsrModelVersion version) {
 
 std::optional<std::string> AsrModels::encoderFileName(AsrModelVersion version, ParakeetEncoderPrecision precision) {
     if (version.hasFusedEncoder()) return std::nullopt;
+    if (PublicModelExports::isInstalled(version.repo())) return std::string(PublicModelExports::encoderFile);
     if (version == AsrModelVersion::v3) return std::string(ombrisonic::encoderFileName(precision));
     if (version == AsrModelVersion::tdtJa) return std::string(ModelNames::TDTJa::encoderFile);
     return std::string(ModelNames::ASR::encoderFile);
 }
 
 std::string AsrModels::decoderFileName(AsrModelVersion version) {
+    if (PublicModelExports::isInstalled(version.repo())) return PublicModelExports::decoderJointFile;
     return version == AsrModelVersion::tdtJa ? ModelNames::TDTJa::decoderFile : ModelNames::ASR::decoderFile;
 }
 
 std::string AsrModels::jointFileName(AsrModelVersion version) {
+    if (PublicModelExports::isInstalled(version.repo())) return PublicModelExports::decoderJointFile;
     if (version == AsrModelVersion::tdtJa) return ModelNames::TDTJa::jointFile;
     return version.isV3Family() ? ModelNames::ASR::jointV3File : ModelNames::ASR::jointFile;
 }
@@ -112,7 +115,7 @@ std::optional<std::string> AsrModels::variant(AsrModelVersion version, ParakeetE
 ModelNameSet AsrModels::requiredModels(AsrModelVersion version, ParakeetEncoderPrecision precision) {
     if (PublicModelExports::isInstalled(version.repo())) {
         ModelNameSet names = PublicModelExports::requiredFiles();
-        names.erase(PublicModelExports::vocabularyFile);
+        names.erase(PublicModelExports::vocabularyFile);  // with config.json: the set is not complete without it
         return names;
     }
     ModelNameSet names{ModelNames::ASR::preprocessorFile, decoderFileName(version), jointFileName(version)};

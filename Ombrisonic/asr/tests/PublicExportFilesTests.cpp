@@ -84,6 +84,11 @@ TEST(PublicModelExportsTest, RegistryEntriesMapTheCatalogueIdsToThePinnedExports
     EXPECT_EQ(ModelNames::requiredModelNames(Repo::parakeetV3), exports::requiredFiles());
     EXPECT_EQ(ModelNames::requiredModelNames(Repo::parakeetV2), exports::requiredFiles());
     EXPECT_EQ(AsrModels::vocabularyFileName(AsrModelVersion::v3), "vocab.txt");
+    EXPECT_EQ(AsrModels::encoderFileName(AsrModelVersion::v3, ParakeetEncoderPrecision::int8),
+              "encoder-model.int8.onnx");
+    EXPECT_EQ(AsrModels::jointFileName(AsrModelVersion::v2), "decoder_joint-model.int8.onnx");
+    EXPECT_EQ(AsrModels::requiredModels(AsrModelVersion::v3),
+              (ModelNameSet{"config.json", "decoder_joint-model.int8.onnx", "encoder-model.int8.onnx", "nemo128.onnx"}));
     ModelRegistry::setRepoAliases(aliases);
     ModelRegistry::setRevisionOverrides(revisions);
 }

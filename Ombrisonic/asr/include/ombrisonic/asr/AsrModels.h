@@ -67,12 +67,15 @@ public:
 
     // The models directory followed by the version's repository folder.
     static std::filesystem::path defaultCacheDirectory(AsrModelVersion version = AsrModelVersion::v3);
-    // The model files a version needs (vocabulary not included).
+    // The model files a version needs (vocabulary not included; an installed
+    // public export's config.json is).
     static ModelNameSet requiredModels(AsrModelVersion version,
                                        ParakeetEncoderPrecision precision = ParakeetEncoderPrecision::int8);
     // The v2 set, built once.
     static const ModelNameSet& requiredModelNames();
     // File names by version (encoder by precision for v3; none for the fused version).
+    // While the version's public export is installed in the registry, the
+    // export's files (its fused step is both decoder and joint).
     static std::optional<std::string> encoderFileName(AsrModelVersion version, ParakeetEncoderPrecision precision);
     static std::string decoderFileName(AsrModelVersion version);
     static std::string jointFileName(AsrModelVersion version);
