@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace ruvo_test {
 
 struct Freer {
     void operator()(char* s) const { ruvo_free_string(s); }
@@ -229,4 +229,4 @@ TEST_F(FlatInterface, InputStopsAtTheFirstNul) {
     EXPECT_EQ(take(ruvo_tn_normalize(text)), "doctor");
 }
 
-}  // namespace
+}  // namespace ruvo_test

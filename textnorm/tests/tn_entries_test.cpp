@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace tn_entries_test {
 
 struct Freer {
     void operator()(char* s) const { ruvo_free_string(s); }
@@ -126,4 +126,4 @@ TEST(TnEntries, EnglishSentences) {
     for (const auto& row : rows) EXPECT_EQ(take(ruvo_tn_normalize_sentence(row.text)), row.spoken) << row.text;
 }
 
-}  // namespace
+}  // namespace tn_entries_test

@@ -7,7 +7,7 @@
 #include <string>
 
 namespace textnorm::tn {
-namespace {
+namespace tn_spoken_quantity_test {
 
 // Numbers as their decimal text, so each test row shows which value was read.
 std::string decimal_words(std::int64_t value) {
@@ -51,5 +51,5 @@ TEST(SayQuantity, WholeDecimalAndSigned) {
     for (const auto& c : cases) EXPECT_EQ(say_quantity(c.number, "unit", "units", kWords), c.spoken) << c.number;
 }
 
-}  // namespace
+}  // namespace tn_spoken_quantity_test
 }  // namespace textnorm::tn

@@ -3,6 +3,7 @@
 
 #include "AsrManagerSnapshot.h"
 #include "ExportedFrontEnd.h"
+#include "TdtShapeText.h"
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/AsrManager.h"
 #include "ombrisonic/asr/TdtDecoderV3.h"
@@ -24,20 +25,13 @@ using platform::ml::FeatureProvider;
 using platform::ml::MultiArray;
 
 constexpr std::int64_t kFrameSamples = ASRConstants::samplesPerEncoderFrame;
-constexpr std::int64_t kWindowSamples = ASRConstants::maxModelSamples;
+constexpr std::int64_t kManagerWindowSamples = ASRConstants::maxModelSamples;
 constexpr std::int64_t kTrimSamples = 3200;        // 200 ms
 constexpr std::int64_t kMinTrimmedSamples = 32000;  // 2 s
 
 std::int64_t framesFor(std::int64_t samples) { return (samples + kFrameSamples - 1) / kFrameSamples; }
 
-std::string shapeText(const std::vector<std::int64_t>& shape) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < shape.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += std::to_string(shape[i]);
-    }
-    return text + "]";
-}
+using tdt::shapeText;
 
 std::string joinedSorted(const std::set<std::string>& names) {
     std::string text;
@@ -160,7 +154,7 @@ std::pair<std::vector<float>, std::int64_t> AsrManager::padToFrameBoundary(std::
     const auto n = static_cast<std::int64_t>(samples.size());
     const std::int64_t padded = framesFor(n) * kFrameSamples;
     std::vector<float> out(samples.begin(), samples.end());
-    if (enabled && padded > n && padded <= kWindowSamples) {
+    if (enabled && padded > n && padded <= kManagerWindowSamples) {
         out.resize(static_cast<std::size_t>(padded), 0.0F);
         return {std::move(out), padded};
     }

@@ -10,7 +10,7 @@ namespace ombrisonic {
 
 namespace {
 
-constexpr std::int64_t kFrame = ChunkProcessor::encoderFrameSamples;
+constexpr std::int64_t kPlanFrame = ChunkProcessor::encoderFrameSamples;
 constexpr std::int64_t kReserve = 160;
 constexpr std::int64_t kMinimumOverlap = 7680;
 constexpr std::int64_t kWideSearchFrames = 50;
@@ -18,7 +18,7 @@ constexpr std::int64_t kNarrowSearchFrames = 6;
 constexpr std::int64_t kPauseCutZone = 80000;
 
 std::int64_t floorToFrame(std::int64_t samples) {
-    return samples / kFrame * kFrame;
+    return samples / kPlanFrame * kPlanFrame;
 }
 
 struct Candidate {
@@ -67,8 +67,8 @@ ChunkProcessor::WindowGeometry ChunkProcessor::windowGeometry(bool usesMelChunkC
     WindowGeometry geometry;
     geometry.contextSamples = usesMelChunkContext ? melContextSamples : 0;
     geometry.windowLength =
-        floorToFrame(std::max<std::int64_t>(kFrame, modelSampleLimit - kReserve - geometry.contextSamples));
-    geometry.warmupSamples = !usesMelChunkContext && isPauseAware(version) ? noMelWarmupPrefixFrames * kFrame : 0;
+        floorToFrame(std::max<std::int64_t>(kPlanFrame, modelSampleLimit - kReserve - geometry.contextSamples));
+    geometry.warmupSamples = !usesMelChunkContext && isPauseAware(version) ? noMelWarmupPrefixFrames * kPlanFrame : 0;
     geometry.stride = computeOverlapAndStride(geometry.windowLength);
     return geometry;
 }
@@ -80,7 +80,7 @@ std::int64_t ChunkProcessor::computeOverlapAndStride(std::int64_t windowLength) 
     }
     const std::int64_t overlap = floorToFrame(std::min(windowLength / 2, static_cast<std::int64_t>(wanted)));
     const std::int64_t difference = windowLength - overlap;
-    return difference <= kFrame ? kFrame : floorToFrame(difference);
+    return difference <= kPlanFrame ? kPlanFrame : floorToFrame(difference);
 }
 
 std::vector<ChunkProcessor::ChunkStartDecision> ChunkProcessor::uniformChunkStarts(std::int64_t stride) const {
@@ -98,7 +98,7 @@ std::vector<ChunkProcessor::ChunkStartDecision> ChunkProcessor::chooseChunkStart
     if (hasEncoderLadder) energies = frameEnergies();
     if (stride >= totalSamples) return decisions;
 
-    const std::int64_t lastFrame = (totalSamples - 1) / kFrame;
+    const std::int64_t lastFrame = (totalSamples - 1) / kPlanFrame;
     std::int64_t prev = 0;
     std::int64_t planned = stride;
     while (planned < totalSamples) {
@@ -111,17 +111,17 @@ std::vector<ChunkProcessor::ChunkStartDecision> ChunkProcessor::chooseChunkStart
             }
         }
         const std::int64_t latest = prev + windowLength - kMinimumOverlap;
-        const std::int64_t earliest = prev + kFrame;
-        const std::int64_t plannedFrame = planned / kFrame;
-        const std::int64_t fallback = std::min(std::max(plannedFrame * kFrame, earliest), latest);
+        const std::int64_t earliest = prev + kPlanFrame;
+        const std::int64_t plannedFrame = planned / kPlanFrame;
+        const std::int64_t fallback = std::min(std::max(plannedFrame * kPlanFrame, earliest), latest);
 
         const auto search = [&](std::int64_t radius) {
             std::vector<Candidate> candidates;
             const std::int64_t last = std::min(plannedFrame + radius, lastFrame);
             for (std::int64_t k = std::max<std::int64_t>(1, plannedFrame - radius); k <= last; ++k) {
-                const std::int64_t p = k * kFrame;
+                const std::int64_t p = k * kPlanFrame;
                 if (p <= prev || p > latest) continue;
-                const std::vector<float> around = readSamples(p - kFrame, p + kFrame);
+                const std::vector<float> around = readSamples(p - kPlanFrame, p + kPlanFrame);
                 double sum = 0.0;
                 for (const float s : around) sum += static_cast<double>(s) * s;
                 const float energy = around.empty() ? 0.0f : static_cast<float>(sum / static_cast<double>(around.size()));
@@ -140,8 +140,8 @@ std::vector<ChunkProcessor::ChunkStartDecision> ChunkProcessor::chooseChunkStart
             if (decision.useWarmupPrefix && wide.median > 0.0f && best < fallback) {
                 const std::int64_t windowEnd = best + windowLength - kMinimumOverlap;
                 const float loud = 0.8f * wide.median;
-                if (windowEnd < totalSamples && meanSquareEnergy(fallback, kFrame) > loud &&
-                    meanSquareEnergy(windowEnd, kFrame) > loud) {
+                if (windowEnd < totalSamples && meanSquareEnergy(fallback, kPlanFrame) > loud &&
+                    meanSquareEnergy(windowEnd, kPlanFrame) > loud) {
                     decision = {fallback, false, false};
                 }
             }
@@ -166,14 +166,14 @@ std::vector<ChunkProcessor::ChunkStartDecision> ChunkProcessor::chooseChunkStart
 std::optional<std::int64_t> ChunkProcessor::findPauseCut(std::int64_t previousStart, std::int64_t windowLength,
                                                          const std::vector<float>& energies) const {
     const std::int64_t plannedEnd = std::min(previousStart + windowLength, totalSamples);
-    const std::int64_t low = std::max(previousStart + windowLength - kPauseCutZone, previousStart + kFrame);
-    if (plannedEnd - kFrame <= low) return std::nullopt;
+    const std::int64_t low = std::max(previousStart + windowLength - kPauseCutZone, previousStart + kPlanFrame);
+    if (plannedEnd - kPlanFrame <= low) return std::nullopt;
 
     std::vector<Candidate> candidates;
     const auto frames = static_cast<std::int64_t>(energies.size());
-    for (std::int64_t k = (previousStart + kFrame) / kFrame; k * kFrame <= plannedEnd - kFrame && k < frames; ++k) {
+    for (std::int64_t k = (previousStart + kPlanFrame) / kPlanFrame; k * kPlanFrame <= plannedEnd - kPlanFrame && k < frames; ++k) {
         const auto i = static_cast<std::size_t>(k);
-        candidates.push_back({k * kFrame, (energies[i - 1] + energies[i]) / 2560.0f});
+        candidates.push_back({k * kPlanFrame, (energies[i - 1] + energies[i]) / 2560.0f});
     }
     float peak = 0.0f;
     for (const Candidate& c : candidates) peak = std::max(peak, c.energy);
@@ -211,14 +211,14 @@ ChunkProcessor::Plan ChunkProcessor::planWindows(const std::vector<ChunkStartDec
 
     for (std::size_t i = 0;; ++i) {
         std::int64_t warmup = warmupAllowed && i > 0 ? std::min(start, geometry.warmupSamples) : 0;
-        if (trimming && start + std::max(windowLength - warmup, kFrame) >= total && start > 0) {
+        if (trimming && start + std::max(windowLength - warmup, kPlanFrame) >= total && start > 0) {
             const std::int64_t tail = cap - start;
             if (tail > 0) {
                 const std::int64_t room = floorToFrame(windowLength - tail);
                 if (room > 0) warmup = std::max(warmup, std::min(room, floorToFrame(start)));
             }
         }
-        const std::int64_t end = start + std::max(windowLength - warmup, kFrame);
+        const std::int64_t end = start + std::max(windowLength - warmup, kPlanFrame);
         const std::int64_t chunkEnd = std::min(end, total);
         if (chunkEnd <= start) break;
         std::int64_t audioEnd = chunkEnd;
@@ -230,8 +230,8 @@ ChunkProcessor::Plan ChunkProcessor::planWindows(const std::vector<ChunkStartDec
         if (audioEnd <= start) break;
         const std::int64_t context = i > 0 && warmup <= 0 ? geometry.contextSamples : 0;
         plan.windows.push_back({static_cast<std::int64_t>(i), start, warmup, context, chunkEnd, audioEnd, end >= total});
-        const std::int64_t decodeStart = warmup > 0 ? (start - std::max(warmup, context)) / kFrame : start / kFrame;
-        plan.frames.push_back({decodeStart, audioEnd / kFrame});
+        const std::int64_t decodeStart = warmup > 0 ? (start - std::max(warmup, context)) / kPlanFrame : start / kPlanFrame;
+        plan.frames.push_back({decodeStart, audioEnd / kPlanFrame});
         if (end >= total) break;
         if (i + 1 < decisions.size()) {
             start = decisions[i + 1].start;

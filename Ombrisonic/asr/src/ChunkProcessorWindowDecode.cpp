@@ -15,11 +15,11 @@ namespace ombrisonic {
 
 namespace {
 
-constexpr std::int64_t kFrame = ChunkProcessor::encoderFrameSamples;
+constexpr std::int64_t kDecodeFrame = ChunkProcessor::encoderFrameSamples;
 constexpr std::size_t kTailBlocks = 6;
 
 std::int64_t ceilFrames(std::int64_t samples) {
-    return samples <= 0 ? 0 : (samples + kFrame - 1) / kFrame;
+    return samples <= 0 ? 0 : (samples + kDecodeFrame - 1) / kDecodeFrame;
 }
 
 TdtDecoderState freshDecoderState(int decoderLayers) {
@@ -53,13 +53,13 @@ std::vector<WindowToken> ChunkProcessor::zipWindowTokens(std::span<const std::in
 }
 
 bool ChunkProcessor::tailIsSilent(std::span<const float> samples, float threshold) {
-    if (samples.size() < kTailBlocks * static_cast<std::size_t>(kFrame)) return false;
-    const auto frame = static_cast<std::size_t>(kFrame);
+    if (samples.size() < kTailBlocks * static_cast<std::size_t>(kDecodeFrame)) return false;
+    const auto frame = static_cast<std::size_t>(kDecodeFrame);
     for (std::size_t block = 0; block < kTailBlocks; ++block) {
         const std::size_t end = samples.size() - block * frame;
         float sum = 0.0f;
         for (std::size_t i = end - frame; i < end; ++i) sum += samples[i] * samples[i];
-        if (std::sqrt(sum / static_cast<float>(kFrame)) >= threshold) return false;
+        if (std::sqrt(sum / static_cast<float>(kDecodeFrame)) >= threshold) return false;
     }
     return true;
 }
@@ -90,7 +90,7 @@ std::optional<std::vector<WindowToken>> ChunkProcessor::runCoreDecode(const Deco
     if (!value) {
         // The decoder counts frames from the first sample it gets, feature
         // context included, so the offset is the frame of that sample.
-        const std::int64_t frameOffset = (request.chunkStart - request.contextSamples) / kFrame;
+        const std::int64_t frameOffset = (request.chunkStart - request.contextSamples) / kDecodeFrame;
         TdtDecoderState state = freshDecoderState(request.decoderLayers);
         std::vector<float> padded(request.samples.begin(), request.samples.end());
         if (count < request.sampleLimit) padded.resize(static_cast<std::size_t>(request.sampleLimit), 0.0f);
@@ -100,7 +100,7 @@ std::optional<std::vector<WindowToken>> ChunkProcessor::runCoreDecode(const Deco
         // A dense window must not lose its tail to the decoder's smaller per-call cap.
         const AsrManager::WindowDecodeResult decoded = worker.decodeWindowWithRecoveryCapped(
             padded, count, ceilFrames(count - request.contextSamples), state,
-            static_cast<int>(request.contextSamples / kFrame), request.isLastChunk, request.flushPendingTokens,
+            static_cast<int>(request.contextSamples / kDecodeFrame), request.isLastChunk, request.flushPendingTokens,
             static_cast<int>(frameOffset), request.language, toInt(request.emitTokensAfterFrame),
             toInt(request.initialTimeIndex), stop,
             AsrManager::fullWindowTokenCap(static_cast<std::int64_t>(padded.size())));
@@ -141,7 +141,7 @@ ChunkProcessor::TaskResult ChunkProcessor::decodePlannedWindow(
     request.flushPendingTokens = window.isLastChunk || (silenceThreshold && tailIsSilent(samples, *silenceThreshold) &&
                                                         isTrimming(version));
     if (warmup > 0) {
-        request.emitTokensAfterFrame = window.start / kFrame;
+        request.emitTokensAfterFrame = window.start / kDecodeFrame;
         request.initialTimeIndex = 0;
     }
     request.decoderLayers = decoderLayers;
@@ -157,12 +157,12 @@ std::pair<std::int64_t, std::int64_t> ChunkProcessor::dualPathRange(std::int64_t
                                                                     std::int64_t trimmedEnd) const {
     const std::int64_t total = totalSamples;
     const std::int64_t cap = std::min(total, trimmedEnd);
-    const std::int64_t firstLength = std::max(windowLength - prefix, kFrame);
+    const std::int64_t firstLength = std::max(windowLength - prefix, kDecodeFrame);
     if (start + firstLength >= total && start > 0 && cap - start > 0) {
-        const std::int64_t fill = (windowLength - (cap - start)) / kFrame * kFrame;
-        if (fill > 0) prefix = std::max(prefix, std::min(fill, start / kFrame * kFrame));
+        const std::int64_t fill = (windowLength - (cap - start)) / kDecodeFrame * kDecodeFrame;
+        if (fill > 0) prefix = std::max(prefix, std::min(fill, start / kDecodeFrame * kDecodeFrame));
     }
-    const std::int64_t length = std::max(windowLength - prefix, kFrame);
+    const std::int64_t length = std::max(windowLength - prefix, kDecodeFrame);
     const std::int64_t end = start + length < total ? start + length : cap;
     return {start - prefix, end};
 }
@@ -175,7 +175,7 @@ std::vector<WindowToken> ChunkProcessor::decodeDualPathWindow(std::int64_t start
                                                               std::stop_token stop) const {
     const auto [from, end] = dualPathRange(start, prefix, windowLength, trimmedEnd);
     const std::int64_t finalPrefix = start - from;
-    const std::int64_t length = std::max(windowLength - finalPrefix, kFrame);
+    const std::int64_t length = std::max(windowLength - finalPrefix, kDecodeFrame);
     if (start >= std::min(start + length, totalSamples) || start >= end) return {};
     const std::vector<float> samples = readSamples(from, end);
     if (samples.empty()) return {};
@@ -185,7 +185,7 @@ std::vector<WindowToken> ChunkProcessor::decodeDualPathWindow(std::int64_t start
     request.chunkStart = from;
     request.isLastChunk = start + length >= totalSamples;
     if (finalPrefix > 0) {
-        request.emitTokensAfterFrame = start / kFrame;
+        request.emitTokensAfterFrame = start / kDecodeFrame;
         request.initialTimeIndex = 0;
     }
     request.decoderLayers = decoderLayers;

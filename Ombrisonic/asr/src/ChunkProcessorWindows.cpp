@@ -15,7 +15,7 @@ namespace ombrisonic {
 
 namespace {
 
-constexpr double kFrameSeconds = 0.08;
+constexpr double kWindowFrameSeconds = 0.08;
 
 std::optional<AsrModelVersion> loadedVersion(const AsrManager& manager) {
     const std::optional<AsrModels> models = manager.asrModels();
@@ -150,8 +150,8 @@ std::vector<std::optional<std::vector<WindowToken>>> ChunkProcessor::decodeWindo
         if (!handler) return;
         const WindowFrames& frames = plan.frames[index];
         handler(AsrManager::WindowProgress{result.index, static_cast<std::int64_t>(windowCount),
-                                           static_cast<double>(frames.decodeStart) * kFrameSeconds,
-                                           static_cast<double>(frames.end) * kFrameSeconds,
+                                           static_cast<double>(frames.decodeStart) * kWindowFrameSeconds,
+                                           static_cast<double>(frames.end) * kWindowFrameSeconds,
                                            manager.tokenIdsToText(tokenIdsOf(*slots[index]))});
     };
     detail::ChunkWorkerScheduler<TaskResult> scheduler(pool.size(), stop, collect);

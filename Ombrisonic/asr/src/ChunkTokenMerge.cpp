@@ -12,7 +12,7 @@ namespace ombrisonic {
 
 namespace {
 
-constexpr double kFrameSeconds = 0.08;
+constexpr double kMergeFrameSeconds = 0.08;
 
 struct IndexedToken {
     std::size_t index;
@@ -22,11 +22,11 @@ struct IndexedToken {
 };
 
 double startOf(const WindowToken& token) {
-    return static_cast<double>(token.timestamp) * kFrameSeconds;
+    return static_cast<double>(token.timestamp) * kMergeFrameSeconds;
 }
 
 double endOf(const WindowToken& token) {
-    return startOf(token) + kFrameSeconds;
+    return startOf(token) + kMergeFrameSeconds;
 }
 
 bool contains(const std::optional<ChunkProcessor::TokenIdSet>& set, int id) {

@@ -15,9 +15,9 @@ namespace ombrisonic {
 
 namespace {
 
-constexpr std::int64_t kFrame = ChunkProcessor::encoderFrameSamples;
+constexpr std::int64_t kDualFrame = ChunkProcessor::encoderFrameSamples;
 constexpr std::int64_t kDualWindowLength = 239360;  // 187 encoder frames
-constexpr double kFrameSeconds = 0.08;
+constexpr double kDualFrameSeconds = 0.08;
 
 using Decisions = std::vector<ChunkProcessor::ChunkStartDecision>;
 using TokenLists = std::vector<std::vector<WindowToken>>;
@@ -72,7 +72,7 @@ std::pair<ChunkProcessor::DualDecodeChoice, std::string> ChunkProcessor::arbitra
         const auto countA = static_cast<float>(a.count);
         ratioB = static_cast<float>(b.count) / countA;
         ratioC = static_cast<float>(c.count) / countA;
-        const std::int64_t tolerance = static_cast<std::int64_t>(overlapSeconds / kFrameSeconds) / 2;
+        const std::int64_t tolerance = static_cast<std::int64_t>(overlapSeconds / kDualFrameSeconds) / 2;
         std::int64_t agreeing = 0;
         for (std::size_t k = 0; k < probe.a.size(); ++k) {
             const std::vector<WindowToken>& uniform = k < probe.c.size() ? probe.c[k] : std::vector<WindowToken>{};
@@ -124,7 +124,7 @@ ASRResult ChunkProcessor::processWithDualDecode(AsrManager& manager, std::option
     if (planA.empty()) return assembleResult(manager, {}, secondsSinceStart());
 
     AsrManager& decoder = pool.empty() ? manager : *pool.front();
-    const std::int64_t warmupLimit = settings.warmupPrefixFrames * kFrame;
+    const std::int64_t warmupLimit = settings.warmupPrefixFrames * kDualFrame;
     const auto decode = [&](std::int64_t start, std::int64_t prefix) {
         return decodeDualPathWindow(start, prefix, windowLength, trimmedEnd, decoder, decoderLayers, sampleLimit,
                                     language, stop);
@@ -181,7 +181,7 @@ ASRResult ChunkProcessor::processWithDualDecode(AsrManager& manager, std::option
     const auto framesOf = [&](std::int64_t k) -> std::optional<WindowFrames> {
         if (k >= planCount) return std::nullopt;
         const auto [from, end] = rangeOf(k);
-        return WindowFrames{from / kFrame, end / kFrame};
+        return WindowFrames{from / kDualFrame, end / kDualFrame};
     };
     const AsrManager::WindowHandler handler = manager.windowHandler();
     const auto notify = [&](std::int64_t k) {
@@ -189,8 +189,8 @@ ASRResult ChunkProcessor::processWithDualDecode(AsrManager& manager, std::option
         const auto [from, end] = rangeOf(k);
         std::vector<int> ids;
         for (const WindowToken& token : decoded[static_cast<std::size_t>(k)]) ids.push_back(token.tokenId);
-        handler(AsrManager::WindowProgress{k, windowCount, static_cast<double>(from / kFrame) * kFrameSeconds,
-                                           static_cast<double>(end / kFrame) * kFrameSeconds,
+        handler(AsrManager::WindowProgress{k, windowCount, static_cast<double>(from / kDualFrame) * kDualFrameSeconds,
+                                           static_cast<double>(end / kDualFrame) * kDualFrameSeconds,
                                            manager.tokenIdsToText(ids)});
     };
 

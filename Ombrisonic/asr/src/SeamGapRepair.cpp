@@ -22,8 +22,8 @@ namespace ombrisonic {
 
 namespace {
 
-constexpr std::int64_t kFrame = ChunkProcessor::encoderFrameSamples;
-constexpr double kFrameSeconds = 0.08;
+constexpr std::int64_t kSeamFrame = ChunkProcessor::encoderFrameSamples;
+constexpr double kSeamFrameSeconds = 0.08;
 constexpr std::int64_t kWideGapFrames = 18;       // 1.44 s: also try window-length placements
 constexpr std::int64_t kContextSamples = 12800;  // 0.8 s each side of the gap
 constexpr double kMinSpeechSeconds = 0.5;
@@ -56,15 +56,14 @@ std::vector<int> idsIn(const std::vector<WindowToken>& tokens, std::size_t begin
     return ids;
 }
 
-struct Placement {
-    std::int64_t start = 0;
-    std::vector<float> audio;
-    bool isLastChunk = false;
-};
-
 }  // namespace
 
 struct ChunkProcessor::SeamGapProbe {
+    struct Placement {
+        std::int64_t start = 0;
+        std::vector<float> audio;
+        bool isLastChunk = false;
+    };
     std::int64_t gapStartFrame = 0;
     std::int64_t gapEndFrame = 0;
     std::optional<WordAnchor> leadWord;
@@ -205,13 +204,13 @@ bool ChunkProcessor::isConfidentRecovery(const std::vector<WindowToken>& tokens)
 
 double ChunkProcessor::speechSecondsInRange(std::int64_t start, std::int64_t end, float threshold) const {
     std::int64_t frames = 0;
-    for (std::int64_t a = start + kFrame; a <= end; a += kFrame) {
-        const std::vector<float> frame = readSamples(a - kFrame, a);
+    for (std::int64_t a = start + kSeamFrame; a <= end; a += kSeamFrame) {
+        const std::vector<float> frame = readSamples(a - kSeamFrame, a);
         double sum = 0.0;
         for (const float s : frame) sum += static_cast<double>(s) * s;
-        if (std::sqrt(sum / static_cast<double>(kFrame)) > static_cast<double>(threshold)) ++frames;
+        if (std::sqrt(sum / static_cast<double>(kSeamFrame)) > static_cast<double>(threshold)) ++frames;
     }
-    return static_cast<double>(frames) * kFrameSeconds;
+    return static_cast<double>(frames) * kSeamFrameSeconds;
 }
 
 std::vector<ChunkProcessor::SeamGapProbe> ChunkProcessor::scanSeamGaps(
@@ -223,7 +222,7 @@ std::vector<ChunkProcessor::SeamGapProbe> ChunkProcessor::scanSeamGaps(
     const auto count = static_cast<std::int64_t>(tokens.size());
     const auto at = [&](std::int64_t i) -> const WindowToken& { return tokens[static_cast<std::size_t>(i)]; };
     const std::int64_t required =
-        boundaryIds || static_cast<std::int64_t>(minGapSeconds / kFrameSeconds) >= 19 ? minGapFrames : kWideGapFrames;
+        boundaryIds || static_cast<std::int64_t>(minGapSeconds / kSeamFrameSeconds) >= 19 ? minGapFrames : kWideGapFrames;
     for (std::int64_t i = startIndex; i <= count - 2; ++i) {
         if (accepted >= budget) break;
         const WindowToken& next = at(i + 1);
@@ -234,8 +233,8 @@ std::vector<ChunkProcessor::SeamGapProbe> ChunkProcessor::scanSeamGaps(
         const std::int64_t gapStart = i < 0 ? 0 : at(i).timestamp + std::max(1, at(i).duration);
         const std::int64_t gapFrames = next.timestamp - gapStart;
         if (gapFrames < required || probedStarts.contains(gapStart)) continue;
-        const std::int64_t startSample = gapStart * kFrame;
-        const std::int64_t endSample = std::min(totalSamples, next.timestamp * kFrame);
+        const std::int64_t startSample = gapStart * kSeamFrame;
+        const std::int64_t endSample = std::min(totalSamples, next.timestamp * kSeamFrame);
         if (startSample >= endSample) continue;
         if (speechSecondsInRange(startSample, endSample, silenceThreshold) < kMinSpeechSeconds) continue;
         probedStarts.insert(gapStart);
@@ -257,7 +256,7 @@ std::vector<ChunkProcessor::SeamGapProbe> ChunkProcessor::scanSeamGaps(
             for (const auto& [candidateStart, candidateLength] : candidates) {
                 const std::int64_t length = std::min(windowLength, candidateLength);
                 std::int64_t start = std::max<std::int64_t>(std::min(totalSamples - length, candidateStart), 0);
-                start = start / kFrame * kFrame;
+                start = start / kSeamFrame * kSeamFrame;
                 const std::int64_t end = std::min(totalSamples, start + length);
                 if (end <= start) continue;
                 probe.placements.push_back({start, readSamples(start, end), start + length >= totalSamples});
@@ -277,7 +276,7 @@ std::vector<WindowToken> ChunkProcessor::decodeSeamGapProbe(const SeamGapProbe& 
                                                             std::optional<Language> language,
                                                             const std::shared_ptr<BatchWindowReuseCache>& cache,
                                                             std::stop_token stop) const {
-    for (const Placement& placement : probe.placements) {
+    for (const SeamGapProbe::Placement& placement : probe.placements) {
         if (placement.audio.empty()) continue;
         DecodeRequest request;
         request.samples = placement.audio;
@@ -307,10 +306,10 @@ std::vector<WindowToken> ChunkProcessor::repairSeamGaps(std::vector<WindowToken>
                                                         std::stop_token stop) const {
     if (pool.empty()) return tokens;
     const std::int64_t minGapFrames =
-        std::max<std::int64_t>(2, static_cast<std::int64_t>(minGapSeconds / kFrameSeconds));
+        std::max<std::int64_t>(2, static_cast<std::int64_t>(minGapSeconds / kSeamFrameSeconds));
     std::int64_t limit = sampleLimit;
     if (!encoderLadderSeconds.empty()) limit = static_cast<std::int64_t>(encoderLadderSeconds.front() * 16000.0);
-    const std::int64_t windowLength = std::max(kFrame, (limit - 160) / kFrame * kFrame);
+    const std::int64_t windowLength = std::max(kSeamFrame, (limit - 160) / kSeamFrame * kSeamFrame);
     const std::int64_t budget =
         std::max<std::int64_t>(32, static_cast<std::int64_t>(static_cast<double>(totalSamples) / 16000.0 / 60.0 * 12.0));
     const std::optional<AsrModels> firstModels = pool.front()->asrModels();
@@ -346,8 +345,8 @@ std::vector<WindowToken> ChunkProcessor::repairSeamGaps(std::vector<WindowToken>
             if (results[p].empty()) continue;
             recovered = true;
             logger.info(fmt::format("Seam-gap repair: recovered {} tokens in {:.2f}s\u2013{:.2f}s gap", results[p].size(),
-                                    static_cast<double>(probes[p].gapStartFrame) * kFrameSeconds,
-                                    static_cast<double>(probes[p].gapEndFrame) * kFrameSeconds));
+                                    static_cast<double>(probes[p].gapStartFrame) * kSeamFrameSeconds,
+                                    static_cast<double>(probes[p].gapEndFrame) * kSeamFrameSeconds));
             tokens.insert(tokens.end(), results[p].begin(), results[p].end());
         }
         if (!recovered) return tokens;

@@ -17,7 +17,7 @@ using tdt::shapeText;
 
 namespace {
 
-constexpr std::int64_t kPredictionHidden = TdtDecoderState::predictionHiddenSize;
+constexpr std::int64_t kInferencePredictionHidden = TdtDecoderState::predictionHiddenSize;
 
 std::shared_ptr<MultiArray> requireJointOutput(const platform::ml::FeatureProvider& output, const std::string& name) {
     auto array = output.multiArrayValue(name);
@@ -120,9 +120,9 @@ std::shared_ptr<MultiArray> TdtModelInference::prepareDecoderStep(const MultiArr
                                          std::string(platform::ml::dataTypeName(projection.dataType())));
     }
     std::size_t hiddenAxis = 0;
-    if (shape[2] == kPredictionHidden) {
+    if (shape[2] == kInferencePredictionHidden) {
         hiddenAxis = 2;
-    } else if (shape[1] == kPredictionHidden) {
+    } else if (shape[1] == kInferencePredictionHidden) {
         hiddenAxis = 1;
     } else {
         throw ASRError::processingFailed("Decoder projection hidden size mismatch: " + shapeText(shape));
@@ -133,13 +133,13 @@ std::shared_ptr<MultiArray> TdtModelInference::prepareDecoderStep(const MultiArr
 
     if (destination) {
         const auto& d = destination->shape();
-        if (destination->dataType() != DataType::float32 || d != std::vector<std::int64_t>{1, kPredictionHidden, 1}) {
+        if (destination->dataType() != DataType::float32 || d != std::vector<std::int64_t>{1, kInferencePredictionHidden, 1}) {
             std::string dims;
             for (std::size_t i = 0; i < d.size(); ++i) dims += (i > 0 ? "x" : "") + std::to_string(d[i]);
             throw ASRError::processingFailed("Prepared decoder step shape mismatch: " + dims);
         }
     } else {
-        destination = ANEMemoryUtils::createAlignedArray({1, kPredictionHidden, 1}, DataType::float32, true);
+        destination = ANEMemoryUtils::createAlignedArray({1, kInferencePredictionHidden, 1}, DataType::float32, true);
     }
 
     const std::int64_t sourceStride = projection.strides()[hiddenAxis];
@@ -150,7 +150,7 @@ std::shared_ptr<MultiArray> TdtModelInference::prepareDecoderStep(const MultiArr
     }
     const float* source = projection.data<float>();
     float* target = destination->data<float>();
-    for (std::int64_t i = 0; i < kPredictionHidden; ++i) target[i * destinationStride] = source[i * sourceStride];
+    for (std::int64_t i = 0; i < kInferencePredictionHidden; ++i) target[i * destinationStride] = source[i * sourceStride];
     return destination;
 }
 

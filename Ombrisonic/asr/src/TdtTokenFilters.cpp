@@ -11,11 +11,11 @@ namespace ombrisonic::tdt {
 
 namespace {
 
-const std::string kWordMarker = "\u2581";
+const std::string kFilterWordMarker = "\u2581";
 
 std::string withoutWordMarkers(std::string text) {
-    for (auto at = text.find(kWordMarker); at != std::string::npos; at = text.find(kWordMarker, at)) {
-        text.erase(at, kWordMarker.size());
+    for (auto at = text.find(kFilterWordMarker); at != std::string::npos; at = text.find(kFilterWordMarker, at)) {
+        text.erase(at, kFilterWordMarker.size());
     }
     return text;
 }

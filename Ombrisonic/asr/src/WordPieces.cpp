@@ -8,10 +8,10 @@
 namespace ombrisonic {
 namespace {
 
-constexpr std::string_view kWordMarker = "\u2581";
+constexpr std::string_view kPieceWordMarker = "\u2581";
 constexpr std::string_view kUnknownPiece = "<unk>";
 
-bool isJoiner(std::string_view text) { return text == "'" || text == "\u2019" || text == "-"; }
+bool isPieceJoiner(std::string_view text) { return text == "'" || text == "\u2019" || text == "-"; }
 
 // Content empty or holding a non-punctuation scalar: such a piece continues a word.
 bool continuesWord(std::string_view piece) {
@@ -30,11 +30,11 @@ bool containsNonPunctuation(std::string_view text) {
 }
 
 bool isPrefixedPiece(std::string_view piece) {
-    return piece.starts_with(kWordMarker) || piece.starts_with(' ');
+    return piece.starts_with(kPieceWordMarker) || piece.starts_with(' ');
 }
 
 std::string pieceContent(std::string_view piece) {
-    if (piece.starts_with(kWordMarker)) piece.remove_prefix(kWordMarker.size());
+    if (piece.starts_with(kPieceWordMarker)) piece.remove_prefix(kPieceWordMarker.size());
     return detail::trimWhiteSpace(piece);
 }
 
@@ -49,9 +49,9 @@ bool isWordStartPiece(std::span<const std::string> pieces, std::int64_t index) {
     if (!isPrefixedPiece(piece)) return false;
     if (!isPunctuationOnlyPiece(piece)) return true;
     // A prefixed joiner opens a word when an unprefixed word piece follows ("▁'" + "s").
-    const std::string bare = detail::trimWhiteSpace(detail::replacingAll(piece, kWordMarker, ""));
+    const std::string bare = detail::trimWhiteSpace(detail::replacingAll(piece, kPieceWordMarker, ""));
     const auto next = static_cast<std::size_t>(index) + 1;
-    return isJoiner(bare) && next < size(pieces) && !isPrefixedPiece(pieces[next]) &&
+    return isPieceJoiner(bare) && next < size(pieces) && !isPrefixedPiece(pieces[next]) &&
            !isPunctuationOnlyPiece(pieces[next]);
 }
 
@@ -65,7 +65,7 @@ std::int64_t wordEndIndex(std::span<const std::string> pieces, std::int64_t star
             ++i;
             continue;
         }
-        if (isJoiner(piece) && i + 1 < count) {
+        if (isPieceJoiner(piece) && i + 1 < count) {
             const std::string& next = pieces[static_cast<std::size_t>(i + 1)];
             if (!isPrefixedPiece(next) && continuesWord(next)) {
                 i += 2;
@@ -90,7 +90,7 @@ std::vector<std::string> firstWordPieces(std::span<const std::string> pieces) {
 std::string normalizedWordText(std::span<const std::string> pieces) {
     std::string joined;
     for (const std::string& piece : pieces) joined += piece;
-    joined = detail::replacingAll(joined, kWordMarker, " ");
+    joined = detail::replacingAll(joined, kPieceWordMarker, " ");
     joined = detail::replacingAll(joined, "\u2019", "'");
     const auto scalars = detail::scalarsOf(detail::lowercased(joined));
     const auto trimmed = [](char32_t c) { return detail::isWhiteSpaceScalar(c) || detail::isPunctuationScalar(c); };
@@ -134,8 +134,8 @@ bool wordsAreSimilar(std::string_view first, std::string_view second) {
 std::optional<std::string> firstContentCharacter(std::string_view piece) {
     if (piece == kUnknownPiece) return std::nullopt;
     while (true) {
-        if (piece.starts_with(kWordMarker)) {
-            piece.remove_prefix(kWordMarker.size());
+        if (piece.starts_with(kPieceWordMarker)) {
+            piece.remove_prefix(kPieceWordMarker.size());
         } else if (piece.starts_with(' ')) {
             piece.remove_prefix(1);
         } else {

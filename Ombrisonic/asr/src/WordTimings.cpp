@@ -5,7 +5,7 @@
 namespace ombrisonic {
 namespace {
 
-constexpr std::string_view kWordMarker = "\xE2\x96\x81";  // U+2581 in UTF-8
+constexpr std::string_view kTimingWordMarker = "\xE2\x96\x81";  // U+2581 in UTF-8
 
 std::string_view trimSpacesAndTabs(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
@@ -30,10 +30,10 @@ std::vector<WordTiming> buildWordTimings(std::span<const TokenTiming> tokenTimin
     for (const auto& timing : tokenTimings) {
         const std::string_view text = timing.token;
         if (text.empty() || text == "<blank>" || text == "<pad>") continue;
-        const bool marked = text.starts_with(kWordMarker);
+        const bool marked = text.starts_with(kTimingWordMarker);
         if (marked || text.front() == ' ') {
             close();
-            current.assign(text.substr(marked ? kWordMarker.size() : 1));
+            current.assign(text.substr(marked ? kTimingWordMarker.size() : 1));
             start = timing.startTime;
             end = timing.endTime;
         } else if (!current.empty()) {

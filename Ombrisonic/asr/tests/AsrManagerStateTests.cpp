@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace ombrisonic {
-namespace {
+namespace asr_manager_state_tests {
 
 const std::string M = "\u2581";
 
@@ -116,5 +116,5 @@ TEST(AsrManagerStateTest, ProgressHandlerClampsAndHoldsTheManagerWeakly) {
     handler(0.3);  // the recognizer is gone: nothing happens
 }
 
-}  // namespace
+}  // namespace asr_manager_state_tests
 }  // namespace ombrisonic

@@ -16,7 +16,7 @@
 #include <vector>
 
 namespace ombrisonic {
-namespace {
+namespace chunk_processor_end_to_end_tests {
 
 struct SetCase {
     const char* folder;
@@ -181,11 +181,11 @@ TEST(ChunkProcessorEndToEndTest, ReuseCacheAnswersARepeatedTranscription) {
     expectExactRecording(second, recording);
 }
 
-}  // namespace
+}  // namespace chunk_processor_end_to_end_tests
 }  // namespace ombrisonic
 
 namespace ombrisonic {
-namespace {
+namespace chunk_processor_end_to_end_tests {
 
 TEST(ChunkProcessorEndToEndTest, TheOtherFixtureSetsJoinExactlyToo) {
     const ScopedEnvironment environment{};
@@ -225,11 +225,11 @@ TEST(ChunkProcessorEndToEndTest, TheOtherFixtureSetsJoinExactlyToo) {
     }
 }
 
-}  // namespace
+}  // namespace chunk_processor_end_to_end_tests
 }  // namespace ombrisonic
 
 namespace ombrisonic {
-namespace {
+namespace chunk_processor_end_to_end_tests {
 
 TEST(ChunkProcessorEndToEndTest, RecognizerSendsLongAudioThroughThePipeline) {
     // A token in every frame: each 15 s window holds more tokens than the
@@ -252,5 +252,5 @@ TEST(ChunkProcessorEndToEndTest, RecognizerSendsLongAudioThroughThePipeline) {
     EXPECT_EQ(reuse->statistics().hits, decoded);
 }
 
-}  // namespace
+}  // namespace chunk_processor_end_to_end_tests
 }  // namespace ombrisonic

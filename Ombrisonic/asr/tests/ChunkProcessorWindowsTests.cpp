@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace ombrisonic {
-namespace {
+namespace chunk_processor_windows_tests {
 
 ASRConfig configWith(std::int64_t concurrency, bool seamGapRepair = true) {
     const ASRConfig& d = ASRConfig::defaultConfig();
@@ -178,5 +178,5 @@ TEST(ChunkProcessorWindowsTest, AStoppedCallerGetsTheCancellationError) {
     EXPECT_EQ(reports, 0);
 }
 
-}  // namespace
+}  // namespace chunk_processor_windows_tests
 }  // namespace ombrisonic

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace ombrisonic {
-namespace {
+namespace chunk_word_views_tests {
 
 using Vocabulary = ChunkProcessor::Vocabulary;
 using Ids = ChunkProcessor::TokenIdSet;
@@ -71,5 +71,5 @@ TEST(ChunkWordViews, WordKeysFoldCaseDiacriticsAndWidth) {
     EXPECT_EQ(ChunkProcessor::bareWordText(""), "");
 }
 
-}  // namespace
+}  // namespace chunk_word_views_tests
 }  // namespace ombrisonic

@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace ombrisonic {
-namespace {
+namespace seam_gap_repair_tests {
 
 using Tokens = std::vector<WindowToken>;
 
@@ -213,5 +213,5 @@ TEST_F(SeamGapRepairFixtureTest, SpeechSecondsCountWholeFramesAboveTheThreshold)
     EXPECT_DOUBLE_EQ(processor.speechSecondsInRange(0, 20 * 1280, 0.5f), 0.0);
 }
 
-}  // namespace
+}  // namespace seam_gap_repair_tests
 }  // namespace ombrisonic

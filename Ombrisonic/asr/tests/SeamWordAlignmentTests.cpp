@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace ombrisonic {
-namespace {
+namespace seam_word_alignment_tests {
 
 const std::string M = "\u2581";
 
@@ -106,5 +106,5 @@ TEST(LeadingCharacterDuplicateCountTest, Examples) {
               0);
 }
 
-}  // namespace
+}  // namespace seam_word_alignment_tests
 }  // namespace ombrisonic

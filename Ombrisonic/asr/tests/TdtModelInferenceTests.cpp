@@ -13,7 +13,7 @@
 #include "platform/ml/FeatureProvider.h"
 
 namespace ombrisonic {
-namespace {
+namespace tdt_model_inference_tests {
 
 using platform::ml::DataType;
 using platform::ml::MultiArray;
@@ -192,5 +192,5 @@ TEST(TdtModelInference, RunJointRejectsOutputsWithMoreThanOneElement) {
               "Joint decision returned unexpected tensor shapes");
 }
 
-}  // namespace
+}  // namespace tdt_model_inference_tests
 }  // namespace ombrisonic

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace ombrisonic {
-namespace {
+namespace word_pieces_tests {
 
 using Pieces = std::vector<std::string>;
 const std::string M = "\u2581";  // word marker
@@ -118,5 +118,5 @@ TEST(WordPiecesTest, PunctuationOnlyPieces) {
     EXPECT_TRUE(containsNonPunctuation("?!x"));
 }
 
-}  // namespace
+}  // namespace word_pieces_tests
 }  // namespace ombrisonic

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace ombrisonic {
-namespace {
+namespace word_timings_tests {
 
 const std::string kMarker = "\xE2\x96\x81";
 
@@ -52,5 +52,5 @@ TEST(BuildWordTimings, GroupsPiecesIntoWords) {
     }
 }
 
-}  // namespace
+}  // namespace word_timings_tests
 }  // namespace ombrisonic

@@ -6,19 +6,19 @@ namespace {
 
 bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
+bool ruleEndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // A model itself: a ".onnx" file or a Core ML bundle folder.
 bool isModelName(const std::string& path) {
-    return endsWith(path, ".onnx") || endsWith(path, ".mlmodelc") || endsWith(path, ".mlpackage");
+    return ruleEndsWith(path, ".onnx") || ruleEndsWith(path, ".mlmodelc") || ruleEndsWith(path, ".mlpackage");
 }
 
 // A function of a multi-function model: "Name.F.onnx" belongs to "Name.onnx".
 bool isFunctionFileOf(const std::string& path, std::string name) {
     while (!name.empty() && name.back() == '/') name.pop_back();
-    if (!endsWith(name, ".onnx") || !endsWith(path, ".onnx")) return false;
+    if (!ruleEndsWith(name, ".onnx") || !ruleEndsWith(path, ".onnx")) return false;
     const std::string stem = name.substr(0, name.size() - 5) + ".";
     if (!startsWith(path, stem) || path.size() <= stem.size() + 5) return false;
     const std::string function = path.substr(stem.size(), path.size() - stem.size() - 5);
@@ -90,14 +90,14 @@ bool isWantedModelEntry(const std::string& path, bool isFolder, const std::optio
     if (!variant) {
         if (names.empty()) return true;
         if (matchesSomeName(path, names, false)) return true;
-        return extras && (endsWith(path, ".json") || endsWith(path, ".txt"));
+        return extras && (ruleEndsWith(path, ".json") || ruleEndsWith(path, ".txt"));
     }
     if (!startsWith(path, *variant + "/")) return false;
     if (names.empty()) return true;
     // A model file matches its own pattern (name + "/") as well as a prefix.
     if (matchesSomeName(path, names, false)) return true;
     if (isModelPath(path)) return false;
-    return endsWith(path, ".json") || endsWith(path, ".model") || endsWith(path, ".bin");
+    return ruleEndsWith(path, ".json") || ruleEndsWith(path, ".model") || ruleEndsWith(path, ".bin");
 }
 
 bool isUnderListedPaths(const std::string& path, bool isFolder, const std::vector<std::string>& listed) {

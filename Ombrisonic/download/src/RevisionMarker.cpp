@@ -34,7 +34,7 @@ Marker readMarker(const fs::path& folder) {
     return {MarkerState::text, detail::trimmingWhitespace(bytes)};
 }
 
-bool endsWith(const std::string& text, const std::string& suffix) {
+bool markerEndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
@@ -53,7 +53,7 @@ std::optional<std::string> bundleKey(const fs::path& folder, const std::string& 
             relative.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!component.empty()) {
             key += key.empty() ? component : "/" + component;
-            if (endsWith(component, ".mlmodelc")) return key;
+            if (markerEndsWith(component, ".mlmodelc")) return key;
         }
         if (slash == std::string::npos) break;
         start = slash + 1;
@@ -160,7 +160,7 @@ std::optional<CacheInventory> localCacheInventory(const fs::path& folder, const 
             it.disable_recursion_pending();
             continue;
         }
-        if (endsWith(relative, ".partial") || endsWith(relative, ".partial.etag")) continue;
+        if (markerEndsWith(relative, ".partial") || markerEndsWith(relative, ".partial.etag")) continue;
         const auto status = attributesIfPresent(item);
         if (!status) continue;
         if (status->type() == fs::file_type::regular) inventory.files.insert(relative);

@@ -9,7 +9,7 @@
 namespace fs = std::filesystem;
 
 namespace ombrisonic {
-namespace {
+namespace cache_inspection_tests {
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -115,5 +115,5 @@ TEST(CacheInspectionTest, UndersizedFiles) {
               (std::vector<std::string>{"absent.bin (0/7 bytes)", "short.bin (4/10 bytes)"}));
 }
 
-}  // namespace
+}  // namespace cache_inspection_tests
 }  // namespace ombrisonic

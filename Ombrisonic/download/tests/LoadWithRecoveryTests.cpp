@@ -16,7 +16,7 @@
 namespace fs = std::filesystem;
 
 namespace ombrisonic {
-namespace {
+namespace load_with_recovery_tests {
 
 using dltest::readFile;
 using dltest::writeFile;
@@ -306,5 +306,5 @@ TEST_F(LoadWithRecoveryTest, CallsOnOneFolderNeverOverlap) {
     EXPECT_FALSE(fs::exists(folder()));
 }
 
-}  // namespace
+}  // namespace load_with_recovery_tests
 }  // namespace ombrisonic

@@ -9,7 +9,7 @@
 namespace fs = std::filesystem;
 
 namespace ombrisonic {
-namespace {
+namespace repository_download_tests {
 
 using dltest::readFile;
 using dltest::writeFile;
@@ -222,5 +222,5 @@ TEST_F(RepositoryDownloadTest, SubfolderFormReportsFailuresAndOfflineMode) {
     }
 }
 
-}  // namespace
+}  // namespace repository_download_tests
 }  // namespace ombrisonic

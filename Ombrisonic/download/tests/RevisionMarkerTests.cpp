@@ -8,7 +8,7 @@
 namespace fs = std::filesystem;
 
 namespace ombrisonic {
-namespace {
+namespace revision_marker_tests {
 
 using namespace DownloadUtils;
 
@@ -173,5 +173,5 @@ TEST(RevisionMarkerTest, FolderThatIsItselfABundleGoesWholeOnOneMismatch) {
     EXPECT_EQ(readFile(folder / kRevisionMarkerName), std::string(kPinned) + "\n");
 }
 
-}  // namespace
+}  // namespace revision_marker_tests
 }  // namespace ombrisonic

@@ -17,7 +17,7 @@
 namespace fs = std::filesystem;
 
 namespace ombrisonic {
-namespace {
+namespace streaming_download_tests {
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -387,5 +387,5 @@ TEST(StreamingDownloadRedirectTest, TokenNeverFollowsARedirectToAnotherOrigin) {
     EXPECT_FALSE(cdn.last("/blob/a.bin")->header("authorization"));
 }
 
-}  // namespace
+}  // namespace streaming_download_tests
 }  // namespace ombrisonic

@@ -87,13 +87,13 @@ constexpr std::array<RepoRow, Repo::caseCount> kRows{{
 // clang-format on
 
 // The table is indexed by case: a row out of place would give a case another's data.
-constexpr bool rowsInCaseOrder() {
+constexpr bool reposInCaseOrder() {
     for (std::size_t i = 0; i < kRows.size(); ++i) {
         if (static_cast<std::size_t>(kRows[i].value) != i) return false;
     }
     return true;
 }
-static_assert(rowsInCaseOrder());
+static_assert(reposInCaseOrder());
 
 struct RepoProperties {
     std::string rawValue;

@@ -20,18 +20,23 @@ extern "C" {
 
 namespace platform::audio {
 
+// Named, not anonymous: PCMConverter::Impl holds one.
+namespace pcm_converter_detail {
+struct SwrFreer {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+using SwrPointer = std::unique_ptr<SwrContext, SwrFreer>;
+}  // namespace pcm_converter_detail
+
 namespace {
+
+using pcm_converter_detail::SwrPointer;
 
 std::string errorText(int code) {
     std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
     av_strerror(code, text.data(), text.size());
     return text.data();
 }
-
-struct SwrFreer {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
-using SwrPointer = std::unique_ptr<SwrContext, SwrFreer>;
 
 AVSampleFormat sampleFormatOf(const AudioFormat& format) {
     const bool planar = !format.interleaved;

@@ -43,16 +43,16 @@ bool fitsDeclared(const std::vector<std::int64_t>& declared, const std::vector<s
     return true;
 }
 
-// One runtime input or output, in the session's order.
-struct Port {
-    std::string ortName;
-    std::string feature;  // input/output name, or the state name S
-    bool isState = false;
-};
-
 }  // namespace
 
 struct Model::Impl {
+    // One runtime input or output, in the session's order.
+    struct Port {
+        std::string ortName;
+        std::string feature;  // input/output name, or the state name S
+        bool isState = false;
+    };
+
     std::filesystem::path path;
     std::string name;
     ModelConfiguration configuration;

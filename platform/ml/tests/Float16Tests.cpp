@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace platform::ml {
-namespace {
+namespace float16_tests {
 
 struct Case {
     float value;
@@ -99,5 +99,5 @@ TEST(Float16, BulkConversionMatchesScalar) {
     }
 }
 
-}  // namespace
+}  // namespace float16_tests
 }  // namespace platform::ml

@@ -21,6 +21,9 @@ TEXTNORM_LANGUAGE_SYMBOLS(zh)
 TEXTNORM_GRAMMAR_SYMBOLS(en_postprocess)
 TEXTNORM_GRAMMAR_SYMBOLS(hi_postprocess)
 
+#undef TEXTNORM_LANGUAGE_SYMBOLS
+#undef TEXTNORM_GRAMMAR_SYMBOLS
+
 #define TEXTNORM_GRAMMAR(name) textnorm_grammar_##name##_begin, textnorm_grammar_##name##_end
 
 namespace textnorm::fst {
@@ -53,5 +56,7 @@ constinit const LazyGrammar POST{TEXTNORM_GRAMMAR(en_postprocess)};
 namespace hi {
 constinit const LazyGrammar POST{TEXTNORM_GRAMMAR(hi_postprocess)};
 }  // namespace hi
+
+#undef TEXTNORM_GRAMMAR
 
 }  // namespace textnorm::fst

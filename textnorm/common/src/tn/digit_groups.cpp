@@ -7,7 +7,7 @@ namespace textnorm::tn {
 
 namespace {
 
-bool is_digit(char c) {
+bool is_group_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -28,7 +28,7 @@ std::size_t group_separator_at(std::string_view text) {
 
 bool later_group_ok(std::string_view group) {
     if (!is_separated_digits(group) || group.size() < 3) return false;
-    if (!is_digit(group[0]) || !is_digit(group[1]) || !is_digit(group[2])) return false;
+    if (!is_group_digit(group[0]) || !is_group_digit(group[1]) || !is_group_digit(group[2])) return false;
     return group.size() == 3 || is_separator(group[3]);
 }
 
@@ -36,13 +36,13 @@ bool later_group_ok(std::string_view group) {
 
 bool is_separated_digits(std::string_view text) {
     if (!text.empty() && is_separator(text.front())) text.remove_prefix(1);
-    if (text.empty() || !is_digit(text.front()) || !is_digit(text.back())) return false;
+    if (text.empty() || !is_group_digit(text.front()) || !is_group_digit(text.back())) return false;
     bool previous_separator = false;
     for (const char c : text) {
         if (is_separator(c)) {
             if (previous_separator) return false;
             previous_separator = true;
-        } else if (is_digit(c)) {
+        } else if (is_group_digit(c)) {
             previous_separator = false;
         } else {
             return false;

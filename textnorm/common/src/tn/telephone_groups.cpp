@@ -11,7 +11,7 @@ bool is_separator(char c) {
     return c == ' ' || c == '(' || c == ')' || c == '-' || c == '.';
 }
 
-bool is_digit(char c) {
+bool is_phone_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -21,7 +21,7 @@ std::vector<std::string> split_digit_groups(std::string_view text) {
     std::vector<std::string> groups;
     std::string current;
     for (const char c : text) {
-        if (is_digit(c)) {
+        if (is_phone_digit(c)) {
             current += c;
         } else if (is_separator(c) && !current.empty()) {
             groups.push_back(std::move(current));
@@ -38,12 +38,12 @@ std::optional<std::string> speak_digit_groups(std::string_view span, DigitWords 
     if (text.empty()) return std::nullopt;
     // A number starts with a digit, "+" or "("; a full stop or dash before it
     // belongs to the text around it ("tel. 030 ...") and must not vanish.
-    if (!is_digit(text.front()) && text.front() != '+' && text.front() != '(') return std::nullopt;
+    if (!is_phone_digit(text.front()) && text.front() != '+' && text.front() != '(') return std::nullopt;
 
     std::size_t digits = 0;
     bool has_separator = false;
     for (const char c : text) {
-        if (is_digit(c)) {
+        if (is_phone_digit(c)) {
             ++digits;
         } else if (is_separator(c)) {
             has_separator = true;
@@ -51,7 +51,7 @@ std::optional<std::string> speak_digit_groups(std::string_view span, DigitWords 
             return std::nullopt;
         }
     }
-    if (digits < 7 || !is_digit(text.back()) || !has_separator) return std::nullopt;
+    if (digits < 7 || !is_phone_digit(text.back()) || !has_separator) return std::nullopt;
 
     const bool country_code = text.front() == '+';
     const std::string_view body = country_code ? text::trim(text.substr(1)) : text;

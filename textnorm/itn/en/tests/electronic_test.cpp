@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace itn_en_electronic_test {
 
 namespace electronic = textnorm::itn::en::electronic;
 
@@ -80,4 +80,4 @@ TEST(EnElectronic, AddressBody) {
     }
 }
 
-}  // namespace
+}  // namespace itn_en_electronic_test

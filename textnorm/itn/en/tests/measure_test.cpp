@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace {
+namespace itn_en_measure_test {
 
 namespace measure = textnorm::itn::en::measure;
 
@@ -93,4 +93,4 @@ TEST(EnMeasure, UnitTableOrder) {
     }
 }
 
-}  // namespace
+}  // namespace itn_en_measure_test

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace itn_en_money_test {
 
 namespace money = textnorm::itn::en::money;
 
@@ -98,4 +98,4 @@ TEST(EnMoney, WordsToAmount) {
     EXPECT_EQ(money::words_to_amount("banana"), std::nullopt);
 }
 
-}  // namespace
+}  // namespace itn_en_money_test

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-namespace {
+namespace itn_en_sentence_money_time_test {
 
 struct Freed {
     void operator()(char* s) const { ruvo_free_string(s); }
@@ -78,4 +78,4 @@ TEST(EnSentences, LongDigitRunIsOneTelephoneNumber) {
     EXPECT_EQ(written.substr(written.size() - 5), " 7777");
 }
 
-}  // namespace
+}  // namespace itn_en_sentence_money_time_test

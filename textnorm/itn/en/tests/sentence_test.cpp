@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace {
+namespace itn_en_sentence_test {
 
 struct Freed {
     void operator()(char* s) const { ruvo_free_string(s); }
@@ -87,4 +87,4 @@ TEST(EnExpression, LongInputsStayBounded) {
     EXPECT_EQ(read.find('-'), std::string::npos);
 }
 
-}  // namespace
+}  // namespace itn_en_sentence_test

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace itn_en_telephone_test {
 
 namespace telephone = textnorm::itn::en::telephone;
 
@@ -134,4 +134,4 @@ TEST(EnTelephone, WordClasses) {
     EXPECT_FALSE(telephone::is_known_acronym("HDMI"));
 }
 
-}  // namespace
+}  // namespace itn_en_telephone_test

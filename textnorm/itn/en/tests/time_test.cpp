@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace {
+namespace itn_en_time_test {
 
 namespace en_time = textnorm::itn::en::time;
 
@@ -87,4 +87,4 @@ TEST(EnTime, FormatTime) {
     EXPECT_EQ(en_time::format_time(17, 30, "a.m.", "gmt"), "17:30 a.m. gmt");
 }
 
-}  // namespace
+}  // namespace itn_en_time_test

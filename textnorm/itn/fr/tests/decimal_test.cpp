@@ -5,7 +5,7 @@
 
 namespace decimal = textnorm::itn::fr::decimal;
 
-namespace {
+namespace itn_fr_decimal_test {
 
 constexpr frtest::Case kCases[] = {
     {"trois virgule quatorze", "3,14"},
@@ -52,4 +52,4 @@ TEST(FrDecimal, IntegerValue) {
     EXPECT_EQ(decimal::integer_value("neuf trillions"), 9000000000000000000LL);
 }
 
-}  // namespace
+}  // namespace itn_fr_decimal_test

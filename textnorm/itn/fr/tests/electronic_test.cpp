@@ -3,7 +3,7 @@
 
 namespace electronic = textnorm::itn::fr::electronic;
 
-namespace {
+namespace itn_fr_electronic_test {
 
 constexpr frtest::Case kCases[] = {
     {"service point client arobase exemple", "service.client@exemple"},
@@ -58,4 +58,4 @@ TEST(FrElectronic, SpokenToAddress) {
     EXPECT_EQ(electronic::spoken_to_address("   "), "");
 }
 
-}  // namespace
+}  // namespace itn_fr_electronic_test

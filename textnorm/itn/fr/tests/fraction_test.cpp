@@ -3,7 +3,7 @@
 
 namespace fraction = textnorm::itn::fr::fraction;
 
-namespace {
+namespace itn_fr_fraction_test {
 
 constexpr frtest::Case kCases[] = {
     {"demi", "1/2"},
@@ -38,4 +38,4 @@ TEST(FrFraction, GoldenTable) {
     frtest::expect_cases(fraction::parse, kCases);
 }
 
-}  // namespace
+}  // namespace itn_fr_fraction_test

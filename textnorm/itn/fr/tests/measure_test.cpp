@@ -3,7 +3,7 @@
 
 namespace measure = textnorm::itn::fr::measure;
 
-namespace {
+namespace itn_fr_measure_test {
 
 constexpr frtest::Case kCases[] = {
     {"cinq kilomètres", "5 km"},
@@ -56,4 +56,4 @@ TEST(FrMeasure, ParseNumber) {
     frtest::expect_cases(measure::parse_number, cases);
 }
 
-}  // namespace
+}  // namespace itn_fr_measure_test

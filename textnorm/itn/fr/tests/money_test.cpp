@@ -3,7 +3,7 @@
 
 namespace money = textnorm::itn::fr::money;
 
-namespace {
+namespace itn_fr_money_test {
 
 constexpr frtest::Case kCases[] = {
     {"douze euros", "12 €"},
@@ -60,4 +60,4 @@ TEST(FrMoney, ParseAmount) {
     frtest::expect_cases(money::parse_amount, cases);
 }
 
-}  // namespace
+}  // namespace itn_fr_money_test

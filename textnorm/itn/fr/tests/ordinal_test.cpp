@@ -5,7 +5,7 @@
 
 namespace ordinal = textnorm::itn::fr::ordinal;
 
-namespace {
+namespace itn_fr_ordinal_test {
 
 constexpr frtest::Case kCases[] = {
     {"premier", "1ᵉʳ"},
@@ -87,4 +87,4 @@ TEST(FrOrdinal, OutOfRangeValuesAreDeclined) {
     EXPECT_FALSE(ordinal::parse("un trillion millionième siècle").has_value());
 }
 
-}  // namespace
+}  // namespace itn_fr_ordinal_test

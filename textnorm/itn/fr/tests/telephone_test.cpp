@@ -5,7 +5,7 @@
 
 namespace telephone = textnorm::itn::fr::telephone;
 
-namespace {
+namespace itn_fr_telephone_test {
 
 constexpr frtest::Case kCases[] = {
     {"zéro six douze trente-quatre cinquante-six soixante-dix-huit", "06 12 34 56 78"},
@@ -44,4 +44,4 @@ TEST(FrTelephone, LongNumbersHaveNoUpperLimit) {
     EXPECT_EQ(telephone::parse(spoken), written);
 }
 
-}  // namespace
+}  // namespace itn_fr_telephone_test

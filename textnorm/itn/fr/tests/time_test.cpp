@@ -3,7 +3,7 @@
 
 namespace frtime = textnorm::itn::fr::time;
 
-namespace {
+namespace itn_fr_time_test {
 
 constexpr frtest::Case kCases[] = {
     {"huit heures", "8 h"},
@@ -50,4 +50,4 @@ TEST(FrTime, GoldenTable) {
     frtest::expect_cases(frtime::parse, kCases);
 }
 
-}  // namespace
+}  // namespace itn_fr_time_test

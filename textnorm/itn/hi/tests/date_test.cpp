@@ -4,7 +4,7 @@
 
 namespace date = textnorm::itn::hi::date;
 
-namespace {
+namespace itn_hi_date_test {
 
 struct TextCase {
     const char* input;
@@ -75,4 +75,4 @@ TEST(HiDateRewriter, LongNumberRunIsNotAYear) {
                     .has_value());
 }
 
-}  // namespace
+}  // namespace itn_hi_date_test

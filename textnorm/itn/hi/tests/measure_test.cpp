@@ -4,7 +4,7 @@
 
 namespace measure = textnorm::itn::hi::measure;
 
-namespace {
+namespace itn_hi_measure_test {
 
 struct TextCase {
     const char* input;
@@ -47,4 +47,4 @@ TEST(HiMeasureRewriter, GoldenTable) {
     for (const auto& c : cases) EXPECT_EQ(measure::process(c.input), c.expected) << c.input;
 }
 
-}  // namespace
+}  // namespace itn_hi_measure_test

@@ -6,7 +6,7 @@
 
 namespace money = textnorm::itn::hi::money;
 
-namespace {
+namespace itn_hi_money_test {
 
 struct TextCase {
     const char* input;
@@ -87,4 +87,4 @@ TEST(HiMoneyRewriter, ParsePaise) {
     EXPECT_FALSE(money::parse_paise(words, 1).has_value());
 }
 
-}  // namespace
+}  // namespace itn_hi_money_test

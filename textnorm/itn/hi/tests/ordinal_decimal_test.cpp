@@ -6,7 +6,7 @@
 
 namespace hi = textnorm::itn::hi;
 
-namespace {
+namespace itn_hi_ordinal_decimal_test {
 
 struct TextCase {
     const char* input;
@@ -76,4 +76,4 @@ TEST(HiWordRewriter, CopiesInput) {
     EXPECT_EQ(hi::word::process("  दो   सौ \n"), "  दो   सौ \n");
 }
 
-}  // namespace
+}  // namespace itn_hi_ordinal_decimal_test

@@ -10,7 +10,7 @@
 
 namespace hi = textnorm::itn::hi;
 
-namespace {
+namespace itn_hi_small_rewriters_test {
 
 struct TextCase {
     const char* input;
@@ -132,4 +132,4 @@ TEST(HiFractionRewriter, Helpers) {
     EXPECT_EQ(parsed->second, 3u);
 }
 
-}  // namespace
+}  // namespace itn_hi_small_rewriters_test

@@ -4,7 +4,7 @@
 
 namespace hitime = textnorm::itn::hi::time;
 
-namespace {
+namespace itn_hi_time_test {
 
 struct TextCase {
     const char* input;
@@ -85,4 +85,4 @@ TEST(HiTimeRewriter, Formats) {
     EXPECT_EQ(hitime::format_clock(3, 15, 30), "३:१५:३०");
 }
 
-}  // namespace
+}  // namespace itn_hi_time_test
