@@ -3,6 +3,12 @@
 # One library per module folder: public headers in include/, sources in src/,
 # tests in tests/ (one test binary, labelled for `ctest -L label`).
 # Sources are globbed so that a new file needs no CMake edit.
+#
+# Every target built here compiles as unity batches (cmake/BuildSpeed.cmake),
+# precompiles the heavy headers most of its files include, and registers its
+# test binary as a few GoogleTest shards rather than one process per test.
+include(BuildSpeed)
+
 function(tv_module name)
   cmake_parse_arguments(ARG "" "LABEL" "PUBLIC;PRIVATE;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -14,6 +20,8 @@ function(tv_module name)
       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
     target_compile_options(${name} PRIVATE ${TV_WARNING_FLAGS})
+    tv_speed_up(${name} "${sources}"
+      ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/include)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
@@ -33,10 +41,11 @@ function(tv_module name)
       target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_PRIVATE} ${ARG_TEST_DEPS}
                             tv_test_support GTest::gtest_main GTest::gmock)
       target_compile_options(${name}_tests PRIVATE ${TV_WARNING_FLAGS})
-      gtest_discover_tests(${name}_tests
-        DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS ${label}
-                   ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+      tv_speed_up(${name}_tests "${test_sources}"
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR}/src
+        ${CMAKE_CURRENT_SOURCE_DIR}/include)
+      tv_add_gtest(${name}_tests LABELS ${label} SOURCES ${test_sources}
+        ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
     endif()
   endif()
 endfunction()

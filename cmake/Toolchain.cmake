@@ -15,11 +15,29 @@ if(CMAKE_BUILD_TYPE STREQUAL "Debug")
   list(APPEND TV_WARNING_FLAGS -Werror)
 endif()
 
-if(TV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
+# TV_SANITIZE: ON (AddressSanitizer and UBSan, the test tree), thread
+# (ThreadSanitizer, the tree of the concurrency-heavy modules' tests) or OFF.
+if(TV_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(TV_SANITIZE)
+  # UBSan's object-size check adds nothing to AddressSanitizer, which checks every
+  # access, and its instrumentation makes g++ 12 report false -Wmaybe-uninitialized
+  # inside libstdc++ (std::stop_source) once several files share a unity batch.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=object-size
+                      -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-  # Sanitized code at -O0 is slow enough to matter for the model tests.
-  string(APPEND CMAKE_CXX_FLAGS_DEBUG " -O1")
-  string(APPEND CMAKE_C_FLAGS_DEBUG " -O1")
+endif()
+if(TV_SANITIZE)
+  # Sanitized code at -O0 is slow enough to matter for the model tests. Line
+  # tables (-g1) are all a sanitizer report needs and cost far less than -g.
+  set(CMAKE_CXX_FLAGS_DEBUG "-g1 -O1")
+  set(CMAKE_C_FLAGS_DEBUG "-g1 -O1")
+endif()
+
+# lld links the sanitized test binaries several times faster than ld.bfd.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TV_HAVE_LLD)
+if(TV_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()

@@ -1,0 +1,161 @@
+# What keeps a cold build and test run inside its budget (see ARCHITECTURE.md, Build):
+# unity batches, precompiled headers where a target parses the same heavy headers in
+# several batches, and GoogleTest binaries run as a few shards instead of one process
+# per test.
+
+option(TV_UNITY "Compile each target as unity batches" ON)
+set(TV_UNITY_BATCH 16 CACHE STRING "Source files per unity batch (0: one batch per target)")
+option(TV_PCH "Precompile the heavy headers most files of a target include" ON)
+set(TV_PCH_MIN_BATCHES 2 CACHE STRING
+    "A target gets a precompiled header from this many unity batches on")
+# Headers worth precompiling (regular expressions over the include name). A header
+# goes into a target's precompiled header when at least half of its files include
+# it, directly or through one header of the module. A Qt module adds its headers
+# here (for example QtWidgets/.*) or calls tv_precompile().
+set(TV_PCH_CANDIDATES
+  "gtest/gtest\\.h" "gmock/gmock\\.h" "nlohmann/json\\.hpp" "onnxruntime_cxx_api\\.h"
+  "unicode/[a-z0-9_]+\\.h" "httplib\\.h" "Q[A-Za-z]+" "Qt[A-Za-z]+/.*")
+set(TV_TESTS_PER_SHARD 40 CACHE STRING "GoogleTest tests per CTest entry, roughly")
+set(TV_TEST_SHARDS_MAX 8 CACHE STRING "At most this many CTest entries per test binary")
+
+# The modules whose tests also run under ThreadSanitizer. The sanitizer tree
+# (TV_SANITIZE=thread) builds their test binaries through the target tv_tsan_tests;
+# the test tree registers them when TV_TSAN_DIR names that tree.
+set(TV_TSAN_MODULES platform_concurrency ombrisonic_download ombrisonic_asr sembrel talvero_core)
+set(TV_TSAN_DIR "" CACHE PATH "Build tree with ThreadSanitizer whose tests run here too")
+if(TV_SANITIZE STREQUAL "thread" AND NOT TARGET tv_tsan_tests)
+  add_custom_target(tv_tsan_tests)
+endif()
+
+# Collects the include names of one file into the variable named by out_var.
+function(_tv_includes file out_var)
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+  set(names)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"]")
+      list(APPEND names ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(${out_var} ${names} PARENT_SCOPE)
+endfunction()
+
+# Precompiles the given headers (<name> or "path") for one target.
+function(tv_precompile target)
+  if(TV_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# Unity batches and a precompiled header for one target of a module. dirs are
+# where the module's own quoted includes resolve.
+function(tv_speed_up target sources)
+  set(dirs ${ARGN})
+  list(LENGTH sources count)
+  if(TV_UNITY)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${TV_UNITY_BATCH})
+    if(TV_UNITY_BATCH GREATER 0)
+      math(EXPR batches "(${count} + ${TV_UNITY_BATCH} - 1) / ${TV_UNITY_BATCH}")
+    else()
+      set(batches 1)  # 0: the whole target in one batch
+    endif()
+  else()
+    set(batches ${count})
+  endif()
+  if(NOT TV_PCH OR batches LESS TV_PCH_MIN_BATCHES)
+    return()
+  endif()
+
+  # Count, per heavy header, the files that include it.
+  set(seen)
+  foreach(source IN LISTS sources)
+    _tv_includes(${source} names)
+    set(all ${names})
+    foreach(name IN LISTS names)
+      foreach(dir IN LISTS dirs)
+        if(EXISTS ${dir}/${name} AND NOT IS_DIRECTORY ${dir}/${name})
+          _tv_includes(${dir}/${name} nested)
+          list(APPEND all ${nested})
+          break()
+        endif()
+      endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES all)
+    foreach(name IN LISTS all)
+      foreach(candidate IN LISTS TV_PCH_CANDIDATES)
+        if(name MATCHES "^${candidate}$")
+          string(MAKE_C_IDENTIFIER "${name}" key)
+          if(NOT DEFINED hits_${key})
+            set(hits_${key} 0)
+            list(APPEND seen ${name})
+          endif()
+          math(EXPR hits_${key} "${hits_${key}} + 1")
+          break()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+
+  set(headers)
+  foreach(name IN LISTS seen)
+    string(MAKE_C_IDENTIFIER "${name}" key)
+    math(EXPR twice "${hits_${key}} * 2")
+    if(twice GREATER_EQUAL count)
+      list(APPEND headers <${name}>)
+    endif()
+  endforeach()
+  if(headers)
+    tv_precompile(${target} ${headers})
+  endif()
+endfunction()
+
+# Registers a GoogleTest binary with CTest as one entry, or as several shards
+# (GoogleTest's own sharding) when it holds many tests, so that `ctest -j` keeps
+# every core busy without paying a process start-up per test.
+#   tv_add_gtest(target LABELS labels... SOURCES files... [ENVIRONMENT vars...])
+function(tv_add_gtest target)
+  cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;ENVIRONMENT" ${ARGN})
+  set(tests 0)
+  foreach(source IN LISTS ARG_SOURCES)
+    file(STRINGS ${source} found REGEX "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\(")
+    list(LENGTH found n)
+    math(EXPR tests "${tests} + ${n}")
+  endforeach()
+  math(EXPR shards "(${tests} + ${TV_TESTS_PER_SHARD} - 1) / ${TV_TESTS_PER_SHARD}")
+  if(shards LESS 1)
+    set(shards 1)
+  elseif(shards GREATER TV_TEST_SHARDS_MAX)
+    set(shards ${TV_TEST_SHARDS_MAX})
+  endif()
+
+  string(REGEX REPLACE "_tests$" "" module ${target})
+  set(tsan OFF)
+  if(module IN_LIST TV_TSAN_MODULES)
+    set(tsan ON)
+    if(TARGET tv_tsan_tests)
+      add_dependencies(tv_tsan_tests ${target})
+    endif()
+  endif()
+
+  _tv_add_shards(${target} ${shards} $<TARGET_FILE:${target}> "${ARG_LABELS}" "${ARG_ENVIRONMENT}")
+  if(tsan AND TV_TSAN_DIR)
+    file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+    _tv_add_shards(tsan_${target} ${shards} ${TV_TSAN_DIR}/${relative}/${target} tsan
+      "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/tests/tsan.supp")
+  endif()
+endfunction()
+
+function(_tv_add_shards name shards command labels environment)
+  foreach(index RANGE 1 ${shards})
+    if(shards EQUAL 1)
+      set(test_name ${name})
+      set(env ${environment})
+    else()
+      set(test_name ${name}-${index}of${shards})
+      math(EXPR shard_index "${index} - 1")
+      set(env ${environment} GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${shard_index})
+    endif()
+    add_test(NAME ${test_name} COMMAND ${command})
+    set_tests_properties(${test_name} PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+  endforeach()
+endfunction()
