@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -292,15 +294,17 @@ TEST_F(StallWatchdogTest, TooFewBytesInAWindowCancelTheTransferAndKeepItsBytes) 
 }
 
 TEST_F(StallWatchdogTest, ServerThatNeverAnswersIsCaughtByTheDefaults) {
-    std::atomic<bool> release{false};
-    hub.route(target, [&](const httplib::Request&, httplib::Response& response) {
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Shared with the handler: the hub stops (and the handler returns) only after
+    // this test body has ended.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    hub.route(target, [release](const httplib::Request&, httplib::Response& response) {
+        while (!*release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         response.status = 500;
     });
     auto worker = start(10);
     while (hub.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     joinAfter(worker, std::chrono::seconds(120));
-    release = true;
+    *release = true;
     EXPECT_TRUE(isStall(error));
 }
 
