@@ -6,7 +6,7 @@
 #include <set>
 #include <unordered_set>
 
-namespace {
+namespace key_combo_tests {
 
 using talvero::KeyCombo;
 using talvero::ShortcutAction;
@@ -167,4 +167,4 @@ TEST(KeyComboTest, HeldDownNeedsTheNamedModifiersAndTheKey) {
     EXPECT_EQ(keyboard.keyQueries, 0);
 }
 
-}  // namespace
+}  // namespace key_combo_tests

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace text_cleanup_tests {
 
 using talvero::CleanupMode;
 using talvero::CustomCleanupRules;
@@ -238,4 +238,4 @@ TEST(TextCleanupTest, SharedPatternsServeSeveralThreads) {
     EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
-}  // namespace
+}  // namespace text_cleanup_tests
