@@ -5,7 +5,7 @@
 #include "textnorm/text_util.h"
 #include "textnorm/tn/amount_marks.h"
 #include "textnorm/tn/integer_text.h"
-#include "textnorm/tn/sign_money.h"
+#include "textnorm/tn/money_reader.h"
 
 #include <array>
 
@@ -18,7 +18,9 @@ constexpr CurrencyWords kEuro{"euro", "euros", "centimo", "centimos", false};
 constexpr CurrencyWords kPound{"libra", "libras", "penique", "peniques", true};
 constexpr CurrencyWords kYen{"yen", "yenes", "sen", "sen", false};
 
-using Sign = SignMoneyWords<CurrencyWords>::Sign;
+using Sign = CurrencySign<CurrencyWords>;
+
+constexpr std::array<Sign, 2> kSignsBehind{{{"\u20AC", &kEuro}, {"EUR", &kEuro}}};
 
 constexpr std::array<Sign, 4> kSigns{{
     {"$", &kDollar},
@@ -31,6 +33,17 @@ constexpr std::array<Sign, 4> kSigns{{
 constexpr std::array<std::string_view, 6> kScales{
     "billones", "billon", "mil millones", "millones", "millon", "mil",
 };
+
+std::optional<std::string> with_scale(std::string_view number, std::string_view scale,
+                                      const CurrencyWords& currency) {
+    static constexpr ScaledAmountWords kScaled{
+        .number_to_words = number_to_words,
+        .spell_digits = spell_digits,
+        .decimal_word = "coma",
+        .scale_joiner = " de ",
+    };
+    return speak_scaled_amount(number, scale, currency.units, kScaled);
+}
 
 }  // namespace
 
@@ -73,17 +86,14 @@ std::string format_amount(std::int64_t whole, std::int64_t minor, const Currency
 }
 
 std::optional<std::string> parse(std::string_view span) {
-    static constexpr SignMoneyWords<CurrencyWords> kWords{
-        .signs = kSigns,
-        .euro = &kEuro,
+    static constexpr MoneyWords<CurrencyWords> kWords{
+        .before = kSigns,
+        .after = kSignsBehind,
         .scales = kScales,
-        .number_to_words = number_to_words,
-        .spell_digits = spell_digits,
-        .decimal_word = "coma",
-        .scale_joiner = " de ",
-        .speak_amount = speak_amount,
+        .with_scale = with_scale,
+        .amount = speak_amount,
     };
-    return parse_sign_money(span, kWords);
+    return read_money(span, kWords);
 }
 
 }  // namespace textnorm::tn::es::money

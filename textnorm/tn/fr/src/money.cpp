@@ -6,7 +6,7 @@
 #include "textnorm/tn/digit_groups.h"
 #include "textnorm/tn/fr/number_words.h"
 #include "textnorm/tn/integer_text.h"
-#include "textnorm/tn/prefixed_amount.h"
+#include "textnorm/tn/money_reader.h"
 
 #include <array>
 
@@ -22,6 +22,8 @@ namespace {
 constexpr std::string_view kEuroSign = "€";
 
 using Prefix = CurrencySign<CurrencyInfo>;
+
+const std::array<Prefix, 2> kSuffixes{{{kEuroSign, &EURO}, {"EUR", &EURO}}};
 
 const std::array<Prefix, 4> kPrefixes{{
     {"$", &DOLLAR},
@@ -90,17 +92,14 @@ std::optional<std::string> parse_amount(std::string_view amount, const CurrencyI
 }
 
 std::optional<std::string> parse(std::string_view span) {
-    const std::string_view text = text::trim(span);
-    if (text.empty()) return std::nullopt;
-
-    if (text.size() >= 3 && (text.ends_with(kEuroSign) || text.ends_with("EUR"))) {
-        const std::string_view before = text::trim(text.substr(0, text.size() - 3));
-        if (is_grouped_number(before)) {
-            if (auto spoken = parse_amount(before, EURO)) return spoken;
-        }
-    }
-
-    return speak_prefixed_amount(text, std::span<const Prefix>(kPrefixes), kScaleWords, with_scale, parse_amount);
+    static const MoneyWords<CurrencyInfo> kWords{
+        .before = kPrefixes,
+        .after = kSuffixes,
+        .scales = kScaleWords,
+        .with_scale = with_scale,
+        .amount = parse_amount,
+    };
+    return read_money(span, kWords);
 }
 
 }  // namespace textnorm::tn::fr::money

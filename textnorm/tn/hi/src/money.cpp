@@ -5,7 +5,7 @@
 #include "textnorm/tn/digit_groups.h"
 #include "textnorm/tn/hi/number_words.h"
 #include "textnorm/tn/integer_text.h"
-#include "textnorm/tn/prefixed_amount.h"
+#include "textnorm/tn/money_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -106,21 +106,14 @@ std::optional<std::string> parse_amount(std::string_view amount, const CurrencyI
 }
 
 std::optional<std::string> parse(std::string_view span) {
-    const std::string_view text = text::trim(span);
-    if (text.empty()) return std::nullopt;
-
-    if (text.size() >= 3) {
-        for (const Sign& suffix : kSuffixes) {
-            if (!text.ends_with(suffix.text)) continue;
-            const std::string_view before = text::trim(text.substr(0, text.size() - suffix.text.size()));
-            if (is_grouped_number(before)) {
-                if (auto spoken = parse_amount(before, *suffix.currency)) return spoken;
-            }
-            break;
-        }
-    }
-
-    return speak_prefixed_amount(text, std::span<const Sign>(kPrefixes), kScaleWords, with_scale, parse_amount);
+    static const MoneyWords<CurrencyInfo> kWords{
+        .before = kPrefixes,
+        .after = kSuffixes,
+        .scales = kScaleWords,
+        .with_scale = with_scale,
+        .amount = parse_amount,
+    };
+    return read_money(span, kWords);
 }
 
 }  // namespace textnorm::tn::hi::money
