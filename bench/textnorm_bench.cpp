@@ -1,12 +1,14 @@
 // Sentences per second through the flat interface: inverse normalization of
 // spoken sentences and grammar normalization of written ones. A few hundred
 // varied sentences are built from fixed word lists, so every run sees the same
-// inputs.
+// inputs. BM_NormalizeSentenceWords also reports the cost per word at 4, 16,
+// 64 and 256 words, which should stay flat as sentences grow.
 
 #include <benchmark/benchmark.h>
 
 #include "textnorm/ruvo.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -50,6 +52,62 @@ std::vector<std::string> writtenSentences() {
     }
     return out;  // 320 sentences
 }
+
+// Spoken English of every class the sentence chain reads (numbers, money,
+// dates, times, measures, e-mail) mixed with plain text, cut into sentences of
+// exactly `words` words; 64 sentences, each starting at another fragment.
+std::vector<std::string> spokenSentencesOf(std::size_t words) {
+    static constexpr std::array<std::string_view, 24> kFragments = {
+        "i think we should meet", "twenty five dollars", "on the second of may",
+        "at half past seven", "please write to john dot smith at example dot com",
+        "it weighs three point five kilograms", "the team was happy with the result,",
+        "one hundred and twelve people came", "call me at nine thirty p m",
+        "we drove fifteen miles", "the price went up by ten percent", "she was born in nineteen ninety",
+        "send the report before friday.", "about two thousand and five hundred euros",
+        "doctor brown said that", "the first item on the list", "it is minus four degrees outside",
+        "three quarters of the class", "see you on january fifth twenty twenty",
+        "thanks again for the help!", "my number is five five five one two three four",
+        "at seven o'clock in the morning", "the road is twelve kilometers long",
+        "and nothing else happened today"};
+    std::vector<std::string> all;
+    for (const auto fragment : kFragments) {
+        std::size_t start = 0;
+        while (start < fragment.size()) {
+            const std::size_t end = std::min(fragment.find(' ', start), fragment.size());
+            all.emplace_back(fragment.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    std::vector<std::string> out;
+    for (std::size_t s = 0; s < 64; ++s) {
+        std::string sentence;
+        for (std::size_t w = 0; w < words; ++w) {
+            if (w > 0) sentence += ' ';
+            sentence += all[(s * 7 + w) % all.size()];
+        }
+        out.push_back(std::move(sentence));
+    }
+    return out;
+}
+
+void BM_NormalizeSentenceWords(benchmark::State& state) {
+    const auto words = static_cast<std::size_t>(state.range(0));
+    const auto sentences = spokenSentencesOf(words);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        char* out = ruvo_normalize_sentence(sentences[i].c_str());
+        benchmark::DoNotOptimize(out);
+        ruvo_free_string(out);
+        i = (i + 1) % sentences.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+    // Inverted rate of millions of words: microseconds per word.
+    state.counters["us_per_word"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * words) / 1e6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel("sentences");
+}
+BENCHMARK(BM_NormalizeSentenceWords)->ArgName("words")->Arg(4)->Arg(16)->Arg(64)->Arg(256);
 
 void BM_NormalizeSentence(benchmark::State& state) {
     const auto sentences = spokenSentences();

@@ -60,11 +60,11 @@ std::size_t rule_count() {
     return list.rules.size();
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string lowered = text::to_lower(span);
-    const std::string_view key = text::trim(lowered);
+std::optional<std::string> parse(const SpanText& span) {
     RuleList& list = custom_rules();
     std::shared_lock guard(list.lock);
+    if (list.rules.empty()) return std::nullopt;
+    const std::string_view key = text::trim(span.lower());
     for (const auto& rule : list.rules) {
         if (rule.first == key) return rule.second;
     }

@@ -110,7 +110,7 @@ bool is_lone_second(std::string_view span) {
 ItnChains make_builtin() {
     ItnChains chains;
     chains.en_span.push_back({EnClass::custom_rule, priority::custom_rule,
-                              [](std::string_view span, const NormalizeOptions&) {
+                              [](const SpanText& span, const NormalizeOptions&) {
                                   return custom_rules::parse(span);
                               }});
     chains.en_expression.push_back({EnClass::custom_rule, custom_rules::parse});
@@ -172,7 +172,7 @@ ItnChains make_builtin() {
     // itn_convert_en pick between the two cardinal readers.
     const auto en_span = [&chains](EnClass cls, std::uint8_t prio, Converter convert) {
         chains.en_span.push_back({cls, prio, [convert = std::move(convert)](
-                                                 std::string_view span, const NormalizeOptions&) {
+                                                 const SpanText& span, const NormalizeOptions&) {
                                       return convert(span);
                                   }});
     };
@@ -183,7 +183,7 @@ ItnChains make_builtin() {
     en_span(EnClass::aviation_cardinal, priority::aviation_cardinal, itn::en::cardinal::parse_aviation);
     en_span(EnClass::date, priority::date, itn::en::date::parse);
     chains.en_span.push_back({EnClass::time, priority::time,
-                              [](std::string_view span, const NormalizeOptions& options) {
+                              [](const SpanText& span, const NormalizeOptions& options) {
                                   return itn::en::time::parse_with_options(span, options.small_numbers_as_words);
                               }});
     en_span(EnClass::electronic, priority::electronic, itn::en::electronic::parse);
@@ -218,9 +218,9 @@ const ItnChains& ItnChains::builtin() {
     return chains;
 }
 
-std::optional<SpanConversion> itn_convert_en(std::string_view span, const NormalizeOptions& options,
+std::optional<SpanConversion> itn_convert_en(const SpanText& span, const NormalizeOptions& options,
                                              const ItnChains& chains) {
-    const std::size_t words = text::count_words(span);
+    const std::size_t words = span.word_count();
     if (words == 0) return std::nullopt;
     const bool small_number =
         options.small_numbers_as_words && words == 1 && is_small_number_word(span);
@@ -251,22 +251,24 @@ std::string itn_expression_en(std::string_view input, bool lone_second_as_word,
                               const ItnChains& chains) {
     const std::string_view trimmed = text::trim(input);
     const bool skip_ordinal = lone_second_as_word && is_lone_second(trimmed);
+    // One span for the whole chain, so the text is lower-cased once.
+    const SpanText span(trimmed);
     for (const auto& step : chains.en_expression) {
         if (step.cls == EnClass::ordinal && skip_ordinal) continue;
-        if (auto written = step.convert(trimmed)) return std::move(*written);
+        if (auto written = step.convert(span)) return std::move(*written);
     }
     return std::string(trimmed);
 }
 
 std::string itn_sentence_en(std::string_view text, std::uint64_t max_span_tokens,
                             const NormalizeOptions& options, const ItnChains& chains) {
-    const SpanConverter convert = [&](std::string_view span) {
+    const SpanConverter convert = [&](const SpanText& span) {
         return itn_convert_en(span, options, chains);
     };
     return run_sentence_loop(text, max_span_tokens, convert, SentenceRules{.date_boundary_check = true});
 }
 
-std::optional<std::string> run_chain(const std::vector<Converter>& chain, std::string_view span) {
+std::optional<std::string> run_chain(const std::vector<Converter>& chain, const SpanText& span) {
     for (const auto& convert : chain) {
         if (auto written = convert(span)) return written;
     }

@@ -86,8 +86,9 @@ std::string normalize_with_options(std::string_view input, const NormalizeOption
         return itn_expression_en(input, options.lone_second_as_word, chains);
     }
     const std::string_view trimmed = text::trim(input);
+    const SpanText span(trimmed);
     for (const auto& step : chains.en_expression_aviation) {
-        if (auto written = step.convert(trimmed)) return std::move(*written);
+        if (auto written = step.convert(span)) return std::move(*written);
     }
     return itn_expression_en(trimmed, options.lone_second_as_word, chains);
 }
@@ -111,7 +112,7 @@ std::string normalize_sentence_with_max_span_lang(std::string_view text, std::st
                                                   const ItnChains& chains) {
     if (text_passes(lang, chains) != nullptr) return normalize_with_lang(text, lang, chains);
     if (const auto* chain = span_chain(lang, chains)) {
-        const SpanConverter convert = [chain](std::string_view span) -> std::optional<SpanConversion> {
+        const SpanConverter convert = [chain](const SpanText& span) -> std::optional<SpanConversion> {
             if (auto written = run_chain(*chain, span)) return SpanConversion{std::move(*written), 0};
             return std::nullopt;
         };
@@ -138,7 +139,7 @@ std::string normalize_with_lang(std::string_view input, std::string_view lang,
                                 const ItnChains& chains) {
     const std::string_view trimmed = text::trim(input);
     if (const auto* chain = span_chain(lang, chains)) {
-        if (auto written = run_chain(*chain, trimmed)) return std::move(*written);
+        if (auto written = run_chain(*chain, SpanText(trimmed))) return std::move(*written);
         if (const auto split = split_trailing_punctuation(trimmed)) {
             if (auto written = run_chain(*chain, split->remainder)) {
                 return *written + " " + std::string(split->mark);

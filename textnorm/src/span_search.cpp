@@ -40,30 +40,41 @@ bool ends_with_ascii_digit(const std::string& s) {
 
 // A date span yields when a reading of a class that outranks date starts at
 // its last token.
-bool date_yields(const std::vector<Pretoken>& tokens, std::size_t last, std::uint64_t limit,
+bool date_yields(const SentenceText& sentence, std::size_t last, std::uint64_t limit,
                  const SpanConverter& convert) {
-    const std::size_t max_end = span_limit(last, tokens.size(), limit);
+    const std::size_t max_end = span_limit(last, sentence.token_count(), limit);
     for (std::size_t k = last + 2; k <= max_end; ++k) {
-        const std::string span = join_tokens(tokens, last, k);
+        const SpanText span(sentence, last, k);
         const auto conversion = convert(span);
-        if (accepted(conversion, span) && conversion->priority >= kOutranksDatePriority) return true;
+        if (accepted(conversion, span.text()) && conversion->priority >= kOutranksDatePriority) return true;
     }
     return false;
 }
 
 }  // namespace
 
-std::optional<SpanResult> span_search(const std::vector<Pretoken>& tokens, std::size_t start,
-                                      std::size_t limit, const SpanConverter& convert) {
-    limit = std::min(limit, tokens.size());
+SentenceText sentence_text(const std::vector<Pretoken>& tokens) {
+    SentenceText sentence;
+    for (const Pretoken& token : tokens) sentence.add_token(token.separator, token.text);
+    return sentence;
+}
+
+std::optional<SpanResult> span_search(const SentenceText& sentence, std::size_t start, std::size_t limit,
+                                      const SpanConverter& convert) {
+    limit = std::min(limit, sentence.token_count());
     for (std::size_t end = limit; end > start; --end) {
-        const std::string span = join_tokens(tokens, start, end);
+        const SpanText span(sentence, start, end);
         auto conversion = convert(span);
-        if (accepted(conversion, span)) {
+        if (accepted(conversion, span.text())) {
             return SpanResult{std::move(conversion->text), end, conversion->priority};
         }
     }
     return std::nullopt;
+}
+
+std::optional<SpanResult> span_search(const std::vector<Pretoken>& tokens, std::size_t start,
+                                      std::size_t limit, const SpanConverter& convert) {
+    return span_search(sentence_text(tokens), start, limit, convert);
 }
 
 std::string run_sentence_loop(std::string_view input, std::uint64_t max_span_tokens,
@@ -71,6 +82,7 @@ std::string run_sentence_loop(std::string_view input, std::uint64_t max_span_tok
     const std::string_view trimmed = text::trim(input);
     if (trimmed.empty()) return {};
     const auto tokens = tokenize(trimmed);
+    const SentenceText sentence = sentence_text(tokens);
     const std::size_t n = tokens.size();
     const std::uint64_t limit = max_span_tokens == 0 ? 1 : max_span_tokens;
 
@@ -79,13 +91,13 @@ std::string run_sentence_loop(std::string_view input, std::uint64_t max_span_tok
     bool after_period = false;
     std::size_t p = 0;
     while (p < n) {
-        auto result = span_search(tokens, p, span_limit(p, n, limit), convert);
+        auto result = span_search(sentence, p, span_limit(p, n, limit), convert);
 
         if (rules.date_boundary_check) {
             while (result && result->end - p >= 2 && result->priority == kDatePriority) {
                 const std::size_t q = result->end - 1;
-                if (!date_yields(tokens, q, limit, convert)) break;
-                result = span_search(tokens, p, q, convert);
+                if (!date_yields(sentence, q, limit, convert)) break;
+                result = span_search(sentence, p, q, convert);
             }
         }
 
@@ -101,7 +113,7 @@ std::string run_sentence_loop(std::string_view input, std::uint64_t max_span_tok
 
         while (result->end - p >= 2 && is_trailing_mark(tokens[result->end - 1]) &&
                ends_with_ascii_digit(tokens[result->end - 2].text)) {
-            const auto shorter = convert(join_tokens(tokens, p, result->end - 1));
+            const auto shorter = convert(SpanText(sentence, p, result->end - 1));
             if (!shorter || shorter->text != result->text) break;
             --result->end;
         }
@@ -118,6 +130,7 @@ std::string run_span_rewrite(std::string_view input, std::uint64_t max_span_toke
     const std::string_view trimmed = text::trim(input);
     if (trimmed.empty()) return {};
     const auto tokens = tokenize(trimmed);
+    const SentenceText sentence = sentence_text(tokens);
     const std::size_t n = tokens.size();
     const std::uint64_t limit = max_span_tokens == 0 ? 1 : max_span_tokens;
 
@@ -125,7 +138,7 @@ std::string run_span_rewrite(std::string_view input, std::uint64_t max_span_toke
     out.reserve(trimmed.size());
     std::size_t p = 0;
     while (p < n) {
-        auto result = span_search(tokens, p, span_limit(p, n, limit), convert);
+        auto result = span_search(sentence, p, span_limit(p, n, limit), convert);
         if (!result) {
             append_token(out, tokens[p].separator, tokens[p].text);
             ++p;

@@ -85,6 +85,29 @@ const UCaseMap* root_case_map() {
     return map.get();
 }
 
+// White_Space among ASCII: tab, line feed, vertical tab, form feed, carriage
+// return and space. Most text is ASCII, and this spares an ICU call a byte.
+bool is_ascii_white_space(unsigned char b) {
+    return b == ' ' || (b >= 0x09 && b <= 0x0D);
+}
+
+// Whether the code point starting at i is white space; advances i past it.
+bool white_space_at(std::string_view s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        ++i;
+        return is_ascii_white_space(b);
+    }
+    return is_white_space(next_cp(s, i));
+}
+
+bool is_ascii(std::string_view s) {
+    for (const char c : s) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool is_white_space(char32_t cp) {
@@ -102,11 +125,17 @@ std::string_view trim(std::string_view s) {
     std::size_t begin = 0;
     while (begin < s.size()) {
         std::size_t next = begin;
-        if (!is_white_space(next_cp(s, next))) break;
+        if (!white_space_at(s, next)) break;
         begin = next;
     }
     std::size_t end = s.size();
     while (end > begin) {
+        const auto last = static_cast<unsigned char>(s[end - 1]);
+        if (last < 0x80) {
+            if (!is_ascii_white_space(last)) break;
+            --end;
+            continue;
+        }
         std::size_t prev = end;
         if (!is_white_space(prev_cp(s, prev))) break;
         end = prev;
@@ -126,7 +155,7 @@ std::vector<std::string_view> split_white_space(std::string_view s) {
     bool in_word = false;
     while (i < s.size()) {
         std::size_t start = i;
-        bool ws = is_white_space(next_cp(s, i));
+        bool ws = white_space_at(s, i);
         if (ws && in_word) {
             words.push_back(s.substr(word_start, start - word_start));
             in_word = false;
@@ -140,12 +169,38 @@ std::vector<std::string_view> split_white_space(std::string_view s) {
 }
 
 std::size_t count_words(std::string_view s) {
-    return split_white_space(s).size();
+    std::size_t words = 0;
+    bool in_word = false;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const bool ws = white_space_at(s, i);
+        if (!ws && !in_word) ++words;
+        in_word = !ws;
+    }
+    return words;
 }
 
 
+std::string_view first_word(std::string_view s) {
+    std::size_t i = 0;
+    std::size_t start = 0;
+    bool in_word = false;
+    while (i < s.size()) {
+        const std::size_t at = i;
+        const bool ws = white_space_at(s, i);
+        if (ws && in_word) return s.substr(start, at - start);
+        if (!ws && !in_word) {
+            start = at;
+            in_word = true;
+        }
+    }
+    return in_word ? s.substr(start) : std::string_view();
+}
+
 std::string to_lower(std::string_view s) {
     if (s.empty()) return {};
+    // The root locale maps ASCII letters to ASCII letters and nothing else.
+    if (is_ascii(s)) return ascii_lower(s);
     if (s.size() > static_cast<std::size_t>(INT32_MAX / 4)) throw std::length_error("text too long");
     const UCaseMap* map = root_case_map();
     if (map == nullptr) throw std::runtime_error("case map unavailable");

@@ -3,6 +3,8 @@
 // phrase and the written text that replaces it. Every function is
 // thread-safe: lookups share one reader-writer lock, changes take it alone.
 
+#include "textnorm/span_text.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -23,6 +25,6 @@ std::size_t rule_count();
 
 // The converter every chain asks first: the replacement of the rule whose
 // pattern equals the span lower-cased and trimmed, or nothing.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace textnorm::custom_rules

@@ -16,8 +16,9 @@
 
 namespace textnorm {
 
-// One text in, its written form or nothing (declined).
-using Converter = std::function<std::optional<std::string>(std::string_view)>;
+// One span in, its written form or nothing (declined). Converters of plain
+// text fit too: a span reads as its text.
+using Converter = std::function<std::optional<std::string>(const SpanText&)>;
 // A whole-text pass: rewrites what it recognises, returns the rest unchanged.
 using TextPass = std::function<std::string(std::string_view)>;
 // Signed 128-bit integer of the number readers.
@@ -66,7 +67,7 @@ inline constexpr std::uint8_t cardinal = 70;
 struct EnSpanStep {
     EnClass cls;
     std::uint8_t priority;
-    std::function<std::optional<std::string>(std::string_view, const NormalizeOptions&)> convert;
+    std::function<std::optional<std::string>(const SpanText&, const NormalizeOptions&)> convert;
 };
 
 // A step of the English expression chain.
@@ -94,7 +95,7 @@ struct ItnChains {
 };
 
 // The English span converter: the first class that accepts, with its priority.
-std::optional<SpanConversion> itn_convert_en(std::string_view span, const NormalizeOptions& options,
+std::optional<SpanConversion> itn_convert_en(const SpanText& span, const NormalizeOptions& options,
                                              const ItnChains& chains);
 
 // English expression chain; a copy of the trimmed text when all decline.
@@ -106,7 +107,7 @@ std::string itn_sentence_en(std::string_view text, std::uint64_t max_span_tokens
                             const NormalizeOptions& options, const ItnChains& chains);
 
 // First acceptance of a chain without priorities.
-std::optional<std::string> run_chain(const std::vector<Converter>& chain, std::string_view span);
+std::optional<std::string> run_chain(const std::vector<Converter>& chain, const SpanText& span);
 
 // Each pass on the previous output.
 std::string run_passes(const std::vector<TextPass>& passes, std::string_view text);

@@ -2,6 +2,7 @@
 // Longest-span search over sentence tokens and the sentence loops built on it.
 // Pure functions; thread-safe as long as the converter is.
 
+#include "textnorm/span_text.h"
 #include "textnorm/tokenizer.h"
 
 #include <cstddef>
@@ -21,8 +22,10 @@ struct SpanConversion {
     std::uint8_t priority = 0;
 };
 
-// Maps a span text to a conversion, or nothing to decline.
-using SpanConverter = std::function<std::optional<SpanConversion>(std::string_view)>;
+// Maps a span to a conversion, or nothing to decline. A span reads as its
+// text (std::string_view); converters that lower-case it or test its tokens
+// ask the span, which shares that work across every span of the sentence.
+using SpanConverter = std::function<std::optional<SpanConversion>(const SpanText&)>;
 
 struct SpanResult {
     std::string text;          // the converter's output, untrimmed
@@ -39,6 +42,12 @@ inline constexpr std::uint8_t kOutranksDatePriority = 89;
 // from the span text. `limit` is clamped to the token count.
 std::optional<SpanResult> span_search(const std::vector<Pretoken>& tokens, std::size_t start,
                                       std::size_t limit, const SpanConverter& convert);
+// The same over a sentence already joined; `limit` is clamped to its tokens.
+std::optional<SpanResult> span_search(const SentenceText& sentence, std::size_t start, std::size_t limit,
+                                      const SpanConverter& convert);
+
+// The tokens of a sentence joined once, for span_search.
+SentenceText sentence_text(const std::vector<Pretoken>& tokens);
 
 // Which inverse-normalization rules the sentence loop applies.
 struct SentenceRules {

@@ -27,6 +27,9 @@ std::vector<std::string_view> split_white_space(std::string_view s);
 // Number of words as split_white_space counts them.
 std::size_t count_words(std::string_view s);
 
+// The first word split_white_space would give; empty when there is none.
+std::string_view first_word(std::string_view s);
+
 // Full Unicode lower-case mapping of the whole string (root locale).
 std::string to_lower(std::string_view s);
 

@@ -289,9 +289,30 @@ std::optional<Int128> words_to_number_aviation(std::string_view text) {
     return parse_digits(digits);
 }
 
-std::optional<std::string> parse_with(std::string_view text, Reader reader) {
-    const std::string_view trimmed = text::trim(text);
-    const std::string lowered = text::to_lower(trimmed);
+bool is_number_word(std::string_view word) {
+    if (word == "o" || word == "oh" || word == "a" || word == "and" || word == "minus" || word == "negative") {
+        return true;
+    }
+    return ONES().count(word) != 0 || TENS().count(word) != 0 || SCALES().count(word) != 0;
+}
+
+bool pieces_pass(std::string_view token, bool (*word_ok)(std::string_view)) {
+    std::size_t start = 0;
+    while (start <= token.size()) {
+        const std::size_t dash = std::min(token.find('-', start), token.size());
+        const std::string_view piece = token.substr(start, dash - start);
+        if (!piece.empty() && !word_ok(piece)) return false;
+        start = dash + 1;
+    }
+    return true;
+}
+
+namespace {
+
+bool is_number_token(std::string_view token) { return pieces_pass(token, is_number_word); }
+
+// parse_with over a trimmed text and its lower-case form.
+std::optional<std::string> parse_lowered(std::string_view trimmed, std::string_view lowered, Reader reader) {
     if (lowered == "zero") return std::string(trimmed);
     if (lowered == "twelve" && text::count_words(trimmed) == 1) {
         const auto cps = text::to_utf32(trimmed);
@@ -311,10 +332,21 @@ std::optional<std::string> parse_with(std::string_view text, Reader reader) {
     return (negative ? "-" : "") + to_decimal(*value);
 }
 
-std::optional<std::string> parse(std::string_view text) { return parse_with(text, words_to_number); }
+}  // namespace
 
-std::optional<std::string> parse_aviation(std::string_view text) {
-    return parse_with(text, words_to_number_aviation);
+std::optional<std::string> parse_with(std::string_view text, Reader reader) {
+    const std::string_view trimmed = text::trim(text);
+    return parse_lowered(trimmed, text::to_lower(trimmed), reader);
+}
+
+std::optional<std::string> parse(const SpanText& span) {
+    if (!span.all_tokens(is_number_token)) return std::nullopt;
+    return parse_lowered(text::trim(span.text()), text::trim(span.lower()), words_to_number);
+}
+
+std::optional<std::string> parse_aviation(const SpanText& span) {
+    if (!span.all_tokens(is_number_token)) return std::nullopt;
+    return parse_lowered(text::trim(span.text()), text::trim(span.lower()), words_to_number_aviation);
 }
 
 }  // namespace textnorm::itn::en::cardinal

@@ -160,7 +160,7 @@ std::optional<std::string> decade(std::string_view t) {
     return std::nullopt;
 }
 
-std::optional<std::string> day_of_month(std::string_view t, const Words& original) {
+std::optional<std::string> day_of_month(std::string_view t, std::string_view o) {
     if (!t.starts_with("the ")) return std::nullopt;
     const std::string_view rest = t.substr(4);
     const std::size_t of = rest.find(" of ");
@@ -169,7 +169,7 @@ std::optional<std::string> day_of_month(std::string_view t, const Words& origina
     if (!day) return std::nullopt;
     const Words y = text::split_white_space(rest.substr(of + 4));
     if (y.empty() || !month_name(y[0])) return std::nullopt;
-    const std::string month = month_as_spoken(original, y[0]);
+    const std::string month = month_as_spoken(text::split_white_space(o), y[0]);
     if (y.size() == 1) return *day + ' ' + month;
     const auto year = parse_year(affix::join(y, 1));
     if (!year) return std::nullopt;
@@ -243,17 +243,23 @@ std::optional<std::int64_t> parse_year(std::string_view s) {
     return in_range(read(s), 100, 9999);
 }
 
-std::optional<std::string> parse(std::string_view text) {
-    const std::string_view o = text::trim(text);
-    const std::string lowered = text::to_lower(o);
-    const std::string_view t = text::trim(lowered);
-    const Words words = text::split_white_space(t);
-    const Words original = text::split_white_space(o);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string_view o = text::trim(span.text());
+    const std::string_view t = text::trim(span.lower());
 
     if (auto written = quarter(t)) return written;
     if (auto written = era(t)) return written;
     if (auto written = decade(t)) return written;
-    if (auto written = day_of_month(t, original)) return written;
+    if (auto written = day_of_month(t, o)) return written;
+    // The rest start with a month, a century or "one/two thousand"; most
+    // spans do not, and need no splitting.
+    const std::string_view first = text::first_word(t);
+    if (!month_name(first) && !lookup(kYearCenturies, first) && !t.starts_with("two thousand") &&
+        !t.starts_with("one thousand")) {
+        return std::nullopt;
+    }
+    const Words words = text::split_white_space(t);
+    const Words original = text::split_white_space(o);
     if (auto written = month_and_year(words, original)) return written;
     if (auto written = month_and_day(words, original)) return written;
     return bare_year(t, words);

@@ -17,7 +17,20 @@ bool ends_with(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+bool is_decimal_token(std::string_view token) { return cardinal::pieces_pass(token, is_number_word); }
+
 }  // namespace
+
+bool is_number_word(std::string_view word) {
+    if (word == "point" || cardinal::is_number_word(word)) return true;
+    // A scale word glued to the last number word is still read ("fivemillion").
+    for (const std::string_view scale : scale_words) {
+        if (!ends_with(word, scale)) continue;
+        const std::string_view before = word.substr(0, word.size() - scale.size());
+        return before.empty() || before == "point" || cardinal::is_number_word(before);
+    }
+    return false;
+}
 
 std::optional<std::string> parse_point_number(std::string_view text) {
     std::string_view rest = text;
@@ -57,13 +70,13 @@ std::optional<std::string> parse_point_number(std::string_view text) {
     return std::string(sign) + whole + "." + digits;
 }
 
-std::optional<std::string> parse(std::string_view text) {
-    const std::string_view trimmed = text::trim(text);
-    const std::string lowered = text::to_lower(trimmed);
+std::optional<std::string> parse(const SpanText& span) {
+    if (!span.all_tokens(is_decimal_token)) return std::nullopt;
+    const std::string_view trimmed = text::trim(span.text());
+    const std::string_view lowered = text::trim(span.lower());
     for (const std::string_view scale : scale_words) {
         if (!ends_with(lowered, scale)) continue;
-        const std::string_view words =
-            text::trim(std::string_view(lowered).substr(0, lowered.size() - scale.size()));
+        const std::string_view words = text::trim(lowered.substr(0, lowered.size() - scale.size()));
         // The scale word as spoken ("Million" stays "Million"), unless lower-casing
         // changed the length of the text.
         std::string_view scale_text = scale;

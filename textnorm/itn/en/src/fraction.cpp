@@ -49,6 +49,13 @@ std::optional<Denominator> denominator_of(std::string_view word) {
     return std::nullopt;
 }
 
+// Number words, "and" and a denominator last.
+bool is_fraction_word(std::string_view word) {
+    return cardinal::is_number_word(word) || denominator_of(word).has_value();
+}
+
+bool is_fraction_token(std::string_view token) { return cardinal::pieces_pass(token, is_fraction_word); }
+
 std::optional<Int128> read_words(const Words& words, std::size_t begin, std::size_t end) {
     std::string joined;
     for (std::size_t i = begin; i < end; ++i) {
@@ -60,8 +67,9 @@ std::optional<Int128> read_words(const Words& words, std::size_t begin, std::siz
 
 }  // namespace
 
-std::optional<std::string> parse(std::string_view text) {
-    std::string lowered = text::to_lower(text);
+std::optional<std::string> parse(const SpanText& span) {
+    if (!span.all_tokens(is_fraction_token)) return std::nullopt;
+    std::string lowered(span.lower());
     std::replace(lowered.begin(), lowered.end(), '-', ' ');
     const Words words = text::split_white_space(lowered);
     if (words.size() < 2) return std::nullopt;

@@ -5,8 +5,10 @@
 #include "textnorm/int128.h"
 #include "textnorm/text_util.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <set>
 
 namespace textnorm::itn::en::measure {
 
@@ -62,6 +64,32 @@ constexpr std::array<UnitWord, 38> kUnitWords = {{
     {"micrometer", "μm"},  {"micrometers", "μm"},  {"nanometer", "nm"},     {"nanometers", "nm"},
     {"milliliter", "ml"},  {"milliliters", "ml"},
 }};
+
+// Every word of a unit phrase, of its form without trailing "s" (which
+// unit_symbol also reads: "degrees celsiu") and of the unit words, and the
+// words that join a number to a unit.
+bool is_unit_word(std::string_view word) {
+    static const std::set<std::string_view, std::less<>> words = [] {
+        std::set<std::string_view, std::less<>> out{"per", "square", "cubic"};
+        const auto add_words = [&out](std::string_view phrase) {
+            for (const auto w : text::split_white_space(phrase)) out.insert(w);
+        };
+        for (const auto& row : kUnitRows) {
+            std::string_view stem = text::trim(row.spoken);
+            add_words(stem);
+            while (stem.ends_with('s')) stem.remove_suffix(1);
+            add_words(stem);
+        }
+        for (const auto& entry : kUnitWords) add_words(entry.word);
+        return out;
+    }();
+    return words.count(word) != 0;
+}
+
+// A measure is a number and a unit, so each of its words is one of either.
+bool is_measure_word(std::string_view word) { return decimal::is_number_word(word) || is_unit_word(word); }
+
+bool is_measure_token(std::string_view token) { return cardinal::pieces_pass(token, is_measure_word); }
 
 // The number rule: a "point" number is a written decimal, anything else a
 // whole number; nothing when the chosen reader gives nothing.
@@ -167,9 +195,9 @@ std::optional<std::pair<std::string, std::string>> number_and_unit(std::string_v
     return std::make_pair(std::move(*written), std::move(unit));
 }
 
-std::optional<std::string> parse(std::string_view text) {
-    const std::string lowered = text::to_lower(text);
-    const std::string_view t = text::trim(lowered);
+std::optional<std::string> parse(const SpanText& span) {
+    if (!span.all_tokens(is_measure_token)) return std::nullopt;
+    const std::string_view t = text::trim(span.lower());
 
     if (t.size() >= 15) {
         static constexpr std::string_view kMph = " miles per hour";

@@ -173,6 +173,16 @@ std::optional<std::string> cents_alone(std::string_view t) {
     return "$0." + cents_text(*cents);
 }
 
+// Every amount names its currency with one of these words.
+bool is_currency_token(std::string_view token) {
+    static constexpr std::array<std::string_view, 7> kWords = {"dollar", "dollars", "cent", "cents",
+                                                               "won",    "yen",     "yuan"};
+    for (const auto w : kWords) {
+        if (token == w) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> spelled_digits(std::string_view words) {
@@ -202,10 +212,10 @@ std::optional<Int128> words_to_amount(std::string_view text) {
     return read(text);
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string_view s = text::trim(span);
-    const std::string lowered = text::to_lower(s);
-    const std::string_view t = text::trim(lowered);
+std::optional<std::string> parse(const SpanText& span) {
+    if (!span.any_token(is_currency_token)) return std::nullopt;
+    const std::string_view s = text::trim(span.text());
+    const std::string_view t = text::trim(span.lower());
     if (t == "one dollars") return std::nullopt;
 
     if (auto written = asian_currency(t)) return written;

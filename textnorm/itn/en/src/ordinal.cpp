@@ -20,6 +20,14 @@ std::optional<std::int64_t> find_in(const std::unordered_map<std::string_view, s
 
 std::string with_suffix(std::int64_t n) { return std::to_string(n) + std::string(suffix_of(n)); }
 
+bool is_ordinal_word(std::string_view word) {
+    return cardinal::is_number_word(word) || ORDINAL_ONES().count(word) != 0 || ORDINAL_TENS().count(word) != 0 ||
+           ORDINAL_SCALES().count(word) != 0;
+}
+
+// Every word is a number word but the last, an ordinal word.
+bool is_ordinal_token(std::string_view token) { return cardinal::pieces_pass(token, is_ordinal_word); }
+
 }  // namespace
 
 const std::unordered_map<std::string_view, std::int64_t>& ORDINAL_ONES() {
@@ -63,8 +71,9 @@ std::string_view suffix_of(std::int64_t n) {
     }
 }
 
-std::optional<std::string> parse(std::string_view text) {
-    std::string lowered = text::to_lower(text);
+std::optional<std::string> parse(const SpanText& span) {
+    if (!span.all_tokens(is_ordinal_token)) return std::nullopt;
+    std::string lowered(span.lower());
     std::replace(lowered.begin(), lowered.end(), '-', ' ');
     const std::vector<std::string_view> words = text::split_white_space(lowered);
     if (words.empty()) return std::nullopt;

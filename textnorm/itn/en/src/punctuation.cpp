@@ -23,8 +23,8 @@ const std::vector<WordPair>& PUNCTUATION() {
     return table;
 }
 
-std::optional<std::string> parse(std::string_view text) {
-    const std::string key = text::to_lower(text::trim(text));
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string_view key = text::trim(span.lower());
     for (const WordPair& row : PUNCTUATION()) {
         if (row.spoken == key) return std::string(row.written);
     }

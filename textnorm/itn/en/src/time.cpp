@@ -143,6 +143,7 @@ struct Found {
 std::int64_t hour_before(std::int64_t h) { return h == 1 ? 12 : h - 1; }
 
 std::optional<std::string> minutes_to(std::string_view r, std::string_view s, const Found& found) {
+    if (r.find(" to ") == std::string_view::npos) return std::nullopt;  // one piece only
     const auto pieces = split_to(r);
     if (pieces.size() != 2) return std::nullopt;
     std::string_view minute_words = pieces[0];
@@ -167,6 +168,8 @@ std::optional<std::string> minutes_to(std::string_view r, std::string_view s, co
 }
 
 std::optional<std::string> hour_and_minutes(std::string_view r, const Found& found) {
+    // One to three words; counting first spares splitting longer spans.
+    if (text::count_words(r) > 3) return std::nullopt;
     const auto words = text::split_white_space(r);
     if (words.empty()) return std::nullopt;
     if (words.size() == 1) {
@@ -214,12 +217,11 @@ std::string format_time(std::int64_t hour, std::int64_t minute, std::optional<st
     return out;
 }
 
-std::optional<std::string> parse(std::string_view text) { return parse_with_options(text, false); }
+std::optional<std::string> parse(const SpanText& span) { return parse_with_options(span, false); }
 
-std::optional<std::string> parse_with_options(std::string_view span, bool small_numbers_as_words) {
-    const std::string_view s = text::trim(span);
-    const std::string lowered = text::to_lower(s);
-    Tail tail{s, text::trim(lowered)};
+std::optional<std::string> parse_with_options(const SpanText& span, bool small_numbers_as_words) {
+    const std::string_view s = text::trim(span.text());
+    Tail tail{s, text::trim(span.lower())};
 
     Found found;
     found.zone = find_zone(tail);

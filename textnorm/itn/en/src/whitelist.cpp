@@ -101,7 +101,41 @@ std::optional<Range> find_words(std::string_view hay, std::string_view spoken) {
     return std::nullopt;
 }
 
+// One byte per code point: its simple lower case when that is ASCII, else
+// 0xFF. A spoken form (ASCII) found by find_words is found here too.
+std::string fold_to_ascii(std::string_view text) {
+    std::string folded;
+    folded.reserve(text.size());
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    const auto n = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < n;) {
+        const auto b = p[i];
+        if (b < 0x80) {
+            folded.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b));
+            ++i;
+            continue;
+        }
+        UChar32 c = 0;
+        U8_NEXT(p, i, n, c);
+        const UChar32 lower = c < 0 ? -1 : u_tolower(c);
+        folded.push_back(lower >= 0 && lower < 0x80 ? static_cast<char>(lower) : '\xFF');
+    }
+    return folded;
+}
+
 }  // namespace
+
+std::uint64_t rows_in(std::string_view text) {
+    const std::string folded = fold_to_ascii(text);
+    std::uint64_t rows = 0;
+    const auto& table = REPLACEMENTS();
+    for (std::size_t i = 0; i < table.size() && i < 64; ++i) {
+        if (table[i].match == Match::inside_text && folded.find(table[i].spoken) != std::string::npos) {
+            rows |= std::uint64_t{1} << i;
+        }
+    }
+    return rows;
+}
 
 const std::vector<Replacement>& REPLACEMENTS() {
     static const std::vector<Replacement> table{
@@ -121,28 +155,37 @@ const std::vector<Replacement>& REPLACEMENTS() {
     return table;
 }
 
-std::optional<std::string> parse(std::string_view text) {
-    const std::string trimmed_lower = text::to_lower(text::trim(text));
-    std::string result(text);
-    bool matched = false;
-    for (const Replacement& row : REPLACEMENTS()) {
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string_view text = span.text();
+    // Lower-casing leaves white space alone, so trimming before or after is the same.
+    const std::string_view trimmed_lower = text::trim(span.lower());
+    // Rows absent from the whole sentence are absent from every span of it.
+    const std::uint64_t present = span.scan(rows_in);
+    const bool has_dotted_capital_i = text.find("\xC4\xB0") != std::string_view::npos;
+    std::optional<std::string> result;  // made at the first match
+    const auto& table = REPLACEMENTS();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const Replacement& row = table[i];
         if (row.match == Match::whole_text) {
             if (trimmed_lower == row.spoken) return std::string(row.written);
             continue;
         }
+        if (i < 64 && (present & (std::uint64_t{1} << i)) == 0) continue;
+        // The lower-case span holds every match find_words can make, unless a
+        // dotted capital I (lower case "i" alone there, "i" and a dot here) is in it.
+        if (!has_dotted_capital_i && span.lower().find(row.spoken) == std::string_view::npos) continue;
         if (!find_words(text, row.spoken)) continue;
-        matched = true;
-        const auto at = find_words(result, row.spoken);
+        if (!result) result.emplace(text);
+        const auto at = find_words(*result, row.spoken);
         if (!at) continue;  // an earlier row already rewrote it
         std::string written(row.written);
-        const UChar32 first = code_point_at(result, at->begin);
+        const UChar32 first = code_point_at(*result, at->begin);
         // The written forms begin with ASCII, so an ASCII upper-casing is the full mapping.
         if (first >= 0 && (u_isupper(first) || u_istitle(first)) && !written.empty()) {
             written[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(written[0])));
         }
-        result.replace(at->begin, at->end - at->begin, written);
+        result->replace(at->begin, at->end - at->begin, written);
     }
-    if (!matched) return std::nullopt;
     return result;
 }
 

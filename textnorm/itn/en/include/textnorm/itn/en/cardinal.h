@@ -4,6 +4,7 @@
 // All functions are pure and thread-safe; the tables are built once on first use.
 
 #include "textnorm/int128.h"
+#include "textnorm/span_text.h"
 
 #include <cstdint>
 #include <optional>
@@ -44,9 +45,18 @@ std::optional<Int128> words_to_number_aviation(std::string_view text);
 std::optional<std::string> parse_with(std::string_view text, Reader reader);
 
 // Standard cardinal converter ("minus forty" -> "-40").
-std::optional<std::string> parse(std::string_view text);
+std::optional<std::string> parse(const SpanText& span);
 
 // Aviation cardinal converter.
-std::optional<std::string> parse_aviation(std::string_view text);
+std::optional<std::string> parse_aviation(const SpanText& span);
+
+// A word either reader may read: the table words, "o", "oh", "a", "and",
+// and the sign words "minus" and "negative". Exact lower case.
+bool is_number_word(std::string_view word);
+
+// Whether each piece of a lower-cased token between hyphens is empty or
+// passes `word_ok`. The readers read hyphens as spaces, so a span holding a
+// token that fails this for is_number_word reads as no number.
+bool pieces_pass(std::string_view token, bool (*word_ok)(std::string_view));
 
 }  // namespace textnorm::itn::en::cardinal

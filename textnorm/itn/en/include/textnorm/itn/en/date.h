@@ -5,6 +5,8 @@
 // 500BC. Months keep the letter case in which they were spoken.
 // Pure functions; safe on any thread.
 
+#include "textnorm/span_text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +15,7 @@
 namespace textnorm::itn::en::date {
 
 // The written date of one span in any case, or nothing.
-std::optional<std::string> parse(std::string_view text);
+std::optional<std::string> parse(const SpanText& span);
 
 // A lower-case spoken year ("nineteen oh five" 1905, "two thousand and five"
 // 2005), or nothing.

@@ -3,6 +3,8 @@
 // "one point five million" -> "1.5 million", "five million" -> "5 million".
 // Pure and thread-safe.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +12,11 @@
 namespace textnorm::itn::en::decimal {
 
 // Any case, untrimmed span; nothing when it is no decimal.
-std::optional<std::string> parse(std::string_view text);
+std::optional<std::string> parse(const SpanText& span);
+
+// A word a decimal may hold: a number word, "point", or a scale word glued
+// to one ("fivemillion"). Exact lower case.
+bool is_number_word(std::string_view word);
 
 // A lower-case "point" expression: sign, whole part, ".", fraction digits.
 std::optional<std::string> parse_point_number(std::string_view text);

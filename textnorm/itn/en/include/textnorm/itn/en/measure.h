@@ -3,6 +3,8 @@
 // "sixty kilometers per hour" -> 60 km/h, "minus five degrees celsius" -> -5 °C.
 // Pure functions; safe on any thread.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +20,7 @@ struct UnitRow {
 };
 
 // The written quantity of one span in any case, or nothing.
-std::optional<std::string> parse(std::string_view text);
+std::optional<std::string> parse(const SpanText& span);
 
 // A lower-case, trimmed number followed by a unit: (written number with its
 // sign, unit symbol), or nothing.

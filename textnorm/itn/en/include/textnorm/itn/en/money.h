@@ -5,6 +5,8 @@
 
 #include "textnorm/int128.h"
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +14,7 @@
 namespace textnorm::itn::en::money {
 
 // The written amount of one span in any case, or nothing.
-std::optional<std::string> parse(std::string_view text);
+std::optional<std::string> parse(const SpanText& span);
 
 // Lower-case single-digit words ("zero", "oh", "o", "one".."nine") as their
 // digits in order ("oh five" -> "05"); nothing on any other word.

@@ -2,6 +2,8 @@
 // English ordinal converter: "twenty first" -> "21st", "one hundred twelfth" -> "112th".
 // Pure and thread-safe; the tables are built once on first use.
 
+#include "textnorm/span_text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,6 +21,6 @@ const std::unordered_map<std::string_view, std::int64_t>& ORDINAL_SCALES();  // 
 std::string_view suffix_of(std::int64_t n);
 
 // Digits and suffix, or nothing. Values outside the signed 64-bit range give nothing.
-std::optional<std::string> parse(std::string_view text);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace textnorm::itn::en::ordinal

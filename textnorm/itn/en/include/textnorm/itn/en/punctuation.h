@@ -4,6 +4,8 @@
 
 #include "textnorm/itn/en/word_pair.h"
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,6 @@ namespace textnorm::itn::en::punctuation {
 const std::vector<WordPair>& PUNCTUATION();
 
 // The written mark of a text that is exactly one spoken mark (any case, trimmed), or nothing.
-std::optional<std::string> parse(std::string_view text);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace textnorm::itn::en::punctuation

@@ -3,6 +3,8 @@
 // seven" -> 07:15, "seven o'clock e s t" -> 07:00 est. Pure functions; safe on
 // any thread.
 
+#include "textnorm/span_text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,10 +14,10 @@ namespace textnorm::itn::en::time {
 
 // The written time of one span in any case, or nothing. With
 // `small_numbers_as_words`, "ten to five" without a day part stays words.
-std::optional<std::string> parse_with_options(std::string_view text, bool small_numbers_as_words);
+std::optional<std::string> parse_with_options(const SpanText& span, bool small_numbers_as_words);
 
 // parse_with_options with the flag off.
-std::optional<std::string> parse(std::string_view text);
+std::optional<std::string> parse(const SpanText& span);
 
 // "HH:MM", each at least two digits, then " meridiem" and " zone" when given;
 // the hour is written as given (no 12/24-hour conversion).

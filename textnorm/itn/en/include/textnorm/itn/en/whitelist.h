@@ -3,6 +3,9 @@
 // ("doctor" -> "dr.", "s and p five hundred" -> "S&P 500").
 // Pure and thread-safe; the table is built once on first use.
 
+#include "textnorm/span_text.h"
+
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +28,11 @@ struct Replacement {
 const std::vector<Replacement>& REPLACEMENTS();
 
 // The text with its whitelist phrases written, or nothing when none occurs.
-std::optional<std::string> parse(std::string_view text);
+std::optional<std::string> parse(const SpanText& span);
+
+// Bit i set when row i of the inside-text rows may occur in the text: its
+// spoken form is found in the text lower-cased code point by code point,
+// word boundaries aside. Any part of the text finds a subset.
+std::uint64_t rows_in(std::string_view text);
 
 }  // namespace textnorm::itn::en::whitelist

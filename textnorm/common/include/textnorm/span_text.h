@@ -1,0 +1,106 @@
+#pragma once
+// The text a converter reads. A sentence is joined, lower-cased and scanned
+// once (SentenceText); each candidate span of its tokens is then a pair of
+// views into it (SpanText), so trying every span of a sentence neither copies
+// nor lower-cases again. A SpanText made from a plain string works the same
+// way, computing what it is asked for on first use. Neither type is
+// thread-safe; both live for one call on one thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace textnorm {
+
+// Whether a lower-cased token may stand in a span a converter accepts. Only
+// a "no" has to be certain: a span holding a token the test refuses is one
+// the converter declines.
+using TokenTest = bool (*)(std::string_view token_lower);
+
+// Bits a converter derives from a whole text (for example which rows of a
+// table occur in it at all). Over a sentence a bit left clear must stay clear
+// over every span of it.
+using TextScan = std::uint64_t (*)(std::string_view text);
+
+class SentenceText {
+public:
+    // Tokens in order; `separator` is what joins a token to the one before
+    // it ("" or " "; ignored for the first token). `text` is never empty.
+    void add_token(std::string_view separator, std::string_view text);
+
+    std::size_t token_count() const { return starts_.size(); }
+    // The tokens joined, as join_tokens gives them.
+    std::string_view text() const { return joined_; }
+    // Tokens [start, end) joined; start < end <= token_count().
+    std::string_view span(std::size_t start, std::size_t end) const;
+    // text::to_lower of span(start, end), or nothing when that is not a view
+    // of the lower-cased sentence (a capital sigma, whose lower case depends
+    // on its neighbours; ill-formed UTF-8).
+    std::optional<std::string_view> lower_span(std::size_t start, std::size_t end) const;
+    // Words of span(start, end), as text::count_words counts them.
+    std::size_t word_count(std::size_t start, std::size_t end) const;
+    // How many tokens in [start, end) pass the test (lower-cased); each test
+    // runs once per token of the sentence.
+    std::size_t tokens_passing(std::size_t start, std::size_t end, TokenTest test) const;
+    // scanner(text()), computed once per sentence and scanner.
+    std::uint64_t scan(TextScan scanner) const;
+
+private:
+    void lower_all() const;
+
+    std::string joined_;
+    std::vector<std::size_t> starts_;      // byte offset of each token in joined_
+    std::vector<std::size_t> ends_;
+    std::vector<std::size_t> new_words_;   // tokens opening a word among [0, i], per i
+    mutable bool lowered_ = false;
+    mutable bool lower_exact_ = false;
+    mutable std::string lower_;
+    mutable std::vector<std::size_t> lower_starts_;
+    mutable std::vector<std::size_t> lower_ends_;
+    mutable std::vector<std::string> token_lower_;
+    // Per token test: tokens among [0, i) that pass, per i.
+    mutable std::vector<std::pair<TokenTest, std::vector<std::uint32_t>>> passing_;
+    mutable std::vector<std::pair<TextScan, std::uint64_t>> scans_;
+};
+
+class SpanText {
+public:
+    // A text on its own; everything is computed from the text itself.
+    SpanText(std::string_view text) : text_(text) {}  // NOLINT: implicit by design
+    SpanText(const char* text) : text_(text) {}       // NOLINT
+    SpanText(const std::string& text) : text_(text) {}  // NOLINT
+    // Tokens [start, end) of a sentence, which must outlive the span.
+    SpanText(const SentenceText& sentence, std::size_t start, std::size_t end);
+
+    SpanText(const SpanText& other);
+    SpanText& operator=(const SpanText&) = delete;
+
+    std::string_view text() const { return text_; }
+    operator std::string_view() const { return text_; }  // NOLINT: a span reads as its text
+    // text::to_lower(text()).
+    std::string_view lower() const;
+    // text::count_words(text()).
+    std::size_t word_count() const;
+    // False only when some token of the span fails the test, or when none
+    // passes it. A span without a sentence has no tokens to test: both are true.
+    bool all_tokens(TokenTest test) const;
+    bool any_token(TokenTest test) const;
+    // scanner over the sentence (or, on its own, over the text): a bit clear
+    // here is clear for this span.
+    std::uint64_t scan(TextScan scanner) const;
+
+private:
+    std::string_view text_;
+    const SentenceText* sentence_ = nullptr;
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+    mutable std::optional<std::string_view> lower_;
+    mutable std::string owned_lower_;
+    mutable bool lower_owned_ = false;  // lower_ views owned_lower_
+};
+
+}  // namespace textnorm

@@ -1,0 +1,128 @@
+#include "textnorm/span_text.h"
+
+#include "textnorm/text_util.h"
+
+#include <algorithm>
+
+namespace textnorm {
+
+namespace {
+
+// Bytes of a capital sigma (U+03A3): the one letter whose lower case in the
+// root locale depends on the letters around it.
+constexpr std::string_view kCapitalSigma = "\xCE\xA3";
+
+}  // namespace
+
+void SentenceText::add_token(std::string_view separator, std::string_view text) {
+    const bool first = starts_.empty();
+    if (!first) joined_ += separator;
+    const std::size_t previous = first ? 0 : new_words_.back();
+    new_words_.push_back(previous + ((first || !separator.empty()) ? 1 : 0));
+    starts_.push_back(joined_.size());
+    joined_ += text;
+    ends_.push_back(joined_.size());
+    lowered_ = false;
+    passing_.clear();
+    scans_.clear();
+}
+
+std::string_view SentenceText::span(std::size_t start, std::size_t end) const {
+    return std::string_view(joined_).substr(starts_[start], ends_[end - 1] - starts_[start]);
+}
+
+void SentenceText::lower_all() const {
+    lowered_ = true;
+    lower_.clear();
+    lower_starts_.clear();
+    lower_ends_.clear();
+    token_lower_.clear();
+    // Lower-casing token by token equals lower-casing any run of them as a
+    // whole unless a letter's case mapping looks at its neighbours.
+    lower_exact_ = text::is_valid_utf8(joined_) && joined_.find(kCapitalSigma) == std::string::npos;
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+        token_lower_.push_back(text::to_lower(std::string_view(joined_).substr(starts_[i], ends_[i] - starts_[i])));
+        if (i > 0) lower_.append(joined_, ends_[i - 1], starts_[i] - ends_[i - 1]);  // the separator
+        lower_starts_.push_back(lower_.size());
+        lower_ += token_lower_.back();
+        lower_ends_.push_back(lower_.size());
+    }
+}
+
+std::optional<std::string_view> SentenceText::lower_span(std::size_t start, std::size_t end) const {
+    if (!lowered_) lower_all();
+    if (!lower_exact_) return std::nullopt;
+    return std::string_view(lower_).substr(lower_starts_[start], lower_ends_[end - 1] - lower_starts_[start]);
+}
+
+std::size_t SentenceText::word_count(std::size_t start, std::size_t end) const {
+    // The first token of a span opens a word whatever its separator.
+    return new_words_[end - 1] - new_words_[start] + 1;
+}
+
+std::size_t SentenceText::tokens_passing(std::size_t start, std::size_t end, TokenTest test) const {
+    auto it = std::find_if(passing_.begin(), passing_.end(), [test](const auto& e) { return e.first == test; });
+    if (it == passing_.end()) {
+        if (!lowered_) lower_all();
+        std::vector<std::uint32_t> counts(starts_.size() + 1, 0);
+        for (std::size_t i = 0; i < starts_.size(); ++i) {
+            counts[i + 1] = counts[i] + (test(token_lower_[i]) ? 1 : 0);
+        }
+        passing_.emplace_back(test, std::move(counts));
+        it = std::prev(passing_.end());
+    }
+    return it->second[end] - it->second[start];
+}
+
+std::uint64_t SentenceText::scan(TextScan scanner) const {
+    for (const auto& [known, bits] : scans_) {
+        if (known == scanner) return bits;
+    }
+    const std::uint64_t bits = scanner(joined_);
+    scans_.emplace_back(scanner, bits);
+    return bits;
+}
+
+SpanText::SpanText(const SentenceText& sentence, std::size_t start, std::size_t end)
+    : text_(sentence.span(start, end)), sentence_(&sentence), start_(start), end_(end) {}
+
+SpanText::SpanText(const SpanText& other)
+    : text_(other.text_),
+      sentence_(other.sentence_),
+      start_(other.start_),
+      end_(other.end_),
+      lower_(other.lower_),
+      owned_lower_(other.owned_lower_),
+      lower_owned_(other.lower_owned_) {
+    if (lower_owned_) lower_ = owned_lower_;
+}
+
+std::string_view SpanText::lower() const {
+    if (lower_) return *lower_;
+    if (sentence_ != nullptr) lower_ = sentence_->lower_span(start_, end_);
+    if (!lower_) {
+        owned_lower_ = text::to_lower(text_);
+        lower_owned_ = true;
+        lower_ = owned_lower_;
+    }
+    return *lower_;
+}
+
+std::size_t SpanText::word_count() const {
+    if (sentence_ != nullptr) return sentence_->word_count(start_, end_);
+    return text::count_words(text_);
+}
+
+bool SpanText::all_tokens(TokenTest test) const {
+    return sentence_ == nullptr || sentence_->tokens_passing(start_, end_, test) == end_ - start_;
+}
+
+bool SpanText::any_token(TokenTest test) const {
+    return sentence_ == nullptr || sentence_->tokens_passing(start_, end_, test) > 0;
+}
+
+std::uint64_t SpanText::scan(TextScan scanner) const {
+    return sentence_ != nullptr ? sentence_->scan(scanner) : scanner(text_);
+}
+
+}  // namespace textnorm
