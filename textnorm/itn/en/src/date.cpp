@@ -213,6 +213,21 @@ std::optional<std::string> bare_year(std::string_view t, const Words& words) {
     return year_text(*year);
 }
 
+// Number and ordinal words, months, decades and the few words around them.
+bool is_date_word(std::string_view word) {
+    static constexpr std::array<std::string_view, 8> kJoiners = {"the", "of", "quarter", "b", "c", "bc", "d", "ad"};
+    if (ordinal::is_number_word(word) || month_name(word) || contains(kJoiners, word)) return true;
+    // A decade is read off the end of the text, so a century may be glued to it ("nineteennineties").
+    for (const auto& d : kDecades) {
+        if (!word.ends_with(d.word)) continue;
+        const std::string_view before = word.substr(0, word.size() - d.word.size());
+        return before.empty() || cardinal::is_number_word(before);
+    }
+    return false;
+}
+
+bool is_date_token(std::string_view token) { return cardinal::pieces_pass(token, is_date_word); }
+
 }  // namespace
 
 bool month_name(std::string_view word) { return contains(kMonths, word); }
@@ -244,6 +259,7 @@ std::optional<std::int64_t> parse_year(std::string_view s) {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
+    if (!span.all_tokens(is_date_token)) return std::nullopt;
     const std::string_view o = text::trim(span.text());
     const std::string_view t = text::trim(span.lower());
 

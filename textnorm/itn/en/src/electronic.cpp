@@ -48,6 +48,8 @@ bool contains(const std::array<std::string_view, N>& set, std::string_view word)
     return false;
 }
 
+bool is_address_keyword(std::string_view token) { return token == "dot" || token == "colon" || token == "w"; }
+
 std::optional<char> separator_of(std::string_view lw) {
     if (lw == "dot") return '.';
     if (lw == "dash" || lw == "hyphen") return '-';
@@ -224,8 +226,11 @@ std::string address_body(std::string_view input) {
     return out;
 }
 
-std::optional<std::string> parse(std::string_view input) {
-    const std::string_view trimmed = text::trim(input);
+std::optional<std::string> parse(const SpanText& span) {
+    // Every address has a "dot", or starts with a protocol (its "colon") or
+    // "w w w".
+    if (!span.any_token(is_address_keyword)) return std::nullopt;
+    const std::string_view trimmed = text::trim(span.text());
     // Every keyword is ASCII and no other character lower-cases to one of
     // theirs, so an ASCII-lowered copy finds them at the trimmed text's offsets.
     const std::string lower = text::ascii_lower(trimmed);

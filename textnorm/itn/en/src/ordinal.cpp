@@ -20,13 +20,8 @@ std::optional<std::int64_t> find_in(const std::unordered_map<std::string_view, s
 
 std::string with_suffix(std::int64_t n) { return std::to_string(n) + std::string(suffix_of(n)); }
 
-bool is_ordinal_word(std::string_view word) {
-    return cardinal::is_number_word(word) || ORDINAL_ONES().count(word) != 0 || ORDINAL_TENS().count(word) != 0 ||
-           ORDINAL_SCALES().count(word) != 0;
-}
-
 // Every word is a number word but the last, an ordinal word.
-bool is_ordinal_token(std::string_view token) { return cardinal::pieces_pass(token, is_ordinal_word); }
+bool is_ordinal_token(std::string_view token) { return cardinal::pieces_pass(token, is_number_word); }
 
 }  // namespace
 
@@ -57,6 +52,11 @@ const std::unordered_map<std::string_view, std::int64_t>& ORDINAL_SCALES() {
         {"billionth", 1000000000},
     };
     return table;
+}
+
+bool is_number_word(std::string_view word) {
+    return cardinal::is_number_word(word) || ORDINAL_ONES().count(word) != 0 || ORDINAL_TENS().count(word) != 0 ||
+           ORDINAL_SCALES().count(word) != 0;
 }
 
 std::string_view suffix_of(std::int64_t n) {

@@ -196,6 +196,41 @@ std::optional<std::string> hour_and_minutes(std::string_view r, const Found& fou
     return found.format(hour, *m);
 }
 
+// Number words and the words of the time patterns, zones and day parts.
+bool is_time_word(std::string_view word) {
+    static constexpr std::array<std::string_view, 31> kWords = {
+        "quarter", "past", "half",  "to",  "o",   "'",   "clock", "oclock",    "min",       "mins",    "minute",
+        "minutes", "g",    "m",     "t",   "e",   "s",   "p",     "c",         "gmt",       "est",     "pst",
+        "cst",     "mst",  "a",     "am",  "pm",  "in",  "the",   "afternoon", "evening"};
+    if (cardinal::is_number_word(word) || word == "morning" || index_of(kWords, word).has_value()) return true;
+    // A zone is read off the end of the text, so it may be glued to the word
+    // before it ("fivegmt", and the first letter of "e s t" in "fivee s t").
+    static constexpr std::array<std::string_view, 10> kZoneEnds = {"gmt", "est", "pst", "cst", "mst",
+                                                                   "g",   "e",   "p",   "c",   "m"};
+    for (const auto end : kZoneEnds) {
+        if (word.size() <= end.size() || !word.ends_with(end)) continue;
+        const std::string_view before = word.substr(0, word.size() - end.size());
+        if (cardinal::is_number_word(before) || before == "morning" || index_of(kWords, before)) return true;
+    }
+    return false;
+}
+
+bool is_time_token(std::string_view token) { return cardinal::pieces_pass(token, is_time_word); }
+
+// "ten to five p m" keeps any words before the minutes, so it needs only "to"
+// and a zone or day part at its end.
+bool is_to(std::string_view token) { return token == "to"; }
+
+bool ends_zone_or_day_part(std::string_view token) {
+    static constexpr std::array<std::string_view, 7> kEnds = {"t", "m", "am", "pm", "morning", "afternoon", "evening"};
+    static constexpr std::array<std::string_view, 5> kCompactZones = {"gmt", "est", "pst", "cst", "mst"};
+    if (index_of(kEnds, token)) return true;
+    for (const auto zone : kCompactZones) {
+        if (token.ends_with(zone)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string format_time(std::int64_t hour, std::int64_t minute, std::optional<std::string_view> meridiem,
@@ -220,6 +255,9 @@ std::string format_time(std::int64_t hour, std::int64_t minute, std::optional<st
 std::optional<std::string> parse(const SpanText& span) { return parse_with_options(span, false); }
 
 std::optional<std::string> parse_with_options(const SpanText& span, bool small_numbers_as_words) {
+    if (!span.all_tokens(is_time_token) && !(span.any_token(is_to) && span.any_token(ends_zone_or_day_part))) {
+        return std::nullopt;
+    }
     const std::string_view s = text::trim(span.text());
     Tail tail{s, text::trim(span.lower())};
 

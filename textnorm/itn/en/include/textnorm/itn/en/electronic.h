@@ -3,6 +3,8 @@
 // spoken protocol or w w w, and dotted names ("alpha dot beta" -> alpha.beta).
 // Pure functions; safe on any thread.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +12,7 @@
 namespace textnorm::itn::en::electronic {
 
 // The written form of the whole text, or nothing when it holds no address.
-std::optional<std::string> parse(std::string_view text);
+std::optional<std::string> parse(const SpanText& span);
 
 // Spoken words of a host name or path as characters; the walk stops at a stop
 // word or a word that is not part of an address, and the rest follows as spoken.

@@ -17,6 +17,9 @@ const std::unordered_map<std::string_view, std::int64_t>& ORDINAL_ONES();    // 
 const std::unordered_map<std::string_view, std::int64_t>& ORDINAL_TENS();    // "twentieth".."ninetieth"
 const std::unordered_map<std::string_view, std::int64_t>& ORDINAL_SCALES();  // "hundredth".."billionth"
 
+// A word an ordinal may hold: a cardinal number word or an ordinal word.
+bool is_number_word(std::string_view word);
+
 // "st", "nd", "rd" or "th" for a value (11th, 12th, 13th; 21st, 22nd, 23rd).
 std::string_view suffix_of(std::int64_t n);
 

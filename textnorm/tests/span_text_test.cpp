@@ -1,0 +1,135 @@
+// The sentence-wide views the converters read, and the promise they rest on:
+// every English span converter reads a span of a sentence exactly as it reads
+// the same text on its own, its pre-filters and shared lower case included.
+
+#include "textnorm/itn_chains.h"
+#include "textnorm/span_search.h"
+#include "textnorm/span_text.h"
+#include "textnorm/text_util.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace textnorm {
+namespace {
+
+SentenceText sentenceOf(std::string_view text) { return sentence_text(tokenize(text)); }
+
+bool isDot(std::string_view token) { return token == "dot"; }
+bool isLetters(std::string_view token) {
+    for (const char c : token) {
+        if (c < 'a' || c > 'z') return false;
+    }
+    return true;
+}
+
+std::uint64_t countBytes(std::string_view text) { return text.size(); }
+
+TEST(SpanText, ViewsOfOneJoinedSentence) {
+    const SentenceText sentence = sentenceOf("  Hello,   (DEAR)  World.  ");
+    ASSERT_EQ(sentence.token_count(), 7u);
+    EXPECT_EQ(sentence.text(), "Hello, (DEAR) World.");
+    const SpanText span(sentence, 2, 5);
+    EXPECT_EQ(span.text(), "(DEAR)");
+    EXPECT_EQ(span.lower(), "(dear)");
+    EXPECT_EQ(span.word_count(), 1u);
+    EXPECT_EQ(SpanText(sentence, 0, 7).word_count(), 3u);
+    EXPECT_EQ(SpanText(sentence, 1, 2).word_count(), 1u);  // a glued token opens the span's first word
+    EXPECT_EQ(span.scan(countBytes), sentence.text().size());  // a span scans its whole sentence
+    EXPECT_EQ(SpanText("abc").scan(countBytes), 3u);
+}
+
+TEST(SpanText, TokenTestsCountTokensOfTheSpan) {
+    const SentenceText sentence = sentenceOf("one dot two, three");
+    EXPECT_TRUE(SpanText(sentence, 0, 3).any_token(isDot));
+    EXPECT_FALSE(SpanText(sentence, 2, 5).any_token(isDot));
+    EXPECT_TRUE(SpanText(sentence, 0, 3).all_tokens(isLetters));
+    EXPECT_FALSE(SpanText(sentence, 2, 5).all_tokens(isLetters));  // the comma
+    EXPECT_EQ(sentence.tokens_passing(0, 5, isLetters), 4u);
+    // A text on its own has no tokens: nothing is ruled out.
+    EXPECT_TRUE(SpanText("one, two").all_tokens(isLetters));
+    EXPECT_TRUE(SpanText("one two").any_token(isDot));
+}
+
+TEST(SpanText, LowerCaseMatchesLowerCasingTheSpanAlone) {
+    // A capital sigma lower-cases by its neighbours, a dotted capital I into
+    // two code points, and the Kelvin sign into ASCII.
+    for (const std::string_view text : {"ΟΔΟΣ'Α ΣΑΣ, x", "İSTANBUL İs (Kelvin) \xE2\x84\xAA", "plain ASCII Words"}) {
+        const SentenceText sentence = sentenceOf(text);
+        for (std::size_t start = 0; start < sentence.token_count(); ++start) {
+            for (std::size_t end = start + 1; end <= sentence.token_count(); ++end) {
+                const SpanText span(sentence, start, end);
+                EXPECT_EQ(span.lower(), text::to_lower(span.text())) << span.text();
+            }
+        }
+    }
+}
+
+TEST(SpanText, CopiesKeepTheirOwnLowerCase) {
+    std::string source = "MIXED Case";
+    const SpanText original(source);
+    EXPECT_EQ(original.lower(), "mixed case");
+    const SpanText copy(original);
+    source.assign(source.size(), 'X');  // the views follow the text, the lower case is the copy's own
+    EXPECT_EQ(copy.lower(), "mixed case");
+}
+
+// Words of every English class, glued forms the readers still read, and
+// tokens no class reads.
+const std::vector<std::string>& vocabulary() {
+    static const std::vector<std::string> words = {
+        "one", "two", "five", "twelve", "twenty", "twenty-five", "hundred", "thousand", "million", "point",
+        "oh", "o", "a", "and", "minus", "negative", "first", "second", "fifth", "twenty-first", "thirds",
+        "half", "quarter", "quarters", "dollars", "dollar", "cents", "yen", "won", "yuan", "percent",
+        "kilometers", "miles", "per", "hour", "square", "cubic", "meters", "degrees", "celsius", "celsiu",
+        "at", "dot", "com", "colon", "slash", "w", "h", "t", "p", "s", "http", "o'clock", "past", "to", "pm",
+        "a", "m", "in", "the", "morning", "gmt", "fivegmt", "fivee", "est", "of", "may", "january", "nineteen",
+        "ninety", "nineties", "nineteennineties", "b", "c", "ad", "fivemillion", "doctor", "Doctor", "mister",
+        "saint", "seven", "eleven", "for", "example", "misses", "Smith", "comma", "period", "question",
+        "mark", "we", "paid", "today", "John", "FIVE", "Twelve", "ΣΟΦΙΑ", "İs", "\xE2\x84\xAA", "x", ",", ".",
+        "!", "(", ")", "'", "-", "3", "1990s"};
+    return words;
+}
+
+std::string randomSentence(std::mt19937& rng, std::size_t words) {
+    const auto& vocab = vocabulary();
+    std::uniform_int_distribution<std::size_t> pick(0, vocab.size() - 1);
+    std::uniform_int_distribution<int> glue(0, 9);
+    std::string out;
+    for (std::size_t i = 0; i < words; ++i) {
+        if (i > 0 && glue(rng) != 0) out += ' ';
+        out += vocab[pick(rng)];
+    }
+    return out;
+}
+
+TEST(SpanText, EnglishConvertersReadSentenceSpansAsPlainText) {
+    const ItnChains& chains = ItnChains::builtin();
+    const NormalizeOptions plain;
+    NormalizeOptions small;
+    small.small_numbers_as_words = true;
+    std::mt19937 rng(20261216);
+    for (int round = 0; round < 300; ++round) {
+        const std::string text = randomSentence(rng, 10);
+        const SentenceText sentence = sentenceOf(text);
+        const std::size_t n = sentence.token_count();
+        for (std::size_t start = 0; start < n; ++start) {
+            for (std::size_t end = start + 1; end <= std::min(n, start + 16); ++end) {
+                const SpanText span(sentence, start, end);
+                const std::string alone(span.text());
+                for (const auto& step : chains.en_span) {
+                    for (const NormalizeOptions* options : std::initializer_list<const NormalizeOptions*>{&plain, &small}) {
+                        ASSERT_EQ(step.convert(span, *options), step.convert(SpanText(alone), *options))
+                            << "class " << static_cast<int>(step.cls) << " on '" << alone << "' in '" << text << "'";
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace textnorm
