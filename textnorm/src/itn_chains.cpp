@@ -78,6 +78,7 @@
 #include "textnorm/itn/ja/time.h"
 #include "textnorm/text_util.h"
 
+#include <algorithm>
 #include <array>
 
 namespace textnorm {
@@ -112,6 +113,11 @@ ItnChains make_builtin() {
     chains.en_span.push_back({EnClass::custom_rule, priority::custom_rule,
                               [](const SpanText& span, const NormalizeOptions&) {
                                   return custom_rules::parse(span);
+                              },
+                              // A rule may name any words at all.
+                              [](const SentenceText& sentence, std::size_t start, std::size_t limit) {
+                                  return custom_rules::rule_count() == 0 ? start
+                                                                         : std::min(limit, sentence.token_count());
                               }});
     chains.en_expression.push_back({EnClass::custom_rule, custom_rules::parse});
     chains.en_expression_aviation.push_back({EnClass::custom_rule, custom_rules::parse});
@@ -170,27 +176,29 @@ ItnChains make_builtin() {
                  itn::ja::ordinal::process,  itn::ja::cardinal::replace_kanji_numbers};
     // English span chain, in priority order; the option rules of
     // itn_convert_en pick between the two cardinal readers.
-    const auto en_span = [&chains](EnClass cls, std::uint8_t prio, Converter convert) {
-        chains.en_span.push_back({cls, prio, [convert = std::move(convert)](
-                                                 const SpanText& span, const NormalizeOptions&) {
-                                      return convert(span);
-                                  }});
+    using SpanParse = std::optional<std::string> (*)(const SpanText&);
+    using Reach = std::size_t (*)(const SentenceText&, std::size_t, std::size_t);
+    const auto en_span = [&chains](EnClass cls, std::uint8_t prio, SpanParse convert, Reach reach) {
+        chains.en_span.push_back(
+            {cls, prio, [convert](const SpanText& span, const NormalizeOptions&) { return convert(span); }, reach});
     };
-    en_span(EnClass::whitelist, priority::whitelist, itn::en::whitelist::parse);
-    en_span(EnClass::punctuation, priority::punctuation, itn::en::punctuation::parse);
-    en_span(EnClass::money, priority::money, itn::en::money::parse);
-    en_span(EnClass::measure, priority::measure, itn::en::measure::parse);
-    en_span(EnClass::aviation_cardinal, priority::aviation_cardinal, itn::en::cardinal::parse_aviation);
-    en_span(EnClass::date, priority::date, itn::en::date::parse);
+    en_span(EnClass::whitelist, priority::whitelist, itn::en::whitelist::parse, itn::en::whitelist::reach);
+    en_span(EnClass::punctuation, priority::punctuation, itn::en::punctuation::parse, itn::en::punctuation::reach);
+    en_span(EnClass::money, priority::money, itn::en::money::parse, itn::en::money::reach);
+    en_span(EnClass::measure, priority::measure, itn::en::measure::parse, itn::en::measure::reach);
+    en_span(EnClass::aviation_cardinal, priority::aviation_cardinal, itn::en::cardinal::parse_aviation,
+            itn::en::cardinal::reach);
+    en_span(EnClass::date, priority::date, itn::en::date::parse, itn::en::date::reach);
     chains.en_span.push_back({EnClass::time, priority::time,
                               [](const SpanText& span, const NormalizeOptions& options) {
                                   return itn::en::time::parse_with_options(span, options.small_numbers_as_words);
-                              }});
-    en_span(EnClass::electronic, priority::electronic, itn::en::electronic::parse);
-    en_span(EnClass::decimal, priority::decimal, itn::en::decimal::parse);
-    en_span(EnClass::fraction, priority::fraction, itn::en::fraction::parse);
-    en_span(EnClass::ordinal, priority::ordinal, itn::en::ordinal::parse);
-    en_span(EnClass::cardinal, priority::cardinal, itn::en::cardinal::parse);
+                              },
+                              itn::en::time::reach});
+    en_span(EnClass::electronic, priority::electronic, itn::en::electronic::parse, itn::en::electronic::reach);
+    en_span(EnClass::decimal, priority::decimal, itn::en::decimal::parse, itn::en::decimal::reach);
+    en_span(EnClass::fraction, priority::fraction, itn::en::fraction::parse, itn::en::fraction::reach);
+    en_span(EnClass::ordinal, priority::ordinal, itn::en::ordinal::parse, itn::en::ordinal::reach);
+    en_span(EnClass::cardinal, priority::cardinal, itn::en::cardinal::parse, itn::en::cardinal::reach);
 
     // English expression chains, in their fixed order.
     const std::initializer_list<EnExpressionStep> expression = {
@@ -265,7 +273,17 @@ std::string itn_sentence_en(std::string_view text, std::uint64_t max_span_tokens
     const SpanConverter convert = [&](const SpanText& span) {
         return itn_convert_en(span, options, chains);
     };
-    return run_sentence_loop(text, max_span_tokens, convert, SentenceRules{.date_boundary_check = true});
+    // The longest span any step might accept; a step without a bound allows all.
+    const SpanReach reach = [&chains](const SentenceText& sentence, std::size_t start, std::size_t limit) {
+        std::size_t furthest = start;
+        for (const auto& step : chains.en_span) {
+            if (!step.reach) return limit;
+            furthest = std::max(furthest, step.reach(sentence, start, limit));
+            if (furthest >= limit) break;
+        }
+        return std::min(furthest, limit);
+    };
+    return run_sentence_loop(text, max_span_tokens, convert, SentenceRules{.date_boundary_check = true}, reach);
 }
 
 std::optional<std::string> run_chain(const std::vector<Converter>& chain, const SpanText& span) {

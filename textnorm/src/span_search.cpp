@@ -60,8 +60,9 @@ SentenceText sentence_text(const std::vector<Pretoken>& tokens) {
 }
 
 std::optional<SpanResult> span_search(const SentenceText& sentence, std::size_t start, std::size_t limit,
-                                      const SpanConverter& convert) {
+                                      const SpanConverter& convert, const SpanReach& reach) {
     limit = std::min(limit, sentence.token_count());
+    if (reach) limit = std::min(limit, reach(sentence, start, limit));
     for (std::size_t end = limit; end > start; --end) {
         const SpanText span(sentence, start, end);
         auto conversion = convert(span);
@@ -78,7 +79,7 @@ std::optional<SpanResult> span_search(const std::vector<Pretoken>& tokens, std::
 }
 
 std::string run_sentence_loop(std::string_view input, std::uint64_t max_span_tokens,
-                              const SpanConverter& convert, SentenceRules rules) {
+                              const SpanConverter& convert, SentenceRules rules, const SpanReach& reach) {
     const std::string_view trimmed = text::trim(input);
     if (trimmed.empty()) return {};
     const auto tokens = tokenize(trimmed);
@@ -91,13 +92,13 @@ std::string run_sentence_loop(std::string_view input, std::uint64_t max_span_tok
     bool after_period = false;
     std::size_t p = 0;
     while (p < n) {
-        auto result = span_search(sentence, p, span_limit(p, n, limit), convert);
+        auto result = span_search(sentence, p, span_limit(p, n, limit), convert, reach);
 
         if (rules.date_boundary_check) {
             while (result && result->end - p >= 2 && result->priority == kDatePriority) {
                 const std::size_t q = result->end - 1;
                 if (!date_yields(sentence, q, limit, convert)) break;
-                result = span_search(sentence, p, q, convert);
+                result = span_search(sentence, p, q, convert, reach);
             }
         }
 

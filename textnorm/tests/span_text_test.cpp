@@ -1,6 +1,7 @@
 // The sentence-wide views the converters read, and the promise they rest on:
 // every English span converter reads a span of a sentence exactly as it reads
-// the same text on its own, its pre-filters and shared lower case included.
+// the same text on its own, its pre-filters and shared lower case included,
+// and never reads a span longer than its reach.
 
 #include "textnorm/itn_chains.h"
 #include "textnorm/span_search.h"
@@ -117,13 +118,19 @@ TEST(SpanText, EnglishConvertersReadSentenceSpansAsPlainText) {
         const SentenceText sentence = sentenceOf(text);
         const std::size_t n = sentence.token_count();
         for (std::size_t start = 0; start < n; ++start) {
-            for (std::size_t end = start + 1; end <= std::min(n, start + 16); ++end) {
+            const std::size_t limit = std::min(n, start + 16);
+            for (std::size_t end = start + 1; end <= limit; ++end) {
                 const SpanText span(sentence, start, end);
                 const std::string alone(span.text());
                 for (const auto& step : chains.en_span) {
+                    // Spans past a step's reach are never offered to it: it must decline them.
+                    const bool offered = !step.reach || end <= step.reach(sentence, start, limit);
                     for (const NormalizeOptions* options : std::initializer_list<const NormalizeOptions*>{&plain, &small}) {
-                        ASSERT_EQ(step.convert(span, *options), step.convert(SpanText(alone), *options))
+                        const auto read = step.convert(SpanText(alone), *options);
+                        ASSERT_EQ(step.convert(span, *options), read)
                             << "class " << static_cast<int>(step.cls) << " on '" << alone << "' in '" << text << "'";
+                        ASSERT_TRUE(offered || !read)
+                            << "class " << static_cast<int>(step.cls) << " reads '" << alone << "' past its reach";
                     }
                 }
             }

@@ -60,18 +60,35 @@ std::size_t SentenceText::word_count(std::size_t start, std::size_t end) const {
     return new_words_[end - 1] - new_words_[start] + 1;
 }
 
-std::size_t SentenceText::tokens_passing(std::size_t start, std::size_t end, TokenTest test) const {
-    auto it = std::find_if(passing_.begin(), passing_.end(), [test](const auto& e) { return e.first == test; });
-    if (it == passing_.end()) {
-        if (!lowered_) lower_all();
-        std::vector<std::uint32_t> counts(starts_.size() + 1, 0);
-        for (std::size_t i = 0; i < starts_.size(); ++i) {
-            counts[i + 1] = counts[i] + (test(token_lower_[i]) ? 1 : 0);
-        }
-        passing_.emplace_back(test, std::move(counts));
-        it = std::prev(passing_.end());
+const std::vector<std::uint32_t>& SentenceText::passing(TokenTest test) const {
+    for (const auto& [known, counts] : passing_) {
+        if (known == test) return counts;
     }
-    return it->second[end] - it->second[start];
+    if (!lowered_) lower_all();
+    std::vector<std::uint32_t> counts(starts_.size() + 1, 0);
+    for (std::size_t i = 0; i < starts_.size(); ++i) {
+        counts[i + 1] = counts[i] + (test(token_lower_[i]) ? 1 : 0);
+    }
+    passing_.emplace_back(test, std::move(counts));
+    return passing_.back().second;
+}
+
+std::size_t SentenceText::tokens_passing(std::size_t start, std::size_t end, TokenTest test) const {
+    const auto& counts = passing(test);
+    return counts[end] - counts[start];
+}
+
+std::size_t SentenceText::reach(std::size_t start, std::size_t limit, const TokenFilter& filter) const {
+    limit = std::min(limit, starts_.size());
+    if (start >= limit) return start;
+    std::size_t end = limit;
+    if (filter.all != nullptr) {
+        const auto& counts = passing(filter.all);
+        end = start;
+        while (end < limit && counts[end + 1] != counts[end]) ++end;
+    }
+    if (filter.any != nullptr && tokens_passing(start, end, filter.any) == 0) return start;
+    return end;
 }
 
 std::uint64_t SentenceText::scan(TextScan scanner) const {
@@ -119,6 +136,10 @@ bool SpanText::all_tokens(TokenTest test) const {
 
 bool SpanText::any_token(TokenTest test) const {
     return sentence_ == nullptr || sentence_->tokens_passing(start_, end_, test) > 0;
+}
+
+bool SpanText::passes(const TokenFilter& filter) const {
+    return (filter.all == nullptr || all_tokens(filter.all)) && (filter.any == nullptr || any_token(filter.any));
 }
 
 std::uint64_t SpanText::scan(TextScan scanner) const {

@@ -63,11 +63,13 @@ inline constexpr std::uint8_t cardinal = 70;
 }  // namespace priority
 
 // A step of the English span chain. Converters that take no option ignore it;
-// the time converter reads `small_numbers_as_words`.
+// the time converter reads `small_numbers_as_words`. `reach` bounds the spans
+// the converter can accept, so the sentence loop need not offer longer ones.
 struct EnSpanStep {
     EnClass cls;
     std::uint8_t priority;
     std::function<std::optional<std::string>(const SpanText&, const NormalizeOptions&)> convert;
+    SpanReach reach = {};
 };
 
 // A step of the English expression chain.

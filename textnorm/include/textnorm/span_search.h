@@ -27,6 +27,11 @@ struct SpanConversion {
 // ask the span, which shares that work across every span of the sentence.
 using SpanConverter = std::function<std::optional<SpanConversion>(const SpanText&)>;
 
+// The furthest end worth trying for spans of a sentence from `start`, at most
+// `limit`: the converter declines every span [start, e) with e past it. An
+// empty one rules nothing out.
+using SpanReach = std::function<std::size_t(const SentenceText& sentence, std::size_t start, std::size_t limit)>;
+
 struct SpanResult {
     std::string text;          // the converter's output, untrimmed
     std::size_t end = 0;       // exclusive token position
@@ -42,9 +47,10 @@ inline constexpr std::uint8_t kOutranksDatePriority = 89;
 // from the span text. `limit` is clamped to the token count.
 std::optional<SpanResult> span_search(const std::vector<Pretoken>& tokens, std::size_t start,
                                       std::size_t limit, const SpanConverter& convert);
-// The same over a sentence already joined; `limit` is clamped to its tokens.
+// The same over a sentence already joined; `limit` is clamped to its tokens
+// and to `reach`.
 std::optional<SpanResult> span_search(const SentenceText& sentence, std::size_t start, std::size_t limit,
-                                      const SpanConverter& convert);
+                                      const SpanConverter& convert, const SpanReach& reach = {});
 
 // The tokens of a sentence joined once, for span_search.
 SentenceText sentence_text(const std::vector<Pretoken>& tokens);
@@ -58,7 +64,7 @@ struct SentenceRules {
 // position, the dropped period after a span ending in one, trailing
 // punctuation kept outside converted numbers. A limit of 0 counts as 1.
 std::string run_sentence_loop(std::string_view text, std::uint64_t max_span_tokens,
-                              const SpanConverter& convert, SentenceRules rules);
+                              const SpanConverter& convert, SentenceRules rules, const SpanReach& reach = {});
 
 // The plain span rewrite of the rule-based normalizer: the longest accepted
 // span at each position replaced, other tokens copied, all glued with

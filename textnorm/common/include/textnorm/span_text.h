@@ -21,6 +21,13 @@ namespace textnorm {
 // the converter declines.
 using TokenTest = bool (*)(std::string_view token_lower);
 
+// What a converter needs of a span's tokens: each passes `all` and at least
+// one passes `any` (a test left null asks nothing).
+struct TokenFilter {
+    TokenTest all = nullptr;
+    TokenTest any = nullptr;
+};
+
 // Bits a converter derives from a whole text (for example which rows of a
 // table occur in it at all). Over a sentence a bit left clear must stay clear
 // over every span of it.
@@ -46,11 +53,15 @@ public:
     // How many tokens in [start, end) pass the test (lower-cased); each test
     // runs once per token of the sentence.
     std::size_t tokens_passing(std::size_t start, std::size_t end, TokenTest test) const;
+    // The furthest end of a span from `start` (at most `limit`) that can pass
+    // the filter: no span [start, e) with e past it does. `start` when none does.
+    std::size_t reach(std::size_t start, std::size_t limit, const TokenFilter& filter) const;
     // scanner(text()), computed once per sentence and scanner.
     std::uint64_t scan(TextScan scanner) const;
 
 private:
     void lower_all() const;
+    const std::vector<std::uint32_t>& passing(TokenTest test) const;
 
     std::string joined_;
     std::vector<std::size_t> starts_;      // byte offset of each token in joined_
@@ -89,6 +100,7 @@ public:
     // passes it. A span without a sentence has no tokens to test: both are true.
     bool all_tokens(TokenTest test) const;
     bool any_token(TokenTest test) const;
+    bool passes(const TokenFilter& filter) const;
     // scanner over the sentence (or, on its own, over the text): a bit clear
     // here is clear for this span.
     std::uint64_t scan(TextScan scanner) const;

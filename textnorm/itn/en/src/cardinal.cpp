@@ -311,6 +311,8 @@ namespace {
 
 bool is_number_token(std::string_view token) { return pieces_pass(token, is_number_word); }
 
+constexpr TokenFilter kFilter{.all = is_number_token};
+
 // parse_with over a trimmed text and its lower-case form.
 std::optional<std::string> parse_lowered(std::string_view trimmed, std::string_view lowered, Reader reader) {
     if (lowered == "zero") return std::string(trimmed);
@@ -340,13 +342,17 @@ std::optional<std::string> parse_with(std::string_view text, Reader reader) {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
-    if (!span.all_tokens(is_number_token)) return std::nullopt;
+    if (!span.passes(kFilter)) return std::nullopt;
     return parse_lowered(text::trim(span.text()), text::trim(span.lower()), words_to_number);
 }
 
 std::optional<std::string> parse_aviation(const SpanText& span) {
-    if (!span.all_tokens(is_number_token)) return std::nullopt;
+    if (!span.passes(kFilter)) return std::nullopt;
     return parse_lowered(text::trim(span.text()), text::trim(span.lower()), words_to_number_aviation);
+}
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, kFilter);
 }
 
 }  // namespace textnorm::itn::en::cardinal

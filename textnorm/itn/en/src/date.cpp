@@ -228,6 +228,8 @@ bool is_date_word(std::string_view word) {
 
 bool is_date_token(std::string_view token) { return cardinal::pieces_pass(token, is_date_word); }
 
+constexpr TokenFilter kFilter{.all = is_date_token};
+
 }  // namespace
 
 bool month_name(std::string_view word) { return contains(kMonths, word); }
@@ -259,7 +261,7 @@ std::optional<std::int64_t> parse_year(std::string_view s) {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
-    if (!span.all_tokens(is_date_token)) return std::nullopt;
+    if (!span.passes(kFilter)) return std::nullopt;
     const std::string_view o = text::trim(span.text());
     const std::string_view t = text::trim(span.lower());
 
@@ -279,6 +281,10 @@ std::optional<std::string> parse(const SpanText& span) {
     if (auto written = month_and_year(words, original)) return written;
     if (auto written = month_and_day(words, original)) return written;
     return bare_year(t, words);
+}
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, kFilter);
 }
 
 }  // namespace textnorm::itn::en::date

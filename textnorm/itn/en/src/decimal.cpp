@@ -19,6 +19,8 @@ bool ends_with(std::string_view s, std::string_view suffix) {
 
 bool is_decimal_token(std::string_view token) { return cardinal::pieces_pass(token, is_number_word); }
 
+constexpr TokenFilter kFilter{.all = is_decimal_token};
+
 }  // namespace
 
 bool is_number_word(std::string_view word) {
@@ -71,7 +73,7 @@ std::optional<std::string> parse_point_number(std::string_view text) {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
-    if (!span.all_tokens(is_decimal_token)) return std::nullopt;
+    if (!span.passes(kFilter)) return std::nullopt;
     const std::string_view trimmed = text::trim(span.text());
     const std::string_view lowered = text::trim(span.lower());
     for (const std::string_view scale : scale_words) {
@@ -94,6 +96,10 @@ std::optional<std::string> parse(const SpanText& span) {
         break;  // the scale words do not end one another
     }
     return parse_point_number(lowered);
+}
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, kFilter);
 }
 
 }  // namespace textnorm::itn::en::decimal

@@ -214,6 +214,9 @@ bool starts_dotted_name(std::string_view trimmed) {
     return separator_of(text::to_lower(words[1])).has_value();
 }
 
+// Every address has a "dot", or starts with a protocol (its "colon") or "w w w".
+constexpr TokenFilter kFilter{.any = is_address_keyword};
+
 }  // namespace
 
 std::string address_body(std::string_view input) {
@@ -227,9 +230,7 @@ std::string address_body(std::string_view input) {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
-    // Every address has a "dot", or starts with a protocol (its "colon") or
-    // "w w w".
-    if (!span.any_token(is_address_keyword)) return std::nullopt;
+    if (!span.passes(kFilter)) return std::nullopt;
     const std::string_view trimmed = text::trim(span.text());
     // Every keyword is ASCII and no other character lower-cases to one of
     // theirs, so an ASCII-lowered copy finds them at the trimmed text's offsets.
@@ -253,6 +254,10 @@ std::optional<std::string> parse(const SpanText& span) {
         if (body.find('.') != std::string::npos) return body;
     }
     return std::nullopt;
+}
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, kFilter);
 }
 
 }  // namespace textnorm::itn::en::electronic

@@ -65,10 +65,12 @@ std::optional<Int128> read_words(const Words& words, std::size_t begin, std::siz
     return cardinal::words_to_number(joined);
 }
 
+constexpr TokenFilter kFilter{.all = is_fraction_token};
+
 }  // namespace
 
 std::optional<std::string> parse(const SpanText& span) {
-    if (!span.all_tokens(is_fraction_token)) return std::nullopt;
+    if (!span.passes(kFilter)) return std::nullopt;
     std::string lowered(span.lower());
     std::replace(lowered.begin(), lowered.end(), '-', ' ');
     const Words words = text::split_white_space(lowered);
@@ -98,6 +100,10 @@ std::optional<std::string> parse(const SpanText& span) {
         return to_decimal(*numerator) + "/" + std::to_string(d->value);
     }
     return std::nullopt;
+}
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, kFilter);
 }
 
 }  // namespace textnorm::itn::en::fraction

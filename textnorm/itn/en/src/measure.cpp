@@ -138,6 +138,8 @@ std::optional<std::string> general(std::string_view t) {
     return pair->first + ' ' + pair->second;
 }
 
+constexpr TokenFilter kFilter{.all = is_measure_token};
+
 }  // namespace
 
 std::vector<UnitRow> unit_table() { return {kUnitRows.begin(), kUnitRows.end()}; }
@@ -196,7 +198,7 @@ std::optional<std::pair<std::string, std::string>> number_and_unit(std::string_v
 }
 
 std::optional<std::string> parse(const SpanText& span) {
-    if (!span.all_tokens(is_measure_token)) return std::nullopt;
+    if (!span.passes(kFilter)) return std::nullopt;
     const std::string_view t = text::trim(span.lower());
 
     if (t.size() >= 15) {
@@ -226,6 +228,10 @@ std::optional<std::string> parse(const SpanText& span) {
         return general(t);
     }
     return general(t);
+}
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, kFilter);
 }
 
 }  // namespace textnorm::itn::en::measure

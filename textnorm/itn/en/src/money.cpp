@@ -183,6 +183,16 @@ bool is_currency_token(std::string_view token) {
     return false;
 }
 
+// Number words around the currency word, and "united states dollars".
+bool is_money_word(std::string_view word) {
+    return is_currency_token(word) || word == "point" || word == "united" || word == "states" ||
+           cardinal::is_number_word(word);
+}
+
+bool is_money_token(std::string_view token) { return cardinal::pieces_pass(token, is_money_word); }
+
+constexpr TokenFilter kFilter{.all = is_money_token, .any = is_currency_token};
+
 }  // namespace
 
 std::optional<std::string> spelled_digits(std::string_view words) {
@@ -213,7 +223,7 @@ std::optional<Int128> words_to_amount(std::string_view text) {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
-    if (!span.any_token(is_currency_token)) return std::nullopt;
+    if (!span.passes(kFilter)) return std::nullopt;
     const std::string_view s = text::trim(span.text());
     const std::string_view t = text::trim(span.lower());
     if (t == "one dollars") return std::nullopt;
@@ -242,6 +252,10 @@ std::optional<std::string> parse(const SpanText& span) {
     }
     if (auto written = plain_dollars(t)) return written;
     return cents_alone(t);
+}
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, kFilter);
 }
 
 }  // namespace textnorm::itn::en::money

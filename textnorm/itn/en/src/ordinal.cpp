@@ -23,6 +23,8 @@ std::string with_suffix(std::int64_t n) { return std::to_string(n) + std::string
 // Every word is a number word but the last, an ordinal word.
 bool is_ordinal_token(std::string_view token) { return cardinal::pieces_pass(token, is_number_word); }
 
+constexpr TokenFilter kFilter{.all = is_ordinal_token};
+
 }  // namespace
 
 const std::unordered_map<std::string_view, std::int64_t>& ORDINAL_ONES() {
@@ -72,7 +74,7 @@ std::string_view suffix_of(std::int64_t n) {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
-    if (!span.all_tokens(is_ordinal_token)) return std::nullopt;
+    if (!span.passes(kFilter)) return std::nullopt;
     std::string lowered(span.lower());
     std::replace(lowered.begin(), lowered.end(), '-', ' ');
     const std::vector<std::string_view> words = text::split_white_space(lowered);
@@ -111,6 +113,10 @@ std::optional<std::string> parse(const SpanText& span) {
     if (v % place != 0) return std::nullopt;
     if (__builtin_add_overflow(v, *g, &value)) return std::nullopt;
     return with_suffix(value);
+}
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, kFilter);
 }
 
 }  // namespace textnorm::itn::en::ordinal

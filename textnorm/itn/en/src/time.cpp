@@ -231,6 +231,10 @@ bool ends_zone_or_day_part(std::string_view token) {
     return false;
 }
 
+constexpr TokenFilter kTimeWords{.all = is_time_token};
+constexpr TokenFilter kHasTo{.any = is_to};
+constexpr TokenFilter kHasZoneOrDayPart{.any = ends_zone_or_day_part};
+
 }  // namespace
 
 std::string format_time(std::int64_t hour, std::int64_t minute, std::optional<std::string_view> meridiem,
@@ -255,9 +259,7 @@ std::string format_time(std::int64_t hour, std::int64_t minute, std::optional<st
 std::optional<std::string> parse(const SpanText& span) { return parse_with_options(span, false); }
 
 std::optional<std::string> parse_with_options(const SpanText& span, bool small_numbers_as_words) {
-    if (!span.all_tokens(is_time_token) && !(span.any_token(is_to) && span.any_token(ends_zone_or_day_part))) {
-        return std::nullopt;
-    }
+    if (!span.passes(kTimeWords) && !(span.passes(kHasTo) && span.passes(kHasZoneOrDayPart))) return std::nullopt;
     const std::string_view s = text::trim(span.text());
     Tail tail{s, text::trim(span.lower())};
 
@@ -284,6 +286,11 @@ std::optional<std::string> parse_with_options(const SpanText& span, bool small_n
         if (auto written = minutes_to(r, tail.s, found)) return written;
     }
     return hour_and_minutes(r, found);
+}
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return std::max(sentence.reach(start, limit, kTimeWords),
+                    std::min(sentence.reach(start, limit, kHasTo), sentence.reach(start, limit, kHasZoneOrDayPart)));
 }
 
 }  // namespace textnorm::itn::en::time

@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cctype>
 
 namespace textnorm::itn::en::whitelist {
@@ -123,6 +124,20 @@ std::string fold_to_ascii(std::string_view text) {
     return folded;
 }
 
+// Without an inside-text row in the sentence only a whole-text row can match,
+// and a span of other words matches none.
+bool is_whole_text_word(std::string_view token) {
+    for (const Replacement& row : REPLACEMENTS()) {
+        if (row.match != Match::whole_text) continue;
+        for (const auto w : text::split_white_space(row.spoken)) {
+            if (w == token) return true;
+        }
+    }
+    return false;
+}
+
+constexpr TokenFilter kWholeTextWords{.all = is_whole_text_word};
+
 }  // namespace
 
 std::uint64_t rows_in(std::string_view text) {
@@ -161,7 +176,6 @@ std::optional<std::string> parse(const SpanText& span) {
     const std::string_view trimmed_lower = text::trim(span.lower());
     // Rows absent from the whole sentence are absent from every span of it.
     const std::uint64_t present = span.scan(rows_in);
-    const bool has_dotted_capital_i = text.find("\xC4\xB0") != std::string_view::npos;
     std::optional<std::string> result;  // made at the first match
     const auto& table = REPLACEMENTS();
     for (std::size_t i = 0; i < table.size(); ++i) {
@@ -173,7 +187,10 @@ std::optional<std::string> parse(const SpanText& span) {
         if (i < 64 && (present & (std::uint64_t{1} << i)) == 0) continue;
         // The lower-case span holds every match find_words can make, unless a
         // dotted capital I (lower case "i" alone there, "i" and a dot here) is in it.
-        if (!has_dotted_capital_i && span.lower().find(row.spoken) == std::string_view::npos) continue;
+        if (span.lower().find(row.spoken) == std::string_view::npos &&
+            text.find("\xC4\xB0") == std::string_view::npos) {
+            continue;
+        }
         if (!find_words(text, row.spoken)) continue;
         if (!result) result.emplace(text);
         const auto at = find_words(*result, row.spoken);
@@ -187,6 +204,11 @@ std::optional<std::string> parse(const SpanText& span) {
         result->replace(at->begin, at->end - at->begin, written);
     }
     return result;
+}
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    if (sentence.scan(rows_in) != 0) return std::min(limit, sentence.token_count());
+    return sentence.reach(start, limit, kWholeTextWords);
 }
 
 }  // namespace textnorm::itn::en::whitelist

@@ -50,6 +50,9 @@ std::optional<std::string> parse(const SpanText& span);
 // Aviation cardinal converter.
 std::optional<std::string> parse_aviation(const SpanText& span);
 
+// The furthest end worth trying for spans of the sentence from `start`: the
+// converter declines every span [start, e) with e past it.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
 // A word either reader may read: the table words, "o", "oh", "a", "and",
 // and the sign words "minus" and "negative". Exact lower case.
 bool is_number_word(std::string_view word);

@@ -17,6 +17,9 @@ namespace textnorm::itn::en::date {
 // The written date of one span in any case, or nothing.
 std::optional<std::string> parse(const SpanText& span);
 
+// The furthest end worth trying for spans of the sentence from `start`: the
+// converter declines every span [start, e) with e past it.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
 // A lower-case spoken year ("nineteen oh five" 1905, "two thousand and five"
 // 2005), or nothing.
 std::optional<std::int64_t> parse_year(std::string_view text);

@@ -22,6 +22,9 @@ struct UnitRow {
 // The written quantity of one span in any case, or nothing.
 std::optional<std::string> parse(const SpanText& span);
 
+// The furthest end worth trying for spans of the sentence from `start`: the
+// converter declines every span [start, e) with e past it.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
 // A lower-case, trimmed number followed by a unit: (written number with its
 // sign, unit symbol), or nothing.
 std::optional<std::pair<std::string, std::string>> number_and_unit(std::string_view text);

@@ -16,6 +16,10 @@ namespace textnorm::itn::en::money {
 // The written amount of one span in any case, or nothing.
 std::optional<std::string> parse(const SpanText& span);
 
+// The furthest end worth trying for spans of the sentence from `start`: the
+// converter declines every span [start, e) with e past it.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 // Lower-case single-digit words ("zero", "oh", "o", "one".."nine") as their
 // digits in order ("oh five" -> "05"); nothing on any other word.
 std::optional<std::string> spelled_digits(std::string_view words);

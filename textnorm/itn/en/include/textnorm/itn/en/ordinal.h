@@ -26,4 +26,7 @@ std::string_view suffix_of(std::int64_t n);
 // Digits and suffix, or nothing. Values outside the signed 64-bit range give nothing.
 std::optional<std::string> parse(const SpanText& span);
 
+// The furthest end worth trying for spans of the sentence from `start`: the
+// converter declines every span [start, e) with e past it.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
 }  // namespace textnorm::itn::en::ordinal

@@ -19,6 +19,10 @@ std::optional<std::string> parse_with_options(const SpanText& span, bool small_n
 // parse_with_options with the flag off.
 std::optional<std::string> parse(const SpanText& span);
 
+// The furthest end worth trying for spans of the sentence from `start`: the
+// converter declines every span [start, e) with e past it.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 // "HH:MM", each at least two digits, then " meridiem" and " zone" when given;
 // the hour is written as given (no 12/24-hour conversion).
 std::string format_time(std::int64_t hour, std::int64_t minute, std::optional<std::string_view> meridiem,

@@ -35,4 +35,8 @@ std::optional<std::string> parse(const SpanText& span);
 // word boundaries aside. Any part of the text finds a subset.
 std::uint64_t rows_in(std::string_view text);
 
+// The furthest end worth trying for spans of the sentence from `start`: the
+// converter declines every span [start, e) with e past it.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::en::whitelist
