@@ -3,6 +3,7 @@
 #include "textnorm/text_util.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace textnorm {
 
@@ -24,6 +25,7 @@ void SentenceText::add_token(std::string_view separator, std::string_view text) 
     ends_.push_back(joined_.size());
     lowered_ = false;
     passing_.clear();
+    passing_slot_.fill(0);
     scans_.clear();
 }
 
@@ -61,7 +63,17 @@ std::size_t SentenceText::word_count(std::size_t start, std::size_t end) const {
 }
 
 const std::vector<std::uint32_t>& SentenceText::passing(TokenTest test) const {
-    for (const auto& [known, counts] : passing_) {
+    // Slots hold 1 + an index into passing_; 0 is free.
+    std::size_t slot = (reinterpret_cast<std::uintptr_t>(test) >> 4) % passing_slot_.size();
+    for (std::size_t probe = 0; probe < passing_slot_.size(); ++probe) {
+        const auto held = passing_slot_[slot];
+        if (held == 0) break;
+        if (passing_[static_cast<std::size_t>(held - 1)].first == test) {
+            return passing_[static_cast<std::size_t>(held - 1)].second;
+        }
+        slot = (slot + 1) % passing_slot_.size();
+    }
+    for (const auto& [known, counts] : passing_) {  // past the table's size
         if (known == test) return counts;
     }
     if (!lowered_) lower_all();
@@ -70,6 +82,9 @@ const std::vector<std::uint32_t>& SentenceText::passing(TokenTest test) const {
         counts[i + 1] = counts[i] + (test(token_lower_[i]) ? 1 : 0);
     }
     passing_.emplace_back(test, std::move(counts));
+    if (passing_.size() < passing_slot_.size() && passing_slot_[slot] == 0) {
+        passing_slot_[slot] = static_cast<std::int8_t>(passing_.size());
+    }
     return passing_.back().second;
 }
 

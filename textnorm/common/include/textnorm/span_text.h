@@ -6,6 +6,7 @@
 // way, computing what it is asked for on first use. Neither type is
 // thread-safe; both live for one call on one thread.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -73,8 +74,10 @@ private:
     mutable std::vector<std::size_t> lower_starts_;
     mutable std::vector<std::size_t> lower_ends_;
     mutable std::vector<std::string> token_lower_;
-    // Per token test: tokens among [0, i) that pass, per i.
+    // Per token test: tokens among [0, i) that pass, per i. Found by the
+    // test's address in a small open-addressed table, as a span asks often.
     mutable std::vector<std::pair<TokenTest, std::vector<std::uint32_t>>> passing_;
+    mutable std::array<std::int8_t, 64> passing_slot_{};
     mutable std::vector<std::pair<TextScan, std::uint64_t>> scans_;
 };
 

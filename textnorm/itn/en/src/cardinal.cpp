@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace textnorm::itn::en::cardinal {
 
@@ -290,10 +291,14 @@ std::optional<Int128> words_to_number_aviation(std::string_view text) {
 }
 
 bool is_number_word(std::string_view word) {
-    if (word == "o" || word == "oh" || word == "a" || word == "and" || word == "minus" || word == "negative") {
-        return true;
-    }
-    return ONES().count(word) != 0 || TENS().count(word) != 0 || SCALES().count(word) != 0;
+    static const std::unordered_set<std::string_view> words = [] {
+        std::unordered_set<std::string_view> out{"o", "oh", "a", "and", "minus", "negative"};
+        for (const auto& entry : ONES()) out.insert(entry.first);
+        for (const auto& entry : TENS()) out.insert(entry.first);
+        for (const auto& entry : SCALES()) out.insert(entry.first);
+        return out;
+    }();
+    return words.count(word) != 0;
 }
 
 bool pieces_pass(std::string_view token, bool (*word_ok)(std::string_view)) {

@@ -4,6 +4,7 @@
 #include "textnorm/text_util.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <limits>
 #include <vector>
 
@@ -57,8 +58,14 @@ const std::unordered_map<std::string_view, std::int64_t>& ORDINAL_SCALES() {
 }
 
 bool is_number_word(std::string_view word) {
-    return cardinal::is_number_word(word) || ORDINAL_ONES().count(word) != 0 || ORDINAL_TENS().count(word) != 0 ||
-           ORDINAL_SCALES().count(word) != 0;
+    static const std::unordered_set<std::string_view> ordinals = [] {
+        std::unordered_set<std::string_view> out;
+        for (const auto* table : {&ORDINAL_ONES(), &ORDINAL_TENS(), &ORDINAL_SCALES()}) {
+            for (const auto& entry : *table) out.insert(entry.first);
+        }
+        return out;
+    }();
+    return cardinal::is_number_word(word) || ordinals.count(word) != 0;
 }
 
 std::string_view suffix_of(std::int64_t n) {

@@ -6,7 +6,10 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cctype>
+#include <set>
 
 namespace textnorm::itn::en::whitelist {
 
@@ -127,16 +130,42 @@ std::string fold_to_ascii(std::string_view text) {
 // Without an inside-text row in the sentence only a whole-text row can match,
 // and a span of other words matches none.
 bool is_whole_text_word(std::string_view token) {
-    for (const Replacement& row : REPLACEMENTS()) {
-        if (row.match != Match::whole_text) continue;
-        for (const auto w : text::split_white_space(row.spoken)) {
-            if (w == token) return true;
+    static const std::set<std::string_view, std::less<>> words = [] {
+        std::set<std::string_view, std::less<>> out;
+        for (const Replacement& row : REPLACEMENTS()) {
+            if (row.match != Match::whole_text) continue;
+            for (const auto w : text::split_white_space(row.spoken)) out.insert(w);
         }
-    }
-    return false;
+        return out;
+    }();
+    return words.count(token) != 0;
 }
 
 constexpr TokenFilter kWholeTextWords{.all = is_whole_text_word};
+
+constexpr std::size_t kRows = 12;
+
+// An inside-text row matches only a span holding its longest word, which, all
+// letters, lies within one token. A combining dot above may come from a
+// dotted capital I, which find_words reads as a plain "i".
+template <std::size_t Row>
+bool holds_row_word(std::string_view token) {
+    static const std::string_view longest = [] {
+        std::string_view best;
+        for (const auto w : text::split_white_space(REPLACEMENTS()[Row].spoken)) {
+            if (w.size() > best.size()) best = w;
+        }
+        return best;
+    }();
+    return token.find(longest) != std::string_view::npos || token.find("\xCC\x87") != std::string_view::npos;
+}
+
+template <std::size_t... Row>
+constexpr std::array<TokenFilter, sizeof...(Row)> row_word_filters(std::index_sequence<Row...>) {
+    return {TokenFilter{.any = holds_row_word<Row>}...};
+}
+
+constexpr std::array<TokenFilter, kRows> kRowWord = row_word_filters(std::make_index_sequence<kRows>());
 
 }  // namespace
 
@@ -185,12 +214,7 @@ std::optional<std::string> parse(const SpanText& span) {
             continue;
         }
         if (i < 64 && (present & (std::uint64_t{1} << i)) == 0) continue;
-        // The lower-case span holds every match find_words can make, unless a
-        // dotted capital I (lower case "i" alone there, "i" and a dot here) is in it.
-        if (span.lower().find(row.spoken) == std::string_view::npos &&
-            text.find("\xC4\xB0") == std::string_view::npos) {
-            continue;
-        }
+        if (i < kRows && !span.passes(kRowWord[i])) continue;
         if (!find_words(text, row.spoken)) continue;
         if (!result) result.emplace(text);
         const auto at = find_words(*result, row.spoken);
@@ -207,8 +231,14 @@ std::optional<std::string> parse(const SpanText& span) {
 }
 
 std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
-    if (sentence.scan(rows_in) != 0) return std::min(limit, sentence.token_count());
-    return sentence.reach(start, limit, kWholeTextWords);
+    std::size_t furthest = sentence.reach(start, limit, kWholeTextWords);
+    const std::uint64_t present = sentence.scan(rows_in);
+    for (std::size_t i = 0; i < kRows; ++i) {
+        if ((present & (std::uint64_t{1} << i)) != 0) furthest = std::max(furthest, sentence.reach(start, limit, kRowWord[i]));
+    }
+    // Rows past the filters' table are not bounded.
+    if (REPLACEMENTS().size() > kRows) return std::min(limit, sentence.token_count());
+    return furthest;
 }
 
 }  // namespace textnorm::itn::en::whitelist
