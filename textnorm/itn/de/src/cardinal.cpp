@@ -192,8 +192,8 @@ std::optional<Int128> words_to_number(std::string_view text) {
     return result;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     if (t.empty()) return std::nullopt;
     if (std::find(PASSTHROUGH.begin(), PASSTHROUGH.end(), t) != PASSTHROUGH.end()) return t;
     if (t.find(' ') != std::string::npos && !looks_like_number_phrase(t)) return std::nullopt;

@@ -124,8 +124,8 @@ std::optional<Int128> parse_year(std::string_view text) {
     return *hundreds * 100 + *rest;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string lowered = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
     if (auto result = day_month_year(t)) return result;
     if (auto result = day_month(t)) return result;

@@ -8,6 +8,8 @@ std::string lower_trim(std::string_view text) {
     return textnorm::text::to_lower(textnorm::text::trim(text));
 }
 
+std::string lowered(const SpanText& span) { return std::string(textnorm::text::trim(span.lower())); }
+
 std::string_view trim(std::string_view text) { return textnorm::text::trim(text); }
 
 std::vector<std::string_view> words(std::string_view text) {

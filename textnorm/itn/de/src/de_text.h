@@ -4,6 +4,7 @@
 #include "textnorm/itn/de/cardinal.h"
 
 #include "textnorm/int128.h"
+#include "textnorm/span_text.h"
 
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@ namespace textnorm::itn::de::detail {
 
 // The span trimmed of Unicode white space and lower-cased (full mapping).
 std::string lower_trim(std::string_view text);
+
+// The same of a span, from the lower case it shares with the rest of its
+// sentence (no second lower-casing).
+std::string lowered(const SpanText& span);
 
 std::string_view trim(std::string_view text);
 

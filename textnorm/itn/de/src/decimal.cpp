@@ -55,8 +55,8 @@ std::optional<std::string> with_comma(std::string_view t) {
 
 }  // namespace
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     if (t.find("komma") != std::string::npos) return with_comma(t);
 
     for (const auto scale : kWholeScales) {

@@ -121,8 +121,8 @@ bool starts_dotted_name(const std::vector<std::string>& lower) {
 
 }  // namespace
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     if (t.find(" at ") == std::string::npos && t.find("doppelpunkt") == std::string::npos &&
         t.find(" punkt ") == std::string::npos) {
         return std::nullopt;

@@ -88,8 +88,8 @@ std::optional<std::string> parse_simple(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string lowered = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string lowered = detail::lowered(span);
     std::string_view t = lowered;
     std::string_view sign;
     if (t.size() >= 6 && t.starts_with("minus ")) {

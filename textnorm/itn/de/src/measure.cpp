@@ -89,8 +89,8 @@ std::optional<std::string> parse_number(std::string_view text) {
     return std::nullopt;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string lowered = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string lowered = detail::lowered(span);
     std::string_view t = lowered;
     if (auto result = per_unit(t)) return result;
     if (auto result = phrase_unit(t, kSpeeds)) return result;

@@ -151,8 +151,8 @@ Result cents_without_subunit(std::string_view t) {
 
 }  // namespace
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string lowered = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
     if (t.find(' ') == std::string_view::npos) return std::nullopt;
     if (auto result = scale_amount(t)) return result;

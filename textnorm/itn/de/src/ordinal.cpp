@@ -28,8 +28,8 @@ std::string_view repaired(std::string_view stem) {
 
 }  // namespace
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     if (std::find(SMALL_ORDINALS.begin(), SMALL_ORDINALS.end(), t) != SMALL_ORDINALS.end()) return t;
 
     std::string_view article;

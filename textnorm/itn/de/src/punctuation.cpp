@@ -13,8 +13,8 @@ const Pairs& PUNCTUATION() {
     return table;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     for (const auto& [spoken, mark] : PUNCTUATION()) {
         if (t == spoken) return std::string(mark);
     }

@@ -5,8 +5,8 @@
 
 namespace textnorm::itn::de::telephone {
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     if (detail::words(t).size() < 7) return std::nullopt;
     const auto digits = detail::digits_of_words(t, detail::kTelephoneDigits);
     if (!digits) return std::nullopt;

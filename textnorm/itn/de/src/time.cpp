@@ -211,8 +211,8 @@ Split split_zone_letters(std::string_view text) {
     return {detail::trim(text.substr(0, cut)), letters};
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string lowered = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
     if (auto result = with_seconds(t)) return result;
     if (auto result = half(t)) return result;

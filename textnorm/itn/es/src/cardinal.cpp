@@ -189,8 +189,8 @@ bool has_hundreds_or_scale_word(std::string_view text) {
     return false;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     if (t.empty()) return std::nullopt;
     const std::string_view text = t;
 

@@ -108,8 +108,8 @@ std::optional<Int128> parse_day(std::string_view text) {
     return cardinal::words_to_number(trimmed);
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string lowered = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
     if (auto out = century(t)) return out;
     if (auto out = before_christ(t)) return out;

@@ -147,8 +147,8 @@ ScaleSplit split_scale_suffix(std::string_view text) {
     return ScaleSplit{trimmed, std::nullopt};
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string lowered = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string lowered = detail::lowered(span);
     std::string_view t = lowered;
     std::string sign;
     if (t.starts_with("menos ")) {

@@ -207,8 +207,8 @@ std::size_t address_end(const std::vector<Token>& tokens, const std::vector<std:
 
 }  // namespace
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     const bool has_at = t.find("arroba") != std::string::npos;
     if (!has_at && t.find("punto") == std::string::npos && t.find("barra") == std::string::npos) {
         return std::nullopt;

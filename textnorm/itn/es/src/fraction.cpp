@@ -90,8 +90,8 @@ std::optional<std::string> parse_simple(std::string_view text) {
     return detail::to_decimal(*numerator) + "/" + detail::to_decimal(*denominator);
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     for (const auto phrase : kAnsweredWithThemselves) {
         if (phrase == t) return t;
     }

@@ -167,8 +167,8 @@ const std::vector<Unit>& UNITS() {
     return rows;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string lowered = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
     if (auto out = sum_or_difference(t)) return out;
     const Signed s = split_sign(t);

@@ -275,8 +275,8 @@ std::optional<std::string> cents_with_currency(std::string_view text) {
     return text_of(cents_with_currency_outcome(text));
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string lowered = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
     if (t.find(' ') == std::string_view::npos) return std::nullopt;
 

@@ -69,8 +69,8 @@ std::string with_prefix(const std::optional<std::string>& prefix, std::string_vi
     return *prefix + " " + std::string(text);
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     std::optional<std::string> prefix;
     std::string_view rest = t;
     if (const auto close = rest.find(')'); rest.starts_with("(") && close != std::string_view::npos) {

@@ -17,8 +17,8 @@ const std::vector<std::pair<std::string_view, std::string_view>>& PUNCTUATION() 
     return list;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     for (const auto& [spoken, mark] : PUNCTUATION()) {
         if (spoken == t) return std::string(mark);
     }

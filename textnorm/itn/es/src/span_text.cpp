@@ -11,6 +11,8 @@ std::string lower_trim(std::string_view text) {
     return std::string(textnorm::text::trim(lower));
 }
 
+std::string lowered(const SpanText& span) { return std::string(textnorm::text::trim(span.lower())); }
+
 std::vector<std::string_view> words(std::string_view text) {
     return textnorm::text::split_white_space(text);
 }

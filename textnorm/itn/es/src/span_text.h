@@ -4,6 +4,7 @@
 #include "textnorm/itn/es/cardinal.h"
 
 #include "textnorm/int128.h"
+#include "textnorm/span_text.h"
 
 #include <string>
 #include <string_view>
@@ -13,6 +14,10 @@ namespace textnorm::itn::es::detail {
 
 // Full Unicode lower-casing, then Unicode white space trimmed at both ends.
 std::string lower_trim(std::string_view text);
+
+// The same of a span, from the lower case it shares with the rest of its
+// sentence (no second lower-casing).
+std::string lowered(const SpanText& span);
 
 // Words between runs of Unicode white space.
 std::vector<std::string_view> words(std::string_view text);

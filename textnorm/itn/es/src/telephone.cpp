@@ -80,8 +80,8 @@ std::string digits_to_string(const std::vector<std::uint8_t>& digits) {
     return out;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     if (t.find(' ') == std::string::npos) return std::nullopt;
     const Words list = detail::words(t);
 

@@ -118,8 +118,8 @@ std::string format_time(std::string_view article, std::int64_t hour, std::int64_
     return out;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string lowered = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
 
     if (const auto parts = detail::split_first(t, " para las ")) {

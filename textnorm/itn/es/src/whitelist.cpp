@@ -41,8 +41,8 @@ const std::vector<std::pair<std::string_view, std::string_view>>& WHITELIST() {
     return list;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::lower_trim(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     for (const auto& [spoken, written] : WHITELIST()) {
         if (spoken == t) return std::string(written);
     }

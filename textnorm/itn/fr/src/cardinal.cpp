@@ -125,8 +125,8 @@ std::optional<Int128> words_to_number(std::string_view input) {
     return result;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string text = detail::trim_lower(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string text = detail::lowered(span);
     static constexpr std::array<std::string_view, 10> kSingleDigits = {
         "un", "une", "deux", "trois", "quatre", "cinq", "six", "sept", "huit", "neuf"};
     for (const auto digit : kSingleDigits) {

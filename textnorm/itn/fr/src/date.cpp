@@ -53,8 +53,8 @@ std::optional<std::string> month_last_reading(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string text = detail::trim_lower(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string text = detail::lowered(span);
     if (auto written = main_reading(text)) return written;
     return month_last_reading(text);
 }

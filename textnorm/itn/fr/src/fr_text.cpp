@@ -11,6 +11,8 @@ std::string trim_lower(std::string_view s) {
     return text::to_lower(text::trim(s));
 }
 
+std::string lowered(const SpanText& span) { return std::string(text::trim(span.lower())); }
+
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
     std::string out;
     out.reserve(s.size());

@@ -4,6 +4,7 @@
 #include "textnorm/itn/fr/cardinal.h"
 
 #include "textnorm/int128.h"
+#include "textnorm/span_text.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,6 +15,10 @@ namespace textnorm::itn::fr::detail {
 
 // Trimmed of Unicode white space, then fully lower-cased.
 std::string trim_lower(std::string_view s);
+
+// The same of a span, from the lower case it shares with the rest of its
+// sentence (no second lower-casing).
+std::string lowered(const SpanText& span);
 
 // Every non-overlapping occurrence of `from`, left to right, in one pass.
 std::string replace_all(std::string_view s, std::string_view from, std::string_view to);

@@ -66,8 +66,8 @@ std::optional<std::string> parse_fraction(std::string_view input) {
     return detail::to_decimal(*numerator) + "/" + std::to_string(*denominator_value);
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string text = detail::trim_lower(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string text = detail::lowered(span);
     if (const std::size_t at = text.find(" et "); at != std::string::npos) {
         const auto whole = small_or_number(text::trim(std::string_view(text).substr(0, at)));
         const auto fraction = parse_fraction(std::string_view(text).substr(at + 4));

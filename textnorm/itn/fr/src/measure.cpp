@@ -99,8 +99,8 @@ std::optional<std::string> parse_number(std::string_view words) {
     return detail::group_thousands(digits);
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string lowered = detail::trim_lower(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string lowered = detail::lowered(span);
     std::string_view text = lowered;
     if (auto written = rate_or_speed(text, kRates)) return written;
     if (auto written = rate_or_speed(text, kSpeeds)) return written;

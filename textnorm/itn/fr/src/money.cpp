@@ -161,8 +161,8 @@ std::optional<std::string> parse_amount(std::string_view input) {
     return detail::group_thousands(detail::to_decimal(*whole));
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string working = detail::trim_lower(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string working = detail::lowered(span);
     if (auto written = large_amount(working)) return written;
     return small_amount(working);
 }

@@ -131,8 +131,8 @@ std::optional<std::string> stem_to_cardinal(std::string_view stem) {
     return std::string(stem);
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string text = detail::trim_lower(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string text = detail::lowered(span);
     if (text.size() < 5) return std::nullopt;
     if (text.size() >= 8 && text.ends_with(" siècle")) return parse_century(text);
 

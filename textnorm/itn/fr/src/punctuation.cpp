@@ -36,8 +36,8 @@ const std::vector<std::pair<std::string_view, std::string_view>>& PUNCTUATION() 
     return table;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string text = detail::trim_lower(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string text = detail::lowered(span);
     for (const auto& [spoken, sign] : PUNCTUATION()) {
         if (text == spoken) return std::string(sign);
     }

@@ -25,8 +25,8 @@ std::optional<std::uint8_t> digit_value(std::string_view word) {
     return std::nullopt;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string text = detail::trim_lower(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string text = detail::lowered(span);
     const auto words = text::split_white_space(text);
     if (words.empty()) return std::nullopt;
 

@@ -131,8 +131,8 @@ std::optional<std::string> with_day_part(std::string_view t) {
 
 }  // namespace
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string t = detail::trim_lower(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string t = detail::lowered(span);
     if (auto written = quarter_or_minutes_to(t)) return written;
     NoonMidnight noon = noon_or_midnight(t);
     if (noon.stop == Stop::yes) return std::move(noon.written);

@@ -18,8 +18,8 @@ const std::unordered_map<std::string_view, std::string_view>& WHITELIST() {
     return table;
 }
 
-std::optional<std::string> parse(std::string_view span) {
-    const std::string text = detail::trim_lower(span);
+std::optional<std::string> parse(const SpanText& span) {
+    const std::string text = detail::lowered(span);
     const auto& table = WHITELIST();
     const auto hit = table.find(text);
     if (hit == table.end()) return std::nullopt;

@@ -3,6 +3,8 @@
 // converter reads numbers through, and the cardinal converter.
 // All functions are pure and thread-safe; tables are built once on first use.
 
+#include "textnorm/span_text.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -46,6 +48,6 @@ std::string split_compounds(std::string_view text);
 std::optional<Int128> words_to_number(std::string_view text);
 
 // The cardinal converter: digits, or a small number word kept as it is.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace textnorm::itn::de::cardinal

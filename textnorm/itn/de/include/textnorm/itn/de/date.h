@@ -4,6 +4,8 @@
 
 #include "textnorm/itn/de/cardinal.h"
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +13,7 @@
 namespace textnorm::itn::de::date {
 
 // The converter: lower-cases and trims the span itself.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 // An ordinal word ("erster", "zwanzigsten") as its number; lower-case,
 // trimmed text.

@@ -2,6 +2,8 @@
 // German decimals with a decimal comma ("3,14") and whole amounts with a
 // scale word ("2 millionen"). Pure and thread-safe.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +11,6 @@
 namespace textnorm::itn::de::decimal {
 
 // Lower-cases and trims the span itself; nothing when it is no decimal.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace textnorm::itn::de::decimal

@@ -2,6 +2,8 @@
 // Spoken German quantities with a unit, written as number and symbol
 // ("fünf kilometer pro stunde" -> "5 km/h"). Pure and thread-safe.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +11,7 @@
 namespace textnorm::itn::de::measure {
 
 // The converter: lower-cases and trims the span itself.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 // The number in front of a unit: a fraction, a decimal, a number with a
 // scale word, or a whole number. Expects lower-case, trimmed text.

@@ -2,6 +2,8 @@
 // Spoken German amounts of money in dollars, euros and pounds, written with
 // the currency symbol first and a decimal comma ("€5,20"). Pure and thread-safe.
 
+#include "textnorm/span_text.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -23,7 +25,7 @@ inline constexpr std::array<Currency, 3> CURRENCIES = {{
 }};
 
 // Lower-cases and trims the span itself.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 // A number followed by a currency name ("zwanzig dollar" -> "$20"); the text
 // is lower-case and trimmed.

@@ -2,6 +2,8 @@
 // German ordinals of ten and more as digits with a point ("der 20.").
 // Pure and thread-safe.
 
+#include "textnorm/span_text.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -19,6 +21,6 @@ inline constexpr std::array<std::string_view, 40> SMALL_ORDINALS = {
     "achtes",   "neunte",    "neunter",   "neuntem",   "neuntes"};
 
 // The written ordinal, a small ordinal word itself, or nothing.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace textnorm::itn::de::ordinal

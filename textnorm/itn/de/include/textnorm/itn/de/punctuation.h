@@ -2,6 +2,8 @@
 // A span that is exactly the German name of a punctuation mark becomes the
 // mark ("fragezeichen" -> "?"). Thread-safe; the table is built once.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,6 @@ using Pairs = std::vector<std::pair<std::string_view, std::string_view>>;
 // (spoken name, mark), searched in order.
 const Pairs& PUNCTUATION();
 
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace textnorm::itn::de::punctuation

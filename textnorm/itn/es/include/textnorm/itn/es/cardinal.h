@@ -3,6 +3,8 @@
 // converter goes through, and the cardinal converter. Pure and thread-safe;
 // the tables are built once on first use and read-only afterwards.
 
+#include "textnorm/span_text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,6 +43,6 @@ std::optional<std::uint8_t> word_to_digit(std::string_view word);
 bool has_hundreds_or_scale_word(std::string_view text);
 
 // The cardinal converter: "veinticinco" -> "25", "menos cinco" -> "-5".
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace textnorm::itn::es::cardinal

@@ -4,6 +4,8 @@
 
 #include "textnorm/itn/es/cardinal.h"
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +17,7 @@ namespace textnorm::itn::es::date {
 const std::vector<std::string_view>& MONTHS();
 
 // The converter; nothing when the span is no date.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 // A day: "un", "uno", "una", "primer", "primero" are 1, else number words.
 std::optional<cardinal::Int128> parse_day(std::string_view text);

@@ -2,6 +2,8 @@
 // Spanish decimals: "tres coma catorce" -> "3,14", "uno punto cinco" -> "1.5",
 // "dos coma cinco millones" -> "2,5 millones". Pure and thread-safe.
 
+#include "textnorm/span_text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,7 +16,7 @@ namespace textnorm::itn::es::decimal {
 const std::unordered_map<std::string_view, std::uint64_t>& TENS_MAP();
 
 // The converter; nothing when the span is no decimal.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 // Spoken digits after the separator as decimal digits ("cero cinco" -> "05").
 std::optional<std::string> fraction_digits(std::string_view text);

@@ -2,6 +2,8 @@
 // Spanish spoken e-mail addresses, host names and paths as one string
 // ("ana punto pérez arroba correo" -> "ana.pérez@correo"). Pure and thread-safe.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,6 @@ namespace textnorm::itn::es::electronic {
 // The converter; nothing without "arroba" or two separator words, or when
 // nothing would change. Sentence words before and after the address (articles,
 // prepositions, pronouns, "escribe", ...) are returned as spoken.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace textnorm::itn::es::electronic

@@ -4,6 +4,8 @@
 
 #include "textnorm/itn/es/cardinal.h"
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +14,7 @@ namespace textnorm::itn::es::fraction {
 
 // The converter; nothing when the span is no fraction. A few common phrases
 // ("un medio", "un cuarto", ...) are answered with themselves.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 // A numerator and one denominator word as "n/d"; nothing otherwise.
 std::optional<std::string> parse_simple(std::string_view text);

@@ -3,6 +3,8 @@
 // "dos horas y media" -> "2 1/2 h") and spoken sums
 // ("dos más tres es igual a cinco" -> "2 + 3 = 5"). Pure and thread-safe.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,6 @@ struct Unit {
 const std::vector<Unit>& UNITS();
 
 // The converter; nothing when the span is no quantity.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace textnorm::itn::es::measure

@@ -3,6 +3,8 @@
 // ("veinte euros con cincuenta céntimos" -> "€20,50",
 // "dos punto cinco millones de euros" -> "€2.5 millones"). Pure and thread-safe.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +23,7 @@ const std::vector<Currency>& CURRENCIES();
 
 // The converter; nothing when the span is no amount of money. A cent value of
 // 100 or more is no amount: the span is declined rather than written wrongly.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 // Fallback patterns, on lower-cased trimmed text.
 std::optional<std::string> amount_con_cents(std::string_view text);      // "cinco dólares con diez"

@@ -2,6 +2,8 @@
 // Spanish ordinal words to digits with the ordinal mark
 // ("vigésimo primero" -> "21.º", "vigésima" -> "20.ª"). Pure and thread-safe.
 
+#include "textnorm/span_text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,7 +28,7 @@ const OrdinalMap& ORDINAL_UNITS();
 const std::vector<std::string_view>& PASSTHROUGH();
 
 // The converter; nothing when the span is no ordinal.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 // "{prefix} {text}", or the text alone without a prefix.
 std::string with_prefix(const std::optional<std::string>& prefix, std::string_view text);

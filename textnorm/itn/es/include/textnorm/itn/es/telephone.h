@@ -3,6 +3,8 @@
 // code after "más" and an extension after "extensión"
 // ("más treinta y cuatro seis uno dos ..." -> "+34-612-345-678"). Pure and thread-safe.
 
+#include "textnorm/span_text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +14,7 @@
 namespace textnorm::itn::es::telephone {
 
 // The converter; nothing when the span is no telephone number.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 // "cero" 0, "un"/"uno"/"una" 1, ... "nueve" 9; exact match.
 std::optional<std::uint8_t> digit_word_value(std::string_view word);

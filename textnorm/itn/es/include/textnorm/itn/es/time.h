@@ -3,6 +3,8 @@
 // "cuarto para las cinco" -> "las 4:45", "las tres de la tarde" ->
 // "las 3:00 p.m."). Pure and thread-safe.
 
+#include "textnorm/span_text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +13,7 @@
 namespace textnorm::itn::es::time {
 
 // The converter; nothing when the span is no clock time.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 // "un"/"una"/"uno" 1, "cero" 0, else number words.
 std::optional<std::uint64_t> parse_hour(std::string_view text);

@@ -2,6 +2,8 @@
 // Fixed Spanish phrases written as abbreviations ("señora" -> "Sra.").
 // Pure and thread-safe.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,6 @@ const std::vector<std::pair<std::string_view, std::string_view>>& WHITELIST();
 
 // The span with the first listed phrase that stands as a whole word replaced
 // (the span lower-cased otherwise); nothing when no phrase occurs.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace textnorm::itn::es::whitelist

@@ -3,6 +3,8 @@
 // the cardinal class converter. Pure functions, callable from any thread; the
 // word tables are built once on first use and read-only afterwards.
 
+#include "textnorm/span_text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,7 +35,7 @@ std::optional<Int128> words_to_number(std::string_view text);
 
 // The cardinal converter: a number phrase in plain digits ("-" for "moins"),
 // "zero" kept as a word, single digits declined.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace cardinal
 }  // namespace textnorm::itn::fr

@@ -2,6 +2,8 @@
 // Spoken French fractions: "trois quarts" -> "3/4", "deux et trois quarts" ->
 // "2 3/4", "demi" -> "1/2". Pure, any thread.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,7 +11,7 @@
 namespace textnorm::itn::fr::fraction {
 
 // The fraction converter, with an optional whole part joined by "et".
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 // A fraction without whole part as "{numerator}/{denominator}".
 std::optional<std::string> parse_fraction(std::string_view text);

@@ -3,6 +3,8 @@
 // "moins cinq degrés celsius" -> "-5 °C", "cent kilomètres par heure" ->
 // "100 km/h". Pure, any thread.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +13,7 @@ namespace textnorm::itn::fr::measure {
 
 // The measure converter; nothing when the span ends with no unit or its
 // number words do not read.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 // Number words in digits grouped by three ("mille" -> "1 000"), or a decimal
 // with a comma when they hold "virgule".

@@ -3,6 +3,8 @@
 // "vingt et unième" -> "21ᵉ") and centuries in Roman numerals
 // ("dix-neuvième siècle" -> "XIXᵉ siècle"). Pure, any thread.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,7 +12,7 @@
 namespace textnorm::itn::fr::ordinal {
 
 // The ordinal converter; nothing when the span is no ordinal.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 // The stem of an "-ième" ordinal as cardinal words joined by single spaces
 // ("dix-neuv" -> "dix neuf"); nothing only for an empty stem.

@@ -2,6 +2,8 @@
 // Spoken French punctuation names written as their signs
 // ("point d'interrogation" -> "?"). Pure, any thread; the list is built once.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,6 @@ namespace textnorm::itn::fr::punctuation {
 const std::vector<std::pair<std::string_view, std::string_view>>& PUNCTUATION();
 
 // Only a span that is exactly a punctuation name is converted.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace textnorm::itn::fr::punctuation

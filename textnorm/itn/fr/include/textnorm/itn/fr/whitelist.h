@@ -2,6 +2,8 @@
 // French titles written as abbreviations ("madame" -> "Mᵐᵉ"). Pure, any thread;
 // the table is built once on first use.
 
+#include "textnorm/span_text.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +15,6 @@ namespace textnorm::itn::fr::whitelist {
 const std::unordered_map<std::string_view, std::string_view>& WHITELIST();
 
 // The whole span looked up; nothing on a miss.
-std::optional<std::string> parse(std::string_view span);
+std::optional<std::string> parse(const SpanText& span);
 
 }  // namespace textnorm::itn::fr::whitelist
