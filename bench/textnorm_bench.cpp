@@ -90,9 +90,8 @@ std::vector<std::string> spokenSentencesOf(std::size_t words) {
     return out;
 }
 
-void BM_NormalizeSentenceWords(benchmark::State& state) {
-    const auto words = static_cast<std::size_t>(state.range(0));
-    const auto sentences = spokenSentencesOf(words);
+// One sentence per iteration, in turn, through ruvo_normalize_sentence.
+void normalizeInTurn(benchmark::State& state, const std::vector<std::string>& sentences) {
     std::size_t i = 0;
     for (auto _ : state) {
         char* out = ruvo_normalize_sentence(sentences[i].c_str());
@@ -101,6 +100,12 @@ void BM_NormalizeSentenceWords(benchmark::State& state) {
         i = (i + 1) % sentences.size();
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+void BM_NormalizeSentenceWords(benchmark::State& state) {
+    const auto words = static_cast<std::size_t>(state.range(0));
+    const auto sentences = spokenSentencesOf(words);
+    normalizeInTurn(state, sentences);
     // Inverted rate of millions of words: microseconds per word.
     state.counters["us_per_word"] =
         benchmark::Counter(static_cast<double>(state.iterations() * words) / 1e6,
@@ -111,14 +116,7 @@ BENCHMARK(BM_NormalizeSentenceWords)->ArgName("words")->Arg(4)->Arg(16)->Arg(64)
 
 void BM_NormalizeSentence(benchmark::State& state) {
     const auto sentences = spokenSentences();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        char* out = ruvo_normalize_sentence(sentences[i].c_str());
-        benchmark::DoNotOptimize(out);
-        ruvo_free_string(out);
-        i = (i + 1) % sentences.size();
-    }
-    state.SetItemsProcessed(state.iterations());
+    normalizeInTurn(state, sentences);
     state.SetLabel("sentences");
 }
 BENCHMARK(BM_NormalizeSentence);
@@ -127,15 +125,8 @@ void BM_NormalizeSentenceWithRules(benchmark::State& state) {
     ruvo_clear_rules();
     for (int r = 0; r < 50; ++r) ruvo_add_rule(("custom phrase " + std::to_string(r)).c_str(), "X");
     const auto sentences = spokenSentences();
-    std::size_t i = 0;
-    for (auto _ : state) {
-        char* out = ruvo_normalize_sentence(sentences[i].c_str());
-        benchmark::DoNotOptimize(out);
-        ruvo_free_string(out);
-        i = (i + 1) % sentences.size();
-    }
+    normalizeInTurn(state, sentences);
     ruvo_clear_rules();
-    state.SetItemsProcessed(state.iterations());
     state.SetLabel("sentences, 50 rules");
 }
 BENCHMARK(BM_NormalizeSentenceWithRules);

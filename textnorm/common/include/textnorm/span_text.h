@@ -37,7 +37,8 @@ using TextScan = std::uint64_t (*)(std::string_view text);
 class SentenceText {
 public:
     // Tokens in order; `separator` is what joins a token to the one before
-    // it ("" or " "; ignored for the first token). `text` is never empty.
+    // it ("" or " "; ignored for the first token). `text` is never empty and
+    // holds no white space, as the tokenizer makes it.
     void add_token(std::string_view separator, std::string_view text);
 
     std::size_t token_count() const { return starts_.size(); }
