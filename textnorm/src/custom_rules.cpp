@@ -60,6 +60,14 @@ std::size_t rule_count() {
     return list.rules.size();
 }
 
+std::size_t longest_pattern() {
+    RuleList& list = custom_rules();
+    std::shared_lock guard(list.lock);
+    std::size_t longest = 0;
+    for (const auto& rule : list.rules) longest = std::max(longest, rule.first.size());
+    return longest;
+}
+
 std::optional<std::string> parse(const SpanText& span) {
     RuleList& list = custom_rules();
     std::shared_lock guard(list.lock);

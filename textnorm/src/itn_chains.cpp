@@ -108,16 +108,25 @@ bool is_lone_second(std::string_view span) {
     return text::equals_ignore_ascii_case(text::trim(span), "second");
 }
 
+// A rule may name any words, but its pattern is as long as the span lower-cased,
+// and lower-casing at most triples the bytes of a text (a Kelvin sign becomes k).
+std::size_t custom_rules_reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    const std::size_t longest = custom_rules::longest_pattern();
+    if (longest == 0) return start;
+    limit = std::min(limit, sentence.token_count());
+    std::size_t end = start;
+    while (end < limit && sentence.span(start, end + 1).size() <= 3 * longest) ++end;
+    return end;
+}
+
 ItnChains make_builtin() {
     ItnChains chains;
     chains.en_span.push_back({EnClass::custom_rule, priority::custom_rule,
                               [](const SpanText& span, const NormalizeOptions&) {
                                   return custom_rules::parse(span);
                               },
-                              // A rule may name any words at all.
                               [](const SentenceText& sentence, std::size_t start, std::size_t limit) {
-                                  return custom_rules::rule_count() == 0 ? start
-                                                                         : std::min(limit, sentence.token_count());
+                                  return custom_rules_reach(sentence, start, limit);
                               }});
     chains.en_expression.push_back({EnClass::custom_rule, custom_rules::parse});
     chains.en_expression_aviation.push_back({EnClass::custom_rule, custom_rules::parse});

@@ -3,6 +3,7 @@
 // the same text on its own, its pre-filters and shared lower case included,
 // and never reads a span longer than its reach.
 
+#include "textnorm/custom_rules.h"
 #include "textnorm/itn_chains.h"
 #include "textnorm/span_search.h"
 #include "textnorm/span_text.h"
@@ -112,9 +113,17 @@ TEST(SpanText, EnglishConvertersReadSentenceSpansAsPlainText) {
     const NormalizeOptions plain;
     NormalizeOptions small;
     small.small_numbers_as_words = true;
+    // Readings that keep words no class reads, then random mixes.
+    std::vector<std::string> texts = {"so we paid ten to five pm", "leave at ten to xgmt now",
+                                      "call doctor Smith at john dot smith at example dot com",
+                                      "for example twenty five dollars and three cents per hour",
+                                      "so Twelve \xE2\x84\xAA, then for example twenty"};
     std::mt19937 rng(20261216);
-    for (int round = 0; round < 300; ++round) {
-        const std::string text = randomSentence(rng, 10);
+    for (int round = 0; round < 300; ++round) texts.push_back(randomSentence(rng, 10));
+    custom_rules::clear_rules();
+    custom_rules::add_rule("Twelve \xE2\x84\xAA", "custom");  // a Kelvin sign lower-cases to one byte
+    custom_rules::add_rule("for example twenty", "custom");
+    for (const std::string& text : texts) {
         const SentenceText sentence = sentenceOf(text);
         const std::size_t n = sentence.token_count();
         for (std::size_t start = 0; start < n; ++start) {
@@ -136,6 +145,7 @@ TEST(SpanText, EnglishConvertersReadSentenceSpansAsPlainText) {
             }
         }
     }
+    custom_rules::clear_rules();
 }
 
 }  // namespace

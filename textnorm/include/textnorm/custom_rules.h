@@ -23,6 +23,9 @@ void clear_rules();
 
 std::size_t rule_count();
 
+// Bytes of the longest pattern; 0 without rules.
+std::size_t longest_pattern();
+
 // The converter every chain asks first: the replacement of the rule whose
 // pattern equals the span lower-cased and trimmed, or nothing.
 std::optional<std::string> parse(const SpanText& span);

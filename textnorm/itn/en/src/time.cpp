@@ -292,7 +292,7 @@ std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t l
     std::size_t furthest = sentence.reach(start, limit, kTimeWords);
     // Other words need a "to" and a zone or day part as the last token.
     limit = std::min(limit, sentence.token_count());
-    for (std::size_t end = limit; end > furthest + 1; --end) {
+    for (std::size_t end = limit; end > furthest; --end) {
         if (sentence.tokens_passing(end - 1, end, ends_zone_or_day_part) == 1) {
             if (sentence.tokens_passing(start, end - 1, is_to) > 0) furthest = end;
             break;
