@@ -15,8 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace textnorm {
-namespace {
+namespace textnorm::span_text_test {
 
 SentenceText sentenceOf(std::string_view text) { return sentence_text(tokenize(text)); }
 
@@ -148,5 +147,4 @@ TEST(SpanText, EnglishConvertersReadSentenceSpansAsPlainText) {
     custom_rules::clear_rules();
 }
 
-}  // namespace
-}  // namespace textnorm
+}  // namespace textnorm::span_text_test

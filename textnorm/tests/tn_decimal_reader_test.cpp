@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace textnorm::tn {
-namespace {
+namespace textnorm::tn::decimal_reader_test {
 
 std::string words(std::int64_t value) { return "<" + std::to_string(value) + ">"; }
 std::string digits(std::string_view text) { return "{" + std::string(text) + "}"; }
@@ -41,5 +40,4 @@ TEST(DecimalReader, FirstMarkInPreferenceOrder) {
     for (const auto& c : cases) EXPECT_EQ(read_decimal(c.text, *c.table), c.spoken) << c.text;
 }
 
-}  // namespace
-}  // namespace textnorm::tn
+}  // namespace textnorm::tn::decimal_reader_test

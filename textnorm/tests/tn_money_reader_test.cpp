@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace textnorm::tn {
-namespace {
+namespace textnorm::tn::money_reader_test {
 
 struct Currency {
     std::string_view name;
@@ -54,5 +53,4 @@ TEST(MoneyReader, SignPicksCurrencyThenScaleOrAmount) {
     for (const auto& c : cases) EXPECT_EQ(read_money(c.text, kWords), c.spoken) << c.text;
 }
 
-}  // namespace
-}  // namespace textnorm::tn
+}  // namespace textnorm::tn::money_reader_test
