@@ -6,10 +6,12 @@
 #include <onnxruntime_session_options_config_keys.h>
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
-#include "ArrayPacking.h"
+#include "Binding.h"
 #include "EnvironmentAccess.h"
+#include "ModelImpl.h"
 #include "ModelPaths.h"
 #include "OrtTypes.h"
 #include "ShapeMetadata.h"
@@ -25,16 +27,6 @@ bool startsWith(const std::string& text, std::string_view prefix) {
     return text.size() > prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string shapeText(const std::vector<std::int64_t>& shape) {
-    std::vector<std::string> parts;
-    for (auto d : shape) parts.push_back(d < 0 ? "?" : std::to_string(d));
-    return fmt::format("[{}]", fmt::join(parts, ", "));
-}
-
-bool isStatic(const std::vector<std::int64_t>& shape) {
-    return std::all_of(shape.begin(), shape.end(), [](std::int64_t d) { return d >= 0; });
-}
-
 bool fitsDeclared(const std::vector<std::int64_t>& declared, const std::vector<std::int64_t>& shape) {
     if (declared.size() != shape.size()) return false;
     for (std::size_t i = 0; i < shape.size(); ++i) {
@@ -45,31 +37,26 @@ bool fitsDeclared(const std::vector<std::int64_t>& declared, const std::vector<s
 
 }  // namespace
 
-struct Model::Impl {
-    // One runtime input or output, in the session's order.
-    struct Port {
-        std::string ortName;
-        std::string feature;  // input/output name, or the state name S
-        bool isState = false;
-    };
+namespace detail {
 
-    std::filesystem::path path;
-    std::string name;
-    ModelConfiguration configuration;
-    ModelDescription description;
-    // Run is thread-safe in the runtime; the C++ wrapper only lacks the const.
-    mutable Ort::Session session{nullptr};
-    Ort::MemoryInfo memoryInfo{nullptr};
-    std::vector<Port> inputs;
-    std::vector<Port> outputs;
-    std::vector<const char*> inputNames;
-    std::vector<const char*> outputNames;
+std::string shapeText(const std::vector<std::int64_t>& shape) {
+    std::vector<std::string> parts;
+    for (auto d : shape) parts.push_back(d < 0 ? "?" : std::to_string(d));
+    return fmt::format("[{}]", fmt::join(parts, ", "));
+}
 
-    [[noreturn]] void fail(ModelError::Code code, const std::string& message) const {
-        throw ModelError(code, fmt::format("Model '{}': {}", name, message));
-    }
+bool isStaticShape(const std::vector<std::int64_t>& shape) {
+    return std::all_of(shape.begin(), shape.end(), [](std::int64_t d) { return d >= 0; });
+}
 
-    FeatureDescription readFeature(const Ort::TypeInfo& info, const std::string& ortName, const char* kind) const {
+}  // namespace detail
+
+void Model::Impl::fail(ModelError::Code code, const std::string& message) const {
+    throw ModelError(code, fmt::format("Model '{}': {}", name, message));
+}
+
+FeatureDescription Model::Impl::readFeature(const Ort::TypeInfo& info, const std::string& ortName,
+                                            const char* kind) const {
         if (info.GetONNXType() != ONNX_TYPE_TENSOR) {
             fail(ModelError::Code::loadFailed, fmt::format("{} '{}' is not a tensor", kind, ortName));
         }
@@ -84,7 +71,7 @@ struct Model::Impl {
         return feature;
     }
 
-    void describe() {
+void Model::Impl::describe() {
         Ort::AllocatorWithDefaultOptions allocator;
         std::map<std::string, FeatureDescription> stateIns;
         std::map<std::string, FeatureDescription> stateOuts;
@@ -123,7 +110,7 @@ struct Model::Impl {
             if (out->second.dataType != in.dataType || out->second.shape != in.shape) {
                 fail(ModelError::Code::loadFailed,
                      fmt::format("state '{}' is {} {} in but {} {} out", state, dataTypeName(in.dataType),
-                                 shapeText(in.shape), dataTypeName(out->second.dataType), shapeText(out->second.shape)));
+                                 detail::shapeText(in.shape), dataTypeName(out->second.dataType), detail::shapeText(out->second.shape)));
             }
             description.stateDescriptionsByName.emplace(state, in);
         }
@@ -161,8 +148,8 @@ struct Model::Impl {
         for (const auto& port : outputs) outputNames.push_back(port.ortName.c_str());
     }
 
-    void checkFits(const FeatureDescription& declared, const MultiArray& array, const char* kind,
-                   const std::string& featureName) const {
+void Model::Impl::checkFits(const FeatureDescription& declared, const MultiArray& array, const char* kind,
+                            const std::string& featureName) const {
         if (array.dataType() != declared.dataType) {
             fail(ModelError::Code::wrongElementType,
                  fmt::format("{} '{}' must be {}, got {}", kind, featureName, dataTypeName(declared.dataType),
@@ -170,14 +157,13 @@ struct Model::Impl {
         }
         if (!fitsDeclared(declared.shape, array.shape()) || !declared.shapeConstraint.allows(array.shape())) {
             fail(ModelError::Code::wrongShape,
-                 fmt::format("{} '{}' has shape {}, expected {}{}", kind, featureName, shapeText(array.shape()),
-                             shapeText(declared.shape),
+                 fmt::format("{} '{}' has shape {}, expected {}{}", kind, featureName, detail::shapeText(array.shape()),
+                             detail::shapeText(declared.shape),
                              declared.shapeConstraint.type == ShapeConstraint::Type::unspecified
                                  ? ""
                                  : " within the shapes of its metadata"));
         }
     }
-};
 
 Model::Model(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -239,137 +225,19 @@ DictionaryFeatureProvider Model::prediction(const FeatureProvider& input, ModelS
 
 DictionaryFeatureProvider Model::run(const FeatureProvider& input, ModelState* state,
                                      const PredictionOptions& options) const {
-    const Impl& m = *impl_;
-    const ModelDescription& d = m.description;
-    using Code = ModelError::Code;
+    detail::Binding binding(*impl_, input, options, state, detail::Binding::Unbacked::runtimeAllocated);
+    binding.run();
+    return DictionaryFeatureProvider(binding.results());
+}
 
-    if (d.isStateful() && state == nullptr) {
-        m.fail(Code::missingState, "the model is stateful and needs a ModelState");
-    }
-    for (const auto& name : input.featureNames()) {
-        if (!d.inputDescriptionsByName.count(name)) m.fail(Code::unknownInput, fmt::format("no input named '{}'", name));
-    }
-    for (const auto& [name, backing] : options.outputBackings) {
-        auto it = d.outputDescriptionsByName.find(name);
-        if (it == d.outputDescriptionsByName.end()) {
-            m.fail(Code::unknownOutput, fmt::format("no output named '{}' for an output backing", name));
-        }
-        if (!backing) m.fail(Code::invalidArray, fmt::format("output backing '{}' is null", name));
-        m.checkFits(it->second, *backing, "output backing", name);
-    }
+ModelRunStatistics Model::runStatistics() const noexcept {
+    return {impl_->runCalls.load(std::memory_order_relaxed),
+            std::chrono::nanoseconds(impl_->runNanoseconds.load(std::memory_order_relaxed))};
+}
 
-    // Inputs, in the session's order; strided ones are packed into dense buffers.
-    std::vector<std::shared_ptr<MultiArray>> inArrays;
-    std::map<std::string, std::shared_ptr<MultiArray>> stateArrays;
-    for (const auto& port : m.inputs) {
-        if (port.isState) {
-            const auto& declared = d.stateDescriptionsByName.at(port.feature);
-            auto array = state->arrayFor(declared, m.name);
-            m.checkFits(declared, *array, "state", port.feature);
-            stateArrays.emplace(port.feature, array);
-            inArrays.push_back(std::move(array));
-            continue;
-        }
-        auto array = input.multiArrayValue(port.feature);
-        if (!array) m.fail(Code::missingInput, fmt::format("missing required input '{}'", port.feature));
-        m.checkFits(d.inputDescriptionsByName.at(port.feature), *array, "input", port.feature);
-        inArrays.push_back(std::move(array));
-    }
-
-    std::vector<std::vector<std::byte>> packed;
-    packed.reserve(inArrays.size());
-    std::vector<Ort::Value> inValues;
-    std::byte emptyStorage[8] = {};
-    try {
-        for (const auto& array : inArrays) {
-            const std::size_t bytes = static_cast<std::size_t>(array->count()) * elementSize(array->dataType());
-            void* data = array->dataPointer();
-            if (bytes == 0) {
-                data = emptyStorage;
-            } else if (!array->isContiguous()) {
-                packed.emplace_back(bytes);
-                detail::packDense(*array, packed.back().data());
-                data = packed.back().data();
-            }
-            inValues.push_back(Ort::Value::CreateTensor(m.memoryInfo, data, bytes, array->shape().data(),
-                                                        array->shape().size(),
-                                                        detail::ortElementType(array->dataType())));
-        }
-
-        // Backed outputs with a fixed shape and dense storage are written in place,
-        // unless their memory is read by an input or written by another output.
-        std::vector<const MultiArray*> occupied;
-        for (const auto& array : inArrays) occupied.push_back(array.get());
-        std::vector<Ort::Value> outValues;
-        std::vector<std::shared_ptr<MultiArray>> backings(m.outputs.size());
-        std::vector<bool> inPlace(m.outputs.size(), false);
-        for (std::size_t i = 0; i < m.outputs.size(); ++i) {
-            outValues.emplace_back(nullptr);
-            const auto& port = m.outputs[i];
-            if (port.isState) continue;
-            auto it = options.outputBackings.find(port.feature);
-            if (it == options.outputBackings.end()) continue;
-            backings[i] = it->second;
-            const MultiArray& backing = *backings[i];
-            const bool overlaps = std::any_of(occupied.begin(), occupied.end(), [&](const MultiArray* other) {
-                return detail::storageOverlaps(*other, backing);
-            });
-            if (overlaps || !backing.isContiguous() || backing.count() == 0 ||
-                !isStatic(d.outputDescriptionsByName.at(port.feature).shape)) {
-                continue;
-            }
-            outValues.back() = Ort::Value::CreateTensor(
-                m.memoryInfo, backing.dataPointer(),
-                static_cast<std::size_t>(backing.count()) * elementSize(backing.dataType()), backing.shape().data(),
-                backing.shape().size(), detail::ortElementType(backing.dataType()));
-            inPlace[i] = true;
-            occupied.push_back(&backing);
-        }
-
-        m.session.Run(Ort::RunOptions{nullptr}, m.inputNames.data(), inValues.data(), inValues.size(),
-                      m.outputNames.data(), outValues.data(), outValues.size());
-
-        // Check every result before changing any state or backing.
-        std::vector<std::vector<std::int64_t>> shapes(m.outputs.size());
-        for (std::size_t i = 0; i < m.outputs.size(); ++i) {
-            if (inPlace[i]) continue;
-            const auto& port = m.outputs[i];
-            auto info = outValues[i].GetTensorTypeAndShapeInfo();
-            auto type = detail::dataTypeFromOrt(info.GetElementType());
-            if (!type) m.fail(Code::runtimeFailure, fmt::format("output '{}' has an unsupported element type", port.ortName));
-            shapes[i] = info.GetShape();
-            const MultiArray* target = port.isState ? stateArrays.at(port.feature).get() : backings[i].get();
-            if (target && (target->shape() != shapes[i] || target->dataType() != *type)) {
-                m.fail(Code::wrongShape,
-                       fmt::format("{} '{}' came out as {} {} but {} {} was expected", port.isState ? "state" : "output",
-                                   port.feature, dataTypeName(*type), shapeText(shapes[i]),
-                                   dataTypeName(target->dataType()), shapeText(target->shape())));
-            }
-        }
-
-        FeatureDictionary results;
-        for (std::size_t i = 0; i < m.outputs.size(); ++i) {
-            const auto& port = m.outputs[i];
-            if (port.isState) {
-                detail::unpackDense(outValues[i].GetTensorRawData(), *stateArrays.at(port.feature));
-                continue;
-            }
-            if (backings[i]) {
-                if (!inPlace[i]) detail::unpackDense(outValues[i].GetTensorRawData(), *backings[i]);
-                results.emplace(port.feature, backings[i]);
-                continue;
-            }
-            // Hand the runtime's buffer over without a copy; the array keeps the value alive.
-            auto holder = std::make_shared<Ort::Value>(std::move(outValues[i]));
-            auto type = *detail::dataTypeFromOrt(holder->GetTensorTypeAndShapeInfo().GetElementType());
-            void* raw = holder->GetTensorMutableRawData();
-            results.emplace(port.feature, std::make_shared<MultiArray>(raw, shapes[i], type, denseStrides(shapes[i]),
-                                                                       [holder](void*) {}));
-        }
-        return DictionaryFeatureProvider(std::move(results));
-    } catch (const Ort::Exception& e) {
-        m.fail(Code::runtimeFailure, fmt::format("prediction failed: {}", e.what()));
-    }
+void Model::resetRunStatistics() const noexcept {
+    impl_->runCalls.store(0, std::memory_order_relaxed);
+    impl_->runNanoseconds.store(0, std::memory_order_relaxed);
 }
 
 }  // namespace platform::ml

@@ -23,20 +23,22 @@ std::shared_ptr<MultiArray> ModelState::multiArrayForState(const std::string& na
         throw ModelError(ModelError::Code::unknownState,
                          fmt::format("Model '{}' has no state '{}'", modelName_, name));
     }
-    return arrayFor(it->second, modelName_);
+    const Buffers& buffers = buffersFor(it->second, modelName_);
+    return buffers.arrays[buffers.live];
 }
 
-std::shared_ptr<MultiArray> ModelState::arrayFor(const FeatureDescription& description, const std::string& modelName) {
-    if (auto it = arrays_.find(description.name); it != arrays_.end()) return it->second;
+ModelState::Buffers& ModelState::buffersFor(const FeatureDescription& description, const std::string& modelName) {
+    if (auto it = buffers_.find(description.name); it != buffers_.end()) return it->second;
     if (std::any_of(description.shape.begin(), description.shape.end(), [](std::int64_t d) { return d < 0; })) {
         throw ModelError(ModelError::Code::invalidArray,
                          fmt::format("Model '{}': state '{}' has a symbolic dimension and cannot start as zeros",
                                      modelName, description.name));
     }
-    auto array = std::make_shared<MultiArray>(description.shape, description.dataType);
+    Buffers buffers;
+    buffers.arrays[0] = std::make_shared<MultiArray>(description.shape, description.dataType);
+    buffers.arrays[1] = std::make_shared<MultiArray>(description.shape, description.dataType);
     declared_.try_emplace(description.name, description);
-    arrays_.emplace(description.name, array);
-    return array;
+    return buffers_.emplace(description.name, std::move(buffers)).first->second;
 }
 
 }  // namespace platform::ml

@@ -47,8 +47,15 @@ TEST(ModelState, StateArraysCanBeWrittenBetweenPredictions) {
     acc->setValue(0, 100.0);
     auto x = arrayOf({1, 3}, DataType::float32, {1, 1, 1});
     model->prediction(DictionaryFeatureProvider({{"x", x}}), *state);
-    EXPECT_EQ(state->multiArrayForState("acc"), acc);  // the same live array
-    EXPECT_EQ(valuesOf(*acc), (std::vector<double>{101, 1, 1}));
+    // The result went into the spare array, which is live now; the next
+    // prediction writes the first array again: nothing is copied per step.
+    auto afterOne = state->multiArrayForState("acc");
+    EXPECT_NE(afterOne, acc);
+    EXPECT_EQ(valuesOf(*afterOne), (std::vector<double>{101, 1, 1}));
+    model->prediction(DictionaryFeatureProvider({{"x", x}}), *state);
+    EXPECT_EQ(state->multiArrayForState("acc"), acc);
+    EXPECT_EQ(valuesOf(*acc), (std::vector<double>{102, 2, 2}));
+    EXPECT_EQ(valuesOf(*afterOne), (std::vector<double>{101, 1, 1}));
 }
 
 TEST(ModelState, ErrorsLeaveTheStateUnchanged) {

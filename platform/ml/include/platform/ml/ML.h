@@ -14,3 +14,4 @@
 #include "platform/ml/ModelState.h"
 #include "platform/ml/MultiArray.h"
 #include "platform/ml/PredictionOptions.h"
+#include "platform/ml/PreparedPrediction.h"

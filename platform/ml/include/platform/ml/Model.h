@@ -1,6 +1,8 @@
 #pragma once
 // A loaded model: description plus prediction.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +14,17 @@
 #include "platform/ml/PredictionOptions.h"
 
 namespace platform::ml {
+
+namespace detail {
+class Binding;
+}
+
+// Calls of the runtime's run entry and the time spent inside them, summed
+// over every prediction of one model since load or the last reset.
+struct ModelRunStatistics {
+    std::uint64_t calls = 0;
+    std::chrono::nanoseconds time{0};
+};
 
 // Thread-safe: a loaded model is read-only and may run predictions from
 // several threads at once (each with its own ModelState and backings).
@@ -51,7 +64,14 @@ public:
     // A fresh state for this model's states (zeros at first use).
     std::unique_ptr<ModelState> makeState() const;
 
+    // Time inside the runtime, so a caller can tell its own cost from the
+    // model's. Counted from every thread; reading and resetting are lock-free.
+    ModelRunStatistics runStatistics() const noexcept;
+    void resetRunStatistics() const noexcept;
+
 private:
+    friend class PreparedPrediction;
+    friend class detail::Binding;
     struct Impl;
     explicit Model(std::unique_ptr<Impl> impl);
     DictionaryFeatureProvider run(const FeatureProvider& input, ModelState* state,

@@ -12,9 +12,16 @@
 namespace platform::ml {
 
 class Model;
+namespace detail {
+class Binding;
+}
 
 // Made by Model::makeState. One state may serve several functions of one
 // multi-function model when their states agree in name, type and shape.
+// Each state is double-buffered: a prediction reads the live array, writes
+// "state_out.S" straight into the spare one and swaps the two when it
+// succeeds, so nothing is copied per step and a failed prediction leaves the
+// state as it was.
 // Not synchronised: use a state from one prediction at a time.
 class ModelState {
 public:
@@ -22,20 +29,29 @@ public:
     std::vector<std::string> stateNames() const;
 
     // The live array of state S, zero-filled from its declared shape on first
-    // use. Reads and writes go straight to the state; each prediction copies
-    // "state_out.S" into this same array. Throws ModelError(unknownState), or
+    // use. Reads and writes go straight to the state until the next successful
+    // prediction, which makes the other array of the pair live: ask again
+    // after each prediction. Throws ModelError(unknownState), or
     // ModelError(invalidArray) when the declared shape has a symbolic dimension.
     std::shared_ptr<MultiArray> multiArrayForState(const std::string& name);
 
 private:
     friend class Model;
+    friend class detail::Binding;
+
+    // The two arrays of one state; arrays[live] holds its value.
+    struct Buffers {
+        std::shared_ptr<MultiArray> arrays[2];
+        int live = 0;
+    };
+
     ModelState(std::string modelName, std::map<std::string, FeatureDescription> declared);
-    // Used by Model: the array for a description, created when missing.
-    std::shared_ptr<MultiArray> arrayFor(const FeatureDescription& description, const std::string& modelName);
+    // Used by predictions: the buffers for a description, created when missing.
+    Buffers& buffersFor(const FeatureDescription& description, const std::string& modelName);
 
     std::string modelName_;
     std::map<std::string, FeatureDescription> declared_;
-    std::map<std::string, std::shared_ptr<MultiArray>> arrays_;
+    std::map<std::string, Buffers> buffers_;
 };
 
 }  // namespace platform::ml
