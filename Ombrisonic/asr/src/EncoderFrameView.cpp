@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "TdtShapeText.h"
@@ -59,6 +60,32 @@ void EncoderFrameView::copyFrame(std::int64_t t, float* destination, std::int64_
         return;
     }
     for (std::int64_t i = 0; i < hiddenSize_; ++i) destination[i * destinationStride] = source[i * hiddenStride_];
+}
+
+EncoderFrameView EncoderFrameView::contiguousFrames() const {
+    if (hiddenStride_ == 1) return *this;
+    auto dense = std::make_shared<platform::ml::MultiArray>(std::vector<std::int64_t>{1, count_, hiddenSize_},
+                                                            DataType::float32);
+    float* target = dense->data<float>();
+    // Blocks of frames keep both the reads and the writes within the cache.
+    constexpr std::int64_t block = 16;
+    for (std::int64_t t0 = 0; t0 < count_; t0 += block) {
+        const std::int64_t t1 = std::min(count_, t0 + block);
+        for (std::int64_t i = 0; i < hiddenSize_; ++i) {
+            const float* source = basePointer_ + timeBaseOffset_ + i * hiddenStride_;
+            for (std::int64_t t = t0; t < t1; ++t) target[t * hiddenSize_ + i] = source[t * timeStride_];
+        }
+    }
+    // Set directly: the checking constructor would take a [1, H, H] array as hidden-major.
+    EncoderFrameView view = *this;
+    view.timeAxis_ = 1;
+    view.hiddenAxis_ = 2;
+    view.timeStride_ = hiddenSize_;
+    view.hiddenStride_ = 1;
+    view.timeBaseOffset_ = 0;
+    view.basePointer_ = target;
+    view.array_ = std::move(dense);
+    return view;
 }
 
 }  // namespace ombrisonic

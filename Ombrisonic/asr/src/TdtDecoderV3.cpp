@@ -23,53 +23,70 @@ constexpr std::int64_t kPredictionHidden = TdtDecoderState::predictionHiddenSize
 // Without a carried jump or left context the decode skips the first frames.
 constexpr int kDefaultStartFrame = 25;
 
-std::shared_ptr<MultiArray> requireMultiArray(const platform::ml::FeatureProvider& provider, const std::string& name,
-                                              const std::string& message) {
-    auto array = provider.multiArrayValue(name);
-    if (!array) throw ASRError::processingFailed(message);
-    return array;
+std::shared_ptr<MultiArray> denseArray(std::vector<std::int64_t> shape, DataType type) {
+    return std::make_shared<MultiArray>(std::move(shape), type);
 }
 
-// Arrays allocated once per decode and reused by every prediction.
+// Arrays and model bindings made once per decode and reused by every
+// prediction. The frames are made time-major once, so that each joint
+// evaluation copies one block. The LSTM state is double-buffered: a
+// prediction-network run reads one pair of arrays and writes the other, and
+// settle() leaves the result in the caller's arrays.
 class WorkingSet {
 public:
     WorkingSet(const EncoderFrameView& frames, std::int64_t encoderHiddenSize, const platform::ml::Model& decoderModel,
-               const platform::ml::Model& jointModel, platform::ml::PredictionOptions& options, bool readTopK,
-               const TdtDecoderState& state, int blankId)
-        : frames_(frames),
+               const platform::ml::Model& jointModel, bool readTopK, const TdtDecoderState& state, int blankId)
+        : frames_(frames.contiguousFrames()),
           decoderModel_(decoderModel),
-          jointModel_(jointModel),
-          options_(options),
           readTopK_(readTopK),
-          targets_(std::make_shared<MultiArray>(std::vector<std::int64_t>{1, 1}, DataType::int32)),
-          targetLength_(std::make_shared<MultiArray>(std::vector<std::int64_t>{1}, DataType::int32)),
-          encoderStep_(ANEMemoryUtils::createAlignedArray({1, encoderHiddenSize, 1}, DataType::float32, true)),
-          decoderStep_(ANEMemoryUtils::createAlignedArray({1, kPredictionHidden, 1}, DataType::float32, true)),
-          tokenId_(std::make_shared<MultiArray>(std::vector<std::int64_t>{1, 1, 1}, DataType::int32)),
-          tokenProb_(std::make_shared<MultiArray>(std::vector<std::int64_t>{1, 1, 1}, DataType::float32)),
-          duration_(std::make_shared<MultiArray>(std::vector<std::int64_t>{1, 1, 1}, DataType::int32)),
-          topK_(TdtModelInference::makeTopKOutputBackings(jointModel)),
+          targets_(denseArray({1, 1}, DataType::int32)),
+          targetLength_(denseArray({1}, DataType::int32)),
+          encoderStep_(denseArray({1, encoderHiddenSize, 1}, DataType::float32)),
+          decoderStep_(denseArray({1, kPredictionHidden, 1}, DataType::float32)),
           jointInput_(encoderStep_, decoderStep_) {
         targetLength_->data<std::int32_t>()[0] = 1;
         // The public export's fused step plays both the prediction and the joint network.
         if (FusedDecoderStep::serves(decoderModel)) {
             fused_.emplace(decoderModel, encoderHiddenSize, state, blankId, state.lastToken.value_or(blankId));
+            return;
+        }
+        joint_.emplace(TdtModelInference::prepareJoint(jointModel, jointInput_, denseArray({1, 1, 1}, DataType::int32),
+                                                       denseArray({1, 1, 1}, DataType::float32),
+                                                       denseArray({1, 1, 1}, DataType::int32),
+                                                       TdtModelInference::makeTopKOutputBackings(jointModel)));
+    }
+    WorkingSet(const WorkingSet&) = delete;
+    WorkingSet& operator=(const WorkingSet&) = delete;
+    // After an error or a stop the caller's arrays hold the last state a run produced.
+    ~WorkingSet() {
+        try {
+            settleArrays();
+        } catch (...) {  // NOLINT(bugprone-empty-catch): the decode's own error is already on its way
         }
     }
 
-    // Feeds token to the prediction network, advancing the state's LSTM arrays
-    // in place; returns its "decoder" output.
+    // Feeds token to the prediction network and advances the state's LSTM
+    // arrays; returns its "decoder" output, valid until the run after next.
     std::shared_ptr<MultiArray> runPrediction(int token, TdtDecoderState& state) {
         if (fused_) return fused_->predict(token, state);
+        if (!decoderRuns_[0]) bindDecoder(state);
         targets_->data<std::int32_t>()[0] = token;
-        const platform::ml::DictionaryFeatureProvider input({{"targets", targets_},
-                                                             {"target_length", targetLength_},
-                                                             {"h_in", state.hiddenState},
-                                                             {"c_in", state.cellState}});
-        options_.outputBackings = {{"h_out", state.hiddenState}, {"c_out", state.cellState}};
-        const auto output = decoderModel_.prediction(input, options_);
-        state.update(output);
-        return requireMultiArray(output, "decoder", "Invalid decoder output");
+        platform::ml::PreparedPrediction& run = *decoderRuns_[live_];
+        run.run();
+        live_ = 1 - live_;
+        state.hiddenState = hidden_[live_];
+        state.cellState = cell_[live_];
+        auto output = run.output(decoderOutput_);
+        if (!output) throw ASRError::processingFailed("Invalid decoder output");
+        return output;
+    }
+
+    // Leaves the LSTM state in the arrays the decode started with.
+    void settle(TdtDecoderState& state) {
+        if (!decoderRuns_[0]) return;
+        settleArrays();
+        state.hiddenState = hidden_[0];
+        state.cellState = cell_[0];
     }
 
     void prepareDecoderStep(const MultiArray& predictorOutput) {
@@ -79,26 +96,49 @@ public:
 
     JointDecision joint(std::int64_t frame) {
         if (fused_) return fused_->joint(frames_, frame, readTopK_);
-        return TdtModelInference::runJoint(frames_, frame, decoderStep_, jointModel_, encoderStep_,
-                                           encoderStep_->data<float>(), encoderStep_->strides()[1], jointInput_,
-                                           tokenId_, tokenProb_, duration_, topK_, readTopK_, options_);
+        return TdtModelInference::runJoint(frames_, frame, *joint_, encoderStep_->data<float>(),
+                                           encoderStep_->strides()[1], readTopK_);
     }
 
+    const EncoderFrameView& frames() const noexcept { return frames_; }
+
 private:
-    const EncoderFrameView& frames_;
+    void settleArrays() {
+        if (live_ == 0) return;
+        MLMultiArray::copyContents(*hidden_[0], *hidden_[1]);
+        MLMultiArray::copyContents(*cell_[0], *cell_[1]);
+        live_ = 0;
+    }
+
+    void bindDecoder(TdtDecoderState& state) {
+        hidden_[0] = state.hiddenState;
+        cell_[0] = state.cellState;
+        hidden_[1] = denseArray(state.hiddenState->shape(), state.hiddenState->dataType());
+        cell_[1] = denseArray(state.cellState->shape(), state.cellState->dataType());
+        for (int k = 0; k < 2; ++k) {
+            const platform::ml::DictionaryFeatureProvider input(
+                {{"targets", targets_}, {"target_length", targetLength_}, {"h_in", hidden_[k]}, {"c_in", cell_[k]}});
+            platform::ml::PredictionOptions options;
+            options.outputBackings = {{"h_out", hidden_[1 - k]}, {"c_out", cell_[1 - k]}};
+            decoderRuns_[k].emplace(decoderModel_, input, options);
+        }
+        decoderOutput_ = decoderRuns_[0]->outputIndex("decoder");
+    }
+
+    EncoderFrameView frames_;
     const platform::ml::Model& decoderModel_;
-    const platform::ml::Model& jointModel_;
-    platform::ml::PredictionOptions& options_;
     bool readTopK_;
     std::shared_ptr<MultiArray> targets_;
     std::shared_ptr<MultiArray> targetLength_;
     std::shared_ptr<MultiArray> encoderStep_;
     std::shared_ptr<MultiArray> decoderStep_;
-    std::shared_ptr<MultiArray> tokenId_;
-    std::shared_ptr<MultiArray> tokenProb_;
-    std::shared_ptr<MultiArray> duration_;
-    OutputBackings topK_;
     ReusableJointInputProvider jointInput_;
+    std::optional<PreparedJoint> joint_;  // absent with the fused step
+    std::shared_ptr<MultiArray> hidden_[2];
+    std::shared_ptr<MultiArray> cell_[2];
+    std::optional<platform::ml::PreparedPrediction> decoderRuns_[2];
+    std::size_t decoderOutput_ = platform::ml::PreparedPrediction::npos;
+    int live_ = 0;
     std::optional<FusedDecoderStep> fused_;
 };
 
@@ -176,8 +216,9 @@ TdtHypothesis TdtDecoderV3::decodeTdtGreedy(const std::shared_ptr<MultiArray>& e
     const int lastFrame = frameLimit - 1;
     if (start >= frameLimit) return emptyHypothesis(decoderState);
 
-    WorkingSet work(frames, config_.encoderHiddenSize(), decoderModel, jointModel, modelInference_.predictionOptions,
-                    language.has_value(), decoderState, blankId);
+    // From here on an early exit (a stop, an error) settles the LSTM arrays too.
+    WorkingSet work(frames, config_.encoderHiddenSize(), decoderModel, jointModel, language.has_value(), decoderState,
+                    blankId);
 
     TdtHypothesis hypothesis;
     hypothesis.decState = decoderState;
@@ -191,8 +232,6 @@ TdtHypothesis TdtDecoderV3::decodeTdtGreedy(const std::shared_ptr<MultiArray>& e
         MLMultiArray::fill(*state.cellState, 0);
         cached = work.runPrediction(blankId, state);
         decoderState.predictorOutput = cached;
-        decoderState.hiddenState = state.hiddenState;
-        decoderState.cellState = state.cellState;
         state.predictorOutput = nullptr;
     } else {
         cached = decoderState.predictorOutput;
@@ -319,6 +358,7 @@ TdtHypothesis TdtDecoderV3::decodeTdtGreedy(const std::shared_ptr<MultiArray>& e
         }
     }
 
+    work.settle(state);
     decoderState.hiddenState = state.hiddenState;
     decoderState.cellState = state.cellState;
     decoderState.lastToken = lastToken;

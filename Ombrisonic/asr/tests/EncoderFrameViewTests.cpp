@@ -47,6 +47,30 @@ TEST(EncoderFrameView, PicksAxesAndCountsValidFrames) {
     }
 }
 
+TEST(EncoderFrameView, ContiguousFramesHoldTheSameFramesAsOneBlockEach) {
+    // Hidden-major, frames the same size as the hidden dimension: the copy must
+    // not be taken for hidden-major again.
+    for (const std::vector<std::int64_t>& shape : {std::vector<std::int64_t>{1, 16, 16}, {1, 16, 5}, {1, 40, 16}}) {
+        auto output = array(shape);
+        for (std::int64_t i = 0; i < output->count(); ++i) output->setValue(i, static_cast<double>(i));
+        const EncoderFrameView view(output, 37, 16);
+        const EncoderFrameView dense = view.contiguousFrames();
+        EXPECT_EQ(dense.count(), view.count());
+        EXPECT_EQ(dense.hiddenStride(), 1);
+        EXPECT_EQ(dense.timeStride(), 16);
+        for (std::int64_t t = 0; t < view.count(); ++t) {
+            std::vector<float> expected(16);
+            std::vector<float> actual(16);
+            view.copyFrame(t, expected.data(), 1);
+            dense.copyFrame(t, actual.data(), 1);
+            EXPECT_EQ(actual, expected) << shape[2] << " frame " << t;
+        }
+        if (view.hiddenStride() == 1) {
+            EXPECT_EQ(dense.array(), view.array());  // already one block per frame
+        }
+    }
+}
+
 TEST(EncoderFrameView, RejectsMalformedOutputsInCheckOrder) {
     const struct {
         std::shared_ptr<MultiArray> output;

@@ -444,6 +444,19 @@ TEST_F(TdtDecoder, RejectsDurationBinsOutsideTheTable) {
     EXPECT_EQ(TdtDecoderV3::durationForBin(0, {2, 5}), 2);
 }
 
+TEST_F(TdtDecoder, AFailedDecodeLeavesTheLastLstmStateInTheCallersArrays) {
+    // Primed, then two emissions: three prediction-network runs before the bad bin.
+    TdtDecoderState state(2);
+    const auto hidden = state.hiddenState;
+    const auto cell = state.cellState;
+    EXPECT_EQ(tdttest::processingFailure([&] { decode({tok(5, 1), tok(6, 1), tok(5, 7), blank()}, state); }),
+              "Duration bin index out of range: 7");
+    EXPECT_EQ(state.hiddenState, hidden);
+    EXPECT_EQ(state.cellState, cell);
+    EXPECT_EQ(hidden->value(0), 3);
+    EXPECT_EQ(hidden->value(2 * 640 - 1), 3);
+}
+
 TEST_F(TdtDecoder, HonoursAStopRequest) {
     std::stop_source source;
     source.request_stop();

@@ -130,11 +130,24 @@ struct JointRun {
     std::shared_ptr<MultiArray> duration = array({1, 1, 1}, DataType::int32);
     platform::ml::PredictionOptions options;
 
-    explicit JointRun(const std::string& model) : joint(tdttest::loadNet(model)) {}
+    // Through a joint bound once (prepareJoint) rather than a prediction per call.
+    bool prepared = false;
+
+    explicit JointRun(const std::string& model, bool preparedJoint = false)
+        : joint(tdttest::loadNet(model)), prepared(preparedJoint) {}
 
     JointDecision run(const std::vector<tdttest::Frame>& frames, std::int64_t frameIndex, bool readTopK) {
         const EncoderFrameView view(tdttest::encoderOutput(frames), static_cast<std::int64_t>(frames.size()), 1024);
         const ReusableJointInputProvider input(encoderStep, decoderStep);
+        if (prepared) {
+            PreparedJoint bound = TdtModelInference::prepareJoint(*joint, input, tokenId, tokenProb, duration,
+                                                                  TdtModelInference::makeTopKOutputBackings(*joint));
+            // Bound once, run twice: the second run must see the same frame again.
+            TdtModelInference::runJoint(view, frameIndex, bound, encoderStep->data<float>(),
+                                        encoderStep->strides()[1], readTopK);
+            return TdtModelInference::runJoint(view, frameIndex, bound, encoderStep->data<float>(),
+                                               encoderStep->strides()[1], readTopK);
+        }
         return TdtModelInference::runJoint(view, frameIndex, decoderStep, *joint, encoderStep,
                                            encoderStep->data<float>(), encoderStep->strides()[1], input, tokenId,
                                            tokenProb, duration, TdtModelInference::makeTopKOutputBackings(*joint),
@@ -143,25 +156,29 @@ struct JointRun {
 };
 
 TEST(TdtModelInference, RunJointReadsTheFrameDecision) {
-    JointRun run("joint_h1024_b8192_topk.onnx");
-    tdttest::Frame frame = tdttest::tok(41, 3, 0.75f);
-    frame.alternatives = {7, tdttest::kBlank};
-    frame.logits = {2.0f, 1.0f, -1.0f};
-    const auto decision = run.run({tdttest::blank(), frame}, 1, true);
-    EXPECT_EQ(decision.token, 41);
-    EXPECT_EQ(decision.durationBin, 3);
-    EXPECT_EQ(decision.probability, 0.75f);
-    EXPECT_EQ(decision.topKIds, (std::vector<int>{41, 7, 8192}));
-    EXPECT_EQ(decision.topKLogits, (std::vector<float>{2.0f, 1.0f, -1.0f}));
-    // The backings are what the joint wrote into.
-    EXPECT_EQ(run.options.outputBackings.at("token_id"), run.tokenId);
-    EXPECT_EQ(run.tokenId->value(0), 41);
+    for (const bool prepared : {false, true}) {
+        JointRun run("joint_h1024_b8192_topk.onnx", prepared);
+        tdttest::Frame frame = tdttest::tok(41, 3, 0.75f);
+        frame.alternatives = {7, tdttest::kBlank};
+        frame.logits = {2.0f, 1.0f, -1.0f};
+        const auto decision = run.run({tdttest::blank(), frame}, 1, true);
+        EXPECT_EQ(decision.token, 41);
+        EXPECT_EQ(decision.durationBin, 3);
+        EXPECT_EQ(decision.probability, 0.75f);
+        EXPECT_EQ(decision.topKIds, (std::vector<int>{41, 7, 8192}));
+        EXPECT_EQ(decision.topKLogits, (std::vector<float>{2.0f, 1.0f, -1.0f}));
+        // The backings are what the joint wrote into.
+        if (!prepared) {
+            EXPECT_EQ(run.options.outputBackings.at("token_id"), run.tokenId);
+        }
+        EXPECT_EQ(run.tokenId->value(0), 41);
 
-    const auto blankDecision = run.run({tdttest::blank(2)}, 0, false);
-    EXPECT_EQ(blankDecision.token, 8192);
-    EXPECT_EQ(blankDecision.durationBin, 2);
-    EXPECT_FALSE(blankDecision.topKIds.has_value());
-    EXPECT_FALSE(blankDecision.topKLogits.has_value());
+        const auto blankDecision = run.run({tdttest::blank(2)}, 0, false);
+        EXPECT_EQ(blankDecision.token, 8192);
+        EXPECT_EQ(blankDecision.durationBin, 2);
+        EXPECT_FALSE(blankDecision.topKIds.has_value());
+        EXPECT_FALSE(blankDecision.topKLogits.has_value());
+    }
 }
 
 TEST(TdtModelInference, RunJointRejectsMalformedJointOutputs) {
@@ -180,16 +197,20 @@ TEST(TdtModelInference, RunJointRejectsMalformedJointOutputs) {
         {"joint_h1024_b8192_short_logits.onnx", false, ""},
     };
     for (const auto& c : cases) {
-        JointRun run(c.model);
-        EXPECT_EQ(processingFailure([&] { run.run({tdttest::tok(3, 1)}, 0, c.readTopK); }), c.message) << c.model;
+        for (const bool prepared : {false, true}) {
+            JointRun run(c.model, prepared);
+            EXPECT_EQ(processingFailure([&] { run.run({tdttest::tok(3, 1)}, 0, c.readTopK); }), c.message) << c.model;
+        }
     }
 }
 
 TEST(TdtModelInference, RunJointRejectsOutputsWithMoreThanOneElement) {
-    JointRun run("joint_h1024_b8192_wide_token.onnx");
-    run.tokenId = array({1, 1, 2}, DataType::int32);
-    EXPECT_EQ(processingFailure([&] { run.run({tdttest::tok(3, 1)}, 0, false); }),
-              "Joint decision returned unexpected tensor shapes");
+    for (const bool prepared : {false, true}) {
+        JointRun run("joint_h1024_b8192_wide_token.onnx", prepared);
+        run.tokenId = array({1, 1, 2}, DataType::int32);
+        EXPECT_EQ(processingFailure([&] { run.run({tdttest::tok(3, 1)}, 0, false); }),
+                  "Joint decision returned unexpected tensor shapes");
+    }
 }
 
 }  // namespace tdt_model_inference_tests

@@ -24,6 +24,11 @@ public:
     // an index out of range or strides outside the signed 32-bit range.
     void copyFrame(std::int64_t t, float* destination, std::int64_t destinationStride) const;
 
+    // The same frames time-major and dense (Float32 [1, count, H]), so that
+    // each frame is one block: the view itself when its frames already are,
+    // else a transposed copy made once (for an encoder writing [1, H, T]).
+    EncoderFrameView contiguousFrames() const;
+
     std::int64_t hiddenSize() const noexcept { return hiddenSize_; }
     // Frames that may be read: min(time dimension, valid length).
     std::int64_t count() const noexcept { return count_; }

@@ -16,6 +16,7 @@
 #include "platform/ml/Model.h"
 #include "platform/ml/MultiArray.h"
 #include "platform/ml/PredictionOptions.h"
+#include "platform/ml/PreparedPrediction.h"
 
 namespace ombrisonic {
 
@@ -30,6 +31,18 @@ struct JointDecision {
     // the model produced both outputs.
     std::optional<std::vector<int>> topKIds;
     std::optional<std::vector<float>> topKLogits;
+};
+
+// The joint network bound once per decode to its two step arrays and its
+// output backings (see TdtModelInference::prepareJoint).
+struct PreparedJoint {
+    platform::ml::PreparedPrediction prediction;
+    // Output indices in `prediction`; PreparedPrediction::npos when the model lacks one.
+    std::size_t tokenId = platform::ml::PreparedPrediction::npos;
+    std::size_t tokenProb = platform::ml::PreparedPrediction::npos;
+    std::size_t duration = platform::ml::PreparedPrediction::npos;
+    std::size_t topKIds = platform::ml::PreparedPrediction::npos;
+    std::size_t topKLogits = platform::ml::PreparedPrediction::npos;
 };
 
 struct TdtModelInference {
@@ -55,6 +68,19 @@ struct TdtModelInference {
                                   const std::shared_ptr<platform::ml::MultiArray>& durationBacking,
                                   const OutputBackings& topKBackings, bool readTopK,
                                   platform::ml::PredictionOptions& options);
+
+    // Binds the joint model to `input` (the step arrays) and to the backings
+    // (each only for an output the model declares), once for every joint
+    // evaluation of a decode. ModelError from the binding propagates.
+    static PreparedJoint prepareJoint(const platform::ml::Model& jointModel, const ReusableJointInputProvider& input,
+                                      const std::shared_ptr<platform::ml::MultiArray>& tokenIdBacking,
+                                      const std::shared_ptr<platform::ml::MultiArray>& tokenProbBacking,
+                                      const std::shared_ptr<platform::ml::MultiArray>& durationBacking,
+                                      const OutputBackings& topKBackings);
+
+    // runJoint on a prepared joint: the same copy, checks, errors and result.
+    static JointDecision runJoint(const EncoderFrameView& frames, std::int64_t frameIndex, PreparedJoint& joint,
+                                  float* encoderStepData, std::int64_t destinationStride, bool readTopK);
 
     // Backings for "top_k_ids" and "top_k_logits" shaped as the joint model
     // declares them; empty when either output is missing or its shape has an
