@@ -1,10 +1,12 @@
 // Greedy TDT decoding of one 15 s window (188 encoder frames) on the fixture
 // prediction and joint networks. The fixture networks do almost no arithmetic,
 // so the time per frame is the decoder loop's own cost plus the runtime
-// boundary of its predictions.
+// boundary of its predictions. "own_us_per_call" is the decode's wall time
+// outside the runtime's run calls divided by those calls (goal: at most 5 µs).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -54,6 +56,9 @@ void decodeWindows(benchmark::State& state, const char* jointName, int tokenEver
     for (int id = 0; id < 1024; ++id) vocabulary[id] = "\u2581w" + std::to_string(id);
     const std::optional<Language> language = withLanguage ? std::optional(Language::english) : std::nullopt;
     std::size_t tokens = 0;
+    decoderModel->resetRunStatistics();
+    jointModel->resetRunStatistics();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         TdtDecoderState decoderState(2);
         TdtDecoderV3 decoder(ASRConfig::defaultConfig());
@@ -63,6 +68,14 @@ void decodeWindows(benchmark::State& state, const char* jointName, int tokenEver
         tokens = hypothesis.ySequence.size();
         benchmark::DoNotOptimize(tokens);
     }
+    const std::chrono::nanoseconds wall = std::chrono::steady_clock::now() - start;
+    const auto decoderRuns = decoderModel->runStatistics();
+    const auto jointRuns = jointModel->runStatistics();
+    const auto calls = static_cast<double>(decoderRuns.calls + jointRuns.calls);
+    const auto inRuntime = static_cast<double>((decoderRuns.time + jointRuns.time).count());
+    state.counters["own_us_per_call"] = (static_cast<double>(wall.count()) - inRuntime) / calls / 1000.0;
+    state.counters["runtime_us_per_call"] = inRuntime / calls / 1000.0;
+    state.counters["calls"] = calls / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kFrames);  // items = encoder frames
     state.counters["tokens"] = static_cast<double>(tokens);
     state.counters["us_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations() * kFrames),
@@ -84,8 +97,8 @@ void BM_DecodeSpeechWindowWithScriptFilter(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeSpeechWindowWithScriptFilter)->Unit(benchmark::kMicrosecond);
 
-// The floor: one bare joint prediction with the same padded step arrays and
-// backings, outside the decoder.
+// The floor: one bare joint prediction with padded step arrays and backings,
+// outside the decoder, through Model::prediction.
 void BM_BareJointPrediction(benchmark::State& state) {
     const auto jointModel = load("joint_h1024_b8192.onnx");
     const auto step = [](std::int64_t hidden) {
@@ -103,6 +116,25 @@ void BM_BareJointPrediction(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareJointPrediction)->Unit(benchmark::kMicrosecond);
+
+// The same joint bound once with dense step arrays: what the decode loop does per call.
+void BM_PreparedJointRun(benchmark::State& state) {
+    const auto jointModel = load("joint_h1024_b8192.onnx");
+    const auto step = [](std::int64_t hidden) {
+        return std::make_shared<MultiArray>(std::vector<std::int64_t>{1, hidden, 1}, DataType::float32);
+    };
+    const platform::ml::DictionaryFeatureProvider input({{"encoder_step", step(kHidden)}, {"decoder_step", step(640)}});
+    platform::ml::PreparedPrediction prepared(*jointModel, input);
+    jointModel->resetRunStatistics();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) prepared.run();
+    const std::chrono::nanoseconds wall = std::chrono::steady_clock::now() - start;
+    const auto runs = jointModel->runStatistics();
+    state.counters["own_us_per_call"] =
+        static_cast<double>((wall - runs.time).count()) / static_cast<double>(runs.calls) / 1000.0;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PreparedJointRun)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -67,13 +67,17 @@ EncoderFrameView EncoderFrameView::contiguousFrames() const {
     auto dense = std::make_shared<platform::ml::MultiArray>(std::vector<std::int64_t>{1, count_, hiddenSize_},
                                                             DataType::float32);
     float* target = dense->data<float>();
-    // Blocks of frames keep both the reads and the writes within the cache.
-    constexpr std::int64_t block = 16;
-    for (std::int64_t t0 = 0; t0 < count_; t0 += block) {
-        const std::int64_t t1 = std::min(count_, t0 + block);
-        for (std::int64_t i = 0; i < hiddenSize_; ++i) {
-            const float* source = basePointer_ + timeBaseOffset_ + i * hiddenStride_;
-            for (std::int64_t t = t0; t < t1; ++t) target[t * hiddenSize_ + i] = source[t * timeStride_];
+    // 32 x 32 tiles keep both the strided reads and the writes within the cache.
+    constexpr std::int64_t tile = 32;
+    for (std::int64_t t0 = 0; t0 < count_; t0 += tile) {
+        const std::int64_t t1 = std::min(count_, t0 + tile);
+        for (std::int64_t i0 = 0; i0 < hiddenSize_; i0 += tile) {
+            const std::int64_t i1 = std::min(hiddenSize_, i0 + tile);
+            for (std::int64_t t = t0; t < t1; ++t) {
+                const float* source = basePointer_ + timeBaseOffset_ + t * timeStride_;
+                float* row = target + t * hiddenSize_;
+                for (std::int64_t i = i0; i < i1; ++i) row[i] = source[i * hiddenStride_];
+            }
         }
     }
     // Set directly: the checking constructor would take a [1, H, H] array as hidden-major.
