@@ -1,19 +1,24 @@
 // Whole batch-recognizer pipeline on 60 s of audio (four 15 s windows) against
-// the time the same windows spend in the models: the fixture models do almost
-// no arithmetic, so the ratio shows what the pipeline adds around them
-// (buffers, copies, seams, result assembly).
+// the time spent inside the runtime's run calls of its four models. The ratio
+// "pipeline_over_runtime" is what the recognizer adds around the models
+// (buffers, the decode loop, copies, seams, result assembly); goal: at most
+// 1.03 on a model set whose encoder does real work. That set is written at
+// start by tools/make_bench_asr_set.py (about 20 ms of encoder per second of
+// audio); the fixture set, whose models do almost no arithmetic, shows the
+// recognizer's own cost bare.
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "../Ombrisonic/asr/tests/FrameCode.h"
 #include "TestSupport.h"
 #include "ombrisonic/asr/AsrManager.h"
 #include "ombrisonic/asr/AsrModels.h"
-#include "ombrisonic/asr/TdtDecoderV3.h"
 #include "platform/ml/ML.h"
-
-#include <chrono>
-#include <vector>
 
 namespace {
 
@@ -37,38 +42,39 @@ std::vector<float> codedAudio() {
     return audio;
 }
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// The models of one window called directly: preprocessor, encoder, greedy decode.
-double modelSeconds(const AsrModels& models, std::span<const float> window) {
-    using namespace platform::ml;
-    auto signal = std::make_shared<MultiArray>(std::vector<std::int64_t>{1, static_cast<std::int64_t>(window.size())},
-                                               DataType::float32);
-    std::copy(window.begin(), window.end(), signal->data<float>());
-    auto length = std::make_shared<MultiArray>(std::vector<std::int64_t>{1}, DataType::int32);
-    length->data<std::int32_t>()[0] = static_cast<std::int32_t>(window.size());
-    const DictionaryFeatureProvider input({{"audio_signal", signal}, {"audio_length", length}});
-
-    const auto start = Clock::now();
-    const DictionaryFeatureProvider mel = models.preprocessor()->prediction(input);
-    const DictionaryFeatureProvider encoded = models.encoder()->prediction(mel);
-    const auto encoder = encoded.multiArrayValue("encoder");
-    const int frames = static_cast<int>(encoded.multiArrayValue("encoder_length")->value(std::int64_t{0}));
-    TdtDecoderState state(2);
-    TdtDecoderV3 decoder(ASRConfig::defaultConfig());
-    benchmark::DoNotOptimize(decoder.decodeTdtGreedy(encoder, frames, frames, *models.decoder(), *models.joint(), state,
-                                                     0, true, std::nullopt, 0, std::nullopt, &models.vocabulary(),
-                                                     nullptr, std::nullopt, std::nullopt));
-    return seconds(Clock::now() - start);
+// The set with a working encoder, made once per process.
+const std::optional<std::filesystem::path>& realEncoderSet() {
+    static const tvtest::ScratchDir folder;
+    static const std::optional<std::filesystem::path> set = []() -> std::optional<std::filesystem::path> {
+        const std::string command = std::string("/usr/bin/python3 ") + TV_TOOLS_DIR + "/make_bench_asr_set.py " +
+                                    (folder / "set").string() + " 12 >/dev/null";
+        if (std::system(command.c_str()) != 0) return std::nullopt;
+        return folder / "set";
+    }();
+    return set;
 }
 
-void BM_Pipeline60sV3(benchmark::State& state) {
-    const AsrModels models = AsrModels::loadLocal(tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), AsrModelVersion::v3);
+std::chrono::nanoseconds runtimeTime(const AsrModels& models) {
+    std::chrono::nanoseconds total{0};
+    for (const auto* model : {&models.preprocessor(), &models.encoder(), &models.decoder(), &models.joint()}) {
+        if (*model) total += (*model)->runStatistics().time;
+    }
+    return total;
+}
+
+void resetRuntimeTime(const AsrModels& models) {
+    for (const auto* model : {&models.preprocessor(), &models.encoder(), &models.decoder(), &models.joint()}) {
+        if (*model) (*model)->resetRunStatistics();
+    }
+}
+
+void pipeline(benchmark::State& state, const std::filesystem::path& set) {
+    const AsrModels models = AsrModels::loadLocal(set, AsrModelVersion::v3);
     const auto manager = std::make_shared<AsrManager>(ASRConfig::defaultConfig(), models);
     const std::vector<float> audio = codedAudio();
-    double pipeline = 0;
-    double inModels = 0;
     std::size_t tokens = 0;
+    resetRuntimeTime(models);
+    Clock::duration wall{0};
     for (auto _ : state) {
         const auto start = Clock::now();
         for (std::size_t w = 0; w < kWindows; ++w) {
@@ -77,21 +83,30 @@ void BM_Pipeline60sV3(benchmark::State& state) {
                 std::span<const float>(audio).subspan(w * kWindowSamples, kWindowSamples), decoderState);
             tokens += result.tokenTimings ? result.tokenTimings->size() : 0;
         }
-        pipeline += seconds(Clock::now() - start);
-
-        state.PauseTiming();
-        for (std::size_t w = 0; w < kWindows; ++w) {
-            inModels += modelSeconds(models, std::span<const float>(audio).subspan(w * kWindowSamples, kWindowSamples));
-        }
-        state.ResumeTiming();
+        wall += Clock::now() - start;
     }
     const auto iterations = static_cast<double>(state.iterations());
-    state.counters["pipeline_ms"] = 1000.0 * pipeline / iterations;
-    state.counters["models_ms"] = 1000.0 * inModels / iterations;
-    state.counters["pipeline_over_models"] = pipeline / inModels;
+    const double pipelineMs = std::chrono::duration<double, std::milli>(wall).count() / iterations;
+    const double runtimeMs = std::chrono::duration<double, std::milli>(runtimeTime(models)).count() / iterations;
+    state.counters["pipeline_ms"] = pipelineMs;
+    state.counters["runtime_ms"] = runtimeMs;
+    state.counters["own_ms_per_minute"] = pipelineMs - runtimeMs;
+    state.counters["pipeline_over_runtime"] = pipelineMs / runtimeMs;
     state.counters["tokens"] = static_cast<double>(tokens) / iterations;
 }
+
+void BM_Pipeline60sV3(benchmark::State& state) { pipeline(state, tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3")); }
 BENCHMARK(BM_Pipeline60sV3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Pipeline60sV3RealEncoder(benchmark::State& state) {
+    const auto& set = realEncoderSet();
+    if (!set) {
+        state.SkipWithError("tools/make_bench_asr_set.py failed (needs /usr/bin/python3 with onnx and numpy)");
+        return;
+    }
+    pipeline(state, *set);
+}
+BENCHMARK(BM_Pipeline60sV3RealEncoder)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 }  // namespace
 
