@@ -5,6 +5,11 @@
 
 #include "ombrisonic/foundation/AudioConverter.h"
 #include "ombrisonic/foundation/AudioMelSpectrogram.h"
+#include "platform/audio/AudioPCMBuffer.h"
+#include "platform/audio/PCMConverter.h"
+
+#include <algorithm>
+#include <chrono>
 
 #include <cmath>
 #include <cstdint>
@@ -53,6 +58,66 @@ void BM_Resample48kTo16k60s(benchmark::State& state) {
         benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Resample48kTo16k60s)
+    ->ArgName("quality")
+    ->Arg(static_cast<int>(ombrisonic::AudioConverter::ResamplerQuality::fast))
+    ->Arg(static_cast<int>(ombrisonic::AudioConverter::ResamplerQuality::balanced))
+    ->Arg(static_cast<int>(ombrisonic::AudioConverter::ResamplerQuality::best))
+    ->Unit(benchmark::kMillisecond);
+
+// AudioConverter::resample against the bare converter doing the same work
+// (fed what it asks for, at most 64k frames at a time, into 64k-frame output
+// blocks), timed alternately in each iteration so both see the same machine
+// load. Goal: bare_over_resample (the bare rate over ours) at most 1.2. Run on one core.
+void BM_ResampleAgainstBareConverter(benchmark::State& state) {
+    using namespace platform::audio;
+    using Clock = std::chrono::steady_clock;
+    const auto quality = static_cast<ombrisonic::AudioConverter::ResamplerQuality>(state.range(0));
+    const auto audio = testSignal(48000.0);
+    ombrisonic::AudioConverter converter(16000.0, quality, false);
+    AudioPCMBuffer input(AudioFormat::monoFloat(48000.0), 65536);
+    PCMConverter bare(input.format(), AudioFormat::monoFloat(16000.0), quality);
+    AudioPCMBuffer output(bare.outputFormat(), 65536);
+    Clock::duration ours{0};
+    Clock::duration direct{0};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        auto result = converter.resample(audio, 48000.0);
+        benchmark::DoNotOptimize(result.data());
+        ours += Clock::now() - start;
+
+        start = Clock::now();
+        bare.reset();
+        std::size_t next = 0;
+        const InputBlock serve = [&](std::uint32_t wanted, InputStatus& status) -> const AudioPCMBuffer* {
+            if (next >= audio.size()) {
+                status = InputStatus::endOfStream;
+                return nullptr;
+            }
+            const std::size_t take = std::min<std::size_t>({65536, audio.size() - next, std::max(1u, wanted)});
+            std::copy_n(audio.begin() + static_cast<std::ptrdiff_t>(next), take, input.floatChannelData()[0]);
+            input.setFrameLength(static_cast<std::uint32_t>(take));
+            next += take;
+            status = InputStatus::haveData;
+            return &input;
+        };
+        std::vector<float> collected;
+        collected.reserve(result.size() + 65536);
+        for (ConvertStatus status = ConvertStatus::haveData; status != ConvertStatus::endOfStream;) {
+            status = bare.convert(output, serve);
+            const float* samples = output.floatChannelData()[0];
+            collected.insert(collected.end(), samples, samples + output.frameLength());
+        }
+        benchmark::DoNotOptimize(collected.data());
+        direct += Clock::now() - start;
+    }
+    const double audioSeconds = kSeconds * static_cast<double>(state.iterations());
+    const double oursSeconds = std::chrono::duration<double>(ours).count();
+    const double directSeconds = std::chrono::duration<double>(direct).count();
+    state.counters["resample_x_realtime"] = audioSeconds / oursSeconds;
+    state.counters["bare_x_realtime"] = audioSeconds / directSeconds;
+    state.counters["bare_over_resample"] = (audioSeconds / directSeconds) / (audioSeconds / oursSeconds);
+}
+BENCHMARK(BM_ResampleAgainstBareConverter)
     ->ArgName("quality")
     ->Arg(static_cast<int>(ombrisonic::AudioConverter::ResamplerQuality::fast))
     ->Arg(static_cast<int>(ombrisonic::AudioConverter::ResamplerQuality::balanced))

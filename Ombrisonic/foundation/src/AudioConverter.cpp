@@ -30,6 +30,8 @@ using platform::audio::PCMConverter;
 namespace {
 
 constexpr std::uint32_t kSlack = 4096;
+// Input frames per block of a sample-array resample.
+constexpr std::size_t kResampleBlock = 65536;
 // Reservations from a file's declared length stop here; longer results grow as they come.
 constexpr double kMaxReservedSamples = 16.0 * 1024 * 1024;
 
@@ -146,24 +148,34 @@ std::vector<float> AudioConverter::resample(std::span<const float> samples, doub
     if (!source.isValid()) {
         throw AudioConverterError::failedToCreateSourceFormat();
     }
-    auto converter = makeConverter(source, destination, resamplerQuality_);
+    std::unique_ptr<PCMConverter> converter = takeConverter(source, destination);
+    // The converter goes back into the cache on every way out, success or failure.
+    struct PutBack {
+        const AudioConverter& owner;
+        std::unique_ptr<PCMConverter>& converter;
+        ~PutBack() { owner.putBackConverter(std::move(converter)); }
+    } putBack{*this, converter};
 
-    const std::size_t block = std::min<std::size_t>(samples.size(), kBlockCapacity);
+    // Blocks of at most kResampleBlock frames: large enough to amortise each
+    // call, small enough that the buffers stay in the cache and are not
+    // allocated and cleared anew for every call's full length.
+    const std::size_t block = std::min<std::size_t>(samples.size(), kResampleBlock);
     const double ratio = targetRate / sourceRate;
-    AudioPCMBuffer input = makeBuffer(source, static_cast<double>(std::max<std::size_t>(1, block)));
-    AudioPCMBuffer output =
-        makeBuffer(destination, std::ceil(ratio * static_cast<double>(std::max<std::size_t>(1, block))) + kSlack);
+    AudioPCMBuffer input = makeBuffer(source, static_cast<double>(block));
+    AudioPCMBuffer output = makeBuffer(destination, std::ceil(ratio * static_cast<double>(block)) + kSlack);
 
     std::vector<float> result;
     result.reserve(static_cast<std::size_t>(
         std::min(std::ceil(static_cast<double>(samples.size()) * ratio) + kSlack, kMaxReservedSamples)));
     std::size_t next = 0;
-    const platform::audio::InputBlock serve = [&](std::uint32_t, InputStatus& status) -> const AudioPCMBuffer* {
+    // Serves no more than the converter asks for.
+    const platform::audio::InputBlock serve = [&](std::uint32_t wanted, InputStatus& status) -> const AudioPCMBuffer* {
         if (next >= samples.size()) {
             status = InputStatus::endOfStream;
             return nullptr;
         }
-        const std::size_t take = std::min(block, samples.size() - next);
+        const std::size_t take =
+            std::min({block, samples.size() - next, static_cast<std::size_t>(std::max<std::uint32_t>(1, wanted))});
         std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(next), take, input.floatChannelData()[0]);
         input.setFrameLength(static_cast<std::uint32_t>(take));
         next += take;
@@ -232,7 +244,8 @@ std::vector<float> AudioConverter::convertBuffer(const AudioPCMBuffer& buffer, c
     return result;
 }
 
-std::unique_ptr<PCMConverter> AudioConverter::takeConverter(const AudioFormat& input, const AudioFormat& output) {
+std::unique_ptr<PCMConverter> AudioConverter::takeConverter(const AudioFormat& input,
+                                                            const AudioFormat& output) const {
     std::unique_ptr<PCMConverter> cached;
     {
         std::lock_guard lock(cacheMutex_);
@@ -245,7 +258,7 @@ std::unique_ptr<PCMConverter> AudioConverter::takeConverter(const AudioFormat& i
     return makeConverter(input, output, resamplerQuality_);
 }
 
-void AudioConverter::putBackConverter(std::unique_ptr<PCMConverter> converter) {
+void AudioConverter::putBackConverter(std::unique_ptr<PCMConverter> converter) const {
     std::lock_guard lock(cacheMutex_);
     cachedConverter_ = std::move(converter);
 }

@@ -150,6 +150,23 @@ TEST(AudioConverter, ResampleLengthAndPitch) {
     }
 }
 
+TEST(AudioConverter, LongResampleRunsInBlocksAndReusesItsConverter) {
+    // Five seconds at 48 kHz: several input blocks. Every quality, twice on the
+    // same object: the reused converter must start the second call afresh.
+    for (const auto quality : {AudioConverter::ResamplerQuality::fast, AudioConverter::ResamplerQuality::balanced,
+                               AudioConverter::ResamplerQuality::best}) {
+        const AudioConverter converter(16000.0, quality);
+        const auto source = sine(440, 48000, 5 * 48000);
+        const auto first = converter.resample(source, 48000);
+        EXPECT_NEAR(static_cast<double>(first.size()), 5 * 16000.0, 1.0);
+        EXPECT_NEAR(static_cast<double>(risingZeroCrossings(first)), 5 * 440.0, 1.0);
+        EXPECT_EQ(converter.resample(source, 48000), first);
+        // A call at another rate between them does not leak into the next.
+        converter.resample(sine(440, 44100, 44100), 44100);
+        EXPECT_EQ(converter.resample(source, 48000), first);
+    }
+}
+
 TEST(AudioConverter, ResampleRejectsImpossibleSourceRates) {
     AudioConverter converter;
     const std::vector<float> samples(10, 0.0f);

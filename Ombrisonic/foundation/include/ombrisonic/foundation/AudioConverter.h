@@ -32,7 +32,7 @@ public:
     // (soxr when available). Applied to every converter made here.
     using ResamplerQuality = platform::audio::ResamplerQuality;
 
-    // Output blocks of buffer and sample-array conversions are capped at this many frames.
+    // Output blocks of buffer conversions are capped at this many frames.
     static constexpr std::uint32_t kBlockCapacity = 1'048'576;
 
     // Receives each converted block: mono floats at the target rate, valid
@@ -56,7 +56,8 @@ public:
     bool debug() const noexcept { return debug_; }
 
     // Mono samples at sourceRate -> mono samples at the target rate. Equal
-    // rates return the input untouched. Throws AudioConverterError.
+    // rates return the input untouched. Reuses the cached converter. Throws
+    // AudioConverterError. Thread-safe: concurrent calls each get a converter.
     std::vector<float> resample(std::span<const float> samples, double sourceRate) const;
 
     // A buffer of any layout: a copy of channel 0 when it is already in the
@@ -95,16 +96,18 @@ public:
 private:
     std::vector<float> downmixAndResample(const platform::audio::AudioPCMBuffer& buffer,
                                           const platform::audio::AudioFormat& format) const;
+    // The cached converter when its formats match (reset), else a new one.
     std::unique_ptr<platform::audio::PCMConverter> takeConverter(const platform::audio::AudioFormat& input,
-                                                                 const platform::audio::AudioFormat& output);
-    void putBackConverter(std::unique_ptr<platform::audio::PCMConverter> converter);
+                                                                 const platform::audio::AudioFormat& output) const;
+    void putBackConverter(std::unique_ptr<platform::audio::PCMConverter> converter) const;
 
     AppLogger logger_{"AudioConverter"};
     platform::audio::AudioFormat targetFormat_;
     ResamplerQuality resamplerQuality_;
     bool debug_;
-    std::mutex cacheMutex_;
-    std::unique_ptr<platform::audio::PCMConverter> cachedConverter_;  // guarded by cacheMutex_
+    // One converter kept between calls; resample is const but reuses it too.
+    mutable std::mutex cacheMutex_;
+    mutable std::unique_ptr<platform::audio::PCMConverter> cachedConverter_;  // guarded by cacheMutex_
 };
 
 }  // namespace ombrisonic
