@@ -18,6 +18,7 @@ namespace ombrisonic::detail {
 namespace {
 
 constexpr int kTickMilliseconds = 20;
+constexpr long kReceiveBufferBytes = 512L * 1024;
 
 void initialiseCurlOnce() {
     static std::once_flag once;
@@ -212,6 +213,8 @@ TransferResult performTransfer(const SessionConfiguration& configuration, const 
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &state);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
+    // Large reads mean fewer polls and larger writes to the partial file.
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     if (headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList.get());
     const std::string proxy = proxyFor(configuration, request.url);
     curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());  // "" also ignores proxy variables

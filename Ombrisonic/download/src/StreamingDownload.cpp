@@ -152,26 +152,38 @@ private:
         return true;
     }
 
+    // Body pieces arrive in small blocks; they are gathered and written in
+    // large ones (at the latest after each read from the network). Progress and the stall watchdog count bytes as they arrive.
     bool didReceiveData(std::string_view chunk) {
         if (handle_ < 0) return writeError_ == nullptr;  // an error status's body is dropped
+        pending_.append(chunk);
+        if (pending_.size() >= kWriteBlockBytes && !flushPending()) return false;
+        bytesWritten_ += static_cast<int64_t>(chunk.size());
+        if (onProgress_) onProgress_(bytesWritten_, expectedTotal_);
+        return true;
+    }
+
+    bool flushPending() {
         size_t done = 0;
-        while (done < chunk.size()) {
-            const ssize_t n = ::write(handle_, chunk.data() + done, chunk.size() - done);
+        while (done < pending_.size()) {
+            const ssize_t n = ::write(handle_, pending_.data() + done, pending_.size() - done);
             if (n < 0) {
                 if (errno == EINTR) continue;
                 writeError_ = std::make_exception_ptr(fileError("Cannot write the partial file", destination_, errno));
+                pending_.clear();
                 return false;
             }
             done += static_cast<size_t>(n);
         }
-        bytesWritten_ += static_cast<int64_t>(chunk.size());
-        if (onProgress_) onProgress_(bytesWritten_, expectedTotal_);
+        pending_.clear();
         return true;
     }
 
     // Each window must add minStallBytes; the first starts when the task does,
     // so a server that never answers is caught too.
     bool checkStall() {
+        // Between reads the file catches up, so it never lags the network by more than one read.
+        if (handle_ >= 0 && !pending_.empty() && !flushPending()) return false;
         if (!watchdogOn_ || stalled_) return true;
         if (sleeper_->now() < nextDeadline_) return true;
         const int64_t delta = bytesWritten_ - bytesAtWindowStart_;
@@ -185,8 +197,11 @@ private:
         return false;
     }
 
+    // Whatever arrived reaches the file first, so that a resume starts after it.
     void closeHandle() {
-        if (handle_ >= 0) ::close(handle_);
+        if (handle_ < 0) return;
+        if (!pending_.empty()) flushPending();  // a failure is kept in writeError_
+        ::close(handle_);
         handle_ = -1;
     }
 
@@ -199,7 +214,9 @@ private:
     const std::function<void(const HttpResponse&)>& onResponse_;
     std::shared_ptr<platform::Sleeper> sleeper_;
 
+    static constexpr size_t kWriteBlockBytes = 512 * 1024;
     int handle_ = -1;
+    std::string pending_;  // received, not yet written
     int64_t bytesWritten_ = 0;
     int64_t expectedTotal_ = -1;
     std::exception_ptr writeError_;

@@ -19,7 +19,8 @@
 
 namespace ombrisonic {
 
-// Bytes in the partial file so far (resume offset included) and the expected
+// Bytes received for the partial file so far (resume offset included; written
+// in blocks, all of them by the time the transfer returns) and the expected
 // full size (-1 when unknown). Called on the transfer's thread, outside locks.
 using ByteProgressHandler = std::function<void(int64_t bytesWritten, int64_t expectedTotal)>;
 
