@@ -108,6 +108,28 @@ void BM_Pipeline60sV3RealEncoder(benchmark::State& state) {
 }
 BENCHMARK(BM_Pipeline60sV3RealEncoder)->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
+// Cold start on the fixture set: load the models, build the recognizer and
+// transcribe one 15 s window. "recognizer_ms" is the recognizer's constructor
+// alone (it prewarms the array cache). The runtime environment is process-wide
+// and stays warm between iterations.
+void BM_ColdStartToFirstResult(benchmark::State& state) {
+    const std::vector<float> audio = codedAudio();
+    const auto window = std::span<const float>(audio).first(kWindowSamples);
+    Clock::duration constructing{0};
+    for (auto _ : state) {
+        const AsrModels models =
+            AsrModels::loadLocal(tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), AsrModelVersion::v3);
+        const auto start = Clock::now();
+        const auto manager = std::make_shared<AsrManager>(ASRConfig::defaultConfig(), models);
+        constructing += Clock::now() - start;
+        TdtDecoderState decoderState(2);
+        benchmark::DoNotOptimize(manager->transcribe(window, decoderState));
+    }
+    state.counters["recognizer_ms"] =
+        std::chrono::duration<double, std::milli>(constructing).count() / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ColdStartToFirstResult)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -80,11 +80,26 @@ std::shared_ptr<MultiArray> createAlignedArray(const std::vector<std::int64_t>& 
     const auto alignment = static_cast<std::int64_t>(aneAlignment);
     const std::int64_t size = bytes <= 0 ? alignment : (bytes + alignment - 1) / alignment * alignment;
 
+    if (zeroClear) {
+        // calloc hands large blocks over as fresh zero pages, so nothing is
+        // written (or faulted in) until the array is used; the block is
+        // over-allocated and the array starts at its first aligned byte.
+        void* block = std::calloc(static_cast<std::size_t>(size) + aneAlignment, 1);
+        if (block == nullptr) throw ANEMemoryError(ANEMemoryError::Code::allocationFailed);
+        const auto address = reinterpret_cast<std::uintptr_t>(block);
+        void* memory = reinterpret_cast<void*>((address + aneAlignment - 1) / aneAlignment * aneAlignment);
+        try {
+            return std::make_shared<MultiArray>(memory, shape, dataType, std::move(strides),
+                                                [block](void*) { std::free(block); });
+        } catch (...) {
+            std::free(block);  // the array never took it over
+            throw;
+        }
+    }
     void* memory = nullptr;
     if (posix_memalign(&memory, aneAlignment, static_cast<std::size_t>(size)) != 0 || memory == nullptr) {
         throw ANEMemoryError(ANEMemoryError::Code::allocationFailed);
     }
-    if (zeroClear) std::memset(memory, 0, static_cast<std::size_t>(size));
     try {
         return std::make_shared<MultiArray>(memory, shape, dataType, std::move(strides),
                                             [](void* p) { std::free(p); });
