@@ -1,4 +1,4 @@
-// Whole batch-recognizer pipeline on 60 s of audio (four 15 s windows) against
+// Whole batch-recognizer pipeline on 60 s of audio (four windows of about 15 s) against
 // the time spent inside the runtime's run calls of its four models. The ratio
 // "pipeline_over_runtime" is what the recognizer adds around the models
 // (buffers, the decode loop, copies, seams, result assembly); goal: at most
@@ -25,10 +25,13 @@ namespace {
 using namespace ombrisonic;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::size_t kWindowSamples = 240000;
-constexpr std::size_t kWindows = 4;  // 60 s
+// 187 encoder frames of 1,280 samples (14.96 s): a whole number of frames, so
+// the windows' frame code stays on the frame grid of the whole recording and
+// one call over all four reads the same tokens as four calls.
+constexpr std::size_t kWindowSamples = 187 * 1280;
+constexpr std::size_t kWindows = 4;  // about 60 s
 
-// Four 15 s windows with a token every fourth frame, as dense as ordinary speech.
+// Four windows with a token every fourth frame, as dense as ordinary speech.
 std::vector<float> codedAudio() {
     std::vector<float> audio;
     for (std::size_t w = 0; w < kWindows; ++w) {
@@ -107,6 +110,22 @@ void BM_Pipeline60sV3RealEncoder(benchmark::State& state) {
     pipeline(state, *set);
 }
 BENCHMARK(BM_Pipeline60sV3RealEncoder)->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+// The same audio in one call, through the chunk pipeline's overlapping
+// windows: the same tokens (184) as the four calls.
+void BM_Pipeline60sOneCall(benchmark::State& state) {
+    const AsrModels models = AsrModels::loadLocal(tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), AsrModelVersion::v3);
+    const auto manager = std::make_shared<AsrManager>(ASRConfig::defaultConfig(), models);
+    const std::vector<float> audio = codedAudio();
+    std::size_t tokens = 0;
+    for (auto _ : state) {
+        TdtDecoderState decoderState(2);
+        const ASRResult result = manager->transcribe(std::span<const float>(audio), decoderState);
+        tokens = result.tokenTimings ? result.tokenTimings->size() : 0;
+    }
+    state.counters["tokens"] = static_cast<double>(tokens);
+}
+BENCHMARK(BM_Pipeline60sOneCall)->Unit(benchmark::kMillisecond);
 
 // Cold start on the fixture set: load the models, build the recognizer and
 // transcribe one 15 s window. "recognizer_ms" is the recognizer's constructor
