@@ -38,4 +38,12 @@ void expectModelError(F&& f, ModelError::Code code, std::vector<std::string> mes
     }
 }
 
+// two_io.onnx with a valid pair of inputs: features float32 [2,3] = 1..6, tokens int32 [1,3] = 7, 8, 9.
+class TwoIoFixture : public ::testing::Test {
+protected:
+    std::shared_ptr<Model> model = Model::load(modelPath("two_io.onnx"));
+    std::shared_ptr<MultiArray> features = arrayOf({2, 3}, DataType::float32, {1, 2, 3, 4, 5, 6});
+    std::shared_ptr<MultiArray> tokens = arrayOf({1, 3}, DataType::int32, {7, 8, 9});
+};
+
 }  // namespace platform::ml::testing

@@ -11,11 +11,8 @@ using testing::modelPath;
 using testing::valuesOf;
 using Code = ModelError::Code;
 
-class PreparedTwoIo : public ::testing::Test {
+class PreparedTwoIo : public testing::TwoIoFixture {
 protected:
-    std::shared_ptr<Model> model = Model::load(modelPath("two_io.onnx"));
-    std::shared_ptr<MultiArray> features = arrayOf({2, 3}, DataType::float32, {1, 2, 3, 4, 5, 6});
-    std::shared_ptr<MultiArray> tokens = arrayOf({1, 3}, DataType::int32, {7, 8, 9});
     DictionaryFeatureProvider input{{{"features", features}, {"tokens", tokens}}};
 };
 
