@@ -18,7 +18,8 @@ namespace ombrisonic::detail {
 namespace {
 
 constexpr int kTickMilliseconds = 20;
-constexpr long kReceiveBufferBytes = 512L * 1024;
+// 128 KiB measured faster over loopback than both 16 KiB and 512 KiB.
+constexpr long kReceiveBufferBytes = 128L * 1024;
 
 void initialiseCurlOnce() {
     static std::once_flag once;
