@@ -105,6 +105,15 @@ struct TransferState {
     bool headDelivered = false;
     bool abortedByCallback = false;
     std::optional<HttpResponse> response;
+    // An exception thrown by a callback, kept until curl is out of the stack.
+    std::exception_ptr callbackError;
+
+    // Ends the transfer for the exception being handled; it is rethrown once
+    // curl's C frames are off the stack.
+    void keepCallbackError() noexcept {
+        if (!callbackError) callbackError = std::current_exception();
+        abortedByCallback = true;
+    }
 
     // Returns false when the head was refused.
     bool deliverHead() {
@@ -131,8 +140,7 @@ struct TransferState {
     }
 };
 
-size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
-    auto* state = static_cast<TransferState*>(user);
+size_t headerLine(TransferState* state, char* data, size_t size, size_t count) {
     const size_t length = size * count;
     std::string_view line(data, length);
     if (startsWithNoCase(line, "http/")) {
@@ -156,8 +164,7 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-    auto* state = static_cast<TransferState*>(user);
+size_t bodyChunk(TransferState* state, char* data, size_t size, size_t count) {
     const size_t length = size * count;
     if (!state->deliverHead()) return 0;
     if (state->callbacks->onData && !state->callbacks->onData(std::string_view(data, length))) {
@@ -165,6 +172,27 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     return length;
+}
+
+// curl's C entry points: nothing may unwind through them.
+size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<TransferState*>(user);
+    try {
+        return headerLine(state, data, size, count);
+    } catch (...) {
+        state->keepCallbackError();
+        return 0;
+    }
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<TransferState*>(user);
+    try {
+        return bodyChunk(state, data, size, count);
+    } catch (...) {
+        state->keepCallbackError();
+        return 0;
+    }
 }
 
 std::string proxyFor(const SessionConfiguration& configuration, const std::string& url) {
@@ -227,6 +255,10 @@ TransferResult performTransfer(const SessionConfiguration& configuration, const 
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(seconds))));
     }
+    if (request.totalTimeoutSeconds > 0) {
+        const double seconds = std::min(request.totalTimeoutSeconds, 1.0e6);
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(seconds * 1000)));
+    }
 
     curl_multi_add_handle(multi.get(), e);
     TransferResult result;
@@ -241,7 +273,14 @@ TransferResult performTransfer(const SessionConfiguration& configuration, const 
                 result.ending = TransferResult::Ending::stopped;
                 break;
             }
-            if (callbacks.onTick && !callbacks.onTick()) {
+            bool keepGoing = true;
+            try {
+                keepGoing = !callbacks.onTick || callbacks.onTick();
+            } catch (...) {
+                state.keepCallbackError();
+                keepGoing = false;
+            }
+            if (!keepGoing) {
                 result.ending = TransferResult::Ending::abortedByCallback;
                 break;
             }
@@ -267,6 +306,7 @@ TransferResult performTransfer(const SessionConfiguration& configuration, const 
         }
     }
     curl_multi_remove_handle(multi.get(), e);
+    if (state.callbackError) std::rethrow_exception(state.callbackError);
     result.response = state.response;
     return result;
 }

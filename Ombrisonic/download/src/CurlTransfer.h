@@ -31,6 +31,8 @@ struct TransferResult {
 };
 
 // Throws CancellationError when the stop token fired before the request left.
+// An exception thrown by a callback ends the transfer; it is rethrown here
+// once curl has let go of the handle.
 TransferResult performTransfer(const SessionConfiguration& configuration, const HttpRequest& request,
                                const TransferCallbacks& callbacks, std::stop_token stop);
 

@@ -83,7 +83,13 @@ void listFolder(const std::string& repoId, const std::string& revision, const st
                                              "Rate limited while " + subject + " (HTTP " + std::to_string(status) + ")");
         }
         DownloadUtils::ensureNotHTML(page.bytes, folderPath);
-        const nlohmann::json body = nlohmann::json::parse(page.bytes);
+        nlohmann::json body;
+        try {
+            body = nlohmann::json::parse(page.bytes);
+        } catch (const nlohmann::json::exception& error) {
+            logger().warning("Listing of " + where + " is not valid JSON: " + error.what());
+            throw DownloadError::invalidResponse();
+        }
         if (!body.is_array()) throw DownloadError::invalidResponse();
         for (const auto& entry : body) {
             if (!entry.is_object()) throw DownloadError::invalidResponse();

@@ -1,10 +1,14 @@
 #include "ombrisonic/download/HubSession.h"
 
 #include "CurlTransfer.h"
+#include "StallWatchdog.h"
+#include "ombrisonic/download/DownloadConfig.h"
+#include "ombrisonic/download/DownloadUtils.h"
 #include "ombrisonic/download/DownloadError.h"
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 namespace ombrisonic {
 
@@ -45,13 +49,34 @@ SessionConfiguration SessionConfiguration::makeDefault() {
 HubSession::HubSession(SessionConfiguration configuration) : configuration_(std::move(configuration)) {}
 
 HttpBody HubSession::data(const HttpRequest& request, std::stop_token stop) const {
+    // The request's time is only the overall cap; a body that stops moving
+    // is caught by the same watchdog as file downloads.
+    HttpRequest capped = request;
+    if (capped.totalTimeoutSeconds <= 0) capped.totalTimeoutSeconds = request.timeoutSeconds;
+    const std::string path = detail::urlPath(request.url).value_or(request.url);
+    constexpr DownloadConfig defaults = DownloadConfig::defaultConfig();
+    detail::StallWatchdog watchdog(path, defaults.minStallBytes, defaults.stallWindow, DownloadUtils::sleeper());
+
     HttpBody body;
+    bool tooLarge = false;
     detail::TransferCallbacks callbacks;
-    callbacks.onData = [&body](std::string_view chunk) {
+    callbacks.onData = [&](std::string_view chunk) {
+        if (chunk.size() > kMaxBodyBytes - body.bytes.size()) {
+            tooLarge = true;
+            return false;
+        }
         body.bytes.append(chunk);
+        watchdog.addBytes(static_cast<int64_t>(chunk.size()));
         return true;
     };
-    auto result = detail::performTransfer(configuration_, request, callbacks, stop);
+    callbacks.onTick = [&watchdog] { return watchdog.check(); };
+    auto result = detail::performTransfer(configuration_, capped, callbacks, stop);
+    if (watchdog.stalled()) watchdog.throwStalled();
+    if (tooLarge) {
+        throw DownloadError::downloadFailed(
+            path, std::make_exception_ptr(std::length_error("the response body is larger than " +
+                                                            std::to_string(kMaxBodyBytes >> 20) + " MiB")));
+    }
     detail::throwUnlessCompleted(result);
     if (!result.response) throw DownloadError::invalidResponse();
     body.response = std::move(*result.response);

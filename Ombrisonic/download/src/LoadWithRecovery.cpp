@@ -200,7 +200,7 @@ void loadWithRecoveryErased(Repo repo, const fs::path& directory, const std::set
                             const ProgressHandler& progressHandler, const std::function<void()>& load,
                             std::stop_token stop) {
     const fs::path folder = directory / repo.folderName();
-    RepositoryLock lock(folder);
+    RepositoryLock lock(folder, stop);
     SystemInfoReporter::shared().logOnce(DownloadUtils::logger());
 
     const std::string revision = DownloadUtils::wantedRevision(repo);
@@ -234,7 +234,7 @@ ModelDictionary loadModels(Repo repo, const std::vector<std::string>& modelNames
                            const DownloadConfig& config, const ProgressHandler& progressHandler,
                            const ModelLoader& loader, std::stop_token stop) {
     const fs::path folder = directory / repo.folderName();
-    RepositoryLock lock(folder);
+    RepositoryLock lock(folder, stop);
     SystemInfoReporter::shared().logOnce(DownloadUtils::logger());
     try {
         return DownloadUtils::prepareAndLoadModels(repo, modelNames, directory, computeUnits, variant, config,

@@ -196,7 +196,7 @@ namespace ModelHub {
 void download(Repo repo, const fs::path& to, const std::optional<std::string>& variant,
               const std::set<std::string>& additionalModelNames, const DownloadConfig& config,
               const ProgressHandler& progressHandler, std::stop_token stop) {
-    RepositoryLock lock(to / repo.folderName());
+    RepositoryLock lock(to / repo.folderName(), stop);
     DownloadUtils::downloadRepo(repo, to, variant, additionalModelNames, config, progressHandler, std::nullopt,
                                 std::move(stop));
 }

@@ -1,6 +1,7 @@
 #include "ombrisonic/download/StreamingDownload.h"
 
 #include "CurlTransfer.h"
+#include "StallWatchdog.h"
 #include "TextUtilities.h"
 #include "ombrisonic/download/DownloadError.h"
 #include "ombrisonic/download/DownloadUtils.h"
@@ -78,34 +79,26 @@ public:
         : destination_(std::move(destination)),
           resumeOffset_(resumeOffset),
           path_(std::move(path)),
-          minStallBytes_(minStallBytes),
-          stallWindow_(stallWindow),
           onProgress_(onProgress),
           onResponse_(onResponse),
-          sleeper_(DownloadUtils::sleeper()) {}
+          // The bytes already on disk count for the first window from the
+          // start, however late the response arrives.
+          watchdog_(path_, minStallBytes, stallWindow, DownloadUtils::sleeper(), resumeOffset) {}
 
     ~StreamingDownloadDelegate() { closeHandle(); }
     StreamingDownloadDelegate(const StreamingDownloadDelegate&) = delete;
     StreamingDownloadDelegate& operator=(const StreamingDownloadDelegate&) = delete;
 
     HttpResponse run(const HttpRequest& request, const SessionConfiguration& configuration, std::stop_token stop) {
-        watchdogOn_ = minStallBytes_ >= 1 && stallWindow_ > 0;
-        // The bytes already on disk count for the first window from the start,
-        // however late the response arrives.
         bytesWritten_ = resumeOffset_;
-        if (watchdogOn_) {
-            window_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double>(stallWindow_));
-            nextDeadline_ = sleeper_->now() + window_;
-        }
         detail::TransferCallbacks callbacks;
         callbacks.onResponse = [this](const HttpResponse& response) { return didReceiveResponse(response); };
         callbacks.onData = [this](std::string_view chunk) { return didReceiveData(chunk); };
-        callbacks.onTick = [this] { return checkStall(); };
+        callbacks.onTick = [this] { return onTick(); };
         auto result = detail::performTransfer(configuration, request, callbacks, stop);
         closeHandle();
 
-        if (stalled_) throw DownloadError::stalled(path_, stallWindow_);
+        if (watchdog_.stalled()) watchdog_.throwStalled();
         if (writeError_) std::rethrow_exception(writeError_);
         detail::throwUnlessCompleted(result);
         if (!result.response) throw DownloadError::invalidResponse();
@@ -148,6 +141,7 @@ private:
             total = response.expectedContentLength + offset;
         }
         bytesWritten_ = offset;
+        watchdog_.setBytes(offset);
         expectedTotal_ = total;
         return true;
     }
@@ -159,6 +153,7 @@ private:
         pending_.append(chunk);
         if (pending_.size() >= kWriteBlockBytes && !flushPending()) return false;
         bytesWritten_ += static_cast<int64_t>(chunk.size());
+        watchdog_.addBytes(static_cast<int64_t>(chunk.size()));
         if (onProgress_) onProgress_(bytesWritten_, expectedTotal_);
         return true;
     }
@@ -179,22 +174,11 @@ private:
         return true;
     }
 
-    // Each window must add minStallBytes; the first starts when the task does,
-    // so a server that never answers is caught too.
-    bool checkStall() {
-        // Between reads the file catches up, so it never lags the network by more than one read.
+    // Between network reads the file catches up, so it never lags the network
+    // by more than one read; then the stall window is checked.
+    bool onTick() {
         if (handle_ >= 0 && !pending_.empty() && !flushPending()) return false;
-        if (!watchdogOn_ || stalled_) return true;
-        if (sleeper_->now() < nextDeadline_) return true;
-        const int64_t delta = bytesWritten_ - bytesAtWindowStart_;
-        bytesAtWindowStart_ = bytesWritten_;
-        nextDeadline_ += window_;
-        if (delta >= minStallBytes_) return true;
-        stalled_ = true;
-        DownloadUtils::logger().warning("Download of " + path_ + " stalled (<" + std::to_string(minStallBytes_) +
-                                        " bytes in " + std::to_string(static_cast<int64_t>(stallWindow_)) +
-                                        "s); cancelling for retry.");
-        return false;
+        return watchdog_.check();
     }
 
     // Whatever arrived reaches the file first, so that a resume starts after it.
@@ -208,11 +192,9 @@ private:
     const fs::path destination_;
     const int64_t resumeOffset_;
     const std::string path_;
-    const int64_t minStallBytes_;
-    const double stallWindow_;
     const ByteProgressHandler& onProgress_;
     const std::function<void(const HttpResponse&)>& onResponse_;
-    std::shared_ptr<platform::Sleeper> sleeper_;
+    detail::StallWatchdog watchdog_;
 
     static constexpr size_t kWriteBlockBytes = 512 * 1024;
     int handle_ = -1;
@@ -220,11 +202,6 @@ private:
     int64_t bytesWritten_ = 0;
     int64_t expectedTotal_ = -1;
     std::exception_ptr writeError_;
-    bool watchdogOn_ = false;
-    std::chrono::steady_clock::duration window_{};
-    std::chrono::steady_clock::time_point nextDeadline_{};
-    int64_t bytesAtWindowStart_ = 0;
-    bool stalled_ = false;
 };
 
 }  // namespace

@@ -115,7 +115,7 @@ void downloadSubdirectory(Repo repo, const std::string& subdirectory, const fs::
     std::set<std::string> listedPaths;
     for (const auto& file : files) listedPaths.insert(file.path);
 
-    RepositoryLock lock(target);
+    RepositoryLock lock(target, stop);
     if (const auto inventory = DownloadUtils::localCacheInventory(target, revision)) {
         const auto inventoried = HFTreeLister::listFiles(
             repo.remotePath(), revision, subdirectory,

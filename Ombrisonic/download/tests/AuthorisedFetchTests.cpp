@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace fs = std::filesystem;
 
 namespace ombrisonic {
@@ -59,6 +62,62 @@ TEST_F(AuthorisedFetchTest, FetchFileOutcomes) {
         }
         EXPECT_EQ(hub.count(target), c.requests);
         EXPECT_EQ(waits(), c.waits);
+    }
+}
+
+bool isDownloadError(const std::exception_ptr& error, DownloadError::Case kind) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DownloadError& e) {
+        return e.kind() == kind;
+    } catch (...) {
+        return false;
+    }
+}
+
+TEST_F(AuthorisedFetchTest, InMemoryFetchesThatStopMidBodyEndAsStalled) {
+    auto clock = std::make_shared<platform::ManualSleeper>();
+    DownloadUtils::setSleeper(clock);
+    auto file = dltest::FakeFile::of(std::string(4096, 'v'));
+    file.stallAfter = 2048;
+    hub.serveFile("o/r", "main", "vocab.json", file);
+    const std::string target = dltest::FakeHub::resolveTarget("o/r", "main", "vocab.json");
+    const std::function<void(std::stop_token)> fetches[] = {
+        [&](std::stop_token stop) { ModelHub::fetchFile(url(target), "vocab.json", 1, 1.0, stop); },
+        [&](std::stop_token stop) { ModelHub::fetchWithAuth(url(target), stop); },
+    };
+    for (const auto& fetch : fetches) {
+        const size_t before = hub.count(target);
+        std::exception_ptr error;
+        std::atomic<bool> done{false};
+        std::stop_source guard;  // ends a fetch the watchdog missed, so the test fails instead of hanging
+        std::thread worker([&] {
+            try {
+                fetch(guard.get_token());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done = true;
+        });
+        while (hub.count(target) == before) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        clock->advance(std::chrono::seconds(120));
+        for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const bool endedByWatchdog = done;
+        guard.request_stop();
+        worker.join();
+        EXPECT_TRUE(endedByWatchdog);
+        EXPECT_TRUE(isDownloadError(error, DownloadError::Case::stalled)) << describeError(error);
+    }
+}
+
+TEST_F(AuthorisedFetchTest, BodiesAboveTheCapAreRefused) {
+    hub.answer("/big", {HubAnswer{200, {}, std::string(HubSession::kMaxBodyBytes + 1, 'x')}});
+    try {
+        ModelHub::fetchWithAuth(url("/big"));
+        FAIL();
+    } catch (const DownloadError& e) {
+        EXPECT_EQ(e.kind(), DownloadError::Case::downloadFailed);
+        EXPECT_EQ(e.errorDescription(), "Failed to download /big: the response body is larger than 64 MiB");
     }
 }
 

@@ -1,8 +1,10 @@
 #include "HubFixture.h"
 #include "LogCapture.h"
 #include "ombrisonic/download/DownloadError.h"
+#include "ombrisonic/download/ErrorClassification.h"
 #include "ombrisonic/download/LoadWithRecovery.h"
 #include "ombrisonic/download/ModelHub.h"
+#include "ombrisonic/download/RepositoryLock.h"
 #include "ombrisonic/download/RevisionMarker.h"
 #include "ombrisonic/foundation/ModelNames.h"
 #include "ombrisonic/foundation/SystemInfo.h"
@@ -10,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -304,6 +308,35 @@ TEST_F(LoadWithRecoveryTest, CallsOnOneFolderNeverOverlap) {
     loader.join();
     EXPECT_EQ(events, (std::vector<std::string>{"load-start", "load-end", "cleared"}));
     EXPECT_FALSE(fs::exists(folder()));
+}
+
+TEST_F(LoadWithRecoveryTest, WaitForTheFolderLockEndsOnStop) {
+    installModel();
+    std::optional<RepositoryLock> held;
+    held.emplace(folder());  // another operation works on the folder
+    std::stop_source stop;
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+    std::atomic<bool> loaded{false};
+    std::thread waiter([&] {
+        try {
+            ModelHub::loadWithRecovery(
+                Repo::vad, models, {kVadModel}, std::nullopt, DownloadConfig::defaultConfig(), {},
+                [&] { loaded = true; }, stop.get_token());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop.request_stop();
+    for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool endedWhileHeld = done;
+    held.reset();
+    waiter.join();
+    EXPECT_TRUE(endedWhileHeld);
+    EXPECT_TRUE(isCancellationError(error));
+    EXPECT_FALSE(loaded);
 }
 
 }  // namespace load_with_recovery_tests

@@ -232,6 +232,28 @@ TEST_F(StreamingDownloadTest, RejectedRangeRemovesThePartialFile) {
     EXPECT_FALSE(fs::exists(sidecar()));
 }
 
+TEST_F(StreamingDownloadTest, ThrowingProgressHandlerEndsTheTransferAndItsErrorComesBack) {
+    auto file = dltest::FakeFile::of(pattern(64 * 1024));
+    file.chunkSize = 4096;
+    hub.serveFile("o/r", "main", "m/a.bin", file);
+    int calls = 0;
+    const ByteProgressHandler throwing = [&calls](int64_t, int64_t) {
+        ++calls;
+        throw std::runtime_error("handler gave up");
+    };
+    for (int round = 0; round < 2; ++round) {  // the transfer was cleaned up: a second one works the same
+        try {
+            attempt(64 * 1024, {}, throwing);
+            FAIL() << "the handler's error was swallowed";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "handler gave up");
+        }
+    }
+    EXPECT_EQ(calls, 2);  // no callback after the first throw of a transfer
+    EXPECT_EQ(attempt(64 * 1024), partial());
+    EXPECT_EQ(readFile(partial()), pattern(64 * 1024));
+}
+
 // The watchdog reads DownloadUtils::sleeper()'s clock; here time moves only when the test says so.
 class StallWatchdogTest : public StreamingDownloadTest {
 protected:

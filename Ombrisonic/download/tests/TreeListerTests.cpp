@@ -128,9 +128,16 @@ TEST_F(TreeListerTest, FailingSubfolderFailsTheWholeListing) {
     EXPECT_THROW(list(), DownloadError);
 }
 
-TEST_F(TreeListerTest, NotJsonGivesTheParserError) {
-    hub.answer(root(), {dltest::HubAnswer{200, {}, "not json"}});
-    EXPECT_THROW(list(), nlohmann::json::parse_error);
+TEST_F(TreeListerTest, NotJsonIsAnInvalidResponse) {
+    for (const char* body : {"not json", "[{\"path\": \"a\"", "[1e999999]"}) {
+        hub.answer(root(), {dltest::HubAnswer{200, {}, body}});
+        try {
+            list();
+            FAIL() << body;
+        } catch (const DownloadError& e) {
+            EXPECT_EQ(e.kind(), DownloadError::Case::invalidResponse) << body;
+        }
+    }
 }
 
 TEST_F(TreeListerTest, OfflineModeFailsBeforeAnyRequest) {

@@ -29,6 +29,7 @@ struct HttpRequest {
     std::string url;
     HttpHeaders headers;
     double timeoutSeconds = 60;  // idle time allowed between bytes, and for connecting
+    double totalTimeoutSeconds = 0;  // the whole transfer; 0 or less: no cap
 };
 
 struct HttpResponse {

@@ -6,6 +6,7 @@
 #include "ombrisonic/download/HttpMessage.h"
 #include "ombrisonic/foundation/ModelRegistry.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <stop_token>
@@ -33,10 +34,16 @@ public:
 
     const SessionConfiguration& configuration() const { return configuration_; }
 
-    // Receives the whole body into memory. Throws TransportError (including
-    // a "cancelled" one when the stop token fires during the transfer),
-    // CancellationError when it fired before, or DownloadError::invalidResponse
-    // when no status line came back.
+    // The most an in-memory body may hold.
+    static constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
+
+    // Receives the whole body into memory. The request's timeout caps the
+    // whole transfer; a body that adds less than the default stall window's
+    // bytes in one window ends in DownloadError::stalled (which retries take
+    // again). Throws TransportError (including a "cancelled" one when the
+    // stop token fires during the transfer), CancellationError when it fired
+    // before, DownloadError::downloadFailed for a body above kMaxBodyBytes, or
+    // DownloadError::invalidResponse when no status line came back.
     HttpBody data(const HttpRequest& request, std::stop_token stop = {}) const;
 
 private:
