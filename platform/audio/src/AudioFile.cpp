@@ -37,13 +37,34 @@ AudioFile::~AudioFile() = default;
 AudioFile::AudioFile(AudioFile&&) noexcept = default;
 AudioFile& AudioFile::operator=(AudioFile&&) noexcept = default;
 
-const std::filesystem::path& AudioFile::path() const noexcept { return decoder_->path(); }
-const AudioFormat& AudioFile::fileFormat() const noexcept { return decoder_->fileFormat(); }
-const AudioFormat& AudioFile::processingFormat() const noexcept { return decoder_->processingFormat(); }
-std::int64_t AudioFile::length() const noexcept { return decoder_->length(); }
-std::int64_t AudioFile::framePosition() const noexcept { return decoder_->position(); }
+namespace {
+
+const std::filesystem::path& noPath() {
+    static const std::filesystem::path empty;
+    return empty;
+}
+
+const AudioFormat& noFormat() {
+    static const AudioFormat none{0, 0, CommonFormat::float32, false};
+    return none;
+}
+
+}  // namespace
+
+const std::filesystem::path& AudioFile::path() const noexcept { return decoder_ ? decoder_->path() : noPath(); }
+const AudioFormat& AudioFile::fileFormat() const noexcept { return decoder_ ? decoder_->fileFormat() : noFormat(); }
+const AudioFormat& AudioFile::processingFormat() const noexcept {
+    return decoder_ ? decoder_->processingFormat() : noFormat();
+}
+std::int64_t AudioFile::length() const noexcept { return decoder_ ? decoder_->length() : 0; }
+std::int64_t AudioFile::framePosition() const noexcept { return decoder_ ? decoder_->position() : 0; }
+
+void AudioFile::requireDecoder() const {
+    if (!decoder_) throw AudioError(AudioError::Code::invalidArgument, "The audio file was moved from");
+}
 
 void AudioFile::setFramePosition(std::int64_t frame) {
+    requireDecoder();
     if (frame < 0 || frame > decoder_->length()) {
         throw AudioError(AudioError::Code::seekFailed,
                          fmt::format("Cannot seek {} to frame {}: the file has {} frames", detail::quoted(path()),
@@ -53,6 +74,7 @@ void AudioFile::setFramePosition(std::int64_t frame) {
 }
 
 std::uint32_t AudioFile::read(AudioPCMBuffer& buffer, std::uint32_t frames) {
+    requireDecoder();
     if (buffer.format() != decoder_->processingFormat()) {
         throw AudioError(AudioError::Code::invalidArgument,
                          fmt::format("Reading {} needs a buffer in the file's processing format", detail::quoted(path())));

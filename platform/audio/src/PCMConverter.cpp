@@ -132,6 +132,9 @@ public:
         context_ = std::move(context);
         draining_ = false;
         ended_ = false;
+        pendingFrames_ = 0;
+        pendingOffset_ = 0;
+        bytesPerPlaneFrame_ = input_.bytesPerFrame();
     }
 
     ConvertStatus convert(AudioPCMBuffer& output, const InputBlock& input) {
@@ -165,6 +168,11 @@ public:
                 output.setFrameLength(produced);
                 return ConvertStatus::haveData;
             }
+            // Input kept from an earlier block goes in no faster than the output can take it.
+            if (pendingFrames_ > 0) {
+                feedPending(output, produced);
+                continue;
+            }
             InputStatus status = InputStatus::endOfStream;
             output.setFrameLength(produced);
             const AudioPCMBuffer* block = input(framesWanted(capacity - produced), status);
@@ -183,12 +191,7 @@ public:
                                  fmt::format("Converter input buffer is {}, expected {}", describe(block->format()),
                                              describe(input_)));
             }
-            std::array<const std::uint8_t*, 64> in{};
-            for (std::uint32_t b = 0; b < block->bufferCount(); ++b) {
-                in[b] = block->bufferData(b);
-            }
-            const int got = run(output, produced, in.data(), static_cast<int>(block->frameLength()));
-            produced += static_cast<std::uint32_t>(got);
+            keep(*block);
         }
     }
 
@@ -197,8 +200,7 @@ public:
     ResamplerQuality quality_;
 
 private:
-    // One swr_convert into the output buffer from frame `offset`; swresample
-    // keeps whatever input does not fit.
+    // One swr_convert into the output buffer from frame `offset`.
     int run(AudioPCMBuffer& output, std::uint32_t offset, const std::uint8_t* const* in, int inFrames) {
         std::array<std::uint8_t*, 64> out{};
         const std::size_t byteOffset = std::size_t{offset} * output.format().bytesPerFrame();
@@ -213,6 +215,36 @@ private:
                                          errorText(got)));
         }
         return got;
+    }
+
+    // Copies the block: it is only valid until the callback is called again.
+    void keep(const AudioPCMBuffer& block) {
+        const std::size_t bytesPerPlane = std::size_t{block.frameLength()} * bytesPerPlaneFrame_;
+        pending_.resize(block.bufferCount());
+        for (std::uint32_t b = 0; b < block.bufferCount(); ++b) {
+            pending_[b].assign(block.bufferData(b), block.bufferData(b) + bytesPerPlane);
+        }
+        pendingFrames_ = block.frameLength();
+        pendingOffset_ = 0;
+    }
+
+    // Feeds the largest part of the kept input whose output fits the room
+    // left (at least one frame), so the resampler never has to hold input
+    // back for want of output space.
+    void feedPending(AudioPCMBuffer& output, std::uint32_t& produced) {
+        const std::int64_t room = output.frameCapacity() - produced;
+        std::int64_t frames = std::min<std::int64_t>(
+            pendingFrames_, static_cast<std::int64_t>(std::floor(static_cast<double>(room) * inRate_ / outRate_)));
+        while (frames > 1 && swr_get_out_samples(context_.get(), static_cast<int>(frames)) > room) {
+            frames = frames * 7 / 8;
+        }
+        frames = std::max<std::int64_t>(frames, 1);
+        std::array<const std::uint8_t*, 64> in{};
+        const std::size_t offset = std::size_t{pendingOffset_} * bytesPerPlaneFrame_;
+        for (std::size_t b = 0; b < pending_.size(); ++b) in[b] = pending_[b].data() + offset;
+        produced += static_cast<std::uint32_t>(run(output, produced, in.data(), static_cast<int>(frames)));
+        pendingOffset_ += static_cast<std::uint32_t>(frames);
+        pendingFrames_ -= static_cast<std::uint32_t>(frames);
     }
 
     std::uint32_t framesWanted(std::uint32_t outputFrames) const {
@@ -258,6 +290,10 @@ private:
     SwrPointer context_;
     int inRate_ = 0;
     int outRate_ = 0;
+    std::vector<std::vector<std::uint8_t>> pending_;  // per plane: input not yet fed
+    std::uint32_t pendingFrames_ = 0;
+    std::uint32_t pendingOffset_ = 0;
+    std::size_t bytesPerPlaneFrame_ = 0;
     bool draining_ = false;  // input ended; the resampler's tail is being flushed
     bool ended_ = false;     // tail delivered: end of stream until reset
 };

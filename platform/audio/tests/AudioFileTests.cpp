@@ -54,6 +54,24 @@ TEST(AudioFile, WavLengthAndSamplesAreExact) {
     }
 }
 
+TEST(AudioFile, MovedFromFileIsEmptyAndRefusesReads) {
+    tvtest::ScratchDir dir;
+    const auto path = dir / "tone.wav";
+    writeWav(path, 16000, {audiotest::sine(440, 16000, 1000)}, WAVSampleFormat::pcm16);
+    AudioFile file(path);
+    AudioFile taken(std::move(file));
+    EXPECT_EQ(taken.length(), 1000);
+    EXPECT_EQ(file.length(), 0);  // NOLINT(bugprone-use-after-move): the moved-from state is what is tested
+    EXPECT_EQ(file.framePosition(), 0);
+    EXPECT_TRUE(file.path().empty());
+    EXPECT_FALSE(file.processingFormat().isValid());
+    AudioPCMBuffer buffer(AudioFormat::monoFloat(16000), 100);
+    EXPECT_THROW(file.read(buffer), AudioError);
+    EXPECT_THROW(file.setFramePosition(0), AudioError);
+    file = std::move(taken);
+    EXPECT_EQ(file.read(buffer), 100u);
+}
+
 TEST(AudioFile, ReadsChannelsApart) {
     tvtest::ScratchDir dir;
     const auto path = dir / "stereo.wav";

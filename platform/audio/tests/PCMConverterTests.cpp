@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace platform::audio {
@@ -91,6 +92,48 @@ TEST_P(ResampleQuality, StereoFortyEightToSixteenKeepsLengthAndPitch) {
 INSTANTIATE_TEST_SUITE_P(Levels, ResampleQuality,
                          ::testing::Values(ResamplerQuality::fast, ResamplerQuality::balanced, ResamplerQuality::best),
                          [](const auto& param) { return qualityName(param.param); });
+
+// Ten minutes of 48 kHz audio in one-second blocks into 16,384-frame outputs:
+// each block gives more output than the room left, so the converter must hold
+// the rest of the block back instead of leaving it all to the resampler.
+TEST_P(ResampleQuality, TenMinutesInLargeBlocksIntoSmallerOutputs) {
+    constexpr std::uint32_t kBlock = 48000;
+    constexpr std::size_t kFrames = std::size_t{kBlock} * 600;
+    for (const std::uint32_t channels : {1u, 2u}) {
+        SCOPED_TRACE(channels);
+        AudioPCMBuffer block(AudioFormat{48000, channels, CommonFormat::float32, false}, kBlock);
+        std::size_t next = 0;
+        const InputBlock read = [&](std::uint32_t, InputStatus& status) -> const AudioPCMBuffer* {
+            if (next >= kFrames) {
+                status = InputStatus::endOfStream;
+                return nullptr;
+            }
+            for (std::uint32_t i = 0; i < kBlock; ++i) {
+                const auto value = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 440.0 *
+                                                                     static_cast<double>((next + i) % 48000) / 48000.0));
+                for (std::uint32_t c = 0; c < channels; ++c) block.floatChannelData()[c][i] = value;
+            }
+            block.setFrameLength(kBlock);
+            next += kBlock;
+            status = InputStatus::haveData;
+            return &block;
+        };
+        PCMConverter converter(block.format(), AudioFormat::monoFloat(16000), GetParam());
+        AudioPCMBuffer output(converter.outputFormat(), 16384);
+        std::size_t produced = 0;
+        float lastPeak = 0;
+        for (ConvertStatus status = ConvertStatus::haveData; status != ConvertStatus::endOfStream;) {
+            status = converter.convert(output, read);
+            produced += output.frameLength();
+            if (output.frameLength() > 1000) {
+                const float* data = output.floatChannelData()[0];
+                lastPeak = *std::max_element(data + 500, data + output.frameLength() - 500);
+            }
+        }
+        EXPECT_NEAR(static_cast<double>(produced), kFrames / 3.0, 2.0);
+        EXPECT_NEAR(lastPeak, 0.5, 0.02);  // still the tone at the end
+    }
+}
 
 TEST(PCMConverter, BestQualityRemovesWhatCannotBeRepresented) {
     // 7 kHz passes below the 8 kHz Nyquist limit; 10 kHz must not fold to 6 kHz.

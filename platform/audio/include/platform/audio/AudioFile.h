@@ -20,6 +20,8 @@ public:
     // corruptFile or unsupportedFormat.
     explicit AudioFile(const std::filesystem::path& path);
     ~AudioFile();
+    // A moved-from file has an empty path, zero length and zero formats;
+    // reading or seeking it throws AudioError(invalidArgument).
     AudioFile(AudioFile&&) noexcept;
     AudioFile& operator=(AudioFile&&) noexcept;
     AudioFile(const AudioFile&) = delete;
@@ -67,6 +69,8 @@ public:
     class Decoder;  // internal
 
 private:
+    void requireDecoder() const;
+
     std::unique_ptr<Decoder> decoder_;
 };
 
