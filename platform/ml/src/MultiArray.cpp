@@ -42,17 +42,16 @@ std::int64_t productOf(const std::vector<std::int64_t>& shape) {
     return count;
 }
 
-template <typename Int>
-Int saturate(double v) noexcept {
-    if (std::isnan(v)) return 0;
-    // 2^63 and 2^31 are exact doubles; anything at or beyond the top saturates.
-    constexpr double top = static_cast<double>(std::numeric_limits<Int>::max()) + 1.0;
-    if (v >= top) return std::numeric_limits<Int>::max();
-    if (v <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
-    return static_cast<Int>(v);
-}
-
 }  // namespace
+
+std::string shapeText(std::span<const std::int64_t> shape) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += shape[i] < 0 ? std::string("?") : std::to_string(shape[i]);
+    }
+    return text + "]";
+}
 
 std::vector<std::int64_t> denseStrides(std::span<const std::int64_t> shape) {
     std::vector<std::int64_t> strides(shape.size(), 1);
@@ -189,8 +188,8 @@ void MultiArray::writeAt(std::int64_t offset, double v) noexcept {
             return;
         case DataType::float32: static_cast<float*>(data_)[offset] = static_cast<float>(v); return;
         case DataType::float64: static_cast<double*>(data_)[offset] = v; return;
-        case DataType::int32: static_cast<std::int32_t*>(data_)[offset] = saturate<std::int32_t>(v); return;
-        case DataType::int64: static_cast<std::int64_t*>(data_)[offset] = saturate<std::int64_t>(v); return;
+        case DataType::int32: static_cast<std::int32_t*>(data_)[offset] = saturatingInteger<std::int32_t>(v); return;
+        case DataType::int64: static_cast<std::int64_t*>(data_)[offset] = saturatingInteger<std::int64_t>(v); return;
     }
 }
 

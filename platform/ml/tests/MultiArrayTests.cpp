@@ -138,3 +138,32 @@ TEST(MultiArray, EmptyArrayHasNoStorageSpan) {
 
 }  // namespace
 }  // namespace platform::ml
+
+namespace platform::ml {
+namespace {
+
+TEST(SaturatingInteger, CountsFromModelOutputsNeverOverflow) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double value;
+        int asInt;
+        std::int64_t asInt64;
+    } cases[] = {
+        {3.9, 3, 3},
+        {-3.9, -3, -3},
+        {nan, 0, 0},
+        {1e12, std::numeric_limits<int>::max(), 1'000'000'000'000},
+        {-1e12, std::numeric_limits<int>::min(), -1'000'000'000'000},
+        {inf, std::numeric_limits<int>::max(), std::numeric_limits<std::int64_t>::max()},
+        {-inf, std::numeric_limits<int>::min(), std::numeric_limits<std::int64_t>::min()},
+        {9.3e18, std::numeric_limits<int>::max(), std::numeric_limits<std::int64_t>::max()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(saturatingInteger<int>(c.value), c.asInt) << c.value;
+        EXPECT_EQ(saturatingInteger<std::int64_t>(c.value), c.asInt64) << c.value;
+    }
+}
+
+}  // namespace
+}  // namespace platform::ml

@@ -2,10 +2,12 @@
 // An n-dimensional array of numbers: shape, strides (in elements, padded
 // strides allowed) and storage that is either owned or borrowed.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +19,22 @@ namespace platform::ml {
 
 // Row-major strides of a dense array of this shape ([2,3,4] -> [12,4,1]).
 std::vector<std::int64_t> denseStrides(std::span<const std::int64_t> shape);
+
+// A shape as messages write it: "[1, 1024, 188]"; a symbolic (negative)
+// dimension prints as "?".
+std::string shapeText(std::span<const std::int64_t> shape);
+
+// A number as an integer element stores it: truncated toward zero, saturated
+// at the type's range, NaN as 0. For reading counts out of model outputs.
+template <typename Int>
+Int saturatingInteger(double value) noexcept {
+    if (std::isnan(value)) return 0;
+    // 2^63 and 2^31 are exact doubles; anything at or beyond the top saturates.
+    constexpr double top = static_cast<double>(std::numeric_limits<Int>::max()) + 1.0;
+    if (value >= top) return std::numeric_limits<Int>::max();
+    if (value <= static_cast<double>(std::numeric_limits<Int>::min())) return std::numeric_limits<Int>::min();
+    return static_cast<Int>(value);
+}
 
 // Reference type: share it through std::shared_ptr<MultiArray>.
 // Not synchronised: concurrent reads are fine, a writer needs exclusive use.
