@@ -29,6 +29,18 @@ TEST(DecimalText, PrintsTheShortestRoundTripWithAFraction) {
     for (const auto& c : cases) EXPECT_EQ(ombrisonic::decimalText(c.value), c.text) << c.text;
 }
 
+TEST(DecimalText, FloatsAreShortestAsFloats) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.85f, "0.85"}, {2.0f, "2.0"}, {0.1f, "0.1"}, {1e20f, "1e+20"},
+        {std::numeric_limits<float>::infinity(), "inf"}, {std::nanf(""), "nan"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ombrisonic::decimalText(c.value), c.text) << c.text;
+}
+
 // 8-4-4-4-12 upper-case hex digits, version 4, RFC 4122 variant.
 bool isVersion4Form(const std::string& text) {
     if (text.size() != 36) return false;

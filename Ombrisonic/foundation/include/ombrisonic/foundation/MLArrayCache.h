@@ -1,6 +1,7 @@
 #pragma once
-// A cache of reusable aligned arrays by shape and element type, shared by the
-// whole process. Thread-safe: its operations are serialised by one lock.
+// A cache of reusable aligned arrays by shape and element type. Each
+// recognizer owns one; shared() serves engines without an owner of their own.
+// Thread-safe: its operations are serialised by one lock.
 // Cached arrays are not guarded: an array taken belongs to the taker until
 // it is given back.
 
@@ -32,7 +33,6 @@ public:
     // The process-wide cache, created on first use and never destroyed.
     static MLArrayCache& shared();
 
-    // Engines use shared(); a private instance serves tests.
     MLArrayCache() = default;
     MLArrayCache(const MLArrayCache&) = delete;
     MLArrayCache& operator=(const MLArrayCache&) = delete;
