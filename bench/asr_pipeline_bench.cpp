@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "../Ombrisonic/asr/tests/FrameCode.h"
+#include "FrameCode.h"
 #include "TestSupport.h"
 #include "ombrisonic/asr/AsrManager.h"
 #include "ombrisonic/asr/AsrModels.h"

@@ -1,5 +1,5 @@
-#include "../../download/tests/HubFixture.h"
-#include "../../download/tests/LogCapture.h"
+#include "HubFixture.h"
+#include "LogCapture.h"
 #include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/download/RevisionMarker.h"
 #include "ombrisonic/foundation/ModelNamesRecognition.h"
@@ -54,6 +54,14 @@ TEST_F(AsrModelsDownloadTest, DownloadThenLoadRunsEndToEnd) {
     EXPECT_TRUE(logs.contains("Loaded Encoder.onnx with compute units: cpuAndNeuralEngine"));
     EXPECT_TRUE(logs.contains("Loaded JointDecisionv3.onnx"));
     EXPECT_TRUE(logs.contains("Successfully loaded all ASR models with optimized compute units"));
+
+    // The configured thread count reaches every model of the set.
+    platform::ml::ModelConfiguration oneThread = AsrModels::defaultConfiguration();
+    oneThread.intraOpThreadCount = 1;
+    const auto narrow = AsrModels::load(target, oneThread, AsrModelVersion::v3);
+    for (const auto& model : {narrow.preprocessor(), narrow.encoder(), narrow.decoder(), narrow.joint()}) {
+        EXPECT_EQ(model->configuration().intraOpThreadCount, 1);
+    }
 
     // Complete at the wanted revision: no network on the second download.
     const auto requestsBefore = hub.requests().size();

@@ -1,4 +1,4 @@
-#include "../../download/tests/LogCapture.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/asr/ParakeetLanguageModels.h"

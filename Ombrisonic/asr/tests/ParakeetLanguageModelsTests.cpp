@@ -1,5 +1,5 @@
-#include "../../download/tests/HubFixture.h"
-#include "../../download/tests/LogCapture.h"
+#include "HubFixture.h"
+#include "LogCapture.h"
 #include "ombrisonic/asr/AsrModelsError.h"
 #include "ombrisonic/asr/ParakeetLanguageModels.h"
 

@@ -175,20 +175,11 @@ size_t bodyChunk(TransferState* state, char* data, size_t size, size_t count) {
 }
 
 // curl's C entry points: nothing may unwind through them.
-size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
+template <size_t (*Handle)(TransferState*, char*, size_t, size_t)>
+size_t curlCallback(char* data, size_t size, size_t count, void* user) noexcept {
     auto* state = static_cast<TransferState*>(user);
     try {
-        return headerLine(state, data, size, count);
-    } catch (...) {
-        state->keepCallbackError();
-        return 0;
-    }
-}
-
-size_t onBody(char* data, size_t size, size_t count, void* user) {
-    auto* state = static_cast<TransferState*>(user);
-    try {
-        return bodyChunk(state, data, size, count);
+        return Handle(state, data, size, count);
     } catch (...) {
         state->keepCallbackError();
         return 0;
@@ -238,9 +229,9 @@ TransferResult performTransfer(const SessionConfiguration& configuration, const 
     // Credentials never follow a redirect to another scheme, host or port.
     curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeaderLine);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &curlCallback<headerLine>);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &curlCallback<bodyChunk>);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
     // Large reads mean fewer polls and larger writes to the partial file.
     curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
