@@ -31,13 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kFrames = 750;  // 60 s of 80 ms encoder frames
 
-ASRConfig oneWorker() {
-    const ASRConfig& d = ASRConfig::defaultConfig();
-    return ASRConfig(d.sampleRate(), d.tdtConfig(), d.encoderHiddenSize(), 1, d.streamingEnabled(),
-                     d.streamingThreshold(), d.melChunkContextOverride(), d.dualDecodeArbitration(),
-                     d.seamGapRepair(), d.seamGapRepairMinGapSeconds(), d.seamTimingRealignment(),
-                     d.resamplerQuality());
-}
+ASRConfig oneWorker() { return ASRConfig{.parallelChunkConcurrency = 1}; }
 
 void BM_Transcribe60sPublicExport(benchmark::State& state) {
     const AsrModels models = AsrModels::loadLocal(tvtest::fixturePath("asr/export-bench"), AsrModelVersion::v3);

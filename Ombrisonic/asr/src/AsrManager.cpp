@@ -20,9 +20,9 @@ std::set<int> sentenceEndingTokenIds(const AsrVocabulary& vocabulary) {
     return ASRConstants::punctuationTokenIds(std::map<int, std::string>(vocabulary.begin(), vocabulary.end()));
 }
 
-void prewarmSharedCache() {
+void prewarmArrayCache(MLArrayCache& cache) {
     using platform::ml::DataType;
-    MLArrayCache::shared().prewarm({
+    cache.prewarm({
         {{1, ASRConstants::maxModelSamples}, DataType::float32},  // one 15 s window
         {{1}, DataType::int32},                                   // a length scalar
         {{2, 1, ASRConstants::decoderHiddenSize}, DataType::float32},  // a two-layer decoder state
@@ -32,8 +32,9 @@ void prewarmSharedCache() {
 }  // namespace
 
 AsrManager::AsrManager(ASRConfig config, const std::optional<AsrModels>& models)
-    : config_(std::move(config)),
-      audioConverter_(std::nullopt, config_.resamplerQuality(), false),
+    : config_(config.validated()),
+      audioConverter_(std::nullopt, config_.resamplerQuality, false),
+      arrayCache_(std::make_shared<MLArrayCache>()),
       punctuationTokenIds_(std::make_shared<const std::set<int>>(initialPunctuationTokenIds())) {
     vocabulary_ = std::make_shared<const AsrVocabulary>();
     if (models) {
@@ -49,7 +50,7 @@ AsrManager::AsrManager(ASRConfig config, const std::optional<AsrModels>& models)
         vocabulary_ = std::make_shared<const AsrVocabulary>(set.vocabulary());
         punctuationTokenIds_ = std::make_shared<const std::set<int>>(sentenceEndingTokenIds(set.vocabulary()));
     }
-    prewarmSharedCache();
+    prewarmArrayCache(*arrayCache_);
     progressEmitter_.startStream();
 }
 
@@ -97,7 +98,7 @@ std::vector<double> AsrManager::encoderLadderSeconds() const {
 }
 
 bool AsrManager::usesMelChunkContext() const {
-    if (const auto forced = config_.melChunkContextOverride()) return *forced;
+    if (const auto forced = config_.melChunkContextOverride) return *forced;
     std::lock_guard lock(mutex_);
     if (!asrModels_) return true;
     const AsrModelVersion version = asrModels_->version();
@@ -190,8 +191,10 @@ void AsrManager::loadModels(const AsrModels& models) {
     auto set = std::make_shared<const AsrModels>(models);
     auto vocabulary = std::make_shared<const AsrVocabulary>(models.vocabulary());
     auto punctuation = std::make_shared<const std::set<int>>(sentenceEndingTokenIds(models.vocabulary()));
+    std::vector<std::shared_ptr<AsrManager>> oldWorkers;  // released outside the lock
     {
         std::lock_guard lock(mutex_);
+        oldWorkers.swap(workers_);
         asrModels_ = std::move(set);
         preprocessorModel_ = models.preprocessor();
         encoderModel_ = models.encoder();
@@ -204,11 +207,13 @@ void AsrManager::loadModels(const AsrModels& models) {
     logger_.info("AsrManager loaded successfully with provided models");
 }
 
-void AsrManager::reset() { MLArrayCache::shared().clear(); }
+void AsrManager::reset() { arrayCache_->clear(); }
 
 void AsrManager::cleanup() {
+    std::vector<std::shared_ptr<AsrManager>> oldWorkers;  // released outside the lock
     {
         std::lock_guard lock(mutex_);
+        oldWorkers.swap(workers_);
         asrModels_.reset();
         preprocessorModel_.reset();
         encoderModel_.reset();
@@ -216,8 +221,28 @@ void AsrManager::cleanup() {
         jointModel_.reset();
         encoderLadder_.clear();
     }
-    MLArrayCache::shared().clear();
+    arrayCache_->clear();
     logger_.info("AsrManager resources cleaned up");
+}
+
+std::vector<std::shared_ptr<AsrManager>> AsrManager::workerRecognizers(std::size_t count) {
+    std::shared_ptr<const AsrModels> models;
+    std::vector<std::shared_ptr<AsrManager>> workers;
+    {
+        std::lock_guard lock(mutex_);
+        models = asrModels_;
+        workers = workers_;
+    }
+    if (!models) return {};
+    // Built outside the lock: each one pre-warms its array cache.
+    while (workers.size() < count) workers.push_back(std::make_shared<AsrManager>(config_, *models));
+    {
+        std::lock_guard lock(mutex_);
+        // Kept unless the set changed meanwhile (then these serve this call only).
+        if (asrModels_ == models && workers_.size() < workers.size()) workers_ = workers;
+    }
+    workers.resize(count);
+    return workers;
 }
 
 // ---- vocabulary -------------------------------------------------------------------

@@ -75,17 +75,17 @@ ASRResult AsrManager::transcribe(const platform::audio::AudioPCMBuffer& buffer, 
 
 ASRResult AsrManager::transcribe(const std::filesystem::path& file, TdtDecoderState& decoderState,
                                  std::optional<Language> language) {
-    if (config_.streamingEnabled()) {
+    if (config_.streamingEnabled) {
         std::int64_t estimate = 0;
         {
             const platform::audio::AudioFile audioFile(file);
             const double fileRate = audioFile.processingFormat().sampleRate;
             if (fileRate > 0) {
                 estimate = static_cast<std::int64_t>(std::ceil(static_cast<double>(audioFile.length()) *
-                                                               static_cast<double>(config_.sampleRate()) / fileRate));
+                                                               static_cast<double>(config_.sampleRate) / fileRate));
             }
         }
-        if (estimate > config_.streamingThreshold()) return transcribeDiskBacked(file, language);
+        if (estimate > config_.streamingThreshold) return transcribeDiskBacked(file, language);
     }
     const std::vector<float> samples = audioConverter_.resampleAudioFile(file);
     return transcribeWithProgress(samples, decoderState, language);
@@ -96,10 +96,10 @@ ASRResult AsrManager::transcribeDiskBacked(const std::filesystem::path& file, st
     const auto startTime = std::chrono::steady_clock::now();
     const AudioSourceFactory factory;
     const AudioSourceFactory::DiskBackedSource made =
-        factory.makeDiskBackedSource(file, config_.sampleRate(), config_.resamplerQuality());
+        factory.makeDiskBackedSource(file, config_.sampleRate, config_.resamplerQuality);
     const auto source = std::make_shared<const DiskBackedAudioSampleSource>(made.source);
     const std::int64_t sampleCount = source->sampleCount();
-    if (sampleCount < ASRConstants::minimumRequiredSamples(static_cast<int>(config_.sampleRate()))) {
+    if (sampleCount < ASRConstants::minimumRequiredSamples(static_cast<int>(config_.sampleRate))) {
         removeTemporaryFileQuietly(*source);
         throw ASRError::invalidAudioData();
     }

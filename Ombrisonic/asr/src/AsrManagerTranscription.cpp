@@ -33,7 +33,7 @@ ASRResult AsrManager::transcribeSamples(std::span<const float> samples, TdtDecod
                                         const std::shared_ptr<BatchWindowReuseContext>& reuse) {
     if (!isAvailable()) throw ASRError::notInitialized();
     const auto sampleCount = static_cast<std::int64_t>(samples.size());
-    if (sampleCount < ASRConstants::minimumRequiredSamples(static_cast<int>(config_.sampleRate()))) {
+    if (sampleCount < ASRConstants::minimumRequiredSamples(static_cast<int>(config_.sampleRate))) {
         throw ASRError::invalidAudioData();
     }
     const auto startTime = std::chrono::steady_clock::now();
@@ -62,7 +62,7 @@ ASRResult AsrManager::transcribeSamples(std::span<const float> samples, TdtDecod
     result.tokenTimings = buildTokenTimings(kept.tokenIds, kept.timestamps, kept.confidences, kept.durations);
     result.confidence = calculateConfidence(static_cast<std::int64_t>(kept.tokenIds.size()), isBlankText(result.text),
                                             kept.confidences);
-    result.duration = static_cast<double>(sampleCount) / static_cast<double>(config_.sampleRate());
+    result.duration = static_cast<double>(sampleCount) / static_cast<double>(config_.sampleRate);
     result.processingTime = processingTime;
     return result;
 }
@@ -106,7 +106,7 @@ AsrManager::StreamingWindowResult AsrManager::transcribeStreamingWindow(
     context.japanese = version == AsrModelVersion::tdtJa;
     context.vocabulary = s.vocabulary.get();
     context.punctuationTokenIds = s.punctuationTokenIds.get();
-    context.boundarySearchFrames = config_.tdtConfig().boundarySearchFrames;
+    context.boundarySearchFrames = config_.tdtConfig.boundarySearchFrames;
 
     const detail::SeamPlan plan = detail::planSeam(context);
     std::optional<int> initialTimeIndex;

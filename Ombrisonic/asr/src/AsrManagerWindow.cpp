@@ -3,7 +3,6 @@
 
 #include "AsrManagerSnapshot.h"
 #include "ExportedFrontEnd.h"
-#include "TdtShapeText.h"
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/AsrManager.h"
 #include "ombrisonic/asr/TdtDecoderV3.h"
@@ -31,8 +30,6 @@ constexpr std::int64_t kMinTrimmedSamples = 32000;  // 2 s
 
 std::int64_t framesFor(std::int64_t samples) { return (samples + kFrameSamples - 1) / kFrameSamples; }
 
-using tdt::shapeText;
-
 std::string joinedSorted(const std::set<std::string>& names) {
     std::string text;
     for (const std::string& name : names) {  // std::set is already ascending
@@ -53,14 +50,16 @@ FeatureDictionary featuresOf(const FeatureProvider& provider) {
 // Gives the cached input buffer back however the window ends.
 class CachedArrayReturn {
 public:
-    explicit CachedArrayReturn(std::shared_ptr<MultiArray> array) : array_(std::move(array)) {}
+    CachedArrayReturn(MLArrayCache& cache, std::shared_ptr<MultiArray> array)
+        : cache_(cache), array_(std::move(array)) {}
     ~CachedArrayReturn() {
-        if (array_) MLArrayCache::shared().returnArray(std::move(array_));
+        if (array_) cache_.returnArray(std::move(array_));
     }
     CachedArrayReturn(const CachedArrayReturn&) = delete;
     CachedArrayReturn& operator=(const CachedArrayReturn&) = delete;
 
 private:
+    MLArrayCache& cache_;
     std::shared_ptr<MultiArray> array_;
 };
 
@@ -69,7 +68,7 @@ private:
 std::shared_ptr<DictionaryFeatureProvider> AsrManager::makePreprocessorInput(std::span<const float> samples,
                                                                              std::optional<std::int64_t> length) {
     const auto n = static_cast<std::int64_t>(samples.size());
-    std::shared_ptr<MultiArray> signal = MLArrayCache::shared().getArray({1, n}, DataType::float32);
+    std::shared_ptr<MultiArray> signal = arrayCache_->getArray({1, n}, DataType::float32);
     float* data = signal->data<float>();
     const std::int64_t stride = signal->strides().back();
     if (stride == 1) {
@@ -113,7 +112,7 @@ std::shared_ptr<const FeatureProvider> AsrManager::sliceMel(const std::shared_pt
     if (!mel || mel->shape().size() != 3 || mel->shape()[2] == frames) return provider;
     const auto& shape = mel->shape();
     if (shape[0] != 1 || shape[2] < frames || frames < 0 || mel->dataType() != DataType::float32) {
-        throw ASRError::processingFailed("Cannot slice mel " + shapeText(shape) + " of type " +
+        throw ASRError::processingFailed("Cannot slice mel " + platform::ml::shapeText(shape) + " of type " +
                                          std::to_string(platform::ml::rawValue(mel->dataType())) + " to " +
                                          std::to_string(frames) + " frames");
     }
@@ -205,7 +204,7 @@ AsrManager::WindowDecodeResult AsrManager::decodeWindowCapped(
     const bool fullPreprocessor = lengthPolicy.contains(InferenceLengthPolicy::preprocessorFull);
     const std::shared_ptr<DictionaryFeatureProvider> preprocessorInput =
         makePreprocessorInput(samples, fullPreprocessor ? std::nullopt : std::optional<std::int64_t>(length));
-    const CachedArrayReturn giveBack(preprocessorInput->multiArrayValue("audio_signal"));
+    const CachedArrayReturn giveBack(*arrayCache_, preprocessorInput->multiArrayValue("audio_signal"));
 
     if (!s.preprocessor) throw ASRError::notInitialized();
     platform::checkCancellation(stop);
@@ -216,7 +215,7 @@ AsrManager::WindowDecodeResult AsrManager::decodeWindowCapped(
     if (s.encoder) {
         std::int64_t validMel = std::numeric_limits<std::int64_t>::max();
         if (const auto melLength = preprocessed->multiArrayValue("mel_length"); melLength && melLength->count() > 0) {
-            validMel = static_cast<std::int64_t>(melLength->value(std::int64_t{0}));
+            validMel = platform::ml::saturatingInteger<std::int64_t>(melLength->value(std::int64_t{0}));
         }
         const platform::ml::Model* chosen = s.encoder.get();
         std::optional<std::int64_t> targetFrames;
@@ -243,7 +242,7 @@ AsrManager::WindowDecodeResult AsrManager::decodeWindowCapped(
     if (!encoderLength || encoderLength->count() < 1) {
         throw ASRError::processingFailed("Invalid encoder output length");
     }
-    const int sequenceLength = static_cast<int>(encoderLength->value(std::int64_t{0}));
+    const int sequenceLength = platform::ml::saturatingInteger<int>(encoderLength->value(std::int64_t{0}));
 
     std::int64_t validFrames = 0;
     if (trimmed) {
@@ -255,26 +254,12 @@ AsrManager::WindowDecodeResult AsrManager::decodeWindowCapped(
     if (!s.models || !s.decoder || !s.joint) throw ASRError::notInitialized();
     const AsrModelVersion version = s.models->version();
 
+    // The decoder runs with the model set's blank id and hidden size, and a raised cap when asked.
     ASRConfig decoderConfig = config_;
-    const auto rebuilt = [&](const TdtConfig& tdt, std::int64_t hiddenSize) {
-        return ASRConfig(decoderConfig.sampleRate(), tdt, hiddenSize, decoderConfig.parallelChunkConcurrency(),
-                         decoderConfig.streamingEnabled(), decoderConfig.streamingThreshold(),
-                         decoderConfig.melChunkContextOverride(), decoderConfig.dualDecodeArbitration(),
-                         decoderConfig.seamGapRepair(), decoderConfig.seamGapRepairMinGapSeconds(),
-                         decoderConfig.seamTimingRealignment(), decoderConfig.resamplerQuality());
-    };
-    if (decoderConfig.tdtConfig().blankId != version.blankId()) {
-        TdtConfig tdt = decoderConfig.tdtConfig();
-        tdt.blankId = version.blankId();
-        decoderConfig = rebuilt(tdt, decoderConfig.encoderHiddenSize());
-    }
-    if (decoderConfig.encoderHiddenSize() != version.encoderHiddenSize()) {
-        decoderConfig = rebuilt(decoderConfig.tdtConfig(), version.encoderHiddenSize());
-    }
-    if (tokenCap && *tokenCap > decoderConfig.tdtConfig().maxTokensPerChunk) {
-        TdtConfig tdt = decoderConfig.tdtConfig();
-        tdt.maxTokensPerChunk = *tokenCap;
-        decoderConfig = rebuilt(tdt, decoderConfig.encoderHiddenSize());
+    decoderConfig.tdtConfig.blankId = version.blankId();
+    decoderConfig.encoderHiddenSize = version.encoderHiddenSize();
+    if (tokenCap && *tokenCap > decoderConfig.tdtConfig.maxTokensPerChunk) {
+        decoderConfig.tdtConfig.maxTokensPerChunk = *tokenCap;
     }
     TdtDecoderV3 decoder(decoderConfig, AppLogger("TDT"), TdtModelInference{});
 

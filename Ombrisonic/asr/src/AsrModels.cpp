@@ -1,5 +1,8 @@
 #include "ombrisonic/asr/AsrModels.h"
 
+#include "ombrisonic/asr/ASRConfig.h"
+#include "ombrisonic/asr/ChunkProcessor.h"
+
 #include "AsrModelPaths.h"
 #include "ombrisonic/download/CacheInspection.h"
 #include "ombrisonic/foundation/Environment.h"
@@ -55,6 +58,10 @@ ModelConfiguration AsrModels::defaultConfiguration() {
     ModelConfiguration configuration;
     configuration.allowLowPrecisionAccumulationOnGPU = true;
     configuration.computeUnits = ComputeUnits::cpuAndNeuralEngine;
+    // The thread budget: the default pool's workers run these models at once,
+    // so each gets its share of the cores.
+    configuration.intraOpThreadCount =
+        ChunkProcessor::intraOpThreadsPerWorker(ASRConfig::defaultConfig().parallelChunkConcurrency);
     return configuration;
 }
 

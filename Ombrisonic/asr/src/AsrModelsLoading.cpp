@@ -25,9 +25,13 @@ struct ModelFile {
 
 AsrModels::ModelPointer loadOne(Repo repo, const std::string& fileName, const fs::path& modelsRoot,
                                 ComputeUnits computeUnits, const std::optional<std::string>& variant,
-                                const ProgressHandler& progressHandler) {
+                                const ProgressHandler& progressHandler, int intraOpThreadCount) {
+    const ModelLoader withThreads = [intraOpThreadCount](const fs::path& path, ModelConfiguration configuration) {
+        configuration.intraOpThreadCount = intraOpThreadCount;
+        return platform::ml::Model::load(path, configuration);
+    };
     auto models = ModelHub::loadModels(repo, {fileName}, modelsRoot, computeUnits, variant,
-                                       DownloadConfig::defaultConfig(), progressHandler);
+                                       DownloadConfig::defaultConfig(), progressHandler, withThreads);
     const auto found = models.find(fileName);
     if (found == models.end()) return nullptr;
     return found->second;
@@ -52,6 +56,7 @@ AsrModels::ModelPointer loadCtcHead(const fs::path& modelsRoot, const ModelConfi
         try {
             ModelConfiguration headConfiguration;
             headConfiguration.computeUnits = configuration.computeUnits;
+            headConfiguration.intraOpThreadCount = configuration.intraOpThreadCount;
             auto head = platform::ml::Model::load(local, headConfiguration);
             log.info("[Beta] Loaded CTC head model from local directory");
             return head;
@@ -61,7 +66,7 @@ AsrModels::ModelPointer loadCtcHead(const fs::path& modelsRoot, const ModelConfi
     }
     try {
         auto head = loadOne(Repo::parakeetCtc110m, ModelNames::ASR::ctcHeadFile, modelsRoot,
-                            configuration.computeUnits, std::nullopt, progressHandler);
+                            configuration.computeUnits, std::nullopt, progressHandler, configuration.intraOpThreadCount);
         if (head) log.info("[Beta] Loaded CTC head model from HF repo");
         return head;
     } catch (const std::exception& error) {
@@ -144,7 +149,8 @@ AsrModels AsrModels::load(const fs::path& from, const std::optional<ModelConfigu
     }
     std::map<std::string, ModelPointer> loaded;
     for (const auto& file : frontEnd) {
-        if (auto model = loadOne(repo, file.fileName, root, file.computeUnits, modelVariant, progressHandler)) {
+        if (auto model = loadOne(repo, file.fileName, root, file.computeUnits, modelVariant, progressHandler,
+                                 config.intraOpThreadCount)) {
             loaded[file.fileName] = std::move(model);
             log.info("Loaded " + file.fileName + " with compute units: " + computeUnitsLogName(file.computeUnits));
         }
@@ -159,15 +165,18 @@ AsrModels AsrModels::load(const fs::path& from, const std::optional<ModelConfigu
             throw AsrModelsError::loadingFailed("Failed to load encoder model (required for split frontend)");
         }
         encoder = found->second;
-        ladder = loadEncoderLadder(from / frontEnd[1].fileName, frontEnd[1].computeUnits, encoder);
+        ladder = loadEncoderLadder(from / frontEnd[1].fileName, frontEnd[1].computeUnits, encoder,
+                                   config.intraOpThreadCount);
         if (!ladder.empty()) log.info("Encoder ladder: " + ladderText(ladder));
     }
 
-    auto decoder = loadOne(repo, decoderFileName(version), root, config.computeUnits, modelVariant, progressHandler);
+    auto decoder = loadOne(repo, decoderFileName(version), root, config.computeUnits, modelVariant, progressHandler,
+                           config.intraOpThreadCount);
     if (!decoder) throw AsrModelsError::loadingFailed("Failed to load decoder model");
 
     const std::string jointFile = jointFileName(version);
-    auto joint = loadOne(repo, jointFile, root, config.computeUnits, modelVariant, progressHandler);
+    auto joint = loadOne(repo, jointFile, root, config.computeUnits, modelVariant, progressHandler,
+                         config.intraOpThreadCount);
     if (!joint) {
         throw AsrModelsError::loadingFailed(
             "Failed to load joint model " + jointFile +
@@ -247,6 +256,7 @@ AsrModels::ModelPointer AsrModels::loadModelFile(const fs::path& folder, const s
     ModelConfiguration configuration;
     configuration.computeUnits = computeUnits;
     configuration.allowLowPrecisionAccumulationOnGPU = baseConfiguration.allowLowPrecisionAccumulationOnGPU;
+    configuration.intraOpThreadCount = baseConfiguration.intraOpThreadCount;
     return platform::ml::Model::load(file, configuration);
 }
 

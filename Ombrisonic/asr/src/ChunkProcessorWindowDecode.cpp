@@ -22,14 +22,6 @@ std::int64_t ceilFrames(std::int64_t samples) {
     return samples <= 0 ? 0 : (samples + kDecodeFrame - 1) / kDecodeFrame;
 }
 
-TdtDecoderState freshDecoderState(int decoderLayers) {
-    try {
-        return TdtDecoderState(decoderLayers);
-    } catch (const std::exception& error) {
-        throw ASRError::processingFailed(std::string("Failed to allocate decoder state: ") + error.what());
-    }
-}
-
 template <typename To, typename From>
 std::vector<To> widened(const std::vector<From>& values) {
     return std::vector<To>(values.begin(), values.end());
@@ -91,7 +83,7 @@ std::optional<std::vector<WindowToken>> ChunkProcessor::runCoreDecode(const Deco
         // The decoder counts frames from the first sample it gets, feature
         // context included, so the offset is the frame of that sample.
         const std::int64_t frameOffset = (request.chunkStart - request.contextSamples) / kDecodeFrame;
-        TdtDecoderState state = freshDecoderState(request.decoderLayers);
+        TdtDecoderState state = TdtDecoderState::make(request.decoderLayers);
         std::vector<float> padded(request.samples.begin(), request.samples.end());
         if (count < request.sampleLimit) padded.resize(static_cast<std::size_t>(request.sampleLimit), 0.0f);
         const auto toInt = [](std::optional<std::int64_t> v) {

@@ -42,6 +42,21 @@ std::shared_ptr<AsrManager> poolSlot(AsrManager& manager) {
 
 }  // namespace
 
+std::int64_t ChunkProcessor::windowReadStart(const PlannedWindow& window) {
+    return window.start - std::max(window.warmupSamples, window.contextSamples);
+}
+
+std::vector<std::size_t> ChunkProcessor::decodeOrder(const std::vector<PlannedWindow>& windows) {
+    // Longest first: a window's decode costs about its length, so the short
+    // ones fill the last round and the workers finish close together.
+    std::vector<std::size_t> order(windows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return windows[a].audioEnd - windowReadStart(windows[a]) > windows[b].audioEnd - windowReadStart(windows[b]);
+    });
+    return order;
+}
+
 int ChunkProcessor::intraOpThreadsPerWorker(std::int64_t workers) {
     const auto hardware = static_cast<std::int64_t>(std::max(1U, std::thread::hardware_concurrency()));
     return static_cast<int>(std::max<std::int64_t>(1, hardware / std::max<std::int64_t>(1, workers)));
@@ -52,11 +67,11 @@ std::optional<ChunkProcessor::WorkerPool> ChunkProcessor::makeWorkerPool(AsrMana
     if (size < 1) return std::nullopt;
     WorkerPool pool{poolSlot(manager)};
     if (size == 1) return pool;
-    const std::optional<AsrModels> models = manager.asrModels();
-    for (std::int64_t slot = 1; slot < size; ++slot) {
-        if (!models) return std::nullopt;
-        pool.push_back(std::make_shared<AsrManager>(manager.config(), models));
-    }
+    // The asking recognizer keeps its workers for its next long transcription.
+    const std::vector<std::shared_ptr<AsrManager>> workers =
+        manager.workerRecognizers(static_cast<std::size_t>(size - 1));
+    if (workers.empty()) return std::nullopt;
+    pool.insert(pool.end(), workers.begin(), workers.end());
     logger.debug("ChunkProcessor using worker pool of size " + std::to_string(pool.size()));
     return pool;
 }
@@ -65,14 +80,14 @@ ASRResult ChunkProcessor::processWindows(AsrManager& manager, std::chrono::stead
                                          const ProgressCallback& progress, std::optional<Language> language,
                                          std::stop_token stop) const {
     const ASRConfig& config = manager.config();
-    const std::int64_t poolSize = std::max<std::int64_t>(1, config.parallelChunkConcurrency());
+    const std::int64_t poolSize = std::max<std::int64_t>(1, config.parallelChunkConcurrency);
     const WorkerPool pool = makeWorkerPool(manager, poolSize).value_or(WorkerPool{poolSlot(manager)});
 
     const std::optional<AsrModelVersion> version = loadedVersion(manager);
     const int decoderLayers = version == AsrModelVersion::tdtCtc110m ? 1 : 2;
     const bool melContext = manager.usesMelChunkContext();
 
-    if (config.dualDecodeArbitration() && !melContext && isPauseAware(version)) {
+    if (config.dualDecodeArbitration && !melContext && isPauseAware(version)) {
         return processWithDualDecode(manager, language, progress, startTime, modelSampleLimit, decoderLayers, pool,
                                      stop);
     }
@@ -93,7 +108,7 @@ ASRResult ChunkProcessor::processWindows(AsrManager& manager, std::chrono::stead
         silenceThreshold = adaptiveSilenceThreshold();
     }
     const Plan plan = planWindows(decisions, geometry, trimmedEnd, trimming, hasLadder);
-    const bool realign = config.seamTimingRealignment();
+    const bool realign = config.seamTimingRealignment;
 
     std::vector<std::optional<std::vector<WindowToken>>> slots =
         decodeWindows(plan, pool, version, silenceThreshold, decoderLayers, language, progress, manager, stop);
@@ -123,10 +138,10 @@ ASRResult ChunkProcessor::processWindows(AsrManager& manager, std::chrono::stead
             tokens = mergeChunkTokens(tokens, lists[i], boundaryIds, caseFold, punctuationIds, seam);
         }
         tokens = removeCaseVariantRepeats(enforceMonotonicTimestamps(std::move(tokens)), vocabulary);
-        if (config.seamGapRepair() && tokens.size() > 1) {
+        if (config.seamGapRepair && tokens.size() > 1) {
             const float threshold = silenceThreshold ? *silenceThreshold : adaptiveSilenceThreshold();
             tokens = repairSeamGaps(std::move(tokens), pool, decoderLayers, modelSampleLimit,
-                                    manager.encoderLadderSeconds(), config.seamGapRepairMinGapSeconds(), threshold,
+                                    manager.encoderLadderSeconds(), config.seamGapRepairMinGapSeconds, threshold,
                                     boundaryIds, vocabulary, language, stop);
         }
     }
@@ -155,10 +170,13 @@ std::vector<std::optional<std::vector<WindowToken>>> ChunkProcessor::decodeWindo
                                            manager.tokenIdsToText(tokenIdsOf(*slots[index]))});
     };
     detail::ChunkWorkerScheduler<TaskResult> scheduler(pool.size(), stop, collect);
+    const std::vector<std::size_t> order = decodeOrder(plan.windows);
+    double reported = 0.0;
     scheduler.run([&] {
-        for (const PlannedWindow& window : plan.windows) {
+        for (const std::size_t index : order) {
+            const PlannedWindow& window = plan.windows[index];
             platform::checkCancellation(stop);
-            const std::int64_t readStart = window.start - std::max(window.warmupSamples, window.contextSamples);
+            const std::int64_t readStart = windowReadStart(window);
             std::vector<float> samples = readSamples(readStart, window.audioEnd);
             scheduler.start([&, samples = std::move(samples), window](std::int64_t k, std::stop_token token) {
                 return decodePlannedWindow(samples, window, version, silenceThreshold,
@@ -166,8 +184,11 @@ std::vector<std::optional<std::vector<WindowToken>>> ChunkProcessor::decodeWindo
                                            language, reuse, k, std::move(token));
             });
             if (progress && !window.isLastChunk) {
-                progress(std::clamp(static_cast<double>(window.chunkEnd) / static_cast<double>(totalSamples), 0.0,
-                                    1.0));
+                // Monotonic even when a shorter window was held back for the end.
+                reported = std::max(reported, std::clamp(static_cast<double>(window.chunkEnd) /
+                                                             static_cast<double>(totalSamples),
+                                                         0.0, 1.0));
+                progress(reported);
             }
             scheduler.waitForFreeWorker();
         }
@@ -193,7 +214,7 @@ ASRResult ChunkProcessor::assembleResult(const AsrManager& manager, const std::v
     result.tokenTimings = manager.buildTokenTimings(kept.tokenIds, kept.timestamps, kept.confidences, kept.durations);
     result.confidence = manager.calculateConfidence(static_cast<std::int64_t>(kept.tokenIds.size()),
                                                     isBlank(result.text), kept.confidences);
-    result.duration = static_cast<double>(totalSamples) / static_cast<double>(manager.config().sampleRate());
+    result.duration = static_cast<double>(totalSamples) / static_cast<double>(manager.config().sampleRate);
     result.processingTime = processingTime;
     return result;
 }

@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <stop_token>
 #include <utility>
 
@@ -56,10 +57,13 @@ public:
         group_.wait();
     }
 
-    // Collects one finished task when every worker is busy.
+    // Collects finished tasks until a worker is free. A collect callback may
+    // itself start a task on the worker it just freed, so this loops.
     void waitForFreeWorker() {
-        if (free_.empty() && inFlight_ > 0) collectOne();
-        if (free_.empty()) free_.push_back(0);
+        while (free_.empty()) {
+            if (inFlight_ == 0) throw std::logic_error("ChunkWorkerScheduler lost track of its workers");
+            collectOne();
+        }
     }
 
     // Starts the task on the first free worker (see waitForFreeWorker) and gives its index.
@@ -67,13 +71,18 @@ public:
         waitForFreeWorker();
         const std::int64_t worker = free_.front();
         free_.pop_front();
-        group_.spawn([this, worker, task = std::move(task)](std::stop_token token) {
-            try {
-                finished_.send({task(worker, std::move(token)), worker, nullptr});
-            } catch (...) {
-                finished_.send({std::nullopt, worker, std::current_exception()});
-            }
-        });
+        try {
+            group_.spawn([this, worker, task = std::move(task)](std::stop_token token) {
+                try {
+                    finished_.send({task(worker, std::move(token)), worker, nullptr});
+                } catch (...) {
+                    finished_.send({std::nullopt, worker, std::current_exception()});
+                }
+            });
+        } catch (...) {
+            free_.push_front(worker);  // never started: still free
+            throw;
+        }
         ++inFlight_;
         return worker;
     }

@@ -3,6 +3,7 @@
 // decoded one after another, reported, merged and assembled.
 #include "ombrisonic/asr/AsrManager.h"
 #include "ombrisonic/asr/ChunkProcessor.h"
+#include "ombrisonic/foundation/TextFormatting.h"
 #include "platform/concurrency/CancellationError.h"
 
 #include <fmt/format.h>
@@ -21,15 +22,6 @@ constexpr double kDualFrameSeconds = 0.08;
 
 using Decisions = std::vector<ChunkProcessor::ChunkStartDecision>;
 using TokenLists = std::vector<std::vector<WindowToken>>;
-
-// Shortest text that reads back as the same float, always with a fraction.
-std::string floatText(float value) {
-    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-    if (std::isnan(value)) return "nan";
-    std::string text = fmt::format("{}", value);
-    if (text.find_first_of(".e") == std::string::npos) text += ".0";
-    return text;
-}
 
 void sortByTimestamp(std::vector<WindowToken>& tokens) {
     if (tokens.size() < 2) return;
@@ -100,8 +92,8 @@ std::pair<ChunkProcessor::DualDecodeChoice, std::string> ChunkProcessor::arbitra
     const char* letter = choice == DualDecodeChoice::a ? "A" : choice == DualDecodeChoice::b ? "B" : "C";
     std::string line = fmt::format(
         "[dual-decode probe] A=(n={}, conf={}) B=(n={}, conf={}) C=(n={}, conf={}) B/A={} C/A={} C-agree={} -> {}",
-        a.count, floatText(confA), b.count, floatText(confB), c.count, floatText(confC), floatText(ratioB),
-        floatText(ratioC), floatText(agreement), letter);
+        a.count, decimalText(confA), b.count, decimalText(confB), c.count, decimalText(confC), decimalText(ratioB),
+        decimalText(ratioC), decimalText(agreement), letter);
     return {choice, std::move(line)};
 }
 
@@ -210,7 +202,7 @@ ASRResult ChunkProcessor::processWithDualDecode(AsrManager& manager, std::option
         const Vocabulary vocabulary = manager.vocabulary();
         const std::optional<TokenIdSet> boundaryIds = wordBoundaryTokenIds(vocabulary);
         const std::optional<CaseFoldMap> caseFold = caseFoldedTokenMap(vocabulary);
-        const bool realign = manager.config().seamTimingRealignment();
+        const bool realign = manager.config().seamTimingRealignment;
         tokens = decoded.front();
         for (std::size_t i = 0; i + 1 < decoded.size(); ++i) {
             std::optional<SeamFrames> seam;

@@ -6,14 +6,14 @@
 #include <vector>
 #include <utility>
 
-#include "TdtShapeText.h"
+#include "TdtIntRange.h"
 #include "ombrisonic/asr/ASRError.h"
 
 namespace ombrisonic {
 
 using platform::ml::DataType;
 using tdt::fitsInt32;
-using tdt::shapeText;
+using platform::ml::shapeText;
 
 EncoderFrameView::EncoderFrameView(std::shared_ptr<platform::ml::MultiArray> array, std::int64_t validLength,
                                    std::int64_t expectedHiddenSize)

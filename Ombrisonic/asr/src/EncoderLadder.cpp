@@ -41,7 +41,7 @@ int framesForSeconds(double seconds) { return static_cast<int>(std::floor(second
 
 std::vector<EncoderLadderFunction> AsrModels::loadEncoderLadder(const fs::path& encoderFile,
                                                                 platform::ml::ComputeUnits computeUnits,
-                                                                const ModelPointer& loadedEncoder) {
+                                                                const ModelPointer& loadedEncoder, int intraOpThreadCount) {
     std::vector<EncoderLadderFunction> ladder;
     try {
         const auto& log = logger();
@@ -60,6 +60,7 @@ std::vector<EncoderLadderFunction> AsrModels::loadEncoderLadder(const fs::path& 
             configuration.computeUnits = computeUnits;
             configuration.allowLowPrecisionAccumulationOnGPU = true;
             configuration.functionName = name;
+            configuration.intraOpThreadCount = intraOpThreadCount;
             try {
                 const auto started = std::chrono::steady_clock::now();
                 auto model = platform::ml::Model::load(encoderFile, configuration);

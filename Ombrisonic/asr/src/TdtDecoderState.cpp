@@ -1,9 +1,9 @@
 #include "ombrisonic/asr/TdtDecoderState.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
+#include <string>
 
+#include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/foundation/ANEMemoryUtils.h"
 
 namespace ombrisonic {
@@ -31,12 +31,11 @@ std::shared_ptr<MultiArray> copiedArray(const MultiArray& source) {
 TdtDecoderState::TdtDecoderState(std::int64_t decoderLayers)
     : hiddenState(zeroedStateArray(decoderLayers)), cellState(zeroedStateArray(decoderLayers)) {}
 
-TdtDecoderState TdtDecoderState::make(std::int64_t decoderLayers) noexcept {
+TdtDecoderState TdtDecoderState::make(std::int64_t decoderLayers) {
     try {
         return TdtDecoderState(decoderLayers);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Failed to allocate decoder state: %s\n", error.what());
-        std::abort();
+        throw ASRError::processingFailed(std::string("Failed to allocate decoder state: ") + error.what());
     }
 }
 

@@ -196,8 +196,8 @@ TdtHypothesis TdtDecoderV3::decodeTdtGreedy(const std::shared_ptr<MultiArray>& e
                                             std::optional<int> initialTimeIndex, std::stop_token stop) {
     if (encoderSequenceLength < 2) return emptyHypothesis(decoderState);
 
-    const EncoderFrameView frames(encoderOutput, encoderSequenceLength, config_.encoderHiddenSize());
-    const TdtConfig& tdt = config_.tdtConfig();
+    const EncoderFrameView frames(encoderOutput, encoderSequenceLength, config_.encoderHiddenSize);
+    const TdtConfig& tdt = config_.tdtConfig;
     const int blankId = static_cast<int>(tdt.blankId);
     const auto maxSymbolsPerStep = tdt.maxSymbolsPerStep;
 
@@ -217,7 +217,7 @@ TdtHypothesis TdtDecoderV3::decodeTdtGreedy(const std::shared_ptr<MultiArray>& e
     if (start >= frameLimit) return emptyHypothesis(decoderState);
 
     // From here on an early exit (a stop, an error) settles the LSTM arrays too.
-    WorkingSet work(frames, config_.encoderHiddenSize(), decoderModel, jointModel, language.has_value(), decoderState,
+    WorkingSet work(frames, config_.encoderHiddenSize, decoderModel, jointModel, language.has_value(), decoderState,
                     blankId);
 
     TdtHypothesis hypothesis;

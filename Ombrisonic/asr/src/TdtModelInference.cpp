@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "TdtShapeText.h"
+#include "TdtIntRange.h"
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/TdtDecoderState.h"
 #include "ombrisonic/foundation/ANEMemoryUtils.h"
@@ -13,7 +13,7 @@ namespace ombrisonic {
 using platform::ml::DataType;
 using platform::ml::MultiArray;
 using tdt::fitsInt32;
-using tdt::shapeText;
+using platform::ml::shapeText;
 
 namespace {
 

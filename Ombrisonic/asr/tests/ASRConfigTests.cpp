@@ -10,8 +10,10 @@ namespace ombrisonic {
 namespace {
 
 ASRConfig makeConfig(std::int64_t concurrency, double minGap, std::optional<bool> melContext = std::nullopt) {
-    return ASRConfig(22050, TdtConfig{}, 640, concurrency, false, 1000, melContext, true, false, minGap, false,
-                     AudioConverter::ResamplerQuality::best);
+    return ASRConfig{.parallelChunkConcurrency = concurrency,
+                     .melChunkContextOverride = melContext,
+                     .seamGapRepairMinGapSeconds = minGap}
+        .validated();
 }
 
 TEST(ASRConfig, ClampsParallelChunkConcurrencyToAtLeastOne) {
@@ -20,7 +22,7 @@ TEST(ASRConfig, ClampsParallelChunkConcurrencyToAtLeastOne) {
         std::int64_t stored;
     } cases[] = {{0, 1}, {1, 1}, {-3, 1}, {8, 8}, {2, 2}};
     for (const auto& c : cases) {
-        EXPECT_EQ(makeConfig(c.given, 1.0).parallelChunkConcurrency(), c.stored) << "given " << c.given;
+        EXPECT_EQ(makeConfig(c.given, 1.0).parallelChunkConcurrency, c.stored) << "given " << c.given;
     }
 }
 
@@ -30,27 +32,38 @@ TEST(ASRConfig, ClampsSeamGapRepairMinGapToHalfASecond) {
         double stored;
     } cases[] = {{0.2, 0.5}, {0.5, 0.5}, {2.0, 2.0}, {std::numeric_limits<double>::quiet_NaN(), 0.5}, {-1.0, 0.5}};
     for (const auto& c : cases) {
-        EXPECT_EQ(makeConfig(4, c.given).seamGapRepairMinGapSeconds(), c.stored) << "given " << c.given;
+        EXPECT_EQ(makeConfig(4, c.given).seamGapRepairMinGapSeconds, c.stored) << "given " << c.given;
     }
 }
 
 TEST(ASRConfig, StoresTheOtherFieldsUnchanged) {
     TdtConfig tdt;
     tdt.blankId = 1024;
-    const ASRConfig config(8000, tdt, 512, 3, false, 12345, false, true, false, 0.75, false,
-                           AudioConverter::ResamplerQuality::fast);
-    EXPECT_EQ(config.sampleRate(), 8000);
-    EXPECT_EQ(config.tdtConfig().blankId, 1024);
-    EXPECT_EQ(config.encoderHiddenSize(), 512);
-    EXPECT_EQ(config.parallelChunkConcurrency(), 3);
-    EXPECT_FALSE(config.streamingEnabled());
-    EXPECT_EQ(config.streamingThreshold(), 12345);
-    EXPECT_EQ(config.melChunkContextOverride(), std::optional<bool>(false));
-    EXPECT_TRUE(config.dualDecodeArbitration());
-    EXPECT_FALSE(config.seamGapRepair());
-    EXPECT_EQ(config.seamGapRepairMinGapSeconds(), 0.75);
-    EXPECT_FALSE(config.seamTimingRealignment());
-    EXPECT_EQ(config.resamplerQuality(), AudioConverter::ResamplerQuality::fast);
+    const ASRConfig config = ASRConfig{.sampleRate = 8000,
+                                       .tdtConfig = tdt,
+                                       .encoderHiddenSize = 512,
+                                       .parallelChunkConcurrency = 3,
+                                       .streamingEnabled = false,
+                                       .streamingThreshold = 12345,
+                                       .melChunkContextOverride = false,
+                                       .dualDecodeArbitration = true,
+                                       .seamGapRepair = false,
+                                       .seamGapRepairMinGapSeconds = 0.75,
+                                       .seamTimingRealignment = false,
+                                       .resamplerQuality = AudioConverter::ResamplerQuality::fast}
+                                 .validated();
+    EXPECT_EQ(config.sampleRate, 8000);
+    EXPECT_EQ(config.tdtConfig.blankId, 1024);
+    EXPECT_EQ(config.encoderHiddenSize, 512);
+    EXPECT_EQ(config.parallelChunkConcurrency, 3);
+    EXPECT_FALSE(config.streamingEnabled);
+    EXPECT_EQ(config.streamingThreshold, 12345);
+    EXPECT_EQ(config.melChunkContextOverride, std::optional<bool>(false));
+    EXPECT_TRUE(config.dualDecodeArbitration);
+    EXPECT_FALSE(config.seamGapRepair);
+    EXPECT_EQ(config.seamGapRepairMinGapSeconds, 0.75);
+    EXPECT_FALSE(config.seamTimingRealignment);
+    EXPECT_EQ(config.resamplerQuality, AudioConverter::ResamplerQuality::fast);
 }
 
 TEST(ASRConfig, MelChunkContextFollowsTheOverrideElseTrue) {
@@ -64,19 +77,19 @@ TEST(ASRConfig, MelChunkContextFollowsTheOverrideElseTrue) {
 TEST(ASRConfig, DefaultHoldsTheDocumentedDefaults) {
     const ASRConfig& config = ASRConfig::defaultConfig();
     EXPECT_EQ(&config, &ASRConfig::defaultConfig());
-    EXPECT_EQ(config.sampleRate(), 16000);
-    EXPECT_EQ(config.tdtConfig(), TdtConfig::defaultConfig());
-    EXPECT_EQ(config.encoderHiddenSize(), 1024);
-    EXPECT_EQ(config.parallelChunkConcurrency(), 4);
-    EXPECT_TRUE(config.streamingEnabled());
-    EXPECT_EQ(config.streamingThreshold(), 480000);
-    EXPECT_FALSE(config.melChunkContextOverride().has_value());
+    EXPECT_EQ(config.sampleRate, 16000);
+    EXPECT_EQ(config.tdtConfig, TdtConfig::defaultConfig());
+    EXPECT_EQ(config.encoderHiddenSize, 1024);
+    EXPECT_EQ(config.parallelChunkConcurrency, 4);
+    EXPECT_TRUE(config.streamingEnabled);
+    EXPECT_EQ(config.streamingThreshold, 480000);
+    EXPECT_FALSE(config.melChunkContextOverride.has_value());
     EXPECT_TRUE(config.melChunkContext());
-    EXPECT_FALSE(config.dualDecodeArbitration());
-    EXPECT_TRUE(config.seamGapRepair());
-    EXPECT_EQ(config.seamGapRepairMinGapSeconds(), 0.5);
-    EXPECT_TRUE(config.seamTimingRealignment());
-    EXPECT_EQ(config.resamplerQuality(), AudioConverter::ResamplerQuality::balanced);
+    EXPECT_FALSE(config.dualDecodeArbitration);
+    EXPECT_TRUE(config.seamGapRepair);
+    EXPECT_EQ(config.seamGapRepairMinGapSeconds, 0.5);
+    EXPECT_TRUE(config.seamTimingRealignment);
+    EXPECT_EQ(config.resamplerQuality, AudioConverter::ResamplerQuality::balanced);
 }
 
 TEST(TdtConfig, DefaultsAreTheDecoderSettings) {

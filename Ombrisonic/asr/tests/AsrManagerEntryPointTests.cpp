@@ -103,11 +103,7 @@ TEST_F(AsrManagerEntryPointTest, FileAboveTheThresholdIsDiskBackedAndCleansUp) {
 }
 
 TEST_F(AsrManagerEntryPointTest, StreamingSwitchOffReadsEveryFileWhole) {
-    const ASRConfig& d = ASRConfig::defaultConfig();
-    const ASRConfig config(d.sampleRate(), d.tdtConfig(), d.encoderHiddenSize(), d.parallelChunkConcurrency(), false,
-                           d.streamingThreshold(), d.melChunkContextOverride(), d.dualDecodeArbitration(),
-                           d.seamGapRepair(), d.seamGapRepairMinGapSeconds(), d.seamTimingRealignment(),
-                           d.resamplerQuality());
+    const ASRConfig config{.streamingEnabled = false};
     const auto wholeReader = std::make_shared<AsrManager>(config, *models);
     writeFloatWav(scratch / "above.wav", 480001);
     EXPECT_EQ(errorCodeOf([&] { wholeReader->transcribe(scratch / "above.wav", state); }), std::nullopt);

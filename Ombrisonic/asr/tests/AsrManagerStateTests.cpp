@@ -1,6 +1,7 @@
 #include "ombrisonic/asr/AsrManager.h"
 
 #include "ombrisonic/asr/ASRError.h"
+#include "ombrisonic/foundation/MLArrayCache.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@ namespace asr_manager_state_tests {
 const std::string M = "\u2581";
 
 ASRConfig configWithMelContext(std::optional<bool> melContext) {
-    const ASRConfig& d = ASRConfig::defaultConfig();
-    return ASRConfig(d.sampleRate(), d.tdtConfig(), d.encoderHiddenSize(), d.parallelChunkConcurrency(),
-                     d.streamingEnabled(), d.streamingThreshold(), melContext, d.dualDecodeArbitration(),
-                     d.seamGapRepair(), d.seamGapRepairMinGapSeconds(), d.seamTimingRealignment(),
-                     d.resamplerQuality());
+    return ASRConfig{.melChunkContextOverride = melContext};
 }
 
 TEST(AsrManagerStateTest, WithoutModels) {
@@ -114,6 +111,32 @@ TEST(AsrManagerStateTest, ProgressHandlerClampsAndHoldsTheManagerWeakly) {
     manager.reset();
     EXPECT_TRUE(weak.expired());
     handler(0.3);  // the recognizer is gone: nothing happens
+}
+
+TEST(AsrManagerStateTest, KeepsTheValidatedConfiguration) {
+    const AsrManager manager(ASRConfig{.parallelChunkConcurrency = 0, .seamGapRepairMinGapSeconds = 0.1});
+    EXPECT_EQ(manager.config().parallelChunkConcurrency, 1);
+    EXPECT_EQ(manager.config().seamGapRepairMinGapSeconds, 0.5);
+}
+
+TEST(AsrManagerStateTest, ResetEmptiesOnlyItsOwnArrayCache) {
+    using platform::ml::DataType;
+    const MLArrayCache::CacheKey window{{1, 240000}, DataType::float32};
+    const MLArrayCache::CacheKey other{{3, 7}, DataType::float32};
+    // Arrays another engine keeps in the process-wide cache.
+    MLArrayCache::shared().returnArray(MLArrayCache::shared().getArray(other.shape, other.dataType));
+    const std::size_t othersBefore = MLArrayCache::shared().cachedCount(other);
+    ASSERT_GT(othersBefore, 0u);
+
+    AsrManager first;
+    AsrManager second;
+    ASSERT_GT(first.arrayCache().cachedCount(window), 0u);  // pre-warmed
+    second.reset();
+    EXPECT_EQ(second.arrayCache().cachedCount(window), 0u);
+    EXPECT_GT(first.arrayCache().cachedCount(window), 0u);
+    EXPECT_EQ(MLArrayCache::shared().cachedCount(other), othersBefore);
+    first.cleanup();
+    EXPECT_EQ(MLArrayCache::shared().cachedCount(other), othersBefore);
 }
 
 }  // namespace asr_manager_state_tests

@@ -1,11 +1,15 @@
-#include "../../download/tests/LogCapture.h"
+#include "LogCapture.h"
 #include "FrameCode.h"
 #include "TestSupport.h"
+#include "ombrisonic/asr/ASRConfig.h"
 #include "ombrisonic/asr/AsrModels.h"
+#include "platform/ml/Environment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <thread>
 
 namespace ombrisonic {
 namespace {
@@ -87,6 +91,32 @@ TEST(AsrModelsLocalLoadTest, ComputeUnitsFollowTheConfigurationAndTheEncoderOver
     const auto fused =
         AsrModels::loadLocal(setFolder(AsrModelVersion::tdtCtc110m), AsrModelVersion::tdtCtc110m, configuration);
     EXPECT_EQ(fused.preprocessor()->configuration().computeUnits, ComputeUnits::cpuAndGPU);
+}
+
+TEST(AsrModelsLocalLoadTest, TheConfiguredThreadCountReachesEveryModel) {
+    for (const AsrModelVersion version : {AsrModelVersion::v3, AsrModelVersion::tdtCtc110m}) {
+        ModelConfiguration configuration = AsrModels::defaultConfiguration();
+        configuration.intraOpThreadCount = 1;
+        const auto set = AsrModels::loadLocal(setFolder(version), version, configuration);
+        for (const auto& model : {set.preprocessor(), set.encoder(), set.decoder(), set.joint()}) {
+            if (model) {
+                EXPECT_EQ(model->configuration().intraOpThreadCount, 1);
+            }
+        }
+    }
+    const auto ladder =
+        AsrModels::loadEncoderLadder(tvtest::fixturePath("asr/encoder-ladder/Encoder.onnx"), ComputeUnits::cpuOnly,
+                                     nullptr, 2);
+    ASSERT_FALSE(ladder.empty());
+    for (const auto& function : ladder) EXPECT_EQ(function.model->configuration().intraOpThreadCount, 2);
+}
+
+TEST(AsrModelsLocalLoadTest, TheDefaultPoolNeverAsksForMoreThreadsThanCores) {
+    const std::int64_t workers = ASRConfig::defaultConfig().parallelChunkConcurrency;
+    const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    const int configured = AsrModels::defaultConfiguration().intraOpThreadCount;
+    const int perModel = configured > 0 ? configured : platform::ml::Environment::shared().defaultIntraOpThreadCount();
+    EXPECT_LE(perModel * workers, std::max<std::int64_t>(cores, workers));
 }
 
 TEST(AsrModelsLocalLoadTest, VocabularyMustCoverEveryIdBelowTheBlank) {

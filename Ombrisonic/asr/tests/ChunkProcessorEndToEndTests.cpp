@@ -34,10 +34,8 @@ const SetCase kSets[]{
 constexpr std::size_t kTenMinutesOfFrames = 7500;  // 600 s / 80 ms
 
 ASRConfig configWith(std::int64_t concurrency, bool dualDecode = false, bool seamGapRepair = true) {
-    const ASRConfig& d = ASRConfig::defaultConfig();
-    return ASRConfig(d.sampleRate(), d.tdtConfig(), d.encoderHiddenSize(), concurrency, d.streamingEnabled(),
-                     d.streamingThreshold(), d.melChunkContextOverride(), dualDecode, seamGapRepair,
-                     d.seamGapRepairMinGapSeconds(), d.seamTimingRealignment(), d.resamplerQuality());
+    return ASRConfig{
+        .parallelChunkConcurrency = concurrency, .dualDecodeArbitration = dualDecode, .seamGapRepair = seamGapRepair};
 }
 
 std::vector<int> idsOf(const ASRResult& result) {

@@ -18,10 +18,7 @@ namespace ombrisonic {
 namespace chunk_processor_windows_tests {
 
 ASRConfig configWith(std::int64_t concurrency, bool seamGapRepair = true) {
-    const ASRConfig& d = ASRConfig::defaultConfig();
-    return ASRConfig(d.sampleRate(), d.tdtConfig(), d.encoderHiddenSize(), concurrency, d.streamingEnabled(),
-                     d.streamingThreshold(), d.melChunkContextOverride(), d.dualDecodeArbitration(), seamGapRepair,
-                     d.seamGapRepairMinGapSeconds(), d.seamTimingRealignment(), d.resamplerQuality());
+    return ASRConfig{.parallelChunkConcurrency = concurrency, .seamGapRepair = seamGapRepair};
 }
 
 // Collects the debug and info lines of the "ChunkProcessor" category.
@@ -118,6 +115,35 @@ TEST(ChunkProcessorWindowsTest, WorkerPoolSizesAndSharing) {
     const auto alone = processor.makeWorkerPool(bare, 1);
     ASSERT_TRUE(alone.has_value());
     EXPECT_EQ(alone->front().get(), &bare);  // a recognizer not owned by a shared_ptr is borrowed
+}
+
+TEST(ChunkProcessorWindowsTest, WorkersAreKeptForTheNextTranscriptionOfTheSameSet) {
+    const AsrModels models = managertest::loadFixtureSet("parakeet-tdt-0.6b-v3", AsrModelVersion::v3);
+    const auto manager = std::make_shared<AsrManager>(configWith(4), models);
+    const ChunkProcessor processor = chunktest::processorFor(std::vector<float>(1000, 0.0f));
+    const auto first = *processor.makeWorkerPool(*manager, 4);
+    const auto second = *processor.makeWorkerPool(*manager, 3);
+    ASSERT_EQ(second.size(), 3U);
+    for (std::size_t k = 1; k < 3; ++k) EXPECT_EQ(second[k], first[k]);  // no new recognizer, no new warm-up
+    manager->loadModels(models);  // a set installed again: workers follow it
+    const auto third = *processor.makeWorkerPool(*manager, 2);
+    EXPECT_NE(third[1], first[1]);
+}
+
+TEST(ChunkProcessorWindowsTest, LongestWindowsGoFirstSoTheLastRoundIsShort) {
+    const auto window = [](std::int64_t index, std::int64_t start, std::int64_t end, std::int64_t context = 0) {
+        ChunkProcessor::PlannedWindow w;
+        w.index = index;
+        w.start = start;
+        w.contextSamples = context;
+        w.audioEnd = end;
+        return w;
+    };
+    const std::vector<ChunkProcessor::PlannedWindow> windows{
+        window(0, 0, 200000), window(1, 180000, 300000), window(2, 300000, 540000, 40000), window(3, 520000, 600000),
+        window(4, 600000, 800000)};
+    EXPECT_EQ(ChunkProcessor::decodeOrder(windows), (std::vector<std::size_t>{2, 0, 4, 1, 3}));
+    EXPECT_TRUE(ChunkProcessor::decodeOrder({}).empty());
 }
 
 TEST(ChunkProcessorWindowsTest, AnEmptyRecordingGivesTheEmptyResult) {

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -141,6 +144,28 @@ TEST(ChunkWorkerSchedulerTest, CallerStopEndsWithCancellationAfterJoiningTasks) 
     }),
                  platform::CancellationError);
     EXPECT_EQ(stoppedTasks.load(), 2);
+}
+
+TEST(ChunkWorkerScheduler, CollectThatStartsATaskNeverDoublesAWorker) {
+    std::atomic<int> busy[2] = {0, 0};
+    std::atomic<bool> doubled{false};
+    int followUps = 0;
+    std::function<int(std::int64_t, std::stop_token)> task = [&](std::int64_t worker, std::stop_token) {
+        if (busy[worker]++ != 0) doubled = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        --busy[worker];
+        return 0;
+    };
+    std::function<void(int&&, std::int64_t)> collect;
+    ChunkWorkerScheduler<int> scheduler(2, {}, [&](int&& result, std::int64_t worker) { collect(std::move(result), worker); });
+    collect = [&](int&&, std::int64_t) {
+        if (followUps++ < 8) scheduler.start(task);  // a follow-up takes the worker just freed
+    };
+    scheduler.run([&] {
+        for (int i = 0; i < 6; ++i) scheduler.start(task);
+    });
+    EXPECT_FALSE(doubled.load());
+    EXPECT_EQ(followUps, 14);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The public exports' files: registry entries, pinned checks, the "piece id"
 // vocabulary, and download through the fake hub at the pinned revision.
 
-#include "../../download/tests/HubFixture.h"
+#include "HubFixture.h"
 #include "FrameCode.h"
 #include "ManagerFixtureSets.h"
 #include "ombrisonic/asr/AsrModels.h"

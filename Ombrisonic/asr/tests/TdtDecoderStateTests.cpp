@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TdtDecoderTestFixture.h"
+#include "ombrisonic/asr/ASRError.h"
 #include "platform/ml/FeatureProvider.h"
 #include "platform/ml/ModelError.h"
 
@@ -45,8 +46,14 @@ TEST(TdtDecoderStateInit, MakesZeroedAlignedStateArrays) {
 
 TEST(TdtDecoderStateInit, AllocationFailures) {
     EXPECT_THROW(TdtDecoderState(-1), platform::ml::ModelError);
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(TdtDecoderState::make(-1), "Failed to allocate decoder state: ");
+    try {
+        TdtDecoderState::make(-1);
+        FAIL() << "a failed allocation must reach the caller";
+    } catch (const ASRError& error) {
+        EXPECT_EQ(error.code(), ASRError::Code::processingFailed);
+        EXPECT_EQ(std::string(error.what()).rfind("ASR processing failed: Failed to allocate decoder state: ", 0), 0u)
+            << error.what();
+    }
 }
 
 TEST(TdtDecoderStateInit, UpdateTakesOnlyTheOutputsPresent) {
@@ -97,8 +104,8 @@ TEST_F(TdtDecoderStateDecode, CopyIsIndependentOfItsSource) {
 TEST(ASRConfigBlankId, WithBlankId1024) {
     const ASRConfig& defaults = ASRConfig::defaultConfig();
     const ASRConfig changed = defaults.withBlankId1024();
-    EXPECT_EQ(changed.tdtConfig().blankId, 1024);
-    TdtConfig expected = defaults.tdtConfig();
+    EXPECT_EQ(changed.tdtConfig.blankId, 1024);
+    TdtConfig expected = defaults.tdtConfig;
     expected.blankId = 1024;
     EXPECT_EQ(changed, tdttest::configWith(expected));
     EXPECT_EQ(changed.withBlankId1024(), changed);

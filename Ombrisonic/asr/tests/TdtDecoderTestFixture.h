@@ -31,10 +31,7 @@ struct DecodeArgs {
 };
 
 inline ASRConfig configWith(TdtConfig tdt, std::int64_t hidden = 1024) {
-    const ASRConfig& d = ASRConfig::defaultConfig();
-    return ASRConfig(d.sampleRate(), std::move(tdt), hidden, d.parallelChunkConcurrency(), d.streamingEnabled(),
-                     d.streamingThreshold(), d.melChunkContextOverride(), d.dualDecodeArbitration(), d.seamGapRepair(),
-                     d.seamGapRepairMinGapSeconds(), d.seamTimingRealignment(), d.resamplerQuality());
+    return ASRConfig{.tdtConfig = std::move(tdt), .encoderHiddenSize = hidden};
 }
 
 class TdtDecodeTest : public ::testing::Test {
@@ -55,7 +52,7 @@ protected:
         const int count = static_cast<int>(frames.size());
         TdtDecoderV3 decoder(config);
         return decoder.decodeTdtGreedy(
-            encoderOutput(frames, config.encoderHiddenSize()),
+            encoderOutput(frames, config.encoderHiddenSize),
             args.encoderSequenceLength < 0 ? count : args.encoderSequenceLength,
             args.validFrameCount < 0 ? count : args.validFrameCount, *decoder_, topK ? *topKJoint_ : *joint_, state,
             args.leadingContextFrames, args.isLastChunk, args.flushPendingTokens, args.windowFrameOffset,

@@ -42,7 +42,7 @@ TEST(TdtDecoderVersions, DecodesWithEachVersionsBlankIdAndWidths) {
         TdtDecoderState state(c.layers);
         TdtDecoderV3 decoder(c.config);
         const auto hypothesis = decoder.decodeTdtGreedy(
-            tdttest::encoderOutput(frames, c.config.encoderHiddenSize()), 5, 5, *decoderModel, *jointModel, state, 0,
+            tdttest::encoderOutput(frames, c.config.encoderHiddenSize), 5, 5, *decoderModel, *jointModel, state, 0,
             false, std::nullopt, 0, std::nullopt, nullptr, nullptr, std::nullopt, std::nullopt);
         EXPECT_THAT(hypothesis.ySequence, ElementsAre(5, 9)) << c.jointModel;
         EXPECT_THAT(hypothesis.timestamps, ElementsAreArray({0, 3})) << c.jointModel;

@@ -52,6 +52,7 @@ namespace ombrisonic {
 
 class BatchWindowReuseCache;
 class BatchWindowReuseContext;
+class MLArrayCache;
 
 class AsrManager : public std::enable_shared_from_this<AsrManager> {
 public:
@@ -146,11 +147,15 @@ public:
 
     // Installs the set (replacing any earlier one). Never fails.
     void loadModels(const AsrModels& models);
-    // Empties the shared array cache; models, vocabulary and handler stay.
+    // Empties this recognizer's array cache; models, vocabulary and handler stay.
     void reset();
-    // Drops the models and the ladder and empties the shared array cache; the
-    // vocabulary, punctuation ids, options and handler stay.
+    // Drops the models and the ladder and empties this recognizer's array
+    // cache; the vocabulary, punctuation ids, options and handler stay.
     void cleanup();
+
+    // The input buffers of this recognizer's windows, pre-warmed at creation.
+    // Other recognizers have their own, so a reset here leaves theirs alone.
+    MLArrayCache& arrayCache() const noexcept { return *arrayCache_; }
 
     // The progress stream of long transcriptions (started when none is stored).
     std::shared_ptr<ProgressEmitter::Stream> transcriptionProgressStream();
@@ -190,7 +195,7 @@ public:
     // ---- single window ----------------------------------------------------
 
     // Preprocessor, encoder (or a ladder function) and greedy decoder over one
-    // window. The "audio_signal" buffer goes back to the shared cache on every path.
+    // window. The "audio_signal" buffer goes back to the array cache on every path.
     WindowDecodeResult decodeWindow(std::span<const float> windowSamples, std::optional<std::int64_t> realSampleCount,
                                     std::optional<std::int64_t> validFrameCount, InferenceLengthPolicy lengthPolicy,
                                     TdtDecoderState& decoderState, int leadingContextFrames, bool isLastChunk,
@@ -209,7 +214,7 @@ public:
                                                 std::optional<int> emitTokensAfterFrame,
                                                 std::optional<int> initialTimeIndex, std::stop_token stop = {});
 
-    // "audio_signal" Float32 [1, n] (from the shared array cache) and
+    // "audio_signal" Float32 [1, n] (from the recognizer's array cache) and
     // "audio_length" Int32 [1] = length, or n when absent.
     std::shared_ptr<platform::ml::DictionaryFeatureProvider> makePreprocessorInput(std::span<const float> samples,
                                                                                     std::optional<std::int64_t> length);
@@ -279,6 +284,11 @@ private:
     struct Snapshot;
     Snapshot snapshot() const;
 
+    // `count` recognizers for the chunk pipeline's workers, sharing this one's
+    // model set and configuration. Kept for later long transcriptions of the
+    // same set, so their array caches are warmed once; empty without a set.
+    std::vector<std::shared_ptr<AsrManager>> workerRecognizers(std::size_t count);
+
     // decodeWindow and its recovery with an optional raised decoder token cap.
     WindowDecodeResult decodeWindowCapped(std::span<const float> windowSamples,
                                           std::optional<std::int64_t> realSampleCount,
@@ -310,6 +320,7 @@ private:
     const ASRConfig config_;
     AudioConverter audioConverter_;
     ProgressEmitter progressEmitter_;
+    const std::shared_ptr<MLArrayCache> arrayCache_;
 
     mutable std::mutex mutex_;
     ModelPointer preprocessorModel_;
@@ -322,6 +333,7 @@ private:
     std::shared_ptr<const std::set<int>> punctuationTokenIds_;
     std::optional<platform::ml::PredictionOptions> predictionOptions_;
     WindowHandler windowHandler_;
+    std::vector<std::shared_ptr<AsrManager>> workers_;  // built for asrModels_
 };
 
 }  // namespace ombrisonic

@@ -53,7 +53,8 @@ public:
 
     // ---- configurations -------------------------------------------------
 
-    // cpuAndNeuralEngine with low-precision accumulation allowed.
+    // cpuAndNeuralEngine with low-precision accumulation allowed, and the
+    // cores shared out among the default worker pool's recognizers.
     static platform::ml::ModelConfiguration defaultConfiguration();
     // cpuOnly when the environment has CI (any value), else cpuAndNeuralEngine;
     // low-precision accumulation = enableFP16.
@@ -141,7 +142,7 @@ public:
     // ---- building blocks ---------------------------------------------------
 
     // folder/name with the given compute units and the base configuration's
-    // low-precision setting. Throws modelNotFound, or the platform's ModelError.
+    // low-precision setting and intra-op thread count. Throws modelNotFound, or the platform's ModelError.
     static ModelPointer loadModelFile(const std::filesystem::path& folder, const std::string& name,
                                       platform::ml::ComputeUnits computeUnits,
                                       const platform::ml::ModelConfiguration& baseConfiguration);
@@ -151,7 +152,8 @@ public:
     // The encoder's "enc_<ms>ms" functions, ascending by seconds. Never throws.
     static std::vector<EncoderLadderFunction> loadEncoderLadder(const std::filesystem::path& encoderFile,
                                                                 platform::ml::ComputeUnits computeUnits,
-                                                                const ModelPointer& loadedEncoder);
+                                                                const ModelPointer& loadedEncoder,
+                                                                int intraOpThreadCount = 0);
     // A JSON array of strings (id = position) or an object of strings keyed
     // by decimal ids. Throws modelNotFound or loadingFailed.
     static AsrVocabulary parseVocabulary(const std::filesystem::path& file);

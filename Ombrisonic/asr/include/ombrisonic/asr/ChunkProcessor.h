@@ -196,9 +196,16 @@ struct ChunkProcessor {
                                                     std::span<const float> confidences,
                                                     std::span<const std::int64_t> durations);
 
+    // First sample a window reads: its warm-up or context prefix included.
+    static std::int64_t windowReadStart(const PlannedWindow& window);
+    // The order the windows are handed to the workers: longest read first
+    // (plan order among equals), so the last round holds the shortest ones.
+    static std::vector<std::size_t> decodeOrder(const std::vector<PlannedWindow>& windows);
+
     // Intra-op threads for each model of a set that `workers` recognizers run
-    // at once: the hardware threads shared out, at least 1. Set it in the
-    // ModelConfiguration the set is loaded with (the sessions fix it at load).
+    // at once: the hardware threads shared out, at least 1. The sessions fix
+    // it at load, so it goes into the ModelConfiguration the set is loaded
+    // with; AsrModels::defaultConfiguration() applies it for the default pool.
     static int intraOpThreadsPerWorker(std::int64_t workers);
 
     // The final token list as a result of the asking recognizer.

@@ -22,9 +22,9 @@ struct TdtDecoderState {
     // else set. Array creation errors propagate (decoderLayers < 0 is rejected there).
     explicit TdtDecoderState(std::int64_t decoderLayers);
 
-    // The same, but a failed allocation stops the program with
+    // The same, but a failed allocation throws ASRError::processingFailed with
     // "Failed to allocate decoder state: " + the error's description.
-    static TdtDecoderState make(std::int64_t decoderLayers) noexcept;
+    static TdtDecoderState make(std::int64_t decoderLayers);
 
     // Fresh arrays of the same shapes holding the same values, lastToken and
     // timeJump copied, no cached predictor output. Allocation errors propagate.

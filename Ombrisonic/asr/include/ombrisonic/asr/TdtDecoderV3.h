@@ -29,7 +29,7 @@ using TdtVocabulary = AsrVocabulary;
 
 class TdtDecoderV3 {
 public:
-    // Reads config.encoderHiddenSize() and, of its decoder settings,
+    // Reads config.encoderHiddenSize and, of its decoder settings,
     // maxSymbolsPerStep, durationBins, blankId, maxTokensPerChunk and consecutiveBlankLimit.
     explicit TdtDecoderV3(ASRConfig config, AppLogger logger = AppLogger("TDT"),
                           TdtModelInference modelInference = {});
