@@ -1,9 +1,10 @@
 // One hour of audio through the long-audio pipeline on the fixture v3 model
-// set with 1, 2 and 4 workers. The fixture networks do little arithmetic, so
-// this measures the pipeline's own cost (reads, padding, front end, decoder
-// loop, merge) and how well the workers overlap, with the runtime's threads
-// shared out among the workers or left at the runtime's default. Counters: xRT = seconds of
-// audio per second of wall time.
+// set with 1 to 8 workers, every model loaded with one runtime thread. The
+// fixture networks do little arithmetic, so this measures the pipeline's own
+// cost (reads, padding, front end, decoder loop, merge) and how well the
+// workers overlap. Counters: xRT = seconds of audio per second of wall time;
+// speedup = xRT over the one-worker run's (run that one first); perWorker =
+// speedup / workers (the goal is 0.85 or more up to the core count).
 
 #include <benchmark/benchmark.h>
 
@@ -43,20 +44,12 @@ const std::vector<float>& hourOfAudio() {
     return samples;
 }
 
-ASRConfig configWith(std::int64_t workers) {
-    const ASRConfig& d = ASRConfig::defaultConfig();
-    return ASRConfig(d.sampleRate(), d.tdtConfig(), d.encoderHiddenSize(), workers, d.streamingEnabled(),
-                     d.streamingThreshold(), d.melChunkContextOverride(), d.dualDecodeArbitration(),
-                     d.seamGapRepair(), d.seamGapRepairMinGapSeconds(), d.seamTimingRealignment(),
-                     d.resamplerQuality());
-}
+ASRConfig configWith(std::int64_t workers) { return ASRConfig{.parallelChunkConcurrency = workers}; }
 
 void BM_HourOfAudio(benchmark::State& state) {
     const std::int64_t workers = state.range(0);
-    // Second argument 1: the hardware threads shared out among the workers;
-    // 0: the runtime's default for every model.
     platform::ml::ModelConfiguration configuration = AsrModels::defaultConfiguration();
-    if (state.range(1) == 1) configuration.intraOpThreadCount = ChunkProcessor::intraOpThreadsPerWorker(workers);
+    configuration.intraOpThreadCount = 1;
     const AsrModels models =
         AsrModels::loadLocal(tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), AsrModelVersion::v3, configuration);
     const auto manager = std::make_shared<AsrManager>(configWith(workers), models);
@@ -64,21 +57,31 @@ void BM_HourOfAudio(benchmark::State& state) {
     ChunkProcessor processor;
     processor.totalSamples = static_cast<std::int64_t>(samples.size());
     processor.sampleSource = std::make_shared<const ArrayAudioSampleSource>(samples);
+    // One untimed pass builds and warms the workers, as a long-lived recognizer would have them.
+    processor.processWindows(*manager, std::chrono::steady_clock::now(), {}, std::nullopt);
     std::size_t tokens = 0;
+    double seconds = 0;
     for (auto _ : state) {
-        const ASRResult result = processor.processWindows(*manager, std::chrono::steady_clock::now(), {}, std::nullopt);
+        const auto start = std::chrono::steady_clock::now();
+        const ASRResult result = processor.processWindows(*manager, start, {}, std::nullopt);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         tokens = result.tokenTimings->size();
         benchmark::DoNotOptimize(result);
     }
-    state.counters["xRT"] = benchmark::Counter(3600.0 * static_cast<double>(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    const double xRT = 3600.0 * static_cast<double>(state.iterations()) / seconds;
+    static double oneWorkerXRT = 0;
+    if (workers == 1) oneWorkerXRT = xRT;
+    state.counters["xRT"] = xRT;
     state.counters["tokens"] = static_cast<double>(tokens);
-    state.counters["intraOp"] = configuration.intraOpThreadCount;
+    if (oneWorkerXRT > 0) {
+        state.counters["speedup"] = xRT / oneWorkerXRT;
+        state.counters["perWorker"] = xRT / oneWorkerXRT / static_cast<double>(workers);
+    }
 }
 BENCHMARK(BM_HourOfAudio)
-    ->ArgsProduct({{1, 2, 4}, {1, 0}})
-    ->ArgNames({"workers", "sharedThreads"})
-    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    ->ArgName("workers")
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)
+    ->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -10,7 +10,6 @@ find_package(ZLIB REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(CURL REQUIRED)
 find_package(OpenSSL REQUIRED)
-find_package(BLAS REQUIRED)
 # The user interface (TalveroVoice/uikit, pages, ui, app) and its tests.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg DBus Test)
 

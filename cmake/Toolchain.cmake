@@ -5,7 +5,7 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
-# Our own code builds warning-free; tv_warnings() is applied per target so
+# Our own code builds warning-free; TV_WARNING_FLAGS is applied per target so
 # third-party headers included as SYSTEM stay out of it.
 set(TV_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
     -Wcast-align -Woverloaded-virtual -Wnull-dereference)
