@@ -240,13 +240,13 @@ char* ruvo_tn_normalize_sentence_lang_with_options(const char* text, const char*
 
 char* ruvo_tn_fst(const char* text, const char* lang) {
     return adapt2(text, lang, [](std::string_view t, std::string_view l) {
-        return textnorm::fst::normalize_lang_with_options(t, l, NormalizeOptions{});
+        return textnorm::fst::normalize_lang_with_options(t, l, textnorm::fst::GrammarOptions{});
     });
 }
 
 char* ruvo_tn_fst_with_options(const char* text, const char* lang, int32_t spell_roman_enumerators) {
     return adapt2(text, lang, [&](std::string_view t, std::string_view l) {
-        NormalizeOptions options;
+        textnorm::fst::GrammarOptions options;
         options.spell_roman_enumerators = spell_roman_enumerators != 0;
         return textnorm::fst::normalize_lang_with_options(t, l, options);
     });

@@ -1,4 +1,5 @@
 #include "textnorm/tokenizer.h"
+#include "textnorm/tn/integer_text.h"
 
 #include <gtest/gtest.h>
 

@@ -96,7 +96,7 @@ std::optional<std::string> normalize_lang(std::string_view text, std::string_vie
 }
 
 std::optional<std::string> normalize_lang_with_options(std::string_view text, std::string_view lang,
-                                                       const NormalizeOptions& options) {
+                                                       const GrammarOptions& options) {
     if (options.spell_roman_enumerators && (lang.empty() || lang == "en")) {
         return normalize_lang(tn::en::roman::spell_enumerators(text), lang);
     }

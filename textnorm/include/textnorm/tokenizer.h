@@ -2,8 +2,6 @@
 // Sentence tokens for span search, and the rule that glues them back together.
 // All functions are pure and thread-safe.
 
-#include "textnorm/tn/integer_text.h"
-
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "textnorm/NormalizeOptions.h"
 
 namespace textnorm::fst {
 
@@ -65,10 +64,15 @@ struct AlignedResult {
 // always a string (the input unchanged when the classifier finds no reading).
 std::optional<std::string> normalize_lang(std::string_view text, std::string_view lang);
 
-// As normalize_lang; with spell_roman_enumerators and lang "en" or empty, roman
-// list markers are spelled out first. Reads no other option.
+// What the grammar path reads of the library's options.
+struct GrammarOptions {
+    // With lang "en" or empty, roman list markers are spelled out first.
+    bool spell_roman_enumerators = false;
+};
+
+// As normalize_lang, with the options applied first.
 std::optional<std::string> normalize_lang_with_options(std::string_view text, std::string_view lang,
-                                                       const NormalizeOptions& options);
+                                                       const GrammarOptions& options);
 
 // Final text plus one span per token. None for an unknown code or when the
 // classifier finds no reading of the text.
