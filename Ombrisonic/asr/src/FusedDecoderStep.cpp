@@ -6,7 +6,7 @@
 #include <numeric>
 #include <string>
 
-#include "TdtShapeText.h"
+#include "platform/ml/MultiArray.h"
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/foundation/ANEMemoryUtils.h"
 
@@ -80,20 +80,20 @@ FusedDecoderStep::FusedDecoderStep(const platform::ml::Model& model, std::int64_
 
     const auto& frame = fusedFeature(description.inputDescriptionsByName, "encoder_outputs").shape;
     if (frame.size() != 3 || (frame[1] >= 0 && frame[1] != encoderHiddenSize)) {
-        throw ASRError::processingFailed("Fused decoder step frame shape " + tdt::shapeText(frame) +
+        throw ASRError::processingFailed("Fused decoder step frame shape " + platform::ml::shapeText(frame) +
                                          " does not take encoder frames of " + std::to_string(encoderHiddenSize));
     }
     const auto stateShape = oneStepShape(fusedFeature(description.inputDescriptionsByName, "input_states_1").shape);
     for (const auto& array : {hidden_, cell_}) {
         if (!array || array->shape() != stateShape || array->dataType() != DataType::float32) {
-            throw ASRError::processingFailed("Decoder state " + (array ? tdt::shapeText(array->shape()) : "none") +
+            throw ASRError::processingFailed("Decoder state " + (array ? platform::ml::shapeText(array->shape()) : "none") +
                                              " does not fit the fused decoder step's states " +
-                                             tdt::shapeText(stateShape));
+                                             platform::ml::shapeText(stateShape));
         }
     }
     const auto& scoreShape = fusedFeature(description.outputDescriptionsByName, "outputs").shape;
     if (scoreShape.size() != 4) {
-        throw ASRError::processingFailed("Fused decoder step scores must have rank 4: " + tdt::shapeText(scoreShape));
+        throw ASRError::processingFailed("Fused decoder step scores must have rank 4: " + platform::ml::shapeText(scoreShape));
     }
     // Dense, so that the runtime reads it as it is.
     encoderStep_ = std::make_shared<MultiArray>(std::vector<std::int64_t>{1, encoderHiddenSize, 1}, DataType::float32);

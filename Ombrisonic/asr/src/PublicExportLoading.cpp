@@ -2,7 +2,7 @@
 // contract the recognizer binds to.
 
 #include "AsrModelPaths.h"
-#include "TdtShapeText.h"
+#include "platform/ml/MultiArray.h"
 #include "ombrisonic/asr/PublicExportSet.h"
 #include "ombrisonic/foundation/PublicModelExports.h"
 
@@ -38,7 +38,7 @@ void requireFeatures(const Model& model, const std::map<std::string, FeatureDesc
         if (description.dataType != feature.type || description.shape.size() != feature.rank) {
             throw AsrModelsError::loadingFailed(model.name() + " " + kind + " " + feature.name + " is " +
                                                 std::string(platform::ml::dataTypeName(description.dataType)) + " " +
-                                                tdt::shapeText(description.shape) + ", expected rank " +
+                                                platform::ml::shapeText(description.shape) + ", expected rank " +
                                                 std::to_string(feature.rank) + " " +
                                                 std::string(platform::ml::dataTypeName(feature.type)));
         }
