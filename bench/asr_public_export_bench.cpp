@@ -7,7 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../Ombrisonic/asr/tests/ChunkTestRecordings.h"
+#include "ChunkTestRecordings.h"
 #include "TestSupport.h"
 #include "ombrisonic/asr/AsrManager.h"
 #include "ombrisonic/asr/AsrModels.h"
