@@ -1,0 +1,60 @@
+#pragma once
+// The shortcut manager's desktop side on X11: combinations become key grabs,
+// the Fn key (Right Ctrl) and keys pressed while it is held come from raw key
+// events, and the held keys are read from the server. Events are read on the
+// main loop when the grab connection becomes readable and handed to the
+// manager given to setReceiver(). Main thread only.
+
+#include "talvero/HotkeyManager.h"
+#include "talvero/KeyCombo.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+
+class QSocketNotifier;
+
+namespace platform::desktop {
+class GlobalKeys;
+}
+
+namespace talvero::desktop {
+
+class X11HotkeyBackend final : public QObject, public HotkeyBackend, public KeyboardState {
+    Q_OBJECT
+public:
+    // `trusted`: whether keys may be sent (XTest present); asked on every isTrusted().
+    X11HotkeyBackend(std::unique_ptr<platform::desktop::GlobalKeys> keys, std::function<bool()> trusted,
+                     QObject* parent = nullptr);
+    ~X11HotkeyBackend() override;
+
+    // The manager that receives the events; it must outlive this or be reset to null.
+    void setReceiver(HotkeyManager* manager) { receiver_ = manager; }
+
+    bool registerHotKey(std::uint32_t id, const KeyCombo& combo) override;
+    void unregisterHotKey(std::uint32_t id) override;
+    void setKeyMonitoring(bool enabled) override;
+    bool isTrusted() override;
+
+    std::uint64_t modifierFlags() const override;
+    bool isKeyDown(std::uint16_t keyCode) const override;
+
+    // Reads and dispatches whatever events wait (the notifier calls it too).
+    void dispatchPending();
+
+private:
+    std::set<int> keysDownNow() const;
+    std::uint32_t heldCarbonModifiers() const;
+    void handleRaw(int evdevCode, bool pressed);
+
+    std::unique_ptr<platform::desktop::GlobalKeys> keys_;
+    std::function<bool()> trusted_;
+    HotkeyManager* receiver_ = nullptr;
+    QSocketNotifier* notifier_ = nullptr;
+    std::set<int> rawHeld_;  // keys held as seen by raw events
+};
+
+}  // namespace talvero::desktop

@@ -1,0 +1,142 @@
+#include "platform/desktop/FocusedAccessible.h"
+
+#include <atspi/atspi.h>
+
+#include <unistd.h>
+
+#include <memory>
+
+namespace platform::desktop {
+
+namespace {
+
+// Calls to an application that does not answer give up after this long.
+constexpr gint atspiCallTimeoutMs = 400;
+
+struct GObjectUnref {
+    void operator()(gpointer object) const {
+        if (object) g_object_unref(object);
+    }
+};
+template <typename T>
+using GObjectPointer = std::unique_ptr<T, GObjectUnref>;
+
+bool atspiAvailable() {
+    static const bool available = [] {
+        if (atspi_init() > 1) return false;  // 0 first time, 1 already initialised
+        atspi_set_timeout(atspiCallTimeoutMs, atspiCallTimeoutMs);
+        return true;
+    }();
+    return available;
+}
+
+bool hasState(AtspiAccessible* object, AtspiStateType state) {
+    GObjectPointer<AtspiStateSet> states(atspi_accessible_get_state_set(object));
+    return states && atspi_state_set_contains(states.get(), state);
+}
+
+// The first descendant with the focused state, through the application's
+// collection interface (one call), else none.
+GObjectPointer<AtspiAccessible> focusedDescendant(AtspiAccessible* application) {
+    GObjectPointer<AtspiCollection> collection(atspi_accessible_get_collection_iface(application));
+    if (!collection) return nullptr;
+    GArray* wanted = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+    const AtspiStateType focused = ATSPI_STATE_FOCUSED;
+    g_array_append_val(wanted, focused);
+    GObjectPointer<AtspiStateSet> states(atspi_state_set_new(wanted));
+    g_array_free(wanted, TRUE);
+    GObjectPointer<AtspiMatchRule> rule(atspi_match_rule_new(states.get(), ATSPI_Collection_MATCH_ALL, nullptr,
+                                                             ATSPI_Collection_MATCH_NONE, nullptr,
+                                                             ATSPI_Collection_MATCH_NONE, nullptr,
+                                                             ATSPI_Collection_MATCH_NONE, FALSE));
+    GError* error = nullptr;
+    GArray* matches =
+        atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+    if (error) g_error_free(error);
+    if (!matches) return nullptr;
+    GObjectPointer<AtspiAccessible> found;
+    if (matches->len > 0) found.reset(g_array_index(matches, AtspiAccessible*, 0));
+    for (guint i = 1; i < matches->len; ++i) g_object_unref(g_array_index(matches, AtspiAccessible*, i));
+    g_array_free(matches, TRUE);
+    return found;
+}
+
+bool hasActiveWindow(AtspiAccessible* application) {
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(application, &error);
+    if (error) {
+        g_error_free(error);
+        return false;
+    }
+    for (gint i = 0; i < count; ++i) {
+        GObjectPointer<AtspiAccessible> window(atspi_accessible_get_child_at_index(application, i, nullptr));
+        if (window && hasState(window.get(), ATSPI_STATE_ACTIVE)) return true;
+    }
+    return false;
+}
+
+FocusedAccessible::Kind kindOf(AtspiAccessible* element) {
+    const AtspiRole role = atspi_accessible_get_role(element, nullptr);
+    switch (role) {
+    case ATSPI_ROLE_PASSWORD_TEXT:
+        return FocusedAccessible::Kind::password;
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_COMBO_BOX:
+    case ATSPI_ROLE_DOCUMENT_FRAME:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+    case ATSPI_ROLE_DOCUMENT_WEB:
+    case ATSPI_ROLE_DOCUMENT_EMAIL:
+        return FocusedAccessible::Kind::text;
+    default:
+        return hasState(element, ATSPI_STATE_EDITABLE) ? FocusedAccessible::Kind::text
+                                                        : FocusedAccessible::Kind::other;
+    }
+}
+
+std::optional<std::string> selectionOf(AtspiAccessible* element) {
+    GObjectPointer<AtspiText> text(atspi_accessible_get_text_iface(element));
+    if (!text) return std::nullopt;
+    if (atspi_text_get_n_selections(text.get(), nullptr) < 1) return std::nullopt;
+    AtspiRange* range = atspi_text_get_selection(text.get(), 0, nullptr);
+    if (!range) return std::nullopt;
+    std::optional<std::string> selected;
+    if (range->end_offset > range->start_offset) {
+        gchar* chars = atspi_text_get_text(text.get(), range->start_offset, range->end_offset, nullptr);
+        if (chars) selected = std::string(chars);
+        g_free(chars);
+    }
+    g_free(range);
+    return selected;
+}
+
+}  // namespace
+
+std::optional<FocusedAccessible> focusedAccessible() {
+    if (!atspiAvailable()) return std::nullopt;
+    GObjectPointer<AtspiAccessible> desktop(atspi_get_desktop(0));
+    if (!desktop) return std::nullopt;
+    GError* error = nullptr;
+    const gint count = atspi_accessible_get_child_count(desktop.get(), &error);
+    if (error) {
+        g_error_free(error);
+        return std::nullopt;
+    }
+    const auto self = static_cast<guint>(::getpid());
+    for (gint i = 0; i < count; ++i) {
+        GObjectPointer<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
+        if (!application) continue;
+        const guint pid = atspi_accessible_get_process_id(application.get(), nullptr);
+        if (pid == self || !hasActiveWindow(application.get())) continue;
+        auto element = focusedDescendant(application.get());
+        if (!element) continue;
+        FocusedAccessible focused;
+        focused.kind = kindOf(element.get());
+        focused.processID = static_cast<long>(pid);
+        if (focused.kind != FocusedAccessible::Kind::password) focused.selectedText = selectionOf(element.get());
+        return focused;
+    }
+    return std::nullopt;
+}
+
+}  // namespace platform::desktop
