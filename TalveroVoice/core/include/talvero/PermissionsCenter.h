@@ -1,0 +1,75 @@
+#pragma once
+// The permissions the application depends on, as observable state for the
+// user interface: the microphone (the sound server lets us record), the
+// permission to send keys (typing, global Fn shortcuts, the selection) and the
+// calendar files. Re-read on request; observers hear only real changes.
+// Main thread only.
+
+#include "platform/observe/Observable.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform::audio {
+enum class CaptureAccess;
+}
+
+namespace talvero {
+
+class PermissionsCenter {
+public:
+    enum class MicrophoneState { notDetermined, granted, denied };
+
+    // Calendar statuses as stored in `calendar` (raw values kept for readers).
+    static constexpr int calendarNotDetermined = 0;
+    static constexpr int calendarRestricted = 1;
+    static constexpr int calendarDenied = 2;
+    static constexpr int calendarFullAccess = 3;
+    static constexpr int calendarWriteOnly = 4;
+
+    // The two settings addresses the pages open.
+    static constexpr std::string_view microphoneSettingsAddress =
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone";
+    static constexpr std::string_view calendarSettingsAddress =
+        "x-apple.systempreferences:com.apple.preference.security?Privacy_Calendars";
+
+    // What the desktop answers. Missing functions read as "not determined",
+    // "not trusted", and open nothing.
+    struct Services {
+        // The capture source's access: asked on every refresh; asking again is
+        // how access is requested (the sound server has no prompt).
+        std::function<platform::audio::CaptureAccess()> microphoneAccess;
+        std::function<bool()> accessibilityTrusted;  // keys may be sent
+        std::function<int()> calendarStatus;         // calendar* values
+        std::function<void()> openSoundSettings;     // the desktop's sound settings
+        std::function<void()> chooseCalendarFiles;   // the calendar file chooser
+    };
+
+    explicit PermissionsCenter(Services services);
+
+    platform::Observable<MicrophoneState> microphone{MicrophoneState::notDetermined};
+    platform::Observable<bool> accessibility{false};
+    platform::Observable<int> calendar{calendarNotDetermined};
+    platform::Observable<std::string> localNetworkNote{std::string("Only needed when iPhone pairing ships.")};
+
+    void setMicrophone(MicrophoneState state) { microphone.set(state); }
+    void setAccessibility(bool trusted) { accessibility.set(trusted); }
+    void setCalendar(int status) { calendar.set(status); }
+
+    // Re-reads the microphone, then the key permission, then the calendar.
+    void refreshStatuses();
+    // Asks for microphone access when undecided (connecting to the sound
+    // server again), refreshes, and tells whether it is granted.
+    bool requestMicrophoneAccess();
+    // Opens the pane for one of the two addresses above; any other text,
+    // the empty one included, does nothing. Never runs a command.
+    void openSettingsURL(std::string_view address) const;
+
+private:
+    MicrophoneState readMicrophone() const;
+
+    Services services_;
+};
+
+}  // namespace talvero
