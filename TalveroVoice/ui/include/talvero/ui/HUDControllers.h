@@ -1,0 +1,83 @@
+#pragma once
+// The three floating capsules' controllers: recording (the overlay in
+// dictation mode), live (the overlay in live mode) and status (a message that
+// hides itself). Each puts at most one panel on screen, placed by the
+// capsule-position setting; a hidden panel is destroyed, never reused.
+// Main thread only; the overlay state passed to show must outlive the panel.
+
+#include "talvero/CapsulePosition.h"
+#include "talvero/TimerScheduler.h"
+#include "talvero/pages/TranscriptOverlayModel.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace talvero::ui {
+
+class FloatingPanel;
+
+// Where panels go: the screens, and whether the pointer's position is known
+// desktop-wide (not on Wayland), without which "cursor" places as "bottom".
+struct PanelPlacement {
+    std::shared_ptr<const ScreenLayout> screens;
+    bool globalPointer = true;
+
+    // "top" and "bottom" as named; any other text is cursor.
+    CapsulePosition positionFor(std::string_view setting) const;
+    // Moves `panel` (of its own size) to where the setting puts it.
+    void place(FloatingPanel& panel, std::string_view setting, double margin = 24) const;
+};
+
+// The desktop's screens and pointer, from Qt.
+PanelPlacement desktopPanelPlacement();
+
+class RecordingHUDController {
+public:
+    explicit RecordingHUDController(PanelPlacement placement);
+    ~RecordingHUDController();
+    // Replaces any panel on screen with a new one at the setting's place.
+    void show(pages::OverlayState& state);
+    void hide();
+    FloatingPanel* panel() const { return panel_; }
+
+private:
+    PanelPlacement placement_;
+    QPointer<FloatingPanel> panel_;
+};
+
+class LiveHUDController {
+public:
+    explicit LiveHUDController(PanelPlacement placement);
+    ~LiveHUDController();
+    // Does nothing while a panel is up: it keeps its content and where it was dragged.
+    void show(pages::OverlayState& state);
+    void hide();
+    FloatingPanel* panel() const { return panel_; }
+
+private:
+    PanelPlacement placement_;
+    QPointer<FloatingPanel> panel_;
+};
+
+class StatusHUDController {
+public:
+    StatusHUDController(PanelPlacement placement, std::shared_ptr<TimerScheduler> timers);
+    ~StatusHUDController();
+    // Replaces any message on screen and hides this one `seconds` later
+    // (a time that is negative or not finite hides at the next turn).
+    void show(const QString& text, pages::OverlayState& state, const QString& symbol, double seconds);
+    void hide();
+    FloatingPanel* panel() const { return panel_; }
+
+private:
+    PanelPlacement placement_;
+    std::shared_ptr<TimerScheduler> timers_;
+    QPointer<FloatingPanel> panel_;
+    std::optional<TimerScheduler::TimerID> hideTask_;
+};
+
+}  // namespace talvero::ui

@@ -1,0 +1,26 @@
+#pragma once
+// The status capsule's content: a symbol and a one-line message, white on a
+// near-black capsule, 300 × 46. Main thread only.
+
+#include <QWidget>
+
+namespace talvero::ui {
+
+class StatusHUDView : public QWidget {
+    Q_OBJECT
+public:
+    StatusHUDView(QString text, QString symbol, QWidget* parent = nullptr);
+
+    const QString& text() const { return text_; }
+    const QString& symbol() const { return symbol_; }
+    QSize sizeHint() const override { return {300, 46}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    QString symbol_;
+};
+
+}  // namespace talvero::ui

@@ -1,0 +1,181 @@
+// The floating capsules offscreen: panel flags, placement, the status
+// message's replace-and-timer rule, the live panel kept where it was dragged,
+// and the overlay following its state.
+#include "talvero/ui/FloatingPanel.h"
+#include "talvero/ui/HUDControllers.h"
+#include "talvero/ui/StatusHUDView.h"
+#include "talvero/ui/TranscriptOverlayView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using talvero::ManualTimerScheduler;
+using talvero::pages::OverlayMode;
+using talvero::pages::OverlayState;
+using talvero::ui::FloatingPanel;
+using talvero::ui::PanelPlacement;
+
+class OneScreen final : public talvero::ScreenLayout {
+public:
+    std::vector<talvero::ScreenGeometry> screens() const override { return {screen()}; }
+    std::optional<talvero::ScreenGeometry> mainScreen() const override { return screen(); }
+    talvero::ScreenPoint mouseLocation() const override { return {500, 500}; }
+
+private:
+    static talvero::ScreenGeometry screen() { return {{0, 0, 1000, 800}, {0, 0, 1000, 760}}; }
+};
+
+PanelPlacement placement(bool globalPointer = true) { return {std::make_shared<OneScreen>(), globalPointer}; }
+
+void settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+TEST(HUDControllersTest, PanelsFloatWithoutTakingFocusAndOnlyTheStatusLetsClicksThrough) {
+    OverlayState state;
+    auto timers = std::make_shared<ManualTimerScheduler>();
+    talvero::ui::RecordingHUDController recording(placement());
+    talvero::ui::StatusHUDController status(placement(), timers);
+    recording.show(state);
+    status.show("Transcribing\u2026", state, "waveform", 2);
+    for (FloatingPanel* panel : {recording.panel(), status.panel()}) {
+        ASSERT_TRUE(panel);
+        const auto flags = panel->windowFlags();
+        EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+        EXPECT_EQ(panel->windowType(), Qt::Tool);
+        EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+        EXPECT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
+        EXPECT_TRUE(panel->isVisible());
+    }
+    EXPECT_EQ(recording.panel()->size(), QSize(420, 140));
+    EXPECT_EQ(status.panel()->size(), QSize(300, 46));
+    EXPECT_FALSE(recording.panel()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(status.panel()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(status.panel()->windowFlags().testFlag(Qt::WindowTransparentForInput));
+}
+
+TEST(HUDControllersTest, TheSettingPlacesThePanels) {
+    struct Case {
+        const char* setting;
+        bool globalPointer;
+        QPoint origin;
+    };
+    // Screen 1000 × 800, visible to 760, mouse at (500, 500), margin 24.
+    const Case cases[] = {
+        {"top", true, {290, 24}},         {"bottom", true, {290, 596}},   {"cursor", true, {290, 336}},
+        {"", true, {290, 336}},           {"Top", true, {290, 336}},      {"anything", true, {290, 336}},
+        {"cursor", false, {290, 596}},  // no pointer position: as bottom
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        OverlayState state;
+        state.capsulePositionRaw = std::string(c.setting);
+        talvero::ui::RecordingHUDController recording(placement(c.globalPointer));
+        recording.show(state);
+        EXPECT_EQ(recording.panel()->pos(), c.origin);
+    }
+}
+
+TEST(HUDControllersTest, ANewStatusReplacesTheOldAndRestartsTheFullTime) {
+    OverlayState state;
+    auto timers = std::make_shared<ManualTimerScheduler>();
+    talvero::ui::StatusHUDController status(placement(), timers);
+    status.show("Transcribing\u2026", state, "waveform", 2);
+    QPointer<FloatingPanel> first = status.panel();
+    timers->advance(1500ms);
+    status.show("Transcription failed", state, "exclamationmark.triangle", 2);
+    settle();
+    EXPECT_TRUE(first.isNull());  // ordered out and released
+    ASSERT_TRUE(status.panel());
+    const auto* view = qobject_cast<talvero::ui::StatusHUDView*>(status.panel()->content());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->text(), "Transcription failed");
+    EXPECT_EQ(view->symbol(), "exclamationmark.triangle");
+    EXPECT_EQ(timers->activeCount(), 1u);  // the first timer is gone
+
+    timers->advance(1000ms);  // past the first message's end: the second stays
+    EXPECT_TRUE(status.panel());
+    timers->advance(1001ms);
+    EXPECT_FALSE(status.panel());
+    EXPECT_EQ(timers->activeCount(), 0u);
+
+    status.hide();  // nothing up: harmless, twice too
+    status.hide();
+    status.show("Odd", state, "xmark", -1);  // a time no caller gives hides at once
+    timers->advance(0ms);
+    EXPECT_FALSE(status.panel());
+}
+
+TEST(HUDControllersTest, LiveShowKeepsTheDraggedPanelAndRecordingShowReplacesIt) {
+    OverlayState state;
+    state.capsulePositionRaw = std::string("top");
+    talvero::ui::LiveHUDController live(placement());
+    live.show(state);
+    FloatingPanel* panel = live.panel();
+    panel->move(40, 50);  // dragged
+    live.show(state);
+    EXPECT_EQ(live.panel(), panel);
+    EXPECT_EQ(panel->pos(), QPoint(40, 50));
+    live.hide();
+    EXPECT_FALSE(live.panel());
+    live.show(state);  // a new panel: placed from the setting again
+    EXPECT_EQ(live.panel()->pos(), QPoint(290, 24));
+
+    talvero::ui::RecordingHUDController recording(placement());
+    recording.show(state);
+    QPointer<FloatingPanel> old = recording.panel();
+    old->move(40, 50);
+    recording.show(state);
+    settle();
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(recording.panel()->pos(), QPoint(290, 24));
+}
+
+TEST(TranscriptOverlayViewTest, FollowsTheStateAndCallsItsOperations) {
+    OverlayState state;
+    std::vector<std::string> calls;
+    state.cancelDictation = [&] { calls.push_back("cancel"); };
+    state.stopRecording = [&] { calls.push_back("stop"); };
+    state.undoLiveInsertionAndStop = [&] { calls.push_back("undo and stop"); };
+    state.stopLiveListening = [&] { calls.push_back("stop live"); };
+
+    talvero::ui::TranscriptOverlayView dictation(OverlayMode::dictation, state);
+    EXPECT_EQ(dictation.title(), "LIVE TRANSCRIPT");
+    EXPECT_EQ(dictation.elapsed(), "0:00");
+    state.elapsed = 61.0;
+    state.dictationPreview = std::string(200, 'w');
+    EXPECT_EQ(dictation.elapsed(), "1:01");
+    EXPECT_EQ(dictation.shownText(), QString(QChar(0x2026)) + QString(170, 'w'));
+    EXPECT_EQ(dictation.cancelButton()->toolTip(), "Cancel without pasting");
+    EXPECT_EQ(dictation.stopButton()->toolTip(), "Stop and paste");
+    dictation.cancelButton()->click();
+    dictation.stopButton()->click();
+    EXPECT_EQ(calls, std::vector<std::string>{"cancel"});  // the stop runs after the click returns
+    QApplication::processEvents();
+    EXPECT_EQ(calls, (std::vector<std::string>{"cancel", "stop"}));
+
+    calls.clear();
+    talvero::ui::TranscriptOverlayView live(OverlayMode::live, state);
+    state.livePreview = std::string("typed so far");
+    state.liveLevels = std::vector<float>{0.9f, 0.8f};
+    EXPECT_EQ(live.title(), "LIVE");
+    EXPECT_EQ(live.shownText(), "typed so far");
+    state.liveAudioPaused = true;
+    EXPECT_EQ(live.title(), "PAUSED");
+    EXPECT_EQ(live.shownText(), "Paused while other audio plays.");
+    EXPECT_EQ(live.meterLevels(), talvero::pages::restingLevels());
+    live.cancelButton()->click();
+    live.stopButton()->click();
+    EXPECT_EQ(calls, (std::vector<std::string>{"undo and stop", "stop live"}));
+}
+
+}  // namespace
