@@ -12,6 +12,8 @@ namespace {
 
 // Calls to an application that does not answer give up after this long.
 constexpr gint atspiCallTimeoutMs = 400;
+// Elements looked at when walking a window for the focused one.
+constexpr int atspiSearchBudget = 400;
 
 struct GObjectUnref {
     void operator()(gpointer object) const {
@@ -61,18 +63,34 @@ GObjectPointer<AtspiAccessible> focusedDescendant(AtspiAccessible* application) 
     return found;
 }
 
-bool hasActiveWindow(AtspiAccessible* application) {
+// The application's active top-level window, if it has one.
+GObjectPointer<AtspiAccessible> activeWindow(AtspiAccessible* application) {
     GError* error = nullptr;
     const gint count = atspi_accessible_get_child_count(application, &error);
     if (error) {
         g_error_free(error);
-        return false;
+        return nullptr;
     }
     for (gint i = 0; i < count; ++i) {
         GObjectPointer<AtspiAccessible> window(atspi_accessible_get_child_at_index(application, i, nullptr));
-        if (window && hasState(window.get(), ATSPI_STATE_ACTIVE)) return true;
+        if (window && hasState(window.get(), ATSPI_STATE_ACTIVE)) return window;
     }
-    return false;
+    return nullptr;
+}
+
+// Depth first through the window for toolkits without the collection
+// interface; bounded, since every step is a call to the application.
+GObjectPointer<AtspiAccessible> searchFocused(AtspiAccessible* object, int& budget) {
+    if (--budget < 0) return nullptr;
+    if (hasState(object, ATSPI_STATE_FOCUSED)) return GObjectPointer<AtspiAccessible>(
+        static_cast<AtspiAccessible*>(g_object_ref(object)));
+    const gint count = atspi_accessible_get_child_count(object, nullptr);
+    for (gint i = 0; i < count && budget > 0; ++i) {
+        GObjectPointer<AtspiAccessible> child(atspi_accessible_get_child_at_index(object, i, nullptr));
+        if (!child || !hasState(child.get(), ATSPI_STATE_SHOWING)) continue;
+        if (auto found = searchFocused(child.get(), budget)) return found;
+    }
+    return nullptr;
 }
 
 FocusedAccessible::Kind kindOf(AtspiAccessible* element) {
@@ -127,8 +145,14 @@ std::optional<FocusedAccessible> focusedAccessible() {
         GObjectPointer<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
         if (!application) continue;
         const guint pid = atspi_accessible_get_process_id(application.get(), nullptr);
-        if (pid == self || !hasActiveWindow(application.get())) continue;
+        if (pid == self) continue;
+        auto window = activeWindow(application.get());
+        if (!window) continue;
         auto element = focusedDescendant(application.get());
+        if (!element) {
+            int budget = atspiSearchBudget;
+            element = searchFocused(window.get(), budget);
+        }
         if (!element) continue;
         FocusedAccessible focused;
         focused.kind = kindOf(element.get());

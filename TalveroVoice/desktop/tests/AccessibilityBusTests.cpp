@@ -1,0 +1,154 @@
+// The focused element read from the accessibility bus: a Qt window in another
+// process, with a password field or a text field focused, on a private X
+// server and a private D-Bus session (whose bus launcher starts AT-SPI).
+#include <gtest/gtest.h>
+
+#include "talvero/TextInsertion.h"
+#include "talvero/desktop/DesktopAccessibility.h"
+#include "talvero/desktop/QtClipboard.h"
+#include "talvero/desktop/QtTimerScheduler.h"
+
+#include "platform/desktop/FocusedAccessible.h"
+#include "platform/desktop/KeyTyper.h"
+
+#include <XvfbFixture.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <thread>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using platform::desktop::FocusedAccessible;
+
+// A private session bus for the whole test program (AT-SPI connects once per process).
+class SessionBus {
+public:
+    SessionBus() {
+        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) return;
+        daemon_.setProgram("dbus-daemon");
+        daemon_.setArguments({"--session", "--nofork", "--print-address=1"});
+        daemon_.start();
+        if (!daemon_.waitForReadyRead(10000)) return;
+        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+    }
+    ~SessionBus() {
+        daemon_.terminate();
+        daemon_.waitForFinished(3000);
+    }
+    bool ready() const { return !address_.isEmpty(); }
+
+private:
+    QProcess daemon_;
+    QString address_;
+};
+
+SessionBus& sessionBus() {
+    static SessionBus bus;
+    return bus;
+}
+
+class AccessibilityBusTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.ready()) << "Xvfb did not start";
+        ASSERT_TRUE(sessionBus().ready()) << "no private D-Bus session";
+    }
+
+    // Starts the window and waits until it has the focus.
+    std::unique_ptr<QProcess> startWindow(const QString& kind) {
+        // Qt joins the accessibility bus only when it runs at start: asking once starts it.
+        EXPECT_FALSE(platform::desktop::focusedAccessible());
+        auto window = std::make_unique<QProcess>();
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(server_.display()));
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+        window->setProcessEnvironment(environment);
+        window->start(TV_FOCUSED_FIELD_WINDOW, {kind});
+        if (!window->waitForReadyRead(15000)) return nullptr;
+        return window;
+    }
+
+    // The bus may need a moment to see the new application's tree.
+    std::optional<FocusedAccessible> waitForFocus() {
+        for (int i = 0; i < 50; ++i) {
+            if (auto focused = platform::desktop::focusedAccessible()) return focused;
+            QProcess::execute("sleep", {"0.1"});
+        }
+        return std::nullopt;
+    }
+
+    talvero::TextInserter inserter() {
+        return talvero::TextInserter(
+            {platform::desktop::makeX11KeyTyper(server_.display()), std::make_shared<talvero::desktop::QtClipboard>(),
+             std::make_shared<talvero::desktop::DesktopAccessibility>([] { return true; }),
+             [] { return talvero::FrontApplication{"FocusedFieldWindow", false}; },
+             std::make_shared<talvero::desktop::QtTimerScheduler>(),
+             [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
+    }
+
+    tvtest::XvfbFixture server_;
+};
+
+TEST_F(AccessibilityBusTest, TypesIntoATextFieldAndOnlyCopiesForAPasswordField) {
+    auto text = startWindow("text");
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(waitForFocus());
+    auto insert = inserter();
+    EXPECT_EQ(insert.insertText("typed \u00E9", false, false, std::nullopt), talvero::InsertionOutcome::inserted);
+    QByteArray seen;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            text->waitForReadyRead(50);
+            seen += text->readAll();
+            return seen.contains("text: some typed \xC3\xA9 here");
+        },
+        5000))
+        << seen.toStdString();
+    text->kill();
+    text->waitForFinished();
+
+    auto password = startWindow("password");
+    ASSERT_TRUE(password);
+    ASSERT_TRUE(waitForFocus());
+    EXPECT_EQ(insert.insertText("never typed", false, false, std::nullopt), talvero::InsertionOutcome::copied);
+    password->waitForReadyRead(500);
+    EXPECT_FALSE(password->readAll().contains("text:"));
+    password->kill();
+    password->waitForFinished();
+}
+
+TEST_F(AccessibilityBusTest, ATextFieldIsTextWithItsSelection) {
+    auto window = startWindow("text");
+    ASSERT_TRUE(window) << "the window did not take the focus";
+    const auto focused = waitForFocus();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->kind, FocusedAccessible::Kind::text);
+    EXPECT_EQ(focused->processID, window->processId());
+    EXPECT_EQ(focused->selectedText, "words");
+    window->kill();
+    window->waitForFinished();
+}
+
+TEST_F(AccessibilityBusTest, APasswordFieldIsAPasswordAndKeepsItsSelection) {
+    auto window = startWindow("password");
+    ASSERT_TRUE(window) << "the window did not take the focus";
+    const auto focused = waitForFocus();
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->kind, FocusedAccessible::Kind::password);
+    EXPECT_FALSE(focused->selectedText);
+    window->kill();
+    window->waitForFinished();
+}
+
+}  // namespace
