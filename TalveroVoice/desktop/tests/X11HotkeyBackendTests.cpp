@@ -14,8 +14,7 @@
 
 #include <QTest>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "XTestKeyboard.h"
 
 #include <vector>
 
@@ -34,22 +33,7 @@ constexpr int evdevLeftAlt = 56;
 constexpr int evdevLeftControl = 29;
 constexpr int evdevRightControl = 97;
 
-// Another client's keyboard.
-class TestKeyboard {
-public:
-    explicit TestKeyboard(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
-    ~TestKeyboard() { XCloseDisplay(display_); }
-    TestKeyboard(const TestKeyboard&) = delete;
-    TestKeyboard& operator=(const TestKeyboard&) = delete;
-    void key(int evdev, bool down) {
-        XTestFakeKeyEvent(display_, static_cast<unsigned>(evdev + 8), down ? True : False, CurrentTime);
-        XSync(display_, False);
-    }
-    Display* display() const { return display_; }
-
-private:
-    Display* display_;
-};
+using TestKeyboard = desktoptest::XTestKeyboard;
 
 struct Report {
     ShortcutAction action;

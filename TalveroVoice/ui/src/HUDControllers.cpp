@@ -46,11 +46,6 @@ public:
     }
 };
 
-FloatingPanel* makeOverlayPanel(pages::OverlayMode mode, pages::OverlayState& state) {
-    auto* overlay = new TranscriptOverlayView(mode, state);
-    return new FloatingPanel(overlay, capsulePanelSize, false);
-}
-
 void orderOut(QPointer<FloatingPanel>& panel) {
     if (!panel) return;
     panel->hide();
@@ -78,29 +73,19 @@ PanelPlacement desktopPanelPlacement() {
     return {std::make_shared<QtScreenLayout>(), QGuiApplication::platformName() != QLatin1String("wayland")};
 }
 
-RecordingHUDController::RecordingHUDController(PanelPlacement placement) : placement_(std::move(placement)) {}
-RecordingHUDController::~RecordingHUDController() { hide(); }
+OverlayHUDController::OverlayHUDController(pages::OverlayMode mode, PanelPlacement placement)
+    : mode_(mode), placement_(std::move(placement)) {}
+OverlayHUDController::~OverlayHUDController() { hide(); }
 
-void RecordingHUDController::show(pages::OverlayState& state) {
+void OverlayHUDController::show(pages::OverlayState& state) {
+    if (panel_ && mode_ == pages::OverlayMode::live) return;
     orderOut(panel_);
-    panel_ = makeOverlayPanel(pages::OverlayMode::dictation, state);
+    panel_ = new FloatingPanel(new TranscriptOverlayView(mode_, state), capsulePanelSize, false);
     placement_.place(*panel_, state.capsulePositionRaw.get());
     panel_->show();
 }
 
-void RecordingHUDController::hide() { orderOut(panel_); }
-
-LiveHUDController::LiveHUDController(PanelPlacement placement) : placement_(std::move(placement)) {}
-LiveHUDController::~LiveHUDController() { hide(); }
-
-void LiveHUDController::show(pages::OverlayState& state) {
-    if (panel_) return;
-    panel_ = makeOverlayPanel(pages::OverlayMode::live, state);
-    placement_.place(*panel_, state.capsulePositionRaw.get());
-    panel_->show();
-}
-
-void LiveHUDController::hide() { orderOut(panel_); }
+void OverlayHUDController::hide() { orderOut(panel_); }
 
 StatusHUDController::StatusHUDController(PanelPlacement placement, std::shared_ptr<TimerScheduler> timers)
     : placement_(std::move(placement)), timers_(std::move(timers)) {}

@@ -7,8 +7,7 @@
 
 #include <XvfbFixture.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "XTestKeyboard.h"
 
 #include <poll.h>
 
@@ -28,26 +27,7 @@ constexpr int leftControl = 29;
 constexpr int leftAlt = 56;
 constexpr int numLock = 69;
 
-// Another client's keyboard: XTest presses by evdev code.
-class Keyboard {
-public:
-    explicit Keyboard(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
-    ~Keyboard() { XCloseDisplay(display_); }
-    void key(int evdev, bool down) {
-        XTestFakeKeyEvent(display_, static_cast<unsigned>(evdev + 8), down ? True : False, CurrentTime);
-        XSync(display_, False);
-    }
-    void tap(std::initializer_list<int> held, int evdev) {
-        for (int k : held) key(k, true);
-        key(evdev, true);
-        key(evdev, false);
-        for (int k : held) key(k, false);
-    }
-    Display* display() const { return display_; }
-
-private:
-    Display* display_;
-};
+using Keyboard = desktoptest::XTestKeyboard;
 
 std::vector<GlobalKeyEvent> collect(platform::desktop::GlobalKeys& keys, std::size_t wanted) {
     std::vector<GlobalKeyEvent> events;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace talvero::ui {
 
@@ -35,32 +36,37 @@ struct PanelPlacement {
 // The desktop's screens and pointer, from Qt.
 PanelPlacement desktopPanelPlacement();
 
-class RecordingHUDController {
+// The recording and live capsules: the overlay in dictation or live mode.
+class OverlayHUDController {
 public:
-    explicit RecordingHUDController(PanelPlacement placement);
-    ~RecordingHUDController();
-    // Replaces any panel on screen with a new one at the setting's place.
+    OverlayHUDController(pages::OverlayMode mode, PanelPlacement placement);
+    ~OverlayHUDController();
+    OverlayHUDController(const OverlayHUDController&) = delete;
+    OverlayHUDController& operator=(const OverlayHUDController&) = delete;
+
+    // Dictation: replaces any panel on screen with a new one at the setting's
+    // place. Live: does nothing while a panel is up, which keeps its content
+    // and where it was dragged.
     void show(pages::OverlayState& state);
     void hide();
     FloatingPanel* panel() const { return panel_; }
 
 private:
+    pages::OverlayMode mode_;
     PanelPlacement placement_;
     QPointer<FloatingPanel> panel_;
 };
 
-class LiveHUDController {
+class RecordingHUDController final : public OverlayHUDController {
 public:
-    explicit LiveHUDController(PanelPlacement placement);
-    ~LiveHUDController();
-    // Does nothing while a panel is up: it keeps its content and where it was dragged.
-    void show(pages::OverlayState& state);
-    void hide();
-    FloatingPanel* panel() const { return panel_; }
+    explicit RecordingHUDController(PanelPlacement placement)
+        : OverlayHUDController(pages::OverlayMode::dictation, std::move(placement)) {}
+};
 
-private:
-    PanelPlacement placement_;
-    QPointer<FloatingPanel> panel_;
+class LiveHUDController final : public OverlayHUDController {
+public:
+    explicit LiveHUDController(PanelPlacement placement)
+        : OverlayHUDController(pages::OverlayMode::live, std::move(placement)) {}
 };
 
 class StatusHUDController {
