@@ -16,9 +16,9 @@
 
 namespace talvero::ui {
 
-namespace {
-
 namespace kit = talvero::uikit;
+
+namespace {
 
 // A container that draws a capsule background behind its layout.
 class CapsuleBackground final : public QWidget {
