@@ -54,24 +54,15 @@ void AudioRecorder::start(const std::optional<std::string>& deviceUID, double se
         std::lock_guard lock(mutex_);
         if (recording_) return;
     }
-    switch (source_->access()) {
-    case platform::audio::CaptureAccess::granted: break;
-    case platform::audio::CaptureAccess::denied: throw RecorderError::permissionDenied();
-    case platform::audio::CaptureAccess::noServer: throw RecorderError::noInputDevice();
+    auto prepared = prepareCapture(*source_, deviceUID);
+    if (const auto* refusal = std::get_if<CaptureRefusal>(&prepared)) {
+        switch (*refusal) {
+        case CaptureRefusal::permissionDenied: throw RecorderError::permissionDenied();
+        case CaptureRefusal::noInputDevice: throw RecorderError::noInputDevice();
+        case CaptureRefusal::unsupportedFormat: throw RecorderError::unsupportedFormat();
+        }
     }
-    if (deviceUID && !deviceUID->empty()) source_->selectSource(*deviceUID);
-
-    const auto inputFormat = source_->inputFormat();
-    if (!inputFormat || inputFormat->channelCount == 0 || !(inputFormat->sampleRate > 0)) {
-        throw RecorderError::noInputDevice();
-    }
-    std::shared_ptr<platform::audio::PCMConverter> converter;
-    try {
-        converter = std::make_shared<platform::audio::PCMConverter>(*inputFormat,
-                                                                    AudioFormat::monoFloat(dictationSampleRate));
-    } catch (const platform::audio::AudioError&) {
-        throw RecorderError::unsupportedFormat();
-    }
+    auto converter = std::get<std::shared_ptr<platform::audio::PCMConverter>>(std::move(prepared));
 
     fs::path url;
     std::shared_ptr<platform::audio::WAVWriter> file;

@@ -68,23 +68,15 @@ void LiveAudioCapture::start(const std::optional<std::string>& deviceUID, double
         std::lock_guard lock(mutex_);
         if (running_) return;
     }
-    switch (source_->access()) {
-    case platform::audio::CaptureAccess::granted: break;
-    case platform::audio::CaptureAccess::denied: throw LiveCaptureError::permissionDenied();
-    case platform::audio::CaptureAccess::noServer: throw LiveCaptureError::noInputDevice();
+    auto prepared = prepareCapture(*source_, deviceUID);
+    if (const auto* refusal = std::get_if<CaptureRefusal>(&prepared)) {
+        switch (*refusal) {
+        case CaptureRefusal::permissionDenied: throw LiveCaptureError::permissionDenied();
+        case CaptureRefusal::noInputDevice: throw LiveCaptureError::noInputDevice();
+        case CaptureRefusal::unsupportedFormat: throw LiveCaptureError::unsupportedFormat();
+        }
     }
-    if (deviceUID && !deviceUID->empty()) source_->selectSource(*deviceUID);
-    const auto inputFormat = source_->inputFormat();
-    if (!inputFormat || inputFormat->channelCount == 0 || !(inputFormat->sampleRate > 0)) {
-        throw LiveCaptureError::noInputDevice();
-    }
-    std::shared_ptr<platform::audio::PCMConverter> converter;
-    try {
-        converter = std::make_shared<platform::audio::PCMConverter>(*inputFormat,
-                                                                    AudioFormat::monoFloat(dictationSampleRate));
-    } catch (const platform::audio::AudioError&) {
-        throw LiveCaptureError::unsupportedFormat();
-    }
+    auto converter = std::get<std::shared_ptr<platform::audio::PCMConverter>>(std::move(prepared));
     {
         std::lock_guard lock(mutex_);
         converter_ = std::move(converter);

@@ -2,6 +2,7 @@
 
 #include "talvero/AudioFiles.h"
 
+#include "platform/audio/AudioCapture.h"
 #include "platform/audio/AudioError.h"
 #include "platform/audio/PCMConverter.h"
 
@@ -40,6 +41,26 @@ std::optional<AudioPCMBuffer> convertTapBuffer(platform::audio::PCMConverter& co
         return output;
     } catch (const platform::audio::AudioError&) {
         return std::nullopt;
+    }
+}
+
+std::variant<std::shared_ptr<platform::audio::PCMConverter>, CaptureRefusal> prepareCapture(
+    platform::audio::AudioCaptureSource& source, const std::optional<std::string>& deviceUID) {
+    switch (source.access()) {
+    case platform::audio::CaptureAccess::granted: break;
+    case platform::audio::CaptureAccess::denied: return CaptureRefusal::permissionDenied;
+    case platform::audio::CaptureAccess::noServer: return CaptureRefusal::noInputDevice;
+    }
+    if (deviceUID && !deviceUID->empty()) source.selectSource(*deviceUID);
+    const auto inputFormat = source.inputFormat();
+    if (!inputFormat || inputFormat->channelCount == 0 || !(inputFormat->sampleRate > 0)) {
+        return CaptureRefusal::noInputDevice;
+    }
+    try {
+        return std::make_shared<platform::audio::PCMConverter>(*inputFormat,
+                                                               AudioFormat::monoFloat(dictationSampleRate));
+    } catch (const platform::audio::AudioError&) {
+        return CaptureRefusal::unsupportedFormat;
     }
 }
 

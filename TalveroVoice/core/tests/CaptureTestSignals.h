@@ -2,6 +2,7 @@
 // Signals and readers for the capture tests, written independently of the
 // code under test.
 
+#include "AudioTestSignals.h"
 #include "platform/audio/AudioFile.h"
 #include "platform/audio/AudioPCMBuffer.h"
 
@@ -38,19 +39,7 @@ inline double fileRate(const std::filesystem::path& file) {
     return platform::audio::AudioFile(file).fileFormat().sampleRate;
 }
 
-// Power of one frequency (Goertzel), normalised by length.
-inline double tonePower(const std::vector<float>& samples, double frequency, double rate) {
-    const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * frequency / rate);
-    double s1 = 0.0;
-    double s2 = 0.0;
-    for (float x : samples) {
-        const double s0 = x + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double n = static_cast<double>(samples.size());
-    return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / (n * n);
-}
+using audiotest::tonePower;
 
 inline float peakOf(const std::vector<float>& samples) {
     float peak = 0;
