@@ -1,0 +1,32 @@
+// Which desktop services run shortcuts and typing.
+#include <gtest/gtest.h>
+
+#include "talvero/desktop/DesktopBackends.h"
+
+#include <vector>
+
+namespace {
+
+using talvero::desktop::DesktopKind;
+
+TEST(DesktopChoiceTest, TheSessionTypeDecidesAndAMissingPortalFallsBackToXWayland) {
+    struct Row {
+        talvero::desktop::DesktopFacts facts;
+        DesktopKind expected;
+    };
+    const std::vector<Row> rows = {
+        {{.waylandSession = false, .xDisplayUsable = true, .portalsAvailable = false}, DesktopKind::x11},
+        {{.waylandSession = false, .xDisplayUsable = true, .portalsAvailable = true}, DesktopKind::x11},
+        {{.waylandSession = true, .xDisplayUsable = true, .portalsAvailable = true}, DesktopKind::portals},
+        {{.waylandSession = true, .xDisplayUsable = false, .portalsAvailable = true}, DesktopKind::portals},
+        {{.waylandSession = true, .xDisplayUsable = true, .portalsAvailable = false}, DesktopKind::x11},
+        // Nothing works: the portals' messages say why.
+        {{.waylandSession = true, .xDisplayUsable = false, .portalsAvailable = false}, DesktopKind::portals},
+        {{.waylandSession = false, .xDisplayUsable = false, .portalsAvailable = false}, DesktopKind::portals},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(talvero::desktop::chooseDesktop(rows[i].facts), rows[i].expected) << "row " << i;
+    }
+}
+
+}  // namespace
