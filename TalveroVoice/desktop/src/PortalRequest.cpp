@@ -57,7 +57,7 @@ QString newToken() {
 
 QString sessionHandle(const QVariantMap& results) {
     const QVariant handle = results.value("session_handle");
-    if (handle.canConvert<QDBusObjectPath>() && handle.metaType() == QMetaType::fromType<QDBusObjectPath>()) {
+    if (handle.metaType() == QMetaType::fromType<QDBusObjectPath>()) {
         return handle.value<QDBusObjectPath>().path();
     }
     return handle.toString();

@@ -130,7 +130,10 @@ bool RemoteDesktopPortal::sendKey(platform::desktop::KeySymbol key, bool pressed
 
 bool RemoteDesktopPortal::type(std::string_view utf8) {
     const QList<uint> characters = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
-    for (const uint character : characters) {
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const uint character = characters[i];
+        // A CR LF line break is one Return.
+        if (character == U'\r' && i + 1 < characters.size() && characters[i + 1] == U'\n') continue;
         const auto key = keysymFor(static_cast<char32_t>(character));
         const bool down = sendKey(key, true);
         const bool up = sendKey(key, false);  // also after a failed press: never leave a key held

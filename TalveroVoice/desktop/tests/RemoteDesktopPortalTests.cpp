@@ -113,7 +113,7 @@ TEST_F(RemoteDesktopPortalTest, TheUserIsAskedOnceAndTheRestoreTokenStartsTheNex
         EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
-        ASSERT_TRUE(remote->type("a\u00DF\U0001F600\n"));
+        ASSERT_TRUE(remote->type("a\u00DF\U0001F600\r\n"));
         EXPECT_EQ(portal_->keys(), (std::vector<std::pair<int, bool>>{{0x61, true},
                                                                       {0x61, false},
                                                                       {0xdf, true},

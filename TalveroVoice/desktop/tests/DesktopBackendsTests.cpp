@@ -1,7 +1,11 @@
-// Which desktop services run shortcuts and typing.
+// Which desktop services run shortcuts and typing, and this application in front.
 #include <gtest/gtest.h>
 
 #include "talvero/desktop/DesktopBackends.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QWindow>
 
 #include <vector>
 
@@ -27,6 +31,17 @@ TEST(DesktopChoiceTest, TheSessionTypeDecidesAndAMissingPortalFallsBackToXWaylan
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(talvero::desktop::chooseDesktop(rows[i].facts), rows[i].expected) << "row " << i;
     }
+}
+
+TEST(FrontmostApplicationTest, AnActiveWindowOfOurOwnPutsThisApplicationInFront) {
+    QWindow window;
+    window.show();
+    window.requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto front = talvero::desktop::frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_TRUE(front->isSelf);
+    EXPECT_EQ(front->identifier, QCoreApplication::applicationName().toStdString());
 }
 
 }  // namespace
