@@ -87,9 +87,10 @@ private:
         const QString session = QString("%1/session/%2/%3")
                                     .arg(portal::objectPath, senderPathPart(message),
                                          optionsOf(message).value("session_handle_token").toString());
-        if (message.interface() == globalShortcuts) {
+        {
             std::lock_guard lock(owner_.mutex_);
-            owner_.state_.shortcutsSession = session;
+            (message.interface() == globalShortcuts ? owner_.state_.shortcutsSession : owner_.state_.remoteSession) =
+                session;
         }
         respond(message, connection, portal::responseSuccess, {{"session_handle", session}});
         return true;
@@ -215,6 +216,17 @@ void FakePortal::sendShortcutSignal(const char* member, const QString& shortcutI
     QDBusMessage signal = QDBusMessage::createSignal(portal::objectPath, globalShortcuts, member);
     signal << QVariant::fromValue(QDBusObjectPath(session)) << shortcutID << qulonglong(0) << QVariantMap();
     QDBusConnection(connectionName_).send(signal);
+}
+
+void FakePortal::closeRemoteSession() {
+    QString session;
+    {
+        std::lock_guard lock(mutex_);
+        session = state_.remoteSession;
+    }
+    QDBusMessage closed = QDBusMessage::createSignal(session, portal::sessionInterface, "Closed");
+    closed << QVariantMap();
+    QDBusConnection(connectionName_).send(closed);
 }
 
 void FakePortal::activate(const QString& shortcutID) { sendShortcutSignal("Activated", shortcutID); }

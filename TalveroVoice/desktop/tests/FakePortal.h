@@ -42,6 +42,8 @@ public:
     void refuseShortcut(const QString& id);
     void activate(const QString& shortcutID);
     void deactivate(const QString& shortcutID);
+    // Ends the last RemoteDesktop session, as when the user revokes it.
+    void closeRemoteSession();
 
     // ---- what it saw -------------------------------------------------------
     // The triggers of the last BindShortcuts, by shortcut id.
@@ -69,6 +71,7 @@ private:
         int tokensIssued = 0;
         QString currentToken;
         QString shortcutsSession;
+        QString remoteSession;
         std::vector<std::pair<int, bool>> keys;
     };
     void sendShortcutSignal(const char* member, const QString& shortcutID);

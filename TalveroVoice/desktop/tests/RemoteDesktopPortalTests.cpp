@@ -170,4 +170,16 @@ TEST_F(RemoteDesktopPortalTest, AFailureWhileTypingIsReported) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "a text longer than one chunk of eighteen");
 }
 
+TEST_F(RemoteDesktopPortalTest, ASessionTheDesktopEndsIsNoLongerTrusted) {
+    start();
+    auto remote = open();
+    ASSERT_TRUE(startAndWait(*remote, true));
+    QSignalSpy ended(remote.get(), &RemoteDesktopPortal::grantedChanged);
+    portal_->closeRemoteSession();
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_FALSE(remote->isGranted());
+    EXPECT_EQ(inserter(remote).insertText("only copied", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_TRUE(portal_->keys().empty());
+}
+
 }  // namespace
