@@ -4,7 +4,9 @@
 
 #include "talvero/AudioRecorder.h"
 #include "talvero/HotkeyManager.h"
+#include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
+#include "talvero/SettingsStore.h"
 
 #include <algorithm>
 #include <atomic>
@@ -60,12 +62,15 @@ void AppEnvironment::wire() {
             });
         });
     }
-    setLastAppliedAppearance(appearanceModeFromRawValue(text("appearance", "system")).value_or(AppearanceMode::system));
+    services_.modelStore->onBeforeRemove = [weak](const std::string& modelID) {
+        if (auto self = weak.lock()) self->handleModelRemoval(modelID);
+    };
+    setLastAppliedAppearance(settings().appearance());
 }
 
 bool AppEnvironment::isDefaultModelActive() const {
-    const auto& active = activeModelID.get();
-    return active && *active == text("defaultModelID", "parakeet-ultra");
+    const auto& active = modelStore().activeModelID.get();
+    return active && *active == settings().defaultModelID.get();
 }
 
 void AppEnvironment::pushLevel(platform::Observable<std::vector<float>>& meter, float level) {
@@ -76,46 +81,31 @@ void AppEnvironment::pushLevel(platform::Observable<std::vector<float>>& meter, 
 }
 
 void AppEnvironment::handleModelRemoval(const std::string& modelID) {
-    if (!activeModelID.get() || *activeModelID.get() != modelID) return;
+    if (!modelStore().activeModelID.get() || *modelStore().activeModelID.get() != modelID) return;
     std::weak_ptr<AppEnvironment> weak = weak_from_this();
     std::shared_ptr<TranscriptionEngine> engine = services_.engine;
     const MainExecutor post = context().executor();
     context().runOnWorker([weak, engine, post] {
         if (engine) engine->unload();
         post([weak] {
-            if (auto self = weak.lock()) self->activeModelID.set(std::nullopt);
+            if (auto self = weak.lock()) self->modelStore().activeModelID.set(std::nullopt);
         });
     });
 }
 
 void AppEnvironment::refreshSystemAppearance() {
-    const auto mode = appearanceModeFromRawValue(text("appearance", "system"));
-    if (mode && *mode != AppearanceMode::system) return;
+    if (settings().appearance() != AppearanceMode::system) return;  // an unknown text reads as system
     setLastAppliedAppearance(AppearanceMode::system);
     appearanceVersion.set(appearanceVersion.get() + 1);
 }
 
-// ---- settings -------------------------------------------------------------
-
-bool AppEnvironment::setting(const char* key, bool fallback) const {
-    return services_.settings ? services_.settings->boolValue(key).value_or(fallback) : fallback;
-}
-
-double AppEnvironment::number(const char* key, double fallback) const {
-    return services_.settings ? services_.settings->numberValue(key).value_or(fallback) : fallback;
-}
-
-std::string AppEnvironment::text(const char* key, const std::string& fallback) const {
-    return services_.settings ? services_.settings->stringValue(key).value_or(fallback) : fallback;
-}
-
 ModelDescriptor AppEnvironment::selectedModel() const {
-    const std::string id = text("defaultModelID", "parakeet-ultra");
-    if (services_.findModel) {
-        if (auto row = services_.findModel(id)) return *row;
-    }
-    if (services_.firstModel) return services_.firstModel();
-    return ModelDescriptor{id, id, std::nullopt};
+    return ModelDescriptor::selected(settings().defaultModelID.get());
+}
+
+std::string AppEnvironment::languageCode() const {
+    // The backend is thread-safe: workers read the setting afresh.
+    return services_.settings->defaults()->stringValue("languageCode").value_or("auto");
 }
 
 // ---- panels and cues ------------------------------------------------------

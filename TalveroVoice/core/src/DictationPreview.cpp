@@ -4,6 +4,7 @@
 #include "talvero/AppEnvironment.h"
 
 #include "talvero/AudioRecorder.h"
+#include "talvero/SettingsStore.h"
 
 #include "UnicodeText.h"
 
@@ -90,7 +91,7 @@ void AppEnvironment::mergeDictationPreview(const std::string& text) {
 
 void AppEnvironment::startDictationPreview() {
     previewTask.cancel();
-    if (setting("liveDictationPreview", true) && setting("showRecordingHUD", true) &&
+    if (settings().liveDictationPreview.get() && settings().showRecordingHUD.get() &&
         recordingContext.get() == TranscriptSource::dictation) {
         previewTask = runDictationPreviewLoop(weak_from_this());
     }
@@ -139,7 +140,7 @@ MainTask AppEnvironment::refreshDictationPreview(std::weak_ptr<AppEnvironment> w
 
     const WallTime start = self->now();
     self->previewInFlight = true;
-    const std::string language = self->text("languageCode", "auto");
+    const std::string language = self->languageCode();
     std::shared_ptr<MainContext> context = self->services_.context;
     self.reset();  // held weakly while the engine works
 

@@ -2,6 +2,9 @@
 // the recorder, stop (too-short recordings discarded), cancel at any stage.
 #include "talvero/AppEnvironment.h"
 
+#include "talvero/ModelStore.h"
+#include "talvero/SettingsStore.h"
+
 #include "talvero/AudioRecorder.h"
 #include "talvero/HotkeyManager.h"
 #include "talvero/PermissionsCenter.h"
@@ -13,8 +16,6 @@ namespace talvero {
 
 namespace {
 
-constexpr double kShortestDuration = 0.5;
-constexpr std::int64_t kShortestSampleCount = 8000;
 constexpr auto kElapsedTick = std::chrono::milliseconds(250);
 const char* const kMicrophoneRefused =
     "Microphone access is off. Open Settings → Privacy or System Settings → Privacy & Security → Microphone.";
@@ -31,7 +32,7 @@ bool isKind(const RecordingState& state, RecordingState::Kind kind) {
 }  // namespace
 
 void AppEnvironment::handleShortcutPress(ShortcutAction action) {
-    const bool pushToTalk = setting("pushToTalk", false);
+    const bool pushToTalk = settings().pushToTalk.get();
     switch (action) {
     case ShortcutAction::dictation:
     case ShortcutAction::dictateFormat: {
@@ -52,15 +53,19 @@ void AppEnvironment::handleShortcutPress(ShortcutAction action) {
     }
 }
 
+bool AppEnvironment::isTranscribable(double duration, std::int64_t sampleCount) {
+    return duration >= 0.5 && sampleCount >= 8000;
+}
+
 void AppEnvironment::handleShortcutRelease(ShortcutAction action) {
-    if (!setting("pushToTalk", false) || !recordingViaHotkey.get()) return;
+    if (!settings().pushToTalk.get()) return;
     if (action != ShortcutAction::dictation && action != ShortcutAction::dictateFormat) return;
     switch (state.get().kind) {
     case RecordingState::Kind::requestingPermission:
-        pendingHotkeyStop.set(true);
+        if (startViaHotkey_) pendingHotkeyStop.set(true);
         break;
     case RecordingState::Kind::recording:
-        stopRecording(false);
+        if (recordingViaHotkey.get()) stopRecording(false);
         break;
     default:
         break;
@@ -91,6 +96,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     dictationPreview.set("");
 
     pendingHotkeyStop.set(false);
+    startViaHotkey_ = viaHotkey;
     sessionGeneration = Uuid::random();
     const Uuid generation = sessionGeneration;
     state.set(RecordingState::requestingPermission());
@@ -132,9 +138,9 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     lastInsertion.set(std::nullopt);
 
     try {
-        const std::string device = text("microphoneUID", "");
+        const std::string device = settings().microphoneUID.get();
         services_.recorder->start(device.empty() ? std::nullopt : std::optional<std::string>(device),
-                                  number("inputSensitivity", 1.0));
+                                  settings().inputSensitivity.get());
     } catch (const std::exception& error) {
         if (services_.hotkeys) services_.hotkeys->unregisterEscape();
         state.set(RecordingState::failed(error.what()));
@@ -148,7 +154,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     state.set(RecordingState::recording());
     startRecordingTimer();
     playCue(SoundFeedback::Cue::start);
-    if (setting("showRecordingHUD", true) && recordingFor == TranscriptSource::dictation && services_.hud) {
+    if (settings().showRecordingHUD.get() && recordingFor == TranscriptSource::dictation && services_.hud) {
         services_.hud->show(*this);
     }
     startDictationPreview();
@@ -197,7 +203,7 @@ MainTask AppEnvironment::stopRecording(bool interrupted) {
         state.set(RecordingState::idle());
         dictationPreview.set("");
         resumeLiveAfterDictation();
-    } else if (result->duration < kShortestDuration || result->sampleCount < kShortestSampleCount) {
+    } else if (!isTranscribable(result->duration, result->sampleCount)) {
         removeQuietly(result->url);
         state.set(RecordingState::idle());
         dictationPreview.set("");
@@ -254,7 +260,7 @@ void AppEnvironment::cancelDictation() {
 void AppEnvironment::resumeLiveAfterDictation() {
     if (!liveSuspended) return;
     liveSuspended = false;
-    if (setting("liveModeEnabled", false) && state.get().canStart() && startLiveListening) {
+    if (settings().liveModeEnabled.get() && state.get().canStart() && startLiveListening) {
         context().post([weak = weak_from_this()] {
             auto self = weak.lock();
             if (self && self->startLiveListening) self->startLiveListening();

@@ -4,27 +4,15 @@
 
 #include "talvero/CleanupMode.h"
 #include "talvero/CustomCleanupRules.h"
+#include "talvero/SettingsStore.h"
 #include "talvero/TextCleanup.h"
 #include "talvero/TranscriptInterpretation.h"
 
 #include "UnicodeText.h"
 
-#include <nlohmann/json.hpp>
-
 namespace talvero {
 
 namespace {
-
-CustomCleanupRules storedCustomRules(const UserDefaultsReader* settings) {
-    if (!settings) return CustomCleanupRules::defaults();
-    const auto stored = settings->stringValue("customRules");
-    if (!stored) return CustomCleanupRules::defaults();
-    try {
-        return nlohmann::json::parse(*stored).get<CustomCleanupRules>();
-    } catch (const std::exception&) {
-        return CustomCleanupRules::defaults();  // read all-or-nothing
-    }
-}
 
 // The line breaks after which no space is added.
 bool endsWithSpaceOrBreak(const std::string& text) {
@@ -37,7 +25,7 @@ bool endsWithSpaceOrBreak(const std::string& text) {
 }  // namespace
 
 std::string AppEnvironment::textForInsertion(const std::string& text) const {
-    if (!setting("addSpaceAfterPaste", false) || endsWithSpaceOrBreak(text)) return text;
+    if (!settings().addSpaceAfterPaste.get() || endsWithSpaceOrBreak(text)) return text;
     return text + " ";
 }
 
@@ -45,7 +33,7 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
     const bool isDictation = recordingContext.get() == TranscriptSource::dictation;
     std::string interpreted = output.text;
     std::optional<VoiceCommandAction> action;
-    if (isDictation && setting("voiceCommandsEnabled", true)) {
+    if (isDictation && settings().voiceCommandsEnabled.get()) {
         InterpretationResult result = interpretTranscript(output.text, true, false);
         interpreted = std::move(result.text);
         action = result.action;
@@ -64,14 +52,14 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
 
     const CleanupMode mode = recordingIsFormat.get()
                                  ? CleanupMode::advanced
-                                 : cleanupModeFromRawValue(text("cleanupMode", "verbatim")).value_or(CleanupMode::verbatim);
+                                 : settings().cleanupMode();
     const std::vector<VocabularyRule> vocabulary = services_.vocabulary ? services_.vocabulary() : std::vector<VocabularyRule>{};
-    const std::string cleaned = cleanTranscript(interpreted, mode, storedCustomRules(services_.settings.get()), vocabulary,
-                                                setting("writeNumbersAsDigits", false));
+    const std::string cleaned = cleanTranscript(interpreted, mode, settings().customRules.get(), vocabulary,
+                                                settings().writeNumbersAsDigits.get());
     lastCleaned.set(cleaned);
 
     if (detail::trimmedUtf8(cleaned).empty()) {
-        if (setting("tellWhenNoSpeech", true)) {
+        if (settings().tellWhenNoSpeech.get()) {
             lastActionMessage.set(std::string("No speech detected."));
             if (isDictation) {
                 showStatus("No speech detected", "exclamationmark", 1.6);
@@ -82,15 +70,15 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
         return;
     }
 
-    if (setting("historyEnabled", true) && recordingContext.get() != TranscriptSource::note && services_.saveTranscript) {
+    if (settings().historyEnabled.get() && recordingContext.get() != TranscriptSource::note && services_.saveTranscript) {
         services_.saveTranscript(TranscriptToSave{output.text, cleaned, output, recordingContext.get(), duration});
     }
 
     const std::string delivered = textForInsertion(cleaned);
-    const bool clipboardOnly = setting("clipboardOnly", false);
+    const bool clipboardOnly = settings().clipboardOnly.get();
     if (insert) {
         const InsertionOutcome outcome =
-            services_.insertText ? services_.insertText(delivered, setting("pressEnter", false),
+            services_.insertText ? services_.insertText(delivered, settings().pressEnterAfterInsertion.get(),
                                                         clipboardOnly || targetWasTalvero.get(), targetBundleID.get())
                                  : InsertionOutcome::copied;
         lastInsertion.set(outcome);

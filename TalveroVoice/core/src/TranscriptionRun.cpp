@@ -3,6 +3,9 @@
 // kept in the retry folder.
 #include "talvero/AppEnvironment.h"
 
+#include "talvero/ModelStore.h"
+#include "talvero/SettingsStore.h"
+
 #include "talvero/AudioFiles.h"
 
 #include "UnicodeText.h"
@@ -107,16 +110,16 @@ double AppEnvironment::watchdogTimeout(double duration) {
 TranscriptionOutput AppEnvironment::transcribeRecordingAudio(const std::filesystem::path& url,
                                                              const ModelDescriptor& model, double duration) const {
     TranscriptionEngine& engine = *services_.engine;
-    if (duration <= kLongestSinglePiece) return engine.transcribe(url, model, text("languageCode", "auto"));
+    if (duration <= kLongestSinglePiece) return engine.transcribe(url, model, languageCode());
     const std::vector<std::filesystem::path> pieces = decodeAudioFile(url, kPieceSeconds);
-    if (pieces.empty()) return engine.transcribe(url, model, text("languageCode", "auto"));
+    if (pieces.empty()) return engine.transcribe(url, model, languageCode());
 
     std::vector<std::string> texts;
     float confidence = 0;
     double processing = 0;
     try {
         for (const auto& piece : pieces) {
-            const TranscriptionOutput part = engine.transcribe(piece, model, text("languageCode", "auto"));
+            const TranscriptionOutput part = engine.transcribe(piece, model, languageCode());
             std::string pieceText = detail::trimmedUtf8(part.text);
             if (!pieceText.empty()) texts.push_back(std::move(pieceText));
             confidence += part.confidence;
@@ -161,7 +164,7 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
 
     if (generation == sessionGeneration) {
         if (output) {
-            activeModelID.set(model.id);
+            modelStore().activeModelID.set(model.id);
             finishTranscription(*output, insert, duration);
             if (interrupted) playCue(SoundFeedback::Cue::cancel);
             activeTranscriptionURL.reset();
@@ -247,8 +250,8 @@ MainTask AppEnvironment::retryTranscription() {
 
 void AppEnvironment::scheduleIdleUnload() {
     idleUnloadTask.cancel();
-    if (!setting("unloadModelWhenIdle", false)) return;
-    const double seconds = std::max(1.0, number("idleUnloadMinutes", 10)) * 60.0;
+    if (!settings().unloadModelWhenIdle.get()) return;
+    const double seconds = std::max(1.0, static_cast<double>(settings().idleUnloadMinutes.get())) * 60.0;
     idleUnloadTask = idleUnloadTaskBody(weak_from_this(), seconds);
 }
 
@@ -261,7 +264,7 @@ MainTask AppEnvironment::idleUnloadTaskBody(std::weak_ptr<AppEnvironment> weak, 
     auto self = weak.lock();
     if (!self || self->state.get().kind != RecordingState::Kind::idle) co_return;
     if (self->services_.engine) self->services_.engine->unload();
-    self->activeModelID.set(std::nullopt);
+    self->modelStore().activeModelID.set(std::nullopt);
 }
 
 }  // namespace talvero

@@ -22,11 +22,11 @@
 #include "talvero/TextInsertion.h"
 #include "talvero/TranscriptSource.h"
 #include "talvero/TranscriptionEngine.h"
-#include "talvero/UserDefaults.h"
 #include "talvero/Uuid.h"
 #include "talvero/VocabularyRule.h"
 #include "talvero/VoiceCommandAction.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,7 +38,9 @@ namespace talvero {
 
 class AudioRecorder;
 class HotkeyManager;
+class ModelStore;
 class PermissionsCenter;
+class SettingsStore;
 
 // The application in front of the desktop.
 struct ActiveApplication {
@@ -60,8 +62,9 @@ public:
     struct Services {
         std::shared_ptr<MainContext> context;  // main thread, timers, workers
         std::shared_ptr<const Clock> clock = Clock::system();
-        std::shared_ptr<const UserDefaultsReader> settings;
+        std::shared_ptr<SettingsStore> settings;  // required
         std::shared_ptr<PermissionsCenter> permissions;
+        std::shared_ptr<ModelStore> modelStore;  // required
         std::shared_ptr<AudioRecorder> recorder;
         std::shared_ptr<TranscriptionEngine> engine;
         std::shared_ptr<HotkeyManager> hotkeys;
@@ -75,10 +78,6 @@ public:
         std::shared_ptr<CapsulePanel> liveHUD;
         std::function<void(SoundFeedback::Cue)> playCue;
         std::function<std::optional<ActiveApplication>()> frontmostApplication;
-        // The catalogue row of an id; nothing for an unknown one.
-        std::function<std::optional<ModelDescriptor>(const std::string& id)> findModel;
-        // The catalogue's first row (the selected model when the setting names none).
-        std::function<ModelDescriptor()> firstModel;
         // The user's vocabulary, as the cleanup reads it; empty when it cannot be read.
         std::function<std::vector<VocabularyRule>()> vocabulary;
         // Stores a finished transcript as a record; failures are the store's concern.
@@ -119,8 +118,6 @@ public:
     platform::Observable<bool> pendingHotkeyStop{false};
     platform::Observable<bool> targetWasTalvero{false};
     platform::Observable<std::optional<std::string>> targetBundleID;
-    // The model the engine holds (the model store's active model).
-    platform::Observable<std::optional<std::string>> activeModelID;
 
     // ---- working state (not observed) -----------------------------------
     Uuid sessionGeneration = Uuid::random();
@@ -154,6 +151,8 @@ public:
     MainTask stopRecording(bool interrupted);
     void cancelDictation();
     void resumeLiveAfterDictation();
+    // A recording long enough to transcribe: at least 0.5 s and 8,000 samples.
+    static bool isTranscribable(double duration, std::int64_t sampleCount);
 
     // ---- transcription run ----------------------------------------------
     MainTask stopAndTranscribe(std::filesystem::path url, bool insert, bool interrupted, Uuid generation,
@@ -190,10 +189,11 @@ private:
     explicit AppEnvironment(Services services);
     void wire();
 
-    bool setting(const char* key, bool fallback) const;
-    double number(const char* key, double fallback) const;
-    std::string text(const char* key, const std::string& fallback) const;
+    SettingsStore& settings() const { return *services_.settings; }
+    ModelStore& modelStore() const { return *services_.modelStore; }
     ModelDescriptor selectedModel() const;
+    // The languageCode setting; safe on a worker.
+    std::string languageCode() const;
 
     void playCue(SoundFeedback::Cue cue) const;
     void showStatus(const std::string& title, const std::string& symbol, double seconds) const;
@@ -213,6 +213,9 @@ private:
     static MainTask stopAfterPendingRelease(std::shared_ptr<AppEnvironment> self);
 
     Services services_;
+    // The start under way came from the shortcut (a release during the
+    // permission answer then counts even before recordingViaHotkey is set).
+    bool startViaHotkey_ = false;
 };
 
 // The retry folder: "Talvero Vurer/Pending" in the data folder, or in the
