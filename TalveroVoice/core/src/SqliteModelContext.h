@@ -1,0 +1,70 @@
+#pragma once
+// The main context over one SQLite connection whose schema is in place.
+
+#include "SqliteDatabase.h"
+#include "talvero/ModelContext.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace talvero::detail {
+
+// The live objects of one table and their unsaved changes.
+template <typename Object>
+struct StoreTable {
+    struct Registered {
+        std::weak_ptr<Object> object;
+        std::vector<platform::Subscription> watches;  // mark the object edited
+    };
+    std::unordered_map<Uuid, Registered> live;  // one object per row
+    std::unordered_map<Uuid, std::shared_ptr<Object>> inserted, edited, deleted;
+    std::size_t sweepAt = 64;  // drop expired entries of `live` past this size
+};
+
+class SqliteModelContext final : public ModelContext {
+public:
+    explicit SqliteModelContext(std::unique_ptr<SqliteDatabase> db);
+    ~SqliteModelContext() override;
+
+    RecordPtr transcript(const Uuid& id) override;
+    std::vector<RecordPtr> transcriptsNewestFirst() override;
+    std::vector<RecordPtr> transcriptsCreatedBefore(WallTime cutoff) override;
+    EntryPtr vocabularyEntry(const Uuid& id) override;
+    std::vector<EntryPtr> vocabularyEntries() override;
+
+    void insert(RecordPtr record) override;
+    void insert(EntryPtr entry) override;
+    void remove(const TranscriptRecord& record) override;
+    void remove(const VocabularyEntry& entry) override;
+
+    bool hasChanges() const override;
+    void save() override;
+
+private:
+    template <typename Object>
+    std::shared_ptr<Object> materialize(StoreTable<Object>& table, const SqliteStatement& row);
+    template <typename Object>
+    std::shared_ptr<Object> fetchOne(StoreTable<Object>& table, SqliteStatement& byID, const Uuid& id);
+    template <typename Object>
+    std::vector<std::shared_ptr<Object>> fetchMany(StoreTable<Object>& table, SqliteStatement& query);
+    template <typename Object>
+    void registerObject(StoreTable<Object>& table, const std::shared_ptr<Object>& object, const Uuid& id);
+    template <typename Object>
+    void insertObject(StoreTable<Object>& table, SqliteStatement& byID, std::shared_ptr<Object> object);
+    template <typename Object>
+    void removeObject(StoreTable<Object>& table, const Object& object);
+    template <typename Object>
+    void writeChanges(StoreTable<Object>& table, SqliteStatement& insertRow, SqliteStatement& updateRow,
+                      SqliteStatement& deleteRow);
+    template <typename Object>
+    static void forgetSaved(StoreTable<Object>& table);
+
+    std::unique_ptr<SqliteDatabase> db_;
+    StoreTable<TranscriptRecord> records_;
+    StoreTable<VocabularyEntry> entries_;
+    struct Statements;
+    std::unique_ptr<Statements> sql_;
+};
+
+}  // namespace talvero::detail
