@@ -44,24 +44,39 @@ void bindColumns(SqliteStatement& statement, const Uuid& id, const VocabularyEnt
         .bind(5, storedTime(entry.createdAt));
 }
 
-// A row of the SELECT columns below; nothing when its id is not a UUID.
-std::shared_ptr<TranscriptRecord> objectFromRow(const SqliteStatement& row, const Uuid& id,
-                                                const TranscriptRecord* /*tag*/) {
-    return std::make_shared<TranscriptRecord>(TranscriptRecord::Values{
+// The values of a row of the SELECT columns below.
+TranscriptRecord* objectFromRow(const SqliteStatement& row, const Uuid& id, const TranscriptRecord* /*tag*/) {
+    return new TranscriptRecord(TranscriptRecord::Values{
         id, row.text(1), row.text(2), timeFromStored(row.integer(3)), row.real(4), row.text(5), row.text(6),
         row.text(7), row.optionalText(8), row.integer(9) != 0, row.optionalText(10)});
 }
 
-std::shared_ptr<VocabularyEntry> objectFromRow(const SqliteStatement& row, const Uuid& id,
-                                               const VocabularyEntry* /*tag*/) {
-    return std::make_shared<VocabularyEntry>(
+VocabularyEntry* objectFromRow(const SqliteStatement& row, const Uuid& id, const VocabularyEntry* /*tag*/) {
+    return new VocabularyEntry(
         VocabularyEntry::Values{id, row.text(1), row.text(2), row.integer(3) != 0, timeFromStored(row.integer(4))});
 }
 
+// Deletes a fetched object and takes its row out of the identity map at once,
+// so a long history scrolled through leaves no dead entries behind.
+template <typename Object>
+struct ForgetOnRelease {
+    std::weak_ptr<StoreTable<Object>> table;
+    Uuid id;
+
+    void operator()(Object* object) const {
+        if (auto live = table.lock()) {
+            auto found = live->live.find(id);
+            if (found != live->live.end() && found->second.object.expired()) live->live.erase(found);
+        }
+        delete object;
+    }
+};
+
+// Captures a pointer only, so the callback needs no allocation of its own.
 template <typename T>
 void watchProperty(std::vector<platform::Subscription>& watches, const platform::Observable<T>& property,
                    const std::function<void()>& edited) {
-    watches.push_back(property.observe([edited](const T&) { edited(); }));
+    watches.push_back(property.observe([edited = &edited](const T&) { (*edited)(); }));
 }
 
 std::vector<platform::Subscription> watchProperties(const TranscriptRecord& record, const std::function<void()>& edited) {
@@ -157,12 +172,13 @@ void SqliteModelContext::registerObject(StoreTable<Object>& table, const std::sh
         std::erase_if(table.live, [](const auto& item) { return item.second.object.expired(); });
         table.sweepAt = std::max<std::size_t>(64, table.live.size() * 2);
     }
-    auto edited = [&table, id, weak = std::weak_ptr<Object>(object)] {
+    auto edited = std::make_unique<std::function<void()>>([&table, id, weak = std::weak_ptr<Object>(object)] {
         auto strong = weak.lock();
         if (!strong || table.inserted.contains(id) || table.deleted.contains(id)) return;
         table.edited.emplace(id, std::move(strong));
-    };
-    table.live[id] = {object, watchProperties(*object, edited)};
+    });
+    auto watches = watchProperties(*object, *edited);
+    table.live[id] = {object, std::move(edited), std::move(watches)};
 }
 
 template <typename Object>
@@ -173,7 +189,8 @@ std::shared_ptr<Object> SqliteModelContext::materialize(StoreTable<Object>& tabl
     if (auto found = table.live.find(*id); found != table.live.end()) {
         if (auto object = found->second.object.lock()) return object;
     }
-    auto object = objectFromRow(row, *id, static_cast<const Object*>(nullptr));
+    std::shared_ptr<Object> object(objectFromRow(row, *id, static_cast<const Object*>(nullptr)),
+                                   ForgetOnRelease<Object>{tableOf(table), *id});
     registerObject(table, object, *id);
     return object;
 }
@@ -215,31 +232,31 @@ std::vector<std::shared_ptr<Object>> SqliteModelContext::fetchMany(StoreTable<Ob
 }
 
 ModelContext::RecordPtr SqliteModelContext::transcript(const Uuid& id) {
-    return fetchOne(records_, sql_->recordByID, id);
+    return fetchOne(*records_, sql_->recordByID, id);
 }
 
 std::vector<ModelContext::RecordPtr> SqliteModelContext::transcriptsNewestFirst() {
     sql_->recordsNewestFirst.reset();
-    auto records = fetchMany(records_, sql_->recordsNewestFirst);
-    if (!records_.inserted.empty() || !records_.edited.empty()) std::stable_sort(records.begin(), records.end(), newerFirst);
+    auto records = fetchMany(*records_, sql_->recordsNewestFirst);
+    if (!records_->inserted.empty() || !records_->edited.empty()) std::stable_sort(records.begin(), records.end(), newerFirst);
     return records;
 }
 
 std::vector<ModelContext::RecordPtr> SqliteModelContext::transcriptsCreatedBefore(WallTime cutoff) {
     sql_->recordsBefore.reset().bind(1, storedTime(cutoff));
-    auto records = fetchMany(records_, sql_->recordsBefore);
+    auto records = fetchMany(*records_, sql_->recordsBefore);
     std::erase_if(records, [cutoff](const RecordPtr& record) { return !(record->createdAt.get() < cutoff); });
     return records;
 }
 
 ModelContext::EntryPtr SqliteModelContext::vocabularyEntry(const Uuid& id) {
-    return fetchOne(entries_, sql_->entryByID, id);
+    return fetchOne(*entries_, sql_->entryByID, id);
 }
 
 std::vector<ModelContext::EntryPtr> SqliteModelContext::vocabularyEntries() {
     sql_->entriesOldestFirst.reset();
-    auto entries = fetchMany(entries_, sql_->entriesOldestFirst);
-    if (!entries_.inserted.empty() || !entries_.edited.empty())
+    auto entries = fetchMany(*entries_, sql_->entriesOldestFirst);
+    if (!entries_->inserted.empty() || !entries_->edited.empty())
         std::stable_sort(entries.begin(), entries.end(), olderEntryFirst);
     return entries;
 }
@@ -274,11 +291,11 @@ void SqliteModelContext::insertObject(StoreTable<Object>& table, SqliteStatement
 }
 
 void SqliteModelContext::insert(RecordPtr record) {
-    if (record) insertObject(records_, sql_->recordByID, std::move(record));
+    if (record) insertObject(*records_, sql_->recordByID, std::move(record));
 }
 
 void SqliteModelContext::insert(EntryPtr entry) {
-    if (entry) insertObject(entries_, sql_->entryByID, std::move(entry));
+    if (entry) insertObject(*entries_, sql_->entryByID, std::move(entry));
 }
 
 template <typename Object>
@@ -297,15 +314,15 @@ void SqliteModelContext::removeObject(StoreTable<Object>& table, const Object& o
     table.deleted.emplace(id, std::move(strong));
 }
 
-void SqliteModelContext::remove(const TranscriptRecord& record) { removeObject(records_, record); }
+void SqliteModelContext::remove(const TranscriptRecord& record) { removeObject(*records_, record); }
 
-void SqliteModelContext::remove(const VocabularyEntry& entry) { removeObject(entries_, entry); }
+void SqliteModelContext::remove(const VocabularyEntry& entry) { removeObject(*entries_, entry); }
 
 bool SqliteModelContext::hasChanges() const {
     const auto pending = [](const auto& table) {
         return !table.inserted.empty() || !table.edited.empty() || !table.deleted.empty();
     };
-    return pending(records_) || pending(entries_);
+    return pending(*records_) || pending(*entries_);
 }
 
 template <typename Object>
@@ -341,8 +358,8 @@ void SqliteModelContext::save() {
         throw StoreError(Code::writeFailed, error.what());
     }
     try {
-        writeChanges(records_, sql_->insertRecord, sql_->updateRecord, sql_->deleteRecord);
-        writeChanges(entries_, sql_->insertEntry, sql_->updateEntry, sql_->deleteEntry);
+        writeChanges(*records_, sql_->insertRecord, sql_->updateRecord, sql_->deleteRecord);
+        writeChanges(*entries_, sql_->insertEntry, sql_->updateEntry, sql_->deleteEntry);
         db_->execute("COMMIT", Code::writeFailed);
     } catch (const StoreError& error) {
         // Nothing of this save reaches the file; the changes stay for the next one.
@@ -353,8 +370,8 @@ void SqliteModelContext::save() {
         }
         throw StoreError(Code::writeFailed, error.what());
     }
-    forgetSaved(records_);
-    forgetSaved(entries_);
+    forgetSaved(*records_);
+    forgetSaved(*entries_);
     notifySaved();
 }
 

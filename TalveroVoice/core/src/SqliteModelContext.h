@@ -4,6 +4,7 @@
 #include "SqliteDatabase.h"
 #include "talvero/ModelContext.h"
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -15,7 +16,8 @@ template <typename Object>
 struct StoreTable {
     struct Registered {
         std::weak_ptr<Object> object;
-        std::vector<platform::Subscription> watches;  // mark the object edited
+        std::unique_ptr<std::function<void()>> markEdited;  // what the watches call
+        std::vector<platform::Subscription> watches;        // one per stored property
     };
     std::unordered_map<Uuid, Registered> live;  // one object per row
     std::unordered_map<Uuid, std::shared_ptr<Object>> inserted, edited, deleted;
@@ -59,10 +61,13 @@ private:
                       SqliteStatement& deleteRow);
     template <typename Object>
     static void forgetSaved(StoreTable<Object>& table);
+    std::weak_ptr<StoreTable<TranscriptRecord>> tableOf(const StoreTable<TranscriptRecord>&) const { return records_; }
+    std::weak_ptr<StoreTable<VocabularyEntry>> tableOf(const StoreTable<VocabularyEntry>&) const { return entries_; }
 
     std::unique_ptr<SqliteDatabase> db_;
-    StoreTable<TranscriptRecord> records_;
-    StoreTable<VocabularyEntry> entries_;
+    // Shared so that an object outliving the context can tell it is gone.
+    std::shared_ptr<StoreTable<TranscriptRecord>> records_ = std::make_shared<StoreTable<TranscriptRecord>>();
+    std::shared_ptr<StoreTable<VocabularyEntry>> entries_ = std::make_shared<StoreTable<VocabularyEntry>>();
     struct Statements;
     std::unique_ptr<Statements> sql_;
 };

@@ -2,6 +2,7 @@
 // session (the 300 s window), and retention pruning to the exact cutoff.
 
 #include "StoreTestSupport.h"
+#include "TestSupport.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
 #include "talvero/TranscriptHistory.h"
@@ -21,6 +22,11 @@ using namespace std::chrono_literals;
 using talvero::TranscriptHistory;
 using talvero::TranscriptSource;
 
+talvero::ModelContext::RecordPtr lastRecord(talvero::ModelContext& context,
+                                           const platform::Observable<std::optional<talvero::Uuid>>& id) {
+    return context.transcript(id.get().value());
+}
+
 class TranscriptHistoryTest : public ::testing::Test {
 protected:
     TranscriptHistoryTest() {
@@ -32,7 +38,7 @@ protected:
     }
 
     talvero::ModelContext& context() { return container_->mainContext(); }
-    talvero::ModelContext::RecordPtr lastRecord() { return context().transcript(lastRecordID_.get().value()); }
+    talvero::ModelContext::RecordPtr lastRecord() { return ::lastRecord(context(), lastRecordID_); }
 
     std::unique_ptr<talvero::ModelContainer> container_ = talvero::ModelContainer::inMemory();
     talvero::MemoryUserDefaults settings_;
@@ -203,6 +209,35 @@ TEST_F(TranscriptHistoryTest, RetentionKeepsTheRecordExactlyAtTheCutoff) {
     EXPECT_TRUE(context().transcript(atCutoff->id.get()));
     EXPECT_FALSE(context().transcript(justBefore->id.get()));
     EXPECT_FALSE(context().hasChanges());
+}
+
+TEST(TranscriptHistoryFileTest, RecordOfAFailedSaveIsKeptAndWrittenByTheNextSave) {
+    tvtest::ScratchDir scratch;
+    const auto file = scratch / "Vurer.store";
+    auto container = talvero::ModelContainer::open(file);
+    talvero::MemoryUserDefaults settings;
+    platform::Observable<std::optional<talvero::Uuid>> lastRecordID;
+    std::optional<talvero::Uuid> liveSessionRecordID;
+    TranscriptHistory history({container->mainContext(), settings, std::make_shared<talvero::ManualClock>(),
+                               {}, lastRecordID, liveSessionRecordID});
+    const talvero::TranscriptionOutput output{"x", 1, 1, 1, "m"};
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    history.saveTranscriptRecord("first", "First.", output, TranscriptSource::dictation, 1);
+    const auto first = lastRecordID.get();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(container->mainContext().transcript(*first));
+    EXPECT_TRUE(container->mainContext().hasChanges());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(storetest::queryInteger(file, "SELECT count(*) FROM TranscriptRecord"), 0);
+
+    history.saveTranscriptRecord("second", "Second.", output, TranscriptSource::dictation, 1);
+    EXPECT_FALSE(container->mainContext().hasChanges());
+    EXPECT_EQ(storetest::queryInteger(file, "SELECT count(*) FROM TranscriptRecord"), 2);
+    EXPECT_FALSE(lastRecord(container->mainContext(), lastRecordID)->appName.get());
 }
 
 TEST(RetentionCutoffTest, CountsCalendarDaysAcrossADaylightSavingChange) {
