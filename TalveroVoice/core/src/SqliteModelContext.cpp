@@ -235,11 +235,18 @@ ModelContext::RecordPtr SqliteModelContext::transcript(const Uuid& id) {
     return fetchOne(*records_, sql_->recordByID, id);
 }
 
+template <typename Object, typename Order>
+std::vector<std::shared_ptr<Object>> SqliteModelContext::fetchSorted(StoreTable<Object>& table,
+                                                                     SqliteStatement& query, Order before) {
+    query.reset();
+    auto objects = fetchMany(table, query);
+    // The query's order holds unless unsaved objects were added or edited.
+    if (!table.inserted.empty() || !table.edited.empty()) std::stable_sort(objects.begin(), objects.end(), before);
+    return objects;
+}
+
 std::vector<ModelContext::RecordPtr> SqliteModelContext::transcriptsNewestFirst() {
-    sql_->recordsNewestFirst.reset();
-    auto records = fetchMany(*records_, sql_->recordsNewestFirst);
-    if (!records_->inserted.empty() || !records_->edited.empty()) std::stable_sort(records.begin(), records.end(), newerFirst);
-    return records;
+    return fetchSorted(*records_, sql_->recordsNewestFirst, newerFirst);
 }
 
 std::vector<ModelContext::RecordPtr> SqliteModelContext::transcriptsCreatedBefore(WallTime cutoff) {
@@ -254,11 +261,7 @@ ModelContext::EntryPtr SqliteModelContext::vocabularyEntry(const Uuid& id) {
 }
 
 std::vector<ModelContext::EntryPtr> SqliteModelContext::vocabularyEntries() {
-    sql_->entriesOldestFirst.reset();
-    auto entries = fetchMany(*entries_, sql_->entriesOldestFirst);
-    if (!entries_->inserted.empty() || !entries_->edited.empty())
-        std::stable_sort(entries.begin(), entries.end(), olderEntryFirst);
-    return entries;
+    return fetchSorted(*entries_, sql_->entriesOldestFirst, olderEntryFirst);
 }
 
 template <typename Object>

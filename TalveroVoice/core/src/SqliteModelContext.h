@@ -50,6 +50,8 @@ private:
     std::shared_ptr<Object> fetchOne(StoreTable<Object>& table, SqliteStatement& byID, const Uuid& id);
     template <typename Object>
     std::vector<std::shared_ptr<Object>> fetchMany(StoreTable<Object>& table, SqliteStatement& query);
+    template <typename Object, typename Order>
+    std::vector<std::shared_ptr<Object>> fetchSorted(StoreTable<Object>& table, SqliteStatement& query, Order before);
     template <typename Object>
     void registerObject(StoreTable<Object>& table, const std::shared_ptr<Object>& object, const Uuid& id);
     template <typename Object>
