@@ -12,6 +12,11 @@
 namespace talvero {
 
 class ModelContext;
+class ModelContainer;
+
+// The application's container at storeFilePath(); the in-memory store (with
+// its message) when no data folder can be found. Never throws.
+std::unique_ptr<ModelContainer> makeModelContainer();
 
 // The store's folder: "Talvero Vurer" in the data folder ($XDG_DATA_HOME or
 // ~/.local/share). Not created here. Throws std::runtime_error without a home folder.
@@ -48,13 +53,10 @@ public:
     const std::optional<std::string>& unsavedHistoryMessage() const;
 
 private:
+    friend std::unique_ptr<ModelContainer> makeModelContainer();
     struct Impl;
     explicit ModelContainer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
-
-// The application's container at storeFilePath(); the in-memory store (with
-// its message) when no data folder can be found. Never throws.
-std::unique_ptr<ModelContainer> makeModelContainer();
 
 }  // namespace talvero

@@ -44,7 +44,8 @@ public:
 
     // Adds a new object. Inserting the same object again does nothing; an
     // object deleted and not yet saved comes back. Throws StoreError(duplicateID)
-    // when another object with its id is in the context or the store.
+    // when another object with its id is in the context or the store; a store
+    // that cannot be read at that moment leaves the check to the save.
     virtual void insert(RecordPtr record) = 0;
     virtual void insert(EntryPtr entry) = 0;
 

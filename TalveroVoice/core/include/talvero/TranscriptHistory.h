@@ -66,7 +66,8 @@ private:
 
 // The retention cutoff: `retentionDays` calendar days (local time zone, so a
 // daylight-saving change keeps the wall-clock time) before `now`; nothing for
-// 0 or fewer days. A record created exactly at the cutoff is kept.
+// 0 or fewer days or when the calendar cannot go back that far. A record
+// created exactly at the cutoff is kept.
 std::optional<WallTime> retentionCutoff(WallTime now, long long retentionDays);
 
 // Deletes records created strictly before the cutoff of the "retentionDays"
