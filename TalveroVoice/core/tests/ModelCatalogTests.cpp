@@ -2,6 +2,8 @@
 
 #include "talvero/UserDefaults.h"
 
+#include "platform/audio/AudioFile.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -82,6 +84,15 @@ TEST(ModelCatalog, SelectedModelReadsTheSetting) {
     EXPECT_EQ(ModelDescriptor::selected(defaults).id, "parakeet-v2");
     defaults.set("defaultModelID", true);  // another type
     EXPECT_EQ(ModelDescriptor::selected(defaults).id, "parakeet-v3");
+}
+
+// The self-test's sample: a few seconds of 16 kHz mono speech.
+TEST(ModelCatalog, SampleRecordingIsShortMonoSixteenKilohertz) {
+    const platform::audio::AudioFile sample(std::filesystem::path(TV_SOURCE_DIR) / "resources/model-test.wav");
+    EXPECT_EQ(sample.fileFormat().sampleRate, 16000.0);
+    EXPECT_EQ(sample.fileFormat().channelCount, 1u);
+    EXPECT_GT(sample.length(), 16000 * 2);
+    EXPECT_LT(sample.length(), 16000 * 10);
 }
 
 }  // namespace model_catalog_tests
