@@ -66,22 +66,20 @@ std::string utcStamp(WallTime time) {
 
 // Collected before any other call on the component: libical keeps one
 // iterator per component, and most getters restart it.
+template <typename Item, typename Kind>
+std::vector<Item*> icsCollect(icalcomponent* owner, Kind kind, Item* (*first)(icalcomponent*, Kind),
+                              Item* (*next)(icalcomponent*, Kind)) {
+    std::vector<Item*> items;
+    for (Item* item = first(owner, kind); item; item = next(owner, kind)) items.push_back(item);
+    return items;
+}
+
 std::vector<icalcomponent*> childrenOf(icalcomponent* parent, icalcomponent_kind kind) {
-    std::vector<icalcomponent*> children;
-    for (icalcomponent* child = icalcomponent_get_first_component(parent, kind); child;
-         child = icalcomponent_get_next_component(parent, kind)) {
-        children.push_back(child);
-    }
-    return children;
+    return icsCollect(parent, kind, icalcomponent_get_first_component, icalcomponent_get_next_component);
 }
 
 std::vector<icalproperty*> propertiesOf(icalcomponent* component, icalproperty_kind kind) {
-    std::vector<icalproperty*> properties;
-    for (icalproperty* property = icalcomponent_get_first_property(component, kind); property;
-         property = icalcomponent_get_next_property(component, kind)) {
-        properties.push_back(property);
-    }
-    return properties;
+    return icsCollect(component, kind, icalcomponent_get_first_property, icalcomponent_get_next_property);
 }
 
 // "#rrggbb" from "#rrggbb" or "#rrggbbaa"; empty for anything else.
