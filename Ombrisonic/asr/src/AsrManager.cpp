@@ -31,6 +31,19 @@ void prewarmArrayCache(MLArrayCache& cache) {
 
 }  // namespace
 
+std::shared_ptr<AsrManager> AsrManager::makeWorkerRecognizer(const ASRConfig& config, const AsrModels& models) {
+    auto worker = std::make_shared<AsrManager>(config, models);
+    // The decoder and the joint run once per frame or token; on shared sessions
+    // the workers would queue on each session's allocator lock. The encoder
+    // runs once per window and stays shared.
+    const ModelPointer decoder = models.decoder() ? models.decoder()->withOwnSession() : nullptr;
+    const ModelPointer joint =
+        models.joint() == models.decoder() ? decoder : (models.joint() ? models.joint()->withOwnSession() : nullptr);
+    worker->setDecoderModel(decoder);
+    worker->setJointModel(joint);
+    return worker;
+}
+
 AsrManager::AsrManager(ASRConfig config, const std::optional<AsrModels>& models)
     : config_(config.validated()),
       audioConverter_(std::nullopt, config_.resamplerQuality, false),
@@ -234,8 +247,8 @@ std::vector<std::shared_ptr<AsrManager>> AsrManager::workerRecognizers(std::size
         workers = workers_;
     }
     if (!models) return {};
-    // Built outside the lock: each one pre-warms its array cache.
-    while (workers.size() < count) workers.push_back(std::make_shared<AsrManager>(config_, *models));
+    // Built outside the lock: each one pre-warms its array cache and opens its sessions.
+    while (workers.size() < count) workers.push_back(makeWorkerRecognizer(config_, *models));
     {
         std::lock_guard lock(mutex_);
         // Kept unless the set changed meanwhile (then these serve this call only).

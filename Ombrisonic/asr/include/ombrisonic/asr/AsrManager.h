@@ -286,8 +286,11 @@ private:
 
     // `count` recognizers for the chunk pipeline's workers, sharing this one's
     // model set and configuration. Kept for later long transcriptions of the
-    // same set, so their array caches are warmed once; empty without a set.
+    // same set, so their array caches are warmed once and their decoder and
+    // joint sessions opened once; empty without a set.
     std::vector<std::shared_ptr<AsrManager>> workerRecognizers(std::size_t count);
+    // One worker: the set's models, with sessions of its own for the decoder and the joint.
+    static std::shared_ptr<AsrManager> makeWorkerRecognizer(const ASRConfig& config, const AsrModels& models);
 
     // decodeWindow and its recovery with an optional raised decoder token cap.
     WindowDecodeResult decodeWindowCapped(std::span<const float> windowSamples,
