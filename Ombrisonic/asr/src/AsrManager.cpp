@@ -1,6 +1,7 @@
 #include "ombrisonic/asr/AsrManager.h"
 
 #include "AsrManagerSnapshot.h"
+#include "ChunkSeamTables.h"
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/WordPieces.h"
 #include "ombrisonic/foundation/ASRConstants.h"
@@ -259,6 +260,24 @@ std::vector<std::shared_ptr<AsrManager>> AsrManager::workerRecognizers(std::size
 }
 
 // ---- vocabulary -------------------------------------------------------------------
+
+std::shared_ptr<const ChunkSeamTables> AsrManager::seamTables() const {
+    std::shared_ptr<const AsrVocabulary> vocabulary;
+    {
+        std::lock_guard lock(mutex_);
+        if (seamTables_ && seamTables_->vocabulary == vocabulary_) return seamTables_;
+        vocabulary = vocabulary_;
+    }
+    // Built outside the lock; two callers racing build the same tables.
+    auto tables = std::make_shared<ChunkSeamTables>();
+    tables->vocabulary = vocabulary;
+    tables->wordBoundaryIds = ChunkProcessor::wordBoundaryTokenIds(*vocabulary);
+    tables->caseFold = ChunkProcessor::caseFoldedTokenMap(*vocabulary);
+    tables->punctuationIds = ChunkProcessor::punctuationOnlyTokenIds(*vocabulary);
+    std::lock_guard lock(mutex_);
+    if (vocabulary_ == vocabulary) seamTables_ = tables;
+    return tables;
+}
 
 std::string AsrManager::tokenIdsToText(std::span<const int> tokenIds) const {
     if (tokenIds.empty()) return {};

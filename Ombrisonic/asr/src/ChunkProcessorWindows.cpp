@@ -1,5 +1,6 @@
 // The long-audio entry: planning, decoding the windows on a pool of
 // recognizers, joining their token lists and assembling the result.
+#include "ChunkSeamTables.h"
 #include "ChunkWorkerScheduler.h"
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/AsrManager.h"
@@ -126,11 +127,13 @@ ASRResult ChunkProcessor::processWindows(AsrManager& manager, std::chrono::stead
     if (lists.size() == 1) {
         tokens = enforceMonotonicTimestamps(std::move(lists.front()));
     } else if (lists.size() > 1) {
-        const Vocabulary vocabulary = manager.vocabulary();
-        const std::optional<TokenIdSet> boundaryIds =
-            version == AsrModelVersion::tdtJa ? std::nullopt : wordBoundaryTokenIds(vocabulary);
-        const std::optional<CaseFoldMap> caseFold = caseFoldedTokenMap(vocabulary);
-        const std::optional<TokenIdSet> punctuationIds = punctuationOnlyTokenIds(vocabulary);
+        const std::shared_ptr<const ChunkSeamTables> tables = manager.seamTables();
+        const Vocabulary& vocabulary = *tables->vocabulary;
+        const std::optional<TokenIdSet> noIds;
+        const std::optional<TokenIdSet>& boundaryIds =
+            version == AsrModelVersion::tdtJa ? noIds : tables->wordBoundaryIds;
+        const std::optional<CaseFoldMap>& caseFold = tables->caseFold;
+        const std::optional<TokenIdSet>& punctuationIds = tables->punctuationIds;
         tokens = std::move(lists.front());
         for (std::size_t i = 1; i < lists.size(); ++i) {
             std::optional<SeamFrames> seam;
