@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "WorkingEncoderSet.h"
 #include "ombrisonic/asr/AsrManager.h"
 #include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/asr/ChunkProcessor.h"
@@ -56,18 +57,6 @@ std::vector<float> codedAudio(std::size_t frames) {
         for (std::size_t j = 128; j < kFrameSamples; ++j) frame[j] = j % 2 == 0 ? 0.05f : -0.05f;
     }
     return s;
-}
-
-// The set with a working encoder, made once per process.
-const std::optional<std::filesystem::path>& realEncoderSet() {
-    static const tvtest::ScratchDir folder;
-    static const std::optional<std::filesystem::path> set = []() -> std::optional<std::filesystem::path> {
-        const std::string command = std::string("/usr/bin/python3 ") + TV_TOOLS_DIR + "/make_bench_asr_set.py " +
-                                    (folder / "set").string() + " 12 >/dev/null";
-        if (std::system(command.c_str()) != 0) return std::nullopt;
-        return folder / "set";
-    }();
-    return set;
 }
 
 struct Usage {
@@ -141,7 +130,7 @@ BENCHMARK(BM_HourOfAudio)
     ->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_RealEncoder(benchmark::State& state) {
-    const auto& set = realEncoderSet();
+    const auto& set = benchsets::workingEncoderSet();
     if (!set) {
         state.SkipWithError("tools/make_bench_asr_set.py failed (needs /usr/bin/python3 with onnx and numpy)");
         return;
