@@ -64,6 +64,7 @@ void HotkeyManager::registerAll(const std::map<ShortcutAction, KeyCombo>& combos
         backend_->setKeyMonitoring(true);
         monitoring_ = true;
     }
+    backend_->commitHotKeys();
 }
 
 void HotkeyManager::registerHotKey(ShortcutAction action, const KeyCombo& combo) {
@@ -84,7 +85,7 @@ void HotkeyManager::registerHotKey(ShortcutAction action, const KeyCombo& combo)
     }
     const std::uint32_t id = nextID_++;  // a refused attempt still uses up its id
     if (!backend_->registerHotKey(id, combo)) {
-        lastErrors[action] = "That combination is already used by another app.";
+        lastErrors[action] = backend_->unavailableMessage().value_or("That combination is already used by another app.");
         return;
     }
     hotKeyIDs_.push_back(id);
@@ -139,7 +140,23 @@ void HotkeyManager::handleHotKey(std::uint32_t id, bool pressed) {
     }
     if (!actionsDown_.insert(action).second) return;
     if (onPress) onPress(action);
+    if (backend_->reportsReleases()) return;
     if (const auto combo = combosByID_.find(id); combo != combosByID_.end()) startReleaseWatcher(action, combo->second);
+}
+
+void HotkeyManager::handleHotKeyRefused(std::uint32_t id, const std::string& message) {
+    const auto found = actionsByID_.find(id);
+    if (found == actionsByID_.end()) return;
+    const ShortcutAction action = found->second;
+    backend_->unregisterHotKey(id);
+    actionsByID_.erase(found);
+    combosByID_.erase(id);
+    std::erase(hotKeyIDs_, id);
+    if (releaseAction_ == action) stopReleaseWatcher();
+    if (id == escapeHotKeyID) escapeRegistered_ = false;
+    reportRelease(action);
+    lastErrors[action] = message;
+    if (onErrorsChanged) onErrorsChanged();
 }
 
 void HotkeyManager::handleFunctionKeyState(bool down) {

@@ -21,11 +21,17 @@ public:
     void unregisterHotKey(std::uint32_t id) override { registered.erase(id); }
     void setKeyMonitoring(bool enabled) override { monitoring = enabled; }
     bool isTrusted() override { return trusted; }
+    bool reportsReleases() override { return releases; }
+    std::optional<std::string> unavailableMessage() override { return unavailable; }
+    void commitHotKeys() override { ++commits; }
 
     std::map<std::uint32_t, KeyCombo> registered;
     std::set<std::string> refused;  // displays of combinations another application holds
     bool monitoring = false;
     bool trusted = true;
+    bool releases = false;
+    std::optional<std::string> unavailable;
+    int commits = 0;
 };
 
 class FakeKeyboard final : public talvero::KeyboardState {
@@ -180,6 +186,43 @@ TEST_F(HotkeyManagerTest, EscapeCancelsOnlyWhileRegistered) {
 
     backend_->refused.insert("Esc");
     EXPECT_FALSE(manager_.registerEscape());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HotkeyManagerTest, ADesktopThatReportsReleasesNeedsNoWatcher) {
+    backend_->releases = true;
+    manager_.registerAll({});
+    EXPECT_EQ(backend_->commits, 1);
+    manager_.handleHotKey(1, true);
+    EXPECT_EQ(timers_->activeCount(), 0u);
+    manager_.handleHotKey(1, false);
+    EXPECT_EQ(events_, (std::vector<std::string>{"press cleanupSelection", "release cleanupSelection"}));
+}
+
+TEST_F(HotkeyManagerTest, ALaterRefusalReleasesTheActionAndLeavesItsMessage) {
+    int notices = 0;
+    manager_.onErrorsChanged = [&notices] { ++notices; };
+    manager_.registerAll({});
+    manager_.handleHotKey(1, true);
+    manager_.handleHotKeyRefused(1, "The desktop did not allow this shortcut.");
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::cleanupSelection), "The desktop did not allow this shortcut.");
+    EXPECT_EQ(manager_.registeredHotKeys().count(1), 0u);
+    EXPECT_EQ(backend_->registered.count(1), 0u);
+    EXPECT_EQ(timers_->activeCount(), 0u);
+    EXPECT_EQ(events_, (std::vector<std::string>{"press cleanupSelection", "release cleanupSelection"}));
+    manager_.handleHotKeyRefused(1, "again");  // no longer registered: nothing
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(HotkeyManagerTest, ADesktopWithoutHotKeysSaysWhyInsteadOfAlreadyUsed) {
+    backend_->refused = {"⌥ ⇧ C"};
+    backend_->unavailable = "no shortcuts here";
+    manager_.registerAll({});
+    EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::cleanupSelection), "no shortcuts here");
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include "talvero/desktop/QtClipboard.h"
 #include "talvero/desktop/QtTimerScheduler.h"
 
+#include "platform/desktop/ActiveApplication.h"
 #include "platform/desktop/FocusedAccessible.h"
 #include "platform/desktop/KeyTyper.h"
 
+#include <SessionBusFixture.h>
 #include <XvfbFixture.h>
 
 #include <QProcess>
@@ -28,28 +30,19 @@ namespace {
 
 using platform::desktop::FocusedAccessible;
 
-// A private session bus for the whole test program (AT-SPI connects once per process).
+// A private session bus for the whole test program (AT-SPI connects once per
+// process, through the environment's address).
 class SessionBus {
 public:
     SessionBus() {
-        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) return;
-        daemon_.setProgram("dbus-daemon");
-        daemon_.setArguments({"--session", "--nofork", "--print-address=1"});
-        daemon_.start();
-        if (!daemon_.waitForReadyRead(10000)) return;
-        address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
+        if (!bus_.ready()) return;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus_.address()));
         qunsetenv("AT_SPI_BUS_ADDRESS");
     }
-    ~SessionBus() {
-        daemon_.terminate();
-        daemon_.waitForFinished(3000);
-    }
-    bool ready() const { return !address_.isEmpty(); }
+    bool ready() const { return bus_.ready(); }
 
 private:
-    QProcess daemon_;
-    QString address_;
+    tvtest::SessionBusFixture bus_;
 };
 
 SessionBus& sessionBus() {
@@ -138,6 +131,21 @@ TEST_F(AccessibilityBusTest, ATextFieldIsTextWithItsSelection) {
     EXPECT_EQ(focused->selectedText, "words");
     window->kill();
     window->waitForFinished();
+}
+
+TEST_F(AccessibilityBusTest, WithoutAnActiveXWindowTheFocusedElementsApplicationIsInFront) {
+    // This X server runs no window manager: no window is marked active, as on Wayland.
+    auto window = startWindow("text");
+    ASSERT_TRUE(window) << "the window did not take the focus";
+    ASSERT_TRUE(waitForFocus());
+    EXPECT_FALSE(platform::desktop::activeApplication(server_.display()));
+    const auto front = platform::desktop::frontmostApplication(server_.display());
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->identifier, "talvero_focused_field_window");
+    EXPECT_EQ(front->processID, window->processId());
+    window->kill();
+    window->waitForFinished();
+    EXPECT_FALSE(platform::desktop::frontmostApplication(server_.display()));
 }
 
 TEST_F(AccessibilityBusTest, APasswordFieldIsAPasswordAndKeepsItsSelection) {

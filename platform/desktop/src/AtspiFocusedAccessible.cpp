@@ -157,6 +157,10 @@ std::optional<FocusedAccessible> focusedAccessible() {
         FocusedAccessible focused;
         focused.kind = kindOf(element.get());
         focused.processID = static_cast<long>(pid);
+        if (gchar* name = atspi_accessible_get_name(application.get(), nullptr)) {
+            focused.application = name;
+            g_free(name);
+        }
         if (focused.kind != FocusedAccessible::Kind::password) focused.selectedText = selectionOf(element.get());
         return focused;
     }

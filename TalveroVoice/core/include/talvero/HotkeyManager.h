@@ -36,6 +36,15 @@ public:
     virtual void setKeyMonitoring(bool enabled) = 0;
     // Whether this process may read and send keys system-wide.
     virtual bool isTrusted() = 0;
+    // True when the desktop reports every release itself, so no watcher polls
+    // the keyboard.
+    virtual bool reportsReleases() { return false; }
+    // Why no hot key can be registered on this desktop at all, shown in place
+    // of "already used"; nothing while hot keys work.
+    virtual std::optional<std::string> unavailableMessage() { return std::nullopt; }
+    // Called at the end of registerAll: a desktop that binds all shortcuts as
+    // one set does it now, and may refuse some later (handleHotKeyRefused).
+    virtual void commitHotKeys() {}
 };
 
 class HotkeyManager {
@@ -55,6 +64,9 @@ public:
     std::map<ShortcutAction, std::string> lastErrors;
     // While true every hot-key and monitor event is ignored (the shortcut recorder).
     bool isCapturingShortcut = false;
+    // Called when lastErrors changes after registerAll has returned (a desktop
+    // that answers later refused a combination).
+    std::function<void()> onErrorsChanged;
 
     // Replaces every registration; an action missing from the map gets its
     // built-in default.
@@ -66,6 +78,9 @@ public:
 
     // ---- events from the backend ----------------------------------------
     void handleHotKey(std::uint32_t id, bool pressed);
+    // The desktop refused hot key `id` after accepting it for now: it is no
+    // longer registered and its action gets `message`.
+    void handleHotKeyRefused(std::uint32_t id, const std::string& message);
     // Key monitoring: the Fn key went down or up.
     void handleFunctionKeyState(bool down);
     // Key monitoring: a key went down or up while Fn is held; `carbonModifiers`

@@ -15,4 +15,9 @@ struct ActiveApplication {
 // Nothing when there is no X display, no active window or it has no class.
 std::optional<ActiveApplication> activeApplication(const std::string& display = {});
 
+// The active X window's application; without one (a Wayland session), the
+// application of the element the accessibility bus reports focused (its bus
+// name as the identifier); else nothing. Main thread (the bus calls block).
+std::optional<ActiveApplication> frontmostApplication(const std::string& display = {});
+
 }  // namespace platform::desktop

@@ -19,6 +19,8 @@ struct FocusedAccessible {
     long processID = 0;
     // The first selected range of its text, when it has text and a selection.
     std::optional<std::string> selectedText;
+    // The name its application gives the accessibility bus.
+    std::string application = {};
 };
 
 // Nothing when there is no accessibility bus or no application reports a

@@ -1,0 +1,62 @@
+#pragma once
+// Which desktop services run shortcuts and typing, chosen once at start:
+// X11 (key grabs, XTest) on an X session, the desktop portals
+// (GlobalShortcuts, RemoteDesktop) on a Wayland session, where X11 grabs and
+// XTest reach only XWayland's windows. A Wayland session without the portals
+// falls back to XWayland when it runs. Main thread.
+
+#include "talvero/HotkeyManager.h"
+#include "talvero/KeyCombo.h"
+#include "talvero/TextInsertion.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace platform::desktop {
+class KeyTyper;
+}
+
+namespace sembrel {
+class LinkKeychain;
+}
+
+namespace talvero::desktop {
+
+class RemoteDesktopPortal;
+
+enum class DesktopKind { x11, portals };
+
+struct DesktopFacts {
+    bool waylandSession = false;    // the session's display server is Wayland
+    bool xDisplayUsable = false;    // an X display (also XWayland) opens
+    bool portalsAvailable = false;  // the GlobalShortcuts portal answers
+};
+
+DesktopKind chooseDesktop(const DesktopFacts& facts);
+
+// The facts of this process's session (asks the X server and the portal).
+DesktopFacts currentDesktopFacts();
+
+struct DesktopBackends {
+    DesktopKind kind = DesktopKind::x11;
+    std::shared_ptr<HotkeyBackend> hotkeys;
+    std::shared_ptr<const KeyboardState> keyboard;
+    std::shared_ptr<platform::desktop::KeyTyper> typer;  // null: keys cannot be sent
+    std::function<bool()> trusted;                       // keys may be sent now
+    // Hands shortcut events to the manager (null to stop); the manager must
+    // outlive the backend or be reset first.
+    std::function<void(HotkeyManager*)> setReceiver;
+    // The portals only: the trust prompt calls start(true) on it.
+    std::shared_ptr<RemoteDesktopPortal> remoteDesktop;
+};
+
+// Builds the services of `kind`. `keychain` keeps the portal's restore token.
+// On the portals a session granted in an earlier run starts again silently.
+DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::LinkKeychain> keychain);
+
+// The application in front: this one while one of its windows is active,
+// else the active X window's, else the accessibility bus's focused element's.
+std::optional<FrontApplication> frontmostApplication();
+
+}  // namespace talvero::desktop

@@ -1,0 +1,125 @@
+#include "PortalRequest.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QRandomGenerator>
+
+#include <utility>
+
+namespace talvero::desktop::portal {
+
+namespace {
+
+constexpr int versionQueryTimeoutMs = 5000;
+
+}  // namespace
+
+QDBusArgument& operator<<(QDBusArgument& argument, const Shortcut& shortcut) {
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, Shortcut& shortcut) {
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+void registerTypes() {
+    qDBusRegisterMetaType<Shortcut>();
+    qDBusRegisterMetaType<Shortcuts>();
+}
+
+std::optional<std::uint32_t> interfaceVersion(const QDBusConnection& bus, const QString& interface) {
+    if (!bus.isConnected()) return std::nullopt;
+    QDBusMessage get = QDBusMessage::createMethodCall(serviceName, objectPath, "org.freedesktop.DBus.Properties", "Get");
+    get << interface << QString("version");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, versionQueryTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
+    bool ok = false;
+    const uint version = value.toUInt(&ok);
+    if (!ok) return std::nullopt;
+    return version;
+}
+
+QString newToken() {
+    return QString("talvero_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar('0'));
+}
+
+QString sessionHandle(const QVariantMap& results) {
+    const QVariant handle = results.value("session_handle");
+    if (handle.metaType() == QMetaType::fromType<QDBusObjectPath>()) {
+        return handle.value<QDBusObjectPath>().path();
+    }
+    return handle.toString();
+}
+
+void closeSession(const QDBusConnection& bus, const QString& session) {
+    if (session.isEmpty()) return;
+    bus.asyncCall(QDBusMessage::createMethodCall(serviceName, session, sessionInterface, "Close"));
+}
+
+Request::Request(const QDBusConnection& bus, QObject* context, Done done)
+    : QObject(context), bus_(bus), done_(std::move(done)) {}
+
+void Request::start(const QDBusConnection& bus, const QString& interface, const QString& method,
+                    QVariantList arguments, QVariantMap options, QObject* context, Done done) {
+    auto* request = new Request(bus, context, std::move(done));
+    const QString token = newToken();
+    // The request's path is known before the call: listen first, so that a
+    // quick answer is not missed.
+    QString sender = bus.baseService();
+    sender.remove(0, 1);  // the leading ':'
+    sender.replace('.', '_');
+    request->listen(QString("%1/request/%2/%3").arg(objectPath, sender, token));
+    options.insert("handle_token", token);
+    QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interface, method);
+    arguments.append(options);
+    call.setArguments(arguments);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), request);
+    connect(watcher, &QDBusPendingCallWatcher::finished, request, [request, watcher] {
+        const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
+        watcher->deleteLater();
+        if (reply.isError()) {
+            request->finish(Response{});
+            return;
+        }
+        // Older portals chose the path themselves.
+        if (reply.value().path() != request->path_) request->listen(reply.value().path());
+    });
+}
+
+void Request::listen(const QString& path) {
+    if (!path_.isEmpty()) bus_.disconnect(serviceName, path_, requestInterface, "Response", this, SLOT(onResponse(QDBusMessage)));
+    path_ = path;
+    bus_.connect(serviceName, path_, requestInterface, "Response", this, SLOT(onResponse(QDBusMessage)));
+}
+
+void Request::onResponse(const QDBusMessage& message) {
+    Response response;
+    const auto arguments = message.arguments();
+    if (arguments.size() >= 2) {
+        response.code = arguments.at(0).toUInt();
+        response.results = qdbus_cast<QVariantMap>(arguments.at(1));
+    }
+    finish(response);
+}
+
+void Request::finish(const Response& response) {
+    if (finished_) return;
+    finished_ = true;
+    bus_.disconnect(serviceName, path_, requestInterface, "Response", this, SLOT(onResponse(QDBusMessage)));
+    deleteLater();
+    if (done_) done_(response);
+}
+
+}  // namespace talvero::desktop::portal
