@@ -4,9 +4,13 @@
 
 #include "talvero/AudioRecorder.h"
 #include "talvero/HotkeyManager.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
+#include "talvero/StoreError.h"
+#include "talvero/TranscriptHistory.h"
 
 #include <algorithm>
 #include <atomic>
@@ -46,6 +50,36 @@ AppEnvironment::~AppEnvironment() {
 
 void AppEnvironment::wire() {
     std::weak_ptr<AppEnvironment> weak = weak_from_this();
+    if (services_.container) {
+        history_ = std::make_unique<TranscriptHistory>(TranscriptHistory::Dependencies{
+            services_.container->mainContext(), *services_.settings->defaults(), services_.clock,
+            [weak]() -> std::optional<std::string> {
+                auto self = weak.lock();
+                return self ? self->lastApplication.get() : std::nullopt;
+            },
+            lastRecordID, liveSessionRecordID});
+        std::shared_ptr<ModelContainer> container = services_.container;
+        if (!services_.vocabulary) {
+            services_.vocabulary = [container] {
+                std::vector<VocabularyRule> rules;
+                try {
+                    for (const auto& entry : container->mainContext().vocabularyEntries()) rules.push_back(entry->rule());
+                } catch (const StoreError&) {
+                    rules.clear();  // a failed fetch counts as empty
+                }
+                return rules;
+            };
+        }
+        if (!services_.saveTranscript) {
+            services_.saveTranscript = [weak](const TranscriptToSave& saved) {
+                auto self = weak.lock();
+                if (self && self->history_) {
+                    self->history_->saveTranscriptRecord(saved.rawText, saved.text, saved.output, saved.source,
+                                                         saved.duration);
+                }
+            };
+        }
+    }
     const MainExecutor post = context().executor();
     if (services_.recorder) {
         // Audio threads: hop to the main thread before touching anything.

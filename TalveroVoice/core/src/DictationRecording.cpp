@@ -253,7 +253,7 @@ void AppEnvironment::cancelDictation() {
         lastActionMessage.set(std::string("Cancelled."));
         playCue(SoundFeedback::Cue::cancel);
     }
-    if (pendingMemoryUnload && unloadModelNow) unloadModelNow();
+    if (pendingMemoryUnload) unloadModelNow();
     resumeLiveAfterDictation();
 }
 

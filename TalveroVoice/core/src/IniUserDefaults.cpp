@@ -13,10 +13,13 @@
 
 namespace talvero {
 
-// What the file holds for a key: text, or data written as data.
+// What the file holds for a key: text, data written as data, or something
+// hand-written that is neither (a list "a, b"), which reads as no type at all.
 struct IniUserDefaults::Stored {
+    enum class Kind { text, data, other };
+    Kind kind = Kind::other;
     std::string bytes;
-    bool isData = false;
+    bool isText() const { return kind == Kind::text; }
 };
 
 namespace {
@@ -77,13 +80,12 @@ std::optional<IniUserDefaults::Stored> IniUserDefaults::stored(const std::string
     std::lock_guard lock(mutex_);
     const QVariant value = openIni(file_).value(iniKey(key));
     switch (value.typeId()) {
-        case QMetaType::QString: return Stored{value.toString().toStdString(), false};
+        case QMetaType::QString: return Stored{Stored::Kind::text, value.toString().toStdString()};
         case QMetaType::QByteArray: {
             const QByteArray bytes = value.toByteArray();
-            return Stored{std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), true};
+            return Stored{Stored::Kind::data, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))};
         }
-        // A hand-written list ("a, b") or anything else reads as no usable value.
-        default: return value.isValid() ? std::optional<Stored>(Stored{{}, true}) : std::nullopt;
+        default: return value.isValid() ? std::optional<Stored>(Stored{}) : std::nullopt;
     }
 }
 
@@ -98,7 +100,7 @@ bool IniUserDefaults::hasStoredValue(const std::string& key) const { return stor
 
 std::optional<bool> IniUserDefaults::boolValue(const std::string& key) const {
     if (const auto value = stored(key)) {
-        if (value->isData) return std::nullopt;
+        if (!value->isText()) return std::nullopt;
         if (value->bytes == "true") return true;
         if (value->bytes == "false") return false;
         return std::nullopt;
@@ -110,7 +112,7 @@ std::optional<bool> IniUserDefaults::boolValue(const std::string& key) const {
 
 std::optional<std::int64_t> IniUserDefaults::integerValue(const std::string& key) const {
     if (const auto value = stored(key)) {
-        if (value->isData) return std::nullopt;
+        if (!value->isText()) return std::nullopt;
         return wholeNumber<std::int64_t>(value->bytes);
     }
     const auto value = registered(key);
@@ -120,7 +122,7 @@ std::optional<std::int64_t> IniUserDefaults::integerValue(const std::string& key
 
 std::optional<double> IniUserDefaults::numberValue(const std::string& key) const {
     if (const auto value = stored(key)) {
-        if (value->isData) return std::nullopt;
+        if (!value->isText()) return std::nullopt;
         return wholeNumber<double>(value->bytes);
     }
     const auto value = registered(key);
@@ -132,7 +134,7 @@ std::optional<double> IniUserDefaults::numberValue(const std::string& key) const
 
 std::optional<std::string> IniUserDefaults::stringValue(const std::string& key) const {
     if (const auto value = stored(key)) {
-        if (value->isData) return std::nullopt;
+        if (!value->isText()) return std::nullopt;
         return value->bytes;
     }
     const auto value = registered(key);
@@ -142,7 +144,7 @@ std::optional<std::string> IniUserDefaults::stringValue(const std::string& key) 
 
 std::optional<std::string> IniUserDefaults::dataValue(const std::string& key) const {
     const auto value = stored(key);
-    if (!value) return std::nullopt;
+    if (!value || value->kind == Stored::Kind::other) return std::nullopt;
     return value->bytes;
 }
 

@@ -174,7 +174,7 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
             dictationPreview.set("");
             recordingIsFormat.set(false);
             scheduleIdleUnload();
-            if (pendingMemoryUnload && unloadModelNow) unloadModelNow();
+            if (pendingMemoryUnload) unloadModelNow();
             resumeLiveAfterDictation();
         } else {
             keep = true;
@@ -252,19 +252,7 @@ void AppEnvironment::scheduleIdleUnload() {
     idleUnloadTask.cancel();
     if (!settings().unloadModelWhenIdle.get()) return;
     const double seconds = std::max(1.0, static_cast<double>(settings().idleUnloadMinutes.get())) * 60.0;
-    idleUnloadTask = idleUnloadTaskBody(weak_from_this(), seconds);
-}
-
-MainTask AppEnvironment::idleUnloadTaskBody(std::weak_ptr<AppEnvironment> weak, double seconds) {
-    std::shared_ptr<MainContext> context;
-    if (auto self = weak.lock()) context = self->services_.context;
-    if (!context) co_return;
-    co_await context->sleepSeconds(seconds);
-    if (co_await MainTask::isCancelledNow()) co_return;
-    auto self = weak.lock();
-    if (!self || self->state.get().kind != RecordingState::Kind::idle) co_return;
-    if (self->services_.engine) self->services_.engine->unload();
-    self->modelStore().activeModelID.set(std::nullopt);
+    idleUnloadTask = idleUnloadAfterDelay(weak_from_this(), seconds);
 }
 
 }  // namespace talvero

@@ -3,6 +3,9 @@
 // watchdog sizes and the retry folder across file systems.
 #include "DictationFixture.h"
 
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
+
 #include "platform/audio/WAVWriter.h"
 
 #include <fstream>
@@ -145,6 +148,30 @@ TEST_F(AppEnvironmentTest, KeepingAudioAcrossFileSystemsCopiesSafelyThenRemovesT
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1);  // no partial file left
 
     EXPECT_EQ(talvero::moveIntoRetryFolder(source, folder), std::nullopt);  // gone: nothing
+}
+
+TEST_F(AppEnvironmentTest, ADictationIsStoredAndCleanedWithTheVocabularyOfTheStore) {
+    std::shared_ptr<talvero::ModelContainer> container = talvero::ModelContainer::inMemory();
+    container->mainContext().insert(std::make_shared<talvero::VocabularyEntry>("world", "World Cup"));
+    container->mainContext().save();
+    auto withStore = services();
+    withStore.saveTranscript = nullptr;
+    withStore.container = container;
+    env_.reset();
+    env_ = AppEnvironment::make(std::move(withStore));
+
+    speak(kHelloWorld);
+    startByShortcut();
+    finish(recordAndStop(1.0));
+    ASSERT_EQ(insertions_.size(), 1u);
+    EXPECT_EQ(insertions_[0].text, "hello World Cup.");
+    const auto records = container->mainContext().transcriptsNewestFirst();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->rawText.get(), "hello world.");
+    EXPECT_EQ(records[0]->text.get(), "hello World Cup.");
+    EXPECT_EQ(records[0]->sourceRaw.get(), "dictation");
+    EXPECT_EQ(records[0]->appName.get(), std::optional<std::string>("Editor"));
+    EXPECT_EQ(env_->lastRecordID.get(), std::optional<talvero::Uuid>(records[0]->id.get()));
 }
 
 TEST_F(AppEnvironmentTest, ThePendingFolderLiesInTheDataFolder) {

@@ -138,6 +138,10 @@ protected:
         hotkeys_ = std::make_shared<talvero::HotkeyManager>(std::make_shared<AcceptingBackend>(),
                                                             std::make_shared<NoKeysDown>(), timers_);
 
+        env_ = talvero::AppEnvironment::make(services());
+    }
+
+    talvero::AppEnvironment::Services services() {
         talvero::AppEnvironment::Services services;
         services.context = context_;
         services.clock = clock_;
@@ -159,7 +163,7 @@ protected:
         services.frontmostApplication = [this] { return front_; };
         services.saveTranscript = [this](const talvero::TranscriptToSave& saved) { saved_.push_back(saved); };
         services.pendingFolder = scratch_ / "data" / "Talvero Vurer" / "Pending";
-        env_ = talvero::AppEnvironment::make(std::move(services));
+        return services;
     }
 
     ~DictationTest() override {

@@ -98,6 +98,7 @@ TEST(IniUserDefaultsTest, AHandWrittenListIsNoUsableValue) {
     std::ofstream(file) << "[General]\nsounds=Tink, Purr\nvolume=0.5\n";
     IniUserDefaults defaults(file);
     EXPECT_EQ(defaults.stringValue("sounds"), std::nullopt);
+    EXPECT_EQ(defaults.dataValue("sounds"), std::nullopt);
     EXPECT_TRUE(defaults.hasStoredValue("sounds"));
     EXPECT_EQ(defaults.numberValue("volume"), 0.5);
 }

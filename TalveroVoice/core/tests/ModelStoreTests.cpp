@@ -274,6 +274,33 @@ TEST_F(ModelStoreTest, RefreshKeepsARunningDownloadAndResetsTheRest) {
     });
 }
 
+TEST_F(ModelStoreTest, AStoreGoneDuringADownloadIgnoresItsReportsAndOutcome) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<ombrisonic::ProgressHandler> started;
+    makeStore([&](AsrModelVersion, const ombrisonic::ProgressHandler& report) {
+        started.set_value(report);
+        released.wait();
+        report(DownloadProgress{0.5, DownloadPhase::listing()});
+    });
+    std::promise<void> done;
+    main.call([&] { store->install(row("parakeet-v3"), [&] { done.set_value(); }); });
+    started.get_future().wait();
+
+    // The main thread lets go of the store while its download runs; the
+    // destruction waits for the download, which the test thread releases.
+    std::weak_ptr<ModelStore> weak = store;
+    main.post([&] { store.reset(); });
+    release.set_value();
+    done.get_future().wait();  // the caller still hears that the request ended
+    drainMain();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(ModelStoreCreation, NeedsAMainThreadExecutor) {
+    EXPECT_THROW(ModelStore::create({}), std::invalid_argument);
+}
+
 TEST(ModelStoreSizes, HiddenEntriesAndLinksDoNotCount) {
     tvtest::ScratchDir scratch;
     const fs::path folder = scratch / "Model";

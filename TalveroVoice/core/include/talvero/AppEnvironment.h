@@ -38,9 +38,11 @@ namespace talvero {
 
 class AudioRecorder;
 class HotkeyManager;
+class ModelContainer;
 class ModelStore;
 class PermissionsCenter;
 class SettingsStore;
+class TranscriptHistory;
 
 // The application in front of the desktop.
 struct ActiveApplication {
@@ -67,6 +69,9 @@ public:
         std::shared_ptr<ModelStore> modelStore;  // required
         std::shared_ptr<AudioRecorder> recorder;
         std::shared_ptr<TranscriptionEngine> engine;
+        // The transcript store; the records and the vocabulary come from it
+        // unless the two hooks below are given.
+        std::shared_ptr<ModelContainer> container;
         std::shared_ptr<HotkeyManager> hotkeys;
         // TextInserter::insertText: the text, press Return, copy only, the expected application.
         std::function<InsertionOutcome(const std::string&, bool, bool, const std::optional<std::string>&)> insertText;
@@ -84,6 +89,8 @@ public:
         std::function<void(const TranscriptToSave&)> saveTranscript;
         // Carries out a spoken command (live segments' command table).
         std::function<void(VoiceCommandAction)> performVoiceCommand;
+        // The application's resources (the self-test's "model-test.wav"); empty: the built-in folder.
+        std::filesystem::path resourceFolder;
         // The retry folder; empty: pendingDirectory().
         std::filesystem::path pendingFolder;
     };
@@ -104,6 +111,8 @@ public:
     platform::Observable<std::optional<InsertionOutcome>> lastInsertion;
     platform::Observable<std::optional<std::string>> lastApplication;
     platform::Observable<std::optional<std::string>> hotkeyError;
+    platform::Observable<std::optional<std::string>> testProgress;
+    platform::Observable<std::optional<std::string>> testResult;
     platform::Observable<TranscriptSource> recordingContext{TranscriptSource::dictation};
     platform::Observable<std::optional<Uuid>> lastRecordID;
     platform::Observable<int> appearanceVersion{0};
@@ -125,6 +134,7 @@ public:
     double lastPreviewCost = 0;
     bool liveSuspended = false;
     bool pendingMemoryUnload = false;
+    std::optional<Uuid> liveSessionRecordID;
     std::optional<std::filesystem::path> activeTranscriptionURL;
     MainTask timerTask, idleUnloadTask, previewTask, transcriptionWatchdog;
 
@@ -171,6 +181,21 @@ public:
     void finishTranscription(const TranscriptionOutput& output, bool insert, double duration);
     std::string textForInsertion(const std::string& text) const;
 
+    // ---- model residency ------------------------------------------------
+    // Loads the row 1.2 s later unless busy or live listening by then.
+    static MainTask preloadAfterDelay(std::weak_ptr<AppEnvironment> weak, ModelDescriptor model);
+    // Unloads after `seconds` unless cancelled or busy by then.
+    static MainTask idleUnloadAfterDelay(std::weak_ptr<AppEnvironment> weak, double seconds);
+    // Critical memory pressure: unload now, or once the current work ends.
+    void handleMemoryPressure();
+    void unloadModelNow();
+    // Loads the row and transcribes the sample recording (English); reports
+    // through testProgress and testResult only.
+    MainTask runModelSelfTest(ModelDescriptor model);
+    std::optional<std::filesystem::path> sampleRecordingURL() const;
+    // "<message> · <whole percent>%".
+    static std::string progressText(const std::string& message, double fraction);
+
     // ---- preview --------------------------------------------------------
     void mergeDictationPreview(const std::string& text);
 
@@ -178,10 +203,11 @@ public:
     // dictation calls at its end. Empty: nothing happens.
     std::function<void()> startLiveListening;
     std::function<void()> stopLiveListening;
-    std::function<void()> unloadModelNow;
     std::function<void()> cleanupSelection;
 
     const Services& services() const { return services_; }
+    // The record operations on the container; null without one.
+    TranscriptHistory* history() const { return history_.get(); }
     MainContext& context() const { return *services_.context; }
     WallTime now() const { return services_.clock->now(); }
 
@@ -207,12 +233,14 @@ private:
     static MainTask recordingTimerLoop(std::weak_ptr<AppEnvironment> weak);
     static MainTask watchdogTask(std::weak_ptr<AppEnvironment> weak, std::filesystem::path url, Uuid generation,
                                  double timeout);
-    static MainTask idleUnloadTaskBody(std::weak_ptr<AppEnvironment> weak, double seconds);
+    // Releases the engine's model on a worker, then clears the active model.
+    static MainTask unloadModel(std::weak_ptr<AppEnvironment> weak);
     static MainTask runDictationPreviewLoop(std::weak_ptr<AppEnvironment> weak);
     static MainTask refreshDictationPreview(std::weak_ptr<AppEnvironment> weak);
     static MainTask stopAfterPendingRelease(std::shared_ptr<AppEnvironment> self);
 
     Services services_;
+    std::unique_ptr<TranscriptHistory> history_;  // with a container
     // The start under way came from the shortcut (a release during the
     // permission answer then counts even before recordingViaHotkey is set).
     bool startViaHotkey_ = false;

@@ -70,10 +70,12 @@ public:
     // Reads the status and stores it when it differs.
     void refreshStatus();
 
-    // Denied: the access-off message and the chooser. Not determined: the
-    // chooser; files that read load the events, anything else gives the
-    // not-granted message. Otherwise loads. `done` runs when the flow ends
-    // (after the chooser answered, when one was shown). Never throws.
+    // Denied: the access-off message and the chooser (as openCalendarSettings).
+    // Not determined: the chooser is the request; files that read load the
+    // events, unreadable ones give the access-off message, a cancelled choice
+    // the not-granted one (the chooser is not shown again). Otherwise loads.
+    // `done` runs when this request has ended: for a not-determined status
+    // once the chooser answered, else before returning. Never throws.
     void requestAccess(std::function<void()> done = {});
     // With full access: the events overlapping today's start + 14 days that
     // end after now or start today, recurrences expanded inside that window.

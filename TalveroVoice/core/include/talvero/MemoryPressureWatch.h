@@ -5,6 +5,7 @@
 // may use). A watcher thread waits on the source; each event is handed to
 // the main thread, where the handler runs. Where the kernel offers no such
 // trigger there is no watch, and that is not an error.
+// Create and destroy a watch on the main thread; its handler runs there too.
 
 #include <filesystem>
 #include <functional>
