@@ -71,6 +71,8 @@ ShellApplication::ShellApplication(ShellContext context, QObject* parent)
     updateTray();
 }
 
+MainWindow* ShellApplication::window() const { return window_.data(); }
+
 ShellApplication::~ShellApplication() {
     if (window_) delete window_.data();
 }

@@ -49,7 +49,7 @@ public:
     ~ShellApplication() override;
 
     // The main window, or null when none is open.
-    MainWindow* window() const { return window_; }
+    MainWindow* window() const;
     MenuBarContent& menuContent() const { return *content_; }
     // The tray icon, or null (no tray, or hidden by the setting).
     QSystemTrayIcon* trayIcon() const { return tray_; }
