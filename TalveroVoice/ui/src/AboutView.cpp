@@ -231,14 +231,12 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
         row->addWidget(aboutText(QString::fromStdString(label), kit::Typeface::body, 10.5, kit::FontWeight::regular,
                                  kit::ColorRole::inkMuted),
                        0, Qt::AlignTop);
-        row->addStretch(1);
         auto* valueLabel = aboutText(QString::fromStdString(value), kit::Typeface::body, 10.5, kit::FontWeight::medium,
                                      kit::ColorRole::inkSoft);
         valueLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
         valueLabel->setWordWrap(true);
-        valueLabel->setMaximumWidth(200);
         values.push_back(valueLabel);
-        row->addWidget(valueLabel);
+        row->addWidget(valueLabel, 1);
         system->contentLayout()->addLayout(row);
     }
     copy_ = new kit::KitButton(kit::ButtonStyle::quiet, "Copy diagnostics", QString("doc.on.doc"));

@@ -107,6 +107,7 @@ SidebarView::SidebarView(pages::SidebarModel* model, QWidget* parent) : QWidget(
     model_->setParent(this);
     setMinimumWidth(208);
     setMaximumWidth(280);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 1, 0);
     column->setSpacing(0);
@@ -122,7 +123,8 @@ SidebarView::SidebarView(pages::SidebarModel* model, QWidget* parent) : QWidget(
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
+    // The column's own fill shows through the list.
+    scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     auto* listWidget = new QWidget;
     listWidget->setAutoFillBackground(false);
     list_ = new QVBoxLayout(listWidget);
@@ -158,6 +160,8 @@ SidebarView::SidebarView(pages::SidebarModel* model, QWidget* parent) : QWidget(
     connect(model_, &pages::ViewModel::changed, this, &SidebarView::rebuild);
     rebuild();
 }
+
+QSize SidebarView::sizeHint() const { return {232, QWidget::sizeHint().height()}; }
 
 QList<SidebarRow*> SidebarView::rows() const { return rows_; }
 

@@ -43,6 +43,8 @@ public:
     QList<SidebarRow*> rows() const;
     QAbstractButton* toolsButton() const { return toolsButton_; }
     QAbstractButton* footerButton() const { return footerButton_; }
+    // 232 wide (208 to 280).
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
