@@ -5,6 +5,7 @@
 
 #include "talvero/ui/ShellApplication.h"
 #include "talvero/ui/SingleInstanceGuard.h"
+#include "talvero/uikit/Appearance.h"
 #include "talvero/uikit/ApplicationAppearance.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Haptics.h"
@@ -12,6 +13,7 @@
 #include "talvero/uikit/MotionPreference.h"
 #include "talvero/uikit/SystemColorScheme.h"
 #include "talvero/HapticFeedback.h"
+#include "talvero/SettingsStore.h"
 
 #include <QApplication>
 
@@ -52,7 +54,13 @@ int main(int argc, char** argv) {
         kit::applyApplicationAppearance(kit::currentAppearanceMode(), system);
     });
 
-    talvero::ui::ShellApplication shell(core.shellContext());
+    const talvero::ui::ShellContext context = core.shellContext();
+    // Before the windows hear of it: their rebuilt views draw in the new palette.
+    const auto appearance = context.appearanceVersion->observe([&context, &scheme](const int&) {
+        kit::setCurrentAppearanceMode(static_cast<kit::AppearanceMode>(context.settings->appearance()));
+        kit::applyApplicationAppearance(kit::currentAppearanceMode(), scheme.current());
+    });
+    talvero::ui::ShellApplication shell(context);
     QObject::connect(&guard, &talvero::ui::SingleInstanceGuard::openRequested, &shell,
                      &talvero::ui::ShellApplication::handleSecondLaunch);
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, &shell, [&shell](Qt::ApplicationState state) {

@@ -94,6 +94,7 @@ void ShellApplication::handleSecondLaunch() {
 
 void ShellApplication::applicationBecameActive() {
     if (window_) window_->root().applicationDidBecomeActive();
+    context_.notifications->post(notification::applicationDidBecomeActive);
 }
 
 void ShellApplication::updateTray() {
