@@ -149,16 +149,9 @@ ApplicationCore::~ApplicationCore() {
 ui::ShellContext ApplicationCore::shellContext() const {
     Parts& p = *parts_;
     AppEnvironment& env = *p.environment;
-    ui::ShellContext c;
-    c.settings = p.settings.get();
-    c.models = p.models.get();
-    c.permissions = p.permissions.get();
-    c.notifications = &NotificationCenter::defaultCenter();
-    c.scheduler = p.scheduler.get();
-    c.state = &env.state;
-    c.isLiveListening = &env.isLiveListening;
-    c.liveStatus = &env.liveStatus;
-    c.appearanceVersion = &env.appearanceVersion;
+    ui::ShellContext c = ui::shellContextOver(*p.settings, *p.models, *p.permissions, NotificationCenter::defaultCenter(),
+                                              *p.scheduler, env.state, env.isLiveListening, env.liveStatus,
+                                              env.appearanceVersion);
     c.arguments = p.arguments;
 
     const std::weak_ptr<AppEnvironment> weak = p.environment;

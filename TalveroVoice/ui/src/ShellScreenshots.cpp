@@ -45,16 +45,8 @@ struct ShellScreenshotCore {
     }
 
     ShellContext context(const std::string& section) {
-        ShellContext c;
-        c.settings = &settings;
-        c.models = models.get();
-        c.permissions = &permissions;
-        c.notifications = &notifications;
-        c.scheduler = &scheduler;
-        c.state = &state;
-        c.isLiveListening = &listening;
-        c.liveStatus = &liveStatus;
-        c.appearanceVersion = &appearanceVersion;
+        ShellContext c = shellContextOver(settings, *models, permissions, notifications, scheduler, state, listening,
+                                          liveStatus, appearanceVersion);
         c.arguments = {"talvero-voice", "--section", section};
         return c;
     }

@@ -30,16 +30,8 @@ namespace pages = talvero::pages;
 class ShellWindowTest : public shelltest::ShellTest {
 protected:
     ui::ShellContext context(std::vector<std::string> arguments = {"talvero-voice"}) {
-        ui::ShellContext c;
-        c.settings = &settings_;
-        c.models = &models();
-        c.permissions = &permissions_;
-        c.notifications = &notifications_;
-        c.scheduler = &scheduler_;
-        c.state = &state_;
-        c.isLiveListening = &listening_;
-        c.liveStatus = &liveStatus_;
-        c.appearanceVersion = &appearanceVersion_;
+        ui::ShellContext c = ui::shellContextOver(settings_, models(), permissions_, notifications_, scheduler_, state_,
+                                                  listening_, liveStatus_, appearanceVersion_);
         c.operations = log_.operations();
         c.arguments = std::move(arguments);
         return c;

@@ -45,4 +45,12 @@ struct ShellContext {
     std::function<QWidget*(AppSection)> makePage;
 };
 
+// The context over these services and observed values; operations,
+// arguments and pages are left for the caller.
+ShellContext shellContextOver(SettingsStore& settings, ModelStore& models, PermissionsCenter& permissions,
+                              NotificationCenter& notifications, pages::Scheduler& scheduler,
+                              platform::Observable<RecordingState>& state, platform::Observable<bool>& isLiveListening,
+                              platform::Observable<std::string>& liveStatus,
+                              platform::Observable<int>& appearanceVersion);
+
 }  // namespace talvero::ui
