@@ -23,8 +23,8 @@
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/desktop/RemoteDesktopPortal.h"
 #include "talvero/desktop/SoundSettings.h"
+#include "talvero/pages/EnvironmentOperations.h"
 #include "talvero/pages/QtScheduler.h"
-#include "talvero/uikit/Appearance.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -47,36 +47,6 @@ struct ApplicationCore::Parts {
     std::shared_ptr<TextInserter> inserter;
     std::shared_ptr<AppEnvironment> environment;
     std::unique_ptr<pages::QtScheduler> scheduler = std::make_unique<pages::QtScheduler>();
-    bool bootstrapped = false;
-
-    void registerHotkeys() {
-        std::map<ShortcutAction, KeyCombo> combos;
-        for (const ShortcutAction action : {ShortcutAction::dictation, ShortcutAction::cancel,
-                                            ShortcutAction::cleanupSelection, ShortcutAction::dictateFormat}) {
-            combos[action] = settings->keyCombo(action);
-        }
-        hotkeys->registerAll(combos);
-    }
-
-    void bootstrap() {
-        if (bootstrapped) return;
-        bootstrapped = true;
-        uikit::setCurrentAppearanceMode(static_cast<uikit::AppearanceMode>(settings->appearance()));
-        permissions->refreshStatuses();
-        models->refresh();
-        registerHotkeys();
-    }
-
-    void startLiveListening() {
-        const ModelDescriptor& model = ModelDescriptor::selected(settings->defaultModelID.get());
-        if (!models->installedIDs.get().count(model.id)) {
-            environment->liveStatus.set("Model missing");
-            settings->liveModeEnabled.set(false);
-            environment->lastActionMessage.set(std::string("Install a speech model before starting live listening."));
-            return;
-        }
-        if (environment->startLiveListening) environment->startLiveListening();
-    }
 };
 
 ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(std::make_unique<Parts>()) {
@@ -154,28 +124,8 @@ ui::ShellContext ApplicationCore::shellContext() const {
                                               env.appearanceVersion);
     c.arguments = p.arguments;
 
-    const std::weak_ptr<AppEnvironment> weak = p.environment;
     pages::ShellOperations& ops = c.operations;
-    ops.bootstrap = [&p] { p.bootstrap(); };
-    ops.toggleDictation = [weak] {
-        if (auto e = weak.lock()) e->toggleDictation(false, false);
-    };
-    ops.stopRecording = [weak] {
-        if (auto e = weak.lock()) e->stopRecording(false);
-    };
-    ops.cancelDictation = [weak] {
-        if (auto e = weak.lock()) e->cancelDictation();
-    };
-    ops.startLiveListening = [&p](bool) { p.startLiveListening(); };
-    ops.stopLiveListening = [&p](bool persist, bool) {
-        if (persist) p.settings->liveModeEnabled.set(false);
-        if (p.environment->stopLiveListening) p.environment->stopLiveListening();
-    };
-    ops.sampleRecordingURL = [weak]() -> std::optional<std::filesystem::path> {
-        if (auto e = weak.lock()) return e->sampleRecordingURL();
-        return std::nullopt;
-    };
-    ops.registerHotkeys = [&p] { p.registerHotkeys(); };
+    ops = pages::environmentOperations(p.environment);
     ops.requestKeyTrust = [&p] {
         if (p.backends.remoteDesktop) p.backends.remoteDesktop->start(true);
     };

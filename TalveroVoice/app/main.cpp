@@ -49,12 +49,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
     talvero::app::ApplicationCore core(arguments);
+    const talvero::ui::ShellContext context = core.shellContext();
+    kit::setCurrentAppearanceMode(static_cast<kit::AppearanceMode>(context.settings->appearance()));
     kit::applyApplicationAppearance(kit::currentAppearanceMode(), scheme.current());
     QObject::connect(&scheme, &kit::SystemColorScheme::changed, [](kit::ColorScheme system) {
         kit::applyApplicationAppearance(kit::currentAppearanceMode(), system);
     });
 
-    const talvero::ui::ShellContext context = core.shellContext();
     // Before the windows hear of it: their rebuilt views draw in the new palette.
     const auto appearance = context.appearanceVersion->observe([&context, &scheme](const int&) {
         kit::setCurrentAppearanceMode(static_cast<kit::AppearanceMode>(context.settings->appearance()));
