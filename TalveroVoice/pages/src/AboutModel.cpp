@@ -115,9 +115,10 @@ void AboutModel::copyDiagnostics() {
     Q_EMIT changed();
     QPointer<AboutModel> self(this);
     scheduler_.after(std::chrono::milliseconds(1600), [self] {
-        if (!self) return;
-        self->copiedDiagnostics_ = false;
-        Q_EMIT self->changed();
+        if (AboutModel* model = self.data()) {
+            model->copiedDiagnostics_ = false;
+            Q_EMIT model->changed();
+        }
     });
 }
 
