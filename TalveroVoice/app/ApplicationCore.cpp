@@ -103,13 +103,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
     };
     p.environment = AppEnvironment::make(std::move(services));
 
-    const std::weak_ptr<AppEnvironment> weak = p.environment;
-    p.hotkeys->onPress = [weak](ShortcutAction action) {
-        if (auto env = weak.lock()) env->handleShortcutPress(action);
-    };
-    p.hotkeys->onRelease = [weak](ShortcutAction action) {
-        if (auto env = weak.lock()) env->handleShortcutRelease(action);
-    };
+    // The environment hands the manager's presses to itself when it registers the keys.
 }
 
 ApplicationCore::~ApplicationCore() {

@@ -1,27 +1,13 @@
 #include "talvero/pages/EnvironmentOperations.h"
 
 #include "talvero/AppEnvironment.h"
-#include "talvero/HotkeyManager.h"
 #include "talvero/ModelStore.h"
-#include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 
-#include <map>
 
 namespace talvero::pages {
 
 namespace {
-
-void registerEnvironmentHotkeys(AppEnvironment& env) {
-    const auto& services = env.services();
-    if (!services.hotkeys) return;
-    std::map<ShortcutAction, KeyCombo> combos;
-    for (const ShortcutAction action : {ShortcutAction::dictation, ShortcutAction::cancel,
-                                        ShortcutAction::cleanupSelection, ShortcutAction::dictateFormat}) {
-        combos[action] = services.settings->keyCombo(action);
-    }
-    services.hotkeys->registerAll(combos);
-}
 
 // Live listening needs the chosen model installed; without it the setting
 // goes back off and the user is told why.
@@ -47,14 +33,8 @@ ShellOperations environmentOperations(const std::shared_ptr<AppEnvironment>& env
             if (const auto env = weak.lock()) action(*env, args...);
         };
     };
-    auto bootstrapped = std::make_shared<bool>(false);
     ShellOperations ops;
-    ops.bootstrap = with([bootstrapped](AppEnvironment& env) {
-        if (std::exchange(*bootstrapped, true)) return;
-        if (env.services().permissions) env.services().permissions->refreshStatuses();
-        env.services().modelStore->refresh();
-        registerEnvironmentHotkeys(env);
-    });
+    ops.bootstrap = with([](AppEnvironment& env) { env.bootstrap(); });
     ops.toggleDictation = with([](AppEnvironment& env) { env.toggleDictation(false, false); });
     ops.stopRecording = with([](AppEnvironment& env) { env.stopRecording(false); });
     ops.cancelDictation = with([](AppEnvironment& env) { env.cancelDictation(); });
@@ -67,7 +47,7 @@ ShellOperations environmentOperations(const std::shared_ptr<AppEnvironment>& env
         if (const auto env = weak.lock()) return env->sampleRecordingURL();
         return std::nullopt;
     };
-    ops.registerHotkeys = with([](AppEnvironment& env) { registerEnvironmentHotkeys(env); });
+    ops.registerHotkeys = with([](AppEnvironment& env) { env.registerHotkeys(); });
     return ops;
 }
 

@@ -91,7 +91,11 @@ protected:
     ShellTest()
         : environment_({{"XDG_DATA_HOME", (scratch_ / "data").string()},
                         {"XDG_CACHE_HOME", (scratch_ / "cache").string()},
-                        {"XDG_CONFIG_HOME", (scratch_ / "config").string()}}) {}
+                        {"XDG_CONFIG_HOME", (scratch_ / "config").string()},
+                        {"XDG_RUNTIME_DIR", (scratch_ / "run").string()}}) {
+        std::filesystem::create_directories(scratch_ / "run");
+        std::filesystem::permissions(scratch_ / "run", std::filesystem::perms::owner_all);
+    }
 
     talvero::ModelStore& models() {
         if (!models_) {

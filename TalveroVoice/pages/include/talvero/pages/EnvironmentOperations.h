@@ -1,9 +1,8 @@
 #pragma once
 // The shell's operations over the application's environment: dictation and
-// live listening, the hot keys from the shortcut settings, and the start-up
-// work (once per process). Desktop calls (web addresses, the clipboard,
-// quitting, the trust prompt) are left for main to add. Every operation holds
-// the environment weakly. Main thread only.
+// live listening, the hot keys and the start-up work. Desktop calls (web
+// addresses, the clipboard, quitting, the trust prompt) are left for main to
+// add. Every operation holds the environment weakly. Main thread only.
 
 #include "talvero/pages/ShellOperations.h"
 
