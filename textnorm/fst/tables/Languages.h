@@ -1,0 +1,10 @@
+#pragma once
+// Table writers, one per language the grammars take tables from.
+
+#include <filesystem>
+
+namespace textnorm::tables {
+
+void englishTables(const std::filesystem::path& dir);
+
+}  // namespace textnorm::tables
