@@ -183,7 +183,8 @@ struct English {
         }
         Fst gap = optionalSpaceGap();
         Fst singularUnit = stringMap(singular);
-        Fst pluralUnit = stringMap(plural);
+        // A little dearer than the singular, which "1" takes.
+        Fst pluralUnit = stringMap(plural, 0.01f);
         parts.push_back(concat({&one, &gap, &singularUnit}));
         parts.push_back(concat({&numbers, &gap, &pluralUnit}));
         return classToken("measure", uniteAll(parts), kEnMeasureCost);

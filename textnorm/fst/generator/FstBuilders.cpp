@@ -189,6 +189,18 @@ void finish(Fst& fst) {
     ::fst::ArcSort(&fst, ::fst::ILabelCompare<StdArc>());
     check(fst, "finish");
     if (fst.Start() == ::fst::kNoStateId) throw std::runtime_error("grammar accepts nothing");
+    // The engine reads labels as bytes and composes on sorted input labels.
+    for (::fst::StateIterator<Fst> states(fst); !states.Done(); states.Next()) {
+        StdArc::Label previous = 0;
+        for (::fst::ArcIterator<Fst> arcs(fst, states.Value()); !arcs.Done(); arcs.Next()) {
+            const StdArc& arc = arcs.Value();
+            if (arc.ilabel < 0 || arc.ilabel > 255 || arc.olabel < 0 || arc.olabel > 255) {
+                throw std::runtime_error("a label outside 0..255");
+            }
+            if (arc.ilabel < previous) throw std::runtime_error("arcs not sorted by input label");
+            previous = arc.ilabel;
+        }
+    }
 }
 
 }  // namespace textnorm::grammargen

@@ -1,0 +1,86 @@
+// English grammars end to end: sentences mixing the classes, with punctuation
+// around the tokens, and the input spans each token came from.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "textnorm/fst/Normalize.h"
+
+namespace textnorm::fst {
+namespace {
+
+struct SentenceRow {
+    const char* input;
+    const char* spoken;
+};
+
+TEST(EnglishGrammar, SentencesMixingClasses) {
+    const SentenceRow rows[] = {
+        {"I paid $12.50 on 3/14/2024 at 5:30 pm.",
+         "I paid twelve dollars fifty cents on march fourteenth twenty twenty four at five thirty PM."},
+        {"We sold 1,000,000,000,000,000 units, not -7.", "We sold one quadrillion units, not minus seven."},
+        {"It was 1,234,567 or 9999.", "It was one million two hundred thirty four thousand five hundred and sixty seven or nine thousand nine hundred and ninety nine."},
+        {"Account 00123 and code 98765 stay digits.",
+         "Account zero zero one two three and code nine eight seven six five stay digits."},
+        {"It was the 3rd time; the 1,000th visitor came.", "It was the third time; the one thousandth visitor came."},
+        {"Mix 1/2 cup with 2 3/4 cups.", "Mix one half cup with two and three quarters cups."},
+        {"The rate rose to 12.5% in 2019.", "The rate rose to twelve point five percent in twenty nineteen."},
+        {"Pi is -3.14 roughly", "Pi is minus three point one four roughly"},
+        {"Send £3.01 or ¥100 or US$2 now.", "Send three pounds one penny or one hundred yen or two us dollars now."},
+        {"We got $1 and $0.50 and $1,000,050", "We got one dollar and fifty cents and one million and fifty dollars"},
+        {"She ran 10 km in 1 h.", "She ran ten kilometers in one hour."},
+        {"Drive at 60km/h please", "Drive at sixty kilometers per hour please"},
+        {"Meet me on January 5, 2024 at 10:00.", "Meet me on january fifth, twenty twenty four at ten o'clock."},
+        {"Meet me on Jan 5 or 2024-01-05 or 7/4/05.",
+         "Meet me on january fifth or january fifth twenty twenty four or july fourth zero five."},
+        {"At 7pm, 10:05 or 7.30 a.m. we left.", "At seven PM, ten oh five or seven thirty AM we left."},
+        {"Ask Dr. Smith about (12) items!", "Ask doctor Smith about (twelve) items!"},
+        {"\"Hello\", she said: 42?", "\"Hello\", she said: forty two?"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(normalize_lang(row.input, "en"), row.spoken) << row.input;
+}
+
+TEST(EnglishGrammar, TextNothingReadsComesBackUnchanged) {
+    // A number glued to letters stays as written unless a class reads the whole
+    // ("21st", "5kg", "7pm"); so does a decimal point inside a longer word.
+    for (const char* text : {"Room 12B is next to A4.", "see v1.2.3 now", "call 555-123-4567", "", "  "}) {
+        EXPECT_EQ(normalize_lang(text, "en"), std::string(text)) << text;
+    }
+}
+
+TEST(EnglishGrammar, AlignedSpansPointAtTheirInput) {
+    const std::string input = "I paid $12.50, at 5:30 pm (Jan 5).";
+    auto aligned = normalize_aligned(input, "en");
+    ASSERT_TRUE(aligned);
+    EXPECT_EQ(aligned->text, "I paid twelve dollars fifty cents, at five thirty PM (january fifth).");
+    struct Expected {
+        const char* input;
+        const char* output;
+        const char* kind;
+    };
+    const std::vector<Expected> expected = {
+        {"I", "I", "word"},
+        {"paid", "paid", "word"},
+        {"$12.50", "twelve dollars fifty cents", "money"},
+        {",", ",", "punctuation"},
+        {"at", "at", "word"},
+        {"5:30 pm", "five thirty PM", "time"},
+        {"(", "(", "punctuation"},
+        {"Jan 5", "january fifth", "date"},
+        {")", ")", "punctuation"},
+        {".", ".", "punctuation"},
+    };
+    ASSERT_EQ(aligned->spans.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        const AlignedSpan& span = aligned->spans[k];
+        EXPECT_EQ(span.input, expected[k].input) << k;
+        EXPECT_EQ(input.substr(span.start, span.end - span.start), span.input) << k;
+        EXPECT_EQ(span.output, expected[k].output) << k;
+        EXPECT_EQ(span.span_class.name(), expected[k].kind) << k;
+    }
+}
+
+}  // namespace
+}  // namespace textnorm::fst

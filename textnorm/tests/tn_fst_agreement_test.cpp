@@ -1,0 +1,51 @@
+// The grammar path against the rule path: the rule path's English sentence
+// table through ruvo_tn_fst must give the same spoken text, except for the rows
+// listed below with the reason they differ.
+
+#include "tn_golden_en.h"
+#include "tn_sentence_table.h"
+
+#include <map>
+#include <string>
+
+namespace {
+
+using textnorm::test_support::take;
+
+// Rows whose input holds a class the grammars do not read (yet), or read on purpose otherwise.
+const std::map<std::string, std::string>& englishDifferences() {
+    static const std::map<std::string, std::string> rows{
+        {"Chapter XIV begins", "roman numerals: the rule path reads them from the word before, the grammars not yet"},
+        {"Henry VIII had six wives", "roman numerals after a name: not read by the grammars yet"},
+        {"Solve 2+2=4 now", "math expressions: no grammar class"},
+        {"Open 9am-5pm daily", "time ranges: no grammar class"},
+        {"Visit St. Louis soon", "\"St. <Name>\" is a rule of the whitelist class, not a row of its table"},
+        {"We study R&D here", "letters joined by \"&\" are read by the rule path's word class only"},
+        {"He lives at 123 Main St", "street addresses: no grammar class"},
+        {"A 2.5-inch screen", "hyphenated measures: no grammar class"},
+    };
+    return rows;
+}
+
+TEST(FstAgreement, EnglishSentenceTable) {
+    const auto& differences = englishDifferences();
+    for (const auto& row : textnorm::test_support::kEnglishSentenceGolden) {
+        const std::string fst = take(ruvo_tn_fst(row.input, "en"));
+        if (differences.count(row.input) != 0) {
+            // A listed row that agrees again must leave the list.
+            EXPECT_NE(fst, row.expected) << "listed as different but agrees: " << row.input;
+        } else {
+            EXPECT_EQ(fst, row.expected) << row.input;
+        }
+    }
+}
+
+TEST(FstAgreement, ListedRowsAreRowsOfTheTable) {
+    for (const auto& [input, reason] : englishDifferences()) {
+        bool found = false;
+        for (const auto& row : textnorm::test_support::kEnglishSentenceGolden) found = found || input == row.input;
+        EXPECT_TRUE(found) << input << " (" << reason << ")";
+    }
+}
+
+}  // namespace
