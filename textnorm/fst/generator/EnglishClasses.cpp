@@ -16,7 +16,9 @@ constexpr float kEnMoneyCost = 0.52f;
 constexpr float kEnMeasureCost = 0.55f;
 constexpr float kEnDateCost = 0.56f;
 constexpr float kEnTimeCost = 0.57f;
+constexpr float kEnElectronicCost = 0.58f;
 constexpr float kEnFractionCost = 0.59f;
+constexpr float kEnTelephoneCost = 0.61f;
 constexpr float kEnOrdinalCost = 0.62f;
 constexpr float kEnDecimalCost = 0.63f;
 constexpr float kEnCardinalCost = 0.65f;
@@ -285,6 +287,42 @@ struct English {
         return unite({&ordered, &iso});
     }
 
+    // Digit groups said digit by digit, groups joined by ", ": at least seven
+    // digits, a separator between groups, "+" first said "plus".
+    Fst telephone() const {
+        Fst group = spelled(1);
+        Fst separator = plus(byteClass(bytesOf(" ()-."), false));
+        Fst comma = insert(", ");
+        Fst next = concat({&separator, &comma, &group});
+        Fst moreGroups = plus(next);
+        Fst open = optional(remove("("));
+        Fst groups = concat({&open, &group, &moreGroups});
+        Fst plusSign = rewrite("+", lookupValue(rules.map("number_words"), "+") + " ");
+        Fst withPlus = concat({&plusSign, &groups});
+        Fst numbers = unite({&groups, &withPlus});
+        // At least seven digits, ending in one.
+        Fst other = star(byteClass(bytesExcept(kDigits), true));
+        Fst oneDigit = byteClass(bytesOf(kDigits), true);
+        Fst digitAfterOthers = concat({&other, &oneDigit});
+        Fst sevenDigits = repeat(digitAfterOthers, 7, 7);
+        Fst anyBytes = star(byteClass(bytesExcept(""), true));
+        Fst lastDigit = concat({&anyBytes, &oneDigit});
+        Fst enough = concat({&sevenDigits, &anyBytes});
+        Fst shaped = restrictInput(enough, restrictInput(lastDigit, numbers));
+        return classToken("telephone", compact(shaped), kEnTelephoneCost);
+    }
+
+    // Four groups of one to three digits: "one dot two dot three dot four".
+    Fst ipAddress() const {
+        Fst octet = spelled(1);
+        Fst limited = restrictInput(repeat(byteClass(bytesOf(kDigits), true), 1, 3), octet);
+        Fst dot = rewrite(".", " " + lookupValue(rules.map("number_words"), "dot") + " ");
+        Fst next = concat({&dot, &limited});
+        Fst rest = repeat(next, 3, 3);
+        Fst address = concat({&limited, &rest});
+        return classToken("electronic", compact(address), kEnElectronicCost);
+    }
+
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kEnWhitelistCost); }
 };
 
@@ -292,8 +330,9 @@ struct English {
 
 std::vector<Fst> englishClasses(const LanguageRules& rules) {
     const English en(rules);
-    std::vector<Fst> classes{en.whitelist(), en.money(), en.measure(), en.date(), en.time(),
-            en.fraction(), en.ordinal(), en.decimal(), en.cardinal()};
+    std::vector<Fst> classes{en.whitelist(), en.money(),     en.measure(),   en.date(),
+                             en.time(),      en.ipAddress(), en.fraction(),  en.telephone(),
+                             en.ordinal(),   en.decimal(),   en.cardinal()};
     return classes;
 }
 

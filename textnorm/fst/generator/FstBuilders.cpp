@@ -175,6 +175,17 @@ Fst inputOnly(const Fst& fst) {
     return result;
 }
 
+Fst restrictInput(const Fst& acceptor, const Fst& fst) {
+    Fst left = acceptor;
+    ::fst::ArcSort(&left, ::fst::OLabelCompare<StdArc>());
+    Fst right = fst;
+    ::fst::ArcSort(&right, ::fst::ILabelCompare<StdArc>());
+    Fst result;
+    ::fst::Compose(left, right, &result);
+    check(result, "composition");
+    return result;
+}
+
 Fst uniteAll(const std::vector<Fst>& parts) {
     if (parts.empty()) throw std::invalid_argument("union of nothing");
     Fst result = parts.front();

@@ -39,6 +39,8 @@ Fst optional(const Fst& fst);
 Fst repeat(const Fst& fst, int min, int max);
 // `fst` with output projected away: reads what it reads, writes nothing.
 Fst inputOnly(const Fst& fst);
+// `fst` limited to the inputs `acceptor` accepts (composition with it).
+Fst restrictInput(const Fst& acceptor, const Fst& fst);
 // Union of `parts` (a vector, for machines built in loops).
 Fst uniteAll(const std::vector<Fst>& parts);
 

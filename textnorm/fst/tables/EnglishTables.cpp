@@ -12,11 +12,13 @@
 #include "textnorm/tn/en/cardinal.h"
 #include "textnorm/tn/en/date.h"
 #include "textnorm/tn/en/decimal.h"
+#include "textnorm/tn/en/electronic.h"
 #include "textnorm/tn/en/fraction.h"
 #include "textnorm/tn/en/measure.h"
 #include "textnorm/tn/en/money.h"
 #include "textnorm/tn/en/number_words.h"
 #include "textnorm/tn/en/ordinal.h"
+#include "textnorm/tn/en/telephone.h"
 #include "textnorm/tn/en/time.h"
 #include "textnorm/tn/en/whitelist.h"
 
@@ -79,6 +81,8 @@ void numbers(const std::filesystem::path& dir) {
     TableFile words(dir / "number_words.tsv", "signs and marks said inside numbers");
     words.add({"-", strip(must(en::cardinal::parse("-1"), "-1"), "", "one")});
     words.add({".", strip(must(en::decimal::parse("1.5"), "1.5"), "one", "five")});
+    words.add({"+", strip(must(en::telephone::parse("+1 555-1234"), "+1 555-1234"), "", "one, five five five, one two three four")});
+    words.add({"dot", strip(must(en::electronic::parse("1.2.3.4"), "1.2.3.4"), "one", "two dot three dot four")});
     words.write();
 
     TableFile ordinal(dir / "ordinal.tsv", "ordinal numbers with their suffix -> words");

@@ -38,6 +38,9 @@ TEST(EnglishGrammar, SentencesMixingClasses) {
         {"At 7pm, 10:05 or 7.30 a.m. we left.", "At seven PM, ten oh five or seven thirty AM we left."},
         {"Ask Dr. Smith about (12) items!", "Ask doctor Smith about (twelve) items!"},
         {"\"Hello\", she said: 42?", "\"Hello\", she said: forty two?"},
+        {"Call +1 (555) 123-4567 or (030) 1234567.",
+         "Call plus one, five five five, one two three, four five six seven or zero three zero, one two three four five six seven."},
+        {"Ping 192.168.0.1 now", "Ping one nine two dot one six eight dot zero dot one now"},
     };
     for (const auto& row : rows) EXPECT_EQ(normalize_lang(row.input, "en"), row.spoken) << row.input;
 }
@@ -45,7 +48,7 @@ TEST(EnglishGrammar, SentencesMixingClasses) {
 TEST(EnglishGrammar, TextNothingReadsComesBackUnchanged) {
     // A number glued to letters stays as written unless a class reads the whole
     // ("21st", "5kg", "7pm"); so does a decimal point inside a longer word.
-    for (const char* text : {"Room 12B is next to A4.", "see v1.2.3 now", "call 555-123-4567", "", "  "}) {
+    for (const char* text : {"Room 12B is next to A4.", "see v1.2.3 now", "12-34-56", "", "  "}) {
         EXPECT_EQ(normalize_lang(text, "en"), std::string(text)) << text;
     }
 }
