@@ -15,8 +15,6 @@ using textnorm::test_support::take;
 // Rows whose input holds a class the grammars do not read (yet), or read on purpose otherwise.
 const std::map<std::string, std::string>& englishDifferences() {
     static const std::map<std::string, std::string> rows{
-        {"Chapter XIV begins", "roman numerals: the rule path reads them from the word before, the grammars not yet"},
-        {"Henry VIII had six wives", "roman numerals after a name: not read by the grammars yet"},
         {"Solve 2+2=4 now", "math expressions: no grammar class"},
         {"Open 9am-5pm daily", "time ranges: no grammar class"},
         {"Visit St. Louis soon", "\"St. <Name>\" is a rule of the whitelist class, not a row of its table"},

@@ -12,6 +12,7 @@ namespace textnorm::grammargen {
 namespace {
 
 constexpr float kEnWhitelistCost = 0.50f;
+constexpr float kEnRomanCost = 0.51f;
 constexpr float kEnMoneyCost = 0.52f;
 constexpr float kEnMeasureCost = 0.55f;
 constexpr float kEnDateCost = 0.56f;
@@ -323,6 +324,33 @@ struct English {
         return classToken("electronic", compact(address), kEnElectronicCost);
     }
 
+    // "Chapter XIV" (a keyword, any case, then a numeral: a cardinal) and
+    // "Henry VIII" (a capitalised name, then two or more capitals: an ordinal).
+    Fst roman() const {
+        std::vector<Fst> keywords;
+        for (const auto& row : rules.table("roman_keyword", 2)) {
+            Fst word = insert({});
+            for (char c : row[0]) {
+                const char upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+                Fst letter = byteClass(bytesOf(std::string{c, upper}), true);
+                word = concat({&word, &letter});
+            }
+            keywords.push_back(word);
+        }
+        Fst keyword = uniteAll(keywords);
+        Fst gap = spaceGap();
+        Fst cardinalNumeral = stringMap(rules.map("roman_cardinal"));
+        Fst counted = concat({&keyword, &gap, &cardinalNumeral});
+        Fst capital = byteClass(bytesOf("ABCDEFGHIJKLMNOPQRSTUVWXYZ"), true);
+        Fst small = plus(byteClass(bytesOf("abcdefghijklmnopqrstuvwxyz"), true));
+        Fst name = concat({&capital, &small});
+        Fst ordinalNumeral = stringMap(rules.map("roman_ordinal"));
+        Fst regnal = concat({&name, &gap, &ordinalNumeral});
+        Fst cardinalToken = classToken("cardinal", counted, kEnRomanCost);
+        Fst ordinalToken = classToken("ordinal", regnal, kEnRomanCost);
+        return unite({&cardinalToken, &ordinalToken});
+    }
+
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kEnWhitelistCost); }
 };
 
@@ -330,7 +358,7 @@ struct English {
 
 std::vector<Fst> englishClasses(const LanguageRules& rules) {
     const English en(rules);
-    std::vector<Fst> classes{en.whitelist(), en.money(),     en.measure(),   en.date(),
+    std::vector<Fst> classes{en.whitelist(), en.roman(), en.money(),     en.measure(),   en.date(),
                              en.time(),      en.ipAddress(), en.fraction(),  en.telephone(),
                              en.ordinal(),   en.decimal(),   en.cardinal()};
     return classes;

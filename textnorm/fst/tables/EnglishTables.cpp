@@ -18,6 +18,7 @@
 #include "textnorm/tn/en/money.h"
 #include "textnorm/tn/en/number_words.h"
 #include "textnorm/tn/en/ordinal.h"
+#include "textnorm/tn/en/roman_class.h"
 #include "textnorm/tn/en/telephone.h"
 #include "textnorm/tn/en/time.h"
 #include "textnorm/tn/en/whitelist.h"
@@ -231,6 +232,35 @@ void dates(const std::filesystem::path& dir) {
     named.write();
 }
 
+std::string toRoman(int n) {
+    static constexpr std::array<std::pair<int, const char*>, 13> kDigits{{{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"},
+        {100, "C"}, {90, "XC"}, {50, "L"}, {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}}};
+    std::string out;
+    for (const auto& [value, letters] : kDigits) {
+        for (; n >= value; n -= value) out += letters;
+    }
+    return out;
+}
+
+// Numerals after a keyword (cardinal) and after a name (ordinal), as the rule path reads them.
+void romans(const std::filesystem::path& dir) {
+    TableFile keywords(dir / "roman_keyword.tsv", "words before a cardinal numeral");
+    for (const auto keyword : en::roman::CARDINAL_KEYWORDS) keywords.add({std::string(keyword), std::string(keyword)});
+    keywords.write();
+    TableFile cardinal(dir / "roman_cardinal.tsv", "numeral after a keyword -> words");
+    TableFile ordinal(dir / "roman_ordinal.tsv", "numeral after a name -> words");
+    for (int n = 1; n < 4000; ++n) {
+        const std::string upper = toRoman(n);
+        std::string lower = upper;
+        for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+        for (const std::string& numeral : {upper, lower}) {
+            if (auto words = en::roman::parse("part " + numeral)) cardinal.add({numeral, strip(*words, "part", "")});
+        }
+        if (auto words = en::roman::parse("Henry " + upper)) ordinal.add({upper, strip(*words, "Henry", "")});
+    }
+    cardinal.write(), ordinal.write();
+}
+
 }  // namespace
 
 void englishTables(const std::filesystem::path& dir) {
@@ -240,6 +270,7 @@ void englishTables(const std::filesystem::path& dir) {
     whitelist(dir);
     times(dir);
     dates(dir);
+    romans(dir);
 }
 
 }  // namespace textnorm::tables

@@ -40,6 +40,7 @@ TEST(EnglishGrammar, SentencesMixingClasses) {
         {"\"Hello\", she said: 42?", "\"Hello\", she said: forty two?"},
         {"Call +1 (555) 123-4567 or (030) 1234567.",
          "Call plus one, five five five, one two three, four five six seven or zero three zero, one two three four five six seven."},
+        {"Read chapter XIV and Section ix about Henry VIII.", "Read chapter fourteen and Section nine about Henry eighth."},
         {"Ping 192.168.0.1 now", "Ping one nine two dot one six eight dot zero dot one now"},
     };
     for (const auto& row : rows) EXPECT_EQ(normalize_lang(row.input, "en"), row.spoken) << row.input;
