@@ -11,15 +11,16 @@ Fst field(std::string_view key, const Fst& body) {
 }
 
 Fst classToken(std::string_view cls, const Fst& body, float cost) {
-    Fst open = insert("tokens { " + std::string(cls) + " { ", cost);
-    Fst words = field("words", body);
-    Fst close = insert(" preserve_order: true } }");
-    return concat({&open, &words, &close});
+    Fst open = insert("tokens { " + std::string(cls) + " { words: \"", cost);
+    Fst close = insert("\" preserve_order: true } } ");
+    // Compact first, so each first byte opens the token once.
+    Fst token = openAfterFirstByte(open, compact(body));
+    return concat({&token, &close});
 }
 
 Fst unorderedToken(std::string_view cls, const Fst& fields, float cost) {
     Fst open = insert("tokens { " + std::string(cls) + " { ", cost);
-    Fst close = insert(" } }");
+    Fst close = insert(" } } ");
     return concat({&open, &fields, &close});
 }
 

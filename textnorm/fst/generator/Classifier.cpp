@@ -23,14 +23,16 @@ constexpr float kDigitWordCost = 0.9f;
 
 constexpr std::string_view kMarks = "()[].,!?;:'\"";
 
-// A token writes its opening text before it reads any input, so the byte map
-// puts each token's input after the previous token's closing brace. Openings are
-// shared by all alternatives of a kind, so composition expands each once per position.
+// A token writes its opening text right after its first input byte, so
+// composition expands only the openings of tokens whose first byte matches; the
+// byte map still puts each token's input after the previous token's closing
+// brace, because every token ends with a space written before the next one reads.
 
 Fst nameToken(const Fst& body) {
     Fst open = insert("tokens { name: \"");
-    Fst close = insert("\" }");
-    return concat({&open, &body, &close});
+    Fst close = insert("\" } ");
+    Fst token = openAfterFirstByte(open, body);
+    return concat({&token, &close});
 }
 
 // A plain word: tokens { name: "<bytes as read>" }
@@ -76,7 +78,7 @@ Fst cardinalTokens(const Pairs& cardinals) {
     Fst rows;
     bool first = true;
     for (const auto& [written, spoken] : cardinals) {
-        Fst row = rewrite(written, spoken + "\" preserve_order: true } }");
+        Fst row = rewrite(written, spoken + "\" preserve_order: true } } ");
         if (first) {
             rows = row;
             first = false;
@@ -85,7 +87,7 @@ Fst cardinalTokens(const Pairs& cardinals) {
         }
     }
     Fst open = insert("tokens { cardinal { integer: \"", kCardinalCost);
-    return concat({&open, &rows});
+    return openAfterFirstByte(open, compact(rows));
 }
 
 }  // namespace

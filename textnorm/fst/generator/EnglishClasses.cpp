@@ -13,6 +13,8 @@ namespace {
 
 constexpr float kEnWhitelistCost = 0.50f;
 constexpr float kEnRomanCost = 0.51f;
+// A keyword is also a capitalised name ("Chapter XIV"): the keyword reading wins.
+constexpr float kEnRegnalCost = 0.515f;
 constexpr float kEnMoneyCost = 0.52f;
 constexpr float kEnMeasureCost = 0.55f;
 constexpr float kEnDateCost = 0.56f;
@@ -228,7 +230,7 @@ struct English {
         Fst amounts = unite({&wholeAndCents, &centsOnly});
         Fst all = concat({&anySign, &amounts});
         Fst open = insert("tokens { money { ", kEnMoneyCost);
-        Fst close = insert(" } }");
+        Fst close = insert(" } } ");
         return concat({&open, &all, &close});
     }
 
@@ -347,7 +349,7 @@ struct English {
         Fst ordinalNumeral = stringMap(rules.map("roman_ordinal"));
         Fst regnal = concat({&name, &gap, &ordinalNumeral});
         Fst cardinalToken = classToken("cardinal", counted, kEnRomanCost);
-        Fst ordinalToken = classToken("ordinal", regnal, kEnRomanCost);
+        Fst ordinalToken = classToken("ordinal", regnal, kEnRegnalCost);
         return unite({&cardinalToken, &ordinalToken});
     }
 

@@ -106,6 +106,47 @@ Fst compact(const Fst& fst) {
     return deterministic;
 }
 
+Fst openAfterFirstByte(const Fst& open, const Fst& body) {
+    Fst rest = body;
+    ::fst::RmEpsilon(&rest);
+    const auto start = rest.Start();
+    bool readsFirst = start != ::fst::kNoStateId && rest.Final(start) == StdArc::Weight::Zero();
+    for (::fst::ArcIterator<Fst> arcs(rest, start); readsFirst && !arcs.Done(); arcs.Next()) {
+        readsFirst = arcs.Value().ilabel != 0;
+    }
+    if (!readsFirst) return concat({&open, &body});
+    // Each first arc of body becomes: read its byte (with its weight), write `open`, go on where it went.
+    Fst result = rest;
+    const auto newStart = result.AddState();
+    std::vector<StdArc> firsts;
+    for (::fst::ArcIterator<Fst> arcs(rest, start); !arcs.Done(); arcs.Next()) firsts.push_back(arcs.Value());
+    for (const StdArc& first : firsts) {
+        auto state = result.AddState();
+        result.AddArc(newStart, StdArc(first.ilabel, 0, first.weight, state));
+        // `open` is a chain of output arcs (insert): copy it, weight included.
+        Fst chain = open;
+        ::fst::RmEpsilon(&chain);
+        for (auto s = chain.Start();;) {
+            ::fst::ArcIterator<Fst> arcs(chain, s);
+            if (arcs.Done()) {
+                // What the first arc wrote comes after the opening.
+                const auto weight = chain.Final(s);
+                result.AddArc(state, StdArc(0, first.olabel, weight, first.nextstate));
+                break;
+            }
+            const StdArc& arc = arcs.Value();
+            auto next = result.AddState();
+            result.AddArc(state, StdArc(0, arc.olabel, arc.weight, next));
+            state = next;
+            s = arc.nextstate;
+        }
+    }
+    result.SetStart(newStart);
+    ::fst::Connect(&result);
+    check(result, "open after first byte");
+    return result;
+}
+
 Fst concat(std::initializer_list<const Fst*> parts) {
     Fst result = insert({});
     for (const Fst* part : parts) ::fst::Concat(&result, *part);

@@ -30,6 +30,13 @@ Fst stringMap(const std::vector<std::pair<std::string, std::string>>& rows, floa
 // pairs); for parts that are copied into several classes.
 Fst compact(const Fst& fst);
 
+// `open` then `body`, but with body's first input byte read before `open` is
+// written: composition then writes a token's opening only where its first byte
+// matches, instead of at every position for every class. What that first step
+// writes follows the opening. Falls back to plain concatenation when body's
+// first step reads nothing.
+Fst openAfterFirstByte(const Fst& open, const Fst& body);
+
 Fst concat(std::initializer_list<const Fst*> parts);
 Fst unite(std::initializer_list<const Fst*> parts);
 Fst plus(const Fst& fst);  // one or more
