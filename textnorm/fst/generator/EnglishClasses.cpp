@@ -180,16 +180,11 @@ struct English {
         Fst decimalNumber = concat({&number, &fraction});
         Fst one = rewrite("1", "one");
         Fst numbers = compact(unite({&number, &decimalNumber}));
-        Pairs singular;
-        Pairs plural;
-        for (const auto& row : rules.table("unit", 3)) {
-            singular.emplace_back(row[0], row[1]);
-            plural.emplace_back(row[0], row[2]);
-        }
+        const Rows units = rules.table("unit", 3);
         Fst gap = optionalSpaceGap();
-        Fst singularUnit = stringMap(singular);
+        Fst singularUnit = stringMap(pairsOf(units, 1));
         // A little dearer than the singular, which "1" takes.
-        Fst pluralUnit = stringMap(plural, 0.01f);
+        Fst pluralUnit = stringMap(pairsOf(units, 2), 0.01f);
         parts.push_back(concat({&one, &gap, &singularUnit}));
         parts.push_back(concat({&numbers, &gap, &pluralUnit}));
         return classToken("measure", uniteAll(parts), kEnMeasureCost);
@@ -237,17 +232,12 @@ struct English {
     Fst ordinal() const { return classToken("ordinal", stringMap(rules.map("ordinal")), kEnOrdinalCost); }
 
     Fst fraction() const {
-        Pairs alone;
-        Pairs mixed;
-        for (const auto& row : rules.table("fraction", 3)) {
-            alone.emplace_back(row[0], row[1]);
-            mixed.emplace_back(row[0], row[2]);
-        }
+        const Rows fractions = rules.table("fraction", 3);
         Fst whole = andNumber();
         Fst gap = spaceGap();
-        Fst after = stringMap(mixed);
+        Fst after = stringMap(pairsOf(fractions, 2));
         Fst mixedNumber = concat({&whole, &gap, &after});
-        Fst aloneMap = stringMap(alone);
+        Fst aloneMap = stringMap(pairsOf(fractions, 1));
         Fst all = unite({&aloneMap, &mixedNumber});
         return classToken("fraction", all, kEnFractionCost);
     }

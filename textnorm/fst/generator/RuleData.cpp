@@ -6,24 +6,6 @@
 
 namespace textnorm::grammargen {
 
-Pairs readPairs(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + file.string());
-    Pairs pairs;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        auto tab = line.find('\t');
-        if (tab == std::string::npos || tab == 0 || line.find('\t', tab + 1) != std::string::npos ||
-            line.find('\0') != std::string::npos) {
-            throw std::runtime_error(file.string() + ":" + std::to_string(number) + ": expected two tab-separated columns");
-        }
-        pairs.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-    }
-    return pairs;
-}
-
 Rows readRows(const std::filesystem::path& file, std::size_t columns) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + file.string());
@@ -48,6 +30,14 @@ Rows readRows(const std::filesystem::path& file, std::size_t columns) {
     return rows;
 }
 
+Pairs readPairs(const std::filesystem::path& file) { return pairsOf(readRows(file, 2), 1); }
+
+Pairs pairsOf(const Rows& rows, std::size_t valueColumn) {
+    Pairs pairs;
+    for (const auto& row : rows) pairs.emplace_back(row.at(0), row.at(valueColumn));
+    return pairs;
+}
+
 bool LanguageRules::hasTable(const std::string& name) const {
     return !generatedDir.empty() && std::filesystem::exists(generatedDir / (name + ".tsv"));
 }
@@ -56,11 +46,7 @@ Rows LanguageRules::table(const std::string& name, std::size_t columns) const {
     return readRows(generatedDir / (name + ".tsv"), columns);
 }
 
-Pairs LanguageRules::map(const std::string& name) const {
-    Pairs pairs;
-    for (auto& row : table(name, 2)) pairs.emplace_back(std::move(row[0]), std::move(row[1]));
-    return pairs;
-}
+Pairs LanguageRules::map(const std::string& name) const { return pairsOf(table(name, 2), 1); }
 
 std::vector<std::filesystem::path> inputFiles(const LanguageRules& rules, const std::filesystem::path& grammarsDir) {
     std::vector<std::filesystem::path> files;

@@ -16,6 +16,8 @@ using Rows = std::vector<std::vector<std::string>>;
 Pairs readPairs(const std::filesystem::path& file);
 // Rows of exactly `columns` tab-separated columns (the last ones may be empty).
 Rows readRows(const std::filesystem::path& file, std::size_t columns);
+// The first column paired with column `valueColumn` of each row.
+Pairs pairsOf(const Rows& rows, std::size_t valueColumn);
 
 struct LanguageRules {
     std::string code;
