@@ -1,7 +1,8 @@
-// The grammar path against the rule path: the rule path's English sentence
-// table through ruvo_tn_fst must give the same spoken text, except for the rows
+// The grammar path against the rule path: the rule path's English and German
+// sentence tables through ruvo_tn_fst must give the same spoken text, except for the rows
 // listed below with the reason they differ.
 
+#include "tn_golden_de.h"
 #include "tn_golden_en.h"
 #include "tn_sentence_table.h"
 
@@ -42,6 +43,33 @@ TEST(FstAgreement, ListedRowsAreRowsOfTheTable) {
     for (const auto& [input, reason] : englishDifferences()) {
         bool found = false;
         for (const auto& row : textnorm::test_support::kEnglishSentenceGolden) found = found || input == row.input;
+        EXPECT_TRUE(found) << input << " (" << reason << ")";
+    }
+}
+
+// Rows whose input holds a class the German grammars do not read (yet).
+const std::map<std::string, std::string>& germanDifferences() {
+    static const std::map<std::string, std::string> rows{
+        {"Ruf 030 1234567 an", "telephone numbers: no German grammar class yet"},
+        {"Schreib an info@firma.de bitte", "e-mail and web addresses: no German grammar class yet"},
+        {"Ruf an. 030 1234567", "telephone numbers: no German grammar class yet"},
+    };
+    return rows;
+}
+
+TEST(FstAgreement, GermanSentenceTable) {
+    const auto& differences = germanDifferences();
+    for (const auto& row : textnorm::test_support::kGermanSentenceGolden) {
+        const std::string fst = take(ruvo_tn_fst(row.input, "de"));
+        if (differences.count(row.input) != 0) {
+            EXPECT_NE(fst, row.expected) << "listed as different but agrees: " << row.input;
+        } else {
+            EXPECT_EQ(fst, row.expected) << row.input;
+        }
+    }
+    for (const auto& [input, reason] : differences) {
+        bool found = false;
+        for (const auto& row : textnorm::test_support::kGermanSentenceGolden) found = found || input == row.input;
         EXPECT_TRUE(found) << input << " (" << reason << ")";
     }
 }

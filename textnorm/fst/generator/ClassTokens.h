@@ -35,4 +35,12 @@ Pairs filterRows(const Pairs& rows, bool (*keep)(const std::string& input));
 // The classes of one language's classifier, or none when it has only the shared ones.
 std::vector<Fst> englishClasses(const LanguageRules& rules);
 
+struct LanguageClasses {
+    std::vector<Fst> anywhere;
+    // Classes read only where whitespace follows (never at the end of the text).
+    std::vector<Fst> beforeSpace;
+};
+
+LanguageClasses germanClasses(const LanguageRules& rules);
+
 }  // namespace textnorm::grammargen

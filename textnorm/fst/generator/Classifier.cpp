@@ -100,9 +100,16 @@ Fst buildClassifier(const LanguageRules& rules) {
     Fst mark = markToken();
     // A language with tables from the rule path speaks its classes; the others
     // read the cardinals of their own table.
-    std::vector<Fst> classes = rules.code == "en" ? englishClasses(rules) : std::vector<Fst>{cardinalTokens(rules.cardinals)};
-    classes.push_back(word);
-    Fst token = uniteAll(classes);
+    LanguageClasses language;
+    if (rules.code == "en") {
+        language.anywhere = englishClasses(rules);
+    } else if (rules.code == "de") {
+        language = germanClasses(rules);
+    } else {
+        language.anywhere = {cardinalTokens(rules.cardinals)};
+    }
+    language.anywhere.push_back(word);
+    Fst token = uniteAll(language.anywhere);
 
     // Between tokens: whitespace becomes one space (written before the whitespace
     // is read, so a token's text ends where its input ends).
@@ -118,7 +125,18 @@ Fst buildClassifier(const LanguageRules& rules) {
         Fst marked = concat({&marks, &token, &marks});
         Fst onlyMarks = plus(mark);
         Fst chunk = unite({&marked, &onlyMarks});
-        someTokens = optional(separatedBy(chunk, gap));
+        if (language.beforeSpace.empty()) {
+            someTokens = optional(separatedBy(chunk, gap));
+        } else {
+            // chunk-or-inner, each followed by a gap, any number of times, then a chunk.
+            Fst inner = uniteAll(language.beforeSpace);
+            Fst innerChunk = concat({&marks, &inner});
+            Fst either = unite({&chunk, &innerChunk});
+            Fst step = concat({&either, &gap});
+            Fst steps = star(step);
+            Fst all = concat({&steps, &chunk});
+            someTokens = optional(all);
+        }
     } else {
         // Scripts without spaces between words: tokens follow each other directly.
         Fst separator = optional(gap);

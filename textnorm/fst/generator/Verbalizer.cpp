@@ -36,22 +36,28 @@ Fst textFieldIs(std::string_view key, std::string_view value) {
 // money { integer_part: ... currency: ... fractional_part: ... } in that order:
 // the amount, its unit (singular after exactly "one"), then the cents and theirs.
 // The classifier writes the sign first; the driver offers this order too.
-Fst moneyFields(const Rows& currencies) {
+struct MoneyWords {
+    std::string wholeOne;  // the amount that takes the singular unit
+    std::string centOne;   // the minor amount that takes the singular minor unit
+    std::string joiner;    // between the units and the minor units
+};
+
+Fst moneyFields(const Rows& currencies, const MoneyWords& words) {
     constexpr float kPlural = 0.5f;  // "one" takes the singular path, any other amount this one
     std::vector<Fst> perCurrency;
     Fst gap = spaces();
     for (const auto& row : currencies) {
         Fst sign = textFieldIs("currency", row[0]);
         Fst readSign = inputOnly(sign);
-        Fst one = textFieldIs("integer_part", "one");
+        Fst one = textFieldIs("integer_part", words.wholeOne);
         Fst singular = insert(" " + row[1]);
         Fst many = textField("integer_part");
         Fst plural = insert(" " + row[2], kPlural);
         Fst wholeOne = concat({&one, &gap, &readSign, &singular});
         Fst wholeMany = concat({&many, &gap, &readSign, &plural});
         Fst whole = unite({&wholeOne, &wholeMany});
-        Fst space = insert(" ");
-        Fst centOne = textFieldIs("fractional_part", "one");
+        Fst space = insert(words.joiner);
+        Fst centOne = textFieldIs("fractional_part", words.centOne);
         Fst minorOne = insert(" " + row[3]);
         Fst centMany = textField("fractional_part");
         Fst minorMany = insert(" " + row[4], kPlural);
@@ -65,6 +71,26 @@ Fst moneyFields(const Rows& currencies) {
         perCurrency.push_back(unite({&withWhole, &centsOnly}));
     }
     return uniteAll(perCurrency);
+}
+
+// The German table also says on which side of the amount a sign stands; the
+// verbalizer needs each sign's words once.
+Fst germanMoney(const LanguageRules& rules) {
+    Rows currencies;
+    for (const auto& row : rules.table("currency", 6)) {
+        bool seen = false;
+        for (const auto& kept : currencies) seen = seen || kept[0] == row[0];
+        if (!seen) currencies.push_back({row[0], row[2], row[3], row[4], row[5]});
+    }
+    const Pairs words = rules.map("money_words");
+    std::string one;
+    std::string joiner;
+    for (const auto& [key, value] : words) {
+        if (key == "1") one = value;
+        if (key == "and") joiner = " " + value + " ";
+    }
+    const Rows groups = rules.table("card_groups", 7);
+    return moneyFields(currencies, {one, groups.at(0).at(1), joiner});
 }
 
 Fst preserveOrder() {
@@ -110,7 +136,7 @@ Fst buildVerbalizer(const LanguageRules& rules) {
     Fst body = unite({&name, &cls});
     if (rules.hasTable("currency")) {
         Fst moneyKey = remove("money");
-        Fst money = group(moneyKey, moneyFields(rules.table("currency", 5)));
+        Fst money = group(moneyKey, rules.code == "de" ? germanMoney(rules) : moneyFields(rules.table("currency", 5), {"one", "one", " "}));
         body = unite({&body, &money});
     }
     Fst tokensKey = remove("tokens");

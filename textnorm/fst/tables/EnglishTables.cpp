@@ -28,22 +28,11 @@ namespace {
 
 namespace en = textnorm::tn::en;
 
-std::string padded(int n, int width) {
-    std::string s = std::to_string(n);
-    while (static_cast<int>(s.size()) < width) s.insert(s.begin(), '0');
-    return s;
-}
-
 const char* ordinalSuffix(int n) {
     const int tens = n % 100;
     const int ones = n % 10;
     if (tens >= 11 && tens <= 13) return "th";
     return ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
-}
-
-std::string must(const std::optional<std::string>& reading, const std::string& written) {
-    if (!reading) throw std::runtime_error("the rule path does not read \"" + written + "\"");
-    return *reading;
 }
 
 void numbers(const std::filesystem::path& dir) {

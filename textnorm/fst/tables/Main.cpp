@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path out = argv[1];
         textnorm::tables::englishTables(out / "en");
+        textnorm::tables::germanTables(out / "de");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "textnorm_tn_tables: %s\n", e.what());

@@ -45,4 +45,15 @@ std::string strip(std::string_view text, std::string_view prefix, std::string_vi
     return std::string(rest);
 }
 
+std::string padded(int n, int width) {
+    std::string s = std::to_string(n);
+    while (static_cast<int>(s.size()) < width) s.insert(s.begin(), '0');
+    return s;
+}
+
+std::string must(const std::optional<std::string>& reading, const std::string& written) {
+    if (!reading) throw std::runtime_error("the rule path does not read \"" + written + "\"");
+    return *reading;
+}
+
 }  // namespace textnorm::tables

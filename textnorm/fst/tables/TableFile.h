@@ -2,6 +2,7 @@
 // One generated table: rows of tab-separated columns, written as TSV.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,5 +26,11 @@ private:
 // `text` without `prefix` and `suffix` (then trimmed of spaces); throws when the
 // rule path's output does not have the expected shape.
 std::string strip(std::string_view text, std::string_view prefix, std::string_view suffix);
+
+// `n` with leading zeros to `width` digits.
+std::string padded(int n, int width);
+
+// The rule path's reading of `written`; throws when it has none.
+std::string must(const std::optional<std::string>& reading, const std::string& written);
 
 }  // namespace textnorm::tables
