@@ -137,7 +137,9 @@ BENCHMARK(BM_NormalizeSentenceWithRules);
 std::vector<std::string> grammarCorpus(std::string_view lang) {
     if (lang == "en") return writtenSentences();
     static const std::map<std::string_view, std::vector<std::string>> kOthers{
-        {"de", {"Ich habe 21 Äpfel gekauft.", "Am Montag kamen 12 Leute, nicht 7.", "Das kostet 5 Euro (ungefähr).", "Wir gingen nach Hause."}},
+        {"de", {"Ich habe 21 Äpfel gekauft.", "Am Montag kamen 12 Leute, nicht 7.", "Das kostet 5 Euro (ungefähr).", "Wir gingen nach Hause.",
+                "Am 5. Januar 2024 um 9:30 Uhr kamen 1.234 Leute.", "Das kostet \u20AC2,50, nicht 5 \u20AC.",
+                "Er lief 5 km in 1 Stunde bei -3,5 \u00B0C.", "Dr. Meier kam am 3. Tag um 14:05."}},
         {"es", {"Tengo 21 años.", "El lunes vinieron 12 personas, no 7.", "Cuesta 5 euros (más o menos).", "Fuimos a casa."}},
         {"fr", {"J'ai 80 ans.", "Lundi, 12 personnes sont venues, pas 7.", "Ça coûte 5 euros (environ).", "Nous sommes rentrés."}},
         {"it", {"Ho 23 anni.", "Lunedì sono venute 12 persone, non 7.", "Costa 5 euro (circa).", "Siamo tornati a casa."}},
