@@ -116,7 +116,7 @@ BENCHMARK(BM_DecodeAudioFile)->Unit(benchmark::kMillisecond);
 struct EngineFixture {
     tvtest::ScratchDir scratch;
     ombrisonic::ScopedEnvironment environment{{"XDG_DATA_HOME", scratch.path().string()}};
-    talvero::ModelDescriptor model{"parakeet-ja", "Parakeet Japanese", ombrisonic::AsrModelVersion::tdtJa};
+    talvero::ModelDescriptor model{.id = "parakeet-ja", .name = "Parakeet Japanese", .version = ombrisonic::AsrModelVersion::tdtJa};
     talvero::TranscriptionEngine engine;
 
     EngineFixture() {

@@ -5,6 +5,7 @@
 #include "platform/audio/AudioFile.h"
 #include "platform/audio/AudioPCMBuffer.h"
 #include "platform/audio/SoundPlayer.h"
+#include "talvero/IniUserDefaults.h"
 
 #include <algorithm>
 #include <array>
@@ -74,7 +75,7 @@ SoundFeedback::SoundFeedback(std::shared_ptr<const UserDefaultsReader> defaults,
       themeFolders_(std::move(themeFolders)) {}
 
 SoundFeedback& SoundFeedback::shared(std::shared_ptr<const UserDefaultsReader> defaults) {
-    static SoundFeedback instance(defaults ? std::move(defaults) : std::make_shared<MemoryUserDefaults>(),
+    static SoundFeedback instance(defaults ? std::move(defaults) : IniUserDefaults::standard(),
                                   soundServerPlayer(), fs::path(TV_RESOURCE_DIR) / "sounds",
                                   freedesktopThemeFolders());
     return instance;

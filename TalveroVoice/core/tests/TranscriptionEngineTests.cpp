@@ -59,7 +59,7 @@ protected:
     ombrisonic::ScopedEnvironment environment_;
     fs::path cache_;
     fs::path speech_;
-    const ModelDescriptor japanese_{"parakeet-ja", "Parakeet Japanese", AsrModelVersion::tdtJa};
+    const ModelDescriptor japanese_{.id = "parakeet-ja", .name = "Parakeet Japanese", .version = AsrModelVersion::tdtJa};
     TranscriptionEngine engine_;
 };
 
@@ -97,7 +97,7 @@ TEST_F(TranscriptionEngineTest, TranscribeLoadsOnDemandAndLanguagesNeverFail) {
 
 TEST_F(TranscriptionEngineTest, ModelsThatAreNotInstalled) {
     engine_.loadModel(japanese_);
-    const ModelDescriptor notARecognizer{"other", "Other model", std::nullopt};
+    const ModelDescriptor notARecognizer{.id = "other", .name = "Other model", .version = std::nullopt};
     try {
         engine_.loadModel(notARecognizer);
         FAIL();
@@ -138,7 +138,7 @@ TEST_F(TranscriptionEngineTest, TranscribeIfLoadedNeverLoads) {
     EXPECT_FALSE(engine_.transcribeIfLoaded(speech_, japanese_, "auto"));
     EXPECT_FALSE(engine_.loadedID());
     engine_.loadModel(japanese_);
-    const ModelDescriptor other{"parakeet-tdt-ctc-110m", "Parakeet small", AsrModelVersion::tdtCtc110m};
+    const ModelDescriptor other{.id = "parakeet-tdt-ctc-110m", .name = "Parakeet small", .version = AsrModelVersion::tdtCtc110m};
     EXPECT_FALSE(engine_.transcribeIfLoaded(speech_, other, "auto"));
     EXPECT_EQ(engine_.loadedID(), "parakeet-ja");
     const auto output = engine_.transcribeIfLoaded(speech_, japanese_, "auto");

@@ -66,8 +66,12 @@ public:
     // the empty one included, does nothing. Never runs a command.
     void openSettingsURL(std::string_view address) const;
 
-private:
+    // Asks the capture source for access without touching the observed state
+    // (safe on a worker as far as the service function is): the answer that
+    // requestMicrophoneAccess would store.
     MicrophoneState readMicrophone() const;
+
+private:
 
     Services services_;
 };

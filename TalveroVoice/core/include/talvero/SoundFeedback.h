@@ -36,7 +36,8 @@ public:
                   std::vector<std::filesystem::path> themeFolders);
 
     // The application's instance: the bundled cues, the freedesktop sound
-    // theme and the sound server. `defaults` is installed on first use.
+    // theme and the sound server. `defaults` is installed on first use;
+    // without it the standard user defaults (IniUserDefaults::standard()).
     static SoundFeedback& shared(std::shared_ptr<const UserDefaultsReader> defaults = nullptr);
 
     // Never fails: a sound that cannot be found or played is silence.

@@ -1,0 +1,286 @@
+#pragma once
+// The one root state object of the application: it owns the services, holds
+// the state the pages, panels and menu display, and carries the dictation
+// flow from the shortcut to the delivered text (recording, transcription
+// under a watchdog with a retry folder, finishing and delivery, the running
+// preview).
+//
+// Main thread only. Closures handed to services hold the environment weakly;
+// the recorder's callbacks come from audio threads and only post to the main
+// thread. Made by make() and owned by a shared_ptr.
+
+#include "platform/observe/Observable.h"
+#include "platform/observe/Signal.h"
+#include "talvero/AppearanceMode.h"
+#include "talvero/Clock.h"
+#include "talvero/HUDPanels.h"
+#include "talvero/MainTask.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/RecordingState.h"
+#include "talvero/ShortcutAction.h"
+#include "talvero/SoundFeedback.h"
+#include "talvero/TextInsertion.h"
+#include "talvero/TranscriptSource.h"
+#include "talvero/TranscriptionEngine.h"
+#include "talvero/Uuid.h"
+#include "talvero/VocabularyRule.h"
+#include "talvero/VoiceCommandAction.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvero {
+
+class AudioRecorder;
+class HotkeyManager;
+class ModelContainer;
+class MemoryPressureWatch;
+class ModelStore;
+class PermissionsCenter;
+class SettingsStore;
+class TranscriptHistory;
+
+// The application in front of the desktop.
+struct ActiveApplication {
+    std::optional<std::string> identifier;  // its application id
+    std::optional<std::string> name;        // what the user calls it
+};
+
+// A finished transcript to store (the record operations live with the store).
+struct TranscriptToSave {
+    std::string rawText;
+    std::string text;
+    TranscriptionOutput output;
+    TranscriptSource source = TranscriptSource::dictation;
+    double duration = 0;
+};
+
+class AppEnvironment : public std::enable_shared_from_this<AppEnvironment> {
+public:
+    struct Services {
+        std::shared_ptr<MainContext> context;  // main thread, timers, workers
+        std::shared_ptr<const Clock> clock = Clock::system();
+        std::shared_ptr<SettingsStore> settings;  // required
+        std::shared_ptr<PermissionsCenter> permissions;
+        std::shared_ptr<ModelStore> modelStore;  // required
+        std::shared_ptr<AudioRecorder> recorder;
+        std::shared_ptr<TranscriptionEngine> engine;
+        // The transcript store; the records and the vocabulary come from it
+        // unless the two hooks below are given.
+        std::shared_ptr<ModelContainer> container;
+        std::shared_ptr<HotkeyManager> hotkeys;
+        // TextInserter::insertText: the text, press Return, copy only, the expected application.
+        std::function<InsertionOutcome(const std::string&, bool, bool, const std::optional<std::string>&)> insertText;
+        // This application is the one in front.
+        std::function<bool()> isFrontmostSelf;
+        std::shared_ptr<Clipboard> clipboard;
+        std::shared_ptr<CapsulePanel> hud;
+        std::shared_ptr<StatusPanel> statusHUD;
+        std::shared_ptr<CapsulePanel> liveHUD;
+        std::function<void(SoundFeedback::Cue)> playCue;
+        std::function<std::optional<ActiveApplication>()> frontmostApplication;
+        // The user's vocabulary, as the cleanup reads it; empty when it cannot be read.
+        std::function<std::vector<VocabularyRule>()> vocabulary;
+        // Stores a finished transcript as a record; failures are the store's concern.
+        std::function<void(const TranscriptToSave&)> saveTranscript;
+        // Carries out a spoken command (live segments' command table).
+        std::function<void(VoiceCommandAction)> performVoiceCommand;
+        // Sets the application's light or dark look for an appearance (the shell's part).
+        std::function<void(AppearanceMode)> applyApplicationAppearance;
+        // Starts the memory-pressure watch; null: the system's trigger.
+        std::function<std::unique_ptr<MemoryPressureWatch>(std::function<void()> onCritical)> watchMemoryPressure;
+        // Turns the login item on; the result and errors are ignored.
+        std::function<void()> enableLoginItem;
+        // The private temporary folder, where a crash leaves its recording; empty: the process's.
+        std::filesystem::path temporaryFolder;
+        // The application's resources (the self-test's "model-test.wav"); empty: the built-in folder.
+        std::filesystem::path resourceFolder;
+        // The retry folder; empty: pendingDirectory().
+        std::filesystem::path pendingFolder;
+    };
+
+    static std::shared_ptr<AppEnvironment> make(Services services);
+    ~AppEnvironment();
+    AppEnvironment(const AppEnvironment&) = delete;
+    AppEnvironment& operator=(const AppEnvironment&) = delete;
+
+    // ---- observed state -------------------------------------------------
+    platform::Observable<RecordingState> state;
+    platform::Observable<std::vector<float>> levels{std::vector<float>(36, 0.035f)};
+    platform::Observable<double> elapsed{0.0};
+    platform::Observable<std::string> lastRaw;
+    platform::Observable<std::string> lastCleaned;
+    std::optional<TranscriptionOutput> lastOutput;  // announced by lastOutputChanged on every assignment
+    platform::Signal<> lastOutputChanged;
+    platform::Observable<std::optional<InsertionOutcome>> lastInsertion;
+    platform::Observable<std::optional<std::string>> lastApplication;
+    platform::Observable<std::optional<std::string>> hotkeyError;
+    platform::Observable<std::optional<std::string>> testProgress;
+    platform::Observable<std::optional<std::string>> testResult;
+    platform::Observable<bool> hasBootstrapped{false};
+    platform::Observable<TranscriptSource> recordingContext{TranscriptSource::dictation};
+    platform::Observable<std::optional<Uuid>> lastRecordID;
+    platform::Observable<int> appearanceVersion{0};
+    platform::Observable<std::optional<std::string>> lastActionMessage;
+    platform::Observable<std::optional<std::filesystem::path>> retryAudioURL;
+    platform::Observable<bool> isLiveListening{false};
+    platform::Observable<std::string> liveStatus{std::string("Off")};
+    platform::Observable<std::vector<float>> liveLevels{std::vector<float>(36, 0.02f)};
+    platform::Observable<std::string> dictationPreview;
+    platform::Observable<bool> recordingViaHotkey{false};
+    platform::Observable<bool> recordingIsFormat{false};
+    platform::Observable<bool> pendingHotkeyStop{false};
+    platform::Observable<bool> targetWasTalvero{false};
+    platform::Observable<std::optional<std::string>> targetBundleID;
+
+    // ---- working state (not observed) -----------------------------------
+    Uuid sessionGeneration = Uuid::random();
+    bool previewInFlight = false;
+    double lastPreviewCost = 0;
+    bool liveSuspended = false;
+    bool pendingMemoryUnload = false;
+    std::optional<Uuid> liveSessionRecordID;
+    std::optional<std::filesystem::path> activeTranscriptionURL;
+    MainTask timerTask, idleUnloadTask, previewTask, transcriptionWatchdog;
+
+    // The appearance in effect, process-wide (themedColor reads it).
+    static AppearanceMode lastAppliedAppearance();
+    static void setLastAppliedAppearance(AppearanceMode mode);
+
+    // ---- environment ----------------------------------------------------
+    // The default model is the one the engine holds.
+    bool isDefaultModelActive() const;
+    // Drops the oldest value and appends min(1, max(0.02, level)).
+    static void pushLevel(platform::Observable<std::vector<float>>& meter, float level);
+    // The model store calls this before deleting a model's files.
+    void handleModelRemoval(const std::string& modelID);
+    // The system's light/dark choice changed.
+    void refreshSystemAppearance();
+
+    // ---- shortcuts and recording ----------------------------------------
+    void handleShortcutPress(ShortcutAction action);
+    void handleShortcutRelease(ShortcutAction action);
+    void toggleDictation(bool isFormat, bool viaHotkey);
+    MainTask startRecording(TranscriptSource context, bool viaHotkey, bool isFormat);
+    // Ends once the transcription run it starts has ended.
+    MainTask stopRecording(bool interrupted);
+    void cancelDictation();
+    void resumeLiveAfterDictation();
+    // A recording long enough to transcribe: at least 0.5 s and 8,000 samples.
+    static bool isTranscribable(double duration, std::int64_t sampleCount);
+
+    // ---- transcription run ----------------------------------------------
+    MainTask stopAndTranscribe(std::filesystem::path url, bool insert, bool interrupted, Uuid generation,
+                               double duration);
+    MainTask retryTranscription();
+    // The output of one recording, cut into 50 s pieces beyond 75 s. Runs on a worker.
+    TranscriptionOutput transcribeRecordingAudio(const std::filesystem::path& url, const ModelDescriptor& model,
+                                                 double duration) const;
+    // Watchdog seconds for a recording: max(30, 1.5 x duration + 15).
+    static double watchdogTimeout(double duration);
+    std::optional<std::filesystem::path> keepAudioForRetry(const std::filesystem::path& url);
+    std::filesystem::path retryFolder() const;
+    void scheduleIdleUnload();
+
+    // ---- finishing ------------------------------------------------------
+    void finishTranscription(const TranscriptionOutput& output, bool insert, double duration);
+    std::string textForInsertion(const std::string& text) const;
+
+    // ---- start-up -------------------------------------------------------
+    // Once, at the first appearance of the main window.
+    void bootstrap();
+    void applyAppearance(AppearanceMode mode, bool force);
+    void registerHotkeys();
+    void installMemoryPressureHandler();
+    void preloadActiveModel();
+    // Moves recordings a crash left ("talvero-voice-*.wav") into the retry
+    // folder; the newest becomes the retry target.
+    void recoverOrphanedRecordings();
+    // Deletes retry files older than seven days.
+    static void prunePendingAudio(const std::filesystem::path& folder, WallTime now);
+
+    // ---- model residency ------------------------------------------------
+    // Loads the row 1.2 s later unless busy or live listening by then.
+    static MainTask preloadAfterDelay(std::weak_ptr<AppEnvironment> weak, ModelDescriptor model);
+    // Unloads after `seconds` unless cancelled or busy by then.
+    static MainTask idleUnloadAfterDelay(std::weak_ptr<AppEnvironment> weak, double seconds);
+    // Critical memory pressure: unload now, or once the current work ends.
+    void handleMemoryPressure();
+    void unloadModelNow();
+    // Loads the row and transcribes the sample recording (English); reports
+    // through testProgress and testResult only.
+    MainTask runModelSelfTest(ModelDescriptor model);
+    std::optional<std::filesystem::path> sampleRecordingURL() const;
+    // "<message> · <whole percent>%".
+    static std::string progressText(const std::string& message, double fraction);
+
+    // ---- preview --------------------------------------------------------
+    void mergeDictationPreview(const std::string& text);
+
+    // Hooks of the later stages (live listening, model residency): what the
+    // dictation calls at its end. Empty: nothing happens.
+    std::function<void()> startLiveListening;
+    std::function<void()> stopLiveListening;
+    std::function<void()> cleanupSelection;
+
+    const Services& services() const { return services_; }
+    // The record operations on the container; null without one.
+    TranscriptHistory* history() const { return history_.get(); }
+    MainContext& context() const { return *services_.context; }
+    WallTime now() const { return services_.clock->now(); }
+
+private:
+    explicit AppEnvironment(Services services);
+    void wire();
+
+    SettingsStore& settings() const { return *services_.settings; }
+    ModelStore& modelStore() const { return *services_.modelStore; }
+    ModelDescriptor selectedModel() const;
+    // The languageCode setting; safe on a worker.
+    std::string languageCode() const;
+
+    void playCue(SoundFeedback::Cue cue) const;
+    void showStatus(const std::string& title, const std::string& symbol, double seconds) const;
+    void hideCapsule() const;
+    void startRecordingTimer();
+    void startDictationPreview();
+    void armTranscriptionWatchdog(const std::filesystem::path& url, const Uuid& generation, double duration);
+    void transcriptionTimedOut(const std::filesystem::path& url, const Uuid& generation);
+    void endTranscriptionRun(bool keep, const std::filesystem::path& url);
+
+    // The context of an environment still there; null once it is gone.
+    static std::shared_ptr<MainContext> contextOf(const std::weak_ptr<AppEnvironment>& weak);
+    static MainTask recordingTimerLoop(std::weak_ptr<AppEnvironment> weak);
+    static MainTask watchdogTask(std::weak_ptr<AppEnvironment> weak, std::filesystem::path url, Uuid generation,
+                                 double timeout);
+    // Releases the engine's model on a worker, then clears the active model.
+    static MainTask unloadModel(std::weak_ptr<AppEnvironment> weak);
+    static MainTask runDictationPreviewLoop(std::weak_ptr<AppEnvironment> weak);
+    static MainTask refreshDictationPreview(std::weak_ptr<AppEnvironment> weak);
+    static MainTask stopAfterPendingRelease(std::shared_ptr<AppEnvironment> self);
+
+    Services services_;
+    std::unique_ptr<TranscriptHistory> history_;  // with a container
+    std::unique_ptr<MemoryPressureWatch> memoryPressureSource_;
+    // The start under way came from the shortcut (a release during the
+    // permission answer then counts even before recordingViaHotkey is set).
+    bool startViaHotkey_ = false;
+};
+
+// The retry folder: "Talvero Vurer/Pending" in the data folder, or in the
+// temporary folder when there is no data folder. Not created here.
+std::filesystem::path pendingDirectory();
+
+// Moves `file` into `folder` as "retry-<UUID>.wav" (the folder is created):
+// a rename, or across file systems a copy under a temporary name, flushed to
+// disk and renamed into place before the source is removed. Nothing when
+// the file does not exist; `file` itself when it cannot be moved.
+std::optional<std::filesystem::path> moveIntoRetryFolder(const std::filesystem::path& file,
+                                                         const std::filesystem::path& folder);
+
+}  // namespace talvero

@@ -1,0 +1,66 @@
+#pragma once
+// The persistent store of transcripts and vocabulary entries: one SQLite file
+// "Talvero Vurer/Vurer.store" in the user's data folder, or, when that file
+// cannot be opened, a store in memory that is lost at quit. Built once at
+// launch and kept for the life of the process. Not thread-safe: main thread only.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace talvero {
+
+class ModelContext;
+class ModelContainer;
+
+// The application's container at storeFilePath(); the in-memory store (with
+// its message) when no data folder can be found. Throws StoreError only when
+// not even the in-memory store can be made, which leaves nothing to run on.
+std::unique_ptr<ModelContainer> makeModelContainer();
+
+// The store's folder: "Talvero Vurer" in the data folder ($XDG_DATA_HOME or
+// ~/.local/share). Not created here. Throws std::runtime_error without a home folder.
+std::filesystem::path storeDirectory();
+// "Vurer.store" in storeDirectory().
+std::filesystem::path storeFilePath();
+
+class ModelContainer {
+public:
+    // The schema version written to and required of the file: 1.0.0.
+    static constexpr int kSchemaMajor = 1, kSchemaMinor = 0, kSchemaPatch = 0;
+
+    // Opens or creates the store file at `storeFile` (its folder is created
+    // when missing). Never throws: a file that cannot be opened (damaged,
+    // unreadable, a newer or unknown schema, no folder) gives the in-memory
+    // store with unsavedHistoryMessage() set; that file is left exactly as it
+    // was. Throws only as inMemory() does.
+    static std::unique_ptr<ModelContainer> open(const std::filesystem::path& storeFile);
+    // A store in memory only, with no message (tests, previews). Throws
+    // StoreError(cannotOpen) when SQLite cannot make it.
+    static std::unique_ptr<ModelContainer> inMemory();
+
+    ~ModelContainer();
+    ModelContainer(const ModelContainer&) = delete;
+    ModelContainer& operator=(const ModelContainer&) = delete;
+
+    // The one context; lives as long as the container. Changes not saved
+    // when the container is destroyed are lost: save at quit.
+    ModelContext& mainContext();
+
+    // True when records are written to the store file.
+    bool isPersistent() const;
+    // The file the store was asked to open; empty for inMemory().
+    const std::filesystem::path& storeFile() const;
+    // For the user when the file could not be opened ("History is not being
+    // saved..."); nothing when the store is persistent or was made in memory on purpose.
+    const std::optional<std::string>& unsavedHistoryMessage() const;
+
+private:
+    friend std::unique_ptr<ModelContainer> makeModelContainer();
+    struct Impl;
+    explicit ModelContainer(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace talvero

@@ -1,0 +1,76 @@
+#pragma once
+// Where callers fetch, insert, delete and save TranscriptRecord and
+// VocabularyEntry objects. One live object per row: fetching a row that is
+// already in memory returns that same object, with any unsaved edits.
+//
+// Changes (inserts, deletes, edits of a fetched or inserted object's
+// properties) are kept in the context until save() writes all of them in one
+// transaction. A failed save writes nothing and keeps every change, so the
+// next save retries it. Fetches see the context, not only the file: unsaved
+// inserts are included, unsaved deletes left out.
+//
+// Not thread-safe: main thread only.
+
+#include "platform/observe/Signal.h"
+#include "talvero/Clock.h"
+#include "talvero/TranscriptRecord.h"
+#include "talvero/Uuid.h"
+#include "talvero/VocabularyEntry.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace talvero {
+
+class ModelContext {
+public:
+    using RecordPtr = std::shared_ptr<TranscriptRecord>;
+    using EntryPtr = std::shared_ptr<VocabularyEntry>;
+
+    virtual ~ModelContext() = default;
+
+    // Fetches. Each throws StoreError(readFailed) when the store cannot be read.
+    // The record with this id, or nullptr.
+    virtual RecordPtr transcript(const Uuid& id) = 0;
+    // Every record, newest createdAt first (equal times: id order).
+    virtual std::vector<RecordPtr> transcriptsNewestFirst() = 0;
+    // Records whose createdAt is strictly earlier than `cutoff`, unsorted.
+    virtual std::vector<RecordPtr> transcriptsCreatedBefore(WallTime cutoff) = 0;
+    // The entry with this id, or nullptr.
+    virtual EntryPtr vocabularyEntry(const Uuid& id) = 0;
+    // Every vocabulary entry, oldest createdAt first.
+    virtual std::vector<EntryPtr> vocabularyEntries() = 0;
+
+    // Adds a new object. Inserting the same object again does nothing; an
+    // object deleted and not yet saved comes back. Throws StoreError(duplicateID)
+    // when another object with its id is in the context or the store; a store
+    // that cannot be read at that moment leaves the check to the save.
+    virtual void insert(RecordPtr record) = 0;
+    virtual void insert(EntryPtr entry) = 0;
+
+    // Marks the object deleted; the row goes at the next save. An object the
+    // context does not hold is ignored.
+    virtual void remove(const TranscriptRecord& record) = 0;
+    virtual void remove(const VocabularyEntry& entry) = 0;
+
+    // Unsaved changes are waiting.
+    virtual bool hasChanges() const = 0;
+
+    // Writes every change in one transaction. Nothing to write: nothing
+    // happens. Throws StoreError(writeFailed) on failure, keeping the changes.
+    virtual void save() = 0;
+
+    // `callback` runs once after each save that wrote changes (pages refresh on it).
+    [[nodiscard]] platform::Subscription observeSaves(std::function<void()> callback) {
+        return saved_.connect([callback = std::move(callback)] { callback(); });
+    }
+
+protected:
+    void notifySaved() { saved_.emit(); }
+
+private:
+    platform::Signal<> saved_;
+};
+
+}  // namespace talvero

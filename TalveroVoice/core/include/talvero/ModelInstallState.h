@@ -1,0 +1,42 @@
+#pragma once
+// Where one catalogue row's model set stands on this computer. A plain value.
+
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace talvero {
+
+struct ModelInstallState {
+    struct Downloading {
+        double fraction = 0;  // 0...1
+        std::string phase;    // the text under the progress bar
+        bool operator==(const Downloading&) const = default;
+    };
+    struct Failed {
+        std::string message;  // the error's description, for the user
+        bool operator==(const Failed&) const = default;
+    };
+    struct NotInstalled {
+        bool operator==(const NotInstalled&) const = default;
+    };
+    struct Installed {
+        bool operator==(const Installed&) const = default;
+    };
+
+    std::variant<Downloading, Failed, NotInstalled, Installed> value{NotInstalled{}};
+
+    static ModelInstallState downloading(double fraction, std::string phase) {
+        return {Downloading{fraction, std::move(phase)}};
+    }
+    static ModelInstallState failed(std::string message) { return {Failed{std::move(message)}}; }
+    static ModelInstallState notInstalled() { return {NotInstalled{}}; }
+    static ModelInstallState installed() { return {Installed{}}; }
+
+    bool isDownloading() const { return std::holds_alternative<Downloading>(value); }
+    bool isInstalled() const { return std::holds_alternative<Installed>(value); }
+
+    bool operator==(const ModelInstallState&) const = default;
+};
+
+}  // namespace talvero

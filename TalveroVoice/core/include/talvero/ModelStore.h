@@ -1,0 +1,99 @@
+#pragma once
+// Which catalogue rows are installed, how much disk each takes, what a running
+// installation is doing, and which model the transcription engine holds.
+// Installs a row by downloading its model set into the speech package's
+// cache folder and removes it by deleting that folder; keeps no list of its
+// own on disk.
+//
+// Main thread only. Downloads run on the store's own worker threads; their
+// progress and outcome hop back through the injected main-thread executor,
+// each holding the store weakly. Destroying the store waits for downloads
+// already running (the package's download cannot be stopped midway).
+
+#include "talvero/ModelDescriptor.h"
+#include "talvero/ModelInstallState.h"
+
+#include "ombrisonic/download/DownloadConfig.h"
+#include "platform/observe/Observable.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace talvero {
+
+class ModelStore : public std::enable_shared_from_this<ModelStore> {
+public:
+    // Runs a function later on the main thread, in posting order.
+    using MainExecutor = std::function<void(std::function<void()>)>;
+    // Fetches and prepares a version's model set in its default cache folder;
+    // blocking, called on a worker thread; throws on failure. The handler may
+    // be called from any thread.
+    using Downloader = std::function<void(ombrisonic::AsrModelVersion, const ombrisonic::ProgressHandler&)>;
+
+    struct Services {
+        MainExecutor postToMain;  // required
+        Downloader download;      // empty: the package's download (int8 encoder, no force)
+    };
+
+    // A new store with empty state; it refreshes at once.
+    // Throws std::invalid_argument without a main-thread executor.
+    static std::shared_ptr<ModelStore> create(Services services);
+    ~ModelStore();
+    ModelStore(const ModelStore&) = delete;
+    ModelStore& operator=(const ModelStore&) = delete;
+
+    // Recorded state per row id; rows never seen are absent.
+    platform::Observable<std::map<std::string, ModelInstallState>> states;
+    // Measured size in bytes of each installed row's folder.
+    platform::Observable<std::map<std::string, std::int64_t>> sizes;
+    // Rows whose model set is complete on disk.
+    platform::Observable<std::set<std::string>> installedIDs;
+    // The model the transcription engine holds; written by whoever loads or
+    // unloads one, cleared here when that model is removed.
+    platform::Observable<std::optional<std::string>> activeModelID;
+    // Called with the row's id before its files are deleted (to release the
+    // engine when it holds that model).
+    std::function<void(const std::string&)> onBeforeRemove;
+
+    // Rescans the cache folders of every row with a model set. Synchronous.
+    void refresh();
+    // Planned rows: notInstalled; otherwise the recorded state, else
+    // installed/notInstalled from installedIDs.
+    ModelInstallState installState(const ModelDescriptor& row) const;
+    // The measured size (file-style byte count) when above 0, else the row's sizeLabel.
+    std::string sizeText(const ModelDescriptor& row) const;
+
+    // Starts installing the row; `done` runs on the main thread once the
+    // outcome (installed or failed) is in `states`. A row without a model
+    // set, a planned row and a row already downloading are left alone
+    // (`done` then runs at once). Never throws.
+    void install(const ModelDescriptor& row, std::function<void()> done = {});
+    // Calls onBeforeRemove, deletes the row's folder (errors ignored), marks
+    // it notInstalled, clears activeModelID when it named the row, refreshes.
+    // Does nothing for a row without a model set. Never throws.
+    void remove(const ModelDescriptor& row);
+
+    // Bytes of the regular files under `folder`, hidden files and folders
+    // skipped; unreadable entries count 0, an unreadable folder measures 0.
+    static std::int64_t directorySize(const std::filesystem::path& folder);
+    // "Checking files", "Downloading model" or "Optimising <model name>".
+    static std::string phaseText(const ombrisonic::DownloadPhase& phase);
+
+private:
+    explicit ModelStore(Services services);
+    void setState(const std::string& id, ModelInstallState state);
+    void applyProgress(const std::string& id, double fraction, const ombrisonic::DownloadPhase& phase);
+
+    struct Workers;
+
+    Services services_;
+    std::unique_ptr<Workers> workers_;  // last: joins running downloads before the rest goes away
+};
+
+}  // namespace talvero

@@ -1,0 +1,28 @@
+#pragma once
+// Why the transcript store could not read or write. Callers of fetches treat
+// the error as an empty result; callers of save ignore it (the changes stay in
+// the context and the next save writes them).
+
+#include <stdexcept>
+#include <string>
+
+namespace talvero {
+
+class StoreError : public std::runtime_error {
+public:
+    enum class Code {
+        cannotOpen,    // the file is unreadable, damaged or of another schema version
+        readFailed,    // a fetch failed
+        writeFailed,   // a save failed; nothing of it was written
+        duplicateID,   // another object with this id is already in the store or the context
+    };
+
+    StoreError(Code code, const std::string& message) : std::runtime_error(message), code_(code) {}
+
+    Code code() const noexcept { return code_; }
+
+private:
+    Code code_;
+};
+
+}  // namespace talvero

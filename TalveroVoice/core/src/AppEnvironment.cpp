@@ -1,0 +1,166 @@
+// The environment itself: construction, wiring, the level meters, model
+// removal, the appearance and the settings it reads.
+#include "talvero/AppEnvironment.h"
+
+#include "talvero/AudioRecorder.h"
+#include "talvero/HotkeyManager.h"
+#include "talvero/MemoryPressureWatch.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
+#include "talvero/ModelStore.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/StoreError.h"
+#include "talvero/TranscriptHistory.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace talvero {
+
+namespace {
+std::atomic<AppearanceMode> appliedAppearance{AppearanceMode::system};
+}
+
+AppearanceMode AppEnvironment::lastAppliedAppearance() {
+    return appliedAppearance.load();
+}
+
+void AppEnvironment::setLastAppliedAppearance(AppearanceMode mode) {
+    appliedAppearance.store(mode);
+}
+
+std::shared_ptr<AppEnvironment> AppEnvironment::make(Services services) {
+    std::shared_ptr<AppEnvironment> environment(new AppEnvironment(std::move(services)));
+    environment->wire();
+    return environment;
+}
+
+AppEnvironment::AppEnvironment(Services services) : services_(std::move(services)) {}
+
+AppEnvironment::~AppEnvironment() {
+    timerTask.cancel();
+    idleUnloadTask.cancel();
+    previewTask.cancel();
+    transcriptionWatchdog.cancel();
+    if (services_.recorder) {
+        services_.recorder->setOnLevel(nullptr);
+        services_.recorder->setOnInterruption(nullptr);
+    }
+}
+
+void AppEnvironment::wire() {
+    std::weak_ptr<AppEnvironment> weak = weak_from_this();
+    if (services_.container) {
+        history_ = std::make_unique<TranscriptHistory>(TranscriptHistory::Dependencies{
+            services_.container->mainContext(), *services_.settings->defaults(), services_.clock,
+            [weak]() -> std::optional<std::string> {
+                auto self = weak.lock();
+                return self ? self->lastApplication.get() : std::nullopt;
+            },
+            lastRecordID, liveSessionRecordID});
+        std::shared_ptr<ModelContainer> container = services_.container;
+        if (!services_.vocabulary) {
+            services_.vocabulary = [container] {
+                std::vector<VocabularyRule> rules;
+                try {
+                    for (const auto& entry : container->mainContext().vocabularyEntries()) rules.push_back(entry->rule());
+                } catch (const StoreError&) {
+                    rules.clear();  // a failed fetch counts as empty
+                }
+                return rules;
+            };
+        }
+        if (!services_.saveTranscript) {
+            services_.saveTranscript = [weak](const TranscriptToSave& saved) {
+                auto self = weak.lock();
+                if (self && self->history_) {
+                    self->history_->saveTranscriptRecord(saved.rawText, saved.text, saved.output, saved.source,
+                                                         saved.duration);
+                }
+            };
+        }
+    }
+    const MainExecutor post = context().executor();
+    if (services_.recorder) {
+        // Audio threads: hop to the main thread before touching anything.
+        services_.recorder->setOnLevel([weak, post](float level) {
+            post([weak, level] {
+                if (auto self = weak.lock()) pushLevel(self->levels, level);
+            });
+        });
+        services_.recorder->setOnInterruption([weak, post] {
+            post([weak] {
+                auto self = weak.lock();
+                if (!self || self->state.get().kind != RecordingState::Kind::recording) return;
+                self->stopRecording(true);
+            });
+        });
+    }
+    services_.modelStore->onBeforeRemove = [weak](const std::string& modelID) {
+        if (auto self = weak.lock()) self->handleModelRemoval(modelID);
+    };
+    setLastAppliedAppearance(settings().appearance());
+}
+
+bool AppEnvironment::isDefaultModelActive() const {
+    const auto& active = modelStore().activeModelID.get();
+    return active && *active == settings().defaultModelID.get();
+}
+
+void AppEnvironment::pushLevel(platform::Observable<std::vector<float>>& meter, float level) {
+    std::vector<float> values = meter.get();
+    if (!values.empty()) values.erase(values.begin());
+    values.push_back(std::min(1.0f, std::max(0.02f, level)));
+    meter.set(std::move(values));
+}
+
+void AppEnvironment::handleModelRemoval(const std::string& modelID) {
+    if (!modelStore().activeModelID.get() || *modelStore().activeModelID.get() != modelID) return;
+    std::weak_ptr<AppEnvironment> weak = weak_from_this();
+    std::shared_ptr<TranscriptionEngine> engine = services_.engine;
+    const MainExecutor post = context().executor();
+    context().runOnWorker([weak, engine, post] {
+        if (engine) engine->unload();
+        post([weak] {
+            if (auto self = weak.lock()) self->modelStore().activeModelID.set(std::nullopt);
+        });
+    });
+}
+
+void AppEnvironment::refreshSystemAppearance() {
+    if (settings().appearance() != AppearanceMode::system) return;  // an unknown text reads as system
+    setLastAppliedAppearance(AppearanceMode::system);
+    appearanceVersion.set(appearanceVersion.get() + 1);
+}
+
+std::shared_ptr<MainContext> AppEnvironment::contextOf(const std::weak_ptr<AppEnvironment>& weak) {
+    auto self = weak.lock();
+    return self ? self->services_.context : nullptr;
+}
+
+ModelDescriptor AppEnvironment::selectedModel() const {
+    return ModelDescriptor::selected(settings().defaultModelID.get());
+}
+
+std::string AppEnvironment::languageCode() const {
+    // The backend is thread-safe: workers read the setting afresh.
+    return services_.settings->defaults()->stringValue("languageCode").value_or("auto");
+}
+
+// ---- panels and cues ------------------------------------------------------
+
+void AppEnvironment::playCue(SoundFeedback::Cue cue) const {
+    // The paired haptic pattern has no device here.
+    if (services_.playCue) services_.playCue(cue);
+}
+
+void AppEnvironment::showStatus(const std::string& title, const std::string& symbol, double seconds) const {
+    if (services_.statusHUD) services_.statusHUD->show(title, symbol, seconds);
+}
+
+void AppEnvironment::hideCapsule() const {
+    if (services_.hud) services_.hud->hide();
+}
+
+}  // namespace talvero

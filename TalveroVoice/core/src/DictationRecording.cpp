@@ -1,0 +1,270 @@
+// The front half of a dictation: shortcuts, start with the permission and
+// the recorder, stop (too-short recordings discarded), cancel at any stage.
+#include "talvero/AppEnvironment.h"
+
+#include "talvero/ModelStore.h"
+#include "talvero/SettingsStore.h"
+
+#include "talvero/AudioRecorder.h"
+#include "talvero/HotkeyManager.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/RecorderError.h"
+
+#include <system_error>
+
+namespace talvero {
+
+namespace {
+
+constexpr auto kElapsedTick = std::chrono::milliseconds(250);
+const char* const kMicrophoneRefused =
+    "Microphone access is off. Open Settings → Privacy or System Settings → Privacy & Security → Microphone.";
+
+void removeQuietly(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+bool isKind(const RecordingState& state, RecordingState::Kind kind) {
+    return state.kind == kind;
+}
+
+}  // namespace
+
+void AppEnvironment::handleShortcutPress(ShortcutAction action) {
+    const bool pushToTalk = settings().pushToTalk.get();
+    switch (action) {
+    case ShortcutAction::dictation:
+    case ShortcutAction::dictateFormat: {
+        const bool isFormat = action == ShortcutAction::dictateFormat;
+        if (!pushToTalk) {
+            toggleDictation(isFormat, true);
+        } else if (!isKind(state.get(), RecordingState::Kind::recording)) {
+            startRecording(TranscriptSource::dictation, true, isFormat);
+        }
+        break;
+    }
+    case ShortcutAction::cancel:
+        cancelDictation();
+        break;
+    case ShortcutAction::cleanupSelection:
+        if (cleanupSelection) cleanupSelection();
+        break;
+    }
+}
+
+bool AppEnvironment::isTranscribable(double duration, std::int64_t sampleCount) {
+    return duration >= 0.5 && sampleCount >= 8000;
+}
+
+void AppEnvironment::handleShortcutRelease(ShortcutAction action) {
+    if (!settings().pushToTalk.get()) return;
+    if (action != ShortcutAction::dictation && action != ShortcutAction::dictateFormat) return;
+    switch (state.get().kind) {
+    case RecordingState::Kind::requestingPermission:
+        if (startViaHotkey_) pendingHotkeyStop.set(true);
+        break;
+    case RecordingState::Kind::recording:
+        if (recordingViaHotkey.get()) stopRecording(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void AppEnvironment::toggleDictation(bool isFormat, bool viaHotkey) {
+    const RecordingState current = state.get();
+    if (current.canStart()) {
+        startRecording(TranscriptSource::dictation, viaHotkey, isFormat);
+    } else if (current.kind == RecordingState::Kind::recording) {
+        stopRecording(false);
+    }
+}
+
+MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaHotkey, bool isFormat) {
+    auto self = shared_from_this();  // held for the whole start
+    if (!state.get().canStart()) co_return;
+
+    if (isLiveListening.get()) {
+        liveSuspended = true;
+        if (stopLiveListening) stopLiveListening();
+    }
+    idleUnloadTask.cancel();
+    previewTask.cancel();
+    previewTask = {};
+    previewInFlight = false;
+    dictationPreview.set("");
+
+    pendingHotkeyStop.set(false);
+    startViaHotkey_ = viaHotkey;
+    sessionGeneration = Uuid::random();
+    const Uuid generation = sessionGeneration;
+    state.set(RecordingState::requestingPermission());
+    if (services_.hotkeys) services_.hotkeys->registerEscape();
+
+    // The answer may take a while (the sound server, or a prompt): off the main thread.
+    bool granted = false;
+    if (services_.permissions) {
+        std::shared_ptr<PermissionsCenter> permissions = services_.permissions;
+        std::function<PermissionsCenter::MicrophoneState()> ask = [permissions] {
+            return permissions->readMicrophone();
+        };
+        const auto answer = co_await context().work(std::move(ask));
+        permissions->setMicrophone(answer);
+        granted = answer == PermissionsCenter::MicrophoneState::granted;
+    }
+
+    if (sessionGeneration != generation) {
+        if (services_.hotkeys) services_.hotkeys->unregisterEscape();
+        // A cancel already left the state idle; a newer start owns it otherwise.
+        if (state.get().kind == RecordingState::Kind::requestingPermission) state.set(RecordingState::idle());
+        resumeLiveAfterDictation();
+        co_return;
+    }
+    if (!granted) {
+        if (services_.hotkeys) services_.hotkeys->unregisterEscape();
+        state.set(RecordingState::failed(kMicrophoneRefused));
+        resumeLiveAfterDictation();
+        co_return;
+    }
+
+    recordingContext.set(recordingFor);
+    recordingViaHotkey.set(viaHotkey);
+    recordingIsFormat.set(isFormat);
+    targetWasTalvero.set(services_.isFrontmostSelf && services_.isFrontmostSelf());
+    const auto front = services_.frontmostApplication ? services_.frontmostApplication() : std::nullopt;
+    targetBundleID.set(front ? front->identifier : std::nullopt);
+    lastApplication.set(front ? front->name : std::nullopt);
+    lastInsertion.set(std::nullopt);
+
+    try {
+        const std::string device = settings().microphoneUID.get();
+        services_.recorder->start(device.empty() ? std::nullopt : std::optional<std::string>(device),
+                                  settings().inputSensitivity.get());
+    } catch (const std::exception& error) {
+        if (services_.hotkeys) services_.hotkeys->unregisterEscape();
+        state.set(RecordingState::failed(error.what()));
+        playCue(SoundFeedback::Cue::attention);
+        resumeLiveAfterDictation();
+        co_return;
+    }
+
+    levels.set(std::vector<float>(36, 0.035f));
+    elapsed.set(0.0);
+    state.set(RecordingState::recording());
+    startRecordingTimer();
+    playCue(SoundFeedback::Cue::start);
+    if (settings().showRecordingHUD.get() && recordingFor == TranscriptSource::dictation && services_.hud) {
+        services_.hud->show(*this);
+    }
+    startDictationPreview();
+
+    if (pendingHotkeyStop.get()) {
+        pendingHotkeyStop.set(false);
+        stopAfterPendingRelease(self);
+    }
+}
+
+MainTask AppEnvironment::stopAfterPendingRelease(std::shared_ptr<AppEnvironment> self) {
+    co_await self->context().nextTurn();  // a task of its own, after the start has ended
+    co_await self->stopRecording(false);
+}
+
+void AppEnvironment::startRecordingTimer() {
+    timerTask.cancel();
+    timerTask = recordingTimerLoop(weak_from_this());
+}
+
+MainTask AppEnvironment::recordingTimerLoop(std::weak_ptr<AppEnvironment> weak) {
+    const std::shared_ptr<MainContext> context = contextOf(weak);
+    if (!context) co_return;
+    for (;;) {
+        if (co_await MainTask::isCancelledNow()) co_return;
+        co_await context->sleep(kElapsedTick);
+        auto self = weak.lock();
+        if (!self || self->state.get().kind != RecordingState::Kind::recording) co_return;
+        const auto started = self->services_.recorder->startedAt();
+        self->elapsed.set(started ? secondsBetween(*started, self->now()) : 0.0);
+    }
+}
+
+MainTask AppEnvironment::stopRecording(bool interrupted) {
+    auto self = shared_from_this();
+    if (state.get().kind != RecordingState::Kind::recording) co_return;
+    timerTask.cancel();
+    previewTask.cancel();
+    previewTask = {};
+    hideCapsule();
+    const Uuid generation = sessionGeneration;
+
+    const auto result = services_.recorder->stop();
+    if (!result) {
+        state.set(RecordingState::idle());
+        dictationPreview.set("");
+        resumeLiveAfterDictation();
+    } else if (!isTranscribable(result->duration, result->sampleCount)) {
+        removeQuietly(result->url);
+        state.set(RecordingState::idle());
+        dictationPreview.set("");
+        lastActionMessage.set(std::string("Recording too short."));
+        showStatus("Recording too short", "exclamationmark", 1.4);
+        resumeLiveAfterDictation();
+    } else {
+        elapsed.set(result->duration);
+        const bool insert = !interrupted && recordingViaHotkey.get();
+        co_await stopAndTranscribe(result->url, insert, interrupted, generation, result->duration);
+    }
+    if (services_.hotkeys) services_.hotkeys->unregisterEscape();
+}
+
+void AppEnvironment::cancelDictation() {
+    const auto kind = state.get().kind;
+    if (kind == RecordingState::Kind::idle || kind == RecordingState::Kind::failed) return;
+    const bool recording = kind == RecordingState::Kind::recording;
+    if (!recording) sessionGeneration = Uuid::random();  // drops a pending answer or result
+
+    timerTask.cancel();
+    previewTask.cancel();
+    previewTask = {};
+    transcriptionWatchdog.cancel();
+    transcriptionWatchdog = {};
+    if (services_.hotkeys) services_.hotkeys->unregisterEscape();
+    hideCapsule();
+    if (services_.statusHUD) services_.statusHUD->hide();
+    if (services_.recorder) services_.recorder->cancel();
+
+    if (!recording) {
+        if (activeTranscriptionURL) {
+            removeQuietly(*activeTranscriptionURL);
+            activeTranscriptionURL.reset();
+        }
+        // The recording kept for a retry stays in the retry folder: a cancel
+        // of this dictation is no reason to lose an earlier one.
+    }
+    elapsed.set(0.0);
+    dictationPreview.set("");
+    recordingIsFormat.set(false);
+    if (recording) {
+        playCue(SoundFeedback::Cue::cancel);
+        state.set(RecordingState::idle());
+    } else {
+        state.set(RecordingState::idle());
+        lastActionMessage.set(std::string("Cancelled."));
+        playCue(SoundFeedback::Cue::cancel);
+    }
+    if (pendingMemoryUnload) unloadModelNow();
+    resumeLiveAfterDictation();
+}
+
+void AppEnvironment::resumeLiveAfterDictation() {
+    if (!liveSuspended) return;
+    liveSuspended = false;
+    if (settings().liveModeEnabled.get() && state.get().canStart() && startLiveListening) {
+        context().post([weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (self && self->startLiveListening) self->startLiveListening();
+        });
+    }
+}
+
+}  // namespace talvero

@@ -1,0 +1,112 @@
+// Finishing a dictation: interpretation, cleanup, the record, delivery and
+// the outcome the user sees and hears. The transcript itself is never logged.
+#include "talvero/AppEnvironment.h"
+
+#include "talvero/CleanupMode.h"
+#include "talvero/CustomCleanupRules.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/TextCleanup.h"
+#include "talvero/TranscriptInterpretation.h"
+
+#include "UnicodeText.h"
+
+namespace talvero {
+
+namespace {
+
+// The line breaks after which no space is added.
+bool endsWithSpaceOrBreak(const std::string& text) {
+    const icu::UnicodeString unicode = detail::toUnicode(text);
+    if (unicode.isEmpty()) return true;
+    const UChar32 last = unicode.char32At(unicode.moveIndex32(unicode.length(), -1));
+    return detail::isWhiteSpace(last) || detail::isNewline(last);
+}
+
+}  // namespace
+
+std::string AppEnvironment::textForInsertion(const std::string& text) const {
+    if (!settings().addSpaceAfterPaste.get() || endsWithSpaceOrBreak(text)) return text;
+    return text + " ";
+}
+
+void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool insert, double duration) {
+    const bool isDictation = recordingContext.get() == TranscriptSource::dictation;
+    std::string interpreted = output.text;
+    std::optional<VoiceCommandAction> action;
+    if (isDictation && settings().voiceCommandsEnabled.get()) {
+        InterpretationResult result = interpretTranscript(output.text, true, false);
+        interpreted = std::move(result.text);
+        action = result.action;
+    }
+    lastOutput = output;
+    lastOutputChanged.emit();
+    lastRaw.set(output.text);
+    elapsed.set(duration);
+
+    if (action) {
+        if (services_.performVoiceCommand) services_.performVoiceCommand(*action);
+        lastCleaned.set("");
+        scheduleIdleUnload();
+        return;
+    }
+
+    const CleanupMode mode = recordingIsFormat.get()
+                                 ? CleanupMode::advanced
+                                 : settings().cleanupMode();
+    const std::vector<VocabularyRule> vocabulary = services_.vocabulary ? services_.vocabulary() : std::vector<VocabularyRule>{};
+    const std::string cleaned = cleanTranscript(interpreted, mode, settings().customRules.get(), vocabulary,
+                                                settings().writeNumbersAsDigits.get());
+    lastCleaned.set(cleaned);
+
+    if (detail::trimmedUtf8(cleaned).empty()) {
+        if (settings().tellWhenNoSpeech.get()) {
+            lastActionMessage.set(std::string("No speech detected."));
+            if (isDictation) {
+                showStatus("No speech detected", "exclamationmark", 1.6);
+                playCue(SoundFeedback::Cue::attention);
+            }
+        }
+        scheduleIdleUnload();
+        return;
+    }
+
+    if (settings().historyEnabled.get() && recordingContext.get() != TranscriptSource::note && services_.saveTranscript) {
+        services_.saveTranscript(TranscriptToSave{output.text, cleaned, output, recordingContext.get(), duration});
+    }
+
+    const std::string delivered = textForInsertion(cleaned);
+    const bool clipboardOnly = settings().clipboardOnly.get();
+    if (insert) {
+        const InsertionOutcome outcome =
+            services_.insertText ? services_.insertText(delivered, settings().pressEnterAfterInsertion.get(),
+                                                        clipboardOnly || targetWasTalvero.get(), targetBundleID.get())
+                                 : InsertionOutcome::copied;
+        lastInsertion.set(outcome);
+        if (outcome == InsertionOutcome::copied && targetBundleID.get()) {
+            const auto front = services_.frontmostApplication ? services_.frontmostApplication() : std::nullopt;
+            if (!front || front->identifier != targetBundleID.get()) {
+                lastActionMessage.set(std::string("Focus changed — copied instead."));
+            }
+        }
+    } else if (clipboardOnly) {
+        if (services_.clipboard) services_.clipboard->writeText(delivered);
+        lastInsertion.set(InsertionOutcome::copied);
+    } else {
+        lastInsertion.set(std::nullopt);
+    }
+
+    if (isDictation) {
+        if (insert) {
+            const bool inserted = lastInsertion.get() == std::optional<InsertionOutcome>(InsertionOutcome::inserted);
+            showStatus(inserted ? "Inserted" : "Copied to clipboard", inserted ? "checkmark" : "doc.on.doc", 1.2);
+        } else if (clipboardOnly) {
+            showStatus("Copied to clipboard", "doc.on.doc", 1.2);
+        } else {
+            showStatus("Transcript ready", "checkmark", 1.2);
+        }
+        playCue(SoundFeedback::Cue::finish);
+    }
+    scheduleIdleUnload();
+}
+
+}  // namespace talvero

@@ -1,0 +1,133 @@
+#include "SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+namespace talvero::detail {
+
+SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Mode mode) {
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    std::string name = file.string();
+    switch (mode) {
+        case Mode::readOnly: flags |= SQLITE_OPEN_READONLY; break;
+        case Mode::readWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+        case Mode::memory:
+            flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY;
+            name = ":memory:";
+            break;
+    }
+    const int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError(StoreError::Code::cannotOpen, "Cannot open " + file.string() + ": " + message);
+    }
+    // A second process holding the write lock makes a save fail soon rather
+    // than freeze the interface.
+    sqlite3_busy_timeout(db_, 250);
+}
+
+SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
+
+std::string SqliteDatabase::lastError() const { return sqlite3_errmsg(db_); }
+
+void SqliteDatabase::execute(const char* sql, StoreError::Code code) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : lastError();
+        sqlite3_free(error);
+        throw StoreError(code, message);
+    }
+}
+
+std::int64_t SqliteDatabase::integer(const char* sql, StoreError::Code code) {
+    SqliteStatement statement(*this, sql, code);
+    if (!statement.step()) throw StoreError(code, std::string("No result for ") + sql);
+    return statement.integer(0);
+}
+
+std::string SqliteDatabase::texts(const char* sql, StoreError::Code code) {
+    SqliteStatement statement(*this, sql, code);
+    std::string joined;
+    while (statement.step()) {
+        if (!joined.empty()) joined += "; ";
+        joined += statement.text(0);
+    }
+    return joined;
+}
+
+SqliteStatement::SqliteStatement(SqliteDatabase& db, std::string_view sql, StoreError::Code code)
+    : db_(db), code_(code) {
+    if (sqlite3_prepare_v3(db.handle(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &statement_, nullptr) != SQLITE_OK) {
+        fail();
+    }
+}
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(statement_); }
+
+void SqliteStatement::fail() const { throw StoreError(code_, db_.lastError()); }
+
+SqliteStatement& SqliteStatement::reset() {
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, std::string_view text) {
+    if (sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) != SQLITE_OK)
+        fail();
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, const std::optional<std::string>& text) {
+    if (text) return bind(index, std::string_view(*text));
+    if (sqlite3_bind_null(statement_, index) != SQLITE_OK) fail();
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, std::int64_t value) {
+    if (sqlite3_bind_int64(statement_, index, value) != SQLITE_OK) fail();
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, double value) {
+    if (sqlite3_bind_double(statement_, index, value) != SQLITE_OK) fail();
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::bind(int index, bool value) { return bind(index, std::int64_t{value ? 1 : 0}); }
+
+bool SqliteStatement::step() {
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    // Reset so the statement releases its read or write lock at once.
+    const std::string message = db_.lastError();
+    sqlite3_reset(statement_);
+    throw StoreError(code_, message);
+}
+
+void SqliteStatement::run() {
+    while (step()) {
+    }
+}
+
+int SqliteStatement::changes() const { return sqlite3_changes(db_.handle()); }
+
+std::string SqliteStatement::text(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    const int size = sqlite3_column_bytes(statement_, column);
+    return data ? std::string(data, static_cast<std::size_t>(size)) : std::string();
+}
+
+std::optional<std::string> SqliteStatement::optionalText(int column) const {
+    if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
+    return text(column);
+}
+
+std::int64_t SqliteStatement::integer(int column) const { return sqlite3_column_int64(statement_, column); }
+
+double SqliteStatement::real(int column) const { return sqlite3_column_double(statement_, column); }
+
+}  // namespace talvero::detail

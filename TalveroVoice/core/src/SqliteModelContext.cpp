@@ -1,0 +1,381 @@
+#include "SqliteModelContext.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_set>
+#include <utility>
+
+namespace talvero::detail {
+
+namespace {
+
+using Code = StoreError::Code;
+
+std::int64_t storedTime(WallTime time) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+}
+
+WallTime timeFromStored(std::int64_t nanoseconds) {
+    return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::nanoseconds(nanoseconds)));
+}
+
+// Columns in one order for INSERT (?1 = id) and UPDATE (WHERE id = ?1).
+void bindColumns(SqliteStatement& statement, const Uuid& id, const TranscriptRecord& record) {
+    statement.reset()
+        .bind(1, id.uuidString())
+        .bind(2, std::string_view(record.rawText.get()))
+        .bind(3, std::string_view(record.text.get()))
+        .bind(4, storedTime(record.createdAt))
+        .bind(5, record.duration.get())
+        .bind(6, std::string_view(record.language.get()))
+        .bind(7, std::string_view(record.modelID.get()))
+        .bind(8, std::string_view(record.sourceRaw.get()))
+        .bind(9, record.appName.get())
+        .bind(10, record.isFavorite.get())
+        .bind(11, record.notes.get());
+}
+
+void bindColumns(SqliteStatement& statement, const Uuid& id, const VocabularyEntry& entry) {
+    statement.reset()
+        .bind(1, id.uuidString())
+        .bind(2, std::string_view(entry.term.get()))
+        .bind(3, std::string_view(entry.replacement.get()))
+        .bind(4, entry.isEnabled.get())
+        .bind(5, storedTime(entry.createdAt));
+}
+
+// The values of a row of the SELECT columns below.
+TranscriptRecord* objectFromRow(const SqliteStatement& row, const Uuid& id, const TranscriptRecord* /*tag*/) {
+    return new TranscriptRecord(TranscriptRecord::Values{
+        id, row.text(1), row.text(2), timeFromStored(row.integer(3)), row.real(4), row.text(5), row.text(6),
+        row.text(7), row.optionalText(8), row.integer(9) != 0, row.optionalText(10)});
+}
+
+VocabularyEntry* objectFromRow(const SqliteStatement& row, const Uuid& id, const VocabularyEntry* /*tag*/) {
+    return new VocabularyEntry(
+        VocabularyEntry::Values{id, row.text(1), row.text(2), row.integer(3) != 0, timeFromStored(row.integer(4))});
+}
+
+// Deletes a fetched object and takes its row out of the identity map at once,
+// so a long history scrolled through leaves no dead entries behind.
+template <typename Object>
+struct ForgetOnRelease {
+    std::weak_ptr<StoreTable<Object>> table;
+    Uuid id;
+
+    void operator()(Object* object) const {
+        if (auto live = table.lock()) {
+            auto found = live->live.find(id);
+            if (found != live->live.end() && found->second.object.expired()) live->live.erase(found);
+        }
+        delete object;
+    }
+};
+
+// Captures a pointer only, so the callback needs no allocation of its own.
+template <typename T>
+void watchProperty(std::vector<platform::Subscription>& watches, const platform::Observable<T>& property,
+                   const std::function<void()>& edited) {
+    watches.push_back(property.observe([edited = &edited](const T&) { (*edited)(); }));
+}
+
+std::vector<platform::Subscription> watchProperties(const TranscriptRecord& record, const std::function<void()>& edited) {
+    std::vector<platform::Subscription> watches;
+    watches.reserve(10);
+    watchProperty(watches, record.rawText, edited);
+    watchProperty(watches, record.text, edited);
+    watchProperty(watches, record.createdAt, edited);
+    watchProperty(watches, record.duration, edited);
+    watchProperty(watches, record.language, edited);
+    watchProperty(watches, record.modelID, edited);
+    watchProperty(watches, record.sourceRaw, edited);
+    watchProperty(watches, record.appName, edited);
+    watchProperty(watches, record.isFavorite, edited);
+    watchProperty(watches, record.notes, edited);
+    return watches;
+}
+
+std::vector<platform::Subscription> watchProperties(const VocabularyEntry& entry, const std::function<void()>& edited) {
+    std::vector<platform::Subscription> watches;
+    watches.reserve(4);
+    watchProperty(watches, entry.term, edited);
+    watchProperty(watches, entry.replacement, edited);
+    watchProperty(watches, entry.isEnabled, edited);
+    watchProperty(watches, entry.createdAt, edited);
+    return watches;
+}
+
+constexpr const char* kRecordColumns =
+    "id, rawText, text, createdAt, duration, language, modelID, sourceRaw, appName, isFavorite, notes";
+
+bool newerFirst(const ModelContext::RecordPtr& a, const ModelContext::RecordPtr& b) {
+    if (a->createdAt.get() != b->createdAt.get()) return a->createdAt.get() > b->createdAt.get();
+    return a->id.get() < b->id.get();
+}
+
+bool olderEntryFirst(const ModelContext::EntryPtr& a, const ModelContext::EntryPtr& b) {
+    if (a->createdAt.get() != b->createdAt.get()) return a->createdAt.get() < b->createdAt.get();
+    return a->id.get() < b->id.get();
+}
+
+}  // namespace
+
+struct SqliteModelContext::Statements {
+    explicit Statements(SqliteDatabase& db)
+        : recordByID(db, std::string("SELECT ") + kRecordColumns + " FROM TranscriptRecord WHERE id = ?1",
+                     Code::readFailed),
+          recordsNewestFirst(db,
+                             std::string("SELECT ") + kRecordColumns +
+                                 " FROM TranscriptRecord ORDER BY createdAt DESC, id ASC",
+                             Code::readFailed),
+          recordsBefore(db, std::string("SELECT ") + kRecordColumns + " FROM TranscriptRecord WHERE createdAt < ?1",
+                        Code::readFailed),
+          insertRecord(db,
+                       std::string("INSERT INTO TranscriptRecord (") + kRecordColumns +
+                           ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+                       Code::writeFailed),
+          updateRecord(db,
+                       "UPDATE TranscriptRecord SET rawText = ?2, text = ?3, createdAt = ?4, duration = ?5, "
+                       "language = ?6, modelID = ?7, sourceRaw = ?8, appName = ?9, isFavorite = ?10, notes = ?11 "
+                       "WHERE id = ?1",
+                       Code::writeFailed),
+          deleteRecord(db, "DELETE FROM TranscriptRecord WHERE id = ?1", Code::writeFailed),
+          entryByID(db, "SELECT id, term, replacement, isEnabled, createdAt FROM VocabularyEntry WHERE id = ?1",
+                    Code::readFailed),
+          entriesOldestFirst(db,
+                             "SELECT id, term, replacement, isEnabled, createdAt FROM VocabularyEntry "
+                             "ORDER BY createdAt ASC, id ASC",
+                             Code::readFailed),
+          insertEntry(db,
+                      "INSERT INTO VocabularyEntry (id, term, replacement, isEnabled, createdAt) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5)",
+                      Code::writeFailed),
+          updateEntry(db, "UPDATE VocabularyEntry SET term = ?2, replacement = ?3, isEnabled = ?4, createdAt = ?5 "
+                          "WHERE id = ?1",
+                      Code::writeFailed),
+          deleteEntry(db, "DELETE FROM VocabularyEntry WHERE id = ?1", Code::writeFailed) {}
+
+    SqliteStatement recordByID, recordsNewestFirst, recordsBefore, insertRecord, updateRecord, deleteRecord;
+    SqliteStatement entryByID, entriesOldestFirst, insertEntry, updateEntry, deleteEntry;
+};
+
+SqliteModelContext::SqliteModelContext(std::unique_ptr<SqliteDatabase> db)
+    : db_(std::move(db)), sql_(std::make_unique<Statements>(*db_)) {}
+
+// Statements go before the connection they belong to.
+SqliteModelContext::~SqliteModelContext() { sql_.reset(); }
+
+template <typename Object>
+void SqliteModelContext::registerObject(StoreTable<Object>& table, const std::shared_ptr<Object>& object,
+                                        const Uuid& id) {
+    if (table.live.size() >= table.sweepAt) {
+        std::erase_if(table.live, [](const auto& item) { return item.second.object.expired(); });
+        table.sweepAt = std::max<std::size_t>(64, table.live.size() * 2);
+    }
+    auto edited = std::make_unique<std::function<void()>>([&table, id, weak = std::weak_ptr<Object>(object)] {
+        auto strong = weak.lock();
+        if (!strong || table.inserted.contains(id) || table.deleted.contains(id)) return;
+        table.edited.emplace(id, std::move(strong));
+    });
+    auto watches = watchProperties(*object, *edited);
+    table.live[id] = {object, std::move(edited), std::move(watches)};
+}
+
+template <typename Object>
+std::shared_ptr<Object> SqliteModelContext::materialize(StoreTable<Object>& table, const SqliteStatement& row) {
+    const auto id = Uuid::fromString(row.text(0));
+    if (!id) return nullptr;  // not written by this store; left alone
+    if (table.deleted.contains(*id)) return nullptr;
+    if (auto found = table.live.find(*id); found != table.live.end()) {
+        if (auto object = found->second.object.lock()) return object;
+    }
+    std::shared_ptr<Object> object(objectFromRow(row, *id, static_cast<const Object*>(nullptr)),
+                                   ForgetOnRelease<Object>{tableOf(table), *id});
+    registerObject(table, object, *id);
+    return object;
+}
+
+template <typename Object>
+std::shared_ptr<Object> SqliteModelContext::fetchOne(StoreTable<Object>& table, SqliteStatement& byID,
+                                                     const Uuid& id) {
+    if (table.deleted.contains(id)) return nullptr;
+    if (auto found = table.live.find(id); found != table.live.end()) {
+        if (auto object = found->second.object.lock()) return object;
+    }
+    byID.reset().bind(1, id.uuidString());
+    std::shared_ptr<Object> object;
+    if (byID.step()) object = materialize(table, byID);
+    byID.reset();
+    return object;
+}
+
+template <typename Object>
+std::vector<std::shared_ptr<Object>> SqliteModelContext::fetchMany(StoreTable<Object>& table,
+                                                                   SqliteStatement& query) {
+    std::vector<std::shared_ptr<Object>> objects;
+    std::unordered_set<const Object*> seen;
+    while (query.step()) {
+        if (auto object = materialize(table, query)) {
+            seen.insert(object.get());
+            objects.push_back(std::move(object));
+        }
+    }
+    query.reset();
+    // Unsaved inserts, and edited objects whose stored values no longer match
+    // the query, are decided by the caller's filter on the live values.
+    for (const auto* pending : {&table.inserted, &table.edited}) {
+        for (const auto& [id, object] : *pending) {
+            if (!seen.contains(object.get())) objects.push_back(object);
+        }
+    }
+    return objects;
+}
+
+ModelContext::RecordPtr SqliteModelContext::transcript(const Uuid& id) {
+    return fetchOne(*records_, sql_->recordByID, id);
+}
+
+template <typename Object, typename Order>
+std::vector<std::shared_ptr<Object>> SqliteModelContext::fetchSorted(StoreTable<Object>& table,
+                                                                     SqliteStatement& query, Order before) {
+    query.reset();
+    auto objects = fetchMany(table, query);
+    // The query's order holds unless unsaved objects were added or edited.
+    if (!table.inserted.empty() || !table.edited.empty()) std::stable_sort(objects.begin(), objects.end(), before);
+    return objects;
+}
+
+std::vector<ModelContext::RecordPtr> SqliteModelContext::transcriptsNewestFirst() {
+    return fetchSorted(*records_, sql_->recordsNewestFirst, newerFirst);
+}
+
+std::vector<ModelContext::RecordPtr> SqliteModelContext::transcriptsCreatedBefore(WallTime cutoff) {
+    sql_->recordsBefore.reset().bind(1, storedTime(cutoff));
+    auto records = fetchMany(*records_, sql_->recordsBefore);
+    std::erase_if(records, [cutoff](const RecordPtr& record) { return !(record->createdAt.get() < cutoff); });
+    return records;
+}
+
+ModelContext::EntryPtr SqliteModelContext::vocabularyEntry(const Uuid& id) {
+    return fetchOne(*entries_, sql_->entryByID, id);
+}
+
+std::vector<ModelContext::EntryPtr> SqliteModelContext::vocabularyEntries() {
+    return fetchSorted(*entries_, sql_->entriesOldestFirst, olderEntryFirst);
+}
+
+template <typename Object>
+void SqliteModelContext::insertObject(StoreTable<Object>& table, SqliteStatement& byID,
+                                      std::shared_ptr<Object> object) {
+    const Uuid id = object->id;
+    if (auto found = table.deleted.find(id); found != table.deleted.end() && found->second == object) {
+        // Deleted but not yet saved: the row still exists, so it is kept, with any edits.
+        table.deleted.erase(found);
+        table.edited.emplace(id, std::move(object));
+        return;
+    }
+    if (auto found = table.live.find(id); found != table.live.end()) {
+        auto existing = found->second.object.lock();
+        if (existing == object) return;
+        if (existing || table.deleted.contains(id))
+            throw StoreError(Code::duplicateID, "Another object with the id " + id.uuidString() + " exists.");
+    }
+    bool stored = false;
+    try {
+        byID.reset().bind(1, id.uuidString());
+        stored = byID.step();
+        byID.reset();
+    } catch (const StoreError&) {
+        // Unreadable now: the primary key still refuses a duplicate at save.
+    }
+    if (stored) throw StoreError(Code::duplicateID, "The store already holds the id " + id.uuidString() + ".");
+    registerObject(table, object, id);
+    table.inserted.emplace(id, std::move(object));
+}
+
+void SqliteModelContext::insert(RecordPtr record) {
+    if (record) insertObject(*records_, sql_->recordByID, std::move(record));
+}
+
+void SqliteModelContext::insert(EntryPtr entry) {
+    if (entry) insertObject(*entries_, sql_->entryByID, std::move(entry));
+}
+
+template <typename Object>
+void SqliteModelContext::removeObject(StoreTable<Object>& table, const Object& object) {
+    // The registered object under its id must be this one: another object with
+    // the same id that the context does not hold is ignored.
+    const auto found = table.live.find(object.id.get());
+    if (found == table.live.end() || found->second.object.lock().get() != &object) return;
+    const Uuid id = found->first;
+    if (table.inserted.erase(id) > 0) {
+        table.live.erase(found);  // never stored: simply forgotten
+        return;
+    }
+    auto strong = found->second.object.lock();
+    table.edited.erase(id);
+    table.deleted.emplace(id, std::move(strong));
+}
+
+void SqliteModelContext::remove(const TranscriptRecord& record) { removeObject(*records_, record); }
+
+void SqliteModelContext::remove(const VocabularyEntry& entry) { removeObject(*entries_, entry); }
+
+bool SqliteModelContext::hasChanges() const {
+    const auto pending = [](const auto& table) {
+        return !table.inserted.empty() || !table.edited.empty() || !table.deleted.empty();
+    };
+    return pending(*records_) || pending(*entries_);
+}
+
+template <typename Object>
+void SqliteModelContext::writeChanges(StoreTable<Object>& table, SqliteStatement& insertRow,
+                                      SqliteStatement& updateRow, SqliteStatement& deleteRow) {
+    for (const auto& [id, object] : table.deleted) {
+        deleteRow.reset().bind(1, id.uuidString());
+        deleteRow.run();
+    }
+    for (const auto& [id, object] : table.edited) {
+        bindColumns(updateRow, id, *object);
+        updateRow.run();
+    }
+    for (const auto& [id, object] : table.inserted) {
+        bindColumns(insertRow, id, *object);
+        insertRow.run();
+    }
+}
+
+template <typename Object>
+void SqliteModelContext::forgetSaved(StoreTable<Object>& table) {
+    for (const auto& [id, object] : table.deleted) table.live.erase(id);
+    table.deleted.clear();
+    table.edited.clear();
+    table.inserted.clear();
+}
+
+void SqliteModelContext::save() {
+    if (!hasChanges()) return;
+    try {
+        db_->execute("BEGIN IMMEDIATE", Code::writeFailed);
+    } catch (const StoreError& error) {
+        throw StoreError(Code::writeFailed, error.what());
+    }
+    try {
+        writeChanges(*records_, sql_->insertRecord, sql_->updateRecord, sql_->deleteRecord);
+        writeChanges(*entries_, sql_->insertEntry, sql_->updateEntry, sql_->deleteEntry);
+        db_->execute("COMMIT", Code::writeFailed);
+    } catch (const StoreError& error) {
+        // Nothing of this save reaches the file; the changes stay for the next one.
+        try {
+            db_->execute("ROLLBACK", Code::writeFailed);
+        } catch (const StoreError&) {
+            // Already rolled back by SQLite.
+        }
+        throw StoreError(Code::writeFailed, error.what());
+    }
+    forgetSaved(*records_);
+    forgetSaved(*entries_);
+    notifySaved();
+}
+
+}  // namespace talvero::detail

@@ -1,0 +1,77 @@
+#pragma once
+// The main context over one SQLite connection whose schema is in place.
+
+#include "SqliteDatabase.h"
+#include "talvero/ModelContext.h"
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace talvero::detail {
+
+// The live objects of one table and their unsaved changes.
+template <typename Object>
+struct StoreTable {
+    struct Registered {
+        std::weak_ptr<Object> object;
+        std::unique_ptr<std::function<void()>> markEdited;  // what the watches call
+        std::vector<platform::Subscription> watches;        // one per stored property
+    };
+    std::unordered_map<Uuid, Registered> live;  // one object per row
+    std::unordered_map<Uuid, std::shared_ptr<Object>> inserted, edited, deleted;
+    std::size_t sweepAt = 64;  // drop expired entries of `live` past this size
+};
+
+class SqliteModelContext final : public ModelContext {
+public:
+    explicit SqliteModelContext(std::unique_ptr<SqliteDatabase> db);
+    ~SqliteModelContext() override;
+
+    RecordPtr transcript(const Uuid& id) override;
+    std::vector<RecordPtr> transcriptsNewestFirst() override;
+    std::vector<RecordPtr> transcriptsCreatedBefore(WallTime cutoff) override;
+    EntryPtr vocabularyEntry(const Uuid& id) override;
+    std::vector<EntryPtr> vocabularyEntries() override;
+
+    void insert(RecordPtr record) override;
+    void insert(EntryPtr entry) override;
+    void remove(const TranscriptRecord& record) override;
+    void remove(const VocabularyEntry& entry) override;
+
+    bool hasChanges() const override;
+    void save() override;
+
+private:
+    template <typename Object>
+    std::shared_ptr<Object> materialize(StoreTable<Object>& table, const SqliteStatement& row);
+    template <typename Object>
+    std::shared_ptr<Object> fetchOne(StoreTable<Object>& table, SqliteStatement& byID, const Uuid& id);
+    template <typename Object>
+    std::vector<std::shared_ptr<Object>> fetchMany(StoreTable<Object>& table, SqliteStatement& query);
+    template <typename Object, typename Order>
+    std::vector<std::shared_ptr<Object>> fetchSorted(StoreTable<Object>& table, SqliteStatement& query, Order before);
+    template <typename Object>
+    void registerObject(StoreTable<Object>& table, const std::shared_ptr<Object>& object, const Uuid& id);
+    template <typename Object>
+    void insertObject(StoreTable<Object>& table, SqliteStatement& byID, std::shared_ptr<Object> object);
+    template <typename Object>
+    void removeObject(StoreTable<Object>& table, const Object& object);
+    template <typename Object>
+    void writeChanges(StoreTable<Object>& table, SqliteStatement& insertRow, SqliteStatement& updateRow,
+                      SqliteStatement& deleteRow);
+    template <typename Object>
+    static void forgetSaved(StoreTable<Object>& table);
+    std::weak_ptr<StoreTable<TranscriptRecord>> tableOf(const StoreTable<TranscriptRecord>&) const { return records_; }
+    std::weak_ptr<StoreTable<VocabularyEntry>> tableOf(const StoreTable<VocabularyEntry>&) const { return entries_; }
+
+    std::unique_ptr<SqliteDatabase> db_;
+    // Shared so that an object outliving the context can tell it is gone.
+    std::shared_ptr<StoreTable<TranscriptRecord>> records_ = std::make_shared<StoreTable<TranscriptRecord>>();
+    std::shared_ptr<StoreTable<VocabularyEntry>> entries_ = std::make_shared<StoreTable<VocabularyEntry>>();
+    struct Statements;
+    std::unique_ptr<Statements> sql_;
+};
+
+}  // namespace talvero::detail

@@ -1,0 +1,257 @@
+// One transcription run of a finished recording: the engine on a worker under
+// a watchdog, long recordings in pieces, stale results dropped, failed audio
+// kept in the retry folder.
+#include "talvero/AppEnvironment.h"
+
+#include "talvero/ModelStore.h"
+#include "talvero/SettingsStore.h"
+
+#include "talvero/AudioFiles.h"
+
+#include "UnicodeText.h"
+
+#include "ombrisonic/foundation/Folders.h"
+#include "platform/audio/AudioFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace talvero {
+
+namespace {
+
+constexpr double kLongestSinglePiece = 75.0;
+constexpr double kPieceSeconds = 50.0;
+
+void removeFilesQuietly(const std::vector<std::filesystem::path>& files) {
+    for (const auto& file : files) {
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
+    }
+}
+
+// Flushes a file's data to the disk; false when it cannot.
+bool syncFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::filesystem::path pendingDirectory() {
+    std::filesystem::path base;
+    try {
+        base = ombrisonic::applicationSupportDirectory();
+    } catch (const std::exception&) {
+        std::error_code ignored;
+        base = std::filesystem::temp_directory_path(ignored);
+    }
+    return base / "Talvero Vurer" / "Pending";
+}
+
+std::optional<std::filesystem::path> moveIntoRetryFolder(const std::filesystem::path& file,
+                                                         const std::filesystem::path& folder) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return std::nullopt;
+    std::filesystem::create_directories(folder, error);
+    if (error) return file;
+    const std::string name = "retry-" + Uuid::random().uuidString() + ".wav";
+    const std::filesystem::path target = folder / name;
+    std::filesystem::rename(file, target, error);
+    if (!error) return target;
+    if (error != std::errc::cross_device_link) return file;
+
+    // Another file system (the temporary folder is usually in memory): the
+    // copy is complete on disk under a temporary name before it takes the
+    // final name, and only then does the source go.
+    const std::filesystem::path partial = folder / ("." + name + ".partial");
+    std::filesystem::copy_file(file, partial, std::filesystem::copy_options::overwrite_existing, error);
+    if (error || !syncFile(partial)) {
+        std::filesystem::remove(partial, error);
+        return file;
+    }
+    std::filesystem::rename(partial, target, error);
+    if (error) {
+        std::filesystem::remove(partial, error);
+        return file;
+    }
+    syncFolder(folder);
+    std::filesystem::remove(file, error);
+    return target;
+}
+
+std::filesystem::path AppEnvironment::retryFolder() const {
+    return services_.pendingFolder.empty() ? pendingDirectory() : services_.pendingFolder;
+}
+
+std::optional<std::filesystem::path> AppEnvironment::keepAudioForRetry(const std::filesystem::path& url) {
+    return moveIntoRetryFolder(url, retryFolder());
+}
+
+double AppEnvironment::watchdogTimeout(double duration) {
+    return std::max(30.0, 1.5 * duration + 15.0);
+}
+
+TranscriptionOutput AppEnvironment::transcribeRecordingAudio(const std::filesystem::path& url,
+                                                             const ModelDescriptor& model, double duration) const {
+    TranscriptionEngine& engine = *services_.engine;
+    if (duration <= kLongestSinglePiece) return engine.transcribe(url, model, languageCode());
+    const std::vector<std::filesystem::path> pieces = decodeAudioFile(url, kPieceSeconds);
+    if (pieces.empty()) return engine.transcribe(url, model, languageCode());
+
+    std::vector<std::string> texts;
+    float confidence = 0;
+    double processing = 0;
+    try {
+        for (const auto& piece : pieces) {
+            const TranscriptionOutput part = engine.transcribe(piece, model, languageCode());
+            std::string pieceText = detail::trimmedUtf8(part.text);
+            if (!pieceText.empty()) texts.push_back(std::move(pieceText));
+            confidence += part.confidence;
+            processing += part.processingTime;
+        }
+    } catch (...) {
+        removeFilesQuietly(pieces);
+        throw;
+    }
+    removeFilesQuietly(pieces);
+    TranscriptionOutput output;
+    for (std::size_t i = 0; i < texts.size(); ++i) output.text += (i ? " " : "") + texts[i];
+    output.confidence = confidence / static_cast<float>(pieces.size());
+    output.audioDuration = duration;
+    output.processingTime = processing;
+    output.modelID = model.id;
+    return output;
+}
+
+MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool insert, bool interrupted, Uuid generation,
+                                           double duration) {
+    auto self = shared_from_this();
+    state.set(RecordingState::transcribing());
+    activeTranscriptionURL = url;
+    showStatus("Transcribing…", "waveform", 120);
+    armTranscriptionWatchdog(url, generation, duration);
+    const ModelDescriptor model = selectedModel();
+
+    bool keep = false;
+    std::optional<TranscriptionOutput> output;
+    std::string failure;
+    try {
+        std::function<TranscriptionOutput()> job = [self, url, model, duration] {
+            return self->transcribeRecordingAudio(url, model, duration);
+        };
+        output = co_await context().work(std::move(job));
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "The recording could not be transcribed.";
+    }
+
+    if (generation == sessionGeneration) {
+        if (output) {
+            modelStore().activeModelID.set(model.id);
+            finishTranscription(*output, insert, duration);
+            if (interrupted) playCue(SoundFeedback::Cue::cancel);
+            activeTranscriptionURL.reset();
+            // A recording kept from an earlier failure stays the retry target.
+            if (retryAudioURL.get() == std::optional<std::filesystem::path>(url)) retryAudioURL.set(std::nullopt);
+            state.set(RecordingState::idle());
+            dictationPreview.set("");
+            recordingIsFormat.set(false);
+            scheduleIdleUnload();
+            if (pendingMemoryUnload) unloadModelNow();
+            resumeLiveAfterDictation();
+        } else {
+            keep = true;
+            activeTranscriptionURL.reset();
+            retryAudioURL.set(keepAudioForRetry(url));
+            state.set(RecordingState::failed(failure));
+            showStatus("Transcription failed", "xmark", 2.4);
+            playCue(SoundFeedback::Cue::attention);
+            resumeLiveAfterDictation();
+        }
+    }
+    endTranscriptionRun(keep, url);
+}
+
+void AppEnvironment::endTranscriptionRun(bool keep, const std::filesystem::path& url) {
+    transcriptionWatchdog.cancel();
+    transcriptionWatchdog = {};
+    if (!keep) {
+        std::error_code ignored;
+        std::filesystem::remove(url, ignored);  // already moved for a retry after a time-out: nothing there
+    }
+}
+
+void AppEnvironment::armTranscriptionWatchdog(const std::filesystem::path& url, const Uuid& generation,
+                                              double duration) {
+    transcriptionWatchdog.cancel();
+    transcriptionWatchdog = watchdogTask(weak_from_this(), url, generation, watchdogTimeout(duration));
+}
+
+MainTask AppEnvironment::watchdogTask(std::weak_ptr<AppEnvironment> weak, std::filesystem::path url, Uuid generation,
+                                      double timeout) {
+    const std::shared_ptr<MainContext> context = contextOf(weak);
+    if (!context) co_return;
+    const bool expired = co_await context->sleepSeconds(timeout);
+    if (!expired) co_return;
+    if (auto self = weak.lock()) self->transcriptionTimedOut(url, generation);
+}
+
+void AppEnvironment::transcriptionTimedOut(const std::filesystem::path& url, const Uuid& generation) {
+    if (state.get().kind != RecordingState::Kind::transcribing || sessionGeneration != generation) return;
+    sessionGeneration = Uuid::random();  // the engine's answer, when it comes, is dropped
+    activeTranscriptionURL.reset();
+    retryAudioURL.set(keepAudioForRetry(url));
+    state.set(RecordingState::failed("Transcription took too long. You can retry it."));
+    showStatus("Transcription timed out", "clock", 2.4);
+    playCue(SoundFeedback::Cue::attention);
+    resumeLiveAfterDictation();
+}
+
+MainTask AppEnvironment::retryTranscription() {
+    auto self = shared_from_this();
+    if (!retryAudioURL.get()) co_return;
+    if (!state.get().canStart()) co_return;
+    const std::filesystem::path url = *retryAudioURL.get();
+    std::error_code error;
+    if (!std::filesystem::exists(url, error)) co_return;
+    retryAudioURL.set(std::nullopt);
+
+    double duration = 0;
+    try {
+        platform::audio::AudioFile file(url);
+        const double rate = file.processingFormat().sampleRate;
+        if (rate > 0) duration = static_cast<double>(file.length()) / rate;
+    } catch (const std::exception&) {
+        duration = 0;
+    }
+    sessionGeneration = Uuid::random();
+    const Uuid generation = sessionGeneration;
+    elapsed.set(duration);
+    co_await stopAndTranscribe(url, false, false, generation, duration);
+}
+
+void AppEnvironment::scheduleIdleUnload() {
+    idleUnloadTask.cancel();
+    if (!settings().unloadModelWhenIdle.get()) return;
+    const double seconds = std::max(1.0, static_cast<double>(settings().idleUnloadMinutes.get())) * 60.0;
+    idleUnloadTask = idleUnloadAfterDelay(weak_from_this(), seconds);
+}
+
+}  // namespace talvero

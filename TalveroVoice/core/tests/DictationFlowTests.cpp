@@ -1,0 +1,298 @@
+// Dictations from the shortcut to the delivered text through the real
+// engine and recorder: what is inserted and shown, what is discarded, every
+// cancel, the watchdog and the retry folder.
+#include "DictationFixture.h"
+
+namespace dictation_flow_tests {
+
+using namespace dictationtest;
+using talvero::InsertionOutcome;
+using talvero::RecordingState;
+using talvero::ShortcutAction;
+using Cue = talvero::SoundFeedback::Cue;
+using Kind = talvero::RecordingState::Kind;
+
+class DictationFlowTest : public DictationTest {};
+
+TEST_F(DictationFlowTest, TheShortcutInsertsTheExactTextIntoTheApplicationInFront) {
+    speak(kHelloWorld);
+    startByShortcut();
+    ASSERT_EQ(kind(), Kind::recording);
+    EXPECT_TRUE(escapeRegistered());
+    EXPECT_EQ(capsule_->shows, 1);
+    EXPECT_EQ(env_->lastApplication.get(), std::optional<std::string>("Editor"));
+
+    source_->feedAll();
+    clock_->advance(1500ms);
+    env_->handleShortcutPress(ShortcutAction::dictation);  // toggles: stop
+    ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
+
+    ASSERT_EQ(insertions_.size(), 1u);
+    EXPECT_EQ(insertions_[0].text, "hello world.");
+    EXPECT_FALSE(insertions_[0].copyOnly);
+    EXPECT_EQ(insertions_[0].target, std::optional<std::string>("org.example.Editor"));
+    EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::inserted));
+    EXPECT_EQ(env_->lastRaw.get(), "hello world.");
+    EXPECT_EQ(env_->lastCleaned.get(), "hello world.");
+    EXPECT_DOUBLE_EQ(env_->elapsed.get(), 1.5);
+    ASSERT_FALSE(status_->shown.empty());
+    EXPECT_EQ(status_->shown.front(), (StatusShown{"Transcribing…", "waveform", 120}));
+    EXPECT_EQ(status_->shown.back(), (StatusShown{"Inserted", "checkmark", 1.2}));
+    EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start, Cue::finish}));
+    EXPECT_FALSE(capsule_->visible);
+    EXPECT_FALSE(escapeRegistered());
+    EXPECT_EQ(modelStore_->activeModelID.get(), std::optional<std::string>("parakeet-v3"));
+    EXPECT_TRUE(env_->isDefaultModelActive());
+    ASSERT_EQ(saved_.size(), 1u);
+    EXPECT_EQ(saved_[0].rawText, "hello world.");
+    EXPECT_EQ(saved_[0].source, talvero::TranscriptSource::dictation);
+    EXPECT_DOUBLE_EQ(saved_[0].duration, 1.5);
+    EXPECT_EQ(captureFiles(), 0u);  // the recording is deleted after a successful run
+    EXPECT_TRUE(pendingFiles().empty());
+}
+
+TEST_F(DictationFlowTest, RecordingsTooShortOrWithTooFewSamplesAreDiscarded) {
+    struct Case {
+        double seconds;
+        std::size_t samples;  // whole 2,048-sample buffers; silence when too few for the words
+        bool transcribed;
+    };
+    for (const Case c : {Case{0.49, 16384, false}, Case{0.5, 6144, false}, Case{0.5, 10240, true}}) {
+        SCOPED_TRACE(c.seconds);
+        SCOPED_TRACE(c.samples);
+        insertions_.clear();
+        status_->shown.clear();
+        env_->lastActionMessage.set(std::nullopt);
+        if (c.samples < 10240) {
+            source_->append(std::vector<float>(c.samples, 0.0f));
+        } else {
+            speak(kHelloWorld, c.samples);
+        }
+        startByShortcut();
+        finish(recordAndStop(c.seconds));
+        EXPECT_EQ(kind(), Kind::idle);
+        EXPECT_EQ(captureFiles(), 0u);  // deleted either way
+        if (c.transcribed) {
+            EXPECT_EQ(insertions_.size(), 1u);
+        } else {
+            EXPECT_TRUE(insertions_.empty());
+            EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Recording too short."));
+            EXPECT_EQ(status_->shown, (std::vector<StatusShown>{{"Recording too short", "exclamationmark", 1.4}}));
+        }
+    }
+}
+
+TEST_F(DictationFlowTest, TheSampleThresholdIsEightThousand) {
+    using talvero::AppEnvironment;
+    EXPECT_FALSE(AppEnvironment::isTranscribable(0.49, 16000));
+    EXPECT_FALSE(AppEnvironment::isTranscribable(1.0, 7999));
+    EXPECT_TRUE(AppEnvironment::isTranscribable(0.5, 8000));
+}
+
+TEST_F(DictationFlowTest, APressToTalkReleaseDuringThePromptStopsTheRecordingOnceItHasStarted) {
+    settings_->pushToTalk.set(true);
+    gate_.hold();
+    speak(kHelloWorld);
+    env_->handleShortcutPress(ShortcutAction::dictation);
+    coretest::pump();
+    ASSERT_EQ(kind(), Kind::requestingPermission);
+    env_->handleShortcutRelease(ShortcutAction::dictateFormat);  // either shortcut's release stops
+    EXPECT_TRUE(env_->pendingHotkeyStop.get());
+
+    gate_.release();
+    ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle && env_->lastActionMessage.get().has_value(); }));
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Recording too short."));
+    EXPECT_FALSE(env_->pendingHotkeyStop.get());
+    EXPECT_EQ(cues_, std::vector<Cue>{Cue::start});
+    EXPECT_TRUE(insertions_.empty());
+    EXPECT_FALSE(escapeRegistered());
+}
+
+TEST_F(DictationFlowTest, CancelWhileThePromptIsUpDropsTheAnswer) {
+    gate_.hold();
+    const auto start = env_->startRecording(talvero::TranscriptSource::dictation, true, false);
+    pending_.push_back(start);
+    ASSERT_EQ(kind(), Kind::requestingPermission);
+    env_->handleShortcutPress(ShortcutAction::cancel);
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Cancelled."));
+    EXPECT_EQ(cues_, std::vector<Cue>{Cue::cancel});
+
+    gate_.release();
+    finish(start);
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_FALSE(escapeRegistered());
+    EXPECT_FALSE(source_->running());  // the late "granted" started nothing
+}
+
+TEST_F(DictationFlowTest, CancelWhileRecordingDeletesTheRecordingAndKeepsTheMessage) {
+    speak(kHelloWorld);
+    startByShortcut();
+    source_->feedAll();
+    env_->cancelDictation();
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_EQ(env_->lastActionMessage.get(), std::nullopt);
+    EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start, Cue::cancel}));
+    EXPECT_EQ(captureFiles(), 0u);
+    EXPECT_FALSE(escapeRegistered());
+    EXPECT_FALSE(capsule_->visible);
+}
+
+TEST_F(DictationFlowTest, CancelWhileTranscribingDropsTheResult) {
+    speak(kHelloWorld);
+    startByShortcut();
+    const auto run = recordAndStop(1.0);
+    ASSERT_EQ(kind(), Kind::transcribing);
+    env_->cancelDictation();
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Cancelled."));
+    finish(run);
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_TRUE(insertions_.empty());
+    EXPECT_EQ(env_->lastRaw.get(), "");
+    EXPECT_EQ(captureFiles(), 0u);
+    EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start, Cue::cancel}));
+}
+
+TEST_F(DictationFlowTest, CancelWhileIdleOrFailedDoesNothing) {
+    env_->cancelDictation();
+    env_->state.set(RecordingState::failed("Earlier failure."));
+    env_->cancelDictation();
+    EXPECT_EQ(env_->state.get(), RecordingState::failed("Earlier failure."));
+    EXPECT_TRUE(cues_.empty());
+    EXPECT_EQ(env_->lastActionMessage.get(), std::nullopt);
+}
+
+TEST_F(DictationFlowTest, TheWatchdogKeepsTheRecordingForARetryAndIgnoresTheLateResult) {
+    for (const auto& [seconds, timeout] : std::vector<std::pair<double, double>>{{4, 30}, {40, 75}}) {
+        SCOPED_TRACE(seconds);
+        insertions_.clear();
+        speak(kHelloWorld);
+        startByShortcut();
+        const auto run = recordAndStop(seconds);
+        // The main loop does not turn: the engine's answer waits in the queue.
+        timers_->advance(std::chrono::milliseconds(static_cast<long long>(timeout * 1000) - 100));
+        EXPECT_EQ(kind(), Kind::transcribing);
+        timers_->advance(100ms);
+        EXPECT_EQ(env_->state.get(), RecordingState::failed("Transcription took too long. You can retry it."));
+        EXPECT_EQ(status_->shown.back(), (StatusShown{"Transcription timed out", "clock", 2.4}));
+        EXPECT_EQ(cues_.back(), Cue::attention);
+        ASSERT_TRUE(env_->retryAudioURL.get());
+        const fs::path kept = *env_->retryAudioURL.get();
+        const std::string name = kept.filename().string();
+        EXPECT_EQ(name.rfind("retry-", 0), 0u);
+        ASSERT_EQ(name.size(), 6 + 36 + 4);
+        EXPECT_TRUE(talvero::Uuid::fromString(name.substr(6, 36)));
+        EXPECT_EQ(name.substr(42), ".wav");
+        EXPECT_EQ(kept.parent_path().filename(), "Pending");
+
+        finish(run);  // the late answer changes nothing
+        EXPECT_EQ(kind(), Kind::failed);
+        EXPECT_TRUE(insertions_.empty());
+        EXPECT_TRUE(fs::exists(kept));
+        EXPECT_FALSE(escapeRegistered());
+        fs::remove(kept);
+        env_->retryAudioURL.set(std::nullopt);
+    }
+}
+
+TEST_F(DictationFlowTest, ARetryTranscribesTheKeptRecordingWithoutTypingIt) {
+    speak(kHelloWorld);
+    startByShortcut();
+    const auto run = recordAndStop(2.0);
+    timers_->advance(30s);
+    finish(run);
+    ASSERT_TRUE(env_->retryAudioURL.get());
+    const fs::path kept = *env_->retryAudioURL.get();
+
+    auto retry = env_->retryTranscription();
+    pending_.push_back(retry);
+    EXPECT_EQ(env_->retryAudioURL.get(), std::nullopt);
+    EXPECT_EQ(kind(), Kind::transcribing);
+    auto second = env_->retryTranscription();  // while transcribing: nothing
+    EXPECT_TRUE(second.isDone());
+    finish(retry);
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_EQ(env_->lastCleaned.get(), "hello world.");
+    EXPECT_TRUE(insertions_.empty());
+    EXPECT_EQ(env_->lastInsertion.get(), std::nullopt);
+    EXPECT_EQ(status_->shown.back(), (StatusShown{"Transcript ready", "checkmark", 1.2}));
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_TRUE(pendingFiles().empty());
+}
+
+TEST_F(DictationFlowTest, AFailedRunKeepsItsAudioAndALaterSuccessLeavesItTheRetryTarget) {
+    settings_->defaultModelID.set("parakeet-v2");  // not installed
+    speak(kHelloWorld);
+    startByShortcut();
+    finish(recordAndStop(1.0));
+    EXPECT_EQ(env_->state.get(),
+              RecordingState::failed("Parakeet TDT v2 is not installed yet. Open Models to install it first."));
+    EXPECT_EQ(status_->shown.back(), (StatusShown{"Transcription failed", "xmark", 2.4}));
+    ASSERT_TRUE(env_->retryAudioURL.get());
+    const fs::path kept = *env_->retryAudioURL.get();
+    ASSERT_TRUE(fs::exists(kept));
+
+    settings_->defaultModelID.set("parakeet-v3");
+    speak(kHelloWorld);
+    startByShortcut();  // from failed
+    finish(recordAndStop(1.0));
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_EQ(insertions_.size(), 1u);
+    // Nothing the user dictated is lost: the earlier recording waits for its retry.
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(env_->retryAudioURL.get(), std::optional<fs::path>(kept));
+}
+
+TEST_F(DictationFlowTest, AnInterruptedRecordingIsTranscribedButNotInserted) {
+    speak(kHelloWorld);
+    startByShortcut();
+    source_->feedAll();
+    clock_->advance(1s);
+    source_->interrupt();  // the device went away
+    ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
+    EXPECT_TRUE(insertions_.empty());
+    EXPECT_EQ(env_->lastCleaned.get(), "hello world.");
+    EXPECT_EQ(env_->lastInsertion.get(), std::nullopt);
+    EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start, Cue::finish, Cue::cancel}));
+}
+
+TEST_F(DictationFlowTest, ThePermissionRefusedFailsWithoutACue) {
+    gate_.deny();
+    env_->handleShortcutPress(ShortcutAction::dictation);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::failed; }));
+    EXPECT_EQ(env_->state.get().message,
+              "Microphone access is off. Open Settings → Privacy or System Settings → Privacy & Security → Microphone.");
+    EXPECT_TRUE(cues_.empty());
+    EXPECT_FALSE(escapeRegistered());
+}
+
+TEST_F(DictationFlowTest, TheFormatShortcutCleansInTheAdvancedStyleAndThisApplicationOnlyGetsACopy) {
+    frontIsSelf_ = true;
+    speak({10, 10, 11});  // "hello hello world"
+    env_->handleShortcutPress(ShortcutAction::dictateFormat);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::recording; }));
+    EXPECT_TRUE(env_->recordingIsFormat.get());
+    source_->feedAll();
+    clock_->advance(1s);
+    env_->handleShortcutPress(ShortcutAction::dictateFormat);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
+    ASSERT_EQ(insertions_.size(), 1u);
+    EXPECT_EQ(insertions_[0].text, "Hello world");
+    EXPECT_TRUE(insertions_[0].copyOnly);
+    EXPECT_EQ(status_->shown.back(), (StatusShown{"Copied to clipboard", "doc.on.doc", 1.2}));
+    EXPECT_FALSE(env_->recordingIsFormat.get());
+}
+
+TEST_F(DictationFlowTest, TheElapsedTimeTicksWhileRecording) {
+    speak(kHelloWorld);
+    startByShortcut();
+    clock_->advance(700ms);
+    timers_->advance(250ms);
+    EXPECT_DOUBLE_EQ(env_->elapsed.get(), 0.7);
+    env_->cancelDictation();
+    timers_->advance(250ms);
+    EXPECT_DOUBLE_EQ(env_->elapsed.get(), 0.0);
+}
+
+}  // namespace dictation_flow_tests

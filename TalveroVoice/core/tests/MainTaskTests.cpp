@@ -1,0 +1,180 @@
+// Tasks bound to the main thread on a real event loop with manual timers:
+// where they resume, what cancellation ends, and an owner that goes away.
+#include "talvero/MainTask.h"
+
+#include "EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace main_task_tests {
+
+using namespace std::chrono_literals;
+using talvero::MainContext;
+using talvero::MainTask;
+using talvero::ManualTimerScheduler;
+
+class MainTaskTest : public ::testing::Test {
+protected:
+    MainTaskTest() { coretest::application(); }
+
+    std::shared_ptr<ManualTimerScheduler> timers_ = std::make_shared<ManualTimerScheduler>();
+    MainContext context_{MainContext::qtExecutor(), timers_};
+};
+
+MainTask workThenRecord(MainContext& context, std::thread::id* workThread, std::thread::id* resumedOn, int* result) {
+    std::function<int()> job = [workThread] {
+        *workThread = std::this_thread::get_id();
+        return 42;
+    };
+    *result = co_await context.work(std::move(job));
+    *resumedOn = std::this_thread::get_id();
+}
+
+TEST_F(MainTaskTest, WorkRunsOnAWorkerAndTheTaskResumesOnTheMainThread) {
+    std::thread::id workThread, resumedOn;
+    int result = 0;
+    MainTask task = workThenRecord(context_, &workThread, &resumedOn, &result);
+    EXPECT_FALSE(task.isDone());  // suspended until the main loop turns
+    ASSERT_TRUE(coretest::pumpUntil([&] { return task.isDone(); }));
+    EXPECT_EQ(result, 42);
+    EXPECT_NE(workThread, std::this_thread::get_id());
+    EXPECT_EQ(resumedOn, std::this_thread::get_id());
+    EXPECT_FALSE(task.error());
+}
+
+MainTask failingWork(MainContext& context, std::string* caught) {
+    try {
+        std::function<int()> job = []() -> int { throw std::runtime_error("engine failed"); };
+        co_await context.work(std::move(job));
+    } catch (const std::runtime_error& error) {
+        *caught = error.what();
+    }
+}
+
+TEST_F(MainTaskTest, AnExceptionOfTheWorkIsRethrownInTheTask) {
+    std::string caught;
+    MainTask task = failingWork(context_, &caught);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return task.isDone(); }));
+    EXPECT_EQ(caught, "engine failed");
+}
+
+MainTask sleeper(MainContext& context, std::vector<bool>* results) {
+    // (Results go through locals: GCC 12 mishandles a co_await inside a call's arguments.)
+    const bool first = co_await context.sleep(1000ms);
+    results->push_back(first);
+    const bool second = co_await context.sleep(1000ms);  // cancelled while it waits
+    results->push_back(second);
+    const bool third = co_await context.sleep(1000ms);  // cancelled before: no wait at all
+    if (third) results->push_back(true);
+}
+
+TEST_F(MainTaskTest, SleepsOnTheTimersAndACancelEndsTheSleepEarly) {
+    std::vector<bool> results;
+    MainTask task = sleeper(context_, &results);
+    timers_->advance(999ms);
+    EXPECT_TRUE(results.empty());
+    timers_->advance(1ms);
+    ASSERT_EQ(results, std::vector<bool>{true});
+
+    task.cancel();
+    EXPECT_TRUE(task.isCancelled());
+    EXPECT_EQ(timers_->activeCount(), 0u);  // the timer is gone
+    ASSERT_TRUE(coretest::pumpUntil([&] { return task.isDone(); }));
+    EXPECT_EQ(results, (std::vector<bool>{true, false}));
+}
+
+MainTask workWhileCancelled(MainContext& context, std::shared_future<void> release, bool* workFinished,
+                            bool* cancelledAfter) {
+    std::function<void()> job = [release, workFinished] {
+        release.wait();
+        *workFinished = true;
+    };
+    co_await context.work(std::move(job));
+    *cancelledAfter = co_await MainTask::isCancelledNow();
+}
+
+TEST_F(MainTaskTest, CancelDuringWorkLetsTheWorkFinishAndTheTaskSeesIt) {
+    std::promise<void> gate;
+    bool workFinished = false, cancelledAfter = false;
+    MainTask task = workWhileCancelled(context_, gate.get_future().share(), &workFinished, &cancelledAfter);
+    task.cancel();
+    coretest::pump();
+    EXPECT_FALSE(task.isDone());  // still waiting for the worker
+    gate.set_value();
+    ASSERT_TRUE(coretest::pumpUntil([&] { return task.isDone(); }));
+    EXPECT_TRUE(workFinished);
+    EXPECT_TRUE(cancelledAfter);
+}
+
+struct Owner {
+    int ticks = 0;
+};
+
+MainTask ticker(std::weak_ptr<Owner> weak, MainContext& context, bool* sawOwnerGone) {
+    while (co_await context.sleep(250ms)) {
+        auto owner = weak.lock();
+        if (!owner) {
+            *sawOwnerGone = true;
+            co_return;
+        }
+        ++owner->ticks;
+    }
+}
+
+TEST_F(MainTaskTest, ATaskHoldingItsOwnerWeaklyEndsOnceTheOwnerIsGone) {
+    auto owner = std::make_shared<Owner>();
+    bool sawOwnerGone = false;
+    MainTask task = ticker(owner, context_, &sawOwnerGone);
+    timers_->advance(750ms);
+    EXPECT_EQ(owner->ticks, 3);
+    owner.reset();  // nothing keeps it alive
+    timers_->advance(250ms);
+    EXPECT_TRUE(task.isDone());
+    EXPECT_TRUE(sawOwnerGone);
+}
+
+MainTask child(MainContext& context, std::vector<std::string>* log) {
+    log->push_back("child starts");
+    co_await context.sleep(100ms);
+    log->push_back("child ends");
+}
+
+MainTask parent(MainContext& context, std::vector<std::string>* log) {
+    co_await child(context, log);
+    log->push_back("parent resumes");
+    co_await child(context, log);  // and again: awaiting a task that is running
+    log->push_back("parent ends");
+}
+
+TEST_F(MainTaskTest, AwaitingATaskResumesWhenItEnds) {
+    std::vector<std::string> log;
+    MainTask task = parent(context_, &log);
+    timers_->advance(100ms);
+    timers_->advance(100ms);
+    EXPECT_TRUE(task.isDone());
+    EXPECT_EQ(log, (std::vector<std::string>{"child starts", "child ends", "parent resumes", "child starts",
+                                             "child ends", "parent ends"}));
+}
+
+MainTask throws() {
+    throw std::logic_error("bug");
+    co_return;
+}
+
+TEST_F(MainTaskTest, AnExceptionLeavingTheBodyEndsTheTaskAndIsKept) {
+    MainTask task = throws();
+    EXPECT_TRUE(task.isDone());
+    EXPECT_TRUE(task.error());
+    MainTask empty;
+    EXPECT_TRUE(empty.isDone());
+    empty.cancel();  // harmless
+    EXPECT_FALSE(empty.isCancelled());
+}
+
+}  // namespace main_task_tests

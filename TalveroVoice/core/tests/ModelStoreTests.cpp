@@ -1,0 +1,345 @@
+#include "talvero/ModelStore.h"
+
+#include "talvero/ByteCountText.h"
+
+#include "HubFixture.h"
+#include "MainThread.h"
+#include "ombrisonic/asr/AsrModels.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace model_store_tests {
+
+namespace fs = std::filesystem;
+using ombrisonic::AsrModelVersion;
+using ombrisonic::DownloadPhase;
+using ombrisonic::DownloadProgress;
+using talvero::ModelDescriptor;
+using talvero::ModelInstallState;
+using talvero::ModelStore;
+
+const ModelDescriptor& row(const std::string& id) { return *ModelDescriptor::find(id); }
+
+// Puts a complete fixture set of the version into its cache folder.
+void installFixtureSet(AsrModelVersion version) {
+    const fs::path folder = ombrisonic::AsrModels::defaultCacheDirectory(version);
+    fs::create_directories(folder);
+    fs::copy(tvtest::fixturePath("asr/" + version.repo().folderName()), folder, fs::copy_options::recursive);
+}
+
+class ModelStoreTest : public dltest::HubTest {
+protected:
+    ~ModelStoreTest() override {
+        main.call([this] { store.reset(); });
+    }
+
+    void makeStore(ModelStore::Downloader download = {}) {
+        main.call([&] {
+            store = ModelStore::create({main.executor(), std::move(download)});
+            subscription = store->states.observe([this](const auto& states) {
+                const auto found = states.find(watched);
+                if (found != states.end() && (history.empty() || history.back() != found->second)) {
+                    history.push_back(found->second);
+                }
+            });
+        });
+    }
+
+    // Installs on the main thread and waits until the outcome is recorded.
+    void installAndWait(const std::string& id) {
+        std::promise<void> finished;
+        main.call([&] { store->install(row(id), [&] { finished.set_value(); }); });
+        finished.get_future().wait();
+    }
+
+    ModelInstallState stateOf(const std::string& id) {
+        return main.call([&] { return store->installState(row(id)); });
+    }
+
+    // Runs after every task posted to the main thread so far.
+    void drainMain() {
+        main.call([] {});
+    }
+
+    ombrisonic::ScopedEnvironment environment{
+        {{"REGISTRY_URL", hub.baseURL()}, {"XDG_DATA_HOME", scratch.path().string()}}};
+    tvtest::MainThread main;
+    std::shared_ptr<ModelStore> store;
+    std::string watched = "parakeet-v3";
+    std::vector<ModelInstallState> history;
+    platform::Subscription subscription;
+};
+
+std::map<std::string, std::string> fixtureFiles(AsrModelVersion version) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(tvtest::fixturePath("asr/" + version.repo().folderName()))) {
+        files[entry.path().filename().string()] = dltest::readFile(entry.path());
+    }
+    return files;
+}
+
+TEST_F(ModelStoreTest, InstallsThroughTheHubWithPhaseTextsAndMeasuresTheFolder) {
+    publish(AsrModelVersion::v3.repo().remotePath(), "main", fixtureFiles(AsrModelVersion::v3));
+    makeStore();
+    EXPECT_EQ(stateOf("parakeet-v3"), ModelInstallState::notInstalled());
+    history.clear();
+
+    installAndWait("parakeet-v3");
+
+    ASSERT_GE(history.size(), 3u);
+    EXPECT_EQ(history.front(), ModelInstallState::downloading(0, "Contacting the model host"));
+    EXPECT_EQ(history.back(), ModelInstallState::installed());
+    for (size_t i = 1; i + 1 < history.size(); ++i) {
+        const auto* step = std::get_if<ModelInstallState::Downloading>(&history[i].value);
+        ASSERT_NE(step, nullptr);
+        EXPECT_GE(step->fraction, 0.0);
+        EXPECT_LE(step->fraction, 1.0);
+        EXPECT_TRUE(step->phase == "Checking files" || step->phase == "Downloading model" ||
+                    step->phase.rfind("Optimising ", 0) == 0)
+            << step->phase;
+    }
+    main.call([&] {
+        EXPECT_TRUE(store->installedIDs.get().count("parakeet-v3"));
+        const auto size = store->sizes.get().at("parakeet-v3");
+        EXPECT_EQ(size, ModelStore::directorySize(ombrisonic::AsrModels::defaultCacheDirectory(AsrModelVersion::v3)));
+        EXPECT_GT(size, 0);
+        EXPECT_EQ(store->sizeText(row("parakeet-v3")), talvero::fileByteCountText(size));
+    });
+
+    // Installing again passes through the first phase and ends installed without fetching.
+    const size_t fetched = fileRequests();
+    history.clear();
+    installAndWait("parakeet-v3");
+    EXPECT_EQ(history.front(), ModelInstallState::downloading(0, "Contacting the model host"));
+    EXPECT_EQ(history.back(), ModelInstallState::installed());
+    EXPECT_EQ(fileRequests(), fetched);
+}
+
+TEST_F(ModelStoreTest, AFailedInstallKeepsTheMessageAndCanBeRetried) {
+    makeStore();  // nothing published: the hub answers 404
+    installAndWait("parakeet-v3");
+    const auto failed = stateOf("parakeet-v3");
+    const auto* message = std::get_if<ModelInstallState::Failed>(&failed.value);
+    ASSERT_NE(message, nullptr);
+    EXPECT_FALSE(message->message.empty());
+
+    publish(AsrModelVersion::v3.repo().remotePath(), "main", fixtureFiles(AsrModelVersion::v3));
+    installAndWait("parakeet-v3");
+    EXPECT_EQ(stateOf("parakeet-v3"), ModelInstallState::installed());
+}
+
+TEST_F(ModelStoreTest, ProgressIsClampedAndNamedByPhase) {
+    makeStore([](AsrModelVersion, const ombrisonic::ProgressHandler& report) {
+        report(DownloadProgress{1.7, DownloadPhase::listing()});
+        report(DownloadProgress{-0.3, DownloadPhase::downloading(1, 4)});
+        report(DownloadProgress{std::nan(""), DownloadPhase::downloading(2, 4)});
+        report(DownloadProgress{0.5, DownloadPhase::compiling("Encoder")});
+        throw std::runtime_error("The hub refused the download.");
+    });
+    history.clear();
+    installAndWait("parakeet-v3");
+    const std::vector<ModelInstallState> expected{
+        ModelInstallState::downloading(0, "Contacting the model host"),
+        ModelInstallState::downloading(1, "Checking files"),
+        ModelInstallState::downloading(0, "Downloading model"),
+        ModelInstallState::downloading(0.5, "Optimising Encoder"),
+        ModelInstallState::failed("The hub refused the download."),
+    };
+    EXPECT_EQ(history, expected);
+}
+
+TEST_F(ModelStoreTest, ReportsArrivingAfterTheOutcomeChangeNothing) {
+    ombrisonic::ProgressHandler late;
+    bool fail = false;
+    makeStore([&](AsrModelVersion version, const ombrisonic::ProgressHandler& report) {
+        late = report;
+        if (fail) throw std::runtime_error("Network gone.");
+        installFixtureSet(version);
+    });
+
+    installAndWait("parakeet-v3");
+    ASSERT_EQ(stateOf("parakeet-v3"), ModelInstallState::installed());
+    late(DownloadProgress{0.4, DownloadPhase::downloading(1, 2)});  // from the test thread, as a worker would
+    drainMain();
+    EXPECT_EQ(stateOf("parakeet-v3"), ModelInstallState::installed());
+
+    main.call([&] { store->remove(row("parakeet-v3")); });
+    fail = true;
+    installAndWait("parakeet-v3");
+    ASSERT_EQ(stateOf("parakeet-v3"), ModelInstallState::failed("Network gone."));
+    late(DownloadProgress{0.9, DownloadPhase::listing()});
+    drainMain();
+    EXPECT_EQ(stateOf("parakeet-v3"), ModelInstallState::failed("Network gone."));
+}
+
+TEST_F(ModelStoreTest, OneInstallationPerRowAndRemovalDuringItStopsItsReports) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<ombrisonic::ProgressHandler> started;
+    int calls = 0;
+    makeStore([&](AsrModelVersion, const ombrisonic::ProgressHandler& report) {
+        ++calls;
+        started.set_value(report);
+        released.wait();
+        throw std::runtime_error("Stopped.");
+    });
+    bool secondDone = false;
+    std::promise<void> firstDone;
+    main.call([&] {
+        store->install(row("parakeet-v3"), [&] { firstDone.set_value(); });
+        store->install(row("parakeet-v3"), [&] { secondDone = true; });
+    });
+    const auto report = started.get_future().get();
+    EXPECT_TRUE(main.call([&] { return secondDone; }));  // left alone, told at once
+    EXPECT_TRUE(stateOf("parakeet-v3").isDownloading());
+
+    main.call([&] { store->remove(row("parakeet-v3")); });
+    EXPECT_EQ(stateOf("parakeet-v3"), ModelInstallState::notInstalled());
+    report(DownloadProgress{0.6, DownloadPhase::downloading(1, 3)});
+    drainMain();
+    EXPECT_EQ(stateOf("parakeet-v3"), ModelInstallState::notInstalled());
+
+    release.set_value();
+    firstDone.get_future().wait();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ModelStoreTest, RemovingTheActiveModelClearsItAfterTheHook) {
+    installFixtureSet(AsrModelVersion::v3);
+    installFixtureSet(AsrModelVersion::v2);
+    makeStore();
+    const fs::path v3Folder = ombrisonic::AsrModels::defaultCacheDirectory(AsrModelVersion::v3);
+    std::vector<std::pair<std::string, bool>> hookCalls;  // id, folder still there
+    main.call([&] {
+        EXPECT_EQ(store->installedIDs.get(), (std::set<std::string>{"parakeet-v2", "parakeet-v3"}));
+        store->activeModelID.set("parakeet-v3");
+        store->onBeforeRemove = [&](const std::string& id) { hookCalls.emplace_back(id, fs::exists(v3Folder)); };
+
+        store->remove(row("parakeet-v2"));
+        EXPECT_EQ(store->activeModelID.get(), std::optional<std::string>("parakeet-v3"));
+
+        store->remove(row("parakeet-v3"));
+        EXPECT_EQ(store->activeModelID.get(), std::nullopt);
+        EXPECT_TRUE(store->installedIDs.get().empty());
+        EXPECT_TRUE(store->sizes.get().empty());
+        EXPECT_EQ(store->installState(row("parakeet-v3")), ModelInstallState::notInstalled());
+    });
+    const std::vector<std::pair<std::string, bool>> expected{{"parakeet-v2", true}, {"parakeet-v3", true}};
+    EXPECT_EQ(hookCalls, expected);
+    EXPECT_FALSE(fs::exists(v3Folder));
+}
+
+TEST_F(ModelStoreTest, RowsWithoutAModelSetAreNeverInstalledOrRemoved) {
+    int downloads = 0;
+    makeStore([&](AsrModelVersion, const ombrisonic::ProgressHandler&) { ++downloads; });
+    main.call([&] {
+        int hooks = 0;
+        bool done = false;
+        store->onBeforeRemove = [&](const std::string&) { ++hooks; };
+        for (const ModelDescriptor& planned : ModelDescriptor::catalog()) {
+            if (planned.version) continue;
+            store->install(planned, [&] { done = true; });
+            EXPECT_TRUE(done);
+            done = false;
+            store->remove(planned);
+            EXPECT_EQ(store->installState(planned), ModelInstallState::notInstalled());
+            EXPECT_FALSE(store->states.get().count(planned.id));
+        }
+        EXPECT_EQ(hooks, 0);
+        // A planned row reads as not installed whatever is recorded for it.
+        auto states = store->states.get();
+        states["whisper-small"] = ModelInstallState::installed();
+        store->states.set(states);
+        EXPECT_EQ(store->installState(row("whisper-small")), ModelInstallState::notInstalled());
+    });
+    drainMain();
+    EXPECT_EQ(downloads, 0);
+}
+
+TEST_F(ModelStoreTest, RefreshKeepsARunningDownloadAndResetsTheRest) {
+    makeStore();
+    main.call([&] {
+        store->states.set({{"parakeet-v3", ModelInstallState::downloading(0.3, "Downloading model")},
+                           {"parakeet-v2", ModelInstallState::failed("Earlier failure.")}});
+        store->refresh();
+        EXPECT_EQ(store->installState(row("parakeet-v3")), ModelInstallState::downloading(0.3, "Downloading model"));
+        EXPECT_EQ(store->installState(row("parakeet-v2")), ModelInstallState::notInstalled());
+    });
+    installFixtureSet(AsrModelVersion::v3);
+    main.call([&] {
+        store->refresh();  // complete files win over the download in progress
+        EXPECT_EQ(store->installState(row("parakeet-v3")), ModelInstallState::installed());
+    });
+}
+
+TEST_F(ModelStoreTest, AStoreGoneDuringADownloadIgnoresItsReportsAndOutcome) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<ombrisonic::ProgressHandler> started;
+    makeStore([&](AsrModelVersion, const ombrisonic::ProgressHandler& report) {
+        started.set_value(report);
+        released.wait();
+        report(DownloadProgress{0.5, DownloadPhase::listing()});
+    });
+    std::promise<void> done;
+    main.call([&] { store->install(row("parakeet-v3"), [&] { done.set_value(); }); });
+    started.get_future().wait();
+
+    // The main thread lets go of the store while its download runs; the
+    // destruction waits for the download, which the test thread releases.
+    std::weak_ptr<ModelStore> weak = store;
+    main.post([&] { store.reset(); });
+    release.set_value();
+    done.get_future().wait();  // the caller still hears that the request ended
+    drainMain();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(ModelStoreCreation, NeedsAMainThreadExecutor) {
+    EXPECT_THROW(ModelStore::create({}), std::invalid_argument);
+}
+
+TEST(ModelStoreSizes, HiddenEntriesAndLinksDoNotCount) {
+    tvtest::ScratchDir scratch;
+    const fs::path folder = scratch / "Model";
+    dltest::writeFile(folder / "a.onnx", std::string(100, 'a'));
+    dltest::writeFile(folder / "sub/b.bin", std::string(20, 'b'));
+    dltest::writeFile(folder / ".revision", std::string(7, 'r'));
+    dltest::writeFile(folder / ".cache/c.bin", std::string(50, 'c'));
+    fs::create_symlink(folder / "a.onnx", folder / "link.onnx");
+    EXPECT_EQ(ModelStore::directorySize(folder), 120);
+    EXPECT_EQ(ModelStore::directorySize(scratch / "missing"), 0);
+}
+
+TEST(ModelStoreSizes, SizeTextFallsBackToTheLabelWhenNothingWasMeasured) {
+    tvtest::ScratchDir scratch;
+    ombrisonic::ScopedEnvironment environment{{"XDG_DATA_HOME", scratch.path().string()}};
+    tvtest::MainThread main;
+    main.call([&] {
+        auto store = ModelStore::create({main.executor(), {}});
+        EXPECT_EQ(store->sizeText(row("parakeet-v2")), "≈ 660 MB");
+        store->sizes.set({{"parakeet-v2", 0}, {"parakeet-v3", 670619803}});
+        EXPECT_EQ(store->sizeText(row("parakeet-v2")), "≈ 660 MB");
+        EXPECT_EQ(store->sizeText(row("parakeet-v3")), "670.6 MB");
+    });
+}
+
+TEST(ModelStorePhases, PhaseTexts) {
+    EXPECT_EQ(ModelStore::phaseText(DownloadPhase::listing()), "Checking files");
+    EXPECT_EQ(ModelStore::phaseText(DownloadPhase::downloading(3, 5)), "Downloading model");
+    EXPECT_EQ(ModelStore::phaseText(DownloadPhase::compiling("Decoder")), "Optimising Decoder");
+}
+
+TEST(ByteCountText, FileStyleTable) {
+    const std::vector<std::pair<std::int64_t, std::string>> table{
+        {0, "Zero KB"},           {1, "1 byte"},          {999, "999 bytes"},       {1000, "1 KB"},
+        {1499, "1 KB"},           {999499, "999 KB"},     {999500, "1 MB"},         {1260000, "1.3 MB"},
+        {630000000, "630 MB"},    {670619803, "670.6 MB"}, {999960000, "1 GB"},     {1234567890, "1.23 GB"},
+        {1600000000, "1.6 GB"},   {-2000, "2 KB"},        {2000000000000, "2 TB"},
+    };
+    for (const auto& [bytes, expected] : table) EXPECT_EQ(talvero::fileByteCountText(bytes), expected) << bytes;
+}
+
+}  // namespace model_store_tests

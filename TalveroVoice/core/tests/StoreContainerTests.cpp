@@ -1,0 +1,280 @@
+// The store file: round trip, schema version, fallback to memory for files it
+// cannot use (left byte for byte as they were), crash safety, failed saves.
+
+#include "StoreTestSupport.h"
+#include "TestSupport.h"
+#include "ombrisonic/foundation/Environment.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
+#include "talvero/StoreError.h"
+#include "talvero/VocabularyEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using talvero::ModelContainer;
+using talvero::StoreError;
+using talvero::TranscriptRecord;
+using talvero::VocabularyEntry;
+
+// A valid store file holding `count` records with texts long enough to fill many pages.
+void writeStoreFile(const std::filesystem::path& file, int count) {
+    auto container = ModelContainer::open(file);
+    ASSERT_TRUE(container->isPersistent());
+    for (int i = 0; i < count; ++i) {
+        container->mainContext().insert(storetest::record(std::string(300, 'a' + i % 26), storetest::at(i)));
+    }
+    container->mainContext().save();
+}
+
+class StoreContainerTest : public ::testing::Test {
+protected:
+    std::filesystem::path storeFile() const { return scratch_ / "Talvero Vurer" / "Vurer.store"; }
+
+    tvtest::ScratchDir scratch_;
+};
+
+TEST_F(StoreContainerTest, RecordsAndEntriesComeBackFromTheFileWithEveryValue) {
+    const TranscriptRecord::Values values{talvero::Uuid::random(),
+                                          "um so the café opens at nine",
+                                          "So the café opens at nine.",
+                                          talvero::WallTime(std::chrono::nanoseconds(1'765'000'000'123'456'789)),
+                                          12.75,
+                                          "de",
+                                          "parakeet-v3",
+                                          "live",
+                                          "Text Editor",
+                                          true,
+                                          "line one\nline two"};
+    const VocabularyEntry::Values entryValues{talvero::Uuid::random(), "vurer", "Vurer", false, storetest::at(77)};
+    {
+        auto container = ModelContainer::open(storeFile());
+        ASSERT_TRUE(container->isPersistent());
+        EXPECT_FALSE(container->unsavedHistoryMessage());
+        container->mainContext().insert(std::make_shared<TranscriptRecord>(values));
+        container->mainContext().insert(std::make_shared<VocabularyEntry>(entryValues));
+        auto plain = storetest::record("no app, no notes", storetest::at(5));
+        container->mainContext().insert(plain);
+        container->mainContext().save();
+    }
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "PRAGMA user_version"), 1'000'000);
+
+    auto reopened = ModelContainer::open(storeFile());
+    ASSERT_TRUE(reopened->isPersistent());
+    auto& context = reopened->mainContext();
+    auto record = context.transcript(values.id);
+    ASSERT_TRUE(record);
+    const auto back = record->values();
+    EXPECT_EQ(back.id, values.id);
+    EXPECT_EQ(back.rawText, values.rawText);
+    EXPECT_EQ(back.text, values.text);
+    EXPECT_EQ(back.createdAt, values.createdAt);
+    EXPECT_EQ(back.duration, values.duration);
+    EXPECT_EQ(back.language, values.language);
+    EXPECT_EQ(back.modelID, values.modelID);
+    EXPECT_EQ(back.sourceRaw, values.sourceRaw);
+    EXPECT_EQ(back.appName, values.appName);
+    EXPECT_EQ(back.isFavorite, values.isFavorite);
+    EXPECT_EQ(back.notes, values.notes);
+
+    const auto all = context.transcriptsNewestFirst();
+    ASSERT_EQ(all.size(), 2U);
+    EXPECT_EQ(all[0], record);
+    EXPECT_FALSE(all[1]->appName.get());
+    EXPECT_FALSE(all[1]->notes.get());
+
+    const auto entries = context.vocabularyEntries();
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0]->term.get(), "vurer");
+    EXPECT_EQ(entries[0]->replacement.get(), "Vurer");
+    EXPECT_FALSE(entries[0]->isEnabled.get());
+    EXPECT_EQ(entries[0]->createdAt.get(), entryValues.createdAt);
+}
+
+TEST_F(StoreContainerTest, ApplicationContainerLivesInTheDataFolder) {
+    ombrisonic::ScopedEnvironment environment{{"XDG_DATA_HOME", (scratch_ / "data").string()}};
+    EXPECT_EQ(talvero::storeFilePath(), scratch_ / "data" / "Talvero Vurer" / "Vurer.store");
+    auto container = talvero::makeModelContainer();
+    EXPECT_TRUE(container->isPersistent());
+    EXPECT_EQ(container->storeFile(), scratch_ / "data" / "Talvero Vurer" / "Vurer.store");
+    EXPECT_TRUE(std::filesystem::exists(container->storeFile()));
+}
+
+TEST_F(StoreContainerTest, FileItCannotUseGivesAWorkingMemoryStoreAndStaysByteForByte) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> prepare;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"not a database",
+         [](const std::filesystem::path& file) {
+             std::filesystem::create_directories(file.parent_path());
+             std::FILE* out = std::fopen(file.c_str(), "wb");
+             for (int i = 0; i < 9000; ++i) std::fputc((i * 7919) % 251, out);
+             std::fclose(out);
+         },
+         "it could not be read."},
+        {"damaged page",
+         [](const std::filesystem::path& file) {
+             writeStoreFile(file, 400);
+             std::FILE* out = std::fopen(file.c_str(), "r+b");
+             std::fseek(out, 4096 * 2, SEEK_SET);  // pages 3 and 4, headers included
+             for (int i = 0; i < 4096 * 2; ++i) std::fputc(0xA5, out);
+             std::fclose(out);
+         },
+         "it is damaged."},
+        {"newer schema",
+         [](const std::filesystem::path& file) {
+             writeStoreFile(file, 3);
+             storetest::runSQL(file, "PRAGMA user_version = 1001000");
+         },
+         "it was written by a newer version of Talvero Vurer."},
+        {"another database",
+         [](const std::filesystem::path& file) {
+             std::filesystem::create_directories(file.parent_path());
+             storetest::runSQL(file, "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('x')");
+         },
+         "it is not a transcript store of this version."},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::filesystem::remove_all(scratch_ / "Talvero Vurer");
+        testCase.prepare(storeFile());
+        const auto before = storetest::fileBytes(storeFile());
+        ASSERT_FALSE(before.empty());
+        {
+            auto container = ModelContainer::open(storeFile());
+            EXPECT_FALSE(container->isPersistent());
+            ASSERT_TRUE(container->unsavedHistoryMessage());
+            EXPECT_EQ(*container->unsavedHistoryMessage(),
+                      std::string("History is not being saved: the transcript store could not be opened because ") +
+                          testCase.reason + " New transcripts are kept only until Talvero Vurer quits.");
+            auto& context = container->mainContext();
+            auto kept = storetest::record("kept in memory", storetest::at(10));
+            context.insert(kept);
+            context.insert(std::make_shared<VocabularyEntry>("a", "b"));
+            context.save();
+            EXPECT_EQ(context.transcript(kept->id.get()), kept);
+            EXPECT_EQ(context.vocabularyEntries().size(), 1U);
+        }
+        EXPECT_EQ(storetest::fileBytes(storeFile()), before);
+    }
+}
+
+TEST_F(StoreContainerTest, MissingFolderThatCannotBeCreatedFallsBackToMemory) {
+    std::filesystem::create_directories(scratch_ / "blocked");
+    std::FILE* file = std::fopen((scratch_ / "blocked" / "Talvero Vurer").c_str(), "w");
+    std::fclose(file);
+    auto container = ModelContainer::open(scratch_ / "blocked" / "Talvero Vurer" / "Vurer.store");
+    EXPECT_FALSE(container->isPersistent());
+    EXPECT_TRUE(container->unsavedHistoryMessage());
+    container->mainContext().insert(storetest::record("x", storetest::at(1)));
+    EXPECT_NO_THROW(container->mainContext().save());
+}
+
+TEST_F(StoreContainerTest, ChildKilledInTheMiddleOfASaveLeavesEveryCommittedRow) {
+    writeStoreFile(storeFile(), 0);
+    constexpr int kBatch = 2000;
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        auto container = ModelContainer::open(storeFile());
+        auto& context = container->mainContext();
+        for (int batch = 0;; ++batch) {
+            for (int i = 0; i < kBatch; ++i) {
+                context.insert(storetest::record(std::string(200, 'x'), storetest::at(batch * kBatch + i)));
+            }
+            context.save();
+            // Reported only after the commit returned.
+            const char committed = 1;
+            if (::write(pipeEnds[1], &committed, 1) != 1) ::_exit(2);
+        }
+    }
+    ::close(pipeEnds[1]);
+    int reported = 0;
+    char byte = 0;
+    // A child stuck for a minute fails the test instead of hanging it.
+    pollfd report{pipeEnds[0], POLLIN, 0};
+    while (reported < 3 && ::poll(&report, 1, 60'000) == 1 && ::read(pipeEnds[0], &byte, 1) == 1) ++reported;
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(reported, 3) << "the child never committed three saves";
+    while (::read(pipeEnds[0], &byte, 1) == 1) ++reported;
+    ::close(pipeEnds[0]);
+
+    auto container = ModelContainer::open(storeFile());
+    ASSERT_TRUE(container->isPersistent());
+    const auto rows = container->mainContext().transcriptsNewestFirst().size();
+    EXPECT_GE(rows, static_cast<std::size_t>(reported) * kBatch);
+    EXPECT_EQ(rows % kBatch, 0U) << "a save is all or nothing";
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"),
+              static_cast<std::int64_t>(rows));
+}
+
+TEST_F(StoreContainerTest, FailedSaveKeepsItsChangesAndTheNextSaveWritesThem) {
+    auto container = ModelContainer::open(storeFile());
+    auto& context = container->mainContext();
+    int saves = 0;
+    auto watch = context.observeSaves([&saves] { ++saves; });
+    auto first = storetest::record("first", storetest::at(1));
+    context.insert(first);
+    context.save();
+    ASSERT_EQ(saves, 1);
+
+    // Another connection holds the write lock, so the next save cannot write.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(storeFile().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    auto second = storetest::record("second", storetest::at(2));
+    context.insert(second);
+    first->text = "first, edited";
+    context.remove(*first);
+    auto restored = context.transcript(first->id.get());
+    EXPECT_FALSE(restored) << "an unsaved delete hides the row";
+    context.insert(first);  // changes its mind: the row stays, edited
+    auto entry = std::make_shared<VocabularyEntry>("talvero", "Talvero");
+    context.insert(entry);
+    try {
+        context.save();
+        FAIL() << "the save should fail while the lock is held";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.code(), StoreError::Code::writeFailed);
+    }
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(context.hasChanges());
+    EXPECT_EQ(context.transcript(second->id.get()), second);
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 1);
+
+    context.save();
+    EXPECT_EQ(saves, 2);
+    EXPECT_FALSE(context.hasChanges());
+    container.reset();
+    auto reopened = ModelContainer::open(storeFile());
+    auto& fresh = reopened->mainContext();
+    ASSERT_TRUE(fresh.transcript(second->id.get()));
+    ASSERT_TRUE(fresh.transcript(first->id.get()));
+    EXPECT_EQ(fresh.transcript(first->id.get())->text.get(), "first, edited");
+    EXPECT_EQ(fresh.vocabularyEntries().size(), 1U);
+}
+
+}  // namespace
