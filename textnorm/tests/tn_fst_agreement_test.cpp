@@ -7,6 +7,7 @@
 #include "tn_sentence_table.h"
 
 #include <map>
+#include <span>
 #include <string>
 
 namespace {
@@ -26,25 +27,28 @@ const std::map<std::string, std::string>& englishDifferences() {
     return rows;
 }
 
-TEST(FstAgreement, EnglishSentenceTable) {
-    const auto& differences = englishDifferences();
-    for (const auto& row : textnorm::test_support::kEnglishSentenceGolden) {
-        const std::string fst = take(ruvo_tn_fst(row.input, "en"));
+// Every row through the grammars: the same text, or listed as different (and
+// then really different, so a row that agrees again leaves the list); every
+// listed row is a row of the table.
+void expectAgreement(const char* lang, std::span<const textnorm::test_support::SentenceCase> table,
+                     const std::map<std::string, std::string>& differences) {
+    for (const auto& row : table) {
+        const std::string fst = take(ruvo_tn_fst(row.input, lang));
         if (differences.count(row.input) != 0) {
-            // A listed row that agrees again must leave the list.
             EXPECT_NE(fst, row.expected) << "listed as different but agrees: " << row.input;
         } else {
             EXPECT_EQ(fst, row.expected) << row.input;
         }
     }
-}
-
-TEST(FstAgreement, ListedRowsAreRowsOfTheTable) {
-    for (const auto& [input, reason] : englishDifferences()) {
+    for (const auto& [input, reason] : differences) {
         bool found = false;
-        for (const auto& row : textnorm::test_support::kEnglishSentenceGolden) found = found || input == row.input;
+        for (const auto& row : table) found = found || input == row.input;
         EXPECT_TRUE(found) << input << " (" << reason << ")";
     }
+}
+
+TEST(FstAgreement, EnglishSentenceTable) {
+    expectAgreement("en", textnorm::test_support::kEnglishSentenceGolden, englishDifferences());
 }
 
 // Rows whose input holds a class the German grammars do not read (yet).
@@ -58,20 +62,7 @@ const std::map<std::string, std::string>& germanDifferences() {
 }
 
 TEST(FstAgreement, GermanSentenceTable) {
-    const auto& differences = germanDifferences();
-    for (const auto& row : textnorm::test_support::kGermanSentenceGolden) {
-        const std::string fst = take(ruvo_tn_fst(row.input, "de"));
-        if (differences.count(row.input) != 0) {
-            EXPECT_NE(fst, row.expected) << "listed as different but agrees: " << row.input;
-        } else {
-            EXPECT_EQ(fst, row.expected) << row.input;
-        }
-    }
-    for (const auto& [input, reason] : differences) {
-        bool found = false;
-        for (const auto& row : textnorm::test_support::kGermanSentenceGolden) found = found || input == row.input;
-        EXPECT_TRUE(found) << input << " (" << reason << ")";
-    }
+    expectAgreement("de", textnorm::test_support::kGermanSentenceGolden, germanDifferences());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ClassTokens.h"
 
+#include <stdexcept>
+
 #include "ByteSets.h"
 
 namespace textnorm::grammargen {
@@ -48,6 +50,13 @@ Fst mapOrDrop(const Pairs& rows, std::string_view before) {
     }
     if (!spoken.empty()) parts.push_back(stringMap(spoken));
     return uniteAll(parts);
+}
+
+std::string lookupValue(const Pairs& rows, const std::string& key) {
+    for (const auto& [in, out] : rows) {
+        if (in == key) return out;
+    }
+    throw std::runtime_error("table row missing: " + key);
 }
 
 Pairs filterRows(const Pairs& rows, bool (*keep)(const std::string& input)) {

@@ -29,6 +29,9 @@ Fst optionalSpaceGap();
 // A table whose rows with an empty output become "read and drop".
 Fst mapOrDrop(const Pairs& rows, std::string_view before);
 
+// The output of the row whose input is `key`; throws when there is none.
+std::string lookupValue(const Pairs& rows, const std::string& key);
+
 // The rows of `rows` whose input passes `keep`.
 Pairs filterRows(const Pairs& rows, bool (*keep)(const std::string& input));
 

@@ -32,13 +32,6 @@ constexpr int kMaxGroups = 5;
 bool oneDigit(const std::string& in) { return in.size() == 1; }
 bool notZero(const std::string& in) { return in != "0"; }
 
-std::string lookupValue(const Pairs& rows, const std::string& key) {
-    for (const auto& [in, out] : rows) {
-        if (in == key) return out;
-    }
-    throw std::runtime_error("table row missing: " + key);
-}
-
 // Number words from digit groups: a leading group, then `groups` groups of three
 // separated by `separator`, each inner group followed by its scale word and
 // dropped with it when "000"; `last` reads the final group.

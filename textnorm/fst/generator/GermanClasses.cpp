@@ -29,13 +29,6 @@ constexpr const char* kDeSeparators[] = {"", ".", " ", "\xC2\xA0"};
 // Above the exact reading of "1" with a unit ("ein"), so the singular wins there.
 constexpr float kDePluralCost = 0.01f;
 
-std::string deValue(const Pairs& rows, const std::string& key) {
-    for (const auto& [in, out] : rows) {
-        if (in == key) return out;
-    }
-    throw std::runtime_error("table row missing: " + key);
-}
-
 struct German {
     const LanguageRules& rules;
     Rows groups;  // value, words at scale 0..5
@@ -82,8 +75,8 @@ struct German {
         return compact(result);
     }
 
-    Fst zero() const { return rewrite("0", deValue(words, "0")); }
-    Fst minusSign() const { return rewrite("-", deValue(words, "-") + " "); }
+    Fst zero() const { return rewrite("0", lookupValue(words, "0")); }
+    Fst minusSign() const { return rewrite("-", lookupValue(words, "-") + " "); }
 
     Fst spelled() const {
         Fst space = insert(" ");
@@ -112,9 +105,9 @@ struct German {
     // Whole part (none reads as zero), decimal comma, digits one by one.
     Fst commaNumber(std::string_view mark) const {
         Fst whole = plainNumber();
-        Fst none = insert(deValue(words, "0"));
+        Fst none = insert(lookupValue(words, "0"));
         Fst wholeOrNone = unite({&whole, &none});
-        Fst point = rewrite(mark, " " + deValue(words, ",") + " ");
+        Fst point = rewrite(mark, " " + lookupValue(words, ",") + " ");
         Fst digits = spelled();
         return concat({&wholeOrNone, &point, &digits});
     }
@@ -137,7 +130,7 @@ struct German {
             const bool oneLetter = row[0].size() == 1 && std::isalpha(static_cast<unsigned char>(row[0][0]));
             (oneLetter ? letters : others).push_back(row);
         }
-        Fst one = rewrite("1", deValue(words, "1u"));
+        Fst one = rewrite("1", lookupValue(words, "1u"));
         Fst plain = plainNumber();
         Fst comma = commaNumber(",");
         // A full stop not before a group of three is a decimal point here ("1.5 km").
@@ -171,7 +164,7 @@ struct German {
             Fst sign = rewrite(row[0], row[0]);
             (row[1] == "front" ? front : behind).push_back(field("currency", sign));
         }
-        Fst one = rewrite("1", deValue(moneyWords, "1"));
+        Fst one = rewrite("1", lookupValue(moneyWords, "1"));
         Fst zeroWhole = zero();
         // "1" is also a number; the singular reading is the cheaper one.
         Fst dearer = insert({}, kDePluralCost);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "SpanChecks.h"
 #include "textnorm/fst/Normalize.h"
 
 namespace textnorm::fst {
@@ -59,12 +60,7 @@ TEST(EnglishGrammar, AlignedSpansPointAtTheirInput) {
     auto aligned = normalize_aligned(input, "en");
     ASSERT_TRUE(aligned);
     EXPECT_EQ(aligned->text, "I paid twelve dollars fifty cents, at five thirty PM (january fifth).");
-    struct Expected {
-        const char* input;
-        const char* output;
-        const char* kind;
-    };
-    const std::vector<Expected> expected = {
+    spanchecks::expectSpans(input, *aligned, {
         {"I", "I", "word"},
         {"paid", "paid", "word"},
         {"$12.50", "twelve dollars fifty cents", "money"},
@@ -75,15 +71,7 @@ TEST(EnglishGrammar, AlignedSpansPointAtTheirInput) {
         {"Jan 5", "january fifth", "date"},
         {")", ")", "punctuation"},
         {".", ".", "punctuation"},
-    };
-    ASSERT_EQ(aligned->spans.size(), expected.size());
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-        const AlignedSpan& span = aligned->spans[k];
-        EXPECT_EQ(span.input, expected[k].input) << k;
-        EXPECT_EQ(input.substr(span.start, span.end - span.start), span.input) << k;
-        EXPECT_EQ(span.output, expected[k].output) << k;
-        EXPECT_EQ(span.span_class.name(), expected[k].kind) << k;
-    }
+    });
 }
 
 }  // namespace

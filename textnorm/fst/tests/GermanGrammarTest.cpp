@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "SpanChecks.h"
 #include "textnorm/fst/Normalize.h"
 
 namespace textnorm::fst {
@@ -73,12 +74,7 @@ TEST(GermanGrammar, AlignedSpansPointAtTheirInput) {
     auto aligned = normalize_aligned(input, "de");
     ASSERT_TRUE(aligned);
     EXPECT_EQ(aligned->text, "Am fuenfter januar zahlte er zwei euro und fuenfzig cent (um neun uhr dreissig).");
-    struct Expected {
-        const char* input;
-        const char* output;
-        const char* kind;
-    };
-    const std::vector<Expected> expected = {
+    spanchecks::expectSpans(input, *aligned, {
         {"Am", "Am", "word"},
         {"5. Januar", "fuenfter januar", "date"},
         {"zahlte", "zahlte", "word"},
@@ -89,17 +85,7 @@ TEST(GermanGrammar, AlignedSpansPointAtTheirInput) {
         {"9:30 Uhr", "neun uhr dreissig", "time"},
         {")", ")", "punctuation"},
         {".", ".", "punctuation"},
-    };
-    std::string got;
-    for (const AlignedSpan& span : aligned->spans) got += "[" + span.input + "|" + span.output + "]";
-    ASSERT_EQ(aligned->spans.size(), expected.size()) << got;
-    for (std::size_t k = 0; k < expected.size(); ++k) {
-        const AlignedSpan& span = aligned->spans[k];
-        EXPECT_EQ(span.input, expected[k].input) << k;
-        EXPECT_EQ(input.substr(span.start, span.end - span.start), span.input) << k;
-        EXPECT_EQ(span.output, expected[k].output) << k;
-        EXPECT_EQ(span.span_class.name(), expected[k].kind) << k;
-    }
+    });
 }
 
 }  // namespace
