@@ -154,8 +154,8 @@ void HistoryPage::build() {
     p.list->setModel(rows);
     p.list->setItemDelegate(new HistoryRowDelegate(services_.dates, rows, p.list));
     p.list->setFrameShape(QFrame::NoFrame);
-    p.list->setMaximumHeight(560);
-    p.list->setMinimumHeight(240);
+    p.list->setFixedHeight(560);
+    p.list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     p.list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     p.list->setSelectionMode(QAbstractItemView::NoSelection);
     p.list->setUniformItemSizes(true);
