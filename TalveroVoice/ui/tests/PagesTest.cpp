@@ -85,6 +85,14 @@ TEST_F(PagesTest, HistoryEmptyStoreThenLiveRecords) {
     EXPECT_EQ(parts.editor->toPlainText(), "Ship the build today");
     EXPECT_EQ(parts.title->text(), "Tuesday, March 31 at 9:30\u202FAM");
 
+    page.resize(700, 900);
+    page.show();
+    settlePages();
+    EXPECT_FALSE(parts.sideBySide);
+    page.resize(1240, 900);
+    settlePages();
+    EXPECT_TRUE(parts.sideBySide);
+
     page.model().setSearch("zzz");
     EXPECT_EQ(parts.list->model()->rowCount(), 0);
     EXPECT_TRUE(parts.exportButton->isHidden());
