@@ -1,6 +1,7 @@
 #include "talvero/pages/InsightsFigures.h"
 
 #include "talvero/LanguageOption.h"
+#include "talvero/pages/HistoryFilter.h"
 #include "talvero/pages/WordCount.h"
 
 #include "DayLocator.h"
@@ -111,8 +112,11 @@ std::string mostProductiveTime(const RecordList& inRange, const CalendarHelper& 
     std::int64_t totals[4] = {0, 0, 0, 0};
     bool present[4] = {false, false, false, false};
     InsightsHourReader hours(calendar.environment());
+    DayLocator locator(calendar);
     for (const auto& record : inRange) {
-        const int hour = hours.hour(record->createdAt.get());
+        const TimePoint created = record->createdAt.get();
+        int hour = locator.plainHour(created);
+        if (hour < 0) hour = hours.hour(created);
         const int slot = hour >= 5 && hour <= 11 ? 0 : hour >= 12 && hour <= 16 ? 1 : hour >= 17 && hour <= 21 ? 2 : 3;
         totals[slot] += countWords(record->text.get());
         present[slot] = true;
@@ -164,27 +168,19 @@ std::vector<std::int64_t> yAxisMarks(std::int64_t maximum) {
 
 namespace {
 
-std::string insightsLowered(const std::string& text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    unicode.toLower(icu::Locale::getRoot());
-    std::string lowered;
-    unicode.toUTF8String(lowered);
-    return lowered;
-}
-
 bool insightsContains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
 std::string appLabel(const std::string& name) {
-    const std::string lowered = insightsLowered(name);
+    const std::string lowered = searchFolded(name);
     if (insightsContains(lowered, "iphone")) return "iPhone";
     if (insightsContains(lowered, ".wav") || insightsContains(lowered, ".m4a")) return "Imported audio";
     return name;
 }
 
 std::string appSymbol(const std::string& label) {
-    const std::string l = insightsLowered(label);
+    const std::string l = searchFolded(label);
     // The label records without an application get is this application's own name.
     if (l == "talvero vurer" || l == "talvero voice") return "waveform";
     if (l == "iphone") return "iphone";
