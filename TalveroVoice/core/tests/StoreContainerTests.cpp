@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,11 +208,14 @@ TEST_F(StoreContainerTest, ChildKilledInTheMiddleOfASaveLeavesEveryCommittedRow)
     ::close(pipeEnds[1]);
     int reported = 0;
     char byte = 0;
-    while (reported < 3 && ::read(pipeEnds[0], &byte, 1) == 1) ++reported;
+    // A child stuck for a minute fails the test instead of hanging it.
+    pollfd report{pipeEnds[0], POLLIN, 0};
+    while (reported < 3 && ::poll(&report, 1, 60'000) == 1 && ::read(pipeEnds[0], &byte, 1) == 1) ++reported;
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(reported, 3) << "the child never committed three saves";
     while (::read(pipeEnds[0], &byte, 1) == 1) ++reported;
     ::close(pipeEnds[0]);
 

@@ -15,7 +15,8 @@ class ModelContext;
 class ModelContainer;
 
 // The application's container at storeFilePath(); the in-memory store (with
-// its message) when no data folder can be found. Never throws.
+// its message) when no data folder can be found. Throws StoreError only when
+// not even the in-memory store can be made, which leaves nothing to run on.
 std::unique_ptr<ModelContainer> makeModelContainer();
 
 // The store's folder: "Talvero Vurer" in the data folder ($XDG_DATA_HOME or
@@ -32,16 +33,19 @@ public:
     // Opens or creates the store file at `storeFile` (its folder is created
     // when missing). Never throws: a file that cannot be opened (damaged,
     // unreadable, a newer or unknown schema, no folder) gives the in-memory
-    // store with unsavedHistoryMessage() set; that file is left exactly as it was.
+    // store with unsavedHistoryMessage() set; that file is left exactly as it
+    // was. Throws only as inMemory() does.
     static std::unique_ptr<ModelContainer> open(const std::filesystem::path& storeFile);
-    // A store in memory only, with no message (tests, previews).
+    // A store in memory only, with no message (tests, previews). Throws
+    // StoreError(cannotOpen) when SQLite cannot make it.
     static std::unique_ptr<ModelContainer> inMemory();
 
     ~ModelContainer();
     ModelContainer(const ModelContainer&) = delete;
     ModelContainer& operator=(const ModelContainer&) = delete;
 
-    // The one context; lives as long as the container.
+    // The one context; lives as long as the container. Changes not saved
+    // when the container is destroyed are lost: save at quit.
     ModelContext& mainContext();
 
     // True when records are written to the store file.
