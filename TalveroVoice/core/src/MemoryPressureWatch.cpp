@@ -111,6 +111,16 @@ std::unique_ptr<MemoryPressureWatch> MemoryPressureWatch::start(std::function<vo
             }
         },
         "/proc/pressure/memory");
+MemoryPressureWatch::PostToMain MemoryPressureWatch::qtMainThread() {
+    return [](std::function<void()> work) {
+        if (auto* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
+        }
+    };
+}
+
+std::unique_ptr<MemoryPressureWatch> MemoryPressureWatch::start(std::function<void()> onCritical) {
+    return start(std::move(onCritical), qtMainThread(), "/proc/pressure/memory");
 }
 
 }  // namespace talvero

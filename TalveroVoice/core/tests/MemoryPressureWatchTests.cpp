@@ -3,6 +3,8 @@
 #include "MainThread.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -92,6 +94,31 @@ TEST(MemoryPressureWatchTest, EventsArrivingAfterTheWatchEndsAreDropped) {
     ASSERT_EQ(held.size(), 1U);
     main.call([&] { held.front()(); });
     EXPECT_EQ(handled, 0);
+}
+
+TEST(MemoryPressureWatchTest, TheQtHandOffRunsOnTheApplicationsThread) {
+    int argc = 1;
+    char name[] = "talvero_core_tests";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    auto owned = std::make_unique<ManualPressureSource>();
+    auto* source = owned.get();
+    int handled = 0;
+    bool onThisThread = false;
+    const auto thisThread = std::this_thread::get_id();
+    MemoryPressureWatch watch(std::move(owned),
+                              [&] {
+                                  ++handled;
+                                  onThisThread = std::this_thread::get_id() == thisThread;
+                              },
+                              MemoryPressureWatch::qtMainThread());
+    source->fire();
+    source->fire();
+    source->awaitTaken(2);
+    EXPECT_EQ(handled, 0);  // nothing runs outside the event loop
+    while (handled < 2) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(handled, 2);
+    EXPECT_TRUE(onThisThread);
 }
 
 TEST(MemoryPressureWatchTest, NoTriggerMeansNoWatch) {

@@ -50,6 +50,12 @@ public:
     // The watch on the system's trigger, delivering through the Qt event
     // loop of the application's main thread; nothing when the trigger is unavailable.
     static std::unique_ptr<MemoryPressureWatch> start(std::function<void()> onCritical);
+    // The watch on the system's trigger, delivering through qtMainThread();
+    // nothing when the trigger is unavailable.
+    static std::unique_ptr<MemoryPressureWatch> start(std::function<void()> onCritical);
+    // Queues work on the Qt event loop of the application's thread; dropped
+    // when there is no application object.
+    static PostToMain qtMainThread();
     // The same with a given source file and main-thread hand-off.
     static std::unique_ptr<MemoryPressureWatch> start(std::function<void()> onCritical, PostToMain postToMain,
                                                       const std::filesystem::path& pressureFile);
