@@ -102,15 +102,6 @@ std::unique_ptr<MemoryPressureWatch> MemoryPressureWatch::start(std::function<vo
     return std::make_unique<MemoryPressureWatch>(std::move(source), std::move(onCritical), std::move(postToMain));
 }
 
-std::unique_ptr<MemoryPressureWatch> MemoryPressureWatch::start(std::function<void()> onCritical) {
-    return start(
-        std::move(onCritical),
-        [](std::function<void()> work) {
-            if (auto* application = QCoreApplication::instance()) {
-                QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
-            }
-        },
-        "/proc/pressure/memory");
 MemoryPressureWatch::PostToMain MemoryPressureWatch::qtMainThread() {
     return [](std::function<void()> work) {
         if (auto* application = QCoreApplication::instance()) {

@@ -47,9 +47,6 @@ public:
     MemoryPressureWatch(const MemoryPressureWatch&) = delete;
     MemoryPressureWatch& operator=(const MemoryPressureWatch&) = delete;
 
-    // The watch on the system's trigger, delivering through the Qt event
-    // loop of the application's main thread; nothing when the trigger is unavailable.
-    static std::unique_ptr<MemoryPressureWatch> start(std::function<void()> onCritical);
     // The watch on the system's trigger, delivering through qtMainThread();
     // nothing when the trigger is unavailable.
     static std::unique_ptr<MemoryPressureWatch> start(std::function<void()> onCritical);
