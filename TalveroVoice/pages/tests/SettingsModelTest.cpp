@@ -1,4 +1,5 @@
 #include "talvero/pages/SettingsModel.h"
+#include "talvero/pages/ShortcutSettings.h"
 
 #include "talvero/AudioDevices.h"
 #include "talvero/ModelDescriptor.h"
@@ -120,6 +121,31 @@ TEST_F(SettingsModelTest, RemoveModelsStartsOneRemovalPerInstalledRowInCatalogue
     }
     oldData.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", oldData.c_str(), 1);
     oldCache.empty() ? unsetenv("XDG_CACHE_HOME") : setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsModelTest, StoringAShortcutKeepsTheOthers) {
+    using talvero::KeyCombo;
+    using talvero::ShortcutAction;
+    const KeyCombo f5{96, 0, "F5", false, false};
+    const KeyCombo ctrlA{0, 0x1000, "\u2303 A", false, false};
+    EXPECT_EQ(talvero::pages::storedShortcut(*settings, ShortcutAction::cancel),
+              KeyCombo::defaultCombo(ShortcutAction::cancel));
+    talvero::pages::storeShortcut(*settings, ShortcutAction::cancel, f5);
+    talvero::pages::storeShortcut(*settings, ShortcutAction::dictation, ctrlA);
+    talvero::pages::storeShortcut(*settings, ShortcutAction::dictateFormat,
+                                  KeyCombo::defaultCombo(ShortcutAction::dictateFormat));
+    const auto reopened = launch();
+    const talvero::ShortcutTable expected{
+        {"cancel", f5}, {"dictation", ctrlA}, {"dictateFormat", KeyCombo::defaultCombo(ShortcutAction::dictateFormat)}};
+    EXPECT_EQ(reopened->shortcuts.get(), expected);
+    const auto combos = talvero::pages::shortcutCombos(*reopened);
+    EXPECT_EQ(combos.size(), 4u);
+    EXPECT_EQ(combos.at(ShortcutAction::cancel), f5);
+    EXPECT_EQ(combos.at(ShortcutAction::cleanupSelection), KeyCombo::defaultCombo(ShortcutAction::cleanupSelection));
 }
 
 }  // namespace
