@@ -4,6 +4,7 @@
 
 #include "talvero/AudioRecorder.h"
 #include "talvero/HotkeyManager.h"
+#include "talvero/MemoryPressureWatch.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
 #include "talvero/ModelStore.h"
@@ -131,6 +132,11 @@ void AppEnvironment::refreshSystemAppearance() {
     if (settings().appearance() != AppearanceMode::system) return;  // an unknown text reads as system
     setLastAppliedAppearance(AppearanceMode::system);
     appearanceVersion.set(appearanceVersion.get() + 1);
+}
+
+std::shared_ptr<MainContext> AppEnvironment::contextOf(const std::weak_ptr<AppEnvironment>& weak) {
+    auto self = weak.lock();
+    return self ? self->services_.context : nullptr;
 }
 
 ModelDescriptor AppEnvironment::selectedModel() const {

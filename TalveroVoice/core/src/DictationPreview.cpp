@@ -98,8 +98,7 @@ void AppEnvironment::startDictationPreview() {
 }
 
 MainTask AppEnvironment::runDictationPreviewLoop(std::weak_ptr<AppEnvironment> weak) {
-    std::shared_ptr<MainContext> context;
-    if (auto self = weak.lock()) context = self->services_.context;
+    const std::shared_ptr<MainContext> context = contextOf(weak);
     if (!context) co_return;
     co_await context->sleepSeconds(0.3);
     for (;;) {

@@ -176,8 +176,7 @@ void AppEnvironment::startRecordingTimer() {
 }
 
 MainTask AppEnvironment::recordingTimerLoop(std::weak_ptr<AppEnvironment> weak) {
-    std::shared_ptr<MainContext> context;
-    if (auto self = weak.lock()) context = self->services_.context;
+    const std::shared_ptr<MainContext> context = contextOf(weak);
     if (!context) co_return;
     for (;;) {
         if (co_await MainTask::isCancelledNow()) co_return;

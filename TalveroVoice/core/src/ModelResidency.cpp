@@ -30,8 +30,7 @@ MainTask AppEnvironment::unloadModel(std::weak_ptr<AppEnvironment> weak) {
 }
 
 MainTask AppEnvironment::preloadAfterDelay(std::weak_ptr<AppEnvironment> weak, ModelDescriptor model) {
-    std::shared_ptr<MainContext> context;
-    if (auto self = weak.lock()) context = self->services_.context;
+    const std::shared_ptr<MainContext> context = contextOf(weak);
     if (!context) co_return;
     co_await context->sleepSeconds(1.2);  // a cancel only ends the wait early
     std::shared_ptr<TranscriptionEngine> engine;
@@ -54,8 +53,7 @@ MainTask AppEnvironment::preloadAfterDelay(std::weak_ptr<AppEnvironment> weak, M
 }
 
 MainTask AppEnvironment::idleUnloadAfterDelay(std::weak_ptr<AppEnvironment> weak, double seconds) {
-    std::shared_ptr<MainContext> context;
-    if (auto self = weak.lock()) context = self->services_.context;
+    const std::shared_ptr<MainContext> context = contextOf(weak);
     if (!context) co_return;
     co_await context->sleepSeconds(seconds);
     const bool cancelled = co_await MainTask::isCancelledNow();

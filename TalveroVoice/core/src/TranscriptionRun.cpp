@@ -206,8 +206,7 @@ void AppEnvironment::armTranscriptionWatchdog(const std::filesystem::path& url, 
 
 MainTask AppEnvironment::watchdogTask(std::weak_ptr<AppEnvironment> weak, std::filesystem::path url, Uuid generation,
                                       double timeout) {
-    std::shared_ptr<MainContext> context;
-    if (auto self = weak.lock()) context = self->services_.context;
+    const std::shared_ptr<MainContext> context = contextOf(weak);
     if (!context) co_return;
     const bool expired = co_await context->sleepSeconds(timeout);
     if (!expired) co_return;

@@ -39,6 +39,7 @@ namespace talvero {
 class AudioRecorder;
 class HotkeyManager;
 class ModelContainer;
+class MemoryPressureWatch;
 class ModelStore;
 class PermissionsCenter;
 class SettingsStore;
@@ -89,6 +90,14 @@ public:
         std::function<void(const TranscriptToSave&)> saveTranscript;
         // Carries out a spoken command (live segments' command table).
         std::function<void(VoiceCommandAction)> performVoiceCommand;
+        // Sets the application's light or dark look for an appearance (the shell's part).
+        std::function<void(AppearanceMode)> applyApplicationAppearance;
+        // Starts the memory-pressure watch; null: the system's trigger.
+        std::function<std::unique_ptr<MemoryPressureWatch>(std::function<void()> onCritical)> watchMemoryPressure;
+        // Turns the login item on; the result and errors are ignored.
+        std::function<void()> enableLoginItem;
+        // The private temporary folder, where a crash leaves its recording; empty: the process's.
+        std::filesystem::path temporaryFolder;
         // The application's resources (the self-test's "model-test.wav"); empty: the built-in folder.
         std::filesystem::path resourceFolder;
         // The retry folder; empty: pendingDirectory().
@@ -113,6 +122,7 @@ public:
     platform::Observable<std::optional<std::string>> hotkeyError;
     platform::Observable<std::optional<std::string>> testProgress;
     platform::Observable<std::optional<std::string>> testResult;
+    platform::Observable<bool> hasBootstrapped{false};
     platform::Observable<TranscriptSource> recordingContext{TranscriptSource::dictation};
     platform::Observable<std::optional<Uuid>> lastRecordID;
     platform::Observable<int> appearanceVersion{0};
@@ -181,6 +191,19 @@ public:
     void finishTranscription(const TranscriptionOutput& output, bool insert, double duration);
     std::string textForInsertion(const std::string& text) const;
 
+    // ---- start-up -------------------------------------------------------
+    // Once, at the first appearance of the main window.
+    void bootstrap();
+    void applyAppearance(AppearanceMode mode, bool force);
+    void registerHotkeys();
+    void installMemoryPressureHandler();
+    void preloadActiveModel();
+    // Moves recordings a crash left ("talvero-voice-*.wav") into the retry
+    // folder; the newest becomes the retry target.
+    void recoverOrphanedRecordings();
+    // Deletes retry files older than seven days.
+    static void prunePendingAudio(const std::filesystem::path& folder, WallTime now);
+
     // ---- model residency ------------------------------------------------
     // Loads the row 1.2 s later unless busy or live listening by then.
     static MainTask preloadAfterDelay(std::weak_ptr<AppEnvironment> weak, ModelDescriptor model);
@@ -230,6 +253,8 @@ private:
     void transcriptionTimedOut(const std::filesystem::path& url, const Uuid& generation);
     void endTranscriptionRun(bool keep, const std::filesystem::path& url);
 
+    // The context of an environment still there; null once it is gone.
+    static std::shared_ptr<MainContext> contextOf(const std::weak_ptr<AppEnvironment>& weak);
     static MainTask recordingTimerLoop(std::weak_ptr<AppEnvironment> weak);
     static MainTask watchdogTask(std::weak_ptr<AppEnvironment> weak, std::filesystem::path url, Uuid generation,
                                  double timeout);
@@ -241,6 +266,7 @@ private:
 
     Services services_;
     std::unique_ptr<TranscriptHistory> history_;  // with a container
+    std::unique_ptr<MemoryPressureWatch> memoryPressureSource_;
     // The start under way came from the shortcut (a release during the
     // permission answer then counts even before recordingViaHotkey is set).
     bool startViaHotkey_ = false;

@@ -1,0 +1,125 @@
+// The one-time start-up at the first appearance of the main window, and the
+// clean-up of the retry folder.
+#include "talvero/AppEnvironment.h"
+
+#include "talvero/AudioFiles.h"
+#include "talvero/HotkeyManager.h"
+#include "talvero/KeyCombo.h"
+#include "talvero/MemoryPressureWatch.h"
+#include "talvero/ModelStore.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/TranscriptHistory.h"
+
+#include "ombrisonic/foundation/Folders.h"
+
+#include <algorithm>
+
+namespace talvero {
+
+void AppEnvironment::bootstrap() {
+    if (hasBootstrapped.get()) return;
+    hasBootstrapped.set(true);
+    applyAppearance(settings().appearance(), false);
+    if (services_.permissions) services_.permissions->refreshStatuses();
+    modelStore().refresh();
+    if (history_) history_->pruneHistory();
+    prunePendingAudio(retryFolder(), now());
+    recoverOrphanedRecordings();
+    registerHotkeys();
+    if (settings().launchAtLogin.get() && services_.enableLoginItem) services_.enableLoginItem();
+    installMemoryPressureHandler();
+    if (settings().preloadModel.get()) preloadActiveModel();
+    if (settings().liveModeEnabled.get() && startLiveListening) {
+        context().post([weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (self && self->startLiveListening) self->startLiveListening();
+        });
+    }
+}
+
+void AppEnvironment::applyAppearance(AppearanceMode mode, bool force) {
+    settings().appearanceRaw.set(std::string(rawValue(mode)));
+    const AppearanceMode previous = lastAppliedAppearance();
+    setLastAppliedAppearance(mode);
+    if (services_.applyApplicationAppearance) services_.applyApplicationAppearance(mode);
+    if (force || previous != mode) appearanceVersion.set(appearanceVersion.get() + 1);
+}
+
+void AppEnvironment::registerHotkeys() {
+    if (!services_.hotkeys) return;
+    HotkeyManager& hotkeys = *services_.hotkeys;
+    std::weak_ptr<AppEnvironment> weak = weak_from_this();
+    const MainExecutor post = context().executor();
+    hotkeys.onPress = [weak, post](ShortcutAction action) {
+        post([weak, action] {
+            if (auto self = weak.lock()) self->handleShortcutPress(action);
+        });
+    };
+    hotkeys.onRelease = [weak, post](ShortcutAction action) {
+        post([weak, action] {
+            if (auto self = weak.lock()) self->handleShortcutRelease(action);
+        });
+    };
+    std::map<ShortcutAction, KeyCombo> combos;
+    for (const ShortcutAction action : allShortcutActions()) combos[action] = settings().keyCombo(action);
+    hotkeys.registerAll(combos);
+    hotkeyError.set(hotkeys.lastErrors.empty() ? std::nullopt : std::optional<std::string>(hotkeys.lastErrors.begin()->second));
+}
+
+void AppEnvironment::installMemoryPressureHandler() {
+    memoryPressureSource_.reset();
+    auto onCritical = [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->handleMemoryPressure();
+    };
+    memoryPressureSource_ = services_.watchMemoryPressure ? services_.watchMemoryPressure(onCritical)
+                                                          : MemoryPressureWatch::start(onCritical);
+}
+
+void AppEnvironment::preloadActiveModel() {
+    const ModelDescriptor model = selectedModel();
+    if (modelStore().installedIDs.get().count(model.id) == 0) return;  // never downloaded at start-up
+    preloadAfterDelay(weak_from_this(), model);
+}
+
+void AppEnvironment::prunePendingAudio(const std::filesystem::path& folder, WallTime now) {
+    const auto cutoff = now - std::chrono::seconds(604800);
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) return;
+    for (const auto& entry : entries) {
+        std::error_code readError;
+        const auto written = std::filesystem::last_write_time(entry.path(), readError);
+        const bool old = readError || std::chrono::file_clock::to_sys(written) < cutoff;
+        if (!old) continue;
+        std::error_code ignored;
+        std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
+void AppEnvironment::recoverOrphanedRecordings() {
+    if (!state.get().canStart()) return;  // a recording of ours may be running
+    std::filesystem::path folder = services_.temporaryFolder;
+    if (folder.empty()) {
+        try {
+            folder = ombrisonic::privateTemporaryDirectory();
+        } catch (const std::exception&) {
+            return;
+        }
+    }
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> orphans;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("talvero-voice-", 0) != 0 || entry.path().extension() != ".wav") continue;
+        std::error_code ignored;
+        orphans.emplace_back(std::filesystem::last_write_time(entry.path(), ignored), entry.path());
+    }
+    std::sort(orphans.begin(), orphans.end());
+    for (const auto& [written, path] : orphans) {
+        const auto kept = keepAudioForRetry(path);
+        if (kept) retryAudioURL.set(*kept);  // the newest, last, stays the target
+    }
+}
+
+}  // namespace talvero

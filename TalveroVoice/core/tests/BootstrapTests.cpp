@@ -1,0 +1,74 @@
+// The one-time start-up: the retry folder's clean-up and the recordings a
+// crash left behind, the shortcuts, and running only once.
+#include "DictationFixture.h"
+
+#include <fstream>
+
+namespace bootstrap_tests {
+
+using namespace dictationtest;
+using talvero::AppEnvironment;
+
+class BootstrapTest : public DictationTest {
+protected:
+    fs::path fileAged(const fs::path& folder, const std::string& name, std::chrono::seconds age) {
+        fs::create_directories(folder);
+        const fs::path path = folder / name;
+        std::ofstream(path, std::ios::binary) << "RIFF";
+        fs::last_write_time(path, std::chrono::file_clock::from_sys(reference_ - age));
+        return path;
+    }
+    const std::chrono::system_clock::time_point reference_ =
+        std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+};
+
+TEST_F(BootstrapTest, RetryFilesOlderThanSevenDaysAreDeleted) {
+    const fs::path folder = scratch_ / "Pending";
+    const auto exactly = fileAged(folder, "retry-a.wav", std::chrono::seconds(604800));
+    const auto older = fileAged(folder, "retry-b.wav", std::chrono::seconds(604801));
+    const auto hidden = fileAged(folder, ".retry-c.wav.partial", std::chrono::hours(24 * 30));
+    AppEnvironment::prunePendingAudio(folder, reference_);
+    EXPECT_TRUE(fs::exists(exactly));
+    EXPECT_FALSE(fs::exists(older));
+    EXPECT_FALSE(fs::exists(hidden));
+    AppEnvironment::prunePendingAudio(scratch_ / "missing", reference_);  // no folder: nothing
+}
+
+TEST_F(BootstrapTest, RecordingsACrashLeftBecomeRetriesAndTheNewestIsTheTarget) {
+    const fs::path temporary = scratch_ / "run";
+    fileAged(temporary, "talvero-voice-OLD.wav", std::chrono::seconds(60));
+    fileAged(temporary, "talvero-voice-NEW.wav", std::chrono::seconds(5));
+    const auto unrelated = fileAged(temporary, "talvero-chunk-1.wav", std::chrono::seconds(5));
+    env_->recoverOrphanedRecordings();
+    EXPECT_EQ(pendingFiles().size(), 2u);
+    EXPECT_TRUE(fs::exists(unrelated));
+    ASSERT_TRUE(env_->retryAudioURL.get());
+    EXPECT_EQ(fs::last_write_time(*env_->retryAudioURL.get()),
+              std::chrono::file_clock::from_sys(reference_ - std::chrono::seconds(5)));
+}
+
+TEST_F(BootstrapTest, BootstrapRunsOnceAndWiresTheShortcuts) {
+    auto watched = services();
+    int watches = 0;
+    watched.watchMemoryPressure = [&](std::function<void()>) {
+        ++watches;
+        return std::unique_ptr<talvero::MemoryPressureWatch>();
+    };
+    env_.reset();
+    env_ = AppEnvironment::make(std::move(watched));
+    settings_->preloadModel.set(false);
+
+    env_->bootstrap();
+    env_->bootstrap();
+    EXPECT_TRUE(env_->hasBootstrapped.get());
+    EXPECT_EQ(watches, 1);
+    EXPECT_EQ(env_->hotkeyError.get(), std::nullopt);
+    ASSERT_TRUE(hotkeys_->onPress);
+    speak(kHelloWorld);
+    hotkeys_->onPress(talvero::ShortcutAction::dictation);  // reaches the environment on the main thread
+    EXPECT_EQ(kind(), talvero::RecordingState::Kind::idle);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == talvero::RecordingState::Kind::recording; }));
+    env_->cancelDictation();
+}
+
+}  // namespace bootstrap_tests
