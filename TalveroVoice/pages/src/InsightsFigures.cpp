@@ -3,6 +3,7 @@
 #include "talvero/LanguageOption.h"
 #include "talvero/pages/WordCount.h"
 
+#include "DayLocator.h"
 #include "IcuDates.h"
 
 #include <unicode/calendar.h>
@@ -55,7 +56,8 @@ double totalDuration(const RecordList& records) {
 
 std::int64_t wordsPerActiveDay(const RecordList& inRange, const CalendarHelper& calendar) {
     std::set<TimePoint> days;
-    for (const auto& record : inRange) days.insert(calendar.startOfDay(record->createdAt.get()));
+    DayLocator locator(calendar);
+    for (const auto& record : inRange) days.insert(locator.startOfDay(record->createdAt.get()));
     if (days.empty()) return 0;
     return totalWords(inRange) / static_cast<std::int64_t>(days.size());
 }
@@ -126,8 +128,9 @@ std::vector<DayWords> dailyBuckets(const RecordList& inRange, const CalendarHelp
     std::map<TimePoint, std::int64_t> days;
     const TimePoint today = calendar.startOfDay(calendar.environment().currentTime());
     for (int i = 0; i < rangeDays; ++i) days[calendar.startOfDay(calendar.addingDays(today, -i))] = 0;
+    DayLocator locator(calendar);
     for (const auto& record : inRange) {
-        days[calendar.startOfDay(record->createdAt.get())] += countWords(record->text.get());
+        days[locator.startOfDay(record->createdAt.get())] += countWords(record->text.get());
     }
     std::vector<DayWords> buckets;
     buckets.reserve(days.size());
@@ -221,8 +224,14 @@ std::vector<HeatDay> heatDays(const RecordList& records, const CalendarHelper& c
     std::map<TimePoint, std::int64_t> days;
     const TimePoint today = calendar.startOfDay(calendar.environment().currentTime());
     for (int k = 0; k < 28; ++k) days[calendar.startOfDay(calendar.addingDays(today, -k))] = 0;
+    // Only records inside the 28 days are placed; the rest are skipped by time.
+    const TimePoint first = days.begin()->first;
+    const TimePoint end = calendar.startOfDay(calendar.addingDays(today, 1));
+    DayLocator locator(calendar);
     for (const auto& record : records) {
-        const auto day = days.find(calendar.startOfDay(record->createdAt.get()));
+        const TimePoint created = record->createdAt.get();
+        if (created < first || created >= end) continue;
+        const auto day = days.find(locator.startOfDay(created));
         if (day != days.end()) day->second += countWords(record->text.get());
     }
     std::int64_t divisor = 1;

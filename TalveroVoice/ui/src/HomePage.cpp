@@ -276,9 +276,12 @@ void HomePage::build() {
         QHBoxLayout* tileRow = nullptr;
         tile->contentLayout()->addWidget(homeRow(tileRow, 6));
         auto* value = new TextLabel("0", uikit::kitFont(Typeface::display, 22, FontWeight::medium, -0.44), ColorRole::ink);
-        tileRow->addWidget(value, 0, Qt::AlignBaseline);
-        tileRow->addWidget(new TextLabel(label, uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted), 0,
-                           Qt::AlignBaseline);
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance("00000"));
+        value->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        tileRow->addWidget(value, 0, Qt::AlignBottom);
+        auto* caption = new TextLabel(label, uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted);
+        caption->setContentsMargins(0, 0, 0, 4);
+        tileRow->addWidget(caption, 0, Qt::AlignBottom);
         tileRow->addStretch();
         p.tileValues.push_back(value);
         statsRow->addWidget(tile, 1);

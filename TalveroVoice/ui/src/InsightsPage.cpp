@@ -234,6 +234,7 @@ void InsightsPage::rebuild() {
                          Qt::AlignHCenter);
         card->contentLayout()->addWidget(empty);
         column->addWidget(card);
+        column->addStretch(1);
         return;
     }
 
@@ -291,8 +292,7 @@ void InsightsPage::rebuild() {
         row->addWidget(new InsightsUsageBar(app.fraction));
         appsCard->contentLayout()->addLayout(row);
     }
-    appsCard->contentLayout()->addStretch();
-    appsLayout->addWidget(appsCard, 1);
+    appsLayout->addWidget(appsCard, 1, Qt::AlignTop);
 
     auto* activity = insightsCard(20, 14);
     activity->setFixedWidth(300);
@@ -329,6 +329,7 @@ void InsightsPage::rebuild() {
     }
     languages->contentLayout()->addWidget(chips);
     column->addWidget(languages);
+    column->addStretch(1);
 }
 
 QWidget* makeInsightsPage(const PageServices& services, QWidget* parent) { return new InsightsPage(services, parent); }

@@ -3,6 +3,7 @@
 #include "talvero/ui/KitSheet.h"
 
 #include "CapsulePreviews.h"
+#include "PagePreviews.h"
 #include "SettingsPreviews.h"
 
 namespace talvero::ui {
@@ -13,6 +14,9 @@ const std::vector<Screenshot>& screenshotCatalog() {
         {"capsule-recording", QSize(480, 200), makeRecordingCapsulePreview},
         {"capsule-live", QSize(480, 200), makeLiveCapsulePreview},
         {"capsule-status", QSize(360, 100), makeStatusCapsulePreview},
+        {"home", QSize(1240, 1100), makeHomePreview},
+        {"history", QSize(1240, 900), makeHistoryPreview},
+        {"insights", QSize(1240, 1100), makeInsightsPreview},
         {"settings-essentials", QSize(1000, 1100), [] { return makeSettingsPreview(pages::SettingsPane::essentials); }},
         {"settings-audio", QSize(1000, 800), [] { return makeSettingsPreview(pages::SettingsPane::audio); }},
         {"settings-app", QSize(1000, 800), [] { return makeSettingsPreview(pages::SettingsPane::app); }},
