@@ -24,30 +24,14 @@
 
 #include <gtest/gtest.h>
 
+#include "HotkeyTestDoubles.h"
+
 namespace {
 
 using talvero::KeyCombo;
 using talvero::ShortcutAction;
 using talvero::pages::SettingsPane;
 using talvero::ui::SettingsPage;
-
-class PageTestBackend final : public talvero::HotkeyBackend {
-public:
-    bool registerHotKey(std::uint32_t, const KeyCombo& combo) override {
-        registered.push_back(combo);
-        return true;
-    }
-    void unregisterHotKey(std::uint32_t) override {}
-    void setKeyMonitoring(bool) override {}
-    bool isTrusted() override { return true; }
-    std::vector<KeyCombo> registered;
-};
-
-class PageTestKeyboard final : public talvero::KeyboardState {
-public:
-    std::uint64_t modifierFlags() const override { return 0; }
-    bool isKeyDown(std::uint16_t) const override { return false; }
-};
 
 struct SettingsPageFixture {
     SettingsPageFixture() {
@@ -70,9 +54,9 @@ struct SettingsPageFixture {
 
     tvtest::ScratchDir scratch;
     tvtest::TranscriptFixtureStore store;
-    std::shared_ptr<PageTestBackend> backend = std::make_shared<PageTestBackend>();
+    std::shared_ptr<uitest::AcceptingHotkeyBackend> backend = std::make_shared<uitest::AcceptingHotkeyBackend>();
     std::shared_ptr<talvero::HotkeyManager> hotkeys = std::make_shared<talvero::HotkeyManager>(
-        backend, std::make_shared<PageTestKeyboard>(), std::make_shared<talvero::ManualTimerScheduler>());
+        backend, std::make_shared<uitest::NoKeysHeld>(), std::make_shared<talvero::ManualTimerScheduler>());
     platform::Observable<std::optional<std::string>> hotkeyError;
     talvero::ui::SettingsPageServices services;
     int registrations = 0;

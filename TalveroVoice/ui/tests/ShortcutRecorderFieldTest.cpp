@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HotkeyTestDoubles.h"
+
 #include <memory>
 
 namespace {
@@ -23,26 +25,12 @@ namespace {
 using talvero::KeyCombo;
 using talvero::ShortcutAction;
 
-class RecorderTestBackend final : public talvero::HotkeyBackend {
-public:
-    bool registerHotKey(std::uint32_t, const KeyCombo&) override { return true; }
-    void unregisterHotKey(std::uint32_t) override {}
-    void setKeyMonitoring(bool) override {}
-    bool isTrusted() override { return true; }
-};
-
-class RecorderTestKeyboard final : public talvero::KeyboardState {
-public:
-    std::uint64_t modifierFlags() const override { return 0; }
-    bool isKeyDown(std::uint16_t) const override { return false; }
-};
-
 // A window with the recorder, a text field and a window shortcut, and a real
 // hot-key manager with the default shortcuts registered.
 struct RecorderWindow {
     explicit RecorderWindow(ShortcutAction action = ShortcutAction::cleanupSelection, bool trusted = true)
-        : hotkeys(std::make_shared<talvero::HotkeyManager>(std::make_shared<RecorderTestBackend>(),
-                                                           std::make_shared<RecorderTestKeyboard>(),
+        : hotkeys(std::make_shared<talvero::HotkeyManager>(std::make_shared<uitest::AcceptingHotkeyBackend>(),
+                                                           std::make_shared<uitest::NoKeysHeld>(),
                                                            std::make_shared<talvero::ManualTimerScheduler>())),
           scheduler(std::make_shared<talvero::pages::ManualScheduler>()),
           combo(KeyCombo::defaultCombo(action)) {
