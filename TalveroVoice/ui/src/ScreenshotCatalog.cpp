@@ -3,6 +3,7 @@
 #include "talvero/ui/KitSheet.h"
 
 #include "CapsulePreviews.h"
+#include "PagePreviews.h"
 
 namespace talvero::ui {
 
@@ -12,6 +13,9 @@ const std::vector<Screenshot>& screenshotCatalog() {
         {"capsule-recording", QSize(480, 200), makeRecordingCapsulePreview},
         {"capsule-live", QSize(480, 200), makeLiveCapsulePreview},
         {"capsule-status", QSize(360, 100), makeStatusCapsulePreview},
+        {"home", QSize(1240, 1100), makeHomePreview},
+        {"history", QSize(1240, 900), makeHistoryPreview},
+        {"insights", QSize(1240, 1100), makeInsightsPreview},
     };
     return catalog;
 }
