@@ -4,6 +4,7 @@
 
 #include "CapsulePreviews.h"
 #include "PagePreviews.h"
+#include "ToolPagePreviews.h"
 
 namespace talvero::ui {
 
@@ -16,6 +17,7 @@ const std::vector<Screenshot>& screenshotCatalog() {
         {"home", QSize(1240, 1100), makeHomePreview},
         {"history", QSize(1240, 900), makeHistoryPreview},
         {"insights", QSize(1240, 1100), makeInsightsPreview},
+        {"models", QSize(1240, 860), makeModelsPreview},
     };
     return catalog;
 }
