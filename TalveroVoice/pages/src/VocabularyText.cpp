@@ -61,7 +61,8 @@ bool sameTermIgnoringCase(std::string_view a, std::string_view b) {
 
 bool termMatchesSearch(std::string_view term, std::string_view search, const std::string& locale) {
     if (search.empty()) return true;
-    const std::string language = icu::Locale(locale.c_str()).getLanguage();
+    const icu::Locale chosen = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+    const std::string language = chosen.getLanguage();
     const uint32_t options = (language == "tr" || language == "az") ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT;
     icu::UnicodeString haystack = vocabularyNfc(vocabularyUnicode(term));
     icu::UnicodeString needle = vocabularyNfc(vocabularyUnicode(search));

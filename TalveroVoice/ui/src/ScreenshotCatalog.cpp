@@ -18,6 +18,8 @@ const std::vector<Screenshot>& screenshotCatalog() {
         {"history", QSize(1240, 900), makeHistoryPreview},
         {"insights", QSize(1240, 1100), makeInsightsPreview},
         {"models", QSize(1240, 860), makeModelsPreview},
+        {"vocabulary", QSize(1240, 900), makeVocabularyPreview},
+        {"vocabulary-editor", QSize(420, 300), makeVocabularyEditorPreview},
     };
     return catalog;
 }

@@ -4,14 +4,18 @@
 #include "talvero/IniUserDefaults.h"
 #include "talvero/MainTask.h"
 #include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/TimerScheduler.h"
 #include "talvero/ui/ModelsPage.h"
+#include "talvero/ui/VocabularyPage.h"
 
 #include <QDir>
 #include <QVBoxLayout>
+
+#include <chrono>
 
 namespace talvero::ui {
 
@@ -38,7 +42,7 @@ struct ToolPreviewWorld {
         services.context = context;
         services.settings = std::make_shared<SettingsStore>(std::make_shared<IniUserDefaults>(
             (QDir::tempPath() + "/talvero-tool-preview-settings.ini").toStdString()));
-        services.settings->defaultModelID.set("parakeet-ultra");
+        services.settings->defaultModelID.set("parakeet-v3");
         services.permissions = std::make_shared<PermissionsCenter>(PermissionsCenter::Services{});
         services.modelStore = ModelStore::create({MainContext::qtExecutor(), {}});
         services.container = container;
@@ -58,19 +62,54 @@ QWidget* hostToolPreview(const std::shared_ptr<ToolPreviewWorld>& world, QWidget
     return host;
 }
 
+void addPreviewVocabulary(ModelContext& context) {
+    const struct {
+        const char* term;
+        const char* replacement;
+        bool enabled;
+        int minutesAgo;
+    } entries[] = {
+        {"Talvero", "talvero", true, 5},   {"Maren", "", true, 30},         {"Kubernetes", "cube and eighties", true, 90},
+        {"pgvector", "PG vector", false, 600}, {"OKR", "", true, 3000},
+    };
+    const auto now = std::chrono::system_clock::now();
+    for (const auto& e : entries) {
+        VocabularyEntry::Values values;
+        values.id = Uuid::random();
+        values.term = e.term;
+        values.replacement = e.replacement;
+        values.isEnabled = e.enabled;
+        values.createdAt = now - std::chrono::minutes(e.minutesAgo);
+        context.insert(std::make_shared<VocabularyEntry>(std::move(values)));
+    }
+    context.save();
+}
+
 }  // namespace
+
+QWidget* makeVocabularyPreview() {
+    auto world = std::make_shared<ToolPreviewWorld>();
+    addPreviewVocabulary(world->container->mainContext());
+    return hostToolPreview(world, makeVocabularyPage);
+}
+
+QWidget* makeVocabularyEditorPreview() {
+    auto world = std::make_shared<ToolPreviewWorld>();
+    addPreviewVocabulary(world->container->mainContext());
+    auto entries = world->container->mainContext().vocabularyEntries();
+    auto* editor = new VocabularyEditor(world->container->mainContext(), entries.back());
+    new ToolPreviewKeeper(editor, world);
+    return editor;
+}
 
 QWidget* makeModelsPreview() {
     auto world = std::make_shared<ToolPreviewWorld>();
     ModelStore& store = *world->env->services().modelStore;
     // A fixed picture, whatever is installed on this computer.
-    store.installedIDs.set({"parakeet-ultra", "parakeet-v3"});
-    store.sizes.set({{"parakeet-ultra", 1'262'000'000}, {"parakeet-v3", 482'600'000}});
-    store.states.set({{"parakeet-ultra", ModelInstallState::installed()},
-                      {"parakeet-v3", ModelInstallState::installed()},
-                      {"parakeet-v2", ModelInstallState::downloading(0.42, "Downloading model")},
-                      {"parakeet-tdt-ctc-110m", ModelInstallState::failed("The model host could not be reached.")},
-                      {"parakeet-japanese", ModelInstallState::notInstalled()}});
+    store.installedIDs.set({"parakeet-v3"});
+    store.sizes.set({{"parakeet-v3", 482'600'000}});
+    store.states.set({{"parakeet-v3", ModelInstallState::installed()},
+                      {"parakeet-v2", ModelInstallState::downloading(0.42, "Downloading model")}});
     world->env->testResult.set(std::string("Test passed in 1.4 s: \"The quick brown fox jumps over the lazy dog.\""));
     return hostToolPreview(world, makeModelsPage);
 }

@@ -7,5 +7,7 @@ class QWidget;
 namespace talvero::ui {
 
 QWidget* makeModelsPreview();
+QWidget* makeVocabularyPreview();
+QWidget* makeVocabularyEditorPreview();
 
 }  // namespace talvero::ui

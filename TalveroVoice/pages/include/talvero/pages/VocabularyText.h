@@ -18,7 +18,7 @@ std::string trimmedBlanks(std::string_view text);
 // Equal under Unicode case folding without locale rules; accents count.
 bool sameTermIgnoringCase(std::string_view a, std::string_view b);
 // `term` contains `search` (used as typed) under case folding in the given
-// locale ("tr"/"az" fold the dotted and dotless i their way), compared as
+// locale (empty: the process's; "tr"/"az" fold the dotted and dotless i their way), compared as
 // NFC forms; accents count. An empty search matches everything.
 bool termMatchesSearch(std::string_view term, std::string_view search, const std::string& locale);
 
