@@ -20,6 +20,7 @@ const std::vector<Screenshot>& screenshotCatalog() {
         {"models", QSize(1240, 860), makeModelsPreview},
         {"vocabulary", QSize(1240, 900), makeVocabularyPreview},
         {"vocabulary-editor", QSize(420, 300), makeVocabularyEditorPreview},
+        {"style", QSize(1240, 900), makeStylePreview},
     };
     return catalog;
 }

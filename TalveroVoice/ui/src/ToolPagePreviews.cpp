@@ -10,6 +10,7 @@
 #include "talvero/SettingsStore.h"
 #include "talvero/TimerScheduler.h"
 #include "talvero/ui/ModelsPage.h"
+#include "talvero/ui/StylePage.h"
 #include "talvero/ui/VocabularyPage.h"
 
 #include <QDir>
@@ -100,6 +101,15 @@ QWidget* makeVocabularyEditorPreview() {
     auto* editor = new VocabularyEditor(world->container->mainContext(), entries.back());
     new ToolPreviewKeeper(editor, world);
     return editor;
+}
+
+QWidget* makeStylePreview() {
+    auto world = std::make_shared<ToolPreviewWorld>();
+    addPreviewVocabulary(world->container->mainContext());
+    SettingsStore& settings = *world->env->services().settings;
+    settings.cleanupModeRaw.set("custom");
+    settings.setCustomRules(CustomCleanupRules::defaults());
+    return hostToolPreview(world, makeStylePage);
 }
 
 QWidget* makeModelsPreview() {

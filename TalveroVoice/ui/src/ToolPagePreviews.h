@@ -9,5 +9,6 @@ namespace talvero::ui {
 QWidget* makeModelsPreview();
 QWidget* makeVocabularyPreview();
 QWidget* makeVocabularyEditorPreview();
+QWidget* makeStylePreview();
 
 }  // namespace talvero::ui
