@@ -66,6 +66,7 @@ QWidget* stylePreviewColumn(const QString& label, bool highlighted, TextLabel** 
     (*text)->setStyleSheet(QString("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
                                .arg((*text)->objectName(), fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
     layout->addWidget(*text);
+    layout->setAlignment(Qt::AlignTop);
     return column;
 }
 
@@ -144,13 +145,13 @@ void StylePage::build() {
         new TextLabel("Preview", uikit::kitFont(Typeface::display, 15, FontWeight::medium, -0.3), ColorRole::ink));
     auto* columns = new QHBoxLayout;
     columns->setSpacing(16);
-    columns->addWidget(stylePreviewColumn("Said", false, &parts_.said), 1, Qt::AlignTop);
+    columns->addWidget(stylePreviewColumn("Said", false, &parts_.said), 1);
     auto* arrow = new QVBoxLayout;
     arrow->setContentsMargins(0, 42, 0, 0);
     arrow->addWidget(new uikit::SymbolView("arrow.right", 11, Palette::inkMuted(), FontWeight::semibold));
-    arrow->addStretch();
+    arrow->setAlignment(Qt::AlignTop);
     columns->addLayout(arrow);
-    columns->addWidget(stylePreviewColumn("Delivered", true, &parts_.delivered), 1, Qt::AlignTop);
+    columns->addWidget(stylePreviewColumn("Delivered", true, &parts_.delivered), 1);
     preview->contentLayout()->addLayout(columns);
     scaffold->addItem(preview);
 
