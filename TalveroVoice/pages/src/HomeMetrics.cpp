@@ -2,6 +2,8 @@
 
 #include "talvero/pages/WordCount.h"
 
+#include "DayLocator.h"
+
 #include <cstdio>
 #include <set>
 
@@ -9,7 +11,8 @@ namespace talvero::pages {
 
 std::int64_t dayStreak(const RecordList& records, const CalendarHelper& calendar, TimePoint now) {
     std::set<TimePoint> days;
-    for (const auto& record : records) days.insert(calendar.startOfDay(record->createdAt.get()));
+    DayLocator locator(calendar);
+    for (const auto& record : records) days.insert(locator.startOfDay(record->createdAt.get()));
     std::int64_t streak = 0;
     // Day steps go through the calendar: a day across a clock change is not 24 h.
     for (TimePoint day = calendar.startOfDay(now); days.count(day) != 0;
@@ -22,10 +25,12 @@ std::int64_t dayStreak(const RecordList& records, const CalendarHelper& calendar
 HomeMetrics computeHomeMetrics(const RecordList& records, const CalendarHelper& calendar) {
     const TimePoint now = calendar.environment().currentTime();
     const TimePoint today = calendar.startOfDay(now);
+    const TimePoint tomorrow = calendar.startOfDay(calendar.addingDays(today, 1));
     HomeMetrics metrics;
     double seconds = 0;
     for (const auto& record : records) {
-        if (calendar.startOfDay(record->createdAt.get()) != today) continue;
+        const TimePoint created = record->createdAt.get();
+        if (created < today || created >= tomorrow) continue;
         metrics.wordCount += countWords(record->text.get());
         metrics.sessionCount += 1;
         seconds += record->duration.get();

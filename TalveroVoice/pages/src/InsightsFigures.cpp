@@ -1,8 +1,10 @@
 #include "talvero/pages/InsightsFigures.h"
 
 #include "talvero/LanguageOption.h"
+#include "talvero/pages/HistoryFilter.h"
 #include "talvero/pages/WordCount.h"
 
+#include "DayLocator.h"
 #include "IcuDates.h"
 
 #include <unicode/calendar.h>
@@ -55,7 +57,8 @@ double totalDuration(const RecordList& records) {
 
 std::int64_t wordsPerActiveDay(const RecordList& inRange, const CalendarHelper& calendar) {
     std::set<TimePoint> days;
-    for (const auto& record : inRange) days.insert(calendar.startOfDay(record->createdAt.get()));
+    DayLocator locator(calendar);
+    for (const auto& record : inRange) days.insert(locator.startOfDay(record->createdAt.get()));
     if (days.empty()) return 0;
     return totalWords(inRange) / static_cast<std::int64_t>(days.size());
 }
@@ -109,8 +112,11 @@ std::string mostProductiveTime(const RecordList& inRange, const CalendarHelper& 
     std::int64_t totals[4] = {0, 0, 0, 0};
     bool present[4] = {false, false, false, false};
     InsightsHourReader hours(calendar.environment());
+    DayLocator locator(calendar);
     for (const auto& record : inRange) {
-        const int hour = hours.hour(record->createdAt.get());
+        const TimePoint created = record->createdAt.get();
+        int hour = locator.plainHour(created);
+        if (hour < 0) hour = hours.hour(created);
         const int slot = hour >= 5 && hour <= 11 ? 0 : hour >= 12 && hour <= 16 ? 1 : hour >= 17 && hour <= 21 ? 2 : 3;
         totals[slot] += countWords(record->text.get());
         present[slot] = true;
@@ -126,8 +132,9 @@ std::vector<DayWords> dailyBuckets(const RecordList& inRange, const CalendarHelp
     std::map<TimePoint, std::int64_t> days;
     const TimePoint today = calendar.startOfDay(calendar.environment().currentTime());
     for (int i = 0; i < rangeDays; ++i) days[calendar.startOfDay(calendar.addingDays(today, -i))] = 0;
+    DayLocator locator(calendar);
     for (const auto& record : inRange) {
-        days[calendar.startOfDay(record->createdAt.get())] += countWords(record->text.get());
+        days[locator.startOfDay(record->createdAt.get())] += countWords(record->text.get());
     }
     std::vector<DayWords> buckets;
     buckets.reserve(days.size());
@@ -161,27 +168,19 @@ std::vector<std::int64_t> yAxisMarks(std::int64_t maximum) {
 
 namespace {
 
-std::string insightsLowered(const std::string& text) {
-    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
-    unicode.toLower(icu::Locale::getRoot());
-    std::string lowered;
-    unicode.toUTF8String(lowered);
-    return lowered;
-}
-
 bool insightsContains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 }  // namespace
 
 std::string appLabel(const std::string& name) {
-    const std::string lowered = insightsLowered(name);
+    const std::string lowered = searchFolded(name);
     if (insightsContains(lowered, "iphone")) return "iPhone";
     if (insightsContains(lowered, ".wav") || insightsContains(lowered, ".m4a")) return "Imported audio";
     return name;
 }
 
 std::string appSymbol(const std::string& label) {
-    const std::string l = insightsLowered(label);
+    const std::string l = searchFolded(label);
     // The label records without an application get is this application's own name.
     if (l == "talvero vurer" || l == "talvero voice") return "waveform";
     if (l == "iphone") return "iphone";
@@ -221,8 +220,14 @@ std::vector<HeatDay> heatDays(const RecordList& records, const CalendarHelper& c
     std::map<TimePoint, std::int64_t> days;
     const TimePoint today = calendar.startOfDay(calendar.environment().currentTime());
     for (int k = 0; k < 28; ++k) days[calendar.startOfDay(calendar.addingDays(today, -k))] = 0;
+    // Only records inside the 28 days are placed; the rest are skipped by time.
+    const TimePoint first = days.begin()->first;
+    const TimePoint end = calendar.startOfDay(calendar.addingDays(today, 1));
+    DayLocator locator(calendar);
     for (const auto& record : records) {
-        const auto day = days.find(calendar.startOfDay(record->createdAt.get()));
+        const TimePoint created = record->createdAt.get();
+        if (created < first || created >= end) continue;
+        const auto day = days.find(locator.startOfDay(created));
         if (day != days.end()) day->second += countWords(record->text.get());
     }
     std::int64_t divisor = 1;

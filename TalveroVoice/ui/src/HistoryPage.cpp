@@ -67,6 +67,7 @@ HistoryPage::HistoryPage(PageServices services, QWidget* parent)
     model_ = std::make_unique<pages::HistoryModel>(*services_.context, services_.dates, services_.learnCorrections);
     build();
     connect(model_.get(), &pages::ViewModel::changed, this, [this] { refresh(); });
+    arrange();
     refresh();
 }
 
@@ -100,14 +101,14 @@ void HistoryPage::build() {
     scaffold->addItem(emptyCard);
 
     p.body = new QWidget;
-    auto* body = new QHBoxLayout(p.body);
+    auto* body = new QBoxLayout(QBoxLayout::LeftToRight, p.body);
     body->setContentsMargins(0, 0, 0, 0);
     body->setSpacing(18);
     scaffold->addItem(p.body);
 
     // The list card: search, chips, rows.
     auto* listCard = new uikit::SurfaceCard(0, 20, false);
-    listCard->setFixedWidth(320);
+    p.listCard = listCard;
     auto* filters = new QWidget;
     auto* filterColumn = new QVBoxLayout(filters);
     filterColumn->setContentsMargins(14, 14, 14, 14);
@@ -154,7 +155,7 @@ void HistoryPage::build() {
     p.list->setModel(rows);
     p.list->setItemDelegate(new HistoryRowDelegate(services_.dates, rows, p.list));
     p.list->setFrameShape(QFrame::NoFrame);
-    p.list->setFixedHeight(560);
+
     p.list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     p.list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     p.list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -285,6 +286,28 @@ void HistoryPage::build() {
     connect(p.restore, &QAbstractButton::clicked, this, [this] { model_->restoreOriginal(); });
     connect(p.favourite, &QAbstractButton::clicked, this, [this] { model_->toggleFavorite(); });
     connect(p.remove, &QAbstractButton::clicked, this, [this] { requestDelete(); });
+}
+
+void HistoryPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void HistoryPage::arrange() {
+    Parts& p = *parts_;
+    // The scaffold pads the column 32 points on each side.
+    const bool sideBySide = width() - 64 >= 780;
+    auto* body = static_cast<QBoxLayout*>(p.body->layout());
+    body->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    body->setSpacing(sideBySide ? 18 : 14);
+    if (sideBySide) {
+        p.listCard->setFixedWidth(320);
+    } else {
+        p.listCard->setMinimumWidth(0);
+        p.listCard->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    p.list->setFixedHeight(sideBySide ? 560 : 250);
+    p.sideBySide = sideBySide;
 }
 
 void HistoryPage::refresh() {

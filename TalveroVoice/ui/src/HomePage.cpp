@@ -429,7 +429,9 @@ void HomePage::refresh() {
 
     // Live listening.
     const bool listening = env.isLiveListening.get();
-    const bool paused = false;  // the environment does not pause live listening yet
+    // The environment has no paused flag or live preview text yet: never paused, no preview.
+    const bool paused = false;
+    const std::string livePreview;
     static_cast<HomeDisc*>(p.liveDisc)->setColor(listening ? uikit::withOpacity(Palette::signal(), 0.14) : Palette::sunken());
     p.liveIcon->setSymbol(settings.liveWakeWord.get() ? "ear.badge.waveform" : "waveform");
     p.liveIcon->setTint(listening ? Palette::signal() : Palette::inkSoft());
@@ -439,7 +441,7 @@ void HomePage::refresh() {
     p.liveStop->setVisible(listening);
     p.liveActivity->setVisible(listening);
     p.liveMeter->setLevels(env.liveLevels.get());
-    p.liveStatus->setText(homeText(pages::liveStatusText(paused, env.dictationPreview.get())));
+    p.liveStatus->setText(homeText(pages::liveStatusText(paused, livePreview)));
     const auto& lastAction = env.lastActionMessage.get();
     p.liveLastAction->setVisible(listening && lastAction && !lastAction->empty());
     if (lastAction) p.liveLastActionText->setText(homeText(*lastAction));

@@ -13,7 +13,7 @@
 #include "talvero/ui/HomePage.h"
 #include "talvero/ui/InsightsPage.h"
 
-#include <QDir>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -84,6 +84,7 @@ private:
 };
 
 struct PreviewWorld {
+    QTemporaryDir folder;  // the preview's own settings file
     std::unique_ptr<ModelContainer> container = ModelContainer::inMemory();
     std::shared_ptr<TimerScheduler> timers = std::make_shared<ManualTimerScheduler>();
     std::shared_ptr<MainContext> context = std::make_shared<MainContext>(MainContext::qtExecutor(), timers, 1);
@@ -123,7 +124,7 @@ QWidget* makeHomePreview() {
     AppEnvironment::Services services;
     services.context = world->context;
     services.settings = std::make_shared<SettingsStore>(
-        std::make_shared<IniUserDefaults>((QDir::tempPath() + "/talvero-preview-settings.ini").toStdString()));
+        std::make_shared<IniUserDefaults>((world->folder.path() + "/settings.ini").toStdString()));
     services.permissions = std::make_shared<PermissionsCenter>(PermissionsCenter::Services{});
     services.modelStore = ModelStore::create({MainContext::qtExecutor(), {}});
     world->env = AppEnvironment::make(std::move(services));

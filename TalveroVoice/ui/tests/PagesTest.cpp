@@ -1,5 +1,6 @@
 #include "talvero/AppEnvironment.h"
 #include "talvero/IniUserDefaults.h"
+#include "talvero/ModelDescriptor.h"
 #include "talvero/MainTask.h"
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
@@ -84,6 +85,14 @@ TEST_F(PagesTest, HistoryEmptyStoreThenLiveRecords) {
     EXPECT_EQ(parts.list->model()->rowCount(), 9);
     EXPECT_EQ(parts.editor->toPlainText(), "Ship the build today");
     EXPECT_EQ(parts.title->text(), "Tuesday, March 31 at 9:30\u202FAM");
+
+    page.resize(700, 900);
+    page.show();
+    settlePages();
+    EXPECT_FALSE(parts.sideBySide);
+    page.resize(1240, 900);
+    settlePages();
+    EXPECT_TRUE(parts.sideBySide);
 
     page.model().setSearch("zzz");
     EXPECT_EQ(parts.list->model()->rowCount(), 0);
@@ -233,4 +242,50 @@ TEST_F(HomePageTest, RecentListAndTodaysNumbers) {
     EXPECT_FALSE(parts.lastCard->isHidden());
     parts.historyButton->click();
     EXPECT_EQ(selected, std::vector<talvero::AppSection>{talvero::AppSection::history});
+}
+
+TEST_F(HomePageTest, PhoneAndEngineCards) {
+    int clients = 0;
+    bool paired = false;
+    auto withEnv = services();
+    withEnv.env = env;
+    withEnv.connectedClients = [&] { return clients; };
+    withEnv.hasPairedDevice = [&] { return paired; };
+    ui::HomePage page(withEnv);
+    const auto& parts = page.parts();
+    struct Row {
+        int clients;
+        bool paired, companion;
+        QString status, button;
+    };
+    for (const Row& row : {Row{0, false, false, "Not paired", "Pair"}, Row{0, false, true, "Not paired", "Manage"},
+                           Row{0, true, false, "Paired", "Manage"}, Row{1, false, false, "Connected", "Pair"}}) {
+        clients = row.clients;
+        paired = row.paired;
+        env->services().settings->companionEnabled.set(row.companion);
+        page.refresh();
+        EXPECT_EQ(parts.phoneStatus->text(), row.status);
+        EXPECT_EQ(parts.phoneButton->text(), row.button);
+    }
+    env->services().settings->defaultModelID.set("no-such-model");
+    page.refresh();
+    EXPECT_EQ(parts.engineName->text().toStdString(), talvero::ModelDescriptor::catalog().front().name);
+}
+
+TEST_F(HomePageTest, LiveCardTexts) {
+    auto page = makePage();
+    const auto& parts = page->parts();
+    EXPECT_TRUE(parts.livePill->isHidden());
+    EXPECT_TRUE(parts.liveActivity->isHidden());
+    EXPECT_FALSE(parts.liveStart->isHidden());
+    env->isLiveListening.set(true);
+    env->lastActionMessage.set(std::string("Inserted into Mail"));
+    page->refresh();
+    EXPECT_FALSE(parts.livePill->isHidden());
+    EXPECT_EQ(parts.livePill->text(), "LIVE");
+    EXPECT_FALSE(parts.liveStop->isHidden());
+    EXPECT_EQ(parts.liveStatus->text(), "Waiting for speech…");
+    EXPECT_FALSE(parts.liveLastAction->isHidden());
+    parts.liveStop->click();
+    EXPECT_FALSE(env->services().settings->liveModeEnabled.get());
 }

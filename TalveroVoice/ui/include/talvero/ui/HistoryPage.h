@@ -44,7 +44,12 @@ public:
     struct Parts;
     const Parts& parts() const { return *parts_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Side by side from 780 points of content width, else the list above the detail.
+    void arrange();
     void build();
     void refresh();
     void refreshDetail(const ModelContext::RecordPtr& shown);
@@ -60,6 +65,8 @@ struct HistoryPage::Parts {
     uikit::KitButton* exportButton = nullptr;
     QWidget* emptyCard = nullptr;   // "No transcripts yet"
     QWidget* body = nullptr;        // list card and detail panel
+    QWidget* listCard = nullptr;
+    bool sideBySide = true;
     QLineEdit* search = nullptr;
     QToolButton* sourceChip = nullptr;
     QToolButton* rangeChip = nullptr;
