@@ -1,6 +1,7 @@
 #include "talvero/ui/ModelsPage.h"
 
-#include "talvero/uikit/FeatureScaffold.h"
+#include "PageFrame.h"
+
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Hairline.h"
 #include "talvero/uikit/Haptics.h"
@@ -91,10 +92,7 @@ ModelsPage::ModelsPage(PageServices services, QWidget* parent)
 ModelsPage::~ModelsPage() = default;
 
 void ModelsPage::build() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scaffold = new uikit::FeatureScaffold(1080, this);
-    outer->addWidget(scaffold);
+    auto* scaffold = addPageScaffold(this, 1080);
 
     auto* trailing = new QWidget;
     auto* trailingRow = new QHBoxLayout(trailing);

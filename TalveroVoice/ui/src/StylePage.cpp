@@ -1,10 +1,11 @@
 #include "talvero/ui/StylePage.h"
 
+#include "PageFrame.h"
+
 #include "StyleModeCard.h"
 #include "ToggleSwitch.h"
 
 #include "talvero/CleanupMode.h"
-#include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/SectionEyebrow.h"
@@ -84,10 +85,7 @@ StylePage::StylePage(PageServices services, std::string sample, QWidget* parent)
 StylePage::~StylePage() = default;
 
 void StylePage::build() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scaffold = new uikit::FeatureScaffold(1080, this);
-    outer->addWidget(scaffold);
+    auto* scaffold = addPageScaffold(this, 1080);
 
     auto* header = new QWidget;
     auto* headerRow = new QHBoxLayout(header);

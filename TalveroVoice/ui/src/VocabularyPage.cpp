@@ -1,9 +1,10 @@
 #include "talvero/ui/VocabularyPage.h"
 
+#include "PageFrame.h"
+
 #include "ToggleSwitch.h"
 
 #include "talvero/uikit/EmptyStateView.h"
-#include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Hairline.h"
 #include "talvero/uikit/KitButton.h"
@@ -118,10 +119,7 @@ VocabularyPage::VocabularyPage(PageServices services, QWidget* parent)
 VocabularyPage::~VocabularyPage() = default;
 
 void VocabularyPage::build() {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scaffold = new uikit::FeatureScaffold(1080, this);
-    outer->addWidget(scaffold);
+    auto* scaffold = addPageScaffold(this, 1080);
 
     auto* trailing = new QWidget;
     auto* trailingRow = new QHBoxLayout(trailing);
