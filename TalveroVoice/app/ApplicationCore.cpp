@@ -25,15 +25,40 @@
 #include "talvero/desktop/SoundSettings.h"
 #include "talvero/pages/EnvironmentOperations.h"
 #include "talvero/pages/QtScheduler.h"
+#include "talvero/ui/HistoryPage.h"
+#include "talvero/ui/HomePage.h"
+#include "talvero/ui/InsightsPage.h"
+#include "talvero/ui/ModelsPage.h"
+#include "talvero/ui/PageServices.h"
+#include "talvero/ui/SettingsPage.h"
+#include "talvero/ui/StylePage.h"
+#include "talvero/ui/VocabularyPage.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <optional>
+#include <string_view>
 #include <thread>
 
 namespace talvero::app {
+
+namespace {
+
+// The sections a page may switch to by notification.
+std::optional<std::string_view> openNotificationFor(AppSection section) {
+    switch (section) {
+        case AppSection::models: return notification::openModels;
+        case AppSection::noteTaker: return notification::openNoteTaker;
+        case AppSection::vocabulary: return notification::openVocabulary;
+        case AppSection::settings: return notification::openSettings;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
 
 struct ApplicationCore::Parts {
     std::vector<std::string> arguments;
@@ -45,6 +70,7 @@ struct ApplicationCore::Parts {
     std::shared_ptr<PermissionsCenter> permissions;
     std::shared_ptr<ModelStore> models;
     std::shared_ptr<TextInserter> inserter;
+    std::shared_ptr<ModelContainer> container;
     std::shared_ptr<AppEnvironment> environment;
     std::unique_ptr<pages::QtScheduler> scheduler = std::make_unique<pages::QtScheduler>();
 };
@@ -84,7 +110,8 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
     services.modelStore = p.models;
     services.recorder = std::make_shared<AudioRecorder>(capture);
     services.engine = std::make_shared<TranscriptionEngine>();
-    services.container = std::shared_ptr<ModelContainer>(makeModelContainer());
+    p.container = std::shared_ptr<ModelContainer>(makeModelContainer());
+    services.container = p.container;
     services.hotkeys = p.hotkeys;
     services.insertText = [inserter = p.inserter](const std::string& text, bool enter, bool copyOnly,
                                                   const std::optional<std::string>& target) {
@@ -110,6 +137,28 @@ ApplicationCore::~ApplicationCore() {
     if (parts_->backends.setReceiver) parts_->backends.setReceiver(nullptr);
 }
 
+// The built pages; the router shows the rest as their titles.
+QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
+    ui::PageServices services;
+    services.env = p.environment;
+    services.context = &p.container->mainContext();
+    services.select = [](AppSection target) {
+        const std::optional<std::string_view> name = openNotificationFor(target);
+        if (name) NotificationCenter::defaultCenter().post(*name);
+    };
+    services = ui::withDefaultDialogs(std::move(services));
+    switch (section) {
+        case AppSection::home: return ui::makeHomePage(services);
+        case AppSection::history: return ui::makeHistoryPage(services);
+        case AppSection::insights: return ui::makeInsightsPage(services);
+        case AppSection::vocabulary: return ui::makeVocabularyPage(services);
+        case AppSection::style: return ui::makeStylePage(services);
+        case AppSection::models: return ui::makeModelsPage(services);
+        case AppSection::settings: return ui::makeSettingsPage(services);
+        default: return nullptr;
+    }
+}
+
 ui::ShellContext ApplicationCore::shellContext() const {
     Parts& p = *parts_;
     AppEnvironment& env = *p.environment;
@@ -132,6 +181,7 @@ ui::ShellContext ApplicationCore::shellContext() const {
         clipboard->setText(QString::fromStdString(text));
     };
     ops.quit = [] { QCoreApplication::quit(); };
+    c.makePage = [&p](AppSection section) { return makePage(p, section); };
     return c;
 }
 

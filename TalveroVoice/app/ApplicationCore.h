@@ -5,11 +5,15 @@
 // sounds and the AppEnvironment over them; and the operations the shell calls.
 // Made once in main, after the QApplication. Main thread only.
 
+#include "talvero/AppSection.h"
+
 #include "talvero/ui/ShellContext.h"
 
 #include <memory>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace talvero::app {
 
@@ -25,6 +29,7 @@ public:
 
 private:
     struct Parts;
+    static QWidget* makePage(Parts& parts, AppSection section);
     std::unique_ptr<Parts> parts_;
 };
 

@@ -83,7 +83,9 @@ TEST_F(ModelsPageTest, InstallableRowsWithoutModelsShowInstallAndNoModels) {
         EXPECT_TRUE(rows[i].use->isHidden());
     }
     EXPECT_EQ(page->parts().sizePill->text(), "NO MODELS");
-    // The stored default ("parakeet-ultra") is not listed: no pill.
+    EXPECT_FALSE(row("parakeet-v3").defaultPill->isHidden());  // the registered default
+    // A stored default that is not listed ("parakeet-ultra"): no pill.
+    world.settings->defaultModelID.set("parakeet-ultra");
     EXPECT_TRUE(row("parakeet-v3").defaultPill->isHidden());
     // A default that is not installed shows the pill and Install together.
     world.settings->defaultModelID.set("parakeet-v2");
@@ -96,6 +98,7 @@ TEST_F(ModelsPageTest, InstallableRowsWithoutModelsShowInstallAndNoModels) {
 }
 
 TEST_F(ModelsPageTest, ARealInstallShowsProgressThenUseAndMenuThenRemovesAfterConfirmation) {
+    world.settings->defaultModelID.set("parakeet-ultra");  // another row is the default
     publish(AsrModelVersion::v3.repo().remotePath(), "main", modelsFixtureFiles(AsrModelVersion::v3));
     QString seenLabel;
     QObject::connect(&page->model(), &talvero::pages::ModelsModel::changed, [&] {
