@@ -1,5 +1,7 @@
 #include "PagePreviews.h"
 
+#include "PreviewWorld.h"
+
 #include "talvero/AppEnvironment.h"
 #include "talvero/IniUserDefaults.h"
 #include "talvero/MainTask.h"
@@ -73,64 +75,27 @@ void addPreviewRecords(ModelContext& context) {
     context.save();
 }
 
-// Keeps what a preview page uses alive until the page is gone: created after
-// the page, it is destroyed after it (children go in creation order).
-class PreviewKeeper : public QObject {
-public:
-    PreviewKeeper(QObject* parent, std::shared_ptr<void> kept) : QObject(parent), kept_(std::move(kept)) {}
-
-private:
-    std::shared_ptr<void> kept_;
-};
-
-struct PreviewWorld {
-    QTemporaryDir folder;  // the preview's own settings file
-    std::unique_ptr<ModelContainer> container = ModelContainer::inMemory();
-    std::shared_ptr<TimerScheduler> timers = std::make_shared<ManualTimerScheduler>();
-    std::shared_ptr<MainContext> context = std::make_shared<MainContext>(MainContext::qtExecutor(), timers, 1);
-    std::shared_ptr<AppEnvironment> env;
-};
-
-QWidget* hostPreview(const std::shared_ptr<PreviewWorld>& world, QWidget* (*make)(const PageServices&, QWidget*)) {
-    auto* host = new QWidget;
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    PageServices services;
-    services.env = world->env;
-    services.context = &world->container->mainContext();
-    services.dates = previewDates();
-    layout->addWidget(make(services, host));
-    new PreviewKeeper(host, world);
-    return host;
-}
-
 }  // namespace
 
 QWidget* makeHistoryPreview() {
     auto world = std::make_shared<PreviewWorld>();
     addPreviewRecords(world->container->mainContext());
-    return hostPreview(world, makeHistoryPage);
+    return hostPreview(world, makeHistoryPage, previewDates());
 }
 
 QWidget* makeInsightsPreview() {
     auto world = std::make_shared<PreviewWorld>();
     addPreviewRecords(world->container->mainContext());
-    return hostPreview(world, makeInsightsPage);
+    return hostPreview(world, makeInsightsPage, previewDates());
 }
 
 QWidget* makeHomePreview() {
     auto world = std::make_shared<PreviewWorld>();
     addPreviewRecords(world->container->mainContext());
-    AppEnvironment::Services services;
-    services.context = world->context;
-    services.settings = std::make_shared<SettingsStore>(
-        std::make_shared<IniUserDefaults>((world->folder.path() + "/settings.ini").toStdString()));
-    services.permissions = std::make_shared<PermissionsCenter>(PermissionsCenter::Services{});
-    services.modelStore = ModelStore::create({MainContext::qtExecutor(), {}});
-    world->env = AppEnvironment::make(std::move(services));
+    world->makeEnvironment();
     world->env->lastCleaned.set("Can you send the launch notes to Maren before Friday? I want one more pass on the "
                                 "pricing section.");
-    return hostPreview(world, makeHomePage);
+    return hostPreview(world, makeHomePage, previewDates());
 }
 
 }  // namespace talvero::ui

@@ -1,5 +1,7 @@
 #include "ToolPagePreviews.h"
 
+#include "PreviewWorld.h"
+
 #include "talvero/AppEnvironment.h"
 #include "talvero/IniUserDefaults.h"
 #include "talvero/MainTask.h"
@@ -21,47 +23,6 @@
 namespace talvero::ui {
 
 namespace {
-
-// Keeps the preview's core alive until the page is gone (created after the
-// page, destroyed after it).
-class ToolPreviewKeeper : public QObject {
-public:
-    ToolPreviewKeeper(QObject* parent, std::shared_ptr<void> kept) : QObject(parent), kept_(std::move(kept)) {}
-
-private:
-    std::shared_ptr<void> kept_;
-};
-
-struct ToolPreviewWorld {
-    std::shared_ptr<ModelContainer> container = ModelContainer::inMemory();
-    std::shared_ptr<TimerScheduler> timers = std::make_shared<ManualTimerScheduler>();
-    std::shared_ptr<MainContext> context = std::make_shared<MainContext>(MainContext::qtExecutor(), timers, 1);
-    std::shared_ptr<AppEnvironment> env;
-
-    ToolPreviewWorld() {
-        AppEnvironment::Services services;
-        services.context = context;
-        services.settings = std::make_shared<SettingsStore>(std::make_shared<IniUserDefaults>(
-            (QDir::tempPath() + "/talvero-tool-preview-settings.ini").toStdString()));
-        services.settings->defaultModelID.set("parakeet-v3");
-        services.permissions = std::make_shared<PermissionsCenter>(PermissionsCenter::Services{});
-        services.modelStore = ModelStore::create({MainContext::qtExecutor(), {}});
-        services.container = container;
-        env = AppEnvironment::make(std::move(services));
-    }
-};
-
-QWidget* hostToolPreview(const std::shared_ptr<ToolPreviewWorld>& world, QWidget* (*make)(const PageServices&, QWidget*)) {
-    auto* host = new QWidget;
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    PageServices services;
-    services.env = world->env;
-    services.context = &world->container->mainContext();
-    layout->addWidget(make(services, host));
-    new ToolPreviewKeeper(host, world);
-    return host;
-}
 
 void addPreviewVocabulary(ModelContext& context) {
     const struct {
@@ -89,31 +50,35 @@ void addPreviewVocabulary(ModelContext& context) {
 }  // namespace
 
 QWidget* makeVocabularyPreview() {
-    auto world = std::make_shared<ToolPreviewWorld>();
+    auto world = std::make_shared<PreviewWorld>();
+    world->makeEnvironment();
     addPreviewVocabulary(world->container->mainContext());
-    return hostToolPreview(world, makeVocabularyPage);
+    return hostPreview(world, makeVocabularyPage);
 }
 
 QWidget* makeVocabularyEditorPreview() {
-    auto world = std::make_shared<ToolPreviewWorld>();
+    auto world = std::make_shared<PreviewWorld>();
+    world->makeEnvironment();
     addPreviewVocabulary(world->container->mainContext());
     auto entries = world->container->mainContext().vocabularyEntries();
     auto* editor = new VocabularyEditor(world->container->mainContext(), entries.back());
-    new ToolPreviewKeeper(editor, world);
+    new PreviewKeeper(editor, world);
     return editor;
 }
 
 QWidget* makeStylePreview() {
-    auto world = std::make_shared<ToolPreviewWorld>();
+    auto world = std::make_shared<PreviewWorld>();
+    world->makeEnvironment();
     addPreviewVocabulary(world->container->mainContext());
     SettingsStore& settings = *world->env->services().settings;
     settings.cleanupModeRaw.set("custom");
     settings.setCustomRules(CustomCleanupRules::defaults());
-    return hostToolPreview(world, makeStylePage);
+    return hostPreview(world, makeStylePage);
 }
 
 QWidget* makeModelsPreview() {
-    auto world = std::make_shared<ToolPreviewWorld>();
+    auto world = std::make_shared<PreviewWorld>();
+    world->makeEnvironment();
     ModelStore& store = *world->env->services().modelStore;
     // A fixed picture, whatever is installed on this computer.
     store.installedIDs.set({"parakeet-v3"});
@@ -121,7 +86,7 @@ QWidget* makeModelsPreview() {
     store.states.set({{"parakeet-v3", ModelInstallState::installed()},
                       {"parakeet-v2", ModelInstallState::downloading(0.42, "Downloading model")}});
     world->env->testResult.set(std::string("Test passed in 1.4 s: \"The quick brown fox jumps over the lazy dog.\""));
-    return hostToolPreview(world, makeModelsPage);
+    return hostPreview(world, makeModelsPage);
 }
 
 }  // namespace talvero::ui
