@@ -43,6 +43,10 @@ AppEnvironment::~AppEnvironment() {
     idleUnloadTask.cancel();
     previewTask.cancel();
     transcriptionWatchdog.cancel();
+    audioActivityTask.cancel();
+    if (liveCapture) liveCapture->stop();
+    std::error_code ignored;
+    for (const auto& segment : liveQueue) std::filesystem::remove(segment.url, ignored);
     if (services_.recorder) {
         services_.recorder->setOnLevel(nullptr);
         services_.recorder->setOnInterruption(nullptr);

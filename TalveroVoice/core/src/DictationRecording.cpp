@@ -87,7 +87,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
 
     if (isLiveListening.get()) {
         liveSuspended = true;
-        if (stopLiveListening) stopLiveListening();
+        stopLiveListening(false, false);
     }
     idleUnloadTask.cancel();
     previewTask.cancel();
@@ -259,10 +259,9 @@ void AppEnvironment::cancelDictation() {
 void AppEnvironment::resumeLiveAfterDictation() {
     if (!liveSuspended) return;
     liveSuspended = false;
-    if (settings().liveModeEnabled.get() && state.get().canStart() && startLiveListening) {
+    if (settings().liveModeEnabled.get() && state.get().canStart()) {
         context().post([weak = weak_from_this()] {
-            auto self = weak.lock();
-            if (self && self->startLiveListening) self->startLiveListening();
+            if (auto self = weak.lock()) self->startLiveListening(false);
         });
     }
 }
