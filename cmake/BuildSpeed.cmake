@@ -29,6 +29,17 @@ if(TV_SANITIZE STREQUAL "thread" AND NOT TARGET tv_tsan_tests)
   add_custom_target(tv_tsan_tests)
 endif()
 
+# Test and benchmark code compiles without optimisation in the AddressSanitizer
+# tree: the libraries under test keep -O1, so the tests run as fast as before,
+# while the test binaries' own code (GoogleTest expansions, fixtures, tables)
+# compiles in about half the time. The ThreadSanitizer tree keeps -O1 throughout.
+option(TV_TEST_CODE_O0 "Compile test and benchmark code at -O0 in the AddressSanitizer tree" ON)
+function(tv_test_code target)
+  if(TV_TEST_CODE_O0 AND TV_SANITIZE AND NOT TV_SANITIZE STREQUAL "thread")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  endif()
+endfunction()
+
 # Collects the include names of one file into the variable named by out_var.
 function(_tv_includes file out_var)
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
@@ -111,7 +122,7 @@ function(tv_speed_up target sources)
   endif()
 endfunction()
 
-# Registers a GoogleTest binary with CTest as one entry, or as several shards
+# Registers a GoogleTest binary (compiled as test code, above) with CTest as one entry, or as several shards
 # (GoogleTest's own sharding) when it holds many tests, so that `ctest -j` keeps
 # every core busy without paying a process start-up per test.
 #   tv_add_gtest(target LABELS labels... SOURCES files... [ENVIRONMENT vars...])
@@ -130,6 +141,7 @@ function(tv_add_gtest target)
     set(shards ${TV_TEST_SHARDS_MAX})
   endif()
 
+  tv_test_code(${target})
   string(REGEX REPLACE "_tests$" "" module ${target})
   set(tsan OFF)
   if(module IN_LIST TV_TSAN_MODULES)
