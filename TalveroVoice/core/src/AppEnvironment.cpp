@@ -13,6 +13,8 @@
 #include "talvero/StoreError.h"
 #include "talvero/TranscriptHistory.h"
 
+#include "QuietFiles.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -45,8 +47,7 @@ AppEnvironment::~AppEnvironment() {
     transcriptionWatchdog.cancel();
     audioActivityTask.cancel();
     if (liveCapture) liveCapture->stop();
-    std::error_code ignored;
-    for (const auto& segment : liveQueue) std::filesystem::remove(segment.url, ignored);
+    for (const auto& segment : liveQueue) detail::removeFileQuietly(segment.url);
     if (services_.recorder) {
         services_.recorder->setOnLevel(nullptr);
         services_.recorder->setOnInterruption(nullptr);

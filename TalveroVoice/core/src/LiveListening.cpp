@@ -8,6 +8,9 @@
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 
+#include "MicrophoneProbe.h"
+#include "QuietFiles.h"
+
 #include <system_error>
 
 namespace talvero {
@@ -18,11 +21,6 @@ constexpr double kLiveSilenceSeconds = 0.85;
 constexpr double kLiveMaxSegmentSeconds = 18;
 constexpr double kLiveMinSpeechSeconds = 0.35;
 constexpr double kAudioPollSeconds = 1.5;
-
-void deleteSegmentFile(const LiveAudioCapture::Segment& segment) {
-    std::error_code ignored;
-    std::filesystem::remove(segment.url, ignored);
-}
 
 bool dictationBusy(const RecordingState& state) {
     using Kind = RecordingState::Kind;
@@ -54,12 +52,8 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
 
     bool granted = false;
     if (services_.permissions) {
-        std::shared_ptr<PermissionsCenter> permissions = services_.permissions;
-        std::function<PermissionsCenter::MicrophoneState()> ask = [permissions] {
-            return permissions->readMicrophone();
-        };
-        const auto answer = co_await context().work(std::move(ask));
-        permissions->setMicrophone(answer);
+        const auto answer = co_await detail::readMicrophoneOnWorker(context(), services_.permissions);
+        services_.permissions->setMicrophone(answer);
         granted = answer == PermissionsCenter::MicrophoneState::granted;
     }
     // Another start, or a dictation, may have come first during the answer.
@@ -90,7 +84,7 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
             if (auto owner = weak.lock()) {
                 owner->enqueueLiveSegment(segment);
             } else {
-                deleteSegmentFile(segment);
+                detail::removeFileQuietly(segment.url);
             }
         });
     });
@@ -136,7 +130,7 @@ void AppEnvironment::stopLiveListening(bool persist, bool feedback) {
         liveCapture.reset();
     }
     isLiveListening.set(false);
-    for (const auto& segment : liveQueue) deleteSegmentFile(segment);
+    for (const auto& segment : liveQueue) detail::removeFileQuietly(segment.url);
     liveQueue.clear();
     liveProcessing = false;
     liveAudioPaused.set(false);
@@ -179,7 +173,7 @@ void AppEnvironment::enqueueLiveSegment(LiveAudioCapture::Segment segment) {
         drainLiveQueue();
         return;
     }
-    deleteSegmentFile(segment);
+    detail::removeFileQuietly(segment.url);
 }
 
 void AppEnvironment::drainLiveQueue() {
@@ -192,7 +186,7 @@ void AppEnvironment::drainLiveQueue() {
 
 MainTask AppEnvironment::drainLiveSegment(std::weak_ptr<AppEnvironment> weak, LiveAudioCapture::Segment segment) {
     if (weak.expired()) {
-        deleteSegmentFile(segment);
+        detail::removeFileQuietly(segment.url);
         co_return;
     }
     co_await transcribeLiveSegment(weak, std::move(segment));

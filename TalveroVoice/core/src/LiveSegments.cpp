@@ -9,6 +9,7 @@
 #include "talvero/TranscriptHistory.h"
 #include "talvero/TranscriptInterpretation.h"
 
+#include "QuietFiles.h"
 #include "UnicodeText.h"
 
 #include <thread>
@@ -19,11 +20,6 @@ namespace {
 
 constexpr std::size_t kShortestLiveText = 3;  // characters
 constexpr std::chrono::microseconds kParagraphPause{25000};
-
-void deleteLiveSegmentFile(const std::filesystem::path& url) {
-    std::error_code ignored;
-    std::filesystem::remove(url, ignored);
-}
 
 }  // namespace
 
@@ -40,7 +36,7 @@ MainTask AppEnvironment::transcribeLiveSegment(std::weak_ptr<AppEnvironment> wea
     }
     if (!context || !engine) {
         if (auto self = weak.lock()) self->liveStatus.set(std::string("Could not transcribe"));
-        deleteLiveSegmentFile(segment.url);
+        detail::removeFileQuietly(segment.url);
         co_return;
     }
     const std::filesystem::path url = segment.url;
@@ -63,7 +59,7 @@ MainTask AppEnvironment::transcribeLiveSegment(std::weak_ptr<AppEnvironment> wea
             self->liveStatus.set(std::string("Could not transcribe"));
         }
     }
-    deleteLiveSegmentFile(url);
+    detail::removeFileQuietly(url);
 }
 
 void AppEnvironment::processLiveSegment(const TranscriptionOutput& output, double duration) {
