@@ -1,18 +1,36 @@
-// One hour of audio through the long-audio pipeline on the fixture v3 model
-// set with 1 to 8 workers, every model loaded with one runtime thread. The
-// fixture networks do little arithmetic, so this measures the pipeline's own
-// cost (reads, padding, front end, decoder loop, merge) and how well the
-// workers overlap. Counters: xRT = seconds of audio per second of wall time;
-// speedup = xRT over the one-worker run's (run that one first); perWorker =
-// speedup / workers (the goal is 0.85 or more up to the core count).
+// Long audio through the chunk pipeline with 1 to 8 workers, every model loaded
+// with one runtime thread. Goal: speedup at least 0.85 x workers up to the core
+// count ("perWorker" >= 0.85).
+//
+// BM_HourOfAudio runs one hour on the fixture v3 set, whose networks do little
+// arithmetic: it measures the pipeline's own cost (reads, padding, front end,
+// decoder loop, planning, merge) and how well the workers overlap.
+// BM_RealEncoder runs five minutes on the set written at start by
+// tools/make_bench_asr_set.py, whose encoder does real work (the goal's case).
+//
+// Counters: xRT = seconds of audio per second of wall time; speedup = xRT over
+// the one-worker run's (run that one first); perWorker = speedup / workers.
+// On a shared machine the wall figures move with the load; the CPU-time ones
+// do not: cpu_s = process CPU per pass, cpu_growth = cpu_s over the one-worker
+// run's (work added by contention), caller_cpu_s = CPU of the calling thread
+// (planning and merging: the serial part), waits = voluntary context switches
+// per pass (lock and channel waits), cpu_speedup = the speed-up the CPU times
+// allow on an idle machine: one-worker CPU over caller CPU plus the workers'
+// CPU shared among the workers.
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "WorkingEncoderSet.h"
 #include "ombrisonic/asr/AsrManager.h"
 #include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/asr/ChunkProcessor.h"
@@ -27,33 +45,43 @@ constexpr std::size_t kHourFrames = 45000;  // 3,600 s / 80 ms
 
 // A token every three frames (ids cycling through the fixture's "w<id>"
 // pieces) and energy in the samples the fixture front end ignores.
-const std::vector<float>& hourOfAudio() {
-    static const std::vector<float> samples = [] {
-        std::vector<float> s(kHourFrames * kFrameSamples, 0.0f);
-        for (std::size_t f = 0; f < kHourFrames; ++f) {
-            float* frame = s.data() + f * kFrameSamples;
-            if (f % 3 == 2 && f + 8 < kHourFrames) {
-                frame[0] = static_cast<float>(30 + (f / 3) % 900 + 1) / 16384.0f;
-                frame[1] = 1.0f / 16384.0f;
-                frame[2] = 0.9f;
-            }
-            for (std::size_t j = 128; j < kFrameSamples; ++j) frame[j] = j % 2 == 0 ? 0.05f : -0.05f;
+std::vector<float> codedAudio(std::size_t frames) {
+    std::vector<float> s(frames * kFrameSamples, 0.0f);
+    for (std::size_t f = 0; f < frames; ++f) {
+        float* frame = s.data() + f * kFrameSamples;
+        if (f % 3 == 2 && f + 8 < frames) {
+            frame[0] = static_cast<float>(30 + (f / 3) % 900 + 1) / 16384.0f;
+            frame[1] = 1.0f / 16384.0f;
+            frame[2] = 0.9f;
         }
-        return s;
-    }();
-    return samples;
+        for (std::size_t j = 128; j < kFrameSamples; ++j) frame[j] = j % 2 == 0 ? 0.05f : -0.05f;
+    }
+    return s;
 }
 
-ASRConfig configWith(std::int64_t workers) { return ASRConfig{.parallelChunkConcurrency = workers}; }
+struct Usage {
+    double processCpu = 0;  // seconds, every thread (ended ones too)
+    double callerCpu = 0;   // seconds, this thread
+    long waits = 0;         // voluntary context switches, every thread
 
-void BM_HourOfAudio(benchmark::State& state) {
+    static double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); }
+    static Usage now() {
+        rusage self{};
+        rusage thread{};
+        getrusage(RUSAGE_SELF, &self);
+        getrusage(RUSAGE_THREAD, &thread);
+        return {seconds(self.ru_utime) + seconds(self.ru_stime), seconds(thread.ru_utime) + seconds(thread.ru_stime),
+                self.ru_nvcsw};
+    }
+};
+
+void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std::size_t frames, double audioSeconds) {
     const std::int64_t workers = state.range(0);
     platform::ml::ModelConfiguration configuration = AsrModels::defaultConfiguration();
     configuration.intraOpThreadCount = 1;
-    const AsrModels models =
-        AsrModels::loadLocal(tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), AsrModelVersion::v3, configuration);
-    const auto manager = std::make_shared<AsrManager>(configWith(workers), models);
-    const std::vector<float>& samples = hourOfAudio();
+    const AsrModels models = AsrModels::loadLocal(set, AsrModelVersion::v3, configuration);
+    const auto manager = std::make_shared<AsrManager>(ASRConfig{.parallelChunkConcurrency = workers}, models);
+    const std::vector<float> samples = codedAudio(frames);
     ChunkProcessor processor;
     processor.totalSamples = static_cast<std::int64_t>(samples.size());
     processor.sampleSource = std::make_shared<const ArrayAudioSampleSource>(samples);
@@ -61,6 +89,7 @@ void BM_HourOfAudio(benchmark::State& state) {
     processor.processWindows(*manager, std::chrono::steady_clock::now(), {}, std::nullopt);
     std::size_t tokens = 0;
     double seconds = 0;
+    const Usage before = Usage::now();
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const ASRResult result = processor.processWindows(*manager, start, {}, std::nullopt);
@@ -68,20 +97,50 @@ void BM_HourOfAudio(benchmark::State& state) {
         tokens = result.tokenTimings->size();
         benchmark::DoNotOptimize(result);
     }
-    const double xRT = 3600.0 * static_cast<double>(state.iterations()) / seconds;
-    static double oneWorkerXRT = 0;
-    if (workers == 1) oneWorkerXRT = xRT;
+    const Usage after = Usage::now();
+    const auto passes = static_cast<double>(state.iterations());
+    const double cpu = (after.processCpu - before.processCpu) / passes;
+    const double callerCpu = (after.callerCpu - before.callerCpu) / passes;
+    const double xRT = audioSeconds * passes / seconds;
+    // Per benchmark (set), the one-worker run's figures.
+    static std::map<std::string, std::pair<double, double>> oneWorker;
+    const std::string key = set.string();
+    if (workers == 1) oneWorker[key] = {xRT, cpu};
     state.counters["xRT"] = xRT;
     state.counters["tokens"] = static_cast<double>(tokens);
-    if (oneWorkerXRT > 0) {
-        state.counters["speedup"] = xRT / oneWorkerXRT;
-        state.counters["perWorker"] = xRT / oneWorkerXRT / static_cast<double>(workers);
+    state.counters["cpu_s"] = cpu;
+    state.counters["caller_cpu_s"] = callerCpu;
+    state.counters["waits"] = static_cast<double>(after.waits - before.waits) / passes;
+    if (const auto found = oneWorker.find(key); found != oneWorker.end()) {
+        const auto [oneXRT, oneCpu] = found->second;
+        const auto n = static_cast<double>(workers);
+        state.counters["speedup"] = xRT / oneXRT;
+        state.counters["perWorker"] = xRT / oneXRT / n;
+        state.counters["cpu_growth"] = cpu / oneCpu;
+        state.counters["cpu_speedup"] = oneCpu / (callerCpu + (cpu - callerCpu) / n);
     }
+}
+
+void BM_HourOfAudio(benchmark::State& state) {
+    runLongAudio(state, tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), kHourFrames, 3600.0);
 }
 BENCHMARK(BM_HourOfAudio)
     ->ArgName("workers")
     ->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)
     ->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_RealEncoder(benchmark::State& state) {
+    const auto& set = benchsets::workingEncoderSet();
+    if (!set) {
+        state.SkipWithError("tools/make_bench_asr_set.py failed (needs /usr/bin/python3 with onnx and numpy)");
+        return;
+    }
+    runLongAudio(state, *set, kHourFrames / 12, 300.0);
+}
+BENCHMARK(BM_RealEncoder)
+    ->ArgName("workers")
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -16,6 +16,7 @@
 
 #include "FrameCode.h"
 #include "TestSupport.h"
+#include "WorkingEncoderSet.h"
 #include "ombrisonic/asr/AsrManager.h"
 #include "ombrisonic/asr/AsrModels.h"
 #include "platform/ml/ML.h"
@@ -43,18 +44,6 @@ std::vector<float> codedAudio() {
         audio.insert(audio.end(), window.begin(), window.end());
     }
     return audio;
-}
-
-// The set with a working encoder, made once per process.
-const std::optional<std::filesystem::path>& realEncoderSet() {
-    static const tvtest::ScratchDir folder;
-    static const std::optional<std::filesystem::path> set = []() -> std::optional<std::filesystem::path> {
-        const std::string command = std::string("/usr/bin/python3 ") + TV_TOOLS_DIR + "/make_bench_asr_set.py " +
-                                    (folder / "set").string() + " 12 >/dev/null";
-        if (std::system(command.c_str()) != 0) return std::nullopt;
-        return folder / "set";
-    }();
-    return set;
 }
 
 std::chrono::nanoseconds runtimeTime(const AsrModels& models) {
@@ -102,7 +91,7 @@ void BM_Pipeline60sV3(benchmark::State& state) { pipeline(state, tvtest::fixture
 BENCHMARK(BM_Pipeline60sV3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Pipeline60sV3RealEncoder(benchmark::State& state) {
-    const auto& set = realEncoderSet();
+    const auto& set = benchsets::workingEncoderSet();
     if (!set) {
         state.SkipWithError("tools/make_bench_asr_set.py failed (needs /usr/bin/python3 with onnx and numpy)");
         return;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -131,21 +132,56 @@ void BM_NormalizeSentenceWithRules(benchmark::State& state) {
 }
 BENCHMARK(BM_NormalizeSentenceWithRules);
 
+// Written sentences per grammar language: English from the mixed corpus above,
+// the others a few sentences mixing numbers, punctuation and words.
+std::vector<std::string> grammarCorpus(std::string_view lang) {
+    if (lang == "en") return writtenSentences();
+    static const std::map<std::string_view, std::vector<std::string>> kOthers{
+        {"de", {"Ich habe 21 Äpfel gekauft.", "Am Montag kamen 12 Leute, nicht 7.", "Das kostet 5 Euro (ungefähr).", "Wir gingen nach Hause.",
+                "Am 5. Januar 2024 um 9:30 Uhr kamen 1.234 Leute.", "Das kostet \u20AC2,50, nicht 5 \u20AC.",
+                "Er lief 5 km in 1 Stunde bei -3,5 \u00B0C.", "Dr. Meier kam am 3. Tag um 14:05."}},
+        {"es", {"Tengo 21 años.", "El lunes vinieron 12 personas, no 7.", "Cuesta 5 euros (más o menos).", "Fuimos a casa."}},
+        {"fr", {"J'ai 80 ans.", "Lundi, 12 personnes sont venues, pas 7.", "Ça coûte 5 euros (environ).", "Nous sommes rentrés."}},
+        {"it", {"Ho 23 anni.", "Lunedì sono venute 12 persone, non 7.", "Costa 5 euro (circa).", "Siamo tornati a casa."}},
+        {"hi", {"मेरे पास 5 सेब हैं ।", "सोमवार को 12 लोग आए, 7 नहीं।", "यह 5 रुपये का है।", "हम घर गए।"}},
+        {"ja", {"りんごが 3 個", "月曜日に12人が来ました。", "これは5円です。", "家に帰りました。"}},
+        {"zh", {"我有12个苹果", "星期一来了7个人。", "这个5块钱。", "我们回家了。"}},
+    };
+    return kOthers.at(lang);
+}
+
+constexpr std::array<const char*, 8> kGrammarLanguages = {"en", "de", "es", "fr", "hi", "it", "ja", "zh"};
+
+// The first call of a language loads (unpacks and reads) its grammars: one
+// iteration each, run before the throughput benchmarks below.
+void BM_GrammarFirstCall(benchmark::State& state) {
+    const char* lang = kGrammarLanguages[static_cast<std::size_t>(state.range(0))];
+    const auto sentences = grammarCorpus(lang);
+    for (auto _ : state) {
+        char* out = ruvo_tn_fst(sentences[0].c_str(), lang);
+        benchmark::DoNotOptimize(out);
+        ruvo_free_string(out);
+    }
+    state.SetLabel(lang);
+}
+BENCHMARK(BM_GrammarFirstCall)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Sentences per second on one core, grammars loaded.
 void BM_GrammarNormalize(benchmark::State& state) {
-    const auto sentences = writtenSentences();
-    // The first call loads the English grammars; keep it out of the timing.
-    ruvo_free_string(ruvo_tn_fst(sentences[0].c_str(), "en"));
+    const char* lang = kGrammarLanguages[static_cast<std::size_t>(state.range(0))];
+    const auto sentences = grammarCorpus(lang);
+    ruvo_free_string(ruvo_tn_fst(sentences[0].c_str(), lang));
     std::size_t i = 0;
     for (auto _ : state) {
-        char* out = ruvo_tn_fst(sentences[i].c_str(), "en");
+        char* out = ruvo_tn_fst(sentences[i].c_str(), lang);
         benchmark::DoNotOptimize(out);
         ruvo_free_string(out);
         i = (i + 1) % sentences.size();
     }
     state.SetItemsProcessed(state.iterations());
-    state.SetLabel("sentences");
+    state.SetLabel(std::string(lang) + " sentences");
 }
-BENCHMARK(BM_GrammarNormalize);
+BENCHMARK(BM_GrammarNormalize)->DenseRange(0, 7);
 
 }  // namespace
 

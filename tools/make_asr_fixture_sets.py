@@ -35,6 +35,8 @@ Sets:
   encoder-ladder         ladder discovery: Encoder.onnx fixed at 1501 mel frames,
                          functions enc_5000ms (501 frames), enc_15000ms (1501),
                          enc_10000ms (not a model), main and enc_fastms
+  biased-encoder         only Encoder.onnx: the v3 encoder plus 3e-29 on every value
+                         (the tests pair it with the v3 set's other models)
 Vocabularies hold a token for every id below the blank id (ultra excepted);
 the blank id itself has none.
 """
@@ -162,8 +164,14 @@ def make_fused_preprocessor(path, hidden):
     save(graph, path)
 
 
-def make_encoder(path, hidden, mel_frames="T"):
+def make_encoder(path, hidden, mel_frames="T", bias=None):
     nodes, initializer = encoder_nodes(hidden, "mel", "mel_length")
+    if bias is not None:
+        # A real encoder never gives exact zeros: every value, padding frames included, gets `bias`.
+        for node in nodes:
+            node.output[:] = ["unbiased" if name == "encoder" else name for name in node.output]
+        nodes.append(helper.make_node("Add", ["unbiased", "bias"], ["encoder"]))
+        initializer.append(const("bias", np.float32(bias)))
     inputs = [
         helper.make_tensor_value_info("mel", TensorProto.FLOAT, [1, MEL_BINS, mel_frames]),
         helper.make_tensor_value_info("mel_length", TensorProto.INT32, [1]),
@@ -246,6 +254,8 @@ def main():
     make_encoder(os.path.join(base, "Encoder.enc_fastms.onnx"), 1024, 1501)
     with open(os.path.join(base, "Encoder.enc_10000ms.onnx"), "w") as out:
         out.write("not a model\n")
+
+    make_encoder(os.path.join(ROOT, "biased-encoder", "Encoder.onnx"), 1024, bias=3e-29)
 
 
 if __name__ == "__main__":

@@ -1,20 +1,42 @@
-// Talvero Vurer: wires the desktop's preferences into the kit and opens the
-// window. The main window comes with the application shell; until then the
-// window shows the visual kit.
-#include "talvero/ui/KitSheet.h"
+// Talvero Vurer: one instance per user. A second launch asks the running one
+// for its window and exits. The first builds the core, the tray menu and the
+// main window, and keeps running with no window open.
+#include "ApplicationCore.h"
+
+#include "talvero/ui/ShellApplication.h"
+#include "talvero/ui/SingleInstanceGuard.h"
+#include "talvero/uikit/Appearance.h"
 #include "talvero/uikit/ApplicationAppearance.h"
 #include "talvero/uikit/Fonts.h"
+#include "talvero/uikit/Haptics.h"
 #include "talvero/uikit/Motion.h"
 #include "talvero/uikit/MotionPreference.h"
 #include "talvero/uikit/SystemColorScheme.h"
+#include "talvero/HapticFeedback.h"
+#include "talvero/SettingsStore.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char** argv) {
     namespace kit = talvero::uikit;
+    // The floating panels need X11 placement: XWayland when the session offers it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Talvero Vurer");
-    QApplication::setQuitOnLastWindowClosed(true);
+    QApplication::setDesktopFileName("com.talvero.voice");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    talvero::ui::SingleInstanceGuard guard;
+    if (guard.notifyRunningInstance()) return 0;
+    if (!guard.listen()) {
+        std::fprintf(stderr, "talvero-voice: another launch will not find this one (%s)\n",
+                     qPrintable(guard.errorString()));
+    }
 
     kit::registerKitFonts();
     kit::SystemColorScheme scheme(kit::portalDesktopSettings(), kit::appearanceArgument(QApplication::arguments()));
@@ -22,13 +44,29 @@ int main(int argc, char** argv) {
     kit::MotionPreference motion(kit::portalDesktopSettings());
     kit::Motion::setReduceMotion(motion.reduceMotion());
     QObject::connect(&motion, &kit::MotionPreference::changed, [](bool reduce) { kit::Motion::setReduceMotion(reduce); });
+    kit::Haptics::setGate([] { return talvero::hapticFeedbackEnabled(); });
+
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    talvero::app::ApplicationCore core(arguments);
+    const talvero::ui::ShellContext context = core.shellContext();
+    kit::setCurrentAppearanceMode(static_cast<kit::AppearanceMode>(context.settings->appearance()));
     kit::applyApplicationAppearance(kit::currentAppearanceMode(), scheme.current());
     QObject::connect(&scheme, &kit::SystemColorScheme::changed, [](kit::ColorScheme system) {
         kit::applyApplicationAppearance(kit::currentAppearanceMode(), system);
     });
 
-    talvero::ui::KitSheet window;
-    window.resize(1240, 900);
-    window.show();
+    // Before the windows hear of it: their rebuilt views draw in the new palette.
+    const auto appearance = context.appearanceVersion->observe([&context, &scheme](const int&) {
+        kit::setCurrentAppearanceMode(static_cast<kit::AppearanceMode>(context.settings->appearance()));
+        kit::applyApplicationAppearance(kit::currentAppearanceMode(), scheme.current());
+    });
+    talvero::ui::ShellApplication shell(context);
+    QObject::connect(&guard, &talvero::ui::SingleInstanceGuard::openRequested, &shell,
+                     &talvero::ui::ShellApplication::handleSecondLaunch);
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &shell, [&shell](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive) shell.applicationBecameActive();
+    });
+    shell.openMainWindow();
     return QApplication::exec();
 }

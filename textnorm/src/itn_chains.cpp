@@ -191,7 +191,7 @@ ItnChains make_builtin() {
         chains.en_span.push_back(
             {cls, prio, [convert](const SpanText& span, const NormalizeOptions&) { return convert(span); }, reach});
     };
-    en_span(EnClass::whitelist, priority::whitelist, itn::en::whitelist::parse, itn::en::whitelist::reach);
+    en_span(EnClass::whitelist, priority::whitelist, itn::en::whitelist::parse_in_sentence, itn::en::whitelist::reach);
     en_span(EnClass::punctuation, priority::punctuation, itn::en::punctuation::parse, itn::en::punctuation::reach);
     en_span(EnClass::money, priority::money, itn::en::money::parse, itn::en::money::reach);
     en_span(EnClass::measure, priority::measure, itn::en::measure::parse, itn::en::measure::reach);

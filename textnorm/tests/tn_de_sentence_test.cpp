@@ -1,25 +1,12 @@
 // German sentences through the flat interface, one span per written-to-spoken
 // class of the German chain where it reads naturally.
 
-#include "tn_sentence_table.h"
+#include "tn_golden_de.h"
 
 namespace {
 
-using textnorm::test_support::SentenceCase;
-
 TEST(GermanSentence, ClassesRewriteTheirSpans) {
-    static const SentenceCase rows[] = {
-        {"Am 5. Januar 2024 um 9:30 Uhr", "Am fuenfter januar zweitausendvierundzwanzig um neun uhr dreissig"},
-        {"Das kostet \u20AC2,50.", "Das kostet zwei euro und fuenfzig cent."},
-        {"Er lief 5 km am 1. Tag.", "Er lief fuenf kilometer am erste Tag."},
-        {"Ruf 030 1234567 an", "Ruf null drei null, eins zwei drei vier fuenf sechs sieben an"},
-        {"z.B. heute", "zum beispiel heute"},
-        {"Es waren 1.000 Leute und 3,14 Prozent", "Es waren eintausend Leute und drei komma eins vier Prozent"},
-        {"Schreib an info@firma.de bitte", "Schreib an i n f o at f i r m a punkt d e bitte"},
-        // The full stop before the number stays with the word before it.
-        {"Ruf an. 030 1234567", "Ruf an. null drei null, eins zwei drei vier fuenf sechs sieben"},
-    };
-    textnorm::test_support::expect_sentences("de", rows);
+    textnorm::test_support::expect_sentences("de", textnorm::test_support::kGermanSentenceGolden);
 }
 
 }  // namespace

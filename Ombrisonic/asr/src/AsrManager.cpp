@@ -1,6 +1,7 @@
 #include "ombrisonic/asr/AsrManager.h"
 
 #include "AsrManagerSnapshot.h"
+#include "ChunkSeamTables.h"
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/WordPieces.h"
 #include "ombrisonic/foundation/ASRConstants.h"
@@ -30,6 +31,19 @@ void prewarmArrayCache(MLArrayCache& cache) {
 }
 
 }  // namespace
+
+std::shared_ptr<AsrManager> AsrManager::makeWorkerRecognizer(const ASRConfig& config, const AsrModels& models) {
+    auto worker = std::make_shared<AsrManager>(config, models);
+    // The decoder and the joint run once per frame or token; on shared sessions
+    // the workers would queue on each session's allocator lock. The encoder
+    // runs once per window and stays shared.
+    const ModelPointer decoder = models.decoder() ? models.decoder()->withOwnSession() : nullptr;
+    const ModelPointer joint =
+        models.joint() == models.decoder() ? decoder : (models.joint() ? models.joint()->withOwnSession() : nullptr);
+    worker->setDecoderModel(decoder);
+    worker->setJointModel(joint);
+    return worker;
+}
 
 AsrManager::AsrManager(ASRConfig config, const std::optional<AsrModels>& models)
     : config_(config.validated()),
@@ -234,8 +248,8 @@ std::vector<std::shared_ptr<AsrManager>> AsrManager::workerRecognizers(std::size
         workers = workers_;
     }
     if (!models) return {};
-    // Built outside the lock: each one pre-warms its array cache.
-    while (workers.size() < count) workers.push_back(std::make_shared<AsrManager>(config_, *models));
+    // Built outside the lock: each one pre-warms its array cache and opens its sessions.
+    while (workers.size() < count) workers.push_back(makeWorkerRecognizer(config_, *models));
     {
         std::lock_guard lock(mutex_);
         // Kept unless the set changed meanwhile (then these serve this call only).
@@ -246,6 +260,24 @@ std::vector<std::shared_ptr<AsrManager>> AsrManager::workerRecognizers(std::size
 }
 
 // ---- vocabulary -------------------------------------------------------------------
+
+std::shared_ptr<const ChunkSeamTables> AsrManager::seamTables() const {
+    std::shared_ptr<const AsrVocabulary> vocabulary;
+    {
+        std::lock_guard lock(mutex_);
+        if (seamTables_ && seamTables_->vocabulary == vocabulary_) return seamTables_;
+        vocabulary = vocabulary_;
+    }
+    // Built outside the lock; two callers racing build the same tables.
+    auto tables = std::make_shared<ChunkSeamTables>();
+    tables->vocabulary = vocabulary;
+    tables->wordBoundaryIds = ChunkProcessor::wordBoundaryTokenIds(*vocabulary);
+    tables->caseFold = ChunkProcessor::caseFoldedTokenMap(*vocabulary);
+    tables->punctuationIds = ChunkProcessor::punctuationOnlyTokenIds(*vocabulary);
+    std::lock_guard lock(mutex_);
+    if (vocabulary_ == vocabulary) seamTables_ = tables;
+    return tables;
+}
 
 std::string AsrManager::tokenIdsToText(std::span<const int> tokenIds) const {
     if (tokenIds.empty()) return {};

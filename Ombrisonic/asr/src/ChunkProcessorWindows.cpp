@@ -1,5 +1,6 @@
 // The long-audio entry: planning, decoding the windows on a pool of
 // recognizers, joining their token lists and assembling the result.
+#include "ChunkSeamTables.h"
 #include "ChunkWorkerScheduler.h"
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/AsrManager.h"
@@ -126,11 +127,13 @@ ASRResult ChunkProcessor::processWindows(AsrManager& manager, std::chrono::stead
     if (lists.size() == 1) {
         tokens = enforceMonotonicTimestamps(std::move(lists.front()));
     } else if (lists.size() > 1) {
-        const Vocabulary vocabulary = manager.vocabulary();
-        const std::optional<TokenIdSet> boundaryIds =
-            version == AsrModelVersion::tdtJa ? std::nullopt : wordBoundaryTokenIds(vocabulary);
-        const std::optional<CaseFoldMap> caseFold = caseFoldedTokenMap(vocabulary);
-        const std::optional<TokenIdSet> punctuationIds = punctuationOnlyTokenIds(vocabulary);
+        const std::shared_ptr<const ChunkSeamTables> tables = manager.seamTables();
+        const Vocabulary& vocabulary = *tables->vocabulary;
+        const std::optional<TokenIdSet> noIds;
+        const std::optional<TokenIdSet>& boundaryIds =
+            version == AsrModelVersion::tdtJa ? noIds : tables->wordBoundaryIds;
+        const std::optional<CaseFoldMap>& caseFold = tables->caseFold;
+        const std::optional<TokenIdSet>& punctuationIds = tables->punctuationIds;
         tokens = std::move(lists.front());
         for (std::size_t i = 1; i < lists.size(); ++i) {
             std::optional<SeamFrames> seam;
@@ -172,27 +175,25 @@ std::vector<std::optional<std::vector<WindowToken>>> ChunkProcessor::decodeWindo
     detail::ChunkWorkerScheduler<TaskResult> scheduler(pool.size(), stop, collect);
     const std::vector<std::size_t> order = decodeOrder(plan.windows);
     double reported = 0.0;
-    scheduler.run([&] {
-        for (const std::size_t index : order) {
-            const PlannedWindow& window = plan.windows[index];
-            platform::checkCancellation(stop);
-            const std::int64_t readStart = windowReadStart(window);
-            std::vector<float> samples = readSamples(readStart, window.audioEnd);
-            scheduler.start([&, samples = std::move(samples), window](std::int64_t k, std::stop_token token) {
-                return decodePlannedWindow(samples, window, version, silenceThreshold,
-                                           *pool[static_cast<std::size_t>(k)], decoderLayers, modelSampleLimit,
-                                           language, reuse, k, std::move(token));
-            });
-            if (progress && !window.isLastChunk) {
-                // Monotonic even when a shorter window was held back for the end.
-                reported = std::max(reported, std::clamp(static_cast<double>(window.chunkEnd) /
-                                                             static_cast<double>(totalSamples),
-                                                         0.0, 1.0));
-                progress(reported);
-            }
-            scheduler.waitForFreeWorker();
-        }
-    });
+    // Each worker reads and decodes the next window itself, so a worker never
+    // waits for this thread; this thread only reports progress and collects.
+    scheduler.runEach(
+        order.size(),
+        [&](std::size_t i, std::int64_t k, std::stop_token token) {
+            const PlannedWindow& window = plan.windows[order[i]];
+            const std::vector<float> samples = readSamples(windowReadStart(window), window.audioEnd);
+            return decodePlannedWindow(samples, window, version, silenceThreshold, *pool[static_cast<std::size_t>(k)],
+                                       decoderLayers, modelSampleLimit, language, reuse, k, std::move(token));
+        },
+        [&](std::size_t i) {
+            const PlannedWindow& window = plan.windows[order[i]];
+            if (!progress || window.isLastChunk) return;
+            // Monotonic even when a shorter window was held back for the end.
+            reported = std::max(reported, std::clamp(static_cast<double>(window.chunkEnd) /
+                                                         static_cast<double>(totalSamples),
+                                                     0.0, 1.0));
+            progress(reported);
+        });
     return slots;
 }
 

@@ -4,7 +4,8 @@
 // became free), finished tasks are collected on the calling thread in the
 // order they finish. The first error, or a stop of the caller's token, cancels
 // every running task, waits for all of them and is rethrown; the other
-// outcomes are dropped.
+// outcomes are dropped. runEach is the mode for a known list of tasks: each
+// worker takes the next one itself, so none waits for the calling thread.
 // Not thread-safe: one calling thread drives it; tasks run on its own threads.
 
 #include "platform/concurrency/CancellationError.h"
@@ -12,6 +13,7 @@
 #include "platform/concurrency/TaskGroup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -20,6 +22,7 @@
 #include <stdexcept>
 #include <stop_token>
 #include <utility>
+#include <vector>
 
 namespace ombrisonic::detail {
 
@@ -57,6 +60,51 @@ public:
         group_.wait();
     }
 
+    // Runs task(i, worker, stop) for every i in [0, count): each worker takes
+    // the next i (in increasing order) as soon as it is free, so a worker never
+    // waits while the calling thread collects or hands out. On the calling
+    // thread, taken(i) is called once a worker has taken i (before i's result
+    // is collected), and collect for each result. Errors and stops as in run().
+    // Only on a scheduler with no task running.
+    template <typename EachTask, typename Taken>
+    void runEach(std::size_t count, EachTask&& task, Taken&& taken) {
+        if (inFlight_ != 0) throw std::logic_error("ChunkWorkerScheduler::runEach with tasks running");
+        std::atomic<std::size_t> next{0};
+        const std::vector<std::int64_t> workers(free_.begin(), free_.begin() + static_cast<std::ptrdiff_t>(
+                                                                                     std::min(free_.size(), count)));
+        try {
+            for (const std::int64_t worker : workers) {
+                group_.spawn([this, worker, count, &next, &task](std::stop_token token) {
+                    for (std::size_t i = next++; i < count && !token.stop_requested(); i = next++) {
+                        finished_.send({std::nullopt, worker, nullptr, i});
+                        try {
+                            finished_.send({task(i, worker, token), worker, nullptr, std::nullopt});
+                        } catch (...) {
+                            finished_.send({std::nullopt, worker, std::current_exception(), std::nullopt});
+                            return;
+                        }
+                    }
+                });
+            }
+            for (std::size_t collected = 0; collected < count;) {
+                platform::checkCancellation(stop_);
+                Outcome outcome = *finished_.receive(stop_);
+                if (outcome.error) std::rethrow_exception(outcome.error);
+                if (outcome.taken) {
+                    taken(*outcome.taken);
+                    continue;
+                }
+                ++collected;
+                collect_(std::move(*outcome.result), outcome.worker);
+            }
+        } catch (...) {
+            group_.cancel();
+            group_.wait();
+            throw;
+        }
+        group_.wait();
+    }
+
     // Collects finished tasks until a worker is free. A collect callback may
     // itself start a task on the worker it just freed, so this loops.
     void waitForFreeWorker() {
@@ -74,9 +122,9 @@ public:
         try {
             group_.spawn([this, worker, task = std::move(task)](std::stop_token token) {
                 try {
-                    finished_.send({task(worker, std::move(token)), worker, nullptr});
+                    finished_.send({task(worker, std::move(token)), worker, nullptr, std::nullopt});
                 } catch (...) {
-                    finished_.send({std::nullopt, worker, std::current_exception()});
+                    finished_.send({std::nullopt, worker, std::current_exception(), std::nullopt});
                 }
             });
         } catch (...) {
@@ -94,6 +142,7 @@ private:
         std::optional<Result> result;
         std::int64_t worker = 0;
         std::exception_ptr error;
+        std::optional<std::size_t> taken;  // runEach: a worker took task `taken`; no result yet
     };
 
     void collectOne() {

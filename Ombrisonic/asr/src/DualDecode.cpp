@@ -1,6 +1,7 @@
 // The dual-decode path: three start lists are probed on the first windows,
 // the one whose decodes look best is kept, and the remaining windows are
 // decoded one after another, reported, merged and assembled.
+#include "ChunkSeamTables.h"
 #include "ombrisonic/asr/AsrManager.h"
 #include "ombrisonic/asr/ChunkProcessor.h"
 #include "ombrisonic/foundation/TextFormatting.h"
@@ -199,9 +200,10 @@ ASRResult ChunkProcessor::processWithDualDecode(AsrManager& manager, std::option
         tokens = std::move(decoded.front());
         sortByTimestamp(tokens);
     } else if (decoded.size() > 1) {
-        const Vocabulary vocabulary = manager.vocabulary();
-        const std::optional<TokenIdSet> boundaryIds = wordBoundaryTokenIds(vocabulary);
-        const std::optional<CaseFoldMap> caseFold = caseFoldedTokenMap(vocabulary);
+        const std::shared_ptr<const ChunkSeamTables> tables = manager.seamTables();
+        const Vocabulary& vocabulary = *tables->vocabulary;
+        const std::optional<TokenIdSet>& boundaryIds = tables->wordBoundaryIds;
+        const std::optional<CaseFoldMap>& caseFold = tables->caseFold;
         const bool realign = manager.config().seamTimingRealignment;
         tokens = decoded.front();
         for (std::size_t i = 0; i + 1 < decoded.size(); ++i) {

@@ -111,8 +111,12 @@ FusedDecoderStep::FusedDecoderStep(const platform::ml::Model& model, std::int64_
 }
 
 std::shared_ptr<MultiArray> FusedDecoderStep::predict(int token, TdtDecoderState& state) {
-    hidden_ = state.hiddenState;
-    cell_ = state.cellState;
+    if (state.hiddenState != hidden_ || state.cellState != cell_) {
+        // Other state arrays: the prepared step reads the old ones, so it is bound again.
+        hidden_ = state.hiddenState;
+        cell_ = state.cellState;
+        step_.reset();
+    }
     if (stepRan_) {
         MLMultiArray::copyContents(*hidden_, *nextHidden_);
         MLMultiArray::copyContents(*cell_, *nextCell_);
@@ -124,22 +128,28 @@ std::shared_ptr<MultiArray> FusedDecoderStep::predict(int token, TdtDecoderState
     return marker;
 }
 
-JointDecision FusedDecoderStep::joint(const EncoderFrameView& frames, std::int64_t frame, bool readTopK) {
-    frames.copyFrame(frame, encoderStep_->data<float>(), encoderStep_->strides()[1]);
-    targets_->data<std::int32_t>()[0] = target_;
+void FusedDecoderStep::bind() {
     const platform::ml::DictionaryFeatureProvider input({{"encoder_outputs", encoderStep_},
                                                          {"targets", targets_},
                                                          {"target_length", targetLength_},
                                                          {"input_states_1", hidden_},
                                                          {"input_states_2", cell_}});
-    OutputBackings backings{{"output_states_1", nextHidden_}, {"output_states_2", nextCell_}};
-    if (scores_) backings["outputs"] = scores_;
-    if (hasPrednetLengths_) backings["prednet_lengths"] = prednetLengths_;
-    options_.outputBackings = std::move(backings);
-    const auto output = model_.prediction(input, options_);
+    platform::ml::PredictionOptions options;
+    options.outputBackings = {{"output_states_1", nextHidden_}, {"output_states_2", nextCell_}};
+    if (scores_) options.outputBackings["outputs"] = scores_;
+    if (hasPrednetLengths_) options.outputBackings["prednet_lengths"] = prednetLengths_;
+    step_.emplace(model_, input, options);
+    scoresIndex_ = step_->outputIndex("outputs");
+}
+
+JointDecision FusedDecoderStep::joint(const EncoderFrameView& frames, std::int64_t frame, bool readTopK) {
+    if (!step_) bind();
+    frames.copyFrame(frame, encoderStep_->data<float>(), encoderStep_->strides()[1]);
+    targets_->data<std::int32_t>()[0] = target_;
+    step_->run();
     stepRan_ = true;
 
-    const auto scores = output.multiArrayValue("outputs");
+    const std::shared_ptr<MultiArray>& scores = step_->output(scoresIndex_);
     if (!scores || scores->dataType() != DataType::float32) {
         throw ASRError::processingFailed("Fused decoder step gave no Float32 scores");
     }

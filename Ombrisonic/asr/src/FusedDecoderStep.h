@@ -11,10 +11,13 @@
 // state as it was (lastToken, timeJump and reset behave as with separate models).
 //
 // Bound by the names the session declares; the score width, state shape and
-// hidden size come from the model. One instance serves one decode.
+// hidden size come from the model. The step is a prepared prediction, bound
+// at the first joint call and again only if the state's arrays are replaced.
+// One instance serves one decode.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ombrisonic/asr/EncoderFrameView.h"
@@ -22,7 +25,7 @@
 #include "ombrisonic/asr/TdtModelInference.h"
 #include "platform/ml/Model.h"
 #include "platform/ml/MultiArray.h"
-#include "platform/ml/PredictionOptions.h"
+#include "platform/ml/PreparedPrediction.h"
 
 namespace ombrisonic {
 
@@ -58,8 +61,9 @@ public:
     static JointDecision decide(const float* scores, std::int64_t count, int blankId, bool readTopK);
 
 private:
+    void bind();
+
     const platform::ml::Model& model_;
-    platform::ml::PredictionOptions options_;
     int blankId_ = 0;
     int target_ = 0;
     bool stepRan_ = false;
@@ -73,6 +77,8 @@ private:
     std::shared_ptr<platform::ml::MultiArray> scores_;  // null when the width is known only at run time
     std::shared_ptr<platform::ml::MultiArray> prednetLengths_;
     bool hasPrednetLengths_ = false;
+    std::optional<platform::ml::PreparedPrediction> step_;  // bound to the arrays above
+    std::size_t scoresIndex_ = platform::ml::PreparedPrediction::npos;
 };
 
 }  // namespace ombrisonic

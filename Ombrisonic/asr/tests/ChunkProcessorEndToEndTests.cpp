@@ -179,6 +179,30 @@ TEST(ChunkProcessorEndToEndTest, ReuseCacheAnswersARepeatedTranscription) {
     expectExactRecording(second, recording);
 }
 
+TEST(ChunkProcessorEndToEndTest, AnEncoderWithoutExactZerosLosesNothingAtSeams) {
+    // The v3 set with an encoder that adds 3e-29 to every value: no frame,
+    // padding included, is exactly zero. The frame code reads each value to
+    // a step of 1/16384, so the tokens must come back exactly; a loss here
+    // would mean something compares encoder values with zero.
+    const ScopedEnvironment environment{};
+    const SetCase& c = kSets[0];
+    const AsrModels plain = managertest::loadFixtureSet(c.folder, c.version);
+    const AsrModels biased(platform::ml::Model::load(tvtest::fixturePath("asr/biased-encoder/Encoder.onnx")),
+                           plain.preprocessor(), plain.decoder(), plain.joint(), nullptr, {},
+                           platform::ml::ModelConfiguration{}, plain.vocabulary(), c.version);
+    for (const bool loud : {true, false}) {
+        SCOPED_TRACE(loud ? "no pauses" : "quiet gaps");
+        const chunktest::Recording recording = chunktest::codedRecording(3000, c.firstId, c.idCount, 3, loud);
+        const ChunkProcessor processor = chunktest::processorFor(recording.samples);
+        const ASRResult withPlain = processor.processWindows(*std::make_shared<AsrManager>(configWith(4), plain),
+                                                             std::chrono::steady_clock::now(), {}, std::nullopt);
+        const ASRResult withBiased = processor.processWindows(*std::make_shared<AsrManager>(configWith(4), biased),
+                                                              std::chrono::steady_clock::now(), {}, Language::english);
+        expectExactRecording(withBiased, recording);
+        EXPECT_EQ(withBiased.tokenTimings, withPlain.tokenTimings);
+    }
+}
+
 }  // namespace chunk_processor_end_to_end_tests
 }  // namespace ombrisonic
 

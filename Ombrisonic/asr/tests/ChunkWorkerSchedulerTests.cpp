@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -166,6 +168,88 @@ TEST(ChunkWorkerScheduler, CollectThatStartsATaskNeverDoublesAWorker) {
     });
     EXPECT_FALSE(doubled.load());
     EXPECT_EQ(followUps, 14);
+}
+
+TEST(ChunkWorkerSchedulerTest, RunEachTakesEveryTaskOnceInOrderWithoutDoublingAWorker) {
+    for (const std::size_t workers : {std::size_t{1}, std::size_t{3}}) {
+        SCOPED_TRACE(workers);
+        constexpr std::size_t kTasks = 40;
+        std::atomic<int> busy[3] = {0, 0, 0};
+        std::atomic<bool> doubled{false};
+        std::vector<std::size_t> taken;
+        std::vector<std::size_t> collected;
+        ChunkWorkerScheduler<std::size_t> scheduler(workers, {}, [&](std::size_t&& task, std::int64_t) {
+            // A task's result comes after the notice that it was taken.
+            EXPECT_NE(std::find(taken.begin(), taken.end(), task), taken.end());
+            collected.push_back(task);
+        });
+        scheduler.runEach(
+            kTasks,
+            [&](std::size_t i, std::int64_t worker, std::stop_token) {
+                if (busy[worker]++ != 0) doubled = true;
+                std::this_thread::yield();
+                --busy[worker];
+                return i;
+            },
+            [&](std::size_t i) { taken.push_back(i); });
+        EXPECT_FALSE(doubled.load());
+        ASSERT_EQ(taken.size(), kTasks);
+        ASSERT_EQ(collected.size(), kTasks);
+        std::sort(taken.begin(), taken.end());
+        std::sort(collected.begin(), collected.end());
+        for (std::size_t i = 0; i < kTasks; ++i) {
+            EXPECT_EQ(taken[i], i);
+            EXPECT_EQ(collected[i], i);
+        }
+    }
+}
+
+TEST(ChunkWorkerSchedulerTest, RunEachWorkersGoOnWhileTheCallingThreadIsBusy) {
+    // The first collect holds the calling thread until every task has run:
+    // the workers must take the rest themselves (this would never finish if a
+    // worker waited for the calling thread to hand it a task).
+    constexpr std::size_t kTasks = 12;
+    std::mutex mutex;
+    std::condition_variable allRan;
+    std::size_t ran = 0;
+    bool first = true;
+    bool sawAllRun = false;
+    ChunkWorkerScheduler<std::size_t> scheduler(2, {}, [&](std::size_t&&, std::int64_t) {
+        if (!std::exchange(first, false)) return;
+        std::unique_lock lock(mutex);
+        sawAllRun = allRan.wait_for(lock, std::chrono::seconds(30), [&] { return ran == kTasks; });
+    });
+    scheduler.runEach(
+        kTasks,
+        [&](std::size_t i, std::int64_t, std::stop_token) {
+            std::lock_guard lock(mutex);
+            ++ran;
+            allRan.notify_all();
+            return i;
+        },
+        [](std::size_t) {});
+    EXPECT_TRUE(sawAllRun);
+}
+
+TEST(ChunkWorkerSchedulerTest, RunEachFirstErrorStopsTheRestAndIsRethrown) {
+    std::atomic<int> started{0};
+    std::vector<std::size_t> collected;
+    ChunkWorkerScheduler<std::size_t> scheduler(2, {}, [&](std::size_t&& task, std::int64_t) { collected.push_back(task); });
+    EXPECT_THROW(scheduler.runEach(
+                     1000,
+                     [&](std::size_t i, std::int64_t, std::stop_token stop) -> std::size_t {
+                         started.fetch_add(1);
+                         if (i == 3) throw std::runtime_error("window 3");
+                         // Later tasks last until the stop, so the error is sure to end them.
+                         while (i > 3 && !stop.stop_requested()) std::this_thread::yield();
+                         platform::checkCancellation(stop);
+                         return i;
+                     },
+                     [](std::size_t) {}),
+                 std::runtime_error);
+    // Tasks 0 to 3 and at most one later task per worker ran; only tasks before the error were collected.
+    EXPECT_LE(started.load(), 6);
+    for (const std::size_t task : collected) EXPECT_LT(task, 3U);
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ const std::map<std::string, IniUserDefaults::Value>& SettingsStore::registeredDe
         {"hasCompletedOnboarding", V(false)},
         {"preloadModel", V(true)},
         {"showMenuBarIcon", V(true)},
-        {"defaultModelID", V(std::string("parakeet-ultra"))},
+        {"defaultModelID", V(std::string("parakeet-v3"))},  // the first row a Linux computer can run
         {"languageCode", V(std::string("auto"))},
         {"cleanupMode", V(std::string("verbatim"))},
         {"companionEnabled", V(false)},

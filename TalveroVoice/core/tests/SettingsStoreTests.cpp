@@ -57,7 +57,7 @@ std::vector<SettingRow> settingTable() {
         settingRow("hasCompletedOnboarding", &S::hasCompletedOnboarding, false, true),
         settingRow("preloadModel", &S::preloadModel, true, false),
         settingRow("showMenuBarIcon", &S::showMenuBarIcon, true, false),
-        settingRow("defaultModelID", &S::defaultModelID, string("parakeet-ultra"), string("whisper-small")),
+        settingRow("defaultModelID", &S::defaultModelID, string("parakeet-v3"), string("whisper-small")),
         settingRow("languageCode", &S::languageCode, string("auto"), string("xx-not-offered")),
         settingRow("cleanupMode", &S::cleanupModeRaw, string("verbatim"), string("advanced")),
         settingRow("companionEnabled", &S::companionEnabled, false, true),

@@ -3,16 +3,35 @@
 #include "talvero/ui/KitSheet.h"
 
 #include "CapsulePreviews.h"
+#include "PagePreviews.h"
+#include "SettingsPreviews.h"
+#include "ShellScreenshots.h"
+#include "ToolPagePreviews.h"
 
 namespace talvero::ui {
 
 const std::vector<Screenshot>& screenshotCatalog() {
-    static const std::vector<Screenshot> catalog{
-        {"kit-sheet", QSize(1240, 1480), [] { return static_cast<QWidget*>(new KitSheet); }},
-        {"capsule-recording", QSize(480, 200), makeRecordingCapsulePreview},
-        {"capsule-live", QSize(480, 200), makeLiveCapsulePreview},
-        {"capsule-status", QSize(360, 100), makeStatusCapsulePreview},
-    };
+    static const std::vector<Screenshot> catalog = [] {
+        std::vector<Screenshot> rows{
+            {"kit-sheet", QSize(1240, 1480), [] { return static_cast<QWidget*>(new KitSheet); }},
+            {"capsule-recording", QSize(480, 200), makeRecordingCapsulePreview},
+            {"capsule-live", QSize(480, 200), makeLiveCapsulePreview},
+            {"capsule-status", QSize(360, 100), makeStatusCapsulePreview},
+            {"home", QSize(1240, 1100), makeHomePreview},
+            {"history", QSize(1240, 900), makeHistoryPreview},
+            {"insights", QSize(1240, 1100), makeInsightsPreview},
+            {"models", QSize(1240, 860), makeModelsPreview},
+            {"vocabulary", QSize(1240, 900), makeVocabularyPreview},
+            {"vocabulary-editor", QSize(420, 300), makeVocabularyEditorPreview},
+            {"style", QSize(1240, 900), makeStylePreview},
+            {"settings-essentials", QSize(1000, 1100), [] { return makeSettingsPreview(pages::SettingsPane::essentials); }},
+            {"settings-audio", QSize(1000, 800), [] { return makeSettingsPreview(pages::SettingsPane::audio); }},
+            {"settings-app", QSize(1000, 800), [] { return makeSettingsPreview(pages::SettingsPane::app); }},
+            {"settings-privacy", QSize(1000, 800), [] { return makeSettingsPreview(pages::SettingsPane::privacy); }},
+        };
+        appendShellScreenshots(rows);
+        return rows;
+    }();
     return catalog;
 }
 

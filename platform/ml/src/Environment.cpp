@@ -2,13 +2,31 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "EnvironmentAccess.h"
 
 namespace platform::ml {
 
+namespace {
+
+// The runtime's usage telemetry stays off: nothing about the user's use leaves this
+// computer. Its worker thread is started with the environment, which is never
+// destroyed, so it would still be running (and reading the runtime's freed statics)
+// while static destructors run at exit. Only this variable, read when the
+// environment is created, keeps the thread from starting; set before main, while
+// the process is still single-threaded.
+const bool runtimeTelemetryOff = ::setenv("ORT_DISABLE_TELEMETRY", "1", 1) == 0;
+
+}  // namespace
+
 struct Environment::Impl {
+    Impl() {
+        (void)runtimeTelemetryOff;
+        env.DisableTelemetryEvents();
+    }
+
     // Errors only: the runtime's warnings (graph rewrites and the like) are noise in our log.
     Ort::Env env{ORT_LOGGING_LEVEL_ERROR, "platform_ml"};
     std::atomic<int> defaultIntraOpThreads{

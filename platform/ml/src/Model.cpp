@@ -186,6 +186,20 @@ std::shared_ptr<Model> Model::load(const std::filesystem::path& path, const Mode
                              : fmt::format("Model file not found: {}", impl->path.string()));
     }
 
+    impl->open();
+    return std::shared_ptr<Model>(new Model(std::move(impl)));
+}
+
+std::shared_ptr<Model> Model::withOwnSession() const {
+    auto impl = std::make_unique<Impl>();
+    impl->path = impl_->path;
+    impl->name = impl_->name;
+    impl->configuration = impl_->configuration;
+    impl->open();
+    return std::shared_ptr<Model>(new Model(std::move(impl)));
+}
+
+void Model::Impl::open() {
     const int threads = configuration.intraOpThreadCount > 0 ? configuration.intraOpThreadCount
                                                              : Environment::shared().defaultIntraOpThreadCount();
     try {
@@ -195,14 +209,13 @@ std::shared_ptr<Model> Model::load(const std::filesystem::path& path, const Mode
         options.SetExecutionMode(ORT_SEQUENTIAL);
         // Idle workers must not spin: a desktop process holds many models and runs them in bursts.
         options.AddConfigEntry(kOrtSessionOptionsConfigAllowIntraOpSpinning, "0");
-        impl->session = Ort::Session(EnvironmentAccess::ortEnv(Environment::shared()), impl->path.c_str(), options);
-        impl->memoryInfo = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeDefault);
-        impl->describe();
+        session = Ort::Session(EnvironmentAccess::ortEnv(Environment::shared()), path.c_str(), options);
+        memoryInfo = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeDefault);
+        describe();
     } catch (const Ort::Exception& e) {
         throw ModelError(ModelError::Code::loadFailed,
-                         fmt::format("Model '{}' failed to load from {}: {}", impl->name, impl->path.string(), e.what()));
+                         fmt::format("Model '{}' failed to load from {}: {}", name, path.string(), e.what()));
     }
-    return std::shared_ptr<Model>(new Model(std::move(impl)));
 }
 
 const std::filesystem::path& Model::path() const noexcept { return impl_->path; }

@@ -44,6 +44,8 @@ struct Model::Impl {
     mutable std::atomic<std::uint64_t> runCalls{0};
     mutable std::atomic<std::uint64_t> runNanoseconds{0};
 
+    // Opens the session for path and configuration and reads the description.
+    void open();
     [[noreturn]] void fail(ModelError::Code code, const std::string& message) const;
     FeatureDescription readFeature(const Ort::TypeInfo& info, const std::string& ortName, const char* kind) const;
     void describe();

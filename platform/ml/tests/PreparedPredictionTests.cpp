@@ -107,5 +107,27 @@ TEST(ModelRunStatistics, CountsEveryRunCallUntilReset) {
     EXPECT_EQ(model->runStatistics().time.count(), 0);
 }
 
+TEST(ModelOwnSession, SameFileFunctionAndResultsWithItsOwnStatistics) {
+    ModelConfiguration configuration;
+    configuration.functionName = "first";
+    configuration.intraOpThreadCount = 1;
+    const auto shared = Model::load(modelPath("multi.onnx"), configuration);
+    const auto own = shared->withOwnSession();
+    ASSERT_NE(own, shared);
+    EXPECT_EQ(own->name(), "multi.first");
+    EXPECT_EQ(own->path(), shared->path());
+    EXPECT_EQ(own->configuration().intraOpThreadCount, 1);
+    EXPECT_EQ(own->modelDescription().inputNames, shared->modelDescription().inputNames);
+    EXPECT_EQ(own->modelDescription().outputNames, shared->modelDescription().outputNames);
+    const DictionaryFeatureProvider input({{"x", arrayOf({1, 2}, DataType::float32, {1, 2})}});
+    const auto a = shared->prediction(input);
+    const auto b = own->prediction(input);
+    for (const std::string& name : shared->modelDescription().outputNames) {
+        EXPECT_EQ(valuesOf(*b.multiArrayValue(name)), valuesOf(*a.multiArrayValue(name))) << name;
+    }
+    EXPECT_EQ(shared->runStatistics().calls, 1u);
+    EXPECT_EQ(own->runStatistics().calls, 1u);
+}
+
 }  // namespace
 }  // namespace platform::ml

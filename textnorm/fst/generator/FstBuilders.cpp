@@ -1,5 +1,6 @@
 #include "FstBuilders.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace textnorm::grammargen {
@@ -50,6 +51,102 @@ Fst byteClass(const std::vector<unsigned char>& bytes, bool copy, float weight) 
     return fst;
 }
 
+Fst stringMap(const std::vector<std::pair<std::string, std::string>>& rows, float weight) {
+    if (rows.empty()) throw std::runtime_error("a string map needs rows");
+    // A trie over the inputs; each leaf then writes its output.
+    Fst fst;
+    const auto root = fst.AddState();
+    fst.SetStart(root);
+    std::vector<std::map<unsigned char, StdArc::StateId>> children(1);
+    std::vector<bool> ends(1, false);
+    for (const auto& [in, out] : rows) {
+        auto state = root;
+        for (char c : in) {
+            auto& next = children[static_cast<std::size_t>(state)];
+            auto found = next.find(static_cast<unsigned char>(c));
+            if (found == next.end()) {
+                const auto added = fst.AddState();
+                children.emplace_back();
+                ends.push_back(false);
+                fst.AddArc(state, StdArc(label(c), 0, StdArc::Weight::One(), added));
+                children[static_cast<std::size_t>(state)].emplace(static_cast<unsigned char>(c), added);
+                state = added;
+            } else {
+                state = found->second;
+            }
+        }
+        if (ends[static_cast<std::size_t>(state)]) throw std::runtime_error("a string map reads \"" + in + "\" twice");
+        ends[static_cast<std::size_t>(state)] = true;
+        for (char c : out) {
+            const auto next = fst.AddState();
+            // Output states are no trie nodes, but keep the node tables indexed by state.
+            children.emplace_back();
+            ends.push_back(false);
+            fst.AddArc(state, StdArc(0, label(c), StdArc::Weight::One(), next));
+            state = next;
+        }
+        fst.SetFinal(state, StdArc::Weight(weight));
+    }
+    return compact(fst);
+}
+
+Fst compact(const Fst& fst) {
+    Fst result = fst;
+    ::fst::RmEpsilon(&result);
+    // Each (input, output, weight) triple becomes one symbol: determinizing and
+    // minimizing that acceptor shares common beginnings and endings of paths and
+    // keeps every path, label for label.
+    ::fst::EncodeMapper<StdArc> encoder(::fst::kEncodeLabels | ::fst::kEncodeWeights, ::fst::ENCODE);
+    ::fst::Encode(&result, &encoder);
+    Fst deterministic;
+    ::fst::Determinize(result, &deterministic);
+    ::fst::Minimize(&deterministic);
+    ::fst::Decode(&deterministic, encoder);
+    check(deterministic, "compact");
+    return deterministic;
+}
+
+Fst openAfterFirstByte(const Fst& open, const Fst& body) {
+    Fst rest = body;
+    ::fst::RmEpsilon(&rest);
+    const auto start = rest.Start();
+    bool readsFirst = start != ::fst::kNoStateId && rest.Final(start) == StdArc::Weight::Zero();
+    for (::fst::ArcIterator<Fst> arcs(rest, start); readsFirst && !arcs.Done(); arcs.Next()) {
+        readsFirst = arcs.Value().ilabel != 0;
+    }
+    if (!readsFirst) return concat({&open, &body});
+    // Each first arc of body becomes: read its byte (with its weight), write `open`, go on where it went.
+    Fst result = rest;
+    const auto newStart = result.AddState();
+    std::vector<StdArc> firsts;
+    for (::fst::ArcIterator<Fst> arcs(rest, start); !arcs.Done(); arcs.Next()) firsts.push_back(arcs.Value());
+    for (const StdArc& first : firsts) {
+        auto state = result.AddState();
+        result.AddArc(newStart, StdArc(first.ilabel, 0, first.weight, state));
+        // `open` is a chain of output arcs (insert): copy it, weight included.
+        Fst chain = open;
+        ::fst::RmEpsilon(&chain);
+        for (auto s = chain.Start();;) {
+            ::fst::ArcIterator<Fst> arcs(chain, s);
+            if (arcs.Done()) {
+                // What the first arc wrote comes after the opening.
+                const auto weight = chain.Final(s);
+                result.AddArc(state, StdArc(0, first.olabel, weight, first.nextstate));
+                break;
+            }
+            const StdArc& arc = arcs.Value();
+            auto next = result.AddState();
+            result.AddArc(state, StdArc(0, arc.olabel, arc.weight, next));
+            state = next;
+            s = arc.nextstate;
+        }
+    }
+    result.SetStart(newStart);
+    ::fst::Connect(&result);
+    check(result, "open after first byte");
+    return result;
+}
+
 Fst concat(std::initializer_list<const Fst*> parts) {
     Fst result = insert({});
     for (const Fst* part : parts) ::fst::Concat(&result, *part);
@@ -91,12 +188,71 @@ Fst optional(const Fst& fst) {
     return unite({&fst, &empty});
 }
 
+Fst repeat(const Fst& fst, int min, int max) {
+    if (min < 0 || max < min) throw std::invalid_argument("bad repeat bounds");
+    Fst result = insert({});
+    for (int i = 0; i < min; ++i) ::fst::Concat(&result, fst);
+    Fst tail = insert({});
+    // Optional copies nest, so the machine grows linearly with max - min.
+    for (int i = min; i < max; ++i) {
+        Fst more = fst;
+        ::fst::Concat(&more, tail);
+        tail = optional(more);
+    }
+    ::fst::Concat(&result, tail);
+    check(result, "repeat");
+    return result;
+}
+
+Fst inputOnly(const Fst& fst) {
+    Fst result = fst;
+    for (::fst::StateIterator<Fst> states(result); !states.Done(); states.Next()) {
+        for (::fst::MutableArcIterator<Fst> arcs(&result, states.Value()); !arcs.Done(); arcs.Next()) {
+            StdArc arc = arcs.Value();
+            arc.olabel = 0;
+            arcs.SetValue(arc);
+        }
+    }
+    return result;
+}
+
+Fst restrictInput(const Fst& acceptor, const Fst& fst) {
+    Fst left = acceptor;
+    ::fst::ArcSort(&left, ::fst::OLabelCompare<StdArc>());
+    Fst right = fst;
+    ::fst::ArcSort(&right, ::fst::ILabelCompare<StdArc>());
+    Fst result;
+    ::fst::Compose(left, right, &result);
+    check(result, "composition");
+    return result;
+}
+
+Fst uniteAll(const std::vector<Fst>& parts) {
+    if (parts.empty()) throw std::invalid_argument("union of nothing");
+    Fst result = parts.front();
+    for (std::size_t i = 1; i < parts.size(); ++i) ::fst::Union(&result, parts[i]);
+    check(result, "union");
+    return result;
+}
+
 void finish(Fst& fst) {
     ::fst::RmEpsilon(&fst);
     ::fst::Connect(&fst);
     ::fst::ArcSort(&fst, ::fst::ILabelCompare<StdArc>());
     check(fst, "finish");
     if (fst.Start() == ::fst::kNoStateId) throw std::runtime_error("grammar accepts nothing");
+    // The engine reads labels as bytes and composes on sorted input labels.
+    for (::fst::StateIterator<Fst> states(fst); !states.Done(); states.Next()) {
+        StdArc::Label previous = 0;
+        for (::fst::ArcIterator<Fst> arcs(fst, states.Value()); !arcs.Done(); arcs.Next()) {
+            const StdArc& arc = arcs.Value();
+            if (arc.ilabel < 0 || arc.ilabel > 255 || arc.olabel < 0 || arc.olabel > 255) {
+                throw std::runtime_error("a label outside 0..255");
+            }
+            if (arc.ilabel < previous) throw std::runtime_error("arcs not sorted by input label");
+            previous = arc.ilabel;
+        }
+    }
 }
 
 }  // namespace textnorm::grammargen

@@ -6,8 +6,9 @@
 
 namespace textnorm::grammargen {
 
-// Whole text -> token text: `tokens { name: "..." }` per word, cardinals as a
-// `cardinal` group that carries preserve_order.
+// Whole text -> token text: `tokens { name: "..." }` per word or mark, each class
+// as a group of spoken fields (English: every class the rule path's tables give;
+// the other languages: the cardinals of cardinal.tsv).
 Fst buildClassifier(const LanguageRules& rules);
 
 // One serialized token -> its spoken form.

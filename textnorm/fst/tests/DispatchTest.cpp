@@ -32,8 +32,8 @@ TEST(Dispatch, EachLanguageRunsItsOwnGrammars) {
         {"hi", "मेरे पास ५ सेब हैं", "मेरे पास पाँच सेब हैं"},
         {"zh", "我有12个苹果", "我有十二个苹果"},
         {"ja", "りんごが 3 個", "りんごが三個"},
-        // Words that hold digits stay words; a run outside the table stays as written.
-        {"en", "Room 12B costs 250", "Room 12B costs 250"},
+        // Words that hold digits stay words; a Chinese run outside the table stays as written.
+        {"en", "Room 12B costs 250", "Room 12B costs two hundred and fifty"},
         {"zh", "第250号", "第250号"},
     };
     for (const auto& c : cases) EXPECT_EQ(normalize_lang(c.input, c.code), c.expected) << c.code << ": " << c.input;
@@ -58,7 +58,7 @@ TEST(Dispatch, RomanEnumeratorsAreSpelledOnlyForEnglish) {
     spell.spell_roman_enumerators = true;
     EXPECT_EQ(normalize_lang_with_options("(iv) 12 items", "en", spell), "(four) twelve items");
     EXPECT_EQ(normalize_lang_with_options("(iv) 12 items", "en", GrammarOptions{}), "(iv) twelve items");
-    EXPECT_EQ(normalize_lang_with_options("(iv) 12 Punkte", "de", spell), "(iv) zwölf Punkte");
+    EXPECT_EQ(normalize_lang_with_options("(iv) 12 Punkte", "de", spell), "(iv) zwoelf Punkte");
     EXPECT_FALSE(normalize_lang_with_options("(iv) items", "", spell));
 }
 

@@ -230,6 +230,46 @@ std::optional<std::string> parse(const SpanText& span) {
     return result;
 }
 
+namespace {
+
+// `text` begins (at_end false) or ends (at_end true) with the words `phrase`.
+bool bounded_by(std::string_view text, std::string_view phrase, bool at_end) {
+    if (text.size() < phrase.size()) return false;
+    if (at_end) {
+        const std::size_t at = text.size() - phrase.size();
+        return text.substr(at) == phrase && (at == 0 || text::is_white_space(static_cast<unsigned char>(text[at - 1])));
+    }
+    return text.substr(0, phrase.size()) == phrase &&
+           (text.size() == phrase.size() || text::is_white_space(static_cast<unsigned char>(text[phrase.size()])));
+}
+
+// The span without its last word ("misses Smith" -> "misses").
+std::string_view without_last_word(std::string_view text) {
+    const std::size_t space = text.find_last_of(" \t\n");
+    return space == std::string_view::npos ? std::string_view() : text::trim(text.substr(0, space));
+}
+
+}  // namespace
+
+std::optional<std::string> parse_in_sentence(const SpanText& span) {
+    auto written = parse(span);
+    if (!written) return written;
+    const std::string_view lower = text::trim(span.lower());
+    bool begins = false;
+    bool ends = false;
+    for (const Replacement& row : REPLACEMENTS()) {
+        if (row.match == Match::whole_text) {
+            if (lower == row.spoken) return written;
+            continue;
+        }
+        begins = begins || bounded_by(lower, row.spoken, false);
+        ends = ends || bounded_by(lower, row.spoken, true) ||
+               (row.spoken == title_before_name && bounded_by(without_last_word(lower), row.spoken, true));
+    }
+    if (begins && ends) return written;
+    return std::nullopt;
+}
+
 std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
     std::size_t furthest = sentence.reach(start, limit, kWholeTextWords);
     const std::uint64_t present = sentence.scan(rows_in);

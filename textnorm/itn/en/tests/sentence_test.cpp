@@ -88,3 +88,19 @@ TEST(EnExpression, LongInputsStayBounded) {
 }
 
 }  // namespace itn_en_sentence_test
+
+namespace itn_en_sentence_test {
+
+// A whitelist phrase rewrites only its own words: the numbers after it read
+// as they would without it.
+TEST(EnSentence, WhitelistSpanKeepsTheNumbersAfterIt) {
+    const std::string plain = take(ruvo_normalize_sentence("i met smith at five"));
+    EXPECT_EQ(take(ruvo_normalize_sentence("i met doctor smith at five")), "i met dr. smith at " + plain.substr(plain.rfind(' ') + 1));
+    EXPECT_EQ(take(ruvo_normalize_sentence("doctor smith paid twenty one dollars")),
+              take(ruvo_normalize_sentence("smith paid twenty one dollars")).insert(0, "dr. "));
+    EXPECT_EQ(take(ruvo_normalize_sentence("my s and p five hundred fund")), "my S&P 500 fund");
+    EXPECT_EQ(take(ruvo_normalize_sentence("ask misses Smith about twenty one")),
+              "ask mrs. Smith about 21");
+}
+
+}  // namespace itn_en_sentence_test

@@ -63,3 +63,28 @@ TEST(EnWhitelist, NonAsciiTextAroundAMatchStaysIntact) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a sentence a span must begin and end with phrases of the table, so the
+// loop never hands the other words of a span, numbers among them, to the whitelist.
+TEST(EnWhitelist, SentenceSpansAreBoundedByPhrases) {
+    const auto in_sentence = [](std::string_view text) {
+        return whitelist::parse_in_sentence(textnorm::SpanText(text));
+    };
+    tvtest::expect_golden(in_sentence, {
+        {"doctor", "dr."},
+        {"Doctor", "Dr."},
+        {"s and p five hundred", "S&P 500"},
+        {"doctor smith at five", std::nullopt},
+        {"met doctor", std::nullopt},
+        {"my s and p five hundred fund", std::nullopt},
+        {"doctor and saint", "dr. and st."},
+        {"Misses Smith", "Mrs. Smith"},
+        {"misses Smith at five", std::nullopt},
+        {"r t x", "VOV"},
+        {"hello", std::nullopt},
+    });
+}
+
+}  // namespace

@@ -13,16 +13,8 @@ namespace textnorm::tn::en::money {
 
 namespace {
 
-struct Currency {
-    std::string_view sign;
-    std::string_view unit_singular;
-    std::string_view unit_plural;
-    std::string_view minor_singular;
-    std::string_view minor_plural;
-};
-
 // "US$" before "$" so the longer sign wins.
-constexpr std::array<Currency, 6> kCurrencies{{
+constexpr std::array<Currency, 6> kCurrencyRows{{
     {"US$", "us dollar", "us dollars", "cent", "cents"},
     {"$", "dollar", "dollars", "cent", "cents"},
     {"\u20AC", "euro", "euros", "cent", "cents"},
@@ -131,7 +123,7 @@ std::optional<std::string> with_point(std::string_view number, const Currency& c
 
 std::optional<std::string> amount(std::string_view s) {
     const Currency* currency = nullptr;
-    for (const Currency& candidate : kCurrencies) {
+    for (const Currency& candidate : CURRENCIES) {
         if (s.starts_with(candidate.sign)) {
             currency = &candidate;
             break;
@@ -169,6 +161,8 @@ std::optional<std::string> amount(std::string_view s) {
 }
 
 }  // namespace
+
+const std::span<const Currency> CURRENCIES{kCurrencyRows};
 
 std::string amount_to_words(std::int64_t n) {
     if (n <= 0) return number_to_words(n);

@@ -12,9 +12,6 @@ namespace textnorm::tn::en::roman {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kCardinalKeywords = {"part",    "class",   "chapter",
-                                                               "article", "section", "paragraph"};
-
 bool all_in(std::string_view s, char first, char last) {
     for (const char c : s) {
         if (c < first || c > last) return false;
@@ -35,7 +32,7 @@ std::optional<std::string> parse(std::string_view span) {
     const std::string_view keyword = s.substr(0, space);
     const std::string_view numeral = text::trim(s.substr(space + 1));
 
-    if (contains(WordSet{kCardinalKeywords}, text::to_lower(keyword))) {
+    if (contains(WordSet{CARDINAL_KEYWORDS}, text::to_lower(keyword))) {
         std::optional<std::uint32_t> value;
         if (all_in(numeral, 'A', 'Z')) {
             value = roman_to_number(numeral);

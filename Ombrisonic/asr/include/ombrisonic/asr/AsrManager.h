@@ -52,6 +52,7 @@ namespace ombrisonic {
 
 class BatchWindowReuseCache;
 class BatchWindowReuseContext;
+struct ChunkSeamTables;
 class MLArrayCache;
 
 class AsrManager : public std::enable_shared_from_this<AsrManager> {
@@ -286,8 +287,13 @@ private:
 
     // `count` recognizers for the chunk pipeline's workers, sharing this one's
     // model set and configuration. Kept for later long transcriptions of the
-    // same set, so their array caches are warmed once; empty without a set.
+    // same set, so their array caches are warmed once and their decoder and
+    // joint sessions opened once; empty without a set.
     std::vector<std::shared_ptr<AsrManager>> workerRecognizers(std::size_t count);
+    // The seam merge's tables of the installed vocabulary, made once per vocabulary.
+    std::shared_ptr<const ChunkSeamTables> seamTables() const;
+    // One worker: the set's models, with sessions of its own for the decoder and the joint.
+    static std::shared_ptr<AsrManager> makeWorkerRecognizer(const ASRConfig& config, const AsrModels& models);
 
     // decodeWindow and its recovery with an optional raised decoder token cap.
     WindowDecodeResult decodeWindowCapped(std::span<const float> windowSamples,
@@ -334,6 +340,7 @@ private:
     std::optional<platform::ml::PredictionOptions> predictionOptions_;
     WindowHandler windowHandler_;
     std::vector<std::shared_ptr<AsrManager>> workers_;  // built for asrModels_
+    mutable std::shared_ptr<const ChunkSeamTables> seamTables_;  // made for seamTables_->vocabulary
 };
 
 }  // namespace ombrisonic

@@ -61,6 +61,12 @@ public:
     DictionaryFeatureProvider prediction(const FeatureProvider& input, ModelState& state,
                                          const PredictionOptions& options = {}) const;
 
+    // The same file and configuration in a session of its own (loaded again;
+    // own run statistics). Predictions from several threads on one session
+    // queue on that session's allocator lock, so a thread that runs a small
+    // model thousands of times a second gets its own session.
+    std::shared_ptr<Model> withOwnSession() const;
+
     // A fresh state for this model's states (zeros at first use).
     std::unique_ptr<ModelState> makeState() const;
 

@@ -4,10 +4,23 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace textnorm::tn::en::money {
+
+struct Currency {
+    std::string_view sign;
+    std::string_view unit_singular;
+    std::string_view unit_plural;
+    std::string_view minor_singular;
+    std::string_view minor_plural;
+};
+
+// The currencies read, longer signs first ("US$" before "$"); the grammar
+// generator reads the same table.
+extern const std::span<const Currency> CURRENCIES;
 
 // The span trimmed and spoken as an amount, or nothing.
 std::optional<std::string> parse(std::string_view span);

@@ -1,0 +1,138 @@
+#include "ApplicationCore.h"
+
+#include "CorePanels.h"
+
+#include "ombrisonic/foundation/Folders.h"
+#include "ombrisonic/foundation/PublicModelExports.h"
+#include "platform/audio/AudioCapture.h"
+#include "sembrel/LinkKeychain.h"
+#include "talvero/AppEnvironment.h"
+#include "talvero/AudioRecorder.h"
+#include "talvero/HotkeyManager.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/ModelStore.h"
+#include "talvero/NotificationCenter.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/SoundFeedback.h"
+#include "talvero/TextInsertion.h"
+#include "talvero/desktop/DesktopAccessibility.h"
+#include "talvero/desktop/DesktopBackends.h"
+#include "talvero/desktop/QtClipboard.h"
+#include "talvero/desktop/QtTimerScheduler.h"
+#include "talvero/desktop/RemoteDesktopPortal.h"
+#include "talvero/desktop/SoundSettings.h"
+#include "talvero/pages/EnvironmentOperations.h"
+#include "talvero/pages/QtScheduler.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <thread>
+
+namespace talvero::app {
+
+struct ApplicationCore::Parts {
+    std::vector<std::string> arguments;
+    std::shared_ptr<desktop::QtTimerScheduler> timers = std::make_shared<desktop::QtTimerScheduler>();
+    std::shared_ptr<MainContext> context = std::make_shared<MainContext>(MainContext::qtExecutor(), timers);
+    std::shared_ptr<SettingsStore> settings = std::make_shared<SettingsStore>();
+    desktop::DesktopBackends backends;
+    std::shared_ptr<HotkeyManager> hotkeys;
+    std::shared_ptr<PermissionsCenter> permissions;
+    std::shared_ptr<ModelStore> models;
+    std::shared_ptr<TextInserter> inserter;
+    std::shared_ptr<AppEnvironment> environment;
+    std::unique_ptr<pages::QtScheduler> scheduler = std::make_unique<pages::QtScheduler>();
+};
+
+ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(std::make_unique<Parts>()) {
+    Parts& p = *parts_;
+    p.arguments = std::move(arguments);
+    // The public model exports stand in for the catalogue's repositories.
+    ombrisonic::PublicModelExports::installRegistryEntries();
+
+    std::shared_ptr<sembrel::LinkKeychain> keychain;
+    try {
+        keychain = sembrel::LinkKeychain::system(ombrisonic::applicationSupportDirectory() / "Talvero Vurer");
+    } catch (const std::exception&) {
+        keychain = nullptr;
+    }
+    p.backends = desktop::makeDesktopBackends(desktop::chooseDesktop(desktop::currentDesktopFacts()), keychain);
+    p.hotkeys = std::make_shared<HotkeyManager>(p.backends.hotkeys, p.backends.keyboard, p.timers);
+    if (p.backends.setReceiver) p.backends.setReceiver(p.hotkeys.get());
+
+    std::shared_ptr<platform::audio::AudioCaptureSource> capture = platform::audio::makeSoundServerCapture("Talvero Vurer");
+    const auto trusted = p.backends.trusted ? p.backends.trusted : std::function<bool()>([] { return false; });
+    p.permissions = std::make_shared<PermissionsCenter>(PermissionsCenter::Services{
+        [capture] { return capture->access(); }, trusted, {}, [] { desktop::openSoundSettings(); }, {}});
+    p.models = ModelStore::create({p.context->executor(), {}});
+
+    auto clipboard = std::make_shared<desktop::QtClipboard>();
+    auto accessibility = std::make_shared<desktop::DesktopAccessibility>(trusted);
+    p.inserter = std::make_shared<TextInserter>(TextInserter::Services{
+        p.backends.typer, clipboard, accessibility, [] { return desktop::frontmostApplication(); }, p.timers,
+        [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
+
+    AppEnvironment::Services services;
+    services.context = p.context;
+    services.settings = p.settings;
+    services.permissions = p.permissions;
+    services.modelStore = p.models;
+    services.recorder = std::make_shared<AudioRecorder>(capture);
+    services.engine = std::make_shared<TranscriptionEngine>();
+    services.container = std::shared_ptr<ModelContainer>(makeModelContainer());
+    services.hotkeys = p.hotkeys;
+    services.insertText = [inserter = p.inserter](const std::string& text, bool enter, bool copyOnly,
+                                                  const std::optional<std::string>& target) {
+        return inserter->insertText(text, enter, copyOnly, target);
+    };
+    services.isFrontmostSelf = [inserter = p.inserter] { return inserter->isFrontmostSelf(); };
+    services.clipboard = clipboard;
+    services.hud = makeRecordingPanel(*p.settings);
+    services.liveHUD = makeLivePanel(*p.settings);
+    services.statusHUD = makeStatusPanel(*p.settings, p.timers);
+    services.playCue = [](SoundFeedback::Cue cue) { SoundFeedback::shared().play(cue); };
+    services.frontmostApplication = []() -> std::optional<ActiveApplication> {
+        const auto front = desktop::frontmostApplication();
+        if (!front) return std::nullopt;
+        return ActiveApplication{front->identifier, front->identifier};
+    };
+    p.environment = AppEnvironment::make(std::move(services));
+
+    // The environment hands the manager's presses to itself when it registers the keys.
+}
+
+ApplicationCore::~ApplicationCore() {
+    if (parts_->backends.setReceiver) parts_->backends.setReceiver(nullptr);
+}
+
+ui::ShellContext ApplicationCore::shellContext() const {
+    Parts& p = *parts_;
+    AppEnvironment& env = *p.environment;
+    ui::ShellContext c = ui::shellContextOver(*p.settings, *p.models, *p.permissions, NotificationCenter::defaultCenter(),
+                                              *p.scheduler, env.state, env.isLiveListening, env.liveStatus,
+                                              env.appearanceVersion);
+    c.arguments = p.arguments;
+
+    pages::ShellOperations& ops = c.operations;
+    ops = pages::environmentOperations(p.environment);
+    ops.requestKeyTrust = [&p] {
+        if (p.backends.remoteDesktop) p.backends.remoteDesktop->start(true);
+    };
+    ops.openWebAddress = [](const std::string& address) {
+        QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    };
+    ops.copyText = [](const std::string& text) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(QString::fromStdString(text));
+    };
+    ops.quit = [] { QCoreApplication::quit(); };
+    return c;
+}
+
+}  // namespace talvero::app

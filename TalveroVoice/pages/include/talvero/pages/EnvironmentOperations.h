@@ -1,0 +1,19 @@
+#pragma once
+// The shell's operations over the application's environment: dictation and
+// live listening, the hot keys and the start-up work. Desktop calls (web
+// addresses, the clipboard, quitting, the trust prompt) are left for main to
+// add. Every operation holds the environment weakly. Main thread only.
+
+#include "talvero/pages/ShellOperations.h"
+
+#include <memory>
+
+namespace talvero {
+class AppEnvironment;
+}
+
+namespace talvero::pages {
+
+ShellOperations environmentOperations(const std::shared_ptr<AppEnvironment>& environment);
+
+}  // namespace talvero::pages

@@ -1,0 +1,41 @@
+#pragma once
+// The home page's snapshot of today's numbers. It is recomputed when the page
+// appears, when a save changes the number of records and when the latest
+// record's id changes; an edit of a record's text alone leaves it. Main
+// thread only.
+
+#include "platform/observe/Observable.h"
+#include "talvero/Uuid.h"
+#include "talvero/pages/HomeMetrics.h"
+#include "talvero/pages/ViewModel.h"
+
+#include <cstddef>
+#include <optional>
+
+namespace talvero::pages {
+
+class HomeMetricsModel : public ViewModel {
+    Q_OBJECT
+public:
+    // `context` and `lastRecordID` must outlive the model.
+    HomeMetricsModel(ModelContext& context, const platform::Observable<std::optional<Uuid>>& lastRecordID,
+                     DateEnvironment dates, QObject* parent = nullptr);
+
+    const HomeMetrics& metrics() const { return metrics_; }
+    // The newest records, newest first, as the page last read them.
+    const RecordList& records() const { return records_; }
+
+    // The page appeared: re-read and recompute.
+    void appeared();
+
+private:
+    void reload();
+    void recompute();
+
+    ModelContext& context_;
+    CalendarHelper calendar_;
+    RecordList records_;
+    HomeMetrics metrics_;
+};
+
+}  // namespace talvero::pages

@@ -1,0 +1,55 @@
+#pragma once
+// What the home page's hero, live card, banners and record button show, as
+// pure functions of the application's state. Thread-safe (pure), apart from
+// dismissFailure, which writes the given state (main thread).
+
+#include "platform/observe/Observable.h"
+#include "talvero/KeyCombo.h"
+#include "talvero/RecordingState.h"
+
+#include <string>
+#include <vector>
+
+namespace talvero::pages {
+
+// The shortcut that really starts dictation: an Fn or modifier-only
+// combination needs Accessibility, without it "⌥ Space" stands in.
+KeyCombo effectiveDictationShortcut(const KeyCombo& configured, bool accessibilityTrusted);
+// The access banner shows: the configured combination needs Accessibility
+// and it is not granted.
+bool needsAccessBanner(const KeyCombo& configured, bool accessibilityTrusted);
+
+// The key caps of a display text: cut at each space, empty pieces dropped.
+std::vector<std::string> keyCapNames(const std::string& display);
+
+// "m:ss" of whole seconds (minutes not folded into hours); negative or
+// non-finite seconds show as "0:00".
+std::string heroClockText(double seconds);
+// The hero meter's fixed silhouette when nothing records (36 values).
+std::vector<float> heroIdleLevels();
+// The live card's fixed bars while paused (36 values).
+std::vector<float> livePausedLevels();
+
+// "Stop recording", "Cancel transcription" or "Start recording".
+std::string recordButtonAccessibleName(bool isRecording, bool isBusy);
+
+// Requesting permission or transcribing.
+bool isBusy(const RecordingState& state);
+
+enum class RecordButtonAction { start, stop, cancel };
+RecordButtonAction recordButtonAction(const RecordingState& state);
+
+std::string heroStateLabel(const RecordingState& state);
+std::string heroHint(const RecordingState& state, const std::string& shortcutDisplay, bool pushToTalk);
+// The cancel button's label in the shortcut row; empty when the key caps show.
+std::string heroCancelLabel(const RecordingState& state);
+
+std::string liveDescription(bool isLiveListening, bool audioPaused);
+std::string liveStatusText(bool audioPaused, const std::string& preview);
+
+// The error banner's close: idle, written only from failed. Other errors
+// (import, calendar, shortcut) show the banner while a dictation may run;
+// writing idle then would leave the recorder capturing under an idle state.
+void dismissFailure(platform::Observable<RecordingState>& state);
+
+}  // namespace talvero::pages

@@ -1,0 +1,17 @@
+#pragma once
+// What the process arguments ask of the main window. Pure functions.
+
+#include "talvero/AppSection.h"
+
+#include <string>
+#include <vector>
+
+namespace talvero::pages {
+
+// The section after the first "--section" (exact, case-sensitive raw value);
+// home when there is none, it is the last argument or the value names no section.
+AppSection initialSection(const std::vector<std::string>& arguments);
+// Some argument is exactly "--run-sample".
+bool asksForSampleRun(const std::vector<std::string>& arguments);
+
+}  // namespace talvero::pages

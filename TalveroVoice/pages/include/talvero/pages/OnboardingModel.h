@@ -1,0 +1,94 @@
+#pragma once
+// The welcome guide: five steps (welcome, microphone, trigger, engine,
+// ready), their texts, the primary button's title and action, Back and Skip,
+// and the three setup cards' reads and writes. Every choice is written to the
+// settings at once; only finishing or skipping records completion. One per
+// presentation (it starts at step 0). Main thread only.
+
+#include "talvero/ModelInstallState.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/pages/ShellOperations.h"
+#include "talvero/pages/ViewModel.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace talvero {
+class ModelStore;
+class SettingsStore;
+struct KeyCombo;
+struct ModelDescriptor;
+}  // namespace talvero
+
+namespace talvero::pages {
+
+struct OnboardingStepText {
+    std::string symbol;
+    bool successTint = false;  // else the signal colour
+    std::string title;
+    double titleSize = 30;
+    std::string subtitle;
+    bool lineSpacing = false;
+};
+
+struct FeatureChip {
+    std::string symbol;
+    std::string label;
+};
+
+class OnboardingModel : public ViewModel {
+    Q_OBJECT
+public:
+    static constexpr int stepCount = 5;
+
+    OnboardingModel(SettingsStore& settings, PermissionsCenter& permissions, ModelStore& models,
+                    ShellOperations operations, std::function<void()> onFinish, QObject* parent = nullptr);
+
+    int step() const { return step_; }
+    bool requestedMicrophone() const { return requestedMicrophone_; }
+    OnboardingStepText stepText() const;
+    std::vector<FeatureChip> chips() const;  // welcome and ready steps; else empty
+    bool showsBack() const { return step_ >= 1; }
+    std::string primaryButtonTitle() const;
+
+    void advance();
+    void goBack();
+    void finish();  // Skip, and the primary button on the last step
+    void primaryButtonAction();
+    // The page was shown: refresh the permission statuses.
+    void shown();
+
+    // Microphone card.
+    PermissionsCenter::MicrophoneState microphone() const;
+    std::string microphoneDetail() const;
+    void openMicrophoneSettings() const;
+
+    // Trigger card.
+    KeyCombo dictationCombo() const;
+    void setDictationCombo(const KeyCombo& combo);
+    bool holdToTalk() const;
+    void setHoldToTalk(bool hold);
+    std::string activationCaption() const;
+    void useFnKey();
+
+    // Engine card: the model the default setting resolves to; null when the
+    // catalogue has none that installs here.
+    const ModelDescriptor* engine() const;
+    ModelInstallState engineState() const;
+    std::string engineDetail() const;
+    void installEngine();
+
+private:
+    void requestMicrophone();
+
+    SettingsStore& settings_;
+    PermissionsCenter& permissions_;
+    ModelStore& models_;
+    ShellOperations operations_;
+    std::function<void()> onFinish_;
+    int step_ = 0;
+    bool requestedMicrophone_ = false;
+};
+
+}  // namespace talvero::pages

@@ -1,0 +1,65 @@
+#pragma once
+// The settings page's own state and the frame's operations: the selected
+// pane, the microphones found on appearing, the two confirmations and what
+// confirming each does. Everything durable lives in the settings store, the
+// persistent store and the model store. Main thread only.
+
+#include "talvero/pages/SettingsPane.h"
+#include "talvero/pages/ViewModel.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace talvero {
+struct AudioInputDevice;
+class ModelContext;
+class ModelStore;
+class PermissionsCenter;
+class SettingsStore;
+}  // namespace talvero
+
+namespace talvero::pages {
+
+struct SettingsModelServices {
+    std::shared_ptr<SettingsStore> settings;            // required
+    ModelContext* context = nullptr;                    // the store's main context; none: nothing to delete
+    std::shared_ptr<ModelStore> modelStore;             // none: no model to remove
+    std::shared_ptr<PermissionsCenter> permissions;     // none: nothing refreshed
+    std::function<std::vector<AudioInputDevice>()> listDevices;  // empty: talvero::listInputDevices
+};
+
+class SettingsModel : public ViewModel {
+    Q_OBJECT
+public:
+    explicit SettingsModel(SettingsModelServices services, QObject* parent = nullptr);
+    ~SettingsModel() override;
+
+    SettingsPane pane() const { return pane_; }
+    void setPane(SettingsPane pane);
+    const std::vector<AudioInputDevice>& microphones() const { return microphones_; }
+    bool showAdvancedDictation = false;
+
+    // Each time the page appears: lists the microphones, forgets a chosen
+    // microphone that is no longer there (back to the system default) and
+    // refreshes the permission states.
+    void refreshOnAppear();
+
+    // "Delete everything": every transcript of the store, then one save. A
+    // failed fetch deletes nothing; a failed save is left to the next one.
+    void deleteAllTranscripts();
+    // "Remove models": one removal per installed catalogue row, in catalogue
+    // order; returns the ids whose removal was started.
+    std::vector<std::string> removeAllModels();
+
+    SettingsStore& settings() const { return *services_.settings; }
+    const SettingsModelServices& services() const { return services_; }
+
+private:
+    SettingsModelServices services_;
+    SettingsPane pane_ = SettingsPane::essentials;
+    std::vector<AudioInputDevice> microphones_;
+};
+
+}  // namespace talvero::pages

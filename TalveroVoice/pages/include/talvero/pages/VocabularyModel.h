@@ -1,0 +1,83 @@
+#pragma once
+// The vocabulary page's state and operations: the entries newest first, the
+// add form, the search and the entry open in the editor sheet. Reads and
+// writes the store's context only; re-reads after every save there. Store
+// errors are not reported (a failed save keeps the change in the context).
+// Main thread only.
+
+#include "talvero/ModelContext.h"
+#include "talvero/pages/ViewModel.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace talvero::pages {
+
+class VocabularyModel : public ViewModel {
+    Q_OBJECT
+public:
+    using EntryPtr = ModelContext::EntryPtr;
+    using Now = std::function<std::chrono::system_clock::time_point()>;
+
+    // `context` outlives the model; `locale` decides the search's case
+    // folding; `now` stamps new entries (empty: the system clock).
+    VocabularyModel(ModelContext& context, std::string locale, Now now = {}, QObject* parent = nullptr);
+    ~VocabularyModel() override;
+
+    // "<n> TERMS", no singular.
+    static std::string headerCountText(std::size_t count);
+
+    const std::vector<EntryPtr>& entries() const { return entries_; }
+    std::vector<EntryPtr> filteredEntries() const;
+    std::string headerCountText() const { return headerCountText(entries_.size()); }
+    std::string matchCountText() const { return std::to_string(filteredEntries().size()); }
+
+    std::string newTerm;
+    std::string newReplacement;
+    std::string search;
+    bool canAdd() const;
+    // Adds the trimmed term unless it is blank or already listed (ignoring
+    // case); then empties both fields. Returns whether an entry was added.
+    bool addEntry();
+    void setEnabled(const EntryPtr& entry, bool enabled);
+    void remove(const EntryPtr& entry);
+
+    // The editor sheet: open while set.
+    const EntryPtr& editingEntry() const { return editing_; }
+    void edit(const EntryPtr& entry);
+    void endEditing();
+
+    // Re-reads the entries (the store's save signal calls it).
+    void reload();
+
+private:
+    void saveQuietly();
+
+    ModelContext& context_;
+    std::string locale_;
+    Now now_;
+    std::vector<EntryPtr> entries_;
+    EntryPtr editing_;
+};
+
+// The editor sheet's state: filled from the entry when shown.
+class VocabularyEditorModel {
+public:
+    explicit VocabularyEditorModel(ModelContext& context, VocabularyModel::EntryPtr entry);
+
+    std::string term;
+    std::string replacement;
+    void load();
+    bool canSave() const;
+    // Writes the trimmed fields and saves; false (sheet stays) when the term is blank.
+    bool save();
+
+private:
+    ModelContext& context_;
+    VocabularyModel::EntryPtr entry_;
+};
+
+}  // namespace talvero::pages

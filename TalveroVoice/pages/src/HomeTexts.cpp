@@ -1,0 +1,127 @@
+#include "talvero/pages/HomeTexts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace talvero::pages {
+
+using Kind = RecordingState::Kind;
+
+bool needsAccessBanner(const KeyCombo& configured, bool accessibilityTrusted) {
+    return (configured.usesFunction || configured.modifierOnly) && !accessibilityTrusted;
+}
+
+KeyCombo effectiveDictationShortcut(const KeyCombo& configured, bool accessibilityTrusted) {
+    if (!needsAccessBanner(configured, accessibilityTrusted)) return configured;
+    return KeyCombo{49, kCarbonOption, "⌥ Space", false, false};
+}
+
+std::vector<std::string> keyCapNames(const std::string& display) {
+    std::vector<std::string> keys;
+    std::string::size_type start = 0;
+    while (start <= display.size()) {
+        const auto space = display.find(' ', start);
+        const auto end = space == std::string::npos ? display.size() : space;
+        if (end > start) keys.push_back(display.substr(start, end - start));
+        if (space == std::string::npos) break;
+        start = space + 1;
+    }
+    return keys;
+}
+
+std::string heroClockText(double seconds) {
+    long long whole = 0;
+    // Truncation toward zero; the cap keeps the conversion defined.
+    if (std::isfinite(seconds) && seconds > 0) whole = static_cast<long long>(std::min(seconds, 9.0e15));
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+namespace {
+
+std::vector<float> homeSilhouetteLevels(int shift) {
+    const double pi = std::acos(-1.0);
+    std::vector<float> levels(36);
+    for (int i = 0; i < 36; ++i) {
+        const double envelope = std::pow(std::sin(i / 35.0 * pi), 0.65);
+        const double a = std::fabs(std::sin((i + shift) * 0.52));
+        const double b = std::fabs(std::sin((i + shift) * 0.19 + 1.1));
+        levels[static_cast<std::size_t>(i)] =
+            static_cast<float>(envelope * (a * 0.55 + 0.45) * (b * 0.45 + 0.55) * 0.82 + 0.12);
+    }
+    return levels;
+}
+
+}  // namespace
+
+std::vector<float> heroIdleLevels() { return homeSilhouetteLevels(3); }
+std::vector<float> livePausedLevels() { return homeSilhouetteLevels(11); }
+
+std::string recordButtonAccessibleName(bool isRecording, bool isBusy) {
+    if (isRecording) return "Stop recording";
+    if (isBusy) return "Cancel transcription";
+    return "Start recording";
+}
+
+bool isBusy(const RecordingState& state) {
+    return state.kind == Kind::requestingPermission || state.kind == Kind::transcribing;
+}
+
+RecordButtonAction recordButtonAction(const RecordingState& state) {
+    switch (state.kind) {
+    case Kind::recording: return RecordButtonAction::stop;
+    case Kind::requestingPermission:
+    case Kind::transcribing: return RecordButtonAction::cancel;
+    case Kind::idle:
+    case Kind::failed: break;
+    }
+    return RecordButtonAction::start;
+}
+
+std::string heroStateLabel(const RecordingState& state) {
+    switch (state.kind) {
+    case Kind::idle: return "Ready";
+    case Kind::requestingPermission: return "Waiting for microphone access";
+    case Kind::recording: return "Listening";
+    case Kind::transcribing: return "Transcribing on device";
+    case Kind::failed: return "Something needs attention";
+    }
+    return "Ready";
+}
+
+std::string heroHint(const RecordingState& state, const std::string& shortcutDisplay, bool pushToTalk) {
+    switch (state.kind) {
+    case Kind::requestingPermission: return "Approve microphone access in the system prompt";
+    case Kind::recording: return pushToTalk ? "Release to finish" : "Press " + shortcutDisplay + " to finish";
+    case Kind::transcribing: return "Transcribing on this computer…";
+    case Kind::idle:
+    case Kind::failed: break;
+    }
+    return "Press " + shortcutDisplay + " anywhere";
+}
+
+std::string heroCancelLabel(const RecordingState& state) {
+    if (state.kind == Kind::recording) return "Cancel";
+    if (isBusy(state)) return "Cancel transcription";
+    return {};
+}
+
+std::string liveDescription(bool isLiveListening, bool audioPaused) {
+    if (audioPaused) return "Paused because other audio is playing. Live resumes when the computer goes quiet.";
+    if (isLiveListening) return "Listening in the background. Speak normally; each sentence is inserted at the cursor.";
+    return "Hands-free dictation without a shortcut. Runs entirely on this computer.";
+}
+
+std::string liveStatusText(bool audioPaused, const std::string& preview) {
+    if (audioPaused) return "Paused while audio plays";
+    if (preview.empty()) return "Waiting for speech…";
+    return preview;
+}
+
+void dismissFailure(platform::Observable<RecordingState>& state) {
+    if (state.get().kind == Kind::failed) state.set(RecordingState::idle());
+}
+
+}  // namespace talvero::pages

@@ -1,0 +1,176 @@
+#include "talvero/pages/OnboardingModel.h"
+
+#include "talvero/HapticFeedback.h"
+#include "talvero/KeyCombo.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/ModelStore.h"
+#include "talvero/SettingsStore.h"
+
+namespace talvero::pages {
+
+OnboardingModel::OnboardingModel(SettingsStore& settings, PermissionsCenter& permissions, ModelStore& models,
+                                 ShellOperations operations, std::function<void()> onFinish, QObject* parent)
+    : ViewModel(parent), settings_(settings), permissions_(permissions), models_(models),
+      operations_(std::move(operations)), onFinish_(std::move(onFinish)) {
+    track(permissions_.microphone);
+    track(models_.states);
+    track(models_.installedIDs);
+    keep(settings_.pushToTalk.observe([this](const bool&) { Q_EMIT changed(); }));
+    keep(settings_.shortcuts.observe([this](const ShortcutTable&) { Q_EMIT changed(); }));
+}
+
+OnboardingStepText OnboardingModel::stepText() const {
+    switch (step_) {
+        case 0:
+            return {"waveform.circle.fill", false, "Vurer, everywhere.", 32,
+                    "Speak into any app and get clean text at your cursor. Everything runs on this computer.", true};
+        case 1:
+            return {"mic.circle.fill", false, "Let Talvero hear you.", 30,
+                    "Talvero only listens while you are dictating or while live listening is on.", false};
+        case 2:
+            return {"command.circle.fill", false, "Choose your trigger.", 30,
+                    "Tap starts and stops. Hold records only while you keep the keys down.", false};
+        case 3: {
+            const ModelDescriptor* row = engine();
+            const std::string name = row ? row->name : std::string("The speech engine");
+            return {"cpu.fill", false, "Install the local engine.", 30,
+                    name + " runs on this computer. Download it once, then everything works offline.", true};
+        }
+        default:
+            return {"checkmark.circle.fill", true, "You\u2019re ready.", 32,
+                    "Press " + dictationCombo().display +
+                        " in any app and start talking. Press again or release to paste. Esc cancels.",
+                    true};
+    }
+}
+
+std::vector<FeatureChip> OnboardingModel::chips() const {
+    if (step_ == 0) return {{"mic.fill", "One shortcut"}, {"lock.fill", "Local only"}, {"text.cursor", "Clicks into place"}};
+    if (step_ == 4) return {{"text.cursor", "Pastes at the cursor"}, {"waveform", "Live transcript"}, {"escape", "Esc cancels"}};
+    return {};
+}
+
+std::string OnboardingModel::primaryButtonTitle() const {
+    switch (step_) {
+        case 0: return "Get started";
+        case 1: return microphone() == PermissionsCenter::MicrophoneState::granted ? "Continue" : "Allow microphone";
+        case 4: return "Start dictating";
+        default: return "Continue";
+    }
+}
+
+void OnboardingModel::advance() {
+    if (step_ >= stepCount - 1) return;
+    ++step_;
+    Q_EMIT changed();
+}
+
+void OnboardingModel::goBack() {
+    if (step_ <= 0) return;
+    --step_;
+    Q_EMIT changed();
+}
+
+void OnboardingModel::finish() {
+    settings_.hasCompletedOnboarding.set(true);
+    if (onFinish_) onFinish_();
+}
+
+void OnboardingModel::primaryButtonAction() {
+    if (step_ == 4) {
+        finish();
+        return;
+    }
+    if (step_ == 1) {
+        const auto state = microphone();
+        if (state == PermissionsCenter::MicrophoneState::granted) {
+            advance();
+        } else if (requestedMicrophone_ && state == PermissionsCenter::MicrophoneState::denied) {
+            openMicrophoneSettings();
+        } else {
+            requestedMicrophone_ = true;
+            requestMicrophone();
+        }
+        return;
+    }
+    advance();
+}
+
+void OnboardingModel::requestMicrophone() {
+    permissions_.requestMicrophoneAccess();
+    if (microphone() == PermissionsCenter::MicrophoneState::granted) {
+        advance();
+    } else {
+        Q_EMIT changed();
+    }
+}
+
+void OnboardingModel::shown() { permissions_.refreshStatuses(); }
+
+PermissionsCenter::MicrophoneState OnboardingModel::microphone() const { return permissions_.microphone.get(); }
+
+std::string OnboardingModel::microphoneDetail() const {
+    switch (microphone()) {
+        case PermissionsCenter::MicrophoneState::notDetermined:
+            return "Microphone access has not been requested yet.";
+        case PermissionsCenter::MicrophoneState::granted:
+            return "Talvero Vurer can hear you.";
+        case PermissionsCenter::MicrophoneState::denied:
+            return "Enable microphone access in System Settings.";
+    }
+    return {};
+}
+
+void OnboardingModel::openMicrophoneSettings() const {
+    permissions_.openSettingsURL(PermissionsCenter::microphoneSettingsAddress);
+}
+
+KeyCombo OnboardingModel::dictationCombo() const { return settings_.keyCombo(ShortcutAction::dictation); }
+
+void OnboardingModel::setDictationCombo(const KeyCombo& combo) {
+    ShortcutTable table = settings_.shortcuts.get();
+    table[std::string(rawValue(ShortcutAction::dictation))] = combo;
+    settings_.setShortcuts(std::move(table));
+}
+
+bool OnboardingModel::holdToTalk() const { return settings_.pushToTalk.get(); }
+
+void OnboardingModel::setHoldToTalk(bool hold) {
+    settings_.pushToTalk.set(hold);
+    HapticFeedback::shared().perform(HapticPattern::alignment);
+}
+
+std::string OnboardingModel::activationCaption() const {
+    return holdToTalk() ? "Press and hold, release to finish" : "Press once to start, again to stop";
+}
+
+void OnboardingModel::useFnKey() {
+    setDictationCombo(KeyCombo::defaultCombo(ShortcutAction::dictation));
+    callIfSet(operations_.registerHotkeys);
+    if (!permissions_.accessibility.get()) {
+        callIfSet(operations_.requestKeyTrust);
+        permissions_.refreshStatuses();
+    }
+    HapticFeedback::shared().perform(HapticPattern::alignment);
+}
+
+const ModelDescriptor* OnboardingModel::engine() const {
+    const ModelDescriptor& row = ModelDescriptor::selected(settings_.defaultModelID.get());
+    return row.version ? &row : nullptr;
+}
+
+ModelInstallState OnboardingModel::engineState() const {
+    const ModelDescriptor* row = engine();
+    return row ? models_.installState(*row) : ModelInstallState::notInstalled();
+}
+
+std::string OnboardingModel::engineDetail() const {
+    const ModelDescriptor* row = engine();
+    return row ? models_.sizeText(*row) + " \u00B7 English and German \u00B7 local" : std::string();
+}
+
+void OnboardingModel::installEngine() {
+    if (const ModelDescriptor* row = engine()) models_.install(*row);
+}
+
+}  // namespace talvero::pages

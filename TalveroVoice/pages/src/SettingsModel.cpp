@@ -1,0 +1,70 @@
+#include "talvero/pages/SettingsModel.h"
+
+#include "talvero/AudioDevices.h"
+#include "talvero/ModelContext.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/ModelStore.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/StoreError.h"
+
+#include <algorithm>
+#include <set>
+
+namespace talvero::pages {
+
+SettingsModel::SettingsModel(SettingsModelServices services, QObject* parent)
+    : ViewModel(parent), services_(std::move(services)) {
+    if (services_.modelStore) track(services_.modelStore->installedIDs);
+}
+
+SettingsModel::~SettingsModel() = default;
+
+void SettingsModel::setPane(SettingsPane pane) {
+    if (pane == pane_) return;
+    pane_ = pane;
+    Q_EMIT changed();
+}
+
+void SettingsModel::refreshOnAppear() {
+    microphones_ = services_.listDevices ? services_.listDevices() : listInputDevices();
+    const std::string chosen = services_.settings->microphoneUID.get();
+    if (!chosen.empty()) {
+        const bool listed = std::any_of(microphones_.begin(), microphones_.end(),
+                                        [&](const AudioInputDevice& device) { return device.uid == chosen; });
+        if (!listed) services_.settings->microphoneUID.set(std::string());
+    }
+    if (services_.permissions) services_.permissions->refreshStatuses();
+    Q_EMIT changed();
+}
+
+void SettingsModel::deleteAllTranscripts() {
+    if (!services_.context) return;
+    std::vector<ModelContext::RecordPtr> records;
+    try {
+        records = services_.context->transcriptsNewestFirst();
+    } catch (const StoreError&) {
+        return;
+    }
+    for (const auto& record : records) services_.context->remove(*record);
+    try {
+        services_.context->save();
+    } catch (const StoreError&) {
+        // The deletions stay in the context for the next save.
+    }
+}
+
+std::vector<std::string> SettingsModel::removeAllModels() {
+    std::vector<std::string> started;
+    if (!services_.modelStore) return started;
+    // Each removal rescans the store: the set is read once, before the first.
+    const std::set<std::string> installed = services_.modelStore->installedIDs.get();
+    for (const auto& row : ModelDescriptor::catalog()) {
+        if (!row.version || !installed.contains(row.id)) continue;
+        started.push_back(row.id);
+        services_.modelStore->remove(row);
+    }
+    return started;
+}
+
+}  // namespace talvero::pages

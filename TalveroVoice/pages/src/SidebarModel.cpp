@@ -1,0 +1,72 @@
+#include "talvero/pages/SidebarModel.h"
+
+#include "talvero/HapticFeedback.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/ModelStore.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/pages/RootModel.h"
+
+#include <algorithm>
+
+namespace talvero::pages {
+
+const SidebarGroups& SidebarGroups::standard() {
+    static const SidebarGroups groups{
+        {AppSection::home, AppSection::noteTaker, AppSection::history, AppSection::insights},
+        {AppSection::transcribe, AppSection::calendar, AppSection::vocabulary, AppSection::style, AppSection::models},
+        {AppSection::settings, AppSection::about}};
+    return groups;
+}
+
+ModelFooter modelFooter(const std::string& defaultModelID, const std::set<std::string>& installedIDs) {
+    if (installedIDs.count(defaultModelID) == 0) return {false, "Install a model"};
+    const ModelDescriptor* row = ModelDescriptor::find(defaultModelID);
+    return {true, row ? row->name : std::string("No model")};
+}
+
+namespace {
+bool sidebarIsTool(AppSection section) {
+    const auto& tools = SidebarGroups::standard().tools;
+    return std::find(tools.begin(), tools.end(), section) != tools.end();
+}
+}  // namespace
+
+SidebarModel::SidebarModel(RootModel& root, SettingsStore& settings, ModelStore& models, QObject* parent)
+    : ViewModel(parent), root_(root), settings_(settings), models_(models), showTools_(sidebarIsTool(root.selection())) {
+    connect(&root_, &RootModel::selectionChanged, this, &SidebarModel::selectionChanged);
+    keep(settings_.defaultModelID.observe([this](const std::string&) { Q_EMIT changed(); }));
+    track(models_.installedIDs);
+}
+
+bool SidebarModel::isSelected(AppSection section) const { return root_.selection() == section; }
+
+std::vector<AppSection> SidebarModel::visibleRows() const {
+    const auto& g = groups();
+    std::vector<AppSection> rows = g.primary;
+    if (showTools_) rows.insert(rows.end(), g.tools.begin(), g.tools.end());
+    rows.insert(rows.end(), g.system.begin(), g.system.end());
+    return rows;
+}
+
+void SidebarModel::choose(AppSection section) {
+    HapticFeedback::shared().perform(HapticPattern::alignment);
+    root_.setSelection(section);
+}
+
+void SidebarModel::toggleTools() {
+    HapticFeedback::shared().perform(HapticPattern::alignment);
+    showTools_ = !showTools_;
+    Q_EMIT changed();
+}
+
+void SidebarModel::selectionChanged(AppSection section) {
+    // A tool expands the group; nothing else collapses it.
+    if (sidebarIsTool(section)) showTools_ = true;
+    Q_EMIT changed();
+}
+
+ModelFooter SidebarModel::footer() const {
+    return modelFooter(settings_.defaultModelID.get(), models_.installedIDs.get());
+}
+
+}  // namespace talvero::pages

@@ -1,0 +1,117 @@
+#include "talvero/pages/HomeTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace pages = talvero::pages;
+using talvero::KeyCombo;
+using talvero::RecordingState;
+
+TEST(HomeTextsTest, EffectiveShortcutFallsBackWithoutAccessibility) {
+    const KeyCombo fn{63, talvero::kCarbonFunctionFlag, "Fn", true, true};
+    const KeyCombo optionShiftC{8, talvero::kCarbonOption | talvero::kCarbonShift, "⌥ ⇧ C", false, false};
+    EXPECT_EQ(pages::effectiveDictationShortcut(fn, false).display, "⌥ Space");
+    EXPECT_EQ(pages::effectiveDictationShortcut(fn, false).keyCode, 49u);
+    EXPECT_EQ(pages::effectiveDictationShortcut(fn, false).carbonModifiers, 2048u);
+    EXPECT_EQ(pages::effectiveDictationShortcut(fn, true), fn);
+    EXPECT_EQ(pages::effectiveDictationShortcut(optionShiftC, false), optionShiftC);
+    EXPECT_TRUE(pages::needsAccessBanner(fn, false));
+    EXPECT_FALSE(pages::needsAccessBanner(fn, true));
+    EXPECT_FALSE(pages::needsAccessBanner(optionShiftC, false));
+    const KeyCombo modifierOnly{58, talvero::kCarbonOption, "⌥", false, true};
+    EXPECT_TRUE(pages::needsAccessBanner(modifierOnly, false));
+}
+
+TEST(HomeTextsTest, KeyCapsDropEmptyPieces) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"⌥ ⇧ Space", {"⌥", "⇧", "Space"}},
+        {"Fn", {"Fn"}},
+        {"  ⌘  K ", {"⌘", "K"}},
+        {"", {}},
+        {"   ", {}},
+    };
+    for (const auto& [display, keys] : cases) EXPECT_EQ(pages::keyCapNames(display), keys) << display;
+}
+
+TEST(HomeTextsTest, ClockTexts) {
+    const std::vector<std::pair<double, std::string>> cases{
+        {0, "0:00"}, {59.9, "0:59"}, {75, "1:15"}, {3725, "62:05"},
+        {-3, "0:00"}, {NAN, "0:00"}, {INFINITY, "0:00"}, {-INFINITY, "0:00"},
+    };
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(pages::heroClockText(seconds), text) << seconds;
+}
+
+TEST(HomeTextsTest, SilhouettesAreFixedShapes) {
+    const auto idle = pages::heroIdleLevels();
+    ASSERT_EQ(idle.size(), 36u);
+    EXPECT_NEAR(idle[0], 0.12, 1e-6);
+    EXPECT_NEAR(idle[35], 0.12, 1e-6);
+    EXPECT_NEAR(idle[1], 0.276, 1e-3);
+    EXPECT_NEAR(idle[34], 0.231, 1e-3);
+    EXPECT_NEAR(idle[18], 0.912, 1e-3);
+    const auto paused = pages::livePausedLevels();
+    ASSERT_EQ(paused.size(), 36u);
+    EXPECT_NEAR(paused[0], 0.12, 1e-6);
+    EXPECT_NE(paused, idle);
+}
+
+TEST(HomeTextsTest, HeroByState) {
+    struct Row {
+        RecordingState state;
+        bool pushToTalk;
+        std::string label, hint, cancel, accessibleName;
+        pages::RecordButtonAction action;
+    };
+    const std::vector<Row> rows{
+        {RecordingState::idle(), false, "Ready", "Press ⌥ Space anywhere", "", "Start recording",
+         pages::RecordButtonAction::start},
+        {RecordingState::requestingPermission(), false, "Waiting for microphone access",
+         "Approve microphone access in the system prompt", "Cancel transcription", "Cancel transcription",
+         pages::RecordButtonAction::cancel},
+        {RecordingState::recording(), false, "Listening", "Press ⌥ Space to finish", "Cancel", "Stop recording",
+         pages::RecordButtonAction::stop},
+        {RecordingState::recording(), true, "Listening", "Release to finish", "Cancel", "Stop recording",
+         pages::RecordButtonAction::stop},
+        {RecordingState::transcribing(), false, "Transcribing on device", "Transcribing on this computer…",
+         "Cancel transcription", "Cancel transcription", pages::RecordButtonAction::cancel},
+        {RecordingState::failed("Mic gone."), false, "Something needs attention", "Press ⌥ Space anywhere", "",
+         "Start recording", pages::RecordButtonAction::start},
+    };
+    for (const auto& row : rows) {
+        const bool recording = row.state.kind == RecordingState::Kind::recording;
+        EXPECT_EQ(pages::heroStateLabel(row.state), row.label);
+        EXPECT_EQ(pages::heroHint(row.state, "⌥ Space", row.pushToTalk), row.hint);
+        EXPECT_EQ(pages::heroCancelLabel(row.state), row.cancel);
+        EXPECT_EQ(pages::recordButtonAccessibleName(recording, pages::isBusy(row.state)), row.accessibleName);
+        EXPECT_EQ(pages::recordButtonAction(row.state), row.action);
+    }
+    EXPECT_EQ(pages::recordButtonAccessibleName(true, true), "Stop recording");
+}
+
+TEST(HomeTextsTest, LiveCardTexts) {
+    EXPECT_EQ(pages::liveDescription(false, true), pages::liveDescription(true, true));
+    EXPECT_EQ(pages::liveDescription(true, false),
+              "Listening in the background. Speak normally; each sentence is inserted at the cursor.");
+    EXPECT_EQ(pages::liveDescription(false, false),
+              "Hands-free dictation without a shortcut. Runs entirely on this computer.");
+    EXPECT_EQ(pages::liveStatusText(true, "hello"), "Paused while audio plays");
+    EXPECT_EQ(pages::liveStatusText(false, ""), "Waiting for speech…");
+    EXPECT_EQ(pages::liveStatusText(false, "<b>hi</b>"), "<b>hi</b>");
+}
+
+TEST(HomeTextsTest, DismissSetsIdleOnlyFromFailed) {
+    platform::Observable<RecordingState> state{RecordingState::failed("Oops.")};
+    int announced = 0;
+    auto subscription = state.observe([&](const RecordingState&) { ++announced; });
+    pages::dismissFailure(state);
+    EXPECT_EQ(state.get(), RecordingState::idle());
+    EXPECT_EQ(announced, 1);
+    pages::dismissFailure(state);
+    EXPECT_EQ(announced, 1);
+    state.set(RecordingState::recording());
+    pages::dismissFailure(state);
+    EXPECT_EQ(state.get(), RecordingState::recording());
+}

@@ -1,0 +1,169 @@
+#include "talvero/KeyCombo.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/pages/OnboardingModel.h"
+
+#include "ShellFixture.h"
+
+#include "ombrisonic/asr/AsrModels.h"
+
+#include <stdexcept>
+
+namespace onboarding_model_tests {
+
+namespace pages = talvero::pages;
+using Mic = talvero::PermissionsCenter::MicrophoneState;
+using platform::audio::CaptureAccess;
+
+class OnboardingModelTest : public shelltest::ShellTest {
+protected:
+    std::unique_ptr<pages::OnboardingModel> guide() {
+        return std::make_unique<pages::OnboardingModel>(settings_, permissions_, models(), log_.operations(),
+                                                        [this] { ++finished_; });
+    }
+    int finished_ = 0;
+};
+
+TEST_F(OnboardingModelTest, StepsTitlesBackAndPrimaryTitles) {
+    auto g = guide();
+    permissions_.refreshStatuses();  // granted
+    const struct {
+        const char* title;
+        const char* primary;
+        bool back;
+    } rows[] = {{"Vurer, everywhere.", "Get started", false},
+                {"Let Talvero hear you.", "Continue", true},
+                {"Choose your trigger.", "Continue", true},
+                {"Install the local engine.", "Continue", true},
+                {"You\u2019re ready.", "Start dictating", true}};
+    for (int step = 0; step < 5; ++step) {
+        EXPECT_EQ(g->step(), step);
+        EXPECT_EQ(g->stepText().title, rows[step].title);
+        EXPECT_EQ(g->primaryButtonTitle(), rows[step].primary);
+        EXPECT_EQ(g->showsBack(), rows[step].back);
+        if (step < 4) g->primaryButtonAction();
+    }
+    EXPECT_EQ(g->chips().size(), 3u);
+    EXPECT_EQ(g->stepText().subtitle,
+              "Press Fn in any app and start talking. Press again or release to paste. Esc cancels.");
+    g->goBack();
+    EXPECT_EQ(g->step(), 3);
+    EXPECT_EQ(finished_, 0);
+    EXPECT_FALSE(settings_.hasCompletedOnboarding.get());
+}
+
+TEST_F(OnboardingModelTest, SkipStoresCompletionWithoutAskingAnything) {
+    auto g = guide();
+    const int queriesBefore = accessQueries_;
+    g->finish();
+    EXPECT_TRUE(settings_.hasCompletedOnboarding.get());
+    EXPECT_EQ(finished_, 1);
+    EXPECT_EQ(accessQueries_, queriesBefore);
+    EXPECT_TRUE(log_.calls.empty());
+}
+
+TEST_F(OnboardingModelTest, LastPrimaryFinishes) {
+    auto g = guide();
+    for (int i = 0; i < 4; ++i) g->advance();
+    g->primaryButtonAction();
+    EXPECT_TRUE(settings_.hasCompletedOnboarding.get());
+    EXPECT_EQ(finished_, 1);
+}
+
+TEST_F(OnboardingModelTest, MicrophoneUndeterminedThenGrantedAdvances) {
+    access_ = CaptureAccess::noServer;
+    auto g = guide();
+    g->shown();
+    g->advance();
+    EXPECT_EQ(g->microphone(), Mic::notDetermined);
+    EXPECT_EQ(g->primaryButtonTitle(), "Allow microphone");
+    EXPECT_EQ(g->microphoneDetail(), "Microphone access has not been requested yet.");
+    access_ = CaptureAccess::granted;  // the answer to the request
+    g->primaryButtonAction();
+    EXPECT_EQ(g->step(), 2);
+    EXPECT_TRUE(g->requestedMicrophone());
+}
+
+TEST_F(OnboardingModelTest, MicrophoneRefusedStaysThenOpensSettings) {
+    access_ = CaptureAccess::noServer;
+    auto g = guide();
+    g->shown();
+    g->advance();
+    access_ = CaptureAccess::denied;
+    g->primaryButtonAction();
+    EXPECT_EQ(g->step(), 1);
+    EXPECT_EQ(g->primaryButtonTitle(), "Allow microphone");
+    EXPECT_EQ(g->microphoneDetail(), "Enable microphone access in System Settings.");
+    EXPECT_TRUE(settingsOpened_.empty());
+    g->primaryButtonAction();
+    EXPECT_EQ(settingsOpened_, std::vector<std::string>{"sound"});
+    EXPECT_EQ(g->step(), 1);
+}
+
+TEST_F(OnboardingModelTest, AlreadyDeniedAsksOnceThenOpensSettings) {
+    access_ = CaptureAccess::denied;
+    auto g = guide();
+    g->shown();
+    g->advance();
+    g->primaryButtonAction();  // asks; the answer comes back at once
+    EXPECT_TRUE(settingsOpened_.empty());
+    g->primaryButtonAction();
+    EXPECT_EQ(settingsOpened_.size(), 1u);
+}
+
+TEST_F(OnboardingModelTest, TriggerCardWritesAtOnceAndUseFnReRegisters) {
+    auto g = guide();
+    g->setHoldToTalk(true);
+    EXPECT_TRUE(settings_.pushToTalk.get());
+    EXPECT_EQ(g->activationCaption(), "Press and hold, release to finish");
+    g->setHoldToTalk(false);
+    EXPECT_EQ(g->activationCaption(), "Press once to start, again to stop");
+
+    talvero::KeyCombo other{49, talvero::kCarbonOption, "\u2325 Space", false, false};
+    g->setDictationCombo(other);
+    for (int i = 0; i < 4; ++i) g->advance();
+    EXPECT_EQ(g->stepText().subtitle.rfind("Press \u2325 Space in any app", 0), 0u);
+
+    trusted_ = false;
+    g->useFnKey();
+    ASSERT_EQ(settings_.shortcuts.get().count("dictation"), 1u);
+    const auto& stored = settings_.shortcuts.get().at("dictation");
+    EXPECT_EQ(stored.keyCode, 63u);
+    EXPECT_EQ(stored.carbonModifiers, 0x800000u);
+    EXPECT_EQ(stored.display, "Fn");
+    EXPECT_TRUE(stored.usesFunction && stored.modifierOnly);
+    EXPECT_EQ(log_.calls, (std::vector<std::string>{"registerHotkeys", "requestKeyTrust"}));
+
+    trusted_ = true;
+    permissions_.refreshStatuses();
+    log_.calls.clear();
+    g->useFnKey();
+    EXPECT_EQ(log_.calls, std::vector<std::string>{"registerHotkeys"});
+}
+
+TEST_F(OnboardingModelTest, EngineCardThroughProgressFailureAndInstall) {
+    std::atomic<int> attempts{0};
+    download_ = [&](ombrisonic::AsrModelVersion version, const ombrisonic::ProgressHandler& progress) {
+        progress({0.5, {ombrisonic::DownloadPhase::Downloading{1, 5}}});
+        if (attempts.fetch_add(1) == 0) throw std::runtime_error("The model host could not be reached.");
+        // Installed: the files the store looks for.
+        const auto folder = ombrisonic::AsrModels::defaultCacheDirectory(version);
+        std::filesystem::create_directories(folder.parent_path());
+        std::filesystem::copy(tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), folder,
+                              std::filesystem::copy_options::recursive);
+    };
+    settings_.defaultModelID.set("parakeet-v3");
+    auto g = guide();
+    ASSERT_NE(g->engine(), nullptr);
+    EXPECT_EQ(g->engine()->id, "parakeet-v3");
+    EXPECT_FALSE(g->engineState().isDownloading());
+    g->installEngine();
+    EXPECT_TRUE(g->engineState().isDownloading());
+    ASSERT_TRUE(queue_.drainUntil([&] {
+        return std::holds_alternative<talvero::ModelInstallState::Failed>(g->engineState().value);
+    }));
+    g->installEngine();  // Retry
+    ASSERT_TRUE(queue_.drainUntil([&] { return g->engineState().isInstalled(); }));
+    EXPECT_EQ(attempts.load(), 2);
+}
+
+}  // namespace onboarding_model_tests

@@ -1,0 +1,151 @@
+#include "talvero/pages/SettingsModel.h"
+#include "talvero/pages/ShortcutSettings.h"
+
+#include "talvero/AudioDevices.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/ModelStore.h"
+#include "talvero/SettingsStore.h"
+
+#include "../../core/tests/SettingsTestFile.h"
+#include "TestSupport.h"
+#include "TranscriptFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using talvero::AudioInputDevice;
+using talvero::pages::SettingsModel;
+using talvero::pages::SettingsPane;
+
+TEST(SettingsPaneTest, PanesAndTheirCardsInOrder) {
+    struct Row {
+        SettingsPane pane;
+        const char* raw;
+        const char* label;
+        std::vector<std::string_view> cards;
+    };
+    const std::vector<Row> table{
+        {SettingsPane::essentials, "essentials", "Essentials",
+         {"Quick start", "Appearance", "Shortcuts", "Dictation", "Live listening"}},
+        {SettingsPane::audio, "audio", "Audio", {"Sound & haptics", "Vurer commands", "Model"}},
+        {SettingsPane::app, "app", "App", {"Style & vocabulary", "General", "iPhone"}},
+        {SettingsPane::privacy, "privacy", "Privacy", {"History & privacy", "Permissions", "Data"}},
+    };
+    ASSERT_EQ(talvero::pages::allSettingsPanes().size(), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        EXPECT_EQ(talvero::pages::allSettingsPanes()[i], table[i].pane);
+        EXPECT_EQ(talvero::pages::rawValue(table[i].pane), table[i].raw);
+        EXPECT_EQ(talvero::pages::pickerLabel(table[i].pane), table[i].label);
+        EXPECT_EQ(talvero::pages::settingsCardTitles(table[i].pane), table[i].cards);
+        EXPECT_EQ(talvero::pages::settingsPaneFromRawValue(table[i].raw), table[i].pane);
+    }
+    EXPECT_EQ(talvero::pages::settingsPaneFromRawValue("Audio"), std::nullopt);
+    EXPECT_EQ(talvero::pages::settingsPaneFromRawValue(""), std::nullopt);
+    EXPECT_EQ(talvero::pages::settingsVersionText(std::nullopt), "0.1.0");
+    EXPECT_EQ(talvero::pages::settingsVersionText(""), "0.1.0");
+    EXPECT_EQ(talvero::pages::settingsVersionText("2.3.1"), "2.3.1");
+}
+
+class SettingsModelTest : public tvtest::SettingsFileTest {
+protected:
+    std::shared_ptr<talvero::SettingsStore> settings = launch();
+};
+
+TEST_F(SettingsModelTest, OnAppearForgetsAnUnpluggedMicrophoneOnly) {
+    std::vector<AudioInputDevice> devices{{1, "usb-mic", "USB Mic"}, {2, "built-in", "Built-in"}};
+    SettingsModel model({settings, nullptr, nullptr, nullptr, [&] { return devices; }});
+    EXPECT_EQ(model.pane(), SettingsPane::essentials);
+
+    // Nothing chosen: nothing is written at all.
+    const auto before = storedKeys();
+    model.refreshOnAppear();
+    EXPECT_EQ(storedKeys(), before);
+
+    settings->microphoneUID.set("usb-mic");
+    model.refreshOnAppear();
+    EXPECT_EQ(model.microphones(), devices);
+    EXPECT_EQ(settings->microphoneUID.get(), "usb-mic");
+
+    devices.erase(devices.begin());
+    model.refreshOnAppear();
+    EXPECT_EQ(settings->microphoneUID.get(), "");
+    EXPECT_EQ(launch()->microphoneUID.get(), "");  // persisted
+}
+
+TEST_F(SettingsModelTest, DeleteEverythingEmptiesTheRealStore) {
+    tvtest::TranscriptFixtureStore store;
+    int saves = 0;
+    const auto subscription = store.context().observeSaves([&] { ++saves; });
+    SettingsModel empty({settings, &store.context(), nullptr, nullptr, [] { return std::vector<AudioInputDevice>{}; }});
+    empty.deleteAllTranscripts();  // an empty store: no error
+    EXPECT_TRUE(store.context().transcriptsNewestFirst().empty());
+
+    store.add({"one", "", tvtest::unixTime(1000)});
+    store.add({"two", "", tvtest::unixTime(2000)});
+    store.context().save();
+    ASSERT_EQ(store.context().transcriptsNewestFirst().size(), 2u);
+    empty.deleteAllTranscripts();
+    EXPECT_TRUE(store.context().transcriptsNewestFirst().empty());
+    EXPECT_FALSE(store.context().hasChanges());
+    EXPECT_EQ(saves, 2);
+}
+
+TEST_F(SettingsModelTest, RemoveModelsStartsOneRemovalPerInstalledRowInCatalogueOrder) {
+    // Model folders live under the scratch folder, never the user's.
+    const auto data = (scratch_.path() / "data").string();
+    const auto cache = (scratch_.path() / "cache").string();
+    const std::string oldData = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+    const std::string oldCache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    {
+        auto modelStore = talvero::ModelStore::create({[](std::function<void()> work) { work(); }, {}});
+        std::vector<std::string> removed;
+        modelStore->onBeforeRemove = [&](const std::string& id) { removed.push_back(id); };
+        SettingsModel model({settings, nullptr, modelStore, nullptr, [] { return std::vector<AudioInputDevice>{}; }});
+        EXPECT_TRUE(model.removeAllModels().empty());
+        EXPECT_TRUE(removed.empty());
+
+        std::vector<std::string> installable;
+        for (const auto& row : talvero::ModelDescriptor::catalog()) {
+            if (row.version) installable.push_back(row.id);
+        }
+        ASSERT_GE(installable.size(), 2u);
+        modelStore->installedIDs.set({installable[1], installable[0], "not-in-the-catalogue"});
+        const std::vector<std::string> expected{installable[0], installable[1]};
+        EXPECT_EQ(model.removeAllModels(), expected);
+        EXPECT_EQ(removed, expected);
+    }
+    oldData.empty() ? unsetenv("XDG_DATA_HOME") : setenv("XDG_DATA_HOME", oldData.c_str(), 1);
+    oldCache.empty() ? unsetenv("XDG_CACHE_HOME") : setenv("XDG_CACHE_HOME", oldCache.c_str(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsModelTest, StoringAShortcutKeepsTheOthers) {
+    using talvero::KeyCombo;
+    using talvero::ShortcutAction;
+    const KeyCombo f5{96, 0, "F5", false, false};
+    const KeyCombo ctrlA{0, 0x1000, "\u2303 A", false, false};
+    EXPECT_EQ(talvero::pages::storedShortcut(*settings, ShortcutAction::cancel),
+              KeyCombo::defaultCombo(ShortcutAction::cancel));
+    talvero::pages::storeShortcut(*settings, ShortcutAction::cancel, f5);
+    talvero::pages::storeShortcut(*settings, ShortcutAction::dictation, ctrlA);
+    talvero::pages::storeShortcut(*settings, ShortcutAction::dictateFormat,
+                                  KeyCombo::defaultCombo(ShortcutAction::dictateFormat));
+    const auto reopened = launch();
+    const talvero::ShortcutTable expected{
+        {"cancel", f5}, {"dictation", ctrlA}, {"dictateFormat", KeyCombo::defaultCombo(ShortcutAction::dictateFormat)}};
+    EXPECT_EQ(reopened->shortcuts.get(), expected);
+    const auto combos = talvero::pages::shortcutCombos(*reopened);
+    EXPECT_EQ(combos.size(), 4u);
+    EXPECT_EQ(combos.at(ShortcutAction::cancel), f5);
+    EXPECT_EQ(combos.at(ShortcutAction::cleanupSelection), KeyCombo::defaultCombo(ShortcutAction::cleanupSelection));
+}
+
+}  // namespace

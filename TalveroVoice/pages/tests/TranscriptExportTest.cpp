@@ -1,0 +1,65 @@
+#include "talvero/pages/TranscriptExport.h"
+
+#include "TranscriptFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace pages = talvero::pages;
+
+namespace {
+
+const pages::DateEnvironment kBerlinUS{"en_US", "Europe/Berlin", {}};
+
+// 15 December 2026, 15:04 in Berlin (UTC+1).
+const auto kDecember15 = tvtest::unixTime(1797343440);
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+TEST(TranscriptExportTest, ProposedNameHasNoSlashes) {
+    EXPECT_EQ(pages::exportFileName(kDecember15, kBerlinUS), "Talvero Vurer 12-15-2026.txt");
+    EXPECT_EQ(pages::exportFileName(kDecember15, {"de_DE", "Europe/Berlin", {}}), "Talvero Vurer 15.12.2026.txt");
+}
+
+TEST(TranscriptExportTest, ExactBytes) {
+    tvtest::TranscriptFixtureStore store;
+    auto record = store.add({"Hello there.", "hello there", kDecember15});
+    EXPECT_EQ(pages::exportText(*record, kBerlinUS),
+              "12/15/2026, 3:04\u202FPM\n\nHello there.\n\n--- Raw transcript ---\nhello there");
+    record->text.set("");
+    EXPECT_EQ(pages::exportText(*record, kBerlinUS),
+              "12/15/2026, 3:04\u202FPM\n\n\n\n--- Raw transcript ---\nhello there");
+
+    tvtest::ScratchDir dir;
+    const auto path = dir / "out.txt";
+    std::ofstream(path) << "older and longer content";
+    EXPECT_EQ(pages::writeExportFile(path, "caf\u00E9\n"), std::nullopt);
+    EXPECT_EQ(readFile(path), "caf\u00E9\n");  // replaced whole, no byte-order mark
+}
+
+TEST(TranscriptExportTest, UnwritableFolderReportsAndKeepsNothing) {
+    tvtest::ScratchDir dir;
+    EXPECT_NE(pages::writeExportFile(dir / "missing" / "out.txt", "x"), std::nullopt);
+    std::ofstream(dir / "plain") << "a file, not a folder";
+    EXPECT_NE(pages::writeExportFile(dir / "plain" / "out.txt", "x"), std::nullopt);
+    if (::geteuid() == 0) return;  // root writes into read-only folders
+    const auto locked = dir / "locked";
+    std::filesystem::create_directory(locked);
+    ::chmod(locked.c_str(), 0500);
+    const auto error = pages::writeExportFile(locked / "out.txt", "x");
+    ::chmod(locked.c_str(), 0700);
+    EXPECT_NE(error, std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_empty(locked));
+}

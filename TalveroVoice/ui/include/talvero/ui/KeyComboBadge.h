@@ -1,0 +1,27 @@
+#pragma once
+// A keyboard shortcut as a row of key caps, one per space-separated piece of
+// its display text ("⌥ ⇧ Space" gives three caps). Main thread only.
+
+#include "talvero/KeyCombo.h"
+
+#include <QStringList>
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace talvero::ui {
+
+class KeyComboBadge : public QWidget {
+    Q_OBJECT
+public:
+    explicit KeyComboBadge(const KeyCombo& combo, QWidget* parent = nullptr);
+
+    void setCombo(const KeyCombo& combo);
+    // The caps' texts, in order.
+    QStringList keys() const;
+
+private:
+    QHBoxLayout* row_;
+};
+
+}  // namespace talvero::ui

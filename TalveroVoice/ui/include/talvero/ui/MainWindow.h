@@ -1,0 +1,74 @@
+#pragma once
+// The main window: the sidebar beside the page of the selected section, the
+// File and "Dictation" menus, Escape for "Cancel Recording", and the welcome
+// guide as a sheet. Deleted on close; each window has its own RootModel, so
+// "--section" and the start-up run once per window. The sidebar and the page
+// are made again when the appearance changes. Main thread only.
+
+#include "talvero/AppSection.h"
+#include "talvero/ui/ShellContext.h"
+
+#include <QMainWindow>
+
+#include <vector>
+
+class QAction;
+class QHBoxLayout;
+
+namespace platform {
+class Subscription;
+}
+namespace talvero::pages {
+class RootModel;
+}
+
+namespace talvero::ui {
+
+class OnboardingView;
+class SidebarView;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(const ShellContext& context, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    pages::RootModel& root() const { return *root_; }
+    SidebarView* sidebar() const { return sidebar_; }
+    QWidget* page() const { return page_; }
+    // The guide while it is shown, else null.
+    OnboardingView* onboarding() const { return onboarding_; }
+    QAction* dictationAction() const { return dictation_; }
+    QAction* cancelAction() const { return cancel_; }
+    QAction* liveAction() const { return live_; }
+    // The start-up work (once per window; the first show runs it).
+    void startUp();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void rebuildColumns();
+    void showPage();
+    void updateMenus();
+    void updateOnboarding();
+    void buildMenus();
+
+    ShellContext context_;
+    pages::RootModel* root_;
+    QHBoxLayout* columns_ = nullptr;
+    SidebarView* sidebar_ = nullptr;
+    QWidget* page_ = nullptr;
+    OnboardingView* onboarding_ = nullptr;
+    QAction* dictation_ = nullptr;
+    QAction* cancel_ = nullptr;
+    QAction* live_ = nullptr;
+    bool startedUp_ = false;
+    std::vector<platform::Subscription> subscriptions_;
+};
+
+// The page the shell shows for a section when no other is supplied: the
+// about page, or an empty page with the section's title.
+QWidget* makeShellPage(AppSection section, const ShellContext& context);
+
+}  // namespace talvero::ui

@@ -1,0 +1,60 @@
+#pragma once
+// What the home, history and insights pages are built from: the application,
+// the store's context, dates, page switching and the dialogs. The shell's
+// router fills one and calls the page factories (HomePage.h, HistoryPage.h,
+// InsightsPage.h). Empty functions fall back to Qt's standard dialogs and
+// clipboard, or do nothing. Main thread only.
+
+#include "talvero/AppSection.h"
+#include "talvero/pages/DateEnvironment.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace talvero {
+class AppEnvironment;
+class ModelContext;
+}  // namespace talvero
+
+namespace talvero::ui {
+
+struct PageServices {
+    std::shared_ptr<AppEnvironment> env;  // the home page needs it; history and insights work without
+    ModelContext* context = nullptr;      // the store's main context (required); outlives the pages
+    pages::DateEnvironment dates;         // locale, zone and clock of every date shown
+    std::function<void(AppSection)> select;  // switches the window's page
+
+    // The save dialog: a path for the proposed name ("Plain text (*.txt)"), none on cancel.
+    std::function<std::optional<std::filesystem::path>(QWidget*, const QString& proposedName)> chooseSaveFile;
+    // An alert with a title and a message.
+    std::function<void(QWidget*, const QString& title, const QString& message)> alert;
+    // A confirmation with a destructive action; true when it was chosen.
+    std::function<bool(QWidget*, const QString& title, const QString& message, const QString& action)> confirm;
+    // (old text, new text): learns corrections from a saved edit.
+    std::function<void(const std::string&, const std::string&)> learnCorrections;
+    // Puts the text at the cursor of the frontmost application (here: copies it).
+    std::function<void(const std::string&)> insertText;
+    // Replaces the clipboard's contents with plain text.
+    std::function<void(const QString&)> copyToClipboard;
+
+    // The home page's phone card: open phone sessions and a recorded pairing
+    // (the link server); empty: none.
+    std::function<int()> connectedClients;
+    std::function<bool()> hasPairedDevice;
+    // Transcribes the sample recording as a file (nothing when it is missing).
+    std::function<void()> transcribeSample;
+    // Asks the desktop for Accessibility trust (the permissions are refreshed after it).
+    std::function<void()> requestAccessibility;
+};
+
+// The defaults above for every empty function of `services`.
+PageServices withDefaultDialogs(PageServices services);
+
+}  // namespace talvero::ui

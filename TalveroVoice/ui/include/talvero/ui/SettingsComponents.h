@@ -1,0 +1,75 @@
+#pragma once
+// The pieces every card of the settings page is built from: the card with
+// its title and rule, a titled row with a trailing control, a permission row
+// with a status dot and a button, and the choice-menu label. Main thread only.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace talvero::uikit {
+class KitButton;
+}
+
+namespace talvero::ui {
+
+// A surface card (radius 20, flat) with a title, a rule and a column for the content.
+class SettingsCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsCard(const QString& title, QWidget* parent = nullptr);
+    QString title() const { return title_; }
+    // The content column, padded 16 on either side.
+    QVBoxLayout* content() const { return content_; }
+
+private:
+    QString title_;
+    QVBoxLayout* content_;
+};
+
+// Title, optional detail below it, and the control at the trailing edge.
+class SettingRow : public QWidget {
+    Q_OBJECT
+public:
+    SettingRow(const QString& title, std::optional<QString> detail, QWidget* trailing, QWidget* parent = nullptr);
+    QWidget* trailing() const { return trailing_; }
+
+private:
+    QWidget* trailing_;
+};
+
+// Symbol, title, a dot (green when granted) and an always-shown action button.
+class PermissionRow : public QWidget {
+    Q_OBJECT
+public:
+    PermissionRow(const QString& icon, const QString& title, bool granted, const QString& actionLabel,
+                  std::function<void()> action, QWidget* parent = nullptr);
+    bool granted() const { return granted_; }
+    uikit::KitButton* button() const { return button_; }
+
+private:
+    bool granted_;
+    uikit::KitButton* button_;
+};
+
+// The label of every choice menu on the page: the current choice and a chevron in a rounded field.
+class SettingsMenuLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsMenuLabel(const QString& text, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QString text() const { return text_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+};
+
+}  // namespace talvero::ui

@@ -1,0 +1,74 @@
+#pragma once
+// The application's shell: the tray menu (its content listens for
+// "talvero.open.window" for the life of the application), the tray icon
+// while "showMenuBarIcon" is on and a tray exists, and the main window, made
+// anew when asked for after it was closed. Main thread only.
+
+#include "talvero/ui/ShellContext.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace platform {
+class Subscription;
+}
+
+namespace talvero::ui {
+
+class MainWindow;
+
+// The tray menu's items, rebuilt from the core's state each time it opens.
+class MenuBarContent : public QObject {
+    Q_OBJECT
+public:
+    MenuBarContent(const ShellContext& context, std::function<void()> openMainWindow, QObject* parent = nullptr);
+    ~MenuBarContent() override;
+    QMenu* menu() const { return menu_; }
+    // Fills the menu from the current state.
+    void rebuild();
+    void openMainWindow() const { openMainWindow_(); }
+
+private:
+    ShellContext context_;
+    std::function<void()> openMainWindow_;
+    QMenu* menu_;
+    std::vector<platform::Subscription> subscriptions_;
+};
+
+class ShellApplication : public QObject {
+    Q_OBJECT
+public:
+    explicit ShellApplication(ShellContext context, QObject* parent = nullptr);
+    ~ShellApplication() override;
+
+    // The main window, or null when none is open.
+    MainWindow* window() const;
+    MenuBarContent& menuContent() const { return *content_; }
+    // The tray icon, or null (no tray, or hidden by the setting).
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+
+    // Shows the main window (a new one when none is open), raised and active.
+    void openMainWindow();
+    // A second launch: raise the visible window, or with none ask for one.
+    void handleSecondLaunch();
+    // The application became active.
+    void applicationBecameActive();
+
+private:
+    void updateTray();
+
+    ShellContext context_;
+    QPointer<MainWindow> window_;
+    MenuBarContent* content_;
+    QSystemTrayIcon* tray_ = nullptr;
+    std::vector<platform::Subscription> subscriptions_;
+};
+
+}  // namespace talvero::ui

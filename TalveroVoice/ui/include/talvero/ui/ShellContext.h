@@ -1,0 +1,56 @@
+#pragma once
+// What the shell's windows and menus are built from: the core's services and
+// observed state, the operations they call and the launch arguments. Main
+// fills it from the AppEnvironment; tests from a core of their own. Every
+// pointer outlives the windows. Main thread only.
+
+#include "platform/observe/Observable.h"
+#include "talvero/AppSection.h"
+#include "talvero/RecordingState.h"
+#include "talvero/pages/ShellOperations.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace talvero {
+class ModelStore;
+class NotificationCenter;
+class PermissionsCenter;
+class SettingsStore;
+}  // namespace talvero
+
+namespace talvero::pages {
+class Scheduler;
+}
+
+namespace talvero::ui {
+
+struct ShellContext {
+    SettingsStore* settings = nullptr;
+    ModelStore* models = nullptr;
+    PermissionsCenter* permissions = nullptr;
+    NotificationCenter* notifications = nullptr;
+    pages::Scheduler* scheduler = nullptr;  // the pages' short confirmations
+    platform::Observable<RecordingState>* state = nullptr;
+    platform::Observable<bool>* isLiveListening = nullptr;
+    platform::Observable<std::string>* liveStatus = nullptr;
+    platform::Observable<int>* appearanceVersion = nullptr;
+    pages::ShellOperations operations;
+    std::vector<std::string> arguments;
+    // The page of a section; null or empty: the shell's own (the about page,
+    // an empty page for the others until they are built).
+    std::function<QWidget*(AppSection)> makePage;
+};
+
+// The context over these services and observed values; operations,
+// arguments and pages are left for the caller.
+ShellContext shellContextOver(SettingsStore& settings, ModelStore& models, PermissionsCenter& permissions,
+                              NotificationCenter& notifications, pages::Scheduler& scheduler,
+                              platform::Observable<RecordingState>& state, platform::Observable<bool>& isLiveListening,
+                              platform::Observable<std::string>& liveStatus,
+                              platform::Observable<int>& appearanceVersion);
+
+}  // namespace talvero::ui

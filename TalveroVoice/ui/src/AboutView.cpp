@@ -1,0 +1,290 @@
+#include "talvero/ui/AboutView.h"
+
+#include "talvero/pages/AboutModel.h"
+#include "talvero/uikit/FeatureScaffold.h"
+#include "talvero/uikit/Fonts.h"
+#include "talvero/uikit/Hairline.h"
+#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/Palette.h"
+#include "talvero/uikit/SectionEyebrow.h"
+#include "talvero/uikit/SurfaceCard.h"
+#include "talvero/uikit/Symbols.h"
+#include "talvero/uikit/TalveroWordmark.h"
+#include "talvero/uikit/TextLabel.h"
+
+#include "ShellText.h"
+
+#include <QBoxLayout>
+#include <QFile>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QSvgRenderer>
+
+namespace talvero::ui {
+
+namespace kit = talvero::uikit;
+
+namespace {
+
+// The application's icon: the mark in white on the accent, rounded 20.
+class AboutAppIcon final : public QWidget {
+public:
+    AboutAppIcon() { setFixedSize(88, 88); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 20, 20);
+        painter.fillPath(shape, kit::Palette::signal());
+        const double ratio = devicePixelRatioF();
+        const int side = static_cast<int>(48 * ratio);
+        QImage mark(side, side, QImage::Format_ARGB32_Premultiplied);
+        mark.fill(Qt::transparent);
+        {
+            QPainter markPainter(&mark);
+            QSvgRenderer renderer(QStringLiteral(":/kit/TalveroMark.svg"));
+            renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+            renderer.render(&markPainter, QRectF(0, 0, side, side));
+            markPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            markPainter.fillRect(mark.rect(), Qt::white);
+        }
+        mark.setDevicePixelRatio(ratio);
+        painter.drawImage(QPointF(20, 20), mark);
+    }
+};
+
+// A label that runs `action` on a click.
+class AboutClickable final : public QWidget {
+public:
+    explicit AboutClickable(std::function<void()> action) : action_(std::move(action)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (rect().contains(event->position().toPoint())) action_();
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+kit::TextLabel* aboutText(const QString& text, kit::Typeface face, double size, kit::FontWeight weight,
+                          kit::ColorRole role, double tracking = 0) {
+    return new kit::TextLabel(text, kit::kitFont(face, size, weight, tracking), role);
+}
+
+QString readLicenseText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QWidget* licenseRow(const QString& title, const QString& detail, kit::Typeface detailFace = kit::Typeface::body) {
+    auto* row = new QWidget;
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    layout->addWidget(aboutText(title, kit::Typeface::body, 13, kit::FontWeight::medium, kit::ColorRole::ink));
+    auto* text = aboutText(detail, detailFace, 10.5, kit::FontWeight::regular, kit::ColorRole::inkSoft);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(text);
+    return row;
+}
+
+}  // namespace
+
+LicenseSheet::LicenseSheet(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Licenses & acknowledgements");
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(620, 560);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kit::Palette::canvas());
+    setPalette(palette);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(20, 20, 20, 20);
+    top->addWidget(aboutText("Licenses & acknowledgements", kit::Typeface::display, 20, kit::FontWeight::medium,
+                             kit::ColorRole::ink, -0.02));
+    top->addStretch(1);
+    done_ = kit::KitButton::quiet("Done", true);
+    connect(done_, &QAbstractButton::clicked, this, &QDialog::accept);
+    top->addWidget(done_);
+    column->addLayout(top);
+    column->addWidget(new kit::Hairline);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(24, 24, 24, 24);
+    list->setSpacing(20);
+    for (const auto& entry : pages::licenseEntries()) {
+        list->addWidget(licenseRow(QString::fromStdString(entry.title), QString::fromStdString(entry.detail)));
+    }
+    // The full texts of what ships inside the application.
+    list->addWidget(licenseRow("SIL Open Font License 1.1 (Bricolage Grotesque)",
+                               readLicenseText(":/kit/fonts/bricolage-grotesque/LICENSE"), kit::Typeface::systemMono));
+    list->addWidget(licenseRow("SIL Open Font License 1.1 (Archivo)", readLicenseText(":/kit/fonts/archivo/LICENSE"),
+                               kit::Typeface::systemMono));
+    list->addWidget(licenseRow("SIL Open Font License 1.1 (IBM Plex Mono)",
+                               readLicenseText(":/kit/fonts/ibm-plex-mono/LICENSE"), kit::Typeface::systemMono));
+    list->addWidget(licenseRow("ISC License (Lucide)", readLicenseText(":/kit/icons/LICENSE"), kit::Typeface::systemMono));
+    list->addStretch(1);
+    scroll->setWidget(content);
+    column->addWidget(scroll, 1);
+}
+
+AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent), model_(model) {
+    model_->setParent(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scaffold = new kit::FeatureScaffold(900);
+    outer->addWidget(scaffold);
+
+    // Hero.
+    auto* hero = new kit::SurfaceCard(28, 28, false);
+    auto* heroRow = new QHBoxLayout;
+    heroRow->setSpacing(24);
+    heroRow->addWidget(new AboutAppIcon, 0, Qt::AlignVCenter);
+    auto* heroText = new QVBoxLayout;
+    heroText->setSpacing(7);
+    heroText->addWidget(new kit::TalveroWordmark(false));
+    heroText->addWidget(aboutText("Vurer, without the cloud.", kit::Typeface::display, 26, kit::FontWeight::medium,
+                                  kit::ColorRole::ink, -0.02));
+    heroText->addWidget(aboutText(QString("Version %1 (%2)")
+                                      .arg(QString::fromStdString(pages::builtVersion()),
+                                           QString::fromStdString(pages::builtBuild())),
+                                  kit::Typeface::body, 11, kit::FontWeight::regular, kit::ColorRole::inkMuted));
+    heroText->addWidget(aboutText("Local transcription for Linux", kit::Typeface::body, 11.5, kit::FontWeight::regular,
+                                  kit::ColorRole::inkSoft));
+    heroRow->addLayout(heroText);
+    heroRow->addStretch(1);
+    auto* links = new QVBoxLayout;
+    links->setSpacing(8);
+    auto* product = new kit::KitButton(kit::ButtonStyle::quiet,
+                                       QString::fromStdString(pages::hostName(pages::webAddress::product)),
+                                       QString("arrow.up.right"));
+    product->setCompact(true);
+    connect(product, &QAbstractButton::clicked, this, [this] { model_->openProductSite(); });
+    links->addWidget(product, 0, Qt::AlignRight);
+    auto* makerLink = new AboutClickable([this] { model_->openMakerSite(); });
+    auto* makerLayout = new QHBoxLayout(makerLink);
+    makerLayout->setContentsMargins(0, 0, 0, 0);
+    makerLayout->addWidget(aboutText(QString::fromStdString(pages::hostName(pages::webAddress::maker)),
+                                     kit::Typeface::body, 10.5, kit::FontWeight::regular, kit::ColorRole::inkMuted));
+    links->addWidget(makerLink, 0, Qt::AlignRight);
+    heroRow->addLayout(links);
+    hero->contentLayout()->addLayout(heroRow);
+    scaffold->addItem(hero);
+
+    // Privacy and system.
+    auto* cards = new QWidget;
+    auto* cardsRow = new QHBoxLayout(cards);
+    cardsRow->setContentsMargins(0, 0, 0, 0);
+    cardsRow->setSpacing(18);
+    auto* privacy = new kit::SurfaceCard(20, 20, false);
+    privacy->contentLayout()->setSpacing(12);
+    auto* privacyHead = new QHBoxLayout;
+    privacyHead->setSpacing(7);
+    privacyHead->addWidget(new kit::SymbolView("lock.shield.fill", 12, kit::Palette::success()));
+    privacyHead->addWidget(new kit::SectionEyebrow("Privacy"));
+    privacyHead->addStretch(1);
+    privacy->contentLayout()->addLayout(privacyHead);
+    privacy->contentLayout()->addWidget(aboutText("Your audio stays here.", kit::Typeface::display, 18,
+                                                  kit::FontWeight::medium, kit::ColorRole::ink, -0.02));
+    auto* privacyText = aboutText("Runs on this computer. No account, analytics or uploads.", kit::Typeface::body, 11.5,
+                                  kit::FontWeight::regular, kit::ColorRole::inkSoft);
+    privacyText->setWordWrap(true);
+    privacy->contentLayout()->addWidget(privacyText);
+    auto* privacyLink = new AboutClickable([this] { model_->openPrivacyPage(); });
+    auto* linkRow = new QHBoxLayout(privacyLink);
+    linkRow->setContentsMargins(0, 0, 0, 0);
+    linkRow->setSpacing(6);
+    linkRow->addWidget(new kit::SymbolView("checkmark.circle", 9, kit::Palette::signal()));
+    auto* linkText = aboutText("Open Privacy page", kit::Typeface::body, 10.5, kit::FontWeight::medium,
+                               kit::ColorRole::signal);
+    linkRow->addWidget(linkText);
+    linkRow->addStretch(1);
+    privacy->contentLayout()->addWidget(privacyLink);
+    privacy->contentLayout()->addStretch(1);
+    cardsRow->addWidget(privacy, 1, Qt::AlignTop);
+
+    auto* system = new kit::SurfaceCard(20, 20, false);
+    system->setFixedWidth(340);
+    system->contentLayout()->setSpacing(12);
+    system->contentLayout()->addWidget(new kit::SectionEyebrow("This system"));
+    std::vector<kit::TextLabel*> values;
+    for (const auto& [label, value] : pages::systemRows(model_->facts())) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(aboutText(QString::fromStdString(label), kit::Typeface::body, 10.5, kit::FontWeight::regular,
+                                 kit::ColorRole::inkMuted),
+                       0, Qt::AlignTop);
+        auto* valueLabel = aboutText(QString::fromStdString(value), kit::Typeface::body, 10.5, kit::FontWeight::medium,
+                                     kit::ColorRole::inkSoft);
+        valueLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        valueLabel->setWordWrap(true);
+        values.push_back(valueLabel);
+        row->addWidget(valueLabel, 1);
+        system->contentLayout()->addLayout(row);
+    }
+    copy_ = new kit::KitButton(kit::ButtonStyle::quiet, "Copy diagnostics", QString("doc.on.doc"));
+    copy_->setCompact(true);
+    connect(copy_, &QAbstractButton::clicked, this, [this] { model_->copyDiagnostics(); });
+    system->contentLayout()->addWidget(copy_, 0, Qt::AlignLeft);
+    cardsRow->addWidget(system, 0, Qt::AlignTop);
+    scaffold->addItem(cards);
+
+    // Licences.
+    auto* licensesCard = new kit::SurfaceCard(20, 20, false);
+    licensesCard->contentLayout()->setSpacing(12);
+    auto* licensesHead = new QHBoxLayout;
+    licensesHead->addWidget(new kit::SectionEyebrow("Licenses & acknowledgements"));
+    licensesHead->addStretch(1);
+    licenses_ = kit::KitButton::quiet("Read licenses", true);
+    connect(licenses_, &QAbstractButton::clicked, this, &AboutView::showLicenses);
+    licensesHead->addWidget(licenses_);
+    licensesCard->contentLayout()->addLayout(licensesHead);
+    licensesCard->contentLayout()->addWidget(
+        aboutText("Open-source models and typefaces. Full attribution is in the license sheet.", kit::Typeface::body,
+                  10.5, kit::FontWeight::regular, kit::ColorRole::inkSoft));
+    scaffold->addItem(licensesCard);
+
+    auto* footer = new QWidget;
+    auto* footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(0, 4, 0, 0);
+    footerRow->addStretch(1);
+    footerRow->addWidget(aboutText("Made for Linux", kit::Typeface::body, 10, kit::FontWeight::regular,
+                                   kit::ColorRole::inkMuted));
+    scaffold->addItem(footer);
+
+    const auto refresh = [this, values] {
+        copy_->setText(QString::fromStdString(model_->copyButtonTitle()));
+        const auto rows = pages::systemRows(model_->facts());
+        for (std::size_t i = 0; i < values.size() && i < rows.size(); ++i) {
+            values[i]->setText(QString::fromStdString(rows[i].second));
+        }
+    };
+    connect(model_, &pages::ViewModel::changed, this, refresh);
+}
+
+void AboutView::showLicenses() {
+    if (sheet_) return;
+    sheet_ = new LicenseSheet(this);
+    sheet_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet_, &QDialog::finished, this, [this] { sheet_ = nullptr; });
+    sheet_->open();
+}
+
+}  // namespace talvero::ui

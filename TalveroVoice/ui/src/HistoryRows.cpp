@@ -1,0 +1,109 @@
+#include "HistoryRows.h"
+
+#include "talvero/pages/WordCount.h"
+#include "talvero/uikit/Fonts.h"
+#include "talvero/uikit/Palette.h"
+#include "talvero/uikit/Symbols.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+namespace talvero::ui {
+
+using uikit::Palette;
+
+void HistoryRowModel::setRecords(pages::RecordList records, std::optional<Uuid> selected) {
+    beginResetModel();
+    records_ = std::move(records);
+    selected_ = selected;
+    endResetModel();
+}
+
+bool HistoryRowModel::isSelected(int row) const {
+    return selected_ && row >= 0 && row < rowCount() && records_[static_cast<std::size_t>(row)]->id.get() == *selected_;
+}
+
+int HistoryRowModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(records_.size());
+}
+
+QVariant HistoryRowModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const auto& record = records_[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        return QString::fromStdString(record->text.get().empty() ? "Empty transcript" : record->text.get());
+    }
+    return {};
+}
+
+HistoryRowDelegate::HistoryRowDelegate(const pages::DateEnvironment& dates, const HistoryRowModel* model,
+                                       QObject* parent)
+    : QStyledItemDelegate(parent), meta_(dates, "yMMMdjmm"), model_(model) {}
+
+QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {option.rect.width(), 11 + 2 * 16 + 4 + 12 + 11 + 1};
+}
+
+void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const auto& record = model_->records()[static_cast<std::size_t>(index.row())];
+    const bool selected = model_->isSelected(index.row());
+    const QRectF row = QRectF(option.rect);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (selected) painter->fillRect(row, uikit::withOpacity(Palette::signal(), 0.055));
+
+    const double left = row.left() + 14;
+    const double top = row.top() + 11;
+    const QString symbol = QString::fromUtf8(talvero::symbol(record->source()).data());
+    const double side = uikit::symbolSide(10);
+    uikit::paintSymbol(*painter, QRectF(left + (18 - side) / 2, top + (22 - side) / 2, side, side), symbol,
+                       selected ? Palette::signal() : Palette::inkMuted(), uikit::FontWeight::medium);
+
+    // The preview: at most two lines, the second elided.
+    const double textLeft = left + 18 + 10;
+    const double width = row.right() - 14 - textLeft;
+    const QFont previewFont =
+        uikit::kitFont(uikit::Typeface::body, 11.5, selected ? uikit::FontWeight::medium : uikit::FontWeight::regular);
+    const QString preview = record->text.get().empty() ? "Empty transcript" : QString::fromStdString(record->text.get());
+    painter->setFont(previewFont);
+    painter->setPen(Palette::ink());
+    const QFontMetricsF metrics(previewFont);
+    QTextLayout layout(QString(preview).replace('\n', QChar::LineSeparator), previewFont);
+    layout.beginLayout();
+    double y = top;
+    for (int line = 0; line < 2; ++line) {
+        QTextLine text = layout.createLine();
+        if (!text.isValid()) break;
+        text.setLineWidth(width);
+        const QString part = preview.mid(text.textStart(), text.textLength());
+        const bool last = line == 1 && text.textStart() + text.textLength() < preview.size();
+        const QString shown =
+            last ? metrics.elidedText(preview.mid(text.textStart()).replace('\n', ' '), Qt::ElideRight, width)
+                 : part.trimmed();
+        painter->drawText(QPointF(textLeft, y + metrics.ascent()), shown.split(QChar::LineSeparator).front());
+        y += 16;
+    }
+    layout.endLayout();
+
+    // The meta line: date · words, and a star for favourites.
+    const QFont metaFont = uikit::kitFont(uikit::Typeface::body, 9);
+    painter->setFont(metaFont);
+    painter->setPen(Palette::inkMuted());
+    const QString meta = QString::fromStdString(meta_.format(record->createdAt.get())) + "  ·  " +
+                         QString::number(pages::countWords(record->text.get())) + " words";
+    const QFontMetricsF metaMetrics(metaFont);
+    const double metaY = top + 2 * 16 + 4;
+    painter->drawText(QPointF(textLeft, metaY + metaMetrics.ascent()), meta);
+    if (record->isFavorite.get()) {
+        const double starSide = uikit::symbolSide(7);
+        uikit::paintSymbol(*painter,
+                           QRectF(textLeft + metaMetrics.horizontalAdvance(meta) + 6,
+                                  metaY + (metaMetrics.height() - starSide) / 2, starSide, starSide),
+                           "star.fill", Palette::inkMuted());
+    }
+    // The rule under every row, indented 44.
+    painter->fillRect(QRectF(row.left() + 44, row.bottom() - 0.5, row.width() - 44, 1), Palette::hairline());
+    painter->restore();
+}
+
+}  // namespace talvero::ui

@@ -1,0 +1,43 @@
+#pragma once
+// The history list: a model over the filtered records and a delegate that
+// paints each row (source symbol, two-line preview, date, word count, star).
+// Rows are painted on demand, so only visible ones cost anything.
+
+#include "talvero/pages/DateFormatter.h"
+#include "talvero/pages/HomeMetrics.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+namespace talvero::ui {
+
+class HistoryRowModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    void setRecords(pages::RecordList records, std::optional<Uuid> selected);
+    const pages::RecordList& records() const { return records_; }
+    bool isSelected(int row) const;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    pages::RecordList records_;
+    std::optional<Uuid> selected_;
+};
+
+class HistoryRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    HistoryRowDelegate(const pages::DateEnvironment& dates, const HistoryRowModel* model, QObject* parent);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    pages::DateFormatter meta_;
+    const HistoryRowModel* model_;
+};
+
+}  // namespace talvero::ui

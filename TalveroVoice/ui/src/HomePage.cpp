@@ -1,0 +1,516 @@
+#include "talvero/ui/HomePage.h"
+
+#include "HomePageParts.h"
+
+#include "talvero/AppEnvironment.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/ModelStore.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/pages/DateFormatter.h"
+#include "talvero/pages/HomeMetricsModel.h"
+#include "talvero/pages/HomeTexts.h"
+#include "talvero/ui/ErrorBanner.h"
+#include "talvero/ui/HeroWaveform.h"
+#include "talvero/ui/KeyComboBadge.h"
+#include "talvero/ui/RecordButton.h"
+#include "talvero/ui/ShortcutAccessBanner.h"
+#include "talvero/uikit/FeatureScaffold.h"
+#include "talvero/uikit/Hairline.h"
+#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/LiveIndicator.h"
+#include "talvero/uikit/Palette.h"
+#include "talvero/uikit/StatusPill.h"
+#include "talvero/uikit/SurfaceCard.h"
+#include "talvero/uikit/Symbols.h"
+#include "talvero/uikit/TextLabel.h"
+#include "talvero/uikit/WaveformView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace talvero::ui {
+
+using uikit::ColorRole;
+using uikit::FontWeight;
+using uikit::KitButton;
+using uikit::Palette;
+using uikit::TextLabel;
+using uikit::Typeface;
+
+namespace {
+
+QString homeText(const std::string& text) { return QString::fromStdString(text); }
+
+// A round fill: the status dots and the live card's icon disc.
+class HomeDisc : public QWidget {
+public:
+    explicit HomeDisc(int side) { setFixedSize(side, side); }
+    void setColor(const QColor& color) {
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    QColor color_;
+};
+
+QWidget* homeRow(QHBoxLayout*& row, int spacing, QMargins margins = {}) {
+    auto* widget = new QWidget;
+    row = new QHBoxLayout(widget);
+    row->setContentsMargins(margins);
+    row->setSpacing(spacing);
+    return widget;
+}
+
+void homeSelect(const PageServices& services, AppSection section) {
+    if (services.select) services.select(section);
+}
+
+}  // namespace
+
+HomePage::HomePage(PageServices services, QWidget* parent)
+    : QWidget(parent), services_(withDefaultDialogs(std::move(services))), parts_(std::make_unique<Parts>()) {
+    AppEnvironment& env = *services_.env;
+    metrics_ = std::make_unique<pages::HomeMetricsModel>(*services_.context, env.lastRecordID, services_.dates);
+    build();
+    connect(metrics_.get(), &pages::ViewModel::changed, this, [this] {
+        refreshRecent();
+        scheduleRefresh();
+    });
+    const auto later = [this](const auto&) { scheduleRefresh(); };
+    subscriptions_.push_back(env.state.observe(later));
+    subscriptions_.push_back(env.levels.observe(later));
+    subscriptions_.push_back(env.elapsed.observe(later));
+    subscriptions_.push_back(env.lastOutputChanged.connect([this] { scheduleRefresh(); }));
+    subscriptions_.push_back(env.lastCleaned.observe(later));
+    subscriptions_.push_back(env.retryAudioURL.observe(later));
+    subscriptions_.push_back(env.isLiveListening.observe(later));
+    subscriptions_.push_back(env.liveLevels.observe(later));
+    subscriptions_.push_back(env.liveStatus.observe(later));
+    subscriptions_.push_back(env.lastActionMessage.observe(later));
+    const auto& settings = env.services().settings;
+    subscriptions_.push_back(settings->shortcuts.observe(later));
+    subscriptions_.push_back(settings->pushToTalk.observe(later));
+    subscriptions_.push_back(settings->liveWakeWord.observe(later));
+    subscriptions_.push_back(settings->companionEnabled.observe(later));
+    subscriptions_.push_back(settings->defaultModelID.observe(later));
+    if (const auto& permissions = env.services().permissions) {
+        subscriptions_.push_back(permissions->accessibility.observe(later));
+    }
+    subscriptions_.push_back(env.services().modelStore->installedIDs.observe(later));
+    refreshRecent();
+    refresh();
+}
+
+HomePage::~HomePage() = default;
+
+void HomePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    appeared();
+}
+
+void HomePage::appeared() { metrics_->appeared(); }
+
+void HomePage::scheduleRefresh() {
+    // Coalesced, and never inside a banner's own click handler.
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        refresh();
+    });
+}
+
+void HomePage::build() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scaffold = new uikit::FeatureScaffold(1160, this);
+    outer->addWidget(scaffold);
+    Parts& p = *parts_;
+
+    scaffold->addItem(new TextLabel("Home", uikit::kitFont(Typeface::display, 28, FontWeight::semibold, -0.56),
+                                    ColorRole::ink));
+    auto* banners = new QWidget;
+    p.bannerSlot = new QVBoxLayout(banners);
+    p.bannerSlot->setContentsMargins(0, 0, 0, 0);
+    p.bannerSlot->setSpacing(22);
+    scaffold->addItem(banners);
+    p.accessBanner = new ShortcutAccessBanner([this] {
+        if (services_.requestAccessibility) services_.requestAccessibility();
+        if (const auto& permissions = services_.env->services().permissions) permissions->refreshStatuses();
+    });
+    p.bannerSlot->addWidget(p.accessBanner);
+
+    // Hero card.
+    auto* hero = new uikit::SurfaceCard(0, 28, true);
+    QHBoxLayout* heroRow = nullptr;
+    hero->contentLayout()->addWidget(homeRow(heroRow, 0));
+    auto* recordColumn = new QWidget;
+    recordColumn->setFixedWidth(190);
+    auto* recordLayout = new QVBoxLayout(recordColumn);
+    recordLayout->setContentsMargins(0, 26, 0, 26);
+    recordLayout->setSpacing(14);
+    p.recordButton = new RecordButton(88);
+    connect(p.recordButton, &QAbstractButton::clicked, this, [this] { recordButtonPressed(); });
+    recordLayout->addWidget(p.recordButton, 0, Qt::AlignHCenter);
+    QHBoxLayout* statusRow = nullptr;
+    QWidget* status = homeRow(statusRow, 6);
+    p.liveIndicator = new uikit::LiveIndicator(false);
+    p.stateLabel = new TextLabel("Ready", uikit::kitFont(Typeface::display, 14, FontWeight::medium, -0.28), ColorRole::ink);
+    statusRow->addWidget(p.liveIndicator, 0, Qt::AlignVCenter);
+    statusRow->addWidget(p.stateLabel);
+    recordLayout->addWidget(status, 0, Qt::AlignHCenter);
+    heroRow->addWidget(recordColumn);
+    auto* rule = new QWidget;
+    rule->setFixedSize(1, 132);
+    rule->setAutoFillBackground(true);
+    rule->setStyleSheet(QString("background: %1;").arg(Palette::hairline().name()));
+    heroRow->addWidget(rule, 0, Qt::AlignVCenter);
+    auto* detail = new QWidget;
+    auto* detailColumn = new QVBoxLayout(detail);
+    detailColumn->setContentsMargins(24, 26, 24, 26);
+    detailColumn->setSpacing(14);
+    QHBoxLayout* hintRow = nullptr;
+    detailColumn->addWidget(homeRow(hintRow, 6));
+    p.hint = new TextLabel("", uikit::kitFont(Typeface::body, 11), ColorRole::inkSoft);
+    p.time = new HeroTime;
+    hintRow->addWidget(p.hint);
+    hintRow->addStretch();
+    hintRow->addWidget(p.time);
+    p.waveform = new HeroWaveform;
+    detailColumn->addWidget(p.waveform);
+    QHBoxLayout* shortcutRow = nullptr;
+    detailColumn->addWidget(homeRow(shortcutRow, 8));
+    p.keys = new KeyComboBadge(KeyCombo{});
+    p.cancel = KitButton::quiet("Cancel", true);
+    connect(p.cancel, &QAbstractButton::clicked, this, [this] { services_.env->cancelDictation(); });
+    shortcutRow->addWidget(p.keys);
+    shortcutRow->addWidget(p.cancel);
+    shortcutRow->addStretch();
+    heroRow->addWidget(detail, 1);
+    scaffold->addItem(hero);
+
+    // Live listening card.
+    auto* live = new uikit::SurfaceCard(16, 20, false);
+    QHBoxLayout* liveHeader = nullptr;
+    live->contentLayout()->addWidget(homeRow(liveHeader, 14));
+    auto* disc = new HomeDisc(38);
+    p.liveDisc = disc;
+    auto* discLayout = new QHBoxLayout(disc);
+    discLayout->setContentsMargins(0, 0, 0, 0);
+    p.liveIcon = new uikit::SymbolView("waveform", 14, Palette::inkSoft(), FontWeight::semibold);
+    discLayout->addWidget(p.liveIcon, 0, Qt::AlignCenter);
+    liveHeader->addWidget(disc);
+    auto* titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(4);
+    QHBoxLayout* titleRow = nullptr;
+    titleBlock->addWidget(homeRow(titleRow, 6));
+    titleRow->addWidget(new TextLabel("Live listening", uikit::kitFont(Typeface::display, 14, FontWeight::medium, -0.28),
+                                      ColorRole::ink));
+    p.livePill = new uikit::StatusPill("LIVE", uikit::StatusPill::Tone::signal, QString("dot.radiowaves.left.and.right"));
+    titleRow->addWidget(p.livePill);
+    titleRow->addStretch();
+    p.liveDescription = new TextLabel("", uikit::kitFont(Typeface::body, 10.5), ColorRole::inkMuted);
+    p.liveDescription->setWordWrap(true);
+    titleBlock->addWidget(p.liveDescription);
+    liveHeader->addLayout(titleBlock, 1);
+    liveHeader->addSpacing(8);
+    p.liveStart = KitButton::signal("Start", true);
+    p.liveStop = KitButton::quiet("Stop", true);
+    liveHeader->addWidget(p.liveStart);
+    liveHeader->addWidget(p.liveStop);
+    connect(p.liveStart, &QAbstractButton::clicked, this, [this] {
+        AppEnvironment& env = *services_.env;
+        env.services().settings->liveModeEnabled.set(true);
+        if (env.startLiveListening) env.startLiveListening();
+    });
+    connect(p.liveStop, &QAbstractButton::clicked, this, [this] {
+        AppEnvironment& env = *services_.env;
+        env.services().settings->liveModeEnabled.set(false);
+        if (env.stopLiveListening) env.stopLiveListening();
+    });
+    p.liveActivity = new QWidget;
+    auto* activityColumn = new QVBoxLayout(p.liveActivity);
+    activityColumn->setContentsMargins(0, 12, 0, 0);
+    activityColumn->setSpacing(10);
+    activityColumn->addWidget(new uikit::Hairline);
+    QHBoxLayout* activityRow = nullptr;
+    activityColumn->addWidget(homeRow(activityRow, 10));
+    p.liveMeter = new uikit::WaveformView({Palette::signal(), 20, 2.4, 2.2, 0.22});
+    p.liveMeter->setFixedWidth(120);
+    activityRow->addWidget(p.liveMeter);
+    p.liveStatus = new TextLabel("", uikit::kitFont(Typeface::body, 10.5), ColorRole::inkSoft);
+    activityRow->addWidget(p.liveStatus, 1);
+    auto* settingsLink = KitButton::quiet("Settings", true);
+    connect(settingsLink, &QAbstractButton::clicked, this, [this] { homeSelect(services_, AppSection::settings); });
+    activityRow->addWidget(settingsLink);
+    live->contentLayout()->addWidget(p.liveActivity);
+    p.liveLastAction = new QWidget;
+    auto* lastColumn = new QVBoxLayout(p.liveLastAction);
+    lastColumn->setContentsMargins(0, 10, 0, 0);
+    lastColumn->setSpacing(8);
+    lastColumn->addWidget(new uikit::Hairline);
+    p.liveLastActionText = new TextLabel("", uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted);
+    lastColumn->addWidget(p.liveLastActionText);
+    live->contentLayout()->addWidget(p.liveLastAction);
+    scaffold->addItem(live);
+
+    // Today's numbers.
+    QHBoxLayout* statsRow = nullptr;
+    QWidget* stats = homeRow(statsRow, 12);
+    for (const char* label : {"words today", "sessions today", "minutes today", "day streak"}) {
+        auto* tile = new uikit::SurfaceCard(14, 20, false);
+        QHBoxLayout* tileRow = nullptr;
+        tile->contentLayout()->addWidget(homeRow(tileRow, 6));
+        auto* value = new TextLabel("0", uikit::kitFont(Typeface::display, 22, FontWeight::medium, -0.44), ColorRole::ink);
+        value->setMinimumWidth(value->fontMetrics().horizontalAdvance("00000"));
+        value->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        tileRow->addWidget(value, 0, Qt::AlignBottom);
+        auto* caption = new TextLabel(label, uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted);
+        caption->setContentsMargins(0, 0, 0, 4);
+        tileRow->addWidget(caption, 0, Qt::AlignBottom);
+        tileRow->addStretch();
+        p.tileValues.push_back(value);
+        statsRow->addWidget(tile, 1);
+    }
+    scaffold->addItem(stats);
+
+    // Recent card beside the phone and engine cards.
+    QHBoxLayout* lowerRow = nullptr;
+    QWidget* lower = homeRow(lowerRow, 16);
+    auto* recent = new uikit::SurfaceCard(0, 20, false);
+    QHBoxLayout* recentHeader = nullptr;
+    recent->contentLayout()->addWidget(homeRow(recentHeader, 8, {16, 13, 16, 13}));
+    recentHeader->addWidget(
+        new TextLabel("Recent", uikit::kitFont(Typeface::display, 15, FontWeight::medium, -0.3), ColorRole::ink));
+    recentHeader->addStretch();
+    p.historyButton = KitButton::quiet("History", true);
+    connect(p.historyButton, &QAbstractButton::clicked, this, [this] { homeSelect(services_, AppSection::history); });
+    recentHeader->addWidget(p.historyButton);
+    recent->contentLayout()->addWidget(new uikit::Hairline);
+    auto* rows = new QWidget;
+    p.recentRows = new QVBoxLayout(rows);
+    p.recentRows->setContentsMargins(0, 0, 0, 0);
+    p.recentRows->setSpacing(0);
+    recent->contentLayout()->addWidget(rows);
+    p.recentEmpty = new QWidget;
+    auto* emptyColumn = new QVBoxLayout(p.recentEmpty);
+    emptyColumn->setContentsMargins(0, 44, 0, 44);
+    emptyColumn->setSpacing(10);
+    emptyColumn->addWidget(new TextLabel("No dictations yet", uikit::kitFont(Typeface::body, 12), ColorRole::inkSoft), 0,
+                           Qt::AlignHCenter);
+    auto* sample = KitButton::quiet("Try the sample", true);
+    connect(sample, &QAbstractButton::clicked, this, [this] {
+        if (services_.transcribeSample) services_.transcribeSample();
+    });
+    emptyColumn->addWidget(sample, 0, Qt::AlignHCenter);
+    recent->contentLayout()->addWidget(p.recentEmpty);
+    recent->contentLayout()->addStretch();
+    lowerRow->addWidget(recent, 1);
+
+    auto* side = new QWidget;
+    side->setFixedWidth(300);
+    auto* sideColumn = new QVBoxLayout(side);
+    sideColumn->setContentsMargins(0, 0, 0, 0);
+    sideColumn->setSpacing(16);
+    const auto sideCard = [&](const QString& title, TextLabel*& statusText, QWidget*& dot, KitButton*& button,
+                              const QString& buttonText, const QFont& statusFont, ColorRole statusRole) {
+        auto* card = new uikit::SurfaceCard(16, 20, false);
+        card->contentLayout()->setSpacing(9);
+        QHBoxLayout* header = nullptr;
+        card->contentLayout()->addWidget(homeRow(header, 6));
+        header->addWidget(new TextLabel(title, uikit::kitFont(Typeface::display, 14, FontWeight::medium, -0.28),
+                                        ColorRole::ink));
+        header->addStretch();
+        dot = new HomeDisc(6);
+        header->addWidget(dot);
+        statusText = new TextLabel("", statusFont, statusRole);
+        card->contentLayout()->addWidget(statusText);
+        button = KitButton::quiet(buttonText, true);
+        card->contentLayout()->addSpacing(2);
+        card->contentLayout()->addWidget(button, 0, Qt::AlignLeft);
+        sideColumn->addWidget(card);
+    };
+    sideCard("iPhone", p.phoneStatus, p.phoneDot, p.phoneButton, "Pair", uikit::kitFont(Typeface::body, 10.5),
+             ColorRole::inkSoft);
+    KitButton* models = nullptr;
+    sideCard("Engine", p.engineName, p.engineDot, models, "Models",
+             uikit::kitFont(Typeface::body, 12, FontWeight::medium), ColorRole::inkSoft);
+    connect(p.phoneButton, &QAbstractButton::clicked, this, [this] { homeSelect(services_, AppSection::settings); });
+    connect(models, &QAbstractButton::clicked, this, [this] { homeSelect(services_, AppSection::models); });
+    sideColumn->addStretch();
+    lowerRow->addWidget(side, 0, Qt::AlignTop);
+    scaffold->addItem(lower);
+
+    // Last transcript.
+    auto* last = new uikit::SurfaceCard(16, 20, false);
+    p.lastCard = last;
+    last->contentLayout()->setSpacing(9);
+    QHBoxLayout* lastHeader = nullptr;
+    last->contentLayout()->addWidget(homeRow(lastHeader, 6));
+    lastHeader->addWidget(new TextLabel("Last transcript", uikit::kitFont(Typeface::mono, 8.5, FontWeight::regular, 0.08),
+                                        ColorRole::inkMuted));
+    lastHeader->addStretch();
+    auto* copy = KitButton::quiet("Copy", true);
+    connect(copy, &QAbstractButton::clicked, this,
+            [this] { services_.copyToClipboard(homeText(services_.env->lastCleaned.get())); });
+    lastHeader->addWidget(copy);
+    p.lastText = new TextLabel("", uikit::kitFont(Typeface::body, 13.5), ColorRole::ink);
+    p.lastText->setWordWrap(true);
+    p.lastText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    last->contentLayout()->addWidget(p.lastText);
+    scaffold->addItem(last);
+}
+
+void HomePage::recordButtonPressed() {
+    AppEnvironment& env = *services_.env;
+    switch (pages::recordButtonAction(env.state.get())) {
+    case pages::RecordButtonAction::start: env.startRecording(TranscriptSource::dictation, false, false); break;
+    case pages::RecordButtonAction::stop: env.stopRecording(false); break;
+    case pages::RecordButtonAction::cancel: env.cancelDictation(); break;
+    }
+}
+
+void HomePage::refresh() {
+    AppEnvironment& env = *services_.env;
+    Parts& p = *parts_;
+    const RecordingState state = env.state.get();
+    const auto& settings = *env.services().settings;
+    const bool trusted = env.services().permissions && env.services().permissions->accessibility.get();
+    const KeyCombo configured = settings.keyCombo(ShortcutAction::dictation);
+    const KeyCombo shortcut = pages::effectiveDictationShortcut(configured, trusted);
+
+    // Banners.
+    const bool failed = state.kind == RecordingState::Kind::failed;
+    const bool canRetry = env.retryAudioURL.get().has_value();
+    if (p.errorBanner &&
+        (!failed || p.errorBanner->message() != homeText(state.message) || (p.errorBanner->retryButton() != nullptr) != canRetry)) {
+        p.errorBanner->deleteLater();
+        p.errorBanner = nullptr;
+    }
+    if (failed && !p.errorBanner) {
+        std::optional<std::function<void()>> retry;
+        if (canRetry) retry = [this] { services_.env->retryTranscription(); };
+        p.errorBanner = new ErrorBanner(homeText(state.message), retry,
+                                        [this] { pages::dismissFailure(services_.env->state); });
+        p.bannerSlot->insertWidget(0, p.errorBanner);
+    }
+    p.accessBanner->setVisible(pages::needsAccessBanner(configured, trusted));
+
+    // Hero.
+    const bool recording = state.kind == RecordingState::Kind::recording;
+    const bool busy = pages::isBusy(state);
+    p.recordButton->setState(recording, busy);
+    p.liveIndicator->setActive(recording || busy);
+    p.stateLabel->setText(homeText(pages::heroStateLabel(state)));
+    p.hint->setText(homeText(pages::heroHint(state, shortcut.display, settings.pushToTalk.get())));
+    std::optional<double> lastAudio;
+    if (env.lastOutput) lastAudio = env.lastOutput->audioDuration;
+    p.time->present(state, env.elapsed.get(), lastAudio);
+    p.waveform->present(state, env.levels.get());
+    const std::string cancel = pages::heroCancelLabel(state);
+    p.keys->setCombo(shortcut);
+    p.keys->setVisible(cancel.empty());
+    p.cancel->setVisible(!cancel.empty());
+    p.cancel->setText(homeText(cancel));
+
+    // Live listening.
+    const bool listening = env.isLiveListening.get();
+    // The environment has no paused flag or live preview text yet: never paused, no preview.
+    const bool paused = false;
+    const std::string livePreview;
+    static_cast<HomeDisc*>(p.liveDisc)->setColor(listening ? uikit::withOpacity(Palette::signal(), 0.14) : Palette::sunken());
+    p.liveIcon->setSymbol(settings.liveWakeWord.get() ? "ear.badge.waveform" : "waveform");
+    p.liveIcon->setTint(listening ? Palette::signal() : Palette::inkSoft());
+    p.livePill->setVisible(listening);
+    p.liveDescription->setText(homeText(pages::liveDescription(listening, paused)));
+    p.liveStart->setVisible(!listening);
+    p.liveStop->setVisible(listening);
+    p.liveActivity->setVisible(listening);
+    p.liveMeter->setLevels(env.liveLevels.get());
+    p.liveStatus->setText(homeText(pages::liveStatusText(paused, livePreview)));
+    const auto& lastAction = env.lastActionMessage.get();
+    p.liveLastAction->setVisible(listening && lastAction && !lastAction->empty());
+    if (lastAction) p.liveLastActionText->setText(homeText(*lastAction));
+
+    // Today's numbers.
+    const auto texts = pages::homeMetricTexts(metrics_->metrics());
+    for (std::size_t i = 0; i < texts.size(); ++i) p.tileValues[i]->setText(homeText(texts[i]));
+
+    // Phone and engine.
+    const int clients = services_.connectedClients ? services_.connectedClients() : 0;
+    const bool paired = services_.hasPairedDevice && services_.hasPairedDevice();
+    p.phoneStatus->setText(clients >= 1 ? "Connected" : paired ? "Paired" : "Not paired");
+    static_cast<HomeDisc*>(p.phoneDot)
+        ->setColor(clients >= 1 ? Palette::success() : paired ? Palette::signal() : Palette::inkMuted());
+    p.phoneButton->setText(settings.companionEnabled.get() || paired ? "Manage" : "Pair");
+    const ModelDescriptor* model = ModelDescriptor::find(settings.defaultModelID.get());
+    if (!model) model = &ModelDescriptor::catalog().front();
+    p.engineName->setText(homeText(model->name));
+    const bool installed = env.services().modelStore->installedIDs.get().count(model->id) != 0;
+    static_cast<HomeDisc*>(p.engineDot)->setColor(installed ? Palette::success() : Palette::warning());
+
+    // Last transcript.
+    p.lastCard->setVisible(!env.lastCleaned.get().empty());
+    p.lastText->setText(homeText(env.lastCleaned.get()));
+}
+
+void HomePage::refreshRecent() {
+    Parts& p = *parts_;
+    for (QWidget* row : p.recentRowWidgets) row->deleteLater();
+    p.recentRowWidgets.clear();
+    const pages::RecordList& records = metrics_->records();
+    const std::size_t shown = std::min<std::size_t>(records.size(), 5);
+    p.historyButton->setVisible(!records.empty());
+    p.recentEmpty->setVisible(records.empty());
+    const pages::DateFormatter time(services_.dates, "jmm");
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto& record = records[i];
+        auto* button = new QPushButton;
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet("QPushButton { border: none; background: transparent; text-align: left; }");
+        auto* line = new QHBoxLayout(button);
+        line->setContentsMargins(16, 10, 16, 10);
+        line->setSpacing(10);
+        auto* symbol = new uikit::SymbolView(QString::fromUtf8(talvero::symbol(record->source()).data()), 10,
+                                             Palette::inkMuted(), FontWeight::medium);
+        symbol->setFixedWidth(16);
+        line->addWidget(symbol);
+        auto* text = new TextLabel(homeText(record->text.get()).replace('\n', ' '), uikit::kitFont(Typeface::body, 11.5),
+                                   ColorRole::ink);
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        line->addWidget(text, 1);
+        line->addWidget(new TextLabel(homeText(time.format(record->createdAt.get())),
+                                      uikit::kitFont(Typeface::mono, 8, FontWeight::regular, 0.08), ColorRole::inkMuted));
+        button->setMinimumHeight(38);
+        connect(button, &QPushButton::clicked, this, [this] { homeSelect(services_, AppSection::history); });
+        p.recentRows->addWidget(button);
+        p.recentRowWidgets.push_back(button);
+        if (i + 1 < shown) {
+            auto* rule = new QWidget;
+            auto* ruleRow = new QHBoxLayout(rule);
+            ruleRow->setContentsMargins(42, 0, 0, 0);
+            ruleRow->addWidget(new uikit::Hairline);
+            p.recentRows->addWidget(rule);
+            p.recentRowWidgets.push_back(rule);
+        }
+    }
+}
+
+QWidget* makeHomePage(const PageServices& services, QWidget* parent) { return new HomePage(services, parent); }
+
+}  // namespace talvero::ui

@@ -1,0 +1,63 @@
+#pragma once
+// The home page's widgets, for the page and its tests.
+
+#include "talvero/ui/HomePage.h"
+
+class QVBoxLayout;
+
+namespace talvero::uikit {
+class KitButton;
+class LiveIndicator;
+class StatusPill;
+class SymbolView;
+class TextLabel;
+class WaveformView;
+}  // namespace talvero::uikit
+
+namespace talvero::ui {
+
+class ErrorBanner;
+class HeroTime;
+class HeroWaveform;
+class KeyComboBadge;
+class RecordButton;
+class ShortcutAccessBanner;
+
+struct HomePage::Parts {
+    QVBoxLayout* bannerSlot = nullptr;
+    ErrorBanner* errorBanner = nullptr;  // null when absent
+    ShortcutAccessBanner* accessBanner = nullptr;
+    RecordButton* recordButton = nullptr;
+    uikit::LiveIndicator* liveIndicator = nullptr;
+    uikit::TextLabel* stateLabel = nullptr;
+    uikit::TextLabel* hint = nullptr;
+    HeroTime* time = nullptr;
+    HeroWaveform* waveform = nullptr;
+    KeyComboBadge* keys = nullptr;
+    uikit::KitButton* cancel = nullptr;
+    uikit::SymbolView* liveIcon = nullptr;
+    QWidget* liveDisc = nullptr;
+    uikit::StatusPill* livePill = nullptr;
+    uikit::TextLabel* liveDescription = nullptr;
+    uikit::KitButton* liveStart = nullptr;
+    uikit::KitButton* liveStop = nullptr;
+    QWidget* liveActivity = nullptr;
+    uikit::WaveformView* liveMeter = nullptr;
+    uikit::TextLabel* liveStatus = nullptr;
+    QWidget* liveLastAction = nullptr;
+    uikit::TextLabel* liveLastActionText = nullptr;
+    std::vector<uikit::TextLabel*> tileValues;
+    uikit::KitButton* historyButton = nullptr;
+    QVBoxLayout* recentRows = nullptr;
+    QWidget* recentEmpty = nullptr;
+    std::vector<QWidget*> recentRowWidgets;
+    uikit::TextLabel* phoneStatus = nullptr;
+    QWidget* phoneDot = nullptr;
+    uikit::KitButton* phoneButton = nullptr;
+    uikit::TextLabel* engineName = nullptr;
+    QWidget* engineDot = nullptr;
+    QWidget* lastCard = nullptr;
+    uikit::TextLabel* lastText = nullptr;
+};
+
+}  // namespace talvero::ui

@@ -1,0 +1,159 @@
+#include "talvero/ui/MainWindow.h"
+
+#include "talvero/SettingsStore.h"
+#include "talvero/pages/AboutModel.h"
+#include "talvero/pages/MenuModel.h"
+#include "talvero/pages/OnboardingModel.h"
+#include "talvero/pages/RootModel.h"
+#include "talvero/pages/SidebarModel.h"
+#include "talvero/ui/AboutView.h"
+#include "talvero/ui/OnboardingView.h"
+#include "talvero/ui/SidebarView.h"
+#include "talvero/uikit/FeatureScaffold.h"
+#include "talvero/uikit/PageHeader.h"
+#include "talvero/NotificationCenter.h"
+
+#include "ShellText.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QMenuBar>
+
+namespace talvero::ui {
+
+namespace kit = talvero::uikit;
+
+QWidget* makeShellPage(AppSection section, const ShellContext& context) {
+    if (context.makePage) {
+        if (QWidget* page = context.makePage(section)) return page;
+    }
+    if (section == AppSection::about && context.scheduler) {
+        return new AboutView(new pages::AboutModel(*context.settings, *context.models, *context.scheduler,
+                                                   context.operations));
+    }
+    // Not built yet: the page's title on the canvas.
+    auto* page = new kit::FeatureScaffold(1160);
+    page->addItem(new kit::PageHeader(std::nullopt, shellString(title(section)), std::nullopt));
+    return page;
+}
+
+MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
+    : QMainWindow(parent),
+      context_(context),
+      root_(new pages::RootModel(context.arguments, *context.notifications, *context.settings, context.permissions,
+                                 context.operations, this)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Talvero Vurer");
+    setMinimumSize(940, 640);
+    resize(1200, 800);
+    auto* central = new QWidget;
+    columns_ = new QHBoxLayout(central);
+    columns_->setContentsMargins(0, 0, 0, 0);
+    columns_->setSpacing(0);
+    setCentralWidget(central);
+    buildMenus();
+    rebuildColumns();
+
+    connect(root_, &pages::RootModel::selectionChanged, this, &MainWindow::showPage);
+    connect(root_, &pages::RootModel::showOnboardingChanged, this, &MainWindow::updateOnboarding);
+    if (context_.appearanceVersion) {
+        subscriptions_.push_back(context_.appearanceVersion->observe([this](const int&) { rebuildColumns(); }));
+    }
+    if (context_.state) {
+        subscriptions_.push_back(context_.state->observe([this](const RecordingState&) { updateMenus(); }));
+    }
+    if (context_.isLiveListening) {
+        subscriptions_.push_back(context_.isLiveListening->observe([this](const bool&) { updateMenus(); }));
+    }
+    updateMenus();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildMenus() {
+    QMenu* file = menuBar()->addMenu("File");
+    QAction* quit = file->addAction("Quit Talvero Vurer");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, [this] { pages::callIfSet(context_.operations.quit); });
+
+    QMenu* dictation = menuBar()->addMenu("Dictation");
+    dictation_ = dictation->addAction("Start Dictation");
+    dictation_->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_D));
+    connect(dictation_, &QAction::triggered, this, [this] {
+        pages::performDictationItem(context_.state ? context_.state->get().kind : RecordingState::Kind::idle,
+                                    context_.operations);
+    });
+    cancel_ = dictation->addAction("Cancel Recording");
+    // A window shortcut: it acts only while the item is enabled.
+    cancel_->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancel_->setShortcutContext(Qt::WindowShortcut);
+    connect(cancel_, &QAction::triggered, this, [this] { pages::callIfSet(context_.operations.cancelDictation); });
+    dictation->addSeparator();
+    live_ = dictation->addAction("Start Live Listening");
+    live_->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_L));
+    connect(live_, &QAction::triggered, this, [this] {
+        pages::performLiveItem(context_.isLiveListening && context_.isLiveListening->get(), *context_.settings,
+                               context_.operations);
+    });
+    dictation->addSeparator();
+    QAction* models = dictation->addAction("Open Models");
+    connect(models, &QAction::triggered, this, [this] { context_.notifications->post(notification::openModels); });
+    QAction* guide = dictation->addAction("Welcome Guide");
+    connect(guide, &QAction::triggered, this, [this] {
+        NotificationCenter& center = *context_.notifications;
+        center.post(notification::openOnboarding);
+        center.post(notification::openWindow);
+    });
+}
+
+void MainWindow::updateMenus() {
+    const auto state = context_.state ? context_.state->get().kind : RecordingState::Kind::idle;
+    const bool listening = context_.isLiveListening && context_.isLiveListening->get();
+    dictation_->setText(shellString(pages::dictationItemLabel(state, pages::MenuKind::commands)));
+    cancel_->setEnabled(pages::cancelRecordingEnabled(state));
+    live_->setText(shellString(pages::liveItemLabel(listening)));
+}
+
+void MainWindow::rebuildColumns() {
+    // New sidebar and page: their own state starts over; the selection stays.
+    if (sidebar_) sidebar_->deleteLater();
+    sidebar_ = new SidebarView(new pages::SidebarModel(*root_, *context_.settings, *context_.models));
+    columns_->insertWidget(0, sidebar_);
+    showPage();
+}
+
+void MainWindow::showPage() {
+    if (page_) {
+        columns_->removeWidget(page_);
+        page_->deleteLater();
+    }
+    page_ = makeShellPage(root_->selection(), context_);
+    columns_->addWidget(page_, 1);
+}
+
+void MainWindow::updateOnboarding() {
+    if (root_->showOnboarding()) {
+        if (onboarding_) return;
+        auto* model = new pages::OnboardingModel(*context_.settings, *context_.permissions, *context_.models,
+                                                 context_.operations, [this] { root_->finishOnboarding(); });
+        onboarding_ = new OnboardingView(model, this);
+        onboarding_->setAttribute(Qt::WA_DeleteOnClose);
+        onboarding_->open();
+    } else if (onboarding_) {
+        OnboardingView* view = std::exchange(onboarding_, nullptr);
+        view->close();
+    }
+}
+
+void MainWindow::startUp() {
+    if (startedUp_) return;
+    startedUp_ = true;
+    root_->startUp();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    startUp();
+}
+
+}  // namespace talvero::ui

@@ -1,0 +1,330 @@
+#include "talvero/ui/OnboardingView.h"
+
+#include "talvero/KeyCombo.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/pages/OnboardingModel.h"
+#include "talvero/uikit/Fonts.h"
+#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/Palette.h"
+#include "talvero/uikit/SegmentedControl.h"
+#include "talvero/uikit/StatusPill.h"
+#include "talvero/uikit/SurfaceCard.h"
+#include "talvero/uikit/Symbols.h"
+#include "talvero/uikit/TextLabel.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+
+namespace talvero::ui {
+
+namespace kit = talvero::uikit;
+using Mic = PermissionsCenter::MicrophoneState;
+
+namespace {
+
+// The progress capsules: the current one 20 x 6 in the accent, the others 6 x 6.
+class OnboardingDots final : public QWidget {
+public:
+    explicit OnboardingDots(int current) : current_(current) { setFixedSize(4 * 12 + 20, 6); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        double x = 0;
+        for (int i = 0; i < pages::OnboardingModel::stepCount; ++i) {
+            const double width = i == current_ ? 20 : 6;
+            QPainterPath capsule;
+            capsule.addRoundedRect(QRectF(x, 0, width, 6), 3, 3);
+            painter.fillPath(capsule, i == current_ ? kit::Palette::signal() : kit::Palette::hairline());
+            x += width + 6;
+        }
+    }
+
+private:
+    int current_;
+};
+
+// A capsule with a symbol and a label on `surface` with a hairline edge.
+class OnboardingChip final : public QWidget {
+public:
+    OnboardingChip(const QString& symbol, const QString& label) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 7, 10, 7);
+        row->setSpacing(6);
+        row->addWidget(new kit::SymbolView(symbol, 10, kit::Palette::signal(), kit::FontWeight::medium));
+        row->addWidget(new kit::TextLabel(label, kit::kitFont(kit::Typeface::body, 10), kit::ColorRole::inkSoft));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath capsule;
+        capsule.addRoundedRect(box, box.height() / 2, box.height() / 2);
+        painter.fillPath(capsule, kit::Palette::surface());
+        painter.setPen(QPen(kit::Palette::hairline(), 1));
+        painter.drawPath(capsule);
+    }
+};
+
+// A button without chrome: its label alone, Archivo 10.5 medium in inkMuted.
+class OnboardingPlainButton final : public QAbstractButton {
+public:
+    explicit OnboardingPlainButton(const QString& text) {
+        setText(text);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override {
+        return QFontMetrics(labelFont()).size(Qt::TextSingleLine, text()) + QSize(4, 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(labelFont());
+        painter.setPen(kit::Palette::inkMuted());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    static QFont labelFont() { return kit::kitFont(kit::Typeface::body, 10.5, kit::FontWeight::medium); }
+};
+
+kit::TextLabel* guideText(const QString& text, kit::Typeface face, double size, kit::FontWeight weight,
+                          kit::ColorRole role, double tracking = 0) {
+    return new kit::TextLabel(text, kit::kitFont(face, size, weight, tracking), role);
+}
+
+kit::SurfaceCard* guideCard(double padding) {
+    auto* card = new kit::SurfaceCard(padding, 14, false);
+    card->setPaintsShadow(false);
+    return card;
+}
+
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+OnboardingView::OnboardingView(pages::OnboardingModel* model, QWidget* parent) : QDialog(parent), model_(model) {
+    model_->setParent(this);
+    setWindowTitle("Welcome to Talvero Vurer");
+    setWindowModality(Qt::WindowModal);
+    setFixedSize(700, 540);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, kit::Palette::canvas());
+    setPalette(palette);
+    connect(model_, &pages::ViewModel::changed, this, &OnboardingView::rebuild);
+    rebuild();
+}
+
+void OnboardingView::rebuild() {
+    // Everything is made again from the model: the steps are small.
+    if (QLayout* old = layout()) {
+        while (QLayoutItem* item = old->takeAt(0)) {
+            if (QWidget* widget = item->widget()) widget->deleteLater();
+            if (QLayout* inner = item->layout()) {
+                while (QLayoutItem* child = inner->takeAt(0)) {
+                    if (QWidget* widget = child->widget()) widget->deleteLater();
+                    delete child;
+                }
+            }
+            delete item;
+        }
+        delete old;
+    }
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(30, 30, 30, 30);
+    page->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    dots_ = new OnboardingDots(model_->step());
+    top->addWidget(dots_, 0, Qt::AlignVCenter);
+    top->addStretch(1);
+    skip_ = new OnboardingPlainButton("Skip");
+    connect(skip_, &QAbstractButton::clicked, this, [this] { model_->finish(); });
+    top->addWidget(skip_);
+    page->addLayout(top);
+    page->addStretch(1);
+    page->addSpacing(20);
+
+    auto* holder = new QWidget;
+    holder->setMaximumWidth(560);
+    content_ = new QVBoxLayout(holder);
+    content_->setContentsMargins(0, 0, 0, 0);
+    content_->setSpacing(18);
+    const auto text = model_->stepText();
+    content_->addWidget(new kit::SymbolView(qtext(text.symbol), 62,
+                                            text.successTint ? kit::Palette::success() : kit::Palette::signal(),
+                                            kit::FontWeight::light),
+                        0, Qt::AlignHCenter);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    titles->addWidget(guideText(qtext(text.title), kit::Typeface::display, text.titleSize, kit::FontWeight::semibold,
+                                kit::ColorRole::ink, -0.02),
+                      0, Qt::AlignHCenter);
+    auto* subtitle = guideText(qtext(text.subtitle), kit::Typeface::body, 13, kit::FontWeight::regular,
+                               kit::ColorRole::inkSoft);
+    subtitle->setWordWrap(true);
+    subtitle->setAlignment(Qt::AlignHCenter);
+    titles->addWidget(subtitle);
+    content_->addLayout(titles);
+    if (QWidget* body = stepBody()) content_->addWidget(body, 0, Qt::AlignHCenter);
+    page->addWidget(holder, 0, Qt::AlignHCenter);
+    page->addStretch(1);
+    page->addSpacing(24);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setSpacing(10);
+    back_ = nullptr;
+    if (model_->showsBack()) {
+        back_ = kit::KitButton::quiet("Back");
+        connect(back_, &QAbstractButton::clicked, this, [this] { model_->goBack(); });
+        bottom->addWidget(back_);
+    }
+    bottom->addStretch(1);
+    primary_ = kit::KitButton::signal(qtext(model_->primaryButtonTitle()));
+    connect(primary_, &QAbstractButton::clicked, this, [this] { model_->primaryButtonAction(); });
+    bottom->addWidget(primary_);
+    page->addLayout(bottom);
+}
+
+QWidget* OnboardingView::stepBody() {
+    const int step = model_->step();
+    if (step == 0 || step == 4) {
+        auto* chips = new QWidget;
+        auto* row = new QHBoxLayout(chips);
+        row->setContentsMargins(0, step == 0 ? 6 : 0, 0, 0);
+        row->setSpacing(12);
+        for (const auto& chip : model_->chips()) row->addWidget(new OnboardingChip(qtext(chip.symbol), qtext(chip.label)));
+        return chips;
+    }
+    if (step == 1) {
+        const bool granted = model_->microphone() == Mic::granted;
+        auto* body = new QWidget;
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(10);
+        auto* card = guideCard(14);
+        card->setMinimumWidth(420);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        row->addWidget(new kit::SymbolView(granted ? "checkmark.circle.fill" : "circle.dashed", 14,
+                                           granted ? kit::Palette::success() : kit::Palette::warning(),
+                                           kit::FontWeight::medium));
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        texts->addWidget(guideText("Microphone", kit::Typeface::body, 11, kit::FontWeight::medium, kit::ColorRole::ink));
+        texts->addWidget(guideText(qtext(model_->microphoneDetail()), kit::Typeface::body, 9.5,
+                                   kit::FontWeight::regular, kit::ColorRole::inkMuted));
+        row->addLayout(texts);
+        row->addStretch(1);
+        row->addWidget(new kit::StatusPill(granted ? "GRANTED" : "NEEDED",
+                                           granted ? kit::StatusPill::Tone::success : kit::StatusPill::Tone::warning));
+        card->contentLayout()->addLayout(row);
+        column->addWidget(card);
+        if (!granted) {
+            auto* open = kit::KitButton::quiet("Open Microphone settings", true);
+            connect(open, &QAbstractButton::clicked, this, [this] { model_->openMicrophoneSettings(); });
+            column->addWidget(open, 0, Qt::AlignHCenter);
+        }
+        return body;
+    }
+    if (step == 2) {
+        auto* card = guideCard(16);
+        card->setMinimumWidth(460);
+        card->contentLayout()->setSpacing(12);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        // The shortcut badge's and the recorder's slots.
+        auto* badge = new kit::StatusPill(qtext(model_->dictationCombo().display), kit::StatusPill::Tone::neutral);
+        badge->setObjectName("shortcutBadgeSlot");
+        row->addWidget(badge);
+        auto* useFn = kit::KitButton::quiet("Use Fn", true);
+        useFn->setToolTip("Fn is the Right Ctrl key.");
+        connect(useFn, &QAbstractButton::clicked, this, [this] { model_->useFnKey(); });
+        row->addWidget(useFn);
+        row->addStretch(1);
+        auto* recorderSlot = new QWidget;
+        recorderSlot->setObjectName("shortcutRecorderSlot");
+        row->addWidget(recorderSlot);
+        card->contentLayout()->addLayout(row);
+        auto* picker = new kit::SegmentedControl({"Tap", "Hold"}, model_->holdToTalk() ? 1 : 0);
+        picker->setFixedWidth(170);
+        connect(picker, &kit::SegmentedControl::currentIndexChanged, this,
+                [this](int index) { model_->setHoldToTalk(index == 1); });
+        card->contentLayout()->addWidget(picker, 0, Qt::AlignHCenter);
+        card->contentLayout()->addWidget(guideText(qtext(model_->activationCaption()), kit::Typeface::body, 10,
+                                                   kit::FontWeight::regular, kit::ColorRole::inkMuted),
+                                         0, Qt::AlignHCenter);
+        return card;
+    }
+    // Step 3: the engine card, when the catalogue has an engine that installs here.
+    const ModelDescriptor* engine = model_->engine();
+    if (!engine) return nullptr;
+    auto* card = guideCard(16);
+    card->setMinimumWidth(460);
+    card->contentLayout()->setSpacing(10);
+    auto* row = new QHBoxLayout;
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(guideText(qtext(engine->name), kit::Typeface::display, 16, kit::FontWeight::medium,
+                               kit::ColorRole::ink, -0.02));
+    texts->addWidget(guideText(qtext(model_->engineDetail()), kit::Typeface::body, 10.5, kit::FontWeight::regular,
+                               kit::ColorRole::inkMuted));
+    row->addLayout(texts);
+    row->addStretch(1);
+    const ModelInstallState state = model_->engineState();
+    QWidget* control = nullptr;
+    if (const auto* downloading = std::get_if<ModelInstallState::Downloading>(&state.value)) {
+        control = new kit::StatusPill("DOWNLOADING", kit::StatusPill::Tone::signal);
+        row->addWidget(control);
+        card->contentLayout()->addLayout(row);
+        auto* bar = new QProgressBar;
+        bar->setRange(0, 1000);
+        bar->setValue(static_cast<int>(downloading->fraction * 1000));
+        bar->setTextVisible(false);
+        bar->setFixedHeight(6);
+        QPalette barPalette = bar->palette();
+        barPalette.setColor(QPalette::Highlight, kit::Palette::signal());
+        bar->setPalette(barPalette);
+        card->contentLayout()->addWidget(bar);
+        card->contentLayout()->addWidget(guideText(qtext(downloading->phase), kit::Typeface::body, 9.5,
+                                                   kit::FontWeight::regular, kit::ColorRole::inkMuted));
+        return card;
+    }
+    if (state.isInstalled()) {
+        control = new kit::StatusPill("INSTALLED", kit::StatusPill::Tone::success, QString("checkmark"));
+    } else {
+        const bool failed = std::holds_alternative<ModelInstallState::Failed>(state.value);
+        auto* button = failed ? kit::KitButton::quiet("Retry", true) : kit::KitButton::signal("Download", true);
+        connect(button, &QAbstractButton::clicked, this, [this] { model_->installEngine(); });
+        control = button;
+    }
+    row->addWidget(control);
+    card->contentLayout()->addLayout(row);
+    return card;
+}
+
+void OnboardingView::close() {
+    closing_ = true;
+    QDialog::done(QDialog::Accepted);
+}
+
+void OnboardingView::reject() {}
+
+void OnboardingView::closeEvent(QCloseEvent* event) {
+    if (!closing_) event->ignore();
+}
+
+void OnboardingView::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    model_->shown();
+}
+
+}  // namespace talvero::ui

@@ -1,0 +1,136 @@
+#include "PagePreviews.h"
+
+#include "talvero/AppEnvironment.h"
+#include "talvero/IniUserDefaults.h"
+#include "talvero/MainTask.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
+#include "talvero/ModelStore.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/TimerScheduler.h"
+#include "talvero/ui/HistoryPage.h"
+#include "talvero/ui/HomePage.h"
+#include "talvero/ui/InsightsPage.h"
+
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+namespace talvero::ui {
+
+namespace {
+
+// 2026-03-31 10:00 in Berlin (UTC+2).
+const pages::TimePoint kPreviewNow{std::chrono::seconds(1774944000)};
+
+pages::DateEnvironment previewDates() { return {"en_US", "Europe/Berlin", [] { return kPreviewNow; }}; }
+
+struct PreviewRecord {
+    const char* text;
+    const char* raw;
+    int minutesAgo;
+    double duration;
+    const char* language;
+    const char* source;
+    const char* app;
+    bool favourite;
+    const char* notes;
+};
+
+void addPreviewRecords(ModelContext& context) {
+    const PreviewRecord records[] = {
+        {"Can you send the launch notes to Maren before Friday? I want one more pass on the pricing section.",
+         "can you send the the launch notes to maren before friday um i want one more pass on the pricing section",
+         25, 8.4, "auto", "dictation", "Slack", false, nullptr},
+        {"Reminder: book the room for the design review.", "", 95, 3.1, "en", "live", "Mail", true, nullptr},
+        {"Ideas for the onboarding: shorter first step, a sample recording, and a clear shortcut hint.", "", 60 * 13,
+         12.5, "en", "note", "", false, "Bring this up on Thursday."},
+        {"Quarterly interview with the support team", "", 60 * 26, 310, "auto", "file", "Interview.M4A", false, nullptr},
+        {"Thanks, that works for me. Let's ship it tomorrow morning.", "", 60 * 30, 4.2, "de", "dictation",
+         "iPhone companion", false, nullptr},
+        {"Fix the flaky test in the download module and rerun the suite.", "", 60 * 50, 5.5, "en", "dictation",
+         "Terminal", false, nullptr},
+        {"Dear Jonas, thank you for the quick answer.", "", 60 * 74, 6.0, "en", "dictation", "Mail", false, nullptr},
+        {"Summary of the planning call.", "", 60 * 24 * 9, 44, "auto", "live", "Notes", false, nullptr},
+    };
+    for (const PreviewRecord& preview : records) {
+        TranscriptRecord::Values values;
+        values.id = Uuid::random();
+        values.text = preview.text;
+        values.rawText = *preview.raw ? preview.raw : preview.text;
+        values.createdAt = kPreviewNow - std::chrono::minutes(preview.minutesAgo);
+        values.duration = preview.duration;
+        values.language = preview.language;
+        values.modelID = "parakeet-ultra";
+        values.sourceRaw = preview.source;
+        values.appName = std::string(preview.app);
+        values.isFavorite = preview.favourite;
+        if (preview.notes) values.notes = std::string(preview.notes);
+        context.insert(std::make_shared<TranscriptRecord>(std::move(values)));
+    }
+    context.save();
+}
+
+// Keeps what a preview page uses alive until the page is gone: created after
+// the page, it is destroyed after it (children go in creation order).
+class PreviewKeeper : public QObject {
+public:
+    PreviewKeeper(QObject* parent, std::shared_ptr<void> kept) : QObject(parent), kept_(std::move(kept)) {}
+
+private:
+    std::shared_ptr<void> kept_;
+};
+
+struct PreviewWorld {
+    QTemporaryDir folder;  // the preview's own settings file
+    std::unique_ptr<ModelContainer> container = ModelContainer::inMemory();
+    std::shared_ptr<TimerScheduler> timers = std::make_shared<ManualTimerScheduler>();
+    std::shared_ptr<MainContext> context = std::make_shared<MainContext>(MainContext::qtExecutor(), timers, 1);
+    std::shared_ptr<AppEnvironment> env;
+};
+
+QWidget* hostPreview(const std::shared_ptr<PreviewWorld>& world, QWidget* (*make)(const PageServices&, QWidget*)) {
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PageServices services;
+    services.env = world->env;
+    services.context = &world->container->mainContext();
+    services.dates = previewDates();
+    layout->addWidget(make(services, host));
+    new PreviewKeeper(host, world);
+    return host;
+}
+
+}  // namespace
+
+QWidget* makeHistoryPreview() {
+    auto world = std::make_shared<PreviewWorld>();
+    addPreviewRecords(world->container->mainContext());
+    return hostPreview(world, makeHistoryPage);
+}
+
+QWidget* makeInsightsPreview() {
+    auto world = std::make_shared<PreviewWorld>();
+    addPreviewRecords(world->container->mainContext());
+    return hostPreview(world, makeInsightsPage);
+}
+
+QWidget* makeHomePreview() {
+    auto world = std::make_shared<PreviewWorld>();
+    addPreviewRecords(world->container->mainContext());
+    AppEnvironment::Services services;
+    services.context = world->context;
+    services.settings = std::make_shared<SettingsStore>(
+        std::make_shared<IniUserDefaults>((world->folder.path() + "/settings.ini").toStdString()));
+    services.permissions = std::make_shared<PermissionsCenter>(PermissionsCenter::Services{});
+    services.modelStore = ModelStore::create({MainContext::qtExecutor(), {}});
+    world->env = AppEnvironment::make(std::move(services));
+    world->env->lastCleaned.set("Can you send the launch notes to Maren before Friday? I want one more pass on the "
+                                "pricing section.");
+    return hostPreview(world, makeHomePage);
+}
+
+}  // namespace talvero::ui

@@ -1,0 +1,43 @@
+#include "talvero/ui/PageServices.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace talvero::ui {
+
+PageServices withDefaultDialogs(PageServices services) {
+    if (!services.chooseSaveFile) {
+        services.chooseSaveFile = [](QWidget* parent, const QString& proposed) -> std::optional<std::filesystem::path> {
+            const QString path = QFileDialog::getSaveFileName(parent, QString(), proposed, "Plain text (*.txt)");
+            if (path.isEmpty()) return std::nullopt;
+            return std::filesystem::path(path.toStdString());
+        };
+    }
+    if (!services.alert) {
+        services.alert = [](QWidget* parent, const QString& title, const QString& message) {
+            QMessageBox::warning(parent, title, message);
+        };
+    }
+    if (!services.confirm) {
+        services.confirm = [](QWidget* parent, const QString& title, const QString& message, const QString& action) {
+            QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
+            QAbstractButton* destructive = box.addButton(action, QMessageBox::DestructiveRole);
+            box.addButton(QMessageBox::Cancel);
+            box.exec();
+            return box.clickedButton() == destructive;
+        };
+    }
+    if (!services.copyToClipboard) {
+        services.copyToClipboard = [](const QString& text) {
+            QClipboard* clipboard = QApplication::clipboard();
+            clipboard->clear();
+            clipboard->setText(text);
+        };
+    }
+    return services;
+}
+
+}  // namespace talvero::ui

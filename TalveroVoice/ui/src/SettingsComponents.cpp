@@ -1,0 +1,156 @@
+#include "talvero/ui/SettingsComponents.h"
+
+#include "talvero/uikit/Fonts.h"
+#include "talvero/uikit/Hairline.h"
+#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/Palette.h"
+#include "talvero/uikit/SurfaceCard.h"
+#include "talvero/uikit/Symbols.h"
+#include "talvero/uikit/TextLabel.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace talvero::ui {
+
+namespace {
+
+QColor settingsControlFill() {
+    using uikit::fixedColor;
+    return uikit::themedColor(fixedColor(0.968, 0.973, 0.976), fixedColor(0.195, 0.202, 0.225),
+                              fixedColor(0.976, 0.949, 0.902));
+}
+
+QColor settingsControlBorder() {
+    using uikit::fixedColor;
+    return uikit::themedColor(fixedColor(0.855, 0.871, 0.882), fixedColor(0.3, 0.31, 0.345),
+                              fixedColor(0.851, 0.814, 0.749));
+}
+
+// A small filled circle in a role's colour.
+class StatusDot : public QWidget {
+public:
+    StatusDot(bool on, QWidget* parent) : QWidget(parent), on_(on) { setFixedSize(6, 6); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(on_ ? uikit::Palette::success() : uikit::Palette::inkMuted());
+        painter.drawEllipse(rect());
+    }
+
+private:
+    bool on_;
+};
+
+}  // namespace
+
+SettingsCard::SettingsCard(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new uikit::SurfaceCard(0, 20, false, this);
+    outer->addWidget(card);
+    auto* column = card->contentLayout();
+    column->setSpacing(0);
+    auto* heading =
+        new uikit::TextLabel(title, uikit::kitFont(uikit::Typeface::display, 15, uikit::FontWeight::medium, -0.3),
+                             uikit::ColorRole::ink, card);
+    heading->setContentsMargins(16, 14, 16, 10);
+    column->addWidget(heading);
+    column->addWidget(new uikit::Hairline(card));
+    auto* body = new QWidget(card);
+    content_ = new QVBoxLayout(body);
+    content_->setContentsMargins(16, 0, 16, 0);
+    content_->setSpacing(0);
+    column->addWidget(body);
+}
+
+SettingRow::SettingRow(const QString& title, std::optional<QString> detail, QWidget* trailing, QWidget* parent)
+    : QWidget(parent), trailing_(trailing) {
+    const bool hasDetail = detail.has_value();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, hasDetail ? 9 : 10, 0, hasDetail ? 9 : 10);
+    row->setSpacing(16);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(new uikit::TextLabel(title, uikit::kitFont(uikit::Typeface::body, 12, uikit::FontWeight::medium),
+                                          uikit::ColorRole::ink, this));
+    if (hasDetail) {
+        auto* detailLabel = new uikit::TextLabel(*detail, uikit::kitFont(uikit::Typeface::body, 10),
+                                                 uikit::ColorRole::inkMuted, this);
+        detailLabel->setWordWrap(true);
+        texts->addWidget(detailLabel);
+    }
+    const Qt::Alignment alignment = hasDetail ? Qt::AlignTop : Qt::AlignVCenter;
+    row->addLayout(texts, 1);
+    row->setAlignment(texts, alignment);
+    if (trailing_) {
+        auto* holder = new QWidget(this);
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, hasDetail ? 1 : 0, 0, 0);
+        holderLayout->addWidget(trailing_);
+        row->addWidget(holder, 0, alignment);
+    }
+}
+
+PermissionRow::PermissionRow(const QString& icon, const QString& title, bool granted, const QString& actionLabel,
+                             std::function<void()> action, QWidget* parent)
+    : QWidget(parent), granted_(granted) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 9, 0, 9);
+    row->setSpacing(10);
+    auto* symbol = new uikit::SymbolView(icon, 12, uikit::Palette::inkSoft(), uikit::FontWeight::medium, this);
+    symbol->setFixedWidth(22);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    row->addWidget(new uikit::TextLabel(title, uikit::kitFont(uikit::Typeface::body, 12, uikit::FontWeight::medium),
+                                        uikit::ColorRole::ink, this));
+    row->addStretch(1);
+    row->addWidget(new StatusDot(granted, this), 0, Qt::AlignVCenter);
+    button_ = uikit::KitButton::quiet(actionLabel, /*compact=*/true, this);
+    connect(button_, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action) action();
+    });
+    row->addWidget(button_);
+}
+
+SettingsMenuLabel::SettingsMenuLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SettingsMenuLabel::setText(const QString& text) {
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+QSize SettingsMenuLabel::sizeHint() const {
+    const QFontMetrics metrics(uikit::kitFont(uikit::Typeface::body, 11, uikit::FontWeight::medium));
+    const int chevron = int(uikit::symbolSide(8));
+    return {9 + metrics.horizontalAdvance(text_) + 6 + chevron + 9, metrics.height() + 12};
+}
+
+void SettingsMenuLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.fillPath(shape, settingsControlFill());
+    painter.setPen(QPen(settingsControlBorder(), 1));
+    painter.drawPath(shape);
+    const QFont font = uikit::kitFont(uikit::Typeface::body, 11, uikit::FontWeight::medium);
+    painter.setFont(font);
+    painter.setPen(uikit::Palette::inkSoft());
+    const double chevron = uikit::symbolSide(8);
+    const QRectF textRect(9, 0, width() - 9 - 6 - chevron - 9, height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text_);
+    QColor tint = uikit::Palette::inkSoft();
+    tint.setAlphaF(0.5);
+    uikit::paintSymbol(painter, QRectF(width() - 9 - chevron, (height() - chevron) / 2, chevron, chevron),
+                       "chevron.down", tint, uikit::FontWeight::bold);
+}
+
+}  // namespace talvero::ui

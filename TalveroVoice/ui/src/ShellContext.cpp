@@ -1,0 +1,23 @@
+#include "talvero/ui/ShellContext.h"
+
+namespace talvero::ui {
+
+ShellContext shellContextOver(SettingsStore& settings, ModelStore& models, PermissionsCenter& permissions,
+                              NotificationCenter& notifications, pages::Scheduler& scheduler,
+                              platform::Observable<RecordingState>& state, platform::Observable<bool>& isLiveListening,
+                              platform::Observable<std::string>& liveStatus,
+                              platform::Observable<int>& appearanceVersion) {
+    ShellContext context;
+    context.settings = &settings;
+    context.models = &models;
+    context.permissions = &permissions;
+    context.notifications = &notifications;
+    context.scheduler = &scheduler;
+    context.state = &state;
+    context.isLiveListening = &isLiveListening;
+    context.liveStatus = &liveStatus;
+    context.appearanceVersion = &appearanceVersion;
+    return context;
+}
+
+}  // namespace talvero::ui

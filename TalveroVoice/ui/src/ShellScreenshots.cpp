@@ -1,0 +1,99 @@
+#include "ShellScreenshots.h"
+
+#include "talvero/IniUserDefaults.h"
+#include "talvero/MainTask.h"
+#include "talvero/ModelStore.h"
+#include "talvero/NotificationCenter.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/pages/ManualScheduler.h"
+#include "talvero/pages/OnboardingModel.h"
+#include "talvero/ui/AboutView.h"
+#include "talvero/ui/MainWindow.h"
+#include "talvero/ui/OnboardingView.h"
+#include "talvero/ui/ShellApplication.h"
+
+#include "platform/audio/AudioCapture.h"
+
+#include <QMenu>
+#include <QTemporaryDir>
+
+namespace talvero::ui {
+
+namespace {
+
+// Settings in a temporary file, the default model installed, the microphone
+// not yet asked for, nothing recording.
+struct ShellScreenshotCore {
+    QTemporaryDir folder;
+    SettingsStore settings{
+        std::make_shared<IniUserDefaults>(std::filesystem::path(folder.path().toStdString()) / "settings.ini")};
+    PermissionsCenter permissions{PermissionsCenter::Services{
+        [] { return platform::audio::CaptureAccess::noServer; }, [] { return false; }, {}, {}, {}}};
+    std::shared_ptr<ModelStore> models = ModelStore::create({MainContext::qtExecutor(), {}});
+    NotificationCenter notifications;
+    pages::ManualScheduler scheduler;
+    platform::Observable<RecordingState> state;
+    platform::Observable<bool> listening{false};
+    platform::Observable<std::string> liveStatus{std::string("Off")};
+    platform::Observable<int> appearanceVersion{0};
+
+    ShellScreenshotCore() {
+        settings.defaultModelID.set("parakeet-v3");
+        settings.hasCompletedOnboarding.set(true);
+        models->installedIDs.set({"parakeet-v3"});
+    }
+
+    ShellContext context(const std::string& section) {
+        ShellContext c = shellContextOver(settings, *models, permissions, notifications, scheduler, state, listening,
+                                          liveStatus, appearanceVersion);
+        c.arguments = {"talvero-voice", "--section", section};
+        return c;
+    }
+
+    static ShellScreenshotCore& shared() {
+        static ShellScreenshotCore core;
+        return core;
+    }
+};
+
+QWidget* shellWindowShot(AppSection section) {
+    auto& core = ShellScreenshotCore::shared();
+    auto* window = new MainWindow(core.context(std::string(rawValue(section))));
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    return window;
+}
+
+QWidget* guideShot(int step) {
+    auto& core = ShellScreenshotCore::shared();
+    auto* model = new pages::OnboardingModel(core.settings, core.permissions, *core.models, {}, [] {});
+    for (int i = 0; i < step; ++i) model->advance();
+    auto* view = new OnboardingView(model);
+    view->setWindowModality(Qt::NonModal);
+    return view;
+}
+
+QWidget* trayMenuShot() {
+    auto& core = ShellScreenshotCore::shared();
+    static MenuBarContent content(core.context("home"), [] {});
+    content.rebuild();
+    auto* menu = new QMenu;
+    menu->addActions(content.menu()->actions());
+    return menu;
+}
+
+}  // namespace
+
+void appendShellScreenshots(std::vector<Screenshot>& catalog) {
+    for (const AppSection section : allAppSections()) {
+        catalog.push_back({"window-" + QString::fromUtf8(rawValue(section).data(), static_cast<int>(rawValue(section).size())),
+                           QSize(1200, 800), [section] { return shellWindowShot(section); }});
+    }
+    for (int step = 0; step < pages::OnboardingModel::stepCount; ++step) {
+        catalog.push_back({QString("guide-step-%1").arg(step), QSize(700, 540), [step] { return guideShot(step); }});
+    }
+    catalog.push_back({"license-sheet", QSize(620, 560), [] { return static_cast<QWidget*>(new LicenseSheet); }});
+    catalog.push_back({"tray-menu", QSize(240, 200), trayMenuShot});
+}
+
+}  // namespace talvero::ui

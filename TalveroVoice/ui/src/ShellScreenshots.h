@@ -1,0 +1,14 @@
+#pragma once
+// The shell's rows of the screenshot catalogue: the main window on every
+// section, each step of the welcome guide, the licence sheet and the tray
+// menu, over a core of fixture settings. Main thread only.
+
+#include "talvero/ui/ScreenshotCatalog.h"
+
+#include <vector>
+
+namespace talvero::ui {
+
+void appendShellScreenshots(std::vector<Screenshot>& catalog);
+
+}  // namespace talvero::ui

@@ -1,0 +1,14 @@
+#pragma once
+// Screenshot fixtures of the models page (and the other tool pages as they
+// come): each a new top-level widget over an in-memory core. Main thread only.
+
+class QWidget;
+
+namespace talvero::ui {
+
+QWidget* makeModelsPreview();
+QWidget* makeVocabularyPreview();
+QWidget* makeVocabularyEditorPreview();
+QWidget* makeStylePreview();
+
+}  // namespace talvero::ui

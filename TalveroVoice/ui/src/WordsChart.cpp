@@ -1,0 +1,68 @@
+#include "WordsChart.h"
+
+#include "talvero/uikit/Fonts.h"
+#include "talvero/uikit/Palette.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace talvero::ui {
+
+using uikit::Palette;
+
+WordsChart::WordsChart(std::vector<pages::DayWords> buckets, int stride, const pages::DateEnvironment& dates,
+                       QWidget* parent)
+    : QWidget(parent), buckets_(std::move(buckets)), stride_(std::max(1, stride)) {
+    setFixedHeight(235);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    const pages::DateFormatter weekday(dates, "EEEEE");
+    for (const auto& bucket : buckets_) labels_.push_back(QString::fromStdString(weekday.format(bucket.date)));
+}
+
+void WordsChart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = uikit::kitFont(uikit::Typeface::mono, 8);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font);
+    std::int64_t maximum = 0;
+    for (const auto& bucket : buckets_) maximum = std::max(maximum, bucket.words);
+    const std::vector<std::int64_t> marks = pages::yAxisMarks(maximum);
+    const double top = metrics.height() / 2;
+    double labelWidth = 0;
+    for (const auto mark : marks) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(QString::number(mark)));
+    const QRectF plot(labelWidth + 6, top, width() - labelWidth - 6, height() - top - metrics.height() - 6);
+    const double scaleTop = static_cast<double>(std::max<std::int64_t>(marks.back(), 1));
+    const QColor grid = uikit::withOpacity(Palette::hairline(), 0.4);
+
+    // Y marks on the leading side.
+    for (const auto mark : marks) {
+        const double y = plot.bottom() - plot.height() * static_cast<double>(mark) / scaleTop;
+        painter.fillRect(QRectF(plot.left(), y - 0.5, plot.width(), 1), grid);
+        painter.setPen(Palette::inkMuted());
+        painter.drawText(QRectF(0, y - metrics.height() / 2, labelWidth, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(mark));
+    }
+    if (buckets_.empty()) return;
+    const double slot = plot.width() / static_cast<double>(buckets_.size());
+    const double barWidth = std::max(1.0, slot * 0.7);
+    for (std::size_t i = 0; i < buckets_.size(); ++i) {
+        const double x = plot.left() + slot * static_cast<double>(i);
+        if (i % static_cast<std::size_t>(stride_) == 0) {
+            painter.fillRect(QRectF(x + slot / 2 - 0.5, plot.top(), 1, plot.height()), grid);
+            painter.setPen(Palette::inkMuted());
+            painter.drawText(QRectF(x - 10, plot.bottom() + 4, slot + 20, metrics.height()), Qt::AlignCenter,
+                             labels_[i]);
+        }
+        const double h = plot.height() * static_cast<double>(buckets_[i].words) / scaleTop;
+        if (h <= 0) continue;
+        const bool busiest = buckets_[i].words == maximum;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(busiest ? Palette::signal() : uikit::withOpacity(Palette::signal(), 0.35));
+        const double r = std::min({4.0, barWidth / 2, h / 2});
+        painter.drawRoundedRect(QRectF(x + (slot - barWidth) / 2, plot.bottom() - h, barWidth, h), r, r);
+    }
+}
+
+}  // namespace talvero::ui

@@ -1,0 +1,191 @@
+#include "talvero/ui/ModelsPage.h"
+
+#include "HubFixture.h"
+#include "PageWorld.h"
+#include "ombrisonic/asr/AsrModels.h"
+#include "talvero/ByteCountText.h"
+#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/StatusPill.h"
+#include "talvero/uikit/SurfaceCard.h"
+#include "talvero/uikit/TextLabel.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QProgressBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace models_page_tests {
+
+namespace fs = std::filesystem;
+using ombrisonic::AsrModelVersion;
+using talvero::ModelInstallState;
+using talvero::ui::ModelsPage;
+namespace pages = talvero::pages;
+
+std::map<std::string, std::string> modelsFixtureFiles(AsrModelVersion version) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(tvtest::fixturePath("asr/" + version.repo().folderName()))) {
+        files[entry.path().filename().string()] = dltest::readFile(entry.path());
+    }
+    return files;
+}
+
+QAction* menuAction(const ModelsPage::Row& row, const QString& text) {
+    for (QAction* action : row.menu->actions()) {
+        if (action->text() == text) return action;
+    }
+    return nullptr;
+}
+
+class ModelsPageTest : public dltest::HubTest {
+protected:
+    ModelsPageTest() { page = std::make_unique<ModelsPage>(world.pageServices()); }
+    ~ModelsPageTest() override { page.reset(); }
+
+    const ModelsPage::Row& row(const std::string& id) {
+        for (const auto& r : page->parts().rows) {
+            if (r.id == id) return r;
+        }
+        throw std::out_of_range(id);
+    }
+
+    // Waits for the download to end; true when it ended installed.
+    ::testing::AssertionResult waitForInstall(const std::string& id) {
+        const auto& descriptor = *talvero::ModelDescriptor::find(id);
+        tvtest::PageWorld::waitFor([&] { return !world.models().installState(descriptor).isDownloading(); });
+        const auto state = world.models().installState(descriptor);
+        if (state.isInstalled()) return ::testing::AssertionSuccess();
+        const auto* failed = std::get_if<ModelInstallState::Failed>(&state.value);
+        return ::testing::AssertionFailure() << (failed ? failed->message : std::string("still downloading"));
+    }
+
+    // Replaces the fixture's table: the hub and a scratch data folder.
+    ombrisonic::ScopedEnvironment dataHome{
+        {{"REGISTRY_URL", hub.baseURL()}, {"XDG_DATA_HOME", scratch.path().string()}}};
+    tvtest::PageWorld world;
+    std::unique_ptr<ModelsPage> page;
+};
+
+TEST_F(ModelsPageTest, InstallableRowsWithoutModelsShowInstallAndNoModels) {
+    const auto& rows = page->parts().rows;
+    ASSERT_EQ(rows.size(), pages::ModelsModel::listedRows().size());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name->text(), "Parakeet TDT v3");
+    EXPECT_EQ(rows[1].name->text(), "Parakeet TDT v2");
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].separator == nullptr, i + 1 == rows.size()) << i;
+        EXPECT_FALSE(rows[i].install->isHidden());
+        EXPECT_TRUE(rows[i].menuButton->isHidden());
+        EXPECT_TRUE(rows[i].use->isHidden());
+    }
+    EXPECT_EQ(page->parts().sizePill->text(), "NO MODELS");
+    // The stored default ("parakeet-ultra") is not listed: no pill.
+    EXPECT_TRUE(row("parakeet-v3").defaultPill->isHidden());
+    // A default that is not installed shows the pill and Install together.
+    world.settings->defaultModelID.set("parakeet-v2");
+    EXPECT_FALSE(row("parakeet-v2").defaultPill->isHidden());
+    EXPECT_FALSE(row("parakeet-v2").install->isHidden());
+    EXPECT_TRUE(row("parakeet-v3").defaultPill->isHidden());
+    const auto* v3 = talvero::ModelDescriptor::find("parakeet-v3");
+    EXPECT_EQ(row("parakeet-v3").detail->text().toStdString(), v3->languages + " · " + v3->sizeLabel);
+    EXPECT_TRUE(page->parts().testCard->isHidden());
+}
+
+TEST_F(ModelsPageTest, ARealInstallShowsProgressThenUseAndMenuThenRemovesAfterConfirmation) {
+    publish(AsrModelVersion::v3.repo().remotePath(), "main", modelsFixtureFiles(AsrModelVersion::v3));
+    QString seenLabel;
+    QObject::connect(&page->model(), &talvero::pages::ModelsModel::changed, [&] {
+        const auto& r = row("parakeet-v3");
+        if (!r.progressColumn->isHidden()) seenLabel = r.progressLabel->text();
+    });
+    row("parakeet-v3").install->click();
+    EXPECT_FALSE(row("parakeet-v3").progressColumn->isHidden());
+    EXPECT_TRUE(row("parakeet-v3").install->isHidden());
+    EXPECT_TRUE(row("parakeet-v3").menuButton->isHidden());  // no menu while downloading
+    ASSERT_TRUE(waitForInstall("parakeet-v3"));
+    EXPECT_FALSE(seenLabel.isEmpty());
+    EXPECT_TRUE(seenLabel.contains(" · ") && seenLabel.endsWith("%")) << seenLabel.toStdString();
+
+    const auto& v3 = row("parakeet-v3");
+    EXPECT_TRUE(v3.progressColumn->isHidden());
+    EXPECT_FALSE(v3.use->isHidden());
+    EXPECT_FALSE(v3.menuButton->isHidden());
+    EXPECT_TRUE(menuAction(v3, "Set as default")->isVisible());
+    EXPECT_NE(page->parts().sizePill->text(), "NO MODELS");
+    const auto size = world.models().sizes.get().at("parakeet-v3");
+    EXPECT_EQ(v3.detail->text().toStdString(),
+              talvero::ModelDescriptor::find("parakeet-v3")->languages + " · " + talvero::fileByteCountText(size));
+
+    // Use: the default moves, the pill follows, Use and the menu item go.
+    v3.use->click();
+    EXPECT_EQ(world.settings->defaultModelID.get(), "parakeet-v3");
+    EXPECT_FALSE(v3.defaultPill->isHidden());
+    EXPECT_TRUE(row("parakeet-v2").defaultPill->isHidden());
+    EXPECT_TRUE(v3.use->isHidden());
+    EXPECT_FALSE(menuAction(v3, "Set as default")->isVisible());
+
+    // Remove, cancelled: files stay, nothing pending.
+    const fs::path folder = ombrisonic::AsrModels::defaultCacheDirectory(AsrModelVersion::v3);
+    world.confirmAnswer = false;
+    menuAction(v3, "Remove")->trigger();
+    ASSERT_EQ(world.confirmations.size(), 1u);
+    EXPECT_EQ(world.confirmations[0], "Remove model?|The downloaded files for Parakeet TDT v3 will be deleted.");
+    EXPECT_TRUE(fs::exists(folder));
+    EXPECT_FALSE(page->model().pendingDelete());
+
+    // Remove, confirmed: the folder goes, the default stays as it was.
+    world.confirmAnswer = true;
+    menuAction(v3, "Remove")->trigger();
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(page->model().pendingDelete());
+    EXPECT_FALSE(v3.install->isHidden());
+    EXPECT_EQ(world.settings->defaultModelID.get(), "parakeet-v3");
+    EXPECT_EQ(page->parts().sizePill->text(), "NO MODELS");
+}
+
+TEST_F(ModelsPageTest, AFailedDownloadOffersRetryWithoutTheMessage) {
+    row("parakeet-v2").install->click();  // nothing published: the hub answers 404
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !row("parakeet-v2").retry->isHidden(); }));
+    EXPECT_TRUE(row("parakeet-v2").install->isHidden());
+    EXPECT_TRUE(row("parakeet-v2").progressColumn->isHidden());
+}
+
+TEST_F(ModelsPageTest, TheTestCardFollowsProgressAndResultAndCopiesTheResult) {
+    auto& parts = page->parts();
+    world.env->testProgress.set(std::string("Loading Parakeet TDT v3"));
+    EXPECT_FALSE(parts.testCard->isHidden());
+    EXPECT_FALSE(parts.testSpinner->isHidden());
+    EXPECT_EQ(parts.testProgress->text(), "Loading Parakeet TDT v3");
+    EXPECT_TRUE(parts.copy->isHidden());
+
+    world.env->testResult.set(std::string("<b>Hello</b> world"));
+    EXPECT_FALSE(parts.testSpinner->isHidden());  // both set: spinner, progress, result and Copy
+    EXPECT_FALSE(parts.copy->isHidden());
+    EXPECT_EQ(parts.testResult->textFormat(), Qt::PlainText);
+    parts.copy->click();
+    ASSERT_EQ(world.copied.size(), 1u);
+    EXPECT_EQ(world.copied[0], "<b>Hello</b> world");
+
+    world.env->testProgress.set(std::nullopt);
+    EXPECT_TRUE(parts.testSpinner->isHidden());
+    EXPECT_TRUE(parts.testProgress->isHidden());
+    world.env->testResult.set(std::nullopt);
+    EXPECT_TRUE(parts.testCard->isHidden());
+}
+
+TEST_F(ModelsPageTest, TestModelRunsTheSelfTestOnTheInstalledFixture) {
+    publish(AsrModelVersion::v3.repo().remotePath(), "main", modelsFixtureFiles(AsrModelVersion::v3));
+    row("parakeet-v3").install->click();
+    ASSERT_TRUE(waitForInstall("parakeet-v3"));
+    menuAction(row("parakeet-v3"), "Test model")->trigger();
+    EXPECT_EQ(page->parts().testProgress->text(), "Loading Parakeet TDT v3");
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return world.env->testResult.get().has_value(); }));
+    EXPECT_FALSE(page->parts().testResult->isHidden());
+    EXPECT_FALSE(page->parts().copy->isHidden());
+}
+
+}  // namespace models_page_tests

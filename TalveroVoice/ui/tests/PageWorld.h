@@ -1,0 +1,81 @@
+#pragma once
+// The real application core for the page tests: settings in a scratch INI
+// file, a scratch store, a model store over the scratch data folder (set by
+// the caller's environment) and an environment on Qt's event loop with
+// manual timers. Nothing touches the user's files.
+
+#include "TestSupport.h"
+#include "talvero/AppEnvironment.h"
+#include "talvero/IniUserDefaults.h"
+#include "talvero/MainTask.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelStore.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/TimerScheduler.h"
+#include "talvero/TranscriptionEngine.h"
+#include "talvero/ui/PageServices.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+
+namespace tvtest {
+
+class PageWorld {
+public:
+    PageWorld() {
+        talvero::AppEnvironment::Services services;
+        services.context = context;
+        services.settings = settings;
+        services.permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{});
+        services.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
+        services.engine = std::make_shared<talvero::TranscriptionEngine>();
+        services.container = container;
+        env = talvero::AppEnvironment::make(std::move(services));
+    }
+
+    talvero::ui::PageServices pageServices() {
+        talvero::ui::PageServices services;
+        services.env = env;
+        services.context = &container->mainContext();
+        services.dates = {"en_US", "Europe/Berlin", {}};
+        services.copyToClipboard = [this](const QString& text) { copied.push_back(text); };
+        services.alert = [this](QWidget*, const QString& title, const QString&) { alerts.push_back(title); };
+        services.confirm = [this](QWidget*, const QString& title, const QString& message, const QString&) {
+            confirmations.push_back(title + "|" + message);
+            return confirmAnswer;
+        };
+        return services;
+    }
+
+    talvero::ModelStore& models() { return *env->services().modelStore; }
+
+    // Runs Qt's event loop until `done` holds (or two generous minutes pass:
+    // a limit, not a measurement).
+    static bool waitFor(const std::function<bool()>& done) {
+        for (int turn = 0; turn < 12000 && !done(); ++turn) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            if (!done()) QThread::msleep(10);
+        }
+        return done();
+    }
+
+    ScratchDir scratch;
+    std::shared_ptr<talvero::SettingsStore> settings = std::make_shared<talvero::SettingsStore>(
+        std::make_shared<talvero::IniUserDefaults>(scratch.path() / "config" / "settings.ini"));
+    std::shared_ptr<talvero::ModelContainer> container = talvero::ModelContainer::open(scratch.path() / "Vurer.store");
+    std::shared_ptr<talvero::TimerScheduler> timers = std::make_shared<talvero::ManualTimerScheduler>();
+    std::shared_ptr<talvero::MainContext> context =
+        std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(), timers, 2);
+    std::shared_ptr<talvero::AppEnvironment> env;
+
+    std::vector<QString> copied;
+    std::vector<QString> alerts;
+    std::vector<QString> confirmations;
+    bool confirmAnswer = true;
+};
+
+}  // namespace tvtest

@@ -1,0 +1,291 @@
+#include "talvero/AppEnvironment.h"
+#include "talvero/IniUserDefaults.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/MainTask.h"
+#include "talvero/ModelStore.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/TimerScheduler.h"
+#include "talvero/ui/ErrorBanner.h"
+#include "talvero/ui/HistoryPage.h"
+#include "talvero/ui/HomePage.h"
+#include "talvero/ui/InsightsPage.h"
+#include "talvero/ui/KeyComboBadge.h"
+#include "talvero/ui/RecordButton.h"
+#include "talvero/ui/ShortcutAccessBanner.h"
+#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/StatusPill.h"
+#include "talvero/uikit/TextLabel.h"
+
+#include "HomePageParts.h"
+#include "TranscriptFixtures.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace ui = talvero::ui;
+using talvero::RecordingState;
+using tvtest::berlinTime;
+
+namespace {
+
+talvero::pages::DateEnvironment pagesDates() {
+    const auto now = berlinTime(3, 10);
+    return {"en_US", "Europe/Berlin", [now] { return now; }};
+}
+
+void settlePages() {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+}  // namespace
+
+class PagesTest : public ::testing::Test {
+protected:
+    ui::PageServices services() {
+        ui::PageServices made;
+        made.context = &store.context();
+        made.dates = pagesDates();
+        made.select = [this](talvero::AppSection section) { selected.push_back(section); };
+        made.chooseSaveFile = [this](QWidget*, const QString& name) -> std::optional<std::filesystem::path> {
+            proposedNames.push_back(name);
+            return savePath;
+        };
+        made.alert = [this](QWidget*, const QString& title, const QString&) { alerts.push_back(title); };
+        made.confirm = [this](QWidget*, const QString&, const QString&, const QString&) { return confirmDelete; };
+        made.copyToClipboard = [this](const QString& text) { copied.push_back(text); };
+        return made;
+    }
+
+    tvtest::ScratchDir dir;
+    tvtest::TranscriptFixtureStore store;
+    std::vector<talvero::AppSection> selected;
+    std::vector<QString> proposedNames, alerts, copied;
+    std::optional<std::filesystem::path> savePath;
+    bool confirmDelete = true;
+};
+
+TEST_F(PagesTest, HistoryEmptyStoreThenLiveRecords) {
+    ui::HistoryPage page(services());
+    const auto& parts = page.parts();
+    EXPECT_EQ(parts.countPill->text(), "0 SAVED");
+    EXPECT_TRUE(parts.exportButton->isHidden());
+    EXPECT_FALSE(parts.emptyCard->isHidden());
+    EXPECT_TRUE(parts.body->isHidden());
+
+    store.addStandardSet();
+    EXPECT_EQ(parts.countPill->text(), "9 SAVED");
+    EXPECT_TRUE(parts.emptyCard->isHidden());
+    EXPECT_EQ(parts.list->model()->rowCount(), 9);
+    EXPECT_EQ(parts.editor->toPlainText(), "Ship the build today");
+    EXPECT_EQ(parts.title->text(), "Tuesday, March 31 at 9:30\u202FAM");
+
+    page.resize(700, 900);
+    page.show();
+    settlePages();
+    EXPECT_FALSE(parts.sideBySide);
+    page.resize(1240, 900);
+    settlePages();
+    EXPECT_TRUE(parts.sideBySide);
+
+    page.model().setSearch("zzz");
+    EXPECT_EQ(parts.list->model()->rowCount(), 0);
+    EXPECT_TRUE(parts.exportButton->isHidden());
+    EXPECT_FALSE(parts.noMatchCard->isHidden());
+    EXPECT_EQ(parts.countPill->text(), "9 SAVED");
+}
+
+TEST_F(PagesTest, HistoryExportWritesTheStoredTexts) {
+    store.addAll({{"Hello there.", "hello there", berlinTime(3, 9), 1.0}});
+    ui::HistoryPage page(services());
+    page.model().setDraft("unsaved edit");
+
+    page.exportShown();  // cancelled: nothing written
+    ASSERT_EQ(proposedNames.size(), 1u);
+    EXPECT_EQ(proposedNames[0], "Talvero Vurer 3-31-2026.txt");
+
+    savePath = dir / "out.txt";
+    page.exportShown();
+    std::ifstream in(*savePath, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "3/31/2026, 9:00\u202FAM\n\nHello there.\n\n--- Raw transcript ---\nhello there");
+    EXPECT_TRUE(alerts.empty());
+
+    savePath = dir / "no-such-folder" / "out.txt";
+    page.exportShown();
+    EXPECT_EQ(alerts, std::vector<QString>{"Could not export the transcript"});
+}
+
+TEST_F(PagesTest, HistoryDeleteAsksFirst) {
+    store.addStandardSet();
+    ui::HistoryPage page(services());
+    confirmDelete = false;
+    page.requestDelete();
+    EXPECT_EQ(page.model().records().size(), 9u);
+    confirmDelete = true;
+    page.requestDelete();
+    EXPECT_EQ(page.model().records().size(), 8u);
+    EXPECT_EQ(page.parts().editor->toPlainText(), "Call Maren about the café");
+}
+
+TEST_F(PagesTest, InsightsEmptyAndFilled) {
+    ui::InsightsPage page(services());
+    EXPECT_TRUE(page.showsEmptyState());
+    EXPECT_EQ(page.tileValues(), (std::vector<QString>{"0", "0s", "0", "0", "0"}));
+    store.addStandardSet();
+    EXPECT_FALSE(page.showsEmptyState());
+    EXPECT_EQ(page.tileValues(), (std::vector<QString>{"26", "55s", "7", "5", "5"}));
+    page.setRangeDays(90);
+    EXPECT_EQ(page.tileValues()[2], "9");
+}
+
+class HomePageTest : public PagesTest {
+protected:
+    HomePageTest() {
+        talvero::AppEnvironment::Services made;
+        made.context = std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(),
+                                                              std::make_shared<talvero::ManualTimerScheduler>(), 1);
+        made.settings = std::make_shared<talvero::SettingsStore>(
+            std::make_shared<talvero::IniUserDefaults>(dir / "settings.ini"));
+        permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{});
+        made.permissions = permissions;
+        made.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
+        env = talvero::AppEnvironment::make(std::move(made));
+    }
+
+    std::unique_ptr<ui::HomePage> makePage() {
+        auto withEnv = services();
+        withEnv.env = env;
+        auto page = std::make_unique<ui::HomePage>(withEnv);
+        page->appeared();
+        page->refresh();
+        return page;
+    }
+
+    std::shared_ptr<talvero::PermissionsCenter> permissions;
+    std::shared_ptr<talvero::AppEnvironment> env;
+};
+
+TEST_F(HomePageTest, HeroFollowsTheState) {
+    auto page = makePage();
+    const auto& parts = page->parts();
+    struct Row {
+        RecordingState state;
+        QString label, accessibleName;
+        bool keysShown;
+    };
+    for (const Row& row : {Row{RecordingState::idle(), "Ready", "Start recording", true},
+                           Row{RecordingState::recording(), "Listening", "Stop recording", false},
+                           Row{RecordingState::transcribing(), "Transcribing on device", "Cancel transcription", false},
+                           Row{RecordingState::failed("The microphone went away."), "Something needs attention",
+                               "Start recording", true}}) {
+        env->state.set(row.state);
+        page->refresh();
+        EXPECT_EQ(parts.stateLabel->text(), row.label);
+        EXPECT_EQ(parts.recordButton->accessibleName(), row.accessibleName);
+        EXPECT_EQ(!parts.keys->isHidden(), row.keysShown);
+    }
+    ASSERT_NE(parts.errorBanner, nullptr);
+    EXPECT_EQ(parts.errorBanner->message(), "The microphone went away.");
+    EXPECT_EQ(parts.errorBanner->retryButton(), nullptr);
+    parts.errorBanner->closeButton()->click();
+    EXPECT_EQ(env->state.get(), RecordingState::idle());
+    settlePages();
+    EXPECT_EQ(parts.errorBanner, nullptr);
+}
+
+TEST_F(HomePageTest, AccessBannerAndEffectiveShortcut) {
+    auto page = makePage();
+    const auto& parts = page->parts();
+    // The built-in dictation shortcut is Fn: without trust, ⌥ Space stands in.
+    const bool needsTrust = env->services().settings->keyCombo(talvero::ShortcutAction::dictation).modifierOnly;
+    if (needsTrust) {
+        EXPECT_FALSE(parts.accessBanner->isHidden());
+        EXPECT_EQ(parts.hint->text(), "Press ⌥ Space anywhere");
+        EXPECT_EQ(parts.keys->keys(), (QStringList{"⌥", "Space"}));
+    }
+    permissions->setAccessibility(true);
+    page->refresh();
+    EXPECT_TRUE(parts.accessBanner->isHidden());
+}
+
+TEST_F(HomePageTest, RecentListAndTodaysNumbers) {
+    auto page = makePage();
+    const auto& parts = page->parts();
+    EXPECT_FALSE(parts.recentEmpty->isHidden());
+    EXPECT_TRUE(parts.historyButton->isHidden());
+    EXPECT_EQ(parts.tileValues[0]->text(), "0");
+
+    store.addAll({{"one", "", berlinTime(3, 9), 30}, {"two", "", berlinTime(3, 8), 59}, {"three", "", berlinTime(3, 7), 1}});
+    settlePages();
+    page->refresh();
+    EXPECT_EQ(parts.recentRowWidgets.size(), 3u + 2u);  // rows and the rules between them
+    EXPECT_FALSE(parts.historyButton->isHidden());
+    EXPECT_EQ(parts.tileValues[1]->text(), "3");
+    EXPECT_EQ(parts.tileValues[2]->text(), "2");  // 90 s
+
+    store.addAll({{"4", "", berlinTime(2, 9), 1}, {"5", "", berlinTime(2, 8), 1}, {"6", "", berlinTime(2, 7), 1},
+                  {"7", "", berlinTime(2, 6), 1}});
+    settlePages();
+    EXPECT_EQ(parts.recentRowWidgets.size(), 5u + 4u);
+
+    EXPECT_TRUE(parts.lastCard->isHidden());
+    env->lastCleaned.set("Last words.");
+    page->refresh();
+    EXPECT_FALSE(parts.lastCard->isHidden());
+    parts.historyButton->click();
+    EXPECT_EQ(selected, std::vector<talvero::AppSection>{talvero::AppSection::history});
+}
+
+TEST_F(HomePageTest, PhoneAndEngineCards) {
+    int clients = 0;
+    bool paired = false;
+    auto withEnv = services();
+    withEnv.env = env;
+    withEnv.connectedClients = [&] { return clients; };
+    withEnv.hasPairedDevice = [&] { return paired; };
+    ui::HomePage page(withEnv);
+    const auto& parts = page.parts();
+    struct Row {
+        int clients;
+        bool paired, companion;
+        QString status, button;
+    };
+    for (const Row& row : {Row{0, false, false, "Not paired", "Pair"}, Row{0, false, true, "Not paired", "Manage"},
+                           Row{0, true, false, "Paired", "Manage"}, Row{1, false, false, "Connected", "Pair"}}) {
+        clients = row.clients;
+        paired = row.paired;
+        env->services().settings->companionEnabled.set(row.companion);
+        page.refresh();
+        EXPECT_EQ(parts.phoneStatus->text(), row.status);
+        EXPECT_EQ(parts.phoneButton->text(), row.button);
+    }
+    env->services().settings->defaultModelID.set("no-such-model");
+    page.refresh();
+    EXPECT_EQ(parts.engineName->text().toStdString(), talvero::ModelDescriptor::catalog().front().name);
+}
+
+TEST_F(HomePageTest, LiveCardTexts) {
+    auto page = makePage();
+    const auto& parts = page->parts();
+    EXPECT_TRUE(parts.livePill->isHidden());
+    EXPECT_TRUE(parts.liveActivity->isHidden());
+    EXPECT_FALSE(parts.liveStart->isHidden());
+    env->isLiveListening.set(true);
+    env->lastActionMessage.set(std::string("Inserted into Mail"));
+    page->refresh();
+    EXPECT_FALSE(parts.livePill->isHidden());
+    EXPECT_EQ(parts.livePill->text(), "LIVE");
+    EXPECT_FALSE(parts.liveStop->isHidden());
+    EXPECT_EQ(parts.liveStatus->text(), "Waiting for speech…");
+    EXPECT_FALSE(parts.liveLastAction->isHidden());
+    parts.liveStop->click();
+    EXPECT_FALSE(env->services().settings->liveModeEnabled.get());
+}

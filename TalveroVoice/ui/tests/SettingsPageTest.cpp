@@ -1,0 +1,141 @@
+#include "talvero/ui/SettingsPage.h"
+
+#include "talvero/HotkeyManager.h"
+#include "talvero/AudioDevices.h"
+#include "talvero/IniUserDefaults.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/TimerScheduler.h"
+#include "talvero/pages/ManualScheduler.h"
+#include "talvero/pages/ShortcutRecorder.h"
+#include "talvero/pages/ShortcutSettings.h"
+#include "talvero/ui/ErrorBanner.h"
+#include "talvero/ui/SettingsComponents.h"
+#include "talvero/ui/ShortcutRecorderField.h"
+#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/SegmentedControl.h"
+
+#include "TestSupport.h"
+#include "TranscriptFixtures.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "HotkeyTestDoubles.h"
+
+namespace {
+
+using talvero::KeyCombo;
+using talvero::ShortcutAction;
+using talvero::pages::SettingsPane;
+using talvero::ui::SettingsPage;
+
+struct SettingsPageFixture {
+    SettingsPageFixture() {
+        services.model.settings = std::make_shared<talvero::SettingsStore>(
+            std::make_shared<talvero::IniUserDefaults>(scratch / "settings.ini"));
+        services.model.context = &store.context();
+        services.model.listDevices = [] { return std::vector<talvero::AudioInputDevice>{}; };
+        services.hotkeys = hotkeys;
+        services.hotkeyError = &hotkeyError;
+        services.registerHotkeys = [this] {
+            ++registrations;
+            hotkeys->registerAll(talvero::pages::shortcutCombos(*services.model.settings));
+        };
+        services.confirm = [this](QWidget*, const QString& title, const QString&, const QString& action) {
+            asked.push_back(title + " / " + action);
+            return answer;
+        };
+        services.scheduler = std::make_shared<talvero::pages::ManualScheduler>();
+    }
+
+    tvtest::ScratchDir scratch;
+    tvtest::TranscriptFixtureStore store;
+    std::shared_ptr<uitest::AcceptingHotkeyBackend> backend = std::make_shared<uitest::AcceptingHotkeyBackend>();
+    std::shared_ptr<talvero::HotkeyManager> hotkeys = std::make_shared<talvero::HotkeyManager>(
+        backend, std::make_shared<uitest::NoKeysHeld>(), std::make_shared<talvero::ManualTimerScheduler>());
+    platform::Observable<std::optional<std::string>> hotkeyError;
+    talvero::ui::SettingsPageServices services;
+    int registrations = 0;
+    bool answer = true;
+    QStringList asked;
+};
+
+std::vector<QString> cardTitles(const SettingsPage& page) {
+    std::vector<QString> titles;
+    for (auto* card : page.cards()) titles.push_back(card->title());
+    return titles;
+}
+
+TEST(SettingsPageTest, PanesShowTheirCardsAndANewPageOpensOnEssentials) {
+    SettingsPageFixture fixture;
+    auto page = std::make_unique<SettingsPage>(fixture.services);
+    EXPECT_EQ(cardTitles(*page),
+              (std::vector<QString>{"Quick start", "Appearance", "Shortcuts", "Dictation", "Live listening"}));
+    page->resize(1000, 800);
+    page->show();
+    auto* picker = page->picker();
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() * 5 / 8, picker->height() / 2));
+    EXPECT_EQ(page->model().pane(), SettingsPane::app);
+    EXPECT_EQ(cardTitles(*page), (std::vector<QString>{"Style & vocabulary", "General", "iPhone"}));
+    page = std::make_unique<SettingsPage>(fixture.services);
+    EXPECT_EQ(page->model().pane(), SettingsPane::essentials);
+    EXPECT_EQ(page->picker()->currentIndex(), 0);
+}
+
+TEST(SettingsPageTest, TheHotkeyBannerFollowsTheErrorAndOutlivesItsClose) {
+    SettingsPageFixture fixture;
+    SettingsPage page(fixture.services);
+    EXPECT_EQ(page.banner(), nullptr);
+    fixture.hotkeyError.set(std::string("Fn could not be registered."));
+    ASSERT_NE(page.banner(), nullptr);
+    EXPECT_EQ(page.banner()->message(), "Fn could not be registered.");
+    page.banner()->closeButton()->click();
+    ASSERT_NE(page.banner(), nullptr);
+    EXPECT_EQ(fixture.hotkeyError.get(), std::optional<std::string>("Fn could not be registered."));
+    fixture.hotkeyError.set(std::nullopt);
+    EXPECT_EQ(page.banner(), nullptr);
+}
+
+TEST(SettingsPageTest, DeleteEverythingAsksThenEmptiesTheStore) {
+    SettingsPageFixture fixture;
+    fixture.store.add({"kept", "", tvtest::unixTime(1000)});
+    fixture.store.context().save();
+    SettingsPage page(fixture.services);
+    fixture.answer = false;
+    page.confirmDeleteHistory();
+    EXPECT_EQ(fixture.store.context().transcriptsNewestFirst().size(), 1u);
+    fixture.answer = true;
+    page.confirmDeleteHistory();
+    EXPECT_TRUE(fixture.store.context().transcriptsNewestFirst().empty());
+    EXPECT_EQ(fixture.asked, (QStringList{"Delete all transcripts? / Delete everything",
+                                          "Delete all transcripts? / Delete everything"}));
+}
+
+TEST(SettingsPageTest, AShortcutRowStoresTheWholeMapAndRegistersAgain) {
+    SettingsPageFixture fixture;
+    fixture.services.model.settings->setShortcuts({{"cancel", KeyCombo{96, 0, "F5", false, false}}});
+    SettingsPage page(fixture.services);
+    const auto fields = page.findChildren<talvero::ui::ShortcutRecorderField*>();
+    ASSERT_EQ(fields.size(), 4);
+    auto* format = fields[3];
+    EXPECT_EQ(format->recorder().action(), ShortcutAction::dictateFormat);
+    EXPECT_EQ(fields[1]->fieldButton()->text(), "F5");
+    format->fieldButton()->click();
+    EXPECT_TRUE(fixture.hotkeys->isCapturingShortcut);
+    QKeyEvent f6(QEvent::KeyPress, Qt::Key_F6, Qt::NoModifier, 72, 0, 0);  // X keycode of F6
+    QApplication::sendEvent(&page, &f6);
+    EXPECT_FALSE(fixture.hotkeys->isCapturingShortcut);
+    const talvero::ShortcutTable expected{{"cancel", KeyCombo{96, 0, "F5", false, false}},
+                                          {"dictateFormat", KeyCombo{97, 0, "F6", false, false}}};
+    EXPECT_EQ(fixture.services.model.settings->shortcuts.get(), expected);
+    EXPECT_EQ(fixture.registrations, 1);
+    EXPECT_NE(std::find(fixture.backend->registered.begin(), fixture.backend->registered.end(),
+                        (KeyCombo{97, 0, "F6", false, false})),
+              fixture.backend->registered.end());
+}
+
+}  // namespace

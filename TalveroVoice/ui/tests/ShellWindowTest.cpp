@@ -1,0 +1,218 @@
+#include "talvero/pages/AboutModel.h"
+#include "talvero/pages/ManualScheduler.h"
+#include "talvero/pages/OnboardingModel.h"
+#include "talvero/pages/RootModel.h"
+#include "talvero/pages/SidebarModel.h"
+#include "talvero/ui/AboutView.h"
+#include "talvero/ui/MainWindow.h"
+#include "talvero/ui/OnboardingView.h"
+#include "talvero/ui/ShellApplication.h"
+#include "talvero/ui/SidebarView.h"
+#include "talvero/ui/SingleInstanceGuard.h"
+#include "talvero/uikit/KitButton.h"
+
+#include "ShellFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
+#include <QTest>
+
+namespace shell_window_tests {
+
+using talvero::AppSection;
+using talvero::RecordingState;
+namespace ui = talvero::ui;
+namespace pages = talvero::pages;
+
+class ShellWindowTest : public shelltest::ShellTest {
+protected:
+    ui::ShellContext context(std::vector<std::string> arguments = {"talvero-voice"}) {
+        ui::ShellContext c = ui::shellContextOver(settings_, models(), permissions_, notifications_, scheduler_, state_,
+                                                  listening_, liveStatus_, appearanceVersion_);
+        c.operations = log_.operations();
+        c.arguments = std::move(arguments);
+        return c;
+    }
+    void settle() {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    pages::ManualScheduler scheduler_;
+    platform::Observable<RecordingState> state_;
+    platform::Observable<bool> listening_{false};
+    platform::Observable<std::string> liveStatus_{std::string("Off")};
+    platform::Observable<int> appearanceVersion_{0};
+};
+
+TEST_F(ShellWindowTest, WithNoWindowOnlyOpenWindowActsAndANewWindowStartsOver) {
+    settings_.hasCompletedOnboarding.set(true);
+    ui::ShellApplication shell(context({"talvero-voice", "--section", "about"}));
+    notifications_.post(talvero::notification::openModels);
+    EXPECT_EQ(shell.window(), nullptr);
+    notifications_.post(talvero::notification::openWindow);
+    ASSERT_NE(shell.window(), nullptr);
+    EXPECT_EQ(shell.window()->root().selection(), AppSection::about);
+    EXPECT_NE(dynamic_cast<ui::AboutView*>(shell.window()->page()), nullptr);
+    notifications_.post(talvero::notification::openModels);
+    EXPECT_EQ(shell.window()->root().selection(), AppSection::models);
+
+    auto* first = shell.window();
+    first->close();  // deleted on close
+    settle();
+    EXPECT_EQ(shell.window(), nullptr);
+    EXPECT_EQ(log_.calls, std::vector<std::string>{"bootstrap"});
+    notifications_.post(talvero::notification::openWindow);
+    ASSERT_NE(shell.window(), nullptr);
+    EXPECT_EQ(shell.window()->root().selection(), AppSection::about);  // "--section" again
+    EXPECT_EQ(log_.calls, (std::vector<std::string>{"bootstrap", "bootstrap"}));
+}
+
+TEST_F(ShellWindowTest, ASecondLaunchOverARealSocketOpensAFreshWindow) {
+    settings_.hasCompletedOnboarding.set(true);
+    ui::ShellApplication shell(context());
+    const QString path = QString::fromStdString((scratch_ / "guard.socket").string());
+    ui::SingleInstanceGuard first(path);
+    ASSERT_TRUE(first.listen()) << first.errorString().toStdString();
+    QObject::connect(&first, &ui::SingleInstanceGuard::openRequested, &shell, &ui::ShellApplication::handleSecondLaunch);
+
+    // Anything but "open" is ignored.
+    QLocalSocket stranger;
+    stranger.connectToServer(path);
+    ASSERT_TRUE(stranger.waitForConnected(1000));
+    stranger.write("close-everything");
+    stranger.waitForBytesWritten(1000);
+    for (int i = 0; i < 20; ++i) QTest::qWait(5);
+    EXPECT_EQ(shell.window(), nullptr);
+
+    ui::SingleInstanceGuard second(path);
+    EXPECT_FALSE(second.listen());  // the first one answers
+    std::thread launch([&] { EXPECT_TRUE(second.notifyRunningInstance()); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shell.window() != nullptr; }, 5000));
+    launch.join();
+    ASSERT_NE(shell.window(), nullptr);
+    EXPECT_TRUE(shell.window()->isVisible());
+}
+
+TEST_F(ShellWindowTest, AStaleSocketIsReplaced) {
+    const QString path = QString::fromStdString((scratch_ / "stale.socket").string());
+    {
+        // A dead instance's socket file: the server object goes, the file stays.
+        QLocalServer dead;
+        dead.setSocketOptions(QLocalServer::UserAccessOption);
+        ASSERT_TRUE(dead.listen(path));
+    }
+    ui::SingleInstanceGuard guard(path);
+    EXPECT_FALSE(guard.notifyRunningInstance(200));
+    EXPECT_TRUE(guard.listen()) << guard.errorString().toStdString();
+}
+
+TEST_F(ShellWindowTest, AppearanceChangeKeepsTheSectionAndResetsPageAndTools) {
+    settings_.hasCompletedOnboarding.set(true);
+    ui::MainWindow window(context({"x", "--section", "calendar"}));
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    EXPECT_TRUE(window.sidebar()->model().showTools());
+    window.sidebar()->toolsButton()->click();
+    EXPECT_FALSE(window.sidebar()->model().showTools());
+    window.sidebar()->rows().front()->click();  // Home
+    window.sidebar()->model().choose(AppSection::about);
+    QWidget* pageBefore = window.page();
+    appearanceVersion_.set(1);
+    settle();
+    EXPECT_EQ(window.root().selection(), AppSection::about);
+    EXPECT_NE(window.page(), pageBefore);
+    EXPECT_FALSE(window.sidebar()->model().showTools());
+    // Exactly one row drawn selected, the current one.
+    int selected = 0;
+    for (auto* row : window.sidebar()->rows()) {
+        if (row->isSelectedRow()) {
+            ++selected;
+            EXPECT_EQ(row->section(), AppSection::about);
+        }
+    }
+    EXPECT_EQ(selected, 1);
+}
+
+TEST_F(ShellWindowTest, MenusInEveryRecordingState) {
+    settings_.hasCompletedOnboarding.set(true);
+    ui::ShellApplication shell(context());
+    shell.openMainWindow();
+    ui::MainWindow* window = shell.window();
+    const struct {
+        RecordingState state;
+        const char* command;
+        const char* tray;
+        bool cancel;
+        const char* call;
+    } rows[] = {
+        {RecordingState::idle(), "Start Dictation", "Start Dictation", false, "toggleDictation"},
+        {RecordingState::failed("Nothing was heard."), "Start Dictation", "Start Dictation", false, "toggleDictation"},
+        {RecordingState::requestingPermission(), "Cancel Transcription", "Cancel Transcription", true,
+         "cancelDictation"},
+        {RecordingState::recording(), "Stop and Transcribe", "Stop Dictation", true, "stopRecording"},
+        {RecordingState::transcribing(), "Cancel Transcription", "Cancel Transcription", true, "cancelDictation"},
+    };
+    for (const auto& row : rows) {
+        state_.set(row.state);
+        EXPECT_EQ(window->dictationAction()->text(), row.command);
+        EXPECT_EQ(window->cancelAction()->isEnabled(), row.cancel);
+        const auto trayActions = shell.menuContent().menu()->actions();
+        EXPECT_EQ(trayActions[0]->text(), row.tray);
+        EXPECT_EQ(trayActions[1]->isEnabled(), row.cancel);
+        log_.calls.clear();
+        window->dictationAction()->trigger();
+        trayActions[0]->trigger();
+        EXPECT_EQ(log_.calls, (std::vector<std::string>{row.call, row.call})) << row.command;
+        // Escape acts only while "Cancel Recording" is enabled.
+        log_.calls.clear();
+        window->cancelAction()->activate(QAction::Trigger);
+        EXPECT_EQ(log_.calls.size(), row.cancel ? 1u : 0u) << row.command;
+    }
+    const auto trayActions = shell.menuContent().menu()->actions();
+    EXPECT_EQ(trayActions[4]->text(), "Live listening is off");
+    EXPECT_FALSE(trayActions[4]->isEnabled());
+    listening_.set(true);
+    liveStatus_.set("Paused while audio plays");
+    EXPECT_EQ(shell.menuContent().menu()->actions()[4]->text(), "Paused while audio plays");
+    EXPECT_EQ(window->liveAction()->text(), "Stop Live Listening");
+}
+
+TEST_F(ShellWindowTest, TheGuideOpensAtStartUpIgnoresEscapeAndEndsBySkip) {
+    ui::MainWindow window(context());
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    ASSERT_NE(window.onboarding(), nullptr);
+    ui::OnboardingView* guide = window.onboarding();
+    QTest::keyClick(guide, Qt::Key_Escape);
+    guide->reject();
+    EXPECT_TRUE(guide->isVisible());
+    // A page notification changes the page under the sheet.
+    notifications_.post(talvero::notification::openSettings);
+    EXPECT_EQ(window.root().selection(), AppSection::settings);
+    guide->skipButton()->click();
+    settle();
+    EXPECT_EQ(window.onboarding(), nullptr);
+    EXPECT_TRUE(settings_.hasCompletedOnboarding.get());
+}
+
+TEST_F(ShellWindowTest, LicenseSheetOpensClosesAndOpensAgain) {
+    ui::AboutView about(new pages::AboutModel(settings_, models(), scheduler_, log_.operations()));
+    about.show();
+    about.licensesButton()->click();
+    ASSERT_NE(about.licenseSheet(), nullptr);
+    about.licenseSheet()->doneButton()->click();
+    settle();
+    EXPECT_EQ(about.licenseSheet(), nullptr);
+    about.licensesButton()->click();
+    EXPECT_NE(about.licenseSheet(), nullptr);
+    about.copyButton()->click();
+    EXPECT_EQ(about.copyButton()->text(), "Copied");
+    scheduler_.advance(std::chrono::milliseconds(1600));
+    EXPECT_EQ(about.copyButton()->text(), "Copy diagnostics");
+}
+
+}  // namespace shell_window_tests

@@ -1,0 +1,49 @@
+#pragma once
+// Pieces every language's classifier puts its class tokens together with.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FstBuilders.h"
+#include "RuleData.h"
+
+namespace textnorm::grammargen {
+
+// tokens { <cls> { words: "<what body writes>" preserve_order: true } }; `cost`
+// ranks this reading against the others of the same text.
+Fst classToken(std::string_view cls, const Fst& body, float cost);
+
+// tokens { <cls> { <fields> } } without preserve_order: the verbalizer then
+// picks the order it speaks the fields in.
+Fst unorderedToken(std::string_view cls, const Fst& fields, float cost);
+
+// <key>: "<what body writes>"
+Fst field(std::string_view key, const Fst& body);
+
+// One or more whitespace bytes read, one space written.
+Fst spaceGap();
+// As spaceGap, or nothing read and a space written.
+Fst optionalSpaceGap();
+
+// A table whose rows with an empty output become "read and drop".
+Fst mapOrDrop(const Pairs& rows, std::string_view before);
+
+// The output of the row whose input is `key`; throws when there is none.
+std::string lookupValue(const Pairs& rows, const std::string& key);
+
+// The rows of `rows` whose input passes `keep`.
+Pairs filterRows(const Pairs& rows, bool (*keep)(const std::string& input));
+
+// The classes of one language's classifier, or none when it has only the shared ones.
+std::vector<Fst> englishClasses(const LanguageRules& rules);
+
+struct LanguageClasses {
+    std::vector<Fst> anywhere;
+    // Classes read only where whitespace follows (never at the end of the text).
+    std::vector<Fst> beforeSpace;
+};
+
+LanguageClasses germanClasses(const LanguageRules& rules);
+
+}  // namespace textnorm::grammargen

@@ -1,0 +1,248 @@
+// German classes of the classifier, put together from the tables the rule-based
+// normalizer writes (tables/), so both paths speak a class the same way: its
+// number words (ASCII, "fuenf", "dreissig"), units, currencies, whitelist and
+// the readings of ordinals, clock times and dates.
+
+#include <cctype>
+#include <stdexcept>
+
+#include "ByteSets.h"
+#include "ClassTokens.h"
+
+namespace textnorm::grammargen {
+namespace {
+
+constexpr float kDeWhitelistCost = 0.50f;
+constexpr float kDeMoneyCost = 0.52f;
+constexpr float kDeMeasureCost = 0.55f;
+constexpr float kDeDateCost = 0.56f;
+constexpr float kDeTimeCost = 0.57f;
+constexpr float kDeOrdinalCost = 0.62f;
+constexpr float kDeDecimalCost = 0.63f;
+constexpr float kDeCardinalCost = 0.65f;
+
+// Groups of three after the leading group: tausend to billiarde.
+constexpr int kDeMaxGroups = 5;
+
+// Thousands separators of a German number: none, full stop, space, no-break space.
+constexpr const char* kDeSeparators[] = {"", ".", " ", "\xC2\xA0"};
+// Above the exact reading of "1" with a unit ("ein"), so the singular wins there.
+constexpr float kDePluralCost = 0.01f;
+
+struct German {
+    const LanguageRules& rules;
+    Rows groups;  // value, words at scale 0..5
+    Pairs words;
+    Fst digit;
+    Fst number;  // a whole number above zero, grouped or not
+
+    explicit German(const LanguageRules& r)
+        : rules(r), groups(r.table("card_groups", kDeMaxGroups + 2)), words(r.map("number_words")),
+          digit(stringMap(r.map("digit"))), number(positive()) {}
+
+    // The leading group ("1".."999") at scale k.
+    Fst lead(int k) const {
+        Pairs rows;
+        for (const auto& row : groups) rows.emplace_back(row[0], row[static_cast<std::size_t>(k) + 1]);
+        return stringMap(rows);
+    }
+
+    // A separator, then an inner group of three digits at scale k: " words", or "000" read and dropped.
+    Fst inner(int k) const {
+        Pairs rows;
+        for (const auto& row : groups) {
+            rows.emplace_back(std::string(3 - row[0].size(), '0') + row[0], " " + row[static_cast<std::size_t>(k) + 1]);
+        }
+        std::vector<Fst> separators;
+        for (const char* separator : kDeSeparators) separators.push_back(*separator ? remove(separator) : insert({}));
+        Fst sep = uniteAll(separators);
+        Fst group = stringMap(rows);
+        Fst zeros = remove("000");
+        Fst either = unite({&group, &zeros});
+        return concat({&sep, &either});
+    }
+
+    // A whole number above zero up to 10^18 - 1, nested from the top:
+    // ((lead5 g4 | lead4) g3 | lead3) ... g0 | lead0, so each inner group is built once.
+    Fst positive() const {
+        Fst result = lead(kDeMaxGroups);
+        for (int k = kDeMaxGroups - 1; k >= 0; --k) {
+            Fst group = inner(k);
+            Fst longer = concat({&result, &group});
+            Fst here = lead(k);
+            result = unite({&longer, &here});
+        }
+        return compact(result);
+    }
+
+    Fst zero() const { return rewrite("0", lookupValue(words, "0")); }
+    Fst minusSign() const { return rewrite("-", lookupValue(words, "-") + " "); }
+
+    Fst spelled() const {
+        Fst space = insert(" ");
+        Fst next = concat({&space, &digit});
+        Fst more = star(next);
+        return concat({&digit, &more});
+    }
+
+    // A number, leading zeros read and dropped ("007" is seven), or zero.
+    Fst plainNumber() const {
+        Fst zeros = star(remove("0"));
+        Fst padded = concat({&zeros, &number});
+        Fst manyZeros = star(remove("0"));
+        Fst lastZero = zero();
+        Fst onlyZeros = concat({&manyZeros, &lastZero});
+        return compact(unite({&padded, &onlyZeros}));
+    }
+
+    Fst cardinal() const {
+        Fst plain = plainNumber();
+        Fst sign = minusSign();
+        Fst negative = concat({&sign, &plain});
+        return classToken("cardinal", unite({&plain, &negative}), kDeCardinalCost);
+    }
+
+    // Whole part (none reads as zero), decimal comma, digits one by one.
+    Fst commaNumber(std::string_view mark) const {
+        Fst whole = plainNumber();
+        Fst none = insert(lookupValue(words, "0"));
+        Fst wholeOrNone = unite({&whole, &none});
+        Fst point = rewrite(mark, " " + lookupValue(words, ",") + " ");
+        Fst digits = spelled();
+        return concat({&wholeOrNone, &point, &digits});
+    }
+
+    Fst decimal() const {
+        Fst withComma = commaNumber(",");
+        Fst sign = minusSign();
+        Fst negative = concat({&sign, &withComma});
+        return classToken("decimal", compact(unite({&withComma, &negative})), kDeDecimalCost);
+    }
+
+    Fst ordinal() const { return classToken("ordinal", stringMap(rules.map("ordinal")), kDeOrdinalCost); }
+
+    // A number and a unit: "ein" and the singular after exactly 1, the plural otherwise.
+    Fst measure() const {
+        const Rows units = rules.table("unit", 3);
+        Rows letters;
+        Rows others;
+        for (const auto& row : units) {
+            const bool oneLetter = row[0].size() == 1 && std::isalpha(static_cast<unsigned char>(row[0][0]));
+            (oneLetter ? letters : others).push_back(row);
+        }
+        Fst one = rewrite("1", lookupValue(words, "1u"));
+        Fst plain = plainNumber();
+        Fst comma = commaNumber(",");
+        // A full stop not before a group of three is a decimal point here ("1.5 km").
+        Fst point = commaNumber(".");
+        Fst many = uniteAll({plain, comma, point});
+        std::vector<Fst> parts;
+        for (int side = 0; side < 2; ++side) {
+            const Rows& rows = side == 0 ? letters : others;
+            if (rows.empty()) continue;
+            // A one-letter symbol stands after a space; any other may follow the digits.
+            Fst gap = side == 0 ? spaceGap() : optionalSpaceGap();
+            Fst singular = stringMap(pairsOf(rows, 1));
+            Fst plural = stringMap(pairsOf(rows, 2), kDePluralCost);
+            parts.push_back(concat({&one, &gap, &singular}));
+            parts.push_back(concat({&many, &gap, &plural}));
+        }
+        Fst amounts = uniteAll(parts);
+        Fst sign = minusSign();
+        Fst negative = concat({&sign, &amounts});
+        return classToken("measure", unite({&amounts, &negative}), kDeMeasureCost);
+    }
+
+    // Fields in reading order; the verbalizer speaks the amount, its unit, then
+    // "und" and the minor units, whichever side the sign stood on.
+    Fst money() const {
+        const Rows currencies = rules.table("currency", 6);
+        const Pairs moneyWords = rules.map("money_words");
+        std::vector<Fst> front;
+        std::vector<Fst> behind;
+        for (const auto& row : currencies) {
+            Fst sign = rewrite(row[0], row[0]);
+            (row[1] == "front" ? front : behind).push_back(field("currency", sign));
+        }
+        Fst one = rewrite("1", lookupValue(moneyWords, "1"));
+        Fst zeroWhole = zero();
+        // "1" is also a number; the singular reading is the cheaper one.
+        Fst dearer = insert({}, kDePluralCost);
+        Fst other = concat({&dearer, &number});
+        Fst whole = field("integer_part", uniteAll({one, zeroWhole, other}));
+        // Cents: two digits, or one digit meaning tens; zero cents are not said.
+        Pairs centRows;
+        for (int c = 1; c < 100; ++c) {
+            const std::string spoken = groups[static_cast<std::size_t>(c - 1)][1];
+            centRows.emplace_back((c < 10 ? "0" : "") + std::to_string(c), spoken);
+            if (c % 10 == 0) centRows.emplace_back(std::to_string(c / 10), spoken);
+        }
+        Fst mark = uniteAll({remove(","), remove(".")});
+        Fst space = insert(" ");
+        Fst cents = field("fractional_part", stringMap(centRows));
+        Fst centsTail = concat({&mark, &space, &cents});
+        Fst noCents = uniteAll({remove(",00"), remove(".00"), remove(",0"), remove(".0")});
+        Fst tail = optional(unite({&centsTail, &noCents}));
+        Fst wholeAndCents = concat({&whole, &tail});
+        Fst dropZero = optional(remove("0"));
+        Fst centsOnly = concat({&dropZero, &centsTail});
+        Fst amount = unite({&wholeAndCents, &centsOnly});
+        Fst gapBefore = optionalSpaceGap();
+        Fst signFirst = uniteAll(front);
+        Fst frontForm = concat({&signFirst, &gapBefore, &amount});
+        Fst signLast = uniteAll(behind);
+        Fst behindForm = concat({&amount, &gapBefore, &signLast});
+        Fst all = unite({&frontForm, &behindForm});
+        Fst open = insert("tokens { money { ", kDeMoneyCost);
+        Fst close = insert(" } } ");
+        return concat({&open, &all, &close});
+    }
+
+    // "9:30", "9:30 Uhr", "9 Uhr".
+    Fst time() const {
+        Fst hm = stringMap(rules.map("time_hm"));
+        Fst h = stringMap(rules.map("time_h"));
+        Fst gap = spaceGap();
+        Fst uhrWord = uniteAll({remove("Uhr"), remove("uhr")});
+        Fst uhr = concat({&gap, &uhrWord});
+        Fst dropGap = inputOnly(uhr);
+        Fst hmUhr = optional(dropGap);
+        Fst clock = concat({&hm, &hmUhr});
+        Fst hour = concat({&h, &dropGap});
+        return classToken("time", unite({&clock, &hour}), kDeTimeCost);
+    }
+
+    // "05.01.2024", "5/1/24", "5. Januar", "5. Januar 2024".
+    Fst date() const {
+        Fst year = stringMap(rules.map("year"));
+        Fst space = insert(" ");
+        Fst dayMonth = stringMap(rules.map("date_dm"));
+        Fst numeric = concat({&dayMonth, &space, &year});
+        Fst named = stringMap(rules.map("date_day_month"));
+        Fst gap = spaceGap();
+        Pairs fourDigits;
+        for (const auto& row : rules.map("year")) {
+            if (row.first.size() == 4) fourDigits.push_back(row);
+        }
+        Fst year4 = stringMap(fourDigits);
+        Fst yearAfter = concat({&gap, &year4});
+        Fst maybeYear = optional(yearAfter);
+        Fst namedYear = concat({&named, &maybeYear});
+        return classToken("date", unite({&numeric, &namedYear}), kDeDateCost);
+    }
+
+    Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kDeWhitelistCost); }
+};
+
+}  // namespace
+
+LanguageClasses germanClasses(const LanguageRules& rules) {
+    const German de(rules);
+    LanguageClasses classes;
+    classes.anywhere = {de.whitelist(), de.money(), de.measure(), de.date(), de.time(), de.decimal(), de.cardinal()};
+    // "7." ends a sentence after a cardinal more often than it is an ordinal there.
+    classes.beforeSpace = {de.ordinal()};
+    return classes;
+}
+
+}  // namespace textnorm::grammargen

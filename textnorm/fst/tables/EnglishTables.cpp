@@ -1,0 +1,265 @@
+// English tables for the grammars, taken from the rule-based normalizer: its
+// word tables as they are, and its readers run over every written form of a
+// bounded class, split into the parts the grammars put together again.
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Languages.h"
+#include "TableFile.h"
+#include "textnorm/tn/en/cardinal.h"
+#include "textnorm/tn/en/date.h"
+#include "textnorm/tn/en/decimal.h"
+#include "textnorm/tn/en/electronic.h"
+#include "textnorm/tn/en/fraction.h"
+#include "textnorm/tn/en/measure.h"
+#include "textnorm/tn/en/money.h"
+#include "textnorm/tn/en/number_words.h"
+#include "textnorm/tn/en/ordinal.h"
+#include "textnorm/tn/en/roman_class.h"
+#include "textnorm/tn/en/telephone.h"
+#include "textnorm/tn/en/time.h"
+#include "textnorm/tn/en/whitelist.h"
+
+namespace textnorm::tables {
+namespace {
+
+namespace en = textnorm::tn::en;
+
+const char* ordinalSuffix(int n) {
+    const int tens = n % 100;
+    const int ones = n % 10;
+    if (tens >= 11 && tens <= 13) return "th";
+    return ones == 1 ? "st" : ones == 2 ? "nd" : ones == 3 ? "rd" : "th";
+}
+
+void numbers(const std::filesystem::path& dir) {
+    TableFile lead(dir / "card_lead.tsv", "leading digit group -> words");
+    TableFile mid(dir / "card_mid.tsv", "inner group of three digits -> words");
+    TableFile last(dir / "card_last.tsv", "whole number below 1000 -> words");
+    TableFile last3(dir / "card_last3.tsv", "last group of three digits -> words");
+    TableFile amount(dir / "amount_last.tsv", "money amount below 1000 -> words");
+    TableFile amount3(dir / "amount_last3.tsv", "last group of a money amount -> words");
+    for (int n = 0; n < 1000; ++n) {
+        const std::string plain = std::to_string(n);
+        const std::string three = padded(n, 3);
+        if (n > 0) {
+            lead.add({plain, en::hundreds_to_words(static_cast<std::uint32_t>(n))});
+            mid.add({three, en::hundreds_to_words(static_cast<std::uint32_t>(n))});
+            amount.add({plain, en::money::amount_to_words(n)});
+        }
+        last.add({plain, must(en::cardinal::parse(plain), plain)});
+        last3.add({three, strip(must(en::cardinal::parse("1," + three), "1," + three), "one thousand", "")});
+        amount3.add({three, strip(en::money::amount_to_words(1000 + n), "one thousand", "")});
+    }
+    lead.write(), mid.write(), last.write(), last3.write(), amount.write(), amount3.write();
+
+    TableFile scale(dir / "scale.tsv", "groups of three digits after a number -> scale word");
+    std::string written = "1";
+    for (int k = 1; k <= 6; ++k) {
+        written += ",000";
+        scale.add({std::to_string(k), strip(must(en::cardinal::parse(written), written), "one", "")});
+    }
+    scale.write();
+
+    TableFile digit(dir / "digit.tsv", "digit -> word");
+    for (int d = 0; d < 10; ++d) digit.add({std::to_string(d), std::string(en::ONES[static_cast<std::size_t>(d)])});
+    digit.write();
+
+    TableFile words(dir / "number_words.tsv", "signs and marks said inside numbers");
+    words.add({"-", strip(must(en::cardinal::parse("-1"), "-1"), "", "one")});
+    words.add({".", strip(must(en::decimal::parse("1.5"), "1.5"), "one", "five")});
+    words.add({"+", strip(must(en::telephone::parse("+1 555-1234"), "+1 555-1234"), "", "one, five five five, one two three four")});
+    words.add({"dot", strip(must(en::electronic::parse("1.2.3.4"), "1.2.3.4"), "one", "two dot three dot four")});
+    words.write();
+
+    TableFile ordinal(dir / "ordinal.tsv", "ordinal numbers with their suffix -> words");
+    for (int n = 0; n < 10000; ++n) {
+        const char* suffix = ordinalSuffix(n);
+        const std::string plain = std::to_string(n) + suffix;
+        ordinal.add({plain, must(en::ordinal::parse(plain), plain)});
+        if (n >= 1000) {
+            const std::string grouped = std::to_string(n / 1000) + "," + padded(n % 1000, 3) + suffix;
+            ordinal.add({grouped, must(en::ordinal::parse(grouped), grouped)});
+        }
+    }
+    ordinal.write();
+
+    TableFile fraction(dir / "fraction.tsv", "fraction -> words, alone and after a whole number");
+    for (int d = 2; d <= 32; ++d) {
+        for (int n = 1; n < 100; ++n) {
+            const std::string frac = std::to_string(n) + "/" + std::to_string(d);
+            const auto alone = en::fraction::parse(frac);
+            const auto mixed = en::fraction::parse("2 " + frac);
+            if (!alone || !mixed) continue;
+            fraction.add({frac, *alone, strip(*mixed, "two", "")});
+        }
+    }
+    fraction.write();
+}
+
+void money(const std::filesystem::path& dir) {
+    TableFile currency(dir / "currency.tsv", "sign -> unit, units, minor unit, minor units");
+    for (const auto& c : en::money::CURRENCIES) {
+        currency.add({std::string(c.sign), std::string(c.unit_singular), std::string(c.unit_plural),
+                      std::string(c.minor_singular), std::string(c.minor_plural)});
+    }
+    currency.write();
+}
+
+void measure(const std::filesystem::path& dir) {
+    TableFile unit(dir / "unit.tsv", "unit symbol -> with one, with other numbers");
+    for (const auto& row : en::measure::UNITS) {
+        unit.add({std::string(row.symbol), std::string(row.info.singular), std::string(row.info.plural)});
+    }
+    unit.write();
+}
+
+void whitelist(const std::filesystem::path& dir) {
+    TableFile table(dir / "whitelist.tsv", "written form -> spoken form");
+    for (const auto& row : en::whitelist::WHITELIST) table.add({std::string(row.key), std::string(row.value)});
+    table.write();
+}
+
+void times(const std::filesystem::path& dir) {
+    TableFile hm(dir / "time_hm.tsv", "hours and minutes -> words");
+    TableFile hmDay(dir / "time_hm_day.tsv", "hours and minutes before AM or PM -> words");
+    TableFile hDay(dir / "time_h_day.tsv", "hour before AM or PM -> words");
+    for (int h = 0; h < 24; ++h) {
+        const std::vector<std::string> forms = h < 10 ? std::vector<std::string>{std::to_string(h), padded(h, 2)}
+                                                      : std::vector<std::string>{std::to_string(h)};
+        for (const std::string& hour : forms) {
+            for (int m = 0; m < 60; ++m) {
+                const std::string written = hour + ":" + padded(m, 2);
+                if (auto words = en::time::parse(written)) hm.add({written, *words});
+                for (const char* sep : {":", "."}) {
+                    const std::string dayWritten = hour + sep + padded(m, 2);
+                    if (auto words = en::time::parse(dayWritten + " pm")) hmDay.add({dayWritten, strip(*words, "", "PM")});
+                }
+            }
+            if (auto words = en::time::parse(hour + " pm")) hDay.add({hour, strip(*words, "", "PM")});
+        }
+    }
+    hm.write(), hmDay.write(), hDay.write();
+
+    TableFile day(dir / "time_day.tsv", "AM or PM as written -> words");
+    for (const char* mark : {"am", "pm", "AM", "PM", "Am", "Pm", "a.m.", "p.m.", "A.M.", "P.M.", "a.m", "p.m", "A.M", "P.M"}) {
+        if (auto words = en::time::parse(std::string("7 ") + mark)) day.add({mark, strip(*words, "seven", "")});
+    }
+    day.write();
+}
+
+void dates(const std::filesystem::path& dir) {
+    TableFile year4(dir / "year4.tsv", "four-digit year in a date -> words");
+    TableFile year2(dir / "year2.tsv", "two-digit year in a date -> words");
+    TableFile bare(dir / "year_bare.tsv", "year standing alone -> words");
+    for (int y = 1000; y < 2100; ++y) {
+        const std::string written = std::to_string(y);
+        if (auto words = en::date::parse("1/1/" + written)) year4.add({written, strip(*words, "january first", "")});
+        if (auto words = en::date::parse(written)) bare.add({written, *words});
+    }
+    for (int y = 0; y < 100; ++y) {
+        const std::string written = padded(y, 2);
+        if (auto words = en::date::parse("1/1/" + written)) year2.add({written, strip(*words, "january first", "")});
+    }
+    year4.write(), year2.write(), bare.write();
+
+    // Month and day with their separator; the year follows.
+    TableFile numeric(dir / "date_md.tsv", "month and day of a numeric date, separator after -> words");
+    TableFile iso(dir / "date_iso_md.tsv", "month and day after an ISO year -> words");
+    for (const char* sep : {"/", "-", "."}) {
+        for (int a = 1; a <= 31; ++a) {
+            for (int b = 1; b <= 31; ++b) {
+                for (bool padA : {false, true}) {
+                    for (bool padB : {false, true}) {
+                        const std::string written = (padA ? padded(a, 2) : std::to_string(a)) + sep +
+                                                    (padB ? padded(b, 2) : std::to_string(b)) + sep;
+                        if ((padA && a >= 10) || (padB && b >= 10)) continue;
+                        auto words = en::date::parse(written + "2024");
+                        if (!words || !words->ends_with(" twenty twenty four")) continue;
+                        numeric.add({written, strip(*words, "", "twenty twenty four")});
+                    }
+                }
+            }
+        }
+    }
+    for (int m = 1; m <= 12; ++m) {
+        for (int d = 1; d <= 31; ++d) {
+            const std::string written = "-" + padded(m, 2) + "-" + padded(d, 2);
+            auto words = en::date::parse("2024" + written);
+            if (words && words->ends_with(" twenty twenty four")) iso.add({written, strip(*words, "", "twenty twenty four")});
+        }
+    }
+    numeric.write(), iso.write();
+
+    TableFile named(dir / "date_month_day.tsv", "month name and day -> words");
+    static constexpr std::array<const char*, 12> kMonths{"January", "February", "March", "April", "May", "June",
+                                                        "July", "August", "September", "October", "November", "December"};
+    for (const char* month : kMonths) {
+        const std::string full = month;
+        std::string lower = full;
+        lower[0] = static_cast<char>(lower[0] - 'A' + 'a');
+        const std::string shortName = full.substr(0, 3);
+        std::vector<std::string> forms{full, lower};
+        if (shortName != full) forms.insert(forms.end(), {shortName, shortName + "."});
+        if (full == "September") forms.insert(forms.end(), {"Sept", "Sept."});
+        for (const std::string& form : forms) {
+            if (!en::date::parse_month(form)) continue;
+            for (int d = 1; d <= 31; ++d) {
+                for (const std::string& day : {std::to_string(d), std::to_string(d) + ordinalSuffix(d)}) {
+                    const std::string written = form + " " + day;
+                    auto alone = en::date::parse(written);
+                    auto withYear = en::date::parse(written + ", 2024");
+                    if (!alone || !withYear || *withYear != *alone + ", twenty twenty four") continue;
+                    named.add({written, *alone});
+                }
+            }
+        }
+    }
+    named.write();
+}
+
+std::string toRoman(int n) {
+    static constexpr std::array<std::pair<int, const char*>, 13> kDigits{{{1000, "M"}, {900, "CM"}, {500, "D"}, {400, "CD"},
+        {100, "C"}, {90, "XC"}, {50, "L"}, {40, "XL"}, {10, "X"}, {9, "IX"}, {5, "V"}, {4, "IV"}, {1, "I"}}};
+    std::string out;
+    for (const auto& [value, letters] : kDigits) {
+        for (; n >= value; n -= value) out += letters;
+    }
+    return out;
+}
+
+// Numerals after a keyword (cardinal) and after a name (ordinal), as the rule path reads them.
+void romans(const std::filesystem::path& dir) {
+    TableFile keywords(dir / "roman_keyword.tsv", "words before a cardinal numeral");
+    for (const auto keyword : en::roman::CARDINAL_KEYWORDS) keywords.add({std::string(keyword), std::string(keyword)});
+    keywords.write();
+    TableFile cardinal(dir / "roman_cardinal.tsv", "numeral after a keyword -> words");
+    TableFile ordinal(dir / "roman_ordinal.tsv", "numeral after a name -> words");
+    for (int n = 1; n < 4000; ++n) {
+        const std::string upper = toRoman(n);
+        std::string lower = upper;
+        for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+        for (const std::string& numeral : {upper, lower}) {
+            if (auto words = en::roman::parse("part " + numeral)) cardinal.add({numeral, strip(*words, "part", "")});
+        }
+        if (auto words = en::roman::parse("Henry " + upper)) ordinal.add({upper, strip(*words, "Henry", "")});
+    }
+    cardinal.write(), ordinal.write();
+}
+
+}  // namespace
+
+void englishTables(const std::filesystem::path& dir) {
+    numbers(dir);
+    money(dir);
+    measure(dir);
+    whitelist(dir);
+    times(dir);
+    dates(dir);
+    romans(dir);
+}
+
+}  // namespace textnorm::tables

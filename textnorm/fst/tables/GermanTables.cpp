@@ -1,0 +1,181 @@
+// German tables for the grammars, taken from the rule-based normalizer: its
+// number words, unit and whitelist tables as they are, and its readers run
+// over every written form of a bounded class (ordinals, clock times, days and
+// months), split into the parts the grammars put together again.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Languages.h"
+#include "TableFile.h"
+#include "textnorm/tn/de/cardinal.h"
+#include "textnorm/tn/de/date.h"
+#include "textnorm/tn/de/decimal.h"
+#include "textnorm/tn/de/measure.h"
+#include "textnorm/tn/de/money.h"
+#include "textnorm/tn/de/number_words.h"
+#include "textnorm/tn/de/ordinal.h"
+#include "textnorm/tn/de/time.h"
+#include "textnorm/tn/de/whitelist.h"
+
+namespace textnorm::tables {
+namespace {
+
+namespace de = textnorm::tn::de;
+
+// Groups of three digits after the leading group: tausend to billiarde.
+constexpr int kGermanMaxGroups = 5;
+
+void germanNumbers(const std::filesystem::path& dir) {
+    // Each group said alone with its scale: "234" at k=1 is "zweihundertvierunddreissigtausend".
+    TableFile groups(dir / "card_groups.tsv", "group value -> its words at scale 0 to 5");
+    for (std::uint64_t n = 1; n < 1000; ++n) {
+        std::vector<std::string> row{std::to_string(n)};
+        std::uint64_t value = n;
+        for (int k = 0; k <= kGermanMaxGroups; ++k, value *= 1000) row.push_back(de::positive_number_words(value));
+        // The rule path's cardinal must read the same words.
+        if (must(de::cardinal::parse(std::to_string(n)), std::to_string(n)) != row[1]) {
+            throw std::runtime_error("cardinal and number words differ at " + std::to_string(n));
+        }
+        groups.add(row);
+    }
+    groups.write();
+
+    TableFile words(dir / "number_words.tsv", "signs and marks said inside numbers");
+    words.add({"-", strip(must(de::cardinal::parse("-1"), "-1"), "", "eins")});
+    words.add({"0", must(de::cardinal::parse("0"), "0")});
+    words.add({",", strip(must(de::decimal::parse("1,5"), "1,5"), "eins", "fuenf")});
+    words.add({"1u", strip(must(de::measure::parse("1 km"), "1 km"), "", "kilometer")});
+    words.write();
+
+    TableFile digit(dir / "digit.tsv", "digit -> word");
+    for (int d = 0; d < 10; ++d) digit.add({std::to_string(d), de::spell_digits(std::to_string(d))});
+    digit.write();
+
+    TableFile ordinal(dir / "ordinal.tsv", "digits with a full stop -> ordinal words");
+    for (int n = 1; n < 10000; ++n) {
+        const std::string written = std::to_string(n) + ".";
+        ordinal.add({written, must(de::ordinal::parse(written), written)});
+    }
+    ordinal.write();
+}
+
+void germanMoney(const std::filesystem::path& dir) {
+    TableFile currency(dir / "currency.tsv", "sign, where it stands -> unit, units, minor unit, minor units");
+    for (const char* sign : {"$", "\u20AC", "\u00A3", "\u00A5", "EUR"}) {
+        const std::string s = sign;
+        for (bool front : {true, false}) {
+            const auto amount = [&](const std::string& number) { return front ? s + number : number + " " + s; };
+            const auto one = de::money::parse(amount("1"));
+            if (!one) continue;
+            currency.add({s, front ? "front" : "behind", strip(*one, "ein", ""),
+                          strip(must(de::money::parse(amount("2")), amount("2")), "zwei", ""),
+                          strip(must(de::money::parse(amount("0,01")), amount("0,01")), "eins", ""),
+                          strip(must(de::money::parse(amount("0,02")), amount("0,02")), "zwei", "")});
+        }
+    }
+    currency.write();
+    TableFile words(dir / "money_words.tsv", "words inside an amount");
+    words.add({"1", strip(must(de::money::parse("$1"), "$1"), "", "dollar")});
+    words.add({"and", strip(must(de::money::parse("$2,02"), "$2,02"), "zwei dollar", "zwei cent")});
+    words.write();
+}
+
+void germanMeasure(const std::filesystem::path& dir) {
+    TableFile unit(dir / "unit.tsv", "unit symbol -> with one, with other numbers");
+    for (const auto& row : de::measure::UNITS) {
+        unit.add({std::string(row.symbol), std::string(row.info.singular), std::string(row.info.plural)});
+    }
+    unit.write();
+}
+
+void germanWhitelist(const std::filesystem::path& dir) {
+    TableFile table(dir / "whitelist.tsv", "written form -> spoken form");
+    for (const auto& row : de::whitelist::WHITELIST) table.add({std::string(row.key), std::string(row.value)});
+    table.write();
+}
+
+void germanTimes(const std::filesystem::path& dir) {
+    TableFile hm(dir / "time_hm.tsv", "hours and minutes -> words");
+    TableFile h(dir / "time_h.tsv", "hour before \"Uhr\" -> words");
+    for (int hour = 0; hour < 24; ++hour) {
+        std::vector<std::string> forms{std::to_string(hour)};
+        if (hour < 10) forms.push_back(padded(hour, 2));
+        for (const std::string& written : forms) {
+            for (int m = 0; m < 60; ++m) {
+                const std::string clock = written + ":" + padded(m, 2);
+                hm.add({clock, must(de::time::parse(clock), clock)});
+            }
+            h.add({written, must(de::time::parse(written + " Uhr"), written + " Uhr")});
+        }
+    }
+    hm.write(), h.write();
+}
+
+// A day or month as written: "5" and "05", but "12" only so.
+std::vector<std::string> germanForms(int n) {
+    if (n >= 10) return {std::to_string(n)};
+    return {std::to_string(n), padded(n, 2)};
+}
+
+void germanDates(const std::filesystem::path& dir) {
+    TableFile year(dir / "year.tsv", "year of a date -> words");
+    for (int y = 0; y < 3000; ++y) {
+        const std::string written = std::to_string(y);
+        year.add({written, strip(must(de::date::parse("1.1." + written), "1.1." + written), "erster januar", "")});
+    }
+    for (int y = 0; y < 10; ++y) {
+        const std::string written = padded(y, 2);
+        year.add({written, strip(must(de::date::parse("1.1." + written), "1.1." + written), "erster januar", "")});
+    }
+    year.write();
+
+    const std::string tail = " zweitausendvierundzwanzig";
+    TableFile numeric(dir / "date_dm.tsv", "day and month of a numeric date, separator after -> words");
+    for (const char* sep : {".", "/", "-"}) {
+        for (int d = 1; d <= 31; ++d) {
+            for (int m = 1; m <= 12; ++m) {
+                for (const std::string& day : germanForms(d)) {
+                    for (const std::string& month : germanForms(m)) {
+                        const std::string written = day + sep + month + sep;
+                        const auto words = de::date::parse(written + "2024");
+                        if (!words || !words->ends_with(tail)) continue;
+                        numeric.add({written, strip(*words, "", tail)});
+                    }
+                }
+            }
+        }
+    }
+    numeric.write();
+
+    TableFile named(dir / "date_day_month.tsv", "day with a German month name -> words");
+    static constexpr std::array<const char*, 12> kMonate{"januar", "februar", "maerz", "april", "mai", "juni",
+                                                         "juli", "august", "september", "oktober", "november", "dezember"};
+    for (const char* month : kMonate) {
+        std::string upper = month;
+        upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
+        for (const std::string& form : {std::string(month), upper, std::string(upper == "Maerz" ? "M\u00E4rz" : "")}) {
+            if (form.empty()) continue;
+            for (int d = 1; d <= 31; ++d) {
+                const std::string written = std::to_string(d) + ". " + form;
+                if (auto words = de::date::parse(written)) named.add({written, *words});
+            }
+        }
+    }
+    named.write();
+}
+
+}  // namespace
+
+void germanTables(const std::filesystem::path& dir) {
+    germanNumbers(dir);
+    germanMoney(dir);
+    germanMeasure(dir);
+    germanWhitelist(dir);
+    germanTimes(dir);
+    germanDates(dir);
+}
+
+}  // namespace textnorm::tables

@@ -1,0 +1,11 @@
+#pragma once
+// Table writers, one per language the grammars take tables from.
+
+#include <filesystem>
+
+namespace textnorm::tables {
+
+void englishTables(const std::filesystem::path& dir);
+void germanTables(const std::filesystem::path& dir);
+
+}  // namespace textnorm::tables

@@ -1,0 +1,78 @@
+// English grammars end to end: sentences mixing the classes, with punctuation
+// around the tokens, and the input spans each token came from.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SpanChecks.h"
+#include "textnorm/fst/Normalize.h"
+
+namespace textnorm::fst {
+namespace {
+
+struct SentenceRow {
+    const char* input;
+    const char* spoken;
+};
+
+TEST(EnglishGrammar, SentencesMixingClasses) {
+    const SentenceRow rows[] = {
+        {"I paid $12.50 on 3/14/2024 at 5:30 pm.",
+         "I paid twelve dollars fifty cents on march fourteenth twenty twenty four at five thirty PM."},
+        {"We sold 1,000,000,000,000,000 units, not -7.", "We sold one quadrillion units, not minus seven."},
+        {"It was 1,234,567 or 9999.", "It was one million two hundred thirty four thousand five hundred and sixty seven or nine thousand nine hundred and ninety nine."},
+        {"Account 00123 and code 98765 stay digits.",
+         "Account zero zero one two three and code nine eight seven six five stay digits."},
+        {"It was the 3rd time; the 1,000th visitor came.", "It was the third time; the one thousandth visitor came."},
+        {"Mix 1/2 cup with 2 3/4 cups.", "Mix one half cup with two and three quarters cups."},
+        {"The rate rose to 12.5% in 2019.", "The rate rose to twelve point five percent in twenty nineteen."},
+        {"Pi is -3.14 roughly", "Pi is minus three point one four roughly"},
+        {"Send £3.01 or ¥100 or US$2 now.", "Send three pounds one penny or one hundred yen or two us dollars now."},
+        {"We got $1 and $0.50 and $1,000,050", "We got one dollar and fifty cents and one million and fifty dollars"},
+        {"She ran 10 km in 1 h.", "She ran ten kilometers in one hour."},
+        {"Drive at 60km/h please", "Drive at sixty kilometers per hour please"},
+        {"Meet me on January 5, 2024 at 10:00.", "Meet me on january fifth, twenty twenty four at ten o'clock."},
+        {"Meet me on Jan 5 or 2024-01-05 or 7/4/05.",
+         "Meet me on january fifth or january fifth twenty twenty four or july fourth zero five."},
+        {"At 7pm, 10:05 or 7.30 a.m. we left.", "At seven PM, ten oh five or seven thirty AM we left."},
+        {"Ask Dr. Smith about (12) items!", "Ask doctor Smith about (twelve) items!"},
+        {"\"Hello\", she said: 42?", "\"Hello\", she said: forty two?"},
+        {"Call +1 (555) 123-4567 or (030) 1234567.",
+         "Call plus one, five five five, one two three, four five six seven or zero three zero, one two three four five six seven."},
+        {"Read chapter XIV and Section ix about Henry VIII.", "Read chapter fourteen and Section nine about Henry eighth."},
+        {"Ping 192.168.0.1 now", "Ping one nine two dot one six eight dot zero dot one now"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(normalize_lang(row.input, "en"), row.spoken) << row.input;
+}
+
+TEST(EnglishGrammar, TextNothingReadsComesBackUnchanged) {
+    // A number glued to letters stays as written unless a class reads the whole
+    // ("21st", "5kg", "7pm"); so does a decimal point inside a longer word.
+    for (const char* text : {"Room 12B is next to A4.", "see v1.2.3 now", "12-34-56", "", "  "}) {
+        EXPECT_EQ(normalize_lang(text, "en"), std::string(text)) << text;
+    }
+}
+
+TEST(EnglishGrammar, AlignedSpansPointAtTheirInput) {
+    const std::string input = "I paid $12.50, at 5:30 pm (Jan 5).";
+    auto aligned = normalize_aligned(input, "en");
+    ASSERT_TRUE(aligned);
+    EXPECT_EQ(aligned->text, "I paid twelve dollars fifty cents, at five thirty PM (january fifth).");
+    spanchecks::expectSpans(input, *aligned, {
+        {"I", "I", "word"},
+        {"paid", "paid", "word"},
+        {"$12.50", "twelve dollars fifty cents", "money"},
+        {",", ",", "punctuation"},
+        {"at", "at", "word"},
+        {"5:30 pm", "five thirty PM", "time"},
+        {"(", "(", "punctuation"},
+        {"Jan 5", "january fifth", "date"},
+        {")", ")", "punctuation"},
+        {".", ".", "punctuation"},
+    });
+}
+
+}  // namespace
+}  // namespace textnorm::fst

@@ -1,0 +1,92 @@
+// German grammars end to end: one table per class, sentences mixing the
+// classes with punctuation around the tokens, and the input spans each token
+// came from. Words are the rule path's (ASCII: "fuenf", "dreissig").
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SpanChecks.h"
+#include "textnorm/fst/Normalize.h"
+
+namespace textnorm::fst {
+namespace {
+
+struct GermanRow {
+    const char* input;
+    const char* spoken;
+};
+
+void expectGerman(const std::vector<GermanRow>& rows) {
+    for (const auto& row : rows) EXPECT_EQ(normalize_lang(row.input, "de"), row.spoken) << row.input;
+}
+
+TEST(GermanGrammar, Cardinals) {
+    expectGerman({
+        {"Ich habe 21 Äpfel.", "Ich habe einundzwanzig Äpfel."},
+        {"Es sind -7 Grad", "Es sind minus sieben Grad"},
+        {"Es waren 1.000 oder 1 000 Leute", "Es waren eintausend oder eintausend Leute"},
+        {"Genau 1234567 Stück", "Genau eine million zweihundertvierunddreissigtausend fuenfhundertsiebenundsechzig Stück"},
+        {"Über 1.000.000.000.000.000 Sterne", "Über eine billiarde Sterne"},
+        {"Nummer 007 und 0", "Nummer sieben und null"},
+        {"(12) Punkte!", "(zwoelf) Punkte!"},
+    });
+}
+
+TEST(GermanGrammar, Ordinals) {
+    expectGerman({
+        {"Am 1. Tag und 20. Mal", "Am erste Tag und zwanzigste Mal"},
+        // At the end of a sentence the full stop is a mark after a cardinal.
+        {"Ich bin 7.", "Ich bin sieben."},
+    });
+}
+
+TEST(GermanGrammar, DecimalsMoneyAndMeasures) {
+    expectGerman({
+        {"Pi ist 3,14 und -0,5", "Pi ist drei komma eins vier und minus null komma fuenf"},
+        {"Das kostet \u20AC2,50.", "Das kostet zwei euro und fuenfzig cent."},
+        {"Nur 5 \u20AC oder 1 EUR oder $1", "Nur fuenf euro oder ein euro oder ein dollar"},
+        {"Nur \u00A32,01 und \u20AC1.234,56", "Nur zwei pfund und eins penny und eintausend zweihundertvierunddreissig euro und sechsundfuenfzig cent"},
+        {"Er lief 5 km und 1 km und 2,5 kg", "Er lief fuenf kilometer und ein kilometer und zwei komma fuenf kilogramm"},
+        {"Mit 100 km/h und 50% bei 20 \u00B0C", "Mit einhundert kilometer pro stunde und fuenfzig prozent bei zwanzig grad celsius"},
+    });
+}
+
+TEST(GermanGrammar, TimesDatesAndAbbreviations) {
+    expectGerman({
+        {"Um 9:30 Uhr oder 14:05 oder 9 Uhr", "Um neun uhr dreissig oder vierzehn uhr fuenf oder neun uhr"},
+        {"Am 5. Januar 2024 um 0:00", "Am fuenfter januar zweitausendvierundzwanzig um mitternacht"},
+        {"Am 05.01.2024 und 31.12.99.", "Am fuenfter januar zweitausendvierundzwanzig und einunddreissigster dezember neunundneunzig."},
+        {"z.B. Dr. Meier", "zum beispiel doktor Meier"},
+    });
+}
+
+TEST(GermanGrammar, TextNothingReadsComesBackUnchanged) {
+    // A number glued to letters stays as written unless a class reads the whole ("5km").
+    for (const char* text : {"Raum 12B neben A4.", "Version v1.2.3 jetzt", "", "  "}) {
+        EXPECT_EQ(normalize_lang(text, "de"), std::string(text)) << text;
+    }
+}
+
+TEST(GermanGrammar, AlignedSpansPointAtTheirInput) {
+    const std::string input = "Am 5. Januar zahlte er \u20AC2,50 (um 9:30 Uhr).";
+    auto aligned = normalize_aligned(input, "de");
+    ASSERT_TRUE(aligned);
+    EXPECT_EQ(aligned->text, "Am fuenfter januar zahlte er zwei euro und fuenfzig cent (um neun uhr dreissig).");
+    spanchecks::expectSpans(input, *aligned, {
+        {"Am", "Am", "word"},
+        {"5. Januar", "fuenfter januar", "date"},
+        {"zahlte", "zahlte", "word"},
+        {"er", "er", "word"},
+        {"\u20AC2,50", "zwei euro und fuenfzig cent", "money"},
+        // A mark glued to a plain word stays in the word's span.
+        {"(um", "(um", "word"},
+        {"9:30 Uhr", "neun uhr dreissig", "time"},
+        {")", ")", "punctuation"},
+        {".", ".", "punctuation"},
+    });
+}
+
+}  // namespace
+}  // namespace textnorm::fst

@@ -1,0 +1,68 @@
+// The grammar path against the rule path: the rule path's English and German
+// sentence tables through ruvo_tn_fst must give the same spoken text, except for the rows
+// listed below with the reason they differ.
+
+#include "tn_golden_de.h"
+#include "tn_golden_en.h"
+#include "tn_sentence_table.h"
+
+#include <map>
+#include <span>
+#include <string>
+
+namespace {
+
+using textnorm::test_support::take;
+
+// Rows whose input holds a class the grammars do not read (yet), or read on purpose otherwise.
+const std::map<std::string, std::string>& englishDifferences() {
+    static const std::map<std::string, std::string> rows{
+        {"Solve 2+2=4 now", "math expressions: no grammar class"},
+        {"Open 9am-5pm daily", "time ranges: no grammar class"},
+        {"Visit St. Louis soon", "\"St. <Name>\" is a rule of the whitelist class, not a row of its table"},
+        {"We study R&D here", "letters joined by \"&\" are read by the rule path's word class only"},
+        {"He lives at 123 Main St", "street addresses: no grammar class"},
+        {"A 2.5-inch screen", "hyphenated measures: no grammar class"},
+    };
+    return rows;
+}
+
+// Every row through the grammars: the same text, or listed as different (and
+// then really different, so a row that agrees again leaves the list); every
+// listed row is a row of the table.
+void expectAgreement(const char* lang, std::span<const textnorm::test_support::SentenceCase> table,
+                     const std::map<std::string, std::string>& differences) {
+    for (const auto& row : table) {
+        const std::string fst = take(ruvo_tn_fst(row.input, lang));
+        if (differences.count(row.input) != 0) {
+            EXPECT_NE(fst, row.expected) << "listed as different but agrees: " << row.input;
+        } else {
+            EXPECT_EQ(fst, row.expected) << row.input;
+        }
+    }
+    for (const auto& [input, reason] : differences) {
+        bool found = false;
+        for (const auto& row : table) found = found || input == row.input;
+        EXPECT_TRUE(found) << input << " (" << reason << ")";
+    }
+}
+
+TEST(FstAgreement, EnglishSentenceTable) {
+    expectAgreement("en", textnorm::test_support::kEnglishSentenceGolden, englishDifferences());
+}
+
+// Rows whose input holds a class the German grammars do not read (yet).
+const std::map<std::string, std::string>& germanDifferences() {
+    static const std::map<std::string, std::string> rows{
+        {"Ruf 030 1234567 an", "telephone numbers: no German grammar class yet"},
+        {"Schreib an info@firma.de bitte", "e-mail and web addresses: no German grammar class yet"},
+        {"Ruf an. 030 1234567", "telephone numbers: no German grammar class yet"},
+    };
+    return rows;
+}
+
+TEST(FstAgreement, GermanSentenceTable) {
+    expectAgreement("de", textnorm::test_support::kGermanSentenceGolden, germanDifferences());
+}
+
+}  // namespace
