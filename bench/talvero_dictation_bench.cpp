@@ -2,9 +2,13 @@
 // reaching the insertion, divided by the engine's own processing time for
 // it. Real recorder (buffer source), real engine on the English fixture set,
 // event loop of a QCoreApplication; insertion, panels and cues are no-ops.
+// Live path: one transcribed live segment from the engine's output to the
+// insertion and the session record (interpretation, vocabulary fetch,
+// cleanup, record append in a store in memory), without the engine.
 #include "talvero/AppEnvironment.h"
 #include "talvero/AudioRecorder.h"
 #include "talvero/IniUserDefaults.h"
+#include "talvero/ModelContainer.h"
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
@@ -113,6 +117,35 @@ void BM_DictationOverhead(benchmark::State& state) {
     state.counters["overhead_ratio"] = engineSeconds > 0 ? stopToInsertSeconds / engineSeconds : 0;
 }
 BENCHMARK(BM_DictationOverhead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+void BM_LiveSegmentPath(benchmark::State& state) {
+    tvtest::ScratchDir scratch;
+    auto timers = std::make_shared<talvero::ManualTimerScheduler>();
+    auto clock = std::make_shared<talvero::ManualClock>();
+    talvero::AppEnvironment::Services services;
+    services.context = std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(), timers);
+    services.clock = clock;
+    services.settings = std::make_shared<talvero::SettingsStore>(
+        std::make_shared<talvero::IniUserDefaults>(scratch / "settings.ini"));
+    services.modelStore = talvero::ModelStore::create({services.context->executor(), {}});
+    services.container = talvero::ModelContainer::inMemory();
+    std::size_t typed = 0;
+    services.insertText = [&typed](const std::string& text, bool, bool, const std::optional<std::string>&) {
+        typed += text.size();
+        return talvero::InsertionOutcome::inserted;
+    };
+    services.frontmostApplication = [] { return talvero::ActiveApplication{"org.example.Editor", "Editor"}; };
+    services.pendingFolder = scratch / "Pending";
+    auto env = talvero::AppEnvironment::make(std::move(services));
+    const talvero::TranscriptionOutput output{"so um the quick brown fox comma jumps over the lazy dog period", 0.9f,
+                                              3.0, 0.1, "parakeet-v3"};
+    for (auto _ : state) {
+        env->processLiveSegment(output, 3.0);
+        clock->advance(std::chrono::seconds(3));  // a new session record every 100 segments
+    }
+    benchmark::DoNotOptimize(typed);
+}
+BENCHMARK(BM_LiveSegmentPath)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(500);
 
 }  // namespace
 

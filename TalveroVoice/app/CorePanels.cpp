@@ -40,9 +40,11 @@ public:
             if (auto env = weak.lock()) env->stopRecording(false);
         };
         state_.stopLiveListening = [weak] {
-            if (auto env = weak.lock(); env && env->stopLiveListening) env->stopLiveListening();
+            if (auto env = weak.lock()) env->stopLiveListening(true, true);
         };
-        state_.undoLiveInsertionAndStop = state_.stopLiveListening;
+        state_.undoLiveInsertionAndStop = [weak] {
+            if (auto env = weak.lock()) env->undoLiveInsertionAndStop();
+        };
         controller_.show(state_);
     }
     void hide() override {

@@ -13,6 +13,8 @@
 #include "talvero/StoreError.h"
 #include "talvero/TranscriptHistory.h"
 
+#include "QuietFiles.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -43,6 +45,9 @@ AppEnvironment::~AppEnvironment() {
     idleUnloadTask.cancel();
     previewTask.cancel();
     transcriptionWatchdog.cancel();
+    audioActivityTask.cancel();
+    if (liveCapture) liveCapture->stop();
+    for (const auto& segment : liveQueue) detail::removeFileQuietly(segment.url);
     if (services_.recorder) {
         services_.recorder->setOnLevel(nullptr);
         services_.recorder->setOnInterruption(nullptr);

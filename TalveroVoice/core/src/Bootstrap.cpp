@@ -30,10 +30,9 @@ void AppEnvironment::bootstrap() {
     if (settings().launchAtLogin.get() && services_.enableLoginItem) services_.enableLoginItem();
     installMemoryPressureHandler();
     if (settings().preloadModel.get()) preloadActiveModel();
-    if (settings().liveModeEnabled.get() && startLiveListening) {
+    if (settings().liveModeEnabled.get()) {
         context().post([weak = weak_from_this()] {
-            auto self = weak.lock();
-            if (self && self->startLiveListening) self->startLiveListening();
+            if (auto self = weak.lock()) self->startLiveListening(false);
         });
     }
 }

@@ -10,6 +10,9 @@
 #include "talvero/PermissionsCenter.h"
 #include "talvero/RecorderError.h"
 
+#include "MicrophoneProbe.h"
+#include "QuietFiles.h"
+
 #include <system_error>
 
 namespace talvero {
@@ -19,11 +22,6 @@ namespace {
 constexpr auto kElapsedTick = std::chrono::milliseconds(250);
 const char* const kMicrophoneRefused =
     "Microphone access is off. Open Settings → Privacy or System Settings → Privacy & Security → Microphone.";
-
-void removeQuietly(const std::filesystem::path& file) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-}
 
 bool isKind(const RecordingState& state, RecordingState::Kind kind) {
     return state.kind == kind;
@@ -87,7 +85,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
 
     if (isLiveListening.get()) {
         liveSuspended = true;
-        if (stopLiveListening) stopLiveListening();
+        stopLiveListening(false, false);
     }
     idleUnloadTask.cancel();
     previewTask.cancel();
@@ -105,12 +103,8 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     // The answer may take a while (the sound server, or a prompt): off the main thread.
     bool granted = false;
     if (services_.permissions) {
-        std::shared_ptr<PermissionsCenter> permissions = services_.permissions;
-        std::function<PermissionsCenter::MicrophoneState()> ask = [permissions] {
-            return permissions->readMicrophone();
-        };
-        const auto answer = co_await context().work(std::move(ask));
-        permissions->setMicrophone(answer);
+        const auto answer = co_await detail::readMicrophoneOnWorker(context(), services_.permissions);
+        services_.permissions->setMicrophone(answer);
         granted = answer == PermissionsCenter::MicrophoneState::granted;
     }
 
@@ -203,7 +197,7 @@ MainTask AppEnvironment::stopRecording(bool interrupted) {
         dictationPreview.set("");
         resumeLiveAfterDictation();
     } else if (!isTranscribable(result->duration, result->sampleCount)) {
-        removeQuietly(result->url);
+        detail::removeFileQuietly(result->url);
         state.set(RecordingState::idle());
         dictationPreview.set("");
         lastActionMessage.set(std::string("Recording too short."));
@@ -235,7 +229,7 @@ void AppEnvironment::cancelDictation() {
 
     if (!recording) {
         if (activeTranscriptionURL) {
-            removeQuietly(*activeTranscriptionURL);
+            detail::removeFileQuietly(*activeTranscriptionURL);
             activeTranscriptionURL.reset();
         }
         // The recording kept for a retry stays in the retry folder: a cancel
@@ -259,10 +253,9 @@ void AppEnvironment::cancelDictation() {
 void AppEnvironment::resumeLiveAfterDictation() {
     if (!liveSuspended) return;
     liveSuspended = false;
-    if (settings().liveModeEnabled.get() && state.get().canStart() && startLiveListening) {
+    if (settings().liveModeEnabled.get() && state.get().canStart()) {
         context().post([weak = weak_from_this()] {
-            auto self = weak.lock();
-            if (self && self->startLiveListening) self->startLiveListening();
+            if (auto self = weak.lock()) self->startLiveListening(false);
         });
     }
 }

@@ -44,7 +44,7 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
     elapsed.set(duration);
 
     if (action) {
-        if (services_.performVoiceCommand) services_.performVoiceCommand(*action);
+        performVoiceCommand(*action);
         lastCleaned.set("");
         scheduleIdleUnload();
         return;

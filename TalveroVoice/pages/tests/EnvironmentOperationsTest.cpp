@@ -57,21 +57,17 @@ protected:
 
 TEST_F(EnvironmentOperationsTest, StartLiveListeningWithNoModelEndsWithTheSettingOff) {
     const auto ops = pages::environmentOperations(env_);
-    int starts = 0;
-    env_->startLiveListening = [&] { ++starts; };
     pages::performLiveItem(env_->isLiveListening.get(), settings_, ops);
     EXPECT_FALSE(settings_.liveModeEnabled.get());
     EXPECT_EQ(env_->liveStatus.get(), "Model missing");
     EXPECT_EQ(env_->lastActionMessage.get(), "Install a speech model before starting live listening.");
     EXPECT_EQ(pages::liveItemLabel(env_->isLiveListening.get()), "Start Live Listening");
-    EXPECT_EQ(starts, 0);
 
     // With the chosen model installed the start goes ahead, the setting on.
     settings_.defaultModelID.set("parakeet-v3");
     models().installedIDs.set({"parakeet-v3"});
     pages::performLiveItem(false, settings_, ops);
     EXPECT_TRUE(settings_.liveModeEnabled.get());
-    EXPECT_EQ(starts, 1);
 }
 
 TEST_F(EnvironmentOperationsTest, BootstrapRunsOnceAndRegistersEveryShortcut) {

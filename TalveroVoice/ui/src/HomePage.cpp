@@ -235,12 +235,11 @@ void HomePage::build() {
     connect(p.liveStart, &QAbstractButton::clicked, this, [this] {
         AppEnvironment& env = *services_.env;
         env.services().settings->liveModeEnabled.set(true);
-        if (env.startLiveListening) env.startLiveListening();
+        env.startLiveListening(true);
     });
     connect(p.liveStop, &QAbstractButton::clicked, this, [this] {
         AppEnvironment& env = *services_.env;
-        env.services().settings->liveModeEnabled.set(false);
-        if (env.stopLiveListening) env.stopLiveListening();
+        env.stopLiveListening(true, true);
     });
     p.liveActivity = new QWidget;
     auto* activityColumn = new QVBoxLayout(p.liveActivity);

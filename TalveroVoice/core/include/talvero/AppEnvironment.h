@@ -14,6 +14,7 @@
 #include "talvero/AppearanceMode.h"
 #include "talvero/Clock.h"
 #include "talvero/HUDPanels.h"
+#include "talvero/LiveAudioCapture.h"
 #include "talvero/MainTask.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/RecordingState.h"
@@ -26,7 +27,9 @@
 #include "talvero/VocabularyRule.h"
 #include "talvero/VoiceCommandAction.h"
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -88,8 +91,20 @@ public:
         std::function<std::vector<VocabularyRule>()> vocabulary;
         // Stores a finished transcript as a record; failures are the store's concern.
         std::function<void(const TranscriptToSave&)> saveTranscript;
-        // Carries out a spoken command (live segments' command table).
-        std::function<void(VoiceCommandAction)> performVoiceCommand;
+        // One Return key press to the application in front, sent only when keys may be
+        // sent and this application is not in front (TextInserter's rule).
+        std::function<void()> pressReturn;
+        // Ctrl + V, Z, A or S to the application in front, under the same rule.
+        std::function<void(CommandKey)> postCommandShortcut;
+        // The main thread's short wait between the two Returns of a new paragraph;
+        // null: a real sleep.
+        std::function<void(std::chrono::milliseconds)> blockingPause;
+        // Live listening's microphone; null: live listening cannot start.
+        std::shared_ptr<platform::audio::AudioCaptureSource> liveSource;
+        // Where live segments are written; empty: the private temporary folder.
+        std::filesystem::path liveSegmentFolder;
+        // Another program is playing sound; null: the sound server is asked.
+        std::function<bool()> isOtherAudioPlaying;
         // Sets the application's light or dark look for an appearance (the shell's part).
         std::function<void(AppearanceMode)> applyApplicationAppearance;
         // Starts the memory-pressure watch; null: the system's trigger.
@@ -131,6 +146,8 @@ public:
     platform::Observable<bool> isLiveListening{false};
     platform::Observable<std::string> liveStatus{std::string("Off")};
     platform::Observable<std::vector<float>> liveLevels{std::vector<float>(36, 0.02f)};
+    platform::Observable<std::string> livePreview;
+    platform::Observable<bool> liveAudioPaused{false};
     platform::Observable<std::string> dictationPreview;
     platform::Observable<bool> recordingViaHotkey{false};
     platform::Observable<bool> recordingIsFormat{false};
@@ -146,7 +163,10 @@ public:
     bool pendingMemoryUnload = false;
     std::optional<Uuid> liveSessionRecordID;
     std::optional<std::filesystem::path> activeTranscriptionURL;
-    MainTask timerTask, idleUnloadTask, previewTask, transcriptionWatchdog;
+    MainTask timerTask, idleUnloadTask, previewTask, transcriptionWatchdog, audioActivityTask;
+    std::shared_ptr<LiveAudioCapture> liveCapture;
+    std::deque<LiveAudioCapture::Segment> liveQueue;  // oldest first
+    bool liveProcessing = false;
 
     // The appearance in effect, process-wide (themedColor reads it).
     static AppearanceMode lastAppliedAppearance();
@@ -222,10 +242,23 @@ public:
     // ---- preview --------------------------------------------------------
     void mergeDictationPreview(const std::string& text);
 
-    // Hooks of the later stages (live listening, model residency): what the
-    // dictation calls at its end. Empty: nothing happens.
-    std::function<void()> startLiveListening;
-    std::function<void()> stopLiveListening;
+    // ---- live listening -------------------------------------------------
+    // `interactive`: the user asked, so the microphone prompt may be shown.
+    MainTask startLiveListening(bool interactive);
+    // `persist`: also turn liveModeEnabled off; `feedback`: the cancel cue.
+    void stopLiveListening(bool persist, bool feedback);
+    void startAudioActivityMonitor();
+    // Takes the segment's file: queued, or deleted when not listening or paused.
+    void enqueueLiveSegment(LiveAudioCapture::Segment segment);
+    void drainLiveQueue();
+    // The live capsule's cancel button: Ctrl+Z after a typed insertion, then stop.
+    void undoLiveInsertionAndStop();
+    // Always deletes the segment's file; failures show as "Could not transcribe".
+    static MainTask transcribeLiveSegment(std::weak_ptr<AppEnvironment> weak, LiveAudioCapture::Segment segment);
+    void processLiveSegment(const TranscriptionOutput& output, double duration);
+    void performVoiceCommand(VoiceCommandAction action);
+
+    // Hook of a later stage: the selection cleanup shortcut. Empty: nothing happens.
     std::function<void()> cleanupSelection;
 
     const Services& services() const { return services_; }
@@ -263,6 +296,9 @@ private:
     static MainTask runDictationPreviewLoop(std::weak_ptr<AppEnvironment> weak);
     static MainTask refreshDictationPreview(std::weak_ptr<AppEnvironment> weak);
     static MainTask stopAfterPendingRelease(std::shared_ptr<AppEnvironment> self);
+    static MainTask audioActivityLoop(std::weak_ptr<AppEnvironment> weak);
+    static MainTask drainLiveSegment(std::weak_ptr<AppEnvironment> weak, LiveAudioCapture::Segment segment);
+    bool otherAudioPlaying() const;
 
     Services services_;
     std::unique_ptr<TranscriptHistory> history_;  // with a container

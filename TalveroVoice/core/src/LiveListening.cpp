@@ -1,0 +1,208 @@
+// Live listening: the hands-free mode. Its start and stop, the other-audio
+// poll, and the queue that feeds segments to the engine one at a time, in
+// the order the capture cut them.
+#include "talvero/AppEnvironment.h"
+
+#include "talvero/AudioDevices.h"
+#include "talvero/ModelStore.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/SettingsStore.h"
+
+#include "MicrophoneProbe.h"
+#include "QuietFiles.h"
+
+#include <system_error>
+
+namespace talvero {
+
+namespace {
+
+constexpr double kLiveSilenceSeconds = 0.85;
+constexpr double kLiveMaxSegmentSeconds = 18;
+constexpr double kLiveMinSpeechSeconds = 0.35;
+constexpr double kAudioPollSeconds = 1.5;
+
+bool dictationBusy(const RecordingState& state) {
+    using Kind = RecordingState::Kind;
+    return state.kind == Kind::requestingPermission || state.kind == Kind::recording ||
+           state.kind == Kind::transcribing;
+}
+
+}  // namespace
+
+bool AppEnvironment::otherAudioPlaying() const {
+    return services_.isOtherAudioPlaying ? services_.isOtherAudioPlaying() : isOtherAudioPlaying();
+}
+
+MainTask AppEnvironment::startLiveListening(bool interactive) {
+    (void)interactive;  // the sound server has no prompt: both ways read the access as it stands
+    auto self = shared_from_this();  // held for the whole start
+    if (isLiveListening.get()) co_return;
+    if (dictationBusy(state.get())) {
+        liveStatus.set(std::string("Paused during dictation"));
+        co_return;
+    }
+    const ModelDescriptor model = selectedModel();
+    if (modelStore().installedIDs.get().count(model.id) == 0) {
+        settings().liveModeEnabled.set(false);
+        liveStatus.set(std::string("Model missing"));
+        lastActionMessage.set(std::string("Install a speech model before starting live listening."));
+        co_return;
+    }
+
+    bool granted = false;
+    if (services_.permissions) {
+        const auto answer = co_await detail::readMicrophoneOnWorker(context(), services_.permissions);
+        services_.permissions->setMicrophone(answer);
+        granted = answer == PermissionsCenter::MicrophoneState::granted;
+    }
+    // Another start, or a dictation, may have come first during the answer.
+    if (isLiveListening.get()) co_return;
+    if (dictationBusy(state.get())) {
+        liveStatus.set(std::string("Paused during dictation"));
+        co_return;
+    }
+    if (!granted) {
+        settings().liveModeEnabled.set(false);
+        liveStatus.set(std::string("Microphone needed"));
+        co_return;
+    }
+
+    auto capture = std::make_shared<LiveAudioCapture>(kLiveSilenceSeconds, kLiveMaxSegmentSeconds,
+                                                      kLiveMinSpeechSeconds, services_.liveSource, services_.clock,
+                                                      services_.liveSegmentFolder);
+    // The capture's threads only post; everything else happens on the main thread.
+    const std::weak_ptr<AppEnvironment> weak = weak_from_this();
+    const MainExecutor post = context().executor();
+    capture->setOnLevel([weak, post](float level) {
+        post([weak, level] {
+            if (auto owner = weak.lock()) pushLevel(owner->liveLevels, level);
+        });
+    });
+    capture->setOnSegment([weak, post](const LiveAudioCapture::Segment& segment) {
+        post([weak, segment] {
+            if (auto owner = weak.lock()) {
+                owner->enqueueLiveSegment(segment);
+            } else {
+                detail::removeFileQuietly(segment.url);
+            }
+        });
+    });
+    capture->setOnInterruption([weak, post] {
+        post([weak] {
+            auto owner = weak.lock();
+            if (!owner) return;
+            owner->stopLiveListening(true, true);
+            owner->liveStatus.set(std::string("Microphone changed"));
+        });
+    });
+    try {
+        if (!services_.liveSource) throw LiveCaptureError::noInputDevice();
+        const std::string device = settings().microphoneUID.get();
+        capture->start(device.empty() ? std::nullopt : std::optional<std::string>(device),
+                       settings().inputSensitivity.get());
+    } catch (const std::exception& error) {
+        settings().liveModeEnabled.set(false);
+        liveStatus.set(std::string("Could not start"));
+        lastActionMessage.set(std::string(error.what()));
+        co_return;
+    }
+
+    liveCapture = std::move(capture);
+    isLiveListening.set(true);
+    liveSuspended = false;
+    liveSessionRecordID.reset();
+    liveAudioPaused.set(settings().livePauseDuringAudio.get() && otherAudioPlaying());
+    liveStatus.set(std::string(liveAudioPaused.get() ? "Paused while audio plays" : "Listening"));
+    livePreview.set("");
+    liveLevels.set(std::vector<float>(36, 0.02f));
+    startAudioActivityMonitor();
+    if (settings().showLiveCapsule.get() && services_.liveHUD) services_.liveHUD->show(*this);
+    playCue(SoundFeedback::Cue::start);
+}
+
+void AppEnvironment::stopLiveListening(bool persist, bool feedback) {
+    audioActivityTask.cancel();
+    audioActivityTask = {};
+    if (liveCapture) {
+        // The capture's last segment arrives after the stop and is discarded.
+        liveCapture->stop();
+        liveCapture.reset();
+    }
+    isLiveListening.set(false);
+    for (const auto& segment : liveQueue) detail::removeFileQuietly(segment.url);
+    liveQueue.clear();
+    liveProcessing = false;
+    liveAudioPaused.set(false);
+    liveSessionRecordID.reset();
+    liveLevels.set(std::vector<float>(36, 0.02f));
+    if (services_.liveHUD) services_.liveHUD->hide();
+    liveStatus.set(std::string("Off"));
+    if (persist) settings().liveModeEnabled.set(false);
+    if (feedback) playCue(SoundFeedback::Cue::cancel);
+    if (pendingMemoryUnload) unloadModelNow();
+}
+
+void AppEnvironment::startAudioActivityMonitor() {
+    audioActivityTask.cancel();
+    audioActivityTask = {};
+    if (!settings().livePauseDuringAudio.get()) return;
+    audioActivityTask = audioActivityLoop(weak_from_this());
+}
+
+MainTask AppEnvironment::audioActivityLoop(std::weak_ptr<AppEnvironment> weak) {
+    const std::shared_ptr<MainContext> context = contextOf(weak);
+    if (!context) co_return;
+    for (;;) {
+        const bool cancelled = co_await MainTask::isCancelledNow();
+        if (cancelled) co_return;
+        co_await context->sleepSeconds(kAudioPollSeconds);
+        auto self = weak.lock();
+        if (!self || !self->isLiveListening.get()) co_return;
+        const bool playing = self->otherAudioPlaying();
+        if (playing != self->liveAudioPaused.get()) {
+            self->liveAudioPaused.set(playing);
+            self->liveStatus.set(std::string(playing ? "Paused while audio plays" : "Listening"));
+        }
+    }
+}
+
+void AppEnvironment::enqueueLiveSegment(LiveAudioCapture::Segment segment) {
+    if (isLiveListening.get() && (!settings().livePauseDuringAudio.get() || !liveAudioPaused.get())) {
+        liveQueue.push_back(std::move(segment));
+        drainLiveQueue();
+        return;
+    }
+    detail::removeFileQuietly(segment.url);
+}
+
+void AppEnvironment::drainLiveQueue() {
+    if (liveProcessing || liveQueue.empty()) return;
+    liveProcessing = true;
+    LiveAudioCapture::Segment segment = std::move(liveQueue.front());
+    liveQueue.pop_front();
+    drainLiveSegment(weak_from_this(), std::move(segment));
+}
+
+MainTask AppEnvironment::drainLiveSegment(std::weak_ptr<AppEnvironment> weak, LiveAudioCapture::Segment segment) {
+    if (weak.expired()) {
+        detail::removeFileQuietly(segment.url);
+        co_return;
+    }
+    co_await transcribeLiveSegment(weak, std::move(segment));
+    auto self = weak.lock();
+    if (!self) co_return;
+    self->liveProcessing = false;
+    self->drainLiveQueue();
+}
+
+void AppEnvironment::undoLiveInsertionAndStop() {
+    if (!isLiveListening.get()) return;
+    if (lastInsertion.get() == std::optional<InsertionOutcome>(InsertionOutcome::inserted) &&
+        services_.postCommandShortcut) {
+        services_.postCommandShortcut(CommandKey::undo);
+    }
+    stopLiveListening(true, true);
+}
+
+}  // namespace talvero

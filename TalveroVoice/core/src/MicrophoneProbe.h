@@ -1,0 +1,19 @@
+#pragma once
+// The microphone permission read off the main thread (the sound server may
+// take a while); the caller stores the answer on the main thread.
+
+#include "talvero/MainTask.h"
+#include "talvero/PermissionsCenter.h"
+
+#include <functional>
+#include <memory>
+
+namespace talvero::detail {
+
+inline MainContext::WorkAwaiter<PermissionsCenter::MicrophoneState> readMicrophoneOnWorker(
+    MainContext& context, std::shared_ptr<PermissionsCenter> permissions) {
+    std::function<PermissionsCenter::MicrophoneState()> ask = [permissions] { return permissions->readMicrophone(); };
+    return context.work(std::move(ask));
+}
+
+}  // namespace talvero::detail

@@ -1,0 +1,496 @@
+// Live listening through the real engine on the fixture model set: start
+// and stop, the queue, the other-audio poll, the wake phrase, the spoken
+// commands, the live record's 300 s window, and the hand-over to a dictation.
+#include "DictationFixture.h"
+
+#include "talvero/AudioFiles.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
+#include "talvero/TranscriptRecord.h"
+
+namespace live_listening_tests {
+
+using namespace dictationtest;
+using talvero::CommandKey;
+using talvero::InsertionOutcome;
+using talvero::TranscriptionOutput;
+using Cue = talvero::SoundFeedback::Cue;
+using Kind = talvero::RecordingState::Kind;
+
+// Token ids of the fixture vocabulary.
+inline const std::vector<int> kGoodMorning{27, 28, 21};
+inline const std::vector<int> kQuickBrown{1, 2, 3};
+inline const std::vector<int> kOneTwoThree{18, 19, 20};
+
+class RecordingClipboard final : public talvero::Clipboard {
+public:
+    std::optional<talvero::ClipboardSnapshot> snapshot() override { return std::nullopt; }
+    void writeText(const std::string& text) override { written.push_back(text); }
+    std::optional<std::string> readText() override { return std::nullopt; }
+    void write(const talvero::ClipboardSnapshot&) override {}
+    std::vector<std::string> written;
+};
+
+class LiveListeningTest : public DictationTest {
+protected:
+    LiveListeningTest() {
+        fs::create_directories(scratch_ / "live");
+        modelStore_->refresh();
+        talvero::AppEnvironment::Services live = services();
+        live.container = container_;
+        live.saveTranscript = nullptr;  // the real records
+        live.liveSource = liveSource_;
+        live.liveSegmentFolder = scratch_ / "live";
+        live.liveHUD = liveHUD_;
+        live.clipboard = clipboard_;
+        live.isOtherAudioPlaying = [this] { return otherAudio_; };
+        live.pressReturn = [this] { keys_.push_back("Return"); };
+        live.postCommandShortcut = [this](CommandKey key) {
+            keys_.push_back(std::string("Ctrl+") + "VZAS"[static_cast<int>(key)]);
+        };
+        live.blockingPause = [this](std::chrono::milliseconds pause) {
+            keys_.push_back("pause " + std::to_string(pause.count()) + " ms");
+        };
+        env_ = talvero::AppEnvironment::make(std::move(live));
+    }
+
+    // A start waits for the device's first buffer: one of silence.
+    void deviceReady() { liveSource_->append(std::vector<float>(2048, 0.0f)); }
+
+    void startListening(bool interactive = true) {
+        deviceReady();
+        pending_.push_back(env_->startLiveListening(interactive));
+        ASSERT_TRUE(coretest::pumpUntil([&] { return pending_.back().isDone(); }));
+    }
+
+    // A segment file holding `tokens`, as the capture would hand it over.
+    talvero::LiveAudioCapture::Segment segment(const std::vector<int>& tokens) {
+        auto audio = asrtest::encodeFrames(asrtest::threeTokenFrames(tokens), 16384);
+        const auto url = talvero::writeTemporaryAudioFile(audio, talvero::liveFilePrefix, scratch_ / "live");
+        EXPECT_TRUE(url);
+        return {url.value_or(fs::path()), static_cast<double>(audio.size()) / 16000.0, 0.5f};
+    }
+
+    std::size_t segmentFiles() const {
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(scratch_ / "live"), {}));
+    }
+    bool settled() const { return !env_->liveProcessing && env_->liveQueue.empty(); }
+
+    void process(const std::string& text, double duration = 2.0) {
+        env_->processLiveSegment(TranscriptionOutput{text, 0.9f, duration, 0.1, "parakeet-v3"}, duration);
+    }
+
+    std::vector<std::shared_ptr<talvero::TranscriptRecord>> records() const {
+        return container_->mainContext().transcriptsNewestFirst();
+    }
+
+    std::shared_ptr<talvero::ModelContainer> container_{talvero::ModelContainer::inMemory()};
+    std::shared_ptr<platform::audio::BufferCaptureSource> liveSource_ =
+        std::make_shared<platform::audio::BufferCaptureSource>(
+            platform::audio::AudioFormat{16000, 1, platform::audio::CommonFormat::float32, true});
+    std::shared_ptr<RecordingCapsule> liveHUD_ = std::make_shared<RecordingCapsule>();
+    std::shared_ptr<RecordingClipboard> clipboard_ = std::make_shared<RecordingClipboard>();
+    bool otherAudio_ = false;
+    std::vector<std::string> keys_;
+};
+
+TEST_F(LiveListeningTest, StartListensOnceAndStopResetsEverything) {
+    settings_->liveModeEnabled.set(true);
+    startListening();
+    EXPECT_TRUE(env_->isLiveListening.get());
+    EXPECT_EQ(env_->liveStatus.get(), "Listening");
+    EXPECT_FALSE(env_->liveAudioPaused.get());
+    EXPECT_TRUE(liveHUD_->visible);
+    EXPECT_TRUE(liveSource_->running());
+    EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start}));
+
+    startListening();  // already on: nothing changes
+    EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start}));
+    EXPECT_EQ(liveHUD_->shows, 1);
+
+    env_->stopLiveListening(true, true);
+    EXPECT_FALSE(env_->isLiveListening.get());
+    EXPECT_EQ(env_->liveStatus.get(), "Off");
+    EXPECT_FALSE(liveHUD_->visible);
+    EXPECT_FALSE(liveSource_->running());
+    EXPECT_FALSE(settings_->liveModeEnabled.get());
+    EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start, Cue::cancel}));
+    EXPECT_EQ(env_->liveLevels.get(), std::vector<float>(36, 0.02f));
+
+    env_->stopLiveListening(false, true);  // already off: still resets and plays the cue
+    EXPECT_EQ(env_->liveStatus.get(), "Off");
+    EXPECT_EQ(cues_.back(), Cue::cancel);
+}
+
+TEST_F(LiveListeningTest, AChangedMicrophoneStopsListeningAsTheUserWould) {
+    settings_->liveModeEnabled.set(true);
+    startListening();
+    liveSource_->interrupt();
+    ASSERT_TRUE(coretest::pumpUntil([&] { return !env_->isLiveListening.get(); }));
+    EXPECT_EQ(env_->liveStatus.get(), "Microphone changed");
+    EXPECT_FALSE(settings_->liveModeEnabled.get());
+    EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start, Cue::cancel}));
+}
+
+TEST_F(LiveListeningTest, StartsThatCannotListenSayWhyAndTurnTheSettingOff) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string status;
+        std::optional<std::string> message;
+    };
+    const std::vector<Case> cases{
+        {"model missing", [&] { settings_->defaultModelID.set("parakeet-v2"); }, "Model missing",
+         "Install a speech model before starting live listening."},
+        {"capture fails", [&] { liveSource_->failNextStart("device gone"); }, "Could not start", std::nullopt},
+        {"microphone refused", [&] { gate_.deny(); }, "Microphone needed", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings_->liveModeEnabled.set(true);
+        env_->lastActionMessage.set(std::nullopt);
+        c.arrange();
+        startListening(false);
+        EXPECT_FALSE(env_->isLiveListening.get());
+        EXPECT_EQ(env_->liveStatus.get(), c.status);
+        if (c.message) {
+            EXPECT_EQ(env_->lastActionMessage.get(), c.message);
+        } else if (c.status == "Could not start") {
+            EXPECT_TRUE(env_->lastActionMessage.get());
+        }
+        EXPECT_FALSE(settings_->liveModeEnabled.get());
+        EXPECT_TRUE(cues_.empty());
+        settings_->defaultModelID.set("parakeet-v3");
+    }
+}
+
+TEST_F(LiveListeningTest, SegmentsAreTranscribedOneAtATimeInArrivalOrder) {
+    startListening();
+    env_->enqueueLiveSegment(segment(kHelloWorld));
+    env_->enqueueLiveSegment(segment(kGoodMorning));
+    env_->enqueueLiveSegment(segment(kQuickBrown));
+    env_->enqueueLiveSegment(segment(kOneTwoThree));
+    EXPECT_TRUE(env_->liveProcessing);
+    EXPECT_EQ(env_->liveQueue.size(), 3u);  // the first is with the engine
+
+    ASSERT_TRUE(coretest::pumpUntil([&] { return settled(); }));
+    std::vector<std::string> typed;
+    for (const auto& insertion : insertions_) {
+        typed.push_back(insertion.text);
+        EXPECT_FALSE(insertion.pressEnter);
+        EXPECT_FALSE(insertion.copyOnly);
+        EXPECT_EQ(insertion.target, std::optional<std::string>("org.example.Editor"));
+    }
+    EXPECT_EQ(typed, (std::vector<std::string>{"hello world. ", "good morning. ", "the quick brown ",
+                                               "one two three "}));
+    EXPECT_EQ(env_->livePreview.get(), "one two three");
+    EXPECT_EQ(env_->liveStatus.get(), "Listening");
+    EXPECT_EQ(modelStore_->activeModelID.get(), std::optional<std::string>("parakeet-v3"));
+    EXPECT_EQ(segmentFiles(), 0u);
+    // One session record holds them all.
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0]->text.get(), "hello world. good morning. the quick brown one two three");
+    EXPECT_EQ(records()[0]->sourceRaw.get(), "live");
+}
+
+TEST_F(LiveListeningTest, StopDeletesQueuedSegmentsButTheOneInFlightIsStillTyped) {
+    startListening();
+    env_->enqueueLiveSegment(segment(kHelloWorld));
+    env_->enqueueLiveSegment(segment(kGoodMorning));
+    env_->enqueueLiveSegment(segment(kOneTwoThree));
+    env_->stopLiveListening(false, false);
+    EXPECT_TRUE(env_->liveQueue.empty());
+    EXPECT_FALSE(env_->liveProcessing);
+    EXPECT_EQ(segmentFiles(), 1u);  // the one with the engine
+
+    ASSERT_TRUE(coretest::pumpUntil([&] { return segmentFiles() == 0; }));
+    ASSERT_EQ(insertions_.size(), 1u);
+    EXPECT_EQ(insertions_[0].text, "hello world. ");
+    env_->enqueueLiveSegment(segment(kGoodMorning));  // after the stop: dropped
+    EXPECT_EQ(segmentFiles(), 0u);
+    EXPECT_FALSE(env_->liveProcessing);
+}
+
+TEST_F(LiveListeningTest, AFailedTranscriptionShowsItAndTheQueueGoesOn) {
+    startListening();
+    const fs::path broken = scratch_ / "live" / "talvero-live-broken.wav";
+    std::ofstream(broken) << "not audio";
+    env_->enqueueLiveSegment({broken, 1.0, 0.5f});
+    ASSERT_TRUE(coretest::pumpUntil([&] { return settled(); }));
+    EXPECT_EQ(env_->liveStatus.get(), "Could not transcribe");
+    EXPECT_FALSE(fs::exists(broken));
+
+    env_->enqueueLiveSegment(segment(kHelloWorld));
+    ASSERT_TRUE(coretest::pumpUntil([&] { return settled(); }));
+    EXPECT_EQ(env_->liveStatus.get(), "Listening");
+    EXPECT_EQ(insertions_.size(), 1u);
+}
+
+TEST_F(LiveListeningTest, OtherAudioPausesListeningAndThePollResumesIt) {
+    otherAudio_ = true;
+    startListening();
+    EXPECT_TRUE(env_->liveAudioPaused.get());
+    EXPECT_EQ(env_->liveStatus.get(), "Paused while audio plays");
+    env_->enqueueLiveSegment(segment(kHelloWorld));  // paused: dropped
+    EXPECT_EQ(segmentFiles(), 0u);
+    EXPECT_FALSE(env_->liveProcessing);
+
+    otherAudio_ = false;
+    timers_->advance(1499ms);
+    coretest::pump();
+    EXPECT_TRUE(env_->liveAudioPaused.get());
+    timers_->advance(1ms);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return !env_->liveAudioPaused.get(); }));
+    EXPECT_EQ(env_->liveStatus.get(), "Listening");
+
+    env_->liveStatus.set(std::string("Could not transcribe"));
+    timers_->advance(1500ms);  // unchanged paused state: the status stays
+    coretest::pump();
+    EXPECT_EQ(env_->liveStatus.get(), "Could not transcribe");
+
+    otherAudio_ = true;
+    timers_->advance(1500ms);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return env_->liveAudioPaused.get(); }));
+    EXPECT_EQ(env_->liveStatus.get(), "Paused while audio plays");
+
+    // The setting is read on every segment: off, segments come in although still paused.
+    settings_->livePauseDuringAudio.set(false);
+    env_->enqueueLiveSegment(segment(kHelloWorld));
+    ASSERT_TRUE(coretest::pumpUntil([&] { return settled(); }));
+    EXPECT_EQ(insertions_.size(), 1u);
+
+    env_->stopLiveListening(false, false);
+    EXPECT_EQ(timers_->activeCount(), 0u);  // the poll ended
+}
+
+TEST_F(LiveListeningTest, WithoutThePauseSettingNoPollRuns) {
+    settings_->livePauseDuringAudio.set(false);
+    otherAudio_ = true;
+    startListening();
+    EXPECT_FALSE(env_->liveAudioPaused.get());
+    EXPECT_EQ(env_->liveStatus.get(), "Listening");
+    EXPECT_EQ(timers_->activeCount(), 0u);
+}
+
+TEST_F(LiveListeningTest, TheWakePhraseGatesSegmentsOnlyWithVoiceCommandsOn) {
+    struct Case {
+        bool commands;
+        bool wakeWord;
+        std::string spoken;
+        std::optional<std::string> typed;  // nothing: ignored
+    };
+    const std::vector<Case> cases{
+        {true, true, "the quick brown fox", std::nullopt},
+        {true, true, "hey talvero the quick brown fox", "the quick brown fox "},
+        {true, false, "the quick brown fox", "the quick brown fox "},
+        {true, false, "new line", std::nullopt},  // a command: not typed
+        {false, true, "the quick brown fox", "the quick brown fox "},
+        {false, false, "new line", "new line "},
+        {true, false, "hello comma world", "hello, world "},
+        {false, false, "hello comma world", "hello comma world "},
+        {true, false, "   ", std::nullopt},
+        {true, false, "ok", std::nullopt},
+        {true, false, "yes", "yes "},
+    };
+    startListening();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spoken);
+        settings_->voiceCommandsEnabled.set(c.commands);
+        settings_->liveWakeWord.set(c.wakeWord);
+        insertions_.clear();
+        process(c.spoken);
+        if (c.typed) {
+            ASSERT_EQ(insertions_.size(), 1u);
+            EXPECT_EQ(insertions_[0].text, *c.typed);
+        } else {
+            EXPECT_TRUE(insertions_.empty());
+        }
+    }
+}
+
+TEST_F(LiveListeningTest, EachSpokenCommandShowsItsLabelAndDoesItsEffect) {
+    struct Case {
+        std::string spoken;
+        std::string label;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Case> cases{
+        {"press return", "Press Return", {"Return"}},
+        {"new line", "New line", {"Return"}},
+        {"new paragraph", "New paragraph", {"Return", "pause 25 ms", "Return"}},
+        {"copy that", "Copy last text", {}},
+        {"paste", "Paste", {"Ctrl+V"}},
+        {"undo", "Undo", {"Ctrl+Z"}},
+        {"select all", "Select all", {"Ctrl+A"}},
+        {"save", "Save", {"Ctrl+S"}},
+    };
+    startListening();
+    process("one two three");
+    insertions_.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spoken);
+        keys_.clear();
+        process(c.spoken);
+        EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>(c.label));
+        EXPECT_EQ(env_->livePreview.get(), c.label);
+        EXPECT_EQ(keys_, c.keys);
+    }
+    EXPECT_TRUE(insertions_.empty());
+    EXPECT_EQ(clipboard_->written, (std::vector<std::string>{"one two three"}));
+    EXPECT_EQ(env_->lastCleaned.get(), "one two three");  // commands leave the last text
+    ASSERT_EQ(records().size(), 1u);                       // and are not recorded
+    EXPECT_EQ(records()[0]->text.get(), "one two three");
+
+    settings_->liveModeEnabled.set(true);
+    process("stop listening");
+    EXPECT_FALSE(env_->isLiveListening.get());
+    EXPECT_FALSE(settings_->liveModeEnabled.get());
+    EXPECT_EQ(env_->liveStatus.get(), "Off");
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Stop live listening"));
+    EXPECT_EQ(cues_.back(), Cue::cancel);
+}
+
+TEST_F(LiveListeningTest, CopyWithNothingTypedYetOnlyShowsTheLabel) {
+    process("copy");
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Copy last text"));
+    EXPECT_TRUE(clipboard_->written.empty());
+}
+
+TEST_F(LiveListeningTest, WhereTheTextGoesDependsOnTheFrontApplicationAndTheSettings) {
+    startListening();
+    frontIsSelf_ = true;
+    process("the quick brown fox");
+    EXPECT_TRUE(insertions_.empty());
+    EXPECT_EQ(env_->lastCleaned.get(), "the quick brown fox");
+    EXPECT_EQ(env_->lastApplication.get(), std::optional<std::string>("Editor"));
+
+    frontIsSelf_ = false;
+    settings_->liveInsert.set(false);
+    env_->lastInsertion.set(InsertionOutcome::copied);
+    process("good morning");
+    EXPECT_TRUE(insertions_.empty());
+    EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::copied));
+
+    // Without history nothing is recorded, but the text still goes out.
+    settings_->liveInsert.set(true);
+    settings_->liveSaveHistory.set(false);
+    process("one two three");
+    EXPECT_EQ(insertions_.size(), 1u);
+    EXPECT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0]->text.get(), "the quick brown fox good morning");
+}
+
+TEST_F(LiveListeningTest, TheSessionRecordTakesSegmentsFor299SecondsThenANewOneBegins) {
+    startListening();
+    process("the quick brown fox", 2.0);
+    ASSERT_EQ(records().size(), 1u);
+    const talvero::Uuid first = records()[0]->id.get();
+    EXPECT_EQ(env_->liveSessionRecordID, std::optional<talvero::Uuid>(first));
+
+    clock_->advance(299s);
+    process("good morning", 1.5);
+    ASSERT_EQ(records().size(), 1u);
+    EXPECT_EQ(records()[0]->text.get(), "the quick brown fox good morning");
+    EXPECT_EQ(records()[0]->rawText.get(), "the quick brown fox\ngood morning");
+    EXPECT_DOUBLE_EQ(records()[0]->duration.get(), 3.5);
+    EXPECT_EQ(env_->lastRecordID.get(), std::optional<talvero::Uuid>(first));
+
+    clock_->advance(1s);  // 300 s after the record began
+    process("one two three", 1.0);
+    ASSERT_EQ(records().size(), 2u);
+    EXPECT_NE(records()[0]->id.get(), first);
+    EXPECT_EQ(records()[0]->text.get(), "one two three");
+    EXPECT_EQ(env_->liveSessionRecordID, std::optional<talvero::Uuid>(records()[0]->id.get()));
+
+    // A restart begins a new record even inside the window.
+    env_->stopLiveListening(false, false);
+    startListening();
+    process("hello world", 1.0);
+    EXPECT_EQ(records().size(), 3u);
+}
+
+TEST_F(LiveListeningTest, ADictationSuspendsListeningAndResumesItAtItsEnd) {
+    settings_->liveModeEnabled.set(true);
+    startListening();
+    speak(kHelloWorld);
+    startByShortcut();
+    ASSERT_EQ(kind(), Kind::recording);
+    EXPECT_FALSE(env_->isLiveListening.get());
+    EXPECT_TRUE(env_->liveSuspended);
+    EXPECT_EQ(env_->liveStatus.get(), "Off");
+    EXPECT_TRUE(settings_->liveModeEnabled.get());
+
+    pending_.push_back(env_->startLiveListening(true));  // asked for during the dictation
+    ASSERT_TRUE(coretest::pumpUntil([&] { return pending_.back().isDone(); }));
+    EXPECT_EQ(env_->liveStatus.get(), "Paused during dictation");
+
+    deviceReady();
+    finish(recordAndStop(1.5));
+    ASSERT_EQ(insertions_.size(), 1u);
+    EXPECT_EQ(insertions_[0].text, "hello world.");
+    ASSERT_TRUE(coretest::pumpUntil([&] { return env_->isLiveListening.get(); }));
+    EXPECT_FALSE(env_->liveSuspended);
+    EXPECT_EQ(env_->liveStatus.get(), "Listening");
+    EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start, Cue::start, Cue::finish, Cue::start}));
+}
+
+TEST_F(LiveListeningTest, AStartAskedForDuringADictationThatDidNotSuspendListeningStaysOff) {
+    settings_->liveModeEnabled.set(true);
+    speak(kHelloWorld);
+    startByShortcut();
+    startListening();
+    EXPECT_EQ(env_->liveStatus.get(), "Paused during dictation");
+    finish(recordAndStop(1.5));
+    coretest::pump();
+    EXPECT_FALSE(env_->isLiveListening.get());
+    EXPECT_TRUE(settings_->liveModeEnabled.get());
+}
+
+TEST_F(LiveListeningTest, AMemoryPressureUnloadDeferredWhileListeningRunsAtTheStop) {
+    startListening();
+    env_->enqueueLiveSegment(segment(kHelloWorld));
+    ASSERT_TRUE(coretest::pumpUntil([&] { return settled(); }));
+    ASSERT_TRUE(engine_->loadedID());
+
+    env_->handleMemoryPressure();
+    EXPECT_TRUE(env_->pendingMemoryUnload);
+    EXPECT_TRUE(modelStore_->activeModelID.get());
+
+    env_->stopLiveListening(true, true);
+    EXPECT_FALSE(env_->pendingMemoryUnload);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return !modelStore_->activeModelID.get(); }));
+    EXPECT_FALSE(engine_->loadedID());
+}
+
+TEST_F(LiveListeningTest, TheCapsuleUndoPostsCtrlZOnlyAfterATypedInsertion) {
+    startListening();
+    env_->lastInsertion.set(InsertionOutcome::copied);
+    env_->undoLiveInsertionAndStop();
+    EXPECT_TRUE(keys_.empty());
+    EXPECT_FALSE(env_->isLiveListening.get());
+
+    env_->undoLiveInsertionAndStop();  // off: nothing
+    EXPECT_EQ(cues_.back(), Cue::cancel);
+
+    startListening();
+    env_->lastInsertion.set(InsertionOutcome::inserted);
+    env_->undoLiveInsertionAndStop();
+    EXPECT_EQ(keys_, (std::vector<std::string>{"Ctrl+Z"}));
+    EXPECT_FALSE(env_->isLiveListening.get());
+    EXPECT_FALSE(settings_->liveModeEnabled.get());
+}
+
+TEST_F(LiveListeningTest, TheCapturesSegmentsReachTheQueueOnTheMainThread) {
+    startListening();
+    auto audio = asrtest::encodeFrames(asrtest::threeTokenFrames(kHelloWorld), 16384);
+    audio.resize(audio.size() + 16000, 0.0f);  // a second of silence closes the segment
+    audio.resize((audio.size() + 2047) / 2048 * 2048, 0.0f);
+    liveSource_->append(audio);
+    liveSource_->feedAll();
+    env_->liveCapture->waitForSegmentWrites();
+    ASSERT_TRUE(coretest::pumpUntil([&] { return env_->lastOutput.has_value() && settled(); }));
+    EXPECT_EQ(segmentFiles(), 0u);
+    EXPECT_NE(env_->liveLevels.get(), std::vector<float>(36, 0.02f));
+}
+
+}  // namespace live_listening_tests
