@@ -68,6 +68,8 @@ TEST_F(EnvironmentOperationsTest, StartLiveListeningWithNoModelEndsWithTheSettin
     models().installedIDs.set({"parakeet-v3"});
     pages::performLiveItem(false, settings_, ops);
     EXPECT_TRUE(settings_.liveModeEnabled.get());
+    // The start reads the microphone on a worker: let it end before the test does.
+    EXPECT_TRUE(queue_.drainUntil([&] { return env_->liveStatus.get() != "Model missing"; }));
 }
 
 TEST_F(EnvironmentOperationsTest, BootstrapRunsOnceAndRegistersEveryShortcut) {
