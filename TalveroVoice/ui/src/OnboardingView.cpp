@@ -1,5 +1,7 @@
 #include "talvero/ui/OnboardingView.h"
 
+#include "talvero/ui/KeyComboBadge.h"
+
 #include "talvero/KeyCombo.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/pages/OnboardingModel.h"
@@ -241,8 +243,8 @@ QWidget* OnboardingView::stepBody() {
         card->contentLayout()->setSpacing(12);
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        // The shortcut badge's and the recorder's slots.
-        auto* badge = new kit::StatusPill(qtext(model_->dictationCombo().display), kit::StatusPill::Tone::neutral);
+        // The shortcut's badge, and the recorder's slot.
+        auto* badge = new KeyComboBadge(model_->dictationCombo());
         badge->setObjectName("shortcutBadgeSlot");
         row->addWidget(badge);
         auto* useFn = kit::KitButton::quiet("Use Fn", true);
