@@ -46,7 +46,7 @@ void AppEnvironment::handleShortcutPress(ShortcutAction action) {
         cancelDictation();
         break;
     case ShortcutAction::cleanupSelection:
-        if (cleanupSelection) cleanupSelection();
+        cleanupSelection();
         break;
     }
 }

@@ -14,6 +14,7 @@
 #include "talvero/AppearanceMode.h"
 #include "talvero/Clock.h"
 #include "talvero/HUDPanels.h"
+#include "talvero/LearnedCorrection.h"
 #include "talvero/LiveAudioCapture.h"
 #include "talvero/MainTask.h"
 #include "talvero/ModelDescriptor.h"
@@ -47,6 +48,7 @@ class ModelStore;
 class PermissionsCenter;
 class SettingsStore;
 class TranscriptHistory;
+class UserNotificationCenter;
 
 // The application in front of the desktop.
 struct ActiveApplication {
@@ -82,6 +84,13 @@ public:
         // This application is the one in front.
         std::function<bool()> isFrontmostSelf;
         std::shared_ptr<Clipboard> clipboard;
+        // Selection cleanup: trust and the selected text (null: not trusted), and the
+        // replacement of the focused element's selection, false when it has no element
+        // or refuses (null: always refused, so the result is copied).
+        std::shared_ptr<Accessibility> accessibility;
+        std::function<bool(const std::string&)> replaceSelectedText;
+        // The "Word learned" notifications; null: none are shown.
+        std::shared_ptr<UserNotificationCenter> notifications;
         std::shared_ptr<CapsulePanel> hud;
         std::shared_ptr<StatusPanel> statusHUD;
         std::shared_ptr<CapsulePanel> liveHUD;
@@ -258,8 +267,25 @@ public:
     void processLiveSegment(const TranscriptionOutput& output, double duration);
     void performVoiceCommand(VoiceCommandAction action);
 
-    // Hook of a later stage: the selection cleanup shortcut. Empty: nothing happens.
-    std::function<void()> cleanupSelection;
+    // ---- files, notes, history, selection cleanup, learning --------------
+    // Transcribes an audio file from idle or failed (otherwise nothing): no
+    // insertion, a record with source "file". Escape cancels; the file itself
+    // is never moved or deleted. Never throws.
+    MainTask transcribeFile(std::filesystem::path url);
+    // Stores a note cleaned in the cleanup setting's mode, even with history
+    // off; `title` is its application name. Store failures are ignored.
+    void saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes);
+    // Deletes every transcript record.
+    void clearHistory();
+    // The cleanup shortcut: cleans the selected text in place, or copies it.
+    void cleanupSelection();
+    // Learns at most three word fixes from `recognized` to `edited` as
+    // vocabulary entries, skipping terms already there in any case.
+    void learnCorrections(const std::string& recognized, const std::string& edited);
+    // The last transcript was edited: learns against its record's raw text.
+    void learnFromEdit(const std::string& editedText);
+    // "Word learned" with "<term> → <replacement>", when the user allows it.
+    void postWordLearnedNotification(LearnedCorrection correction);
 
     const Services& services() const { return services_; }
     // The record operations on the container; null without one.
