@@ -148,6 +148,36 @@ TEST_F(AccessibilityBusTest, WithoutAnActiveXWindowTheFocusedElementsApplication
     EXPECT_FALSE(platform::desktop::frontmostApplication(server_.display()));
 }
 
+TEST_F(AccessibilityBusTest, TheSelectionIsReplacedInPlace) {
+    auto window = startWindow("text");
+    ASSERT_TRUE(window) << "the window did not take the focus";
+    ASSERT_TRUE(waitForFocus());
+    talvero::desktop::DesktopAccessibility accessibility([] { return true; });
+    EXPECT_TRUE(accessibility.replaceSelectedText("w\u00F6rds, cleaned"));
+    QByteArray seen;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            window->waitForReadyRead(50);
+            seen += window->readAll();
+            return seen.endsWith("text: some w\xC3\xB6rds, cleaned here\n");
+        },
+        5000))
+        << seen.toStdString();
+    window->kill();
+    window->waitForFinished();
+}
+
+TEST_F(AccessibilityBusTest, APasswordFieldsSelectionIsNeverReplaced) {
+    auto window = startWindow("password");
+    ASSERT_TRUE(window) << "the window did not take the focus";
+    ASSERT_TRUE(waitForFocus());
+    EXPECT_FALSE(platform::desktop::replaceFocusedSelection("other"));
+    window->waitForReadyRead(300);
+    EXPECT_FALSE(window->readAll().contains("text:"));
+    window->kill();
+    window->waitForFinished();
+}
+
 TEST_F(AccessibilityBusTest, APasswordFieldIsAPasswordAndKeepsItsSelection) {
     auto window = startWindow("password");
     ASSERT_TRUE(window) << "the window did not take the focus";
