@@ -56,5 +56,8 @@ struct PageServices {
 
 // The defaults above for every empty function of `services`.
 PageServices withDefaultDialogs(PageServices services);
+// learnCorrections and transcribeSample from `services.env` (held weakly)
+// where they are empty; nothing without an environment.
+PageServices withEnvironmentOperations(PageServices services);
 
 }  // namespace talvero::ui
