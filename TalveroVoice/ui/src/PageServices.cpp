@@ -1,8 +1,5 @@
 #include "talvero/ui/PageServices.h"
 
-#include "talvero/AppEnvironment.h"
-#include "talvero/pages/EnvironmentOperations.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -38,23 +35,6 @@ PageServices withDefaultDialogs(PageServices services) {
             QClipboard* clipboard = QApplication::clipboard();
             clipboard->clear();
             clipboard->setText(text);
-        };
-    }
-    return services;
-}
-
-PageServices withEnvironmentOperations(PageServices services) {
-    if (!services.env) return services;
-    const std::weak_ptr<AppEnvironment> weak = services.env;
-    if (!services.learnCorrections) {
-        services.learnCorrections = [weak](const std::string& recognized, const std::string& edited) {
-            if (const auto env = weak.lock()) env->learnCorrections(recognized, edited);
-        };
-    }
-    if (!services.transcribeSample) {
-        const pages::ShellOperations operations = pages::environmentOperations(services.env);
-        services.transcribeSample = [operations] {
-            if (const auto sample = operations.sampleRecordingURL()) operations.transcribeFile(*sample, nullptr);
         };
     }
     return services;
