@@ -14,7 +14,7 @@
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/TranscriptRecord.h"
-#include "talvero/pages/ManualScheduler.h"
+#include "talvero/TimerScheduler.h"
 #include "talvero/pages/RootModel.h"
 #include "talvero/ui/MainWindow.h"
 #include "talvero/ui/ShellApplication.h"
@@ -79,7 +79,7 @@ private:
         [] { return platform::audio::CaptureAccess::granted; }, [] { return true; }, {}, {}, {}}};
     std::shared_ptr<talvero::ModelStore> models_ = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
     talvero::NotificationCenter notifications_;
-    talvero::pages::ManualScheduler scheduler_;
+    std::shared_ptr<talvero::ManualTimerScheduler> scheduler_ = std::make_shared<talvero::ManualTimerScheduler>();
     platform::Observable<talvero::RecordingState> state_;
     platform::Observable<bool> listening_{false};
     platform::Observable<std::string> liveStatus_{std::string("Off")};

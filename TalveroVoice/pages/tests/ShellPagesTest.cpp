@@ -1,6 +1,6 @@
 #include "talvero/ModelDescriptor.h"
 #include "talvero/pages/AboutModel.h"
-#include "talvero/pages/ManualScheduler.h"
+#include "talvero/TimerScheduler.h"
 #include "talvero/pages/RootModel.h"
 #include "talvero/pages/SidebarModel.h"
 
@@ -126,7 +126,7 @@ TEST(AboutModelTest, DiagnosticsTable) {
 class AboutCopyTest : public shelltest::ShellTest {};
 
 TEST_F(AboutCopyTest, CopiedTurnsBackOnTheSchedulersClockFromTheFirstPress) {
-    pages::ManualScheduler scheduler;
+    talvero::ManualTimerScheduler scheduler;
     settings_.retentionDays.set(30);
     pages::AboutModel about(settings_, models(), scheduler, log_.operations());
     about.copyDiagnostics();

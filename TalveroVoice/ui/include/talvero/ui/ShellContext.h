@@ -10,6 +10,7 @@
 #include "talvero/pages/ShellOperations.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,8 @@ class ModelStore;
 class NotificationCenter;
 class PermissionsCenter;
 class SettingsStore;
+class TimerScheduler;
 }  // namespace talvero
-
-namespace talvero::pages {
-class Scheduler;
-}
 
 namespace talvero::ui {
 
@@ -33,7 +31,7 @@ struct ShellContext {
     ModelStore* models = nullptr;
     PermissionsCenter* permissions = nullptr;
     NotificationCenter* notifications = nullptr;
-    pages::Scheduler* scheduler = nullptr;  // the pages' short confirmations
+    std::shared_ptr<TimerScheduler> scheduler;  // the pages' short confirmations
     platform::Observable<RecordingState>* state = nullptr;
     platform::Observable<bool>* isLiveListening = nullptr;
     platform::Observable<std::string>* liveStatus = nullptr;
@@ -48,7 +46,7 @@ struct ShellContext {
 // The context over these services and observed values; operations,
 // arguments and pages are left for the caller.
 ShellContext shellContextOver(SettingsStore& settings, ModelStore& models, PermissionsCenter& permissions,
-                              NotificationCenter& notifications, pages::Scheduler& scheduler,
+                              NotificationCenter& notifications, std::shared_ptr<TimerScheduler> scheduler,
                               platform::Observable<RecordingState>& state, platform::Observable<bool>& isLiveListening,
                               platform::Observable<std::string>& liveStatus,
                               platform::Observable<int>& appearanceVersion);
