@@ -164,6 +164,7 @@ ui::ShellContext ApplicationCore::shellContext() const {
                                               p.timers, env.state, env.isLiveListening, env.liveStatus,
                                               env.appearanceVersion);
     c.arguments = p.arguments;
+    c.hotkeys = p.hotkeys;
 
     pages::ShellOperations& ops = c.operations;
     ops = pages::environmentOperations(p.environment);

@@ -133,6 +133,8 @@ void OnboardingModel::setDictationCombo(const KeyCombo& combo) {
     settings_.setShortcuts(std::move(table));
 }
 
+void OnboardingModel::dictationComboRecorded() { callIfSet(operations_.registerHotkeys); }
+
 bool OnboardingModel::holdToTalk() const { return settings_.pushToTalk.get(); }
 
 void OnboardingModel::setHoldToTalk(bool hold) {

@@ -17,6 +17,7 @@
 class QWidget;
 
 namespace talvero {
+class HotkeyManager;
 class ModelStore;
 class NotificationCenter;
 class PermissionsCenter;
@@ -31,7 +32,8 @@ struct ShellContext {
     ModelStore* models = nullptr;
     PermissionsCenter* permissions = nullptr;
     NotificationCenter* notifications = nullptr;
-    std::shared_ptr<TimerScheduler> scheduler;  // the pages' short confirmations
+    std::shared_ptr<TimerScheduler> scheduler;  // the pages' short confirmations, the recorder's Fn hold
+    std::weak_ptr<HotkeyManager> hotkeys;       // the guide's shortcut recorder turns its keys off; may be empty
     platform::Observable<RecordingState>* state = nullptr;
     platform::Observable<bool>* isLiveListening = nullptr;
     platform::Observable<std::string>* liveStatus = nullptr;
