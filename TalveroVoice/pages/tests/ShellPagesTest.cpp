@@ -46,7 +46,9 @@ TEST_F(SidebarModelTest, ToolsExpandForAToolAndCollapseOnlyByTheHeader) {
     EXPECT_TRUE(sidebar.showTools());
 
     sidebar.choose(AppSection::style);
+    log_.haptics.clear();
     sidebar.toggleTools();  // collapsed while a tool is selected
+    EXPECT_EQ(log_.haptics, std::vector<platform::haptics::HapticPattern>{platform::haptics::HapticPattern::alignment});
     EXPECT_FALSE(sidebar.showTools());
     EXPECT_EQ(homeRoot->selection(), AppSection::style);
     EXPECT_TRUE(selectedVisible(sidebar).empty());
