@@ -34,6 +34,16 @@ constexpr double longestChunkSamples = 16000.0 * 3600.0;
 
 }  // namespace
 
+double audioFileDuration(const fs::path& file) {
+    try {
+        platform::audio::AudioFile reader(file);
+        const double rate = reader.processingFormat().sampleRate;
+        return rate > 0 ? static_cast<double>(reader.length()) / rate : 0.0;
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
 fs::path makeTemporaryAudioPath(const fs::path& folder, const std::string& prefix) {
     const fs::path path = folder / (prefix + "-" + ombrisonic::newUUIDText() + ".wav");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

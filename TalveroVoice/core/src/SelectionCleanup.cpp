@@ -1,22 +1,149 @@
 // The cleanup shortcut over the selected text, and learning word fixes from
-// the user's edits of a transcript.
+// the user's edits of a transcript. Texts are never logged.
 #include "talvero/AppEnvironment.h"
+
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/StoreError.h"
+#include "talvero/TextCleanup.h"
+#include "talvero/TranscriptRecord.h"
+#include "talvero/UserNotifications.h"
+#include "talvero/VocabularyEntry.h"
+
+#include "SettingCleanup.h"
+#include "UnicodeText.h"
 
 namespace talvero {
 
-void AppEnvironment::cleanupSelection() {}
+namespace {
+
+constexpr int kMostCorrectionsPerEdit = 3;
+
+}  // namespace
+
+std::string detail::cleanInSettingMode(const AppEnvironment& environment, std::string_view text) {
+    const auto& services = environment.services();
+    const SettingsStore& settings = *services.settings;
+    const std::vector<VocabularyRule> vocabulary = services.vocabulary ? services.vocabulary() : std::vector<VocabularyRule>{};
+    return cleanTranscript(text, settings.cleanupMode(), settings.customRules.get(), vocabulary,
+                           settings.writeNumbersAsDigits.get());
+}
+
+void AppEnvironment::cleanupSelection() {
+    if (state.get().kind == RecordingState::Kind::recording) return;
+    Accessibility* accessibility = services_.accessibility.get();
+    if (!accessibility || !accessibility->isTrusted()) {
+        state.set(RecordingState::failed("Accessibility is required to clean selected text."));
+        return;
+    }
+    std::optional<std::string> selection = accessibility->selectedText();
+    if (!selection || detail::trimmedUtf8(*selection).empty()) {
+        lastActionMessage.set(std::string("Select some text first."));
+        return;
+    }
+    const std::string cleaned = detail::cleanInSettingMode(*this, *selection);
+    lastRaw.set(*selection);
+    lastCleaned.set(cleaned);
+
+    if (accessibility->isTrusted() && services_.replaceSelectedText && services_.replaceSelectedText(cleaned)) {
+        lastInsertion.set(InsertionOutcome::inserted);
+        return;
+    }
+    if (services_.clipboard) services_.clipboard->writeText(textForInsertion(cleaned));
+    lastInsertion.set(InsertionOutcome::copied);
+    lastActionMessage.set(std::string("Selection was not editable — copied instead."));
+}
 
 void AppEnvironment::learnCorrections(const std::string& recognized, const std::string& edited) {
-    (void)recognized;
-    (void)edited;
+    if (!settings().learnFromCorrections.get() || recognized == edited) return;
+    const std::vector<LearnedCorrection> corrections = diffCorrections(recognized, edited, kMostCorrectionsPerEdit);
+    if (corrections.empty() || !services_.container) return;
+
+    ModelContext& store = services_.container->mainContext();
+    std::vector<std::string> knownTerms;
+    try {
+        for (const auto& entry : store.vocabularyEntries()) knownTerms.push_back(entry->term.get());
+    } catch (const StoreError&) {
+        knownTerms.clear();  // a failed fetch counts as an empty vocabulary
+    }
+    const auto known = [&knownTerms](const std::string& term) {
+        const icu::UnicodeString wanted = detail::toUnicode(term);
+        for (const auto& existing : knownTerms) {
+            if (detail::equalIgnoringCase(detail::toUnicode(existing), wanted)) return true;
+        }
+        return false;
+    };
+
+    // Terms added by this edit are not checked against its later fixes: one
+    // misspelling fixed two ways gives two entries.
+    std::vector<LearnedCorrection> learned;
+    for (const auto& correction : corrections) {
+        if (known(correction.term)) continue;
+        try {
+            store.insert(std::make_shared<VocabularyEntry>(
+                VocabularyEntry::Values{Uuid::random(), correction.term, correction.replacement, true, now()}));
+        } catch (const StoreError&) {
+            continue;
+        }
+        learned.push_back(correction);
+    }
+    if (learned.empty()) return;
+    try {
+        store.save();
+    } catch (const StoreError&) {
+        // The entries stay in the context for the next save.
+    }
+    if (settings().notifyWhenWordLearned.get()) postWordLearnedNotification(learned.front());
 }
 
 void AppEnvironment::learnFromEdit(const std::string& editedText) {
-    (void)editedText;
+    const std::optional<Uuid> id = lastRecordID.get();
+    ModelContext::RecordPtr record;
+    if (id && services_.container) {
+        try {
+            record = services_.container->mainContext().transcript(*id);
+        } catch (const StoreError&) {
+            record = nullptr;
+        }
+    }
+    if (!record) {
+        lastCleaned.set(editedText);
+        return;
+    }
+    learnCorrections(record->rawText.get(), editedText);
+    record->text = editedText;
+    lastCleaned.set(editedText);
+    try {
+        services_.container->mainContext().save();
+    } catch (const StoreError&) {
+        // The edit stays in the context for the next save.
+    }
 }
 
 void AppEnvironment::postWordLearnedNotification(LearnedCorrection correction) {
-    (void)correction;
+    const std::shared_ptr<UserNotificationCenter> center = services_.notifications;
+    if (!center) return;
+    const UserNotification notification{Uuid::random().uuidString(), "Word learned",
+                                        correction.term + " → " + correction.replacement};
+    // The answers may come on any thread: they touch only the centre and the
+    // notification they hold.
+    center->authorizationStatus([center, notification](NotificationAuthorization status) {
+        switch (status) {
+            case NotificationAuthorization::authorized:
+            case NotificationAuthorization::provisional:
+                center->add(notification);
+                break;
+            case NotificationAuthorization::notDetermined:
+                center->requestAuthorization([center, notification](bool granted) {
+                    if (granted) center->add(notification);
+                });
+                break;
+            case NotificationAuthorization::denied:
+            case NotificationAuthorization::ephemeral:
+                break;
+        }
+    });
 }
 
 }  // namespace talvero

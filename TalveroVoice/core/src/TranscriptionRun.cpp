@@ -8,10 +8,10 @@
 
 #include "talvero/AudioFiles.h"
 
+#include "QuietFiles.h"
 #include "UnicodeText.h"
 
 #include "ombrisonic/foundation/Folders.h"
-#include "platform/audio/AudioFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,13 +27,6 @@ namespace {
 
 constexpr double kLongestSinglePiece = 75.0;
 constexpr double kPieceSeconds = 50.0;
-
-void removeFilesQuietly(const std::vector<std::filesystem::path>& files) {
-    for (const auto& file : files) {
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-    }
-}
 
 // Flushes a file's data to the disk; false when it cannot.
 bool syncFile(const std::filesystem::path& file) {
@@ -126,10 +119,10 @@ TranscriptionOutput AppEnvironment::transcribeRecordingAudio(const std::filesyst
             processing += part.processingTime;
         }
     } catch (...) {
-        removeFilesQuietly(pieces);
+        detail::removeFilesQuietly(pieces);
         throw;
     }
-    removeFilesQuietly(pieces);
+    detail::removeFilesQuietly(pieces);
     TranscriptionOutput output;
     for (std::size_t i = 0; i < texts.size(); ++i) output.text += (i ? " " : "") + texts[i];
     output.confidence = confidence / static_cast<float>(pieces.size());
@@ -233,14 +226,7 @@ MainTask AppEnvironment::retryTranscription() {
     if (!std::filesystem::exists(url, error)) co_return;
     retryAudioURL.set(std::nullopt);
 
-    double duration = 0;
-    try {
-        platform::audio::AudioFile file(url);
-        const double rate = file.processingFormat().sampleRate;
-        if (rate > 0) duration = static_cast<double>(file.length()) / rate;
-    } catch (const std::exception&) {
-        duration = 0;
-    }
+    const double duration = audioFileDuration(url);
     sessionGeneration = Uuid::random();
     const Uuid generation = sessionGeneration;
     elapsed.set(duration);

@@ -1,6 +1,7 @@
 // The one-time start-up: the retry folder's clean-up and the recordings a
 // crash left behind, the shortcuts, and running only once.
 #include "DictationFixture.h"
+#include "talvero/MemoryPressureWatch.h"
 
 #include <fstream>
 

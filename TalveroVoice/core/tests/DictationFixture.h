@@ -67,6 +67,15 @@ public:
     int hides = 0;
 };
 
+class RecordingClipboard final : public talvero::Clipboard {
+public:
+    std::optional<talvero::ClipboardSnapshot> snapshot() override { return std::nullopt; }
+    void writeText(const std::string& text) override { written.push_back(text); }
+    std::optional<std::string> readText() override { return std::nullopt; }
+    void write(const talvero::ClipboardSnapshot&) override {}
+    std::vector<std::string> written;
+};
+
 class AcceptingBackend final : public talvero::HotkeyBackend {
 public:
     bool registerHotKey(std::uint32_t, const talvero::KeyCombo&) override { return true; }

@@ -22,15 +22,6 @@ inline const std::vector<int> kGoodMorning{27, 28, 21};
 inline const std::vector<int> kQuickBrown{1, 2, 3};
 inline const std::vector<int> kOneTwoThree{18, 19, 20};
 
-class RecordingClipboard final : public talvero::Clipboard {
-public:
-    std::optional<talvero::ClipboardSnapshot> snapshot() override { return std::nullopt; }
-    void writeText(const std::string& text) override { written.push_back(text); }
-    std::optional<std::string> readText() override { return std::nullopt; }
-    void write(const talvero::ClipboardSnapshot&) override {}
-    std::vector<std::string> written;
-};
-
 class LiveListeningTest : public DictationTest {
 protected:
     LiveListeningTest() {

@@ -28,6 +28,10 @@ std::optional<std::filesystem::path> writeTemporaryAudioFile(std::span<const flo
 // The same in the private temporary folder.
 std::optional<std::filesystem::path> writeTemporaryAudioFile(std::span<const float> samples, const std::string& prefix);
 
+// Seconds of audio in a file of any format the reader opens: its length in
+// frames over its rate. 0 when it cannot be opened or has no rate.
+double audioFileDuration(const std::filesystem::path& file);
+
 // Cuts an audio file of any format, rate and channel count into 16 kHz mono
 // chunk files of `chunkSeconds` (channels averaged, resampled as the
 // recognizer reads files). A last piece under 4,800 samples (0.3 s) is
