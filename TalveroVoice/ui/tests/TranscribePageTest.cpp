@@ -234,7 +234,7 @@ TEST_F(TranscribePageTest, ImportTranscribesAPrivateCopyAndRemovesIt) {
 
     ASSERT_TRUE(finishImport());
     EXPECT_EQ(kind(), Kind::idle);
-    EXPECT_EQ(world.env->lastCleaned.get(), "Hello world.");
+    EXPECT_EQ(world.env->lastCleaned.get(), "hello world.");  // verbatim, the stored default
     EXPECT_EQ(world.env->lastApplication.get(), std::optional<std::string>(during[0]));
     EXPECT_TRUE(copies().empty());
     EXPECT_EQ(transcribeFileBytes(memo), original);
@@ -389,12 +389,12 @@ TEST_F(TranscribePageTest, SaveReachesTheRecordThroughTheEnvironment) {
     installModel();
     page->model().importFile(audioFile("memo.wav"));
     ASSERT_TRUE(finishImport());
-    ASSERT_EQ(world.env->lastCleaned.get(), "Hello world.");
+    ASSERT_EQ(world.env->lastCleaned.get(), "hello world.");
     const auto id = world.env->lastRecordID.get();
     ASSERT_TRUE(id);
 
     panel().editor->setPlainText("Hello there world.");
-    EXPECT_EQ(world.container->mainContext().transcript(*id)->text.get(), "Hello world.");  // not before Save
+    EXPECT_EQ(world.container->mainContext().transcript(*id)->text.get(), "hello world.");  // not before Save
     panel().save->click();
     EXPECT_EQ(world.container->mainContext().transcript(*id)->text.get(), "Hello there world.");
     EXPECT_EQ(world.env->lastCleaned.get(), "Hello there world.");
