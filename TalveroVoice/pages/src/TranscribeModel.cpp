@@ -232,8 +232,10 @@ MainTask TranscribeModel::runImport(std::weak_ptr<AppEnvironment> weak, QPointer
     MainTask run;
     if (auto env = weak.lock()) run = env->transcribeFile(copy.path);
     if (run.valid()) co_await run;
-    // Whatever the transcription did, the copy has served its purpose.
-    removeImportCopy(copy.path);
+    // Whatever the transcription did, the copy has served its purpose. Freeing
+    // a large file's blocks takes a while: not on the main thread either.
+    std::function<void()> removal = [path = copy.path] { removeImportCopy(path); };
+    co_await context->work(std::move(removal));
 }
 
 // ---- the transcript panel -------------------------------------------------------

@@ -105,7 +105,10 @@ TranscribePage::TranscribePage(PageServices services, QWidget* parent)
     connect(model_.get(), &pages::TranscribeModel::changed, this, &TranscribePage::refresh);
 }
 
-TranscribePage::~TranscribePage() = default;
+TranscribePage::~TranscribePage() {
+    // The panel and the buttons use the model: they go before it.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 void TranscribePage::build() {
     Parts& p = parts_;

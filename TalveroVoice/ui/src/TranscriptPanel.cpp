@@ -12,6 +12,8 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace talvero::ui {
@@ -199,7 +201,15 @@ void TranscriptPanel::refresh() {
     const bool hasTranscript = model_.hasTranscript();
     p.body->setVisible(hasTranscript);
     p.empty->setVisible(!hasTranscript);
-    if (p.editor->toPlainText() != shown) p.editor->setPlainText(shown);
+    if (p.editor->toPlainText() != shown) {
+        p.editor->setPlainText(shown);
+        // 5 points between lines; new lines typed later inherit it.
+        QTextBlockFormat spacing;
+        spacing.setLineHeight(5, QTextBlockFormat::LineDistanceHeight);
+        QTextCursor all(p.editor->document());
+        all.select(QTextCursor::Document);
+        all.mergeBlockFormat(spacing);
+    }
     p.editor->setReadOnly(raw);
     p.insert->setEnabled(!raw);
     p.save->setEnabled(!raw);

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QBoxLayout>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -408,6 +409,28 @@ TEST_F(TranscribePageTest, EmptyStateImportsAndTriesTheSample) {
     panel().emptySample->click();  // the sample transcribes through the environment (no model: it fails)
     ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return kind() == Kind::failed; }));
     EXPECT_TRUE(copies().empty());  // the sample is used in place
+}
+
+}  // namespace transcribe_page_tests
+
+namespace transcribe_page_tests {
+
+TEST_F(TranscribePageTest, CardsStackWhenNarrowAndTheDropHighlightFollowsTheDrag) {
+    page->resize(1100, 800);
+    page->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parts().workArea->direction(), QBoxLayout::LeftToRight);
+    EXPECT_EQ(parts().recorderCard->width(), 300);
+    page->resize(560, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parts().workArea->direction(), QBoxLayout::TopToBottom);
+
+    EXPECT_TRUE(parts().dropHighlight->isHidden());
+    page->model().setDropTargeted(true);
+    EXPECT_FALSE(parts().dropHighlight->isHidden());
+    EXPECT_EQ(parts().dropHighlight->geometry(), page->rect());
+    page->model().setDropTargeted(false);
+    EXPECT_TRUE(parts().dropHighlight->isHidden());
 }
 
 }  // namespace transcribe_page_tests
