@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <stdexcept>
 
 namespace talvero::ui {
@@ -265,25 +266,20 @@ void TranscribePage::openImporter() {
 }
 
 void TranscribePage::refreshBanners() {
-    Parts& p = parts_;
-    const std::optional<std::string> failure = model_->failureMessage();
-    if (p.failureBanner && (!failure || p.failureBanner->message() != transcribeText(*failure))) {
-        p.failureBanner->deleteLater();
-        p.failureBanner = nullptr;
-    }
-    if (failure && !p.failureBanner) {
-        p.failureBanner = new ErrorBanner(transcribeText(*failure), std::nullopt, [this] { model_->dismissFailure(); });
-        bannerSlot_->insertWidget(0, p.failureBanner);
-    }
-    const std::optional<std::string>& importError = model_->importError();
-    if (p.importBanner && (!importError || p.importBanner->message() != transcribeText(*importError))) {
-        p.importBanner->deleteLater();
-        p.importBanner = nullptr;
-    }
-    if (importError && !p.importBanner) {
-        p.importBanner = new ErrorBanner(transcribeText(*importError), std::nullopt, [this] { model_->dismissImportError(); });
-        bannerSlot_->addWidget(p.importBanner);
-    }
+    // A banner is made anew when its message changes; the old one goes after its own click.
+    const auto sync = [this](ErrorBanner*& banner, const std::optional<std::string>& message, int position,
+                             std::function<void()> dismiss) {
+        if (banner && (!message || banner->message() != transcribeText(*message))) {
+            banner->deleteLater();
+            banner = nullptr;
+        }
+        if (message && !banner) {
+            banner = new ErrorBanner(transcribeText(*message), std::nullopt, std::move(dismiss));
+            bannerSlot_->insertWidget(position, banner);
+        }
+    };
+    sync(parts_.failureBanner, model_->failureMessage(), 0, [this] { model_->dismissFailure(); });
+    sync(parts_.importBanner, model_->importError(), -1, [this] { model_->dismissImportError(); });
 }
 
 void TranscribePage::refresh() {
