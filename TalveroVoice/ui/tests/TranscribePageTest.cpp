@@ -21,6 +21,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QBoxLayout>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -425,12 +428,36 @@ TEST_F(TranscribePageTest, CardsStackWhenNarrowAndTheDropHighlightFollowsTheDrag
     QCoreApplication::processEvents();
     EXPECT_EQ(parts().workArea->direction(), QBoxLayout::TopToBottom);
 
+    // A drag of an audio file lights the page up; leaving turns it off.
+    installModel();
+    QMimeData audio;
+    audio.setUrls({QUrl::fromLocalFile(QString::fromStdString(audioFile("dragged.wav").string()))});
     EXPECT_TRUE(parts().dropHighlight->isHidden());
-    page->model().setDropTargeted(true);
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &audio, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(page->model().isDropTargeted());
     EXPECT_FALSE(parts().dropHighlight->isHidden());
     EXPECT_EQ(parts().dropHighlight->geometry(), page->rect());
-    page->model().setDropTargeted(false);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(page.get(), &leave);
     EXPECT_TRUE(parts().dropHighlight->isHidden());
+
+    // Text is not taken; a dropped audio file is transcribed.
+    QMimeData text;
+    text.setText("hello");
+    QDragEnterEvent textEnter(QPoint(200, 200), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page.get(), &textEnter);
+    EXPECT_FALSE(textEnter.isAccepted());
+    EXPECT_FALSE(page->model().isDropTargeted());
+    QCoreApplication::sendEvent(page.get(), &enter);
+    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &audio, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(page->model().isDropTargeted());
+    ASSERT_TRUE(finishImport());
+    EXPECT_TRUE(world.env->lastApplication.get().value_or("").ends_with("-dragged.wav"));
+    EXPECT_TRUE(copies().empty());
 }
 
 }  // namespace transcribe_page_tests
