@@ -19,6 +19,7 @@
 #include "talvero/TextInsertion.h"
 #include "talvero/desktop/DesktopAccessibility.h"
 #include "talvero/desktop/DesktopBackends.h"
+#include "talvero/desktop/DesktopNotifications.h"
 #include "talvero/desktop/QtClipboard.h"
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/desktop/RemoteDesktopPortal.h"
@@ -120,6 +121,11 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
     };
     services.isFrontmostSelf = [inserter = p.inserter] { return inserter->isFrontmostSelf(); };
     services.clipboard = clipboard;
+    services.accessibility = accessibility;
+    services.replaceSelectedText = [accessibility](const std::string& text) {
+        return accessibility->replaceSelectedText(text);
+    };
+    services.notifications = std::make_shared<desktop::DesktopNotifications>("Talvero Vurer");
     services.hud = makeRecordingPanel(*p.settings);
     services.liveHUD = makeLivePanel(*p.settings);
     services.statusHUD = makeStatusPanel(*p.settings, p.timers);
@@ -147,7 +153,7 @@ QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
         const std::optional<std::string_view> name = openNotificationFor(target);
         if (name) NotificationCenter::defaultCenter().post(*name);
     };
-    services = ui::withDefaultDialogs(std::move(services));
+    services = ui::withEnvironmentOperations(ui::withDefaultDialogs(std::move(services)));
     switch (section) {
         case AppSection::home: return ui::makeHomePage(services);
         case AppSection::history: return ui::makeHistoryPage(services);

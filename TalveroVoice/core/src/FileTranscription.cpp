@@ -82,20 +82,7 @@ void AppEnvironment::saveNote(const std::string& text, const std::string& title,
 }
 
 void AppEnvironment::clearHistory() {
-    if (!services_.container) return;
-    ModelContext& store = services_.container->mainContext();
-    std::vector<ModelContext::RecordPtr> records;
-    try {
-        records = store.transcriptsNewestFirst();
-    } catch (const StoreError&) {
-        return;
-    }
-    for (const auto& record : records) store.remove(*record);
-    try {
-        store.save();
-    } catch (const StoreError&) {
-        // The deletions stay in the context for the next save.
-    }
+    if (services_.container) talvero::clearHistory(services_.container->mainContext());
 }
 
 }  // namespace talvero

@@ -101,4 +101,19 @@ void pruneHistory(ModelContext& context, const UserDefaultsReader& settings, con
     }
 }
 
+void clearHistory(ModelContext& context) {
+    std::vector<ModelContext::RecordPtr> records;
+    try {
+        records = context.transcriptsNewestFirst();
+    } catch (const StoreError&) {
+        return;
+    }
+    for (const auto& record : records) context.remove(*record);
+    try {
+        context.save();
+    } catch (const StoreError&) {
+        // The deletions stay in the context for the next save.
+    }
+}
+
 }  // namespace talvero

@@ -97,6 +97,13 @@ TEST_F(FileTranscriptionTest, ALateResultLeavesTheNextDictationsEscapeAndPanelAl
     env_->cancelDictation();
 }
 
+TEST_F(FileTranscriptionTest, APendingMemoryUnloadWaitsForItsOwnCallers) {
+    env_->pendingMemoryUnload = true;
+    finish(transcribe(audioFile("a.wav", kHelloWorld)));
+    EXPECT_TRUE(env_->pendingMemoryUnload);
+    EXPECT_EQ(modelStore_->activeModelID.get(), std::optional<std::string>("parakeet-v3"));
+}
+
 TEST_F(FileTranscriptionTest, EngineErrorsEndInFailedWithTheirMessage) {
     const fs::path tiny = scratch_ / "files" / "tiny.wav";
     std::ofstream(tiny, std::ios::binary) << std::string(2000, '\0');

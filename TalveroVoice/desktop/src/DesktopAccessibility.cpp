@@ -9,8 +9,10 @@
 
 namespace talvero::desktop {
 
-DesktopAccessibility::DesktopAccessibility(std::function<bool()> trusted, FocusSource focus)
-    : trusted_(std::move(trusted)), focus_(focus ? std::move(focus) : FocusSource(platform::desktop::focusedAccessible)) {}
+DesktopAccessibility::DesktopAccessibility(std::function<bool()> trusted, FocusSource focus, SelectionWriter writer)
+    : trusted_(std::move(trusted)),
+      focus_(focus ? std::move(focus) : FocusSource(platform::desktop::focusedAccessible)),
+      writer_(writer ? std::move(writer) : SelectionWriter(platform::desktop::replaceFocusedSelection)) {}
 
 bool DesktopAccessibility::isTrusted() { return trusted_ && trusted_(); }
 
@@ -39,5 +41,7 @@ std::optional<std::string> DesktopAccessibility::selectedText() {
     if (primary.isEmpty()) return std::nullopt;
     return primary.toStdString();
 }
+
+bool DesktopAccessibility::replaceSelectedText(const std::string& text) { return writer_(text); }
 
 }  // namespace talvero::desktop

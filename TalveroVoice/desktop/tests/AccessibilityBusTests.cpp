@@ -81,6 +81,20 @@ protected:
         return std::nullopt;
     }
 
+    // The window's output ends with `line` within 5 s.
+    static ::testing::AssertionResult waitForOutput(QProcess& window, const QByteArray& line) {
+        QByteArray seen;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                window.waitForReadyRead(50);
+                seen += window.readAll();
+                return seen.endsWith(line);
+            },
+            5000);
+        if (shown) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the window printed: " << seen.toStdString();
+    }
+
     talvero::TextInserter inserter() {
         return talvero::TextInserter(
             {platform::desktop::makeX11KeyTyper(server_.display()), std::make_shared<talvero::desktop::QtClipboard>(),
@@ -99,15 +113,7 @@ TEST_F(AccessibilityBusTest, TypesIntoATextFieldAndOnlyCopiesForAPasswordField) 
     ASSERT_TRUE(waitForFocus());
     auto insert = inserter();
     EXPECT_EQ(insert.insertText("typed \u00E9", false, false, std::nullopt), talvero::InsertionOutcome::inserted);
-    QByteArray seen;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            text->waitForReadyRead(50);
-            seen += text->readAll();
-            return seen.contains("text: some typed \xC3\xA9 here");
-        },
-        5000))
-        << seen.toStdString();
+    ASSERT_TRUE(waitForOutput(*text, "text: some typed \xC3\xA9 here\n"));
     text->kill();
     text->waitForFinished();
 
@@ -146,6 +152,28 @@ TEST_F(AccessibilityBusTest, WithoutAnActiveXWindowTheFocusedElementsApplication
     window->kill();
     window->waitForFinished();
     EXPECT_FALSE(platform::desktop::frontmostApplication(server_.display()));
+}
+
+TEST_F(AccessibilityBusTest, TheSelectionIsReplacedInPlace) {
+    auto window = startWindow("text");
+    ASSERT_TRUE(window) << "the window did not take the focus";
+    ASSERT_TRUE(waitForFocus());
+    talvero::desktop::DesktopAccessibility accessibility([] { return true; });
+    EXPECT_TRUE(accessibility.replaceSelectedText("w\u00F6rds, cleaned"));
+    EXPECT_TRUE(waitForOutput(*window, "text: some w\xC3\xB6rds, cleaned here\n"));
+    window->kill();
+    window->waitForFinished();
+}
+
+TEST_F(AccessibilityBusTest, APasswordFieldsSelectionIsNeverReplaced) {
+    auto window = startWindow("password");
+    ASSERT_TRUE(window) << "the window did not take the focus";
+    ASSERT_TRUE(waitForFocus());
+    EXPECT_FALSE(platform::desktop::replaceFocusedSelection("other"));
+    window->waitForReadyRead(300);
+    EXPECT_FALSE(window->readAll().contains("text:"));
+    window->kill();
+    window->waitForFinished();
 }
 
 TEST_F(AccessibilityBusTest, APasswordFieldIsAPasswordAndKeepsItsSelection) {

@@ -4,8 +4,20 @@
 #include "talvero/ModelStore.h"
 #include "talvero/SettingsStore.h"
 
-
 namespace talvero::pages {
+
+namespace {
+
+// Runs `done` once the file's transcription has ended, whatever its outcome.
+MainTask transcribeFileThen(std::shared_ptr<AppEnvironment> environment, std::filesystem::path url,
+                            std::function<void()> done) {
+    MainTask run = environment->transcribeFile(std::move(url));
+    environment.reset();  // the run holds the environment itself while it lasts
+    co_await run;
+    if (done) done();
+}
+
+}  // namespace
 
 ShellOperations environmentOperations(const std::shared_ptr<AppEnvironment>& environment) {
     const std::weak_ptr<AppEnvironment> weak = environment;
@@ -26,6 +38,13 @@ ShellOperations environmentOperations(const std::shared_ptr<AppEnvironment>& env
     ops.sampleRecordingURL = [weak]() -> std::optional<std::filesystem::path> {
         if (const auto env = weak.lock()) return env->sampleRecordingURL();
         return std::nullopt;
+    };
+    ops.transcribeFile = [weak](const std::filesystem::path& url, std::function<void()> done) {
+        if (const auto env = weak.lock()) {
+            transcribeFileThen(env, url, std::move(done));
+        } else if (done) {
+            done();
+        }
     };
     ops.registerHotkeys = with([](AppEnvironment& env) { env.registerHotkeys(); });
     return ops;

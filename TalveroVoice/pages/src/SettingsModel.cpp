@@ -6,7 +6,7 @@
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
-#include "talvero/StoreError.h"
+#include "talvero/TranscriptHistory.h"
 
 #include <algorithm>
 #include <set>
@@ -39,19 +39,7 @@ void SettingsModel::refreshOnAppear() {
 }
 
 void SettingsModel::deleteAllTranscripts() {
-    if (!services_.context) return;
-    std::vector<ModelContext::RecordPtr> records;
-    try {
-        records = services_.context->transcriptsNewestFirst();
-    } catch (const StoreError&) {
-        return;
-    }
-    for (const auto& record : records) services_.context->remove(*record);
-    try {
-        services_.context->save();
-    } catch (const StoreError&) {
-        // The deletions stay in the context for the next save.
-    }
+    if (services_.context) talvero::clearHistory(*services_.context);
 }
 
 std::vector<std::string> SettingsModel::removeAllModels() {

@@ -1,7 +1,5 @@
 #include "talvero/ui/PageServices.h"
 
-#include "talvero/AppEnvironment.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -28,13 +26,6 @@ PageServices withDefaultDialogs(PageServices services) {
                 if (!path.isEmpty()) files.emplace_back(QFile::encodeName(path).toStdString());
             }
             return files;
-        };
-    }
-    if (!services.transcribeSample && services.env) {
-        services.transcribeSample = [weak = std::weak_ptr<AppEnvironment>(services.env)] {
-            const auto env = weak.lock();
-            if (!env) return;
-            if (const auto sample = env->sampleRecordingURL()) env->transcribeFile(*sample);
         };
     }
     if (!services.alert) {

@@ -92,7 +92,7 @@ private:
 }  // namespace
 
 TranscribePage::TranscribePage(PageServices services, QWidget* parent)
-    : QWidget(parent), services_(withDefaultDialogs(std::move(services))) {
+    : QWidget(parent), services_(withEnvironmentOperations(withDefaultDialogs(std::move(services)))) {
     if (!services_.env) throw std::invalid_argument("The transcribe page needs the application environment.");
     pages::TranscribeModel::Services modelServices;
     modelServices.copyText = [copy = services_.copyToClipboard](const std::string& text) {

@@ -128,9 +128,14 @@ std::optional<std::string> selectionOf(AtspiAccessible* element) {
     return selected;
 }
 
-}  // namespace
+// The focused element of another application's active window.
+struct AtspiFocus {
+    GObjectPointer<AtspiAccessible> application;
+    GObjectPointer<AtspiAccessible> element;
+    guint processID = 0;
+};
 
-std::optional<FocusedAccessible> focusedAccessible() {
+std::optional<AtspiFocus> findFocusedElement() {
     if (!atspiAvailable()) return std::nullopt;
     GObjectPointer<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop) return std::nullopt;
@@ -154,17 +159,82 @@ std::optional<FocusedAccessible> focusedAccessible() {
             element = searchFocused(window.get(), budget);
         }
         if (!element) continue;
-        FocusedAccessible focused;
-        focused.kind = kindOf(element.get());
-        focused.processID = static_cast<long>(pid);
-        if (gchar* name = atspi_accessible_get_name(application.get(), nullptr)) {
-            focused.application = name;
-            g_free(name);
-        }
-        if (focused.kind != FocusedAccessible::Kind::password) focused.selectedText = selectionOf(element.get());
-        return focused;
+        return AtspiFocus{std::move(application), std::move(element), pid};
     }
     return std::nullopt;
+}
+
+// The length InsertText expects: Qt's bridge counts UTF-16 units, GTK's
+// (and the others') bytes.
+gint insertionLength(AtspiAccessible* application, const std::string& text) {
+    gchar* toolkit = atspi_accessible_get_toolkit_name(application, nullptr);
+    const bool qt = toolkit && g_ascii_strcasecmp(toolkit, "Qt") == 0;
+    g_free(toolkit);
+    if (!qt) return static_cast<gint>(text.size());
+    glong units = 0;
+    gunichar2* utf16 = g_utf8_to_utf16(text.c_str(), static_cast<glong>(text.size()), nullptr, &units, nullptr);
+    g_free(utf16);
+    return static_cast<gint>(units);
+}
+
+bool callSucceeded(gboolean result, GError* error) {
+    if (error) {
+        g_error_free(error);
+        return false;
+    }
+    return result != FALSE;
+}
+
+}  // namespace
+
+std::optional<FocusedAccessible> focusedAccessible() {
+    auto found = findFocusedElement();
+    if (!found) return std::nullopt;
+    FocusedAccessible focused;
+    focused.kind = kindOf(found->element.get());
+    focused.processID = static_cast<long>(found->processID);
+    if (gchar* name = atspi_accessible_get_name(found->application.get(), nullptr)) {
+        focused.application = name;
+        g_free(name);
+    }
+    if (focused.kind != FocusedAccessible::Kind::password) focused.selectedText = selectionOf(found->element.get());
+    return focused;
+}
+
+bool replaceFocusedSelection(const std::string& text) {
+    if (!g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), nullptr)) return false;
+    auto found = findFocusedElement();
+    if (!found) return false;
+    AtspiAccessible* element = found->element.get();
+    if (kindOf(element) == FocusedAccessible::Kind::password || !hasState(element, ATSPI_STATE_EDITABLE)) return false;
+    GObjectPointer<AtspiText> textInterface(atspi_accessible_get_text_iface(element));
+    GObjectPointer<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(element));
+    if (!textInterface || !editable) return false;
+    if (atspi_text_get_n_selections(textInterface.get(), nullptr) < 1) return false;
+    AtspiRange* range = atspi_text_get_selection(textInterface.get(), 0, nullptr);
+    if (!range) return false;
+    const gint start = range->start_offset;
+    const gint end = range->end_offset;
+    g_free(range);
+    if (end <= start) return false;
+
+    // The new text goes in after the selection first and is read back; only
+    // then is the selection deleted, so a refused or mangled edit never loses
+    // what the user had selected.
+    const auto characters = static_cast<gint>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())));
+    if (characters > 0) {
+        GError* error = nullptr;
+        const gboolean inserted = atspi_editable_text_insert_text(
+            editable.get(), end, text.c_str(), insertionLength(found->application.get(), text), &error);
+        if (!callSucceeded(inserted, error)) return false;
+        gchar* readBack = atspi_text_get_text(textInterface.get(), end, end + characters, nullptr);
+        const bool intact = readBack && text == readBack;
+        g_free(readBack);
+        if (!intact) return false;
+    }
+    GError* error = nullptr;
+    const gboolean deleted = atspi_editable_text_delete_text(editable.get(), start, end, &error);
+    return callSucceeded(deleted, error);
 }
 
 }  // namespace platform::desktop

@@ -74,4 +74,8 @@ std::optional<WallTime> retentionCutoff(WallTime now, long long retentionDays);
 // setting and saves once. Fetch and save failures are ignored.
 void pruneHistory(ModelContext& context, const UserDefaultsReader& settings, const Clock& clock);
 
+// Deletes every transcript record and saves once (vocabulary entries stay).
+// Fetch and save failures are ignored; unsaved deletions stay in the context.
+void clearHistory(ModelContext& context);
+
 }  // namespace talvero

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace platform::desktop {
 struct FocusedAccessible;
@@ -19,18 +20,24 @@ namespace talvero::desktop {
 class DesktopAccessibility final : public Accessibility {
 public:
     using FocusSource = std::function<std::optional<platform::desktop::FocusedAccessible>()>;
+    using SelectionWriter = std::function<bool(const std::string&)>;
 
-    // `trusted`: whether keys may be sent. `focus`: the focused element (the
-    // accessibility bus by default; tests inject one).
-    explicit DesktopAccessibility(std::function<bool()> trusted, FocusSource focus = {});
+    // `trusted`: whether keys may be sent. `focus`: the focused element and
+    // `writer` the replacement of its selection (the accessibility bus by
+    // default; tests inject them).
+    explicit DesktopAccessibility(std::function<bool()> trusted, FocusSource focus = {}, SelectionWriter writer = {});
 
     bool isTrusted() override;
     FocusedElement focusedElement() override;
     std::optional<std::string> selectedText() override;
+    // Replaces the focused element's selection; false when it has none, is
+    // not editable or refuses (the PRIMARY selection cannot be written).
+    bool replaceSelectedText(const std::string& text);
 
 private:
     std::function<bool()> trusted_;
     FocusSource focus_;
+    SelectionWriter writer_;
 };
 
 }  // namespace talvero::desktop

@@ -52,8 +52,7 @@ struct PageServices {
     // (the link server); empty: none.
     std::function<int()> connectedClients;
     std::function<bool()> hasPairedDevice;
-    // Transcribes the sample recording as a file (nothing when it is missing);
-    // empty: the environment's own sample, when there is an environment.
+    // Transcribes the sample recording as a file (nothing when it is missing).
     std::function<void()> transcribeSample;
     // Asks the desktop for Accessibility trust (the permissions are refreshed after it).
     std::function<void()> requestAccessibility;
@@ -61,5 +60,8 @@ struct PageServices {
 
 // The defaults above for every empty function of `services`.
 PageServices withDefaultDialogs(PageServices services);
+// learnCorrections and transcribeSample from `services.env` (held weakly)
+// where they are empty; nothing without an environment.
+PageServices withEnvironmentOperations(PageServices services);
 
 }  // namespace talvero::ui

@@ -27,4 +27,10 @@ struct FocusedAccessible {
 // focused element in its active window.
 std::optional<FocusedAccessible> focusedAccessible();
 
+// Replaces the selected text of the focused element with `text` (UTF-8).
+// False when there is no focused element, it is a password field or not
+// editable, has no selection, or refuses or changes the edit; the selected
+// text is never removed unless the new text went in whole.
+bool replaceFocusedSelection(const std::string& text);
+
 }  // namespace platform::desktop
