@@ -1,10 +1,18 @@
-// The shell over a store of 10,000 transcripts (scratch folders, offscreen):
-// opening the store and the first painted main window; a plain section switch
-// against the rebuild an appearance change makes (sidebar and page anew),
-// both painted; and resident memory after visiting every section against
-// after start-up (counter `rss_ratio`). The desktop's backends (X11, portals)
-// are left out: they do not depend on the window.
+// The shell over a store of 10,000 transcripts (scratch folders, offscreen),
+// with the real home, history, insights, vocabulary, style, models and
+// settings pages over an AppEnvironment on that store:
+// - BM_MainToFirstPaintedWindow: a fresh process of this binary from `main`
+//   (QApplication, typefaces, store, environment, window) until the main
+//   window's first frame is painted; the child reports its own time.
+// - BM_AppearanceRebuildOverSectionSwitch: the rebuild an appearance change
+//   makes (sidebar and page anew, palette changed) against a plain section
+//   switch, both painted, over the same pages (`rebuild_over_switch`).
+// - BM_ResidentAfterEverySection: resident memory after visiting every
+//   section against after start-up (`rss_ratio`).
+// The desktop's backends (X11, portals) are left out: the window does not
+// depend on them.
 #include "TestSupport.h"
+#include "talvero/AppEnvironment.h"
 #include "talvero/IniUserDefaults.h"
 #include "talvero/MainTask.h"
 #include "talvero/ModelContainer.h"
@@ -13,27 +21,52 @@
 #include "talvero/NotificationCenter.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
+#include "talvero/TimerScheduler.h"
 #include "talvero/TranscriptRecord.h"
-#include "talvero/pages/ManualScheduler.h"
+#include "talvero/pages/EnvironmentOperations.h"
 #include "talvero/pages/RootModel.h"
+#include "talvero/ui/HistoryPage.h"
+#include "talvero/ui/HomePage.h"
+#include "talvero/ui/InsightsPage.h"
 #include "talvero/ui/MainWindow.h"
+#include "talvero/ui/ModelsPage.h"
+#include "talvero/ui/PageServices.h"
+#include "talvero/ui/SettingsPage.h"
 #include "talvero/ui/ShellApplication.h"
+#include "talvero/ui/StylePage.h"
+#include "talvero/ui/VocabularyPage.h"
+#include "talvero/uikit/ApplicationAppearance.h"
+#include "talvero/uikit/Appearance.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Motion.h"
 
-#include "ombrisonic/foundation/Environment.h"
 #include "platform/audio/AudioCapture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QProcess>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr int kTranscripts = 10'000;
+constexpr const char* kChildFlag = "--first-window-child";
+
+Clock::time_point& mainEntered() {
+    static Clock::time_point entered;
+    return entered;
+}
 
 long residentKiB() {
     std::ifstream statm("/proc/self/statm");
@@ -42,12 +75,12 @@ long residentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-class ShellBenchCore {
+// The store of 10,000 transcripts and the settings file, made once per run
+// in a scratch folder; child processes open the same files.
+class ShellBenchFiles {
 public:
-    ShellBenchCore()
-        : environment_({{"XDG_DATA_HOME", (scratch_ / "data").string()},
-                        {"XDG_CACHE_HOME", (scratch_ / "cache").string()},
-                        {"XDG_CONFIG_HOME", (scratch_ / "config").string()}}) {
+    ShellBenchFiles() {
+        std::filesystem::create_directories(folder() / "data");
         auto writer = talvero::ModelContainer::open(storeFile());
         auto& context = writer->mainContext();
         const auto now = talvero::WallTime(std::chrono::seconds(1'780'000'000));
@@ -58,36 +91,92 @@ public:
                 "parakeet-v3", "dictation", "Text Editor", false, std::nullopt}));
         }
         context.save();
-        settings_.hasCompletedOnboarding.set(true);
+        talvero::SettingsStore settings(std::make_shared<talvero::IniUserDefaults>(settingsFile(folder())));
+        settings.hasCompletedOnboarding.set(true);
     }
 
-    std::filesystem::path storeFile() const { return scratch_ / "data" / "Vurer.store"; }
-
-    talvero::ui::ShellContext context() {
-        auto c = talvero::ui::shellContextOver(settings_, *models_, permissions_, notifications_, scheduler_, state_,
-                                               listening_, liveStatus_, appearanceVersion_);
-        c.arguments = {"talvero-voice"};
-        return c;
-    }
-    platform::Observable<int>& appearanceVersion() { return appearanceVersion_; }
+    const std::filesystem::path& folder() const { return scratch_.path(); }
+    static std::filesystem::path storeFile(const std::filesystem::path& folder) { return folder / "data" / "Vurer.store"; }
+    static std::filesystem::path settingsFile(const std::filesystem::path& folder) { return folder / "settings.ini"; }
+    std::filesystem::path storeFile() const { return storeFile(folder()); }
 
 private:
     tvtest::ScratchDir scratch_;
-    ombrisonic::ScopedEnvironment environment_;
-    talvero::SettingsStore settings_{std::make_shared<talvero::IniUserDefaults>(scratch_ / "config" / "s.ini")};
-    talvero::PermissionsCenter permissions_{talvero::PermissionsCenter::Services{
-        [] { return platform::audio::CaptureAccess::granted; }, [] { return true; }, {}, {}, {}}};
-    std::shared_ptr<talvero::ModelStore> models_ = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
-    talvero::NotificationCenter notifications_;
-    talvero::pages::ManualScheduler scheduler_;
-    platform::Observable<talvero::RecordingState> state_;
-    platform::Observable<bool> listening_{false};
-    platform::Observable<std::string> liveStatus_{std::string("Off")};
-    platform::Observable<int> appearanceVersion_{0};
 };
 
-ShellBenchCore& core() {
-    static ShellBenchCore shared;
+// The application's core as main builds it, less the desktop: an environment
+// over the bench's store and settings, and the shell context with the real pages.
+class ShellBenchWorld {
+public:
+    explicit ShellBenchWorld(const std::filesystem::path& folder) {
+        talvero::AppEnvironment::Services services;
+        services.context = context_;
+        services.settings = settings_ = std::make_shared<talvero::SettingsStore>(
+            std::make_shared<talvero::IniUserDefaults>(ShellBenchFiles::settingsFile(folder)));
+        services.permissions = permissions_ = std::make_shared<talvero::PermissionsCenter>(
+            talvero::PermissionsCenter::Services{[] { return platform::audio::CaptureAccess::granted; },
+                                                 [] { return true; }, {}, {}, {}});
+        services.modelStore = models_ = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
+        services.container = container_ = talvero::ModelContainer::open(ShellBenchFiles::storeFile(folder));
+        env_ = talvero::AppEnvironment::make(std::move(services));
+    }
+
+    talvero::ui::ShellContext context() {
+        auto c = talvero::ui::shellContextOver(*settings_, *models_, *permissions_, notifications_, timers_,
+                                               env_->state, env_->isLiveListening, env_->liveStatus,
+                                               env_->appearanceVersion);
+        c.arguments = {"talvero-voice"};
+        c.operations = talvero::pages::environmentOperations(env_);
+        c.operations.bootstrap = {};  // no desktop to register shortcuts with
+        c.makePage = [this](talvero::AppSection section) { return makePage(section); };
+        return c;
+    }
+
+    // What main does on an appearance change, then the change itself.
+    void changeAppearance() {
+        dark_ = !dark_;
+        const auto mode = dark_ ? talvero::uikit::AppearanceMode::dark : talvero::uikit::AppearanceMode::light;
+        talvero::uikit::setCurrentAppearanceMode(mode);
+        talvero::uikit::applyApplicationAppearance(mode, talvero::uikit::ColorScheme::light);
+        env_->appearanceVersion.set(env_->appearanceVersion.get() + 1);
+    }
+
+private:
+    QWidget* makePage(talvero::AppSection section) {
+        talvero::ui::PageServices services;
+        services.env = env_;
+        services.context = &container_->mainContext();
+        switch (section) {
+            case talvero::AppSection::home: return talvero::ui::makeHomePage(services);
+            case talvero::AppSection::history: return talvero::ui::makeHistoryPage(services);
+            case talvero::AppSection::insights: return talvero::ui::makeInsightsPage(services);
+            case talvero::AppSection::vocabulary: return talvero::ui::makeVocabularyPage(services);
+            case talvero::AppSection::style: return talvero::ui::makeStylePage(services);
+            case talvero::AppSection::models: return talvero::ui::makeModelsPage(services);
+            case talvero::AppSection::settings: return talvero::ui::makeSettingsPage(services);
+            default: return nullptr;
+        }
+    }
+
+    std::shared_ptr<talvero::TimerScheduler> timers_ = std::make_shared<talvero::ManualTimerScheduler>();
+    std::shared_ptr<talvero::MainContext> context_ =
+        std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(), timers_, 1);
+    std::shared_ptr<talvero::SettingsStore> settings_;
+    std::shared_ptr<talvero::PermissionsCenter> permissions_;
+    std::shared_ptr<talvero::ModelStore> models_;
+    std::shared_ptr<talvero::ModelContainer> container_;
+    std::shared_ptr<talvero::AppEnvironment> env_;
+    talvero::NotificationCenter notifications_;
+    bool dark_ = false;
+};
+
+ShellBenchFiles& files() {
+    static ShellBenchFiles shared;
+    return shared;
+}
+
+ShellBenchWorld& world() {
+    static ShellBenchWorld shared(files().folder());
     return shared;
 }
 
@@ -97,49 +186,58 @@ void paint(QWidget& window) {
     benchmark::DoNotOptimize(window.grab());
 }
 
-void BM_StoreAndFirstPaintedWindow(benchmark::State& state) {
-    auto& bench = core();
+// Notes the window's first paint event; the frame is done once the event
+// loop has handled it.
+class FirstPaint final : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The child: from main's entry to the first painted main window, in microseconds on stdout.
+int runFirstWindowChild(int argc, char** argv, const std::filesystem::path& folder) {
+    QApplication app(argc, argv);
+    talvero::uikit::registerKitFonts();
+    talvero::uikit::Motion::setAnimationsEnabled(false);
+    ShellBenchWorld core(folder);
+    talvero::ui::ShellApplication shell(core.context());
+    FirstPaint first;
+    shell.openMainWindow();
+    shell.window()->installEventFilter(&first);
+    while (!first.painted) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - mainEntered());
+    std::printf("%lld\n", static_cast<long long>(elapsed.count()));
+    return 0;
+}
+
+void BM_MainToFirstPaintedWindow(benchmark::State& state) {
+    const QString folder = QString::fromStdString(files().folder().string());
     for (auto _ : state) {
-        auto container = talvero::ModelContainer::open(bench.storeFile());
-        benchmark::DoNotOptimize(container->mainContext());
-        talvero::ui::ShellApplication shell(bench.context());
-        shell.openMainWindow();
-        paint(*shell.window());
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {kChildFlag, folder});
+        if (!child.waitForFinished(120'000) || child.exitCode() != 0) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        bool ok = false;
+        const double micros = QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble(&ok);
+        if (!ok) {
+            state.SkipWithError("the child process reported no time");
+            return;
+        }
+        state.SetIterationTime(micros / 1e6);
     }
 }
-BENCHMARK(BM_StoreAndFirstPaintedWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MainToFirstPaintedWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_SectionSwitch(benchmark::State& state) {
-    talvero::ui::MainWindow window(core().context());
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    window.show();
-    paint(window);
-    bool about = false;
-    for (auto _ : state) {
-        about = !about;
-        window.root().setSelection(about ? talvero::AppSection::about : talvero::AppSection::history);
-        paint(window);
-    }
-}
-BENCHMARK(BM_SectionSwitch)->Unit(benchmark::kMillisecond);
-
-void BM_AppearanceRebuild(benchmark::State& state) {
-    talvero::ui::MainWindow window(core().context());
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    window.root().setSelection(talvero::AppSection::about);
-    window.show();
-    paint(window);
-    auto& version = core().appearanceVersion();
-    for (auto _ : state) {
-        version.set(version.get() + 1);
-        paint(window);
-    }
-}
-BENCHMARK(BM_AppearanceRebuild)->Unit(benchmark::kMillisecond);
-
+// Before the other in-process benchmark, so start-up is what it measures from.
 void BM_ResidentAfterEverySection(benchmark::State& state) {
     for (auto _ : state) {
-        talvero::ui::ShellApplication shell(core().context());
+        talvero::ui::ShellApplication shell(world().context());
         shell.openMainWindow();
         paint(*shell.window());
         const long start = residentKiB();
@@ -155,10 +253,37 @@ void BM_ResidentAfterEverySection(benchmark::State& state) {
 }
 BENCHMARK(BM_ResidentAfterEverySection)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+void BM_AppearanceRebuildOverSectionSwitch(benchmark::State& state) {
+    talvero::ui::MainWindow window(world().context());
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    paint(window);
+    double switchSeconds = 0, rebuildSeconds = 0;
+    long rounds = 0;
+    for (auto _ : state) {
+        // The same page each way: a switch makes the page, a rebuild the page and the sidebar.
+        const auto section = rounds % 2 == 0 ? talvero::AppSection::history : talvero::AppSection::home;
+        auto start = Clock::now();
+        window.root().setSelection(section);
+        paint(window);
+        switchSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        start = Clock::now();
+        world().changeAppearance();
+        paint(window);
+        rebuildSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        ++rounds;
+    }
+    state.counters["switch_ms"] = switchSeconds * 1e3 / static_cast<double>(rounds);
+    state.counters["rebuild_ms"] = rebuildSeconds * 1e3 / static_cast<double>(rounds);
+    state.counters["rebuild_over_switch"] = rebuildSeconds / switchSeconds;
+}
+BENCHMARK(BM_AppearanceRebuildOverSectionSwitch)->Iterations(40)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    mainEntered() = Clock::now();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0) return runFirstWindowChild(argc, argv, argv[2]);
     QApplication app(argc, argv);
     talvero::uikit::registerKitFonts();
     talvero::uikit::Motion::setAnimationsEnabled(false);

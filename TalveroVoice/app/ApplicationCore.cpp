@@ -25,7 +25,6 @@
 #include "talvero/desktop/RemoteDesktopPortal.h"
 #include "talvero/desktop/SoundSettings.h"
 #include "talvero/pages/EnvironmentOperations.h"
-#include "talvero/pages/QtScheduler.h"
 #include "talvero/ui/HistoryPage.h"
 #include "talvero/ui/HomePage.h"
 #include "talvero/ui/InsightsPage.h"
@@ -74,7 +73,6 @@ struct ApplicationCore::Parts {
     std::shared_ptr<TextInserter> inserter;
     std::shared_ptr<ModelContainer> container;
     std::shared_ptr<AppEnvironment> environment;
-    std::unique_ptr<pages::QtScheduler> scheduler = std::make_unique<pages::QtScheduler>();
 };
 
 ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(std::make_unique<Parts>()) {
@@ -171,9 +169,10 @@ ui::ShellContext ApplicationCore::shellContext() const {
     Parts& p = *parts_;
     AppEnvironment& env = *p.environment;
     ui::ShellContext c = ui::shellContextOver(*p.settings, *p.models, *p.permissions, NotificationCenter::defaultCenter(),
-                                              *p.scheduler, env.state, env.isLiveListening, env.liveStatus,
+                                              p.timers, env.state, env.isLiveListening, env.liveStatus,
                                               env.appearanceVersion);
     c.arguments = p.arguments;
+    c.hotkeys = p.hotkeys;
 
     pages::ShellOperations& ops = c.operations;
     ops = pages::environmentOperations(p.environment);

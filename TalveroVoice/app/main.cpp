@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     kit::MotionPreference motion(kit::portalDesktopSettings());
     kit::Motion::setReduceMotion(motion.reduceMotion());
     QObject::connect(&motion, &kit::MotionPreference::changed, [](bool reduce) { kit::Motion::setReduceMotion(reduce); });
-    kit::Haptics::setGate([] { return talvero::hapticFeedbackEnabled(); });
+    // One performer for widgets and view models: the core's, behind the setting.
+    kit::Haptics::setPerformer([](kit::HapticPattern pattern) { talvero::HapticFeedback::shared().perform(pattern); });
 
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);

@@ -3,7 +3,7 @@
 #include "talvero/ModelDescriptor.h"
 #include "talvero/ModelStore.h"
 #include "talvero/SettingsStore.h"
-#include "talvero/pages/Scheduler.h"
+#include "talvero/TimerScheduler.h"
 
 #include <QPointer>
 #include <QSysInfo>
@@ -87,7 +87,7 @@ std::string machineName() {
     return name.machine;
 }
 
-AboutModel::AboutModel(SettingsStore& settings, ModelStore& models, Scheduler& scheduler, ShellOperations operations,
+AboutModel::AboutModel(SettingsStore& settings, ModelStore& models, TimerScheduler& scheduler, ShellOperations operations,
                        QObject* parent)
     : ViewModel(parent), settings_(settings), models_(models), scheduler_(scheduler),
       operations_(std::move(operations)) {

@@ -1,6 +1,7 @@
 #include "talvero/pages/EnvironmentOperations.h"
 
 #include "talvero/AppEnvironment.h"
+#include "talvero/HapticFeedback.h"
 #include "talvero/ModelStore.h"
 #include "talvero/SettingsStore.h"
 
@@ -47,6 +48,7 @@ ShellOperations environmentOperations(const std::shared_ptr<AppEnvironment>& env
         }
     };
     ops.registerHotkeys = with([](AppEnvironment& env) { env.registerHotkeys(); });
+    ops.performHaptic = [](HapticPattern pattern) { HapticFeedback::shared().perform(pattern); };
     return ops;
 }
 

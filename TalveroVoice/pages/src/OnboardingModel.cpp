@@ -1,6 +1,5 @@
 #include "talvero/pages/OnboardingModel.h"
 
-#include "talvero/HapticFeedback.h"
 #include "talvero/KeyCombo.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/ModelStore.h"
@@ -133,11 +132,13 @@ void OnboardingModel::setDictationCombo(const KeyCombo& combo) {
     settings_.setShortcuts(std::move(table));
 }
 
+void OnboardingModel::dictationComboRecorded() { callIfSet(operations_.registerHotkeys); }
+
 bool OnboardingModel::holdToTalk() const { return settings_.pushToTalk.get(); }
 
 void OnboardingModel::setHoldToTalk(bool hold) {
     settings_.pushToTalk.set(hold);
-    HapticFeedback::shared().perform(HapticPattern::alignment);
+    callIfSet(operations_.performHaptic, platform::haptics::HapticPattern::alignment);
 }
 
 std::string OnboardingModel::activationCaption() const {
@@ -151,7 +152,7 @@ void OnboardingModel::useFnKey() {
         callIfSet(operations_.requestKeyTrust);
         permissions_.refreshStatuses();
     }
-    HapticFeedback::shared().perform(HapticPattern::alignment);
+    callIfSet(operations_.performHaptic, platform::haptics::HapticPattern::alignment);
 }
 
 const ModelDescriptor* OnboardingModel::engine() const {

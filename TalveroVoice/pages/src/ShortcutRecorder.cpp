@@ -26,7 +26,7 @@ ShortcutRecorder::CaptureGuard::~CaptureGuard() {
 
 ShortcutRecorder::ShortcutRecorder(ShortcutAction action, std::function<KeyCombo()> readCombo,
                                    std::function<void(const KeyCombo&)> writeCombo, std::function<void()> onChanged,
-                                   RecorderHooks hooks, Scheduler& scheduler)
+                                   RecorderHooks hooks, TimerScheduler& scheduler)
     : action_(action),
       readCombo_(std::move(readCombo)),
       writeCombo_(std::move(writeCombo)),

@@ -1,6 +1,5 @@
 #include "talvero/pages/SidebarModel.h"
 
-#include "talvero/HapticFeedback.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/ModelStore.h"
 #include "talvero/SettingsStore.h"
@@ -49,12 +48,12 @@ std::vector<AppSection> SidebarModel::visibleRows() const {
 }
 
 void SidebarModel::choose(AppSection section) {
-    HapticFeedback::shared().perform(HapticPattern::alignment);
+    callIfSet(root_.operations().performHaptic, platform::haptics::HapticPattern::alignment);
     root_.setSelection(section);
 }
 
 void SidebarModel::toggleTools() {
-    HapticFeedback::shared().perform(HapticPattern::alignment);
+    callIfSet(root_.operations().performHaptic, platform::haptics::HapticPattern::alignment);
     showTools_ = !showTools_;
     Q_EMIT changed();
 }

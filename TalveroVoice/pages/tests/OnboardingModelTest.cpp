@@ -13,6 +13,7 @@ namespace onboarding_model_tests {
 namespace pages = talvero::pages;
 using Mic = talvero::PermissionsCenter::MicrophoneState;
 using platform::audio::CaptureAccess;
+using Haptic = platform::haptics::HapticPattern;
 
 class OnboardingModelTest : public shelltest::ShellTest {
 protected:
@@ -117,6 +118,7 @@ TEST_F(OnboardingModelTest, TriggerCardWritesAtOnceAndUseFnReRegisters) {
     EXPECT_EQ(g->activationCaption(), "Press and hold, release to finish");
     g->setHoldToTalk(false);
     EXPECT_EQ(g->activationCaption(), "Press once to start, again to stop");
+    EXPECT_EQ(log_.haptics, std::vector<Haptic>(2, Haptic::alignment));
 
     talvero::KeyCombo other{49, talvero::kCarbonOption, "\u2325 Space", false, false};
     g->setDictationCombo(other);
@@ -132,6 +134,7 @@ TEST_F(OnboardingModelTest, TriggerCardWritesAtOnceAndUseFnReRegisters) {
     EXPECT_EQ(stored.display, "Fn");
     EXPECT_TRUE(stored.usesFunction && stored.modifierOnly);
     EXPECT_EQ(log_.calls, (std::vector<std::string>{"registerHotkeys", "requestKeyTrust"}));
+    EXPECT_EQ(log_.haptics, std::vector<Haptic>(3, Haptic::alignment));
 
     trusted_ = true;
     permissions_.refreshStatuses();

@@ -65,6 +65,7 @@ private:
 // What the shell asked of the core, in order.
 struct CallLog {
     std::vector<std::string> calls;
+    std::vector<platform::haptics::HapticPattern> haptics;  // kept apart: cues accompany calls
     talvero::pages::ShellOperations operations() {
         talvero::pages::ShellOperations ops;
         ops.bootstrap = [this] { calls.push_back("bootstrap"); };
@@ -82,6 +83,7 @@ struct CallLog {
         ops.requestKeyTrust = [this] { calls.push_back("requestKeyTrust"); };
         ops.openWebAddress = [this](const std::string& address) { calls.push_back("open " + address); };
         ops.copyText = [this](const std::string& text) { calls.push_back("copy " + text); };
+        ops.performHaptic = [this](platform::haptics::HapticPattern pattern) { haptics.push_back(pattern); };
         return ops;
     }
 };

@@ -1,6 +1,6 @@
 #include "talvero/ModelDescriptor.h"
 #include "talvero/pages/AboutModel.h"
-#include "talvero/pages/ManualScheduler.h"
+#include "talvero/TimerScheduler.h"
 #include "talvero/pages/RootModel.h"
 #include "talvero/pages/SidebarModel.h"
 
@@ -46,7 +46,9 @@ TEST_F(SidebarModelTest, ToolsExpandForAToolAndCollapseOnlyByTheHeader) {
     EXPECT_TRUE(sidebar.showTools());
 
     sidebar.choose(AppSection::style);
+    log_.haptics.clear();
     sidebar.toggleTools();  // collapsed while a tool is selected
+    EXPECT_EQ(log_.haptics, std::vector<platform::haptics::HapticPattern>{platform::haptics::HapticPattern::alignment});
     EXPECT_FALSE(sidebar.showTools());
     EXPECT_EQ(homeRoot->selection(), AppSection::style);
     EXPECT_TRUE(selectedVisible(sidebar).empty());
@@ -126,7 +128,7 @@ TEST(AboutModelTest, DiagnosticsTable) {
 class AboutCopyTest : public shelltest::ShellTest {};
 
 TEST_F(AboutCopyTest, CopiedTurnsBackOnTheSchedulersClockFromTheFirstPress) {
-    pages::ManualScheduler scheduler;
+    talvero::ManualTimerScheduler scheduler;
     settings_.retentionDays.set(30);
     pages::AboutModel about(settings_, models(), scheduler, log_.operations());
     about.copyDiagnostics();

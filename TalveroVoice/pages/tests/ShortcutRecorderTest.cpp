@@ -1,4 +1,4 @@
-#include "talvero/pages/ManualScheduler.h"
+#include "talvero/TimerScheduler.h"
 #include "talvero/pages/RecorderKeyTranslator.h"
 #include "talvero/pages/ShortcutRecorder.h"
 
@@ -15,7 +15,7 @@ namespace {
 
 using talvero::KeyCombo;
 using talvero::ShortcutAction;
-using talvero::pages::ManualScheduler;
+using talvero::ManualTimerScheduler;
 using talvero::pages::NativeKeyInput;
 using talvero::pages::RecorderKeyEvent;
 using talvero::pages::RecorderKeyTranslator;
@@ -48,7 +48,7 @@ struct RecorderFixture {
                [this] { --monitors; }, [this] { ++beeps; }},
               scheduler) {}
 
-    ManualScheduler scheduler;
+    ManualTimerScheduler scheduler;
     KeyCombo combo;
     int changes = 0;
     bool capturing = false;
@@ -141,7 +141,7 @@ TEST(ShortcutRecorderTest, FnHeldAloneRecordsFnAfterTheHoldOnly) {
 }
 
 TEST(ShortcutRecorderTest, APendingHoldOutlivingTheRecorderDoesNothing) {
-    ManualScheduler scheduler;
+    ManualTimerScheduler scheduler;
     bool capturing = false;
     {
         ShortcutRecorder recorder(ShortcutAction::dictation, nullptr, nullptr, nullptr,
@@ -152,7 +152,7 @@ TEST(ShortcutRecorderTest, APendingHoldOutlivingTheRecorderDoesNothing) {
     }
     EXPECT_FALSE(capturing);
     scheduler.advance(std::chrono::seconds(1));
-    EXPECT_EQ(scheduler.pending(), 0u);
+    EXPECT_EQ(scheduler.activeCount(), 0u);
 }
 
 TEST(ShortcutRecorderTest, ResetWritesTheDefaultAndLeavesRecordingAlone) {

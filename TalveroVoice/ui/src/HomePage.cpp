@@ -100,6 +100,8 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     subscriptions_.push_back(env.isLiveListening.observe(later));
     subscriptions_.push_back(env.liveLevels.observe(later));
     subscriptions_.push_back(env.liveStatus.observe(later));
+    subscriptions_.push_back(env.liveAudioPaused.observe(later));
+    subscriptions_.push_back(env.livePreview.observe(later));
     subscriptions_.push_back(env.lastActionMessage.observe(later));
     const auto& settings = env.services().settings;
     subscriptions_.push_back(settings->shortcuts.observe(later));
@@ -428,19 +430,21 @@ void HomePage::refresh() {
 
     // Live listening.
     const bool listening = env.isLiveListening.get();
-    // The environment has no paused flag or live preview text yet: never paused, no preview.
-    const bool paused = false;
-    const std::string livePreview;
+    const bool paused = env.liveAudioPaused.get();
     static_cast<HomeDisc*>(p.liveDisc)->setColor(listening ? uikit::withOpacity(Palette::signal(), 0.14) : Palette::sunken());
     p.liveIcon->setSymbol(settings.liveWakeWord.get() ? "ear.badge.waveform" : "waveform");
     p.liveIcon->setTint(listening ? Palette::signal() : Palette::inkSoft());
     p.livePill->setVisible(listening);
+    p.livePill->setText(paused ? "PAUSED" : "LIVE");
+    p.livePill->setTone(paused ? uikit::StatusPill::Tone::warning : uikit::StatusPill::Tone::signal);
+    p.livePill->setIcon(QString(paused ? "pause.fill" : "dot.radiowaves.left.and.right"));
     p.liveDescription->setText(homeText(pages::liveDescription(listening, paused)));
     p.liveStart->setVisible(!listening);
     p.liveStop->setVisible(listening);
     p.liveActivity->setVisible(listening);
-    p.liveMeter->setLevels(env.liveLevels.get());
-    p.liveStatus->setText(homeText(pages::liveStatusText(paused, livePreview)));
+    p.liveMeter->setLevels(paused ? pages::livePausedLevels() : env.liveLevels.get());
+    p.liveMeter->setColor(paused ? Palette::inkMuted() : Palette::signal());
+    p.liveStatus->setText(homeText(pages::liveStatusText(paused, env.livePreview.get())));
     const auto& lastAction = env.lastActionMessage.get();
     p.liveLastAction->setVisible(listening && lastAction && !lastAction->empty());
     if (lastAction) p.liveLastActionText->setText(homeText(*lastAction));

@@ -1,5 +1,6 @@
 #include "talvero/ui/MainWindow.h"
 
+#include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/pages/AboutModel.h"
 #include "talvero/pages/MenuModel.h"
@@ -136,7 +137,11 @@ void MainWindow::updateOnboarding() {
         if (onboarding_) return;
         auto* model = new pages::OnboardingModel(*context_.settings, *context_.permissions, *context_.models,
                                                  context_.operations, [this] { root_->finishOnboarding(); });
-        onboarding_ = new OnboardingView(model, this);
+        ShortcutRecorderServices recorder{context_.hotkeys, {}, context_.scheduler};
+        if (PermissionsCenter* permissions = context_.permissions) {
+            recorder.accessibilityTrusted = [permissions] { return permissions->accessibility.get(); };
+        }
+        onboarding_ = new OnboardingView(model, std::move(recorder), this);
         onboarding_->setAttribute(Qt::WA_DeleteOnClose);
         onboarding_->open();
     } else if (onboarding_) {

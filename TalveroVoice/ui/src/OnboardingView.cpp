@@ -19,6 +19,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QSignalBlocker>
+
+#include <utility>
 
 namespace talvero::ui {
 
@@ -112,7 +115,8 @@ QString qtext(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-OnboardingView::OnboardingView(pages::OnboardingModel* model, QWidget* parent) : QDialog(parent), model_(model) {
+OnboardingView::OnboardingView(pages::OnboardingModel* model, ShortcutRecorderServices recorder, QWidget* parent)
+    : QDialog(parent), model_(model), recorderServices_(std::move(recorder)) {
     model_->setParent(this);
     setWindowTitle("Welcome to Talvero Vurer");
     setWindowModality(Qt::WindowModal);
@@ -126,7 +130,16 @@ OnboardingView::OnboardingView(pages::OnboardingModel* model, QWidget* parent) :
 }
 
 void OnboardingView::rebuild() {
-    // Everything is made again from the model: the steps are small.
+    if (builtStep_ == 2 && model_->step() == 2 && trigger_.recorder) {
+        refreshTriggerCard();
+        return;
+    }
+    // Everything else is made again from the model: the steps are small.
+    // Ends a recording at once (the old widgets go later), so the global
+    // shortcuts are back on before the next step shows.
+    delete trigger_.recorder;
+    trigger_ = {};
+    builtStep_ = model_->step();
     if (QLayout* old = layout()) {
         while (QLayoutItem* item = old->takeAt(0)) {
             if (QWidget* widget = item->widget()) widget->deleteLater();
@@ -237,35 +250,7 @@ QWidget* OnboardingView::stepBody() {
         }
         return body;
     }
-    if (step == 2) {
-        auto* card = guideCard(16);
-        card->setMinimumWidth(460);
-        card->contentLayout()->setSpacing(12);
-        auto* row = new QHBoxLayout;
-        row->setSpacing(10);
-        // The shortcut's badge, and the recorder's slot.
-        auto* badge = new KeyComboBadge(model_->dictationCombo());
-        badge->setObjectName("shortcutBadgeSlot");
-        row->addWidget(badge);
-        auto* useFn = kit::KitButton::quiet("Use Fn", true);
-        useFn->setToolTip("Fn is the Right Ctrl key.");
-        connect(useFn, &QAbstractButton::clicked, this, [this] { model_->useFnKey(); });
-        row->addWidget(useFn);
-        row->addStretch(1);
-        auto* recorderSlot = new QWidget;
-        recorderSlot->setObjectName("shortcutRecorderSlot");
-        row->addWidget(recorderSlot);
-        card->contentLayout()->addLayout(row);
-        auto* picker = new kit::SegmentedControl({"Tap", "Hold"}, model_->holdToTalk() ? 1 : 0);
-        picker->setFixedWidth(170);
-        connect(picker, &kit::SegmentedControl::currentIndexChanged, this,
-                [this](int index) { model_->setHoldToTalk(index == 1); });
-        card->contentLayout()->addWidget(picker, 0, Qt::AlignHCenter);
-        card->contentLayout()->addWidget(guideText(qtext(model_->activationCaption()), kit::Typeface::body, 10,
-                                                   kit::FontWeight::regular, kit::ColorRole::inkMuted),
-                                         0, Qt::AlignHCenter);
-        return card;
-    }
+    if (step == 2) return triggerCard();
     // Step 3: the engine card, when the catalogue has an engine that installs here.
     const ModelDescriptor* engine = model_->engine();
     if (!engine) return nullptr;
@@ -311,6 +296,47 @@ QWidget* OnboardingView::stepBody() {
     row->addWidget(control);
     card->contentLayout()->addLayout(row);
     return card;
+}
+
+QWidget* OnboardingView::triggerCard() {
+    auto* card = guideCard(16);
+    card->setMinimumWidth(460);
+    card->contentLayout()->setSpacing(12);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    trigger_.badge = new KeyComboBadge(model_->dictationCombo());
+    row->addWidget(trigger_.badge);
+    auto* useFn = kit::KitButton::quiet("Use Fn", true);
+    useFn->setToolTip("Fn is the Right Ctrl key.");
+    connect(useFn, &QAbstractButton::clicked, this, [this] { model_->useFnKey(); });
+    row->addWidget(useFn);
+    row->addStretch(1);
+    trigger_.recorder = new ShortcutRecorderField(
+        ShortcutAction::dictation,
+        {[this] { return model_->dictationCombo(); }, [this](const KeyCombo& combo) { model_->setDictationCombo(combo); },
+         [this] { model_->dictationComboRecorded(); }},
+        recorderServices_);
+    row->addWidget(trigger_.recorder);
+    card->contentLayout()->addLayout(row);
+    trigger_.picker = new kit::SegmentedControl({"Tap", "Hold"}, model_->holdToTalk() ? 1 : 0);
+    trigger_.picker->setFixedWidth(170);
+    connect(trigger_.picker, &kit::SegmentedControl::currentIndexChanged, this,
+            [this](int index) { model_->setHoldToTalk(index == 1); });
+    card->contentLayout()->addWidget(trigger_.picker, 0, Qt::AlignHCenter);
+    trigger_.caption = guideText(qtext(model_->activationCaption()), kit::Typeface::body, 10, kit::FontWeight::regular,
+                                 kit::ColorRole::inkMuted);
+    card->contentLayout()->addWidget(trigger_.caption, 0, Qt::AlignHCenter);
+    return card;
+}
+
+void OnboardingView::refreshTriggerCard() {
+    trigger_.badge->setCombo(model_->dictationCombo());
+    {
+        const QSignalBlocker quiet(trigger_.picker);
+        trigger_.picker->setCurrentIndex(model_->holdToTalk() ? 1 : 0);
+    }
+    trigger_.caption->setText(qtext(model_->activationCaption()));
+    trigger_.recorder->refresh();
 }
 
 void OnboardingView::close() {

@@ -1,9 +1,11 @@
 #include "talvero/ui/ShellContext.h"
 
+#include <utility>
+
 namespace talvero::ui {
 
 ShellContext shellContextOver(SettingsStore& settings, ModelStore& models, PermissionsCenter& permissions,
-                              NotificationCenter& notifications, pages::Scheduler& scheduler,
+                              NotificationCenter& notifications, std::shared_ptr<TimerScheduler> scheduler,
                               platform::Observable<RecordingState>& state, platform::Observable<bool>& isLiveListening,
                               platform::Observable<std::string>& liveStatus,
                               platform::Observable<int>& appearanceVersion) {
@@ -12,7 +14,7 @@ ShellContext shellContextOver(SettingsStore& settings, ModelStore& models, Permi
     context.models = &models;
     context.permissions = &permissions;
     context.notifications = &notifications;
-    context.scheduler = &scheduler;
+    context.scheduler = std::move(scheduler);
     context.state = &state;
     context.isLiveListening = &isLiveListening;
     context.liveStatus = &liveStatus;

@@ -6,7 +6,7 @@
 #include "talvero/NotificationCenter.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
-#include "talvero/pages/ManualScheduler.h"
+#include "talvero/TimerScheduler.h"
 #include "talvero/pages/OnboardingModel.h"
 #include "talvero/ui/AboutView.h"
 #include "talvero/ui/MainWindow.h"
@@ -32,7 +32,7 @@ struct ShellScreenshotCore {
         [] { return platform::audio::CaptureAccess::noServer; }, [] { return false; }, {}, {}, {}}};
     std::shared_ptr<ModelStore> models = ModelStore::create({MainContext::qtExecutor(), {}});
     NotificationCenter notifications;
-    pages::ManualScheduler scheduler;
+    std::shared_ptr<ManualTimerScheduler> scheduler = std::make_shared<ManualTimerScheduler>();
     platform::Observable<RecordingState> state;
     platform::Observable<bool> listening{false};
     platform::Observable<std::string> liveStatus{std::string("Off")};

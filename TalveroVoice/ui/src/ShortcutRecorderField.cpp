@@ -1,7 +1,7 @@
 #include "talvero/ui/ShortcutRecorderField.h"
 
 #include "talvero/HotkeyManager.h"
-#include "talvero/pages/QtScheduler.h"
+#include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/pages/RecorderKeyTranslator.h"
 #include "talvero/pages/ShortcutRecorder.h"
 #include "talvero/uikit/KitButton.h"
@@ -20,7 +20,7 @@ ShortcutRecorderField::ShortcutRecorderField(ShortcutAction action, ShortcutReco
                                              ShortcutRecorderServices services, QWidget* parent)
     : QWidget(parent),
       services_(std::move(services)),
-      scheduler_(services_.scheduler ? services_.scheduler : std::make_shared<pages::QtScheduler>()),
+      scheduler_(services_.scheduler ? services_.scheduler : std::make_shared<desktop::QtTimerScheduler>()),
       translator_(std::make_unique<pages::RecorderKeyTranslator>()) {
     pages::RecorderHooks hooks;
     hooks.setCapturing = [hotkeys = services_.hotkeys](bool on) {

@@ -12,10 +12,13 @@
 #include "talvero/ui/InsightsPage.h"
 #include "talvero/ui/KeyComboBadge.h"
 #include "talvero/ui/RecordButton.h"
+#include "talvero/pages/HomeTexts.h"
 #include "talvero/ui/ShortcutAccessBanner.h"
 #include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/Palette.h"
 #include "talvero/uikit/StatusPill.h"
 #include "talvero/uikit/TextLabel.h"
+#include "talvero/uikit/WaveformView.h"
 
 #include "HomePageParts.h"
 #include "TranscriptFixtures.h"
@@ -286,6 +289,27 @@ TEST_F(HomePageTest, LiveCardTexts) {
     EXPECT_FALSE(parts.liveStop->isHidden());
     EXPECT_EQ(parts.liveStatus->text(), "Waiting for speech…");
     EXPECT_FALSE(parts.liveLastAction->isHidden());
+
+    // The environment's preview and pause flag drive the activity row, without a manual refresh.
+    env->livePreview.set("so what I meant");
+    settlePages();
+    EXPECT_EQ(parts.liveStatus->text(), "so what I meant");
+    env->liveAudioPaused.set(true);
+    settlePages();
+    EXPECT_EQ(parts.livePill->text(), "PAUSED");
+    EXPECT_EQ(parts.livePill->tone(), talvero::uikit::StatusPill::Tone::warning);
+    EXPECT_EQ(parts.livePill->icon(), std::optional<QString>("pause.fill"));
+    EXPECT_EQ(parts.liveStatus->text(), "Paused while audio plays");
+    EXPECT_EQ(parts.liveDescription->text(),
+              "Paused because other audio is playing. Live resumes when the computer goes quiet.");
+    EXPECT_EQ(parts.liveMeter->levels(), talvero::pages::livePausedLevels());
+    EXPECT_EQ(parts.liveMeter->style().color, talvero::uikit::Palette::inkMuted());
+    env->liveAudioPaused.set(false);
+    settlePages();
+    EXPECT_EQ(parts.livePill->text(), "LIVE");
+    EXPECT_EQ(parts.livePill->icon(), std::optional<QString>("dot.radiowaves.left.and.right"));
+    EXPECT_EQ(parts.liveStatus->text(), "so what I meant");
+    EXPECT_EQ(parts.liveMeter->style().color, talvero::uikit::Palette::signal());
     parts.liveStop->click();
     EXPECT_FALSE(env->services().settings->liveModeEnabled.get());
 }

@@ -5,7 +5,6 @@
 #include "talvero/IniUserDefaults.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/TimerScheduler.h"
-#include "talvero/pages/ManualScheduler.h"
 #include "talvero/pages/ShortcutRecorder.h"
 #include "talvero/pages/ShortcutSettings.h"
 #include "talvero/ui/ErrorBanner.h"
@@ -49,7 +48,7 @@ struct SettingsPageFixture {
             asked.push_back(title + " / " + action);
             return answer;
         };
-        services.scheduler = std::make_shared<talvero::pages::ManualScheduler>();
+        services.scheduler = std::make_shared<talvero::ManualTimerScheduler>();
     }
 
     tvtest::ScratchDir scratch;

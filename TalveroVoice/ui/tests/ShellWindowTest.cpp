@@ -1,5 +1,5 @@
 #include "talvero/pages/AboutModel.h"
-#include "talvero/pages/ManualScheduler.h"
+#include "talvero/TimerScheduler.h"
 #include "talvero/pages/OnboardingModel.h"
 #include "talvero/pages/RootModel.h"
 #include "talvero/pages/SidebarModel.h"
@@ -41,7 +41,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    pages::ManualScheduler scheduler_;
+    std::shared_ptr<talvero::ManualTimerScheduler> scheduler_ = std::make_shared<talvero::ManualTimerScheduler>();
     platform::Observable<RecordingState> state_;
     platform::Observable<bool> listening_{false};
     platform::Observable<std::string> liveStatus_{std::string("Off")};
@@ -200,7 +200,7 @@ TEST_F(ShellWindowTest, TheGuideOpensAtStartUpIgnoresEscapeAndEndsBySkip) {
 }
 
 TEST_F(ShellWindowTest, LicenseSheetOpensClosesAndOpensAgain) {
-    ui::AboutView about(new pages::AboutModel(settings_, models(), scheduler_, log_.operations()));
+    ui::AboutView about(new pages::AboutModel(settings_, models(), *scheduler_, log_.operations()));
     about.show();
     about.licensesButton()->click();
     ASSERT_NE(about.licenseSheet(), nullptr);
@@ -211,7 +211,7 @@ TEST_F(ShellWindowTest, LicenseSheetOpensClosesAndOpensAgain) {
     EXPECT_NE(about.licenseSheet(), nullptr);
     about.copyButton()->click();
     EXPECT_EQ(about.copyButton()->text(), "Copied");
-    scheduler_.advance(std::chrono::milliseconds(1600));
+    scheduler_->advance(std::chrono::milliseconds(1600));
     EXPECT_EQ(about.copyButton()->text(), "Copy diagnostics");
 }
 

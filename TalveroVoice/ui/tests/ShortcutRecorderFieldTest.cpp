@@ -2,7 +2,6 @@
 
 #include "talvero/HotkeyManager.h"
 #include "talvero/TimerScheduler.h"
-#include "talvero/pages/ManualScheduler.h"
 #include "talvero/pages/ShortcutRecorder.h"
 #include "talvero/uikit/KitButton.h"
 
@@ -32,7 +31,7 @@ struct RecorderWindow {
         : hotkeys(std::make_shared<talvero::HotkeyManager>(std::make_shared<uitest::AcceptingHotkeyBackend>(),
                                                            std::make_shared<uitest::NoKeysHeld>(),
                                                            std::make_shared<talvero::ManualTimerScheduler>())),
-          scheduler(std::make_shared<talvero::pages::ManualScheduler>()),
+          scheduler(std::make_shared<talvero::ManualTimerScheduler>()),
           combo(KeyCombo::defaultCombo(action)) {
         hotkeys->registerAll({});
         hotkeys->onPress = [this](ShortcutAction) { ++globalPresses; };
@@ -58,7 +57,7 @@ struct RecorderWindow {
     }
 
     std::shared_ptr<talvero::HotkeyManager> hotkeys;
-    std::shared_ptr<talvero::pages::ManualScheduler> scheduler;
+    std::shared_ptr<talvero::ManualTimerScheduler> scheduler;
     KeyCombo combo;
     int changes = 0;
     int globalPresses = 0;

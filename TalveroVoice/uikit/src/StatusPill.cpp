@@ -53,6 +53,12 @@ void StatusPill::setTone(Tone tone) {
     update();
 }
 
+void StatusPill::setIcon(std::optional<QString> icon) {
+    icon_ = std::move(icon);
+    updateGeometry();
+    update();
+}
+
 QSize StatusPill::sizeHint() const {
     const QFontMetricsF metrics(pillFont());
     double width = metrics.horizontalAdvance(text_);

@@ -5,6 +5,7 @@
 // performer does nothing; the setting is honoured all the same.
 // Main thread only.
 
+#include "platform/haptics/HapticPattern.h"
 #include "talvero/SoundFeedback.h"
 #include "talvero/UserDefaults.h"
 
@@ -13,7 +14,7 @@
 
 namespace talvero {
 
-enum class HapticPattern { generic, alignment, levelChange };
+using HapticPattern = platform::haptics::HapticPattern;
 
 // The pattern that follows each cue sound: level change with start, generic
 // with finish, alignment with cancel and attention.
@@ -21,7 +22,7 @@ HapticPattern hapticPattern(SoundFeedback::Cue cue);
 
 class HapticFeedback {
 public:
-    using Performer = std::function<void(HapticPattern)>;
+    using Performer = platform::haptics::HapticPerformer;
 
     HapticFeedback(std::shared_ptr<const UserDefaultsReader> defaults, Performer performer);
 

@@ -15,11 +15,10 @@
 namespace talvero {
 class ModelStore;
 class SettingsStore;
+class TimerScheduler;
 }  // namespace talvero
 
 namespace talvero::pages {
-
-class Scheduler;
 
 // The web addresses the page links to, in one place.
 namespace webAddress {
@@ -70,7 +69,7 @@ std::string machineName();
 class AboutModel : public ViewModel {
     Q_OBJECT
 public:
-    AboutModel(SettingsStore& settings, ModelStore& models, Scheduler& scheduler, ShellOperations operations,
+    AboutModel(SettingsStore& settings, ModelStore& models, TimerScheduler& scheduler, ShellOperations operations,
                QObject* parent = nullptr);
 
     DiagnosticsFacts facts() const;
@@ -85,7 +84,7 @@ public:
 private:
     SettingsStore& settings_;
     ModelStore& models_;
-    Scheduler& scheduler_;
+    TimerScheduler& scheduler_;
     ShellOperations operations_;
     bool copiedDiagnostics_ = false;
 };

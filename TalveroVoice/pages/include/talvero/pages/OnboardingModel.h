@@ -67,6 +67,8 @@ public:
     // Trigger card.
     KeyCombo dictationCombo() const;
     void setDictationCombo(const KeyCombo& combo);
+    // The shortcut recorder wrote a combination: register the hot keys again.
+    void dictationComboRecorded();
     bool holdToTalk() const;
     void setHoldToTalk(bool hold);
     std::string activationCaption() const;

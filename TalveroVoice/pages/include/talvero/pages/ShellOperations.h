@@ -3,6 +3,8 @@
 // functions: main fills them from the AppEnvironment, tests from the real core
 // or from recorders. An empty function does nothing. Main thread only.
 
+#include "platform/haptics/HapticPattern.h"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -35,6 +37,8 @@ struct ShellOperations {
     std::function<void(const std::string&)> copyText;
     // Ends the application.
     std::function<void()> quit;
+    // Plays a haptic pattern when haptic feedback is on (the sidebar, the guide).
+    platform::haptics::HapticPerformer performHaptic;
 };
 
 // Calls `function` with `args` when it is set.

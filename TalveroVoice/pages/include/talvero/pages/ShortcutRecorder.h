@@ -8,7 +8,7 @@
 
 #include "talvero/KeyCombo.h"
 #include "talvero/ShortcutAction.h"
-#include "talvero/pages/Scheduler.h"
+#include "talvero/TimerScheduler.h"
 
 #include <chrono>
 #include <cstdint>
@@ -56,7 +56,7 @@ public:
 
     ShortcutRecorder(ShortcutAction action, std::function<KeyCombo()> readCombo,
                      std::function<void(const KeyCombo&)> writeCombo, std::function<void()> onChanged,
-                     RecorderHooks hooks, Scheduler& scheduler);
+                     RecorderHooks hooks, TimerScheduler& scheduler);
     ~ShortcutRecorder();
     ShortcutRecorder(const ShortcutRecorder&) = delete;
     ShortcutRecorder& operator=(const ShortcutRecorder&) = delete;
@@ -109,7 +109,7 @@ private:
     std::function<void(const KeyCombo&)> writeCombo_;
     std::function<void()> onChanged_;
     RecorderHooks hooks_;
-    Scheduler& scheduler_;
+    TimerScheduler& scheduler_;
     bool recording_ = false;
     std::unique_ptr<CaptureGuard> capture_;
     // Scheduled work is never cancelled: a pending Fn hold is abandoned by

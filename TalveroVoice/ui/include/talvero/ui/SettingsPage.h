@@ -19,10 +19,7 @@ class QVBoxLayout;
 
 namespace talvero {
 class HotkeyManager;
-}
-
-namespace talvero::pages {
-class Scheduler;
+class TimerScheduler;
 }
 
 namespace talvero::uikit {
@@ -42,7 +39,7 @@ struct SettingsPageServices {
     platform::Observable<std::optional<std::string>>* hotkeyError = nullptr;  // the banner's text
     // A confirmation with a destructive action; true when it was chosen.
     std::function<bool(QWidget*, const QString& title, const QString& message, const QString& action)> confirm;
-    std::shared_ptr<pages::Scheduler> scheduler;   // empty: the Qt event loop
+    std::shared_ptr<TimerScheduler> scheduler;   // empty: the Qt event loop
     QString version;                               // empty: "0.1.0"
 };
 

@@ -10,21 +10,20 @@
 #include "talvero/pages/ShellOperations.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class QWidget;
 
 namespace talvero {
+class HotkeyManager;
 class ModelStore;
 class NotificationCenter;
 class PermissionsCenter;
 class SettingsStore;
+class TimerScheduler;
 }  // namespace talvero
-
-namespace talvero::pages {
-class Scheduler;
-}
 
 namespace talvero::ui {
 
@@ -33,7 +32,8 @@ struct ShellContext {
     ModelStore* models = nullptr;
     PermissionsCenter* permissions = nullptr;
     NotificationCenter* notifications = nullptr;
-    pages::Scheduler* scheduler = nullptr;  // the pages' short confirmations
+    std::shared_ptr<TimerScheduler> scheduler;  // the pages' short confirmations, the recorder's Fn hold
+    std::weak_ptr<HotkeyManager> hotkeys;       // the guide's shortcut recorder turns its keys off; may be empty
     platform::Observable<RecordingState>* state = nullptr;
     platform::Observable<bool>* isLiveListening = nullptr;
     platform::Observable<std::string>* liveStatus = nullptr;
@@ -48,7 +48,7 @@ struct ShellContext {
 // The context over these services and observed values; operations,
 // arguments and pages are left for the caller.
 ShellContext shellContextOver(SettingsStore& settings, ModelStore& models, PermissionsCenter& permissions,
-                              NotificationCenter& notifications, pages::Scheduler& scheduler,
+                              NotificationCenter& notifications, std::shared_ptr<TimerScheduler> scheduler,
                               platform::Observable<RecordingState>& state, platform::Observable<bool>& isLiveListening,
                               platform::Observable<std::string>& liveStatus,
                               platform::Observable<int>& appearanceVersion);

@@ -18,10 +18,10 @@ class QAbstractButton;
 
 namespace talvero {
 class HotkeyManager;
+class TimerScheduler;
 }
 
 namespace talvero::pages {
-class Scheduler;
 class ShortcutRecorder;
 class RecorderKeyTranslator;
 }  // namespace talvero::pages
@@ -45,7 +45,7 @@ struct ShortcutRecorderBinding {
 struct ShortcutRecorderServices {
     std::weak_ptr<HotkeyManager> hotkeys;           // its capture flag is set while recording
     std::function<bool()> accessibilityTrusted;     // empty: trusted
-    std::shared_ptr<pages::Scheduler> scheduler;    // empty: the Qt event loop
+    std::shared_ptr<TimerScheduler> scheduler;    // empty: the Qt event loop
 };
 
 class ShortcutRecorderField : public QWidget {
@@ -70,7 +70,7 @@ protected:
 
 private:
     ShortcutRecorderServices services_;
-    std::shared_ptr<pages::Scheduler> scheduler_;
+    std::shared_ptr<TimerScheduler> scheduler_;
     std::unique_ptr<pages::RecorderKeyTranslator> translator_;
     std::unique_ptr<pages::ShortcutRecorder> recorder_;
     RecorderFieldButton* field_ = nullptr;

@@ -1,17 +1,20 @@
 #pragma once
-// Haptic cues. The performer is injectable (a no-op on this platform, where no
-// trackpad takes requests) and every cue first asks the gate, which main wires
-// to the "hapticFeedback" setting. Main thread only.
+// The widgets' haptic cues. The performer is injectable (main hands them to
+// the application's one performer, the core's HapticFeedback, which checks
+// the "hapticFeedback" setting; no device takes them here) and every cue
+// first asks the gate. Main thread only.
+
+#include "platform/haptics/HapticPattern.h"
 
 #include <functional>
 
 namespace talvero::uikit {
 
-enum class HapticPattern { generic, alignment, levelChange };
+using HapticPattern = platform::haptics::HapticPattern;
 
 class Haptics {
 public:
-    using Performer = std::function<void(HapticPattern)>;
+    using Performer = platform::haptics::HapticPerformer;
     using Gate = std::function<bool()>;
 
     // Defaults: a performer that does nothing, a gate that allows.

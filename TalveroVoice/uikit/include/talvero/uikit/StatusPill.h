@@ -23,6 +23,7 @@ public:
 
     void setText(const QString& text);
     void setTone(Tone tone);
+    void setIcon(std::optional<QString> icon);
     const QString& text() const { return text_; }
     Tone tone() const { return tone_; }
     const std::optional<QString>& icon() const { return icon_; }

@@ -1,0 +1,125 @@
+#include "talvero/HotkeyManager.h"
+#include "talvero/TimerScheduler.h"
+#include "talvero/pages/OnboardingModel.h"
+#include "talvero/ui/KeyComboBadge.h"
+#include "talvero/ui/MainWindow.h"
+#include "talvero/ui/OnboardingView.h"
+#include "talvero/uikit/KitButton.h"
+
+#include "HotkeyTestDoubles.h"
+#include "ShellFixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <algorithm>
+
+namespace onboarding_view_tests {
+
+using talvero::KeyCombo;
+using talvero::ShortcutAction;
+namespace ui = talvero::ui;
+
+// The guide as the main window opens it, over a real hot-key manager.
+class OnboardingViewTest : public shelltest::ShellTest {
+protected:
+    OnboardingViewTest() {
+        hotkeys_->registerAll({});
+        ui::ShellContext c = ui::shellContextOver(settings_, models(), permissions_, notifications_, scheduler_, state_,
+                                                  listening_, liveStatus_, appearanceVersion_);
+        c.operations = log_.operations();
+        c.arguments = {"talvero-voice"};
+        c.hotkeys = hotkeys_;
+        window_ = std::make_unique<ui::MainWindow>(std::move(c));
+        window_->setAttribute(Qt::WA_DeleteOnClose, false);
+        window_->show();
+    }
+
+    ui::OnboardingView& guide() { return *window_->onboarding(); }
+    void toTriggerStep() {
+        guide().primaryButton()->click();  // welcome
+        guide().primaryButton()->click();  // microphone, granted
+        ASSERT_EQ(guide().model().step(), 2);
+    }
+    // A key as the window system delivers it: X keycode and modifier state.
+    void key(int qtKey, Qt::KeyboardModifiers modifiers, quint32 scanCode, quint32 nativeMods = 0) {
+        QKeyEvent event(QEvent::KeyPress, qtKey, modifiers, scanCode, 0, nativeMods);
+        QApplication::sendEvent(&guide(), &event);
+    }
+    long registrations() const { return std::count(log_.calls.begin(), log_.calls.end(), "registerHotkeys"); }
+
+    std::shared_ptr<talvero::ManualTimerScheduler> scheduler_ = std::make_shared<talvero::ManualTimerScheduler>();
+    std::shared_ptr<talvero::HotkeyManager> hotkeys_ = std::make_shared<talvero::HotkeyManager>(
+        std::make_shared<uitest::AcceptingHotkeyBackend>(), std::make_shared<uitest::NoKeysHeld>(),
+        std::make_shared<talvero::ManualTimerScheduler>());
+    platform::Observable<talvero::RecordingState> state_;
+    platform::Observable<bool> listening_{false};
+    platform::Observable<std::string> liveStatus_{std::string("Off")};
+    platform::Observable<int> appearanceVersion_{0};
+    std::unique_ptr<ui::MainWindow> window_;
+};
+
+TEST_F(OnboardingViewTest, TheRecorderStoresTheDictationShortcutAndTheBadgeAndReadyStepFollow) {
+    EXPECT_EQ(guide().recorderField(), nullptr);
+    toTriggerStep();
+    ui::ShortcutRecorderField* field = guide().recorderField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(guide().shortcutBadge()->keys(), QStringList{"Fn"});
+
+    field->fieldButton()->click();
+    EXPECT_TRUE(hotkeys_->isCapturingShortcut);
+    // A change elsewhere while recording updates the card but keeps the recording.
+    settings_.pushToTalk.set(true);
+    EXPECT_EQ(guide().recorderField(), field);
+    EXPECT_TRUE(field->isRecording());
+    EXPECT_TRUE(hotkeys_->isCapturingShortcut);
+
+    // X keycodes: Alt 64, Shift 50, D 40; the D key's code is 2 in KeyCombo's numbering.
+    key(Qt::Key_Alt, Qt::NoModifier, 64);
+    key(Qt::Key_Shift, Qt::AltModifier, 50, 0x8);
+    key(Qt::Key_D, Qt::AltModifier | Qt::ShiftModifier, 40, 0x9);
+    const KeyCombo recorded{2, 0xA00, "\u2325 \u21E7 D", false, false};
+    EXPECT_FALSE(field->isRecording());
+    EXPECT_FALSE(hotkeys_->isCapturingShortcut);
+    EXPECT_EQ(settings_.keyCombo(ShortcutAction::dictation), recorded);
+    EXPECT_EQ(registrations(), 1);
+    EXPECT_EQ(guide().recorderField(), field);
+    EXPECT_EQ(guide().shortcutBadge()->keys(), (QStringList{"\u2325", "\u21E7", "D"}));
+    EXPECT_EQ(field->fieldButton()->text(), "\u2325 \u21E7 D");
+
+    guide().primaryButton()->click();
+    guide().primaryButton()->click();
+    ASSERT_EQ(guide().model().step(), 4);
+    EXPECT_EQ(guide().recorderField(), nullptr);
+    EXPECT_NE(guide().model().stepText().subtitle.find("Press \u2325 \u21E7 D in any app"), std::string::npos);
+}
+
+TEST_F(OnboardingViewTest, RightCtrlHeldOnTheShellsTimerRecordsFn) {
+    settings_.setShortcuts({{"dictation", KeyCombo{2, 0xA00, "\u2325 \u21E7 D", false, false}}});
+    toTriggerStep();
+    ui::ShortcutRecorderField* field = guide().recorderField();
+    ASSERT_NE(field, nullptr);
+    field->fieldButton()->click();
+    key(Qt::Key_Control, Qt::NoModifier, 105);  // Right Ctrl: the Fn key
+    scheduler_->advance(std::chrono::milliseconds(319));
+    EXPECT_TRUE(field->isRecording());
+    scheduler_->advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(field->isRecording());
+    EXPECT_EQ(settings_.keyCombo(ShortcutAction::dictation), KeyCombo::defaultCombo(ShortcutAction::dictation));
+    EXPECT_EQ(registrations(), 1);
+    EXPECT_EQ(guide().shortcutBadge()->keys(), QStringList{"Fn"});
+}
+
+TEST_F(OnboardingViewTest, LeavingTheStepWhileRecordingTurnsTheGlobalShortcutsBackOn) {
+    toTriggerStep();
+    guide().recorderField()->fieldButton()->click();
+    ASSERT_TRUE(hotkeys_->isCapturingShortcut);
+    guide().backButton()->click();
+    EXPECT_EQ(guide().model().step(), 1);
+    EXPECT_EQ(guide().recorderField(), nullptr);
+    EXPECT_FALSE(hotkeys_->isCapturingShortcut);
+    EXPECT_EQ(settings_.keyCombo(ShortcutAction::dictation), KeyCombo::defaultCombo(ShortcutAction::dictation));
+    EXPECT_EQ(registrations(), 0);
+}
+
+}  // namespace onboarding_view_tests
