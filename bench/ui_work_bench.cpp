@@ -1,15 +1,32 @@
 // The tool pages' per-redraw work: the style preview of the sample in each
 // mode (the dictation's own cleanup plus the vocabulary) and the vocabulary
 // page's search over 5,000 entries (case folding over NFC forms per entry).
+// The transcribe page's import of a 200 MB file: the longest wait between
+// two turns of the event loop while it runs, and the private copy's time
+// over std::filesystem::copy_file of the same file.
 
+#include "talvero/AppEnvironment.h"
+#include "talvero/IniUserDefaults.h"
+#include "talvero/MainTask.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
+#include "talvero/ModelStore.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/TimerScheduler.h"
+#include "talvero/pages/AudioImport.h"
 #include "talvero/pages/StyleModel.h"
+#include "talvero/pages/TranscribeModel.h"
 #include "talvero/pages/VocabularyModel.h"
 
+#include <TestSupport.h>
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +64,94 @@ void BM_VocabularyFilter(benchmark::State& state) {
     state.SetLabel(std::to_string(model.filteredEntries().size()) + " of 5000 match");
 }
 BENCHMARK(BM_VocabularyFilter)->Unit(benchmark::kMillisecond);
+
+constexpr std::size_t kImportBytes = 200u * 1000 * 1000;
+
+// A 200 MB file of varied bytes (named like audio; its content is never decoded here).
+std::filesystem::path writeImportSource(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "Long interview.wav";
+    std::ofstream out(file, std::ios::binary);
+    std::vector<char> block(1 << 20);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 2654435761u) >> 13);
+    for (std::size_t written = 0; written < kImportBytes; written += block.size()) {
+        out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), kImportBytes - written)));
+    }
+    return file;
+}
+
+QCoreApplication& benchApplication() {
+    static int argc = 1;
+    static char name[] = "ui_work_bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+    return application;
+}
+
+void BM_ImportEventLoopGap(benchmark::State& state) {
+    benchApplication();
+    tvtest::ScratchDir scratch;
+    const std::filesystem::path source = writeImportSource(scratch.path());
+    std::filesystem::create_directories(scratch.path() / "copies");
+    auto context = std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(),
+                                                          std::make_shared<talvero::ManualTimerScheduler>(), 2);
+    talvero::AppEnvironment::Services services;
+    services.context = context;
+    services.settings = std::make_shared<talvero::SettingsStore>(
+        std::make_shared<talvero::IniUserDefaults>(scratch.path() / "settings.ini"));
+    services.modelStore = talvero::ModelStore::create({context->executor(), {}});
+    services.engine = std::make_shared<talvero::TranscriptionEngine>();
+    services.container = talvero::ModelContainer::inMemory();
+    auto env = talvero::AppEnvironment::make(std::move(services));
+    pages::TranscribeModel model(env, {{}, {}, scratch.path() / "copies"});
+
+    double longestGap = 0;
+    double importTime = 0;
+    for (auto _ : state) {
+        env->state.set(talvero::RecordingState::idle());
+        auto last = std::chrono::steady_clock::now();
+        double gap = 0;
+        QTimer turns;
+        turns.setInterval(0);
+        QObject::connect(&turns, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            gap = std::max(gap, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        turns.start();
+        const auto start = std::chrono::steady_clock::now();
+        model.importFile(source);
+        while (!model.lastImport().isDone()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        importTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        turns.stop();
+        longestGap = std::max(longestGap, gap);
+    }
+    state.counters["longest_gap_ms"] = longestGap;
+    state.counters["import_s"] = importTime / static_cast<double>(state.iterations());
+    state.SetLabel("200 MB import, copy on a worker");
+}
+BENCHMARK(BM_ImportEventLoopGap)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_ImportCopyOverCopyFile(benchmark::State& state) {
+    tvtest::ScratchDir scratch;
+    const std::filesystem::path source = writeImportSource(scratch.path());
+    double ours = 0;
+    double plain = 0;
+    for (auto _ : state) {
+        const auto a = std::chrono::steady_clock::now();
+        const std::filesystem::path copy = pages::copyForTranscription(source, scratch.path(), pages::kImportCopyPrefix);
+        const auto b = std::chrono::steady_clock::now();
+        std::filesystem::copy_file(source, scratch.path() / "plain.wav");
+        const auto c = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double>(b - a).count();
+        plain += std::chrono::duration<double>(c - b).count();
+        pages::removeImportCopy(copy);
+        std::filesystem::remove(scratch.path() / "plain.wav");
+    }
+    state.counters["import_over_copy_file"] = ours / plain;
+    state.counters["import_s"] = ours / static_cast<double>(state.iterations());
+    state.counters["copy_file_s"] = plain / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ImportCopyOverCopyFile)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

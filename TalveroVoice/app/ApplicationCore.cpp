@@ -32,6 +32,7 @@
 #include "talvero/ui/PageServices.h"
 #include "talvero/ui/SettingsPage.h"
 #include "talvero/ui/StylePage.h"
+#include "talvero/ui/TranscribePage.h"
 #include "talvero/ui/VocabularyPage.h"
 
 #include <QApplication>
@@ -159,6 +160,7 @@ QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
         case AppSection::style: return ui::makeStylePage(services);
         case AppSection::models: return ui::makeModelsPage(services);
         case AppSection::settings: return ui::makeSettingsPage(services);
+        case AppSection::transcribe: return ui::makeTranscribePage(services);
         default: return nullptr;
     }
 }

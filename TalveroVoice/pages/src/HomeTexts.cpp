@@ -39,9 +39,7 @@ std::string heroClockText(double seconds) {
     return text;
 }
 
-namespace {
-
-std::vector<float> homeSilhouetteLevels(int shift) {
+std::vector<float> silhouetteLevels(int shift) {
     const double pi = std::acos(-1.0);
     std::vector<float> levels(36);
     for (int i = 0; i < 36; ++i) {
@@ -54,10 +52,8 @@ std::vector<float> homeSilhouetteLevels(int shift) {
     return levels;
 }
 
-}  // namespace
-
-std::vector<float> heroIdleLevels() { return homeSilhouetteLevels(3); }
-std::vector<float> livePausedLevels() { return homeSilhouetteLevels(11); }
+std::vector<float> heroIdleLevels() { return silhouetteLevels(3); }
+std::vector<float> livePausedLevels() { return silhouetteLevels(11); }
 
 std::string recordButtonAccessibleName(bool isRecording, bool isBusy) {
     if (isRecording) return "Stop recording";

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,17 @@ PageServices withDefaultDialogs(PageServices services) {
             const QString path = QFileDialog::getSaveFileName(parent, QString(), proposed, "Plain text (*.txt)");
             if (path.isEmpty()) return std::nullopt;
             return std::filesystem::path(path.toStdString());
+        };
+    }
+    if (!services.chooseOpenFiles) {
+        services.chooseOpenFiles = [](QWidget* parent, const QString& filter, bool several) {
+            std::vector<std::filesystem::path> files;
+            const QStringList chosen = several ? QFileDialog::getOpenFileNames(parent, QString(), QString(), filter)
+                                               : QStringList{QFileDialog::getOpenFileName(parent, QString(), QString(), filter)};
+            for (const QString& path : chosen) {
+                if (!path.isEmpty()) files.emplace_back(QFile::encodeName(path).toStdString());
+            }
+            return files;
         };
     }
     if (!services.alert) {

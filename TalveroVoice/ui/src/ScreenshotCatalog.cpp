@@ -7,6 +7,7 @@
 #include "SettingsPreviews.h"
 #include "ShellScreenshots.h"
 #include "ToolPagePreviews.h"
+#include "TranscribePreviews.h"
 
 namespace talvero::ui {
 
@@ -24,6 +25,8 @@ const std::vector<Screenshot>& screenshotCatalog() {
             {"vocabulary", QSize(1240, 900), makeVocabularyPreview},
             {"vocabulary-editor", QSize(420, 300), makeVocabularyEditorPreview},
             {"style", QSize(1240, 900), makeStylePreview},
+            {"transcribe", QSize(1240, 900), makeTranscribePreview},
+            {"transcribe-empty", QSize(1240, 900), makeTranscribeEmptyPreview},
             {"settings-essentials", QSize(1000, 1100), [] { return makeSettingsPreview(pages::SettingsPane::essentials); }},
             {"settings-audio", QSize(1000, 800), [] { return makeSettingsPreview(pages::SettingsPane::audio); }},
             {"settings-app", QSize(1000, 800), [] { return makeSettingsPreview(pages::SettingsPane::app); }},

@@ -25,6 +25,9 @@ std::vector<std::string> keyCapNames(const std::string& display);
 // "m:ss" of whole seconds (minutes not folded into hours); negative or
 // non-finite seconds show as "0:00".
 std::string heroClockText(double seconds);
+// The pages' resting bars: 36 values from 0.12 at both ends to a hump in
+// the middle; `shift` moves the ripple's phase.
+std::vector<float> silhouetteLevels(int shift);
 // The hero meter's fixed silhouette when nothing records (36 values).
 std::vector<float> heroIdleLevels();
 // The live card's fixed bars while paused (36 values).

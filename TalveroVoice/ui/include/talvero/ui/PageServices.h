@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -33,6 +34,9 @@ struct PageServices {
 
     // The save dialog: a path for the proposed name ("Plain text (*.txt)"), none on cancel.
     std::function<std::optional<std::filesystem::path>(QWidget*, const QString& proposedName)> chooseSaveFile;
+    // The open dialog: the chosen files (one unless `several`) for a name filter
+    // ("Audio files (*.wav *.mp3)"), none on cancel.
+    std::function<std::vector<std::filesystem::path>(QWidget*, const QString& nameFilter, bool several)> chooseOpenFiles;
     // An alert with a title and a message.
     std::function<void(QWidget*, const QString& title, const QString& message)> alert;
     // A confirmation with a destructive action; true when it was chosen.

@@ -1,0 +1,132 @@
+#pragma once
+// The transcribe page's state and operations, with its transcript panel's:
+// the page's own flags (raw view, open chooser and confirmation, the import
+// error, the drop highlight), what the recorder card and the panel show of
+// the environment, and the operations behind their controls. Imports and
+// drops copy the file on a worker into the private temporary folder and hand
+// the environment the copy, which is removed once its transcription returns;
+// those tasks outlive the page. Everything durable lives in the environment
+// and the settings. Main thread only.
+
+#include "talvero/KeyCombo.h"
+#include "talvero/MainTask.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/pages/TranscribeTexts.h"
+#include "talvero/pages/ViewModel.h"
+
+#include <QList>
+#include <QPointer>
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvero {
+class AppEnvironment;
+}
+
+namespace talvero::pages {
+
+class TranscribeModel : public ViewModel {
+    Q_OBJECT
+public:
+    struct Services {
+        std::function<void(const std::string&)> copyText;  // replaces the clipboard's text
+        std::function<void()> transcribeSample;             // the bundled sample as a file
+        std::filesystem::path copyFolder;  // where copies go; empty: the private temporary folder
+    };
+
+    TranscribeModel(std::shared_ptr<AppEnvironment> env, Services services, QObject* parent = nullptr);
+    ~TranscribeModel() override;
+
+    // ---- the recorder card ----------------------------------------------
+    const ModelDescriptor& selectedModel() const;
+    bool isModelInstalled() const;
+    std::string statusWord() const;
+    std::string timerText() const;
+    bool isRecording() const;
+    bool isBusy() const;  // requesting permission or transcribing
+    bool isLiveListening() const;
+    bool meterActive() const;  // recording or live: the bars are drawn in the accent
+    std::vector<float> levels() const;
+    TranscribeActions actions() const;
+    ChoiceMenu modelMenu() const;
+    ChoiceMenu languageMenu() const;
+    ChoiceMenu cleanupMenu() const;
+    // The dictation shortcut, or "⌥ Space" while an Fn or modifier-only one lacks Accessibility.
+    KeyCombo hintCombo() const;
+    // The failed state's message.
+    std::optional<std::string> failureMessage() const;
+
+    void toggleRecording();
+    void stopAndTranscribe();  // "Stop & transcribe"
+    void cancelDictation();
+    void startLiveListening();
+    void stopLiveListening();  // "Stop live": persists the choice, with the stop cue
+    void trySample();
+    void chooseModel(const std::string& id);
+    void chooseLanguage(const std::string& code);
+    void chooseCleanup(const std::string& raw);
+    // The failure banner's close: back to idle (only from failed).
+    void dismissFailure();
+
+    // ---- page state -------------------------------------------------------
+    bool showRaw() const { return showRaw_; }
+    void setShowRaw(bool raw);
+    bool showImporter() const { return showImporter_; }
+    void setShowImporter(bool open);
+    bool showClearConfirmation() const { return showClearConfirmation_; }
+    void setShowClearConfirmation(bool open);
+    const std::optional<std::string>& importError() const { return importError_; }
+    // The import banner's close: clears the error only.
+    void dismissImportError();
+    bool isDropTargeted() const { return isDropTargeted_; }
+    void setDropTargeted(bool targeted);
+
+    // ---- import and drop --------------------------------------------------
+    // The chooser's outcome: an error shows; no file does nothing; else the first file is imported.
+    void handleImportResult(const std::optional<std::string>& error, const std::vector<std::filesystem::path>& files);
+    void importFile(const std::filesystem::path& file);
+    // A drag the page takes: its first URL is a local audio file.
+    static bool acceptsDrag(const QList<QUrl>& urls);
+    // Takes the first URL; false (refused) for no URL or one that is no local file.
+    bool handleDrop(const QList<QUrl>& urls);
+    // The latest import or drop (copy, transcription, removal), for tests.
+    const MainTask& lastImport() const { return lastImport_; }
+
+    // ---- the transcript panel ---------------------------------------------
+    std::string displayedText() const;
+    bool hasTranscript() const;
+    std::string wordCaption() const;
+    bool hasRaw() const;  // the Clean/Raw control shows
+    // The output line: the model id and "· <percent>%", while there is a last output.
+    std::optional<std::pair<std::string, std::string>> outputLine() const;
+
+    void setDisplayedText(const std::string& text);
+    void copyTranscript();
+    void insertTranscript();
+    void saveEdits();
+    void clearTranscript();
+
+private:
+    void startImport(std::filesystem::path source, std::string_view prefix);
+    void setImportError(std::string message);
+    static MainTask runImport(std::weak_ptr<AppEnvironment> weak, QPointer<TranscribeModel> model,
+                              std::filesystem::path source, std::filesystem::path folder, std::string prefix);
+
+    std::shared_ptr<AppEnvironment> env_;
+    Services services_;
+    bool showRaw_ = false;
+    bool showImporter_ = false;
+    bool showClearConfirmation_ = false;
+    std::optional<std::string> importError_;
+    bool isDropTargeted_ = false;
+    MainTask lastImport_;
+};
+
+}  // namespace talvero::pages

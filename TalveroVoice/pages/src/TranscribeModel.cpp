@@ -1,0 +1,290 @@
+#include "talvero/pages/TranscribeModel.h"
+
+#include "ombrisonic/foundation/Folders.h"
+#include "talvero/AppEnvironment.h"
+#include "talvero/ModelStore.h"
+#include "talvero/PermissionsCenter.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/pages/AudioImport.h"
+#include "talvero/pages/HomeTexts.h"
+
+#include <exception>
+#include <stdexcept>
+
+namespace talvero::pages {
+
+// What the import's worker hands back: the copy, or the message of its
+// failure. Named, not file-local: it lives in a coroutine frame.
+struct TranscribeImportCopy {
+    std::filesystem::path path;
+    std::string error;
+};
+
+TranscribeModel::TranscribeModel(std::shared_ptr<AppEnvironment> env, Services services, QObject* parent)
+    : ViewModel(parent), env_(std::move(env)), services_(std::move(services)) {
+    if (!env_) throw std::invalid_argument("The transcribe page needs the application environment.");
+    AppEnvironment& e = *env_;
+    track(e.state);
+    track(e.isLiveListening);
+    track(e.levels);
+    track(e.liveLevels);
+    track(e.elapsed);
+    track(e.lastOutputChanged);
+    track(e.lastRaw);
+    track(e.lastCleaned);
+    track(e.lastRecordID);
+    const auto redraw = [this](const auto&) { Q_EMIT changed(); };
+    SettingsStore& settings = *e.services().settings;
+    keep(settings.defaultModelID.observe(redraw));
+    keep(settings.languageCode.observe(redraw));
+    keep(settings.cleanupModeRaw.observe(redraw));
+    keep(settings.shortcuts.observe(redraw));
+    if (const auto& permissions = e.services().permissions) track(permissions->accessibility);
+    track(e.services().modelStore->installedIDs);
+}
+
+TranscribeModel::~TranscribeModel() = default;
+
+// ---- the recorder card ------------------------------------------------------
+
+const ModelDescriptor& TranscribeModel::selectedModel() const {
+    return ModelDescriptor::selected(env_->services().settings->defaultModelID.get());
+}
+
+bool TranscribeModel::isModelInstalled() const {
+    return env_->services().modelStore->installedIDs.get().count(selectedModel().id) != 0;
+}
+
+std::string TranscribeModel::statusWord() const {
+    return transcribeStatusWord(env_->state.get(), env_->isLiveListening.get());
+}
+
+std::string TranscribeModel::timerText() const {
+    return heroClockText(
+        transcribeElapsedSeconds(env_->state.get(), env_->isLiveListening.get(), env_->elapsed.get(), env_->lastOutput));
+}
+
+bool TranscribeModel::isRecording() const { return env_->state.get().kind == RecordingState::Kind::recording; }
+
+bool TranscribeModel::isBusy() const { return pages::isBusy(env_->state.get()); }
+
+bool TranscribeModel::isLiveListening() const { return env_->isLiveListening.get(); }
+
+bool TranscribeModel::meterActive() const { return isRecording() || isLiveListening(); }
+
+std::vector<float> TranscribeModel::levels() const {
+    if (isRecording()) return env_->levels.get();
+    if (isLiveListening()) return env_->liveLevels.get();
+    return transcribeIdleLevels();
+}
+
+TranscribeActions TranscribeModel::actions() const {
+    return transcribeActions(env_->state.get(), isLiveListening(), isModelInstalled());
+}
+
+ChoiceMenu TranscribeModel::modelMenu() const { return modelChoiceMenu(env_->services().settings->defaultModelID.get()); }
+
+ChoiceMenu TranscribeModel::languageMenu() const {
+    return languageChoiceMenu(env_->services().settings->languageCode.get());
+}
+
+ChoiceMenu TranscribeModel::cleanupMenu() const {
+    return cleanupChoiceMenu(env_->services().settings->cleanupModeRaw.get());
+}
+
+KeyCombo TranscribeModel::hintCombo() const {
+    const auto& permissions = env_->services().permissions;
+    const bool trusted = permissions && permissions->accessibility.get();
+    return effectiveDictationShortcut(env_->services().settings->keyCombo(ShortcutAction::dictation), trusted);
+}
+
+std::optional<std::string> TranscribeModel::failureMessage() const {
+    const RecordingState& state = env_->state.get();
+    if (state.kind != RecordingState::Kind::failed) return std::nullopt;
+    return state.message;
+}
+
+void TranscribeModel::toggleRecording() {
+    switch (recordButtonAction(env_->state.get())) {
+    case RecordButtonAction::cancel: env_->cancelDictation(); break;
+    case RecordButtonAction::stop: env_->stopRecording(false); break;
+    case RecordButtonAction::start: env_->startRecording(TranscriptSource::dictation, false, false); break;
+    }
+}
+
+void TranscribeModel::stopAndTranscribe() { env_->stopRecording(false); }
+
+void TranscribeModel::cancelDictation() { env_->cancelDictation(); }
+
+void TranscribeModel::startLiveListening() {
+    env_->services().settings->liveModeEnabled.set(true);
+    env_->startLiveListening(true);
+}
+
+void TranscribeModel::stopLiveListening() { env_->stopLiveListening(true, true); }
+
+void TranscribeModel::trySample() {
+    if (services_.transcribeSample) services_.transcribeSample();
+}
+
+void TranscribeModel::chooseModel(const std::string& id) { env_->services().settings->defaultModelID.set(id); }
+
+void TranscribeModel::chooseLanguage(const std::string& code) { env_->services().settings->languageCode.set(code); }
+
+void TranscribeModel::chooseCleanup(const std::string& raw) { env_->services().settings->cleanupModeRaw.set(raw); }
+
+void TranscribeModel::dismissFailure() { pages::dismissFailure(env_->state); }
+
+// ---- page state -------------------------------------------------------------
+
+void TranscribeModel::setShowRaw(bool raw) {
+    if (showRaw_ == raw) return;
+    showRaw_ = raw;
+    Q_EMIT changed();
+}
+
+void TranscribeModel::setShowImporter(bool open) {
+    if (showImporter_ == open) return;
+    showImporter_ = open;
+    Q_EMIT changed();
+}
+
+void TranscribeModel::setShowClearConfirmation(bool open) {
+    if (showClearConfirmation_ == open) return;
+    showClearConfirmation_ = open;
+    Q_EMIT changed();
+}
+
+void TranscribeModel::setImportError(std::string message) {
+    importError_ = std::move(message);
+    Q_EMIT changed();
+}
+
+void TranscribeModel::dismissImportError() {
+    if (!importError_) return;
+    importError_.reset();
+    Q_EMIT changed();
+}
+
+void TranscribeModel::setDropTargeted(bool targeted) {
+    if (isDropTargeted_ == targeted) return;
+    isDropTargeted_ = targeted;
+    Q_EMIT changed();
+}
+
+// ---- import and drop ----------------------------------------------------------
+
+void TranscribeModel::handleImportResult(const std::optional<std::string>& error,
+                                         const std::vector<std::filesystem::path>& files) {
+    if (error) {
+        setImportError(*error);
+        return;
+    }
+    if (!files.empty()) importFile(files.front());
+}
+
+void TranscribeModel::importFile(const std::filesystem::path& file) { startImport(file, kImportCopyPrefix); }
+
+bool TranscribeModel::acceptsDrag(const QList<QUrl>& urls) {
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return false;
+    return isAudioFile(localFileOfURL(urls.front()));
+}
+
+bool TranscribeModel::handleDrop(const QList<QUrl>& urls) {
+    if (urls.isEmpty()) return false;
+    std::filesystem::path file;
+    try {
+        file = localFileOfURL(urls.front());
+    } catch (const ImportError& error) {
+        setImportError(error.what());
+        return false;
+    }
+    startImport(std::move(file), kDropCopyPrefix);
+    return true;
+}
+
+void TranscribeModel::startImport(std::filesystem::path source, std::string_view prefix) {
+    lastImport_ = runImport(env_, QPointer<TranscribeModel>(this), std::move(source), services_.copyFolder,
+                            std::string(prefix));
+}
+
+MainTask TranscribeModel::runImport(std::weak_ptr<AppEnvironment> weak, QPointer<TranscribeModel> model,
+                                    std::filesystem::path source, std::filesystem::path folder, std::string prefix) {
+    std::shared_ptr<MainContext> context;
+    if (auto env = weak.lock()) context = env->services().context;
+    if (!context) co_return;
+    // The copy never runs on the main thread: a large file would freeze the window.
+    std::function<TranscribeImportCopy()> copyJob = [source, folder, prefix] {
+        try {
+            const std::filesystem::path target = folder.empty() ? ombrisonic::privateTemporaryDirectory() : folder;
+            return TranscribeImportCopy{copyForTranscription(source, target, prefix), {}};
+        } catch (const ImportError& error) {
+            return TranscribeImportCopy{{}, error.what()};
+        } catch (const std::exception& error) {
+            return TranscribeImportCopy{{}, "\"" + source.filename().string() + "\" could not be copied: " + error.what()};
+        }
+    };
+    const TranscribeImportCopy copy = co_await context->work(std::move(copyJob));
+    if (!copy.error.empty()) {
+        if (model) model->setImportError(copy.error);
+        co_return;
+    }
+    MainTask run;
+    if (auto env = weak.lock()) run = env->transcribeFile(copy.path);
+    if (run.valid()) co_await run;
+    // Whatever the transcription did, the copy has served its purpose. Freeing
+    // a large file's blocks takes a while: not on the main thread either.
+    std::function<void()> removal = [path = copy.path] { removeImportCopy(path); };
+    co_await context->work(std::move(removal));
+}
+
+// ---- the transcript panel -------------------------------------------------------
+
+std::string TranscribeModel::displayedText() const {
+    return showRaw_ ? env_->lastRaw.get() : env_->lastCleaned.get();
+}
+
+bool TranscribeModel::hasTranscript() const { return !env_->lastCleaned.get().empty() || !env_->lastRaw.get().empty(); }
+
+std::string TranscribeModel::wordCaption() const { return transcriptWordCaption(displayedText()); }
+
+bool TranscribeModel::hasRaw() const { return !env_->lastRaw.get().empty(); }
+
+std::optional<std::pair<std::string, std::string>> TranscribeModel::outputLine() const {
+    if (!env_->lastOutput) return std::nullopt;
+    return std::make_pair(env_->lastOutput->modelID, confidenceText(env_->lastOutput->confidence));
+}
+
+void TranscribeModel::setDisplayedText(const std::string& text) {
+    if (showRaw_) {
+        env_->lastRaw.set(text);
+    } else {
+        env_->lastCleaned.set(text);
+    }
+}
+
+void TranscribeModel::copyTranscript() {
+    if (services_.copyText) services_.copyText(displayedText());
+}
+
+void TranscribeModel::insertTranscript() {
+    const auto& insert = env_->services().insertText;
+    const SettingsStore& settings = *env_->services().settings;
+    if (insert) {
+        insert(env_->lastCleaned.get(), settings.pressEnterAfterInsertion.get(), settings.clipboardOnly.get(), std::nullopt);
+    } else if (services_.copyText) {
+        services_.copyText(env_->lastCleaned.get());
+    }
+}
+
+void TranscribeModel::saveEdits() { env_->learnFromEdit(env_->lastCleaned.get()); }
+
+void TranscribeModel::clearTranscript() {
+    env_->lastRaw.set(std::string());
+    env_->lastCleaned.set(std::string());
+    env_->lastOutput.reset();
+    env_->lastOutputChanged.emit();
+    env_->lastRecordID.set(std::nullopt);
+}
+
+}  // namespace talvero::pages

@@ -1,0 +1,463 @@
+#include "talvero/ui/TranscribePage.h"
+
+#include "FrameCode.h"
+#include "PageWorld.h"
+#include "TranscribeWidgets.h"
+#include "ombrisonic/asr/AsrModels.h"
+#include "ombrisonic/foundation/Environment.h"
+#include "talvero/AudioFiles.h"
+#include "talvero/ModelContext.h"
+#include "talvero/TranscriptRecord.h"
+#include "talvero/ui/ErrorBanner.h"
+#include "talvero/ui/KeyComboBadge.h"
+#include "talvero/ui/RecordButton.h"
+#include "talvero/ui/TranscriptPanel.h"
+#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/SegmentedControl.h"
+#include "talvero/uikit/StatusPill.h"
+#include "talvero/uikit/TextLabel.h"
+#include "talvero/uikit/WaveformView.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QBoxLayout>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <sys/stat.h>
+
+namespace transcribe_page_tests {
+
+namespace fs = std::filesystem;
+using talvero::RecordingState;
+using talvero::ui::TranscribePage;
+using Kind = RecordingState::Kind;
+
+// "hello world." in the v3 fixture vocabulary.
+const std::vector<int> kTranscribeHelloWorld{10, 11, 7883};
+
+std::string transcribeFileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+QAction* transcribeMenuItem(talvero::ui::ChoiceMenuButton* menu, const QString& title) {
+    for (QAction* action : menu->choices()->actions()) {
+        if (action->text() == title) return action;
+    }
+    return nullptr;
+}
+
+QStringList transcribeCheckedItems(talvero::ui::ChoiceMenuButton* menu) {
+    QStringList checked;
+    for (QAction* action : menu->choices()->actions()) {
+        if (!action->icon().isNull()) checked.push_back(action->text());
+    }
+    return checked;
+}
+
+class TranscribePageTest : public ::testing::Test {
+protected:
+    TranscribePageTest() {
+        fs::create_directories(run);
+        fs::create_directories(files);
+        page = std::make_unique<TranscribePage>(services());
+    }
+    ~TranscribePageTest() override {
+        page.reset();
+        // Tasks outlive the page: let them end before the core goes.
+        tvtest::PageWorld::waitFor([&] { return world.env->state.get().kind != Kind::transcribing; });
+    }
+
+    talvero::ui::PageServices services() {
+        auto s = world.pageServices();
+        s.chooseOpenFiles = [this](QWidget*, const QString& filter, bool several) {
+            chooserFilters.push_back(filter);
+            EXPECT_FALSE(several);
+            return chosen;
+        };
+        return s;
+    }
+
+    // The fixture model set as the installed default.
+    void installModel() {
+        const fs::path cache = ombrisonic::AsrModels::defaultCacheDirectory(ombrisonic::AsrModelVersion::v3);
+        fs::create_directories(cache);
+        fs::copy(tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), cache, fs::copy_options::recursive);
+        world.models().refresh();
+        ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return world.models().installedIDs.get().count("parakeet-v3"); }));
+    }
+
+    fs::path audioFile(const std::string& name) {
+        const auto audio = asrtest::encodeFrames(asrtest::threeTokenFrames(kTranscribeHelloWorld), 16384);
+        const auto written = talvero::writeTemporaryAudioFile(audio, "tvtest", files);
+        EXPECT_TRUE(written);
+        const fs::path file = files / name;
+        fs::rename(written.value_or(fs::path()), file);
+        return file;
+    }
+
+    std::vector<std::string> copies() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(run)) names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    bool finishImport() {
+        return tvtest::PageWorld::waitFor([&] { return page->model().lastImport().isDone(); });
+    }
+
+    const TranscribePage::Parts& parts() const { return page->parts(); }
+    const talvero::ui::TranscriptPanel::Parts& panel() const { return page->parts().panel->parts(); }
+    Kind kind() const { return world.env->state.get().kind; }
+
+    tvtest::ScratchDir scratch;
+    fs::path run = scratch.path() / "run";
+    fs::path files = scratch.path() / "files";
+    ombrisonic::ScopedEnvironment folders{
+        {{"XDG_DATA_HOME", (scratch.path() / "data").string()}, {"XDG_RUNTIME_DIR", run.string()}}};
+    tvtest::PageWorld world;
+    std::vector<fs::path> chosen;
+    std::vector<QString> chooserFilters;
+    std::unique_ptr<TranscribePage> page;
+};
+
+TEST_F(TranscribePageTest, RecorderCardFollowsStateAndLiveListening) {
+    talvero::AppEnvironment& env = *world.env;
+    EXPECT_EQ(parts().statusWord->text(), "Ready");
+    EXPECT_EQ(parts().modelBadge->text(), "MODEL MISSING");
+    EXPECT_EQ(parts().cardBadge->text(), "SETUP");
+    EXPECT_FALSE(parts().installModel->isHidden());
+    EXPECT_TRUE(parts().readyRow->isHidden());
+    EXPECT_EQ(parts().timer->text(), "0:00");
+    EXPECT_EQ(parts().levels->levels(), talvero::pages::transcribeIdleLevels());
+    EXPECT_EQ(parts().levels->style().color, talvero::uikit::Palette::inkMuted());
+
+    // Busy states cancel on a click.
+    for (const RecordingState& busy : {RecordingState::transcribing(), RecordingState::requestingPermission()}) {
+        env.state.set(busy);
+        EXPECT_TRUE(parts().recordButton->isBusy());
+        EXPECT_EQ(parts().busyRow->isHidden(), busy.kind != Kind::transcribing);
+        parts().recordButton->click();
+        EXPECT_EQ(kind(), Kind::idle);
+    }
+    EXPECT_EQ(page->model().statusWord(), "Ready");
+
+    // Live listening over a failure: "Live", the pill, no record button, stop and settings.
+    env.state.set(RecordingState::failed("Recording too short."));
+    env.isLiveListening.set(true);
+    env.elapsed.set(75.9);
+    EXPECT_EQ(parts().statusWord->text(), "Live");
+    EXPECT_FALSE(parts().livePill->isHidden());
+    EXPECT_TRUE(parts().cardBadge->isHidden());
+    EXPECT_FALSE(parts().recordButton->isEnabled());
+    EXPECT_FALSE(parts().liveRow->isHidden());
+    EXPECT_TRUE(parts().installModel->isHidden());
+    EXPECT_EQ(parts().timer->text(), "1:15");
+    EXPECT_EQ(parts().levels->style().color, talvero::uikit::Palette::signal());
+    ASSERT_NE(parts().failureBanner, nullptr);
+    EXPECT_EQ(parts().failureBanner->message(), "Recording too short.");
+    env.isLiveListening.set(false);
+
+    // After live listening the clock shows the last output's length.
+    talvero::TranscriptionOutput output;
+    output.audioDuration = 3600;
+    env.lastOutput = output;
+    env.lastOutputChanged.emit();
+    EXPECT_EQ(parts().timer->text(), "60:00");
+    EXPECT_EQ(parts().statusWord->text(), "Needs attention");
+    parts().failureBanner->closeButton()->click();
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_TRUE(tvtest::PageWorld::waitFor([&] { return parts().failureBanner == nullptr; }));
+}
+
+TEST_F(TranscribePageTest, MenusShowTheSettingsAndWriteThem) {
+    talvero::SettingsStore& settings = *world.settings;
+    settings.defaultModelID.set("whisper-large");
+    settings.languageCode.set("tlh");
+    settings.cleanupModeRaw.set("casual");
+    EXPECT_EQ(parts().modelMenu->currentText(), "Parakeet TDT v3");
+    EXPECT_TRUE(transcribeCheckedItems(parts().modelMenu).isEmpty());
+    EXPECT_EQ(parts().modelMenu->choices()->actions().size(), 2);
+    EXPECT_EQ(parts().languageMenu->currentText(), "Automatic");
+    EXPECT_TRUE(transcribeCheckedItems(parts().languageMenu).isEmpty());
+    EXPECT_EQ(parts().languageMenu->choices()->actions().size(), 12);
+    EXPECT_EQ(parts().cleanupMenu->currentText(), "Verbatim");
+    EXPECT_EQ(transcribeCheckedItems(parts().cleanupMenu), QStringList{"Verbatim"});
+
+    transcribeMenuItem(parts().modelMenu, "Parakeet TDT v2")->trigger();
+    transcribeMenuItem(parts().languageMenu, "Ukrainian")->trigger();
+    transcribeMenuItem(parts().cleanupMenu, "Advanced cleanup")->trigger();
+    EXPECT_EQ(settings.defaultModelID.get(), "parakeet-v2");
+    EXPECT_EQ(settings.languageCode.get(), "uk");
+    EXPECT_EQ(settings.cleanupModeRaw.get(), "advanced");
+    EXPECT_EQ(parts().modelMenu->currentText(), "Parakeet TDT v2");
+    EXPECT_EQ(transcribeCheckedItems(parts().modelMenu), QStringList{"Parakeet TDT v2"});
+    EXPECT_EQ(transcribeCheckedItems(parts().languageMenu), QStringList{"Ukrainian"});
+    EXPECT_EQ(parts().cleanupMenu->currentText(), "Advanced cleanup");
+    EXPECT_EQ(kind(), Kind::idle);  // a setting starts nothing
+}
+
+TEST_F(TranscribePageTest, HintShowsTheShortcutOnlyWithAccessibility) {
+    // The stored default is Fn alone, which needs Accessibility.
+    EXPECT_EQ(parts().hintKeys->keys(), QStringList({"⌥", "Space"}));
+    EXPECT_TRUE(panel().emptyMessage->text().contains("Record with ⌥ Space, start live listening"));
+    world.env->services().permissions->setAccessibility(true);
+    EXPECT_EQ(parts().hintKeys->keys(), QStringList{"Fn"});
+    EXPECT_EQ(panel().emptyMessage->text(), "Record with Fn, start live listening, or drop an audio file.");
+}
+
+TEST_F(TranscribePageTest, ImportTranscribesAPrivateCopyAndRemovesIt) {
+    installModel();
+    EXPECT_EQ(parts().modelBadge->text(), "LOCAL");
+    EXPECT_FALSE(parts().readyRow->isHidden());
+    const fs::path memo = audioFile("Memo 1.m4a");
+    const std::string original = transcribeFileBytes(memo);
+    chosen = {memo};
+    parts().importButton->click();
+    ASSERT_EQ(chooserFilters.size(), 1u);
+    EXPECT_TRUE(chooserFilters[0].startsWith("Audio files (")) << chooserFilters[0].toStdString();
+    EXPECT_FALSE(page->model().showImporter());
+
+    // While the engine works, the copy sits in the private folder under its own name.
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return kind() == Kind::transcribing || page->model().lastImport().isDone(); }));
+    ASSERT_EQ(kind(), Kind::transcribing);
+    const auto during = copies();
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_TRUE(during[0].starts_with("talvero-import-") && during[0].ends_with("-Memo 1.m4a")) << during[0];
+    EXPECT_EQ(during[0].size(), std::string("talvero-import-").size() + 36 + 1 + std::string("Memo 1.m4a").size());
+    EXPECT_EQ(transcribeFileBytes(run / during[0]), original);
+    EXPECT_EQ(parts().statusWord->text(), "Working");
+    EXPECT_FALSE(parts().busyRow->isHidden());
+
+    ASSERT_TRUE(finishImport());
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_EQ(world.env->lastCleaned.get(), "hello world.");  // verbatim, the stored default
+    EXPECT_EQ(world.env->lastApplication.get(), std::optional<std::string>(during[0]));
+    EXPECT_TRUE(copies().empty());
+    EXPECT_EQ(transcribeFileBytes(memo), original);
+    EXPECT_EQ(parts().importBanner, nullptr);
+    EXPECT_FALSE(panel().body->isHidden());
+    EXPECT_EQ(panel().outputModel->text(), "parakeet-v3");
+}
+
+TEST_F(TranscribePageTest, AFailedTranscriptionAlsoRemovesTheCopy) {
+    // No model installed: the engine fails.
+    const fs::path memo = audioFile("memo.wav");
+    page->model().importFile(memo);
+    ASSERT_TRUE(finishImport());
+    EXPECT_EQ(kind(), Kind::failed);
+    ASSERT_NE(parts().failureBanner, nullptr);
+    EXPECT_TRUE(copies().empty());
+    EXPECT_TRUE(fs::exists(memo));
+    EXPECT_EQ(parts().importBanner, nullptr);  // the engine's failure is the state's banner
+}
+
+TEST_F(TranscribePageTest, ADropWhileRecordingIsNotTranscribedAndItsCopyGoesAtOnce) {
+    installModel();
+    world.env->state.set(RecordingState::recording());
+    const fs::path memo = audioFile("during.wav");
+    EXPECT_TRUE(page->model().handleDrop({QUrl::fromLocalFile(QString::fromStdString(memo.string()))}));
+    ASSERT_TRUE(finishImport());
+    EXPECT_EQ(kind(), Kind::recording);
+    EXPECT_TRUE(world.env->lastRaw.get().empty());
+    EXPECT_TRUE(copies().empty());
+    EXPECT_TRUE(fs::exists(memo));
+    world.env->state.set(RecordingState::idle());
+}
+
+TEST_F(TranscribePageTest, DropsTakeTheFirstLocalAudioFileAndRefuseTheRest) {
+    installModel();
+    const QList<QUrl> three{QUrl::fromLocalFile(QString::fromStdString(audioFile("first.wav").string())),
+                            QUrl::fromLocalFile(QString::fromStdString(audioFile("second.wav").string())),
+                            QUrl::fromLocalFile(QString::fromStdString(audioFile("third.wav").string()))};
+    const fs::path fifo = files / "stream.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const QUrl remote("https://example.com/memo.wav");
+    EXPECT_TRUE(talvero::pages::TranscribeModel::acceptsDrag(three));
+    EXPECT_FALSE(talvero::pages::TranscribeModel::acceptsDrag({}));
+    EXPECT_FALSE(talvero::pages::TranscribeModel::acceptsDrag({remote}));
+    EXPECT_FALSE(talvero::pages::TranscribeModel::acceptsDrag({QUrl::fromLocalFile(QString::fromStdString(fifo.string()))}));
+
+    EXPECT_FALSE(page->model().handleDrop({}));
+    EXPECT_EQ(parts().importBanner, nullptr);
+    EXPECT_TRUE(page->model().handleDrop(three));
+    ASSERT_TRUE(finishImport());
+    const auto application = world.env->lastApplication.get().value_or("");
+    EXPECT_TRUE(application.starts_with("talvero-drop-") && application.ends_with("-first.wav")) << application;
+    const auto records = world.container->mainContext().transcriptsNewestFirst();
+    EXPECT_EQ(records.size(), 1u);
+    EXPECT_TRUE(copies().empty());
+
+    // A remote address and a FIFO are refused with a message; the state is untouched.
+    EXPECT_FALSE(page->model().handleDrop({remote}));
+    ASSERT_NE(parts().importBanner, nullptr);
+    EXPECT_EQ(parts().importBanner->message(), "Only audio files on this computer can be imported.");
+    page->model().importFile(fifo);
+    ASSERT_TRUE(finishImport());
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] {
+        return parts().importBanner && parts().importBanner->message() ==
+                                           "\"stream.wav\" is not a regular file and cannot be imported.";
+    }));
+    EXPECT_TRUE(copies().empty());
+    world.env->state.set(RecordingState::failed("Recording too short."));
+    parts().importBanner->closeButton()->click();
+    EXPECT_FALSE(page->model().importError().has_value());
+    EXPECT_EQ(kind(), Kind::failed);  // the import banner's close leaves the state alone
+    EXPECT_TRUE(tvtest::PageWorld::waitFor([&] { return parts().importBanner == nullptr; }));
+}
+
+TEST_F(TranscribePageTest, PanelCaptionAndCleanRawControls) {
+    talvero::AppEnvironment& env = *world.env;
+    EXPECT_TRUE(panel().body->isHidden());
+    EXPECT_FALSE(panel().empty->isHidden());
+    EXPECT_TRUE(panel().rawControl->isHidden());
+    EXPECT_EQ(panel().caption->text(), "No transcript yet");
+
+    env.lastRaw.set("um one  two\nthree");
+    EXPECT_FALSE(panel().body->isHidden());
+    EXPECT_FALSE(panel().rawControl->isHidden());
+    EXPECT_EQ(panel().caption->text(), "No transcript yet");  // the cleaned text is empty
+    env.lastCleaned.set("one  two\nthree");
+    EXPECT_EQ(panel().caption->text(), "3 words · editable · raw kept");
+    EXPECT_EQ(panel().editor->toPlainText(), "one  two\nthree");
+
+    const struct {
+        int segment;
+        bool editable;
+        const char* copied;
+    } table[] = {{1, false, "um one  two\nthree"}, {0, true, "one  two\nthree"}};
+    for (const auto& row : table) {
+        panel().rawControl->setCurrentIndex(row.segment);
+        EXPECT_EQ(page->model().showRaw(), row.segment == 1);
+        EXPECT_EQ(!panel().editor->isReadOnly(), row.editable);
+        EXPECT_EQ(panel().insert->isEnabled(), row.editable);
+        EXPECT_EQ(panel().save->isEnabled(), row.editable);
+        EXPECT_TRUE(panel().copy->isEnabled());
+        EXPECT_TRUE(panel().clear->isEnabled());
+        panel().copy->click();
+        ASSERT_FALSE(world.copied.empty());
+        EXPECT_EQ(world.copied.back(), row.copied);
+    }
+    EXPECT_EQ(panel().caption->text(), "3 words · editable · raw kept");
+
+    // Typing writes the cleaned text straight into the environment.
+    panel().editor->setPlainText("one two three four");
+    EXPECT_EQ(env.lastCleaned.get(), "one two three four");
+    EXPECT_EQ(panel().caption->text(), "4 words · editable · raw kept");
+
+    EXPECT_TRUE(panel().outputLine->isHidden());
+    talvero::TranscriptionOutput output;
+    output.modelID = "parakeet-v3";
+    output.confidence = 0.873f;
+    env.lastOutput = output;
+    env.lastOutputChanged.emit();
+    EXPECT_FALSE(panel().outputLine->isHidden());
+    EXPECT_EQ(panel().outputConfidence->text(), "· 87%");
+}
+
+TEST_F(TranscribePageTest, ClearAsksFirstAndEmptiesTheLastTranscript) {
+    talvero::AppEnvironment& env = *world.env;
+    env.lastRaw.set("raw words");
+    env.lastCleaned.set("Raw words.");
+    talvero::TranscriptionOutput output;
+    output.modelID = "parakeet-v3";
+    env.lastOutput = output;
+    env.lastOutputChanged.emit();
+    env.lastRecordID.set(talvero::Uuid::random());
+
+    world.confirmAnswer = false;
+    panel().clear->click();
+    ASSERT_EQ(world.confirmations.size(), 1u);
+    EXPECT_EQ(world.confirmations[0], "Clear this transcript?|");
+    EXPECT_EQ(env.lastCleaned.get(), "Raw words.");
+    EXPECT_FALSE(page->model().showClearConfirmation());
+
+    world.confirmAnswer = true;
+    panel().clear->click();
+    EXPECT_TRUE(env.lastRaw.get().empty());
+    EXPECT_TRUE(env.lastCleaned.get().empty());
+    EXPECT_FALSE(env.lastOutput.has_value());
+    EXPECT_FALSE(env.lastRecordID.get().has_value());
+    EXPECT_FALSE(panel().empty->isHidden());
+    EXPECT_FALSE(page->model().showClearConfirmation());
+}
+
+TEST_F(TranscribePageTest, SaveReachesTheRecordThroughTheEnvironment) {
+    installModel();
+    page->model().importFile(audioFile("memo.wav"));
+    ASSERT_TRUE(finishImport());
+    ASSERT_EQ(world.env->lastCleaned.get(), "hello world.");
+    const auto id = world.env->lastRecordID.get();
+    ASSERT_TRUE(id);
+
+    panel().editor->setPlainText("Hello there world.");
+    EXPECT_EQ(world.container->mainContext().transcript(*id)->text.get(), "hello world.");  // not before Save
+    panel().save->click();
+    EXPECT_EQ(world.container->mainContext().transcript(*id)->text.get(), "Hello there world.");
+    EXPECT_EQ(world.env->lastCleaned.get(), "Hello there world.");
+}
+
+TEST_F(TranscribePageTest, EmptyStateImportsAndTriesTheSample) {
+    chosen = {};
+    panel().emptyImport->click();
+    EXPECT_EQ(chooserFilters.size(), 1u);
+    EXPECT_FALSE(page->model().lastImport().valid());  // cancelled: nothing happens
+    panel().emptySample->click();  // the sample transcribes through the environment (no model: it fails)
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return kind() == Kind::failed; }));
+    EXPECT_TRUE(copies().empty());  // the sample is used in place
+}
+
+}  // namespace transcribe_page_tests
+
+namespace transcribe_page_tests {
+
+TEST_F(TranscribePageTest, CardsStackWhenNarrowAndTheDropHighlightFollowsTheDrag) {
+    page->resize(1100, 800);
+    page->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parts().workArea->direction(), QBoxLayout::LeftToRight);
+    EXPECT_EQ(parts().recorderCard->width(), 300);
+    page->resize(560, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(parts().workArea->direction(), QBoxLayout::TopToBottom);
+
+    // A drag of an audio file lights the page up; leaving turns it off.
+    installModel();
+    QMimeData audio;
+    audio.setUrls({QUrl::fromLocalFile(QString::fromStdString(audioFile("dragged.wav").string()))});
+    EXPECT_TRUE(parts().dropHighlight->isHidden());
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &audio, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(page->model().isDropTargeted());
+    EXPECT_FALSE(parts().dropHighlight->isHidden());
+    EXPECT_EQ(parts().dropHighlight->geometry(), page->rect());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(page.get(), &leave);
+    EXPECT_TRUE(parts().dropHighlight->isHidden());
+
+    // Text is not taken; a dropped audio file is transcribed.
+    QMimeData text;
+    text.setText("hello");
+    QDragEnterEvent textEnter(QPoint(200, 200), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page.get(), &textEnter);
+    EXPECT_FALSE(textEnter.isAccepted());
+    EXPECT_FALSE(page->model().isDropTargeted());
+    QCoreApplication::sendEvent(page.get(), &enter);
+    QDropEvent drop(QPointF(200, 200), Qt::CopyAction, &audio, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page.get(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(page->model().isDropTargeted());
+    ASSERT_TRUE(finishImport());
+    EXPECT_TRUE(world.env->lastApplication.get().value_or("").ends_with("-dragged.wav"));
+    EXPECT_TRUE(copies().empty());
+}
+
+}  // namespace transcribe_page_tests
