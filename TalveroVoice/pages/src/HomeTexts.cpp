@@ -39,13 +39,12 @@ std::string heroClockText(double seconds) {
     return text;
 }
 
-namespace {
-
-std::vector<float> homeSilhouetteLevels(int shift) {
+std::vector<float> silhouetteLevels(int count, int shift) {
+    if (count < 2) return std::vector<float>(static_cast<std::size_t>(std::max(count, 0)), 0.12f);
     const double pi = std::acos(-1.0);
-    std::vector<float> levels(36);
-    for (int i = 0; i < 36; ++i) {
-        const double envelope = std::pow(std::sin(i / 35.0 * pi), 0.65);
+    std::vector<float> levels(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double envelope = std::pow(std::sin(i / double(count - 1) * pi), 0.65);
         const double a = std::fabs(std::sin((i + shift) * 0.52));
         const double b = std::fabs(std::sin((i + shift) * 0.19 + 1.1));
         levels[static_cast<std::size_t>(i)] =
@@ -54,10 +53,8 @@ std::vector<float> homeSilhouetteLevels(int shift) {
     return levels;
 }
 
-}  // namespace
-
-std::vector<float> heroIdleLevels() { return homeSilhouetteLevels(3); }
-std::vector<float> livePausedLevels() { return homeSilhouetteLevels(11); }
+std::vector<float> heroIdleLevels() { return silhouetteLevels(36, 3); }
+std::vector<float> livePausedLevels() { return silhouetteLevels(36, 11); }
 
 std::string recordButtonAccessibleName(bool isRecording, bool isBusy) {
     if (isRecording) return "Stop recording";

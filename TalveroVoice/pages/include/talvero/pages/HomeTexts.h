@@ -29,6 +29,9 @@ std::string heroClockText(double seconds);
 std::vector<float> heroIdleLevels();
 // The live card's fixed bars while paused (36 values).
 std::vector<float> livePausedLevels();
+// The shape both are cut from: `count` bars under a sine envelope, each
+// 0.12 + 0.82 x envelope x two rippled factors of (index + shift).
+std::vector<float> silhouetteLevels(int count, int shift);
 
 // "Stop recording", "Cancel transcription" or "Start recording".
 std::string recordButtonAccessibleName(bool isRecording, bool isBusy);
