@@ -1,15 +1,8 @@
-#include "talvero/CalendarService.h"
-#include "talvero/UserDefaults.h"
 #include "talvero/pages/CalendarModel.h"
 
-#include "TestSupport.h"
-#include "TranscriptFixtures.h"
+#include "CalendarFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
-#include <fstream>
 
 namespace calendar_model_tests {
 
@@ -91,68 +84,16 @@ TEST(CalendarTexts, GroupsByTheDayAnEventStarts) {
                           {"Offsite"}, {"Standup", "Late call"}, {"Planning", "Same start"}}));
 }
 
-// One VEVENT with floating times (read in the service's zone).
-struct IcsEvent {
-    std::string uid, start, end;
-    std::optional<std::string> summary;
-};
-
-// The real service over .ics files written into a scratch folder, its clock
-// and the page's dates both at 31 March 2026, 10:00 in Berlin.
-class CalendarModelTest : public ::testing::Test {
+// The real service over scratch .ics files; the page's dates at the service's now.
+class CalendarModelTest : public ::testing::Test, protected calendartest::CalendarWorld {
 protected:
-    CalendarModelTest() {
-        CalendarService::Services services;
-        services.defaults = defaults_;
-        services.storeString = [this](const std::string& key, const std::string& value) { defaults_->set(key, value); };
-        services.chooseFiles = [this](std::function<void(std::vector<fs::path>)> chosen) {
-            ++chooserShown_;
-            chosen(choice_);
-        };
-        services.clock = clock_;
-        services.timeZone = "Europe/Berlin";
-        calendar_ = std::make_shared<CalendarService>(std::move(services));
-        model_ = std::make_unique<pages::CalendarModel>(calendar_, dates());
-    }
-
-    static pages::DateEnvironment dates() {
-        return {"en_US", "Europe/Berlin", [] { return berlinTime(3, 10); }};
-    }
-
-    fs::path writeCalendar(const std::string& name, const std::vector<IcsEvent>& events,
-                           const std::string& header = "X-WR-CALNAME:Work\nX-APPLE-CALENDAR-COLOR:#1E90FFFF\n") {
-        const fs::path file = scratch_.path() / name;
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//TalveroVoice tests//EN\n" << header;
-        for (const IcsEvent& e : events) {
-            out << "BEGIN:VEVENT\nUID:" << e.uid << "\nDTSTAMP:20260301T000000Z\nDTSTART:" << e.start
-                << "\nDTEND:" << e.end << "\n";
-            if (e.summary) out << "SUMMARY:" << *e.summary << "\n";
-            out << "END:VEVENT\n";
-        }
-        out << "END:VCALENDAR\n";
-        return file;
-    }
-
-    void choose(const std::vector<fs::path>& files) {
-        nlohmann::json list = nlohmann::json::array();
-        for (const auto& file : files) list.push_back(file.string());
-        defaults_->set(std::string(CalendarService::calendarFilesKey), list.dump());
-    }
-
     std::vector<std::string> titles() const {
         std::vector<std::string> list;
         for (const auto& event : model_->calendarEvents()) list.push_back(pages::eventTitleText(event));
         return list;
     }
 
-    tvtest::ScratchDir scratch_;
-    std::shared_ptr<talvero::MemoryUserDefaults> defaults_ = std::make_shared<talvero::MemoryUserDefaults>();
-    std::shared_ptr<talvero::ManualClock> clock_ = std::make_shared<talvero::ManualClock>(berlinTime(3, 10));
-    std::vector<fs::path> choice_;
-    int chooserShown_ = 0;
-    std::shared_ptr<CalendarService> calendar_;
-    std::unique_ptr<pages::CalendarModel> model_;
+    std::unique_ptr<pages::CalendarModel> model_ = std::make_unique<pages::CalendarModel>(calendar, dates());
 };
 
 TEST_F(CalendarModelTest, DaysTitlesAndTimesFromTheFiles) {
@@ -177,7 +118,7 @@ TEST_F(CalendarModelTest, DaysTitlesAndTimesFromTheFiles) {
     EXPECT_EQ(groups[0].events[0].calendarTitle, "Work");
 
     // The German locale orders and punctuates its own way.
-    pages::CalendarModel german(calendar_, {"de_DE", "Europe/Berlin", [] { return berlinTime(3, 10); }});
+    pages::CalendarModel german(calendar, dates("de_DE"));
     EXPECT_EQ(german.dayTitle(groups[3].date), "Freitag, 3. Apr.");
     EXPECT_EQ(german.startTimeText(groups[1].events[1]), "23:30");
 }
@@ -191,41 +132,41 @@ TEST_F(CalendarModelTest, ContentAndButtonPerStatus) {
     EXPECT_EQ(model_->statusButton().text, "Connect Calendar");
 
     // Chosen files that do not read: denied; the connect card opens the chooser.
-    choose({scratch_.path() / "missing.ics"});
+    choose({scratch.path() / "missing.ics"});
     model_->applicationBecameActive();
     EXPECT_EQ(model_->status(), Status::denied);
     EXPECT_EQ(model_->content(), Content::connectCard);
     EXPECT_EQ(model_->statusButton().text, "Open Calendar Settings");
-    choice_ = {writeCalendar("empty.ics", {})};
+    choice = {writeCalendar("empty.ics", {})};
     model_->connectPressed();
-    EXPECT_EQ(chooserShown_, 1);
+    EXPECT_EQ(chooserShown, 1);
 
     // Full access to an empty window: the empty state; then an error; then loading.
     EXPECT_EQ(model_->status(), Status::fullAccess);
     EXPECT_EQ(model_->content(), Content::empty);
     EXPECT_TRUE(model_->refreshEnabled());
     EXPECT_EQ(model_->statusButton().text, "Calendar connected");
-    calendar_->errorMessage.set(std::string("The calendar file could not be read."));
+    calendar->errorMessage.set(std::string("The calendar file could not be read."));
     EXPECT_EQ(model_->content(), Content::error);
     EXPECT_EQ(model_->errorMessage(), "The calendar file could not be read.");
-    calendar_->isLoading.set(true);
+    calendar->isLoading.set(true);
     EXPECT_EQ(model_->content(), Content::error);  // the error comes first
-    calendar_->errorMessage.set(std::nullopt);
+    calendar->errorMessage.set(std::nullopt);
     EXPECT_EQ(model_->content(), Content::loading);
-    calendar_->isLoading.set(false);
+    calendar->isLoading.set(false);
     // "Calendar connected" reloads, which also clears an error.
-    calendar_->errorMessage.set(std::string("Stale."));
+    calendar->errorMessage.set(std::string("Stale."));
     model_->statusButtonPressed();
     EXPECT_EQ(model_->content(), Content::empty);
 }
 
 TEST_F(CalendarModelTest, ConnectRequestsAccessThroughTheChooser) {
     model_->appeared();
-    choice_ = {writeCalendar("work.ics", {{"standup", "20260331T110000", "20260331T111500", "Standup"}})};
+    choice = {writeCalendar("work.ics", {{"standup", "20260331T110000", "20260331T111500", "Standup"}})};
     int changes = 0;
     QObject::connect(model_.get(), &pages::ViewModel::changed, [&] { ++changes; });
     model_->statusButtonPressed();
-    EXPECT_EQ(chooserShown_, 1);
+    EXPECT_EQ(chooserShown, 1);
     EXPECT_EQ(model_->status(), Status::fullAccess);
     EXPECT_EQ(titles(), std::vector<std::string>{"Standup"});
     EXPECT_GT(changes, 0);
