@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace talvero::ui {
@@ -206,6 +207,12 @@ void CalendarPage::rebuildDays() {
         delete item;
     }
     parts_.days.clear();
+    // At least 44 points, and as wide as the widest start time, so the columns line up.
+    const QFontMetrics startMetrics(uikit::kitFont(Typeface::systemMono, 12, FontWeight::medium));
+    timeWidth_ = 44;
+    for (const CalendarEvent& event : events) {
+        timeWidth_ = std::max(timeWidth_, startMetrics.horizontalAdvance(calendarText(model_->startTimeText(event))));
+    }
     for (const pages::DayGroup& group : model_->dayGroups()) {
         Day day;
         auto* section = new QWidget;
@@ -250,7 +257,7 @@ QWidget* CalendarPage::makeEventRow(const CalendarEvent& event, EventRow& row) {
     line->setSpacing(16);
 
     auto* time = new QWidget;
-    time->setFixedWidth(44);
+    time->setFixedWidth(timeWidth_);
     auto* timeColumn = new QVBoxLayout(time);
     timeColumn->setContentsMargins(0, 0, 0, 0);
     timeColumn->setSpacing(3);

@@ -133,6 +133,7 @@ QWidget* NoteTakerPage::buildNoteCard() {
     parts_.notes->setStyleSheet(QString("QPlainTextEdit { background: transparent; color: %1; }")
                                     .arg(Palette::ink().name(QColor::HexArgb)));
     parts_.notes->viewport()->setAutoFillBackground(false);
+    parts_.notes->document()->setDocumentMargin(0);
     connect(parts_.notes, &QPlainTextEdit::textChanged, this,
             [this] { model_->setNotesText(parts_.notes->toPlainText().toStdString()); });
     notesColumn->addWidget(parts_.notes, 1);
@@ -174,6 +175,9 @@ QWidget* NoteTakerPage::buildNoteCard() {
     innerColumn->addWidget(parts_.emptyTranscript);
     innerColumn->addStretch();
     scroll->setWidget(inner);
+    // The pane's own fill shows through (setWidget turns the inner fill on).
+    inner->setAutoFillBackground(false);
+    scroll->setStyleSheet("QScrollArea { background: transparent; border: none; }");
     transcriptColumn->addWidget(scroll, 1);
     paneRow->addWidget(transcriptPane, 1);
     column->addWidget(panes);

@@ -87,6 +87,7 @@ private:
     QVBoxLayout* daySlot_ = nullptr;
     std::vector<CalendarEvent> builtEvents_;  // what the day list shows
     bool daysBuilt_ = false;
+    int timeWidth_ = 44;  // the rows' start-time column
     std::vector<platform::Subscription> subscriptions_;
 };
 
