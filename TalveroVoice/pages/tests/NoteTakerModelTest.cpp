@@ -149,6 +149,7 @@ TEST_F(NoteTakerModelTest, SaveMakesAnUntitledNoteWithTrimmedNotesAndSelectsIt) 
 
     // A title of spaces is stored as typed; every save adds a record.
     model_->setTitle("   ");
+    clock_->advance(std::chrono::seconds(1));  // equal times would list in id order
     model_->saveCurrentNote();
     ASSERT_EQ(model_->notes().size(), 2u);
     EXPECT_EQ(model_->notes().front()->appName.get(), "   ");
