@@ -30,10 +30,14 @@ std::vector<std::string> keyCapNames(const std::string& display) {
     return keys;
 }
 
+long long wholeSeconds(double seconds) {
+    // The cap keeps the conversion defined.
+    if (!std::isfinite(seconds) || seconds <= 0) return 0;
+    return static_cast<long long>(std::min(seconds, 9.0e15));
+}
+
 std::string heroClockText(double seconds) {
-    long long whole = 0;
-    // Truncation toward zero; the cap keeps the conversion defined.
-    if (std::isfinite(seconds) && seconds > 0) whole = static_cast<long long>(std::min(seconds, 9.0e15));
+    const long long whole = wholeSeconds(seconds);
     char text[48];
     std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
     return text;

@@ -25,9 +25,7 @@ bool isTranscribingNote(const RecordingState& state, TranscriptSource context) {
 }
 
 std::string noteTimeText(double seconds) {
-    long long whole = 0;
-    // Truncation toward zero; the cap keeps the conversion defined.
-    if (std::isfinite(seconds) && seconds > 0) whole = static_cast<long long>(std::min(seconds, 9.0e15));
+    const long long whole = wholeSeconds(seconds);
     char text[48];
     std::snprintf(text, sizeof text, "%02lld:%02lld", whole / 60, whole % 60);
     return text;

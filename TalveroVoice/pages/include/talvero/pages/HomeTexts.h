@@ -22,6 +22,8 @@ bool needsAccessBanner(const KeyCombo& configured, bool accessibilityTrusted);
 // The key caps of a display text: cut at each space, empty pieces dropped.
 std::vector<std::string> keyCapNames(const std::string& display);
 
+// Seconds truncated toward zero; negative or not finite: 0.
+long long wholeSeconds(double seconds);
 // "m:ss" of whole seconds (minutes not folded into hours); negative or
 // non-finite seconds show as "0:00".
 std::string heroClockText(double seconds);
