@@ -2,8 +2,8 @@
 
 #include "talvero/AppEnvironment.h"
 #include "talvero/StoreError.h"
+#include "talvero/TimerScheduler.h"
 #include "talvero/pages/HomeTexts.h"
-#include "talvero/pages/QtScheduler.h"
 
 #include <QPointer>
 
@@ -39,13 +39,14 @@ std::string noteRowTitle(const TranscriptRecord& record) {
 }
 
 NoteTakerModel::NoteTakerModel(std::shared_ptr<AppEnvironment> env, ModelContext& context, DateEnvironment dates,
-                               std::shared_ptr<Scheduler> scheduler, QObject* parent)
+                               std::shared_ptr<TimerScheduler> timers, QObject* parent)
     : ViewModel(parent),
       env_(std::move(env)),
       context_(context),
-      scheduler_(scheduler ? std::move(scheduler) : std::make_shared<QtScheduler>()),
+      timers_(std::move(timers)),
       rowDates_(dates, "yMMMdjmm") {
     if (!env_) throw std::invalid_argument("The note taker needs the application environment.");
+    if (!timers_) throw std::invalid_argument("The note taker needs a timer scheduler.");
     track(env_->state);
     track(env_->recordingContext);
     track(env_->levels);
@@ -175,7 +176,7 @@ void NoteTakerModel::saveCurrentNote() {
     selectedNoteID_ = env_->lastRecordID.get();
     savedConfirmation_ = true;
     // Each save hides the label after its own delay; an earlier one may hide it sooner.
-    scheduler_->after(savedConfirmationTime, [self = QPointer<NoteTakerModel>(this)] {
+    timers_->after(savedConfirmationTime, [self = QPointer<NoteTakerModel>(this)] {
         if (!self) return;
         self->savedConfirmation_ = false;
         Q_EMIT self->changed();

@@ -2,7 +2,6 @@
 #include "talvero/AudioRecorder.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/TimerScheduler.h"
-#include "talvero/pages/ManualScheduler.h"
 #include "talvero/pages/NoteTakerModel.h"
 
 #include "ShellFixture.h"
@@ -121,7 +120,7 @@ protected:
             platform::audio::AudioFormat{16000, 1, platform::audio::CommonFormat::float32, true});
     std::shared_ptr<talvero::ModelContainer> container_ = talvero::ModelContainer::open(scratch_.path() / "Vurer.store");
     std::shared_ptr<talvero::AppEnvironment> env_;
-    std::shared_ptr<pages::ManualScheduler> scheduler_ = std::make_shared<pages::ManualScheduler>();
+    std::shared_ptr<talvero::ManualTimerScheduler> scheduler_ = std::make_shared<talvero::ManualTimerScheduler>();
     std::unique_ptr<pages::NoteTakerModel> model_;
 };
 
@@ -172,7 +171,7 @@ TEST_F(NoteTakerModelTest, SavedShowsForOnePointEightSecondsAfterEachSave) {
     EXPECT_FALSE(model_->savedConfirmation());
     scheduler_->advance(std::chrono::milliseconds(1000));
     EXPECT_FALSE(model_->savedConfirmation());
-    EXPECT_EQ(scheduler_->pending(), 0u);
+    EXPECT_EQ(scheduler_->activeCount(), 0u);
 
     // A page gone before its delay ends is not touched.
     model_->saveCurrentNote();

@@ -3,6 +3,7 @@
 #include "PageFrame.h"
 
 #include "talvero/AppEnvironment.h"
+#include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/RecordButton.h"
 #include "talvero/uikit/Fonts.h"
@@ -70,8 +71,10 @@ NoteTakerPage::NoteTakerPage(PageServices services, QWidget* parent)
     : QWidget(parent), services_(withDefaultDialogs(std::move(services))) {
     if (!services_.env) throw std::invalid_argument("The note taker needs the application environment.");
     if (!services_.context) throw std::invalid_argument("The note taker needs the store's context.");
+    std::shared_ptr<TimerScheduler> timers =
+        services_.scheduler ? services_.scheduler : std::make_shared<desktop::QtTimerScheduler>();
     model_ = std::make_unique<pages::NoteTakerModel>(services_.env, *services_.context, services_.dates,
-                                                     services_.scheduler);
+                                                     std::move(timers));
     build();
     refresh();
     connect(model_.get(), &pages::NoteTakerModel::changed, this, &NoteTakerPage::refresh);

@@ -1,7 +1,6 @@
 #include "talvero/ui/NoteTakerPage.h"
 
 #include "PageWorld.h"
-#include "talvero/pages/ManualScheduler.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/RecordButton.h"
 #include "talvero/uikit/KitButton.h"
@@ -56,7 +55,7 @@ protected:
     talvero::AppEnvironment& env() { return *world.env; }
 
     tvtest::PageWorld world;
-    std::shared_ptr<pages::ManualScheduler> scheduler = std::make_shared<pages::ManualScheduler>();
+    std::shared_ptr<talvero::ManualTimerScheduler> scheduler = std::make_shared<talvero::ManualTimerScheduler>();
     std::unique_ptr<NoteTakerPage> page;
 };
 

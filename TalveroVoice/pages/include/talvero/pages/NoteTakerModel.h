@@ -22,11 +22,10 @@
 
 namespace talvero {
 class AppEnvironment;
-}
+class TimerScheduler;
+}  // namespace talvero
 
 namespace talvero::pages {
-
-class Scheduler;
 
 // A recording, or its transcription, made for a note; any other context (a
 // dictation, the transcribe page, a file) and the permission wait are not.
@@ -50,9 +49,9 @@ public:
     // What the recorder card shows under the meter.
     enum class RecorderFooter { stopAndTranscribe, transcribing, singleMicrophone };
 
-    // `context` must outlive the model; `scheduler` hides the "Saved" label.
+    // `context` must outlive the model; `timers` hide the "Saved" label (required).
     NoteTakerModel(std::shared_ptr<AppEnvironment> env, ModelContext& context, DateEnvironment dates,
-                   std::shared_ptr<Scheduler> scheduler, QObject* parent = nullptr);
+                   std::shared_ptr<TimerScheduler> timers, QObject* parent = nullptr);
     ~NoteTakerModel() override;
 
     // Page state.
@@ -113,7 +112,7 @@ private:
 
     std::shared_ptr<AppEnvironment> env_;
     ModelContext& context_;
-    std::shared_ptr<Scheduler> scheduler_;
+    std::shared_ptr<TimerScheduler> timers_;
     DateFormatter rowDates_;
     RecordList notes_;
     std::string title_;

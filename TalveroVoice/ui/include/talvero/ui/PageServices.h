@@ -27,10 +27,8 @@ class ModelContext;
 namespace talvero {
 class CalendarService;
 class NotificationCenter;
+class TimerScheduler;
 }  // namespace talvero
-namespace talvero::pages {
-class Scheduler;
-}
 
 namespace talvero::ui {
 
@@ -65,7 +63,7 @@ struct PageServices {
     // The calendar page reads it (required there); its chooser is calendarFileChooser().
     std::shared_ptr<CalendarService> calendar;
     // Runs the note taker's "Saved" timeout; null: the Qt event loop.
-    std::shared_ptr<pages::Scheduler> scheduler;
+    std::shared_ptr<TimerScheduler> scheduler;
     // Where the application's activation is announced; null: the default centre.
     NotificationCenter* notifications = nullptr;
 };
