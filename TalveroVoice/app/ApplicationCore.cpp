@@ -8,6 +8,7 @@
 #include "sembrel/LinkKeychain.h"
 #include "talvero/AppEnvironment.h"
 #include "talvero/AudioRecorder.h"
+#include "talvero/CalendarService.h"
 #include "talvero/HotkeyManager.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelDescriptor.h"
@@ -25,10 +26,13 @@
 #include "talvero/desktop/RemoteDesktopPortal.h"
 #include "talvero/desktop/SoundSettings.h"
 #include "talvero/pages/EnvironmentOperations.h"
+#include "talvero/ui/CalendarFileDialog.h"
+#include "talvero/ui/CalendarPage.h"
 #include "talvero/ui/HistoryPage.h"
 #include "talvero/ui/HomePage.h"
 #include "talvero/ui/InsightsPage.h"
 #include "talvero/ui/ModelsPage.h"
+#include "talvero/ui/NoteTakerPage.h"
 #include "talvero/ui/PageServices.h"
 #include "talvero/ui/SettingsPage.h"
 #include "talvero/ui/StylePage.h"
@@ -69,6 +73,7 @@ struct ApplicationCore::Parts {
     desktop::DesktopBackends backends;
     std::shared_ptr<HotkeyManager> hotkeys;
     std::shared_ptr<PermissionsCenter> permissions;
+    std::shared_ptr<CalendarService> calendar;
     std::shared_ptr<ModelStore> models;
     std::shared_ptr<TextInserter> inserter;
     std::shared_ptr<ModelContainer> container;
@@ -94,7 +99,21 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
     std::shared_ptr<platform::audio::AudioCaptureSource> capture = platform::audio::makeSoundServerCapture("Talvero Vurer");
     const auto trusted = p.backends.trusted ? p.backends.trusted : std::function<bool()>([] { return false; });
     p.permissions = std::make_shared<PermissionsCenter>(PermissionsCenter::Services{
-        [capture] { return capture->access(); }, trusted, {}, [] { desktop::openSoundSettings(); }, {}});
+        [capture] { return capture->access(); }, trusted,
+        [&p] { return p.calendar ? static_cast<int>(p.calendar->readAuthorizationStatus()) : 0; },
+        [] { desktop::openSoundSettings(); },
+        [&p] {
+            if (p.calendar) p.calendar->openCalendarSettings();
+        }});
+    // The calendar: the .ics files chosen in the open dialog, kept as a setting.
+    CalendarService::Services calendar;
+    calendar.defaults = p.settings->defaults();
+    calendar.storeString = [defaults = p.settings->defaults()](const std::string& key, const std::string& value) {
+        defaults->setString(key, value);
+    };
+    calendar.chooseFiles = ui::calendarFileChooser();
+    calendar.statusChanged = [&p](int status) { p.permissions->setCalendar(status); };
+    p.calendar = std::make_shared<CalendarService>(std::move(calendar));
     p.models = ModelStore::create({p.context->executor(), {}});
 
     auto clipboard = std::make_shared<desktop::QtClipboard>();
@@ -147,6 +166,7 @@ QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
     ui::PageServices services;
     services.env = p.environment;
     services.context = &p.container->mainContext();
+    services.calendar = p.calendar;
     services.select = [](AppSection target) {
         const std::optional<std::string_view> name = openNotificationFor(target);
         if (name) NotificationCenter::defaultCenter().post(*name);
@@ -161,6 +181,8 @@ QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
         case AppSection::models: return ui::makeModelsPage(services);
         case AppSection::settings: return ui::makeSettingsPage(services);
         case AppSection::transcribe: return ui::makeTranscribePage(services);
+        case AppSection::noteTaker: return ui::makeNoteTakerPage(services);
+        case AppSection::calendar: return ui::makeCalendarPage(services);
         default: return nullptr;
     }
 }

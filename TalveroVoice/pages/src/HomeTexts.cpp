@@ -30,20 +30,25 @@ std::vector<std::string> keyCapNames(const std::string& display) {
     return keys;
 }
 
+long long wholeSeconds(double seconds) {
+    // The cap keeps the conversion defined.
+    if (!std::isfinite(seconds) || seconds <= 0) return 0;
+    return static_cast<long long>(std::min(seconds, 9.0e15));
+}
+
 std::string heroClockText(double seconds) {
-    long long whole = 0;
-    // Truncation toward zero; the cap keeps the conversion defined.
-    if (std::isfinite(seconds) && seconds > 0) whole = static_cast<long long>(std::min(seconds, 9.0e15));
+    const long long whole = wholeSeconds(seconds);
     char text[48];
     std::snprintf(text, sizeof text, "%lld:%02lld", whole / 60, whole % 60);
     return text;
 }
 
-std::vector<float> silhouetteLevels(int shift) {
+std::vector<float> silhouetteLevels(int count, int shift) {
+    if (count < 2) return std::vector<float>(static_cast<std::size_t>(std::max(count, 0)), 0.12f);
     const double pi = std::acos(-1.0);
-    std::vector<float> levels(36);
-    for (int i = 0; i < 36; ++i) {
-        const double envelope = std::pow(std::sin(i / 35.0 * pi), 0.65);
+    std::vector<float> levels(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const double envelope = std::pow(std::sin(i / double(count - 1) * pi), 0.65);
         const double a = std::fabs(std::sin((i + shift) * 0.52));
         const double b = std::fabs(std::sin((i + shift) * 0.19 + 1.1));
         levels[static_cast<std::size_t>(i)] =
@@ -52,8 +57,8 @@ std::vector<float> silhouetteLevels(int shift) {
     return levels;
 }
 
-std::vector<float> heroIdleLevels() { return silhouetteLevels(3); }
-std::vector<float> livePausedLevels() { return silhouetteLevels(11); }
+std::vector<float> heroIdleLevels() { return silhouetteLevels(36, 3); }
+std::vector<float> livePausedLevels() { return silhouetteLevels(36, 11); }
 
 std::string recordButtonAccessibleName(bool isRecording, bool isBusy) {
     if (isRecording) return "Stop recording";

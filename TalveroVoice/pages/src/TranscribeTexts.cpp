@@ -30,7 +30,7 @@ double transcribeElapsedSeconds(const RecordingState& state, bool isLiveListenin
     return lastOutput ? lastOutput->audioDuration : 0.0;
 }
 
-std::vector<float> transcribeIdleLevels() { return silhouetteLevels(7); }
+std::vector<float> transcribeIdleLevels() { return silhouetteLevels(36, 7); }
 
 TranscribeActions transcribeActions(const RecordingState& state, bool isLiveListening, bool modelInstalled) {
     if (state.kind == Kind::transcribing) return TranscribeActions::transcribing;

@@ -3,6 +3,7 @@
 #include "talvero/ui/KitSheet.h"
 
 #include "CapsulePreviews.h"
+#include "NotesCalendarPreviews.h"
 #include "PagePreviews.h"
 #include "SettingsPreviews.h"
 #include "ShellScreenshots.h"
@@ -27,6 +28,9 @@ const std::vector<Screenshot>& screenshotCatalog() {
             {"style", QSize(1240, 900), makeStylePreview},
             {"transcribe", QSize(1240, 900), makeTranscribePreview},
             {"transcribe-empty", QSize(1240, 900), makeTranscribeEmptyPreview},
+            {"note-taker", QSize(1240, 860), makeNoteTakerPreview},
+            {"calendar", QSize(1240, 900), makeCalendarPreview},
+            {"calendar-connect", QSize(1240, 500), makeCalendarConnectPreview},
             {"settings-essentials", QSize(1000, 1100), [] { return makeSettingsPreview(pages::SettingsPane::essentials); }},
             {"settings-audio", QSize(1000, 800), [] { return makeSettingsPreview(pages::SettingsPane::audio); }},
             {"settings-app", QSize(1000, 800), [] { return makeSettingsPreview(pages::SettingsPane::app); }},

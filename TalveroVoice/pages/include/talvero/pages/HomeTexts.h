@@ -22,16 +22,18 @@ bool needsAccessBanner(const KeyCombo& configured, bool accessibilityTrusted);
 // The key caps of a display text: cut at each space, empty pieces dropped.
 std::vector<std::string> keyCapNames(const std::string& display);
 
+// Seconds truncated toward zero; negative or not finite: 0.
+long long wholeSeconds(double seconds);
 // "m:ss" of whole seconds (minutes not folded into hours); negative or
 // non-finite seconds show as "0:00".
 std::string heroClockText(double seconds);
-// The pages' resting bars: 36 values from 0.12 at both ends to a hump in
-// the middle; `shift` moves the ripple's phase.
-std::vector<float> silhouetteLevels(int shift);
 // The hero meter's fixed silhouette when nothing records (36 values).
 std::vector<float> heroIdleLevels();
 // The live card's fixed bars while paused (36 values).
 std::vector<float> livePausedLevels();
+// The shape both are cut from: `count` bars under a sine envelope, each
+// 0.12 + 0.82 x envelope x two rippled factors of (index + shift).
+std::vector<float> silhouetteLevels(int count, int shift);
 
 // "Stop recording", "Cancel transcription" or "Start recording".
 std::string recordButtonAccessibleName(bool isRecording, bool isBusy);

@@ -24,6 +24,13 @@ class AppEnvironment;
 class ModelContext;
 }  // namespace talvero
 
+// The note taker's and the calendar page's services.
+namespace talvero {
+class CalendarService;
+class NotificationCenter;
+class TimerScheduler;
+}  // namespace talvero
+
 namespace talvero::ui {
 
 struct PageServices {
@@ -56,6 +63,13 @@ struct PageServices {
     std::function<void()> transcribeSample;
     // Asks the desktop for Accessibility trust (the permissions are refreshed after it).
     std::function<void()> requestAccessibility;
+
+    // The calendar page reads it (required there); its chooser is calendarFileChooser().
+    std::shared_ptr<CalendarService> calendar;
+    // Runs the note taker's "Saved" timeout; null: the Qt event loop.
+    std::shared_ptr<TimerScheduler> scheduler;
+    // Where the application's activation is announced; null: the default centre.
+    NotificationCenter* notifications = nullptr;
 };
 
 // The defaults above for every empty function of `services`.

@@ -1,0 +1,124 @@
+#pragma once
+// The note taker's state and operations: the title and typed notes, the
+// highlighted recent note and the "Saved" confirmation, over the
+// environment's recording and last transcript and the store's note records
+// (source "note", newest first, re-read after every save of the context).
+// The recording, its transcription and the saving belong to the environment;
+// this keeps page state only. Main thread only.
+
+#include "talvero/ModelContext.h"
+#include "talvero/RecordingState.h"
+#include "talvero/TranscriptSource.h"
+#include "talvero/pages/DateFormatter.h"
+#include "talvero/pages/HomeMetrics.h"
+#include "talvero/pages/ViewModel.h"
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace talvero {
+class AppEnvironment;
+class TimerScheduler;
+}  // namespace talvero
+
+namespace talvero::pages {
+
+// A recording, or its transcription, made for a note; any other context (a
+// dictation, the transcribe page, a file) and the permission wait are not.
+bool isRecordingNote(const RecordingState& state, TranscriptSource context);
+bool isTranscribingNote(const RecordingState& state, TranscriptSource context);
+// "mm:ss" of the seconds truncated toward zero, minutes uncapped (3,725 s:
+// "62:05"); negative or not finite: "00:00".
+std::string noteTimeText(double seconds);
+// The recorder's bars while no note records (28 values).
+std::vector<float> noteIdleLevels();
+// The record's title, or "Untitled note" when it has none or an empty one.
+std::string noteRowTitle(const TranscriptRecord& record);
+
+class NoteTakerModel : public ViewModel {
+    Q_OBJECT
+public:
+    static constexpr std::size_t recentLimit = 6;
+    static constexpr std::chrono::milliseconds savedConfirmationTime{1800};
+    static constexpr const char* untitledNote = "Untitled note";
+
+    // What the recorder card shows under the meter.
+    enum class RecorderFooter { stopAndTranscribe, transcribing, singleMicrophone };
+
+    // `context` must outlive the model; `timers` hide the "Saved" label (required).
+    NoteTakerModel(std::shared_ptr<AppEnvironment> env, ModelContext& context, DateEnvironment dates,
+                   std::shared_ptr<TimerScheduler> timers, QObject* parent = nullptr);
+    ~NoteTakerModel() override;
+
+    // Page state.
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title);
+    const std::string& notesText() const { return notesText_; }
+    void setNotesText(std::string notes);
+    const std::optional<Uuid>& selectedNoteID() const { return selectedNoteID_; }
+    bool savedConfirmation() const { return savedConfirmation_; }
+
+    // The recorder card.
+    bool isRecordingNote() const;
+    bool isTranscribingNote() const;
+    // "RECORDING", "TRANSCRIBING" or "READY".
+    std::string statusWord() const;
+    double timerSeconds() const;
+    std::string timeText() const { return noteTimeText(timerSeconds()); }
+    // The live levels while a note records, else noteIdleLevels().
+    std::vector<float> levels() const;
+    RecorderFooter recorderFooter() const;
+
+    // The note card.
+    // The environment's cleaned transcript, whatever made it (empty: the empty state).
+    std::string transcript() const;
+    bool showsLocalPill() const;
+    bool saveEnabled() const;
+    // The failure's message while the state is failed.
+    std::optional<std::string> errorMessage() const;
+
+    // The recent notes card.
+    const RecordList& notes() const { return notes_; }
+    RecordList recentNotes() const;
+    std::string countText() const { return std::to_string(notes_.size()); }
+    // Locale date and time of day ("Mar 31, 2026, 9:30 AM" in en_US).
+    std::string rowDate(const TranscriptRecord& record) const;
+    bool isSelected(const TranscriptRecord& record) const;
+
+    // "New note": empty fields, no selection, no transcript; a recording goes on.
+    void startNewNote();
+    // The record button: stop a note recording, cancel a note transcription,
+    // else clear the transcript (not while another recording runs) and start.
+    void toggleRecording();
+    // "Stop and transcribe".
+    void stopNoteRecording();
+    // "Save note": a new note record through the environment, selected, and
+    // "Saved" for savedConfirmationTime. Nothing without a raw transcript.
+    void saveCurrentNote();
+    // A recent-note row: its title, notes and texts back into the page.
+    void selectNote(const ModelContext::RecordPtr& record);
+    // The error banner's close: idle again (only from failed).
+    void dismissError();
+
+private:
+    // The transcript goes, unless a recording is running.
+    void clearTranscript();
+    void clearLastOutput();
+    void reload();
+
+    std::shared_ptr<AppEnvironment> env_;
+    ModelContext& context_;
+    std::shared_ptr<TimerScheduler> timers_;
+    DateFormatter rowDates_;
+    RecordList notes_;
+    std::string title_;
+    std::string notesText_;
+    std::optional<Uuid> selectedNoteID_;
+    bool savedConfirmation_ = false;
+};
+
+}  // namespace talvero::pages

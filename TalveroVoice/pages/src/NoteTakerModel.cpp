@@ -1,0 +1,212 @@
+#include "talvero/pages/NoteTakerModel.h"
+
+#include "talvero/AppEnvironment.h"
+#include "talvero/StoreError.h"
+#include "talvero/TimerScheduler.h"
+#include "talvero/pages/HomeTexts.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace talvero::pages {
+
+using Kind = RecordingState::Kind;
+
+bool isRecordingNote(const RecordingState& state, TranscriptSource context) {
+    return state.kind == Kind::recording && context == TranscriptSource::note;
+}
+
+bool isTranscribingNote(const RecordingState& state, TranscriptSource context) {
+    return state.kind == Kind::transcribing && context == TranscriptSource::note;
+}
+
+std::string noteTimeText(double seconds) {
+    const long long whole = wholeSeconds(seconds);
+    char text[48];
+    std::snprintf(text, sizeof text, "%02lld:%02lld", whole / 60, whole % 60);
+    return text;
+}
+
+std::vector<float> noteIdleLevels() { return silhouetteLevels(28, 11); }
+
+std::string noteRowTitle(const TranscriptRecord& record) {
+    const auto& title = record.appName.get();
+    return title && !title->empty() ? *title : std::string(NoteTakerModel::untitledNote);
+}
+
+NoteTakerModel::NoteTakerModel(std::shared_ptr<AppEnvironment> env, ModelContext& context, DateEnvironment dates,
+                               std::shared_ptr<TimerScheduler> timers, QObject* parent)
+    : ViewModel(parent),
+      env_(std::move(env)),
+      context_(context),
+      timers_(std::move(timers)),
+      rowDates_(dates, "yMMMdjmm") {
+    if (!env_) throw std::invalid_argument("The note taker needs the application environment.");
+    if (!timers_) throw std::invalid_argument("The note taker needs a timer scheduler.");
+    track(env_->state);
+    track(env_->recordingContext);
+    track(env_->levels);
+    track(env_->elapsed);
+    track(env_->lastRaw);
+    track(env_->lastCleaned);
+    track(env_->lastOutputChanged);
+    track(env_->lastRecordID);
+    reload();
+    keep(context_.observeSaves([this] {
+        reload();
+        Q_EMIT changed();
+    }));
+}
+
+NoteTakerModel::~NoteTakerModel() = default;
+
+void NoteTakerModel::setTitle(std::string title) {
+    if (title == title_) return;
+    title_ = std::move(title);
+    Q_EMIT changed();
+}
+
+void NoteTakerModel::setNotesText(std::string notes) {
+    if (notes == notesText_) return;
+    notesText_ = std::move(notes);
+    Q_EMIT changed();
+}
+
+bool NoteTakerModel::isRecordingNote() const {
+    return pages::isRecordingNote(env_->state.get(), env_->recordingContext.get());
+}
+
+bool NoteTakerModel::isTranscribingNote() const {
+    return pages::isTranscribingNote(env_->state.get(), env_->recordingContext.get());
+}
+
+std::string NoteTakerModel::statusWord() const {
+    if (isRecordingNote()) return "RECORDING";
+    if (isTranscribingNote()) return "TRANSCRIBING";
+    return "READY";
+}
+
+double NoteTakerModel::timerSeconds() const {
+    if (isRecordingNote() || isTranscribingNote()) return env_->elapsed.get();
+    return env_->lastOutput ? env_->lastOutput->audioDuration : 0.0;
+}
+
+std::vector<float> NoteTakerModel::levels() const {
+    return isRecordingNote() ? env_->levels.get() : noteIdleLevels();
+}
+
+NoteTakerModel::RecorderFooter NoteTakerModel::recorderFooter() const {
+    if (isRecordingNote()) return RecorderFooter::stopAndTranscribe;
+    if (isTranscribingNote()) return RecorderFooter::transcribing;
+    return RecorderFooter::singleMicrophone;
+}
+
+std::string NoteTakerModel::transcript() const { return env_->lastCleaned.get(); }
+
+bool NoteTakerModel::showsLocalPill() const {
+    return !env_->lastCleaned.get().empty() && env_->recordingContext.get() == TranscriptSource::note;
+}
+
+bool NoteTakerModel::saveEnabled() const { return !env_->lastRaw.get().empty(); }
+
+std::optional<std::string> NoteTakerModel::errorMessage() const {
+    const RecordingState& state = env_->state.get();
+    if (state.kind != Kind::failed) return std::nullopt;
+    return state.message;
+}
+
+RecordList NoteTakerModel::recentNotes() const {
+    const auto shown = std::min(notes_.size(), recentLimit);
+    return RecordList(notes_.begin(), notes_.begin() + static_cast<std::ptrdiff_t>(shown));
+}
+
+std::string NoteTakerModel::rowDate(const TranscriptRecord& record) const {
+    return rowDates_.format(record.createdAt.get());
+}
+
+bool NoteTakerModel::isSelected(const TranscriptRecord& record) const {
+    return selectedNoteID_ && *selectedNoteID_ == record.id.get();
+}
+
+void NoteTakerModel::clearLastOutput() {
+    env_->lastOutput.reset();
+    env_->lastOutputChanged.emit();
+}
+
+void NoteTakerModel::startNewNote() {
+    title_.clear();
+    notesText_.clear();
+    selectedNoteID_.reset();
+    env_->lastRaw.set("");
+    env_->lastCleaned.set("");
+    clearLastOutput();
+    Q_EMIT changed();
+}
+
+void NoteTakerModel::clearTranscript() {
+    if (env_->state.get().kind == Kind::recording) return;
+    env_->lastRaw.set("");
+    env_->lastCleaned.set("");
+    clearLastOutput();
+}
+
+void NoteTakerModel::toggleRecording() {
+    // Decided at the click; the tasks outlive the page and report through the environment.
+    if (isRecordingNote()) {
+        env_->stopRecording(false);
+    } else if (isTranscribingNote()) {
+        env_->cancelDictation();
+    } else {
+        clearTranscript();
+        env_->startRecording(TranscriptSource::note, false, false);
+    }
+}
+
+void NoteTakerModel::stopNoteRecording() { env_->stopRecording(false); }
+
+void NoteTakerModel::saveCurrentNote() {
+    const std::string raw = env_->lastRaw.get();
+    if (raw.empty()) return;
+    // The title is stored as typed: only an empty one becomes "Untitled note".
+    env_->saveNote(raw, title_.empty() ? std::string(untitledNote) : title_, notesText_);
+    selectedNoteID_ = env_->lastRecordID.get();
+    savedConfirmation_ = true;
+    // Each save hides the label after its own delay; an earlier one may hide it sooner.
+    timers_->after(savedConfirmationTime, [self = QPointer<NoteTakerModel>(this)] {
+        if (!self) return;
+        self->savedConfirmation_ = false;
+        Q_EMIT self->changed();
+    });
+    Q_EMIT changed();
+}
+
+void NoteTakerModel::selectNote(const ModelContext::RecordPtr& record) {
+    if (!record) return;
+    selectedNoteID_ = record->id.get();
+    title_ = record->appName.get().value_or("");
+    notesText_ = record->notes.get().value_or("");
+    env_->lastRaw.set(record->rawText.get());
+    env_->lastCleaned.set(record->text.get());
+    clearLastOutput();
+    Q_EMIT changed();
+}
+
+void NoteTakerModel::dismissError() { dismissFailure(env_->state); }
+
+void NoteTakerModel::reload() {
+    try {
+        RecordList notes;
+        for (const auto& record : context_.transcriptsNewestFirst()) {
+            if (record->sourceRaw.get() == rawValue(TranscriptSource::note)) notes.push_back(record);
+        }
+        notes_ = std::move(notes);
+    } catch (const StoreError&) {
+        // An unreadable store keeps what was last read.
+    }
+}
+
+}  // namespace talvero::pages

@@ -1,0 +1,320 @@
+#include "talvero/AppEnvironment.h"
+#include "talvero/AudioRecorder.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/TimerScheduler.h"
+#include "talvero/pages/NoteTakerModel.h"
+
+#include "ShellFixture.h"
+#include "TranscriptFixtures.h"
+
+#include "platform/audio/BufferCaptureSource.h"
+
+#include <cmath>
+#include <limits>
+
+namespace note_taker_model_tests {
+
+namespace pages = talvero::pages;
+using talvero::RecordingState;
+using talvero::TranscriptSource;
+using tvtest::berlinTime;
+
+TEST(NoteTakerTexts, TimerText) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double seconds;
+        const char* expected;
+    } cases[] = {{0, "00:00"},       {59.9, "00:59"}, {65, "01:05"},  {600, "10:00"},
+                 {3725, "62:05"},    {6000.5, "100:00"}, {-3, "00:00"}, {nan, "00:00"}};
+    for (const auto& c : cases) EXPECT_EQ(pages::noteTimeText(c.seconds), c.expected) << c.seconds;
+}
+
+TEST(NoteTakerTexts, NoteFlagsByContextAndState) {
+    const RecordingState states[] = {RecordingState::idle(), RecordingState::requestingPermission(),
+                                     RecordingState::recording(), RecordingState::transcribing(),
+                                     RecordingState::failed("No microphone.")};
+    for (const auto context : {TranscriptSource::dictation, TranscriptSource::live, TranscriptSource::note,
+                               TranscriptSource::file}) {
+        for (const auto& state : states) {
+            const bool note = context == TranscriptSource::note;
+            EXPECT_EQ(pages::isRecordingNote(state, context), note && state.kind == RecordingState::Kind::recording);
+            EXPECT_EQ(pages::isTranscribingNote(state, context),
+                      note && state.kind == RecordingState::Kind::transcribing);
+        }
+    }
+}
+
+TEST(NoteTakerTexts, IdleLevels) {
+    const auto levels = pages::noteIdleLevels();
+    ASSERT_EQ(levels.size(), 28u);
+    EXPECT_EQ(levels.front(), 0.12f);
+    EXPECT_EQ(levels.back(), 0.12f);
+    const double pi = std::acos(-1.0);
+    for (int i = 0; i < 28; ++i) {
+        const double envelope = std::pow(std::sin(pi * i / 27), 0.65);
+        const double t = i + 11;
+        const double a = 0.45 + 0.55 * std::fabs(std::sin(0.52 * t));
+        const double b = 0.55 + 0.45 * std::fabs(std::sin(0.19 * t + 1.1));
+        EXPECT_FLOAT_EQ(levels[static_cast<std::size_t>(i)], static_cast<float>(0.12 + 0.82 * envelope * a * b)) << i;
+    }
+}
+
+// The environment over a real store, a real recorder on a buffer source and
+// the fixture's settings and permissions (the microphone granted).
+class NoteTakerModelTest : public shelltest::ShellTest {
+protected:
+    NoteTakerModelTest() {
+        context_ = std::make_shared<talvero::MainContext>(
+            [this](std::function<void()> work) { queue_.post(std::move(work)); }, timers_);
+        talvero::AppEnvironment::Services services;
+        services.context = context_;
+        services.clock = clock_;
+        services.settings = std::shared_ptr<talvero::SettingsStore>(std::shared_ptr<void>(), &settings_);
+        services.permissions = std::shared_ptr<talvero::PermissionsCenter>(std::shared_ptr<void>(), &permissions_);
+        services.modelStore = std::shared_ptr<talvero::ModelStore>(std::shared_ptr<void>(), &models());
+        services.recorder = std::make_shared<talvero::AudioRecorder>(source_, clock_, scratch_.path() / "run");
+        services.container = container_;
+        env_ = talvero::AppEnvironment::make(std::move(services));
+        model_ = std::make_unique<pages::NoteTakerModel>(env_, container_->mainContext(), dates(), scheduler_);
+    }
+    ~NoteTakerModelTest() override {
+        model_.reset();
+        queue_.drain();
+        env_.reset();
+        queue_.drain();
+    }
+
+    static pages::DateEnvironment dates() {
+        const auto now = berlinTime(3, 10);
+        return {"en_US", "Europe/Berlin", [now] { return now; }};
+    }
+
+    std::shared_ptr<talvero::TranscriptRecord> addNote(std::optional<std::string> title, int minutesAgo,
+                                                      std::string source = "note") {
+        talvero::TranscriptRecord::Values values;
+        values.id = talvero::Uuid::random();
+        values.rawText = "raw " + title.value_or("none");
+        values.text = "Clean " + title.value_or("none") + ".";
+        values.createdAt = berlinTime(3, 10) - std::chrono::minutes(minutesAgo);
+        values.sourceRaw = std::move(source);
+        values.appName = std::move(title);
+        values.notes = std::string("typed");
+        auto record = std::make_shared<talvero::TranscriptRecord>(std::move(values));
+        container_->mainContext().insert(record);
+        container_->mainContext().save();
+        return record;
+    }
+
+    void setTranscript(const std::string& raw, const std::string& cleaned, double seconds) {
+        env_->lastRaw.set(raw);
+        env_->lastCleaned.set(cleaned);
+        env_->lastOutput = talvero::TranscriptionOutput{cleaned, 0.9f, seconds, 0.2, "parakeet-v3"};
+        env_->lastOutputChanged.emit();
+    }
+
+    std::shared_ptr<talvero::ManualClock> clock_ = std::make_shared<talvero::ManualClock>(berlinTime(3, 10));
+    std::shared_ptr<talvero::ManualTimerScheduler> timers_ = std::make_shared<talvero::ManualTimerScheduler>();
+    std::shared_ptr<talvero::MainContext> context_;
+    std::shared_ptr<platform::audio::BufferCaptureSource> source_ =
+        std::make_shared<platform::audio::BufferCaptureSource>(
+            platform::audio::AudioFormat{16000, 1, platform::audio::CommonFormat::float32, true});
+    std::shared_ptr<talvero::ModelContainer> container_ = talvero::ModelContainer::open(scratch_.path() / "Vurer.store");
+    std::shared_ptr<talvero::AppEnvironment> env_;
+    std::shared_ptr<talvero::ManualTimerScheduler> scheduler_ = std::make_shared<talvero::ManualTimerScheduler>();
+    std::unique_ptr<pages::NoteTakerModel> model_;
+};
+
+TEST_F(NoteTakerModelTest, SaveMakesAnUntitledNoteWithTrimmedNotesAndSelectsIt) {
+    EXPECT_FALSE(model_->saveEnabled());
+    model_->saveCurrentNote();  // nothing to save
+    EXPECT_TRUE(model_->notes().empty());
+    EXPECT_EQ(model_->countText(), "0");
+
+    setTranscript("um the launch is ready", "The launch is ready.", 4.2);
+    EXPECT_TRUE(model_->saveEnabled());
+    model_->setNotesText("  ask Maren about Friday \n\n");
+    model_->saveCurrentNote();
+
+    ASSERT_EQ(model_->notes().size(), 1u);
+    const auto& saved = *model_->notes().front();
+    EXPECT_EQ(saved.sourceRaw.get(), "note");
+    EXPECT_EQ(saved.appName.get(), "Untitled note");
+    EXPECT_EQ(saved.notes.get(), "ask Maren about Friday");
+    EXPECT_EQ(saved.rawText.get(), "um the launch is ready");
+    EXPECT_EQ(env_->lastRecordID.get(), saved.id.get());
+    EXPECT_EQ(model_->selectedNoteID(), saved.id.get());
+    EXPECT_TRUE(model_->isSelected(saved));
+    EXPECT_EQ(model_->countText(), "1");
+
+    // A title of spaces is stored as typed; every save adds a record.
+    model_->setTitle("   ");
+    clock_->advance(std::chrono::seconds(1));  // equal times would list in id order
+    model_->saveCurrentNote();
+    ASSERT_EQ(model_->notes().size(), 2u);
+    EXPECT_EQ(model_->notes().front()->appName.get(), "   ");
+    EXPECT_EQ(model_->selectedNoteID(), model_->notes().front()->id.get());
+    EXPECT_EQ(pages::noteRowTitle(*model_->notes().front()), "   ");
+}
+
+TEST_F(NoteTakerModelTest, SavedShowsForOnePointEightSecondsAfterEachSave) {
+    setTranscript("raw", "Clean.", 1);
+    int changes = 0;
+    QObject::connect(model_.get(), &pages::ViewModel::changed, [&] { ++changes; });
+    model_->saveCurrentNote();
+    EXPECT_TRUE(model_->savedConfirmation());
+    EXPECT_GT(changes, 0);
+    scheduler_->advance(std::chrono::milliseconds(1000));
+    model_->saveCurrentNote();  // a second save 1 s later
+    scheduler_->advance(std::chrono::milliseconds(799));
+    EXPECT_TRUE(model_->savedConfirmation());
+    scheduler_->advance(std::chrono::milliseconds(1));  // the first save's 1.8 s
+    EXPECT_FALSE(model_->savedConfirmation());
+    scheduler_->advance(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(model_->savedConfirmation());
+    EXPECT_EQ(scheduler_->activeCount(), 0u);
+
+    // A page gone before its delay ends is not touched.
+    model_->saveCurrentNote();
+    model_.reset();
+    scheduler_->advance(std::chrono::milliseconds(1800));
+}
+
+TEST_F(NoteTakerModelTest, SevenNotesListSixAndCountSeven) {
+    for (int i = 0; i < 7; ++i) addNote("Note " + std::to_string(i), i * 10);
+    addNote("A dictation", 1, "dictation");
+    ASSERT_EQ(model_->notes().size(), 7u);
+    EXPECT_EQ(model_->countText(), "7");
+    const auto recent = model_->recentNotes();
+    ASSERT_EQ(recent.size(), 6u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(recent[static_cast<std::size_t>(i)]->appName.get(), "Note " + std::to_string(i));
+    EXPECT_EQ(model_->rowDate(*recent.front()), "Mar 31, 2026, 10:00\u202FAM");
+
+    // A deletion elsewhere shows at once.
+    container_->mainContext().remove(*recent.front());
+    container_->mainContext().save();
+    EXPECT_EQ(model_->countText(), "6");
+    EXPECT_EQ(model_->recentNotes().front()->appName.get(), "Note 1");
+}
+
+TEST_F(NoteTakerModelTest, ReopenLoadsTheNoteAndNewNoteEmptiesThePage) {
+    const auto untitled = addNote(std::nullopt, 5);
+    const auto titled = addNote(std::string("Standup"), 3);
+    EXPECT_EQ(pages::noteRowTitle(*untitled), "Untitled note");
+    setTranscript("other", "Other.", 12);
+
+    model_->selectNote(titled);
+    EXPECT_EQ(model_->title(), "Standup");
+    EXPECT_EQ(model_->notesText(), "typed");
+    EXPECT_EQ(env_->lastRaw.get(), "raw Standup");
+    EXPECT_EQ(model_->transcript(), "Clean Standup.");
+    EXPECT_FALSE(env_->lastOutput.has_value());
+    EXPECT_EQ(model_->timeText(), "00:00");
+    EXPECT_TRUE(model_->isSelected(*titled));
+    // The pill follows the last recording's context, which reopening leaves alone.
+    EXPECT_FALSE(model_->showsLocalPill());
+    env_->recordingContext.set(TranscriptSource::note);
+    EXPECT_TRUE(model_->showsLocalPill());
+
+    model_->selectNote(untitled);
+    EXPECT_EQ(model_->title(), "");
+    // Saving a reopened note adds a new record and leaves the old one alone.
+    model_->saveCurrentNote();
+    EXPECT_EQ(model_->notes().size(), 3u);
+    EXPECT_EQ(untitled->appName.get(), std::nullopt);
+
+    model_->startNewNote();
+    EXPECT_EQ(model_->title(), "");
+    EXPECT_EQ(model_->notesText(), "");
+    EXPECT_EQ(model_->selectedNoteID(), std::nullopt);
+    EXPECT_EQ(model_->transcript(), "");
+    EXPECT_FALSE(model_->saveEnabled());
+    EXPECT_TRUE(env_->lastRecordID.get().has_value());  // untouched
+}
+
+TEST_F(NoteTakerModelTest, TimerLevelsAndFooterFollowANoteRecording) {
+    setTranscript("raw", "Clean.", 65.4);
+    EXPECT_EQ(model_->timeText(), "01:05");
+    EXPECT_EQ(model_->levels(), pages::noteIdleLevels());
+    env_->recordingContext.set(TranscriptSource::note);
+    env_->state.set(RecordingState::recording());
+    env_->elapsed.set(3725.9);
+    env_->levels.set(std::vector<float>(36, 0.5f));
+    EXPECT_EQ(model_->statusWord(), "RECORDING");
+    EXPECT_EQ(model_->timeText(), "62:05");
+    EXPECT_EQ(model_->levels(), std::vector<float>(36, 0.5f));
+    EXPECT_EQ(model_->recorderFooter(), pages::NoteTakerModel::RecorderFooter::stopAndTranscribe);
+    env_->state.set(RecordingState::transcribing());
+    EXPECT_EQ(model_->statusWord(), "TRANSCRIBING");
+    EXPECT_EQ(model_->timeText(), "62:05");
+    EXPECT_EQ(model_->recorderFooter(), pages::NoteTakerModel::RecorderFooter::transcribing);
+    // A dictation by shortcut leaves the card idle.
+    env_->recordingContext.set(TranscriptSource::dictation);
+    EXPECT_EQ(model_->statusWord(), "READY");
+    EXPECT_EQ(model_->timeText(), "01:05");
+    EXPECT_EQ(model_->recorderFooter(), pages::NoteTakerModel::RecorderFooter::singleMicrophone);
+    env_->state.set(RecordingState::failed("The microphone went away."));
+    EXPECT_EQ(model_->errorMessage(), "The microphone went away.");
+    model_->dismissError();
+    EXPECT_EQ(env_->state.get(), RecordingState::idle());
+    EXPECT_EQ(model_->errorMessage(), std::nullopt);
+}
+
+TEST_F(NoteTakerModelTest, RecordButtonClearsOnlyWhenNothingRecords) {
+    struct Row {
+        RecordingState state;
+        TranscriptSource context;
+        bool cleared;
+        RecordingState after;
+    };
+    const Row rows[] = {
+        // Another context records: nothing cleared, nothing started.
+        {RecordingState::recording(), TranscriptSource::dictation, false, RecordingState::recording()},
+        // Another context transcribes: cleared at once, nothing started.
+        {RecordingState::transcribing(), TranscriptSource::file, true, RecordingState::transcribing()},
+        // Waiting for the microphone answer for a note: cleared, nothing started.
+        {RecordingState::requestingPermission(), TranscriptSource::note, true, RecordingState::requestingPermission()},
+        // A note transcribing: cancelled, the transcript kept.
+        {RecordingState::transcribing(), TranscriptSource::note, false, RecordingState::idle()},
+    };
+    for (const Row& row : rows) {
+        env_->state.set(row.state);
+        env_->recordingContext.set(row.context);
+        setTranscript("raw", "Clean.", 2);
+        model_->toggleRecording();
+        queue_.drain();
+        EXPECT_EQ(env_->lastRaw.get().empty(), row.cleared) << static_cast<int>(row.state.kind);
+        EXPECT_EQ(env_->lastCleaned.get().empty(), row.cleared);
+        EXPECT_EQ(!env_->lastOutput.has_value(), row.cleared);
+        EXPECT_EQ(env_->state.get(), row.after) << static_cast<int>(row.state.kind);
+    }
+}
+
+TEST_F(NoteTakerModelTest, RecordButtonStartsANoteAndStopsIt) {
+    env_->state.set(RecordingState::failed("Earlier failure."));
+    env_->recordingContext.set(TranscriptSource::dictation);
+    setTranscript("raw", "Clean.", 2);
+    source_->append(std::vector<float>(2048, 0.0f));  // the first buffer a start waits for
+    model_->toggleRecording();
+    EXPECT_EQ(env_->lastRaw.get(), "");
+    EXPECT_FALSE(env_->lastOutput.has_value());
+    ASSERT_TRUE(queue_.drainUntil([&] { return model_->isRecordingNote(); }))
+        << static_cast<int>(env_->state.get().kind) << " " << env_->state.get().message;
+    EXPECT_EQ(env_->recordingContext.get(), TranscriptSource::note);
+    EXPECT_FALSE(env_->recordingViaHotkey.get());
+    EXPECT_EQ(model_->statusWord(), "RECORDING");
+
+    // "New note" while it records: the fields go, the recording goes on.
+    model_->setTitle("Draft");
+    model_->startNewNote();
+    EXPECT_TRUE(model_->isRecordingNote());
+    EXPECT_EQ(model_->title(), "");
+
+    // Stopped at once: too short to transcribe, so back to ready with nothing to save.
+    model_->toggleRecording();
+    ASSERT_TRUE(queue_.drainUntil([&] { return !model_->isRecordingNote() && !model_->isTranscribingNote(); }));
+    EXPECT_EQ(env_->lastActionMessage.get(), "Recording too short.");
+    EXPECT_EQ(model_->statusWord(), "READY");
+    EXPECT_FALSE(model_->saveEnabled());
+}
+
+}  // namespace note_taker_model_tests

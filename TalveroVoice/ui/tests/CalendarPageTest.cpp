@@ -1,0 +1,174 @@
+#include "talvero/ui/CalendarPage.h"
+
+#include "CalendarFixture.h"
+#include "PageWorld.h"
+#include "talvero/NotificationCenter.h"
+#include "talvero/ui/ErrorBanner.h"
+#include "talvero/uikit/EmptyStateView.h"
+#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/Palette.h"
+#include "talvero/uikit/TextLabel.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace calendar_page_tests {
+
+using talvero::ui::CalendarPage;
+using calendartest::IcsEvent;
+
+class CalendarPageTest : public ::testing::Test, protected calendartest::CalendarWorld {
+protected:
+    std::unique_ptr<CalendarPage> makePage() {
+        auto services = world.pageServices();
+        services.calendar = calendar;
+        services.dates = dates();
+        services.notifications = &notifications;
+        services.select = [this](talvero::AppSection section) { selected.push_back(section); };
+        auto page = std::make_unique<CalendarPage>(services);
+        page->resize(1100, 900);
+        return page;
+    }
+
+    // Four events: one running since yesterday, three today (one untitled,
+    // one from 23:30 to 00:30 in a calendar without a colour).
+    void chooseStandardCalendars() {
+        choose({writeCalendar("work.ics", {{"offsite", "20260330T090000", "20260401T170000", "Offsite"},
+                                           {"untitled", "20260331T110000", "20260331T111500", std::nullopt},
+                                           {"review", "20260331T140000", "20260331T144500", "<b>Review</b>"}}),
+                writeCalendar("home.ics", {{"late", "20260331T233000", "20260401T003000", "Late call"}},
+                              "X-WR-CALNAME:Home\n")});
+    }
+
+    tvtest::PageWorld world;
+    talvero::NotificationCenter notifications;
+    std::vector<talvero::AppSection> selected;
+};
+
+TEST_F(CalendarPageTest, NotDeterminedShowsTheConnectCard) {
+    auto page = makePage();
+    page->show();
+    const auto& parts = page->parts();
+    EXPECT_FALSE(parts.connectCard->isHidden());
+    EXPECT_EQ(parts.connect->text(), "Connect Calendar");
+    EXPECT_EQ(parts.connect->buttonStyle(), talvero::uikit::ButtonStyle::signal);
+    EXPECT_FALSE(parts.connect->compact());
+    EXPECT_EQ(page->statusButton(), parts.statusSignal);
+    EXPECT_EQ(parts.statusSignal->text(), "Connect Calendar");
+    EXPECT_EQ(parts.statusSignal->symbol(), QString("calendar.badge.plus"));
+    EXPECT_FALSE(parts.refresh->isEnabled());
+    EXPECT_TRUE(parts.dayList->isHidden());
+    EXPECT_TRUE(parts.empty->isHidden());
+
+    // The connect button is the access request: the chooser, then the events.
+    chooseStandardCalendars();
+    defaults->remove(std::string(talvero::CalendarService::calendarFilesKey));
+    choice = {scratch.path() / "work.ics"};
+    parts.connect->click();
+    EXPECT_EQ(chooserShown, 1);
+    EXPECT_TRUE(parts.connectCard->isHidden());
+    EXPECT_EQ(page->statusButton(), parts.statusQuiet);
+    EXPECT_EQ(parts.statusQuiet->text(), "Calendar connected");
+    EXPECT_EQ(parts.statusQuiet->symbol(), QString("checkmark"));
+    EXPECT_TRUE(parts.refresh->isEnabled());
+    EXPECT_FALSE(parts.dayList->isHidden());
+}
+
+TEST_F(CalendarPageTest, DeniedOpensTheSettingsChooser) {
+    choose({scratch.path() / "missing.ics"});
+    auto page = makePage();
+    page->show();
+    EXPECT_EQ(page->statusButton()->text(), "Open Calendar Settings");
+    EXPECT_EQ(page->statusButton()->symbol(), QString("gearshape"));
+    EXPECT_EQ(page->parts().connect->text(), "Open Calendar Settings");
+    page->statusButton()->click();
+    EXPECT_EQ(chooserShown, 1);  // cancelled (no files): nothing changes
+    EXPECT_FALSE(page->parts().connectCard->isHidden());
+}
+
+TEST_F(CalendarPageTest, DaysRowsAndTheNoteButton) {
+    chooseStandardCalendars();
+    auto page = makePage();
+    EXPECT_TRUE(page->parts().days.empty());  // nothing loads before the page appears
+    page->show();
+    const auto& days = page->parts().days;
+    ASSERT_EQ(days.size(), 2u);
+    EXPECT_EQ(days[0].title->text(), "Monday, Mar 30");
+    EXPECT_EQ(days[0].count->text(), "1");
+    EXPECT_EQ(days[0].separators, 0);
+    EXPECT_EQ(days[1].title->text(), "Today");
+    EXPECT_EQ(days[1].count->text(), "3");
+    EXPECT_EQ(days[1].separators, 2);
+
+    const auto& today = days[1].rows;
+    ASSERT_EQ(today.size(), 3u);
+    EXPECT_EQ(today[0].title->text(), "Untitled event");
+    EXPECT_EQ(today[0].start->text(), "11:00\u202FAM");
+    EXPECT_EQ(today[0].duration->text(), "15m");
+    EXPECT_EQ(today[1].title->text(), "<b>Review</b>");
+    EXPECT_EQ(today[1].title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(today[1].duration->text(), "45m");
+    EXPECT_EQ(today[1].calendar->text(), "Work");
+    EXPECT_EQ(today[1].barColor, QColor("#1e90ff"));
+    EXPECT_EQ(today[2].title->text(), "Late call");
+    EXPECT_EQ(today[2].calendar->text(), "Home");
+    EXPECT_EQ(today[2].barColor, talvero::uikit::Palette::inkMuted());  // no calendar colour
+    EXPECT_EQ(today[2].duration->text(), "1h");
+    EXPECT_EQ(days[0].rows[0].duration->text(), "56h");  // 30 March 09:00 to 1 April 17:00
+
+    today[1].note->click();
+    EXPECT_EQ(selected, std::vector<talvero::AppSection>{talvero::AppSection::noteTaker});
+}
+
+TEST_F(CalendarPageTest, EmptyErrorAndLoading) {
+    choose({writeCalendar("work.ics", {})});
+    auto page = makePage();
+    page->show();
+    const auto& parts = page->parts();
+    EXPECT_FALSE(parts.empty->isHidden());
+    EXPECT_TRUE(parts.dayList->isHidden());
+    EXPECT_EQ(parts.errorBanner, nullptr);
+
+    calendar->errorMessage.set(std::string("The calendar file could not be read."));
+    ASSERT_NE(parts.errorBanner, nullptr);
+    EXPECT_EQ(parts.errorBanner->message(), "The calendar file could not be read.");
+    EXPECT_EQ(parts.errorBanner->retryButton(), nullptr);
+    EXPECT_TRUE(parts.empty->isHidden());
+    // The close belongs to the banner: the service's message stays.
+    parts.errorBanner->closeButton()->click();
+    EXPECT_EQ(calendar->errorMessage.get(), "The calendar file could not be read.");
+    EXPECT_NE(parts.errorBanner, nullptr);
+
+    calendar->errorMessage.set(std::nullopt);
+    EXPECT_EQ(parts.errorBanner, nullptr);
+    calendar->isLoading.set(true);
+    EXPECT_FALSE(parts.loading->isHidden());
+    EXPECT_TRUE(parts.empty->isHidden());
+    calendar->isLoading.set(false);
+    EXPECT_FALSE(parts.empty->isHidden());
+    QApplication::processEvents();
+}
+
+TEST_F(CalendarPageTest, BecomingActiveReloadsWhileShown) {
+    const auto write = [&](const char* title) {
+        return writeCalendar("work.ics", {{"one", "20260331T140000", "20260331T150000", title}});
+    };
+    choose({write("First")});
+    auto page = makePage();
+    page->show();
+    ASSERT_EQ(page->parts().days.size(), 1u);
+    EXPECT_EQ(page->parts().days[0].rows[0].title->text(), "First");
+
+    write("Second");
+    page->hide();
+    notifications.post(talvero::notification::applicationDidBecomeActive);
+    EXPECT_EQ(page->parts().days[0].rows[0].title->text(), "First");  // not on screen
+    page->show();  // a later appearance only syncs the status
+    EXPECT_EQ(page->parts().days[0].rows[0].title->text(), "First");
+    notifications.post(talvero::notification::applicationDidBecomeActive);
+    EXPECT_EQ(page->parts().days[0].rows[0].title->text(), "Second");
+    QApplication::processEvents();
+}
+
+}  // namespace calendar_page_tests
