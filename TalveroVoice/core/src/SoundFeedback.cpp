@@ -104,7 +104,10 @@ std::string SoundFeedback::defaultSoundName(Cue cue) {
 void SoundFeedback::play(Cue cue) {
     if (defaults_->boolValue("dictationSounds") == false) return;
     const double volume = defaults_->numberValue("soundVolume").value_or(defaultCueVolume);
-    const std::string name = defaults_->stringValue(settingKey(cue)).value_or(defaultSoundName(cue));
+    preview(defaults_->stringValue(settingKey(cue)).value_or(defaultSoundName(cue)), volume);
+}
+
+void SoundFeedback::preview(const std::string& name, double volume) {
     if (!(volume > 0)) return;
     auto clip = sound(name);
     if (!clip || !player_) return;

@@ -26,6 +26,10 @@ void SettingsModel::setPane(SettingsPane pane) {
     Q_EMIT changed();
 }
 
+void SettingsModel::hapticTap() const {
+    if (services_.settings->hapticFeedback.get() && services_.haptic) services_.haptic();
+}
+
 void SettingsModel::refreshOnAppear() {
     microphones_ = services_.listDevices ? services_.listDevices() : listInputDevices();
     const std::string chosen = services_.settings->microphoneUID.get();

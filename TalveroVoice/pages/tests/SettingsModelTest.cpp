@@ -56,7 +56,7 @@ protected:
 
 TEST_F(SettingsModelTest, OnAppearForgetsAnUnpluggedMicrophoneOnly) {
     std::vector<AudioInputDevice> devices{{1, "usb-mic", "USB Mic"}, {2, "built-in", "Built-in"}};
-    SettingsModel model({settings, nullptr, nullptr, nullptr, [&] { return devices; }});
+    SettingsModel model({settings, nullptr, nullptr, nullptr, [&] { return devices; }, {}});
     EXPECT_EQ(model.pane(), SettingsPane::essentials);
 
     // Nothing chosen: nothing is written at all.
@@ -79,7 +79,7 @@ TEST_F(SettingsModelTest, DeleteEverythingEmptiesTheRealStore) {
     tvtest::TranscriptFixtureStore store;
     int saves = 0;
     const auto subscription = store.context().observeSaves([&] { ++saves; });
-    SettingsModel empty({settings, &store.context(), nullptr, nullptr, [] { return std::vector<AudioInputDevice>{}; }});
+    SettingsModel empty({settings, &store.context(), nullptr, nullptr, [] { return std::vector<AudioInputDevice>{}; }, {}});
     empty.deleteAllTranscripts();  // an empty store: no error
     EXPECT_TRUE(store.context().transcriptsNewestFirst().empty());
 
@@ -105,7 +105,7 @@ TEST_F(SettingsModelTest, RemoveModelsStartsOneRemovalPerInstalledRowInCatalogue
         auto modelStore = talvero::ModelStore::create({[](std::function<void()> work) { work(); }, {}});
         std::vector<std::string> removed;
         modelStore->onBeforeRemove = [&](const std::string& id) { removed.push_back(id); };
-        SettingsModel model({settings, nullptr, modelStore, nullptr, [] { return std::vector<AudioInputDevice>{}; }});
+        SettingsModel model({settings, nullptr, modelStore, nullptr, [] { return std::vector<AudioInputDevice>{}; }, {}});
         EXPECT_TRUE(model.removeAllModels().empty());
         EXPECT_TRUE(removed.empty());
 

@@ -31,10 +31,10 @@ const std::vector<Screenshot>& screenshotCatalog() {
             {"note-taker", QSize(1240, 860), makeNoteTakerPreview},
             {"calendar", QSize(1240, 900), makeCalendarPreview},
             {"calendar-connect", QSize(1240, 500), makeCalendarConnectPreview},
-            {"settings-essentials", QSize(1000, 1100), [] { return makeSettingsPreview(pages::SettingsPane::essentials); }},
-            {"settings-audio", QSize(1000, 800), [] { return makeSettingsPreview(pages::SettingsPane::audio); }},
-            {"settings-app", QSize(1000, 800), [] { return makeSettingsPreview(pages::SettingsPane::app); }},
-            {"settings-privacy", QSize(1000, 800), [] { return makeSettingsPreview(pages::SettingsPane::privacy); }},
+            {"settings-essentials", QSize(1000, 1500), [] { return makeSettingsPreview(pages::SettingsPane::essentials); }},
+            {"settings-audio", QSize(1000, 1260), [] { return makeSettingsPreview(pages::SettingsPane::audio); }},
+            {"settings-app", QSize(1000, 1000), [] { return makeSettingsPreview(pages::SettingsPane::app); }},
+            {"settings-privacy", QSize(1000, 900), [] { return makeSettingsPreview(pages::SettingsPane::privacy); }},
         };
         appendShellScreenshots(rows);
         return rows;

@@ -8,7 +8,9 @@
 #include "talvero/uikit/Symbols.h"
 #include "talvero/uikit/TextLabel.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -29,25 +31,47 @@ QColor settingsControlBorder() {
                               fixedColor(0.851, 0.814, 0.749));
 }
 
-// A small filled circle in a role's colour.
-class StatusDot : public QWidget {
-public:
-    StatusDot(bool on, QWidget* parent) : QWidget(parent), on_(on) { setFixedSize(6, 6); }
+QSize settingsMenuFaceSize(const QString& text) {
+    const QFontMetrics metrics(uikit::kitFont(uikit::Typeface::body, 11, uikit::FontWeight::medium));
+    const int chevron = int(uikit::symbolSide(8));
+    return {9 + metrics.horizontalAdvance(text) + 6 + chevron + 9, metrics.height() + 12};
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(on_ ? uikit::Palette::success() : uikit::Palette::inkMuted());
-        painter.drawEllipse(rect());
-    }
-
-private:
-    bool on_;
-};
+// The choice-menu face: text and a half-tinted chevron in a bordered field.
+void paintSettingsMenuFace(QPainter& painter, const QRect& bounds, const QString& text) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(bounds).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.fillPath(shape, settingsControlFill());
+    painter.setPen(QPen(settingsControlBorder(), 1));
+    painter.drawPath(shape);
+    painter.setFont(uikit::kitFont(uikit::Typeface::body, 11, uikit::FontWeight::medium));
+    painter.setPen(uikit::Palette::inkSoft());
+    const double chevron = uikit::symbolSide(8);
+    const QRectF textRect(9, 0, bounds.width() - 9 - 6 - chevron - 9, bounds.height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
+    QColor tint = uikit::Palette::inkSoft();
+    tint.setAlphaF(0.5);
+    uikit::paintSymbol(painter, QRectF(bounds.width() - 9 - chevron, (bounds.height() - chevron) / 2, chevron, chevron),
+                       "chevron.down", tint, uikit::FontWeight::bold);
+}
 
 }  // namespace
+
+StatusDot::StatusDot(uikit::ColorRole role, QWidget* parent) : QWidget(parent), role_(role) { setFixedSize(6, 6); }
+
+void StatusDot::setRole(uikit::ColorRole role) {
+    role_ = role;
+    update();
+}
+
+void StatusDot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(uikit::Palette::color(role_));
+    painter.drawEllipse(rect());
+}
 
 SettingsCard::SettingsCard(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {
     auto* outer = new QVBoxLayout(this);
@@ -109,12 +133,19 @@ PermissionRow::PermissionRow(const QString& icon, const QString& title, bool gra
     row->addWidget(new uikit::TextLabel(title, uikit::kitFont(uikit::Typeface::body, 12, uikit::FontWeight::medium),
                                         uikit::ColorRole::ink, this));
     row->addStretch(1);
-    row->addWidget(new StatusDot(granted, this), 0, Qt::AlignVCenter);
+    dot_ = new StatusDot(granted ? uikit::ColorRole::success : uikit::ColorRole::inkMuted, this);
+    row->addWidget(dot_, 0, Qt::AlignVCenter);
     button_ = uikit::KitButton::quiet(actionLabel, /*compact=*/true, this);
     connect(button_, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) action();
     });
     row->addWidget(button_);
+}
+
+void PermissionRow::setGranted(bool granted, const QString& actionLabel) {
+    granted_ = granted;
+    dot_->setRole(granted ? uikit::ColorRole::success : uikit::ColorRole::inkMuted);
+    button_->setText(actionLabel);
 }
 
 SettingsMenuLabel::SettingsMenuLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
@@ -127,30 +158,48 @@ void SettingsMenuLabel::setText(const QString& text) {
     update();
 }
 
-QSize SettingsMenuLabel::sizeHint() const {
-    const QFontMetrics metrics(uikit::kitFont(uikit::Typeface::body, 11, uikit::FontWeight::medium));
-    const int chevron = int(uikit::symbolSide(8));
-    return {9 + metrics.horizontalAdvance(text_) + 6 + chevron + 9, metrics.height() + 12};
-}
+QSize SettingsMenuLabel::sizeHint() const { return settingsMenuFaceSize(text_); }
 
 void SettingsMenuLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, settingsControlFill());
-    painter.setPen(QPen(settingsControlBorder(), 1));
-    painter.drawPath(shape);
-    const QFont font = uikit::kitFont(uikit::Typeface::body, 11, uikit::FontWeight::medium);
-    painter.setFont(font);
-    painter.setPen(uikit::Palette::inkSoft());
-    const double chevron = uikit::symbolSide(8);
-    const QRectF textRect(9, 0, width() - 9 - 6 - chevron - 9, height());
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text_);
-    QColor tint = uikit::Palette::inkSoft();
-    tint.setAlphaF(0.5);
-    uikit::paintSymbol(painter, QRectF(width() - 9 - chevron, (height() - chevron) / 2, chevron, chevron),
-                       "chevron.down", tint, uikit::FontWeight::bold);
+    paintSettingsMenuFace(painter, rect(), text_);
+}
+
+SettingsChoiceMenu::SettingsChoiceMenu(const QString& text, QWidget* parent)
+    : QAbstractButton(parent), menu_(new QMenu(this)) {
+    setText(text);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(text);
+    connect(this, &QAbstractButton::clicked, this,
+            [this] { menu_->popup(mapToGlobal(QPoint(0, height() + 2))); });
+}
+
+SettingsChoiceMenu::~SettingsChoiceMenu() = default;
+
+void SettingsChoiceMenu::setItems(std::vector<ChoiceItem> items) {
+    menu_->clear();
+    for (auto& item : items) {
+        if (item.divider) {
+            menu_->addSeparator();
+            continue;
+        }
+        QAction* action = menu_->addAction(item.title);
+        if (item.checked) {
+            action->setIcon(QIcon(QPixmap::fromImage(
+                uikit::symbolImage("checkmark", uikit::Palette::ink(), 32, uikit::FontWeight::semibold))));
+        }
+        connect(action, &QAction::triggered, this, [action = std::move(item.action)] {
+            if (action) action();
+        });
+    }
+}
+
+QSize SettingsChoiceMenu::sizeHint() const { return settingsMenuFaceSize(text()); }
+
+void SettingsChoiceMenu::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintSettingsMenuFace(painter, rect(), text());
 }
 
 }  // namespace talvero::ui

@@ -1,19 +1,32 @@
 #include "talvero/ui/SettingsPage.h"
 
+#include "AppearanceCard.h"
+#include "DataCard.h"
+#include "DictationCard.h"
+#include "GeneralCard.h"
+#include "HistoryCard.h"
+#include "LiveListeningCard.h"
+#include "ModelCard.h"
+#include "PermissionsCard.h"
+#include "PhoneCard.h"
+#include "QuickStartCard.h"
+#include "ShortcutsCard.h"
+#include "SoundCard.h"
+#include "StyleVocabularyCard.h"
+#include "VoiceCommandsCard.h"
+
 #include "talvero/AppEnvironment.h"
-#include "talvero/AudioDevices.h"
 #include "talvero/HotkeyManager.h"
+#include "talvero/LoginItem.h"
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
-#include "talvero/pages/ShortcutSettings.h"
+#include "talvero/pages/HomeTexts.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/SettingsComponents.h"
-#include "talvero/ui/ShortcutRecorderField.h"
 #include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/Fonts.h"
-#include "talvero/uikit/Hairline.h"
-#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/Haptics.h"
 #include "talvero/uikit/SegmentedControl.h"
 #include "talvero/uikit/TextLabel.h"
 
@@ -21,6 +34,8 @@
 #include <QHBoxLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace talvero::ui {
 
@@ -31,7 +46,7 @@ SettingsPageServices settingsPageServices(const PageServices& services) {
     page.version = QCoreApplication::applicationVersion();
     if (const auto& env = services.env) {
         const auto& core = env->services();
-        page.model = {core.settings, services.context, core.modelStore, core.permissions, {}};
+        page.model = {core.settings, services.context, core.modelStore, core.permissions, {}, {}};
         page.hotkeys = core.hotkeys;
         if (core.permissions) {
             page.accessibilityTrusted = [permissions = std::weak_ptr<PermissionsCenter>(core.permissions)] {
@@ -41,11 +56,19 @@ SettingsPageServices settingsPageServices(const PageServices& services) {
         }
         page.hotkeyError = &env->hotkeyError;
         page.registerHotkeys = [weakEnv = std::weak_ptr<AppEnvironment>(env)] {
-            const auto strong = weakEnv.lock();
-            if (!strong || !strong->services().hotkeys || !strong->services().settings) return;
-            strong->services().hotkeys->registerAll(pages::shortcutCombos(*strong->services().settings));
+            if (const auto strong = weakEnv.lock()) strong->registerHotkeys();
         };
+        page.env = env;
     }
+    page.model.haptic = [] { uikit::Haptics::perform(uikit::HapticPattern::alignment); };
+    try {
+        page.loginItem = std::make_shared<AutostartEntry>();
+    } catch (const LoginItemError&) {
+        page.loginItem = nullptr;  // no home folder: the switch reports it
+    }
+    page.companion = services.companion;
+    page.requestAccessibility = services.requestAccessibility;
+    page.copyToClipboard = services.copyToClipboard;
     return page;
 }
 
@@ -111,8 +134,13 @@ void SettingsPage::refreshBanner() {
         banner_ = nullptr;
     }
     if (message && !banner_) {
-        // Closing the banner leaves the error, and with it the banner, in place.
-        banner_ = new ErrorBanner(QString::fromStdString(*message), std::nullopt, [] {}, this);
+        // Closing the banner leaves the error, and with it the banner, in place; it
+        // ends a failed state only, never a dictation that is running.
+        banner_ = new ErrorBanner(QString::fromStdString(*message), std::nullopt,
+                                  [env = std::weak_ptr<AppEnvironment>(services_.env)] {
+                                      if (const auto strong = env.lock()) pages::dismissFailure(strong->state);
+                                  },
+                                  this);
         column_->insertWidget(1, banner_);
     }
 }
@@ -136,48 +164,40 @@ std::vector<SettingsCard*> SettingsPage::cards() const {
 }
 
 QWidget* SettingsPage::makeCard(std::string_view title) {
+    using Filler = void (*)(SettingsCard*, SettingsCardContext);
+    static const std::map<std::string_view, Filler> fillers{
+        {"Quick start", [](SettingsCard* c, SettingsCardContext x) { new QuickStartCard(c, x); }},
+        {"Appearance", [](SettingsCard* c, SettingsCardContext x) { new AppearanceCard(c, x); }},
+        {"Shortcuts", [](SettingsCard* c, SettingsCardContext x) { new ShortcutsCard(c, x); }},
+        {"Dictation", [](SettingsCard* c, SettingsCardContext x) { new DictationCard(c, x); }},
+        {"Live listening", [](SettingsCard* c, SettingsCardContext x) { new LiveListeningCard(c, x); }},
+        {"Sound & haptics", [](SettingsCard* c, SettingsCardContext x) { new SoundCard(c, x); }},
+        {"Vurer commands", [](SettingsCard* c, SettingsCardContext x) { new VoiceCommandsCard(c, x); }},
+        {"Model", [](SettingsCard* c, SettingsCardContext x) { new ModelCard(c, x); }},
+        {"Style & vocabulary", [](SettingsCard* c, SettingsCardContext x) { new StyleVocabularyCard(c, x); }},
+        {"General", [](SettingsCard* c, SettingsCardContext x) { new GeneralCard(c, x); }},
+        {"iPhone", [](SettingsCard* c, SettingsCardContext x) { new PhoneCard(c, x); }},
+        {"History & privacy", [](SettingsCard* c, SettingsCardContext x) { new HistoryCard(c, x); }},
+        {"Permissions", [](SettingsCard* c, SettingsCardContext x) { new PermissionsCard(c, x); }},
+        {"Data", [](SettingsCard* c, SettingsCardContext x) { new DataCard(c, x); }},
+    };
     auto* card = new SettingsCard(QString::fromUtf8(title.data(), static_cast<int>(title.size())), cards_);
-    if (title == "Shortcuts") fillShortcuts(card);
-    if (title == "History & privacy") fillHistory(card);
-    if (title == "Data") fillData(card);
-    return card;
-}
-
-void SettingsPage::fillShortcuts(SettingsCard* card) {
-    bool first = true;
-    for (const auto action : allShortcutActions()) {
-        if (!first) card->content()->addWidget(new uikit::Hairline(card));
-        first = false;
-        const auto settings = services_.model.settings;
-        ShortcutRecorderBinding binding{
-            [settings, action] { return pages::storedShortcut(*settings, action); },
-            [settings, action](const KeyCombo& combo) { pages::storeShortcut(*settings, action, combo); },
-            services_.registerHotkeys};
-        auto* field = new ShortcutRecorderField(
-            action, std::move(binding), {services_.hotkeys, services_.accessibilityTrusted, services_.scheduler}, card);
-        card->content()->addWidget(new SettingRow(QString::fromUtf8(title(action).data()), std::nullopt, field, card));
+    if (const auto filler = fillers.find(title); filler != fillers.end()) {
+        filler->second(card, SettingsCardContext{services_, *model_, [this] { confirmDeleteHistory(); },
+                                                 [this] { confirmRemoveModels(); }});
     }
-}
-
-void SettingsPage::fillHistory(SettingsCard* card) {
-    auto* remove = uikit::KitButton::quiet("Delete", /*compact=*/true, card);
-    connect(remove, &QAbstractButton::clicked, this, &SettingsPage::confirmDeleteHistory);
-    card->content()->addWidget(new SettingRow("Delete all transcripts", std::nullopt, remove, card));
-}
-
-void SettingsPage::fillData(SettingsCard* card) {
-    auto* remove = uikit::KitButton::quiet("Remove", /*compact=*/true, card);
-    const auto modelStore = services_.model.modelStore;
-    remove->setEnabled(modelStore && !modelStore->installedIDs.get().empty());
-    connect(remove, &QAbstractButton::clicked, this, &SettingsPage::confirmRemoveModels);
-    card->content()->addWidget(new SettingRow("Model files", std::nullopt, remove, card));
+    return card;
 }
 
 void SettingsPage::confirmDeleteHistory() {
     if (services_.confirm && services_.confirm(this, "Delete all transcripts?",
                                                "All local transcripts will be removed. This cannot be undone.",
                                                "Delete everything")) {
-        model_->deleteAllTranscripts();
+        if (services_.env) {
+            services_.env->clearHistory();
+        } else {
+            model_->deleteAllTranscripts();
+        }
     }
 }
 

@@ -1,30 +1,69 @@
 #include "SettingsPreviews.h"
 
+#include "PreviewWorld.h"
+
+#include "sembrel/LinkServer.h"
 #include "talvero/AudioDevices.h"
-#include "talvero/IniUserDefaults.h"
-#include "talvero/SettingsStore.h"
+#include "talvero/LoginItem.h"
 #include "talvero/ui/SettingsPage.h"
 
-#include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <memory>
 
 namespace talvero::ui {
 
+// What the settings previews keep alive with the page: the core, and a phone
+// link that never listens (its code comes from fixed bytes).
+struct SettingsPreviewWorld {
+    std::shared_ptr<PreviewWorld> world = std::make_shared<PreviewWorld>();
+    QTemporaryDir keys;
+    std::shared_ptr<sembrel::LinkServer> companion;
+};
+
 QWidget* makeSettingsPreview(pages::SettingsPane pane) {
-    static QTemporaryDir folder;
-    static platform::Observable<std::optional<std::string>> previewHotkeyError{
-        std::optional<std::string>("\u2325 \u21E7 Space is already used by another application.")};
-    SettingsPageServices services;
-    services.model.settings = std::make_shared<SettingsStore>(
-        std::make_shared<IniUserDefaults>(std::filesystem::path(folder.path().toStdString()) / "settings.ini"));
-    services.model.listDevices = [] { return std::vector<AudioInputDevice>{}; };
-    services.accessibilityTrusted = [] { return false; };
-    services.hotkeyError = &previewHotkeyError;
+    auto kept = std::make_shared<SettingsPreviewWorld>();
+    PreviewWorld& world = *kept->world;
+    world.makeEnvironment();
+    SettingsStore& settings = *world.env->services().settings;
+    settings.microphoneUID.set("usb-studio");
+    settings.companionEnabled.set(true);
+    settings.unloadModelWhenIdle.set(true);
+    settings.retentionDays.set(90);
+    settings.liveModeEnabled.set(true);
+    world.env->hotkeyError.set(std::string("\u2325 \u21E7 Space is already used by another application."));
+    world.env->liveStatus.set("Paused while audio plays");
+    world.env->services().permissions->setMicrophone(PermissionsCenter::MicrophoneState::granted);
+
+    sembrel::LinkServerOptions link;
+    link.executor = MainContext::qtExecutor();
+    link.keychain = sembrel::LinkKeychain::file(kept->keys.path().toStdString());
+    link.hostName = "desk.local";
+    link.advertise = {};
+    link.random = [](std::size_t count) { return sembrel::Bytes(count, 0x2A); };
+    kept->companion = sembrel::LinkServer::make("preview", std::nullopt, link);
+
+    PageServices pageServices;
+    pageServices.env = world.env;
+    pageServices.context = &world.container->mainContext();
+    SettingsPageServices services = settingsPageServices(pageServices);
+    services.model.permissions = world.env->services().permissions;
+    services.model.listDevices = [] {
+        return std::vector<AudioInputDevice>{{1, "built-in", "Built-in Microphone"}, {2, "usb-studio", "Studio USB"}};
+    };
+    services.model.haptic = {};
+    services.loginItem = nullptr;  // a preview never touches the autostart folder
+    services.companion = kept->companion;
     services.version = "1.4.0";
-    auto* page = new SettingsPage(std::move(services));
+
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new SettingsPage(std::move(services), host);
     page->model().setPane(pane);
-    return page;
+    layout->addWidget(page);
+    new PreviewKeeper(host, kept);
+    return host;
 }
 
 }  // namespace talvero::ui

@@ -32,7 +32,6 @@ ButtonMetrics buttonMetrics(ButtonStyle style, bool compact) {
 
 constexpr double kLabelSymbolSpacing = 6;
 constexpr double kIconButtonRadius = 9;
-constexpr double kIconButtonSymbolPoints = 13;
 constexpr double kDisabledOpacity = 0.36;
 
 }  // namespace
@@ -74,6 +73,11 @@ void KitButton::setCompact(bool compact) {
 void KitButton::setSymbol(std::optional<QString> symbol) {
     symbol_ = std::move(symbol);
     updateGeometry();
+    update();
+}
+
+void KitButton::setSymbolPoints(double points) {
+    symbolPoints_ = points;
     update();
 }
 
@@ -156,7 +160,7 @@ void KitButton::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(withOpacity(Palette::hairline(), 0.8), 1));
         painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), kIconButtonRadius - 0.5,
                                 kIconButtonRadius - 0.5);
-        const double side = symbolSide(kIconButtonSymbolPoints);
+        const double side = symbolSide(symbolPoints_);
         if (symbol_) {
             paintSymbol(painter, QRectF(bounds.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), *symbol_,
                         Palette::inkSoft(), FontWeight::semibold);

@@ -42,6 +42,10 @@ public:
 
     // Never fails: a sound that cannot be found or played is silence.
     void play(Cue cue);
+    // The settings page's preview of a sound by name at `volume`, capped at 1,
+    // whether or not dictation sounds are on; nothing at 0 or below. It shares
+    // the cues' player, so it restarts an earlier play of the same sound.
+    void preview(const std::string& name, double volume);
 
     // The sound of this name, loaded once and cached; nothing (and nothing
     // cached) when no file has it or the name could leave its folder.

@@ -28,6 +28,7 @@ struct SettingsModelServices {
     std::shared_ptr<ModelStore> modelStore;             // none: no model to remove
     std::shared_ptr<PermissionsCenter> permissions;     // none: nothing refreshed
     std::function<std::vector<AudioInputDevice>()> listDevices;  // empty: talvero::listInputDevices
+    std::function<void()> haptic;  // performs the alignment pattern; empty: no haptic device
 };
 
 class SettingsModel : public ViewModel {
@@ -52,6 +53,9 @@ public:
     // "Remove models": one removal per installed catalogue row, in catalogue
     // order; returns the ids whose removal was started.
     std::vector<std::string> removeAllModels();
+
+    // The settings haptic tap: the alignment pattern, only while haptic feedback is on.
+    void hapticTap() const;
 
     SettingsStore& settings() const { return *services_.settings; }
     const SettingsModelServices& services() const { return services_; }

@@ -5,6 +5,7 @@
 // last transcript. Follows the application's observable state and the store.
 // Main thread only.
 
+#include "platform/observe/Signal.h"
 #include "talvero/ui/PageServices.h"
 
 #include <QWidget>

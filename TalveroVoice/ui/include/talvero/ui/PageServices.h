@@ -19,6 +19,10 @@
 
 class QWidget;
 
+namespace sembrel {
+class LinkServer;
+}
+
 namespace talvero {
 class AppEnvironment;
 class ModelContext;
@@ -59,6 +63,8 @@ struct PageServices {
     // (the link server); empty: none.
     std::function<int()> connectedClients;
     std::function<bool()> hasPairedDevice;
+    // The phone-link server the settings page pairs with; none: no phone link.
+    std::shared_ptr<sembrel::LinkServer> companion;
     // Transcribes the sample recording as a file (nothing when it is missing).
     std::function<void()> transcribeSample;
     // Asks the desktop for Accessibility trust (the permissions are refreshed after it).

@@ -6,9 +6,15 @@
 #include <QString>
 #include <QWidget>
 
+#include "talvero/uikit/Palette.h"
+
+#include <QAbstractButton>
+
 #include <functional>
 #include <optional>
+#include <vector>
 
+class QMenu;
 class QVBoxLayout;
 
 namespace talvero::uikit {
@@ -16,6 +22,21 @@ class KitButton;
 }
 
 namespace talvero::ui {
+
+// A filled circle 6 points across in a palette role (status of a row).
+class StatusDot : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusDot(uikit::ColorRole role, QWidget* parent = nullptr);
+    void setRole(uikit::ColorRole role);
+    uikit::ColorRole role() const { return role_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    uikit::ColorRole role_;
+};
 
 // A surface card (radius 20, flat) with a title, a rule and a column for the content.
 class SettingsCard : public QWidget {
@@ -50,9 +71,11 @@ public:
                   std::function<void()> action, QWidget* parent = nullptr);
     bool granted() const { return granted_; }
     uikit::KitButton* button() const { return button_; }
+    void setGranted(bool granted, const QString& actionLabel);
 
 private:
     bool granted_;
+    StatusDot* dot_;
     uikit::KitButton* button_;
 };
 
@@ -70,6 +93,35 @@ protected:
 
 private:
     QString text_;
+};
+
+// One item of a choice menu: a divider, or a title with an action; the
+// current choice carries the "checkmark" symbol.
+struct ChoiceItem {
+    QString title;
+    bool checked = false;
+    std::function<void()> action;
+    bool divider = false;
+    static ChoiceItem separator() { return {{}, false, {}, true}; }
+};
+
+// A pull-down choice menu whose face is the settings menu label; a click pops
+// up its items.
+class SettingsChoiceMenu : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SettingsChoiceMenu(const QString& text, QWidget* parent = nullptr);
+    ~SettingsChoiceMenu() override;
+    void setItems(std::vector<ChoiceItem> items);
+    // The popup as it stands (tests trigger its actions).
+    QMenu* menu() const { return menu_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QMenu* menu_;
 };
 
 }  // namespace talvero::ui

@@ -9,16 +9,26 @@
 
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QVBoxLayout;
 
+namespace sembrel {
+class LinkServer;
+}
+
 namespace talvero {
+class AppEnvironment;
+class CalendarService;
 class HotkeyManager;
+class LoginItemService;
+class SoundFeedback;
 class TimerScheduler;
 }
 
@@ -41,6 +51,21 @@ struct SettingsPageServices {
     std::function<bool(QWidget*, const QString& title, const QString& message, const QString& action)> confirm;
     std::shared_ptr<TimerScheduler> scheduler;   // empty: the Qt event loop
     QString version;                               // empty: "0.1.0"
+
+    // The application: live listening, the microphone test, the appearance,
+    // failures shown in its state. None: those controls do nothing.
+    std::shared_ptr<AppEnvironment> env;
+    std::shared_ptr<LoginItemService> loginItem;    // none: launch at login fails with a message
+    std::function<void(std::string_view)> post;     // an in-process notification; empty: the default centre
+    std::shared_ptr<SoundFeedback> sounds;          // the cue names and previews; none: SoundFeedback::shared()
+    std::shared_ptr<sembrel::LinkServer> companion;  // the phone link; none: the pairing row shows nothing
+    std::function<void()> clearCompanionExchange;   // forgets the last phone transcript and name
+    std::shared_ptr<CalendarService> calendar;      // none: the permission centre's calendar state
+    std::function<void()> requestAccessibility;     // the desktop's trust prompt
+    std::function<void(const QString&)> copyToClipboard;
+    // Shows a folder selected in the file manager; empty: FileManager1 over D-Bus, else its parent opened.
+    std::function<void(const std::filesystem::path&)> revealFolder;
+    std::function<void(const std::filesystem::path&)> openFolder;  // empty: QDesktopServices
 };
 
 // The page's services from the application environment of `services`.
@@ -70,9 +95,6 @@ private:
     void showPane();
     void refreshBanner();
     QWidget* makeCard(std::string_view title);
-    void fillShortcuts(SettingsCard* card);
-    void fillHistory(SettingsCard* card);
-    void fillData(SettingsCard* card);
 
     SettingsPageServices services_;
     std::unique_ptr<pages::SettingsModel> model_;

@@ -36,6 +36,8 @@ public:
     void setSymbol(std::optional<QString> symbol);
     const std::optional<QString>& symbol() const { return symbol_; }
     void setSquareSize(double size);
+    // The icon button's symbol, in points of the system font (13 unless set).
+    void setSymbolPoints(double points);
 
     // 0 released ... 1 pressed; a signal button eases between them.
     double pressProgress() const { return pressProgress_; }
@@ -57,6 +59,7 @@ private:
     bool compact_ = false;
     std::optional<QString> symbol_;
     double squareSize_ = 28;
+    double symbolPoints_ = 13;
     bool wasDown_ = false;
     double pressProgress_ = 0;
     QVariantAnimation* pressAnimation_ = nullptr;

@@ -1,0 +1,46 @@
+#pragma once
+// The "Permissions" card's logic: its three rows and what their buttons do.
+// Main thread only.
+
+#include "talvero/PermissionsCenter.h"
+
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace talvero {
+class CalendarService;
+}
+
+namespace talvero::pages {
+
+enum class PermissionKind { microphone, accessibility, calendar };
+
+struct PermissionRowContent {
+    PermissionKind kind;
+    std::string_view icon;
+    std::string_view title;
+    bool granted;
+    std::string_view actionLabel;
+    friend bool operator==(const PermissionRowContent&, const PermissionRowContent&) = default;
+};
+
+// Microphone, accessibility, calendar (calendarStatus: the calendar
+// service's raw status, full access 3).
+std::vector<PermissionRowContent> permissionRows(PermissionsCenter::MicrophoneState microphone, bool accessibility,
+                                                 int calendarStatus);
+
+struct PermissionActions {
+    PermissionsCenter* permissions = nullptr;
+    CalendarService* calendar = nullptr;          // none: the permission centre's calendar state
+    std::function<void()> requestAccessibility;  // the desktop's trust prompt
+};
+
+// The calendar status the row reads: the calendar service's when there is one.
+int calendarStatusFor(const PermissionActions& actions);
+
+// Granted: the matching settings; not granted: the request, whose outcome
+// the rows follow through the observed states.
+void runPermissionAction(PermissionKind kind, const PermissionActions& actions);
+
+}  // namespace talvero::pages

@@ -1,0 +1,41 @@
+#pragma once
+// The "Quick start" card's logic: the captions of its three steps, the name on
+// the microphone menu and the two-second-and-a-half microphone test that runs
+// as a dictation started by the shortcut. Main thread only.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvero {
+class AppEnvironment;
+struct AudioInputDevice;
+}  // namespace talvero
+
+namespace talvero::pages {
+
+class Scheduler;
+
+struct QuickStartStep {
+    int number;
+    std::string_view title;
+    std::string_view detail;
+};
+
+// The three steps in order; step 2's detail follows pushToTalk.
+std::vector<QuickStartStep> quickStartSteps(bool pushToTalk);
+
+// "System Default" for an empty UID or one no listed device has; else the
+// first matching device's name.
+std::string selectedMicrophoneName(const std::vector<AudioInputDevice>& devices, const std::string& uid);
+
+// The test: starts a recording exactly as the dictation shortcut does, waits
+// 2.5 s on `scheduler` after the start has returned, then stops it through the
+// ordinary stop. Returns at once; nothing happens once the environment is gone.
+void startMicrophoneTest(const std::shared_ptr<AppEnvironment>& environment, const std::shared_ptr<Scheduler>& scheduler);
+
+// How long the test records.
+inline constexpr int microphoneTestMilliseconds = 2500;
+
+}  // namespace talvero::pages

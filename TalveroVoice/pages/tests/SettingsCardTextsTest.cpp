@@ -1,0 +1,156 @@
+// The settings cards' texts and choices, as tables.
+
+#include "talvero/AudioDevices.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/pages/AppearanceCard.h"
+#include "talvero/pages/DictationCard.h"
+#include "talvero/pages/HistoryCard.h"
+#include "talvero/pages/LiveListeningCard.h"
+#include "talvero/pages/ModelCard.h"
+#include "talvero/pages/PermissionsCard.h"
+#include "talvero/pages/PhoneCard.h"
+#include "talvero/pages/QuickStartCard.h"
+#include "talvero/pages/SoundCard.h"
+#include "talvero/pages/StyleVocabularyCard.h"
+#include "talvero/pages/VoiceCommandsCard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace talvero::pages;
+
+TEST(SettingsCardTextsTest, NumberLabels) {
+    const std::vector<std::pair<double, std::string>> volumes{
+        {0.7, "70%"}, {0.0, "0%"}, {1.0, "100%"}, {0.05, "5%"}, {0.999, "99%"}, {1.5, "150%"}, {12.0, "1200%"},
+        {-0.25, "-25%"}, {std::nan(""), "\u2013%"}, {std::numeric_limits<double>::infinity(), "\u2013%"},
+        {1e17, "\u2013%"}};
+    for (const auto& [volume, label] : volumes) EXPECT_EQ(volumeLabel(volume), label) << volume;
+    // Every slider position of the volume: 0 to 100 in steps of 5.
+    for (int step = 0; step <= 20; ++step) EXPECT_EQ(volumeLabel(step / 20.0), std::to_string(step * 5) + "%");
+
+    const std::vector<std::pair<double, std::string>> sensitivities{
+        {1.0, "1.0\u00D7"}, {0.5, "0.5\u00D7"}, {2.0, "2.0\u00D7"}, {1.25, "1.2\u00D7"}, {std::nan(""), "\u2013\u00D7"}};
+    for (const auto& [value, label] : sensitivities) EXPECT_EQ(sensitivityLabel(value), label) << value;
+    for (int tenths = 5; tenths <= 20; ++tenths) {
+        EXPECT_EQ(sensitivityLabel(tenths / 10.0),
+                  std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "\u00D7");
+    }
+
+    EXPECT_EQ(idleMinutesText(10), "10 min");
+    EXPECT_EQ(idleMinutesText(7), "7 min");
+    EXPECT_EQ(idleMinuteChoices(), (std::vector<int>{5, 10, 15, 30}));
+    EXPECT_EQ(vocabularyButtonTitle(0), "0 words");
+    EXPECT_EQ(vocabularyButtonTitle(1), "1 words");
+    EXPECT_EQ(vocabularyButtonTitle(12), "12 words");
+    EXPECT_EQ(vocabularyEntryCount(nullptr), 0);
+}
+
+TEST(SettingsCardTextsTest, MenuFaces) {
+    const std::vector<std::pair<int, std::string>> retention{
+        {0, "Forever"}, {30, "30 days"}, {90, "90 days"}, {365, "1 year"}, {7, "7 days"}, {-1, "-1 days"}};
+    for (const auto& [days, text] : retention) EXPECT_EQ(retentionText(days), text);
+
+    EXPECT_EQ(defaultModelMenuText("no-such-model"), "Choose");
+    EXPECT_EQ(defaultModelMenuText(""), "Choose");
+    std::vector<std::string> runnable;
+    for (const auto* row : defaultModelItems()) runnable.push_back(row->id);
+    // The rows with a model version, planned ones never, in catalogue order.
+    std::vector<std::string> withVersion;
+    for (const auto& row : talvero::ModelDescriptor::catalog()) {
+        if (row.version) withVersion.push_back(row.id);
+    }
+    EXPECT_EQ(runnable, withVersion);
+    EXPECT_LT(runnable.size(), talvero::ModelDescriptor::catalog().size());
+    EXPECT_EQ(defaultModelMenuText("parakeet-v3"), talvero::ModelDescriptor::find("parakeet-v3")->name);
+
+    EXPECT_EQ(languageMenuText("auto"), "Automatic");
+    EXPECT_EQ(languageMenuText("uk"), "Ukrainian");
+    EXPECT_EQ(languageMenuText("EN"), "Automatic");
+    EXPECT_EQ(selectedCleanupMode("light"), talvero::CleanupMode::light);
+    EXPECT_EQ(selectedCleanupMode("Light"), talvero::CleanupMode::verbatim);
+    EXPECT_EQ(selectedAppearance("dark"), talvero::AppearanceMode::dark);
+    EXPECT_EQ(selectedAppearance("midnight"), talvero::AppearanceMode::system);
+    EXPECT_EQ(selectedCapsulePosition("top"), talvero::CapsulePosition::top);
+    EXPECT_EQ(selectedCapsulePosition(""), talvero::CapsulePosition::cursor);
+
+    std::vector<std::string> help;
+    for (const auto& row : cuePickerRows()) help.push_back(previewHelpText(row.title));
+    EXPECT_EQ(help, (std::vector<std::string>{"Preview start sound", "Preview finish sound", "Preview cancel sound",
+                                              "Preview needs attention"}));
+}
+
+TEST(SettingsCardTextsTest, QuickStartSteps) {
+    const auto tap = quickStartSteps(false);
+    ASSERT_EQ(tap.size(), 3u);
+    EXPECT_EQ(tap[0].title, "Microphone");
+    EXPECT_EQ(tap[0].detail, "Pick the mic you actually speak into.");
+    EXPECT_EQ(tap[1].title, "How does dictation start?");
+    EXPECT_EQ(tap[1].detail, "Press once to start, again to stop");
+    EXPECT_EQ(quickStartSteps(true)[1].detail, "Press and hold, release to finish");
+    EXPECT_EQ(tap[2].title, "Press your shortcut and speak");
+    EXPECT_EQ(tap[2].detail, "The text appears in the app you are using.");
+
+    const std::vector<talvero::AudioInputDevice> devices{{1, "a", "Desk Mic"}, {2, "b", "Desk Mic"}, {3, "c", "Headset"}};
+    EXPECT_EQ(selectedMicrophoneName(devices, ""), "System Default");
+    EXPECT_EQ(selectedMicrophoneName(devices, "c"), "Headset");
+    EXPECT_EQ(selectedMicrophoneName(devices, "b"), "Desk Mic");
+    EXPECT_EQ(selectedMicrophoneName(devices, "gone"), "System Default");
+    EXPECT_EQ(selectedMicrophoneName({}, "a"), "System Default");
+}
+
+TEST(SettingsCardTextsTest, StatusRowsAndWords) {
+    EXPECT_EQ(liveStatusRow(true, false, "Listening"), (LiveStatusRow{true, "Listening now"}));
+    EXPECT_EQ(liveStatusRow(true, true, "Paused while audio plays"), (LiveStatusRow{true, "Listening now"}));
+    EXPECT_EQ(liveStatusRow(false, true, "Off"), (LiveStatusRow{false, "Off"}));
+    EXPECT_EQ(liveStatusRow(false, false, "Model missing"), std::nullopt);
+
+    struct Phone {
+        int clients;
+        bool paired;
+        std::string_view word;
+        bool connected;
+    };
+    for (const auto& row : std::vector<Phone>{{0, false, "Waiting", false},
+                                              {0, true, "Paired", false},
+                                              {1, false, "Connected", true},
+                                              {3, true, "Connected", true}}) {
+        EXPECT_EQ(phoneStatusWord(row.clients, row.paired), row.word);
+        EXPECT_EQ(phoneStatusIsConnected(row.clients), row.connected);
+    }
+
+    using talvero::PermissionsCenter;
+    using Mic = PermissionsCenter::MicrophoneState;
+    const auto none = permissionRows(Mic::denied, false, PermissionsCenter::calendarWriteOnly);
+    const std::vector<PermissionRowContent> expectedNone{
+        {PermissionKind::microphone, "mic.fill", "Microphone", false, "Grant"},
+        {PermissionKind::accessibility, "accessibility", "Accessibility", false, "Open"},
+        {PermissionKind::calendar, "calendar", "Calendar", false, "Connect"}};
+    EXPECT_EQ(none, expectedNone);
+    const auto all = permissionRows(Mic::granted, true, PermissionsCenter::calendarFullAccess);
+    for (const auto& row : all) {
+        EXPECT_TRUE(row.granted);
+        EXPECT_EQ(row.actionLabel, "Settings");
+    }
+    EXPECT_FALSE(permissionRows(Mic::notDetermined, false, 0)[0].granted);
+}
+
+TEST(SettingsCardTextsTest, FixedTables) {
+    const auto& hints = voiceCommandHints();
+    ASSERT_EQ(hints.size(), 5u);
+    EXPECT_EQ(hints[0].first, "comma \u00B7 period \u00B7 question mark");
+    EXPECT_EQ(hints[4], (std::pair<std::string_view, std::string_view>{"stop listening", "ends live listening"}));
+    EXPECT_EQ(liveOptionRows()[2].title, "Require \u201CTalvero\u201D wake word");
+    EXPECT_EQ(liveOptionRows()[3].detail,
+              std::optional<std::string_view>(
+                  "Stops listening while videos, calls or music are playing through this computer."));
+    EXPECT_EQ(pasteFormattingRows().size(), 5u);
+    EXPECT_EQ(retentionItems().size(), 4u);
+    EXPECT_EQ(fixedSwatchColors(talvero::AppearanceMode::system), std::nullopt);
+    EXPECT_EQ(fixedSwatchColors(talvero::AppearanceMode::cream)->window, (SwatchRGB{0.949, 0.929, 0.886}));
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#include "GeneralCard.h"
+
+#include "ToggleSwitch.h"
+#include "talvero/AppEnvironment.h"
+#include "talvero/NotificationCenter.h"
+#include "talvero/pages/GeneralCard.h"
+#include "talvero/ui/SettingsComponents.h"
+#include "talvero/uikit/KitButton.h"
+
+namespace talvero::ui {
+
+void postSettingsNotification(const SettingsPageServices& services, std::string_view name) {
+    if (services.post) {
+        services.post(name);
+    } else {
+        NotificationCenter::defaultCenter().post(name);
+    }
+}
+
+GeneralCard::GeneralCard(SettingsCard* card, SettingsCardContext context) : SettingsCardBody(card, context) {
+    launchAtLogin_ = boundSwitch(
+        [this] { return settings().launchAtLogin.get(); },
+        [this](bool wanted) {
+            const auto env = context_.services.env;
+            pages::changeLaunchAtLogin(wanted, settings(), context_.services.loginItem.get(),
+                                       [env](const std::string& message) {
+                                           if (env) env->state.set(RecordingState::failed(message));
+                                       });
+        },
+        this);
+    addRow(new SettingRow("Launch at login", QString("Starts the menu bar helper when you sign in."), launchAtLogin_,
+                          this));
+    addSwitchRow({"Menu bar icon", "Keeps dictation and live listening one click away.",
+                  &SettingsStore::showMenuBarIcon});
+    addSwitchRow({"Recording HUD", "Shows the floating waveform while you dictate.", &SettingsStore::showRecordingHUD});
+    welcome_ = uikit::KitButton::quiet("Show", /*compact=*/true, this);
+    connect(welcome_, &QAbstractButton::clicked, this,
+            [this] { postSettingsNotification(context_.services, notification::openOnboarding); });
+    addRow(new SettingRow("Welcome guide", QString("Walk through microphone, shortcut and model setup again."),
+                          welcome_, this));
+    watch(settings().launchAtLogin);
+}
+
+void GeneralCard::refresh() {
+    const QSignalBlocker quiet(launchAtLogin_);
+    launchAtLogin_->setChecked(settings().launchAtLogin.get());
+}
+
+}  // namespace talvero::ui

@@ -1,0 +1,31 @@
+#pragma once
+// The "Permissions" card: microphone, accessibility and calendar, each with
+// its state and the button that asks for it or opens its settings.
+// Main thread only.
+
+#include "SettingsCardKit.h"
+
+#include "talvero/pages/PermissionsCard.h"
+
+namespace talvero::ui {
+
+class PermissionRow;
+
+class PermissionsCard : public SettingsCardBody {
+    Q_OBJECT
+public:
+    PermissionsCard(SettingsCard* card, SettingsCardContext context);
+    // Microphone, accessibility, calendar.
+    const std::vector<PermissionRow*>& rows() const { return rows_; }
+
+protected:
+    void refresh() override;
+
+private:
+    pages::PermissionActions actions() const;
+    std::vector<pages::PermissionRowContent> contents() const;
+
+    std::vector<PermissionRow*> rows_;
+};
+
+}  // namespace talvero::ui

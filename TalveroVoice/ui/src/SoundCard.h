@@ -1,0 +1,50 @@
+#pragma once
+// The "Sound & haptics" card: cue sounds, haptics with a test, volume, the
+// four cue pickers with previews, the no-speech notice and the capsule
+// position. Main thread only.
+
+#include "SettingsCardKit.h"
+
+class QSlider;
+
+namespace talvero::uikit {
+class KitButton;
+class TextLabel;
+}  // namespace talvero::uikit
+
+namespace talvero {
+class SoundFeedback;
+}
+
+namespace talvero::ui {
+
+class SettingsChoiceMenu;
+
+class SoundCard : public SettingsCardBody {
+    Q_OBJECT
+public:
+    SoundCard(SettingsCard* card, SettingsCardContext context);
+    QSlider* volumeSlider() const { return volume_; }
+    uikit::TextLabel* volumeLabel() const { return volumeLabel_; }
+    uikit::KitButton* hapticTestButton() const { return hapticTest_; }
+    // Start, finish, cancel, needs attention.
+    const std::vector<SettingsChoiceMenu*>& cueMenus() const { return cueMenus_; }
+    const std::vector<uikit::KitButton*>& previewButtons() const { return previews_; }
+    SettingsChoiceMenu* capsuleMenu() const { return capsule_; }
+
+protected:
+    void refresh() override;
+
+private:
+    SoundFeedback& sounds() const;
+    void preview(const std::string& name);
+
+    QSlider* volume_ = nullptr;
+    uikit::TextLabel* volumeLabel_ = nullptr;
+    uikit::KitButton* hapticTest_ = nullptr;
+    std::vector<SettingsChoiceMenu*> cueMenus_;
+    std::vector<uikit::KitButton*> previews_;
+    SettingsChoiceMenu* capsule_ = nullptr;
+};
+
+}  // namespace talvero::ui

@@ -1,0 +1,380 @@
+// The cards of the Audio, App and Privacy panes on the real core: sound,
+// model, style and vocabulary, general, history, permissions, iPhone, data.
+
+#include "SettingsWorld.h"
+
+#include "../src/DataCard.h"
+#include "../src/GeneralCard.h"
+#include "../src/HistoryCard.h"
+#include "../src/ModelCard.h"
+#include "../src/PermissionsCard.h"
+#include "../src/PhoneCard.h"
+#include "../src/SoundCard.h"
+#include "../src/StyleVocabularyCard.h"
+#include "../src/ToggleSwitch.h"
+#include "../src/VoiceCommandsCard.h"
+
+#include "platform/audio/SoundPlayer.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/SoundFeedback.h"
+#include "talvero/pages/DataCard.h"
+#include "talvero/pages/GeneralCard.h"
+#include "talvero/ui/SettingsComponents.h"
+#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/TextLabel.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSlider>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using settingstest::SettingsWorld;
+using talvero::RecordingState;
+using talvero::pages::SettingsPane;
+using talvero::ui::SettingsPage;
+
+QStringList titlesOf(talvero::ui::SettingsChoiceMenu* menu) {
+    QStringList titles;
+    for (auto* action : menu->menu()->actions()) titles << action->text();
+    return titles;
+}
+
+QStringList checkedOf(talvero::ui::SettingsChoiceMenu* menu) {
+    QStringList titles;
+    for (auto* action : menu->menu()->actions()) {
+        if (!action->icon().isNull()) titles << action->text();
+    }
+    return titles;
+}
+
+std::unique_ptr<SettingsPage> pageOn(SettingsWorld& world, SettingsPane pane) {
+    auto page = std::make_unique<SettingsPage>(world.services());
+    page->model().setPane(pane);
+    return page;
+}
+
+struct Played {
+    std::string key;
+    double volume;
+    bool operator==(const Played&) const = default;
+};
+
+TEST(SettingsSoundTest, VolumeLabelPickersAndPreviews) {
+    SettingsWorld world;
+    std::vector<Played> played;
+    auto sounds = std::make_shared<talvero::SoundFeedback>(
+        world.settings->defaults(),
+        [&](const std::string& key, std::shared_ptr<const platform::audio::SoundClip>, double volume) {
+            played.push_back({key, volume});
+        },
+        tvtest::fixturePath("../../resources/sounds"), std::vector<std::filesystem::path>{});
+    auto services = world.services();
+    services.sounds = sounds;
+    SettingsPage page(services);
+    page.model().setPane(SettingsPane::audio);
+    auto* card = page.findChild<talvero::ui::SoundCard*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->volumeLabel()->text(), "70%");
+    EXPECT_EQ(card->previewButtons()[3]->toolTip(), "Preview needs attention");
+    EXPECT_EQ(card->cueMenus()[0]->text(), "Tink");
+    EXPECT_EQ(checkedOf(card->cueMenus()[0]), QStringList{"Tink"});
+    EXPECT_EQ(titlesOf(card->cueMenus()[0]).size(), 14);
+
+    // Above 100 %: the label says so and the preview plays at full volume,
+    // also with the cues switched off (the slider is then disabled).
+    world.settings->soundVolume.set(1.5);
+    world.settings->dictationSounds.set(false);
+    EXPECT_EQ(card->volumeLabel()->text(), "150%");
+    EXPECT_FALSE(card->volumeSlider()->isEnabled());
+    card->previewButtons()[0]->click();
+    EXPECT_EQ(played, (std::vector<Played>{{"Tink", 1.0}}));
+
+    // Choosing stores and previews the choice; at volume 0 nothing plays.
+    card->cueMenus()[1]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(world.settings->finishSound.get(), "Basso");
+    EXPECT_EQ(played.back(), (Played{"Basso", 1.0}));
+    world.settings->soundVolume.set(0);
+    card->cueMenus()[1]->menu()->actions()[1]->trigger();
+    EXPECT_EQ(world.settings->finishSound.get(), "Blow");
+    card->previewButtons()[1]->click();
+    EXPECT_EQ(played.size(), 2u);
+    EXPECT_EQ(card->volumeLabel()->text(), "0%");
+
+    // A sound no longer offered: its text on the face, no item checked.
+    world.settings->cancelSound.set("Gong");
+    EXPECT_EQ(card->cueMenus()[2]->text(), "Gong");
+    EXPECT_TRUE(checkedOf(card->cueMenus()[2]).isEmpty());
+
+    world.settings->capsulePositionRaw.set("middle");
+    EXPECT_EQ(card->capsuleMenu()->text(), "Near cursor");
+    EXPECT_EQ(titlesOf(card->capsuleMenu()), (QStringList{"Near cursor", "Top center", "Bottom center"}));
+    EXPECT_EQ(checkedOf(card->capsuleMenu()), QStringList{"Near cursor"});
+    card->capsuleMenu()->menu()->actions()[2]->trigger();
+    EXPECT_EQ(world.settings->capsulePositionRaw.get(), "bottom");
+
+    card->hapticTestButton()->click();
+    world.settings->hapticFeedback.set(false);
+    card->hapticTestButton()->click();
+    EXPECT_EQ(world.haptics, 1);
+}
+
+TEST(SettingsCommandsAndModelTest, HintsDimAndModelMenus) {
+    SettingsWorld world;
+    auto page = pageOn(world, SettingsPane::audio);
+    auto* commands = page->findChild<talvero::ui::VoiceCommandsCard*>();
+    EXPECT_DOUBLE_EQ(commands->hintOpacity(), 1.0);
+    world.settings->voiceCommandsEnabled.set(false);
+    EXPECT_DOUBLE_EQ(commands->hintOpacity(), 0.4);
+    EXPECT_FALSE(commands->hintList()->isHidden());
+
+    auto* model = page->findChild<talvero::ui::ModelCard*>();
+    world.settings->defaultModelID.set("whisper-huge");
+    EXPECT_EQ(model->defaultModelMenu()->text(), "Choose");
+    EXPECT_TRUE(checkedOf(model->defaultModelMenu()).isEmpty());
+    QStringList runnable;
+    for (const auto& row : talvero::ModelDescriptor::catalog()) {
+        if (row.version) runnable << QString::fromStdString(row.name);
+    }
+    EXPECT_EQ(titlesOf(model->defaultModelMenu()), runnable);
+    model->defaultModelMenu()->menu()->actions()[1]->trigger();
+    EXPECT_EQ(model->defaultModelMenu()->text(), runnable[1]);
+    EXPECT_EQ(checkedOf(model->defaultModelMenu()), QStringList{runnable[1]});
+
+    EXPECT_TRUE(model->idleMinutesMenu()->isHidden());
+    world.settings->unloadModelWhenIdle.set(true);
+    EXPECT_FALSE(model->idleMinutesMenu()->isHidden());
+    EXPECT_EQ(model->idleMinutesMenu()->text(), "10 min");
+    EXPECT_EQ(titlesOf(model->idleMinutesMenu()), (QStringList{"5 min", "10 min", "15 min", "30 min"}));
+    EXPECT_TRUE(checkedOf(model->idleMinutesMenu()).isEmpty());
+    world.settings->idleUnloadMinutes.set(7);
+    EXPECT_EQ(model->idleMinutesMenu()->text(), "7 min");
+    model->idleMinutesMenu()->menu()->actions()[3]->trigger();
+    EXPECT_EQ(world.settings->idleUnloadMinutes.get(), 30);
+}
+
+TEST(SettingsStyleVocabularyTest, CleanupNoticeSwitchAndTheVocabularyCount) {
+    SettingsWorld world;
+    world.settings->cleanupModeRaw.set("poetic");
+    auto page = pageOn(world, SettingsPane::app);
+    auto* card = page->findChild<talvero::ui::StyleVocabularyCard*>();
+    EXPECT_EQ(card->cleanupMenu()->text(), "Verbatim");
+    EXPECT_EQ(checkedOf(card->cleanupMenu()), QStringList{"Verbatim"});
+    EXPECT_EQ(titlesOf(card->cleanupMenu()), (QStringList{"Verbatim", "Light cleanup", "Advanced cleanup", "Custom"}));
+    card->cleanupMenu()->menu()->actions()[2]->trigger();
+    EXPECT_EQ(world.settings->cleanupModeRaw.get(), "advanced");
+
+    EXPECT_TRUE(card->noticeSwitch()->isEnabled());
+    card->learnSwitch()->click();
+    EXPECT_FALSE(world.settings->learnFromCorrections.get());
+    EXPECT_FALSE(card->noticeSwitch()->isEnabled());
+    EXPECT_TRUE(world.settings->notifyWhenWordLearned.get());
+
+    EXPECT_EQ(card->vocabularyButton()->text(), "0 words");
+    auto& context = world.container->mainContext();
+    for (const char* term : {"Talvero", "Vurer"}) context.insert(std::make_shared<talvero::VocabularyEntry>(term, ""));
+    context.vocabularyEntries().back()->isEnabled.set(false);
+    context.save();
+    page = pageOn(world, SettingsPane::app);
+    card = page->findChild<talvero::ui::StyleVocabularyCard*>();
+    EXPECT_EQ(card->vocabularyButton()->text(), "2 words");
+    card->vocabularyButton()->click();
+    EXPECT_EQ(world.posted, std::vector<std::string>{"talvero.open.vocabulary"});
+}
+
+// A login item whose registration the desktop accepts without enabling it, or refuses.
+class StubbornLoginItem final : public talvero::LoginItemService {
+public:
+    explicit StubbornLoginItem(bool throws) : throws_(throws) {}
+    bool isEnabled() const override { return false; }
+    void registerItem() override {
+        if (throws_) throw talvero::LoginItemError("The autostart folder is read-only.");
+    }
+    void unregisterItem() override {}
+
+private:
+    bool throws_;
+};
+
+TEST(SettingsGeneralTest, LaunchAtLoginStoresTheRealState) {
+    SettingsWorld world;
+    struct Row {
+        std::shared_ptr<talvero::LoginItemService> item;
+        bool stored;
+        std::optional<std::string> failure;
+    };
+    const auto entry = std::make_shared<talvero::AutostartEntry>(world.scratch.path() / "autostart" / "talvero.desktop",
+                                                                 "/usr/bin/talvero-voice");
+    const std::vector<Row> table{
+        {entry, true, std::nullopt},
+        {std::make_shared<StubbornLoginItem>(false), false,
+         std::string(talvero::pages::launchAtLoginRefusedMessage)},
+        {std::make_shared<StubbornLoginItem>(true), false, std::string("The autostart folder is read-only.")},
+    };
+    for (const auto& row : table) {
+        world.loginItem = row.item;
+        world.settings->launchAtLogin.set(false);
+        world.env->state.set(RecordingState::idle());
+        auto page = pageOn(world, SettingsPane::app);
+        auto* card = page->findChild<talvero::ui::GeneralCard*>();
+        card->launchAtLoginSwitch()->click();
+        EXPECT_EQ(world.settings->launchAtLogin.get(), row.stored);
+        EXPECT_EQ(card->launchAtLoginSwitch()->isChecked(), row.stored);
+        EXPECT_EQ(world.env->state.get(),
+                  row.failure ? RecordingState::failed(*row.failure) : RecordingState::idle());
+    }
+    EXPECT_TRUE(entry->isEnabled());
+
+    auto page = pageOn(world, SettingsPane::app);
+    page->findChild<talvero::ui::GeneralCard*>()->welcomeGuideButton()->click();
+    page->findChild<talvero::ui::GeneralCard*>()->welcomeGuideButton()->click();
+    EXPECT_EQ(world.posted, (std::vector<std::string>{"talvero.open.onboarding", "talvero.open.onboarding"}));
+}
+
+TEST(SettingsHistoryTest, RetentionLabelsAndDeleteEverythingThroughTheStore) {
+    SettingsWorld world;
+    world.settings->retentionDays.set(7);
+    auto page = pageOn(world, SettingsPane::privacy);
+    auto* card = page->findChild<talvero::ui::HistoryCard*>();
+    EXPECT_EQ(card->retentionMenu()->text(), "7 days");
+    EXPECT_EQ(titlesOf(card->retentionMenu()), (QStringList{"Forever", "30 days", "90 days", "1 year"}));
+    EXPECT_TRUE(checkedOf(card->retentionMenu()).isEmpty());
+    card->retentionMenu()->menu()->actions()[3]->trigger();
+    EXPECT_EQ(world.settings->retentionDays.get(), 365);
+    EXPECT_EQ(card->retentionMenu()->text(), "1 year");
+
+    card->deleteButton()->click();  // an empty store: nothing to do, no error
+    auto& context = world.container->mainContext();
+    for (int i = 0; i < 3; ++i) {
+        context.insert(std::make_shared<talvero::TranscriptRecord>("kept " + std::to_string(i), "kept", 1.0, "en",
+                                                                  "parakeet-v3", talvero::TranscriptSource::dictation));
+    }
+    context.save();
+    world.confirmAnswer = false;
+    card->deleteButton()->click();
+    EXPECT_EQ(context.transcriptsNewestFirst().size(), 3u);
+    world.confirmAnswer = true;
+    card->deleteButton()->click();
+    EXPECT_TRUE(context.transcriptsNewestFirst().empty());
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(world.confirmations, (std::vector<QString>(3, "Delete all transcripts?")));
+}
+
+TEST(SettingsPermissionsTest, RowsFollowTheStatesAndTheirButtonsAsk) {
+    SettingsWorld world;
+    world.answers.microphone = platform::audio::CaptureAccess::denied;
+    auto page = pageOn(world, SettingsPane::privacy);
+    page->show();  // appearing reads the states
+    auto* card = page->findChild<talvero::ui::PermissionsCard*>();
+    auto labels = [&] {
+        QStringList shown;
+        for (auto* row : card->rows()) shown << row->button()->text() + (row->granted() ? "+" : "-");
+        return shown;
+    };
+    EXPECT_EQ(labels(), (QStringList{"Grant-", "Open-", "Connect-"}));
+
+    // Denied: "Grant" only reads the state again.
+    card->rows()[0]->button()->click();
+    EXPECT_EQ(labels()[0], "Grant-");
+    world.answers.microphone = platform::audio::CaptureAccess::granted;
+    card->rows()[0]->button()->click();
+    EXPECT_EQ(labels()[0], "Settings+");
+    card->rows()[0]->button()->click();
+    EXPECT_EQ(world.answers.opened, std::vector<std::string>{"sound settings"});
+
+    world.answers.trusted = true;
+    card->rows()[1]->button()->click();
+    EXPECT_EQ(world.trustPrompts, 1);
+    EXPECT_EQ(labels()[1], "Settings+");
+
+    // No calendar service: the permission centre's state and its chooser.
+    card->rows()[2]->button()->click();
+    EXPECT_EQ(world.answers.opened.back(), "calendar files");
+    world.answers.calendar = talvero::PermissionsCenter::calendarFullAccess;
+    world.permissions->refreshStatuses();
+    EXPECT_EQ(labels(), (QStringList{"Settings+", "Settings+", "Settings+"}));
+}
+
+TEST(SettingsPhoneTest, TheSwitchRunsTheLinkAndTheRowShowsItsState) {
+    SettingsWorld world;
+    auto server = world.link();
+    auto page = pageOn(world, SettingsPane::app);
+    auto* card = page->findChild<talvero::ui::PhoneCard*>();
+    EXPECT_TRUE(card->pairingRow()->isHidden());
+    EXPECT_EQ(card->codeLabel()->text(), "");
+
+    card->linkSwitch()->click();
+    EXPECT_TRUE(world.settings->companionEnabled.get());
+    EXPECT_TRUE(server->isRunning().get());
+    EXPECT_FALSE(card->pairingRow()->isHidden());
+    const QString code = card->codeLabel()->text();
+    EXPECT_TRUE(QRegularExpression("^\\d{3} \\d{3}$").match(code).hasMatch()) << code.toStdString();
+    EXPECT_EQ(card->statusLabel()->text(), "Waiting");
+    EXPECT_EQ(card->statusLabel()->role(), talvero::uikit::ColorRole::inkMuted);
+    EXPECT_TRUE(card->forgetButton()->isHidden());
+
+    card->copyButton()->click();
+    EXPECT_EQ(world.copied, std::vector<QString>{code});
+    const auto expiry = server->codeExpiresAt().get();
+    world.linkClock->advance(std::chrono::seconds(5));
+    card->newCodeButton()->click();
+    EXPECT_GT(server->codeExpiresAt().get(), expiry);
+    EXPECT_EQ(card->codeLabel()->text(), QString::fromStdString(server->formattedCode()));
+
+    QTcpSocket phone;
+    phone.connectToHost("127.0.0.1", *server->port());
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return server->connectedClients().get() == 1; }));
+    EXPECT_EQ(card->statusLabel()->text(), "Connected");
+    EXPECT_EQ(card->statusLabel()->role(), talvero::uikit::ColorRole::success);
+
+    card->linkSwitch()->click();
+    EXPECT_FALSE(world.settings->companionEnabled.get());
+    EXPECT_FALSE(server->isRunning().get());
+    EXPECT_TRUE(card->pairingRow()->isHidden());
+    EXPECT_EQ(card->statusLabel()->text(), "Waiting");
+    // The code never reaches the log.
+    const std::string digits = QString(code).remove(' ').toStdString();
+    for (const auto& line : world.linkLog) EXPECT_EQ(line.find(digits), std::string::npos) << line;
+}
+
+TEST(SettingsPhoneTest, APairedPhoneCanBeForgotten) {
+    SettingsWorld world;
+    auto server = world.link(/*paired=*/true);
+    world.settings->companionEnabled.set(true);
+    auto page = pageOn(world, SettingsPane::app);
+    auto* card = page->findChild<talvero::ui::PhoneCard*>();
+    EXPECT_EQ(card->statusLabel()->text(), "Paired");
+    EXPECT_FALSE(card->forgetButton()->isHidden());
+    card->forgetButton()->click();
+    EXPECT_FALSE(server->hasPairedDevice().get());
+    EXPECT_FALSE(world.keychain->load("mac").has_value());
+    EXPECT_EQ(world.exchangesCleared, 1);
+    EXPECT_EQ(card->statusLabel()->text(), "Waiting");
+    EXPECT_TRUE(card->forgetButton()->isHidden());
+    EXPECT_EQ(card->codeLabel()->text(), QString::fromStdString(server->formattedCode()));
+}
+
+TEST(SettingsDataTest, FoldersAndTheRemoveButton) {
+    SettingsWorld world;
+    auto page = pageOn(world, SettingsPane::privacy);
+    auto* card = page->findChild<talvero::ui::DataCard*>();
+    EXPECT_FALSE(card->removeModelsButton()->isEnabled());
+    EXPECT_TRUE(card->showModelsButton()->isEnabled());
+    world.env->services().modelStore->installedIDs.set({"parakeet-v3"});
+    EXPECT_TRUE(card->removeModelsButton()->isEnabled());
+
+    card->showModelsButton()->click();
+    card->showDataButton()->click();
+    EXPECT_EQ(world.revealed, std::vector<std::filesystem::path>{talvero::pages::modelFilesFolder()});
+    EXPECT_EQ(world.openedFolders, std::vector<std::filesystem::path>{talvero::pages::applicationDataFolder()});
+    EXPECT_EQ(talvero::pages::modelFilesFolder(), talvero::pages::applicationDataFolder() / "Ombrisonic" / "Models");
+
+    world.confirmAnswer = false;
+    card->removeModelsButton()->click();
+    EXPECT_EQ(world.confirmations, std::vector<QString>{"Remove all downloaded models?"});
+}
+
+}  // namespace
