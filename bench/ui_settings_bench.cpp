@@ -13,7 +13,6 @@
 #include "talvero/SettingsStore.h"
 #include "talvero/TimerScheduler.h"
 #include "talvero/VocabularyEntry.h"
-#include "talvero/pages/ManualScheduler.h"
 #include "talvero/ui/SettingsPage.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Motion.h"
@@ -73,7 +72,7 @@ struct SettingsBenchWorld {
         page.model.listDevices = [] { return std::vector<talvero::AudioInputDevice>{}; };
         page.model.haptic = {};
         page.loginItem = nullptr;
-        page.scheduler = std::make_shared<talvero::pages::ManualScheduler>();
+        page.scheduler = std::make_shared<talvero::ManualTimerScheduler>();
         page.confirm = [](QWidget*, const QString&, const QString&, const QString&) { return true; };
         return page;
     }

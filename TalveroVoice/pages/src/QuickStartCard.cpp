@@ -2,7 +2,7 @@
 
 #include "talvero/AppEnvironment.h"
 #include "talvero/AudioDevices.h"
-#include "talvero/pages/Scheduler.h"
+#include "talvero/TimerScheduler.h"
 
 #include <chrono>
 
@@ -26,7 +26,7 @@ std::string selectedMicrophoneName(const std::vector<AudioInputDevice>& devices,
 
 namespace {
 
-MainTask runMicrophoneTest(std::weak_ptr<AppEnvironment> weak, std::shared_ptr<Scheduler> scheduler) {
+MainTask runMicrophoneTest(std::weak_ptr<AppEnvironment> weak, std::shared_ptr<TimerScheduler> timers) {
     MainTask start;
     {
         auto environment = weak.lock();
@@ -34,7 +34,7 @@ MainTask runMicrophoneTest(std::weak_ptr<AppEnvironment> weak, std::shared_ptr<S
         start = environment->startRecording(TranscriptSource::dictation, /*viaHotkey=*/true, /*isFormat=*/false);
     }
     co_await start;
-    scheduler->after(std::chrono::milliseconds(microphoneTestMilliseconds), [weak] {
+    timers->after(std::chrono::milliseconds(microphoneTestMilliseconds), [weak] {
         if (auto environment = weak.lock()) environment->stopRecording(false);
     });
 }
@@ -42,9 +42,9 @@ MainTask runMicrophoneTest(std::weak_ptr<AppEnvironment> weak, std::shared_ptr<S
 }  // namespace
 
 void startMicrophoneTest(const std::shared_ptr<AppEnvironment>& environment,
-                         const std::shared_ptr<Scheduler>& scheduler) {
-    if (!environment || !scheduler) return;
-    runMicrophoneTest(environment, scheduler);
+                         const std::shared_ptr<TimerScheduler>& timers) {
+    if (!environment || !timers) return;
+    runMicrophoneTest(environment, timers);
 }
 
 }  // namespace talvero::pages

@@ -2,7 +2,7 @@
 
 #include "talvero/AudioDevices.h"
 #include "talvero/DictationActivation.h"
-#include "talvero/pages/QtScheduler.h"
+#include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/pages/QuickStartCard.h"
 #include "talvero/ui/KeyComboBadge.h"
 #include "talvero/ui/SettingsComponents.h"
@@ -69,7 +69,7 @@ QuickStartCard::QuickStartCard(SettingsCard* card, SettingsCardContext context)
     test_->setToolTip("Record a two-second microphone test");
     connect(test_, &QAbstractButton::clicked, this, [this] {
         auto& scheduler = context_.services.scheduler;
-        if (!scheduler) scheduler = std::make_shared<pages::QtScheduler>();
+        if (!scheduler) scheduler = std::make_shared<desktop::QtTimerScheduler>();
         pages::startMicrophoneTest(context_.services.env, scheduler);
     });
     row->addWidget(test_);

@@ -16,7 +16,6 @@
 #include "talvero/AudioRecorder.h"
 #include "talvero/HotkeyManager.h"
 #include "talvero/LoginItem.h"
-#include "talvero/pages/ManualScheduler.h"
 #include "talvero/ui/SettingsPage.h"
 
 #include <memory>
@@ -117,7 +116,7 @@ public:
     DesktopAnswers answers;
     std::shared_ptr<talvero::PermissionsCenter> permissions;
     std::shared_ptr<talvero::AppEnvironment> env;
-    std::shared_ptr<talvero::pages::ManualScheduler> scheduler = std::make_shared<talvero::pages::ManualScheduler>();
+    std::shared_ptr<talvero::ManualTimerScheduler> scheduler = std::make_shared<talvero::ManualTimerScheduler>();
     std::shared_ptr<talvero::LoginItemService> loginItem;
     std::shared_ptr<sembrel::LinkKeychain> keychain = sembrel::LinkKeychain::file(scratch.path() / "keys");
     std::shared_ptr<platform::ManualSleeper> linkClock = std::make_shared<platform::ManualSleeper>();

@@ -11,11 +11,10 @@
 namespace talvero {
 class AppEnvironment;
 struct AudioInputDevice;
+class TimerScheduler;
 }  // namespace talvero
 
 namespace talvero::pages {
-
-class Scheduler;
 
 struct QuickStartStep {
     int number;
@@ -31,9 +30,10 @@ std::vector<QuickStartStep> quickStartSteps(bool pushToTalk);
 std::string selectedMicrophoneName(const std::vector<AudioInputDevice>& devices, const std::string& uid);
 
 // The test: starts a recording exactly as the dictation shortcut does, waits
-// 2.5 s on `scheduler` after the start has returned, then stops it through the
+// 2.5 s on `timers` after the start has returned, then stops it through the
 // ordinary stop. Returns at once; nothing happens once the environment is gone.
-void startMicrophoneTest(const std::shared_ptr<AppEnvironment>& environment, const std::shared_ptr<Scheduler>& scheduler);
+void startMicrophoneTest(const std::shared_ptr<AppEnvironment>& environment,
+                         const std::shared_ptr<TimerScheduler>& timers);
 
 // How long the test records.
 inline constexpr int microphoneTestMilliseconds = 2500;
