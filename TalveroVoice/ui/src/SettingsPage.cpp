@@ -67,6 +67,7 @@ SettingsPageServices settingsPageServices(const PageServices& services) {
         page.loginItem = nullptr;  // no home folder: the switch reports it
     }
     page.companion = services.companion;
+    page.calendar = services.calendar;
     page.requestAccessibility = services.requestAccessibility;
     page.copyToClipboard = services.copyToClipboard;
     return page;
