@@ -33,22 +33,8 @@ std::vector<float> ChunkProcessor::readSamples(std::int64_t begin, std::int64_t 
 }
 
 std::vector<float> ChunkProcessor::frameEnergies() const {
-    const std::int64_t frames = (totalSamples + kFrame - 1) / kFrame;
-    std::vector<float> energies;
-    energies.reserve(static_cast<std::size_t>(std::max<std::int64_t>(frames, 0)));
-    constexpr std::int64_t kPieceFrames = 256;
-    for (std::int64_t first = 0; first < frames; first += kPieceFrames) {
-        const std::int64_t last = std::min(first + kPieceFrames, frames);
-        const std::vector<float> piece = readSamples(first * kFrame, last * kFrame);
-        for (std::int64_t k = first; k < last; ++k) {
-            const auto begin = static_cast<std::size_t>((k - first) * kFrame);
-            const auto end = std::min(begin + static_cast<std::size_t>(kFrame), piece.size());
-            double sum = 0.0;
-            for (std::size_t i = begin; i < end; ++i) sum += static_cast<double>(piece[i]) * piece[i];
-            energies.push_back(static_cast<float>(sum));
-        }
-    }
-    return energies;
+    const std::vector<double> sums = measureLevels(1, false).frameSums;
+    return std::vector<float>(sums.begin(), sums.end());
 }
 
 bool ChunkProcessor::hasSpeechAfter(std::int64_t position) const {
@@ -78,14 +64,21 @@ std::int64_t ChunkProcessor::trimmedAudioEnd() const {
 }
 
 float ChunkProcessor::adaptiveSilenceThreshold() const {
+    return adaptiveSilenceThreshold(measureLevels(1, false));
+}
+
+float ChunkProcessor::adaptiveSilenceThreshold(const AudioLevels& measured) const {
+    // RMS of every whole frame that is not digital silence.
     std::vector<double> levels;
-    for (std::int64_t begin = 0; begin + kFrame <= totalSamples; begin += kFrame) {
-        const double sum = sumOfSquares(readSamples(begin, begin + kFrame));
+    const auto whole = std::min(measured.frameSums.size(), static_cast<std::size_t>(std::max<std::int64_t>(0, totalSamples / kFrame)));
+    levels.reserve(whole);
+    for (std::size_t k = 0; k < whole; ++k) {
+        const double sum = measured.frameSums[k];
         if (sum > 0.0) levels.push_back(std::sqrt(sum / static_cast<double>(kFrame)));
     }
     if (levels.empty()) return 0.008f;
-    std::sort(levels.begin(), levels.end());
     const auto index = std::min(levels.size() - 1, static_cast<std::size_t>(0.75 * static_cast<double>(levels.size())));
+    std::nth_element(levels.begin(), levels.begin() + static_cast<std::ptrdiff_t>(index), levels.end());
     return static_cast<float>(std::clamp(0.3 * levels[index], 0.0005, 0.008));
 }
 

@@ -93,9 +93,17 @@ std::vector<ChunkProcessor::ChunkStartDecision> ChunkProcessor::chooseChunkStart
                                                                                 std::int64_t stride,
                                                                                 bool allowWarmupPrefix,
                                                                                 bool hasEncoderLadder) const {
+    return chooseChunkStart(windowLength, stride, allowWarmupPrefix, hasEncoderLadder, measureLevels());
+}
+
+std::vector<ChunkProcessor::ChunkStartDecision> ChunkProcessor::chooseChunkStart(std::int64_t windowLength,
+                                                                                std::int64_t stride,
+                                                                                bool allowWarmupPrefix,
+                                                                                bool hasEncoderLadder,
+                                                                                const AudioLevels& levels) const {
     std::vector<ChunkStartDecision> decisions{{0, false, false}};
     std::vector<float> energies;
-    if (hasEncoderLadder) energies = frameEnergies();
+    if (hasEncoderLadder) energies.assign(levels.frameSums.begin(), levels.frameSums.end());
     if (stride >= totalSamples) return decisions;
 
     const std::int64_t lastFrame = (totalSamples - 1) / kPlanFrame;
@@ -121,11 +129,7 @@ std::vector<ChunkProcessor::ChunkStartDecision> ChunkProcessor::chooseChunkStart
             for (std::int64_t k = std::max<std::int64_t>(1, plannedFrame - radius); k <= last; ++k) {
                 const std::int64_t p = k * kPlanFrame;
                 if (p <= prev || p > latest) continue;
-                const std::vector<float> around = readSamples(p - kPlanFrame, p + kPlanFrame);
-                double sum = 0.0;
-                for (const float s : around) sum += static_cast<double>(s) * s;
-                const float energy = around.empty() ? 0.0f : static_cast<float>(sum / static_cast<double>(around.size()));
-                candidates.push_back({p, energy});
+                candidates.push_back({p, levels.boundaryEnergies.at(static_cast<std::size_t>(k))});
             }
             return summarize(std::move(candidates));
         };

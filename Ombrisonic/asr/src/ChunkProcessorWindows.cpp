@@ -96,17 +96,21 @@ ASRResult ChunkProcessor::processWindows(AsrManager& manager, std::chrono::stead
     const WindowGeometry geometry = windowGeometry(melContext, version);
     const bool hasLadder = !manager.encoderLadder().empty();
     const bool warmupAllowed = geometry.warmupSamples > 0;
-    const std::vector<ChunkStartDecision> decisions =
-        version && !melContext && (isPauseAware(version) || warmupAllowed)
-            ? chooseChunkStart(geometry.windowLength, geometry.stride, warmupAllowed, hasLadder)
-            : uniformChunkStarts(geometry.stride);
-
+    const bool chosenStarts = version && !melContext && (isPauseAware(version) || warmupAllowed);
     const bool trimming = isTrimming(version);
+    // One pass over the recording, on as many threads as the pool has, serves
+    // the start choice and the silence threshold.
+    std::optional<AudioLevels> levels;
+    if (chosenStarts || trimming) levels = measureLevels(pool.size(), chosenStarts);
+    const std::vector<ChunkStartDecision> decisions =
+        chosenStarts ? chooseChunkStart(geometry.windowLength, geometry.stride, warmupAllowed, hasLadder, *levels)
+                     : uniformChunkStarts(geometry.stride);
+
     std::int64_t trimmedEnd = totalSamples;
     std::optional<float> silenceThreshold;
     if (trimming) {
         trimmedEnd = trimmedAudioEnd();
-        silenceThreshold = adaptiveSilenceThreshold();
+        silenceThreshold = adaptiveSilenceThreshold(*levels);
     }
     const Plan plan = planWindows(decisions, geometry, trimmedEnd, trimming, hasLadder);
     const bool realign = config.seamTimingRealignment;
@@ -134,13 +138,13 @@ ASRResult ChunkProcessor::processWindows(AsrManager& manager, std::chrono::stead
             version == AsrModelVersion::tdtJa ? noIds : tables->wordBoundaryIds;
         const std::optional<CaseFoldMap>& caseFold = tables->caseFold;
         const std::optional<TokenIdSet>& punctuationIds = tables->punctuationIds;
-        tokens = std::move(lists.front());
+        TokenStream stream(std::move(lists.front()));
         for (std::size_t i = 1; i < lists.size(); ++i) {
             std::optional<SeamFrames> seam;
             if (realign) seam = SeamFrames{frames[i - 1], frames[i]};
-            tokens = mergeChunkTokens(tokens, lists[i], boundaryIds, caseFold, punctuationIds, seam);
+            mergeInto(stream, lists[i], boundaryIds, caseFold, punctuationIds, seam);
         }
-        tokens = removeCaseVariantRepeats(enforceMonotonicTimestamps(std::move(tokens)), vocabulary);
+        tokens = removeCaseVariantRepeats(enforceMonotonicTimestamps(std::move(stream.tokens)), vocabulary);
         if (config.seamGapRepair && tokens.size() > 1) {
             const float threshold = silenceThreshold ? *silenceThreshold : adaptiveSilenceThreshold();
             tokens = repairSeamGaps(std::move(tokens), pool, decoderLayers, modelSampleLimit,

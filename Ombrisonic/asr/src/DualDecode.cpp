@@ -108,8 +108,9 @@ ASRResult ChunkProcessor::processWithDualDecode(AsrManager& manager, std::option
     const std::int64_t windowLength = kDualWindowLength;
     const std::int64_t stride = computeOverlapAndStride(windowLength);
     const std::int64_t trimmedEnd = trimmedAudioEnd();
-    const Decisions planA = chooseChunkStart(windowLength, stride, false, false);
-    const Decisions planB = chooseChunkStart(windowLength, stride, true, false);
+    const AudioLevels levels = measureLevels(std::max<std::size_t>(1, pool.size()));
+    const Decisions planA = chooseChunkStart(windowLength, stride, false, false, levels);
+    const Decisions planB = chooseChunkStart(windowLength, stride, true, false, levels);
     const Decisions planC = uniformChunkStarts(stride);
     const auto secondsSinceStart = [&] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - startTime).count();
@@ -205,14 +206,15 @@ ASRResult ChunkProcessor::processWithDualDecode(AsrManager& manager, std::option
         const std::optional<TokenIdSet>& boundaryIds = tables->wordBoundaryIds;
         const std::optional<CaseFoldMap>& caseFold = tables->caseFold;
         const bool realign = manager.config().seamTimingRealignment;
-        tokens = decoded.front();
+        TokenStream stream(decoded.front());
         for (std::size_t i = 0; i + 1 < decoded.size(); ++i) {
             std::optional<SeamFrames> seam;
             const auto left = framesOf(static_cast<std::int64_t>(i));
             const auto right = framesOf(static_cast<std::int64_t>(i + 1));
             if (realign && left && right) seam = SeamFrames{*left, *right};
-            tokens = mergeChunkTokens(tokens, decoded[i + 1], boundaryIds, caseFold, std::nullopt, seam);
+            mergeInto(stream, decoded[i + 1], boundaryIds, caseFold, std::nullopt, seam);
         }
+        tokens = std::move(stream.tokens);
         sortByTimestamp(tokens);
         tokens = removeCaseVariantRepeats(tokens, vocabulary);
     }

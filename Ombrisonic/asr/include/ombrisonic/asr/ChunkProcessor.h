@@ -13,6 +13,7 @@
 #include "ombrisonic/foundation/Language.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,8 +92,24 @@ struct ChunkProcessor {
     WindowGeometry windowGeometry(bool usesMelChunkContext, std::optional<AsrModelVersion> version) const;
     std::int64_t computeOverlapAndStride(std::int64_t windowLength) const;
     std::vector<ChunkStartDecision> uniformChunkStarts(std::int64_t stride) const;
+    // What the planning reads of the recording's levels, measured in one pass.
+    struct AudioLevels {
+        // Sum of squares per encoder frame from sample 0 (the last frame may be shorter).
+        std::vector<double> frameSums;
+        // [k] for k >= 1: mean square of the two frames around sample k * 1,280,
+        // clipped to the recording; [0] is 0. Empty unless asked for.
+        std::vector<float> boundaryEnergies;
+    };
+    // Reads the recording once, in `threads` parts at once (sources are safe
+    // to read from several threads); each figure is summed in sample order,
+    // as a per-frame loop would, so the plan does not depend on `threads`.
+    AudioLevels measureLevels(std::size_t threads = 1, bool boundaryEnergies = true) const;
+
     std::vector<ChunkStartDecision> chooseChunkStart(std::int64_t windowLength, std::int64_t stride,
                                                      bool allowWarmupPrefix, bool hasEncoderLadder) const;
+    std::vector<ChunkStartDecision> chooseChunkStart(std::int64_t windowLength, std::int64_t stride,
+                                                     bool allowWarmupPrefix, bool hasEncoderLadder,
+                                                     const AudioLevels& levels) const;
     std::optional<std::int64_t> findPauseCut(std::int64_t previousStart, std::int64_t windowLength,
                                              const std::vector<float>& energies) const;
 
@@ -102,6 +119,7 @@ struct ChunkProcessor {
     float meanSquareEnergy(std::int64_t center, std::int64_t halfWidth) const;
     std::int64_t trimmedAudioEnd() const;
     float adaptiveSilenceThreshold() const;
+    float adaptiveSilenceThreshold(const AudioLevels& levels) const;
 
     Plan planWindows(const std::vector<ChunkStartDecision>& decisions, const WindowGeometry& geometry,
                      std::int64_t trimmedEnd, bool trimming, bool hasEncoderLadder) const;
@@ -135,6 +153,19 @@ struct ChunkProcessor {
                                               const std::optional<CaseFoldMap>& caseFold,
                                               const std::optional<TokenIdSet>& punctuationIds,
                                               const std::optional<SeamFrames>& seamFrames) const;
+    // A recording's merged tokens, joined window by window in place.
+    struct TokenStream {
+        std::vector<WindowToken> tokens;
+        // maxima[i]: the largest timestamp of tokens[0, i]. A seam's searches
+        // for a time start where the maximum reaches it, so a merge reads and
+        // rewrites only the tail it can touch, not the whole stream.
+        std::vector<std::int64_t> maxima;
+        explicit TokenStream(std::vector<WindowToken> initial);
+    };
+    // stream.tokens = mergeChunkTokens(stream.tokens, right, ...), without copying the stream.
+    void mergeInto(TokenStream& stream, const std::vector<WindowToken>& right,
+                   const std::optional<TokenIdSet>& boundaryIds, const std::optional<CaseFoldMap>& caseFold,
+                   const std::optional<TokenIdSet>& punctuationIds, const std::optional<SeamFrames>& seamFrames) const;
     static std::vector<WindowToken> concatenateAtSeam(const std::vector<WindowToken>& left,
                                                       const std::vector<WindowToken>& right,
                                                       const std::optional<TokenIdSet>& punctuationIds);
