@@ -32,6 +32,19 @@ std::vector<float> ChunkProcessor::readSamples(std::int64_t begin, std::int64_t 
     return samples;
 }
 
+std::span<const float> ChunkProcessor::readPaddedSamples(std::int64_t begin, std::int64_t end, std::int64_t padTo,
+                                                         std::vector<float>& buffer) const {
+    begin = std::max<std::int64_t>(begin, 0);
+    end = std::min(end, totalSamples);
+    const std::int64_t count = std::max<std::int64_t>(end - begin, 0);
+    buffer.resize(static_cast<std::size_t>(std::max(count, padTo)));
+    // Zeros wherever the source has nothing to give, and after the samples.
+    const std::int64_t readable = sampleSource ? std::clamp<std::int64_t>(sampleSource->sampleCount() - begin, 0, count) : 0;
+    std::fill(buffer.begin() + readable, buffer.end(), 0.0f);
+    if (readable > 0) sampleSource->copySamples(buffer.data(), begin, readable);
+    return std::span<const float>(buffer).first(static_cast<std::size_t>(count));
+}
+
 std::vector<float> ChunkProcessor::frameEnergies() const {
     const std::vector<double> sums = measureLevels(1, false).frameSums;
     return std::vector<float>(sums.begin(), sums.end());

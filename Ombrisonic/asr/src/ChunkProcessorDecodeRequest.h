@@ -8,6 +8,8 @@ namespace ombrisonic {
 
 struct ChunkProcessor::DecodeRequest {
     std::span<const float> samples;  // unpadded
+    // Empty, or `samples` followed by zeros up to sampleLimit samples.
+    std::span<const float> padded;
     std::int64_t chunkStart = 0;
     std::int64_t contextSamples = 0;
     bool isLastChunk = false;

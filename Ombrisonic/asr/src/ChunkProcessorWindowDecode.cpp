@@ -84,8 +84,13 @@ std::optional<std::vector<WindowToken>> ChunkProcessor::runCoreDecode(const Deco
         // context included, so the offset is the frame of that sample.
         const std::int64_t frameOffset = (request.chunkStart - request.contextSamples) / kDecodeFrame;
         TdtDecoderState state = TdtDecoderState::make(request.decoderLayers);
-        std::vector<float> padded(request.samples.begin(), request.samples.end());
-        if (count < request.sampleLimit) padded.resize(static_cast<std::size_t>(request.sampleLimit), 0.0f);
+        std::vector<float> paddedCopy;
+        std::span<const float> padded = request.padded;
+        if (padded.empty()) {
+            paddedCopy.assign(request.samples.begin(), request.samples.end());
+            if (count < request.sampleLimit) paddedCopy.resize(static_cast<std::size_t>(request.sampleLimit), 0.0f);
+            padded = paddedCopy;
+        }
         const auto toInt = [](std::optional<std::int64_t> v) {
             return v ? std::optional<int>(static_cast<int>(*v)) : std::nullopt;
         };
@@ -121,11 +126,16 @@ ChunkProcessor::TaskResult ChunkProcessor::decodePlannedWindow(
     std::span<const float> samples, const PlannedWindow& window, std::optional<AsrModelVersion> version,
     std::optional<float> silenceThreshold, AsrManager& worker, int decoderLayers, std::int64_t sampleLimit,
     std::optional<Language> language, const std::shared_ptr<BatchWindowReuseCache>& cache, std::int64_t workerIndex,
-    std::stop_token stop) const {
+    std::stop_token stop, std::span<const float> padded) const {
     const std::int64_t context = window.contextSamples;
     const std::int64_t warmup = window.warmupSamples;
     DecodeRequest request;
     request.samples = samples;
+    // Taken only as the padding the decode would make itself: the same start, exactly as long.
+    if (padded.data() == samples.data() &&
+        padded.size() == std::max(samples.size(), static_cast<std::size_t>(std::max<std::int64_t>(sampleLimit, 0)))) {
+        request.padded = padded;
+    }
     request.chunkStart = warmup > 0 ? window.start - std::max(warmup, context) : window.start;
     request.contextSamples = context;
     request.isLastChunk = window.isLastChunk;

@@ -181,13 +181,18 @@ std::vector<std::optional<std::vector<WindowToken>>> ChunkProcessor::decodeWindo
     double reported = 0.0;
     // Each worker reads and decodes the next window itself, so a worker never
     // waits for this thread; this thread only reports progress and collects.
+    // One window buffer per worker, reused: the samples, then the zeros the
+    // decode pads them with, so a window is read once and not copied again.
+    std::vector<std::vector<float>> buffers(pool.size());
     scheduler.runEach(
         order.size(),
         [&](std::size_t i, std::int64_t k, std::stop_token token) {
             const PlannedWindow& window = plan.windows[order[i]];
-            const std::vector<float> samples = readSamples(windowReadStart(window), window.audioEnd);
+            std::vector<float>& buffer = buffers[static_cast<std::size_t>(k)];
+            const std::span<const float> samples =
+                readPaddedSamples(windowReadStart(window), window.audioEnd, modelSampleLimit, buffer);
             return decodePlannedWindow(samples, window, version, silenceThreshold, *pool[static_cast<std::size_t>(k)],
-                                       decoderLayers, modelSampleLimit, language, reuse, k, std::move(token));
+                                       decoderLayers, modelSampleLimit, language, reuse, k, std::move(token), buffer);
         },
         [&](std::size_t i) {
             const PlannedWindow& window = plan.windows[order[i]];

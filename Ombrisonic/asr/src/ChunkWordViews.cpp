@@ -145,22 +145,27 @@ std::vector<WindowToken> ChunkProcessor::removeCaseVariantRepeats(const std::vec
         words[i].endsSentence = !raws[i].empty() && std::string_view(".?!:").find(raws[i].back()) != std::string_view::npos;
     }
 
+    // Each word is lower-cased at most once, and only when the cheap tests pass.
+    std::vector<std::optional<std::string>> lowered(words.size());
+    const auto lower = [&](std::size_t i) -> const std::string& {
+        if (!lowered[i]) lowered[i] = detail::lowercased(words[i].core);
+        return *lowered[i];
+    };
     std::vector<bool> kept(words.size(), true);
     std::optional<std::size_t> reference;
     for (std::size_t c = 0; c < words.size(); ++c) {
         const Word& word = words[c];
         const bool variants = reference && !word.core.empty() && !words[*reference].core.empty() &&
-                              word.core != words[*reference].core &&
-                              detail::lowercased(word.core) == detail::lowercased(words[*reference].core) &&
-                              startsWithLetter(word.core) && !words[*reference].endsSentence &&
-                              word.startTimestamp - words[*reference].startTimestamp <= overlapFrames;
+                              word.core != words[*reference].core && !words[*reference].endsSentence &&
+                              word.startTimestamp - words[*reference].startTimestamp <= overlapFrames &&
+                              lower(c) == lower(*reference) && startsWithLetter(word.core);
         if (!variants) {
             reference = c;
             continue;
         }
         const Word& earlier = words[*reference];
-        const bool wordLower = detail::lowercased(word.core) == word.core;
-        const bool earlierLower = detail::lowercased(earlier.core) == earlier.core;
+        const bool wordLower = lower(c) == word.core;
+        const bool earlierLower = lower(*reference) == earlier.core;
         if (wordLower && !earlierLower) {
             kept[*reference] = false;
             reference = c;

@@ -205,12 +205,15 @@ struct ChunkProcessor {
     std::optional<WorkerPool> makeWorkerPool(AsrManager& manager, std::int64_t size) const;
 
     // Decodes one planned window (samples read from start - max(warm-up,
-    // context) to audioEnd) on `worker` with a fresh decoder state.
+    // context) to audioEnd) on `worker` with a fresh decoder state. `padded`
+    // may hold `samples` (same storage) followed by zeros up to sampleLimit
+    // samples, so the window is not copied again to pad it; else it is ignored.
     TaskResult decodePlannedWindow(std::span<const float> samples, const PlannedWindow& window,
                                    std::optional<AsrModelVersion> version, std::optional<float> silenceThreshold,
                                    AsrManager& worker, int decoderLayers, std::int64_t sampleLimit,
                                    std::optional<Language> language, const std::shared_ptr<BatchWindowReuseCache>& cache,
-                                   std::int64_t workerIndex, std::stop_token stop = {}) const;
+                                   std::int64_t workerIndex, std::stop_token stop = {},
+                                   std::span<const float> padded = {}) const;
 
     // Decodes the window starting at `start` with `prefix` samples decoded
     // ahead of it (the last window reaches back to a full window length).
@@ -345,6 +348,10 @@ private:
 
     // Samples [begin, end) clipped to the recording, zero-filled where unread.
     std::vector<float> readSamples(std::int64_t begin, std::int64_t end) const;
+    // The same samples into `buffer`, followed by zeros up to `padTo`
+    // samples; returns the samples (the front of `buffer`).
+    std::span<const float> readPaddedSamples(std::int64_t begin, std::int64_t end, std::int64_t padTo,
+                                             std::vector<float>& buffer) const;
 };
 
 }  // namespace ombrisonic
