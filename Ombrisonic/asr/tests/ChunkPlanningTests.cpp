@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <random>
 #include <vector>
 
 namespace ombrisonic {
@@ -191,6 +192,42 @@ TEST(ChunkPlanning, EnergiesAndSpeechTests) {
     EXPECT_TRUE(processor.hasSpeechAfter(0));
     const ChunkProcessor silent = processorFor(std::vector<float>(10000, 0.0f));
     EXPECT_FALSE(silent.hasSpeechAfter(0));
+}
+
+// The one pass over the recording gives, on any number of threads, exactly
+// the sums a plain loop over each frame and each boundary pair gives: plans
+// compare these figures, so a last-bit difference could move a window.
+TEST(ChunkPlanning, LevelsAreThePlainSumsOnAnyThreadCount) {
+    std::mt19937 random(3);
+    std::normal_distribution<float> noise(0.0f, 0.05f);
+    // Several 256-frame read blocks, a short last frame, and a source 900
+    // samples shorter than the recording (the rest reads as zeros).
+    std::vector<float> samples(2 * 256 * 1280 + 5 * 1280 + 777 - 900);
+    for (float& s : samples) s = noise(random);
+    ChunkProcessor processor = processorFor(samples);
+    processor.totalSamples += 900;
+    samples.resize(static_cast<std::size_t>(processor.totalSamples), 0.0f);
+
+    const auto plainSum = [&samples](std::size_t begin, std::size_t end) {
+        double sum = 0.0;
+        for (std::size_t i = begin; i < std::min(end, samples.size()); ++i) sum += static_cast<double>(samples[i]) * samples[i];
+        return sum;
+    };
+    const std::size_t frames = (samples.size() + 1279) / 1280;
+    for (const std::size_t threads : {1u, 3u, 8u}) {
+        const ChunkProcessor::AudioLevels levels = processor.measureLevels(threads);
+        ASSERT_EQ(levels.frameSums.size(), frames);
+        ASSERT_EQ(levels.boundaryEnergies.size(), frames);
+        for (std::size_t k = 0; k < frames; ++k) {
+            ASSERT_EQ(levels.frameSums[k], plainSum(k * 1280, (k + 1) * 1280)) << threads << " threads, frame " << k;
+            if (k == 0) continue;
+            const std::size_t end = std::min((k + 1) * 1280, samples.size());
+            const auto energy = static_cast<float>(plainSum((k - 1) * 1280, end) / static_cast<double>(end - (k - 1) * 1280));
+            ASSERT_EQ(levels.boundaryEnergies[k], energy) << threads << " threads, boundary " << k;
+        }
+        EXPECT_EQ(processor.adaptiveSilenceThreshold(levels), processor.adaptiveSilenceThreshold());
+    }
+    EXPECT_TRUE(processor.measureLevels(2, false).boundaryEnergies.empty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <ostream>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -73,11 +74,55 @@ TEST(ChunkTokenMerge, SeamTable) {
          {tok(11, 110), tok(3, 117)}, Ids{1, 2, 3}, {}, {}, {tok(1, 100), tok(10, 108), tok(12, 116), tok(3, 117)}},
         {"midpoint cut without word starts", {tok(1, 100), tok(10, 108), tok(12, 116), tok(2, 117)},
          {tok(11, 110), tok(3, 117)}, {}, {}, {}, {tok(1, 100), tok(10, 108), tok(3, 117)}},
+        // The joins below read tokens well before the overlap's tail.
+        {"a token out of time order at the start still joins the overlap",
+         {tok(1, 40), tok(5, 10), tok(6, 11), tok(7, 12), tok(2, 41), tok(3, 42)},
+         {tok(1, 40), tok(2, 41), tok(3, 42), tok(8, 43)}, {}, {}, {},
+         {tok(1, 40), tok(5, 10), tok(6, 11), tok(7, 12), tok(2, 41), tok(3, 42), tok(8, 43)}},
+        {"the word cut reaches back before the matched tokens",
+         {tok(1, 0), tok(4, 30), tok(5, 31), tok(6, 32)}, {tok(1, 28), tok(5, 31), tok(6, 32), tok(7, 33)}, Ids{1}, {},
+         {}, {tok(1, 28), tok(5, 31), tok(6, 32), tok(7, 33)}},
     };
     for (const MergeCase& c : cases) {
         EXPECT_EQ(processor.mergeChunkTokens(c.left, c.right, c.boundary, std::nullopt, c.punctuation, c.seam),
                   c.expected)
             << c.name;
+    }
+}
+
+// A recording joined window by window in place gives what merging copies
+// gives, and the stream's running maxima stay those of its tokens.
+TEST(ChunkTokenMerge, StreamJoinsLikeRepeatedMerges) {
+    const ChunkProcessor processor;
+    std::mt19937 random(7);
+    const auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::optional<Ids> boundary = Ids{1, 2, 3, 9};
+    const std::optional<Ids> punctuation = Ids{9};
+    const std::optional<ChunkProcessor::CaseFoldMap> fold = ChunkProcessor::CaseFoldMap{{4, 1}, {1, 1}};
+    for (int sequence = 0; sequence < 300; ++sequence) {
+        const int stride = 20 + below(120);
+        const int overlap = below(40);
+        Tokens copied;
+        std::optional<ChunkProcessor::TokenStream> stream;
+        for (int w = 0; w < 8; ++w) {
+            Tokens window;
+            for (int t = w * stride + below(4); t < (w + 1) * stride + overlap; t += 1 + below(4)) {
+                window.push_back({below(10), t, 0.5f, below(3)});
+            }
+            // Now and then a token far out of time order, as seam repairs can leave.
+            if (window.size() > 3 && below(3) == 0) window[static_cast<std::size_t>(below(3))].timestamp += below(200) - 100;
+            if (!stream) {
+                stream.emplace(window);
+                copied = window;
+                continue;
+            }
+            const std::optional<ChunkProcessor::SeamFrames> seam =
+                ChunkProcessor::SeamFrames{{(w - 1) * stride, w * stride + overlap}, {w * stride, (w + 1) * stride + overlap}};
+            copied = processor.mergeChunkTokens(copied, window, boundary, fold, punctuation, seam);
+            processor.mergeInto(*stream, window, boundary, fold, punctuation, seam);
+            ASSERT_EQ(stream->tokens, copied) << "sequence " << sequence << ", window " << w;
+            ASSERT_EQ(stream->maxima, ChunkProcessor::TokenStream(copied).maxima) << "sequence " << sequence;
+        }
     }
 }
 
