@@ -16,7 +16,10 @@
 // (planning and merging: the serial part), waits = voluntary context switches
 // per pass (lock and channel waits), cpu_speedup = the speed-up the CPU times
 // allow on an idle machine: one-worker CPU over caller CPU plus the workers'
-// CPU shared among the workers.
+// CPU shared among the workers; cpu_perWorker = cpu_speedup / workers, the
+// ratio that stands while other work shares the machine. With one worker the
+// one pass over the recording runs on the calling thread; with more it is
+// shared among them, so from two workers on caller_cpu_s is the serial part.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -118,6 +121,7 @@ void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std
         state.counters["perWorker"] = xRT / oneXRT / n;
         state.counters["cpu_growth"] = cpu / oneCpu;
         state.counters["cpu_speedup"] = oneCpu / (callerCpu + (cpu - callerCpu) / n);
+        state.counters["cpu_perWorker"] = oneCpu / (callerCpu + (cpu - callerCpu) / n) / n;
     }
 }
 
