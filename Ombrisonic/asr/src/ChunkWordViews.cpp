@@ -57,8 +57,16 @@ struct Word {
 
 // Raw word text with punctuation (P*) and white space trimmed from both ends.
 std::string trimCore(const std::string& raw) {
-    const std::vector<char32_t> scalars = detail::scalarsOf(raw);
     const auto trimmable = [](char32_t c) { return detail::isWhiteSpaceScalar(c) || detail::isPunctuationScalar(c); };
+    // ASCII: each byte is its own scalar, so the word is trimmed in place.
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::size_t first = 0;
+        std::size_t last = raw.size();
+        while (first != last && trimmable(static_cast<unsigned char>(raw[first]))) ++first;
+        while (last != first && trimmable(static_cast<unsigned char>(raw[last - 1]))) --last;
+        return raw.substr(first, last - first);
+    }
+    const std::vector<char32_t> scalars = detail::scalarsOf(raw);
     auto begin = scalars.begin();
     auto end = scalars.end();
     while (begin != end && trimmable(*begin)) ++begin;
