@@ -1,7 +1,10 @@
 #include "ombrisonic/asr/EncoderFrameView.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 #include <utility>
@@ -64,9 +67,18 @@ void EncoderFrameView::copyFrame(std::int64_t t, float* destination, std::int64_
 
 EncoderFrameView EncoderFrameView::contiguousFrames() const {
     if (hiddenStride_ == 1) return *this;
-    auto dense = std::make_shared<platform::ml::MultiArray>(std::vector<std::int64_t>{1, count_, hiddenSize_},
-                                                            DataType::float32);
-    float* target = dense->data<float>();
+    // Every element is written below, so the storage is not zero-filled first.
+    constexpr std::size_t alignment = platform::ml::MultiArray::alignment;
+    const std::size_t bytes = static_cast<std::size_t>(count_ * hiddenSize_) * sizeof(float);
+    std::unique_ptr<void, void (*)(void*)> storage(std::aligned_alloc(alignment, std::max<std::size_t>(
+                                                                                     alignment, (bytes + alignment - 1) / alignment * alignment)),
+                                                   std::free);
+    if (!storage) throw std::bad_alloc();
+    auto dense = std::make_shared<platform::ml::MultiArray>(storage.get(), std::vector<std::int64_t>{1, count_, hiddenSize_},
+                                                            DataType::float32,
+                                                            std::vector<std::int64_t>{count_ * hiddenSize_, hiddenSize_, 1},
+                                                            [](void* data) { std::free(data); });
+    float* target = static_cast<float*>(storage.release());
     // 32 x 32 tiles keep both the strided reads and the writes within the cache.
     constexpr std::int64_t tile = 32;
     for (std::int64_t t0 = 0; t0 < count_; t0 += tile) {
