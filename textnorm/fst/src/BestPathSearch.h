@@ -27,8 +27,10 @@ std::optional<LabelPath> searchBestPath(const Graph& graph) {
 
     // Processing order: reversed post-order of an iterative depth-first search;
     // successors are pushed in arc order, so the last arc's target is explored first.
-    std::vector<bool> visited(n, false);
-    std::vector<std::pair<int, bool>> stack{{start, false}};
+    std::vector<unsigned char> visited(n, 0);
+    std::vector<std::pair<int, bool>> stack;
+    stack.reserve(n + 1);
+    stack.emplace_back(start, false);
     std::vector<int> order;
     order.reserve(n);
     while (!stack.empty()) {
@@ -39,7 +41,7 @@ std::optional<LabelPath> searchBestPath(const Graph& graph) {
             continue;
         }
         if (visited[static_cast<std::size_t>(state)]) continue;
-        visited[static_cast<std::size_t>(state)] = true;
+        visited[static_cast<std::size_t>(state)] = 1;
         stack.emplace_back(state, true);
         graph.forEachArc(state, [&](std::int32_t, std::int32_t, float, int next) {
             if (!visited[static_cast<std::size_t>(next)]) stack.emplace_back(next, false);

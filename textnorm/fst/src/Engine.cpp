@@ -2,6 +2,7 @@
 
 #include "BestPathSearch.h"
 #include "GrammarImpl.h"
+#include "LinearCompose.h"
 #include "textnorm/text_util.h"
 
 namespace textnorm::fst::engine {
@@ -54,6 +55,11 @@ std::optional<LabelPath> best_path(const Grammar& grammar, std::string_view byte
     if (bytes.size() > kMaxTextBytes) return std::nullopt;
     const auto& model = grammar.impl().fst;
     if (failed(model) || model.Start() == ::fst::kNoStateId) return std::nullopt;
+
+    // A zero byte would be an epsilon arc of the text's acceptor.
+    if (grammar.impl().fastComposition && bytes.find('\0') == std::string_view::npos) {
+        return searchBestPath(LinearComposition(grammar, bytes));
+    }
 
     StdVectorFst acceptor = acceptorOf(bytes);
     StdVectorFst composed;

@@ -182,6 +182,16 @@ std::unique_ptr<Grammar> load_grammar(const unsigned char* gzip_member, std::siz
                                        ::fst::kNotOLabelSorted | ::fst::kAcceptor | ::fst::kNotAcceptor |
                                        ::fst::kWeighted | ::fst::kUnweighted;
     (void)impl->fst.Properties(kQueried, true);
+    bool fast = impl->fst.Properties(::fst::kILabelSorted, false) != 0;
+    for (::fst::StateIterator<::fst::StdVectorFst> states(impl->fst); fast && !states.Done(); states.Next()) {
+        for (::fst::ArcIterator<::fst::StdVectorFst> arcs(impl->fst, states.Value()); !arcs.Done(); arcs.Next()) {
+            if (arcs.Value().ilabel == 0 && arcs.Value().olabel == 0) {
+                fast = false;
+                break;
+            }
+        }
+    }
+    impl->fastComposition = fast;
     return std::make_unique<Grammar>(std::move(impl));
 }
 

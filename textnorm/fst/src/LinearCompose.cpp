@@ -1,0 +1,114 @@
+#include "LinearCompose.h"
+
+#include <algorithm>
+
+#include "GrammarImpl.h"
+
+namespace textnorm::fst::engine {
+namespace {
+
+// (text position, grammar state) -> composed state, by open addressing; the key
+// packs both halves into 64 bits.
+class ComposedStateTable {
+public:
+    explicit ComposedStateTable(std::size_t expected) {
+        std::size_t size = 64;
+        while (size < expected * 2) size *= 2;
+        keys_.assign(size, kEmpty);
+        ids_.resize(size);
+    }
+
+    // The state's number, or `fresh` after recording it under that number.
+    int findOrAdd(std::uint32_t position, std::uint32_t grammarState, int fresh) {
+        if ((count_ + 1) * 2 > keys_.size()) grow();
+        const std::uint64_t key = (static_cast<std::uint64_t>(position) << 32) | grammarState;
+        std::size_t slot = indexOf(key);
+        while (keys_[slot] != kEmpty) {
+            if (keys_[slot] == key) return ids_[slot];
+            slot = (slot + 1) & (keys_.size() - 1);
+        }
+        keys_[slot] = key;
+        ids_[slot] = fresh;
+        ++count_;
+        return fresh;
+    }
+
+private:
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+
+    std::size_t indexOf(std::uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & (keys_.size() - 1);
+    }
+
+    void grow() {
+        std::vector<std::uint64_t> keys(keys_.size() * 2, kEmpty);
+        std::vector<int> ids(keys.size());
+        keys.swap(keys_);
+        ids.swap(ids_);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == kEmpty) continue;
+            std::size_t slot = indexOf(keys[i]);
+            while (keys_[slot] != kEmpty) slot = (slot + 1) & (keys_.size() - 1);
+            keys_[slot] = keys[i];
+            ids_[slot] = ids[i];
+        }
+    }
+
+    std::vector<std::uint64_t> keys_;
+    std::vector<int> ids_;
+    std::size_t count_ = 0;
+};
+
+}  // namespace
+
+// States are numbered as the library's composition numbers them when it is
+// copied out: breadth first, each state's targets in the order of its arcs.
+// A state's arcs are the grammar's arcs that read nothing (stored first, since
+// arcs are sorted by input label) and then those that read the next byte.
+LinearComposition::LinearComposition(const Grammar& grammar, std::string_view bytes) {
+    using ::fst::StdArc;
+    const auto& model = grammar.impl().fst;
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> tuples;  // (position, grammar state)
+    // A sentence through a large classifier touches tens to hundreds of grammar states per byte.
+    // Long texts grow the arrays as they go.
+    const std::size_t expected = std::min<std::size_t>(bytes.size() * 32 + 64, std::size_t{1} << 14);
+    ComposedStateTable table(expected);
+    tuples.reserve(expected);
+    firstArc_.reserve(expected + 1);
+    finals_.reserve(expected);
+    arcs_.reserve(expected);
+    tuples.emplace_back(0, static_cast<std::uint32_t>(model.Start()));
+    table.findOrAdd(0, tuples.front().second, 0);
+
+    auto target = [&](std::uint32_t position, int grammarState) {
+        const int fresh = static_cast<int>(tuples.size());
+        const int id = table.findOrAdd(position, static_cast<std::uint32_t>(grammarState), fresh);
+        if (id == fresh) tuples.emplace_back(position, static_cast<std::uint32_t>(grammarState));
+        return id;
+    };
+
+    for (std::size_t k = 0; k < tuples.size(); ++k) {
+        const auto [position, grammarState] = tuples[k];
+        firstArc_.push_back(static_cast<std::uint32_t>(arcs_.size()));
+        finals_.push_back(position == length ? model.Final(static_cast<int>(grammarState)).Value()
+                                             : StdArc::Weight::Zero().Value());
+        ::fst::ArcIteratorData<StdArc> data;
+        model.InitArcIterator(static_cast<int>(grammarState), &data);
+        const StdArc* begin = data.arcs;
+        const StdArc* end = data.arcs + data.narcs;
+        const StdArc* arc = begin;
+        for (; arc != end && arc->ilabel == 0; ++arc) {
+            arcs_.push_back({0, arc->olabel, arc->weight.Value(), target(position, arc->nextstate)});
+        }
+        if (position == length) continue;
+        const auto byte = static_cast<StdArc::Label>(static_cast<unsigned char>(bytes[position]));
+        arc = std::lower_bound(arc, end, byte, [](const StdArc& a, StdArc::Label l) { return a.ilabel < l; });
+        for (; arc != end && arc->ilabel == byte; ++arc) {
+            arcs_.push_back({byte, arc->olabel, arc->weight.Value(), target(position + 1, arc->nextstate)});
+        }
+    }
+    firstArc_.push_back(static_cast<std::uint32_t>(arcs_.size()));
+}
+
+}  // namespace textnorm::fst::engine
