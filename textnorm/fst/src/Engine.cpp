@@ -56,10 +56,22 @@ std::optional<LabelPath> best_path(const Grammar& grammar, std::string_view byte
     const auto& model = grammar.impl().fst;
     if (failed(model) || model.Start() == ::fst::kNoStateId) return std::nullopt;
 
-    // A zero byte would be an epsilon arc of the text's acceptor.
+    // Left untrimmed: a state that reaches no final state leads only to others
+    // like it, so it changes neither the processing order among the states that
+    // do nor which final state wins. A zero byte would be an epsilon arc of the
+    // text's acceptor.
     if (grammar.impl().fastComposition && bytes.find('\0') == std::string_view::npos) {
         return searchBestPath(LinearComposition(grammar, bytes));
     }
+    return best_path_by_library(grammar, bytes);
+}
+
+bool composes_directly(const Grammar& grammar) { return grammar.impl().fastComposition; }
+
+std::optional<LabelPath> best_path_by_library(const Grammar& grammar, std::string_view bytes) {
+    if (bytes.size() > kMaxTextBytes) return std::nullopt;
+    const auto& model = grammar.impl().fst;
+    if (failed(model) || model.Start() == ::fst::kNoStateId) return std::nullopt;
 
     StdVectorFst acceptor = acceptorOf(bytes);
     StdVectorFst composed;

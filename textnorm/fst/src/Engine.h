@@ -23,6 +23,15 @@ inline constexpr std::size_t kMaxTextBytes = 32 * 1024;
 // (input label, output label) of each arc of the best path, or none.
 std::optional<LabelPath> best_path(const Grammar& grammar, std::string_view bytes);
 
+// The same search over the library's composition, trimmed and with epsilons
+// removed: what best_path does for grammars `LinearComposition` cannot take,
+// and the reference it is held to.
+std::optional<LabelPath> best_path_by_library(const Grammar& grammar, std::string_view bytes);
+
+// Whether best_path composes texts with this grammar itself: no arc of it reads
+// and writes nothing, and every state's arcs are sorted by input label.
+bool composes_directly(const Grammar& grammar);
+
 // Output of the best path; invalid UTF-8 is replaced by U+FFFD. None for no path or an empty output.
 std::optional<std::string> apply(const Grammar& grammar, std::string_view text);
 

@@ -101,14 +101,37 @@ LinearComposition::LinearComposition(const Grammar& grammar, std::string_view by
         for (; arc != end && arc->ilabel == 0; ++arc) {
             arcs_.push_back({0, arc->olabel, arc->weight.Value(), target(position, arc->nextstate)});
         }
-        if (position == length) continue;
-        const auto byte = static_cast<StdArc::Label>(static_cast<unsigned char>(bytes[position]));
-        arc = std::lower_bound(arc, end, byte, [](const StdArc& a, StdArc::Label l) { return a.ilabel < l; });
-        for (; arc != end && arc->ilabel == byte; ++arc) {
-            arcs_.push_back({byte, arc->olabel, arc->weight.Value(), target(position + 1, arc->nextstate)});
+        if (position < length) {
+            const auto byte = static_cast<StdArc::Label>(static_cast<unsigned char>(bytes[position]));
+            arc = std::lower_bound(arc, end, byte, [](const StdArc& a, StdArc::Label l) { return a.ilabel < l; });
+            for (; arc != end && arc->ilabel == byte; ++arc) {
+                arcs_.push_back({byte, arc->olabel, arc->weight.Value(), target(position + 1, arc->nextstate)});
+            }
         }
+        asEpsilonRemovalLeavesThem(firstArc_.back());
     }
     firstArc_.push_back(static_cast<std::uint32_t>(arcs_.size()));
+}
+
+// Epsilon removal rewrites every state's arcs even where there is no epsilon:
+// arcs with the same labels and target become one, at the first one's place,
+// with the lower weight, and the list is stored back to front. The search's
+// order follows arc order, so the state gets its arcs as that leaves them.
+void LinearComposition::asEpsilonRemovalLeavesThem(std::uint32_t first) {
+    auto begin = arcs_.begin() + first;
+    auto kept = begin;
+    for (auto arc = begin; arc != arcs_.end(); ++arc) {
+        auto same = std::find_if(begin, kept, [&](const Arc& k) {
+            return k.ilabel == arc->ilabel && k.olabel == arc->olabel && k.next == arc->next;
+        });
+        if (same != kept) {
+            same->weight = std::min(same->weight, arc->weight);
+        } else {
+            *kept++ = *arc;
+        }
+    }
+    arcs_.erase(kept, arcs_.end());
+    std::reverse(arcs_.begin() + first, arcs_.end());
 }
 
 }  // namespace textnorm::fst::engine

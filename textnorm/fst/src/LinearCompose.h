@@ -1,9 +1,10 @@
 #pragma once
 // Composition of a text's linear acceptor with an epsilon-free grammar whose arcs
 // are sorted by input label, built straight into flat arrays. It yields the very
-// machine the library's composition yields before trimming (same state numbers,
-// same arcs in the same order, same final weights), without its caches, hash
-// tables and per-state allocations. Stateless; the grammar is only read.
+// machine the library's composition and epsilon removal yield before trimming
+// (same state numbers, same arcs in the same order, same final weights), without
+// their caches, hash tables and per-state allocations. One per call; the grammar
+// is only read.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,8 @@ public:
     }
 
 private:
+    void asEpsilonRemovalLeavesThem(std::uint32_t first);
+
     std::vector<std::uint32_t> firstArc_;  // per state, plus one past the last
     std::vector<Arc> arcs_;
     std::vector<float> finals_;  // +infinity: not final
