@@ -70,9 +70,12 @@ LinearComposition::LinearComposition(const Grammar& grammar, std::string_view by
     const auto& model = grammar.impl().fst;
     const auto length = static_cast<std::uint32_t>(bytes.size());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> tuples;  // (position, grammar state)
-    // A sentence through a large classifier touches tens to hundreds of grammar states per byte.
-    // Long texts grow the arrays as they go.
-    const std::size_t expected = std::min<std::size_t>(bytes.size() * 32 + 64, std::size_t{1} << 14);
+    // A sentence through a large classifier touches up to a few hundred grammar
+    // states per byte; a small grammar cannot touch more than all of its states
+    // at every position. Long texts grow the arrays as they go.
+    const auto grammarStates = static_cast<std::size_t>(model.NumStates());
+    const std::size_t expected = std::min({bytes.size() * 128 + 64, grammarStates * (bytes.size() + 1),
+                                           std::size_t{1} << 15});
     ComposedStateTable table(expected);
     tuples.reserve(expected);
     firstArc_.reserve(expected + 1);

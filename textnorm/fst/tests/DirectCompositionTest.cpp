@@ -92,11 +92,10 @@ TEST(DirectComposition, EveryEmbeddedGrammarGivesTheLibrarysPath) {
     for (const auto& [code, language] : languages()) {
         const Grammar& classifier = language.classify->get();
         const Grammar& verbalizer = language.verbalize->get();
-        // The large grammars must take the direct route, or they are slow again.
-        if (code == "en" || code == "de") {
-            EXPECT_TRUE(engine::composes_directly(classifier)) << code;
-            EXPECT_TRUE(engine::composes_directly(verbalizer)) << code;
-        }
+        // Every shipped grammar takes the direct route; the library's is several times slower.
+        EXPECT_TRUE(engine::composes_directly(classifier)) << code;
+        EXPECT_TRUE(engine::composes_directly(verbalizer)) << code;
+        if (language.post) EXPECT_TRUE(engine::composes_directly(language.post->get())) << code;
         for (const auto& text : language.texts) {
             expectSamePath(classifier, text, code + " classifier");
             if (language.post) expectSamePath(language.post->get(), text, code + " post-processor");
