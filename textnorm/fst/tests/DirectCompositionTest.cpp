@@ -95,7 +95,9 @@ TEST(DirectComposition, EveryEmbeddedGrammarGivesTheLibrarysPath) {
         // Every shipped grammar takes the direct route; the library's is several times slower.
         EXPECT_TRUE(engine::composes_directly(classifier)) << code;
         EXPECT_TRUE(engine::composes_directly(verbalizer)) << code;
-        if (language.post) EXPECT_TRUE(engine::composes_directly(language.post->get())) << code;
+        if (language.post) {
+            EXPECT_TRUE(engine::composes_directly(language.post->get())) << code;
+        }
         for (const auto& text : language.texts) {
             expectSamePath(classifier, text, code + " classifier");
             if (language.post) expectSamePath(language.post->get(), text, code + " post-processor");
