@@ -192,6 +192,18 @@ std::unique_ptr<Grammar> load_grammar(const unsigned char* gzip_member, std::siz
         }
     }
     impl->fastComposition = fast;
+    if (fast) {
+        const auto states = static_cast<std::size_t>(impl->fst.NumStates());
+        impl->firstArc.reserve(states + 1);
+        impl->arcs.reserve(static_cast<std::size_t>(::fst::CountArcs(impl->fst)));
+        for (std::size_t s = 0; s < states; ++s) {
+            impl->firstArc.push_back(static_cast<std::uint32_t>(impl->arcs.size()));
+            for (::fst::ArcIterator<::fst::StdVectorFst> arcs(impl->fst, static_cast<int>(s)); !arcs.Done(); arcs.Next()) {
+                impl->arcs.push_back(arcs.Value());
+            }
+        }
+        impl->firstArc.push_back(static_cast<std::uint32_t>(impl->arcs.size()));
+    }
     return std::make_unique<Grammar>(std::move(impl));
 }
 

@@ -68,6 +68,8 @@ private:
 LinearComposition::LinearComposition(const Grammar& grammar, std::string_view bytes) {
     using ::fst::StdArc;
     const auto& model = grammar.impl().fst;
+    const StdArc* flatArcs = grammar.impl().arcs.data();
+    const std::uint32_t* firstArcs = grammar.impl().firstArc.data();
     const auto length = static_cast<std::uint32_t>(bytes.size());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> tuples;  // (position, grammar state)
     // A sentence through a large classifier touches up to a few hundred grammar
@@ -96,11 +98,8 @@ LinearComposition::LinearComposition(const Grammar& grammar, std::string_view by
         firstArc_.push_back(static_cast<std::uint32_t>(arcs_.size()));
         finals_.push_back(position == length ? model.Final(static_cast<int>(grammarState)).Value()
                                              : StdArc::Weight::Zero().Value());
-        ::fst::ArcIteratorData<StdArc> data;
-        model.InitArcIterator(static_cast<int>(grammarState), &data);
-        const StdArc* begin = data.arcs;
-        const StdArc* end = data.arcs + data.narcs;
-        const StdArc* arc = begin;
+        const StdArc* arc = flatArcs + firstArcs[grammarState];
+        const StdArc* end = flatArcs + firstArcs[grammarState + 1];
         for (; arc != end && arc->ilabel == 0; ++arc) {
             arcs_.push_back({0, arc->olabel, arc->weight.Value(), target(position, arc->nextstate)});
         }
