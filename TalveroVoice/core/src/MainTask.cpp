@@ -5,17 +5,87 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace talvero {
 
+struct MainContext::Outstanding {
+    std::mutex mutex;
+    std::condition_variable changed;
+    long workerJobs = 0;  // queued or running
+    long posts = 0;       // posted, not yet run
+    bool joined = false;
+
+    void add(long& count) {
+        std::lock_guard lock(mutex);
+        ++count;
+    }
+    void done(long& count) {
+        {
+            std::lock_guard lock(mutex);
+            --count;
+        }
+        changed.notify_all();
+    }
+
+    // Marks one count done when it goes out of scope, also by an exception.
+    struct Done {
+        Outstanding& outstanding;
+        long& count;
+        ~Done() { outstanding.done(count); }
+    };
+};
+
 MainContext::MainContext(MainExecutor executor, std::shared_ptr<TimerScheduler> timers, std::size_t workers)
-    : executor_(std::move(executor)),
+    : outstanding_(std::make_shared<Outstanding>()),
       timers_(std::move(timers)),
-      pool_(std::make_unique<platform::ThreadPool>(workers)) {}
+      pool_(std::make_unique<platform::ThreadPool>(workers)) {
+    executor_ = [inner = std::move(executor), outstanding = outstanding_](std::function<void()> work) {
+        outstanding->add(outstanding->posts);
+        inner([outstanding, work = std::move(work)] {
+            Outstanding::Done done{*outstanding, outstanding->posts};
+            work();
+        });
+    };
+}
 
 MainContext::~MainContext() = default;
 
 void MainContext::runOnWorker(std::function<void()> job) {
-    pool_->submit(std::move(job));
+    {
+        std::lock_guard lock(outstanding_->mutex);
+        if (outstanding_->joined) return;
+        ++outstanding_->workerJobs;
+    }
+    pool_->submit([outstanding = outstanding_, job = std::move(job)] {
+        Outstanding::Done done{*outstanding, outstanding->workerJobs};
+        job();
+    });
+}
+
+bool MainContext::drainAndJoin(const std::function<void()>& runPosted, std::chrono::milliseconds guard) {
+    const auto end = std::chrono::steady_clock::now() + guard;
+    Outstanding& outstanding = *outstanding_;
+    bool drained = false;
+    for (;;) {
+        std::unique_lock lock(outstanding.mutex);
+        // A worker's last act is its post: once none runs, everything they
+        // will post is posted.
+        if (!outstanding.changed.wait_until(lock, end, [&] { return outstanding.workerJobs == 0; })) break;
+        if (outstanding.posts == 0) {
+            drained = true;
+            outstanding.joined = true;  // from here runOnWorker drops its job
+            break;
+        }
+        lock.unlock();
+        runPosted();
+        if (std::chrono::steady_clock::now() > end) break;
+        std::this_thread::yield();
+    }
+    if (drained) pool_.reset();
+    return drained;
 }
 
 MainExecutor MainContext::qtExecutor() {
