@@ -270,7 +270,7 @@ public:
     void updatePhoneLink();
     // Installs the server's handlers and follows the setting (construction).
     void wirePhoneLink();
-    // Deletes phone recordings a crash left in that folder (start-up).
+    // Deletes phone recordings a crash left in companionAudioFolder() (start-up).
     void removeLeftoverPhoneRecordings();
     // Where phone recordings are written: Services::temporaryFolder or the private one.
     std::filesystem::path companionAudioFolder() const;
