@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -88,12 +89,50 @@ bool MainContext::drainAndJoin(const std::function<void()>& runPosted, std::chro
     return drained;
 }
 
-MainExecutor MainContext::qtExecutor() {
-    return [](std::function<void()> work) {
+namespace detail {
+
+// Work for the Qt main thread waits here, behind a mutex of ours; each post
+// also queues one captureless call that runs everything waiting when it
+// starts, oldest first (work posted meanwhile runs at a later turn). Qt's own
+// hand-off is a futex inside its library, which a thread sanitizer cannot
+// see: a functor handed to Qt directly would look like a race between the
+// posting thread and the main thread. A call Qt drops (its receiver gone)
+// only leaves its work to the next one.
+class QtMainQueue {
+public:
+    static QtMainQueue& shared() {
+        static QtMainQueue* queue = new QtMainQueue;  // outlives every thread that posts
+        return *queue;
+    }
+
+    void post(std::function<void()> work) {
         QCoreApplication* application = QCoreApplication::instance();
         if (!application) return;
-        QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
-    };
+        {
+            std::lock_guard lock(mutex_);
+            waiting_.push_back(std::move(work));
+        }
+        QMetaObject::invokeMethod(application, [] { shared().runWaiting(); }, Qt::QueuedConnection);
+    }
+
+private:
+    void runWaiting() {
+        std::deque<std::function<void()>> batch;
+        {
+            std::lock_guard lock(mutex_);
+            batch.swap(waiting_);
+        }
+        for (auto& work : batch) work();
+    }
+
+    std::mutex mutex_;
+    std::deque<std::function<void()>> waiting_;
+};
+
+}  // namespace detail
+
+MainExecutor MainContext::qtExecutor() {
+    return [](std::function<void()> work) { detail::QtMainQueue::shared().post(std::move(work)); };
 }
 
 }  // namespace talvero

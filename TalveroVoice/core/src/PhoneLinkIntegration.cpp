@@ -7,14 +7,12 @@
 #include "talvero/ModelStore.h"
 #include "talvero/PhoneLink.h"
 #include "talvero/SettingsStore.h"
-#include "talvero/TextCleanup.h"
 #include "talvero/TranscriptHistory.h"
 #include "talvero/TranscriptRecord.h"
 
 #include "ombrisonic/foundation/Folders.h"
 
 #include "QuietFiles.h"
-#include "UnicodeText.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -118,14 +116,7 @@ std::string AppEnvironment::finishCompanionTranscript(const TranscriptionOutput&
                                                       const std::filesystem::path& file) {
     modelStore().activeModelID.set(model.id);
     // No spoken commands, punctuation words, wake phrase or insertion here.
-    const std::string trimmed = detail::trimmedUtf8(output.text);
-    std::string cleaned;
-    if (!trimmed.empty()) {
-        const std::vector<VocabularyRule> vocabulary =
-            services_.vocabulary ? services_.vocabulary() : std::vector<VocabularyRule>{};
-        cleaned = cleanTranscript(trimmed, settings().cleanupMode(), settings().customRules.get(), vocabulary,
-                                  settings().writeNumbersAsDigits.get());
-    }
+    const std::string cleaned = cleanWithSettings(output.text);
     if (settings().historyEnabled.get() && history_) {
         // onTranscript comes after this returns: the device is the previous phone's.
         const std::optional<std::string>& device = companionLastDevice.get();

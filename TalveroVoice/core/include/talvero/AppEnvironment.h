@@ -252,6 +252,9 @@ public:
     static std::string progressText(const std::string& message, double fraction);
 
     // ---- phone link -----------------------------------------------------
+    // `text` trimmed and cleaned as the settings say (mode, custom rules, the
+    // vocabulary, digits); empty when nothing but white space is left.
+    std::string cleanWithSettings(const std::string& text) const;
     platform::Observable<std::optional<std::string>> companionLastTranscript;  // last text sent to a phone
     platform::Observable<std::optional<std::string>> companionLastDevice;      // the phone it went to
     // A paired phone's recording: written 0600 to the private temporary
