@@ -27,9 +27,10 @@ set(TV_TSAN_MODULES platform_concurrency ombrisonic_download ombrisonic_asr talv
 # A module may run only some of its test files there (a regular expression over
 # their paths): the application core's tests of workers, capture threads, timers,
 # the event loop and the phone link; its text rules, settings, store and calendar
-# tests are single-threaded and stay in the AddressSanitizer tree only.
+# tests are single-threaded, and the sound server's own threads (libpulse) are not
+# instrumented, so those stay in the AddressSanitizer tree only.
 set(TV_TSAN_TESTS_talvero_core
-  "/(AppEnvironment|AudioRecorder|Bootstrap|DictationFlow|HotkeyManager|LiveAudioCapture|LiveListening|MainTask|MemoryPressureWatch|ModelResidency|ModelStore|PhoneLink|SoundServerCapture|TranscriptionEngine)Tests\\.cpp$")
+  "/(AppEnvironment|AudioRecorder|Bootstrap|DictationFlow|HotkeyManager|LiveAudioCapture|LiveListening|MainTask|MemoryPressureWatch|ModelResidency|ModelStore|PhoneLink|TranscriptionEngine)Tests\\.cpp$")
 set(TV_TSAN_DIR "" CACHE PATH "Build tree with ThreadSanitizer whose tests run here too")
 if(TV_SANITIZE STREQUAL "thread" AND NOT TARGET tv_tsan_tests)
   add_custom_target(tv_tsan_tests)
