@@ -2,10 +2,8 @@
 
 #include "ApplicationCore.h"
 
-#include "talvero/HapticFeedback.h"
 #include "talvero/ui/ShellApplication.h"
 #include "talvero/ui/SingleInstanceGuard.h"
-#include "talvero/uikit/Haptics.h"
 #include "talvero/uikit/SystemColorScheme.h"
 
 #include <QGuiApplication>
@@ -25,7 +23,6 @@ AppDelegate::AppDelegate(ApplicationCore& core, ui::ShellApplication& shell, ui:
     // observer of it re-applies the palette; a chosen mode ignores the change.
     QObject::connect(&scheme, &uikit::SystemColorScheme::changed, this,
                      [&core](uikit::ColorScheme) { core.systemAppearanceChanged(); });
-    uikit::Haptics::setGate([] { return hapticFeedbackEnabled(); });
 }
 
 }  // namespace talvero::app

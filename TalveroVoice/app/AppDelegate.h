@@ -1,8 +1,9 @@
 #pragma once
 // The application's answers to the desktop once it has launched: a second
 // launch reopens the main window, the application's activation reaches the
-// shell, the desktop's light/dark change reaches the core, and the kit's
-// haptics follow the "hapticFeedback" setting. The application itself keeps
+// shell, and the desktop's light/dark change reaches the core (the kit's
+// haptics go through the core's performer, which main installs and which
+// reads the "hapticFeedback" setting). The application itself keeps
 // running with no window (set in main before any window exists). Made once
 // by main after the shell. Main thread only.
 
