@@ -115,6 +115,9 @@ void BM_DictationOverhead(benchmark::State& state) {
     state.counters["stop_to_insert_ms"] = stopToInsertSeconds / runs * 1000;
     state.counters["engine_ms"] = engineSeconds / runs * 1000;
     state.counters["overhead_ratio"] = engineSeconds > 0 ? stopToInsertSeconds / engineSeconds : 0;
+    // The fixture engine takes milliseconds, so the ratio shows mostly the fixed cost
+    // of a stop; this is that cost, which a real model's seconds dwarf.
+    state.counters["overhead_ms"] = (stopToInsertSeconds - engineSeconds) / runs * 1000;
 }
 BENCHMARK(BM_DictationOverhead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 

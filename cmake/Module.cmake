@@ -30,6 +30,10 @@ function(tv_module name)
 
   if(TV_BUILD_TESTS)
     file(GLOB_RECURSE test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    # The ThreadSanitizer tree may build only the tests that run threads (BuildSpeed.cmake).
+    if(TV_SANITIZE STREQUAL "thread" AND DEFINED TV_TSAN_TESTS_${name})
+      list(FILTER test_sources INCLUDE REGEX "${TV_TSAN_TESTS_${name}}")
+    endif()
     if(test_sources)
       set(label ${ARG_LABEL})
       if(NOT label)

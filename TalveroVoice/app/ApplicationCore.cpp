@@ -6,15 +6,18 @@
 #include "ombrisonic/foundation/PublicModelExports.h"
 #include "platform/audio/AudioCapture.h"
 #include "sembrel/LinkKeychain.h"
+#include "sembrel/LinkServer.h"
 #include "talvero/AppEnvironment.h"
 #include "talvero/AudioRecorder.h"
 #include "talvero/CalendarService.h"
 #include "talvero/HotkeyManager.h"
+#include "talvero/LoginItem.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/ModelStore.h"
 #include "talvero/NotificationCenter.h"
 #include "talvero/PermissionsCenter.h"
+#include "talvero/PhoneLink.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/SoundFeedback.h"
 #include "talvero/TextInsertion.h"
@@ -77,6 +80,7 @@ struct ApplicationCore::Parts {
     std::shared_ptr<ModelStore> models;
     std::shared_ptr<TextInserter> inserter;
     std::shared_ptr<ModelContainer> container;
+    std::shared_ptr<sembrel::LinkServer> companion;  // null without a keychain
     std::shared_ptr<AppEnvironment> environment;
 };
 
@@ -132,6 +136,22 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
     p.container = std::shared_ptr<ModelContainer>(makeModelContainer());
     services.container = p.container;
     services.hotkeys = p.hotkeys;
+    // The phone link: account "mac", named after this computer; start-up
+    // starts it when the setting is on.
+    if (keychain) {
+        sembrel::LinkServerOptions link;
+        link.executor = p.context->executor();
+        link.keychain = keychain;
+        p.companion = sembrel::LinkServer::make("mac", std::nullopt, std::move(link));
+        services.companion = makeLinkServerPhoneLink(p.companion);
+    }
+    services.enableLoginItem = [] {
+        try {
+            setLoginItemEnabled(true);
+        } catch (const std::exception&) {
+            // Best effort: the setting stays on and the next launch tries again.
+        }
+    };
     services.insertText = [inserter = p.inserter](const std::string& text, bool enter, bool copyOnly,
                                                   const std::optional<std::string>& target) {
         return inserter->insertText(text, enter, copyOnly, target);
@@ -159,6 +179,11 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
 
 ApplicationCore::~ApplicationCore() {
     if (parts_->backends.setReceiver) parts_->backends.setReceiver(nullptr);
+    if (parts_->companion) parts_->companion->stop();
+}
+
+void ApplicationCore::systemAppearanceChanged() {
+    parts_->environment->refreshSystemAppearance();
 }
 
 // The built pages; the router shows the rest as their titles.

@@ -26,6 +26,8 @@ public:
 
     // What the main window and the tray are built from.
     ui::ShellContext shellContext() const;
+    // The desktop's light/dark choice changed (the core redraws in system mode).
+    void systemAppearanceChanged();
 
 private:
     struct Parts;

@@ -1,6 +1,7 @@
 // Talvero Vurer: one instance per user. A second launch asks the running one
 // for its window and exits. The first builds the core, the tray menu and the
 // main window, and keeps running with no window open.
+#include "AppDelegate.h"
 #include "ApplicationCore.h"
 
 #include "talvero/ui/ShellApplication.h"
@@ -53,9 +54,6 @@ int main(int argc, char** argv) {
     const talvero::ui::ShellContext context = core.shellContext();
     kit::setCurrentAppearanceMode(static_cast<kit::AppearanceMode>(context.settings->appearance()));
     kit::applyApplicationAppearance(kit::currentAppearanceMode(), scheme.current());
-    QObject::connect(&scheme, &kit::SystemColorScheme::changed, [](kit::ColorScheme system) {
-        kit::applyApplicationAppearance(kit::currentAppearanceMode(), system);
-    });
 
     // Before the windows hear of it: their rebuilt views draw in the new palette.
     const auto appearance = context.appearanceVersion->observe([&context, &scheme](const int&) {
@@ -63,11 +61,7 @@ int main(int argc, char** argv) {
         kit::applyApplicationAppearance(kit::currentAppearanceMode(), scheme.current());
     });
     talvero::ui::ShellApplication shell(context);
-    QObject::connect(&guard, &talvero::ui::SingleInstanceGuard::openRequested, &shell,
-                     &talvero::ui::ShellApplication::handleSecondLaunch);
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &shell, [&shell](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive) shell.applicationBecameActive();
-    });
+    talvero::app::AppDelegate delegate(core, shell, guard, scheme);
     shell.openMainWindow();
     return QApplication::exec();
 }

@@ -105,6 +105,7 @@ void AppEnvironment::wire() {
     services_.modelStore->onBeforeRemove = [weak](const std::string& modelID) {
         if (auto self = weak.lock()) self->handleModelRemoval(modelID);
     };
+    wirePhoneLink();
     setLastAppliedAppearance(settings().appearance());
 }
 

@@ -26,8 +26,10 @@ void AppEnvironment::bootstrap() {
     if (history_) history_->pruneHistory();
     prunePendingAudio(retryFolder(), now());
     recoverOrphanedRecordings();
+    removeLeftoverPhoneRecordings();
     registerHotkeys();
     if (settings().launchAtLogin.get() && services_.enableLoginItem) services_.enableLoginItem();
+    updatePhoneLink();
     installMemoryPressureHandler();
     if (settings().preloadModel.get()) preloadActiveModel();
     if (settings().liveModeEnabled.get()) {

@@ -78,14 +78,7 @@ void AppEnvironment::processLiveSegment(const TranscriptionOutput& output, doubl
         text = std::move(result.text);
     }
 
-    const std::string trimmed = detail::trimmedUtf8(text);
-    std::string cleaned;
-    if (!trimmed.empty()) {
-        const std::vector<VocabularyRule> vocabulary =
-            services_.vocabulary ? services_.vocabulary() : std::vector<VocabularyRule>{};
-        cleaned = cleanTranscript(trimmed, settings().cleanupMode(), settings().customRules.get(), vocabulary,
-                                  settings().writeNumbersAsDigits.get());
-    }
+    const std::string cleaned = cleanWithSettings(text);
     const std::string final = detail::trimmedUtf8(cleaned);
     if (detail::graphemeCount(detail::toUnicode(final)) < kShortestLiveText) return;
 

@@ -1,7 +1,6 @@
 #include "talvero/MemoryPressureWatch.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "talvero/MainTask.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -103,11 +102,7 @@ std::unique_ptr<MemoryPressureWatch> MemoryPressureWatch::start(std::function<vo
 }
 
 MemoryPressureWatch::PostToMain MemoryPressureWatch::qtMainThread() {
-    return [](std::function<void()> work) {
-        if (auto* application = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
-        }
-    };
+    return MainContext::qtExecutor();
 }
 
 std::unique_ptr<MemoryPressureWatch> MemoryPressureWatch::start(std::function<void()> onCritical) {

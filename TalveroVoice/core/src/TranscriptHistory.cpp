@@ -22,6 +22,10 @@ void TranscriptHistory::saveTranscriptRecord(const std::string& rawText, const s
         Uuid::random(), rawText, text, deps_.clock->now(), duration,
         deps_.settings.stringValue("languageCode").value_or("auto"), output.modelID, std::string(rawValue(source)),
         deps_.lastApplication ? deps_.lastApplication() : std::nullopt, false, std::nullopt});
+    insertRecord(record);
+}
+
+void TranscriptHistory::insertRecord(const std::shared_ptr<TranscriptRecord>& record) {
     try {
         deps_.context.insert(record);
         deps_.context.save();

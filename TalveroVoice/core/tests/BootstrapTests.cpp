@@ -3,6 +3,8 @@
 #include "DictationFixture.h"
 #include "talvero/MemoryPressureWatch.h"
 
+#include "talvero/MemoryPressureWatch.h"
+
 #include <fstream>
 
 namespace bootstrap_tests {
@@ -70,6 +72,22 @@ TEST_F(BootstrapTest, BootstrapRunsOnceAndWiresTheShortcuts) {
     EXPECT_EQ(kind(), talvero::RecordingState::Kind::idle);
     ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == talvero::RecordingState::Kind::recording; }));
     env_->cancelDictation();
+}
+
+TEST_F(BootstrapTest, TheLoginItemIsTurnedOnOnlyWhileTheSettingAsks) {
+    for (const bool wanted : {false, true}) {
+        auto made = services();
+        int enables = 0;
+        made.enableLoginItem = [&] { ++enables; };
+        made.watchMemoryPressure = [](std::function<void()>) { return std::unique_ptr<talvero::MemoryPressureWatch>(); };
+        env_ = AppEnvironment::make(std::move(made));
+        settings_->preloadModel.set(false);
+        settings_->launchAtLogin.set(wanted);
+        env_->bootstrap();
+        env_->bootstrap();
+        // Off leaves an existing item alone: nothing is called at all.
+        EXPECT_EQ(enables, wanted ? 1 : 0);
+    }
 }
 
 }  // namespace bootstrap_tests

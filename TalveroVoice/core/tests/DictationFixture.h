@@ -178,6 +178,8 @@ protected:
     ~DictationTest() override {
         // Let every task end before the services go.
         coretest::pumpUntil([&] { return pending_.empty() || std::all_of(pending_.begin(), pending_.end(), [](auto& t) { return t.isDone(); }); });
+        // No worker of this test may resume anything in the next one's event loop.
+        EXPECT_TRUE(context_->drainAndJoin([] { coretest::pump(); }));
         env_.reset();
         coretest::pump();
     }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace main_task_tests {
 
@@ -175,6 +176,46 @@ TEST_F(MainTaskTest, AnExceptionLeavingTheBodyEndsTheTaskAndIsKept) {
     EXPECT_TRUE(empty.isDone());
     empty.cancel();  // harmless
     EXPECT_FALSE(empty.isCancelled());
+}
+
+MainTask twoHops(MainContext& context, std::shared_future<void> release, std::vector<std::string>* log) {
+    std::function<void()> first = [release] { release.wait(); };
+    co_await context.work(std::move(first));
+    log->push_back("first hop back");
+    std::function<void()> second = [] {};
+    co_await context.work(std::move(second));
+    log->push_back("second hop back");
+}
+
+TEST_F(MainTaskTest, DrainAndJoinRunsEveryHopThenDropsLaterWork) {
+    std::promise<void> release;
+    std::vector<std::string> log;
+    MainTask task = twoHops(context_, release.get_future().share(), &log);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(20ms);  // the drain waits for a running worker
+        release.set_value();
+    });
+    int pumps = 0;
+    EXPECT_TRUE(context_.drainAndJoin([&] {
+        ++pumps;
+        coretest::pump();
+    }));
+    releaser.join();
+    EXPECT_TRUE(task.isDone());
+    EXPECT_EQ(log, (std::vector<std::string>{"first hop back", "second hop back"}));
+    EXPECT_GE(pumps, 2);
+
+    // Joined: work handed over later never runs, and nothing waits any more.
+    std::atomic<bool> ran{false};
+    context_.runOnWorker([&] { ran = true; });
+    EXPECT_TRUE(context_.drainAndJoin([] { coretest::pump(); }));
+    EXPECT_FALSE(ran.load());
+}
+
+TEST_F(MainTaskTest, DrainAndJoinGivesUpWhenThePostedWorkIsNeverRun) {
+    MainContext unpumped([](std::function<void()>) {}, timers_);  // an executor that drops everything
+    unpumped.post([] {});
+    EXPECT_FALSE(unpumped.drainAndJoin([] {}, 50ms));
 }
 
 }  // namespace main_task_tests

@@ -1,5 +1,7 @@
 #include "talvero/MemoryPressureWatch.h"
 
+#include "EventLoop.h"
+
 #include "MainThread.h"
 #include "TestSupport.h"
 
@@ -97,10 +99,7 @@ TEST(MemoryPressureWatchTest, EventsArrivingAfterTheWatchEndsAreDropped) {
 }
 
 TEST(MemoryPressureWatchTest, TheQtHandOffRunsOnTheApplicationsThread) {
-    int argc = 1;
-    char name[] = "talvero_core_tests";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    coretest::application();  // the run's one application: a second would replace it for good
     auto owned = std::make_unique<ManualPressureSource>();
     auto* source = owned.get();
     int handled = 0;

@@ -43,7 +43,8 @@ protected:
         env_ = talvero::AppEnvironment::make(std::move(services));
     }
     ~EnvironmentOperationsTest() override {
-        queue_.drain();
+        // No worker of this test may post to its queue once the test is gone.
+        EXPECT_TRUE(context_->drainAndJoin([this] { queue_.drain(); }));
         env_.reset();
         queue_.drain();
     }

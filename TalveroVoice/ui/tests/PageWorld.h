@@ -36,6 +36,14 @@ public:
         services.container = container;
         env = talvero::AppEnvironment::make(std::move(services));
     }
+    ~PageWorld() {
+        // No worker of this world may resume anything in a later test's event loop.
+        context->drainAndJoin([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+        env.reset();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    PageWorld(const PageWorld&) = delete;
+    PageWorld& operator=(const PageWorld&) = delete;
 
     talvero::ui::PageServices pageServices() {
         talvero::ui::PageServices services;

@@ -44,6 +44,7 @@ class AudioRecorder;
 class HotkeyManager;
 class ModelContainer;
 class MemoryPressureWatch;
+class PhoneLink;
 class ModelStore;
 class PermissionsCenter;
 class SettingsStore;
@@ -79,6 +80,8 @@ public:
         // unless the two hooks below are given.
         std::shared_ptr<ModelContainer> container;
         std::shared_ptr<HotkeyManager> hotkeys;
+        // The phone-link server; null: no phone link.
+        std::shared_ptr<PhoneLink> companion;
         // TextInserter::insertText: the text, press Return, copy only, the expected application.
         std::function<InsertionOutcome(const std::string&, bool, bool, const std::optional<std::string>&)> insertText;
         // This application is the one in front.
@@ -247,6 +250,34 @@ public:
     std::optional<std::filesystem::path> sampleRecordingURL() const;
     // "<message> · <whole percent>%".
     static std::string progressText(const std::string& message, double fraction);
+
+    // ---- phone link -----------------------------------------------------
+    // `text` trimmed and cleaned as the settings say (mode, custom rules, the
+    // vocabulary, digits); empty when nothing but white space is left.
+    std::string cleanWithSettings(const std::string& text) const;
+    platform::Observable<std::optional<std::string>> companionLastTranscript;  // last text sent to a phone
+    platform::Observable<std::optional<std::string>> companionLastDevice;      // the phone it went to
+    // A paired phone's recording: written 0600 to the private temporary
+    // folder, transcribed with the selected model and cleaned; `reply` gets the
+    // text, or nothing when it failed (the task then ends with the error).
+    // The file is deleted on every path. Not part of the session generation.
+    static MainTask transcribeCompanionAudio(std::weak_ptr<AppEnvironment> weak, std::vector<std::uint8_t> audio,
+                                             std::function<void(std::optional<std::string>)> reply);
+    // The engine has answered: the cleaned text; a "file" record with the
+    // phone as its application when history is on; the file deleted.
+    std::string finishCompanionTranscript(const TranscriptionOutput& output, const ModelDescriptor& model,
+                                          const std::filesystem::path& file);
+    // The server sent `text` to the phone `deviceName`.
+    void handleCompanionTranscript(const std::string& text, const std::string& deviceName);
+    // Starts or stops the phone link as companionEnabled says (bootstrap, then every change).
+    void updatePhoneLink();
+    // Installs the server's handlers and follows the setting (construction).
+    void wirePhoneLink();
+    // Deletes phone recordings a crash left in companionAudioFolder() (start-up).
+    void removeLeftoverPhoneRecordings();
+    // Where phone recordings are written: Services::temporaryFolder or the private one.
+    std::filesystem::path companionAudioFolder() const;
+    platform::Subscription companionSetting;
 
     // ---- preview --------------------------------------------------------
     void mergeDictationPreview(const std::string& text);

@@ -127,8 +127,16 @@ public:
     void post(std::function<void()> work) const { executor_(std::move(work)); }
     const MainExecutor& executor() const { return executor_; }
     TimerScheduler& timers() const { return *timers_; }
-    // Thread-safe.
+    // Thread-safe. Dropped once drainAndJoin has joined the workers.
     void runOnWorker(std::function<void()> job);
+
+    // For a test's end: runs the main thread's share with `runPosted` until no
+    // worker job is queued or running and nothing posted through executor()
+    // waits, then joins the workers, so none can post to the test's executor
+    // after the test. False when `guard` ran out first (it only stops a
+    // broken test from hanging). Main thread only.
+    bool drainAndJoin(const std::function<void()>& runPosted,
+                      std::chrono::milliseconds guard = std::chrono::seconds(30));
 
     // co_await: waits `delay` on the timers; true when it ran its course,
     // false when the task was (or is) cancelled.
@@ -208,7 +216,10 @@ public:
     NextTurnAwaiter nextTurn() const { return NextTurnAwaiter{executor_}; }
 
 private:
-    MainExecutor executor_;
+    struct Outstanding;  // worker jobs and posts not yet run
+
+    std::shared_ptr<Outstanding> outstanding_;
+    MainExecutor executor_;  // counts its posts in outstanding_
     std::shared_ptr<TimerScheduler> timers_;
     std::unique_ptr<platform::ThreadPool> pool_;  // last: joins first
 };

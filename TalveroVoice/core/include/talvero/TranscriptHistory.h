@@ -22,6 +22,7 @@
 namespace talvero {
 
 class ModelContext;
+class TranscriptRecord;
 class UserDefaultsReader;
 
 class TranscriptHistory {
@@ -48,6 +49,9 @@ public:
     // appName = lastApplication), saves, sets lastRecordID, then prunes.
     void saveTranscriptRecord(const std::string& rawText, const std::string& text, const TranscriptionOutput& output,
                               TranscriptSource source, double duration);
+
+    // Inserts a record made by the caller, saves, sets lastRecordID, then prunes.
+    void insertRecord(const std::shared_ptr<TranscriptRecord>& record);
 
     // Extends the live session's record while it is younger than 300 s (text
     // joined with one space, or nothing after a line break; rawText with a line
