@@ -64,21 +64,12 @@ MainTask AppEnvironment::transcribeFile(std::filesystem::path url) {
 }
 
 void AppEnvironment::saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes) {
-    if (!services_.container) return;
+    if (!history_) return;  // no store
     const std::string cleaned = detail::cleanInSettingMode(*this, text);
     if (notes) notes = detail::trimmedUtf8(*notes);
-    auto record = std::make_shared<TranscriptRecord>(TranscriptRecord::Values{
+    history_->insertRecord(std::make_shared<TranscriptRecord>(TranscriptRecord::Values{
         Uuid::random(), text, cleaned, now(), elapsed.get(), languageCode(), settings().defaultModelID.get(),
-        std::string(rawValue(TranscriptSource::note)), title, false, std::move(notes)});
-    ModelContext& store = services_.container->mainContext();
-    try {
-        store.insert(record);
-        store.save();
-    } catch (const StoreError&) {
-        // The note stays in the context; the next save writes it.
-    }
-    lastRecordID.set(record->id.get());
-    if (history_) history_->pruneHistory();
+        std::string(rawValue(TranscriptSource::note)), title, false, std::move(notes)}));
 }
 
 void AppEnvironment::clearHistory() {

@@ -59,6 +59,12 @@ SettingsPageServices settingsPageServices(const PageServices& services) {
             if (const auto strong = weakEnv.lock()) strong->registerHotkeys();
         };
         page.env = env;
+        page.clearCompanionExchange = [weakEnv = std::weak_ptr<AppEnvironment>(env)] {
+            if (std::shared_ptr<AppEnvironment> locked = weakEnv.lock()) {
+                locked->companionLastTranscript.set(std::nullopt);
+                locked->companionLastDevice.set(std::nullopt);
+            }
+        };
     }
     page.model.haptic = [] { uikit::Haptics::perform(uikit::HapticPattern::alignment); };
     try {
