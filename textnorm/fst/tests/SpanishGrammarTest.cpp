@@ -28,10 +28,12 @@ TEST(SpanishGrammar, Cardinals) {
         {"Hace -7 grados", "Hace menos siete grados"},
         // A single full stop or comma is a decimal mark, as in the rule path.
         {"Hay 1.000 o 1 000 o 1,000 personas", "Hay uno coma cero cero cero o mil o uno coma cero cero cero personas"},
-        {"Hay 1.234.567 o 1 234 567", "Hay un millon doscientos treinta y cuatro mil quinientos sesenta y siete o un millon doscientos treinta y cuatro mil quinientos sesenta y siete"},
+        // A grouped whole part is no decimal, as in the rule path.
+        {"Hay 12 345 o 12.345,6", "Hay doce mil trescientos cuarenta y cinco o 12.345,6"},
         {"Unos 1234567 granos", "Unos un millon doscientos treinta y cuatro mil quinientos sesenta y siete granos"},
         {"Son 21000000 y 1001000000", "Son veintiuno millones y mil uno millones"},
-        {"Más de 1.000.000.000.000.000 estrellas", "Más de mil billones estrellas"},
+        {"Más de 1000000000000000 estrellas", "Más de mil billones estrellas"},
+        {"Hasta 999999999999999999", "Hasta novecientos noventa y nueve mil novecientos noventa y nueve billones novecientos noventa y nueve mil novecientos noventa y nueve millones novecientos noventa y nueve mil novecientos noventa y nueve"},
         {"Número 007 y 0", "Número siete y cero"},
         {"(16) puntos!", "(dieciseis) puntos!"},
     });
@@ -60,6 +62,16 @@ TEST(SpanishGrammar, TimesDatesAndAbbreviations) {
         {"El 5 de mayo de 2020 y el 1 de enero", "El cinco de mayo de dos mil veinte y el uno de enero"},
         {"El 05/03/2020 y 31-12-1999.", "El cinco de marzo de dos mil veinte y treinta y uno de diciembre de mil novecientos noventa y nueve."},
         {"El Dr. Perez y la Sra. Gomez, etc.", "El doctor Perez y la senora Gomez, etcetera"},
+    });
+}
+
+TEST(SpanishGrammar, TelephonesAndAddresses) {
+    expectSpanish({
+        // Seven digits or more with a separator are a telephone number, grouped as written.
+        {"Llama al (91) 123-4567 o al 1 234 567.", "Llama al nueve uno, uno dos tres, cuatro cinco seis siete o al uno, dos tres cuatro, cinco seis siete."},
+        {"Llama al +34 600 12 34 56", "Llama al mas tres cuatro, seis cero cero, uno dos, tres cuatro, cinco seis"},
+        {"Escribe a Ana_1@mail.es.", "Escribe a a n a guion bajo uno arroba m a i l punto e s."},
+        {"Visita https://www.ej.es/ o www.ej.es", "Visita h t t p s dos puntos barra barra w w w punto e j punto e s barra o w w w punto e j punto e s"},
     });
 }
 
