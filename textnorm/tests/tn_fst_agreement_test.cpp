@@ -1,9 +1,10 @@
-// The grammar path against the rule path: the rule path's English and German
+// The grammar path against the rule path: the rule path's English, German and Spanish
 // sentence tables through ruvo_tn_fst must give the same spoken text, except for the rows
 // listed below with the reason they differ.
 
 #include "tn_golden_de.h"
 #include "tn_golden_en.h"
+#include "tn_golden_es.h"
 #include "tn_sentence_table.h"
 
 #include <map>
@@ -63,6 +64,11 @@ const std::map<std::string, std::string>& germanDifferences() {
 
 TEST(FstAgreement, GermanSentenceTable) {
     expectAgreement("de", textnorm::test_support::kGermanSentenceGolden, germanDifferences());
+}
+
+// Every Spanish row agrees.
+TEST(FstAgreement, SpanishSentenceTable) {
+    expectAgreement("es", textnorm::test_support::kSpanishSentenceGolden, {});
 }
 
 }  // namespace

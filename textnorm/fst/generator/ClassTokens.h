@@ -45,5 +45,6 @@ struct LanguageClasses {
 };
 
 LanguageClasses germanClasses(const LanguageRules& rules);
+LanguageClasses spanishClasses(const LanguageRules& rules);
 
 }  // namespace textnorm::grammargen

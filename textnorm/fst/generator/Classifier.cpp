@@ -105,6 +105,8 @@ Fst buildClassifier(const LanguageRules& rules) {
         language.anywhere = englishClasses(rules);
     } else if (rules.code == "de") {
         language = germanClasses(rules);
+    } else if (rules.code == "es") {
+        language = spanishClasses(rules);
     } else {
         language.anywhere = {cardinalTokens(rules.cardinals)};
     }

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path out = argv[1];
         textnorm::tables::englishTables(out / "en");
         textnorm::tables::germanTables(out / "de");
+        textnorm::tables::spanishTables(out / "es");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "textnorm_tn_tables: %s\n", e.what());

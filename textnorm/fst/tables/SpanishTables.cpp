@@ -1,0 +1,208 @@
+// Spanish tables for the grammars, taken from the rule-based normalizer: its
+// number words, unit, currency and whitelist tables, and its readers run over
+// every written form of a bounded class (ordinals, clock times, dates), split
+// into the parts the grammars put together again.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Languages.h"
+#include "TableFile.h"
+#include "textnorm/tn/es/cardinal.h"
+#include "textnorm/tn/es/date.h"
+#include "textnorm/tn/es/decimal.h"
+#include "textnorm/tn/es/measure.h"
+#include "textnorm/tn/es/money.h"
+#include "textnorm/tn/es/number_words.h"
+#include "textnorm/tn/es/electronic.h"
+#include "textnorm/tn/es/ordinal.h"
+#include "textnorm/tn/es/telephone.h"
+#include "textnorm/tn/es/time.h"
+#include "textnorm/tn/es/whitelist.h"
+#include "textnorm/tn/spelled_electronic.h"
+
+namespace textnorm::tables {
+namespace {
+
+namespace es = textnorm::tn::es;
+
+void spanishNumbers(const std::filesystem::path& dir) {
+    // A group of three as said alone, and as said before a noun ("veintiun").
+    TableFile hundreds(dir / "card_hundreds.tsv", "group value -> words, words before a noun");
+    for (std::uint32_t n = 1; n < 1000; ++n) {
+        const std::string words = es::hundreds_to_words(n);
+        if (must(es::cardinal::parse(std::to_string(n)), std::to_string(n)) != words) {
+            throw std::runtime_error("cardinal and number words differ at " + std::to_string(n));
+        }
+        hundreds.add({std::to_string(n), words, es::money::shorten_uno(words)});
+    }
+    hundreds.write();
+
+    // Scales of six digits: the count 1 ("un millon") and the plural word after any other count.
+    TableFile scales(dir / "scales.tsv", "scale -> one of it, the plural word");
+    std::uint64_t value = 1'000'000;
+    for (int k = 1; k <= 2; ++k, value *= 1'000'000) {
+        const std::string one = es::number_to_words_unsigned(value);
+        scales.add({std::to_string(k), one, strip(es::number_to_words_unsigned(2 * value), "dos", "")});
+    }
+    scales.write();
+
+    TableFile words(dir / "number_words.tsv", "signs and marks said inside numbers");
+    words.add({"-", strip(must(es::cardinal::parse("-1"), "-1"), "", "uno")});
+    words.add({"0", must(es::cardinal::parse("0"), "0")});
+    words.add({",", strip(must(es::decimal::parse("1,5"), "1,5"), "uno", "cinco")});
+    words.add({"1000", es::thousands_to_words(1000)});
+    words.add({"x000", strip(es::thousands_to_words(2000), "dos", "")});
+    words.write();
+
+    TableFile digit(dir / "digit.tsv", "digit -> word");
+    for (int d = 0; d < 10; ++d) digit.add({std::to_string(d), es::spell_digits(std::to_string(d))});
+    digit.write();
+
+    TableFile ordinal(dir / "ordinal.tsv", "digits with an ordinal mark -> ordinal words");
+    for (int n = 1; n < 1000; ++n) {
+        for (const char* mark : {".o", ".a", ".er", ".os", ".as", "o", "a", "er", "os", "as"}) {
+            const std::string written = std::to_string(n) + mark;
+            if (auto spoken = es::ordinal::parse(written)) ordinal.add({written, *spoken});
+        }
+    }
+    ordinal.write();
+}
+
+void spanishMoney(const std::filesystem::path& dir) {
+    TableFile currency(dir / "money_units.tsv",
+                       "sign, where it stands -> unit, units, minor unit, minor units, one unit");
+    for (const char* sign : {"$", "\u20AC", "\u00A3", "\u00A5", "EUR"}) {
+        const std::string s = sign;
+        for (bool front : {true, false}) {
+            const auto amount = [&](const std::string& number) { return front ? s + number : number + " " + s; };
+            const auto one = es::money::parse(amount("1"));
+            if (!one) continue;
+            const std::string oneWord = one->substr(0, one->find(' '));
+            currency.add({s, front ? "front" : "behind", strip(*one, oneWord, ""),
+                          strip(must(es::money::parse(amount("2")), amount("2")), "dos", ""),
+                          strip(must(es::money::parse(amount("0,01")), amount("0,01")), "un", ""),
+                          strip(must(es::money::parse(amount("0,02")), amount("0,02")), "dos", ""), oneWord});
+        }
+    }
+    currency.write();
+    TableFile words(dir / "money_words.tsv", "words inside an amount");
+    words.add({"and", strip(must(es::money::parse("$2,02"), "$2,02"), "dos dolares", "dos centavos")});
+    words.add({"0", strip(must(es::money::parse("$0"), "$0"), "", "dolares")});
+    words.write();
+}
+
+void spanishMeasure(const std::filesystem::path& dir) {
+    TableFile unit(dir / "unit.tsv", "unit symbol -> with one, with other numbers");
+    for (const auto& row : es::measure::UNITS) {
+        unit.add({std::string(row.symbol), std::string(row.info.singular), std::string(row.info.plural)});
+    }
+    unit.write();
+}
+
+void spanishWhitelist(const std::filesystem::path& dir) {
+    TableFile table(dir / "whitelist.tsv", "written form -> spoken form");
+    for (const auto& row : es::whitelist::WHITELIST) table.add({std::string(row.key), std::string(row.value)});
+    table.write();
+}
+
+void spanishAddresses(const std::filesystem::path& dir) {
+    TableFile words(dir / "telephone_words.tsv", "words of a telephone number");
+    words.add({"+", strip(must(es::telephone::parse("+123 4567"), "+123 4567"), "", "uno dos tres, cuatro cinco seis siete")});
+    words.add({"group", strip(must(es::telephone::parse("123 4567"), "123 4567"), "uno dos tres", "cuatro cinco seis siete")});
+    words.write();
+
+    // Each character of an address as the rule path spells it; the prefixes and
+    // signs that join the pieces have rows of their own.
+    const auto& spelled = es::electronic::WORDS;
+    TableFile chars(dir / "electronic.tsv", "character or prefix of an address -> words");
+    for (char c = '!'; c <= '~'; ++c) {
+        if (c == '.' || c == '@') continue;
+        const std::string word = tn::spell_chars(std::string(1, c), spelled);
+        if (!word.empty()) chars.add({std::string(1, c), word});
+    }
+    chars.add({".", strip(tn::speak_dotted("a.b", spelled), "a", "b")});
+    chars.add({"@", std::string(spelled.at_word)});
+    chars.add({"https://", std::string(spelled.https_prefix)});
+    chars.add({"http://", std::string(spelled.http_prefix)});
+    chars.write();
+}
+
+void spanishTimes(const std::filesystem::path& dir) {
+    TableFile hm(dir / "time_hm.tsv", "hours and minutes -> words");
+    for (int hour = 0; hour < 24; ++hour) {
+        std::vector<std::string> forms{std::to_string(hour)};
+        if (hour < 10) forms.push_back(padded(hour, 2));
+        for (const std::string& written : forms) {
+            for (int m = 0; m < 60; ++m) {
+                const std::string clock = written + ":" + padded(m, 2);
+                hm.add({clock, must(es::time::parse(clock), clock)});
+            }
+        }
+    }
+    hm.write();
+}
+
+std::vector<std::string> spanishForms(int n) {
+    if (n >= 10) return {std::to_string(n)};
+    return {std::to_string(n), padded(n, 2)};
+}
+
+void spanishDates(const std::filesystem::path& dir) {
+    TableFile year(dir / "year.tsv", "four-digit year of a date -> words");
+    for (int y = 1000; y < 3000; ++y) year.add({std::to_string(y), es::date::year_words(static_cast<std::uint32_t>(y))});
+    year.write();
+
+    const std::string tail = " " + es::date::year_words(2024);
+    TableFile numeric(dir / "date_dm.tsv", "day and month of a numeric date, separator after -> words");
+    for (const char* sep : {"/", "-"}) {
+        for (int d = 1; d <= 31; ++d) {
+            for (int m = 1; m <= 12; ++m) {
+                for (const std::string& day : spanishForms(d)) {
+                    for (const std::string& month : spanishForms(m)) {
+                        const std::string written = day + sep + month + sep;
+                        const auto words = es::date::parse(written + "2024");
+                        if (!words || !words->ends_with(tail)) continue;
+                        numeric.add({written, strip(*words, "", tail)});
+                    }
+                }
+            }
+        }
+    }
+    numeric.write();
+
+    TableFile named(dir / "date_day_month.tsv", "day \"de\" month -> words");
+    static constexpr std::array<const char*, 12> kMeses{"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
+                                                        "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+    for (const char* month : kMeses) {
+        std::string upper = month;
+        upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
+        for (const std::string& form : {std::string(month), upper}) {
+            for (int d = 1; d <= 31; ++d) {
+                const std::string written = std::to_string(d) + " de " + form;
+                if (auto words = es::date::parse(written)) named.add({written, *words});
+            }
+        }
+    }
+    named.write();
+
+    TableFile joiner(dir / "date_words.tsv", "words between the parts of a date");
+    joiner.add({"de", strip(must(es::date::parse("1 de enero de 2024"), "1 de enero de 2024"), "uno de enero", tail)});
+    joiner.write();
+}
+
+}  // namespace
+
+void spanishTables(const std::filesystem::path& dir) {
+    spanishNumbers(dir);
+    spanishMoney(dir);
+    spanishMeasure(dir);
+    spanishWhitelist(dir);
+    spanishAddresses(dir);
+    spanishTimes(dir);
+    spanishDates(dir);
+}
+
+}  // namespace textnorm::tables

@@ -1,0 +1,104 @@
+// Spanish grammars end to end: one table per class, sentences mixing the
+// classes with punctuation around the tokens, and the input spans each token
+// came from. Words are the rule path's (ASCII: "dieciseis", "veintiun").
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "SpanChecks.h"
+#include "textnorm/fst/Normalize.h"
+
+namespace textnorm::fst {
+namespace {
+
+struct SpanishRow {
+    const char* input;
+    const char* spoken;
+};
+
+void expectSpanish(const std::vector<SpanishRow>& rows) {
+    for (const auto& row : rows) EXPECT_EQ(normalize_lang(row.input, "es"), row.spoken) << row.input;
+}
+
+TEST(SpanishGrammar, Cardinals) {
+    expectSpanish({
+        {"Tengo 21 manzanas.", "Tengo veintiuno manzanas."},
+        {"Hace -7 grados", "Hace menos siete grados"},
+        // A single full stop or comma is a decimal mark, as in the rule path.
+        {"Hay 1.000 o 1 000 o 1,000 personas", "Hay uno coma cero cero cero o mil o uno coma cero cero cero personas"},
+        // A grouped whole part is no decimal, as in the rule path.
+        {"Hay 12 345 o 12.345,6", "Hay doce mil trescientos cuarenta y cinco o 12.345,6"},
+        {"Unos 1234567 granos", "Unos un millon doscientos treinta y cuatro mil quinientos sesenta y siete granos"},
+        {"Son 21000000 y 1001000000", "Son veintiuno millones y mil uno millones"},
+        {"Más de 1000000000000000 estrellas", "Más de mil billones estrellas"},
+        {"Hasta 999999999999999999", "Hasta novecientos noventa y nueve mil novecientos noventa y nueve billones novecientos noventa y nueve mil novecientos noventa y nueve millones novecientos noventa y nueve mil novecientos noventa y nueve"},
+        {"Número 007 y 0", "Número siete y cero"},
+        {"(16) puntos!", "(dieciseis) puntos!"},
+    });
+}
+
+TEST(SpanishGrammar, OrdinalsAndDecimals) {
+    expectSpanish({
+        {"El 1.o y la 3.a y el 3.er piso", "El primero y la tercera y el tercero piso"},
+        {"El 21o lugar", "El veintiuno lugar"},
+        {"Pi es 3,14 y -0,5", "Pi es tres coma uno cuatro y menos cero coma cinco"},
+    });
+}
+
+TEST(SpanishGrammar, MoneyAndMeasures) {
+    expectSpanish({
+        {"Cuesta $21 o $1 o €2,50.", "Cuesta veintiun dolares o un dolar o dos euros con cincuenta centimos."},
+        {"Solo 5 € o 1 EUR o £1", "Solo cinco euros o un euro o una libra"},
+        {"Son $0,01 y £21,31", "Son un centavo y veintiuno libras con treinta y un peniques"},
+        {"Corrió 1 km y 21 km y 2,5 kg", "Corrió un kilometro y veintiun kilometros y dos coma cinco kilogramos"},
+    });
+}
+
+TEST(SpanishGrammar, TimesDatesAndAbbreviations) {
+    expectSpanish({
+        {"A las 14:05 o 0:00 o 12:00 o 9:00", "A las catorce cinco o medianoche o mediodia o nueve en punto"},
+        {"El 5 de mayo de 2020 y el 1 de enero", "El cinco de mayo de dos mil veinte y el uno de enero"},
+        {"El 05/03/2020 y 31-12-1999.", "El cinco de marzo de dos mil veinte y treinta y uno de diciembre de mil novecientos noventa y nueve."},
+        {"El Dr. Perez y la Sra. Gomez, etc.", "El doctor Perez y la senora Gomez, etcetera"},
+    });
+}
+
+TEST(SpanishGrammar, TelephonesAndAddresses) {
+    expectSpanish({
+        // Seven digits or more with a separator are a telephone number, grouped as written.
+        {"Llama al (91) 123-4567 o al 1 234 567.", "Llama al nueve uno, uno dos tres, cuatro cinco seis siete o al uno, dos tres cuatro, cinco seis siete."},
+        {"Llama al +34 600 12 34 56", "Llama al mas tres cuatro, seis cero cero, uno dos, tres cuatro, cinco seis"},
+        {"Escribe a Ana_1@mail.es.", "Escribe a a n a guion bajo uno arroba m a i l punto e s."},
+        {"Visita https://www.ej.es/ o www.ej.es", "Visita h t t p s dos puntos barra barra w w w punto e j punto e s barra o w w w punto e j punto e s"},
+    });
+}
+
+TEST(SpanishGrammar, TextNothingReadsComesBackUnchanged) {
+    // A number glued to letters stays as written unless a class reads the whole ("5km", "3.er").
+    for (const char* text : {"Sala 12B junto a A4.", "Version v1.2.3 ya", "", "  "}) {
+        EXPECT_EQ(normalize_lang(text, "es"), std::string(text)) << text;
+    }
+}
+
+TEST(SpanishGrammar, AlignedSpansPointAtTheirInput) {
+    const std::string input = "El 5 de mayo pagó €2,50 (a las 9:30).";
+    auto aligned = normalize_aligned(input, "es");
+    ASSERT_TRUE(aligned);
+    EXPECT_EQ(aligned->text, "El cinco de mayo pagó dos euros con cincuenta centimos (a las nueve treinta).");
+    spanchecks::expectSpans(input, *aligned, {
+        {"El", "El", "word"},
+        {"5 de mayo", "cinco de mayo", "date"},
+        {"pagó", "pagó", "word"},
+        {"\u20AC2,50", "dos euros con cincuenta centimos", "money"},
+        {"(a", "(a", "word"},
+        {"las", "las", "word"},
+        {"9:30", "nueve treinta", "time"},
+        {")", ")", "punctuation"},
+        {".", ".", "punctuation"},
+    });
+}
+
+}  // namespace
+}  // namespace textnorm::fst
