@@ -30,13 +30,13 @@ protected:
     tvtest::ScratchDir dir_;
 };
 
-struct DecodeCase {
+struct PieceDecodeCase {
     const char* name;
     std::vector<std::int64_t> ids;
     std::string text;
 };
 
-class TokenizerDecode : public TokenizerTest, public ::testing::WithParamInterface<DecodeCase> {};
+class TokenizerDecode : public TokenizerTest, public ::testing::WithParamInterface<PieceDecodeCase> {};
 
 TEST_P(TokenizerDecode, JoinsPieces) {
     const Tokenizer tokenizer = load(R"({"1": ")" + kMark + R"(the", "2": "re", "3": ")" + kMark +
@@ -46,17 +46,17 @@ TEST_P(TokenizerDecode, JoinsPieces) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TokenizerDecode, ::testing::Values(
-    DecodeCase{"wordThenPiece", {1, 2}, "there"},
-    DecodeCase{"pieceThenWord", {2, 1}, "re the"},
-    DecodeCase{"empty", {}, ""},
-    DecodeCase{"unknownOnly", {99, -1}, ""},
-    DecodeCase{"unknownSkipped", {2, 99, 2}, "rere"},
-    DecodeCase{"markAloneAtEnds", {3, 2, 3}, "re"},
-    DecodeCase{"markBetweenPlainPieces", {2, 3, 2}, "re re"},
-    DecodeCase{"markBeforeAWord", {2, 3, 1}, "re  the"},
-    DecodeCase{"tabTrimmed", {4, 2}, "xre"},
-    DecodeCase{"innerBlankKept", {5}, "a b"},
-    DecodeCase{"lineBreakKept", {2, 6}, "rey\n"}),
+    PieceDecodeCase{"wordThenPiece", {1, 2}, "there"},
+    PieceDecodeCase{"pieceThenWord", {2, 1}, "re the"},
+    PieceDecodeCase{"empty", {}, ""},
+    PieceDecodeCase{"unknownOnly", {99, -1}, ""},
+    PieceDecodeCase{"unknownSkipped", {2, 99, 2}, "rere"},
+    PieceDecodeCase{"markAloneAtEnds", {3, 2, 3}, "re"},
+    PieceDecodeCase{"markBetweenPlainPieces", {2, 3, 2}, "re re"},
+    PieceDecodeCase{"markBeforeAWord", {2, 3, 1}, "re  the"},
+    PieceDecodeCase{"tabTrimmed", {4, 2}, "xre"},
+    PieceDecodeCase{"innerBlankKept", {5}, "a b"},
+    PieceDecodeCase{"lineBreakKept", {2, 6}, "rey\n"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(TokenizerTest, KeysThatAreNotIntegersStayInTheRawTableOnly) {
