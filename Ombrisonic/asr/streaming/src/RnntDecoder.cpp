@@ -35,6 +35,16 @@ std::shared_ptr<ml::MultiArray> rnntLastStep(const std::shared_ptr<ml::MultiArra
 
 }  // namespace
 
+// The step's decision from `tokenOutput`, its candidate states from `stateOutput`.
+RnntDecoder::StepResult RnntDecoder::stepFrom(const ml::FeatureProvider& tokenOutput,
+                                              const ml::FeatureProvider& stateOutput) {
+    StepResult result;
+    result.token = rnntReadToken(tokenOutput);
+    result.h = rnntRequireOutput(stateOutput, "h_out");
+    result.c = rnntRequireOutput(stateOutput, "c_out");
+    return result;
+}
+
 RnntDecoderError::RnntDecoderError(std::string name)
     : std::runtime_error("RNNT decoder missing expected output: " + name), name_(std::move(name)) {}
 
@@ -107,11 +117,7 @@ RnntDecoder::StepResult RnntDecoder::fusedStep(const std::shared_ptr<ml::MultiAr
     const ml::DictionaryFeatureProvider input(
         {{"targets", targetsArray()}, {"h_in", hState_}, {"c_in", cState_}, {"encoder_step", encoderStep}});
     const ml::DictionaryFeatureProvider output = fusedModel_->prediction(input);
-    StepResult result;
-    result.token = rnntReadToken(output);
-    result.h = rnntRequireOutput(output, "h_out");
-    result.c = rnntRequireOutput(output, "c_out");
-    return result;
+    return stepFrom(output, output);
 }
 
 RnntDecoder::StepResult RnntDecoder::splitStep(const std::shared_ptr<ml::MultiArray>& encoderStep) const {
@@ -123,12 +129,7 @@ RnntDecoder::StepResult RnntDecoder::splitStep(const std::shared_ptr<ml::MultiAr
     const auto decoderStep = rnntLastStep(rnntRequireOutput(decoderOutput, "decoder"));
 
     const ml::DictionaryFeatureProvider jointInput({{"encoder_step", encoderStep}, {"decoder_step", decoderStep}});
-    const ml::DictionaryFeatureProvider jointOutput = jointModel_->prediction(jointInput);
-    StepResult result;
-    result.token = rnntReadToken(jointOutput);
-    result.h = rnntRequireOutput(decoderOutput, "h_out");
-    result.c = rnntRequireOutput(decoderOutput, "c_out");
-    return result;
+    return stepFrom(jointModel_->prediction(jointInput), decoderOutput);
 }
 
 }  // namespace ombrisonic

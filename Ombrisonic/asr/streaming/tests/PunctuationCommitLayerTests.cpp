@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -44,27 +45,37 @@ private:
     std::vector<CommitLayerUpdate> updates_;
 };
 
+// A layer on a manual clock whose updates land in log_.
+class QuietPeriod : public ::testing::Test {
+protected:
+    PunctuationCommitLayer& make(double timeout, bool commitOnTimeout = true) {
+        layer_ = std::make_unique<PunctuationCommitLayer>(timeout, kMarks, commitOnTimeout, sleeper_);
+        layer_->setUpdateCallback(log_.callback());
+        return *layer_;
+    }
+
+    std::shared_ptr<platform::ManualSleeper> sleeper_ = std::make_shared<platform::ManualSleeper>();
+    UpdateLog log_;
+    std::unique_ptr<PunctuationCommitLayer> layer_;  // last: goes before the log it reports to
+};
+
 struct PartialCase {
     const char* name;
     std::string text, committed, ghost, total;
     std::optional<CommitReason> reason;
 };
 
-class PartialText : public ::testing::TestWithParam<PartialCase> {};
+class PartialText : public QuietPeriod, public ::testing::WithParamInterface<PartialCase> {};
 
 TEST_P(PartialText, SplitsAtTheLastMark) {
     const PartialCase& c = GetParam();
-    auto sleeper = std::make_shared<platform::ManualSleeper>();
-    PunctuationCommitLayer layer(1.0, kMarks, true, sleeper);
-    UpdateLog log;
-    layer.setUpdateCallback(log.callback());
-    const CommitLayerUpdate update = layer.processPartialText(c.text);
+    const CommitLayerUpdate update = make(1.0).processPartialText(c.text);
     EXPECT_EQ(update.committedText, c.committed);
     EXPECT_EQ(update.ghostText, c.ghost);
     EXPECT_EQ(update.totalText, c.total);
     EXPECT_EQ(update.lastCommitReason, c.reason);
-    ASSERT_EQ(log.updates().size(), 1u);
-    EXPECT_EQ(log.updates()[0].totalText, c.total);
+    ASSERT_EQ(log_.updates().size(), 1u);
+    EXPECT_EQ(log_.updates()[0].totalText, c.total);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PartialText, ::testing::Values(
@@ -89,18 +100,15 @@ TEST(PunctuationCommitLayer, MarksAreWholeCharacters) {
     EXPECT_EQ(update.lastCommitReason, CommitReason::punctuation("\xE3\x80\x82"));
 }
 
-TEST(PunctuationCommitLayer, QuietPeriodCommitsTheGhostText) {
-    auto sleeper = std::make_shared<platform::ManualSleeper>();
-    PunctuationCommitLayer layer(0.75, kMarks, true, sleeper);
-    UpdateLog log;
-    layer.setUpdateCallback(log.callback());
+TEST_F(QuietPeriod, QuietPeriodCommitsTheGhostText) {
+    PunctuationCommitLayer& layer = make(0.75);
 
     layer.processPartialText("no marks");
-    ASSERT_TRUE(sleeper->waitForSleeping(1, 10s));
-    EXPECT_EQ(sleeper->requests().back(), std::chrono::duration_cast<platform::Sleeper::Clock::duration>(750ms));
-    sleeper->advance(750ms);
-    ASSERT_TRUE(log.waitFor(2));
-    const auto timedOut = log.updates()[1];
+    ASSERT_TRUE(sleeper_->waitForSleeping(1, 10s));
+    EXPECT_EQ(sleeper_->requests().back(), std::chrono::duration_cast<platform::Sleeper::Clock::duration>(750ms));
+    sleeper_->advance(750ms);
+    ASSERT_TRUE(log_.waitFor(2));
+    const auto timedOut = log_.updates()[1];
     EXPECT_EQ(timedOut.committedText, "no marks");
     EXPECT_EQ(timedOut.ghostText, "");
     EXPECT_EQ(timedOut.totalText, "no marks");
@@ -116,22 +124,19 @@ TEST(PunctuationCommitLayer, QuietPeriodCommitsTheGhostText) {
     EXPECT_EQ(end.lastCommitReason, CommitReason::endOfUtterance());
 }
 
-TEST(PunctuationCommitLayer, OnlyTheLatestQuietPeriodCommits) {
-    auto sleeper = std::make_shared<platform::ManualSleeper>();
-    PunctuationCommitLayer layer(1.0, kMarks, true, sleeper);
-    UpdateLog log;
-    layer.setUpdateCallback(log.callback());
+TEST_F(QuietPeriod, OnlyTheLatestQuietPeriodCommits) {
+    PunctuationCommitLayer& layer = make(1.0);
     layer.processPartialText("first");
-    ASSERT_TRUE(sleeper->waitForSleeping(1, 10s));
-    sleeper->advance(500ms);
+    ASSERT_TRUE(sleeper_->waitForSleeping(1, 10s));
+    sleeper_->advance(500ms);
     layer.processPartialText("second");  // joins the first task before returning
-    ASSERT_TRUE(sleeper->waitForSleeping(1, 10s));
-    sleeper->advance(500ms);  // the first deadline, had it lived
-    EXPECT_EQ(log.updates().size(), 2u);
-    sleeper->advance(500ms);
-    ASSERT_TRUE(log.waitFor(3));
-    EXPECT_EQ(log.updates()[2].committedText, "second");
-    EXPECT_EQ(log.updates()[2].lastCommitReason, CommitReason::debounceTimeout());
+    ASSERT_TRUE(sleeper_->waitForSleeping(1, 10s));
+    sleeper_->advance(500ms);  // the first deadline, had it lived
+    EXPECT_EQ(log_.updates().size(), 2u);
+    sleeper_->advance(500ms);
+    ASSERT_TRUE(log_.waitFor(3));
+    EXPECT_EQ(log_.updates()[2].committedText, "second");
+    EXPECT_EQ(log_.updates()[2].lastCommitReason, CommitReason::debounceTimeout());
 }
 
 TEST(PunctuationCommitLayer, NoQuietPeriodCommitWhenOffOrUnsleepable) {
@@ -165,17 +170,14 @@ TEST(PunctuationCommitLayer, CommitsOnRequestAndAtTheEnd) {
     EXPECT_EQ(again.lastCommitReason, CommitReason::endOfUtterance());
 }
 
-TEST(PunctuationCommitLayer, ResetReportsThreeEmptyTexts) {
-    auto sleeper = std::make_shared<platform::ManualSleeper>();
-    PunctuationCommitLayer layer(1.0, kMarks, true, sleeper);
-    UpdateLog log;
-    layer.setUpdateCallback(log.callback());
+TEST_F(QuietPeriod, ResetReportsThreeEmptyTexts) {
+    PunctuationCommitLayer& layer = make(1.0);
     layer.processPartialText("Kept. pending");
     layer.processPartialText("pending");
-    ASSERT_TRUE(sleeper->waitForSleeping(1, 10s));
+    ASSERT_TRUE(sleeper_->waitForSleeping(1, 10s));
     layer.reset();
-    sleeper->advance(2s);
-    const auto updates = log.updates();
+    sleeper_->advance(2s);
+    const auto updates = log_.updates();
     ASSERT_EQ(updates.size(), 3u);
     EXPECT_EQ(updates[2].committedText, "");
     EXPECT_EQ(updates[2].ghostText, "");
@@ -184,17 +186,12 @@ TEST(PunctuationCommitLayer, ResetReportsThreeEmptyTexts) {
     EXPECT_EQ(layer.processPartialText("new").totalText, "new");
 }
 
-TEST(PunctuationCommitLayer, DestroyingTheLayerEndsAPendingQuietPeriod) {
-    auto sleeper = std::make_shared<platform::ManualSleeper>();
-    UpdateLog log;
-    {
-        PunctuationCommitLayer layer(1.0, kMarks, true, sleeper);
-        layer.setUpdateCallback(log.callback());
-        layer.processPartialText("pending");
-        ASSERT_TRUE(sleeper->waitForSleeping(1, 10s));
-    }
-    sleeper->advance(2s);
-    EXPECT_EQ(log.updates().size(), 1u);
+TEST_F(QuietPeriod, DestroyingTheLayerEndsAPendingQuietPeriod) {
+    make(1.0).processPartialText("pending");
+    ASSERT_TRUE(sleeper_->waitForSleeping(1, 10s));
+    layer_.reset();
+    sleeper_->advance(2s);
+    EXPECT_EQ(log_.updates().size(), 1u);
 }
 
 }  // namespace

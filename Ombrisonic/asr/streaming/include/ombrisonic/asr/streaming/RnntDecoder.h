@@ -76,6 +76,8 @@ private:
         std::shared_ptr<platform::ml::MultiArray> c;
     };
 
+    static StepResult stepFrom(const platform::ml::FeatureProvider& tokenOutput,
+                               const platform::ml::FeatureProvider& stateOutput);
     StepResult step(const std::shared_ptr<platform::ml::MultiArray>& encoderStep) const;
     StepResult fusedStep(const std::shared_ptr<platform::ml::MultiArray>& encoderStep) const;
     StepResult splitStep(const std::shared_ptr<platform::ml::MultiArray>& encoderStep) const;
