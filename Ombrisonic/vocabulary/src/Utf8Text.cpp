@@ -47,3 +47,18 @@ std::string trimSpacesAndTabs(std::string_view text) {
 }
 
 }  // namespace ombrisonic::vocabtext
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace ombrisonic::vocabtext {
+
+std::string lowercased(std::string_view text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
+}  // namespace ombrisonic::vocabtext

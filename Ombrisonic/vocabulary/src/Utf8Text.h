@@ -13,3 +13,10 @@ std::string trimWhitespace(std::string_view text);
 std::string trimSpacesAndTabs(std::string_view text);
 
 }  // namespace ombrisonic::vocabtext
+
+namespace ombrisonic::vocabtext {
+
+// Unicode default lower-casing, no locale.
+std::string lowercased(std::string_view text);
+
+}  // namespace ombrisonic::vocabtext
