@@ -1,36 +1,20 @@
 #include "ombrisonic/vocabulary/BpeTokenizer.h"
 
+#include "Utf8Text.h"
+
 #include "ombrisonic/foundation/ASRConstants.h"
 
 #include <nlohmann/json.hpp>
-#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include <fstream>
 #include <limits>
-#include <memory>
 
 namespace ombrisonic {
 
 namespace {
-
-std::vector<std::string> graphemeSymbols(const std::string& text) {
-    std::vector<std::string> symbols;
-    const auto unicode = icu::UnicodeString::fromUTF8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status)) throw std::runtime_error("ICU character break iterator unavailable");
-    breaks->setText(unicode);
-    for (int32_t start = breaks->first(), end = breaks->next(); end != icu::BreakIterator::DONE;
-         start = end, end = breaks->next()) {
-        std::string symbol;
-        unicode.tempSubStringBetween(start, end).toUTF8String(symbol);
-        symbols.push_back(std::move(symbol));
-    }
-    return symbols;
-}
 
 std::string preparedBpeText(const std::string& text, bool prependWordBoundary) {
     UErrorCode status = U_ZERO_ERROR;
@@ -112,7 +96,7 @@ BpeTokenizer BpeTokenizer::load(const std::filesystem::path& folder) {
 }
 
 std::vector<std::int64_t> BpeTokenizer::encode(const std::string& text, bool, bool prependWordBoundary) const {
-    auto symbols = graphemeSymbols(preparedBpeText(text, prependWordBoundary));
+    auto symbols = vocabtext::graphemeClusters(preparedBpeText(text, prependWordBoundary));
     while (symbols.size() >= 2) {
         std::size_t bestRank = std::numeric_limits<std::size_t>::max();
         const std::pair<std::string, std::string>* best = nullptr;

@@ -3,6 +3,7 @@
 #include "Utf8Text.h"
 
 #include "ombrisonic/foundation/AppLogger.h"
+#include "ombrisonic/vocabulary/CtcTokenizer.h"
 #include "ombrisonic/vocabulary/CustomVocabularyConfig.h"
 
 #include <unicode/normalizer2.h>
@@ -194,6 +195,30 @@ CustomVocabularyContext CustomVocabularyContext::loadVocabularyFile(const std::f
     const auto first = bytes.find_first_not_of(" \t\n\r");
     if (first != std::string::npos && bytes[first] == '{') return load(file);
     return loadFromSimpleFormat(file);
+}
+
+CustomVocabularyContext::TokenizedContext CustomVocabularyContext::withCtcTokens(const CustomVocabularyContext& context,
+                                                                               const CtcTokenizer& tokenizer) {
+    std::vector<CustomVocabularyTerm> terms;
+    std::int64_t tokenized = 0;
+    std::vector<std::string> dropped;
+    for (const auto& term : context.terms()) {
+        if (term.ctcTokenIds() && !term.ctcTokenIds()->empty()) {
+            terms.push_back(term);
+            continue;
+        }
+        auto ids = tokenizer.encode(term.text());
+        if (ids.empty()) {
+            dropped.push_back(term.text());
+            continue;
+        }
+        terms.emplace_back(term.text(), term.weight(), term.aliases(), term.tokenIds(), std::move(ids),
+                           term.minSimilarity());
+        ++tokenized;
+    }
+    return {CustomVocabularyContext(std::move(terms), context.alpha(), context.minCtcScore(), context.minSimilarity(),
+                                    context.minCombinedConfidence(), context.minTermLength()),
+            tokenized, std::move(dropped)};
 }
 
 }  // namespace ombrisonic

@@ -1,10 +1,15 @@
 #include "Utf8Text.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <memory>
+#include <stdexcept>
 
 namespace ombrisonic::vocabtext {
 
@@ -46,19 +51,28 @@ std::string trimSpacesAndTabs(std::string_view text) {
     return trimCodePoints(text, [](UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; });
 }
 
-}  // namespace ombrisonic::vocabtext
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
-namespace ombrisonic::vocabtext {
-
 std::string lowercased(std::string_view text) {
     std::string out;
     icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
         .toLower(icu::Locale::getRoot())
         .toUTF8String(out);
     return out;
+}
+
+std::vector<std::string> graphemeClusters(const std::string& text) {
+    std::vector<std::string> symbols;
+    const auto unicode = icu::UnicodeString::fromUTF8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status)) throw std::runtime_error("ICU character break iterator unavailable");
+    breaks->setText(unicode);
+    for (int32_t start = breaks->first(), end = breaks->next(); end != icu::BreakIterator::DONE;
+         start = end, end = breaks->next()) {
+        std::string symbol;
+        unicode.tempSubStringBetween(start, end).toUTF8String(symbol);
+        symbols.push_back(std::move(symbol));
+    }
+    return symbols;
 }
 
 }  // namespace ombrisonic::vocabtext

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ombrisonic::vocabtext {
 
@@ -12,11 +13,9 @@ std::string trimWhitespace(std::string_view text);
 // Removes space separators (Zs) and tabs from both ends; new lines stay.
 std::string trimSpacesAndTabs(std::string_view text);
 
-}  // namespace ombrisonic::vocabtext
-
-namespace ombrisonic::vocabtext {
-
 // Unicode default lower-casing, no locale.
 std::string lowercased(std::string_view text);
+// The user-perceived characters (extended grapheme clusters) of the text.
+std::vector<std::string> graphemeClusters(const std::string& text);
 
 }  // namespace ombrisonic::vocabtext

@@ -13,6 +13,8 @@
 
 namespace ombrisonic {
 
+class CtcTokenizer;
+
 class CustomVocabularyContext {
 public:
     CustomVocabularyContext(std::vector<CustomVocabularyTerm> terms,
@@ -47,6 +49,11 @@ public:
     // Control characters other than plain spaces removed; the warnings in check order.
     static std::pair<std::string, std::vector<std::string>> sanitizeTermText(const std::string& text);
 
+    struct TokenizedContext;
+    // Terms with CTC ids stay as they are; the others get their encoding with the
+    // word boundary, and those that encode to nothing are left out and listed.
+    static TokenizedContext withCtcTokens(const CustomVocabularyContext& context, const CtcTokenizer& tokenizer);
+
 private:
     std::vector<CustomVocabularyTerm> terms_;
     float alpha_;
@@ -54,6 +61,12 @@ private:
     float minSimilarity_;
     float minCombinedConfidence_;
     std::int64_t minTermLength_;
+};
+
+struct CustomVocabularyContext::TokenizedContext {
+    CustomVocabularyContext context;
+    std::int64_t tokenizedCount = 0;
+    std::vector<std::string> droppedTerms;
 };
 
 }  // namespace ombrisonic
