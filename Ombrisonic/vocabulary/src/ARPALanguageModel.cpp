@@ -1,21 +1,13 @@
 #include "ombrisonic/vocabulary/ARPALanguageModel.h"
 
 #include "ARPALineReader.h"
+#include "NumberText.h"
 
 #include "ombrisonic/foundation/AppLogger.h"
 
-#include <charconv>
 #include <vector>
 
 namespace ombrisonic {
-
-static std::optional<float> parseArpaFloat(const std::string& field) {
-    float value = 0;
-    const auto* end = field.data() + field.size();
-    const auto result = std::from_chars(field.data(), end, value);
-    if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
-    return value;
-}
 
 static std::vector<std::string> splitArpaFields(const std::string& line) {
     std::vector<std::string> fields;
@@ -55,7 +47,7 @@ ARPALanguageModel ARPALanguageModel::load(const std::filesystem::path& file) {
         if (text.rfind("ngram ", 0) == 0) continue;
         const auto fields = splitArpaFields(text);
         if (fields.empty()) continue;
-        const auto logProb = parseArpaFloat(fields[0]);
+        const auto logProb = vocabtext::parseWholeNumber<float>(fields[0]);
         if (!logProb) {
             logger.warning("Skipping malformed ARPA line: " + text);
             continue;
@@ -63,7 +55,7 @@ ARPALanguageModel ARPALanguageModel::load(const std::filesystem::path& file) {
         Entry entry{*logProb * log10ToNat, 0};
         const auto backoffAt = [&](std::size_t index) {
             if (fields.size() <= index) return 0.0f;
-            const auto value = parseArpaFloat(fields[index]);
+            const auto value = vocabtext::parseWholeNumber<float>(fields[index]);
             return value ? *value * log10ToNat : 0.0f;
         };
         if (section == "\\1-grams:" && fields.size() >= 2) {

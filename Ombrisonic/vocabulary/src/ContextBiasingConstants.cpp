@@ -1,10 +1,11 @@
 #include "ombrisonic/vocabulary/ContextBiasingConstants.h"
 
+#include "NumberText.h"
+
 #include "ombrisonic/foundation/Environment.h"
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 namespace ombrisonic::ContextBiasingConstants {
 
@@ -23,12 +24,7 @@ std::optional<std::int64_t> environmentInt(const std::string& name) {
     if (text.front() == '+' || negative) text.remove_prefix(1);
     if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    std::string digits = negative ? "-" + std::string(text) : std::string(text);
-    std::int64_t parsed = 0;
-    const auto* end = digits.data() + digits.size();
-    const auto result = std::from_chars(digits.data(), end, parsed);
-    if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
-    return parsed;
+    return vocabtext::parseWholeNumber<std::int64_t>(negative ? "-" + std::string(text) : std::string(text));
 }
 
 std::optional<float> environmentFloat(const std::string& name) {
@@ -41,11 +37,7 @@ std::optional<float> environmentFloat(const std::string& name) {
         text.remove_prefix(1);
         if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
     }
-    float parsed = 0;
-    const auto* end = text.data() + text.size();
-    const auto result = std::from_chars(text.data(), end, parsed);
-    if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
-    return parsed;
+    return vocabtext::parseWholeNumber<float>(text);
 }
 
 std::optional<bool> environmentBool(const std::string& name) {
