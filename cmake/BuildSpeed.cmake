@@ -47,6 +47,17 @@ function(tv_test_code target)
   endif()
 endfunction()
 
+# Library and tool code compiles at -Og in the AddressSanitizer tree: it keeps the
+# flow analysis behind -Wmaybe-uninitialized and most of -O1's speed, and compiles
+# in about the time of -O0 (a third less than -O1). The ThreadSanitizer tree keeps -O1.
+set(TV_LIBRARY_OPT -Og CACHE STRING
+    "Optimisation of library code in the AddressSanitizer tree (empty: the build type's -O1)")
+function(tv_library_code target)
+  if(TV_LIBRARY_OPT AND TV_SANITIZE AND NOT TV_SANITIZE STREQUAL "thread")
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:${TV_LIBRARY_OPT}>)
+  endif()
+endfunction()
+
 # Collects the include names of one file into the variable named by out_var.
 function(_tv_includes file out_var)
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")

@@ -20,6 +20,7 @@ function(tv_module name)
       PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
     target_compile_options(${name} PRIVATE ${TV_WARNING_FLAGS})
+    tv_library_code(${name})
     tv_speed_up(${name} "${sources}"
       ${CMAKE_CURRENT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR}/include)
   else()
