@@ -3,7 +3,9 @@
 // page's search over 5,000 entries (case folding over NFC forms per entry).
 // The transcribe page's import of a 200 MB file: the longest wait between
 // two turns of the event loop while it runs, and the private copy's time
-// over std::filesystem::copy_file of the same file.
+// over std::filesystem::copy_file of the same file. The install of the
+// fixture model set from a fake hub on 127.0.0.1: the longest wait between
+// two turns of the event loop while it downloads and checks.
 
 #include "talvero/AppEnvironment.h"
 #include "talvero/IniUserDefaults.h"
@@ -18,6 +20,11 @@
 #include "talvero/pages/TranscribeModel.h"
 #include "talvero/pages/VocabularyModel.h"
 
+#include "ombrisonic/asr/AsrModels.h"
+#include "ombrisonic/foundation/Environment.h"
+#include "talvero/ModelDescriptor.h"
+
+#include <HubFixture.h>
 #include <TestSupport.h>
 #include <benchmark/benchmark.h>
 
@@ -87,6 +94,23 @@ QCoreApplication& benchApplication() {
     return application;
 }
 
+// Runs the event loop until `done`, returning the longest wait between two turns (ms).
+template <typename Done>
+double longestEventLoopGap(Done done) {
+    auto last = std::chrono::steady_clock::now();
+    double gap = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        const auto now = std::chrono::steady_clock::now();
+        gap = std::max(gap, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    });
+    turns.start();
+    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return gap;
+}
+
 void BM_ImportEventLoopGap(benchmark::State& state) {
     benchApplication();
     tvtest::ScratchDir scratch;
@@ -108,22 +132,10 @@ void BM_ImportEventLoopGap(benchmark::State& state) {
     double importTime = 0;
     for (auto _ : state) {
         env->state.set(talvero::RecordingState::idle());
-        auto last = std::chrono::steady_clock::now();
-        double gap = 0;
-        QTimer turns;
-        turns.setInterval(0);
-        QObject::connect(&turns, &QTimer::timeout, [&] {
-            const auto now = std::chrono::steady_clock::now();
-            gap = std::max(gap, std::chrono::duration<double, std::milli>(now - last).count());
-            last = now;
-        });
-        turns.start();
         const auto start = std::chrono::steady_clock::now();
         model.importFile(source);
-        while (!model.lastImport().isDone()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+        longestGap = std::max(longestGap, longestEventLoopGap([&] { return model.lastImport().isDone(); }));
         importTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        turns.stop();
-        longestGap = std::max(longestGap, gap);
     }
     state.counters["longest_gap_ms"] = longestGap;
     state.counters["import_s"] = importTime / static_cast<double>(state.iterations());
@@ -152,6 +164,34 @@ void BM_ImportCopyOverCopyFile(benchmark::State& state) {
     state.counters["copy_file_s"] = plain / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ImportCopyOverCopyFile)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_ModelInstallEventLoopGap(benchmark::State& state) {
+    benchApplication();
+    const ombrisonic::AsrModelVersion version = ombrisonic::AsrModelVersion::v3;
+    std::map<std::string, std::string> files;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(tvtest::fixturePath("asr/" + version.repo().folderName()))) {
+        files[entry.path().filename().string()] = dltest::readFile(entry.path());
+    }
+    dltest::FakeHub hub;
+    dltest::publishFiles(hub, version.repo().remotePath(), "main", files);
+    const talvero::ModelDescriptor& row = *talvero::ModelDescriptor::find("parakeet-v3");
+
+    double longestGap = 0;
+    for (auto _ : state) {
+        tvtest::ScratchDir scratch;  // a fresh models folder each time
+        ombrisonic::ScopedEnvironment environment{
+            {{"REGISTRY_URL", hub.baseURL()}, {"XDG_DATA_HOME", scratch.path().string()}}};
+        auto store = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
+        bool finished = false;
+        store->install(row, [&] { finished = true; });
+        longestGap = std::max(longestGap, longestEventLoopGap([&] { return finished; }));
+        if (!store->installState(row).isInstalled()) state.SkipWithError("the fixture set did not install");
+    }
+    state.counters["longest_gap_ms"] = longestGap;
+    state.SetLabel("fixture set from a fake hub on 127.0.0.1");
+}
+BENCHMARK(BM_ModelInstallEventLoopGap)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -40,6 +40,31 @@ inline std::string sha256Hex(const std::string& bytes) {
     return hex;
 }
 
+// Serves `files` (repository path -> bytes) at the revision, with a tree
+// listing per folder (sizes and LFS ids included).
+inline void publishFiles(FakeHub& hub, const std::string& repoId, const std::string& revision,
+                         const std::map<std::string, std::string>& files) {
+    std::map<std::string, nlohmann::json> folders;
+    folders[""] = nlohmann::json::array();
+    for (const auto& [path, bytes] : files) {
+        std::string parent;
+        std::string rest = path;
+        size_t slash;
+        while ((slash = rest.find('/')) != std::string::npos) {
+            const std::string child = parent.empty() ? rest.substr(0, slash) : parent + "/" + rest.substr(0, slash);
+            if (!folders.count(child)) {
+                folders[child] = nlohmann::json::array();
+                folders[parent].push_back(FakeHub::folderEntry(child));
+            }
+            parent = child;
+            rest = rest.substr(slash + 1);
+        }
+        folders[parent].push_back(FakeHub::fileEntry(path, static_cast<int64_t>(bytes.size()), "", sha256Hex(bytes)));
+        hub.serveFile(repoId, revision, path, FakeFile::of(bytes));
+    }
+    for (const auto& [folder, entries] : folders) hub.serveTree(repoId, revision, folder, entries);
+}
+
 class HubTest : public ::testing::Test {
 protected:
     void SetUp() override { ombrisonic::DownloadUtils::setSleeper(sleeper); }
@@ -48,29 +73,9 @@ protected:
         ombrisonic::DownloadUtils::setOfflineMode(false);
     }
 
-    // Serves `files` (repository path -> bytes) at the revision, with a tree
-    // listing per folder (sizes and LFS ids included).
     void publish(const std::string& repoId, const std::string& revision,
                  const std::map<std::string, std::string>& files) {
-        std::map<std::string, nlohmann::json> folders;
-        folders[""] = nlohmann::json::array();
-        for (const auto& [path, bytes] : files) {
-            std::string parent;
-            std::string rest = path;
-            size_t slash;
-            while ((slash = rest.find('/')) != std::string::npos) {
-                const std::string child = parent.empty() ? rest.substr(0, slash) : parent + "/" + rest.substr(0, slash);
-                if (!folders.count(child)) {
-                    folders[child] = nlohmann::json::array();
-                    folders[parent].push_back(FakeHub::folderEntry(child));
-                }
-                parent = child;
-                rest = rest.substr(slash + 1);
-            }
-            folders[parent].push_back(FakeHub::fileEntry(path, static_cast<int64_t>(bytes.size()), "", sha256Hex(bytes)));
-            hub.serveFile(repoId, revision, path, FakeFile::of(bytes));
-        }
-        for (const auto& [folder, entries] : folders) hub.serveTree(repoId, revision, folder, entries);
+        publishFiles(hub, repoId, revision, files);
     }
 
     size_t fileRequests() const {
