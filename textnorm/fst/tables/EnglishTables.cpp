@@ -109,20 +109,6 @@ void money(const std::filesystem::path& dir) {
     currency.write();
 }
 
-void measure(const std::filesystem::path& dir) {
-    TableFile unit(dir / "unit.tsv", "unit symbol -> with one, with other numbers");
-    for (const auto& row : en::measure::UNITS) {
-        unit.add({std::string(row.symbol), std::string(row.info.singular), std::string(row.info.plural)});
-    }
-    unit.write();
-}
-
-void whitelist(const std::filesystem::path& dir) {
-    TableFile table(dir / "whitelist.tsv", "written form -> spoken form");
-    for (const auto& row : en::whitelist::WHITELIST) table.add({std::string(row.key), std::string(row.value)});
-    table.write();
-}
-
 void times(const std::filesystem::path& dir) {
     TableFile hm(dir / "time_hm.tsv", "hours and minutes -> words");
     TableFile hmDay(dir / "time_hm_day.tsv", "hours and minutes before AM or PM -> words");
@@ -255,8 +241,8 @@ void romans(const std::filesystem::path& dir) {
 void englishTables(const std::filesystem::path& dir) {
     numbers(dir);
     money(dir);
-    measure(dir);
-    whitelist(dir);
+    writeUnitTable(dir, en::measure::UNITS);
+    writeWhitelistTable(dir, en::whitelist::WHITELIST);
     times(dir);
     dates(dir);
     romans(dir);

@@ -83,20 +83,6 @@ void germanMoney(const std::filesystem::path& dir) {
     words.write();
 }
 
-void germanMeasure(const std::filesystem::path& dir) {
-    TableFile unit(dir / "unit.tsv", "unit symbol -> with one, with other numbers");
-    for (const auto& row : de::measure::UNITS) {
-        unit.add({std::string(row.symbol), std::string(row.info.singular), std::string(row.info.plural)});
-    }
-    unit.write();
-}
-
-void germanWhitelist(const std::filesystem::path& dir) {
-    TableFile table(dir / "whitelist.tsv", "written form -> spoken form");
-    for (const auto& row : de::whitelist::WHITELIST) table.add({std::string(row.key), std::string(row.value)});
-    table.write();
-}
-
 void germanTimes(const std::filesystem::path& dir) {
     TableFile hm(dir / "time_hm.tsv", "hours and minutes -> words");
     TableFile h(dir / "time_h.tsv", "hour before \"Uhr\" -> words");
@@ -172,8 +158,8 @@ void germanDates(const std::filesystem::path& dir) {
 void germanTables(const std::filesystem::path& dir) {
     germanNumbers(dir);
     germanMoney(dir);
-    germanMeasure(dir);
-    germanWhitelist(dir);
+    writeUnitTable(dir, de::measure::UNITS);
+    writeWhitelistTable(dir, de::whitelist::WHITELIST);
     germanTimes(dir);
     germanDates(dir);
 }

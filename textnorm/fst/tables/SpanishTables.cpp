@@ -94,20 +94,6 @@ void spanishMoney(const std::filesystem::path& dir) {
     words.write();
 }
 
-void spanishMeasure(const std::filesystem::path& dir) {
-    TableFile unit(dir / "unit.tsv", "unit symbol -> with one, with other numbers");
-    for (const auto& row : es::measure::UNITS) {
-        unit.add({std::string(row.symbol), std::string(row.info.singular), std::string(row.info.plural)});
-    }
-    unit.write();
-}
-
-void spanishWhitelist(const std::filesystem::path& dir) {
-    TableFile table(dir / "whitelist.tsv", "written form -> spoken form");
-    for (const auto& row : es::whitelist::WHITELIST) table.add({std::string(row.key), std::string(row.value)});
-    table.write();
-}
-
 void spanishAddresses(const std::filesystem::path& dir) {
     TableFile words(dir / "telephone_words.tsv", "words of a telephone number");
     words.add({"+", strip(must(es::telephone::parse("+123 4567"), "+123 4567"), "", "uno dos tres, cuatro cinco seis siete")});
@@ -198,8 +184,8 @@ void spanishDates(const std::filesystem::path& dir) {
 void spanishTables(const std::filesystem::path& dir) {
     spanishNumbers(dir);
     spanishMoney(dir);
-    spanishMeasure(dir);
-    spanishWhitelist(dir);
+    writeUnitTable(dir, es::measure::UNITS);
+    writeWhitelistTable(dir, es::whitelist::WHITELIST);
     spanishAddresses(dir);
     spanishTimes(dir);
     spanishDates(dir);

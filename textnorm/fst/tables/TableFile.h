@@ -33,4 +33,22 @@ std::string padded(int n, int width);
 // The rule path's reading of `written`; throws when it has none.
 std::string must(const std::optional<std::string>& reading, const std::string& written);
 
+// "unit.tsv" from a rule path's unit rows (symbol, singular and plural words).
+template <typename UnitRows>
+void writeUnitTable(const std::filesystem::path& dir, const UnitRows& rows) {
+    TableFile unit(dir / "unit.tsv", "unit symbol -> with one, with other numbers");
+    for (const auto& row : rows) {
+        unit.add({std::string(row.symbol), std::string(row.info.singular), std::string(row.info.plural)});
+    }
+    unit.write();
+}
+
+// "whitelist.tsv" from a rule path's whitelist rows (key, value).
+template <typename WhitelistRows>
+void writeWhitelistTable(const std::filesystem::path& dir, const WhitelistRows& rows) {
+    TableFile table(dir / "whitelist.tsv", "written form -> spoken form");
+    for (const auto& row : rows) table.add({std::string(row.key), std::string(row.value)});
+    table.write();
+}
+
 }  // namespace textnorm::tables
