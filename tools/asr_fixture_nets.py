@@ -185,6 +185,54 @@ def make_faulty_joint(path, hidden, blank, fault):
     save(_joint_graph(hidden, blank, top_k, fault), path)
 
 
+
+# The tone code: a token is a pure tone at the centre of one of these mel bands
+# for one encoder frame, silence is the blank (tests/support/ToneCode.h writes it).
+TONE_BANDS = [50 + 5 * i for i in range(16)]
+TONE_LEVEL = -4.0  # loudest code band below this log-mel level: silence
+
+
+def tone_code_nodes(mel, frames, group, table, blank, addend=None, mask=None, out="tone_tokens"):
+    """Nodes and initialisers turning log-mel `mel` [1, 128, F] into `out` [1, frames] (float):
+    encoder frame t is the loudest code band over mel frames [t * group, (t + 1) * group),
+    mapped through `table` (one token per band), or `blank` below TONE_LEVEL.
+    With `addend` (a float [1] value name) and `mask` (one 0/1 per band), a band whose
+    mask is 1 answers its table entry plus the addend."""
+    p = out + "_"
+    inits = [
+        const(p + "bands", np.array(TONE_BANDS, dtype=np.int64)),
+        const(p + "starts", np.array([0], dtype=np.int64)),
+        const(p + "ends", np.array([frames * group], dtype=np.int64)),
+        const(p + "axes", np.array([2], dtype=np.int64)),
+        const(p + "grouped", np.array([1, len(TONE_BANDS), frames, group], dtype=np.int64)),
+        const(p + "table", np.array(table, dtype=np.float32)),
+        const(p + "level", np.float32(TONE_LEVEL)),
+        const(p + "blank", np.float32(blank)),
+    ]
+    nodes = [
+        helper.make_node("Gather", [mel, p + "bands"], [p + "sel"], axis=1),
+        helper.make_node("Slice", [p + "sel", p + "starts", p + "ends", p + "axes"], [p + "cut"]),
+        helper.make_node("Reshape", [p + "cut", p + "grouped"], [p + "g"]),
+        helper.make_node("ReduceMax", [p + "g"], [p + "peak"], axes=[3], keepdims=0),
+        helper.make_node("ArgMax", [p + "peak"], [p + "idx"], axis=1, keepdims=0),
+        helper.make_node("ReduceMax", [p + "peak"], [p + "loud"], axes=[1], keepdims=0),
+        helper.make_node("Gather", [p + "table", p + "idx"], [p + "tok"], axis=0),
+    ]
+    token = p + "tok"
+    if addend is not None:
+        inits.append(const(p + "mask", np.array(mask, dtype=np.float32)))
+        nodes += [
+            helper.make_node("Gather", [p + "mask", p + "idx"], [p + "m"], axis=0),
+            helper.make_node("Mul", [p + "m", addend], [p + "add"]),
+            helper.make_node("Add", [p + "tok", p + "add"], [p + "tok2"]),
+        ]
+        token = p + "tok2"
+    nodes += [
+        helper.make_node("Less", [p + "loud", p + "level"], [p + "quiet"]),
+        helper.make_node("Where", [p + "quiet", p + "blank", token], [out]),
+    ]
+    return nodes, inits
+
 if __name__ == "__main__":
     make_decoder(os.path.join(OUT, "decoder_l1.onnx"), 1)
     make_decoder(os.path.join(OUT, "decoder_l2.onnx"), 2)
