@@ -186,6 +186,31 @@ def make_faulty_joint(path, hidden, blank, fault):
 
 
 
+def multi_symbol_joint_nodes(count_input, token_output):
+    """A joint that gives a frame 0..k tokens, then the blank: with `count_input` holding
+    the tokens emitted so far (its first element) and the frame e = encoder_step carrying
+    e0 = its first token, e1 = how many it carries, e2 = tokens emitted before it,
+    e3 = the step between them, token = e0 + k * e3 while 0 <= k = count - e2 < e1,
+    else "blank". Needs the constants of make_rnnt_fixture_nets.common_constants."""
+    return [
+        helper.make_node("Reshape", ["encoder_step", "flat_shape"], ["e"]),
+        helper.make_node("Gather", ["e", "i0"], ["e0"]),
+        helper.make_node("Gather", ["e", "i1"], ["e1"]),
+        helper.make_node("Gather", ["e", "i2"], ["e2"]),
+        helper.make_node("Gather", ["e", "i3"], ["e3"]),
+        helper.make_node("Reshape", [count_input, "flat_shape"], ["count_flat"]),
+        helper.make_node("Gather", ["count_flat", "i0"], ["count"]),
+        helper.make_node("Sub", ["count", "e2"], ["k"]),
+        helper.make_node("Mul", ["k", "e3"], ["offset"]),
+        helper.make_node("Add", ["e0", "offset"], ["token_f"]),
+        helper.make_node("Less", ["k", "e1"], ["below"]),
+        helper.make_node("GreaterOrEqual", ["k", "zero"], ["started"]),
+        helper.make_node("And", ["below", "started"], ["carries"]),
+        helper.make_node("Where", ["carries", "token_f", "blank"], ["chosen"]),
+        helper.make_node("Cast", ["chosen"], ["chosen_i"], to=TensorProto.INT32),
+        helper.make_node("Reshape", ["chosen_i", "one_shape"], [token_output]),
+    ]
+
 # The tone code: a token is a pure tone at the centre of one of these mel bands
 # for one encoder frame, silence is the blank (tests/support/ToneCode.h writes it).
 TONE_BANDS = [50 + 5 * i for i in range(16)]

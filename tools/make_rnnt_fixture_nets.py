@@ -25,7 +25,7 @@ import os
 import numpy as np
 from onnx import TensorProto, helper
 
-from asr_fixture_nets import const, save
+from asr_fixture_nets import const, multi_symbol_joint_nodes, save
 
 OUT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "asr", "rnnt"))
 HIDDEN = 640
@@ -40,28 +40,6 @@ def state_nodes():
         helper.make_node("Cast", ["targets"], ["targets_f"], to=TensorProto.FLOAT),
         helper.make_node("Reshape", ["targets_f", "scalar_shape"], ["targets_s"]),
         helper.make_node("Add", ["c_in", "targets_s"], ["c_out"]),
-    ]
-
-
-def choice_nodes(count_input, token_output):
-    """token = e0 + k * e3 while k = count - e2 < e1, else the blank."""
-    return [
-        helper.make_node("Reshape", ["encoder_step", "flat_shape"], ["e"]),
-        helper.make_node("Gather", ["e", "i0"], ["e0"]),
-        helper.make_node("Gather", ["e", "i1"], ["e1"]),
-        helper.make_node("Gather", ["e", "i2"], ["e2"]),
-        helper.make_node("Gather", ["e", "i3"], ["e3"]),
-        helper.make_node("Reshape", [count_input, "flat_shape"], ["count_flat"]),
-        helper.make_node("Gather", ["count_flat", "i0"], ["count"]),
-        helper.make_node("Sub", ["count", "e2"], ["k"]),
-        helper.make_node("Mul", ["k", "e3"], ["offset"]),
-        helper.make_node("Add", ["e0", "offset"], ["token_f"]),
-        helper.make_node("Less", ["k", "e1"], ["below"]),
-        helper.make_node("GreaterOrEqual", ["k", "zero"], ["started"]),
-        helper.make_node("And", ["below", "started"], ["carries"]),
-        helper.make_node("Where", ["carries", "token_f", "blank"], ["chosen"]),
-        helper.make_node("Cast", ["chosen"], ["chosen_i"], to=TensorProto.INT32),
-        helper.make_node("Reshape", ["chosen_i", "one_shape"], [token_output]),
     ]
 
 
@@ -122,7 +100,7 @@ def make_decoder(path, steps):
 
 def make_joint(path, token_name="token_id"):
     graph = helper.make_graph(
-        choice_nodes("decoder_step", token_name),
+        multi_symbol_joint_nodes("decoder_step", token_name),
         "rnnt_joint",
         [helper.make_tensor_value_info("encoder_step", TensorProto.FLOAT, [1, FEATURES, 1]),
          helper.make_tensor_value_info("decoder_step", TensorProto.FLOAT, [1, HIDDEN, 1])],
@@ -134,7 +112,7 @@ def make_joint(path, token_name="token_id"):
 
 def make_fused(path):
     graph = helper.make_graph(
-        state_nodes() + choice_nodes("h_in", "token_id"),
+        state_nodes() + multi_symbol_joint_nodes("h_in", "token_id"),
         "rnnt_fused",
         [helper.make_tensor_value_info("targets", TensorProto.INT32, [1, 1])] + state_inputs() +
         [helper.make_tensor_value_info("encoder_step", TensorProto.FLOAT, [1, FEATURES, 1])],
