@@ -5,6 +5,7 @@
 #include "ToneCode.h"
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/foundation/Environment.h"
+#include "platform/audio/AudioPCMBuffer.h"
 #include "platform/concurrency/CancellationError.h"
 
 #include <gtest/gtest.h>
@@ -346,6 +347,46 @@ TEST(StreamingEouAsrManagerTest, DebugFeaturesAreDumpedAsJson) {
     const auto document = nlohmann::json::parse(in);
     EXPECT_EQ(document.at("count").get<std::size_t>(), 128u * 17u);
     EXPECT_EQ(document.at("mel_features").size(), 128u * 17u);
+}
+
+platform::audio::AudioPCMBuffer monoBuffer(const std::vector<float>& samples, double rate) {
+    platform::audio::AudioPCMBuffer buffer(platform::audio::AudioFormat::monoFloat(rate),
+                                           static_cast<std::uint32_t>(samples.size()));
+    buffer.setFrameLength(static_cast<std::uint32_t>(samples.size()));
+    std::copy(samples.begin(), samples.end(), buffer.floatChannelData()[0]);
+    return buffer;
+}
+
+TEST(StreamingEouAsrManagerTest, ProcessAppendsDrainsAndAnswersThroughTheCallback) {
+    auto engine = loadedEngine(StreamingChunkSize::ms160, 1280);
+    std::vector<std::string> partials;
+    engine->setPartialCallback([&](const std::string& text) { partials.push_back(text); });
+    const auto samples = tones(StreamingChunkSize::ms160, codesAt(8, {{1, kHello}, {3, kWorld}}));
+    EXPECT_EQ(engine->process(monoBuffer(samples, 16000.0)), "");
+    EXPECT_EQ(partials, (std::vector<std::string>{"hello", "hello world"}));
+    EXPECT_EQ(engine->bufferedSampleCount(), 1280);
+
+    // Another rate is converted first: a second of 48 kHz audio is 16,000 samples here.
+    engine->reset();
+    engine->appendAudio(monoBuffer(std::vector<float>(48000, 0.0f), 48000.0));
+    EXPECT_NEAR(static_cast<double>(engine->bufferedSampleCount()), 16000.0, 64.0);
+}
+
+TEST(StreamingEouAsrManagerTest, ResetBetweenChunksEndsTheRunningDrain) {
+    auto engine = loadedEngine(StreamingChunkSize::ms160, 1280);
+    bool resetDone = false;
+    engine->setPartialCallback([&](const std::string&) {
+        if (!resetDone) {
+            resetDone = true;
+            engine->reset();  // runs between chunks: the lock is free
+        }
+    });
+    engine->appendSamples(tones(StreamingChunkSize::ms160, codesAt(40, {{0, kHello}, {10, kWorld}})));
+    engine->processBufferedAudio();
+    EXPECT_TRUE(resetDone);
+    EXPECT_EQ(engine->bufferedSampleCount(), 0);
+    EXPECT_EQ(engine->getPartialTranscript(), "");
+    EXPECT_TRUE(engine->getTokenTimestampsMs().empty());
 }
 
 TEST(StreamingEouAsrManagerTest, OnlyThisEngineIsAProvider) {
