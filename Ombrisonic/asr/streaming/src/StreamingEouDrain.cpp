@@ -96,7 +96,14 @@ void StreamingEouAsrManager::drainBufferedAudio(std::stop_token stop) {
         }
         // Between chunks the lock is free: callbacks run, other calls get in.
         lock.unlock();
-        notes.deliver();
+        try {
+            notes.deliver();
+        } catch (...) {
+            // A throwing callback ends the drain; later drains must not wait for it.
+            lock.lock();
+            finishDrain();
+            throw;
+        }
         lock.lock();
     }
 }

@@ -389,6 +389,19 @@ TEST(StreamingEouAsrManagerTest, ResetBetweenChunksEndsTheRunningDrain) {
     EXPECT_TRUE(engine->getTokenTimestampsMs().empty());
 }
 
+TEST(StreamingEouAsrManagerTest, ThrowingCallbackEndsTheDrainAndTheNextOneRuns) {
+    auto engine = loadedEngine(StreamingChunkSize::ms160, 1280);
+    int calls = 0;
+    engine->setPartialCallback([&](const std::string&) {
+        if (++calls == 1) throw std::runtime_error("caller's fault");
+    });
+    engine->appendSamples(tones(StreamingChunkSize::ms160, codesAt(20, {{0, kHello}, {6, kWorld}})));
+    EXPECT_THROW(engine->processBufferedAudio(), std::runtime_error);
+    engine->processBufferedAudio();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(engine->getPartialTranscript(), "hello world");
+}
+
 TEST(StreamingEouAsrManagerTest, OnlyThisEngineIsAProvider) {
     auto engine = loadedEngine(StreamingChunkSize::ms160, 1280);
     StreamingAsrManager& asInterface = *engine;
