@@ -5,6 +5,7 @@
 #include "ombrisonic/asr/streaming/SlidingWindowAsrManager.h"
 
 #include "FrameCode.h"
+#include "SlidingWindowTranscript.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
 #include "ombrisonic/asr/ASRError.h"
@@ -187,6 +188,44 @@ TEST_F(SlidingWindowManagerTest, FinishReturnsTheTextOfEveryAcceptedToken) {
 
     // A second finish returns the same text and leaves the finished stream alone.
     EXPECT_EQ(manager->finish(), "the quick brown fox jumps over");
+}
+
+TEST_F(SlidingWindowManagerTest, WordCutAtTheWindowEdgeComesBackWhole) {
+    // The first window hears only ▁jump at its end; the flush window hears ▁jump s ▁over.
+    std::vector<float> samples(20 * kRate, 0.0F);
+    for (const auto& [frame, token] : std::map<std::size_t, int>{{10, 1}, {20, 2}, {30, 3}, {160, 5}}) {
+        writeToken(samples, frame * 1280, token);
+    }
+    for (const auto& [frame, token] : std::map<std::size_t, int>{{72, 5}, {73, 6}, {80, 7}}) {
+        writeToken(samples, 112000 + frame * 1280, token);
+    }
+    auto manager = started();
+    auto updates = manager->transcriptionUpdates();
+    manager->startStreaming(ombrisonic::AudioSource::microphone);
+    streamInSeconds(*manager, samples);
+    EXPECT_EQ(manager->finish(), "the quick brown jumps over");
+    const auto first = updates.tryReceive();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->text, "the quick brown jump");
+    EXPECT_EQ(ombrisonic::SlidingWindowTranscript::joinNonEmpty(manager->confirmedTranscript(),
+                                                                manager->volatileTranscript(), " "),
+              "the quick brown jumps over");
+}
+
+TEST_F(SlidingWindowManagerTest, OneLayerDecoderOfTheSmallSet) {
+    // tdtCtc110m: 10 ▁hello, 11 ▁world, 21 "."; its decoder state has one layer.
+    const auto small = AsrModels::loadLocal(tvtest::fixturePath("asr/parakeet-tdt-ctc-110m"),
+                                            AsrModelVersion::tdtCtc110m);
+    std::vector<float> samples(6 * kRate, 0.0F);
+    writeToken(samples, 10 * 1280, 10);
+    writeToken(samples, 20 * 1280, 11);
+    writeToken(samples, 21 * 1280, 21);
+    auto manager = SlidingWindowAsrManager::create();
+    manager->loadModels(small);
+    manager->startStreaming(ombrisonic::AudioSource::microphone);
+    streamInSeconds(*manager, samples);
+    EXPECT_EQ(manager->finish(), "hello world.");
+    EXPECT_EQ(manager->failedWindowCount(), 0);
 }
 
 TEST_F(SlidingWindowManagerTest, ShortStreamIsNeverConfirmed) {
