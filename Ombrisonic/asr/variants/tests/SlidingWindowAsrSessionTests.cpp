@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <vector>
 
 namespace sliding_window_session_tests {
 
@@ -15,6 +16,8 @@ using ombrisonic::AsrModels;
 using ombrisonic::AudioSource;
 using ombrisonic::SlidingWindowAsrConfig;
 using ombrisonic::SlidingWindowAsrSession;
+
+bool hasLoadedShared(const SlidingWindowAsrSession& session) { return session.hasLoadedModels(); }
 
 class SlidingWindowSessionTest : public ::testing::Test {
 protected:
@@ -101,6 +104,70 @@ TEST_F(SlidingWindowSessionTest, ErrorsLeaveTheTablesAlone) {
                  ombrisonic::SlidingWindowAsrError);
     EXPECT_TRUE(session.activeStreams().empty());
     EXPECT_TRUE(session.hasLoadedModels());
+}
+
+// An engine that records what the session asks of it.
+class RecordingEngine : public ombrisonic::StreamingAsrManager {
+public:
+    explicit RecordingEngine(ombrisonic::StreamingModelVariant built) : variant(built) {}
+    std::string displayName() const override { return variant.displayName(); }
+    void loadModels() override {
+        if (failLoad) throw std::runtime_error("no models");
+        loads += 1;
+    }
+    void appendAudio(const platform::audio::AudioPCMBuffer&) override {}
+    void processBufferedAudio(std::stop_token) override {}
+    std::string finish(std::stop_token) override { return ""; }
+    void reset() override {
+        resets += 1;
+        throw std::runtime_error("reset refused");
+    }
+    void cleanup() noexcept override {}
+    void setPartialTranscriptCallback(ombrisonic::StreamingTranscriptCallback) override {}
+    std::string getPartialTranscript() const override { return ""; }
+
+    ombrisonic::StreamingModelVariant variant;
+    bool failLoad = false;
+    int loads = 0;
+    int resets = 0;
+};
+
+TEST_F(SlidingWindowSessionTest, OneEnginePerSourceWhateverTheVariant) {
+    using Variant = ombrisonic::StreamingModelVariant;
+    bool failNext = false;
+    SlidingWindowAsrSession session(fixtureLoader(), [&](Variant variant) {
+        auto engine = std::make_unique<RecordingEngine>(variant);
+        engine->failLoad = std::exchange(failNext, false);
+        return engine;
+    });
+    dltest::LogCapture logs;
+    const auto first = session.createEngine(Variant::Case::parakeetEou320ms, AudioSource::system);
+    EXPECT_TRUE(logs.contains("Creating Parakeet EOU 120M (320ms) engine for source: system"));
+    const auto second = session.createEngine(Variant::Case::nemotron560ms, AudioSource::system);
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(logs.contains("Engine already exists for source: system. Returning existing engine."));
+    const auto* engine = dynamic_cast<RecordingEngine*>(first.get());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->variant, Variant(Variant::Case::parakeetEou320ms));
+    EXPECT_EQ(engine->loads, 1);
+    EXPECT_EQ(session.getEngine(AudioSource::system), first);
+    EXPECT_FALSE(hasLoadedShared(session));
+
+    failNext = true;
+    EXPECT_THROW(session.createEngine(Variant::Case::nemotron560ms, AudioSource::microphone), std::runtime_error);
+    EXPECT_EQ(session.getEngine(AudioSource::microphone), nullptr);
+
+    // Cleanup resets the engine, swallows its error and keeps its models.
+    session.cleanup();
+    EXPECT_EQ(engine->resets, 1);
+    EXPECT_TRUE(logs.contains("Reset engine for source: system"));
+    EXPECT_EQ(session.getEngine(AudioSource::system), nullptr);
+
+    session.removeEngine(AudioSource::system);
+    EXPECT_EQ(logs.countStartingWith("Removed engine"), 0U);
+    session.createEngine(Variant::Case::parakeetEou160ms, AudioSource::system);
+    session.removeEngine(AudioSource::system);
+    EXPECT_TRUE(logs.contains("Removed engine for source: system"));
 }
 
 }  // namespace sliding_window_session_tests
