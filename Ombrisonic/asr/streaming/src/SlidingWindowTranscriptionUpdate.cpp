@@ -1,0 +1,12 @@
+#include "ombrisonic/asr/streaming/SlidingWindowTranscriptionUpdate.h"
+
+namespace ombrisonic {
+
+std::vector<std::string> SlidingWindowTranscriptionUpdate::tokens() const {
+    std::vector<std::string> texts;
+    texts.reserve(tokenTimings.size());
+    for (const TokenTiming& timing : tokenTimings) texts.push_back(timing.token);
+    return texts;
+}
+
+}  // namespace ombrisonic
