@@ -1,6 +1,7 @@
 #include "ombrisonic/vocabulary/VocabularyRescorer.h"
 
-#include "ombrisonic/foundation/Environment.h"
+#include "TestSupport.h"
+
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,32 @@ TEST(RescorerRecords, EvidenceReason) {
     EXPECT_EQ(VR::evidenceReason("CTC-vs-CTC: 'x'=-1.00 > 'y'=-2.00", true, false),
               "CTC comparison rejected: one or more finite diagnostic scores were unavailable");
     EXPECT_EQ(VR::evidenceReason("No tokenizer available", false, false), "No tokenizer available");
+}
+
+}  // namespace
+}  // namespace ombrisonic
+
+namespace ombrisonic {
+namespace {
+
+TEST(RescorerRecords, CreateLoadsTheTokenizer) {
+    const CustomVocabularyContext vocabulary({CustomVocabularyTerm("Kubernetes", std::nullopt,
+                                                                   std::vector<std::string>{"k8s"})});
+    const auto rescorer = VocabularyRescorer::create(1024, vocabulary, VocabularyRescorer::Config{},
+                                                     tvtest::fixturePath("vocabulary"));
+    ASSERT_TRUE(rescorer.ctcTokenizer());
+    EXPECT_FALSE(rescorer.ctcTokenizer()->encode("kubernetes").empty());
+    EXPECT_FALSE(rescorer.debugMode());
+    EXPECT_FALSE(rescorer.useBKTree());
+    EXPECT_FALSE(rescorer.bkTree());
+    EXPECT_EQ(rescorer.bkTreeMaxDistance(), 3);
+    EXPECT_EQ(rescorer.spotterBlankId(), 1024);
+    EXPECT_EQ(rescorer.vocabularyNormalizedSet(), (std::unordered_set<std::string>{"kubernetes", "k8s"}));
+    EXPECT_EQ(rescorer.logger().category(), "VocabularyRescorer");
+
+    tvtest::ScratchDir empty;
+    EXPECT_THROW(VocabularyRescorer::create(1024, vocabulary, VocabularyRescorer::Config{}, empty.path()),
+                 CtcTokenizerError);
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ public:
 
     struct Options {
         bool debugMode = false;
-        bool useBKTree = false;  // builds the term index and selects the word-centric pass
-        std::int64_t bkTreeMaxDistance = 3;
+        bool useBKTree = ContextBiasingConstants::useBkTree;  // builds the term index; selects the word-centric pass
+        std::int64_t bkTreeMaxDistance = ContextBiasingConstants::bkTreeMaxDistance;
     };
 
     // spotterBlankId is the keyword spotter's blank; tokenizer may be null (no comparison then).
