@@ -303,10 +303,52 @@ TEST(RescorerPass, SpotterRescueFindsWhatTextMissed) {
     EXPECT_EQ(evidence.candidates[0].origin, VR::CandidateOrigin::spotterRescue);
     EXPECT_EQ(evidence.candidates[0].basePhrase, "cloud");
     EXPECT_EQ(rescorer.ctcTokenRescore("the cloud daily", tokens, acoustics).text, "the Kubernetes daily");
+    // Rescue is for small vocabularies only: ten terms still rescue, eleven never do.
+    std::vector<CustomVocabularyTerm> terms{passTerm("Kubernetes")};
+    for (int i = 0; i < 9; ++i) terms.push_back(passTerm("zzzzq" + std::string(1, static_cast<char>('a' + i))));
+    const auto ten = VR(passBlank, CustomVocabularyContext(terms), rescue, passCharTokenizer())
+                         .ctcTokenEvaluateCandidates("the cloud daily", tokens, acoustics)
+                         .candidates;
+    EXPECT_TRUE(std::any_of(ten.begin(), ten.end(), [](const VR::CandidateEvidence& c) {
+        return c.origin == VR::CandidateOrigin::spotterRescue && c.canonicalTerm == "Kubernetes";
+    }));
+    terms.push_back(passTerm("zzzzqz"));
+    EXPECT_TRUE(VR(passBlank, CustomVocabularyContext(terms), rescue, passCharTokenizer())
+                    .ctcTokenEvaluateCandidates("the cloud daily", tokens, acoustics)
+                    .candidates.empty());
     VR::Config strict = rescue;
     strict.spotterRescueMinSimilarity = 0.9f;
     const VR floorRescorer(passBlank, CustomVocabularyContext({passTerm("Kubernetes")}), strict, passCharTokenizer());
     EXPECT_TRUE(floorRescorer.ctcTokenEvaluateCandidates("the cloud daily", tokens, acoustics).candidates.empty());
+}
+
+TEST(RescorerPass, WordCentricDebugListsFiveCandidates) {
+    dltest::LogCapture logs;
+    std::vector<CustomVocabularyTerm> terms;
+    for (int i = 0; i < 12; ++i) terms.push_back(passTerm("kubernetis" + std::string(1, static_cast<char>('a' + i))));
+    terms.push_back(passTerm("ab"));
+    const VR rescorer(passBlank, CustomVocabularyContext(terms), passNoRescue(), passCharTokenizer(),
+                      VR::Options{true, true, 3});
+    const auto logProbs = passSpelled(20, 0, {});
+    const auto evidence = rescorer.ctcTokenEvaluateCandidates("kubernetis", passTokensOf({"kubernetis"}),
+                                                              VR::Acoustics{logProbs, 0.08, 3.0f, 0.1, 0.5f});
+    EXPECT_EQ(evidence.candidates.size(), 12u);  // every candidate is compared
+    bool found = false;
+    for (const auto& message : logs.messages()) {
+        if (!message.starts_with("  'kubernetis' -> 12 candidates: ")) continue;
+        found = true;
+        std::size_t shown = 0;
+        for (auto at = message.find("(sim="); at != std::string::npos; at = message.find("(sim=", at + 1)) ++shown;
+        EXPECT_EQ(shown, 5u) << message;
+    }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(logs.contains("Mode: BK-tree O(W \u00D7 log V)"));
+
+    dltest::LogCapture termLogs;
+    const VR termCentric(passBlank, CustomVocabularyContext(terms), passNoRescue(), passCharTokenizer(),
+                         VR::Options{true, false, 3});
+    termCentric.ctcTokenRescore("kubernetis", passTokensOf({"kubernetis"}), VR::Acoustics{logProbs, 0.08, 3.0f, 0.1, 0.5f});
+    EXPECT_TRUE(termLogs.contains("  Skipping 'ab': too short (2 < 3 chars)"));
 }
 
 }  // namespace
