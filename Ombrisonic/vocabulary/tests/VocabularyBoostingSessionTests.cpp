@@ -80,6 +80,18 @@ TEST(VocabularyBoostingSession, NothingToDoWithoutTimingsOrAudio) {
     EXPECT_FALSE(session.rescore("hello", {token("\u2581hello", 0.0, 0.5)}, silentFrames(40)));
 }
 
+TEST(VocabularyBoostingSession, SpotterFailureIsLoggedAndGivesNoResult) {
+    // Models whose CTC head has rank 2, with the base set's folder for the tokenizer.
+    const auto broken = CtcModels::loadDirect(tvtest::fixturePath("vocabulary/ctc/head-rank2"));
+    const CtcModels models(broken.melSpectrogram(), broken.encoder(), broken.configuration(), broken.vocabulary(),
+                           broken.variant(), tvtest::fixturePath("vocabulary/ctc/base"));
+    const VocabularyBoostingSession session(CustomVocabularyContext({CustomVocabularyTerm("Kubernetes")}), models);
+    dltest::LogCapture logs;
+    EXPECT_FALSE(session.rescore("we run cube nettis daily", transcriptTokens(), kubernetesAudio()));
+    EXPECT_TRUE(logs.contains(
+        "Vocabulary rescoring failed: ASR processing failed: Unexpected CTC output rank: [187, 33]"));
+}
+
 // "▁kub er netes" in frames 15, 16, 17 with the middle token at `middle`: a score of middle / 3.
 TEST(VocabularyBoostingSession, DetectionMinimumTable) {
     const VocabularyBoostingSession session(
