@@ -23,7 +23,7 @@ set(TV_TEST_SHARDS_MAX 8 CACHE STRING "At most this many CTest entries per test 
 # the test tree registers them when TV_TSAN_DIR names that tree. A module joins by
 # adding its name here (next: sembrel), once its tests pass under it
 # and the run stays inside the budget (ARCHITECTURE.md, Build).
-set(TV_TSAN_MODULES platform_concurrency ombrisonic_download ombrisonic_asr talvero_core)
+set(TV_TSAN_MODULES platform_concurrency ombrisonic_download ombrisonic_asr ombrisonic_asr_streaming talvero_core)
 # A module may run only some of its test files there (a regular expression over
 # their paths): the application core's tests of workers, capture threads, timers,
 # the event loop and the phone link; its text rules, settings, store and calendar
@@ -31,6 +31,9 @@ set(TV_TSAN_MODULES platform_concurrency ombrisonic_download ombrisonic_asr talv
 # instrumented, so those stay in the AddressSanitizer tree only.
 set(TV_TSAN_TESTS_talvero_core
   "/(AppEnvironment|AudioRecorder|Bootstrap|DictationFlow|HotkeyManager|LiveAudioCapture|LiveListening|MainTask|MemoryPressureWatch|ModelResidency|ModelStore|PhoneLink|TranscriptionEngine)Tests\\.cpp$")
+# The streaming pieces: the end-of-utterance engine's drains and callbacks and
+# the commit layer's quiet-period thread.
+set(TV_TSAN_TESTS_ombrisonic_asr_streaming "/(StreamingEouAsrManager|PunctuationCommitLayer)Tests\\.cpp$")
 set(TV_TSAN_DIR "" CACHE PATH "Build tree with ThreadSanitizer whose tests run here too")
 if(TV_SANITIZE STREQUAL "thread" AND NOT TARGET tv_tsan_tests)
   add_custom_target(tv_tsan_tests)
