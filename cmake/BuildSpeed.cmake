@@ -32,9 +32,10 @@ set(TV_TSAN_MODULES platform_concurrency ombrisonic_download ombrisonic_asr ombr
 # instrumented, so those stay in the AddressSanitizer tree only.
 set(TV_TSAN_TESTS_talvero_core
   "/(AppEnvironment|AudioRecorder|Bootstrap|DictationFlow|HotkeyManager|LiveAudioCapture|LiveListening|MainTask|MemoryPressureWatch|ModelResidency|ModelStore|PhoneLink|TranscriptionEngine)Tests\\.cpp$")
-# The streaming engines: the sliding-window recognizer's task and the end-of-utterance
-# engine's chunk lock and drains.
-set(TV_TSAN_TESTS_ombrisonic_asr_streaming "/(SlidingWindowAsrManager|StreamingEouAsrManager)Tests\\.cpp$")
+# The streaming engines: the sliding-window recognizer's task, the end-of-utterance
+# engine's chunk lock, drains and callbacks, and the commit layer's quiet-period thread.
+set(TV_TSAN_TESTS_ombrisonic_asr_streaming
+  "/(SlidingWindowAsrManager|StreamingEouAsrManager|PunctuationCommitLayer)Tests\\.cpp$")
 set(TV_TSAN_DIR "" CACHE PATH "Build tree with ThreadSanitizer whose tests run here too")
 if(TV_SANITIZE STREQUAL "thread" AND NOT TARGET tv_tsan_tests)
   add_custom_target(tv_tsan_tests)

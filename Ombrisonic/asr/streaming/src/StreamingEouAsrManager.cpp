@@ -158,6 +158,7 @@ void StreamingEouAsrManager::loadModelsFrom(const std::filesystem::path& modelFo
     rnntDecoder_ = std::move(rnnt);
     resetCaches();
     audioBuffer_.clear();
+    audioConsumed_ = 0;
     logger_->info("Models loaded successfully.");
 }
 
@@ -182,6 +183,7 @@ void StreamingEouAsrManager::resetCaches() {
 
 void StreamingEouAsrManager::resetLocked() {
     StreamingAsrUtils::resetSharedState(audioBuffer_, accumulatedTokenIds_, processedChunks_);
+    audioConsumed_ = 0;
     accumulatedTokenTimestampsMs_.clear();
     accumulatedRawTokenStrings_.clear();
     accumulatedEouTimestampsMs_.clear();
@@ -265,7 +267,7 @@ std::vector<std::int64_t> StreamingEouAsrManager::getEouTimestampsMs() const {
 
 std::int64_t StreamingEouAsrManager::bufferedSampleCount() const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::int64_t>(audioBuffer_.size());
+    return static_cast<std::int64_t>(audioBuffer_.size() - audioConsumed_);
 }
 
 void StreamingEouAsrManager::saveDebugFeatures(const std::filesystem::path& file) const {

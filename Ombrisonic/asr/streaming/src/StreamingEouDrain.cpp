@@ -13,6 +13,18 @@
 
 namespace ombrisonic {
 
+namespace {
+
+// Consumed samples are dropped once this many have gathered (and at least half the buffer).
+constexpr std::size_t kEouCompactAfter = 65536;
+
+}  // namespace
+
+void StreamingEouAsrManager::compactAudio() {
+    audioBuffer_.erase(audioBuffer_.begin(), audioBuffer_.begin() + static_cast<std::ptrdiff_t>(audioConsumed_));
+    audioConsumed_ = 0;
+}
+
 void StreamingEouAsrManager::appendAudio(const platform::audio::AudioPCMBuffer& buffer) {
     std::lock_guard lock(mutex_);
     StreamingAsrUtils::appendAudio(buffer, *audioConverter_, audioBuffer_);
@@ -59,7 +71,7 @@ void StreamingEouAsrManager::drainBufferedAudio(std::stop_token stop) {
     const auto chunk = static_cast<std::size_t>(chunkSize_.chunkSamples());
     const auto shift = static_cast<std::size_t>(chunkSize_.shiftSamples());
     for (;;) {
-        if (audioBuffer_.size() < chunk) {
+        if (audioBuffer_.size() - audioConsumed_ < chunk) {
             finishDrain();
             return;
         }
@@ -69,19 +81,21 @@ void StreamingEouAsrManager::drainBufferedAudio(std::stop_token stop) {
         }
         Notifications notes;
         try {
-            const std::vector<float> samples(audioBuffer_.begin(), audioBuffer_.begin() + static_cast<std::ptrdiff_t>(chunk));
+            const auto first = audioBuffer_.begin() + static_cast<std::ptrdiff_t>(audioConsumed_);
+            const std::vector<float> samples(first, first + static_cast<std::ptrdiff_t>(chunk));
             notes = processChunk(samples);
         } catch (...) {
             finishDrain();
             throw;
         }
-        const std::size_t taken = std::min(shift, audioBuffer_.size());
+        const std::size_t taken = std::min(shift, audioBuffer_.size() - audioConsumed_);
         if (eouFirstDetectedAt_) {
-            replayTail_.append(std::span<const float>(audioBuffer_.data(), taken));
+            replayTail_.append(std::span<const float>(audioBuffer_.data() + audioConsumed_, taken));
         } else {
             replayTail_.clear();
         }
-        audioBuffer_.erase(audioBuffer_.begin(), audioBuffer_.begin() + static_cast<std::ptrdiff_t>(taken));
+        audioConsumed_ += taken;
+        if (audioConsumed_ >= kEouCompactAfter && 2 * audioConsumed_ >= audioBuffer_.size()) compactAudio();
         if (pendingRearmKeepsTranscript_) {
             const bool keepTranscript = *pendingRearmKeepsTranscript_;
             pendingRearmKeepsTranscript_.reset();
@@ -127,6 +141,7 @@ void StreamingEouAsrManager::applyRearm(bool keepTranscript) {
     std::vector<float> replay = std::move(replayTail_.samples);
     const auto shifts = static_cast<std::int64_t>(replayTail_.shiftLengths.size());
     replayTail_.clear();
+    compactAudio();
     audioBuffer_.insert(audioBuffer_.begin(), replay.begin(), replay.end());
     processedChunks_ = std::max<std::int64_t>(0, processedChunks_ - shifts);
     totalSamplesProcessed_ = std::max<std::int64_t>(0, totalSamplesProcessed_ - static_cast<std::int64_t>(replay.size()));
@@ -145,6 +160,7 @@ std::string StreamingEouAsrManager::finish(std::stop_token stop) {
     Lock lock(mutex_);
     waitForRunningDrain(lock);
     pendingRearmKeepsTranscript_.reset();
+    compactAudio();
     Notifications notes;
     StreamingAsrUtils::processRemainingAudio(audioBuffer_, chunkSize_.chunkSamples(),
                                              [&](std::span<const float> samples) { notes = processChunk(samples); });

@@ -402,6 +402,19 @@ TEST(StreamingEouAsrManagerTest, ThrowingCallbackEndsTheDrainAndTheNextOneRuns) 
     EXPECT_EQ(engine->getPartialTranscript(), "hello world");
 }
 
+TEST(StreamingEouAsrManagerTest, LongBacklogDrainsAndReplaysInPlace) {
+    auto engine = loadedEngine(StreamingChunkSize::ms160, 0);
+    engine->appendSamples(tones(StreamingChunkSize::ms160, codesAt(200, {{10, kHello}, {160, kWorld}, {170, kEou}})));
+    engine->processBufferedAudio();
+    EXPECT_EQ(engine->getTokenTimestampsMs(), (std::vector<std::int64_t>{400, 6400}));
+    EXPECT_EQ(engine->getEouTimestampsMs(), (std::vector<std::int64_t>{6880}));
+    EXPECT_EQ(engine->bufferedSampleCount(), 1280);
+    engine->rearm(true);
+    EXPECT_EQ(engine->getEouTimestampsMs(), (std::vector<std::int64_t>{6880, 6880}));
+    EXPECT_EQ(engine->getPartialTranscript(), "hello world");
+    EXPECT_EQ(engine->bufferedSampleCount(), 1280);
+}
+
 TEST(StreamingEouAsrManagerTest, OnlyThisEngineIsAProvider) {
     auto engine = loadedEngine(StreamingChunkSize::ms160, 1280);
     StreamingAsrManager& asInterface = *engine;

@@ -141,6 +141,7 @@ private:
     void waitForRunningDrain(Lock& lock);
     void finishDrain();
     std::string transcriptLocked() const;
+    void compactAudio();
 
     std::unique_ptr<AppLogger> logger_;
     const StreamingChunkSize chunkSize_;
@@ -158,6 +159,9 @@ private:
     std::shared_ptr<const Tokenizer> tokenizer_;
     std::unique_ptr<AudioMelSpectrogram> melProcessor_;
     std::vector<float> audioBuffer_;
+    // Samples at the front of audioBuffer_ already consumed. They go in bulk, so
+    // that a long backlog is not moved once per chunk.
+    std::size_t audioConsumed_ = 0;
     std::vector<std::int64_t> accumulatedTokenIds_;
     std::vector<std::int64_t> accumulatedTokenTimestampsMs_;
     std::vector<std::string> accumulatedRawTokenStrings_;
