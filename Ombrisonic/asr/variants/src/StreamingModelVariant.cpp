@@ -108,7 +108,7 @@ std::optional<NemotronChunkSize> StreamingModelVariant::nemotronChunkSize() cons
 UnifiedConfig StreamingModelVariant::factoryUnifiedConfig() const {
     const VariantRow& row = variantRow(case_);
     UnifiedConfig config;
-    config.family = UnifiedModelFamily::parakeetEnglish;
+    config.family = UnifiedModelFamily{UnifiedModelFamily::Kind::parakeetEnglish};
     config.leftFrames = 70;
     config.chunkFrames = row.chunkFrames;
     config.rightFrames = row.rightFrames;

@@ -25,6 +25,8 @@ struct UnifiedModelFamily {
     std::string_view filePrefix() const;
     // prefix + "_encoder.onnx" for fp16, prefix + "_encoder_int8.onnx" for int8.
     std::string offlineEncoderFile(UnifiedEncoderPrecision precision) const;
+
+    bool operator==(const UnifiedModelFamily&) const = default;
 };
 
 }  // namespace ombrisonic

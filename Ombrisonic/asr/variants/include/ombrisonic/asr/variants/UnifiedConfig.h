@@ -3,14 +3,12 @@
 
 #include <cstdint>
 
+#include "ombrisonic/foundation/UnifiedModelFamily.h"
+
 namespace ombrisonic {
 
-enum class UnifiedModelFamily { parakeetEnglish, nemotronMultilingual };
-
-enum class UnifiedEncoderPrecision { int8, fp16 };
-
 struct UnifiedConfig {
-    UnifiedModelFamily family = UnifiedModelFamily::parakeetEnglish;
+    UnifiedModelFamily family{UnifiedModelFamily::Kind::parakeetEnglish};
     std::int64_t leftFrames = 0;
     std::int64_t chunkFrames = 0;
     std::int64_t rightFrames = 0;
