@@ -31,13 +31,13 @@ std::optional<std::int64_t> comparisonWholeFrames(double seconds, double frameDu
     return comparisonFrames(seconds, frameDuration, [](double v) { return std::trunc(v); });
 }
 
-struct MarginWindow {
+struct ComparisonMarginWindow {
     std::int64_t lower = 0;
     std::int64_t upper = 0;
     bool valid = false;
 };
 
-MarginWindow comparisonMarginWindow(const VocabularyRescorer::CTCMatchCandidate& candidate, std::int64_t totalFrames,
+ComparisonMarginWindow comparisonMarginWindow(const VocabularyRescorer::CTCMatchCandidate& candidate, std::int64_t totalFrames,
                                     double frameDuration, double margin) {
     const auto m = comparisonWholeFrames(margin, frameDuration);
     const auto start = comparisonWholeFrames(candidate.spanStartTime, frameDuration);
@@ -46,12 +46,12 @@ MarginWindow comparisonMarginWindow(const VocabularyRescorer::CTCMatchCandidate&
     return {std::max<std::int64_t>(0, *start - *m), std::min(*end + *m, totalFrames), true};
 }
 
-struct WindowScore {
+struct ComparisonWindowScore {
     float score = comparisonNegativeInfinity;
     std::optional<VocabularyRescorer::IndexRange> alignment;
 };
 
-WindowScore comparisonScoreWindow(const std::vector<std::int64_t>& tokens, std::int64_t lower, std::int64_t upper,
+ComparisonWindowScore comparisonScoreWindow(const std::vector<std::int64_t>& tokens, std::int64_t lower, std::int64_t upper,
                                   const CtcLogProbs& logProbs, std::int64_t blankId) {
     const auto total = static_cast<std::int64_t>(logProbs.size());
     lower = std::max<std::int64_t>(lower, 0);
@@ -70,7 +70,7 @@ WindowScore comparisonScoreWindow(const std::vector<std::int64_t>& tokens, std::
             endPosition = t;
         }
     const auto n = CtcDPAlgorithm::scoredTokenCount(tokens);
-    WindowScore out;
+    ComparisonWindowScore out;
     out.score = n >= 1 ? best / static_cast<float>(n) : best;
     out.alignment = VocabularyRescorer::IndexRange{scored.starts[static_cast<std::size_t>(endPosition)] + lower,
                                                    scored.ends[static_cast<std::size_t>(endPosition)] + lower};

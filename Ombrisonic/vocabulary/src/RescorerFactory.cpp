@@ -26,6 +26,20 @@ VocabularyRescorer::VocabularyRescorer(std::int64_t spotterBlankId, CustomVocabu
         for (const auto& form : forms) vocabularyNormalizedSet_.insert(form.normalized);
 }
 
+VocabularyRescorer::VocabularyRescorer(const CtcKeywordSpotter& spotter, CustomVocabularyContext vocabulary,
+                                       Config config, std::shared_ptr<const CtcTokenizer> tokenizer, Options options)
+    : VocabularyRescorer(spotter.blankId(), std::move(vocabulary), config, std::move(tokenizer), options) {
+    spotter_ = std::make_shared<const CtcKeywordSpotter>(spotter);
+}
+
+VocabularyRescorer VocabularyRescorer::create(const CtcKeywordSpotter& spotter, const CustomVocabularyContext& vocabulary,
+                                              const Config& config,
+                                              const std::optional<std::filesystem::path>& ctcModelDirectory) {
+    const auto folder = ctcModelDirectory ? *ctcModelDirectory : CtcTokenizer::defaultModelDirectory();
+    auto tokenizer = std::make_shared<const CtcTokenizer>(CtcTokenizer::load(folder));
+    return VocabularyRescorer(spotter, vocabulary, config, std::move(tokenizer), Options{});
+}
+
 VocabularyRescorer VocabularyRescorer::create(std::int64_t spotterBlankId, const CustomVocabularyContext& vocabulary,
                                               const Config& config,
                                               const std::optional<std::filesystem::path>& ctcModelDirectory) {

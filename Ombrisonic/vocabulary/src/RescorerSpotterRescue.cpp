@@ -19,7 +19,9 @@ void VocabularyRescorer::appendSpotterRescueCandidates(const std::vector<WordTim
                                                        std::vector<PendingReplacement>& pending,
                                                        rescoring::EvidenceCollector* evidence) const {
     auto detections =
-        spotKeywordsFromLogProbs(acoustics.logProbs, acoustics.frameDuration, vocabulary_, -10.0f, spotterBlankId_).detections;
+        spotter_ ? spotter_->spotKeywordsFromLogProbs(acoustics.logProbs, acoustics.frameDuration, vocabulary_, -10.0f).detections
+                 : spotKeywordsFromLogProbs(acoustics.logProbs, acoustics.frameDuration, vocabulary_, -10.0f, spotterBlankId_)
+                       .detections;
     if (detections.empty()) return;
     std::stable_sort(detections.begin(), detections.end(),
                      [](const KeywordDetection& a, const KeywordDetection& b) { return a.score > b.score; });

@@ -7,6 +7,7 @@
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/vocabulary/BKTree.h"
 #include "ombrisonic/vocabulary/CtcDecoding.h"
+#include "ombrisonic/vocabulary/CtcKeywordSpotter.h"
 #include "ombrisonic/vocabulary/CtcTokenizer.h"
 #include "ombrisonic/vocabulary/CustomVocabularyContext.h"
 #include "ombrisonic/vocabulary/VocabularyRescorerRecords.h"
@@ -62,8 +63,16 @@ public:
                        std::shared_ptr<const CtcTokenizer> tokenizer)
         : VocabularyRescorer(spotterBlankId, std::move(vocabulary), config, std::move(tokenizer), Options{}) {}
 
+    // Keeps the spotter for its rescue searches and its blank for the scoring.
+    VocabularyRescorer(const CtcKeywordSpotter& spotter, CustomVocabularyContext vocabulary, Config config,
+                       std::shared_ptr<const CtcTokenizer> tokenizer, Options options);
+
     // Loads the tokenizer from ctcModelDirectory, else CtcTokenizer::defaultModelDirectory();
     // its errors are thrown and no rescorer is made.
+    static VocabularyRescorer create(const CtcKeywordSpotter& spotter, const CustomVocabularyContext& vocabulary,
+                                     const Config& config,
+                                     const std::optional<std::filesystem::path>& ctcModelDirectory = std::nullopt);
+    // The same for a spotter known only by its blank id (no models at hand).
     static VocabularyRescorer create(std::int64_t spotterBlankId, const CustomVocabularyContext& vocabulary,
                                      const Config& config,
                                      const std::optional<std::filesystem::path>& ctcModelDirectory = std::nullopt);
@@ -203,6 +212,8 @@ public:
     // ---- fields ----
     const AppLogger& logger() const { return logger_; }
     std::int64_t spotterBlankId() const { return spotterBlankId_; }
+    // Null when the rescorer was made from a blank id alone.
+    const std::shared_ptr<const CtcKeywordSpotter>& spotter() const { return spotter_; }
     const CustomVocabularyContext& vocabulary() const { return vocabulary_; }
     const std::shared_ptr<const CtcTokenizer>& ctcTokenizer() const { return ctcTokenizer_; }
     bool debugMode() const { return debugMode_; }
@@ -225,6 +236,7 @@ private:
 
     AppLogger logger_;
     std::int64_t spotterBlankId_;
+    std::shared_ptr<const CtcKeywordSpotter> spotter_;
     CustomVocabularyContext vocabulary_;
     std::shared_ptr<const CtcTokenizer> ctcTokenizer_;
     bool debugMode_;
