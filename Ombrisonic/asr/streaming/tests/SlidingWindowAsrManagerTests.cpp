@@ -207,6 +207,11 @@ TEST_F(SlidingWindowManagerTest, WordCutAtTheWindowEdgeComesBackWhole) {
     const auto first = updates.tryReceive();
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->text, "the quick brown jump");
+    // The flush window takes ▁jump back and decodes the whole word again.
+    const auto second = updates.tryReceive();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->tokenIds, (std::vector<std::int64_t>{5, 6, 7}));
+    EXPECT_EQ(second->text, "jumps over");
     EXPECT_EQ(ombrisonic::SlidingWindowTranscript::joinNonEmpty(manager->confirmedTranscript(),
                                                                 manager->volatileTranscript(), " "),
               "the quick brown jumps over");
