@@ -17,6 +17,7 @@
 
 #include <cctype>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -387,6 +388,7 @@ public:
     std::optional<ombrisonic::SlidingWindowRescore> rescore(const std::string& text,
                                                             const std::vector<ombrisonic::TokenTiming>&,
                                                             std::span<const float>) override {
+        if (onRescore) onRescore();
         {
             std::unique_lock lock(mutex);
             entered = true;
@@ -414,6 +416,7 @@ public:
     }
 
     std::int64_t terms = 11;
+    std::function<void()> onRescore;
     std::mutex mutex;
     std::condition_variable changed;
     bool entered = false;
@@ -441,6 +444,22 @@ TEST_F(SlidingWindowManagerTest, BoostingRendersTheTranscripts) {
     boosting->terms = 10;
     manager->configureVocabularyBoosting(boosting);
     EXPECT_TRUE(logs.contains("Vocabulary boosting configured with 10 terms (isLargeVocab: false)"));
+}
+
+TEST_F(SlidingWindowManagerTest, LaterFailuresKeepTheTextAndAreCounted) {
+    dltest::LogCapture logs;
+    auto manager = started();
+    auto boosting = std::make_shared<FakeBoosting>();
+    // After the first window the recognizer loses its models: the flush window fails.
+    boosting->onRescore = [&] { manager->recognizer()->cleanup(); };
+    manager->configureVocabularyBoosting(boosting);
+    manager->startStreaming(ombrisonic::AudioSource::microphone);
+    streamInSeconds(*manager, twoWindowSentence());
+    EXPECT_EQ(manager->finish(), "THE QUICK BROWN");
+    EXPECT_EQ(manager->processedChunks(), 1);
+    EXPECT_EQ(manager->failedWindowCount(), 1);
+    EXPECT_TRUE(logs.contains("1 window(s) failed during streaming; transcript may be missing segments"));
+    EXPECT_TRUE(logs.contains("Recovering from model processing error - resetting decoder state"));
 }
 
 TEST_F(SlidingWindowManagerTest, ResetDuringAWindowDropsItsResult) {
