@@ -251,6 +251,15 @@ TEST_F(SlidingWindowManagerTest, ShortStreamIsNeverConfirmed) {
     EXPECT_EQ(manager->source(), ombrisonic::AudioSource::system);
 }
 
+TEST_F(SlidingWindowManagerTest, AudioBeforeTheStartWaitsForTheTask) {
+    std::vector<float> samples(6 * kRate, 0.0F);
+    writeToken(samples, 10 * 1280, 7);
+    auto manager = started();
+    streamInSeconds(*manager, samples);
+    manager->startStreaming(ombrisonic::AudioSource::microphone);
+    EXPECT_EQ(manager->finish(), "over");
+}
+
 TEST_F(SlidingWindowManagerTest, StartRequiresModelsAndAValidWindow) {
     auto bare = SlidingWindowAsrManager::create();
     try {
