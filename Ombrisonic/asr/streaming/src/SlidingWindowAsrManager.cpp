@@ -117,7 +117,7 @@ void SlidingWindowAsrManager::startStreaming(AudioSource source) {
         lastWindowError_.reset();
         generation_ += 1;
     }
-    recognizerTask_ = std::jthread([this](std::stop_token stop) { runRecognition(stop, 0); });
+    recognizerTask_ = std::jthread([this](std::stop_token stop) { runRecognition(stop); });
     logger_.info("Sliding-window ASR engine started successfully");
 }
 
@@ -128,7 +128,18 @@ void SlidingWindowAsrManager::stopTask() {
     }
 }
 
-void SlidingWindowAsrManager::runRecognition(std::stop_token stop, std::uint64_t) {
+void SlidingWindowAsrManager::runRecognition(std::stop_token stop) {
+    try {
+        recognize(stop);
+    } catch (const std::exception& error) {
+        // Nothing may escape a thread; what the window steps did not catch ends the job.
+        logger_.error(std::string("Recognition task failed: ") + error.what());
+        std::lock_guard lock(mutex_);
+        finishTokenStreamLocked(std::current_exception());
+    }
+}
+
+void SlidingWindowAsrManager::recognize(std::stop_token stop) {
     logger_.info("Recognition task started, waiting for audio...");
     for (;;) {
         std::optional<platform::audio::AudioPCMBuffer> buffer;

@@ -17,6 +17,7 @@
 
 #include <cctype>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -207,6 +208,11 @@ TEST_F(SlidingWindowManagerTest, WordCutAtTheWindowEdgeComesBackWhole) {
     const auto first = updates.tryReceive();
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->text, "the quick brown jump");
+    // The flush window takes ▁jump back and decodes the whole word again.
+    const auto second = updates.tryReceive();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->tokenIds, (std::vector<std::int64_t>{5, 6, 7}));
+    EXPECT_EQ(second->text, "jumps over");
     EXPECT_EQ(ombrisonic::SlidingWindowTranscript::joinNonEmpty(manager->confirmedTranscript(),
                                                                 manager->volatileTranscript(), " "),
               "the quick brown jumps over");
@@ -243,6 +249,15 @@ TEST_F(SlidingWindowManagerTest, ShortStreamIsNeverConfirmed) {
     EXPECT_EQ(manager->volatileTranscript(), "the fox");
     EXPECT_EQ(manager->confirmedTranscript(), "");
     EXPECT_EQ(manager->source(), ombrisonic::AudioSource::system);
+}
+
+TEST_F(SlidingWindowManagerTest, AudioBeforeTheStartWaitsForTheTask) {
+    std::vector<float> samples(6 * kRate, 0.0F);
+    writeToken(samples, 10 * 1280, 7);
+    auto manager = started();
+    streamInSeconds(*manager, samples);
+    manager->startStreaming(ombrisonic::AudioSource::microphone);
+    EXPECT_EQ(manager->finish(), "over");
 }
 
 TEST_F(SlidingWindowManagerTest, StartRequiresModelsAndAValidWindow) {
@@ -382,6 +397,7 @@ public:
     std::optional<ombrisonic::SlidingWindowRescore> rescore(const std::string& text,
                                                             const std::vector<ombrisonic::TokenTiming>&,
                                                             std::span<const float>) override {
+        if (onRescore) onRescore();
         {
             std::unique_lock lock(mutex);
             entered = true;
@@ -409,6 +425,7 @@ public:
     }
 
     std::int64_t terms = 11;
+    std::function<void()> onRescore;
     std::mutex mutex;
     std::condition_variable changed;
     bool entered = false;
@@ -436,6 +453,22 @@ TEST_F(SlidingWindowManagerTest, BoostingRendersTheTranscripts) {
     boosting->terms = 10;
     manager->configureVocabularyBoosting(boosting);
     EXPECT_TRUE(logs.contains("Vocabulary boosting configured with 10 terms (isLargeVocab: false)"));
+}
+
+TEST_F(SlidingWindowManagerTest, LaterFailuresKeepTheTextAndAreCounted) {
+    dltest::LogCapture logs;
+    auto manager = started();
+    auto boosting = std::make_shared<FakeBoosting>();
+    // After the first window the recognizer loses its models: the flush window fails.
+    boosting->onRescore = [&] { manager->recognizer()->cleanup(); };
+    manager->configureVocabularyBoosting(boosting);
+    manager->startStreaming(ombrisonic::AudioSource::microphone);
+    streamInSeconds(*manager, twoWindowSentence());
+    EXPECT_EQ(manager->finish(), "THE QUICK BROWN");
+    EXPECT_EQ(manager->processedChunks(), 1);
+    EXPECT_EQ(manager->failedWindowCount(), 1);
+    EXPECT_TRUE(logs.contains("1 window(s) failed during streaming; transcript may be missing segments"));
+    EXPECT_TRUE(logs.contains("Recovering from model processing error - resetting decoder state"));
 }
 
 TEST_F(SlidingWindowManagerTest, ResetDuringAWindowDropsItsResult) {

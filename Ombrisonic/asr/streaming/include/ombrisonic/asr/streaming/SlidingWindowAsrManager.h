@@ -120,7 +120,8 @@ private:
     };
 
     // ---- recognition task (SlidingWindowAsrManager.cpp) ----
-    void runRecognition(std::stop_token stop, std::uint64_t generation);
+    void runRecognition(std::stop_token stop);
+    void recognize(std::stop_token stop);
     void stopTask();
     void finishTokenStreamLocked(std::exception_ptr error);
     void tokenSubscriptionTerminated(const std::string& subscriberID);
