@@ -5,8 +5,8 @@
 // the parts of dates.
 //
 // Digits are read where the rule path reads them: ASCII digits. A number
-// written in Devanagari digits is read as a cardinal too (the same words as
-// its ASCII form); the other classes leave it as written.
+// written in Devanagari digits without group separators is read as a cardinal
+// too (the same words as its ASCII form); the other classes leave it as written.
 
 #include <cctype>
 #include <stdexcept>
@@ -176,15 +176,15 @@ struct Hindi {
 
     // Devanagari digits read as the ASCII digits they stand for.
     static Fst devanagariToAscii() {
-        std::vector<Fst> steps{rewrite(",", ","), rewrite(".", ".")};
+        std::vector<Fst> steps;
         for (int d = 0; d < 10; ++d) steps.push_back(rewrite(kDevanagariDigits[d], std::string(1, static_cast<char>('0' + d))));
-        for (const char* sep : kHiSpaceSeparators) steps.push_back(rewrite(sep, sep));
         return star(uniteAll(steps));
     }
 
-    Fst cardinal(const Fst& grouped) const {
+    // Grouped ASCII digits, or plain Devanagari digits.
+    Fst cardinal(const Fst& plain, const Fst& grouped) const {
         Fst ascii = signedOf(grouped);
-        Fst devanagari = signedOf(restrictInput(devanagariToAscii(), grouped));
+        Fst devanagari = signedOf(restrictInput(devanagariToAscii(), plain));
         return classToken("cardinal", unite({&ascii, &devanagari}), kHiCardinalCost);
     }
 
@@ -270,6 +270,25 @@ struct Hindi {
         return restrictInput(accepted, reader);
     }
 
+    // Grouped digits, copied, that a measure reads as a whole number: no mark,
+    // one mark between one to three digits (no leading zero) and three digits,
+    // or several marks.
+    static Fst measureWholeDigits() {
+        std::vector<Fst> plainParts{hiDigit()};
+        for (const char* sep : kHiSpaceSeparators) plainParts.push_back(rewrite(sep, sep));
+        Fst unmarked = star(uniteAll(plainParts));
+        Fst mark = uniteAll({rewrite(",", ","), rewrite(".", ".")});
+        Fst lead = hiNonZeroDigit();
+        Fst more = repeat(hiDigit(), 0, 2);
+        Fst three = repeat(hiDigit(), 3, 3);
+        Fst thousands = concat({&lead, &more, &mark, &three});
+        Fst markedOnce = concat({&unmarked, &mark, &unmarked});
+        plainParts.push_back(mark);
+        Fst anything = star(uniteAll(plainParts));
+        Fst severalMarks = concat({&markedOnce, &mark, &anything});
+        return uniteAll({unmarked, thousands, severalMarks});
+    }
+
     Fst measure(const Fst& plain, const Fst& grouped) const {
         const Rows units = rules.table("unit", 3);
         Rows letters;
@@ -280,7 +299,8 @@ struct Hindi {
         }
         Fst one = oneAmount();
         Fst decimalAmount = measureDecimal(plain);
-        Fst many = unite({&grouped, &decimalAmount});
+        Fst whole = restrictInput(measureWholeDigits(), grouped);
+        Fst many = unite({&whole, &decimalAmount});
         std::vector<Fst> parts;
         for (int side = 0; side < 2; ++side) {
             const Rows& rows = side == 0 ? letters : others;
@@ -296,10 +316,9 @@ struct Hindi {
     }
 
     // Minor units after the mark: one digit is tens ("5" is 50), two digits, then only zeros.
-    Fst centValues(bool one) const {
+    Fst centValues() const {
         Pairs rows;
         for (int c = 1; c < 100; ++c) {
-            if ((c == 1) != one) continue;
             const std::string spoken = lookupValue(hundreds, std::to_string(c));
             rows.emplace_back((c < 10 ? "0" : "") + std::to_string(c), spoken);
             if (c % 10 == 0) rows.emplace_back(std::to_string(c / 10), spoken);
@@ -307,54 +326,6 @@ struct Hindi {
         Fst value = stringMap(rows);
         Fst zeros = star(remove("0"));
         return concat({&value, &zeros});
-    }
-
-    // The amount of one currency: units (singular after exactly one), "aur" and the
-    // minor units, minor units alone, or zero; or a number with a scale word.
-    Fst amount(const std::vector<std::string>& row, const Fst& plain, const Fst& grouped, bool front) const {
-        const Pairs moneyWords = rules.map("money_words");
-        Fst unitOne = oneAmount();
-        Fst singular = insert(" " + row[2]);
-        Fst wholeOne = concat({&unitOne, &singular});
-        Fst dearer = insert({}, kHiPluralCost);
-        Fst plural = insert(" " + row[3]);
-        Fst wholeMany = concat({&dearer, &grouped, &plural});
-        Fst whole = unite({&wholeOne, &wholeMany});
-        Fst mark = remove(".");
-        Fst centOne = centValues(true);
-        Fst minorOne = insert(" " + row[4]);
-        Fst centsOne = concat({&centOne, &minorOne});
-        Fst centMany = centValues(false);
-        Fst minorMany = insert(" " + row[5]);
-        Fst centsMany = concat({&centMany, &minorMany});
-        Fst cents = unite({&centsOne, &centsMany});
-        Fst joiner = insert(" " + lookupValue(moneyWords, "and") + " ");
-        Fst centsAfter = concat({&mark, &joiner, &cents});
-        Fst zeroCents = star(remove("0"));
-        Fst noCents = concat({&mark, &zeroCents});
-        Fst tail = optional(unite({&centsAfter, &noCents}));
-        // Units that are not all zeros, then any cents.
-        Fst nonZero = restrictInput(nonZeroDigits(), whole);
-        Fst wholeAndCents = concat({&nonZero, &tail});
-        Fst zeroWhole = star(remove("0"));
-        Fst centsOnly = concat({&zeroWhole, &mark, &cents});
-        Fst zeroSpoken = insert(lookupValue(moneyWords, "0") + " " + row[3]);
-        Fst someZeros = plus(remove("0"));
-        Fst zeroTail = optional(noCents);
-        Fst zeroWithMark = concat({&someZeros, &zeroTail});
-        Fst bareMark = concat({&mark, &zeroCents});
-        Fst zeroRead = unite({&zeroWithMark, &bareMark});
-        Fst zeroAmount = concat({&zeroRead, &zeroSpoken});
-        std::vector<Fst> amounts{wholeAndCents, centsOnly, zeroAmount};
-        if (front) {
-            // "₹5 crore", "₹2.5 lakh": the number, the scale word, the plural unit.
-            Fst point = decimalNumber(plain);
-            Fst number = unite({&grouped, &point});
-            Fst scale = scaleWord();
-            Fst unitAfter = insert(" " + row[3]);
-            amounts.push_back(concat({&number, &scale, &unitAfter}));
-        }
-        return uniteAll(amounts);
     }
 
     // Grouped digits, copied, with at least one digit other than zero.
@@ -368,16 +339,58 @@ struct Hindi {
         return concat({&other, &nz, &rest});
     }
 
+    // Fields in reading order, the amount read once for every currency; the
+    // verbalizer speaks the amount, its unit (singular after exactly "ek"), then
+    // "aur" and the minor units, whichever side the sign stood on.
     Fst money(const Fst& plain, const Fst& grouped) const {
-        std::vector<Fst> forms;
-        for (const auto& row : rules.table("money_units", 6)) {
-            const bool front = row[1] == "front";
-            Fst sign = remove(row[0]);
-            Fst gap = star(byteClass(bytesOf(kWhitespace), false));
-            Fst amounts = amount(row, plain, grouped, front);
-            forms.push_back(front ? concat({&sign, &gap, &amounts}) : concat({&amounts, &gap, &sign}));
+        const Pairs moneyWords = rules.map("money_words");
+        std::vector<Fst> front;
+        std::vector<Fst> behind;
+        for (const auto& row : rules.table("currency", 6)) {
+            Fst sign = rewrite(row[0], row[0]);
+            (row[1] == "front" ? front : behind).push_back(field("currency", sign));
         }
-        return classToken("money", uniteAll(forms), kHiMoneyCost);
+        Fst one = oneAmount();
+        // "1" is also a number; the singular reading is the cheaper one.
+        Fst dearer = insert({}, kHiPluralCost);
+        Fst nonZero = restrictInput(nonZeroDigits(), grouped);
+        Fst other = concat({&dearer, &nonZero});
+        Fst whole = field("integer_part", unite({&one, &other}));
+        Fst mark = remove(".");
+        Fst space = insert(" ");
+        Fst cents = field("fractional_part", centValues());
+        Fst centsTail = concat({&mark, &space, &cents});
+        Fst zeroCents = star(remove("0"));
+        Fst noCents = concat({&mark, &zeroCents});
+        Fst tail = optional(unite({&centsTail, &noCents}));
+        Fst wholeAndCents = concat({&whole, &tail});
+        Fst zeroWhole = star(remove("0"));
+        Fst centsOnly = concat({&zeroWhole, &mark, &cents});
+        // Zero units and zero cents: "shunya rupaye".
+        Fst someZeros = plus(remove("0"));
+        Fst maybeNoCents = optional(noCents);
+        Fst zeroUnits = concat({&someZeros, &maybeNoCents});
+        Fst markZeros = plus(remove("0"));
+        Fst bareCents = concat({&mark, &markZeros});
+        Fst zeroRead = unite({&zeroUnits, &bareCents});
+        Fst zeroSaid = field("integer_part", insert(lookupValue(moneyWords, "0")));
+        Fst zeroAmount = concat({&zeroRead, &zeroSaid});
+        Fst amount = uniteAll({wholeAndCents, centsOnly, zeroAmount});
+        // After a sign in front: "₹5 crore", "₹2.5 lakh", always the plural unit.
+        Fst point = decimalNumber(plain);
+        Fst number = unite({&grouped, &point});
+        Fst scale = scaleWord();
+        Fst scaled = field("integer_part", concat({&number, &scale}));
+        Fst frontAmount = unite({&amount, &scaled});
+        Fst gapBefore = optionalSpaceGap();
+        Fst signFirst = uniteAll(front);
+        Fst frontForm = concat({&signFirst, &gapBefore, &frontAmount});
+        Fst signLast = uniteAll(behind);
+        Fst behindForm = concat({&amount, &gapBefore, &signLast});
+        Fst all = unite({&frontForm, &behindForm});
+        Fst open = insert("tokens { money { ", kHiMoneyCost);
+        Fst close = insert(" } } ");
+        return concat({&open, &all, &close});
     }
 
     // "5:30", "5 baje", "5 baj kar", "5 baj kar 30 minat".
@@ -432,9 +445,15 @@ struct Hindi {
         Fst yearAfter = concat({&maybeComma, &gapYear, &year4});
         Fst maybeYear = optional(yearAfter);
         Fst dayFirst = concat({&day, &gap, &month, &maybeYear});
-        // Month first: "January 15", "January 15 2024", "January 15, 2024".
-        Fst gap2 = spaceGap();
-        Fst monthFirstDay = concat({&month, &gap2, &day});
+        // Month first: "January 15", "January 15 2024", "January 15, 2024"; the day is said first.
+        std::vector<Fst> monthDays;
+        for (const auto& [written, spoken] : rules.map("month")) {
+            Fst name = remove(written);
+            Fst readGap = plus(byteClass(bytesOf(kWhitespace), false));
+            Fst said = insert(" " + spoken);
+            monthDays.push_back(concat({&name, &readGap, &day, &said}));
+        }
+        Fst monthFirstDay = uniteAll(monthDays);
         Fst anyYear = restrictInput(repeat(hiDigit(), 1, 4), plain);
         Fst comma2 = remove(",");
         Fst commaGap = star(byteClass(bytesOf(kWhitespace), false));
@@ -524,7 +543,7 @@ LanguageClasses hindiClasses(const LanguageRules& rules) {
     LanguageClasses classes;
     classes.anywhere = {hi.whitelist(),   hi.money(plain, grouped), hi.measure(plain, grouped), hi.date(plain),
                         hi.time(),   hi.electronic(),          hi.telephone(),             hi.ordinal(plain),
-                        hi.decimal(plain), hi.cardinal(grouped)};
+                        hi.decimal(plain), hi.cardinal(plain, grouped)};
     return classes;
 }
 

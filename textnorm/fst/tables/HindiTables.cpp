@@ -74,7 +74,7 @@ void hindiNumbers(const std::filesystem::path& dir) {
 }
 
 void hindiMoney(const std::filesystem::path& dir) {
-    TableFile currency(dir / "money_units.tsv", "sign, where it stands -> unit, units, minor unit, minor units");
+    TableFile currency(dir / "currency.tsv", "sign, where it stands -> unit, units, minor unit, minor units");
     const auto one = hi::number_to_words(1);
     const auto two = hi::number_to_words(2);
     const std::vector<std::pair<const char*, bool>> signs{
@@ -92,6 +92,7 @@ void hindiMoney(const std::filesystem::path& dir) {
     TableFile words(dir / "money_words.tsv", "words inside an amount");
     words.add({"and", strip(must(hi::money::parse("$2.02"), "$2.02"), two + " dollar", two + " cents")});
     words.add({"0", strip(must(hi::money::parse("$0"), "$0"), "", "dollar")});
+    words.add({"1", strip(must(hi::money::parse("$1"), "$1"), "", "dollar")});
     words.write();
 }
 
