@@ -36,7 +36,7 @@ TEST(HindiGrammar, CardinalsGroupTheIndianWay) {
          "Kul ninyaanbe sau ninyaanbe kharab ninyaanbe arab ninyaanbe crore ninyaanbe lakh ninyaanbe hazaar nau sau ninyaanbe taare"},
         {"Kul 1000000000000000 taare", "Kul ek sau sau kharab taare"},
         {"(16) ank!", "(solah) ank!"},
-        // Devanagari digits: the same words as the ASCII digits.
+        // Plain Devanagari digits: the same words as the ASCII digits (the rule path leaves them as written).
         {"Kul \u096B aur \u0967\u0968\u0969", "Kul paanch aur ek sau teis"},
     });
 }
