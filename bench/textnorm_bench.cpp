@@ -145,7 +145,9 @@ std::vector<std::string> grammarCorpus(std::string_view lang) {
                 "Corrió 5 km en 1 hora a -3,5 \u00B0C.", "El Dr. Perez llamó al +34 91 123 45 67 el 3.er día."}},
         {"fr", {"J'ai 80 ans.", "Lundi, 12 personnes sont venues, pas 7.", "Ça coûte 5 euros (environ).", "Nous sommes rentrés."}},
         {"it", {"Ho 23 anni.", "Lunedì sono venute 12 persone, non 7.", "Costa 5 euro (circa).", "Siamo tornati a casa."}},
-        {"hi", {"मेरे पास 5 सेब हैं ।", "सोमवार को 12 लोग आए, 7 नहीं।", "यह 5 रुपये का है।", "हम घर गए।"}},
+        {"hi", {"मेरे पास 5 सेब हैं ।", "सोमवार को 12 लोग आए, 7 नहीं।", "यह 5 रुपये का है।", "हम घर गए।",
+                "Dr. Sharma ne ₹5 crore diye, 15 january 2024 ko 5:30 par.", "Keemat 2.5 kg ke liye $1,000 hai.",
+                "Aabaadi 1,00,000 aur 50% hai, 21st sthaan.", "Likhen user_1@example.in ya +91 98765 43210 par."}},
         {"ja", {"りんごが 3 個", "月曜日に12人が来ました。", "これは5円です。", "家に帰りました。"}},
         {"zh", {"我有12个苹果", "星期一来了7个人。", "这个5块钱。", "我们回家了。"}},
     };

@@ -5,6 +5,7 @@
 #include "tn_golden_de.h"
 #include "tn_golden_en.h"
 #include "tn_golden_es.h"
+#include "tn_golden_hi.h"
 #include "tn_sentence_table.h"
 
 #include <map>
@@ -69,6 +70,11 @@ TEST(FstAgreement, GermanSentenceTable) {
 // Every Spanish row agrees.
 TEST(FstAgreement, SpanishSentenceTable) {
     expectAgreement("es", textnorm::test_support::kSpanishSentenceGolden, {});
+}
+
+// Every Hindi row agrees.
+TEST(FstAgreement, HindiSentenceTable) {
+    expectAgreement("hi", textnorm::test_support::kHindiSentenceGolden, {});
 }
 
 }  // namespace

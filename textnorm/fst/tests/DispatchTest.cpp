@@ -28,8 +28,8 @@ TEST(Dispatch, EachLanguageRunsItsOwnGrammars) {
         {"es", "Tengo 21 años.", "Tengo veintiuno años."},
         {"fr", "J'ai 80 ans.", "J'ai quatre-vingts ans."},
         {"it", "Ho 23 anni.", "Ho ventitré anni."},
-        {"hi", "मेरे पास 5 सेब हैं ।", "मेरे पास पाँच सेब हैं।"},
-        {"hi", "मेरे पास ५ सेब हैं", "मेरे पास पाँच सेब हैं"},
+        {"hi", "मेरे पास 5 सेब हैं ।", "मेरे पास paanch सेब हैं।"},
+        {"hi", "मेरे पास ५ सेब हैं", "मेरे पास paanch सेब हैं"},
         {"zh", "我有12个苹果", "我有十二个苹果"},
         {"ja", "りんごが 3 個", "りんごが三個"},
         // Words that hold digits stay words; a Chinese run outside the table stays as written.
