@@ -1,10 +1,11 @@
-// The grammar path against the rule path: the rule path's English, German and Spanish
+// The grammar path against the rule path: the rule path's English, German, Spanish and French
 // sentence tables through ruvo_tn_fst must give the same spoken text, except for the rows
 // listed below with the reason they differ.
 
 #include "tn_golden_de.h"
 #include "tn_golden_en.h"
 #include "tn_golden_es.h"
+#include "tn_golden_fr.h"
 #include "tn_sentence_table.h"
 
 #include <map>
@@ -69,6 +70,11 @@ TEST(FstAgreement, GermanSentenceTable) {
 // Every Spanish row agrees.
 TEST(FstAgreement, SpanishSentenceTable) {
     expectAgreement("es", textnorm::test_support::kSpanishSentenceGolden, {});
+}
+
+// Every French row agrees.
+TEST(FstAgreement, FrenchSentenceTable) {
+    expectAgreement("fr", textnorm::test_support::kFrenchSentenceGolden, {});
 }
 
 }  // namespace

@@ -46,5 +46,6 @@ struct LanguageClasses {
 
 LanguageClasses germanClasses(const LanguageRules& rules);
 LanguageClasses spanishClasses(const LanguageRules& rules);
+LanguageClasses frenchClasses(const LanguageRules& rules);
 
 }  // namespace textnorm::grammargen

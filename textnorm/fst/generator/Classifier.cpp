@@ -107,6 +107,8 @@ Fst buildClassifier(const LanguageRules& rules) {
         language = germanClasses(rules);
     } else if (rules.code == "es") {
         language = spanishClasses(rules);
+    } else if (rules.code == "fr") {
+        language = frenchClasses(rules);
     } else {
         language.anywhere = {cardinalTokens(rules.cardinals)};
     }

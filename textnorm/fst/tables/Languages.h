@@ -8,5 +8,6 @@ namespace textnorm::tables {
 void englishTables(const std::filesystem::path& dir);
 void germanTables(const std::filesystem::path& dir);
 void spanishTables(const std::filesystem::path& dir);
+void frenchTables(const std::filesystem::path& dir);
 
 }  // namespace textnorm::tables
