@@ -1,4 +1,4 @@
-// The grammar path against the rule path: the rule path's English, German and Spanish
+// The grammar path against the rule path: the rule path's English, German, Spanish and French
 // sentence tables through ruvo_tn_fst must give the same spoken text, except for the rows
 // listed below with the reason they differ.
 
@@ -6,6 +6,7 @@
 #include "tn_golden_en.h"
 #include "tn_golden_es.h"
 #include "tn_golden_hi.h"
+#include "tn_golden_fr.h"
 #include "tn_sentence_table.h"
 
 #include <map>
@@ -75,6 +76,11 @@ TEST(FstAgreement, SpanishSentenceTable) {
 // Every Hindi row agrees.
 TEST(FstAgreement, HindiSentenceTable) {
     expectAgreement("hi", textnorm::test_support::kHindiSentenceGolden, {});
+}
+
+// Every French row agrees.
+TEST(FstAgreement, FrenchSentenceTable) {
+    expectAgreement("fr", textnorm::test_support::kFrenchSentenceGolden, {});
 }
 
 }  // namespace

@@ -47,5 +47,7 @@ struct LanguageClasses {
 LanguageClasses germanClasses(const LanguageRules& rules);
 LanguageClasses spanishClasses(const LanguageRules& rules);
 LanguageClasses hindiClasses(const LanguageRules& rules);
+LanguageClasses frenchClasses(const LanguageRules& rules);
+LanguageClasses italianClasses(const LanguageRules& rules);
 
 }  // namespace textnorm::grammargen

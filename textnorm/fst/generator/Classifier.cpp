@@ -109,6 +109,10 @@ Fst buildClassifier(const LanguageRules& rules) {
         language = spanishClasses(rules);
     } else if (rules.code == "hi") {
         language = hindiClasses(rules);
+    } else if (rules.code == "fr") {
+        language = frenchClasses(rules);
+    } else if (rules.code == "it") {
+        language = italianClasses(rules);
     } else {
         language.anywhere = {cardinalTokens(rules.cardinals)};
     }

@@ -43,7 +43,7 @@ bool LanguageRules::hasTable(const std::string& name) const {
 }
 
 Rows LanguageRules::table(const std::string& name, std::size_t columns) const {
-    return readRows(generatedDir / (name + ".tsv"), columns);
+    return readRows((generatedDir.empty() ? dataDir : generatedDir) / (name + ".tsv"), columns);
 }
 
 Pairs LanguageRules::map(const std::string& name) const { return pairsOf(table(name, 2), 1); }
@@ -67,6 +67,7 @@ LanguageRules readLanguage(const std::filesystem::path& grammarsDir, const std::
     const auto dir = grammarsDir / code;
     LanguageRules rules;
     rules.code = code;
+    rules.dataDir = dir;
     if (!generatedDir.empty() && std::filesystem::is_directory(generatedDir / code)) rules.generatedDir = generatedDir / code;
     for (const auto& [key, value] : readPairs(dir / "options.tsv")) {
         if (key != "words_hold_digits" || (value != "yes" && value != "no")) {

@@ -28,6 +28,9 @@ struct LanguageRules {
     Pairs post;       // post-processor rewrites, when the language has one
     // Tables written from the rule-based normalizer, when it has them for this language.
     std::filesystem::path generatedDir;
+    // grammars/<code>: where table() reads when there is no generated folder (a
+    // language without a rule path keeps its tables there, written by hand).
+    std::filesystem::path dataDir;
 
     bool hasTable(const std::string& name) const;
     Rows table(const std::string& name, std::size_t columns) const;

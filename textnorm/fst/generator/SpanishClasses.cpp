@@ -3,11 +3,11 @@
 // way: its number words (ASCII, "veintiun" before a noun), units, currencies,
 // whitelist and the readings of ordinals, clock times and dates.
 
-#include <cctype>
 #include <stdexcept>
 
 #include "ByteSets.h"
 #include "ClassTokens.h"
+#include "RomanceClasses.h"
 
 namespace textnorm::grammargen {
 namespace {
@@ -22,8 +22,6 @@ constexpr float kEsTelephoneCost = 0.60f;
 constexpr float kEsOrdinalCost = 0.62f;
 constexpr float kEsDecimalCost = 0.63f;
 constexpr float kEsCardinalCost = 0.65f;
-// Above the exact reading of "1" with a unit ("un"), so the singular wins there.
-constexpr float kEsPluralCost = 0.01f;
 
 // Digit group separators of a Spanish number: none, space, no-break space, full stop, comma.
 constexpr const char* kEsSeparators[] = {"", " ", "\xC2\xA0", ".", ","};
@@ -122,13 +120,6 @@ struct Spanish {
     Fst zero() const { return rewrite("0", lookupValue(words, "0")); }
     Fst minusSign() const { return rewrite("-", lookupValue(words, "-") + " "); }
 
-    Fst spelled() const {
-        Fst space = insert(" ");
-        Fst next = concat({&space, &digit});
-        Fst more = star(next);
-        return concat({&digit, &more});
-    }
-
     // A number, leading zeros read and dropped, or zero.
     Fst plainNumber(std::size_t column) const {
         Fst zeros = star(remove("0"));
@@ -140,30 +131,12 @@ struct Spanish {
         return compact(unite({&padded, &onlyZeros}));
     }
 
-    Fst signedOf(const Fst& body) const {
-        Fst sign = minusSign();
-        Fst negative = concat({&sign, &body});
-        return unite({&body, &negative});
-    }
+    Fst signedOf(const Fst& body) const { return signedBy(minusSign(), body); }
 
     Fst cardinal() const { return classToken("cardinal", signedOf(plainNumber(kEsSaid)), kEsCardinalCost); }
 
-    // Whole part in plain digits (none reads as zero), decimal mark, digits one
-    // by one: a second mark makes no decimal, so "1.000.000" stays a cardinal.
-    Fst markedNumber(std::string_view mark) const {
-        Fst digits0 = star(byteClass(bytesOf(kDigits), true));
-        Fst whole = restrictInput(digits0, plainNumber(kEsSaid));
-        Fst none = insert(lookupValue(words, "0"));
-        Fst wholeOrNone = unite({&whole, &none});
-        Fst point = rewrite(mark, " " + lookupValue(words, ",") + " ");
-        Fst fraction = spelled();
-        return concat({&wholeOrNone, &point, &fraction});
-    }
-
     Fst decimalNumber() const {
-        Fst comma = markedNumber(",");
-        Fst point = markedNumber(".");
-        return unite({&comma, &point});
+        return markedDecimal(plainNumber(kEsSaid), lookupValue(words, "0"), lookupValue(words, ","), digit);
     }
 
     Fst decimal() const { return classToken("decimal", signedOf(decimalNumber()), kEsDecimalCost); }
@@ -172,67 +145,24 @@ struct Spanish {
 
     // A number and a unit: "un" and the singular after exactly 1, the plural otherwise.
     Fst measure() const {
-        const Rows units = rules.table("unit", 3);
-        Rows letters;
-        Rows others;
-        for (const auto& row : units) {
-            const bool oneLetter = row[0].size() == 1 && std::isalpha(static_cast<unsigned char>(row[0][0]));
-            (oneLetter ? letters : others).push_back(row);
-        }
         Fst oneAmount = rewrite("1", lookupValue(pairsOf(hundreds, kEsBeforeNoun), "1"));
         Fst whole = plainNumber(kEsBeforeNoun);
         Fst withMark = decimalNumber();
         Fst many = unite({&whole, &withMark});
-        std::vector<Fst> parts;
-        for (int side = 0; side < 2; ++side) {
-            const Rows& rows = side == 0 ? letters : others;
-            if (rows.empty()) continue;
-            // A one-letter symbol stands after a space; any other may follow the digits.
-            Fst gap = side == 0 ? spaceGap() : optionalSpaceGap();
-            Fst singular = stringMap(pairsOf(rows, 1));
-            Fst pluralUnit = stringMap(pairsOf(rows, 2), kEsPluralCost);
-            parts.push_back(concat({&oneAmount, &gap, &singular}));
-            parts.push_back(concat({&many, &gap, &pluralUnit}));
-        }
-        return classToken("measure", signedOf(uniteAll(parts)), kEsMeasureCost);
+        return romanceMeasure(rules, oneAmount, many, minusSign(), kEsMeasureCost);
     }
 
     // The amount and its unit, then "con" and the cents; cents alone without the unit.
     Fst money() const {
-        const Rows currencies = rules.table("money_units", 7);
-        const Pairs moneyWords = rules.map("money_words");
-        Fst mark = uniteAll({remove(","), remove(".")});
-        Fst noCents = uniteAll({remove(",00"), remove(".00")});
-        std::vector<Fst> forms;
-        for (const auto& row : currencies) {
-            const bool feminine = row[6] != lookupValue(pairsOf(hundreds, kEsBeforeNoun), "1");
-            Fst unitOne = rewrite("1", row[6] + " " + row[2]);
-            Fst dearer = insert({}, kEsPluralCost);
-            Fst amount = plainNumber(feminine ? kEsSaid : kEsBeforeNoun);
-            Fst units = insert(" " + row[3]);
-            Fst unitMany = concat({&dearer, &amount, &units});
-            Fst whole = unite({&unitOne, &unitMany});
-            Pairs centRows;
-            for (int c = 1; c < 100; ++c) {
-                const std::string spoken = hundreds[static_cast<std::size_t>(c - 1)][kEsBeforeNoun] + " " +
-                                           (c == 1 ? row[4] : row[5]);
-                centRows.emplace_back((c < 10 ? "0" : "") + std::to_string(c), spoken);
-                if (c % 10 == 0) centRows.emplace_back(std::to_string(c / 10), spoken);
-            }
-            Fst cents = stringMap(centRows);
-            Fst joiner = insert(" " + lookupValue(moneyWords, "and") + " ");
-            Fst centsAfter = concat({&mark, &joiner, &cents});
-            Fst tail = optional(unite({&centsAfter, &noCents}));
-            Fst wholeAndCents = concat({&whole, &tail});
-            Fst zeroWhole = optional(remove("0"));
-            Fst centsOnly = concat({&zeroWhole, &mark, &cents});
-            Fst zeroAmount = rewrite("0", lookupValue(moneyWords, "0") + " " + row[3]);
-            Fst amounts = uniteAll({wholeAndCents, centsOnly, zeroAmount});
-            Fst sign = remove(row[0]);
-            Fst gap = row[1] == "front" ? star(byteClass(bytesOf(kWhitespace), false)) : plus(byteClass(bytesOf(kWhitespace), false));
-            forms.push_back(row[1] == "front" ? concat({&sign, &gap, &amounts}) : concat({&amounts, &gap, &sign}));
-        }
-        return classToken("money", uniteAll(forms), kEsMoneyCost);
+        const std::string un = lookupValue(pairsOf(hundreds, kEsBeforeNoun), "1");
+        RomanceMoneyWords moneyWords;
+        moneyWords.amount = [this, un](const std::vector<std::string>& row) {
+            return plainNumber(row[6] != un ? kEsSaid : kEsBeforeNoun);
+        };
+        moneyWords.cents = [this](const std::vector<std::string>&, int c) {
+            return hundreds[static_cast<std::size_t>(c - 1)][kEsBeforeNoun];
+        };
+        return romanceMoney(rules, moneyWords, kEsMoneyCost);
     }
 
     Fst time() const { return classToken("time", stringMap(rules.map("time_hm")), kEsTimeCost); }
@@ -253,65 +183,9 @@ struct Spanish {
         return classToken("date", unite({&numeric, &namedYear}), kEsDateCost);
     }
 
-    // Digit groups between separators, at least seven digits and one separator;
-    // each group said digit by digit, the groups joined by a comma.
-    Fst telephone() const {
-        const Pairs phoneWords = rules.map("telephone_words");
-        const std::string separatorBytes = " ()-.";
-        Fst plusSign = rewrite("+", lookupValue(phoneWords, "+") + " ");
-        Fst maybePlus = optional(plusSign);
-        Fst openParen = optional(remove("("));
-        Fst group = spelled();
-        Fst joiner = insert(lookupValue(phoneWords, "group") + " ");
-        Fst seps = plus(byteClass(bytesOf(separatorBytes), false));
-        Fst between = concat({&joiner, &seps});
-        Fst next = concat({&between, &group});
-        Fst more = plus(next);
-        Fst body = concat({&maybePlus, &openParen, &group, &more});
-        // Input with at least seven digits.
-        Fst other = star(byteClass(bytesOf(separatorBytes + "+"), true));
-        Fst oneDigit = byteClass(bytesOf(kDigits), true);
-        Fst digitAfter = concat({&other, &oneDigit});
-        Fst seven = repeat(digitAfter, 7, 7);
-        Fst rest = star(byteClass(bytesOf(separatorBytes + "+" + std::string(kDigits)), true));
-        Fst enough = concat({&seven, &rest});
-        return classToken("telephone", restrictInput(enough, body), kEsTelephoneCost);
-    }
+    Fst telephone() const { return romanceTelephone(rules, digit, kEsTelephoneCost); }
 
-    // E-mail addresses and web addresses ("http://", "https://", "www."),
-    // spelled character by character; a letter or digit at either end.
-    Fst electronic() const {
-        const Pairs table = rules.map("electronic");
-        Pairs alnumRows;
-        Pairs otherRows;
-        for (const auto& row : table) {
-            if (row.first.size() != 1 || row.first == "@") continue;
-            (std::isalnum(static_cast<unsigned char>(row.first[0])) ? alnumRows : otherRows).push_back(row);
-        }
-        Fst alnum = stringMap(alnumRows);
-        Fst signs = stringMap(otherRows);
-        Fst anyChar = unite({&alnum, &signs});
-        Fst space = insert(" ");
-        Fst spacedAny = concat({&space, &anyChar});
-        Fst spacedAlnum = concat({&space, &alnum});
-        Fst middle = star(spacedAny);
-        Fst longer = concat({&alnum, &middle, &spacedAlnum});
-        Fst word = unite({&alnum, &longer});
-        Fst at = rewrite("@", " " + lookupValue(table, "@") + " ");
-        Fst email = concat({&word, &at, &word});
-        Fst https = rewrite("https://", lookupValue(table, "https://"));
-        Fst http = rewrite("http://", lookupValue(table, "http://"));
-        Fst prefix = unite({&https, &http});
-        Fst slash = rewrite("/", " " + lookupValue(table, "/"));
-        Fst end = unite({&spacedAlnum, &slash});
-        Fst path = concat({&middle, &end});
-        Fst withPrefix = concat({&prefix, &path});
-        const std::string w = lookupValue(table, "w");
-        const std::string wwwWords = w + " " + w + " " + w + " " + lookupValue(table, ".");
-        Fst www = uniteAll({rewrite("www.", wwwWords), rewrite("WWW.", wwwWords)});
-        Fst withWww = concat({&www, &path});
-        return classToken("electronic", uniteAll({email, withPrefix, withWww}), kEsElectronicCost);
-    }
+    Fst electronic() const { return romanceElectronic(rules, kEsElectronicCost); }
 
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kEsWhitelistCost); }
 };

@@ -9,5 +9,6 @@ void englishTables(const std::filesystem::path& dir);
 void germanTables(const std::filesystem::path& dir);
 void spanishTables(const std::filesystem::path& dir);
 void hindiTables(const std::filesystem::path& dir);
+void frenchTables(const std::filesystem::path& dir);
 
 }  // namespace textnorm::tables

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
         textnorm::tables::germanTables(out / "de");
         textnorm::tables::spanishTables(out / "es");
         textnorm::tables::hindiTables(out / "hi");
+        textnorm::tables::frenchTables(out / "fr");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "textnorm_tn_tables: %s\n", e.what());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressTables.h"
 #include "Languages.h"
 #include "TableFile.h"
 #include "textnorm/tn/es/cardinal.h"
@@ -21,7 +22,6 @@
 #include "textnorm/tn/es/telephone.h"
 #include "textnorm/tn/es/time.h"
 #include "textnorm/tn/es/whitelist.h"
-#include "textnorm/tn/spelled_electronic.h"
 
 namespace textnorm::tables {
 namespace {
@@ -94,28 +94,6 @@ void spanishMoney(const std::filesystem::path& dir) {
     words.write();
 }
 
-void spanishAddresses(const std::filesystem::path& dir) {
-    TableFile words(dir / "telephone_words.tsv", "words of a telephone number");
-    words.add({"+", strip(must(es::telephone::parse("+123 4567"), "+123 4567"), "", "uno dos tres, cuatro cinco seis siete")});
-    words.add({"group", strip(must(es::telephone::parse("123 4567"), "123 4567"), "uno dos tres", "cuatro cinco seis siete")});
-    words.write();
-
-    // Each character of an address as the rule path spells it; the prefixes and
-    // signs that join the pieces have rows of their own.
-    const auto& spelled = es::electronic::WORDS;
-    TableFile chars(dir / "electronic.tsv", "character or prefix of an address -> words");
-    for (char c = '!'; c <= '~'; ++c) {
-        if (c == '.' || c == '@') continue;
-        const std::string word = tn::spell_chars(std::string(1, c), spelled);
-        if (!word.empty()) chars.add({std::string(1, c), word});
-    }
-    chars.add({".", strip(tn::speak_dotted("a.b", spelled), "a", "b")});
-    chars.add({"@", std::string(spelled.at_word)});
-    chars.add({"https://", std::string(spelled.https_prefix)});
-    chars.add({"http://", std::string(spelled.http_prefix)});
-    chars.write();
-}
-
 void spanishTimes(const std::filesystem::path& dir) {
     TableFile hm(dir / "time_hm.tsv", "hours and minutes -> words");
     for (int hour = 0; hour < 24; ++hour) {
@@ -186,7 +164,7 @@ void spanishTables(const std::filesystem::path& dir) {
     spanishMoney(dir);
     writeUnitTable(dir, es::measure::UNITS);
     writeWhitelistTable(dir, es::whitelist::WHITELIST);
-    spanishAddresses(dir);
+    writeAddressTables(dir, es::telephone::parse, es::spell_digits, es::electronic::WORDS);
     spanishTimes(dir);
     spanishDates(dir);
 }

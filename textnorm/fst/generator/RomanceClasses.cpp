@@ -1,0 +1,155 @@
+#include "RomanceClasses.h"
+
+#include <cctype>
+
+#include "ByteSets.h"
+
+namespace textnorm::grammargen {
+namespace {
+
+// Above the exact reading of "1" with a unit, so the singular wins there.
+constexpr float kRomancePluralCost = 0.01f;
+
+}  // namespace
+
+Fst spelledDigits(const Fst& digit) {
+    Fst space = insert(" ");
+    Fst next = concat({&space, &digit});
+    Fst more = star(next);
+    return concat({&digit, &more});
+}
+
+Fst signedBy(const Fst& minusSign, const Fst& body) {
+    Fst negative = concat({&minusSign, &body});
+    return unite({&body, &negative});
+}
+
+Fst markedDecimal(const Fst& whole, const std::string& zeroWord, const std::string& pointWord, const Fst& digit,
+                  std::string_view marks) {
+    std::vector<Fst> parts;
+    for (const char mark : marks) {
+        Fst digits0 = star(byteClass(bytesOf(kDigits), true));
+        Fst plainWhole = restrictInput(digits0, whole);
+        Fst none = insert(zeroWord);
+        Fst wholeOrNone = unite({&plainWhole, &none});
+        Fst point = rewrite(std::string(1, mark), " " + pointWord + " ");
+        Fst fraction = spelledDigits(digit);
+        parts.push_back(concat({&wholeOrNone, &point, &fraction}));
+    }
+    return uniteAll(parts);
+}
+
+Fst romanceMeasure(const LanguageRules& rules, const Fst& one, const Fst& many, const Fst& minusSign, float cost) {
+    const Rows units = rules.table("unit", 3);
+    Rows letters;
+    Rows others;
+    for (const auto& row : units) {
+        const bool oneLetter = row[0].size() == 1 && std::isalpha(static_cast<unsigned char>(row[0][0]));
+        (oneLetter ? letters : others).push_back(row);
+    }
+    std::vector<Fst> parts;
+    for (int side = 0; side < 2; ++side) {
+        const Rows& rows = side == 0 ? letters : others;
+        if (rows.empty()) continue;
+        Fst gap = side == 0 ? spaceGap() : optionalSpaceGap();
+        Fst singular = stringMap(pairsOf(rows, 1));
+        Fst pluralUnit = stringMap(pairsOf(rows, 2), kRomancePluralCost);
+        parts.push_back(concat({&one, &gap, &singular}));
+        parts.push_back(concat({&many, &gap, &pluralUnit}));
+    }
+    return classToken("measure", signedBy(minusSign, uniteAll(parts)), cost);
+}
+
+Fst romanceMoney(const LanguageRules& rules, const RomanceMoneyWords& words, float cost) {
+    const Rows currencies = rules.table("money_units", 7);
+    const Pairs moneyWords = rules.map("money_words");
+    Fst mark = uniteAll({remove(","), remove(".")});
+    Fst noCents = uniteAll({remove(",00"), remove(".00")});
+    std::vector<Fst> forms;
+    for (const auto& row : currencies) {
+        Fst unitOne = rewrite("1", row[6] + " " + row[2]);
+        Fst dearer = insert({}, kRomancePluralCost);
+        Fst amount = words.amount(row);
+        Fst units = insert(" " + row[3]);
+        Fst unitMany = concat({&dearer, &amount, &units});
+        Fst whole = unite({&unitOne, &unitMany});
+        Pairs centRows;
+        for (int c = 1; c < 100; ++c) {
+            const std::string spoken = words.cents(row, c) + " " + (c == 1 ? row[4] : row[5]);
+            centRows.emplace_back((c < 10 ? "0" : "") + std::to_string(c), spoken);
+            if (c % 10 == 0) centRows.emplace_back(std::to_string(c / 10), spoken);
+        }
+        Fst cents = stringMap(centRows);
+        Fst joiner = insert(" " + lookupValue(moneyWords, "and") + " ");
+        Fst centsAfter = concat({&mark, &joiner, &cents});
+        Fst tail = optional(unite({&centsAfter, &noCents}));
+        Fst wholeAndCents = concat({&whole, &tail});
+        Fst zeroWhole = optional(remove("0"));
+        Fst centsOnly = concat({&zeroWhole, &mark, &cents});
+        Fst zeroAmount = rewrite("0", lookupValue(moneyWords, "0") + " " + row[3]);
+        Fst amounts = uniteAll({wholeAndCents, centsOnly, zeroAmount});
+        Fst sign = remove(row[0]);
+        Fst gap = row[1] == "front" ? star(byteClass(bytesOf(kWhitespace), false))
+                                    : plus(byteClass(bytesOf(kWhitespace), false));
+        forms.push_back(row[1] == "front" ? concat({&sign, &gap, &amounts}) : concat({&amounts, &gap, &sign}));
+    }
+    return classToken("money", uniteAll(forms), cost);
+}
+
+Fst romanceTelephone(const LanguageRules& rules, const Fst& digit, float cost) {
+    const Pairs phoneWords = rules.map("telephone_words");
+    const std::string separatorBytes = " ()-.";
+    Fst plusSign = rewrite("+", lookupValue(phoneWords, "+") + " ");
+    Fst maybePlus = optional(plusSign);
+    Fst openParen = optional(remove("("));
+    Fst group = spelledDigits(digit);
+    Fst joiner = insert(lookupValue(phoneWords, "group") + " ");
+    Fst seps = plus(byteClass(bytesOf(separatorBytes), false));
+    Fst between = concat({&joiner, &seps});
+    Fst next = concat({&between, &group});
+    Fst more = plus(next);
+    Fst body = concat({&maybePlus, &openParen, &group, &more});
+    // Input with at least seven digits.
+    Fst other = star(byteClass(bytesOf(separatorBytes + "+"), true));
+    Fst oneDigit = byteClass(bytesOf(kDigits), true);
+    Fst digitAfter = concat({&other, &oneDigit});
+    Fst seven = repeat(digitAfter, 7, 7);
+    Fst rest = star(byteClass(bytesOf(separatorBytes + "+" + std::string(kDigits)), true));
+    Fst enough = concat({&seven, &rest});
+    return classToken("telephone", restrictInput(enough, body), cost);
+}
+
+Fst romanceElectronic(const LanguageRules& rules, float cost) {
+    const Pairs table = rules.map("electronic");
+    Pairs alnumRows;
+    Pairs otherRows;
+    for (const auto& row : table) {
+        if (row.first.size() != 1 || row.first == "@") continue;
+        (std::isalnum(static_cast<unsigned char>(row.first[0])) ? alnumRows : otherRows).push_back(row);
+    }
+    Fst alnum = stringMap(alnumRows);
+    Fst signs = stringMap(otherRows);
+    Fst anyChar = unite({&alnum, &signs});
+    Fst space = insert(" ");
+    Fst spacedAny = concat({&space, &anyChar});
+    Fst spacedAlnum = concat({&space, &alnum});
+    Fst middle = star(spacedAny);
+    Fst longer = concat({&alnum, &middle, &spacedAlnum});
+    Fst word = unite({&alnum, &longer});
+    Fst at = rewrite("@", " " + lookupValue(table, "@") + " ");
+    Fst email = concat({&word, &at, &word});
+    Fst https = rewrite("https://", lookupValue(table, "https://"));
+    Fst http = rewrite("http://", lookupValue(table, "http://"));
+    Fst prefix = unite({&https, &http});
+    Fst slash = rewrite("/", " " + lookupValue(table, "/"));
+    Fst end = unite({&spacedAlnum, &slash});
+    Fst path = concat({&middle, &end});
+    Fst withPrefix = concat({&prefix, &path});
+    const std::string w = lookupValue(table, "w");
+    const std::string wwwWords = w + " " + w + " " + w + " " + lookupValue(table, ".");
+    Fst www = uniteAll({rewrite("www.", wwwWords), rewrite("WWW.", wwwWords)});
+    Fst withWww = concat({&www, &path});
+    return classToken("electronic", uniteAll({email, withPrefix, withWww}), cost);
+}
+
+}  // namespace textnorm::grammargen

@@ -1,0 +1,51 @@
+#pragma once
+// Classes the Spanish, French and Italian classifiers build the same way from
+// their own words: decimals, measures, money, telephone numbers and addresses.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ClassTokens.h"
+
+namespace textnorm::grammargen {
+
+// One digit word, then " " and a digit word per further digit.
+Fst spelledDigits(const Fst& digit);
+
+// `body`, or the minus sign then `body`.
+Fst signedBy(const Fst& minusSign, const Fst& body);
+
+// Whole part in plain digits read by `whole` (none reads as `zeroWord`), one
+// of `marks`, the digits one by one: a second mark makes no decimal, so
+// "1.000.000" stays a cardinal.
+Fst markedDecimal(const Fst& whole, const std::string& zeroWord, const std::string& pointWord, const Fst& digit,
+                  std::string_view marks = ",.");
+
+// A number and a unit of unit.tsv: `one` and the singular after exactly 1,
+// `many` (a whole number or a decimal) and the plural otherwise. A one-letter
+// symbol stands after a space; any other may follow the digits.
+Fst romanceMeasure(const LanguageRules& rules, const Fst& one, const Fst& many, const Fst& minusSign, float cost);
+
+// How one language says the amounts of money_units.tsv rows.
+struct RomanceMoneyWords {
+    // The whole amount before the plural unit of this currency row.
+    std::function<Fst(const std::vector<std::string>& row)> amount;
+    // Minor units 1 to 99 before the minor unit of this currency row.
+    std::function<std::string(const std::vector<std::string>& row, int cents)> cents;
+};
+
+// The amount and its unit, then the joiner of money_words.tsv and the cents;
+// cents alone without the unit; zero with the plural unit.
+Fst romanceMoney(const LanguageRules& rules, const RomanceMoneyWords& words, float cost);
+
+// Digit groups between separators, at least seven digits and one separator;
+// each group said digit by digit, the groups joined as telephone_words.tsv says.
+Fst romanceTelephone(const LanguageRules& rules, const Fst& digit, float cost);
+
+// E-mail addresses and web addresses ("http://", "https://", "www."), spelled
+// character by character with electronic.tsv; a letter or digit at either end.
+Fst romanceElectronic(const LanguageRules& rules, float cost);
+
+}  // namespace textnorm::grammargen

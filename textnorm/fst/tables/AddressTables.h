@@ -1,0 +1,22 @@
+#pragma once
+// Telephone and address tables of the languages whose rule path reads both the
+// same way (digit groups joined by a comma, addresses spelled with one word set).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "textnorm/tn/spelled_electronic.h"
+
+namespace textnorm::tables {
+
+using TelephoneReader = std::optional<std::string> (*)(std::string_view span);
+using DigitSpeller = std::string (*)(std::string_view digits);
+
+// "telephone_words.tsv" (the "+" word, the group joiner) and "electronic.tsv"
+// (each character and prefix of an address in words).
+void writeAddressTables(const std::filesystem::path& dir, TelephoneReader telephone, DigitSpeller spellDigits,
+                        const tn::SpelledElectronicWords& spelled);
+
+}  // namespace textnorm::tables
