@@ -1,10 +1,12 @@
-// The grammar path against the rule path: the rule path's English, German and Spanish
-// sentence tables through ruvo_tn_fst must give the same spoken text, except for the rows
+// The grammar path against the rule path: the rule path's English, German, Spanish,
+// Japanese and Chinese sentence tables through ruvo_tn_fst must give the same spoken text, except for the rows
 // listed below with the reason they differ.
 
 #include "tn_golden_de.h"
 #include "tn_golden_en.h"
 #include "tn_golden_es.h"
+#include "tn_golden_ja.h"
+#include "tn_golden_zh.h"
 #include "tn_sentence_table.h"
 
 #include <map>
@@ -69,6 +71,16 @@ TEST(FstAgreement, GermanSentenceTable) {
 // Every Spanish row agrees.
 TEST(FstAgreement, SpanishSentenceTable) {
     expectAgreement("es", textnorm::test_support::kSpanishSentenceGolden, {});
+}
+
+// Every Japanese row agrees.
+TEST(FstAgreement, JapaneseSentenceTable) {
+    expectAgreement("ja", textnorm::test_support::kJapaneseSentenceGolden, {});
+}
+
+// Every Chinese row agrees.
+TEST(FstAgreement, ChineseSentenceTable) {
+    expectAgreement("zh", textnorm::test_support::kChineseSentenceGolden, {});
 }
 
 }  // namespace

@@ -8,5 +8,7 @@ namespace textnorm::tables {
 void englishTables(const std::filesystem::path& dir);
 void germanTables(const std::filesystem::path& dir);
 void spanishTables(const std::filesystem::path& dir);
+void japaneseTables(const std::filesystem::path& dir);
+void chineseTables(const std::filesystem::path& dir);
 
 }  // namespace textnorm::tables

@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
         textnorm::tables::englishTables(out / "en");
         textnorm::tables::germanTables(out / "de");
         textnorm::tables::spanishTables(out / "es");
+        textnorm::tables::japaneseTables(out / "ja");
+        textnorm::tables::chineseTables(out / "zh");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "textnorm_tn_tables: %s\n", e.what());
