@@ -88,10 +88,20 @@ struct EastAsian {
     Pairs words;
     Fst digit;
     Fst positive;  // plain digits without leading zero, above zero
+    // Built once, copied into the classes that read a number.
+    Fst plain;
+    Fst amount;
+    Fst whole;
+    Fst withPoint;
 
     explicit EastAsian(const LanguageRules& r)
         : rules(r), words(r.map("number_words")), digit(stringMap(r.map("digit"))) {
         positive = buildPositive();
+        plain = buildPlainNumber();
+        amount = buildPositiveAmount();
+        Fst both = unite({&amount, &plain});
+        whole = compact(both);
+        withPoint = buildDecimalNumber();
     }
 
     // Four digits ("0000" says nothing): the two high digits, then the two low
@@ -174,7 +184,7 @@ struct EastAsian {
     std::string word(const std::string& key) const { return lookupValue(words, key); }
 
     // Digits with leading zeros read and dropped: the number, or zero.
-    Fst plainNumber() const {
+    Fst buildPlainNumber() const {
         Fst zeros = star(remove("0"));
         Fst number = concat({&zeros, &positive});
         Fst lastZero = rewrite("0", word("0"));
@@ -183,10 +193,10 @@ struct EastAsian {
     }
 
     // A number above zero, plain or in groups of three by one kind of separator.
-    Fst positiveAmount() const {
+    Fst buildPositiveAmount() const {
         Fst zeros = star(remove("0"));
-        Fst plain = concat({&zeros, &positive});
-        std::vector<Fst> parts{plain};
+        Fst plainDigits = concat({&zeros, &positive});
+        std::vector<Fst> parts{plainDigits};
         Fst d = byteClass(bytesOf(kDigits), true);
         Fst lead = repeat(d, 1, 3);
         Fst three = repeat(d, 3, 3);
@@ -195,15 +205,9 @@ struct EastAsian {
             Fst group = concat({&mark, &three});
             Fst groups = plus(group);
             Fst grouped = concat({&lead, &groups});
-            parts.push_back(restrictInput(grouped, plain));
+            parts.push_back(restrictInput(grouped, plainDigits));
         }
         return compact(uniteAll(parts));
-    }
-
-    Fst wholeNumber() const {
-        Fst amount = positiveAmount();
-        Fst number = plainNumber();
-        return compact(unite({&amount, &number}));
     }
 
     Fst signedOf(const Fst& body) const {
@@ -220,17 +224,16 @@ struct EastAsian {
     }
 
     // Plain digits (none reads as zero), a full stop, the digits one by one.
-    Fst decimalNumber() const {
-        Fst whole = plainNumber();
+    Fst buildDecimalNumber() const {
         Fst none = insert(word("0"));
-        Fst wholeOrNone = unite({&whole, &none});
+        Fst wholeOrNone = unite({&plain, &none});
         Fst point = rewrite(".", " " + word(".") + " ");
         Fst fraction = spelled();
         return concat({&wholeOrNone, &point, &fraction});
     }
 
-    Fst cardinal() const { return eaClassToken("cardinal", signedOf(wholeNumber()), kEaCardinalCost); }
-    Fst decimal() const { return eaClassToken("decimal", signedOf(decimalNumber()), kEaDecimalCost); }
+    Fst cardinal() const { return eaClassToken("cardinal", signedOf(whole), kEaCardinalCost); }
+    Fst decimal() const { return eaClassToken("decimal", signedOf(withPoint), kEaDecimalCost); }
 
     // "第3" and "3rd": the ordinal word, then the number (above zero).
     Fst ordinal() const {
@@ -258,7 +261,6 @@ struct EastAsian {
         for (const auto& row : rows) {
             if (std::find(signs.begin(), signs.end(), row[0] + "\t" + row[1]) == signs.end()) signs.push_back(row[0] + "\t" + row[1]);
         }
-        Fst amount = positiveAmount();
         Fst gap = star(byteClass(bytesOf(kWhitespace), false));
         std::vector<Fst> forms;
         for (const std::string& key : signs) {
@@ -302,8 +304,7 @@ struct EastAsian {
             const bool oneLetter = row[0].size() == 1 && std::isalpha(static_cast<unsigned char>(row[0][0]));
             (oneLetter ? letters : others).push_back(row);
         }
-        Fst whole = wholeNumber();
-        Fst withMark = decimalNumber();
+        Fst withMark = withPoint;
         Fst number = signedOf(unite({&whole, &withMark}));
         std::vector<Fst> parts;
         for (int side = 0; side < 2; ++side) {
@@ -340,7 +341,7 @@ struct EastAsian {
         Fst d = byteClass(bytesOf(kDigits), true);
         Fst first = byteClass(bytesOf("12"), true);
         Fst fourDigits = concat({&first, &d, &d, &d});
-        Fst number = lookupValue(said, "said") == "number" ? plainNumber() : spelled();
+        Fst number = lookupValue(said, "said") == "number" ? plain : spelled();
         Fst digits = restrictInput(fourDigits, number);
         Fst word = insert(" " + lookupValue(said, "year"));
         if (!decade) return compact(concat({&digits, &word}));
