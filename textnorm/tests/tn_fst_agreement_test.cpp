@@ -1,5 +1,6 @@
-// The grammar path against the rule path: the rule path's English, German, Spanish and French
-// sentence tables through ruvo_tn_fst must give the same spoken text, except for the rows
+// The grammar path against the rule path: the rule path's English, German, Spanish, Hindi,
+// French, Japanese and Chinese sentence tables through ruvo_tn_fst must give the same spoken
+// text, except for the rows
 // listed below with the reason they differ.
 
 #include "tn_golden_de.h"
@@ -7,6 +8,8 @@
 #include "tn_golden_es.h"
 #include "tn_golden_hi.h"
 #include "tn_golden_fr.h"
+#include "tn_golden_ja.h"
+#include "tn_golden_zh.h"
 #include "tn_sentence_table.h"
 
 #include <map>
@@ -81,6 +84,16 @@ TEST(FstAgreement, HindiSentenceTable) {
 // Every French row agrees.
 TEST(FstAgreement, FrenchSentenceTable) {
     expectAgreement("fr", textnorm::test_support::kFrenchSentenceGolden, {});
+}
+
+// Every Japanese row agrees.
+TEST(FstAgreement, JapaneseSentenceTable) {
+    expectAgreement("ja", textnorm::test_support::kJapaneseSentenceGolden, {});
+}
+
+// Every Chinese row agrees.
+TEST(FstAgreement, ChineseSentenceTable) {
+    expectAgreement("zh", textnorm::test_support::kChineseSentenceGolden, {});
 }
 
 }  // namespace

@@ -1,26 +1,12 @@
 // Japanese sentences through the flat interface, one span per written-to-spoken
 // class of the Japanese chain where it reads naturally.
 
-#include "tn_sentence_table.h"
+#include "tn_golden_ja.h"
 
 namespace {
 
-using textnorm::test_support::SentenceCase;
-
 TEST(JapaneseSentence, ClassesRewriteTheirSpans) {
-    static const SentenceCase rows[] = {
-        {"Dr. Tanaka paid \u00A51,000 for 5 km", "dokutaa Tanaka paid sen en for go kiromeetoru"},
-        {"Meet at 9:30 on 2024-03-15.",
-         "Meet at ku ji san juppun on ni sen ni juu yon nen san gatsu juu go nichi."},
-        {"Call 03-1234-5678 now", "Call zero san, ichi ni san yon, go roku nana hachi now"},
-        {"the 3rd of 12 items", "the dai san of juu ni items"},
-        {"It costs 500\u5186 today", "It costs go hyaku en today"},
-        {"See you June 3, next year", "See you roku gatsu mikka, next year"},
-        {"in the 1990s we had 1.5 kg", "in the sen kyuu hyaku kyuu juu nen dai we had ichi ten go kiroguramu"},
-        {"$3.50, please", "san doru go juu sento, please"},
-        {"call +81 3-1234-5678.", "call purasu hachi ichi, san, ichi ni san yon, go roku nana hachi."},
-    };
-    textnorm::test_support::expect_sentences("ja", rows);
+    textnorm::test_support::expect_sentences("ja", textnorm::test_support::kJapaneseSentenceGolden);
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ Fst cardinalTokens(const Pairs& cardinals) {
 }  // namespace
 
 Fst buildClassifier(const LanguageRules& rules) {
+    if (rules.code == "ja" || rules.code == "zh") return buildEastAsianClassifier(rules);
     const std::string wordExcluded =
         std::string(kWhitespace) + (rules.wordsHoldDigits ? std::string() : std::string(kDigits));
     const auto wordBytes = bytesExcept(wordExcluded);

@@ -10,6 +10,8 @@ namespace textnorm::grammargen {
 // as a group of spoken fields (English: every class the rule path's tables give;
 // the other languages: the cardinals of cardinal.tsv).
 Fst buildClassifier(const LanguageRules& rules);
+// The classifier of Japanese and Chinese, whose tokens carry their own spaces.
+Fst buildEastAsianClassifier(const LanguageRules& rules);
 
 // One serialized token -> its spoken form.
 Fst buildVerbalizer(const LanguageRules& rules);

@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
         textnorm::tables::spanishTables(out / "es");
         textnorm::tables::hindiTables(out / "hi");
         textnorm::tables::frenchTables(out / "fr");
+        textnorm::tables::japaneseTables(out / "ja");
+        textnorm::tables::chineseTables(out / "zh");
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "textnorm_tn_tables: %s\n", e.what());

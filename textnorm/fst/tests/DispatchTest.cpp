@@ -30,11 +30,13 @@ TEST(Dispatch, EachLanguageRunsItsOwnGrammars) {
         {"it", "Ho 23 anni.", "Ho ventitré anni."},
         {"hi", "मेरे पास 5 सेब हैं ।", "मेरे पास paanch सेब हैं।"},
         {"hi", "मेरे पास ५ सेब हैं", "मेरे पास paanch सेब हैं"},
-        {"zh", "我有12个苹果", "我有十二个苹果"},
-        {"ja", "りんごが 3 個", "りんごが三個"},
-        // Words that hold digits stay words; a Chinese run outside the table stays as written.
+        {"zh", "我有12个苹果", "我有 shi er 个苹果"},
+        {"ja", "りんごが 3 個", "りんごが san 個"},
+        // Words that hold digits stay words: in Chinese and Japanese a number glued to
+        // Latin letters, while one glued to CJK characters is read.
         {"en", "Room 12B costs 250", "Room 12B costs two hundred and fifty"},
-        {"zh", "第250号", "第250号"},
+        {"zh", "第250号", "di er bai wu shi 号"},
+        {"ja", "A4の紙", "A4の紙"},
     };
     for (const auto& c : cases) EXPECT_EQ(normalize_lang(c.input, c.code), c.expected) << c.code << ": " << c.input;
 }

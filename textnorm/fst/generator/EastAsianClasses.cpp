@@ -1,0 +1,525 @@
+// Japanese and Chinese classifier, put together from the tables the rule-based
+// normalizer writes (tables/EastAsianTables.cpp): its number words in groups of
+// four digits with their scale words, units, currencies, whitelist and the
+// readings of clock times and dates, spoken in romaji or pinyin as the rule
+// path speaks them.
+//
+// These languages join spoken tokens without a separator, so each token
+// carries its own spaces: a word or mark keeps one space where whitespace
+// follows it in the text, and a class is spoken with a space on both sides, so
+// its words stand apart from the characters around it ("第3名" becomes
+// "di san 名"). Text runs without spaces are cut into tokens where a class
+// starts: a number glued to CJK characters is read ("3个" is "san 个"); a
+// number glued to Latin letters is part of that word and stays as written
+// ("12B", "A4"), unless a class reads the whole ("5km", "3rd").
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+#include "ByteSets.h"
+#include "ClassTokens.h"
+#include "Roles.h"
+
+namespace textnorm::grammargen {
+namespace {
+
+// Costs follow the rule path's priorities; a word costs 1, a mark 0.15.
+constexpr float kEaWhitelistCost = 0.50f;
+constexpr float kEaMoneyCost = 0.52f;
+constexpr float kEaMeasureCost = 0.55f;
+constexpr float kEaDateCost = 0.56f;
+constexpr float kEaTimeCost = 0.57f;
+constexpr float kEaElectronicCost = 0.58f;
+constexpr float kEaTelephoneCost = 0.60f;
+constexpr float kEaOrdinalCost = 0.62f;
+constexpr float kEaDecimalCost = 0.63f;
+constexpr float kEaCardinalCost = 0.65f;
+constexpr float kEaWordCost = 1.0f;
+constexpr float kEaMarkCost = 0.15f;
+// Leaving out a day or minute mark that could be read ("5日", "5分") costs a
+// little, so the class takes the mark rather than leaving it to the next word.
+constexpr float kEaMarkLeftOutCost = 0.01f;
+
+constexpr std::string_view kEaMarks = "()[].,!?;:'\"";
+// Thousands separators of a written number: comma, space, no-break space.
+constexpr const char* kEaGroupSeparators[] = {",", " ", "\xC2\xA0"};
+
+Fst eaWhitespace() { return plus(byteClass(bytesOf(kWhitespace), false)); }
+
+// Whitespace after a token: one space inside the token, or nothing.
+Fst eaTrailingSpace() {
+    Fst space = insert(" ");
+    Fst whitespace = eaWhitespace();
+    return optional(concat({&whitespace, &space}));
+}
+
+// tokens { name: "<bytes as read>[ ]" }
+Fst eaNameToken(const Fst& body) {
+    Fst open = insert("tokens { name: \"");
+    Fst trail = eaTrailingSpace();
+    Fst close = insert("\" } ");
+    Fst withTrail = concat({&body, &trail});
+    Fst token = openAfterFirstByte(open, withTrail);
+    return concat({&token, &close});
+}
+
+// tokens { <cls> { words: " <spoken> " preserve_order: true } }
+Fst eaClassToken(std::string_view cls, const Fst& body, float cost) {
+    Fst open = insert("tokens { " + std::string(cls) + " { words: \" ", cost);
+    Fst space = insert(" ");
+    Fst whitespace = eaWhitespace();
+    Fst dropped = optional(whitespace);
+    Fst close = insert("\" preserve_order: true } } ");
+    Fst spoken = compact(body);
+    Fst withSpace = concat({&spoken, &space, &dropped});
+    Fst token = openAfterFirstByte(open, withSpace);
+    return concat({&token, &close});
+}
+
+Pairs rowsOf(const Rows& rows, std::size_t in, std::size_t out, const std::string& before = {}) {
+    Pairs pairs;
+    for (const auto& row : rows) pairs.emplace_back(row.at(in), before + row.at(out));
+    return pairs;
+}
+
+struct EastAsian {
+    const LanguageRules& rules;
+    Pairs words;
+    Fst digit;
+    Fst positive;  // plain digits without leading zero, above zero
+    // Built once, copied into the classes that read a number.
+    Fst plain;
+    Fst amount;
+    Fst whole;
+    Fst withPoint;
+
+    explicit EastAsian(const LanguageRules& r)
+        : rules(r), words(r.map("number_words")), digit(stringMap(r.map("digit"))) {
+        positive = buildPositive();
+        plain = buildPlainNumber();
+        amount = buildPositiveAmount();
+        Fst both = unite({&amount, &plain});
+        whole = compact(both);
+        withPoint = buildDecimalNumber();
+    }
+
+    // Four digits ("0000" says nothing): the two high digits, then the two low
+    // ones as said after the high ones' kind.
+    Fst buildGroup() const {
+        const Rows high = rules.table("number_high", 3);
+        const Rows low = rules.table("number_low", 3);
+        std::vector<Fst> kinds;
+        for (const auto& kindRow : high) {
+            const std::string& kind = kindRow[2];
+            bool seen = false;
+            for (const auto& row : high) seen = seen || (&row < &kindRow && row[2] == kind);
+            if (seen) continue;
+            Pairs highRows;
+            for (const auto& row : high) {
+                if (row[2] == kind) highRows.emplace_back(row[0], row[1].empty() ? std::string() : " " + row[1]);
+            }
+            Pairs lowRows;
+            for (const auto& row : low) {
+                if (row[0] == kind) lowRows.emplace_back(row[1], row[2].empty() ? std::string() : " " + row[2]);
+            }
+            Fst highMap = mapOrDrop(highRows, "");
+            Fst lowMap = mapOrDrop(lowRows, "");
+            kinds.push_back(concat({&highMap, &lowMap}));
+        }
+        return compact(uniteAll(kinds));
+    }
+
+    // Ten-thousand groups from the top: the leading group as written, then four
+    // digits per lower group (all zeros said as nothing), each followed by its
+    // scale word; the last group may take a word after a scale ("ling").
+    Fst buildPositive() const {
+        const Pairs scales = rules.map("number_scale");
+        const Fst group = buildGroup();
+        Fst d = byteClass(bytesOf(kDigits), true);
+        Fst nonZeroDigit = byteClass(bytesOf("123456789"), true);
+        Fst zeroDigit = byteClass(bytesOf("0"), true);
+        // Four digits but "0000", and the same below a thousand.
+        Fst anyThree = repeat(d, 3, 3);
+        Fst fromThousand = concat({&nonZeroDigit, &anyThree});
+        Fst hundreds = concat({&nonZeroDigit, &d, &d});
+        Fst tens = concat({&zeroDigit, &nonZeroDigit, &d});
+        Fst units = concat({&zeroDigit, &zeroDigit, &nonZeroDigit});
+        Fst belowThousandDigits = uniteAll({hundreds, tens, units});
+        Fst zeroThen = concat({&zeroDigit, &belowThousandDigits});
+        Fst nonZero = unite({&fromThousand, &zeroThen});
+        Fst saidGroup = restrictInput(nonZero, group);
+        // The leading group: one to four digits, the first not zero, padded to four.
+        std::vector<Fst> leads;
+        for (int length = 1; length <= 4; ++length) {
+            Fst pad = insert(std::string(static_cast<std::size_t>(4 - length), '0'));
+            Fst rest = repeat(d, length - 1, length - 1);
+            leads.push_back(concat({&pad, &nonZeroDigit, &rest}));
+        }
+        Fst lead = compact(restrictInput(uniteAll(leads), group));
+        Fst zeros = remove("0000");
+        const std::string afterScale = word("after_scale");
+        Fst belowThousand = restrictInput(zeroThen, group);
+        Fst ling = insert(afterScale.empty() ? std::string() : " " + afterScale);
+        Fst small = concat({&ling, &belowThousand});
+        Fst large = restrictInput(fromThousand, group);
+        Fst last = compact(uniteAll({zeros, small, large}));
+        Fst result = lead;
+        for (std::size_t k = 1; k <= scales.size(); ++k) {
+            // A number of k+1 groups: lead, scale k, groups k-1 .. 1 with their scales, the last group.
+            Fst scaleK = insert(" " + scales[k - 1].second);
+            Fst number = concat({&lead, &scaleK});
+            for (std::size_t j = k - 1; j >= 1; --j) {
+                Fst scaleJ = insert(" " + scales[j - 1].second);
+                Fst said = concat({&saidGroup, &scaleJ});
+                Fst inner = compact(unite({&said, &zeros}));
+                number = concat({&number, &inner});
+            }
+            number = concat({&number, &last});
+            result = unite({&result, &number});
+        }
+        return compact(result);
+    }
+
+    std::string word(const std::string& key) const { return lookupValue(words, key); }
+
+    // Digits with leading zeros read and dropped: the number, or zero.
+    Fst buildPlainNumber() const {
+        Fst zeros = star(remove("0"));
+        Fst number = concat({&zeros, &positive});
+        Fst lastZero = rewrite("0", word("0"));
+        Fst onlyZeros = concat({&zeros, &lastZero});
+        return compact(unite({&number, &onlyZeros}));
+    }
+
+    // A number above zero, plain or in groups of three by one kind of separator.
+    Fst buildPositiveAmount() const {
+        Fst zeros = star(remove("0"));
+        Fst plainDigits = concat({&zeros, &positive});
+        std::vector<Fst> parts{plainDigits};
+        Fst d = byteClass(bytesOf(kDigits), true);
+        Fst lead = repeat(d, 1, 3);
+        Fst three = repeat(d, 3, 3);
+        for (const char* sep : kEaGroupSeparators) {
+            Fst mark = remove(sep);
+            Fst group = concat({&mark, &three});
+            Fst groups = plus(group);
+            Fst grouped = concat({&lead, &groups});
+            parts.push_back(restrictInput(grouped, plainDigits));
+        }
+        return compact(uniteAll(parts));
+    }
+
+    Fst signedOf(const Fst& body) const {
+        Fst sign = rewrite("-", word("-") + " ");
+        Fst negative = concat({&sign, &body});
+        return unite({&body, &negative});
+    }
+
+    Fst spelled() const {
+        Fst space = insert(" ");
+        Fst next = concat({&space, &digit});
+        Fst more = star(next);
+        return concat({&digit, &more});
+    }
+
+    // Plain digits (none reads as zero), a full stop, the digits one by one.
+    Fst buildDecimalNumber() const {
+        Fst none = insert(word("0"));
+        Fst wholeOrNone = unite({&plain, &none});
+        Fst point = rewrite(".", " " + word(".") + " ");
+        Fst fraction = spelled();
+        return concat({&wholeOrNone, &point, &fraction});
+    }
+
+    Fst cardinal() const { return eaClassToken("cardinal", signedOf(whole), kEaCardinalCost); }
+    Fst decimal() const { return eaClassToken("decimal", signedOf(withPoint), kEaDecimalCost); }
+
+    // "第3" and "3rd": the ordinal word, then the number (above zero).
+    Fst ordinal() const {
+        std::vector<Fst> forms;
+        Fst zeros = star(remove("0"));
+        Fst number = concat({&zeros, &positive});
+        for (const auto& row : rules.table("ordinal", 3)) {
+            if (row[1] == "before") {
+                Fst mark = rewrite(row[0], row[2] + " ");
+                forms.push_back(concat({&mark, &number}));
+            } else {
+                Fst said = insert(row[2] + " ");
+                Fst mark = remove(row[0]);
+                forms.push_back(concat({&said, &number, &mark}));
+            }
+        }
+        return eaClassToken("ordinal", uniteAll(forms), kEaOrdinalCost);
+    }
+
+    // Sign in front ("$3.50", "¥ 500") or behind ("500円"); the whole amount's
+    // words, then what the rule path says after them for the fraction as written.
+    Fst money() const {
+        const Rows rows = rules.table("money", 5);
+        std::vector<std::string> signs;
+        for (const auto& row : rows) {
+            if (std::find(signs.begin(), signs.end(), row[0] + "\t" + row[1]) == signs.end()) signs.push_back(row[0] + "\t" + row[1]);
+        }
+        Fst gap = star(byteClass(bytesOf(kWhitespace), false));
+        std::vector<Fst> forms;
+        for (const std::string& key : signs) {
+            const std::string sign = key.substr(0, key.find('\t'));
+            const bool front = key.substr(key.find('\t') + 1) == "front";
+            std::vector<Fst> many;
+            std::vector<Fst> none;
+            Pairs manyRows;
+            Pairs noneRows;
+            for (const auto& row : rows) {
+                if (row[0] != sign || (row[1] == "front") != front) continue;
+                if (row[2].empty()) {
+                    many.push_back(insert(" " + row[3]));
+                    none.push_back(insert(row[4]));
+                } else {
+                    manyRows.emplace_back(row[2], " " + row[3]);
+                    noneRows.emplace_back(row[2], row[4]);
+                }
+            }
+            if (!manyRows.empty()) many.push_back(stringMap(manyRows));
+            if (!noneRows.empty()) none.push_back(stringMap(noneRows));
+            Fst tail = uniteAll(many);
+            Fst zeroTail = uniteAll(none);
+            Fst withWhole = concat({&amount, &tail});
+            Fst zero = remove("0");
+            Fst withZero = concat({&zero, &zeroTail});
+            Fst amounts = unite({&withWhole, &withZero});
+            Fst mark = remove(sign);
+            forms.push_back(front ? concat({&mark, &gap, &amounts}) : concat({&amounts, &gap, &mark}));
+        }
+        return eaClassToken("money", uniteAll(forms), kEaMoneyCost);
+    }
+
+    // A number and a unit: a one-letter symbol after a space, any other after
+    // the digits or a space. Chinese says a percentage before the number.
+    Fst measure() const {
+        const Rows units = rules.table("unit", 2);
+        Rows letters;
+        Rows others;
+        for (const auto& row : units) {
+            const bool oneLetter = row[0].size() == 1 && std::isalpha(static_cast<unsigned char>(row[0][0]));
+            (oneLetter ? letters : others).push_back(row);
+        }
+        Fst withMark = withPoint;
+        Fst number = signedOf(unite({&whole, &withMark}));
+        std::vector<Fst> parts;
+        for (int side = 0; side < 2; ++side) {
+            const Rows& rows = side == 0 ? letters : others;
+            if (rows.empty()) continue;
+            Fst gap = side == 0 ? spaceGap() : optionalSpaceGap();
+            Fst unit = stringMap(rowsOf(rows, 0, 1));
+            parts.push_back(concat({&number, &gap, &unit}));
+        }
+        if (rules.hasTable("percent")) {
+            for (const auto& row : rules.table("percent", 3)) {
+                Fst unsignedNumber = unite({&whole, &withMark});
+                Fst said = insert(row[1] + " ");
+                Fst mark = remove(row[0]);
+                parts.push_back(concat({&said, &unsignedNumber, &mark}));
+                Fst minus = rewrite("-", row[2] + " ");
+                parts.push_back(concat({&minus, &unsignedNumber, &mark}));
+            }
+        }
+        return eaClassToken("measure", uniteAll(parts), kEaMeasureCost);
+    }
+
+    Fst mark(const std::string& kind) const {
+        std::vector<Fst> marks;
+        for (const auto& [written, what] : rules.map("date_marks")) {
+            if (what == kind) marks.push_back(remove(written));
+        }
+        return uniteAll(marks);
+    }
+
+    // A year of four digits from 1000 to 2999 and its word (the decade's word too).
+    Fst year(bool decade) const {
+        const Pairs said = rules.map("date_year");
+        Fst d = byteClass(bytesOf(kDigits), true);
+        Fst first = byteClass(bytesOf("12"), true);
+        Fst fourDigits = concat({&first, &d, &d, &d});
+        Fst number = lookupValue(said, "said") == "number" ? plain : spelled();
+        Fst digits = restrictInput(fourDigits, number);
+        Fst word = insert(" " + lookupValue(said, "year"));
+        if (!decade) return compact(concat({&digits, &word}));
+        Fst zero = byteClass(bytesOf("0"), true);
+        Fst tens = concat({&first, &d, &d, &zero});
+        Fst decadeDigits = restrictInput(tens, number);
+        Fst s = remove("s");
+        Fst decadeWord = insert(" " + lookupValue(said, "decade"));
+        return compact(concat({&decadeDigits, &word, &s, &decadeWord}));
+    }
+
+    // "June 3" (name as written, or lower case).
+    Fst monthNameDay() const {
+        const Pairs months = rules.map("date_month");
+        std::vector<Fst> forms;
+        for (const auto& [name, number] : rules.map("date_month_name")) {
+            forms.push_back(rewrite(name + " ", lookupValue(months, number) + " "));
+        }
+        Fst names = uniteAll(forms);
+        Fst day = stringMap(rules.map("date_day"));
+        return compact(concat({&names, &day}));
+    }
+
+    // "2024年3月15日" (the day mark may be left out), "2024/3/15",
+    // "2024-03-15", decades ("1990s") and "June 3".
+    Fst date() const {
+        Fst space = insert(" ");
+        Fst year = this->year(false);
+        Fst month = stringMap(rules.map("date_month"));
+        Fst day = stringMap(rules.map("date_day"));
+        Fst yearMark = mark("year");
+        Fst monthMark = mark("month");
+        Fst dayMarkRead = mark("day");
+        Fst dayMarkLeftOut = insert({}, kEaMarkLeftOutCost);
+        Fst dayMark = unite({&dayMarkRead, &dayMarkLeftOut});
+        Fst kanji = concat({&year, &yearMark, &space, &month, &monthMark, &space, &day, &dayMark});
+        std::vector<Fst> forms{kanji};
+        for (const char* sep : {"/", "-"}) {
+            Fst cut = remove(sep);
+            forms.push_back(concat({&year, &cut, &space, &month, &cut, &space, &day}));
+        }
+        forms.push_back(this->year(true));
+        forms.push_back(monthNameDay());
+        return eaClassToken("date", uniteAll(forms), kEaDateCost);
+    }
+
+    // "9:30", and the hour mark with or without minutes ("9時30分", "14点").
+    Fst time() const {
+        Fst hour = stringMap(rules.map("time_hour"));
+        Pairs minuteRows = rules.map("time_minute");
+        std::string onTheHour;
+        for (auto& row : minuteRows) {
+            if (row.first == "00") onTheHour = row.second;
+            if (!row.second.empty()) row.second = " " + row.second;
+        }
+        Fst minute = mapOrDrop(minuteRows, "");
+        Fst colon = remove(":");
+        Fst clock = concat({&hour, &colon, &minute});
+        std::vector<Fst> hourMarks;
+        std::vector<Fst> minuteMarks;
+        for (const auto& [written, what] : rules.map("time_marks")) {
+            (what == "hour" ? hourMarks : minuteMarks).push_back(remove(written));
+        }
+        Fst hourMark = uniteAll(hourMarks);
+        Fst minuteMarkRead = uniteAll(minuteMarks);
+        Fst minuteMarkLeftOut = insert({}, kEaMarkLeftOutCost);
+        Fst minuteMark = unite({&minuteMarkRead, &minuteMarkLeftOut});
+        Fst withMinute = concat({&minute, &minuteMark});
+        Fst bare = insert(onTheHour.empty() ? std::string() : " " + onTheHour);
+        Fst after = unite({&withMinute, &bare});
+        Fst marked = concat({&hour, &hourMark, &after});
+        return eaClassToken("time", unite({&clock, &marked}), kEaTimeCost);
+    }
+
+    // Digit groups between separators, at least seven digits and one
+    // separator; each group said digit by digit, the groups joined by a comma.
+    Fst telephone() const {
+        const Pairs phoneWords = rules.map("telephone_words");
+        const std::string separatorBytes = " ()-.";
+        Fst plusSign = rewrite("+", lookupValue(phoneWords, "+") + " ");
+        Fst maybePlus = optional(plusSign);
+        Fst openParen = optional(remove("("));
+        Fst group = spelled();
+        Fst joiner = insert(lookupValue(phoneWords, "group") + " ");
+        Fst seps = plus(byteClass(bytesOf(separatorBytes), false));
+        Fst between = concat({&joiner, &seps});
+        Fst next = concat({&between, &group});
+        Fst more = plus(next);
+        Fst body = concat({&maybePlus, &openParen, &group, &more});
+        Fst other = star(byteClass(bytesOf(separatorBytes + "+"), true));
+        Fst oneDigit = byteClass(bytesOf(kDigits), true);
+        Fst digitAfter = concat({&other, &oneDigit});
+        Fst seven = repeat(digitAfter, 7, 7);
+        Fst rest = star(byteClass(bytesOf(separatorBytes + "+" + std::string(kDigits)), true));
+        Fst enough = concat({&seven, &rest});
+        return eaClassToken("telephone", restrictInput(enough, body), kEaTelephoneCost);
+    }
+
+    // E-mail addresses and web addresses ("http://", "https://", "www."),
+    // spelled character by character; a letter or digit at either end.
+    Fst electronic() const {
+        const Pairs table = rules.map("electronic");
+        Pairs alnumRows;
+        Pairs otherRows;
+        for (const auto& row : table) {
+            if (row.first.size() != 1 || row.first == "@") continue;
+            (std::isalnum(static_cast<unsigned char>(row.first[0])) ? alnumRows : otherRows).push_back(row);
+        }
+        Fst alnum = stringMap(alnumRows);
+        Fst signs = stringMap(otherRows);
+        Fst anyChar = unite({&alnum, &signs});
+        Fst space = insert(" ");
+        Fst spacedAny = concat({&space, &anyChar});
+        Fst spacedAlnum = concat({&space, &alnum});
+        Fst middle = star(spacedAny);
+        Fst longer = concat({&alnum, &middle, &spacedAlnum});
+        Fst word = unite({&alnum, &longer});
+        Fst at = rewrite("@", " " + lookupValue(table, "@") + " ");
+        Fst email = concat({&word, &at, &word});
+        Fst https = rewrite("https://", lookupValue(table, "https://"));
+        Fst http = rewrite("http://", lookupValue(table, "http://"));
+        Fst prefix = unite({&https, &http});
+        Fst slash = rewrite("/", " " + lookupValue(table, "/"));
+        Fst end = unite({&spacedAlnum, &slash});
+        Fst path = concat({&middle, &end});
+        Fst withPrefix = concat({&prefix, &path});
+        const std::string w = lookupValue(table, "w");
+        const std::string wwwWords = w + " " + w + " " + w + " " + lookupValue(table, ".");
+        Fst www = uniteAll({rewrite("www.", wwwWords), rewrite("WWW.", wwwWords)});
+        Fst withWww = concat({&www, &path});
+        return eaClassToken("electronic", uniteAll({email, withPrefix, withWww}), kEaElectronicCost);
+    }
+
+    // "June 3, 2024": said year first. The verbalizer speaks a `year` field
+    // last and offers every field order when preserve_order is absent, so the
+    // month and day go in `year` and the year's words in `words`.
+    Fst dateYearLast() const {
+        Fst open = insert("tokens { date { year: \" ", kEaDateCost);
+        Fst monthDay = monthNameDay();
+        Fst between = insert(" \" words: \" ");
+        Fst comma = optional(remove(","));
+        Fst gap = plus(byteClass(bytesOf(kWhitespace), false));
+        Fst year = this->year(false);
+        Fst space = insert(" ");
+        Fst dropped = optional(eaWhitespace());
+        Fst body = concat({&monthDay, &between, &comma, &gap, &year, &space, &dropped});
+        Fst close = insert("\" } } ");
+        Fst token = openAfterFirstByte(open, compact(body));
+        return concat({&token, &close});
+    }
+
+    Fst whitelist() const { return eaClassToken("abbreviation", stringMap(rules.map("whitelist")), kEaWhitelistCost); }
+};
+
+}  // namespace
+
+Fst buildEastAsianClassifier(const LanguageRules& rules) {
+    const EastAsian ea(rules);
+    std::vector<Fst> tokens{ea.whitelist(), ea.money(),     ea.measure(), ea.date(),     ea.time(),
+                            ea.electronic(), ea.telephone(), ea.ordinal(), ea.decimal(), ea.cardinal(), ea.dateYearLast()};
+    // Words: a run of printable ASCII (letters with any digits or marks glued to
+    // them), or a run of other characters (CJK text); marks on their own.
+    std::vector<unsigned char> latin;
+    for (int b = 0x21; b < 0x7F; ++b) latin.push_back(static_cast<unsigned char>(b));
+    std::vector<unsigned char> other;
+    for (int b = 0x80; b < 0x100; ++b) other.push_back(static_cast<unsigned char>(b));
+    for (const auto* bytes : {&latin, &other}) {
+        Fst first = byteClass(*bytes, true, kEaWordCost);
+        Fst more = star(byteClass(*bytes, true));
+        tokens.push_back(eaNameToken(concat({&first, &more})));
+    }
+    tokens.push_back(eaNameToken(byteClass(bytesOf(kEaMarks), true, kEaMarkCost)));
+    Fst token = uniteAll(tokens);
+    Fst edge = star(byteClass(bytesOf(kWhitespace), false));
+    Fst some = star(token);
+    Fst classifier = concat({&edge, &some});
+    finish(classifier);
+    return classifier;
+}
+
+}  // namespace textnorm::grammargen
