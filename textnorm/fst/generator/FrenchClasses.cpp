@@ -143,7 +143,7 @@ struct French {
 
     Fst time() const { return classToken("time", stringMap(rules.map("time_hm")), kFrTimeCost); }
 
-    // "05/03/2020", "14 juillet 1789", "1er janvier", "1980s".
+    // "05/03/2020", "14 juillet 1789", "1er janvier", "January 15, 2024", "1980s".
     Fst date() const {
         Fst space = insert(" ");
         Fst dayMonth = stringMap(rules.map("date_dm"));
@@ -155,8 +155,16 @@ struct French {
         Fst yearAfter = concat({&gap, &year});
         Fst maybeYear = optional(yearAfter);
         Fst namedYear = concat({&named, &maybeYear});
+        // "January 15, 2024" and "January 15 2024".
+        Fst monthFirst = stringMap(rules.map("date_month_first"));
+        Fst comma = optional(remove(","));
+        Fst yearGap = spaceGap();
+        Fst fourDigits = digitsNumber(4, 4);
+        Fst yearLater = concat({&comma, &yearGap, &fourDigits});
+        Fst maybeYearLater = optional(yearLater);
+        Fst monthFirstYear = concat({&monthFirst, &maybeYearLater});
         Fst decade = stringMap(rules.map("decade"));
-        return classToken("date", uniteAll({numeric, namedYear, decade}), kFrDateCost);
+        return classToken("date", uniteAll({numeric, namedYear, monthFirstYear, decade}), kFrDateCost);
     }
 
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kFrWhitelistCost); }

@@ -58,6 +58,7 @@ TEST(FrenchGrammar, TimesDatesAndAbbreviations) {
         {"A 14h30 ou 14H ou 08:05 ou 0h00 ou 12h", "A quatorze heures trente ou quatorze heures ou huit heures cinq ou minuit ou midi"},
         {"Le 1er janvier 2024 et le 14 Juillet", "Le premier janvier deux mille vingt-quatre et le quatorze juillet"},
         {"Le 05/03/2020 et 31-12-1999.", "Le cinq mars deux mille vingt et trente et un decembre mille neuf cent quatre-vingt-dix-neuf."},
+        {"Le January 15, 2024 ou March 3rd 1999 ou May 1", "Le quinze janvier deux mille vingt-quatre ou trois mars mille neuf cent quatre-vingt-dix-neuf ou premier mai"},
         {"Les 1980s et M. Martin, etc.", "Les les annees mille neuf cent quatre-vingts et monsieur Martin, et cetera"},
     });
 }
