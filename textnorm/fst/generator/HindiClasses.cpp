@@ -387,7 +387,7 @@ struct Hindi {
         Fst frontForm = concat({&signFirst, &gapBefore, &frontAmount});
         Fst signLast = uniteAll(behind);
         Fst behindForm = concat({&amount, &gapBefore, &signLast});
-        Fst all = unite({&frontForm, &behindForm});
+        Fst all = compact(unite({&frontForm, &behindForm}));
         Fst open = insert("tokens { money { ", kHiMoneyCost);
         Fst close = insert(" } } ");
         return concat({&open, &all, &close});
