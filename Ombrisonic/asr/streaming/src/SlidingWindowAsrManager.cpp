@@ -1,5 +1,6 @@
 #include "ombrisonic/asr/streaming/SlidingWindowAsrManager.h"
 
+#include "SlidingWindowSessionBoosting.h"
 #include "SlidingWindowTranscript.h"
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/streaming/SlidingWindowTokenStreamError.h"
@@ -49,6 +50,16 @@ SlidingWindowAsrManager::~SlidingWindowAsrManager() {
         finishTokenStreamLocked(std::make_exception_ptr(platform::CancellationError()));
     }
     stopTask();
+}
+
+void SlidingWindowAsrManager::configureVocabularyBoosting(const CustomVocabularyContext& vocabulary,
+                                                          const CtcModels& ctcModels,
+                                                          const std::optional<VocabularyRescorer::Config>& config,
+                                                          VocabularyBoostingSession::Thresholds thresholds) {
+    // Built before anything is stored, so a failure keeps the earlier boosting.
+    VocabularyBoostingSession session(vocabulary, ctcModels, config, thresholds);
+    configureVocabularyBoosting(
+        makeSessionBoosting(std::move(session), static_cast<std::int64_t>(vocabulary.terms().size())));
 }
 
 void SlidingWindowAsrManager::configureVocabularyBoosting(std::shared_ptr<SlidingWindowVocabularyBoosting> boosting) {

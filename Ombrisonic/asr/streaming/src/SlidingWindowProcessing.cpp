@@ -194,7 +194,7 @@ bool SlidingWindowAsrManager::processWindow(const WindowCut& cut, std::uint64_t 
     std::vector<TokenTiming> revisionTokens;
     std::vector<std::string> newPieces;
     float confidence = 0;
-    std::optional<SlidingWindowRescore> rescored;
+    std::optional<VocabularyRescorer::RescoreOutput> rescored;
     try {
         result = recognizer->transcribeStreamingWindow(cut.samples, *state, previousTokens, previousTimestamps,
                                                        static_cast<int>(startFrame), cut.isLastChunk,
@@ -239,8 +239,7 @@ bool SlidingWindowAsrManager::processWindow(const WindowCut& cut, std::uint64_t 
             SlidingWindowTranscript::retract(
                 transcripts,
                 SlidingWindowTranscript::retractionCandidates(retractedText, lastWindowReplacements_,
-                                                             lastWindowRenderedLastWord_, joiner,
-                                                             SlidingWindowTranscript::replacementWithoutCarry),
+                                                             lastWindowRenderedLastWord_, joiner),
                 joiner);
         }
     }

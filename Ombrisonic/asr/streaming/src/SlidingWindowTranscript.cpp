@@ -1,5 +1,7 @@
 #include "SlidingWindowTranscript.h"
 
+#include "ombrisonic/vocabulary/VocabularyRescorer.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -141,9 +143,9 @@ void applyWindowText(Transcripts& transcripts, const std::string& windowText, bo
 std::vector<std::string> retractionCandidates(const std::string& retractedText,
                                               const std::vector<RescoringResult>& lastReplacements,
                                               const std::optional<std::string>& lastRenderedWord,
-                                              const std::string& joiner, const PunctuationCarry& carry) {
+                                              const std::string& joiner) {
     std::vector<std::string> candidates{retractedText};
-    std::string replaced = applyWindowReplacements(retractedText, lastReplacements, carry);
+    std::string replaced = applyWindowReplacements(retractedText, lastReplacements);
     if (replaced != retractedText) candidates.push_back(std::move(replaced));
     if (lastRenderedWord && joiner == " ") candidates.push_back(*lastRenderedWord);
     return candidates;
@@ -165,8 +167,7 @@ void retract(Transcripts& transcripts, const std::vector<std::string>& candidate
     }
 }
 
-std::string applyWindowReplacements(const std::string& text, const std::vector<RescoringResult>& replacements,
-                                    const PunctuationCarry& carry) {
+std::string applyWindowReplacements(const std::string& text, const std::vector<RescoringResult>& replacements) {
     std::vector<std::string> words = transcriptWords(text);
     for (const RescoringResult& replacement : replacements) {
         if (!replacement.shouldReplace || !replacement.replacementWord || replacement.replacementWord->empty()) {
@@ -177,7 +178,7 @@ std::string applyWindowReplacements(const std::string& text, const std::vector<R
         if (n == 0 || words.size() < n) continue;
         for (std::size_t start = words.size() - n + 1; start-- > 0;) {
             if (!std::equal(source.begin(), source.end(), words.begin() + static_cast<std::ptrdiff_t>(start))) continue;
-            const std::string word = carry ? carry(*replacement.replacementWord, source) : *replacement.replacementWord;
+            const std::string word = VocabularyRescorer::preservePunctuation(*replacement.replacementWord, source);
             words.erase(words.begin() + static_cast<std::ptrdiff_t>(start),
                         words.begin() + static_cast<std::ptrdiff_t>(start + n));
             words.insert(words.begin() + static_cast<std::ptrdiff_t>(start), word);
@@ -213,10 +214,6 @@ std::size_t characterCount(const std::string& text) {
     std::size_t count = 0;
     while (breaks->next() != icu::BreakIterator::DONE) ++count;
     return count;
-}
-
-std::string replacementWithoutCarry(const std::string& replacement, const std::vector<std::string>&) {
-    return replacement;
 }
 
 }  // namespace ombrisonic::SlidingWindowTranscript

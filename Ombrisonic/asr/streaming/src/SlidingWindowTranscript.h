@@ -7,7 +7,6 @@
 #include "ombrisonic/asr/RescoringResult.h"
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,10 +19,6 @@ struct Transcripts {
     std::string volatileText;
     bool operator==(const Transcripts&) const = default;
 };
-
-// A replacement word with the punctuation of the words it replaces carried over.
-using PunctuationCarry = std::function<std::string(const std::string& replacement,
-                                                   const std::vector<std::string>& originalWords)>;
 
 // Leading blanks skipped; the first word; the rest after the blanks behind it.
 std::pair<std::string, std::string> splitFirstWord(const std::string& text);
@@ -52,16 +47,15 @@ void applyWindowText(Transcripts& transcripts, const std::string& windowText, bo
 std::vector<std::string> retractionCandidates(const std::string& retractedText,
                                               const std::vector<RescoringResult>& lastReplacements,
                                               const std::optional<std::string>& lastRenderedWord,
-                                              const std::string& joiner, const PunctuationCarry& carry);
+                                              const std::string& joiner);
 
 // Removes the first candidate found at the end of the volatile text, else of
 // the confirmed text (after a blank, or directly for the empty joiner).
 void retract(Transcripts& transcripts, const std::vector<std::string>& candidates, const std::string& joiner);
 
 // The last occurrence of each applied replacement's original words becomes
-// its replacement word.
-std::string applyWindowReplacements(const std::string& text, const std::vector<RescoringResult>& replacements,
-                                    const PunctuationCarry& carry);
+// its replacement word, keeping their outer punctuation.
+std::string applyWindowReplacements(const std::string& text, const std::vector<RescoringResult>& replacements);
 
 // The last word the window showed: the replacement of its last raw word when
 // one applied, else the rendered text's last word; nothing for an empty raw text.
@@ -70,8 +64,5 @@ std::optional<std::string> lastRenderedWord(const std::string& raw, const std::s
 
 // User-perceived characters.
 std::size_t characterCount(const std::string& text);
-
-// The replacement unchanged; the seam where the rescorer's punctuation carry-over plugs in.
-std::string replacementWithoutCarry(const std::string& replacement, const std::vector<std::string>& originalWords);
 
 }  // namespace ombrisonic::SlidingWindowTranscript

@@ -394,9 +394,9 @@ TEST_F(SlidingWindowManagerTest, RecoveryTable) {
 class FakeBoosting : public ombrisonic::SlidingWindowVocabularyBoosting {
 public:
     std::int64_t termCount() const override { return terms; }
-    std::optional<ombrisonic::SlidingWindowRescore> rescore(const std::string& text,
-                                                            const std::vector<ombrisonic::TokenTiming>&,
-                                                            std::span<const float>) override {
+    std::optional<ombrisonic::VocabularyRescorer::RescoreOutput> rescore(const std::string& text,
+                                                                         const std::vector<ombrisonic::TokenTiming>&,
+                                                                         std::span<const float>) override {
         if (onRescore) onRescore();
         {
             std::unique_lock lock(mutex);
@@ -404,7 +404,7 @@ public:
             changed.notify_all();
             changed.wait(lock, [&] { return !hold; });
         }
-        ombrisonic::SlidingWindowRescore out;
+        ombrisonic::VocabularyRescorer::RescoreOutput out;
         for (char c : text) out.text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         ombrisonic::RescoringResult applied;
         applied.originalWord = "brown";

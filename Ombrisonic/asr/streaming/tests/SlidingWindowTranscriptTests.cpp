@@ -39,13 +39,13 @@ TEST(SlidingWindowTranscript, RetractionTable) {
 
 TEST(SlidingWindowTranscript, RetractionTriesTheShownReplacementAndLastWord) {
     const std::vector<RescoringResult> shown{replacement("new rock", "NuRock")};
-    const auto candidates = retractionCandidates("new rock", shown, std::string("NuRock,"), " ", replacementWithoutCarry);
+    const auto candidates = retractionCandidates("new rock", shown, std::string("NuRock,"), " ");
     EXPECT_EQ(candidates, (std::vector<std::string>{"new rock", "NuRock", "NuRock,"}));
     Transcripts transcripts{"", "we like NuRock,"};
     retract(transcripts, candidates, " ");
     EXPECT_EQ(transcripts.volatileText, "we like");
     // No last word for the joiner without blanks.
-    EXPECT_EQ(retractionCandidates("x", {}, std::string("y"), "", replacementWithoutCarry).size(), 1U);
+    EXPECT_EQ(retractionCandidates("x", {}, std::string("y"), "").size(), 1U);
 }
 
 TEST(SlidingWindowTranscript, JapaneseJoinerJoinsAndRetractsWithoutBlanks) {
@@ -109,14 +109,13 @@ TEST(SlidingWindowTranscript, SplitsAndJoins) {
 }
 
 TEST(SlidingWindowTranscript, ReplacementsHitTheLastOccurrenceOnly) {
-    EXPECT_EQ(applyWindowReplacements("new rock and new rock", {replacement("new rock", "NuRock")},
-                                      replacementWithoutCarry),
+    EXPECT_EQ(applyWindowReplacements("new rock and new rock", {replacement("new rock", "NuRock")}),
               "new rock and NuRock");
-    EXPECT_EQ(applyWindowReplacements("new rock", {replacement("new rock", "NuRock", false)}, replacementWithoutCarry),
+    EXPECT_EQ(applyWindowReplacements("new rock", {replacement("new rock", "NuRock", false)}),
               "new rock");
-    EXPECT_EQ(applyWindowReplacements("a  b", {replacement("c", "d")}, replacementWithoutCarry), "a b");
-    const PunctuationCarry comma = [](const std::string& word, const std::vector<std::string>&) { return word + ","; };
-    EXPECT_EQ(applyWindowReplacements("x new rock, y", {replacement("new rock,", "NuRock")}, comma), "x NuRock, y");
+    EXPECT_EQ(applyWindowReplacements("a  b", {replacement("c", "d")}), "a b");
+    // The replaced words' outer punctuation stays on the replacement.
+    EXPECT_EQ(applyWindowReplacements("x (new rock, y", {replacement("(new rock,", "NuRock")}), "x (NuRock, y");
 }
 
 TEST(SlidingWindowTranscript, LastRenderedWord) {

@@ -28,6 +28,10 @@
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/foundation/AudioConverter.h"
 #include "ombrisonic/foundation/AudioSource.h"
+#include "ombrisonic/vocabulary/CtcModels.h"
+#include "ombrisonic/vocabulary/CustomVocabularyContext.h"
+#include "ombrisonic/vocabulary/VocabularyBoostingSession.h"
+#include "ombrisonic/vocabulary/VocabularyRescorer.h"
 #include "platform/audio/AudioPCMBuffer.h"
 #include "platform/concurrency/Channel.h"
 
@@ -58,7 +62,15 @@ public:
     SlidingWindowAsrManager(const SlidingWindowAsrManager&) = delete;
     SlidingWindowAsrManager& operator=(const SlidingWindowAsrManager&) = delete;
 
-    // Windows decoded afterwards are rescored through it; null turns it off.
+    // Builds a boosting session over the vocabulary and the loaded CTC models;
+    // windows decoded afterwards are rescored through it. The session's error
+    // passes unchanged and leaves the earlier boosting in place. config absent:
+    // the rescorer's default configuration.
+    void configureVocabularyBoosting(const CustomVocabularyContext& vocabulary, const CtcModels& ctcModels,
+                                     const std::optional<VocabularyRescorer::Config>& config = std::nullopt,
+                                     VocabularyBoostingSession::Thresholds thresholds =
+                                         VocabularyBoostingSession::Thresholds::defaultThresholds());
+    // The same with a boosting of the caller's own; null turns boosting off.
     void configureVocabularyBoosting(std::shared_ptr<SlidingWindowVocabularyBoosting> boosting);
 
     // Downloads (unless present) and loads the v3 int8 set from the folder or
