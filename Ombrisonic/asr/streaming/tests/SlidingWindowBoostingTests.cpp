@@ -115,6 +115,22 @@ TEST_F(SlidingWindowBoostingTest, FinishRendersTheTermTheCtcModelsHeard) {
     EXPECT_EQ(update->volatileTranscript, "the quick Brownie fox");
 }
 
+TEST_F(SlidingWindowBoostingTest, TheThresholdsReachTheSession) {
+    ombrisonic::VocabularyBoostingSession::Thresholds thresholds;
+    thresholds.detectionMinScore = 1.0F;  // above any log-probability: no term is reported heard
+    auto manager = SlidingWindowAsrManager::create();
+    manager->configureVocabularyBoosting(brownieVocabulary(), *ctc, std::nullopt, thresholds);
+    manager->loadModels(*v3);
+    auto updates = manager->transcriptionUpdates();
+    manager->startStreaming(ombrisonic::AudioSource::microphone);
+    streamInSeconds(*manager, brownieAudio());
+    EXPECT_EQ(manager->finish(), "the quick Brownie fox");
+    const auto update = updates.tryReceive();
+    ASSERT_TRUE(update.has_value());
+    EXPECT_EQ(update->ctcDetectedTerms, std::vector<std::string>{});
+    EXPECT_EQ(update->ctcAppliedTerms, (std::vector<std::string>{"Brownie"}));
+}
+
 TEST_F(SlidingWindowBoostingTest, NothingIsReplacedWhenTheAudioLacksTheTerm) {
     auto manager = SlidingWindowAsrManager::create();
     manager->configureVocabularyBoosting(brownieVocabulary(), *ctc);
