@@ -156,6 +156,49 @@ TEST_F(SlidingWindowBoostingTest, TheReplacementKeepsTheWordsPunctuation) {
     EXPECT_EQ(manager->finish(), "the quick Brownie, fox");
 }
 
+TEST_F(SlidingWindowBoostingTest, ARetractedReplacementLeavesTheTranscriptWithItsPunctuation) {
+    // Twenty seconds: the first window (0 ... 208,000) ends with "brown ," over
+    // the term, shown as "Brownie,"; the flush window, 112,000 samples (87.5
+    // frames) on, hears "brown s ," and takes the first window's two tokens
+    // back. Only "Brownie," with the comma carried over finds the shown text.
+    // Each window's codes sit half a frame off the other's grid, so neither
+    // reads the other's.
+    std::vector<float> samples(20 * kRate, 0.0F);
+    const auto code = [&](std::size_t offset, std::size_t brownFrame, bool plural) {
+        std::vector<float> part;
+        asrtest::writeFrame(part, brownFrame, {3, 4, 0.95F});
+        for (std::size_t frame = brownFrame + 1; frame < brownFrame + 4; ++frame) {
+            ctctest::codeFrame(part, frame, kCtcTerm);
+        }
+        if (plural) asrtest::writeFrame(part, brownFrame + 4, {6, 1, 0.95F});
+        asrtest::writeFrame(part, brownFrame + (plural ? 5 : 4), {22, 1, 0.95F});
+        for (std::size_t i = brownFrame * 1280; i < part.size(); ++i) {
+            if (part[i] != 0.0F) samples[offset + i] = part[i];
+        }
+    };
+    asrtest::writeFrame(samples, 10, {1, 1, 0.95F});
+    asrtest::writeFrame(samples, 20, {2, 1, 0.95F});
+    code(0, 157, false);
+    code(112000, 69, true);
+    auto over = asrtest::frameValues({7, 1, 0.95F});
+    std::copy(over.begin(), over.end(), samples.begin() + 112000 + 80 * 1280);
+
+    auto manager = SlidingWindowAsrManager::create();
+    manager->configureVocabularyBoosting(brownieVocabulary(), *ctc);
+    manager->loadModels(*v3);
+    auto updates = manager->transcriptionUpdates();
+    manager->startStreaming(ombrisonic::AudioSource::microphone);
+    streamInSeconds(*manager, samples);
+    const std::string text = manager->finish();
+    const auto first = updates.tryReceive();
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->text, "the quick Brownie,");
+    const auto second = updates.tryReceive();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->text, "Brownie, over");
+    EXPECT_EQ(text, "the quick Brownie, over");
+}
+
 TEST_F(SlidingWindowBoostingTest, SessionErrorPassesUnchangedAndKeepsTheEarlierBoosting) {
     tvtest::ScratchDir scratch;  // no tokenizer.json: the session cannot be made
     const CtcModels noTokenizer(ctc->melSpectrogram(), ctc->encoder(), ctc->configuration(), ctc->vocabulary(),
