@@ -365,8 +365,12 @@ TEST_F(StreamingDownloadTest, StopTokenCancelsARunningTransfer) {
     file.stallAfter = 100;
     hub.serveFile("o/r", "main", "m/a.bin", file);
     std::stop_source stop;
+    // Stop once the first bytes are on disk, however slow the machine: the partial file must stay.
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!fs::exists(partial()) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         stop.request_stop();
     });
     DownloadConfig config;
