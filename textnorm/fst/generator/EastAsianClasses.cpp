@@ -543,7 +543,9 @@ Fst buildEastAsianClassifier(const LanguageRules& rules) {
     Fst maybeRun = optional(anyRun);
     Fst maybeEndsLatin = optional(endsLatin);
     Fst maybeEndsOther = optional(endsOther);
-    Fst beforeClass = concat({&maybeRun, &classes});
+    // A class never follows a Latin word directly: a digit inside "v12" or "A4"
+    // then starts no number, and a number glued to Latin letters stays in the word.
+    Fst beforeClass = concat({&maybeEndsOther, &classes});
     Fst beforeOther = concat({&maybeEndsLatin, &other.spaced});
     Fst beforeLatin = concat({&maybeEndsOther, &latin.spaced});
     Fst step = uniteAll({beforeClass, beforeOther, beforeLatin});
