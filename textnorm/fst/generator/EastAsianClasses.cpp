@@ -54,14 +54,30 @@ Fst eaTrailingSpace() {
     return optional(concat({&whitespace, &space}));
 }
 
-// tokens { name: "<bytes as read>[ ]" }
-Fst eaNameToken(const Fst& body) {
+// tokens { name: "<bytes as read>[ ]" }; `trail` reads what follows the body.
+Fst eaNameToken(const Fst& body, const Fst& trail) {
     Fst open = insert("tokens { name: \"");
-    Fst trail = eaTrailingSpace();
     Fst close = insert("\" } ");
     Fst withTrail = concat({&body, &trail});
     Fst token = openAfterFirstByte(open, withTrail);
     return concat({&token, &close});
+}
+
+// A word token that whitespace follows (read, one space written), and one that ends
+// where a token of another kind starts.
+struct EaWord {
+    Fst spaced;
+    Fst bare;
+};
+
+EaWord eaWord(const std::vector<unsigned char>& bytes) {
+    Fst first = byteClass(bytes, true, kEaWordCost);
+    Fst more = star(byteClass(bytes, true));
+    Fst body = concat({&first, &more});
+    Fst whitespace = eaWhitespace();
+    Fst space = insert(" ");
+    Fst spaceAfter = concat({&whitespace, &space});
+    return {eaNameToken(body, spaceAfter), eaNameToken(body, insert({}))};
 }
 
 // tokens { <cls> { words: " <spoken> " preserve_order: true } }
@@ -502,22 +518,41 @@ Fst buildEastAsianClassifier(const LanguageRules& rules) {
     const EastAsian ea(rules);
     std::vector<Fst> tokens{ea.whitelist(), ea.money(),     ea.measure(), ea.date(),     ea.time(),
                             ea.electronic(), ea.telephone(), ea.ordinal(), ea.decimal(), ea.cardinal(), ea.dateYearLast()};
+    tokens.push_back(eaNameToken(byteClass(bytesOf(kEaMarks), true, kEaMarkCost), eaTrailingSpace()));
+    Fst classes = uniteAll(tokens);
     // Words: a run of printable ASCII (letters with any digits or marks glued to
-    // them), or a run of other characters (CJK text); marks on their own.
-    std::vector<unsigned char> latin;
-    for (int b = 0x21; b < 0x7F; ++b) latin.push_back(static_cast<unsigned char>(b));
-    std::vector<unsigned char> other;
-    for (int b = 0x80; b < 0x100; ++b) other.push_back(static_cast<unsigned char>(b));
-    for (const auto* bytes : {&latin, &other}) {
-        Fst first = byteClass(*bytes, true, kEaWordCost);
-        Fst more = star(byteClass(*bytes, true));
-        tokens.push_back(eaNameToken(concat({&first, &more})));
-    }
-    tokens.push_back(eaNameToken(byteClass(bytesOf(kEaMarks), true, kEaMarkCost)));
-    Fst token = uniteAll(tokens);
+    // them), or a run of other characters (CJK text). A word is never followed
+    // directly by another of its kind (one longer word always costs less), so
+    // composition does not start a new word at every byte of a run.
+    std::vector<unsigned char> latinBytes;
+    for (int b = 0x21; b < 0x7F; ++b) latinBytes.push_back(static_cast<unsigned char>(b));
+    std::vector<unsigned char> otherBytes;
+    for (int b = 0x80; b < 0x100; ++b) otherBytes.push_back(static_cast<unsigned char>(b));
+    const EaWord latin = eaWord(latinBytes);
+    const EaWord other = eaWord(otherBytes);
+    // Runs of bare words of alternating kinds, by the kind they end with.
+    Fst latinThenOther = concat({&latin.bare, &other.bare});
+    Fst otherThenLatin = concat({&other.bare, &latin.bare});
+    Fst pairsLO = star(otherThenLatin);  // (other latin)*
+    Fst pairsOL = star(latinThenOther);  // (latin other)*
+    Fst leadLatin = optional(latin.bare);
+    Fst leadOther = optional(other.bare);
+    Fst endsOther = concat({&leadLatin, &pairsLO, &other.bare});
+    Fst endsLatin = concat({&leadOther, &pairsOL, &latin.bare});
+    Fst anyRun = unite({&endsOther, &endsLatin});
+    Fst maybeRun = optional(anyRun);
+    Fst maybeEndsLatin = optional(endsLatin);
+    Fst maybeEndsOther = optional(endsOther);
+    // A class never follows a Latin word directly: a digit inside "v12" or "A4"
+    // then starts no number, and a number glued to Latin letters stays in the word.
+    Fst beforeClass = concat({&maybeEndsOther, &classes});
+    Fst beforeOther = concat({&maybeEndsLatin, &other.spaced});
+    Fst beforeLatin = concat({&maybeEndsOther, &latin.spaced});
+    Fst step = uniteAll({beforeClass, beforeOther, beforeLatin});
+    Fst steps = star(step);
+    Fst token = concat({&steps, &maybeRun});
     Fst edge = star(byteClass(bytesOf(kWhitespace), false));
-    Fst some = star(token);
-    Fst classifier = concat({&edge, &some});
+    Fst classifier = concat({&edge, &token});
     finish(classifier);
     return classifier;
 }
