@@ -109,42 +109,47 @@ GROUP = 8
 STATE = [2, 1, 640]
 
 
-def make_english_encoder(path, addend=0.0, with_encoded=True):
+def make_english_encoder(path, addend=0.0, with_encoded=True, dim=DIM, frames=FRAMES, channel=None, time=None):
+    channel = channel or [1, 2, 4, dim]
+    time = time or [1, 2, dim, 4]
+    total = 9 + frames * GROUP
     table = [float(i) + addend for i in range(14)] + [200.0, REPEAT]
     mask = [0.0] * 14 + [1.0, 0.0]
-    tone, tone_inits = tone_code_nodes("mel_chunk", FRAMES, GROUP, table, BLANK, addend="cache_len_f", mask=mask)
+    tone, tone_inits = tone_code_nodes("mel_chunk", frames, GROUP, table, BLANK, addend="cache_len_f", mask=mask)
     nodes = [
         helper.make_node("Slice", ["mel", "cut_start", "cut_end", "cut_axis"], ["mel_chunk"]),
         helper.make_node("Cast", ["cache_len"], ["cache_len_f"], to=F),
     ] + tone + [
         helper.make_node("Reshape", ["tone_tokens", "row_shape"], ["row"]),
+        helper.make_node("ConstantOfShape", ["zero_rows_shape"], ["zero_rows"],
+                         value=helper.make_tensor("z", F, [1], [0.0])),
         helper.make_node("Concat", ["row", "zero_rows"], ["encoded"], axis=1),
         helper.make_node("Add", ["cache_channel", "one"], ["cache_channel_out"]),
         helper.make_node("Add", ["cache_time", "one"], ["cache_time_out"]),
         helper.make_node("Add", ["cache_len", "one_i"], ["cache_len_out"]),
         helper.make_node("Add", ["mel_length", "zero_i"], ["length_seen"]),
     ]
-    outputs = [tensor("cache_channel_out", F, [1, 2, 4, DIM]), tensor("cache_time_out", F, [1, 2, DIM, 4]),
+    outputs = [tensor("cache_channel_out", F, channel), tensor("cache_time_out", F, time),
                tensor("cache_len_out", I, [1]), tensor("length_seen", I, [1])]
     if with_encoded:
-        outputs.insert(0, tensor("encoded", F, [1, DIM, FRAMES]))
+        outputs.insert(0, tensor("encoded", F, [1, dim, frames]))
     else:
         nodes.append(helper.make_node("Add", ["encoded", "zero_f"], ["other"]))
-        outputs.insert(0, tensor("other", F, [1, DIM, FRAMES]))
+        outputs.insert(0, tensor("other", F, [1, dim, frames]))
     graph = helper.make_graph(
         nodes, "encoder",
-        [tensor("mel", F, [1, 128, 25]), tensor("mel_length", I, [1]), tensor("cache_channel", F, [1, 2, 4, DIM]),
-         tensor("cache_time", F, [1, 2, DIM, 4]), tensor("cache_len", I, [1])],
+        [tensor("mel", F, [1, 128, total]), tensor("mel_length", I, [1]), tensor("cache_channel", F, channel),
+         tensor("cache_time", F, time), tensor("cache_len", I, [1])],
         outputs,
-        tone_inits + [const("cut_start", np.int64([9])), const("cut_end", np.int64([25])),
-                      const("cut_axis", np.int64([2])), const("row_shape", np.int64([1, 1, FRAMES])),
-                      const("zero_rows", np.zeros([1, DIM - 1, FRAMES], np.float32)),
+        tone_inits + [const("cut_start", np.int64([9])), const("cut_end", np.int64([total])),
+                      const("cut_axis", np.int64([2])), const("row_shape", np.int64([1, 1, frames])),
+                      const("zero_rows_shape", np.int64([1, dim - 1, frames])),
                       const("one", np.float32([1.0])), const("one_i", np.int32([1])), const("zero_i", np.int32([0])),
                       const("zero_f", np.float32([0.0]))])
     save(graph, path, "make_nemotron_fixture_sets")
 
 
-def joint_nodes(last_float):
+def joint_nodes(last_float):  # noqa: D401
     """Nodes turning encoder [1, DIM, 1] and the running token (float [1]) into logits."""
     return [
         helper.make_node("Reshape", ["encoder", "flat"], ["e"]),
@@ -191,26 +196,26 @@ def make_english_decoder(path, with_decoder_out=True):
     save(graph, path, "make_nemotron_fixture_sets")
 
 
-def make_english_joint(path, with_logits=True):
+def make_english_joint(path, with_logits=True, dim=DIM):
     nodes = [helper.make_node("Reshape", ["decoder", "flat"], ["d"]),
              helper.make_node("Gather", ["d", "i0"], ["last"])] + joint_nodes("last")
     output = "logits"
     if not with_logits:
         nodes.append(helper.make_node("Add", ["logits", "zero_f"], ["scores"]))
         output = "scores"
-    graph = helper.make_graph(nodes, "joint", [tensor("encoder", F, [1, DIM, 1]), tensor("decoder", F, [1, 640, 1])],
+    graph = helper.make_graph(nodes, "joint", [tensor("encoder", F, [1, dim, 1]), tensor("decoder", F, [1, 640, 1])],
                               [tensor(output, F, [1, 1, 1, 1025])], joint_inits() + [const("zero_f", np.float32([0.0]))])
     save(graph, path, "make_nemotron_fixture_sets")
 
 
-def make_english_decoder_joint(path, with_h_out=True):
+def make_english_decoder_joint(path, with_h_out=True, dim=DIM):
     nodes = [helper.make_node("Cast", ["token"], ["running_f"], to=F),
              helper.make_node("Reshape", ["running_f", "flat"], ["last"]),
              helper.make_node("Add", ["token_length", "zero_i"], ["length_seen"])] + joint_nodes("last") + state_nodes()
     outputs = [tensor("logits", F, [1, 1, 1, 1025]), tensor("c_out", F, STATE), tensor("length_seen", I, [1])]
     if with_h_out:
         outputs.insert(1, tensor("h_out", F, STATE))
-    graph = helper.make_graph(nodes, "decoder_joint", STEP_INPUTS + [tensor("encoder", F, [1, DIM, 1])], outputs,
+    graph = helper.make_graph(nodes, "decoder_joint", STEP_INPUTS + [tensor("encoder", F, [1, dim, 1])], outputs,
                               joint_inits() + [const("two", np.float32([2.0])), const("zero_i", np.int32([0]))])
     save(graph, path, "make_nemotron_fixture_sets")
 
@@ -238,6 +243,21 @@ def make_english_faults(folder):
     make_english_decoder_joint(os.path.join(folder, "decoder_joint_no_h_out.onnx"), with_h_out=False)
 
 
+def make_english_bench_set(folder):
+    """The real 2240 ms shapes (224 mel frames, 28 encoder frames of 1024, caches
+    [1, 24, 70, 1024] and [1, 24, 1024, 8]) with the same tone code, for bench/."""
+    import json
+    os.makedirs(os.path.join(folder, "encoder"), exist_ok=True)
+    make_english_encoder(os.path.join(folder, "encoder", "encoder_int8_v2.onnx"), dim=1024, frames=28,
+                         channel=[1, 24, 70, 1024], time=[1, 24, 1024, 8])
+    make_english_decoder(os.path.join(folder, "decoder.onnx"))
+    make_english_joint(os.path.join(folder, "joint.onnx"), dim=1024)
+    make_english_decoder_joint(os.path.join(folder, "decoder_joint.onnx"), dim=1024)
+    with open(os.path.join(folder, "tokenizer.json"), "w", encoding="utf-8") as f:
+        json.dump({str(k): v for k, v in ENGLISH_VOCAB.items()}, f, ensure_ascii=False, indent=1)
+
+
 if __name__ == "__main__":
+    make_english_bench_set(os.path.join(OUT, "bench-2240ms"))
     make_english_set(os.path.join(OUT, "nemotron-streaming", "560ms"))
     make_english_faults(os.path.join(OUT, "english-faults"))
