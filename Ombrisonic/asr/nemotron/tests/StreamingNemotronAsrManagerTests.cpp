@@ -104,6 +104,22 @@ TEST_F(NemotronEngineTest, ToneSentenceOverThreeChunks) {
     EXPECT_EQ(engine->processedChunks(), 3);
 }
 
+TEST_F(NemotronEngineTest, DecodesOnlyWholeChunks) {
+    auto engine = load();
+    engine->appendSamples(std::vector<float>(kChunkSamples - 1, 0.0f));
+    engine->processBufferedAudio();
+    EXPECT_EQ(engine->processedChunks(), 0);
+    engine->appendSamples(std::vector<float>(1, 0.0f));
+    engine->processBufferedAudio();
+    EXPECT_EQ(engine->processedChunks(), 1);
+    EXPECT_EQ(engine->bufferedSampleCount(), 0);
+    engine->appendSamples(std::vector<float>(2 * kChunkSamples + 300, 0.0f));
+    engine->processBufferedAudio();
+    EXPECT_EQ(engine->processedChunks(), 3);
+    EXPECT_EQ(engine->bufferedSampleCount(), 300);
+    EXPECT_EQ(engine->absoluteFrameBase(), 6);
+}
+
 TEST_F(NemotronEngineTest, FusedAndSplitPathsAgree) {
     const auto samples = tones({9, 10, kRepeat, 11, kSilence, 13});
     auto fused = load();

@@ -79,6 +79,16 @@ TEST_F(NemotronDownloadTest, KeepsTheCachedOlderEncoderWhenTheNewerCannotBeFetch
     EXPECT_EQ(timings[0].tokenId, 109);  // the older encoder was bound
 }
 
+TEST_F(NemotronDownloadTest, TheMovedEncoderReplacesAnOlderOneInTheWay) {
+    publishSet(true);
+    dltest::writeFile(repositoryFolder() / "encoder" / "encoder_int8_v2.onnx", "stale");
+    StreamingNemotronAsrManager engine(platform::ml::ModelConfiguration{}, NemotronChunkSize::ms560);
+    engine.downloadEncoderV2(NemotronChunkSize::ms560, repositoryFolder(), {});
+    EXPECT_EQ(dltest::readFile(repositoryFolder() / "encoder" / "encoder_int8_v2.onnx"),
+              dltest::readFile(tvtest::fixturePath("asr/nemotron/nemotron-streaming/560ms/encoder/encoder_int8_v2.onnx")));
+    EXPECT_FALSE(fs::exists(repositoryFolder() / "encoder-v2"));
+}
+
 TEST_F(NemotronDownloadTest, WithoutAnyEncoderTheFailedFetchIsThrown) {
     publishSet(false);
     StreamingNemotronAsrManager engine(platform::ml::ModelConfiguration{}, NemotronChunkSize::ms560);
