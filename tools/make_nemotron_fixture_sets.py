@@ -15,6 +15,11 @@ takes two layers:
   layers 2-3: encoded = hidden + prompt_id, encoded_length = pre_encoded_length,
   caches + 200, cache_len_out = cache_len + 1.
 So a test reads which half saw which layers and that each feature reached its model.
+
+stateful_encoder.onnx: a single encoder declaring one state pair (state_in.step,
+state_out.step). nemotron-streaming/560ms/ and english-faults/: the English
+engine's set and its one-output-missing variants (see make_english_encoder);
+bench-2240ms/: the same code at the real 2240 ms shapes, for bench/.
 """
 
 import os
@@ -79,8 +84,6 @@ def make_split_encoder(folder):
     save(upper, os.path.join(folder, "encoder_body_12_23.onnx"), "make_nemotron_fixture_sets")
 
 
-if __name__ == "__main__":
-    make_split_encoder(os.path.join(OUT, "encoder-split"))
 
 
 # The English streaming set (nemotron-streaming/560ms): chunks of 16 mel frames
@@ -243,6 +246,18 @@ def make_english_faults(folder):
     make_english_decoder_joint(os.path.join(folder, "decoder_joint_no_h_out.onnx"), with_h_out=False)
 
 
+def make_stateful_encoder(path):
+    """A single encoder that declares one state pair: encoded = mel + state, state + 1."""
+    graph = helper.make_graph(
+        [helper.make_node("Add", ["mel", "state_in.step"], ["encoded"]),
+         helper.make_node("Add", ["state_in.step", "one"], ["state_out.step"])],
+        "stateful_encoder",
+        [tensor("mel", F, MEL), tensor("state_in.step", F, [1])],
+        [tensor("encoded", F, MEL), tensor("state_out.step", F, [1])],
+        [const("one", np.float32([1.0]))])
+    save(graph, path, "make_nemotron_fixture_sets")
+
+
 def make_english_bench_set(folder):
     """The real 2240 ms shapes (224 mel frames, 28 encoder frames of 1024, caches
     [1, 24, 70, 1024] and [1, 24, 1024, 8]) with the same tone code, for bench/."""
@@ -258,6 +273,8 @@ def make_english_bench_set(folder):
 
 
 if __name__ == "__main__":
+    make_split_encoder(os.path.join(OUT, "encoder-split"))
+    make_stateful_encoder(os.path.join(OUT, "stateful_encoder.onnx"))
     make_english_bench_set(os.path.join(OUT, "bench-2240ms"))
     make_english_set(os.path.join(OUT, "nemotron-streaming", "560ms"))
     make_english_faults(os.path.join(OUT, "english-faults"))

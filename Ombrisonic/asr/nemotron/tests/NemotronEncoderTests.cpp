@@ -133,5 +133,12 @@ TEST(NemotronMultilingualEncoder, SingleModelRunsAsItIs) {
     EXPECT_EQ(encoder.makeModelStateIfStateful(), nullptr);  // declares no state
 }
 
+TEST(NemotronMultilingualEncoder, AStatefulSingleModelGetsAState) {
+    const NemotronMultilingualEncoder encoder(ml::Model::load(tvtest::fixturePath("asr/nemotron/stateful_encoder.onnx")));
+    auto state = encoder.makeModelStateIfStateful();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->stateNames(), (std::vector<std::string>{"step"}));
+}
+
 }  // namespace
 }  // namespace ombrisonic
