@@ -1,6 +1,7 @@
 #include "ombrisonic/asr/nemotron/StreamingNemotronAsrManager.h"
 
 #include "ombrisonic/asr/ASRError.h"
+#include "platform/audio/AudioPCMBuffer.h"
 #include "TestSupport.h"
 #include "ToneCode.h"
 
@@ -102,6 +103,29 @@ TEST_F(NemotronEngineTest, ToneSentenceOverThreeChunks) {
     EXPECT_TRUE(engine->getTokenTimings().empty());
     EXPECT_EQ(engine->getPartialTranscript(), "");
     EXPECT_EQ(engine->processedChunks(), 3);
+}
+
+platform::audio::AudioPCMBuffer nemotronMonoBuffer(const std::vector<float>& samples, double rate) {
+    platform::audio::AudioPCMBuffer buffer(platform::audio::AudioFormat::monoFloat(rate),
+                                           static_cast<std::uint32_t>(samples.size()));
+    buffer.setFrameLength(static_cast<std::uint32_t>(samples.size()));
+    std::copy(samples.begin(), samples.end(), buffer.floatChannelData()[0]);
+    return buffer;
+}
+
+TEST_F(NemotronEngineTest, ProcessConvertsDecodesAndReturnsNothing) {
+    auto engine = load();
+    std::vector<std::string> partials;
+    engine->setPartialCallback([&](const std::string& text) { partials.push_back(text); });
+    EXPECT_EQ(engine->process(nemotronMonoBuffer(tones({9, 10}), 16000.0)), "");
+    EXPECT_EQ(partials, (std::vector<std::string>{"hello world"}));
+    // Another rate is resampled to 16 kHz first: 2,560 samples at 32 kHz are 1,280 here.
+    EXPECT_EQ(engine->process(nemotronMonoBuffer(std::vector<float>(2560, 0.0f), 32000.0)), "");
+    EXPECT_EQ(engine->bufferedSampleCount(), 1280);
+
+    StreamingNemotronAsrManager unloaded;
+    expectAsrError([&] { unloaded.process(nemotronMonoBuffer(tones({9}), 16000.0)); }, ASRError::Code::notInitialized);
+    EXPECT_EQ(unloaded.bufferedSampleCount(), 0);
 }
 
 TEST_F(NemotronEngineTest, DecodesOnlyWholeChunks) {
