@@ -1,6 +1,7 @@
 #include "ombrisonic/asr/variants/StreamingModelVariant.h"
 
 #include "ombrisonic/asr/ASRError.h"
+#include "ombrisonic/asr/nemotron/StreamingNemotronAsrManager.h"
 #include "ombrisonic/asr/streaming/StreamingEouAsrManager.h"
 
 namespace ombrisonic {
@@ -126,6 +127,9 @@ std::unique_ptr<StreamingAsrManager> StreamingModelVariant::createManager(
     platform::ml::ModelConfiguration taken = configuration ? std::move(*configuration) : platform::ml::ModelConfiguration{};
     if (const auto chunkSize = eouChunkSize()) {
         return std::make_unique<StreamingEouAsrManager>(std::move(taken), *chunkSize, 1280, false);
+    }
+    if (const auto chunkSize = nemotronChunkSize()) {
+        return std::make_unique<StreamingNemotronAsrManager>(std::move(taken), *chunkSize);
     }
     throw ASRError::unsupportedPlatform(displayName() + " is not available in this build");
 }

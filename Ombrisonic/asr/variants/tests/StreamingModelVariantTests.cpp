@@ -1,6 +1,7 @@
 #include "ombrisonic/asr/variants/StreamingModelVariant.h"
 
 #include "ombrisonic/asr/ASRError.h"
+#include "ombrisonic/asr/nemotron/StreamingNemotronAsrManager.h"
 #include "ombrisonic/asr/streaming/StreamingEouAsrManager.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,26 @@ TEST(StreamingModelVariantTest, EndOfUtteranceRowsBuildIndependentUnloadedEngine
     EXPECT_THROW(first->finish(), ASRError);
 }
 
+TEST(StreamingModelVariantTest, NemotronRowsBuildTheEnglishEngineOfTheirChunkSize) {
+    const std::pair<Variant::Case, NemotronChunkSize> rows[] = {
+        {Variant::Case::nemotron2240ms, NemotronChunkSize::ms2240},
+        {Variant::Case::nemotron1120ms, NemotronChunkSize::ms1120},
+        {Variant::Case::nemotron560ms, NemotronChunkSize::ms560},
+    };
+    for (const auto& [value, chunkSize] : rows) {
+        platform::ml::ModelConfiguration configuration;
+        configuration.intraOpThreadCount = 2;
+        auto manager = Variant(value).createManager(configuration);
+        auto* engine = dynamic_cast<StreamingNemotronAsrManager*>(manager.get());
+        ASSERT_NE(engine, nullptr);
+        EXPECT_EQ(engine->requestedChunkSize(), chunkSize);
+        EXPECT_EQ(engine->mlConfiguration().intraOpThreadCount, 2);
+        // The built-in configuration until a model set is bound.
+        EXPECT_EQ(manager->displayName(), "Nemotron 0.6B (2240ms)");
+        EXPECT_THROW(manager->processBufferedAudio(), ASRError);
+    }
+}
+
 TEST(StreamingModelVariantTest, GivenConfigurationIsTakenOver) {
     platform::ml::ModelConfiguration configuration;
     configuration.intraOpThreadCount = 1;
@@ -120,7 +141,7 @@ TEST(StreamingModelVariantTest, GivenConfigurationIsTakenOver) {
 }
 
 TEST(StreamingModelVariantTest, EnginesOfOtherFamiliesAreNotAvailableYet) {
-    for (const Variant::Case value : {Variant::Case::nemotron1120ms, Variant::Case::parakeetUnified640ms,
+    for (const Variant::Case value : {Variant::Case::parakeetUnified640ms,
                                       Variant::Case::parakeetUnifiedOffline15s}) {
         try {
             Variant(value).createManager();

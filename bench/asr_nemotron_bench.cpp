@@ -1,0 +1,125 @@
+// The English Nemotron engine's own cost per 2240 ms chunk, outside the models,
+// on a model set with the real cache shapes ([1, 24, 70, 1024], [1, 24, 1024, 8])
+// and tone-coded speech (tests/fixtures/asr/nemotron/bench-2240ms): mel front end,
+// input arrays, cache hand-over, decoding bookkeeping. Also the cache carry
+// (spare set written in place and swapped, against copying every output) at those
+// shapes, and what one stream holds.
+
+#include "TestSupport.h"
+#include "ToneCode.h"
+#include "ombrisonic/asr/nemotron/StreamingNemotronAsrManager.h"
+#include "ombrisonic/asr/streaming/EncoderCacheManager.h"
+#include "platform/ml/MultiArray.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using ombrisonic::StreamingNemotronAsrManager;
+namespace ml = platform::ml;
+
+constexpr std::size_t kChunkSamples = 35840;
+constexpr std::size_t kFrameSamples = 1280;
+
+std::unique_ptr<StreamingNemotronAsrManager> benchEngine() {
+    ml::ModelConfiguration configuration;
+    configuration.intraOpThreadCount = 1;
+    auto engine = std::make_unique<StreamingNemotronAsrManager>(configuration, ombrisonic::NemotronChunkSize::ms2240);
+    engine->loadModelsFrom(tvtest::fixturePath("asr/nemotron/bench-2240ms"));
+    return engine;
+}
+
+double medianOf(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+    return values[values.size() / 2];
+}
+
+// One chunk per iteration: 28 encoder frames, two in three carrying a token.
+void BM_NemotronChunkOutsideModels(benchmark::State& state) {
+    auto engine = benchEngine();
+    std::vector<int> codes;
+    for (int i = 0; i < 28; ++i) codes.push_back(i % 3 == 2 ? -1 : 9 + i % 4);
+    const std::vector<float> chunk = asrtest::toneFrames(codes, kFrameSamples, kChunkSamples);
+    std::vector<double> outside;
+    std::vector<double> inside;
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine->appendSamples(chunk);
+        const auto modelsBefore = engine->modelRunTime();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        engine->processBufferedAudio();
+        const auto wall = std::chrono::steady_clock::now() - start;
+        state.PauseTiming();
+        const auto models = engine->modelRunTime() - modelsBefore;
+        outside.push_back(std::chrono::duration<double, std::micro>(wall - models).count());
+        inside.push_back(std::chrono::duration<double, std::micro>(models).count());
+        if (outside.size() % 64 == 0) engine->finish();  // keeps the transcript arrays small
+        state.ResumeTiming();
+    }
+    const double outsideMedian = medianOf(outside);
+    const double insideMedian = medianOf(inside);
+    state.counters["outside_median_us"] = outsideMedian;
+    state.counters["models_median_us"] = insideMedian;
+    state.counters["outside_over_models"] = insideMedian > 0 ? outsideMedian / insideMedian : 0.0;
+}
+BENCHMARK(BM_NemotronChunkOutsideModels)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+std::vector<std::shared_ptr<ml::MultiArray>> realCaches() {
+    const ombrisonic::EncoderCacheManager::CacheConfig config{{1, 24, 70, 1024}, {1, 24, 1024, 8}, {1}};
+    auto caches = ombrisonic::EncoderCacheManager::createInitialCaches(config);
+    return {caches.channel, caches.time, caches.len};
+}
+
+// The carry as the engine does it: the outputs landed in the spare set; swap.
+void BM_NemotronCacheCarrySwap(benchmark::State& state) {
+    auto live = realCaches();
+    auto spare = realCaches();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < live.size(); ++i) std::swap(live[i], spare[i]);
+        benchmark::DoNotOptimize(live.data());
+    }
+}
+BENCHMARK(BM_NemotronCacheCarrySwap);
+
+// Without backings: every output is a fresh array copied into the caches.
+void BM_NemotronCacheCarryCopy(benchmark::State& state) {
+    auto live = realCaches();
+    const auto outputs = realCaches();
+    std::int64_t bytes = 0;
+    for (const auto& array : outputs) bytes += static_cast<std::int64_t>(array->storageByteLength());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < live.size(); ++i) {
+            auto fresh = std::make_shared<ml::MultiArray>(outputs[i]->shape(), outputs[i]->dataType());
+            std::memcpy(fresh->dataPointer(), outputs[i]->dataPointer(), outputs[i]->storageByteLength());
+            live[i] = std::move(fresh);
+        }
+        benchmark::DoNotOptimize(live.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+}
+BENCHMARK(BM_NemotronCacheCarryCopy);
+
+// One loaded stream after a chunk: caches (live and spare), mel cache, decoder state, buffers.
+void BM_NemotronMemoryPerStream(benchmark::State& state) {
+    auto engine = benchEngine();
+    engine->appendSamples(std::vector<float>(kChunkSamples, 0.0f));
+    engine->processBufferedAudio();
+    std::int64_t held = 0;
+    for (auto _ : state) {
+        held = engine->heldBytes();
+        benchmark::DoNotOptimize(held);
+    }
+    state.counters["held_MiB"] = static_cast<double>(held) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_NemotronMemoryPerStream);
+
+}  // namespace
+
+BENCHMARK_MAIN();
