@@ -107,12 +107,7 @@ std::optional<NemotronChunkSize> StreamingModelVariant::nemotronChunkSize() cons
 
 UnifiedConfig StreamingModelVariant::factoryUnifiedConfig() const {
     const VariantRow& row = variantRow(case_);
-    UnifiedConfig config;
-    config.family = UnifiedModelFamily{UnifiedModelFamily::Kind::parakeetEnglish};
-    config.leftFrames = 70;
-    config.chunkFrames = row.chunkFrames;
-    config.rightFrames = row.rightFrames;
-    return config;
+    return UnifiedConfig::standard(row.chunkFrames, row.rightFrames);
 }
 
 std::optional<UnifiedConfig> StreamingModelVariant::unifiedConfig() const {

@@ -5,7 +5,7 @@
 #include "ombrisonic/asr/streaming/NemotronChunkSize.h"
 #include "ombrisonic/asr/streaming/StreamingAsrManager.h"
 #include "ombrisonic/asr/streaming/StreamingChunkSize.h"
-#include "ombrisonic/asr/variants/UnifiedConfig.h"
+#include "ombrisonic/asr/unified/UnifiedConfig.h"
 #include "ombrisonic/foundation/Repo.h"
 #include "platform/ml/ModelConfiguration.h"
 
