@@ -2,6 +2,7 @@
 
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/streaming/StreamingEouAsrManager.h"
+#include "ombrisonic/asr/unified/StreamingUnifiedAsrManager.h"
 
 namespace ombrisonic {
 
@@ -121,6 +122,9 @@ std::unique_ptr<StreamingAsrManager> StreamingModelVariant::createManager(
     platform::ml::ModelConfiguration taken = configuration ? std::move(*configuration) : platform::ml::ModelConfiguration{};
     if (const auto chunkSize = eouChunkSize()) {
         return std::make_unique<StreamingEouAsrManager>(std::move(taken), *chunkSize, 1280, false);
+    }
+    if (const auto unified = unifiedConfig()) {
+        return std::make_unique<StreamingUnifiedAsrManager>(std::move(taken), *unified, UnifiedEncoderPrecision::int8);
     }
     throw ASRError::unsupportedPlatform(displayName() + " is not available in this build");
 }
