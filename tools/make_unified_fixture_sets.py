@@ -14,6 +14,10 @@ The encoder ignores the mel values: frame t of a window is token t + 1 and
 were decoded. The prediction network outputs "decoder" [1, 640, 1] filled with
 the last token fed (h_out = h_in + 1, c_out = c_in); the joint answers the
 frame's token unless it equals that last token, then the blank 1024.
+
+tests/fixtures/asr/unified/nemotron/ holds the multilingual family's 320 ms set:
+its encoder also takes "prompt_id" and answers that id for every frame, so the
+stream's only token is the prompt it was given (blank 4095).
 """
 
 import json
@@ -33,6 +37,24 @@ STATE = [2, 1, HIDDEN]
 GEOMETRIES = {"70_2_2": (593, 74), "70_13_13": (769, 96)}
 
 
+def make_prompt_encoder(path, mel_frames, frames):
+    nodes = [
+        helper.make_node("Cast", ["prompt_id"], ["prompt_f"], to=TensorProto.FLOAT),
+        helper.make_node("Expand", ["prompt_f", "out_shape"], ["encoder"]),
+        helper.make_node("Div", ["mel_length", "eight"], ["encoder_length"]),
+    ]
+    graph = helper.make_graph(
+        nodes, "unified_prompt_encoder",
+        [helper.make_tensor_value_info("mel", TensorProto.FLOAT, [1, 128, mel_frames]),
+         helper.make_tensor_value_info("mel_length", TensorProto.INT32, [1]),
+         helper.make_tensor_value_info("prompt_id", TensorProto.INT32, [1])],
+        [helper.make_tensor_value_info("encoder", TensorProto.FLOAT, [1, 1, frames]),
+         helper.make_tensor_value_info("encoder_length", TensorProto.INT32, [1])],
+        initializer=[const("out_shape", np.array([1, 1, frames], dtype=np.int64)),
+                     const("eight", np.array([8], dtype=np.int32))])
+    save(graph, path, producer="make_unified_fixture_sets")
+
+
 def make_encoder(path, mel_frames, frames):
     nodes = [
         helper.make_node("Reshape", ["positions", "out_shape"], ["encoder"]),
@@ -50,10 +72,10 @@ def make_encoder(path, mel_frames, frames):
     save(graph, path, producer="make_unified_fixture_sets")
 
 
-def constants():
+def constants(blank=BLANK):
     return [
         const("one", np.float32(1.0)),
-        const("blank", np.float32(BLANK)),
+        const("blank", np.float32(blank)),
         const("flat", np.array([-1], dtype=np.int64)),
         const("one_shape", np.array([1], dtype=np.int64)),
         const("i0", np.int64(0)),
@@ -80,7 +102,7 @@ def make_decoder(path):
     save(graph, path, producer="make_unified_fixture_sets")
 
 
-def make_joint(path):
+def make_joint(path, blank=BLANK):
     nodes = [
         helper.make_node("Reshape", ["encoder_step", "flat"], ["e_flat"]),
         helper.make_node("Gather", ["e_flat", "i0"], ["e0"]),
@@ -99,7 +121,7 @@ def make_joint(path):
          helper.make_tensor_value_info("decoder_step", TensorProto.FLOAT, [1, HIDDEN, 1])],
         [helper.make_tensor_value_info("token_id", TensorProto.INT32, [1]),
          helper.make_tensor_value_info("token_prob", TensorProto.FLOAT, [1])],
-        initializer=constants() + [const("hundred", np.float32(100.0))])
+        initializer=constants(blank) + [const("hundred", np.float32(100.0))])
     save(graph, path, producer="make_unified_fixture_sets")
 
 
@@ -114,6 +136,15 @@ def main():
     vocab["1024"] = "<blank>"
     with open(os.path.join(OUT, "vocab.json"), "w", encoding="utf-8") as out:
         json.dump(vocab, out, ensure_ascii=False, indent=1)
+        out.write("\n")
+
+    nemotron = os.path.join(os.path.dirname(OUT), "nemotron")
+    os.makedirs(nemotron, exist_ok=True)
+    make_prompt_encoder(os.path.join(nemotron, "nemotron_unified_encoder_streaming_70_2_2_int8.onnx"), 593, 74)
+    make_decoder(os.path.join(nemotron, "nemotron_unified_decoder.onnx"))
+    make_joint(os.path.join(nemotron, "nemotron_unified_joint_decision_single_step.onnx"), blank=4095.0)
+    with open(os.path.join(nemotron, "vocab.json"), "w", encoding="utf-8") as out:
+        json.dump({str(i): f"\u2581p{i}" for i in range(128)}, out, ensure_ascii=False, indent=1)
         out.write("\n")
 
 

@@ -134,5 +134,28 @@ TEST(StreamingUnifiedAsrManagerTest, LongerGeometryFirstWindow) {
     EXPECT_EQ(engine->finish(), unifiedWords(1, 26));
 }
 
+TEST(StreamingUnifiedAsrManagerTest, MultilingualEncoderReceivesTheLanguagePrompt) {
+    struct Row {
+        NemotronUnifiedLanguage language;
+        std::int64_t prompt;
+    };
+    for (const Row& row : {Row{NemotronUnifiedLanguage::automatic, 127}, Row{NemotronUnifiedLanguage::de, 9}}) {
+        const UnifiedConfig config(70, 2, 2, 16000, 1280, 128, 2, 640, std::nullopt, 10, true,
+                                   UnifiedModelFamily::nemotronMultilingual(row.language));
+        StreamingUnifiedAsrManager engine(std::nullopt, config, UnifiedEncoderPrecision::int8);
+        engine.loadModelsFrom(tvtest::fixturePath("asr/unified/nemotron"));
+        appendUnifiedSilence(engine, 10'000);
+        // The fixture encoder answers the prompt on every frame; the joint gives it once.
+        EXPECT_EQ(engine.finish(), "p" + std::to_string(row.prompt));
+        EXPECT_EQ(engine.accumulatedTokenIds(), (std::vector<std::int64_t>{row.prompt}));
+    }
+    StreamingUnifiedAsrManager automatic(
+        std::nullopt,
+        UnifiedConfig(70, 2, 2, 16000, 1280, 128, 2, 640, std::nullopt, 10, true,
+                      UnifiedModelFamily::nemotronMultilingual(NemotronUnifiedLanguage::automatic)),
+        UnifiedEncoderPrecision::int8);
+    EXPECT_EQ(automatic.displayName(), "Nemotron Unified ASR 0.6B (auto) (320ms)");
+}
+
 }  // namespace
 }  // namespace ombrisonic
