@@ -10,7 +10,7 @@ Writes tests/fixtures/asr/sensevoice/ (committed; tests never run this).
 The preprocessor cuts the waveform (a multiple of 160 samples) into frames of
 160 and fills feature frame t ([560] values) with the first sample of frame t
 divided by 32768, i.e. the caller's sample: the frame code.
-The encoder ("speech" enumerated to 32 and 64 frames in the "shape.speech"
+The encoder ("speech" enumerated to 32, 64 and 1024 frames in the "shape.speech"
 metadata) answers, for each audio frame, token round(100 x code) with logit 10
 (0 is the blank), after four query frames: frame 0 favours "<|zh|>" (logit 5)
 when the "language" input is 0, else "<|en|>"; frame 1 "<|HAPPY|>" (2) over
@@ -98,7 +98,7 @@ def make_encoder(path, half):
     model = onnx.load(path)
     entry = model.metadata_props.add()
     entry.key = "shape.speech"
-    entry.value = json.dumps({"enumerated": [[1, 64, DIM], [1, 32, DIM]]})
+    entry.value = json.dumps({"enumerated": [[1, 64, DIM], [1, 1024, DIM], [1, 32, DIM]]})
     onnx.save(model, path)
 
 

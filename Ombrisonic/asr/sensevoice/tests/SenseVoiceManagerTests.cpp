@@ -29,7 +29,7 @@ TEST(SenseVoiceManagerTest, TextTagsLanguageAndScores) {
     for (const auto precision : {SenseVoiceEncoderPrecision::fp16, SenseVoiceEncoderPrecision::int8}) {
         SCOPED_TRACE(std::string(rawValue(precision)));
         auto manager = senseVoiceManager(precision);
-        EXPECT_EQ(manager.encoderFrameCounts(), (std::vector<std::int64_t>{32, 64}));
+        EXPECT_EQ(manager.encoderFrameCounts(), (std::vector<std::int64_t>{32, 64, 1024}));
         const auto result = manager.transcribeDetailed(senseVoiceFrames({8, 8, 0, 9, 0, 9, 9, 10, 0}));
         EXPECT_EQ(result.text, "hello world world!");
         EXPECT_EQ(result.tags, (std::vector<std::string>{"zh", "HAPPY", "Speech", "withitn"}));
@@ -49,12 +49,12 @@ TEST(SenseVoiceManagerTest, TextTagsLanguageAndScores) {
 
 TEST(SenseVoiceManagerTest, LongAudioIsCutToTheLargestFrameCount) {
     auto manager = senseVoiceManager();
-    std::vector<int> ids(70, 0);
+    std::vector<int> ids(1030, 0);
     ids[10] = 8;
-    ids[66] = 9;  // beyond frame 64: dropped
+    ids[1026] = 9;  // beyond frame 1024: dropped
     dltest::LogCapture logs;
     EXPECT_EQ(manager.transcribe(senseVoiceFrames(ids)), "hello");
-    EXPECT_TRUE(logs.contains("Audio exceeds max length; truncating 70 \u2192 64 frames"));
+    EXPECT_TRUE(logs.contains("Audio exceeds max length; truncating 1030 \u2192 1024 frames"));
     // 33 frames take the 64 bucket, 32 the 32 one: both decode every frame.
     std::vector<int> longer(33, 0);
     longer[32] = 12;
