@@ -14,6 +14,7 @@ The encoder ignores the mel values: frame t of a window is token t + 1 and
 were decoded. The prediction network outputs "decoder" [1, 640, 1] filled with
 the last token fed (h_out = h_in + 1, c_out = c_in); the joint answers the
 frame's token unless it equals that last token, then the blank 1024.
+The fp16 320 ms encoder is faulty on purpose: its "encoder_length" is -1.
 
 tests/fixtures/asr/unified/nemotron/ holds the multilingual family's 320 ms set:
 its encoder also takes "prompt_id" and answers that id for every frame, so the
@@ -55,11 +56,18 @@ def make_prompt_encoder(path, mel_frames, frames):
     save(graph, path, producer="make_unified_fixture_sets")
 
 
-def make_encoder(path, mel_frames, frames):
+def make_encoder(path, mel_frames, frames, negative_length=False):
     nodes = [
         helper.make_node("Reshape", ["positions", "out_shape"], ["encoder"]),
-        helper.make_node("Div", ["mel_length", "eight"], ["encoder_length"]),
+        helper.make_node("Div", ["mel_length", "eight"], ["quotient"]),
     ]
+    if negative_length:
+        nodes += [
+            helper.make_node("Add", ["quotient", "one_i"], ["quotient_plus_one"]),
+            helper.make_node("Sub", ["quotient", "quotient_plus_one"], ["encoder_length"]),
+        ]
+    else:
+        nodes.append(helper.make_node("Identity", ["quotient"], ["encoder_length"]))
     graph = helper.make_graph(
         nodes, "unified_encoder",
         [helper.make_tensor_value_info("mel", TensorProto.FLOAT, [1, 128, mel_frames]),
@@ -68,7 +76,8 @@ def make_encoder(path, mel_frames, frames):
          helper.make_tensor_value_info("encoder_length", TensorProto.INT32, [1])],
         initializer=[const("positions", np.arange(1, frames + 1, dtype=np.float32)),
                      const("out_shape", np.array([1, 1, frames], dtype=np.int64)),
-                     const("eight", np.array([8], dtype=np.int32))])
+                     const("eight", np.array([8], dtype=np.int32)),
+                     const("one_i", np.array([1], dtype=np.int32))])
     save(graph, path, producer="make_unified_fixture_sets")
 
 
@@ -129,6 +138,7 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     for suffix, (mel_frames, frames) in GEOMETRIES.items():
         make_encoder(os.path.join(OUT, f"parakeet_unified_encoder_streaming_{suffix}_int8.onnx"), mel_frames, frames)
+    make_encoder(os.path.join(OUT, "parakeet_unified_encoder_streaming_70_2_2.onnx"), 593, 74, negative_length=True)
     make_decoder(os.path.join(OUT, "parakeet_unified_decoder.onnx"))
     make_joint(os.path.join(OUT, "parakeet_unified_joint_decision_single_step.onnx"))
     # Token 96 is left out: it decodes but adds no text.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "TestSupport.h"
@@ -132,6 +134,45 @@ TEST(StreamingUnifiedAsrManagerTest, LongerGeometryFirstWindow) {
     engine->processBufferedAudio();
     EXPECT_EQ(engine->accumulatedTokenIds(), (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
     EXPECT_EQ(engine->finish(), unifiedWords(1, 26));
+}
+
+TEST(StreamingUnifiedAsrManagerTest, ResetWaitsForTheWindowInFlight) {
+    auto engine = loadedUnifiedEngine();
+    std::atomic<bool> done{false};
+    std::thread resetter([&] {
+        while (!done) {
+            engine->reset();
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        appendUnifiedSilence(*engine, 6'400);
+        engine->processBufferedAudio();
+    }
+    done = true;
+    resetter.join();
+    // Whatever the interleaving, a stream after a reset starts at 0 s with contiguous frames.
+    engine->reset();
+    appendUnifiedSilence(*engine, 10'240);
+    engine->processBufferedAudio();
+    const auto timings = engine->consumeTokenTimings();
+    ASSERT_EQ(timings.size(), 6u);
+    EXPECT_DOUBLE_EQ(timings.front().startTime, 0.0);
+}
+
+TEST(StreamingUnifiedAsrManagerTest, NegativeEncoderLengthFailsTheWindow) {
+    // The set's fp16 320 ms encoder reports -1 valid frames.
+    StreamingUnifiedAsrManager engine(std::nullopt, UnifiedConfig::standard(2, 2), UnifiedEncoderPrecision::fp16);
+    engine.loadModelsFrom(tvtest::fixturePath("asr/unified/parakeet"));
+    appendUnifiedSilence(engine, 8'000);
+    try {
+        engine.processBufferedAudio();
+        FAIL() << "no error";
+    } catch (const ASRError& error) {
+        EXPECT_EQ(error.code(), ASRError::Code::processingFailed);
+        EXPECT_NE(std::string(error.what()).find("Unified encoder failed to produce output"), std::string::npos);
+    }
+    EXPECT_TRUE(engine.accumulatedTokenIds().empty());
 }
 
 TEST(StreamingUnifiedAsrManagerTest, MultilingualEncoderReceivesTheLanguagePrompt) {
