@@ -186,9 +186,8 @@ namespace {
 
 // The shared part of both unified families' sets, plus the offline encoder for "offline…" variants.
 ModelNameSet unifiedRequiredModels(UnifiedModelFamily family, std::optional<std::string_view> variant) {
-    const std::string prefix(family.filePrefix());
-    ModelNameSet set{detail::compiled(prefix + "_decoder"), detail::compiled(prefix + "_joint_decision_single_step"),
-                     "vocab.json", "metadata.json"};
+    ModelNameSet set{family.decoderFile(), family.jointDecisionFile(), std::string(UnifiedModelFamily::vocab),
+                     std::string(UnifiedModelFamily::metadata)};
     if (variant && variant->starts_with("offline")) {
         set.insert(family.offlineEncoderFile(variant->ends_with("fp16") ? UnifiedEncoderPrecision::fp16
                                                                          : UnifiedEncoderPrecision::int8));
@@ -200,9 +199,7 @@ ModelNameSet unifiedRequiredModels(UnifiedModelFamily family, std::optional<std:
 
 namespace ParakeetUnified {
 std::string streamingEncoderFile(UnifiedEncoderPrecision precision, std::string_view contextSuffix) {
-    std::string name = "parakeet_unified_encoder_streaming_" + std::string(contextSuffix);
-    if (precision == UnifiedEncoderPrecision::int8) name += "_int8";
-    return detail::compiled(name);
+    return UnifiedModelFamily::parakeetEnglish().streamingEncoderFile(precision, contextSuffix);
 }
 
 const char* offlineEncoderFile(UnifiedEncoderPrecision precision) {

@@ -3,6 +3,7 @@
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/nemotron/StreamingNemotronAsrManager.h"
 #include "ombrisonic/asr/streaming/StreamingEouAsrManager.h"
+#include "ombrisonic/asr/unified/StreamingUnifiedAsrManager.h"
 
 namespace ombrisonic {
 
@@ -108,12 +109,7 @@ std::optional<NemotronChunkSize> StreamingModelVariant::nemotronChunkSize() cons
 
 UnifiedConfig StreamingModelVariant::factoryUnifiedConfig() const {
     const VariantRow& row = variantRow(case_);
-    UnifiedConfig config;
-    config.family = UnifiedModelFamily{UnifiedModelFamily::Kind::parakeetEnglish};
-    config.leftFrames = 70;
-    config.chunkFrames = row.chunkFrames;
-    config.rightFrames = row.rightFrames;
-    return config;
+    return UnifiedConfig::standard(row.chunkFrames, row.rightFrames);
 }
 
 std::optional<UnifiedConfig> StreamingModelVariant::unifiedConfig() const {
@@ -130,6 +126,9 @@ std::unique_ptr<StreamingAsrManager> StreamingModelVariant::createManager(
     }
     if (const auto chunkSize = nemotronChunkSize()) {
         return std::make_unique<StreamingNemotronAsrManager>(std::move(taken), *chunkSize);
+    }
+    if (const auto unified = unifiedConfig()) {
+        return std::make_unique<StreamingUnifiedAsrManager>(std::move(taken), *unified, UnifiedEncoderPrecision::int8);
     }
     throw ASRError::unsupportedPlatform(displayName() + " is not available in this build");
 }

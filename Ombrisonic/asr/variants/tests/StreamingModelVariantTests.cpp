@@ -3,6 +3,7 @@
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/nemotron/StreamingNemotronAsrManager.h"
 #include "ombrisonic/asr/streaming/StreamingEouAsrManager.h"
+#include "ombrisonic/asr/unified/StreamingUnifiedAsrManager.h"
 
 #include <gtest/gtest.h>
 
@@ -140,9 +141,29 @@ TEST(StreamingModelVariantTest, GivenConfigurationIsTakenOver) {
     EXPECT_EQ(engine->configuration().intraOpThreadCount, 1);
 }
 
+TEST(StreamingModelVariantTest, UnifiedStreamingRowsBuildUnloadedEnginesOfTheirGeometry) {
+    struct Row {
+        Variant::Case value;
+        const char* displayName;
+    };
+    for (const Row& row : {Row{Variant::Case::parakeetUnified320ms, "Parakeet Unified 0.6B (320ms)"},
+                           Row{Variant::Case::parakeetUnified640ms, "Parakeet Unified 0.6B (640ms)"},
+                           Row{Variant::Case::parakeetUnified1120ms, "Parakeet Unified 0.6B (1120ms)"},
+                           Row{Variant::Case::parakeetUnified2080ms, "Parakeet Unified 0.6B (2080ms)"}}) {
+        platform::ml::ModelConfiguration configuration;
+        configuration.intraOpThreadCount = 1;
+        auto manager = Variant(row.value).createManager(configuration);
+        auto* engine = dynamic_cast<StreamingUnifiedAsrManager*>(manager.get());
+        ASSERT_NE(engine, nullptr) << row.displayName;
+        EXPECT_EQ(engine->displayName(), row.displayName);
+        EXPECT_EQ(engine->config(), *Variant(row.value).unifiedConfig());
+        EXPECT_EQ(engine->encoderPrecision(), UnifiedEncoderPrecision::int8);
+        EXPECT_EQ(engine->mlConfiguration().intraOpThreadCount, 1);
+    }
+}
+
 TEST(StreamingModelVariantTest, EnginesOfOtherFamiliesAreNotAvailableYet) {
-    for (const Variant::Case value : {Variant::Case::parakeetUnified640ms,
-                                      Variant::Case::parakeetUnifiedOffline15s}) {
+    for (const Variant::Case value : {Variant::Case::parakeetUnifiedOffline15s}) {
         try {
             Variant(value).createManager();
             ADD_FAILURE() << Variant(value).rawValue();

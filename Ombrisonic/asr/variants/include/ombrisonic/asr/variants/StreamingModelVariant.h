@@ -5,7 +5,7 @@
 #include "ombrisonic/asr/streaming/NemotronChunkSize.h"
 #include "ombrisonic/asr/streaming/StreamingAsrManager.h"
 #include "ombrisonic/asr/streaming/StreamingChunkSize.h"
-#include "ombrisonic/asr/variants/UnifiedConfig.h"
+#include "ombrisonic/asr/unified/UnifiedConfig.h"
 #include "ombrisonic/foundation/Repo.h"
 #include "platform/ml/ModelConfiguration.h"
 
@@ -58,7 +58,7 @@ public:
     UnifiedConfig factoryUnifiedConfig() const;
 
     // A new engine, models not loaded; no configuration means a fresh default
-    // one. Engines this build lacks (Nemotron, unified) throw
+    // one. Engines this build lacks (Nemotron, the offline unified row) throw
     // ASRError(unsupportedPlatform) naming the variant.
     std::unique_ptr<StreamingAsrManager> createManager(
         std::optional<platform::ml::ModelConfiguration> configuration = std::nullopt) const;
