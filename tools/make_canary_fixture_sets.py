@@ -5,7 +5,8 @@ Regenerate (Debian's python3 with python3-onnx and python3-numpy):
 
     /usr/bin/python3 tools/make_canary_fixture_sets.py
 
-Writes tests/fixtures/asr/canary/<precision>/ (committed; tests never run this).
+Writes tests/fixtures/asr/canary/<precision>/ and faults/ (committed; tests
+never run this).
 
 The token list of a window is coded in its first samples: sample k is
 token_k / 16384. The preprocessor lays the samples out as features
@@ -96,7 +97,7 @@ def make_encoder(path, half, with_length):
     save(helper.make_graph(nodes, "canary_encoder", inputs, outputs, initializer=initializer), path)
 
 
-def make_decoder(path):
+def make_decoder(path, output="decoder", positions=DECODER_LENGTH):
     nodes = [
         # Index of the next list entry: filled positions - prompt length, kept in range.
         helper.make_node("ReduceSum", ["decoder_mask", "axes1"], ["filled"], keepdims=0),
@@ -107,7 +108,8 @@ def make_decoder(path):
         helper.make_node("Slice", ["frame", "zero_1d", "one_1d", "axes2"], ["code3"]),  # [1, 1, 1]
         helper.make_node("Unsqueeze", ["decoder_mask", "axes2"], ["mask3"]),  # [1, L, 1]
         helper.make_node("Mul", ["mask3", "code3"], ["coded"]),
-        helper.make_node("Expand", ["coded", "decoder_shape"], ["decoder"]),
+        helper.make_node("Expand", ["coded", "decoder_shape"], ["expanded"]),
+        helper.make_node("Slice", ["expanded", "zero_1d", "positions_1d", "axes1"], [output]),
         # Ties the unused inputs into the graph.
         helper.make_node("Identity", ["input_ids"], ["unused_ids"]),
         helper.make_node("Identity", ["encoder_mask"], ["unused_mask"]),
@@ -121,12 +123,13 @@ def make_decoder(path):
         const("zero_1d", np.array([0], dtype=np.int64)),
         const("one_1d", np.array([1], dtype=np.int64)),
         const("decoder_shape", np.array([1, DECODER_LENGTH, HIDDEN], dtype=np.int64)),
+        const("positions_1d", np.array([positions], dtype=np.int64)),
     ]
     inputs = [helper.make_tensor_value_info("input_ids", TensorProto.INT32, [1, DECODER_LENGTH]),
               helper.make_tensor_value_info("decoder_mask", TensorProto.FLOAT, [1, DECODER_LENGTH]),
               helper.make_tensor_value_info("encoder_embeddings", TensorProto.FLOAT, [1, FRAMES, HIDDEN]),
               helper.make_tensor_value_info("encoder_mask", TensorProto.FLOAT, [1, FRAMES])]
-    outputs = [helper.make_tensor_value_info("decoder", TensorProto.FLOAT, [1, DECODER_LENGTH, HIDDEN])]
+    outputs = [helper.make_tensor_value_info(output, TensorProto.FLOAT, [1, positions, HIDDEN])]
     save(helper.make_graph(nodes, "canary_decoder", inputs, outputs, initializer=initializer), path)
 
 
@@ -173,6 +176,12 @@ def main():
         make_decoder(os.path.join(folder, decoder + ".onnx"))
         make_projection(os.path.join(folder, "Projection.onnx"))
         write_vocabulary(folder)
+    # Faulty decoders of the int8 set for the error tests: an output of
+    # another name, and one with fewer positions than the sequence.
+    faults = os.path.join(ROOT, "faults")
+    os.makedirs(faults, exist_ok=True)
+    make_decoder(os.path.join(faults, "DecoderUnnamed.onnx"), output="hidden_states")
+    make_decoder(os.path.join(faults, "DecoderShort.onnx"), positions=11)
 
 
 if __name__ == "__main__":

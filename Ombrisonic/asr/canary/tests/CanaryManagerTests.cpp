@@ -115,3 +115,37 @@ TEST(CanaryManagerCreation, PairsWithoutEnglishAreRefused) {
 }
 
 }  // namespace canary_manager_tests
+
+namespace canary_manager_tests {
+
+CanaryManager withDecoder(const std::string& faultyDecoder) {
+    CanaryModels models = loadFixture(CanaryPrecision::int8);
+    models.decoder = platform::ml::Model::load(tvtest::fixturePath("asr/canary/faults/" + faultyDecoder + ".onnx"),
+                                               CanaryModels::encoderDecoderConfiguration(CanaryPrecision::int8));
+    return CanaryManager(std::move(models), defaultPrompt());
+}
+
+std::string processingFailure(CanaryManager& manager, const std::vector<float>& audio) {
+    try {
+        manager.transcribe(std::span<const float>(audio));
+    } catch (const ASRError& error) {
+        EXPECT_EQ(error.code(), ASRError::Code::processingFailed);
+        return error.detail().value_or("");
+    }
+    return "no error";
+}
+
+TEST(CanaryManagerFaults, MissingOrShortDecoderOutputIsRefused) {
+    CanaryManager unnamed = withDecoder("DecoderUnnamed");
+    EXPECT_EQ(processingFailure(unnamed, codedAudio(16000, {{0, {100, 3}}})), "Canary decoder produced no `decoder`");
+
+    // 11 positions: two steps fit, the third would read past the output.
+    CanaryManager shortOutput = withDecoder("DecoderShort");
+    EXPECT_EQ(shortOutput.transcribe(codedAudio(16000, {{0, {100, 3}}})), "hello");
+    EXPECT_EQ(processingFailure(shortOutput, codedAudio(16000, {{0, {100, 101, 3}}})),
+              "Canary decoder produced `decoder` of shape [1, 11, 1024], expected at least [1, 12, 1024]");
+    // The manager stays usable after a failure.
+    EXPECT_EQ(shortOutput.transcribe(codedAudio(16000, {{0, {103, 3}}})), "again");
+}
+
+}  // namespace canary_manager_tests
