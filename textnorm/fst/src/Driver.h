@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Grammar.h"
@@ -33,8 +34,19 @@ std::string squeeze_spaces(std::string_view text);
 // Alphabetic, Numeric or White_Space character present.
 bool has_word_char(std::string_view text);
 
+// Every token taken as plain text passed through.
 std::string finish_text(const std::vector<std::string>& spoken, const Grammar* post, std::string_view input,
                         std::string_view separator);
+// Input bytes [first, second) that a semiotic class read.
+using ByteRange = std::pair<std::size_t, std::size_t>;
+// plain[k]: token k is plain text (a `name`) whose punctuation gets the input's spacing;
+// punctuation inside other tokens' spoken words is left as the verbalizer wrote it, and
+// punctuation of the input inside `classInput` ("-" of "-42") is not matched against the output.
+std::string finish_text(const std::vector<std::string>& spoken, const std::vector<bool>& plain,
+                        const std::vector<ByteRange>& classInput, const Grammar* post, std::string_view input,
+                        std::string_view separator);
+// True when a top-level token is plain text rather than a semiotic class.
+bool is_plain_token(const Field& token);
 
 std::string normalize(const Grammar& classifier, const Grammar& verbalizer, const Grammar* post,
                       std::string_view input, std::string_view separator);

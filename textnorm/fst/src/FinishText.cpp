@@ -93,28 +93,113 @@ std::string restorePunctuationSpacing(std::string_view text, std::string_view wo
     return collapseSpaces(joined);
 }
 
+// Punctuation inside a class token's spoken words ("quarante-deux") is not punctuation of
+// the input: while the text is tidied it is held as one of the 32 noncharacters
+// U+FDD0..U+FDEF, one per ASCII mark, so the spacing step passes over it.
+constexpr char32_t kHiddenBase = 0xFDD0;
+
+std::size_t punctuationIndex(char c) {
+    std::size_t index = 0;
+    for (char32_t p = 0x21; p < static_cast<unsigned char>(c); ++p) index += isAsciiPunctuation(p) ? 1 : 0;
+    return index;
+}
+
+std::string hiddenMark(char c) {
+    std::string out;
+    text::append_utf8(out, kHiddenBase + static_cast<char32_t>(punctuationIndex(c)));
+    return out;
+}
+
+bool holdsHiddenMarks(std::string_view text) {
+    for (std::size_t k = 0; k + 2 < text.size(); ++k) {
+        const auto lead = static_cast<unsigned char>(text[k]), mid = static_cast<unsigned char>(text[k + 1]),
+                   last = static_cast<unsigned char>(text[k + 2]);
+        if (lead == 0xEF && mid == 0xB7 && last >= 0x90 && last <= 0xAF) return true;
+    }
+    return false;
+}
+
+std::string hidePunctuation(std::string_view words) {
+    std::string out;
+    out.reserve(words.size());
+    for (char c : words) {
+        if (isAsciiPunctuation(static_cast<unsigned char>(c))) {
+            out.append(hiddenMark(c));
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::string revealPunctuation(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text::to_utf32(text)) {
+        if (c >= kHiddenBase && c < kHiddenBase + 32) {
+            std::size_t index = c - kHiddenBase;
+            char32_t p = 0x21;
+            for (;; ++p) {
+                if (isAsciiPunctuation(p) && index-- == 0) break;
+            }
+            c = p;
+        }
+        text::append_utf8(out, c);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string squeeze_spaces(std::string_view text) { return std::string(text::trim(collapseSpaces(text))); }
 
 std::string finish_text(const std::vector<std::string>& spoken, const Grammar* post, std::string_view input,
                         std::string_view separator) {
+    return finish_text(spoken, std::vector<bool>(spoken.size(), true), {}, post, input, separator);
+}
+
+std::string finish_text(const std::vector<std::string>& spoken, const std::vector<bool>& plain,
+                        const std::vector<ByteRange>& classInput, const Grammar* post, std::string_view input,
+                        std::string_view separator) {
+    // Text that already holds a noncharacter of the hidden range is tidied as it stands.
+    bool hide = !holdsHiddenMarks(input);
+    for (const auto& words : spoken) hide = hide && !holdsHiddenMarks(words);
+
     std::string joined;
     for (std::size_t k = 0; k < spoken.size(); ++k) {
         if (k > 0) joined.append(separator);
-        joined.append(spoken[k]);
+        const bool passedThrough = k < plain.size() && plain[k];
+        joined.append(hide && !passedThrough ? hidePunctuation(spoken[k]) : spoken[k]);
     }
     std::string text = squeeze_spaces(joined);
     if (post) {
         if (auto processed = engine::apply(*post, text)) text = std::move(*processed);
     }
-    for (std::string_view mark : {" .", " ,", " !", " ?", " ;", " :"}) text = replaceAll(text, mark, mark.substr(1));
+    for (char mark : {'.', ',', '!', '?', ';', ':'}) {
+        text = replaceAll(text, std::string{' ', mark}, std::string(1, mark));
+        if (hide) text = replaceAll(text, " " + hiddenMark(mark), hiddenMark(mark));
+    }
 
     std::string working(input);
-    if (working.find("``") != std::string::npos && text.find("``") == std::string::npos) {
+    if (hide && !classInput.empty()) {
+        std::string masked;
+        std::size_t done = 0;
+        for (auto [first, last] : classInput) {
+            last = std::min(last, working.size());
+            if (first < done || first > last) continue;
+            masked.append(working, done, first - done);
+            masked.append(hidePunctuation(std::string_view(working).substr(first, last - first)));
+            done = last;
+        }
+        masked.append(working, done);
+        working = std::move(masked);
+    }
+    if (input.find("``") != std::string_view::npos &&
+        (hide ? revealPunctuation(text) : text).find("``") == std::string::npos) {
         working = replaceAll(working, "``", "\"");
     }
-    return restorePunctuationSpacing(text, working);
+    std::string finished = restorePunctuationSpacing(text, working);
+    return hide ? revealPunctuation(finished) : finished;
 }
 
 }  // namespace textnorm::fst::driver

@@ -60,14 +60,22 @@ SpanClass class_of(const Field& token, std::string_view input) {
     return wordOrPunctuation();
 }
 
+bool is_plain_token(const Field& token) { return class_of(token, {}).kind == SpanKind::word; }
+
 std::string normalize(const Grammar& classifier, const Grammar& verbalizer, const Grammar* post,
                       std::string_view input, std::string_view separator) {
+    // The aligned run also tells which input bytes each class read; its text is the same.
+    if (auto aligned = normalize_aligned(classifier, verbalizer, post, input, separator)) return std::move(aligned->text);
     auto tokenText = engine::apply(classifier, input);
     if (!tokenText) return std::string(input);
     TokenParser parser(*tokenText);
     std::vector<std::string> spoken;
-    for (const auto& token : parser.parse_fields()) spoken.push_back(spokenOrEmpty(verbalizer, token));
-    return finish_text(spoken, post, input, separator);
+    std::vector<bool> plain;
+    for (const auto& token : parser.parse_fields()) {
+        spoken.push_back(spokenOrEmpty(verbalizer, token));
+        plain.push_back(is_plain_token(token));
+    }
+    return finish_text(spoken, plain, {}, post, input, separator);
 }
 
 std::optional<AlignedResult> normalize_aligned(const Grammar& classifier, const Grammar& verbalizer,
@@ -82,6 +90,8 @@ std::optional<AlignedResult> normalize_aligned(const Grammar& classifier, const 
     const auto& map = classified->byte_map;
     AlignedResult result;
     std::vector<std::string> spoken;
+    std::vector<bool> plain;
+    std::vector<ByteRange> classInput;
     std::size_t previousEnd = 0;
     for (std::size_t k = 0; k < tokens.size(); ++k) {
         std::size_t rawEnd = ends[k] < map.size() ? std::min(map[ends[k]], input.size()) : input.size();
@@ -97,6 +107,8 @@ std::optional<AlignedResult> normalize_aligned(const Grammar& classifier, const 
         std::string spokenForm = spokenOrEmpty(verbalizer, tokens[k]);
         std::string output = squeeze_spaces(spokenForm);
         spoken.push_back(std::move(spokenForm));
+        plain.push_back(is_plain_token(tokens[k]));
+        if (!plain.back() && rawEnd > start) classInput.emplace_back(start, rawEnd);
         if (!trimmed.empty() || !output.empty()) {
             AlignedSpan span;
             span.input = std::string(trimmed);
@@ -108,7 +120,7 @@ std::optional<AlignedResult> normalize_aligned(const Grammar& classifier, const 
         }
         previousEnd = rawEnd;
     }
-    result.text = finish_text(spoken, post, input, separator);
+    result.text = finish_text(spoken, plain, classInput, post, input, separator);
     return result;
 }
 
