@@ -41,13 +41,13 @@ if(TV_SANITIZE STREQUAL "thread" AND NOT TARGET tv_tsan_tests)
   add_custom_target(tv_tsan_tests)
 endif()
 
-# Test and benchmark code compiles without optimisation in the AddressSanitizer
-# tree: the libraries under test keep -O1, so the tests run as fast as before,
+# Test and benchmark code compiles without optimisation in both sanitizer trees:
+# the libraries under test keep their optimisation, so the tests run about as fast,
 # while the test binaries' own code (GoogleTest expansions, fixtures, tables)
-# compiles in about half the time. The ThreadSanitizer tree keeps -O1 throughout.
-option(TV_TEST_CODE_O0 "Compile test and benchmark code at -O0 in the AddressSanitizer tree" ON)
+# compiles in about half the time.
+option(TV_TEST_CODE_O0 "Compile test and benchmark code at -O0 in the sanitizer trees" ON)
 function(tv_test_code target)
-  if(TV_TEST_CODE_O0 AND TV_SANITIZE AND NOT TV_SANITIZE STREQUAL "thread")
+  if(TV_TEST_CODE_O0 AND TV_SANITIZE)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
   endif()
 endfunction()

@@ -90,10 +90,12 @@ TEST(ConverterFuzz, EnglishExpressionEntriesOnRandomInput) {
     }
 }
 
+// Five hundred words are about thirty times the widest span a converter looks at,
+// so every look-back and every span boundary runs over the middle of a long text.
 TEST(ConverterFuzz, LongInputInEveryLanguage) {
     std::mt19937 random(99);
     for (const auto& language : languages()) {
-        const std::string input = randomSentence(language, random, 2500);
+        const std::string input = randomSentence(language, random, 500);
         expectSane(ruvo_normalize_sentence_lang(input.c_str(), language.code), input.substr(0, 200),
                    "sentence_lang (long)");
     }
