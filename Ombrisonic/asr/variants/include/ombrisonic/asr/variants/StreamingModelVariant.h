@@ -58,7 +58,7 @@ public:
     UnifiedConfig factoryUnifiedConfig() const;
 
     // A new engine, models not loaded; no configuration means a fresh default
-    // one. Engines this build lacks (Nemotron, the offline unified row) throw
+    // one. Engines this build lacks (the offline unified row) throw
     // ASRError(unsupportedPlatform) naming the variant.
     std::unique_ptr<StreamingAsrManager> createManager(
         std::optional<platform::ml::ModelConfiguration> configuration = std::nullopt) const;
