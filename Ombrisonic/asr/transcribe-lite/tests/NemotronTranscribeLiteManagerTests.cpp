@@ -125,3 +125,30 @@ TEST(NemotronTranscribeLiteManager, TablesOfOtherSizesAreRefused) {
 }
 
 }  // namespace transcribe_lite_manager_tests
+
+namespace transcribe_lite_manager_tests {
+
+std::string liteFailure(NemotronTranscribeLiteManager& manager) {
+    try {
+        manager.transcribe(chirp(16000));
+    } catch (const ASRError& error) {
+        EXPECT_EQ(error.code(), ASRError::Code::processingFailed);
+        return error.detail().value_or("");
+    }
+    return "no error";
+}
+
+TEST(NemotronTranscribeLiteManager, OutputsOfOtherTypesAreRefused) {
+    const auto faults = tvtest::fixturePath("asr/transcribe-lite/faults");
+    auto models = liteModels();
+    models.encoder = platform::ml::Model::load(faults / "encoder_int32_states.onnx");
+    NemotronTranscribeLiteManager intStates(models);
+    EXPECT_EQ(liteFailure(intStates), "Encoder returned states of type int32");
+
+    models = liteModels();
+    models.ctcHead = platform::ml::Model::load(faults / "ctc_head_int64_ids.onnx");
+    NemotronTranscribeLiteManager longIds(models);
+    EXPECT_EQ(liteFailure(longIds), "CTC head returned token_ids of type int64");
+}
+
+}  // namespace transcribe_lite_manager_tests
