@@ -1,6 +1,7 @@
 #include "ombrisonic/asr/canary/CanaryManager.h"
 
 #include "ombrisonic/asr/ASRError.h"
+#include "AudioTestSignals.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
 
@@ -146,6 +147,21 @@ TEST(CanaryManagerFaults, MissingOrShortDecoderOutputIsRefused) {
               "Canary decoder produced `decoder` of shape [1, 11, 1024], expected at least [1, 12, 1024]");
     // The manager stays usable after a failure.
     EXPECT_EQ(shortOutput.transcribe(codedAudio(16000, {{0, {103, 3}}})), "again");
+}
+
+}  // namespace canary_manager_tests
+
+
+namespace canary_manager_tests {
+
+TEST(CanaryManagerFile, AFileIsReadAtSixteenKilohertz) {
+    tvtest::ScratchDir dir;
+    const auto path = dir / "coded.wav";
+    audiotest::writeWav(path, 16000, {codedAudio(16000, {{0, {100, 102, 101, 3}}})},
+                        platform::audio::WAVSampleFormat::float32);
+    CanaryManager manager(loadFixture(CanaryPrecision::int8), defaultPrompt());
+    EXPECT_EQ(manager.transcribe(path), "hello, world");
+    EXPECT_ANY_THROW(manager.transcribe(dir / "missing.wav"));
 }
 
 }  // namespace canary_manager_tests
