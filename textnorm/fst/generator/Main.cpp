@@ -47,6 +47,11 @@ constexpr Entry kEntries[] = {
     {"hi", Role::postprocess, true}, {"ja", Role::classify, true},     {"ja", Role::verbalize, true},
 };
 
+// The order the workers take them in: longest first, so that neither worker is
+// left with a big classifier at the end (indices into kEntries).
+constexpr std::size_t kBuildOrder[] = {1, 0, 2, 3, 9, 10, 11, 16, 4, 5, 6, 7, 8, 12, 13, 14, 15, 17};
+static_assert(std::size(kBuildOrder) == std::size(kEntries));
+
 const char* roleName(Role role) {
     switch (role) {
         case Role::classify: return "classify";
@@ -154,7 +159,7 @@ int main(int argc, char** argv) {
         std::string failure;
         auto work = [&] {
             for (std::size_t i; (i = next.fetch_add(1)) < std::size(kEntries);) {
-                const Entry& entry = kEntries[i];
+                const Entry& entry = kEntries[kBuildOrder[i]];
                 const std::string stem = std::string(entry.language) + "_" + roleName(entry.role);
                 try {
                     const LanguageRules& rules = languages.at(entry.language);
@@ -163,11 +168,13 @@ int main(int argc, char** argv) {
                     const std::string hash = inputHash(generator, rules, grammarsDir, entry.role);
                     if (fs::exists(member) && fs::exists(hashFile) && readAll(hashFile) == hash) continue;
                     const std::string fileName = stem + ".fst";
+                    const auto begun = std::chrono::steady_clock::now();
                     Fst fst = build(rules, entry.role);
+                    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - begun;
                     writeFile(member, gzip(serialize(fst, fileName), entry.storesName ? fileName : std::string()));
                     writeFile(hashFile, hash);
                     const std::lock_guard<std::mutex> guard(lock);
-                    std::printf("%s: %d states\n", stem.c_str(), fst.NumStates());
+                    std::printf("%s: %d states, %.1f s\n", stem.c_str(), fst.NumStates(), took.count());
                 } catch (const std::exception& e) {
                     const std::lock_guard<std::mutex> guard(lock);
                     if (failure.empty()) failure = stem + ": " + e.what();
