@@ -3,8 +3,8 @@
 
 Each set is one directory holding encoder, decoder, alignment head and the two
 JSON files, with the tensor names, element types and shapes of the real exports
-at a toy width (hidden 16, head size 2, 108 cache slots, 64 tokens). The graphs
-only pass their inputs through: loading reads declarations, not weights.
+at a toy width (hidden 16, head size 2, 108 cache slots, 64 tokens). Encoder
+and head give zeros; the decoder's answer is described at make_decoder.
 
   "2.0"       8 layers x 4 KV heads, v3 encoder, v4 decoder, alignment head
   "2.0-nano"  4 layers x 4 KV heads, same files
@@ -54,23 +54,62 @@ def make_encoder(path, with_states):
 
 
 def make_decoder(path, layers, heads, static_mask, logits_type=TensorProto.FLOAT, metadata=None):
+    """Known answer: every cache gets a 1 at slot position_id. With c the filled
+    slots of k_cache_0 after the step, g the open self-mask slots and x the open
+    cross-mask frames, the decoder emits token c when c == g (4 otherwise, a
+    dropped id), and end-of-text (3) once c > x. A cache not carried or a wrong
+    mask changes the tokens."""
     cache = [1, heads, SLOTS, HEAD]
     inputs = [info("input_id", TensorProto.INT32, [1, 1]), info("position_id", TensorProto.INT32, [1, 1]),
               info("encoder_hidden_states", TensorProto.FLOAT, [1, ENC, HIDDEN]),
               info("cross_attention_mask", TensorProto.FLOAT16, [1, 1, 1, ENC])]
-    if static_mask:
-        inputs.append(info("attention_mask", TensorProto.FLOAT16, [1, 1, 1, SLOTS]))
-    nodes, outputs = [], []
+    mask_len = SLOTS if static_mask else "steps"
+    inputs.append(info("attention_mask", TensorProto.FLOAT16, [1, 1, 1, mask_len]))
     np_logits = np.float32 if logits_type == TensorProto.FLOAT else np.float16
-    nodes.append(helper.make_node("Constant", [], ["logits"],
-                                  value=numpy_helper.from_array(np.zeros((1, 1, VOCAB), np_logits))))
-    outputs.append(info("logits", logits_type, [1, 1, VOCAB]))
+    inits = [const("slots", np.arange(SLOTS, dtype=np.int64)), const("slot_shape", np.array([1, 1, SLOTS, 1], np.int64)),
+             const("zero16", np.array(0, np.float16)), const("cells", np.array(heads * HEAD, np.float32)),
+             const("four", np.array(4, np.float32)), const("three", np.array(3, np.float32)),
+             const("classes", np.arange(VOCAB, dtype=np.float32)), const("logit_shape", np.array([1, 1, VOCAB], np.int64))]
+    nodes = [
+        helper.make_node("Cast", ["position_id"], ["pos64"], to=TensorProto.INT64),
+        helper.make_node("Reshape", ["pos64", "one_shape"], ["pos1"]),
+        helper.make_node("Equal", ["slots", "pos1"], ["hit"]),
+        helper.make_node("Cast", ["hit"], ["hit16"], to=TensorProto.FLOAT16),
+        helper.make_node("Reshape", ["hit16", "slot_shape"], ["onehot"]),
+    ]
+    inits.append(const("one_shape", np.array([1], np.int64)))
+    outputs = []
+    for i in range(layers):
+        for kind in ("k", "v"):
+            nodes.append(helper.make_node("Add", [f"{kind}_cache_{i}", "onehot"], [f"{kind}_cache_{i}_out"]))
+            outputs.append(info(f"{kind}_cache_{i}_out", TensorProto.FLOAT16, cache))
+    nodes += [
+        helper.make_node("Cast", ["k_cache_0_out"], ["k32"], to=TensorProto.FLOAT),
+        helper.make_node("ReduceSum", ["k32"], ["ksum"], keepdims=0),
+        helper.make_node("Div", ["ksum", "cells"], ["c"]),
+        helper.make_node("Equal", ["attention_mask", "zero16"], ["open_self"]),
+        helper.make_node("Cast", ["open_self"], ["open_self32"], to=TensorProto.FLOAT),
+        helper.make_node("ReduceSum", ["open_self32"], ["g"], keepdims=0),
+        helper.make_node("Equal", ["cross_attention_mask", "zero16"], ["open_cross"]),
+        helper.make_node("Cast", ["open_cross"], ["open_cross32"], to=TensorProto.FLOAT),
+        helper.make_node("ReduceSum", ["open_cross32"], ["x"], keepdims=0),
+        helper.make_node("Equal", ["c", "g"], ["agree"]),
+        helper.make_node("Where", ["agree", "c", "four"], ["token0"]),
+        helper.make_node("Greater", ["c", "x"], ["done"]),
+        helper.make_node("Where", ["done", "three", "token0"], ["token"]),
+        helper.make_node("Equal", ["classes", "token"], ["pick"]),
+        helper.make_node("Cast", ["pick"], ["pick_t"], to=logits_type),
+        helper.make_node("Reshape", ["pick_t", "logit_shape"], ["logits"]),
+    ]
+    outputs.insert(0, info("logits", logits_type, [1, 1, VOCAB]))
     for i in range(layers):
         for kind in ("k", "v"):
             inputs.append(info(f"{kind}_cache_{i}", TensorProto.FLOAT16, cache))
-            nodes.append(helper.make_node("Identity", [f"{kind}_cache_{i}"], [f"{kind}_cache_{i}_out"]))
-            outputs.append(info(f"{kind}_cache_{i}_out", TensorProto.FLOAT16, cache))
-    save(helper.make_graph(nodes, "cohere_decoder", inputs, outputs), path, metadata)
+    save(helper.make_graph(nodes, "cohere_decoder", inputs, outputs, initializer=inits), path, metadata)
+
+
+def const(name, array):
+    return numpy_helper.from_array(np.asarray(array), name=name)
 
 
 def make_head(path, classes):
