@@ -1,6 +1,6 @@
 #include "ombrisonic/foundation/AudioMelSpectrogram.h"
 
-#include "FftwPlanner.h"
+#include "ombrisonic/foundation/FftwPlanner.h"
 
 #include <fftw3.h>
 #include <fmt/format.h>

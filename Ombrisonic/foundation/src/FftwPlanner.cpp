@@ -1,4 +1,4 @@
-#include "FftwPlanner.h"
+#include "ombrisonic/foundation/FftwPlanner.h"
 
 namespace ombrisonic::detail {
 
