@@ -1,7 +1,9 @@
 #include "ombrisonic/aux/VadManager.h"
 
+#include "HubFixture.h"
 #include "TestSupport.h"
 #include "ombrisonic/foundation/ModelNamesAuxiliary.h"
+#include "ombrisonic/foundation/Repo.h"
 #include "platform/ml/Model.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +102,68 @@ TEST(VadManager, StreamingReportsOneStartAndOneEndPerSentence) {
     EXPECT_EQ(starts, 2);
     EXPECT_EQ(ends, 2);
     EXPECT_EQ(state.processedSamples, static_cast<std::int64_t>(samples.size()));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<float> rampChunk(float top) {
+    std::vector<float> chunk(kModelChunk, 0.0F);
+    chunk[100] = top;
+    return chunk;
+}
+
+TEST(VadManagerOutputs, NamesDifferingInCaseOrWithAffixesAreStillRead) {
+    VadManager manager(VadConfig{}, platform::ml::Model::load(tvtest::fixturePath("aux/silero_renamed.onnx")));
+    const auto first = manager.processChunk(rampChunk(0.85F));
+    EXPECT_FLOAT_EQ(first.probability, 0.85F);
+    // Exactly at the threshold counts as voice.
+    EXPECT_TRUE(first.isVoiceActive);
+    EXPECT_EQ(first.outputState.hiddenState, std::vector<float>(128, 1.0F));
+    EXPECT_EQ(first.outputState.cellState, std::vector<float>(128, 2.0F));
+    const auto second = manager.processChunk(rampChunk(0.5F), first.outputState);
+    EXPECT_FALSE(second.isVoiceActive);
+    EXPECT_EQ(second.outputState.hiddenState, std::vector<float>(128, 2.0F));
+}
+
+TEST(VadManagerOutputs, TheContextIsTheChunksLastSamplesAndFeedsTheNextChunk) {
+    VadManager manager(VadConfig{}, platform::ml::Model::load(tvtest::fixturePath("aux/silero_renamed.onnx")));
+    std::vector<float> chunk(5000, 0.0F);
+    for (std::size_t i = 4032; i < 4096; ++i) chunk[i] = static_cast<float>(i) / 8192.0F;
+    const auto first = manager.processChunk(chunk);
+    ASSERT_EQ(first.outputState.context.size(), 64U);
+    EXPECT_FLOAT_EQ(first.outputState.context.front(), 4032.0F / 8192.0F);
+    EXPECT_FLOAT_EQ(first.outputState.context.back(), 4095.0F / 8192.0F);
+    // The next chunk is silent: only its context can give the maximum.
+    const auto second = manager.processChunk(std::vector<float>(kModelChunk, 0.0F), first.outputState);
+    EXPECT_FLOAT_EQ(second.probability, 4095.0F / 8192.0F);
+}
+
+TEST(VadManagerOutputs, AMissingOutputIsAProcessingFailure) {
+    VadManager manager(VadConfig{}, platform::ml::Model::load(tvtest::fixturePath("aux/silero_no_cell.onnx")));
+    try {
+        manager.processChunk(rampChunk(0.5F));
+        FAIL() << "expected an error";
+    } catch (const VadError& error) {
+        EXPECT_EQ(error.kind(), VadError::Kind::modelProcessingFailed);
+        EXPECT_STREQ(error.what(), "Model processing failed: No new cell state output");
+    }
+}
+
+class VadManagerLoading : public dltest::HubTest {};
+
+TEST_F(VadManagerLoading, LoadsFromTheModelsFolderOfTheGivenDirectory) {
+    publish(ombrisonic::Repo::vad.remotePath(), "main",
+            {{ombrisonic::ModelNames::VAD::sileroVadFile, dltest::readFile(tvtest::fixturePath("aux/silero_exact.onnx"))}});
+    VadManager manager(VadConfig{}, scratch.path());
+    EXPECT_TRUE(manager.isAvailable());
+    EXPECT_TRUE(std::filesystem::exists(scratch.path() / "Models" / "silero-vad" / ombrisonic::ModelNames::VAD::sileroVadFile));
+    EXPECT_FLOAT_EQ(manager.processChunk(rampChunk(0.25F)).probability, 0.25F);
+}
+
+TEST_F(VadManagerLoading, AFailedDownloadFailsConstruction) {
+    EXPECT_ANY_THROW(VadManager(VadConfig{}, scratch.path()));
 }
 
 }  // namespace
