@@ -12,6 +12,12 @@ cell + 2. They differ only in their output names:
   silero_renamed: "VAD_Output_0", "model/New_Hidden_State", "new_cell_state_out"
   silero_no_cell: "vad_output", "new_hidden_state" and no cell state output
   silero_exact: the engine's own names (served by the fake hub in the tests)
+
+FSMN pair (fsmn/FsmnVadPreprocessor.onnx, fsmn/FsmnVad.onnx): the preprocessor
+turns "waveform" [1, N] into "features" [1, N / 160, 400], every value of frame
+t the largest magnitude of its 160 samples; the scorer gives "scores"
+[1, B, 2] = 0.1 where that value passes 1,000 (a tone sounds), else 0.9. The
+scorer declares its four frame buckets in the metadata key "shape.feats".
 """
 
 import os
@@ -48,11 +54,65 @@ def silero_like(path, names):
     onnx.save(model, path)
 
 
+def fsmn_pair(folder):
+    f32, i64 = TensorProto.FLOAT, TensorProto.INT64
+    os.makedirs(folder, exist_ok=True)
+
+    def const(name, values, kind=i64, dims=None):
+        return helper.make_node("Constant", [], [name], value=helper.make_tensor(
+            name + "_v", kind, [len(values)] if dims is None else dims, values))
+
+    nodes = [
+        const("one", [1]), const("two", [2]), const("zero", [0]), const("hop", [160]),
+        const("frame_shape", [1, -1, 160]), const("wide", [1, 1, 400]),
+        helper.make_node("Shape", ["waveform"], ["shape"]),
+        helper.make_node("Slice", ["shape", "one", "two"], ["length"]),
+        helper.make_node("Div", ["length", "hop"], ["frames"]),
+        helper.make_node("Mul", ["frames", "hop"], ["usable"]),
+        helper.make_node("Slice", ["waveform", "zero", "usable", "one"], ["trimmed"]),
+        helper.make_node("Reshape", ["trimmed", "frame_shape"], ["framed"]),
+        helper.make_node("Abs", ["framed"], ["magnitude"]),
+        helper.make_node("ReduceMax", ["magnitude"], ["peak"], axes=[2], keepdims=1),
+        helper.make_node("Shape", ["peak"], ["peak_shape"]),
+        helper.make_node("Slice", ["peak_shape", "zero", "two"], ["lead"]),
+        const("width", [400]),
+        helper.make_node("Concat", ["lead", "width"], ["feature_shape"], axis=0),
+        helper.make_node("Expand", ["peak", "feature_shape"], ["features"]),
+    ]
+    graph = helper.make_graph(nodes, "fsmn_preprocessor",
+                              [helper.make_tensor_value_info("waveform", f32, [1, "N"])],
+                              [helper.make_tensor_value_info("features", f32, [1, "T", 400])])
+    model = helper.make_model(graph, opset_imports=[helper.make_operatorsetid("", 17)], producer_name="make_aux_fixtures")
+    model.ir_version = 8
+    onnx.checker.check_model(model)
+    onnx.save(model, os.path.join(folder, "FsmnVadPreprocessor.onnx"))
+
+    nodes = [
+        const("zero", [0]), const("one", [1]), const("two", [2]),
+        const("loud", [1000.0], f32, []), const("drop", [0.8], f32, []), const("base", [0.9], f32, []),
+        helper.make_node("Slice", ["feats", "zero", "one", "two"], ["first"]),
+        helper.make_node("Greater", ["first", "loud"], ["sounding"]),
+        helper.make_node("Cast", ["sounding"], ["sounding_f"], to=f32),
+        helper.make_node("Mul", ["sounding_f", "drop"], ["lowered"]),
+        helper.make_node("Sub", ["base", "lowered"], ["score"]),
+        helper.make_node("Concat", ["score", "score"], ["scores"], axis=2),
+    ]
+    graph = helper.make_graph(nodes, "fsmn_scorer",
+                              [helper.make_tensor_value_info("feats", f32, [1, "B", 400])],
+                              [helper.make_tensor_value_info("scores", f32, [1, "B", 2])])
+    model = helper.make_model(graph, opset_imports=[helper.make_operatorsetid("", 17)], producer_name="make_aux_fixtures")
+    model.ir_version = 8
+    helper.set_model_props(model, {"shape.feats": '{"enumerated": [[1,512,400],[1,1024,400],[1,2048,400],[1,3072,400]]}'})
+    onnx.checker.check_model(model)
+    onnx.save(model, os.path.join(folder, "FsmnVad.onnx"))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     silero_like(os.path.join(OUT, "silero_renamed.onnx"), ("VAD_Output_0", "model/New_Hidden_State", "new_cell_state_out"))
     silero_like(os.path.join(OUT, "silero_no_cell.onnx"), ("vad_output", "new_hidden_state", None))
     silero_like(os.path.join(OUT, "silero_exact.onnx"), ("vad_output", "new_hidden_state", "new_cell_state"))
+    fsmn_pair(os.path.join(OUT, "fsmn"))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,66 @@
+// Voice activity: the engine's chunk loop against the model's own run time,
+// one intra-op thread. "overhead" is the share of wall time spent outside the
+// runtime's run calls (pooling, copies, output lookup).
+
+#include "TestSupport.h"
+#include "ombrisonic/aux/VadManager.h"
+#include "ombrisonic/foundation/AudioConverter.h"
+#include "platform/ml/ML.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace {
+
+std::shared_ptr<platform::ml::Model> benchSileroModel() {
+    platform::ml::ModelConfiguration configuration;
+    configuration.intraOpThreadCount = 1;
+    static const auto model = platform::ml::Model::load(TV_SILERO_MODEL, configuration);
+    return model;
+}
+
+const std::vector<float>& benchSpeech() {
+    static const auto samples = [] {
+        ombrisonic::AudioConverter converter;
+        return converter.resampleAudioFile(tvtest::fixturePath("aux/vad_speech.flac"));
+    }();
+    return samples;
+}
+
+void BM_SileroProcessSamples(benchmark::State& state) {
+    const auto model = benchSileroModel();
+    ombrisonic::VadManager manager(ombrisonic::VadConfig{}, model);
+    const auto& samples = benchSpeech();
+    std::size_t chunks = 0;
+    model->resetRunStatistics();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        auto results = manager.processSamples(samples);
+        chunks += results.size();
+        benchmark::DoNotOptimize(results);
+    }
+    const auto wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto inRun = std::chrono::duration<double>(model->runStatistics().time).count();
+    state.counters["chunks_per_s"] = benchmark::Counter(static_cast<double>(chunks), benchmark::Counter::kIsRate);
+    state.counters["overhead"] = wall > 0 ? (wall - inRun) / wall : 0.0;
+}
+BENCHMARK(BM_SileroProcessSamples)->Unit(benchmark::kMillisecond);
+
+void BM_SileroModelAlone(benchmark::State& state) {
+    const auto model = benchSileroModel();
+    namespace ml = platform::ml;
+    auto audio = std::make_shared<ml::MultiArray>(std::vector<std::int64_t>{1, 4160}, ml::DataType::float32);
+    auto hidden = std::make_shared<ml::MultiArray>(std::vector<std::int64_t>{1, 128}, ml::DataType::float32);
+    auto cell = std::make_shared<ml::MultiArray>(std::vector<std::int64_t>{1, 128}, ml::DataType::float32);
+    const auto& samples = benchSpeech();
+    std::copy_n(samples.begin() + 32000, 4160, audio->data<float>());
+    const ml::DictionaryFeatureProvider inputs(
+        ml::FeatureDictionary{{"audio_input", audio}, {"hidden_state", hidden}, {"cell_state", cell}});
+    for (auto _ : state) benchmark::DoNotOptimize(model->prediction(inputs));
+    state.counters["chunks_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SileroModelAlone)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();
