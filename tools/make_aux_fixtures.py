@@ -18,6 +18,13 @@ turns "waveform" [1, N] into "features" [1, N / 160, 400], every value of frame
 t the largest magnitude of its 160 samples; the scorer gives "scores"
 [1, B, 2] = 0.1 where that value passes 1,000 (a tone sounds), else 0.9. The
 scorer declares its four frame buckets in the metadata key "shape.feats".
+
+Option classifiers (vorna/): "context_ids" i32 [1, 224], "option_ids" i32
+[1, 32, 96], "option_mask" i32 [1, 32] -> "logits", "probabilities" f32
+[1, 32]. Logit i = the number of positions among the first 96 where option i
+holds the context's byte; probabilities = softmax over the masked rows.
+Variants: vorna_extra_input (a fourth input), vorna_f16 (float16
+probabilities), vorna_padded_mass (softmax over all 32 rows).
 """
 
 import os
@@ -107,12 +114,64 @@ def fsmn_pair(folder):
     onnx.save(model, os.path.join(folder, "FsmnVad.onnx"))
 
 
+def vorna(path, variant=None):
+    f32, i32 = TensorProto.FLOAT, TensorProto.INT32
+
+    def const(name, values, kind=TensorProto.INT64, dims=None):
+        return helper.make_node("Constant", [], [name], value=helper.make_tensor(
+            name + "_v", kind, [len(values)] if dims is None else dims, values))
+
+    nodes = [
+        const("zero", [0]), const("width", [96]), const("one", [1]), const("axis2", [2]),
+        const("izero", [0], i32, []), const("big", [10000.0], f32, []), const("fone", [1.0], f32, []),
+        helper.make_node("Slice", ["context_ids", "zero", "width", "one"], ["head"]),
+        helper.make_node("Unsqueeze", ["head", "one"], ["head3"]),
+        helper.make_node("Equal", ["option_ids", "head3"], ["same"]),
+        helper.make_node("Greater", ["option_ids", "izero"], ["present"]),
+        helper.make_node("And", ["same", "present"], ["shared"]),
+        helper.make_node("Cast", ["shared"], ["shared_f"], to=f32),
+        helper.make_node("ReduceSum", ["shared_f", "axis2"], ["logits"], keepdims=0),
+        helper.make_node("Cast", ["option_mask"], ["mask_f"], to=f32),
+        helper.make_node("Sub", ["mask_f", "fone"], ["unmask"]),
+        helper.make_node("Mul", ["unmask", "big"], ["penalty"]),
+        helper.make_node("Add", ["logits", "penalty"], ["masked"]),
+    ]
+    prob_type = f32
+    if variant == "padded_mass":
+        nodes.append(helper.make_node("Softmax", ["logits"], ["probabilities"], axis=1))
+    elif variant == "f16":
+        nodes.append(helper.make_node("Softmax", ["masked"], ["p32"], axis=1))
+        nodes.append(helper.make_node("Cast", ["p32"], ["probabilities"], to=TensorProto.FLOAT16))
+        prob_type = TensorProto.FLOAT16
+    else:
+        nodes.append(helper.make_node("Softmax", ["masked"], ["probabilities"], axis=1))
+    inputs = [helper.make_tensor_value_info("context_ids", i32, [1, 224]),
+              helper.make_tensor_value_info("option_ids", i32, [1, 32, 96]),
+              helper.make_tensor_value_info("option_mask", i32, [1, 32])]
+    if variant == "extra_input":
+        inputs.append(helper.make_tensor_value_info("extra", i32, [1]))
+        nodes.append(helper.make_node("Identity", ["extra"], ["extra_out"]))
+    outputs = [helper.make_tensor_value_info("logits", f32, [1, 32]),
+               helper.make_tensor_value_info("probabilities", prob_type, [1, 32])]
+    if variant == "extra_input":
+        outputs.append(helper.make_tensor_value_info("extra_out", i32, [1]))
+    graph = helper.make_graph(nodes, "vorna", inputs, outputs)
+    model = helper.make_model(graph, opset_imports=[helper.make_operatorsetid("", 17)], producer_name="make_aux_fixtures")
+    model.ir_version = 8
+    onnx.checker.check_model(model)
+    onnx.save(model, path)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     silero_like(os.path.join(OUT, "silero_renamed.onnx"), ("VAD_Output_0", "model/New_Hidden_State", "new_cell_state_out"))
     silero_like(os.path.join(OUT, "silero_no_cell.onnx"), ("vad_output", "new_hidden_state", None))
     silero_like(os.path.join(OUT, "silero_exact.onnx"), ("vad_output", "new_hidden_state", "new_cell_state"))
     fsmn_pair(os.path.join(OUT, "fsmn"))
+    os.makedirs(os.path.join(OUT, "vorna"), exist_ok=True)
+    vorna(os.path.join(OUT, "vorna", "vorna_forms_fp16_options32.onnx"))
+    for variant in ("extra_input", "f16", "padded_mass"):
+        vorna(os.path.join(OUT, "vorna", "vorna_" + variant + ".onnx"), variant)
 
 
 if __name__ == "__main__":
