@@ -3,6 +3,7 @@
 // runtime's run calls (pooling, copies, output lookup).
 
 #include "TestSupport.h"
+#include "ombrisonic/aux/FsmnVadManager.h"
 #include "ombrisonic/aux/VadManager.h"
 #include "ombrisonic/foundation/AudioConverter.h"
 #include "platform/ml/ML.h"
@@ -61,6 +62,22 @@ void BM_SileroModelAlone(benchmark::State& state) {
     state.counters["chunks_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SileroModelAlone)->Unit(benchmark::kMillisecond);
+
+// FSMN on the tiny fixture pair: the engine's windowing, bucket packing and
+// smoothing per 10 ms frame (the fixture models cost little themselves).
+void BM_FsmnFrames(benchmark::State& state) {
+    ombrisonic::FsmnVadManager manager(ombrisonic::FsmnVadModels::load(tvtest::fixturePath("aux/fsmn")));
+    std::vector<float> samples(16000 * 60, 0.0F);
+    for (std::size_t i = 16000 * 10; i < 16000 * 20; ++i) samples[i] = 0.5F * static_cast<float>((i % 40) < 20 ? 1 : -1);
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        auto segments = manager.detect(samples);
+        benchmark::DoNotOptimize(segments);
+        frames += samples.size() / 160;
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FsmnFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();
