@@ -25,6 +25,13 @@ Option classifiers (vorna/): "context_ids" i32 [1, 224], "option_ids" i32
 holds the context's byte; probabilities = softmax over the masked rows.
 Variants: vorna_extra_input (a fourth input), vorna_f16 (float16
 probabilities), vorna_padded_mass (softmax over all 32 rows).
+
+Enhancers (localvqe/): "mic", "ref" f32 [1, n] (n = 4,096 or 256), states
+"in_delay"/"out_delay" [1, 256] and "in_count"/"out_count" [1] ->
+"enhanced" [1, n] = mic - ref delayed by 256 samples through the state.
+Named as the engine's files ("localvqe-v1.3-4.8M-256ms.onnx", "-16ms"), plus
+faulty ones: vqe_no_state (no states), vqe_unpaired (in_delay without
+out_delay), vqe_wrong_size (n = 512).
 """
 
 import os
@@ -162,6 +169,43 @@ def vorna(path, variant=None):
     onnx.save(model, path)
 
 
+def localvqe(path, n, variant=None):
+    f32 = TensorProto.FLOAT
+    i64 = TensorProto.INT64
+
+    def const(name, values):
+        return helper.make_node("Constant", [], [name], value=helper.make_tensor(name + "_v", i64, [len(values)], values))
+
+    nodes = [
+        helper.make_node("Sub", ["mic", "ref"], ["x"]),
+        const("zero", [0]), const("n", [n]), const("end", [n + 256]), const("one", [1]),
+    ]
+    inputs = [helper.make_tensor_value_info("mic", f32, [1, n]), helper.make_tensor_value_info("ref", f32, [1, n])]
+    outputs = [helper.make_tensor_value_info("enhanced", f32, [1, n])]
+    if variant == "no_state":
+        nodes.append(helper.make_node("Identity", ["x"], ["enhanced"]))
+    else:
+        nodes += [
+            helper.make_node("Concat", ["in_delay", "x"], ["full"], axis=1),
+            helper.make_node("Slice", ["full", "zero", "n", "one"], ["enhanced"]),
+        ]
+        inputs.append(helper.make_tensor_value_info("in_delay", f32, [1, 256]))
+        if variant != "unpaired":
+            nodes.append(helper.make_node("Slice", ["full", "n", "end", "one"], ["out_delay"]))
+            outputs.append(helper.make_tensor_value_info("out_delay", f32, [1, 256]))
+        nodes += [
+            helper.make_node("Constant", [], ["fone"], value=helper.make_tensor("fone_v", f32, [], [1.0])),
+            helper.make_node("Add", ["in_count", "fone"], ["out_count"]),
+        ]
+        inputs.append(helper.make_tensor_value_info("in_count", f32, [1]))
+        outputs.append(helper.make_tensor_value_info("out_count", f32, [1]))
+    graph = helper.make_graph(nodes, "localvqe", inputs, outputs)
+    model = helper.make_model(graph, opset_imports=[helper.make_operatorsetid("", 17)], producer_name="make_aux_fixtures")
+    model.ir_version = 8
+    onnx.checker.check_model(model)
+    onnx.save(model, path)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     silero_like(os.path.join(OUT, "silero_renamed.onnx"), ("VAD_Output_0", "model/New_Hidden_State", "new_cell_state_out"))
@@ -172,6 +216,13 @@ def main():
     vorna(os.path.join(OUT, "vorna", "vorna_forms_fp16_options32.onnx"))
     for variant in ("extra_input", "f16", "padded_mass"):
         vorna(os.path.join(OUT, "vorna", "vorna_" + variant + ".onnx"), variant)
+    vqe = os.path.join(OUT, "localvqe")
+    os.makedirs(vqe, exist_ok=True)
+    localvqe(os.path.join(vqe, "localvqe-v1.3-4.8M-256ms.onnx"), 4096)
+    localvqe(os.path.join(vqe, "localvqe-v1.3-4.8M-16ms.onnx"), 256)
+    localvqe(os.path.join(vqe, "vqe_no_state.onnx"), 256, "no_state")
+    localvqe(os.path.join(vqe, "vqe_unpaired.onnx"), 256, "unpaired")
+    localvqe(os.path.join(vqe, "vqe_wrong_size.onnx"), 512)
 
 
 if __name__ == "__main__":
