@@ -106,7 +106,7 @@ TEST(LocalVqeErrors, LengthsModelsAndMissingModel) {
                  std::exception);
 }
 
-TEST(LocalVqeStream, CallsAreServedInOrderAndAStoppedWaiterLeaves) {
+TEST(LocalVqeStream, AStoppedCallThrowsAndLeavesTheFirstCallsWorkIntact) {
     auto stream = vqeManager(LocalVqeChunk::realtime16ms).makeStream();
     const auto mic = vqeSignal(256 * 200, 1.0F);
     const std::vector<float> zeros(mic.size(), 0.0F);
