@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "ombrisonic/aux/FsmnVadManager.h"
+#include "ombrisonic/aux/LocalVqe.h"
 #include "ombrisonic/aux/VadManager.h"
 #include "ombrisonic/foundation/AudioConverter.h"
 #include "platform/ml/ML.h"
@@ -78,6 +79,30 @@ void BM_FsmnFrames(benchmark::State& state) {
     state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FsmnFrames)->Unit(benchmark::kMillisecond);
+
+// LocalVQE stream on the fixture enhancer: time per model call spent outside
+// the runtime's run (buffering, state hand-over, output copy), 16 ms and 256 ms.
+void BM_LocalVqeStreamCall(benchmark::State& state) {
+    const auto chunk = state.range(0) == 256 ? ombrisonic::LocalVqeChunk::realtime16ms : ombrisonic::LocalVqeChunk::batch256ms;
+    const auto file = std::string("aux/localvqe/localvqe-v1.3-4.8M-") + (state.range(0) == 256 ? "16ms" : "256ms") + ".onnx";
+    platform::ml::ModelConfiguration configuration;
+    configuration.intraOpThreadCount = 1;
+    const auto model = platform::ml::Model::load(tvtest::fixturePath(file), configuration);
+    ombrisonic::LocalVqeManager manager(ombrisonic::LocalVqeConfig{ombrisonic::LocalVqeVariant::v13, chunk}, model);
+    auto stream = manager.makeStream();
+    const std::vector<float> mic(static_cast<std::size_t>(state.range(0)), 0.25F);
+    const std::vector<float> ref(mic.size(), 0.125F);
+    model->resetRunStatistics();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) benchmark::DoNotOptimize(stream->enhance(mic, ref));
+    const auto wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto inRun = std::chrono::duration<double>(model->runStatistics().time).count();
+    const auto calls = static_cast<double>(model->runStatistics().calls);
+    state.counters["outside_run_us_per_call"] = calls > 0 ? (wall - inRun) / calls * 1e6 : 0.0;
+    // Computed from the sizes a stream holds: two input arrays, two pending buffers, the states.
+    state.counters["stream_bytes"] = static_cast<double>((2 * state.range(0) + 2 * state.range(0) + 257) * 4);
+}
+BENCHMARK(BM_LocalVqeStreamCall)->Arg(256)->Arg(4096);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -211,7 +211,11 @@ std::vector<float> LocalVqeStream::runModel(std::span<const float> mic, std::spa
     if (!enhanced) throw LocalVqeError::modelProcessingFailed("missing 'enhanced' output");
     std::vector<float> samples(static_cast<std::size_t>(samplesPerCall_), 0.0F);
     const auto count = std::min<std::int64_t>(enhanced->count(), samplesPerCall_);
-    for (std::int64_t i = 0; i < count; ++i) samples[static_cast<std::size_t>(i)] = static_cast<float>(enhanced->value(i));
+    if (enhanced->dataType() == ml::DataType::float32 && enhanced->isContiguous()) {
+        std::copy_n(enhanced->data<float>(), count, samples.begin());
+    } else {
+        for (std::int64_t i = 0; i < count; ++i) samples[static_cast<std::size_t>(i)] = static_cast<float>(enhanced->value(i));
+    }
     return samples;
 }
 
