@@ -217,12 +217,13 @@ TONE_BANDS = [50 + 5 * i for i in range(16)]
 TONE_LEVEL = -4.0  # loudest code band below this log-mel level: silence
 
 
-def tone_code_nodes(mel, frames, group, table, blank, addend=None, mask=None, out="tone_tokens"):
+def tone_code_nodes(mel, frames, group, table, blank, addend=None, mask=None, out="tone_tokens", level=TONE_LEVEL):
     """Nodes and initialisers turning log-mel `mel` [1, 128, F] into `out` [1, frames] (float):
     encoder frame t is the loudest code band over mel frames [t * group, (t + 1) * group),
     mapped through `table` (one token per band), or `blank` below TONE_LEVEL.
     With `addend` (a float [1] value name) and `mask` (one 0/1 per band), a band whose
-    mask is 1 answers its table entry plus the addend."""
+    mask is 1 answers its table entry plus the addend. `level` replaces TONE_LEVEL for
+    features normalised per bin."""
     p = out + "_"
     inits = [
         const(p + "bands", np.array(TONE_BANDS, dtype=np.int64)),
@@ -231,7 +232,7 @@ def tone_code_nodes(mel, frames, group, table, blank, addend=None, mask=None, ou
         const(p + "axes", np.array([2], dtype=np.int64)),
         const(p + "grouped", np.array([1, len(TONE_BANDS), frames, group], dtype=np.int64)),
         const(p + "table", np.array(table, dtype=np.float32)),
-        const(p + "level", np.float32(TONE_LEVEL)),
+        const(p + "level", np.float32(level)),
         const(p + "blank", np.float32(blank)),
     ]
     nodes = [

@@ -16,6 +16,12 @@ the last token fed (h_out = h_in + 1, c_out = c_in); the joint answers the
 frame's token unless it equals that last token, then the blank 1024.
 The fp16 320 ms encoder is faulty on purpose: its "encoder_length" is -1.
 
+The offline encoders (mel [1, 128, 1501], 187 frames) read the tone code
+(asr_fixture_nets.tone_code_nodes): code band c is token c + 1, so a window's
+tokens follow the audio and overlapping windows agree. The features are
+normalised per bin, so a frame is silent when its loudest code band stays
+below 0.5. The fp16 offline encoder is faulty on purpose ("encoder_length" -1).
+
 tests/fixtures/asr/unified/nemotron/ holds the multilingual family's 320 ms set:
 its encoder also takes "prompt_id" and answers that id for every frame, so the
 stream's only token is the prompt it was given (blank 4095).
@@ -27,7 +33,7 @@ import os
 import numpy as np
 from onnx import TensorProto, helper
 
-from asr_fixture_nets import const, save
+from asr_fixture_nets import const, save, tone_code_nodes
 
 OUT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "asr",
                                     "unified", "parakeet"))
@@ -78,6 +84,32 @@ def make_encoder(path, mel_frames, frames, negative_length=False):
                      const("out_shape", np.array([1, 1, frames], dtype=np.int64)),
                      const("eight", np.array([8], dtype=np.int32)),
                      const("one_i", np.array([1], dtype=np.int32))])
+    save(graph, path, producer="make_unified_fixture_sets")
+
+
+def make_offline_encoder(path, negative_length=False):
+    mel_frames, frames, group = 1501, 187, 8
+    tone, inits = tone_code_nodes("mel", frames, group, [c + 1 for c in range(16)], BLANK, level=0.5)
+    nodes = tone + [
+        helper.make_node("Reshape", ["tone_tokens", "out_shape"], ["encoder"]),
+        helper.make_node("Div", ["mel_length", "eight"], ["quotient"]),
+    ]
+    if negative_length:
+        nodes += [
+            helper.make_node("Add", ["quotient", "one_i"], ["quotient_plus_one"]),
+            helper.make_node("Sub", ["quotient", "quotient_plus_one"], ["encoder_length"]),
+        ]
+    else:
+        nodes.append(helper.make_node("Identity", ["quotient"], ["encoder_length"]))
+    graph = helper.make_graph(
+        nodes, "unified_offline_encoder",
+        [helper.make_tensor_value_info("mel", TensorProto.FLOAT, [1, 128, mel_frames]),
+         helper.make_tensor_value_info("mel_length", TensorProto.INT32, [1])],
+        [helper.make_tensor_value_info("encoder", TensorProto.FLOAT, [1, 1, frames]),
+         helper.make_tensor_value_info("encoder_length", TensorProto.INT32, [1])],
+        initializer=inits + [const("out_shape", np.array([1, 1, frames], dtype=np.int64)),
+                             const("eight", np.array([8], dtype=np.int32)),
+                             const("one_i", np.array([1], dtype=np.int32))])
     save(graph, path, producer="make_unified_fixture_sets")
 
 
@@ -139,6 +171,8 @@ def main():
     for suffix, (mel_frames, frames) in GEOMETRIES.items():
         make_encoder(os.path.join(OUT, f"parakeet_unified_encoder_streaming_{suffix}_int8.onnx"), mel_frames, frames)
     make_encoder(os.path.join(OUT, "parakeet_unified_encoder_streaming_70_2_2.onnx"), 593, 74, negative_length=True)
+    make_offline_encoder(os.path.join(OUT, "parakeet_unified_encoder_int8.onnx"))
+    make_offline_encoder(os.path.join(OUT, "parakeet_unified_encoder.onnx"), negative_length=True)
     make_decoder(os.path.join(OUT, "parakeet_unified_decoder.onnx"))
     make_joint(os.path.join(OUT, "parakeet_unified_joint_decision_single_step.onnx"))
     # Token 96 is left out: it decodes but adds no text.

@@ -25,10 +25,13 @@ AudioMelSpectrogram::Options unifiedMelOptions(std::int64_t melFeatures) {
 }  // namespace
 
 UnifiedMelExtractor::UnifiedMelExtractor(const UnifiedConfig& config)
+    : UnifiedMelExtractor(config, config.windowSamples()) {}
+
+UnifiedMelExtractor::UnifiedMelExtractor(const UnifiedConfig& config, std::int64_t windowSamples)
     : mel_(unifiedMelOptions(config.melFeatures)),
       nMels_(config.melFeatures),
-      windowSamples_(config.windowSamples()),
-      totalFrames_(config.windowSamples() / 160 + 1) {}
+      windowSamples_(windowSamples),
+      totalFrames_(windowSamples / 160 + 1) {}
 
 UnifiedMelExtractor::Features UnifiedMelExtractor::extract(std::span<const float> samples, std::int64_t validSamples) {
     namespace ml = platform::ml;

@@ -14,7 +14,10 @@ namespace ombrisonic {
 
 class UnifiedMelExtractor {
 public:
+    // One streaming window of the configuration.
     explicit UnifiedMelExtractor(const UnifiedConfig& config);
+    // A window of windowSamples samples (the offline engine's 15 s).
+    UnifiedMelExtractor(const UnifiedConfig& config, std::int64_t windowSamples);
 
     struct Features {
         std::shared_ptr<platform::ml::MultiArray> mel;        // float32 [1, nMels, totalFrames]
