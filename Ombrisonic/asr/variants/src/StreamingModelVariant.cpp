@@ -4,6 +4,7 @@
 #include "ombrisonic/asr/nemotron/StreamingNemotronAsrManager.h"
 #include "ombrisonic/asr/streaming/StreamingEouAsrManager.h"
 #include "ombrisonic/asr/unified/StreamingUnifiedAsrManager.h"
+#include "ombrisonic/asr/unified/UnifiedAsrManager.h"
 
 namespace ombrisonic {
 
@@ -129,6 +130,10 @@ std::unique_ptr<StreamingAsrManager> StreamingModelVariant::createManager(
     }
     if (const auto unified = unifiedConfig()) {
         return std::make_unique<StreamingUnifiedAsrManager>(std::move(taken), *unified, UnifiedEncoderPrecision::int8);
+    }
+    if (case_ == Case::parakeetUnifiedOffline15s) {
+        return std::make_unique<UnifiedAsrManager>(std::move(taken), factoryUnifiedConfig(),
+                                                   UnifiedEncoderPrecision::int8);
     }
     throw ASRError::unsupportedPlatform(displayName() + " is not available in this build");
 }

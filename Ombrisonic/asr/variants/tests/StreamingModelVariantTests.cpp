@@ -4,6 +4,7 @@
 #include "ombrisonic/asr/nemotron/StreamingNemotronAsrManager.h"
 #include "ombrisonic/asr/streaming/StreamingEouAsrManager.h"
 #include "ombrisonic/asr/unified/StreamingUnifiedAsrManager.h"
+#include "ombrisonic/asr/unified/UnifiedAsrManager.h"
 
 #include <gtest/gtest.h>
 
@@ -162,15 +163,15 @@ TEST(StreamingModelVariantTest, UnifiedStreamingRowsBuildUnloadedEnginesOfTheirG
     }
 }
 
-TEST(StreamingModelVariantTest, EnginesOfOtherFamiliesAreNotAvailableYet) {
-    for (const Variant::Case value : {Variant::Case::parakeetUnifiedOffline15s}) {
-        try {
-            Variant(value).createManager();
-            ADD_FAILURE() << Variant(value).rawValue();
-        } catch (const ASRError& error) {
-            EXPECT_EQ(std::string(error.what()), Variant(value).displayName() + " is not available in this build");
-        }
-    }
+TEST(StreamingModelVariantTest, OfflineUnifiedRowBuildsTheBatchEngine) {
+    auto manager = Variant(Variant::Case::parakeetUnifiedOffline15s).createManager();
+    auto* engine = dynamic_cast<UnifiedAsrManager*>(manager.get());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->displayName(), "Parakeet Unified 0.6B (offline 15s batch)");
+    EXPECT_EQ(engine->config(), UnifiedConfig::standard(13, 13));
+    EXPECT_EQ(engine->encoderPrecision(), UnifiedEncoderPrecision::int8);
+    // The factory's default configuration asks for every compute unit.
+    EXPECT_EQ(engine->mlConfiguration().computeUnits, platform::ml::ComputeUnits::all);
 }
 
 }  // namespace streaming_model_variant_tests

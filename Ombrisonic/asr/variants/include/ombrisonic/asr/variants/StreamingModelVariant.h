@@ -58,8 +58,8 @@ public:
     UnifiedConfig factoryUnifiedConfig() const;
 
     // A new engine, models not loaded; no configuration means a fresh default
-    // one. Engines this build lacks (the offline unified row) throw
-    // ASRError(unsupportedPlatform) naming the variant.
+    // one (compute units all), not the engine's own default. An engine this build
+    // lacks would throw ASRError(unsupportedPlatform) naming the variant.
     std::unique_ptr<StreamingAsrManager> createManager(
         std::optional<platform::ml::ModelConfiguration> configuration = std::nullopt) const;
 
