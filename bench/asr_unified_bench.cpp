@@ -1,10 +1,12 @@
 // The streaming unified engine's own cost per window, outside the models, on the
 // fixture set (tests/fixtures/asr/unified/parakeet): copying the window, the mel
 // front end and its normalisation, input arrays, decoding bookkeeping, text and
-// timings. Also what one stream holds after a minute of audio.
+// timings. Also what one stream holds after a minute of audio, and the offline
+// engine's cost outside the models on a minute of audio.
 
 #include "TestSupport.h"
 #include "ombrisonic/asr/unified/StreamingUnifiedAsrManager.h"
+#include "ombrisonic/asr/unified/UnifiedAsrManager.h"
 
 #include <benchmark/benchmark.h>
 
@@ -95,6 +97,34 @@ void BM_UnifiedMemoryPerStream(benchmark::State& state) {
     state.counters["held_kib"] = static_cast<double>(held) / 1024.0;
 }
 BENCHMARK(BM_UnifiedMemoryPerStream)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A whole 60 s recording through the offline engine: five 15 s windows, seam merges,
+// the final word pass, text and timings.
+void BM_UnifiedOfflineMinute(benchmark::State& state) {
+    ml::ModelConfiguration configuration;
+    configuration.intraOpThreadCount = 1;
+    ombrisonic::UnifiedAsrManager engine(configuration, UnifiedConfig::standard(13, 13),
+                                         ombrisonic::UnifiedEncoderPrecision::int8);
+    engine.loadModelsFrom(tvtest::fixturePath("asr/unified/parakeet"));
+    const std::vector<float> samples = unifiedBenchAudio(60 * 16'000, 0);
+    std::vector<double> outside;
+    std::vector<double> inside;
+    for (auto _ : state) {
+        const auto modelsBefore = engine.modelRunTime();
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(engine.transcribeWithTimings(samples));
+        const auto wall = std::chrono::steady_clock::now() - start;
+        const auto models = engine.modelRunTime() - modelsBefore;
+        outside.push_back(std::chrono::duration<double, std::milli>(wall - models).count());
+        inside.push_back(std::chrono::duration<double, std::milli>(models).count());
+    }
+    const double outsideMedian = unifiedMedian(outside);
+    const double insideMedian = unifiedMedian(inside);
+    state.counters["outside_median_ms"] = outsideMedian;
+    state.counters["models_median_ms"] = insideMedian;
+    state.counters["outside_over_models"] = insideMedian > 0 ? outsideMedian / insideMedian : 0.0;
+}
+BENCHMARK(BM_UnifiedOfflineMinute)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "ombrisonic/foundation/MLModelConfigurationUtils.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <utility>
 
