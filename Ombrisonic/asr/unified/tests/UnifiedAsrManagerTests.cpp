@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "ToneCode.h"
 #include "ombrisonic/asr/ASRError.h"
@@ -57,6 +58,13 @@ TEST(UnifiedAsrManagerTest, TwoWindowsMergeWithoutDuplicatedWord) {
     // 187 toned frames fill the first window; the second covers the last 25 frames again.
     const std::vector<float> samples = offlineCyclingTones(187, 240'000);
     ASSERT_EQ(samples.size(), 240'000u);
+    // Without seam frames handed to the merge the words still join once.
+    UnifiedConfig plain = UnifiedConfig::standard(13, 13);
+    plain.seamTimingRealignment = false;
+    UnifiedAsrManager unaligned(std::nullopt, plain, UnifiedEncoderPrecision::int8);
+    unaligned.loadModelsFrom(tvtest::fixturePath("asr/unified/parakeet"));
+    EXPECT_EQ(unaligned.transcribe(samples), offlineCyclingText(187));
+
     const auto result = engine->transcribeWithTimings(samples);
     EXPECT_EQ(result.text, offlineCyclingText(187));
     ASSERT_EQ(result.tokenTimings.size(), 187u);
@@ -127,6 +135,16 @@ TEST(UnifiedAsrManagerTest, FailedFinishKeepsTheBufferAndReloadRecovers) {
     EXPECT_TRUE(offlineIsNotInitialized([&] { engine->finish(); }));
     engine->loadModelsFrom(tvtest::fixturePath("asr/unified/parakeet"));
     EXPECT_EQ(engine->finish(), offlineCyclingText(16));
+}
+
+TEST(UnifiedAsrManagerTest, Int8EncoderLoadFailureIsLoggedAndRethrown) {
+    dltest::LogCapture logs;
+    UnifiedAsrManager engine(std::nullopt, UnifiedConfig::standard(13, 13), UnifiedEncoderPrecision::int8);
+    EXPECT_ANY_THROW(engine.loadModelsFrom(tvtest::fixturePath("asr/unified/nemotron")));
+    const auto record = logs.find("int8 unified encoder failed to load");
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->level, AppLogger::Level::error);
+    EXPECT_TRUE(offlineIsNotInitialized([&] { engine.transcribe(std::vector<float>(10, 0.0f)); }));
 }
 
 TEST(UnifiedAsrManagerTest, TokenTimings) {
