@@ -2,6 +2,7 @@
 // the cache-aware encoder, then a greedy transducer decode over its frames.
 
 #include "ombrisonic/asr/ASRError.h"
+#include "ombrisonic/asr/nemotron/NemotronChunkArrays.h"
 #include "ombrisonic/asr/nemotron/NemotronMelExtractor.h"
 #include "ombrisonic/asr/nemotron/StreamingNemotronAsrManager.h"
 #include "ombrisonic/asr/streaming/Tokenizer.h"
@@ -18,54 +19,6 @@ namespace {
 
 ArrayPtr chunkFloatArray(std::vector<std::int64_t> shape) {
     return std::make_shared<ml::MultiArray>(std::move(shape), ml::DataType::float32);
-}
-
-ArrayPtr chunkMelInputWithCache(const ml::MultiArray& mel, const ArrayPtr& melCache, const NemotronStreamingConfig& config) {
-    auto out = chunkFloatArray({1, config.melFeatures, config.totalMelFrames});
-    float* target = out->data<float>();
-    const auto& to = out->strides();
-    if (melCache) {
-        const float* cache = melCache->data<float>();
-        const auto& from = melCache->strides();
-        const std::int64_t rows = std::min(config.melFeatures, melCache->shape()[1]);
-        const std::int64_t columns = std::min(melCache->shape()[2], config.totalMelFrames);
-        for (std::int64_t c = 0; c < rows; ++c)
-            for (std::int64_t m = 0; m < columns; ++m) target[c * to[1] + m * to[2]] = cache[c * from[1] + m * from[2]];
-    }
-    const float* source = mel.data<float>();
-    const auto& from = mel.strides();
-    const std::int64_t rows = std::min(config.melFeatures, mel.shape()[1]);
-    const std::int64_t n = std::max<std::int64_t>(
-        0, std::min(config.totalMelFrames - config.preEncodeCache, mel.shape()[2]));
-    for (std::int64_t c = 0; c < rows; ++c)
-        for (std::int64_t j = 0; j < n; ++j)
-            target[c * to[1] + (config.preEncodeCache + j) * to[2]] = source[c * from[1] + j * from[2]];
-    return out;
-}
-
-ArrayPtr chunkMelCacheTail(const ml::MultiArray& mel, const NemotronStreamingConfig& config) {
-    const std::int64_t frames = mel.shape()[2];
-    const std::int64_t n = std::max<std::int64_t>(0, std::min(frames, config.preEncodeCache));
-    auto out = chunkFloatArray({1, config.melFeatures, n});
-    if (n == 0) return out;
-    const float* source = mel.data<float>();
-    float* target = out->data<float>();
-    const auto& from = mel.strides();
-    const auto& to = out->strides();
-    const std::int64_t rows = std::min(config.melFeatures, mel.shape()[1]);
-    for (std::int64_t c = 0; c < rows; ++c)
-        for (std::int64_t j = 0; j < n; ++j) target[c * to[1] + j * to[2]] = source[c * from[1] + (frames - n + j) * from[2]];
-    return out;
-}
-
-// Column t of a [1, D, T] array into the [1, D, 1] frame.
-void chunkCopyColumn(const ml::MultiArray& source, std::int64_t t, ml::MultiArray& frame) {
-    const float* in = source.data<float>();
-    float* out = frame.data<float>();
-    const auto& from = source.strides();
-    const auto& to = frame.strides();
-    const std::int64_t rows = frame.shape()[1];
-    for (std::int64_t i = 0; i < rows; ++i) out[i * to[1]] = in[i * from[1] + t * from[2]];
 }
 
 std::int64_t chunkArgmax(const ml::MultiArray& logits) {
@@ -102,7 +55,8 @@ StreamingNemotronAsrManager::Notifications StreamingNemotronAsrManager::processC
 
     auto melLength = std::make_shared<ml::MultiArray>(std::vector<std::int64_t>{1}, ml::DataType::int32);
     melLength->data<std::int32_t>()[0] = static_cast<std::int32_t>(config.totalMelFrames);
-    const ml::DictionaryFeatureProvider encoderInput({{"mel", chunkMelInputWithCache(*mel, melCache_, config)},
+    const ml::DictionaryFeatureProvider encoderInput({{"mel", nemotronMelInputWithCache(melCache_.get(), *mel, config.totalMelFrames,
+                                                                                    config.melFeatures, config.preEncodeCache)},
                                                       {"mel_length", melLength},
                                                       {"cache_channel", caches_->channel},
                                                       {"cache_time", caches_->time},
@@ -135,7 +89,7 @@ StreamingNemotronAsrManager::Notifications StreamingNemotronAsrManager::processC
     if (!chunkIsFloatArray(encoded) || encoded->shape().size() != 3) {
         throw ASRError::processingFailed("Encoder failed to produce output");
     }
-    melCache_ = chunkMelCacheTail(*mel, config);
+    melCache_ = nemotronMelCacheTail(*mel, config.melFeatures, config.preEncodeCache);
     const std::int64_t frames = encoded->shape()[2];
     const std::int64_t frameBase = absoluteFrameBase_;
 
@@ -162,7 +116,7 @@ StreamingNemotronAsrManager::Notifications StreamingNemotronAsrManager::processC
         tokenLength->data<std::int32_t>()[0] = 1;
         ArrayPtr decoderColumn;
         for (std::int64_t t = 0; t < frames; ++t) {
-            chunkCopyColumn(*encoded, t, *frame);
+            nemotronCopyEncoderFrame(*frame, *encoded, t);
             for (int symbols = 0; symbols < maxSymbolsPerFrame;) {
                 token->data<std::int32_t>()[0] = runningToken;
                 ArrayPtr logits;
@@ -190,7 +144,7 @@ StreamingNemotronAsrManager::Notifications StreamingNemotronAsrManager::processC
                     if (!decoderColumn || decoderColumn->shape()[1] != decoderOut->shape()[1]) {
                         decoderColumn = chunkFloatArray({1, decoderOut->shape()[1], 1});
                     }
-                    chunkCopyColumn(*decoderOut, 0, *decoderColumn);
+                    nemotronCopyEncoderFrame(*decoderColumn, *decoderOut, 0);
                     const auto jointOut =
                         joint_->prediction(ml::DictionaryFeatureProvider({{"encoder", frame}, {"decoder", decoderColumn}}));
                     logits = jointOut.multiArrayValue("logits");
