@@ -20,6 +20,14 @@ stateful_encoder.onnx: a single encoder declaring one state pair (state_in.step,
 state_out.step). nemotron-streaming/560ms/ and english-faults/: the English
 engine's set and its one-output-missing variants (see make_english_encoder);
 bench-2240ms/: the same code at the real 2240 ms shapes, for bench/.
+
+multilingual/latin/1120ms/: a multilingual variant folder for model-set loading:
+metadata.json (chunk_mel_frames 16, encoder_dim 64, prompts auto/en/de, tags 14
+and 15), tokenizer.json ("<en>" 14, "<de>" 15, "<blank>" at blank_idx 16) and
+tokenizer.json.corrupt (a second "<blank>" at 3); encoder.onnx is stateless,
+encoder_v2.onnx declares a state pair, so a loaded set shows which file won;
+decoder, joint and decoder_joint as the English set's;
+joint_noencproj_batched.onnx takes encoder_proj [1, 4, 640].
 """
 
 import os
@@ -272,9 +280,48 @@ def make_english_bench_set(folder):
         json.dump({str(k): v for k, v in ENGLISH_VOCAB.items()}, f, ensure_ascii=False, indent=1)
 
 
+MULTI_META = {"chunk_mel_frames": 16, "chunk_ms": 1120, "total_mel_frames": 25, "pre_encode_cache": 9,
+              "encoder_dim": 64, "cache_channel_shape": [1, 4, 4, 64], "cache_time_shape": [1, 4, 64, 4],
+              "vocab_size": 16, "blank_idx": 16, "decoder_hidden": 640, "decoder_layers": 2,
+              "num_prompts": 4, "default_prompt_id": 0, "prompt_dictionary": {"auto": 0, "en": 1, "de": 2},
+              "lang_tag_token_ids": [14, 15]}
+MULTI_VOCAB = dict(list(ENGLISH_VOCAB.items()) + [(14, "<en>"), (15, "<de>"), (16, "<blank>")])
+
+
+def make_batched_joint(path, width=4):
+    graph = helper.make_graph(
+        [helper.make_node("ReduceSum", ["encoder_proj"], ["total"], keepdims=0),
+         helper.make_node("Expand", ["total", "logits_shape"], ["logits"])],
+        "joint_noencproj_batched",
+        [tensor("encoder_proj", F, [1, width, 640]), tensor("decoder", F, [1, 640, 1])],
+        [tensor("logits", F, [1, width, 1, 17])],
+        [const("logits_shape", np.int64([1, width, 1, 17]))])
+    save(graph, path, "make_nemotron_fixture_sets")
+
+
+def make_multilingual_load_set(folder):
+    import json
+    os.makedirs(folder, exist_ok=True)
+    make_english_encoder(os.path.join(folder, "encoder.onnx"))
+    make_stateful_encoder(os.path.join(folder, "encoder_v2.onnx"))
+    make_english_decoder(os.path.join(folder, "decoder.onnx"))
+    make_english_joint(os.path.join(folder, "joint.onnx"))
+    make_english_decoder_joint(os.path.join(folder, "decoder_joint.onnx"))
+    make_batched_joint(os.path.join(folder, "joint_noencproj_batched.onnx"))
+    with open(os.path.join(folder, "tokenizer.json"), "w", encoding="utf-8") as f:
+        json.dump({str(k): v for k, v in MULTI_VOCAB.items()}, f, ensure_ascii=False, indent=1)
+    corrupt = dict(MULTI_VOCAB)
+    corrupt[3] = "<blank>"
+    with open(os.path.join(folder, "tokenizer.json.corrupt"), "w", encoding="utf-8") as f:
+        json.dump({str(k): v for k, v in corrupt.items()}, f, ensure_ascii=False, indent=1)
+    with open(os.path.join(folder, "metadata.json"), "w", encoding="utf-8") as f:
+        json.dump(MULTI_META, f, indent=1)
+
+
 if __name__ == "__main__":
     make_split_encoder(os.path.join(OUT, "encoder-split"))
     make_stateful_encoder(os.path.join(OUT, "stateful_encoder.onnx"))
     make_english_bench_set(os.path.join(OUT, "bench-2240ms"))
     make_english_set(os.path.join(OUT, "nemotron-streaming", "560ms"))
     make_english_faults(os.path.join(OUT, "english-faults"))
+    make_multilingual_load_set(os.path.join(OUT, "multilingual", "latin", "1120ms"))
