@@ -28,6 +28,9 @@ tokenizer.json.corrupt (a second "<blank>" at 3); encoder.onnx is stateless,
 encoder_v2.onnx declares a state pair, so a loaded set shows which file won;
 decoder, joint and decoder_joint as the English set's;
 joint_noencproj_batched.onnx takes encoder_proj [1, 4, 640].
+multilingual/step-paths/: decoder_joint_argmax (the same choice as token_id) and
+decoder_joint_noencproj (the same code read from element 0 of encoder_proj
+[1, 1, 640]), so every step path gives one answer.
 """
 
 import os
@@ -299,6 +302,29 @@ def make_batched_joint(path, width=4):
     save(graph, path, "make_nemotron_fixture_sets")
 
 
+def make_decoder_joint_argmax(path):
+    nodes = [helper.make_node("Cast", ["token"], ["running_f"], to=F),
+             helper.make_node("Reshape", ["running_f", "flat"], ["last"])] + joint_nodes("last") + [
+        helper.make_node("ArgMax", ["logits"], ["best"], axis=3, keepdims=0),
+        helper.make_node("Cast", ["best"], ["best_i"], to=I),
+        helper.make_node("Reshape", ["best_i", "id_shape"], ["token_id"])] + state_nodes()
+    graph = helper.make_graph(nodes, "decoder_joint_argmax", STEP_INPUTS + [tensor("encoder", F, [1, DIM, 1])],
+                              [tensor("token_id", I, [1, 1]), tensor("h_out", F, STATE), tensor("c_out", F, STATE)],
+                              joint_inits() + [const("two", np.float32([2.0])), const("id_shape", np.int64([1, 1]))])
+    save(graph, path, "make_nemotron_fixture_sets")
+
+
+def make_decoder_joint_noencproj(path):
+    nodes = [helper.make_node("Identity", ["encoder_proj"], ["encoder"]),
+             helper.make_node("Cast", ["token"], ["running_f"], to=F),
+             helper.make_node("Reshape", ["running_f", "flat"], ["last"])] + joint_nodes("last") + state_nodes()
+    graph = helper.make_graph(nodes, "decoder_joint_noencproj", STEP_INPUTS + [tensor("encoder_proj", F, [1, 1, 640])],
+                              [tensor("logits", F, [1, 1, 1, 1025]), tensor("h_out", F, STATE),
+                               tensor("c_out", F, STATE)],
+                              joint_inits() + [const("two", np.float32([2.0]))])
+    save(graph, path, "make_nemotron_fixture_sets")
+
+
 def make_multilingual_load_set(folder):
     import json
     os.makedirs(folder, exist_ok=True)
@@ -308,6 +334,10 @@ def make_multilingual_load_set(folder):
     make_english_joint(os.path.join(folder, "joint.onnx"))
     make_english_decoder_joint(os.path.join(folder, "decoder_joint.onnx"))
     make_batched_joint(os.path.join(folder, "joint_noencproj_batched.onnx"))
+    steps = os.path.join(os.path.dirname(os.path.dirname(folder)), "step-paths")
+    os.makedirs(steps, exist_ok=True)
+    make_decoder_joint_argmax(os.path.join(steps, "decoder_joint_argmax.onnx"))
+    make_decoder_joint_noencproj(os.path.join(steps, "decoder_joint_noencproj.onnx"))
     with open(os.path.join(folder, "tokenizer.json"), "w", encoding="utf-8") as f:
         json.dump({str(k): v for k, v in MULTI_VOCAB.items()}, f, ensure_ascii=False, indent=1)
     corrupt = dict(MULTI_VOCAB)

@@ -57,22 +57,48 @@ struct DecodeResult {
     NemotronMultilingualDecoderState state;
 };
 
+// [1, T, 640] with element [0, t, 0] = firstColumn[t].
+ArrayPtr projectionFrames(const std::vector<float>& firstColumn, ml::DataType type) {
+    auto array = std::make_shared<ml::MultiArray>(Shape{1, std::int64_t(firstColumn.size()), 640}, type);
+    for (std::size_t t = 0; t < firstColumn.size(); ++t) array->setValue({0, std::int64_t(t), 0}, firstColumn[t]);
+    return array;
+}
+
 DecodeResult runDecode(const NemotronMultilingualStepModels& models, const std::vector<float>& frames,
-                       NemotronMultilingualDecoderState state = freshState()) {
+                       NemotronMultilingualDecoderState state = freshState(), const ArrayPtr& projection = nullptr) {
     DecodeResult result;
     NemotronMultilingualFrameDecode decode{models, fixtureBlank, nullptr,
                                            [&](std::int64_t token, std::int64_t frame) {
                                                result.emitted.emplace_back(token, frame);
                                            }};
-    result.tokens = nemotronMultilingualDecodeFrames(decode, *encodedFrames(frames), nullptr, state);
+    result.tokens = nemotronMultilingualDecodeFrames(decode, *encodedFrames(frames), projection, state);
     result.state = state;
     return result;
 }
 
-TEST(NemotronMultilingualFrameDecoder, FusedAndSplitPathsGiveTheSameTokens) {
-    for (const auto& [name, models] : {std::pair{"fused", fusedModels()}, std::pair{"split", splitModels()}}) {
-        SCOPED_TRACE(name);
-        const DecodeResult result = runDecode(models, {3, 3, 7});
+TEST(NemotronMultilingualFrameDecoder, EveryStepPathGivesTheSameTokens) {
+    NemotronMultilingualStepModels argmax;
+    argmax.decoderJointArgmax = stepModel("multilingual/step-paths/decoder_joint_argmax.onnx");
+    NemotronMultilingualStepModels noProjection = fusedModels();
+    noProjection.decoderJointNoEncProj = stepModel("multilingual/step-paths/decoder_joint_noencproj.onnx");
+    // The encoder frames say "blank" everywhere: only the projection can give the answer on B3.
+    const std::vector<float> answer{3, 3, 7};
+    struct Case {
+        const char* name;
+        NemotronMultilingualStepModels models;
+        ArrayPtr projection;
+    };
+    const Case cases[] = {
+        {"b1", fusedModels(), nullptr},
+        {"split", splitModels(), nullptr},
+        {"b2", argmax, nullptr},
+        {"b3", noProjection, projectionFrames(answer, ml::DataType::float32)},
+        {"b3 float16", noProjection, projectionFrames(answer, ml::DataType::float16)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> frames = c.projection ? std::vector<float>{1024, 1024, 1024} : answer;
+        const DecodeResult result = runDecode(c.models, frames, freshState(), c.projection);
         EXPECT_EQ(result.tokens, (std::vector<std::int64_t>{3, 7}));
         EXPECT_EQ(result.emitted, (std::vector<std::pair<std::int64_t, std::int64_t>>{{3, 0}, {7, 2}}));
         EXPECT_EQ(result.state.lastToken, 7);
@@ -87,6 +113,13 @@ TEST(NemotronMultilingualFrameDecoder, TenSymbolsEndAFrame) {
     EXPECT_EQ(result.tokens[9], 10);
     EXPECT_EQ(result.emitted[9].second, 0);
     EXPECT_EQ(result.emitted[10], (std::pair<std::int64_t, std::int64_t>{11, 1}));  // fed the 10th token
+}
+
+TEST(NemotronMultilingualFrameDecoder, RefusesAProjectionNot640Wide) {
+    NemotronMultilingualStepModels models = fusedModels();
+    models.decoderJointNoEncProj = stepModel("multilingual/step-paths/decoder_joint_noencproj.onnx");
+    auto narrow = std::make_shared<ml::MultiArray>(Shape{1, 1, 320}, ml::DataType::float32);
+    EXPECT_THROW(runDecode(models, {3}, freshState(), narrow), ASRError);
 }
 
 TEST(NemotronMultilingualFrameDecoder, EmptyChunkKeepsTheState) {
