@@ -1,6 +1,8 @@
 #include "ombrisonic/asr/multilingual/NemotronMultilingualDownload.h"
 
+#include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/multilingual/SharedNemotronMultilingualModels.h"
+#include "ombrisonic/asr/nemotron/NemotronEncoder.h"
 #include "ombrisonic/download/CacheInspection.h"
 #include "ombrisonic/download/ErrorClassification.h"
 #include "ombrisonic/download/ModelHub.h"
@@ -115,6 +117,29 @@ fs::path downloadNemotronMultilingualVariant(const std::string& languageCode, in
     fetchVariant(needV2 ? variantHalf(progressHandler, 0.0) : progressHandler);
     if (needV2) variantEncoderV2Step(chunkMs, target, variantHalf(progressHandler, 0.5));
     return target;
+}
+
+fs::path downloadNemotronMultilingualSplitEncoder(const std::optional<fs::path>& directory,
+                                                  const ProgressHandler& progressHandler) {
+    const fs::path base = directory ? *directory : MLModelConfigurationUtils::defaultModelsDirectory();
+    const fs::path repo = base / Repo::nemotronMultilingual.folderName();
+    const fs::path result = repo / splitEncoderSubdirectory;
+    const std::set<std::string> stages{"encoder_frontend.onnx", "encoder_body_0_11.onnx", "encoder_body_12_23.onnx"};
+    if (!DownloadUtils::missingRequiredFiles(result, stages).empty()) {
+        ModelHub::download(Repo::nemotronMultilingual, splitEncoderSubdirectory, repo, variantDownloadConfig,
+                           progressHandler,
+                           [](const std::string& path) { return path.find(".mlpackage") != std::string::npos; });
+    }
+    return result;
+}
+
+fs::path nemotronMultilingualCompiledModel(const fs::path& directory, const std::string& compiledName,
+                                           const std::string& packageName) {
+    std::error_code error;
+    if (fs::exists(directory / compiledName, error)) return directory / compiledName;
+    if (fs::exists(directory / packageName, error)) return directory / packageName;
+    throw ASRError::processingFailed("Could not find " + compiledName + " or " + packageName + " in " +
+                                     directory.string());
 }
 
 }  // namespace ombrisonic

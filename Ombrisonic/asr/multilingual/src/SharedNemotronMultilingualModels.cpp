@@ -56,6 +56,40 @@ bool SharedNemotronMultilingualModels::isComplete() const {
     return hasEncoder && (fused || (decoder && joint));
 }
 
+NemotronMultilingualStepModels SharedNemotronMultilingualModels::makeStepModels() const {
+    const auto backings = [](const std::shared_ptr<ml::Model>& model) {
+        return model ? nemotronMultilingualOutputBackings(*model) : std::nullopt;
+    };
+    NemotronMultilingualStepModels steps{
+        .decoderJointNoEncProj = decoderJointNoEncProj,
+        .decoderJointArgmax = decoderJointArgmax,
+        .decoderJoint = decoderJoint,
+        .decoder = decoder,
+        .joint = joint,
+        .decoderJointNoEncProjOptions = backings(decoderJointNoEncProj),
+        .decoderJointArgmaxOptions = backings(decoderJointArgmax),
+        .decoderJointOptions = backings(decoderJoint),
+        .decoderOptions = backings(decoder),
+        .jointOptions = backings(joint),
+        .encoderStepBuf = nullptr,
+        .encoderProjStepBuf = nullptr,
+        .tokenInputBuf = nullptr,
+        .tokenLenBuf = nullptr,
+    };
+    // Without a buffer a step allocates its own arrays.
+    try {
+        steps.encoderStepBuf =
+            std::make_shared<ml::MultiArray>(std::vector<std::int64_t>{1, config.encoderDim, 1}, ml::DataType::float32);
+        steps.encoderProjStepBuf =
+            std::make_shared<ml::MultiArray>(std::vector<std::int64_t>{1, 1, 640}, ml::DataType::float32);
+        steps.tokenInputBuf = std::make_shared<ml::MultiArray>(std::vector<std::int64_t>{1, 1}, ml::DataType::int32);
+        steps.tokenLenBuf = std::make_shared<ml::MultiArray>(std::vector<std::int64_t>{1}, ml::DataType::int32);
+        steps.tokenLenBuf->data<std::int32_t>()[0] = 1;
+    } catch (const ml::ModelError&) {
+    }
+    return steps;
+}
+
 SharedNemotronMultilingualModels SharedNemotronMultilingualModels::load(
     const fs::path& variantFolder, const std::optional<fs::path>& splitEncoderFolder,
     const ml::ModelConfiguration& configuration) {

@@ -1,6 +1,7 @@
 #include "ombrisonic/asr/multilingual/NemotronMultilingualDownload.h"
 
 #include "HubFixture.h"
+#include "ombrisonic/asr/ASRError.h"
 #include "LogCapture.h"
 #include "ombrisonic/download/DownloadUtils.h"
 #include "ombrisonic/foundation/AppLogger.h"
@@ -111,6 +112,39 @@ TEST_F(MultilingualDownloadTest, FailedV2KeepsACachedPlainEncoderOrThrows) {
 
     fs::remove(variantFolder(1120) / "encoder.onnx");
     EXPECT_ANY_THROW(downloadNemotronMultilingualVariant("de", 1120, models, true));
+}
+
+}  // namespace multilingual_download_tests
+}  // namespace ombrisonic
+
+namespace ombrisonic {
+namespace multilingual_download_tests {
+
+TEST_F(MultilingualDownloadTest, SplitEncoderIsFetchedOnce) {
+    const fs::path split = tvtest::fixturePath("asr/nemotron/encoder-split");
+    std::map<std::string, std::string> files;
+    for (const char* name : {"encoder_frontend.onnx", "encoder_body_0_11.onnx", "encoder_body_12_23.onnx"}) {
+        files[std::string("encoder-split/2240ms/") + name] = dltest::readFile(split / name);
+    }
+    publish(Repo::nemotronMultilingual.remotePath(), "main", files);
+    const fs::path folder = downloadNemotronMultilingualSplitEncoder(models);
+    EXPECT_EQ(folder, models / "nemotron-multilingual" / "encoder-split" / "2240ms");
+    EXPECT_TRUE(fs::exists(folder / "encoder_body_12_23.onnx"));
+    const std::size_t requests = hub.requests().size();
+    EXPECT_EQ(downloadNemotronMultilingualSplitEncoder(models), folder);
+    EXPECT_EQ(hub.requests().size(), requests);
+}
+
+TEST_F(MultilingualDownloadTest, CompiledModelLocation) {
+    EXPECT_EQ(nemotronMultilingualCompiledModel(fixture, "decoder_joint.onnx", "missing.onnx"),
+              fixture / "decoder_joint.onnx");
+    EXPECT_EQ(nemotronMultilingualCompiledModel(fixture, "missing.onnx", "joint.onnx"), fixture / "joint.onnx");
+    try {
+        nemotronMultilingualCompiledModel(fixture, "a.onnx", "b.onnx");
+        ADD_FAILURE() << "error expected";
+    } catch (const ASRError& error) {
+        EXPECT_EQ(error.detail(), "Could not find a.onnx or b.onnx in " + fixture.string());
+    }
 }
 
 }  // namespace multilingual_download_tests

@@ -145,5 +145,29 @@ TEST(NemotronMultilingualModelFiles, OutputBackingsSkipCarriedStates) {
     EXPECT_TRUE(encoderOptions->outputBackings.contains("encoded"));
 }
 
+TEST(SharedNemotronMultilingualModels, StepModelsOfOneEngine) {
+    const auto models = SharedNemotronMultilingualModels::load(variantFixture(), std::nullopt, {});
+    const NemotronMultilingualStepModels first = models.makeStepModels();
+    const NemotronMultilingualStepModels second = models.makeStepModels();
+    EXPECT_EQ(first.decoderJoint, models.decoderJoint);
+    ASSERT_TRUE(first.decoderJointOptions && second.decoderJointOptions);
+    EXPECT_NE(first.decoderJointOptions->outputBackings.at("logits"), second.decoderJointOptions->outputBackings.at("logits"));
+    EXPECT_FALSE(first.decoderJointArgmaxOptions);
+    EXPECT_EQ(first.encoderStepBuf->shape(), (std::vector<std::int64_t>{1, 64, 1}));
+    EXPECT_EQ(first.encoderProjStepBuf->shape(), (std::vector<std::int64_t>{1, 1, 640}));
+    EXPECT_EQ(first.tokenLenBuf->value(0), 1);
+    EXPECT_NE(first.tokenInputBuf, second.tokenInputBuf);
+
+    // Decoding through the backed options and buffers: frame value 3 is token 3.
+    auto encoded = std::make_shared<ml::MultiArray>(std::vector<std::int64_t>{1, 64, 2}, ml::DataType::float32);
+    encoded->setValue({0, 0, 0}, 3);
+    encoded->setValue({0, 0, 1}, 9);
+    NemotronMultilingualDecoderState state{
+        std::make_shared<ml::MultiArray>(std::vector<std::int64_t>{2, 1, 640}, ml::DataType::float32),
+        std::make_shared<ml::MultiArray>(std::vector<std::int64_t>{2, 1, 640}, ml::DataType::float32), 1024};
+    const NemotronMultilingualFrameDecode decode{first, 1024, nullptr, {}};
+    EXPECT_EQ(nemotronMultilingualDecodeFrames(decode, *encoded, nullptr, state), (std::vector<std::int64_t>{3, 9}));
+}
+
 }  // namespace
 }  // namespace ombrisonic

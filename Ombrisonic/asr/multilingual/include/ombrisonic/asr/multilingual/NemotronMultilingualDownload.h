@@ -19,4 +19,15 @@ std::filesystem::path downloadNemotronMultilingualVariant(const std::string& lan
                                                           bool includeEncoder,
                                                           const ProgressHandler& progressHandler = {});
 
+// <directory or the models directory>/nemotron-multilingual/encoder-split/2240ms,
+// fetched unless its three models are there. Download errors pass through.
+std::filesystem::path downloadNemotronMultilingualSplitEncoder(const std::optional<std::filesystem::path>& directory,
+                                                               const ProgressHandler& progressHandler = {});
+
+// directory/compiledName when present, else directory/packageName (a package is
+// already loadable here); ASRError(processingFailed) "Could not find ..." otherwise.
+std::filesystem::path nemotronMultilingualCompiledModel(const std::filesystem::path& directory,
+                                                        const std::string& compiledName,
+                                                        const std::string& packageName);
+
 }  // namespace ombrisonic

@@ -2,6 +2,7 @@
 // One loaded multilingual Nemotron model set. Several engines may share it:
 // the models are read-only, every engine keeps its own caches and buffers.
 
+#include "ombrisonic/asr/multilingual/NemotronMultilingualFrameDecoder.h"
 #include "ombrisonic/asr/nemotron/NemotronEncoder.h"
 #include "ombrisonic/asr/nemotron/NemotronMultilingualTokenizer.h"
 #include "ombrisonic/asr/nemotron/NemotronStreamingConfig.h"
@@ -31,6 +32,10 @@ struct SharedNemotronMultilingualModels {
 
     // An encoder and either a fused step model or both split ones.
     bool isComplete() const;
+
+    // One engine's step set: these models with output backings and step
+    // buffers of its own (never share them between engines).
+    NemotronMultilingualStepModels makeStepModels() const;
 
     // From a variant folder: "encoder_v2.onnx" when present, else "encoder.onnx",
     // or the three split models of splitEncoderFolder when given; the step models
