@@ -10,13 +10,15 @@ Writes tests/fixtures/asr/paraformer/ (committed; tests never run this).
 The preprocessor cuts the waveform (a multiple of 160 samples) into frames of
 160 and fills feature frame t ([560] values) with the first sample of frame t
 divided by 32768: the frame code. The encoder one-hot-codes channel
-round(100 x code) of each frame ([1, B, 512]; "ParaformerEncoder" gives float16,
-"ParaformerEncoder_int8" float32). The CIF-alphas model gives a frame weight by
+round(100 x code) of each frame ([1, B, 512] float32). The CIF-alphas model gives a frame weight by
 its channel: 0 for channel 0, 1.0 for channels 1-15, 0.5 for channels 16-31.
 The decoder's logits [1, 128, 16] are the acoustic embeddings' channels c and
 c + 16 added, so a token is the argmax channel of its embedding modulo 16.
 vocab.json is an array; vocab_object.json the same vocabulary as an object
 with one key that is not a number.
+
+tests/fixtures/asr/paraformer-half/ holds the fp16 set once more with an encoder
+that gives float16 and a CIF-alphas model that takes it.
 """
 
 import json
@@ -75,17 +77,19 @@ def make_encoder(path, half):
     save(graph, path, producer="make_paraformer_fixture_set")
 
 
-def make_cif_alphas(path):
+def make_cif_alphas(path, half=False):
     weights = np.zeros((HIDDEN, 1), dtype=np.float32)
     weights[1:V, 0] = 1.0
     weights[V:2 * V, 0] = 0.5
     nodes = [
-        helper.make_node("MatMul", ["enc_out", "weights"], ["column"]),
+        helper.make_node("Cast", ["enc_out"], ["frames"], to=TensorProto.FLOAT),
+        helper.make_node("MatMul", ["frames", "weights"], ["column"]),
         helper.make_node("Squeeze", ["column", "axis2"], ["alphas"]),
     ]
     graph = helper.make_graph(
         nodes, "paraformer_cif_alphas",
-        [helper.make_tensor_value_info("enc_out", TensorProto.FLOAT, [1, "B", HIDDEN])],
+        [helper.make_tensor_value_info("enc_out", TensorProto.FLOAT16 if half else TensorProto.FLOAT,
+                                       [1, "B", HIDDEN])],
         [helper.make_tensor_value_info("alphas", TensorProto.FLOAT, [1, "B"])],
         initializer=[const("weights", weights), const("axis2", np.array([2], dtype=np.int64))])
     save(graph, path, producer="make_paraformer_fixture_set")
@@ -107,17 +111,29 @@ def make_decoder(path):
     save(graph, path, producer="make_paraformer_fixture_set")
 
 
+def write_vocab(folder):
+    with open(os.path.join(folder, "vocab.json"), "w", encoding="utf-8") as out:
+        json.dump(VOCAB, out, ensure_ascii=False, indent=1)
+        out.write("\n")
+
+
 def main():
+    half = OUT + "-half"
+    os.makedirs(half, exist_ok=True)
+    make_preprocessor(os.path.join(half, "ParaformerPreprocessor.onnx"))
+    make_encoder(os.path.join(half, "ParaformerEncoder.onnx"), half=True)
+    make_cif_alphas(os.path.join(half, "ParaformerCifAlphas.onnx"), half=True)
+    make_decoder(os.path.join(half, "ParaformerDecoder.onnx"))
+    write_vocab(half)
+
     os.makedirs(OUT, exist_ok=True)
     make_preprocessor(os.path.join(OUT, "ParaformerPreprocessor.onnx"))
-    make_encoder(os.path.join(OUT, "ParaformerEncoder.onnx"), half=True)
+    make_encoder(os.path.join(OUT, "ParaformerEncoder.onnx"), half=False)
     make_encoder(os.path.join(OUT, "ParaformerEncoder_int8.onnx"), half=False)
     make_cif_alphas(os.path.join(OUT, "ParaformerCifAlphas.onnx"))
     make_decoder(os.path.join(OUT, "ParaformerDecoder.onnx"))
     make_decoder(os.path.join(OUT, "ParaformerDecoder_int8.onnx"))
-    with open(os.path.join(OUT, "vocab.json"), "w", encoding="utf-8") as out:
-        json.dump(VOCAB, out, ensure_ascii=False, indent=1)
-        out.write("\n")
+    write_vocab(OUT)
     with open(os.path.join(OUT, "vocab_object.json"), "w", encoding="utf-8") as out:
         json.dump({**{str(i): t for i, t in enumerate(VOCAB)}, "x": "skipped"}, out, ensure_ascii=False, indent=1)
         out.write("\n")
