@@ -1,10 +1,15 @@
 #include "ombrisonic/asr/paraformer/ParaformerManager.h"
 
+#include "AudioTestSignals.h"
+#include "HubFixture.h"
 #include "LogCapture.h"
+#include "ombrisonic/foundation/Repo.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <span>
 #include <utility>
 #include <string>
@@ -100,6 +105,35 @@ TEST(ParaformerManager, TimestampsJoinMarkedPiecesInOrder) {
     }
     const auto silent = paraformerCodedAudio(std::vector<int>(50, 0));
     EXPECT_TRUE(manager.transcribeWithTimestamps(std::span<const float>(silent)).empty());
+}
+
+}  // namespace paraformer_manager_tests
+
+namespace paraformer_manager_tests {
+
+TEST(ParaformerManagerFile, AFileIsReadAtSixteenKilohertz) {
+    tvtest::ScratchDir dir;
+    const auto path = dir / "coded.wav";
+    audiotest::writeWav(path, 16000, {paraformerCodedAudio({3, 0, 4, 0})}, platform::audio::WAVSampleFormat::float32);
+    ParaformerManager manager = paraformerFixtureManager(ParaformerPrecision::int8);
+    EXPECT_EQ(manager.transcribe(path), "你好");
+    const auto segments = manager.transcribeWithTimestamps(path);
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[0].text() + segments[1].text(), "你好");
+    EXPECT_ANY_THROW(manager.transcribe(dir / "missing.wav"));
+}
+
+class ParaformerManagerHubTest : public dltest::HubTest {};
+
+TEST_F(ParaformerManagerHubTest, LoadDownloadsThenTranscribes) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(tvtest::fixturePath("asr/paraformer")))
+        files[entry.path().filename().string()] = dltest::readFile(entry.path());
+    publish(ombrisonic::Repo::paraformerLargeZh.remotePath(), "main", files);
+    const auto manager = ParaformerManager::load(ParaformerPrecision::int8, {}, models);
+    const auto audio = paraformerCodedAudio({3, 4});
+    EXPECT_EQ(manager->transcribe(std::span<const float>(audio)), "你好");
+    EXPECT_EQ(manager->models().vocabulary.size(), 16u);
 }
 
 }  // namespace paraformer_manager_tests
