@@ -19,6 +19,8 @@ with one key that is not a number.
 
 tests/fixtures/asr/paraformer-half/ holds the fp16 set once more with an encoder
 that gives float16 and a CIF-alphas model that takes it.
+tests/fixtures/asr/paraformer-misnamed/ holds the four fp16 models with their
+used output renamed to "other".
 """
 
 import json
@@ -117,6 +119,17 @@ def write_vocab(folder):
         out.write("\n")
 
 
+def rename_output(source, path):
+    import onnx
+    model = onnx.load(source)
+    old = model.graph.output[0].name
+    for node in model.graph.node:
+        node.output[:] = ["other" if name == old else name for name in node.output]
+    model.graph.output[0].name = "other"
+    onnx.checker.check_model(model)
+    onnx.save(model, path)
+
+
 def main():
     half = OUT + "-half"
     os.makedirs(half, exist_ok=True)
@@ -134,6 +147,10 @@ def main():
     make_decoder(os.path.join(OUT, "ParaformerDecoder.onnx"))
     make_decoder(os.path.join(OUT, "ParaformerDecoder_int8.onnx"))
     write_vocab(OUT)
+    misnamed = OUT + "-misnamed"
+    os.makedirs(misnamed, exist_ok=True)
+    for name in ["ParaformerPreprocessor", "ParaformerEncoder", "ParaformerCifAlphas", "ParaformerDecoder"]:
+        rename_output(os.path.join(OUT, name + ".onnx"), os.path.join(misnamed, name + ".onnx"))
     with open(os.path.join(OUT, "vocab_object.json"), "w", encoding="utf-8") as out:
         json.dump({**{str(i): t for i, t in enumerate(VOCAB)}, "x": "skipped"}, out, ensure_ascii=False, indent=1)
         out.write("\n")

@@ -1,5 +1,6 @@
 #include "ombrisonic/asr/paraformer/ParaformerManager.h"
 
+#include "ombrisonic/asr/ASRError.h"
 #include "AudioTestSignals.h"
 #include "HubFixture.h"
 #include "LogCapture.h"
@@ -134,6 +135,37 @@ TEST_F(ParaformerManagerHubTest, LoadDownloadsThenTranscribes) {
     const auto audio = paraformerCodedAudio({3, 4});
     EXPECT_EQ(manager->transcribe(std::span<const float>(audio)), "你好");
     EXPECT_EQ(manager->models().vocabulary.size(), 16u);
+}
+
+}  // namespace paraformer_manager_tests
+
+namespace paraformer_manager_tests {
+
+TEST(ParaformerManagerErrors, AMissingOutputNamesItsStep) {
+    namespace fs = std::filesystem;
+    const std::pair<const char*, const char*> cases[] = {
+        {"ParaformerPreprocessor", "Paraformer preprocessor produced no `features`"},
+        {"ParaformerEncoder", "Paraformer encoder produced no `enc_out`"},
+        {"ParaformerCifAlphas", "Paraformer CifAlphas produced no `alphas`"},
+        {"ParaformerDecoder", "Paraformer decoder produced no `logits`"},
+    };
+    const auto audio = paraformerCodedAudio({3, 4});
+    for (const auto& [model, message] : cases) {
+        tvtest::ScratchDir dir;
+        for (const auto& entry : fs::directory_iterator(tvtest::fixturePath("asr/paraformer")))
+            fs::copy_file(entry.path(), dir / entry.path().filename().string());
+        const std::string file = std::string(model) + ".onnx";
+        fs::copy_file(tvtest::fixturePath("asr/paraformer-misnamed") / file, dir / file,
+                      fs::copy_options::overwrite_existing);
+        ParaformerManager manager(ParaformerModels::load(dir.path(), ParaformerPrecision::fp16));
+        try {
+            manager.transcribe(std::span<const float>(audio));
+            ADD_FAILURE() << model;
+        } catch (const ombrisonic::ASRError& error) {
+            EXPECT_EQ(error.code(), ombrisonic::ASRError::Code::processingFailed);
+            EXPECT_EQ(error.detail().value_or(""), message);
+        }
+    }
 }
 
 }  // namespace paraformer_manager_tests
