@@ -92,7 +92,11 @@ std::vector<float> movingAverage(const std::vector<float>& values, int window) {
 
 float percentile(std::vector<float> values, float fraction) {
     if (values.empty()) return 0.0f;
-    std::sort(values.begin(), values.end());
+    // NaN (from broken audio) sorts last; a plain < would break the sort's ordering contract.
+    std::sort(values.begin(), values.end(), [](float a, float b) {
+        if (std::isnan(a)) return false;
+        return std::isnan(b) || a < b;
+    });
     const float position = std::trunc(fraction * static_cast<float>(values.size() - 1));
     // NaN or out-of-range fractions land on an end instead of outside the list.
     const auto count = static_cast<std::int64_t>(values.size());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ TEST(ParaformerTimestamps, MovingAverageSmoothsFromTheRawValues) {
 }
 
 TEST(ParaformerTimestamps, PercentileTruncatesAndClampsTheIndex) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         Floats values;
         float fraction;
@@ -87,6 +89,7 @@ TEST(ParaformerTimestamps, PercentileTruncatesAndClampsTheIndex) {
     const Case cases[] = {
         {{}, 0.5f, 0.0f},  {{5, 1, 3}, 0.5f, 3.0f}, {{5, 1, 3}, 0.1f, 1.0f},
         {{5, 1, 3}, 1.0f, 5.0f}, {{5, 1, 3}, 2.0f, 5.0f}, {{5, 1, 3}, -1.0f, 1.0f},
+        {{nan, 5, nan, 1, 3}, 0.5f, 5.0f},
     };
     for (const Case& c : cases) EXPECT_EQ(PT::percentile(c.values, c.fraction), c.expected) << c.fraction;
 }
