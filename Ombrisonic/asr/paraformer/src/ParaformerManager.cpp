@@ -101,13 +101,24 @@ ParaformerManager::Recognition ParaformerManager::recognize(std::span<const floa
         throw ASRError::processingFailed("Paraformer CifAlphas produced no `alphas`");
     Recognition result;
     result.weights.reserve(static_cast<std::size_t>(frames));
-    for (std::int64_t i = 0; i < frames; ++i) result.weights.push_back(static_cast<float>(alphas->value({0, i})));
+    if (alphas->dataType() == ml::DataType::float32) {
+        const float* weights = alphas->data<float>();
+        const std::int64_t stride = alphas->strides()[1];
+        for (std::int64_t i = 0; i < frames; ++i) result.weights.push_back(weights[i * stride]);
+    } else {
+        for (std::int64_t i = 0; i < frames; ++i) result.weights.push_back(static_cast<float>(alphas->value({0, i})));
+    }
 
     // Encoder frames and integrate-and-fire.
     std::vector<std::vector<float>> encoderFrames(static_cast<std::size_t>(frames));
     for (std::int64_t t = 0; t < frames; ++t) {
         auto& row = encoderFrames[static_cast<std::size_t>(t)];
         row.resize(static_cast<std::size_t>(PC::encoderDim));
+        if (encoded->dataType() == ml::DataType::float32 && encoded->strides()[2] == 1) {
+            const float* source = encoded->data<float>() + t * encoded->strides()[1];
+            std::memcpy(row.data(), source, row.size() * sizeof(float));
+            continue;
+        }
         for (std::int64_t d = 0; d < PC::encoderDim; ++d) row[static_cast<std::size_t>(d)] = paraformerAt(*encoded, t, d);
     }
     const ParaformerCif::Fired fired = ParaformerCif::integrateAndFire(encoderFrames, result.weights);
