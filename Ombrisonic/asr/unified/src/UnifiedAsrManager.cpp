@@ -1,5 +1,7 @@
 #include "ombrisonic/asr/unified/UnifiedAsrManager.h"
 
+#include "UnifiedModelLoading.h"
+
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/ChunkProcessor.h"
 #include "ombrisonic/asr/streaming/StreamingAsrUtils.h"
@@ -94,14 +96,7 @@ void UnifiedAsrManager::setMlConfiguration(ml::ModelConfiguration configuration)
 }
 
 ml::ModelConfiguration UnifiedAsrManager::encoderConfiguration() const {
-    const ml::ModelConfiguration configuration = mlConfiguration();
-    // The int8 encoder has no plan for every unit at once.
-    if (encoderPrecision_ == UnifiedEncoderPrecision::int8 && configuration.computeUnits == ml::ComputeUnits::all) {
-        ml::ModelConfiguration narrowed;
-        narrowed.computeUnits = ml::ComputeUnits::cpuAndNeuralEngine;
-        return narrowed;
-    }
-    return configuration;
+    return unifiedEncoderConfiguration(encoderPrecision_, mlConfiguration());
 }
 
 void UnifiedAsrManager::loadModels() { loadModels(std::nullopt); }
@@ -129,17 +124,8 @@ void UnifiedAsrManager::loadModelsFrom(const std::filesystem::path& modelFolder)
     cpuOnly.computeUnits = ml::ComputeUnits::cpuOnly;
 
     // Each model is stored as it loads, outside the lock, so a long load does not stall other calls.
-    std::shared_ptr<ml::Model> encoder;
-    try {
-        encoder = ml::Model::load(modelFolder / config_.family.offlineEncoderFile(encoderPrecision_),
-                                  encoderConfiguration());
-    } catch (const std::exception& error) {
-        if (encoderPrecision_ == UnifiedEncoderPrecision::int8) {
-            logger_->error("int8 unified encoder failed to load; retry with the fp16 encoder. Underlying error: " +
-                           std::string(error.what()));
-        }
-        throw;
-    }
+    auto encoder = loadUnifiedEncoder(modelFolder / config_.family.offlineEncoderFile(encoderPrecision_),
+                                      encoderPrecision_, encoderConfiguration(), *logger_);
     {
         std::lock_guard lock(mutex_);
         encoder_ = encoder;
@@ -155,11 +141,7 @@ void UnifiedAsrManager::loadModelsFrom(const std::filesystem::path& modelFolder)
         jointDecision_ = joint;
     }
     auto tokenizer = std::make_shared<const Tokenizer>(modelFolder / std::string(UnifiedModelFamily::vocab));
-    std::shared_ptr<ml::MultiArray> prompt;
-    if (const auto id = config_.family.promptId()) {
-        prompt = std::make_shared<ml::MultiArray>(std::vector<std::int64_t>{1}, ml::DataType::int32);
-        prompt->data<std::int32_t>()[0] = static_cast<std::int32_t>(*id);
-    }
+    auto prompt = unifiedPromptArray(config_.family);
     auto rnnt = std::make_unique<UnifiedRnntDecoder>(decoder, joint, config_);
     auto mel = std::make_unique<UnifiedMelExtractor>(config_, 15 * config_.sampleRate);
 
