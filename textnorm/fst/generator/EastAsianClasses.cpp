@@ -519,8 +519,6 @@ Fst buildEastAsianClassifier(const LanguageRules& rules) {
     std::vector<Fst> tokens{ea.whitelist(), ea.money(),     ea.measure(), ea.date(),     ea.time(),
                             ea.electronic(), ea.telephone(), ea.ordinal(), ea.decimal(), ea.cardinal(), ea.dateYearLast()};
     tokens.push_back(eaNameToken(byteClass(bytesOf(kEaMarks), true, kEaMarkCost), eaTrailingSpace()));
-    // One copy of the closing every class writes, shared by all: where several
-    // classes may end at one byte, composition then walks a single closing.
     Fst classes = uniteAll(tokens);
     // Words: a run of printable ASCII (letters with any digits or marks glued to
     // them), or a run of other characters (CJK text). A word is never followed
