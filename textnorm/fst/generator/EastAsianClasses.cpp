@@ -553,6 +553,10 @@ Fst buildEastAsianClassifier(const LanguageRules& rules) {
     Fst token = concat({&steps, &maybeRun});
     Fst edge = star(byteClass(bytesOf(kWhitespace), false));
     Fst classifier = concat({&edge, &token});
+    // The optional word runs above each hold their own copy of the word machine,
+    // and a run of text without spaces would walk every copy at every byte:
+    // merged, composition follows one word reading per byte.
+    classifier = compact(classifier);
     finish(classifier);
     return classifier;
 }
