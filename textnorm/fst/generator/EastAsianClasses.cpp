@@ -19,6 +19,7 @@
 
 #include "ByteSets.h"
 #include "ClassTokens.h"
+#include "SpelledClasses.h"
 #include "Roles.h"
 
 namespace textnorm::grammargen {
@@ -232,12 +233,7 @@ struct EastAsian {
         return unite({&body, &negative});
     }
 
-    Fst spelled() const {
-        Fst space = insert(" ");
-        Fst next = concat({&space, &digit});
-        Fst more = star(next);
-        return concat({&digit, &more});
-    }
+    Fst spelled() const { return spelledDigits(digit); }
 
     // Plain digits (none reads as zero), a full stop, the digits one by one.
     Fst buildDecimalNumber() const {
@@ -434,62 +430,11 @@ struct EastAsian {
 
     // Digit groups between separators, at least seven digits and one
     // separator; each group said digit by digit, the groups joined by a comma.
-    Fst telephone() const {
-        const Pairs phoneWords = rules.map("telephone_words");
-        const std::string separatorBytes = " ()-.";
-        Fst plusSign = rewrite("+", lookupValue(phoneWords, "+") + " ");
-        Fst maybePlus = optional(plusSign);
-        Fst openParen = optional(remove("("));
-        Fst group = spelled();
-        Fst joiner = insert(lookupValue(phoneWords, "group") + " ");
-        Fst seps = plus(byteClass(bytesOf(separatorBytes), false));
-        Fst between = concat({&joiner, &seps});
-        Fst next = concat({&between, &group});
-        Fst more = plus(next);
-        Fst body = concat({&maybePlus, &openParen, &group, &more});
-        Fst other = star(byteClass(bytesOf(separatorBytes + "+"), true));
-        Fst oneDigit = byteClass(bytesOf(kDigits), true);
-        Fst digitAfter = concat({&other, &oneDigit});
-        Fst seven = repeat(digitAfter, 7, 7);
-        Fst rest = star(byteClass(bytesOf(separatorBytes + "+" + std::string(kDigits)), true));
-        Fst enough = concat({&seven, &rest});
-        return eaClassToken("telephone", restrictInput(enough, body), kEaTelephoneCost);
-    }
+    Fst telephone() const { return eaClassToken("telephone", telephoneReading(rules, digit), kEaTelephoneCost); }
 
     // E-mail addresses and web addresses ("http://", "https://", "www."),
     // spelled character by character; a letter or digit at either end.
-    Fst electronic() const {
-        const Pairs table = rules.map("electronic");
-        Pairs alnumRows;
-        Pairs otherRows;
-        for (const auto& row : table) {
-            if (row.first.size() != 1 || row.first == "@") continue;
-            (std::isalnum(static_cast<unsigned char>(row.first[0])) ? alnumRows : otherRows).push_back(row);
-        }
-        Fst alnum = stringMap(alnumRows);
-        Fst signs = stringMap(otherRows);
-        Fst anyChar = unite({&alnum, &signs});
-        Fst space = insert(" ");
-        Fst spacedAny = concat({&space, &anyChar});
-        Fst spacedAlnum = concat({&space, &alnum});
-        Fst middle = star(spacedAny);
-        Fst longer = concat({&alnum, &middle, &spacedAlnum});
-        Fst word = unite({&alnum, &longer});
-        Fst at = rewrite("@", " " + lookupValue(table, "@") + " ");
-        Fst email = concat({&word, &at, &word});
-        Fst https = rewrite("https://", lookupValue(table, "https://"));
-        Fst http = rewrite("http://", lookupValue(table, "http://"));
-        Fst prefix = unite({&https, &http});
-        Fst slash = rewrite("/", " " + lookupValue(table, "/"));
-        Fst end = unite({&spacedAlnum, &slash});
-        Fst path = concat({&middle, &end});
-        Fst withPrefix = concat({&prefix, &path});
-        const std::string w = lookupValue(table, "w");
-        const std::string wwwWords = w + " " + w + " " + w + " " + lookupValue(table, ".");
-        Fst www = uniteAll({rewrite("www.", wwwWords), rewrite("WWW.", wwwWords)});
-        Fst withWww = concat({&www, &path});
-        return eaClassToken("electronic", uniteAll({email, withPrefix, withWww}), kEaElectronicCost);
-    }
+    Fst electronic() const { return eaClassToken("electronic", electronicReading(rules), kEaElectronicCost); }
 
     // "June 3, 2024": said year first. The verbalizer speaks a `year` field
     // last and offers every field order when preserve_order is absent, so the

@@ -13,6 +13,7 @@
 
 #include "ByteSets.h"
 #include "ClassTokens.h"
+#include "SpelledClasses.h"
 
 namespace textnorm::grammargen {
 namespace {
@@ -188,12 +189,7 @@ struct Hindi {
         return classToken("cardinal", unite({&ascii, &devanagari}), kHiCardinalCost);
     }
 
-    Fst spelled() const {
-        Fst space = insert(" ");
-        Fst next = concat({&space, &digit});
-        Fst more = star(next);
-        return concat({&digit, &more});
-    }
+    Fst spelled() const { return spelledDigits(digit); }
 
     // "3.14", "1.5 crore": plain whole digits, a full stop, digits one by one, an optional scale word.
     Fst decimalNumber(const Fst& plain) const {
@@ -473,63 +469,11 @@ struct Hindi {
 
     // Digit groups between separators, at least seven digits and one separator;
     // each group said digit by digit, the groups joined by a comma.
-    Fst telephone() const {
-        const Pairs phoneWords = rules.map("telephone_words");
-        const std::string separatorBytes = " ()-.";
-        Fst plusSign = rewrite("+", lookupValue(phoneWords, "+") + " ");
-        Fst maybePlus = optional(plusSign);
-        Fst openParen = optional(remove("("));
-        Fst group = spelled();
-        Fst joiner = insert(lookupValue(phoneWords, "group") + " ");
-        Fst seps = plus(byteClass(bytesOf(separatorBytes), false));
-        Fst between = concat({&joiner, &seps});
-        Fst next = concat({&between, &group});
-        Fst more = plus(next);
-        Fst body = concat({&maybePlus, &openParen, &group, &more});
-        // Input with at least seven digits.
-        Fst other = star(byteClass(bytesOf(separatorBytes + "+"), true));
-        Fst oneDigit = byteClass(bytesOf(kDigits), true);
-        Fst digitAfter = concat({&other, &oneDigit});
-        Fst seven = repeat(digitAfter, 7, 7);
-        Fst rest = star(byteClass(bytesOf(separatorBytes + "+" + std::string(kDigits)), true));
-        Fst enough = concat({&seven, &rest});
-        return classToken("telephone", restrictInput(enough, body), kHiTelephoneCost);
-    }
+    Fst telephone() const { return classToken("telephone", telephoneReading(rules, digit), kHiTelephoneCost); }
 
     // E-mail addresses and web addresses ("http://", "https://", "www."),
     // spelled character by character; a letter or digit at either end.
-    Fst electronic() const {
-        const Pairs table = rules.map("electronic");
-        Pairs alnumRows;
-        Pairs otherRows;
-        for (const auto& row : table) {
-            if (row.first.size() != 1 || row.first == "@") continue;
-            (std::isalnum(static_cast<unsigned char>(row.first[0])) ? alnumRows : otherRows).push_back(row);
-        }
-        Fst alnum = stringMap(alnumRows);
-        Fst signs = stringMap(otherRows);
-        Fst anyChar = unite({&alnum, &signs});
-        Fst space = insert(" ");
-        Fst spacedAny = concat({&space, &anyChar});
-        Fst spacedAlnum = concat({&space, &alnum});
-        Fst middle = star(spacedAny);
-        Fst longer = concat({&alnum, &middle, &spacedAlnum});
-        Fst oneWord = unite({&alnum, &longer});
-        Fst at = rewrite("@", " " + lookupValue(table, "@") + " ");
-        Fst email = concat({&oneWord, &at, &oneWord});
-        Fst https = rewrite("https://", lookupValue(table, "https://"));
-        Fst http = rewrite("http://", lookupValue(table, "http://"));
-        Fst prefix = unite({&https, &http});
-        Fst slash = rewrite("/", " " + lookupValue(table, "/"));
-        Fst end = unite({&spacedAlnum, &slash});
-        Fst path = concat({&middle, &end});
-        Fst withPrefix = concat({&prefix, &path});
-        const std::string w = lookupValue(table, "w");
-        const std::string wwwWords = w + " " + w + " " + w + " " + lookupValue(table, ".");
-        Fst www = uniteAll({rewrite("www.", wwwWords), rewrite("WWW.", wwwWords)});
-        Fst withWww = concat({&www, &path});
-        return classToken("electronic", uniteAll({email, withPrefix, withWww}), kHiElectronicCost);
-    }
+    Fst electronic() const { return classToken("electronic", electronicReading(rules), kHiElectronicCost); }
 
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kHiWhitelistCost); }
 };

@@ -8,11 +8,9 @@
 #include <vector>
 
 #include "ClassTokens.h"
+#include "SpelledClasses.h"
 
 namespace textnorm::grammargen {
-
-// One digit word, then " " and a digit word per further digit.
-Fst spelledDigits(const Fst& digit);
 
 // `body`, or the minus sign then `body`.
 Fst signedBy(const Fst& minusSign, const Fst& body);
