@@ -24,9 +24,10 @@ using x11::ErrorTrap;
 // Time the receiving application gets to read a borrowed key's symbol before
 // the key is given back: Xlib takes a new mapping in as soon as it reads the
 // notice off the wire, even when key events before it are still queued, so a
-// busy client needs this long to catch up. Only text with more distinct
-// missing characters than there are spare keys pays it.
-constexpr auto borrowedKeyGrace = std::chrono::milliseconds(300);
+// busy client needs this long to catch up (300 ms was seen to fall short on a
+// loaded machine: the client then read earlier keys as the new symbols). Only
+// text with more distinct missing characters than there are spare keys pays it.
+constexpr auto borrowedKeyGrace = std::chrono::milliseconds(1000);
 // Time clients get to take in new key symbols before the keys are pressed.
 constexpr auto borrowedKeySettle = std::chrono::milliseconds(20);
 
