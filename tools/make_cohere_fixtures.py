@@ -3,8 +3,14 @@
 
 Each set is one directory holding encoder, decoder, alignment head and the two
 JSON files, with the tensor names, element types and shapes of the real exports
-at a toy width (hidden 16, head size 2, 108 cache slots, 64 tokens). Encoder
-and head give zeros; the decoder's answer is described at make_decoder.
+at a toy width (hidden 16, head size 2, 108 cache slots, 64 tokens). Test audio
+is tones (tests/support/ToneCode.h): the encoder lists the window's tones, the
+decoder reads them back one per step, and the head times them; the answers are
+described at make_encoder, make_decoder and make_head.
+
+Regenerate (Debian's python3 with python3-onnx and python3-numpy):
+
+    /usr/bin/python3 tools/make_cohere_fixtures.py
 
   "2.0"       8 layers x 4 KV heads, v3 encoder, v4 decoder, alignment head
   "2.0-nano"  4 layers x 4 KV heads, same files
@@ -18,6 +24,8 @@ import os
 import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
+
+from asr_fixture_nets import tone_code_nodes
 
 OPSET = [helper.make_operatorsetid("", 17)]
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "cohere")
@@ -39,9 +47,60 @@ def info(name, dtype, shape):
     return helper.make_tensor_value_info(name, dtype, shape)
 
 
+# The tone code (asr_fixture_nets.tone_code_nodes, tests/support/ToneCode.h): code
+# band c is decoder token 5 + c (the piece of one letter) and alignment label c + 1.
+# The features are normalised per band, so a band is loud above TONE_LEVEL; the
+# tests give their tones raised-cosine edges and a faint noise floor so that no
+# band is lit by clicks or rounding noise alone.
+TONE_LEVEL = 3.5
+EOS, DROPPED, FIRST_TEXT_TOKEN = 3, 4, 5
+PAD = ENC * 8 - FRAMES  # mel frames added so that 8 of them make each encoder frame
+
+
+def tone_codes(out, frames, group, table, blank):
+    """`out` [1, frames]: per group of mel frames the table entry of the loudest code band."""
+    nodes, inits = tone_code_nodes("mel_padded", frames, group, table, blank, out=out, level=TONE_LEVEL)
+    return nodes, inits
+
+
+def mel_padding():
+    return ([helper.make_node("Pad", ["input_features", "mel_pads", "zero_f"], ["mel_padded"])],
+            [const("mel_pads", np.array([0, 0, 0, 0, 0, PAD], np.int64)), const("zero_f", np.array(0, np.float32))])
+
+
 def make_encoder(path, with_states):
-    nodes = [helper.make_node("Constant", [], ["hidden_states"],
-                              value=numpy_helper.from_array(np.zeros((1, ENC, HIDDEN), np.float32)))]
+    """Row r of hidden_states[:, :, 0] is the token of the r-th tone of the window (a
+    tone counts once however many encoder frames it lights), end-of-text after the
+    last; the other columns are zero."""
+    nodes, inits = mel_padding()
+    code_nodes, code_inits = tone_codes("codes", ENC, 8, [FIRST_TEXT_TOKEN + c for c in range(16)], -1)
+    nodes += code_nodes
+    inits += code_inits + [
+        const("minus_one", np.array([[-1]], np.float32)), const("enc_starts", np.array([0], np.int64)),
+        const("enc_ends", np.array([ENC - 1], np.int64)), const("axis1", np.array([1], np.int64)),
+        const("eos_rows", np.full((1, ENC), EOS, np.float32)), const("enc_len", np.array([ENC], np.int64)),
+        const("row_shape", np.array([1, ENC, 1], np.int64)), const("zero_cols", np.zeros((1, ENC, HIDDEN - 1), np.float32)),
+        const("row_axis", np.array([1], np.int64)), const("silent", np.array(-1, np.float32)),
+    ]
+    nodes += [
+        # A tone starts where the code is not silence and differs from the frame before.
+        helper.make_node("Slice", ["codes", "enc_starts", "enc_ends", "axis1"], ["codes_head"]),
+        helper.make_node("Concat", ["minus_one", "codes_head"], ["previous"], axis=1),
+        helper.make_node("Equal", ["codes", "previous"], ["same"]),
+        helper.make_node("Not", ["same"], ["changed"]),
+        helper.make_node("Equal", ["codes", "silent"], ["quiet"]),
+        helper.make_node("Not", ["quiet"], ["sounding"]),
+        helper.make_node("And", ["changed", "sounding"], ["starts"]),
+        helper.make_node("Reshape", ["starts", "enc_len"], ["starts_flat"]),
+        helper.make_node("NonZero", ["starts_flat"], ["start_idx"]),
+        helper.make_node("Reshape", ["start_idx", "minus_one_i"], ["start_frames"]),
+        helper.make_node("Gather", ["codes", "start_frames"], ["tone_tokens"], axis=1),
+        helper.make_node("Concat", ["tone_tokens", "eos_rows"], ["padded_tokens"], axis=1),
+        helper.make_node("Slice", ["padded_tokens", "enc_starts", "enc_len", "row_axis"], ["row_tokens"]),
+        helper.make_node("Reshape", ["row_tokens", "row_shape"], ["token_column"]),
+        helper.make_node("Concat", ["token_column", "zero_cols"], ["hidden_states"], axis=2),
+    ]
+    inits.append(const("minus_one_i", np.array([-1], np.int64)))
     outputs = [info("hidden_states", TensorProto.FLOAT, [1, ENC, HIDDEN])]
     if with_states:
         for name in ("word_timestamp_states", "word_boundary_states"):
@@ -50,26 +109,30 @@ def make_encoder(path, with_states):
             outputs.append(info(name, TensorProto.FLOAT, [1, ENC, HIDDEN]))
     inputs = [info("input_features", TensorProto.FLOAT, [1, MEL, FRAMES]),
               info("feature_length", TensorProto.INT32, [1])]
-    save(helper.make_graph(nodes, "cohere_encoder", inputs, outputs), path)
+    save(helper.make_graph(nodes, "cohere_encoder", inputs, outputs, initializer=inits), path)
 
 
-def make_decoder(path, layers, heads, static_mask, logits_type=TensorProto.FLOAT, metadata=None):
+def make_decoder(path, layers, heads, static_mask, prompt, logits_type=TensorProto.FLOAT, metadata=None):
     """Known answer: every cache gets a 1 at slot position_id. With c the filled
-    slots of k_cache_0 after the step, g the open self-mask slots and x the open
-    cross-mask frames, the decoder emits token c when c == g (4 otherwise, a
-    dropped id), and end-of-text (3) once c > x. A cache not carried or a wrong
-    mask changes the tokens."""
+    slots of k_cache_0 after the step, g the open self-mask slots, x the open
+    cross-mask frames and r = g - prompt, the decoder emits encoder_hidden_states
+    [0, r, 0] (the encoder's r-th tone) when c == g (4, a dropped id, otherwise),
+    and end-of-text (3) once r >= x. A cache not carried, a wrong mask or a wrong
+    prompt length changes the tokens."""
     cache = [1, heads, SLOTS, HEAD]
     inputs = [info("input_id", TensorProto.INT32, [1, 1]), info("position_id", TensorProto.INT32, [1, 1]),
               info("encoder_hidden_states", TensorProto.FLOAT, [1, ENC, HIDDEN]),
               info("cross_attention_mask", TensorProto.FLOAT16, [1, 1, 1, ENC])]
     mask_len = SLOTS if static_mask else "steps"
     inputs.append(info("attention_mask", TensorProto.FLOAT16, [1, 1, 1, mask_len]))
-    np_logits = np.float32 if logits_type == TensorProto.FLOAT else np.float16
     inits = [const("slots", np.arange(SLOTS, dtype=np.int64)), const("slot_shape", np.array([1, 1, SLOTS, 1], np.int64)),
              const("zero16", np.array(0, np.float16)), const("cells", np.array(heads * HEAD, np.float32)),
-             const("four", np.array(4, np.float32)), const("three", np.array(3, np.float32)),
-             const("classes", np.arange(VOCAB, dtype=np.float32)), const("logit_shape", np.array([1, 1, VOCAB], np.int64))]
+             const("dropped", np.array(DROPPED, np.float32)), const("eos", np.array(EOS, np.float32)),
+             const("classes", np.arange(VOCAB, dtype=np.float32)), const("logit_shape", np.array([1, 1, VOCAB], np.int64)),
+             const("prompt_len", np.array(prompt, np.float32)), const("row_min", np.array(0, np.float32)),
+             const("row_max", np.array(ENC - 1, np.float32)), const("col_starts", np.array([0], np.int64)),
+             const("col_ends", np.array([1], np.int64)), const("col_axis", np.array([2], np.int64)),
+             const("enc_len", np.array([ENC], np.int64)), const("one_shape", np.array([1], np.int64))]
     nodes = [
         helper.make_node("Cast", ["position_id"], ["pos64"], to=TensorProto.INT64),
         helper.make_node("Reshape", ["pos64", "one_shape"], ["pos1"]),
@@ -77,7 +140,6 @@ def make_decoder(path, layers, heads, static_mask, logits_type=TensorProto.FLOAT
         helper.make_node("Cast", ["hit"], ["hit16"], to=TensorProto.FLOAT16),
         helper.make_node("Reshape", ["hit16", "slot_shape"], ["onehot"]),
     ]
-    inits.append(const("one_shape", np.array([1], np.int64)))
     outputs = []
     for i in range(layers):
         for kind in ("k", "v"):
@@ -93,10 +155,16 @@ def make_decoder(path, layers, heads, static_mask, logits_type=TensorProto.FLOAT
         helper.make_node("Equal", ["cross_attention_mask", "zero16"], ["open_cross"]),
         helper.make_node("Cast", ["open_cross"], ["open_cross32"], to=TensorProto.FLOAT),
         helper.make_node("ReduceSum", ["open_cross32"], ["x"], keepdims=0),
+        helper.make_node("Sub", ["g", "prompt_len"], ["r"]),
+        helper.make_node("Clip", ["r", "row_min", "row_max"], ["row_f"]),
+        helper.make_node("Cast", ["row_f"], ["row"], to=TensorProto.INT64),
+        helper.make_node("Slice", ["encoder_hidden_states", "col_starts", "col_ends", "col_axis"], ["column"]),
+        helper.make_node("Reshape", ["column", "enc_len"], ["column_flat"]),
+        helper.make_node("Gather", ["column_flat", "row"], ["row_token"], axis=0),
         helper.make_node("Equal", ["c", "g"], ["agree"]),
-        helper.make_node("Where", ["agree", "c", "four"], ["token0"]),
-        helper.make_node("Greater", ["c", "x"], ["done"]),
-        helper.make_node("Where", ["done", "three", "token0"], ["token"]),
+        helper.make_node("Where", ["agree", "row_token", "dropped"], ["token0"]),
+        helper.make_node("GreaterOrEqual", ["r", "x"], ["done"]),
+        helper.make_node("Where", ["done", "eos", "token0"], ["token"]),
         helper.make_node("Equal", ["classes", "token"], ["pick"]),
         helper.make_node("Cast", ["pick"], ["pick_t"], to=logits_type),
         helper.make_node("Reshape", ["pick_t", "logit_shape"], ["logits"]),
@@ -113,17 +181,46 @@ def const(name, array):
 
 
 def make_head(path, classes):
-    nodes = [helper.make_node("Constant", [], ["word_timestamp_logits"],
-                              value=numpy_helper.from_array(np.zeros((1, ENC, classes), np.float32))),
-             helper.make_node("Constant", [], ["word_boundary_logits"],
-                              value=numpy_helper.from_array(np.zeros((1, FRAMES, 2), np.float32)))]
+    """CTC scores: 10 for the label of the tone each encoder frame hears (code c is
+    label c + 1), 10 for the blank (0) in silence, 0 elsewhere. Boundary scores per
+    mel frame: start 10 where a tone begins, end 10 at the first quiet frame after
+    one, -10 elsewhere."""
+    nodes, inits = mel_padding()
+    ctc_nodes, ctc_inits = tone_codes("labels", ENC, 8, [c + 1 for c in range(16)], 0)
+    mel_nodes, mel_inits = tone_codes("frame_codes", FRAMES, 1, list(range(16)), -1)
+    nodes += ctc_nodes + mel_nodes
+    inits += ctc_inits + mel_inits + [
+        const("label_classes", np.arange(classes, dtype=np.float32)), const("label_shape", np.array([1, ENC, 1], np.int64)),
+        const("ten", np.array(10, np.float32)), const("minus_ten", np.array(-10, np.float32)),
+        const("silent", np.array(-1, np.float32)), const("false_1", np.zeros((1, 1), bool)),
+        const("mel_starts", np.array([0], np.int64)), const("mel_ends", np.array([FRAMES - 1], np.int64)),
+        const("axis1", np.array([1], np.int64)), const("boundary_shape", np.array([1, FRAMES, 1], np.int64)),
+    ]
+    nodes += [
+        helper.make_node("Reshape", ["labels", "label_shape"], ["label_column"]),
+        helper.make_node("Equal", ["label_column", "label_classes"], ["label_hit"]),
+        helper.make_node("Cast", ["label_hit"], ["label_hit_f"], to=TensorProto.FLOAT),
+        helper.make_node("Mul", ["label_hit_f", "ten"], ["word_timestamp_logits"]),
+        helper.make_node("Equal", ["frame_codes", "silent"], ["frame_quiet"]),
+        helper.make_node("Not", ["frame_quiet"], ["active"]),
+        helper.make_node("Slice", ["active", "mel_starts", "mel_ends", "axis1"], ["active_head"]),
+        helper.make_node("Concat", ["false_1", "active_head"], ["was_active"], axis=1),
+        helper.make_node("Not", ["was_active"], ["was_quiet"]),
+        helper.make_node("And", ["active", "was_quiet"], ["begins"]),
+        helper.make_node("And", ["frame_quiet", "was_active"], ["ends"]),
+        helper.make_node("Where", ["begins", "ten", "minus_ten"], ["start_scores"]),
+        helper.make_node("Where", ["ends", "ten", "minus_ten"], ["end_scores"]),
+        helper.make_node("Reshape", ["start_scores", "boundary_shape"], ["start_column"]),
+        helper.make_node("Reshape", ["end_scores", "boundary_shape"], ["end_column"]),
+        helper.make_node("Concat", ["start_column", "end_column"], ["word_boundary_logits"], axis=2),
+    ]
     inputs = [info("word_timestamp_states", TensorProto.FLOAT, [1, ENC, HIDDEN]),
               info("word_boundary_states", TensorProto.FLOAT, [1, ENC, HIDDEN]),
               info("input_features", TensorProto.FLOAT, [1, MEL, FRAMES]),
               info("feature_length", TensorProto.INT32, [1])]
     outputs = [info("word_timestamp_logits", TensorProto.FLOAT, [1, ENC, classes]),
                info("word_boundary_logits", TensorProto.FLOAT, [1, FRAMES, 2])]
-    save(helper.make_graph(nodes, "cohere_alignment_head", inputs, outputs), path)
+    save(helper.make_graph(nodes, "cohere_alignment_head", inputs, outputs, initializer=inits), path)
 
 
 def write_json(path, value):
@@ -146,11 +243,12 @@ def alignment_tokenizer():
     return {"model": {"vocab": vocab, "merges": [], "unk_token": "<unk>"}}
 
 
-def make_set(name, layers, heads, encoder_file, decoder_file, with_head, logits_type=TensorProto.FLOAT):
+def make_set(name, layers, heads, encoder_file, decoder_file, with_head, prompt, logits_type=TensorProto.FLOAT):
     folder = os.path.join(ROOT, name)
     os.makedirs(folder, exist_ok=True)
     make_encoder(os.path.join(folder, encoder_file), with_states=with_head)
-    make_decoder(os.path.join(folder, decoder_file), layers, heads, static_mask=True, logits_type=logits_type)
+    make_decoder(os.path.join(folder, decoder_file), layers, heads, static_mask=True, prompt=prompt,
+                 logits_type=logits_type)
     write_json(os.path.join(folder, "vocab.json"), vocabulary())
     if with_head:
         make_head(os.path.join(folder, "cohere_alignment_head.onnx"), 27)
@@ -158,16 +256,17 @@ def make_set(name, layers, heads, encoder_file, decoder_file, with_head, logits_
 
 
 def main():
-    make_set("2.0", 8, 4, "cohere_encoder_v3.onnx", "cohere_decoder_cache_external_v4.onnx", True)
-    make_set("2.0-nano", 4, 4, "cohere_encoder_v3.onnx", "cohere_decoder_cache_external_v4.onnx", True,
+    # Prompts: six tokens for the 2.0 generation, ten for 03-2026.
+    make_set("2.0", 8, 4, "cohere_encoder_v3.onnx", "cohere_decoder_cache_external_v4.onnx", True, 6)
+    make_set("2.0-nano", 4, 4, "cohere_encoder_v3.onnx", "cohere_decoder_cache_external_v4.onnx", True, 6,
              TensorProto.FLOAT16)
-    make_set("03-2026", 8, 8, "cohere_encoder.onnx", "cohere_decoder_cache_external_v3.onnx", False)
-    make_set("base", 8, 4, "cohere_encoder.onnx", "cohere_decoder_cache_external_v3.onnx", False)
+    make_set("03-2026", 8, 8, "cohere_encoder.onnx", "cohere_decoder_cache_external_v3.onnx", False, 10)
+    make_set("base", 8, 4, "cohere_encoder.onnx", "cohere_decoder_cache_external_v3.onnx", False, 6)
     folder = os.path.join(ROOT, "v1")
     os.makedirs(folder, exist_ok=True)
-    make_decoder(os.path.join(folder, "cohere_decoder_cache_external.onnx"), 8, 8, static_mask=False)
+    make_decoder(os.path.join(folder, "cohere_decoder_cache_external.onnx"), 8, 8, static_mask=False, prompt=10)
     # A decoder whose cache length comes from enumerated shapes rather than the declared one.
-    make_decoder(os.path.join(folder, "cohere_decoder_cache_external_v3.onnx"), 8, 8, static_mask=True,
+    make_decoder(os.path.join(folder, "cohere_decoder_cache_external_v3.onnx"), 8, 8, static_mask=True, prompt=10,
                  metadata={"shape.k_cache_0": json.dumps({"enumerated": [[1, 8, 54, HEAD], [1, 8, SLOTS, HEAD]]})})
     write_json(os.path.join(folder, "vocab.json"), vocabulary())
 

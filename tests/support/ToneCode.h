@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <vector>
 
@@ -43,6 +44,31 @@ inline void writeTone(std::vector<float>& samples, std::size_t frame, int code, 
     const double hz = toneBandCentreHz(toneMelBand(code));
     for (std::size_t i = kToneMargin; i + kToneMargin < frameSamples; ++i) {
         samples[start + i] = amplitude * static_cast<float>(std::sin(2.0 * M_PI * hz * static_cast<double>(i) / 16000.0));
+    }
+}
+
+// A tone for code band `code` over samples [start, start + length) with raised-cosine
+// edges of `ramp` samples. For features normalised per band: the click of an abrupt
+// tone lights every band, and normalisation makes any lit band look loud.
+inline void writeShapedTone(std::vector<float>& samples, std::size_t start, std::size_t length, int code,
+                            std::size_t ramp, float amplitude = 0.5f) {
+    if (2 * ramp > length) throw std::invalid_argument("ramps longer than the tone");
+    if (samples.size() < start + length) samples.resize(start + length, 0.0f);
+    const double hz = toneBandCentreHz(toneMelBand(code));
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::size_t edge = std::min(i, length - 1 - i);
+        const double gain = edge < ramp ? 0.5 * (1.0 - std::cos(M_PI * static_cast<double>(edge) / static_cast<double>(ramp))) : 1.0;
+        samples[start + i] += amplitude * static_cast<float>(gain * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / 16000.0));
+    }
+}
+
+// Adds a deterministic uniform noise floor in [-amplitude, amplitude], so that under
+// per-band normalisation a band without tones is not lit by rounding noise alone.
+inline void addNoiseFloor(std::vector<float>& samples, float amplitude, std::uint32_t seed = 1) {
+    std::uint32_t state = seed;
+    for (float& sample : samples) {
+        state = state * 1664525u + 1013904223u;
+        sample += amplitude * (static_cast<float>(state >> 8) / 8388608.0f - 1.0f);
     }
 }
 

@@ -1,8 +1,7 @@
 #include "ombrisonic/foundation/AudioMelSpectrogram.h"
 
-#include "ombrisonic/foundation/FftwPlanner.h"
+#include "ombrisonic/foundation/RealFft.h"
 
-#include <fftw3.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -49,38 +48,11 @@ float melToHz(float mel) {
 
 }  // namespace
 
-// The real-input transform of one frame. frame is the transform's input and
-// is kept zeroed outside the window; spectrum receives nFFT / 2 + 1 bins.
+// The transform of one frame. buffers.frame() is kept zeroed outside the window.
 struct AudioMelSpectrogram::Fft {
-    float* frame = nullptr;
-    fftwf_complex* spectrum = nullptr;
-    fftwf_plan plan = nullptr;
-
-    explicit Fft(int n) {
-        std::lock_guard lock(detail::fftwPlannerMutex());
-        frame = fftwf_alloc_real(static_cast<std::size_t>(n));
-        spectrum = fftwf_alloc_complex(static_cast<std::size_t>(n / 2 + 1));
-        if (frame == nullptr || spectrum == nullptr) {
-            fftwf_free(frame);
-            fftwf_free(spectrum);
-            throw std::bad_alloc();
-        }
-        // Planning may scribble on the arrays, so clear them afterwards.
-        plan = fftwf_plan_dft_r2c_1d(n, frame, spectrum, FFTW_ESTIMATE);
-        std::fill(frame, frame + n, 0.0f);
-    }
-
-    ~Fft() {
-        std::lock_guard lock(detail::fftwPlannerMutex());
-        if (plan != nullptr) {
-            fftwf_destroy_plan(plan);
-        }
-        fftwf_free(frame);
-        fftwf_free(spectrum);
-    }
-
-    Fft(const Fft&) = delete;
-    Fft& operator=(const Fft&) = delete;
+    RealFft fft;
+    RealFft::Buffers buffers;
+    explicit Fft(int n) : fft(n), buffers(n) {}
 };
 
 AudioMelSpectrogram::AudioMelSpectrogram() : AudioMelSpectrogram(Options{}) {}
@@ -205,13 +177,8 @@ std::vector<std::vector<float>> AudioMelSpectrogram::makeMelFilterbank(int nFFT,
 }
 
 void AudioMelSpectrogram::computePowerSpectrum() {
-    if (fft_->plan == nullptr) return;
-    fftwf_execute(fft_->plan);
-    for (std::size_t k = 0; k < powerSpec_.size(); ++k) {
-        const float re = fft_->spectrum[k][0];
-        const float im = fft_->spectrum[k][1];
-        powerSpec_[k] = re * re + im * im;
-    }
+    if (!fft_->fft.planned()) return;
+    fft_->fft.powerSpectrum(fft_->buffers, powerSpec_.data());
 }
 
 void AudioMelSpectrogram::projectAndLog(float* out, std::int64_t stride) const {
@@ -262,7 +229,7 @@ void AudioMelSpectrogram::computeInto(std::span<const float> audio, float lastAu
     }
 
     const int offset = (nFFT_ - winLength_) / 2;
-    float* frame = fft_->frame;
+    float* frame = fft_->buffers.frame();
     for (std::int64_t t = 0; t < frames; ++t) {
         std::fill(frame, frame + nFFT_, 0.0f);
         const std::int64_t start = t * hopLength_ + offset;
@@ -323,7 +290,7 @@ AudioMelSpectrogram::Result AudioMelSpectrogram::compute(std::span<const float> 
     result.mel.assign(1, std::vector<std::vector<float>>(static_cast<std::size_t>(nMels_),
                                                          std::vector<float>(static_cast<std::size_t>(frames))));
     std::vector<float> bands(static_cast<std::size_t>(nMels_));
-    float* frame = fft_->frame;
+    float* frame = fft_->buffers.frame();
     for (std::int64_t t = 0; t < frames; ++t) {
         std::fill(frame, frame + nFFT_, 0.0f);
         const std::int64_t start = t * hopLength_;

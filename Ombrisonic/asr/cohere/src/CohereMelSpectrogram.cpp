@@ -1,59 +1,27 @@
 #include "ombrisonic/asr/cohere/CohereMelSpectrogram.h"
 
 #include "ombrisonic/asr/cohere/CohereAsrError.h"
-#include "ombrisonic/foundation/FftwPlanner.h"
+#include "ombrisonic/foundation/AudioMelSpectrogram.h"
+#include "ombrisonic/foundation/RealFft.h"
 
 #include <cblas.h>
-#include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
-#include <new>
+#include <limits>
 
 namespace ombrisonic {
-namespace {
 
-constexpr double kCohereMelLogStep = 0.068751775;
-
-double cohereHzToMel(double hz) { return hz < 1000.0 ? hz / 66.666664 : 15.0 + std::log(hz / 1000.0) / kCohereMelLogStep; }
-double cohereMelToHz(double mel) { return mel < 15.0 ? 66.666664 * mel : 1000.0 * std::exp((mel - 15.0) * kCohereMelLogStep); }
-
-struct CohereFftwFloats {
-    float* data;
-    explicit CohereFftwFloats(size_t n) : data(fftwf_alloc_real(std::max<size_t>(n, 1))) {
-        if (!data) throw std::bad_alloc();
-        std::fill(data, data + std::max<size_t>(n, 1), 0.0f);
-    }
-    ~CohereFftwFloats() { fftwf_free(data); }
-    CohereFftwFloats(const CohereFftwFloats&) = delete;
-    CohereFftwFloats& operator=(const CohereFftwFloats&) = delete;
-};
-
-struct CohereFftwComplex {
-    fftwf_complex* data;
-    explicit CohereFftwComplex(size_t n) : data(fftwf_alloc_complex(std::max<size_t>(n, 1))) {
-        if (!data) throw std::bad_alloc();
-    }
-    ~CohereFftwComplex() { fftwf_free(data); }
-    CohereFftwComplex(const CohereFftwComplex&) = delete;
-    CohereFftwComplex& operator=(const CohereFftwComplex&) = delete;
-};
-
-}  // namespace
-
-// Planned once; compute() runs it on its own aligned buffers (new-array execute).
+// Planned once; compute() transforms on buffers of its own.
 struct CohereMelSpectrogram::Plan {
-    fftwf_plan plan = nullptr;
-    ~Plan() {
-        std::lock_guard lock(detail::fftwPlannerMutex());
-        if (plan) fftwf_destroy_plan(plan);
-    }
+    RealFft fft;
+    explicit Plan(int size) : fft(size) {}
 };
 
 CohereMelSpectrogram::CohereMelSpectrogram(const Config& config) : config_(config) {
     if (config.hopLength <= 0) throw CohereAsrError::invalidInput("Mel hop length must be positive");
     if (config.nMels < 0) throw CohereAsrError::invalidInput("Mel band count must not be negative");
+    if (config.nMels > std::numeric_limits<int>::max()) throw CohereAsrError::invalidInput("Mel band count is too large");
     const int64_t n = config.winLength;
     if (n >= 2) {
         nFFT_ = 2;
@@ -64,40 +32,19 @@ CohereMelSpectrogram::CohereMelSpectrogram(const Config& config) : config_(confi
     }
     const auto f = static_cast<size_t>(nFFT_);
     paddedWindow_.assign(f, 0.0f);
-    if (n >= 2) {
-        const size_t offset = static_cast<size_t>((nFFT_ - n) / 2);
-        for (int64_t i = 0; i < n; ++i)
-            paddedWindow_[offset + static_cast<size_t>(i)] =
-                static_cast<float>(0.5 * (1.0 - std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n - 1))));
+    if (n >= 1) {
+        const auto window = AudioMelSpectrogram::makeHannWindow(static_cast<int>(n), false);
+        std::copy(window.begin(), window.end(), paddedWindow_.begin() + (nFFT_ - n) / 2);
     }
 
-    const size_t bins = f / 2 + 1;
-    const auto bands = static_cast<size_t>(config.nMels);
-    melFilterFlat_.assign(bands * bins, 0.0f);
-    const double melLow = cohereHzToMel(config.fMin);
-    const double step = (cohereHzToMel(config.fMax) - melLow) / static_cast<double>(bands + 1);
-    std::vector<double> hz(bands + 2);
-    for (size_t k = 0; k < hz.size(); ++k) hz[k] = cohereMelToHz(melLow + static_cast<double>(k) * step);
-    for (size_t band = 0; band < bands; ++band) {
-        const double lower = hz[band], centre = hz[band + 1], upper = hz[band + 2];
-        const double area = upper - lower > 1e-10 ? 2.0 / (upper - lower) : 2e10;
-        for (size_t j = 0; j < bins; ++j) {
-            const double u = static_cast<double>(j) * static_cast<double>(config.sampleRate) / static_cast<double>(nFFT_);
-            if (u < lower || u > upper) continue;
-            const double weight = u <= centre ? (u - lower) / std::max(1e-10, centre - lower)
-                                              : (upper - u) / std::max(1e-10, upper - centre);
-            melFilterFlat_[band * bins + j] = static_cast<float>(weight * area);
-        }
-    }
+    const auto rows = AudioMelSpectrogram::makeMelFilterbank(static_cast<int>(nFFT_), static_cast<int>(config.nMels),
+                                                              static_cast<int>(config.sampleRate), config.fMin,
+                                                              config.fMax);
+    melFilterFlat_.reserve(static_cast<size_t>(config.nMels) * (f / 2 + 1));
+    for (const auto& row : rows) melFilterFlat_.insert(melFilterFlat_.end(), row.begin(), row.end());
 
-    plan_ = std::make_unique<Plan>();
-    CohereFftwFloats in(f);
-    CohereFftwComplex out(bins);
-    {
-        std::lock_guard lock(detail::fftwPlannerMutex());
-        plan_->plan = fftwf_plan_dft_r2c_1d(static_cast<int>(nFFT_), in.data, out.data, FFTW_ESTIMATE);
-    }
-    if (!plan_->plan) throw CohereAsrError::invalidInput("Mel window length cannot be transformed");
+    plan_ = std::make_unique<Plan>(static_cast<int>(nFFT_));
+    if (!plan_->fft.planned()) throw CohereAsrError::invalidInput("Mel window length cannot be transformed");
 }
 
 CohereMelSpectrogram::~CohereMelSpectrogram() = default;
@@ -127,16 +74,16 @@ CohereMelSpectrogram::Output CohereMelSpectrogram::compute(const std::vector<flo
 
     // Bin-major power table so that one matrix product applies the filter bank to every frame.
     std::vector<float> power(bins * frames);
-    CohereFftwFloats frame(f);
-    CohereFftwComplex spectrum(bins);
+    RealFft::Buffers buffers(static_cast<int>(nFFT_));
+    std::vector<float> bin(bins);
     const float exponent = config_.magPower / 2.0f;
     for (size_t t = 0; t < frames; ++t) {
         const float* start = padded.data() + t * static_cast<size_t>(hop);
-        for (size_t i = 0; i < f; ++i) frame.data[i] = start[i] * paddedWindow_[i];
-        fftwf_execute_dft_r2c(plan_->plan, frame.data, spectrum.data);
+        float* frame = buffers.frame();
+        for (size_t i = 0; i < f; ++i) frame[i] = start[i] * paddedWindow_[i];
+        plan_->fft.powerSpectrum(buffers, bin.data());
         for (size_t j = 0; j < bins; ++j) {
-            const float re = spectrum.data[j][0], im = spectrum.data[j][1];
-            float value = re * re + im * im;
+            float value = bin[j];
             if (exponent != 1.0f) value = std::pow(value, exponent);
             power[j * frames + t] = value;
         }

@@ -11,22 +11,26 @@ namespace {
 
 using platform::ml::DataType;
 
-// The fixture decoder emits the count of carried cache slots while that count
-// agrees with the open self-mask slots, and end-of-text once it passes the open
-// cross-mask frames: a six-token prompt with 10 valid frames gives 6..10.
+// After the prompt the fixture decoder emits row r = step - prompt + 1 of the
+// hidden states' first column while the carried cache slots agree with the open
+// self-mask slots, and end-of-text once r reaches the open cross-mask frames.
+// Rows hold 6 + r here: a six-token prompt with 5 valid frames gives 6..10.
 const std::vector<int64_t> kPrompt{13764, 7, 4, 5, 222, 21};
 
 struct DecoderFixture {
     std::string file;
     int64_t layers, heads;
     bool staticMask;
+    size_t promptPad = 0;  // the 8 x 8 decoders read their rows after a ten-token prompt
 };
 
 CohereGeneration run(const DecoderFixture& fixture, int64_t valid, int64_t maxNew, int64_t ngram = 0,
-                     float penalty = 1.0f, const std::vector<int64_t>& prompt = kPrompt,
+                     float penalty = 1.0f, std::vector<int64_t> prompt = kPrompt,
                      const std::stop_token& stop = {}) {
     const auto decoder = platform::ml::Model::load(tvtest::fixturePath("cohere/" + fixture.file));
     auto hidden = std::make_shared<platform::ml::MultiArray>(std::vector<int64_t>{1, 438, 16}, DataType::float32);
+    for (int64_t r = 0; r < 438; ++r) hidden->setValue({0, r, 0}, static_cast<double>(6 + r));
+    if (prompt.size() > 1) prompt.insert(prompt.begin() + 1, fixture.promptPad, 4);
     const CohereDecoderShape shape{fixture.layers, fixture.heads, 2, 108, DataType::float16, fixture.staticMask};
     return CohereDecoderLoop::generateTokens(hidden, valid, prompt, maxNew, ngram, *decoder, penalty, shape, stop);
 }
@@ -34,12 +38,12 @@ CohereGeneration run(const DecoderFixture& fixture, int64_t valid, int64_t maxNe
 const std::vector<DecoderFixture> kDecoders{
     {"2.0/cohere_decoder_cache_external_v4.onnx", 8, 4, true},       // float32 logits
     {"2.0-nano/cohere_decoder_cache_external_v4.onnx", 4, 4, true},  // float16 logits
-    {"v1/cohere_decoder_cache_external.onnx", 8, 8, false},          // per-step caches, growing mask
+    {"v1/cohere_decoder_cache_external.onnx", 8, 8, false, 4},       // per-step caches, growing mask
 };
 
 TEST(CohereDecoderLoop, KnownAnswerPerLayout) {
     for (const auto& decoder : kDecoders) {
-        const auto result = run(decoder, 10, 100);
+        const auto result = run(decoder, 5, 100);
         EXPECT_EQ(result.tokens, (std::vector<int64_t>{6, 7, 8, 9, 10})) << decoder.file;
         EXPECT_FALSE(result.capped) << decoder.file;
     }
@@ -55,7 +59,7 @@ TEST(CohereDecoderLoop, BudgetAndEndOfText) {
     const std::vector<Case> cases{
         {kPrompt, 10, 3, {6, 7, 8}, true},
         {{13764}, 10, 0, {}, true},    // no decoder call at all
-        {kPrompt, 5, 100, {}, false},  // end-of-text first
+        {kPrompt, 0, 100, {}, false},  // end-of-text first
         {kPrompt, 200, 200, {}, true},  // the 108 slots bind
     };
     for (const auto& c : cases) {
@@ -75,7 +79,7 @@ TEST(CohereDecoderLoop, BudgetAndEndOfText) {
 TEST(CohereDecoderLoop, ScoreProcessingBansPromptIds) {
     // Id 7 is in the prompt: a 1-gram ban leaves all scores equal, and the first (0) wins.
     for (const auto& decoder : kDecoders)
-        EXPECT_EQ(run(decoder, 10, 100, 1).tokens, (std::vector<int64_t>{6, 0, 8, 9, 10})) << decoder.file;
+        EXPECT_EQ(run(decoder, 5, 100, 1).tokens, (std::vector<int64_t>{6, 0, 8, 9, 10})) << decoder.file;
 }
 
 TEST(CohereDecoderLoop, RefusesAndStops) {

@@ -1,10 +1,15 @@
 #include "ombrisonic/asr/cohere/CohereAsrError.h"
 #include "ombrisonic/asr/cohere/CohereEncoder.h"
 
+#include "ombrisonic/asr/cohere/CohereMelSpectrogram.h"
+
+#include "CohereToneAudio.h"
 #include "TestSupport.h"
 #include "platform/ml/Float16.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace ombrisonic {
 namespace {
@@ -34,6 +39,24 @@ TEST(CohereEncoder, RunsTheEncoderAndCountsValidFrames) {
     const std::vector<std::vector<float>> shortMel(128, std::vector<float>(10, 0.0f));
     EXPECT_THROW(CohereEncoder::runEncoder(shortMel, 10, *current, CohereAsrConfig::Model::transcribe2, false),
                  CohereAsrError);
+}
+
+// The fixture encoders list the window's tones, one row each, end-of-text after.
+TEST(CohereEncoder, FixtureListsTheTonesOfKnownAudio) {
+    const CohereMelSpectrogram front({16000, 400, 160, 128, 0.0f, 8000.0f, 0.97f, 2.0f, 5.96e-8f, 1e-5f});
+    const std::vector<int> codes{3, -1, 0, 15, 15, -1, -1, 7, 2, 9, 4, 4, 11, -1, 6};
+    const auto mel = front.compute(cohere_test::toneSlots(codes, 5 * 16000));
+    const auto fixed = CohereMelSpectrogram::padOrTruncate(mel.mel, mel.validFrames, 3500);
+    for (const auto& [set, file, model] : {std::tuple{"2.0", "cohere_encoder_v3.onnx", CohereAsrConfig::Model::transcribe2},
+                                           std::tuple{"03-2026", "cohere_encoder.onnx",
+                                                      CohereAsrConfig::Model::transcribeMarch2026}}) {
+        const auto result = CohereEncoder::runEncoder(fixed.mel, fixed.featureLength, *fixtureEncoder(set, file), model, true);
+        const auto expected = cohere_test::toneTokens(codes);
+        std::vector<int64_t> rows;
+        for (int64_t r = 0; r < 438 && result.hiddenStates->value({0, r, 0}) != 3.0; ++r)
+            rows.push_back(static_cast<int64_t>(result.hiddenStates->value({0, r, 0})));
+        EXPECT_EQ(rows, expected) << set;
+    }
 }
 
 TEST(CohereEncoder, CrossAttentionMask) {
