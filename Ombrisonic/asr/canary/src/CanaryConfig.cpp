@@ -2,6 +2,8 @@
 
 #include "ombrisonic/asr/ASRError.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace ombrisonic {
@@ -109,6 +111,17 @@ std::vector<std::int32_t> makePrompt(CanaryLanguage source, CanaryLanguage targe
 bool isTranslationPrompt(const std::vector<std::int32_t>& prompt) {
     return prompt.size() > static_cast<std::size_t>(promptTargetLangIndex) &&
            prompt[promptSourceLangIndex] != prompt[promptTargetLangIndex];
+}
+
+}  // namespace CanaryConfig
+
+namespace CanaryConfig {
+
+VadSegmentationConfig vadSegmentation(double minSilence) {
+    // !(x > 0) also catches NaN.
+    const double silence = minSilence > 0.0 ? minSilence : 0.0;
+    return VadSegmentationConfig(0.15, silence, std::numeric_limits<double>::infinity(), 0.1, 0.3F, std::nullopt,
+                                 0.15F, 0.098, true);
 }
 
 }  // namespace CanaryConfig

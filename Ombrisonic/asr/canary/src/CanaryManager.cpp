@@ -2,6 +2,7 @@
 
 #include "CanaryWindow.h"
 #include "ombrisonic/asr/canary/CanaryTokens.h"
+#include "ombrisonic/aux/VadManager.h"
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/foundation/AudioConverter.h"
 
@@ -92,6 +93,27 @@ std::string CanaryManager::transcribe(std::span<const float> audio,
         joined += text;
     }
     return joined;
+}
+
+std::string CanaryManager::transcribe(std::span<const float> audio, std::span<const VadSegment> speechSegments) {
+    std::vector<std::pair<double, double>> times;
+    times.reserve(speechSegments.size());
+    for (const VadSegment& segment : speechSegments) times.emplace_back(segment.startTime, segment.endTime);
+    return transcribe(audio, std::span<const std::pair<double, double>>(times));
+}
+
+std::string CanaryManager::transcribe(std::span<const float> audio, VadManager& vad,
+                                      const VadSegmentationConfig& segmentation) {
+    const auto results = vad.processSamples(audio);
+    const auto segments = vad.segmentSpeech(results, static_cast<std::int64_t>(audio.size()), segmentation);
+    return transcribe(audio, std::span<const VadSegment>(segments));
+}
+
+std::string CanaryManager::transcribe(const std::filesystem::path& audioFile, VadManager& vad,
+                                      const VadSegmentationConfig& segmentation) {
+    const AudioConverter converter(static_cast<double>(CanaryConfig::sampleRate));
+    const std::vector<float> samples = converter.resampleAudioFile(audioFile);
+    return transcribe(std::span<const float>(samples), vad, segmentation);
 }
 
 std::vector<std::int32_t> CanaryManager::transcribeChunked(std::span<const float> audio) {

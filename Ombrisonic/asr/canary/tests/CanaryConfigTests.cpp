@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,26 @@ TEST(CanaryPrecision, RawValuesAndFileNames) {
     }
     EXPECT_FALSE(ombrisonic::canaryPrecisionFromRawValue("fp32"));
     EXPECT_FALSE(ombrisonic::canaryPrecisionFromRawValue("INT8"));
+}
+
+TEST(CanaryConfig, VadSegmentationHasNoSpeechLengthLimit) {
+    const auto defaults = ombrisonic::VadSegmentationConfig::defaultConfig();
+    const struct {
+        double minSilence;
+        double expected;
+    } cases[] = {{0.5, 0.5}, {0.0, 0.0}, {2.25, 2.25}, {-1.0, 0.0}, {std::nan(""), 0.0}};
+    for (const auto& c : cases) {
+        const auto config = CanaryConfig::vadSegmentation(c.minSilence);
+        EXPECT_EQ(config.minSilenceDuration(), c.expected) << c.minSilence;
+        EXPECT_EQ(config.maxSpeechDuration(), std::numeric_limits<double>::infinity());
+        EXPECT_EQ(config.minSpeechDuration(), defaults.minSpeechDuration());
+        EXPECT_EQ(config.speechPadding(), defaults.speechPadding());
+        EXPECT_EQ(config.silenceThresholdForSplit(), defaults.silenceThresholdForSplit());
+        EXPECT_EQ(config.negativeThreshold(), defaults.negativeThreshold());
+        EXPECT_EQ(config.negativeThresholdOffset(), defaults.negativeThresholdOffset());
+        EXPECT_EQ(config.minSilenceAtMaxSpeech(), defaults.minSilenceAtMaxSpeech());
+        EXPECT_EQ(config.useMaxPossibleSilenceAtMaxSpeech(), defaults.useMaxPossibleSilenceAtMaxSpeech());
+    }
 }
 
 }  // namespace canary_config_tests

@@ -1,6 +1,7 @@
 #include "ombrisonic/asr/unified/StreamingUnifiedAsrManager.h"
 
 #include "UnifiedModelLoading.h"
+#include "UnifiedVocabularySegment.h"
 
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/WordTimings.h"
@@ -153,28 +154,40 @@ void StreamingUnifiedAsrManager::loadModelsFrom(const std::filesystem::path& mod
 
 void StreamingUnifiedAsrManager::appendAudio(const platform::audio::AudioPCMBuffer& buffer) {
     std::lock_guard lock(mutex_);
+    const std::size_t before = samples_.size();
     StreamingAsrUtils::appendAudio(buffer, *audioConverter_, samples_);
+    appendVocabAudio(std::span<const float>(samples_).subspan(before));
 }
 
 void StreamingUnifiedAsrManager::appendSamples(std::span<const float> samples) {
     std::lock_guard lock(mutex_);
     samples_.insert(samples_.end(), samples.begin(), samples.end());
+    appendVocabAudio(samples);
 }
 
-void StreamingUnifiedAsrManager::processBufferedAudio(std::stop_token stop) { drain(false, std::move(stop)); }
+void StreamingUnifiedAsrManager::appendVocabAudio(std::span<const float> samples) {
+    if (vocabularyBoosting_) vocabAudio_.insert(vocabAudio_.end(), samples.begin(), samples.end());
+}
+
+void StreamingUnifiedAsrManager::processBufferedAudio(std::stop_token stop) {
+    std::lock_guard drainLock(drainMutex_);
+    drain(false, std::move(stop));
+    rescoreVocabularySegment(false);
+}
 
 std::string StreamingUnifiedAsrManager::finish(std::stop_token stop) {
     {
         std::lock_guard lock(mutex_);
         if (!tokenizer_) throw ASRError::notInitialized();
     }
+    std::lock_guard drainLock(drainMutex_);
     drain(true, std::move(stop));
+    rescoreVocabularySegment(true);
     std::lock_guard lock(mutex_);
     return currentTranscriptLocked();
 }
 
 void StreamingUnifiedAsrManager::drain(bool isFinal, std::stop_token stop) {
-    std::lock_guard drainLock(drainMutex_);
     for (;;) {
         Notifications notifications;
         {
@@ -259,8 +272,16 @@ void StreamingUnifiedAsrManager::appendEmissionText(std::span<const std::int64_t
         if (!pendingTokenTimings_.empty() && pendingTokenTimings_.back().endTime > start) {
             pendingTokenTimings_.back().endTime = std::max(start, pendingTokenTimings_.back().startTime);
         }
-        pendingTokenTimings_.push_back(TokenTiming{text, tokens[i], start, start + secondsPerFrame, probs[i]});
-        transcriptCache_ += text;
+        TokenTiming timing{text, tokens[i], start, start + secondsPerFrame, probs[i]};
+        if (vocabularyBoosting_) {
+            if (!vocabTimings_.empty() && vocabTimings_.back().endTime > start) {
+                vocabTimings_.back().endTime = std::max(start, vocabTimings_.back().startTime);
+            }
+            vocabTimings_.push_back(timing);
+        } else {
+            transcriptCache_ += text;
+        }
+        pendingTokenTimings_.push_back(std::move(timing));
     }
 }
 
@@ -274,7 +295,113 @@ void StreamingUnifiedAsrManager::trimConsumedSamples() {
 }
 
 std::string StreamingUnifiedAsrManager::currentTranscriptLocked() const {
-    return unifiedTrimHorizontal(transcriptCache_);
+    // Without boosting the committed text and the uncommitted timings are empty.
+    return unifiedTrimHorizontal(rescoredTranscript_ + transcriptCache_ + unifiedJoinedTimingText(vocabTimings_));
+}
+
+void StreamingUnifiedAsrManager::configureVocabularyBoosting(const CustomVocabularyContext& vocabulary,
+                                                             const CtcModels& ctcModels,
+                                                             const std::optional<VocabularyRescorer::Config>& config,
+                                                             VocabularyBoostingSession::Thresholds thresholds) {
+    // Built outside the lock: a failure leaves everything as it was.
+    auto session = std::make_shared<const VocabularyBoostingSession>(
+        vocabulary, ctcModels, config ? *config : VocabularyBoostingSession::itnDefaultConfig(), thresholds);
+    std::lock_guard lock(mutex_);
+    vocabularyBoosting_ = std::move(session);
+    vocabAudio_.clear();
+    vocabAudioGlobalStart_ = samplesGlobalStart_ + static_cast<std::int64_t>(samples_.size());
+    rescoredTranscript_ += transcriptCache_;
+    transcriptCache_.clear();
+    logger_->info("Vocabulary boosting configured with " + std::to_string(vocabulary.terms().size()) + " terms");
+}
+
+bool StreamingUnifiedAsrManager::isVocabularyBoostingActive() const {
+    std::lock_guard lock(mutex_);
+    return vocabularyBoosting_ != nullptr;
+}
+
+std::vector<RescoringResult> StreamingUnifiedAsrManager::consumeVocabularyReplacements() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(pendingVocabReplacements_, {});
+}
+
+StreamingUnifiedAsrManager::VocabularyBufferState StreamingUnifiedAsrManager::vocabularyBufferState() const {
+    std::lock_guard lock(mutex_);
+    return {vocabAudioGlobalStart_, static_cast<std::int64_t>(vocabAudio_.size()), vocabTimings_.size(),
+            rescoredTranscript_};
+}
+
+void StreamingUnifiedAsrManager::dropVocabAudio(std::int64_t count) {
+    if (count <= 0) return;
+    count = std::min(count, static_cast<std::int64_t>(vocabAudio_.size()));
+    vocabAudio_.erase(vocabAudio_.begin(), vocabAudio_.begin() + count);
+    vocabAudioGlobalStart_ += count;
+}
+
+void StreamingUnifiedAsrManager::rescoreVocabularySegment(bool force) {
+    std::shared_ptr<const VocabularyBoostingSession> boosting;
+    std::string segmentText;
+    UnifiedRebasedSegment rebased;
+    std::vector<float> audio;
+    std::size_t cut = 0;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        boosting = vocabularyBoosting_;
+        if (!boosting) return;
+        if (vocabTimings_.empty()) {
+            dropVocabAudio(static_cast<std::int64_t>(vocabAudio_.size()) - config_.windowSamples());
+            return;
+        }
+        const auto segmentSamples =
+            static_cast<std::int64_t>(vocabSegmentSeconds_ * static_cast<double>(config_.sampleRate));
+        if (!force && static_cast<std::int64_t>(vocabAudio_.size()) < segmentSamples) return;
+        const auto chosen = unifiedVocabularyCut(vocabTimings_, force);
+        if (!chosen) return;
+        cut = *chosen;
+        const std::span<const TokenTiming> segment(vocabTimings_.data(), cut);
+        segmentText = unifiedJoinedTimingText(segment);
+        rebased = unifiedRebaseSegment(
+            segment, static_cast<double>(vocabAudioGlobalStart_) / static_cast<double>(config_.sampleRate));
+        if (!rebased.droppedAny) audio = vocabAudio_;
+        generation = streamGeneration_;
+    }
+
+    // Other calls (appending audio above all) go on while the rescorer runs.
+    std::string newText = segmentText;
+    std::vector<RescoringResult> replacements;
+    if (!rebased.droppedAny) {
+        if (auto output = boosting->rescore(segmentText, rebased.timings, audio)) {
+            if (output->wasModified) newText = (segmentText.starts_with(' ') ? " " : "") + output->text;
+            for (auto& replacement : output->replacements) {
+                if (replacement.shouldReplace) replacements.push_back(std::move(replacement));
+            }
+        }
+    }
+
+    Notifications notifications;
+    {
+        std::lock_guard lock(mutex_);
+        // A reset while the rescorer ran replaced the timings this segment was cut from.
+        if (generation != streamGeneration_ || vocabTimings_.size() < cut) return;
+        pendingVocabReplacements_.insert(pendingVocabReplacements_.end(),
+                                         std::make_move_iterator(replacements.begin()),
+                                         std::make_move_iterator(replacements.end()));
+        rescoredTranscript_ += newText;
+        vocabTimings_.erase(vocabTimings_.begin(), vocabTimings_.begin() + static_cast<std::ptrdiff_t>(cut));
+        if (vocabTimings_.empty()) {
+            dropVocabAudio(static_cast<std::int64_t>(vocabAudio_.size()));
+        } else {
+            const auto keepFrom = static_cast<std::int64_t>((vocabTimings_.front().startTime - vocabPreRollSeconds_) *
+                                                            static_cast<double>(config_.sampleRate));
+            if (vocabAudioGlobalStart_ < keepFrom) dropVocabAudio(keepFrom - vocabAudioGlobalStart_);
+        }
+        if (newText != segmentText && partialCallback_) {
+            notifications.partial = partialCallback_;
+            notifications.partialText = currentTranscriptLocked();
+        }
+    }
+    notifications.deliver();
 }
 
 std::string StreamingUnifiedAsrManager::getPartialTranscript() const {
@@ -320,6 +447,13 @@ void StreamingUnifiedAsrManager::resetLocked() {
     transcriptCache_.clear();
     pendingTokenTimings_.clear();
     processedChunks_ = 0;
+    // Boosting stays configured for the next stream.
+    rescoredTranscript_.clear();
+    vocabTimings_.clear();
+    vocabAudio_.clear();
+    vocabAudioGlobalStart_ = 0;
+    pendingVocabReplacements_.clear();
+    ++streamGeneration_;
     if (rnntDecoder_) rnntDecoder_->reset();
 }
 
@@ -350,6 +484,8 @@ std::int64_t StreamingUnifiedAsrManager::heldBytes() const {
     bytes += static_cast<std::int64_t>(accumulatedTokenIds_.capacity() * sizeof(std::int64_t));
     bytes += static_cast<std::int64_t>(transcriptCache_.capacity());
     for (const auto& timing : pendingTokenTimings_) bytes += static_cast<std::int64_t>(sizeof timing + timing.token.capacity());
+    for (const auto& timing : vocabTimings_) bytes += static_cast<std::int64_t>(sizeof timing + timing.token.capacity());
+    bytes += static_cast<std::int64_t>(vocabAudio_.capacity() * sizeof(float) + rescoredTranscript_.capacity());
     if (rnntDecoder_) bytes += 4 * unifiedArrayBytes(rnntDecoder_->hState());
     return bytes;
 }

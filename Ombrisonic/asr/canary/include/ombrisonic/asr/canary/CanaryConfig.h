@@ -2,6 +2,7 @@
 // Languages, precisions, fixed sizes and the decoder prompt of the Canary
 // encoder-decoder engine. Plain values without state: safe from any thread.
 
+#include "ombrisonic/aux/VadTypes.h"
 #include "ombrisonic/foundation/ModelVariants.h"
 
 #include <array>
@@ -59,6 +60,11 @@ inline constexpr std::array<std::int32_t, 10> promptEnTranscribePnc{16053, 7, 4,
 // The 10-id decoder prompt. Allowed pairs: into or out of English, or the same
 // language on both sides; any other pair throws ASRError(processingFailed).
 std::vector<std::int32_t> makePrompt(CanaryLanguage source, CanaryLanguage target, bool pnc);
+
+// Segmentation for transcribing with a voice activity detector: speech segments of any
+// length (groups are cut at 15 s later), `minSilence` seconds of silence ending one.
+// A negative or NaN minSilence counts as 0.
+VadSegmentationConfig vadSegmentation(double minSilence);
 
 // Positions 4 and 5 differ: the prompt asks for translation.
 bool isTranslationPrompt(const std::vector<std::int32_t>& prompt);

@@ -19,6 +19,8 @@
 
 namespace ombrisonic {
 
+class VadManager;
+
 class CanaryManager {
 public:
     CanaryManager(CanaryModels models, std::vector<std::int32_t> prompt);
@@ -46,6 +48,13 @@ public:
     // Only the given speech stretches (start and end in seconds), packed into
     // groups of at most 15 s; the texts joined with one blank.
     std::string transcribe(std::span<const float> audio, std::span<const std::pair<double, double>> speechSegments);
+    std::string transcribe(std::span<const float> audio, std::span<const VadSegment> speechSegments);
+    // Speech found by `vad` first (CanaryConfig::vadSegmentation makes a suitable
+    // segmentation), so cuts fall between speech segments. The detector runs
+    // before this manager's lock is taken.
+    std::string transcribe(std::span<const float> audio, VadManager& vad, const VadSegmentationConfig& segmentation);
+    std::string transcribe(const std::filesystem::path& audioFile, VadManager& vad,
+                           const VadSegmentationConfig& segmentation);
 
     // Token ids of overlapping windows merged (one window up to 240,000 samples).
     std::vector<std::int32_t> transcribeChunked(std::span<const float> audio);

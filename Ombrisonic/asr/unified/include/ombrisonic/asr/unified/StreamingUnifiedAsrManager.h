@@ -25,6 +25,7 @@
 #include "ombrisonic/asr/unified/UnifiedConfig.h"
 #include "ombrisonic/asr/unified/UnifiedStreamingWindower.h"
 #include "ombrisonic/download/DownloadConfig.h"
+#include "ombrisonic/vocabulary/VocabularyBoostingSession.h"
 #include "platform/ml/ML.h"
 
 namespace ombrisonic {
@@ -86,6 +87,27 @@ public:
     std::vector<std::int64_t> accumulatedTokenIds() const;
     std::int64_t processedChunks() const;
 
+    // Corrects the text against `vocabulary` from here on, segment by segment: about every
+    // 15 s of audio while streaming, everything at finish. The text decoded so far is kept
+    // as it is. Throws the session's construction error and then changes nothing.
+    void configureVocabularyBoosting(const CustomVocabularyContext& vocabulary, const CtcModels& ctcModels,
+                                     const std::optional<VocabularyRescorer::Config>& config = std::nullopt,
+                                     VocabularyBoostingSession::Thresholds thresholds =
+                                         VocabularyBoostingSession::Thresholds::defaultThresholds());
+    bool isVocabularyBoostingActive() const;
+    // The replacements applied since the last call, in order; each is handed out once.
+    std::vector<RescoringResult> consumeVocabularyReplacements();
+
+    // What the rescoring holds: its audio as absolute samples [audioStart, audioStart +
+    // audioSamples), the decoded timings not yet committed and the committed text.
+    struct VocabularyBufferState {
+        std::int64_t audioStart = 0;
+        std::int64_t audioSamples = 0;
+        std::size_t uncommittedTimings = 0;
+        std::string committedText;
+    };
+    VocabularyBufferState vocabularyBufferState() const;
+
     // Bytes the stream holds besides the models: buffers, decoder state, timings.
     std::int64_t heldBytes() const;
     // Time spent inside the loaded models' runs since they loaded.
@@ -102,7 +124,12 @@ private:
         void deliver() const;
     };
 
-    void drain(bool isFinal, std::stop_token stop);
+    void drain(bool isFinal, std::stop_token stop);  // the caller holds drainMutex_
+    // One segment commit (all that remains when forced). The rescoring runs outside the
+    // engine's lock; the caller holds drainMutex_.
+    void rescoreVocabularySegment(bool force);
+    void dropVocabAudio(std::int64_t count);
+    void appendVocabAudio(std::span<const float> samples);
     Notifications processWindow(const UnifiedStreamingWindower::Window& window);
     void appendEmissionText(std::span<const std::int64_t> tokens, std::span<const std::int64_t> frames,
                             std::span<const float> probs);
@@ -135,6 +162,18 @@ private:
     std::int64_t processedChunks_ = 0;
     platform::ml::ModelConfiguration mlConfiguration_;
     std::vector<float> windowBuffer_;  // one window, reused
+
+    // Vocabulary rescoring: active exactly when a session is present.
+    std::shared_ptr<const VocabularyBoostingSession> vocabularyBoosting_;
+    std::string rescoredTranscript_;
+    std::vector<TokenTiming> vocabTimings_;  // decoded while boosting, not yet committed; "▁" already a space
+    std::vector<float> vocabAudio_;          // ends at the newest appended sample
+    std::int64_t vocabAudioGlobalStart_ = 0;  // absolute index of vocabAudio_[0]
+    const double vocabSegmentSeconds_ = 15.0;
+    const double vocabPreRollSeconds_ = 1.0;
+    std::vector<RescoringResult> pendingVocabReplacements_;
+    // Counts resets, so a commit whose timings a reset replaced while it rescored is dropped.
+    std::uint64_t streamGeneration_ = 0;
 };
 
 }  // namespace ombrisonic
