@@ -2,6 +2,7 @@
 
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace textnorm::grammargen {
 namespace {
@@ -110,35 +111,76 @@ Fst openAfterFirstByte(const Fst& open, const Fst& body) {
     Fst rest = body;
     ::fst::RmEpsilon(&rest);
     const auto start = rest.Start();
-    bool readsFirst = start != ::fst::kNoStateId && rest.Final(start) == StdArc::Weight::Zero();
-    for (::fst::ArcIterator<Fst> arcs(rest, start); readsFirst && !arcs.Done(); arcs.Next()) {
-        readsFirst = arcs.Value().ilabel != 0;
+    if (start == ::fst::kNoStateId) return concat({&open, &body});
+    // What body writes before it reads (a word said ahead of the number, a zero
+    // said for a missing whole part) moves behind the first byte as well: written
+    // ahead, it would be written at every position of every text, since nothing
+    // there says whether the token can start.
+    struct Lead {
+        StdArc::StateId state;
+        std::vector<StdArc::Label> written;
+        StdArc::Weight weight;
+    };
+    struct FirstRead {
+        std::size_t lead;
+        StdArc arc;
+    };
+    constexpr std::size_t kMaxLeads = 256;
+    constexpr std::size_t kMaxLeadLength = 64;
+    std::vector<Lead> leads{{start, {}, StdArc::Weight::One()}};
+    std::vector<FirstRead> firsts;
+    for (std::size_t i = 0; i < leads.size(); ++i) {
+        // Body reads nothing on some path, or writes without end: keep it as it is.
+        if (rest.Final(leads[i].state) != StdArc::Weight::Zero()) return concat({&open, &body});
+        for (::fst::ArcIterator<Fst> arcs(rest, leads[i].state); !arcs.Done(); arcs.Next()) {
+            const StdArc& arc = arcs.Value();
+            if (arc.ilabel != 0) {
+                firsts.push_back({i, arc});
+                continue;
+            }
+            Lead next{arc.nextstate, leads[i].written, ::fst::Times(leads[i].weight, arc.weight)};
+            next.written.push_back(arc.olabel);
+            if (leads.size() == kMaxLeads || next.written.size() > kMaxLeadLength) return concat({&open, &body});
+            leads.push_back(std::move(next));
+        }
     }
-    if (!readsFirst) return concat({&open, &body});
-    // Each first arc of body becomes: read its byte (with its weight), write `open`, go on where it went.
-    Fst result = rest;
-    const auto newStart = result.AddState();
-    std::vector<StdArc> firsts;
-    for (::fst::ArcIterator<Fst> arcs(rest, start); !arcs.Done(); arcs.Next()) firsts.push_back(arcs.Value());
-    for (const StdArc& first : firsts) {
-        auto state = result.AddState();
-        result.AddArc(newStart, StdArc(first.ilabel, 0, first.weight, state));
-        // `open` is a chain of output arcs (insert): copy it, weight included.
+    // `open` is a chain of output arcs (insert): its labels and its weight.
+    std::vector<StdArc::Label> opening;
+    StdArc::Weight openWeight = StdArc::Weight::One();
+    {
         Fst chain = open;
         ::fst::RmEpsilon(&chain);
         for (auto s = chain.Start();;) {
             ::fst::ArcIterator<Fst> arcs(chain, s);
             if (arcs.Done()) {
-                // What the first arc wrote comes after the opening.
-                const auto weight = chain.Final(s);
-                result.AddArc(state, StdArc(0, first.olabel, weight, first.nextstate));
+                openWeight = ::fst::Times(openWeight, chain.Final(s));
                 break;
             }
             const StdArc& arc = arcs.Value();
-            auto next = result.AddState();
-            result.AddArc(state, StdArc(0, arc.olabel, arc.weight, next));
-            state = next;
+            if (arc.ilabel != 0) throw std::invalid_argument("an opening that reads");
+            opening.push_back(arc.olabel);
+            openWeight = ::fst::Times(openWeight, arc.weight);
             s = arc.nextstate;
+        }
+    }
+    // Each first read becomes: read its byte (with what led to it), write the
+    // opening, what was written before the byte and what its arc writes, then go
+    // on where it went.
+    Fst result = rest;
+    const auto newStart = result.AddState();
+    for (const FirstRead& first : firsts) {
+        const Lead& lead = leads[first.lead];
+        auto state = result.AddState();
+        result.AddArc(newStart, StdArc(first.arc.ilabel, 0, ::fst::Times(lead.weight, first.arc.weight), state));
+        std::vector<StdArc::Label> written = opening;
+        written.insert(written.end(), lead.written.begin(), lead.written.end());
+        written.push_back(first.arc.olabel);
+        for (std::size_t k = 0; k < written.size(); ++k) {
+            const bool last = k + 1 == written.size();
+            const auto next = last ? first.arc.nextstate : result.AddState();
+            // The opening's weight on its first arc, as `open` carries it up front.
+            result.AddArc(state, StdArc(0, written[k], k == 0 ? openWeight : StdArc::Weight::One(), next));
+            state = next;
         }
     }
     result.SetStart(newStart);

@@ -32,9 +32,9 @@ Fst compact(const Fst& fst);
 
 // `open` then `body`, but with body's first input byte read before `open` is
 // written: composition then writes a token's opening only where its first byte
-// matches, instead of at every position for every class. What that first step
-// writes follows the opening. Falls back to plain concatenation when body's
-// first step reads nothing.
+// matches, instead of at every position for every class. What body writes
+// before and with that first byte follows the opening. Falls back to plain
+// concatenation when body accepts the empty text.
 Fst openAfterFirstByte(const Fst& open, const Fst& body);
 
 Fst concat(std::initializer_list<const Fst*> parts);
