@@ -1,6 +1,7 @@
 #include "G2PText.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
@@ -51,6 +52,45 @@ std::string nfc(std::string_view text) {
     status = U_ZERO_ERROR;
     const icu::UnicodeString normalized = normalizer->normalize(unicode, status);
     return U_FAILURE(status) ? std::string(text) : toUtf8(normalized);
+}
+
+std::string nfd(std::string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFDInstance(status);
+    if (U_FAILURE(status)) return std::string(text);
+    const icu::UnicodeString normalized = normalizer->normalize(toUnicode(text), status);
+    return U_FAILURE(status) ? std::string(text) : toUtf8(normalized);
+}
+
+std::string uppercased(std::string_view text) {
+    icu::UnicodeString unicode = toUnicode(text);
+    unicode.toUpper(icu::Locale::getRoot());
+    return toUtf8(unicode);
+}
+
+namespace {
+
+std::optional<UChar32> firstScalarOf(std::string_view character) {
+    if (character.empty()) return std::nullopt;
+    std::size_t length = 0;
+    return static_cast<UChar32>(decodeScalarAt(character, 0, length));
+}
+
+}  // namespace
+
+bool isLetterCharacter(std::string_view character) {
+    const auto scalar = firstScalarOf(character);
+    return scalar && u_hasBinaryProperty(*scalar, UCHAR_ALPHABETIC);
+}
+
+bool isWhitespaceCharacter(std::string_view character) {
+    const auto scalar = firstScalarOf(character);
+    return scalar && u_hasBinaryProperty(*scalar, UCHAR_WHITE_SPACE);
+}
+
+bool isNumberCharacter(std::string_view character) {
+    const auto scalar = firstScalarOf(character);
+    return scalar && u_getIntPropertyValue(*scalar, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 std::string lowercased(std::string_view text) {

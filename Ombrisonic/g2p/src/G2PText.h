@@ -24,6 +24,15 @@ std::size_t scalarCount(std::string_view text);
 void appendScalar(std::string& out, char32_t scalar);
 // Strict: no overlongs, surrogates or truncated sequences.
 bool isValidUtf8(std::span<const unsigned char> bytes);
+// Character tests on a character's first scalar: Alphabetic, White_Space,
+// any numeric type.
+bool isLetterCharacter(std::string_view character);
+bool isWhitespaceCharacter(std::string_view character);
+bool isNumberCharacter(std::string_view character);
+// Canonical decomposition (NFD).
+std::string nfd(std::string_view text);
+// Full Unicode upper-casing (root locale).
+std::string uppercased(std::string_view text);
 // Decodes one scalar at byte offset at; sets length to its byte count.
 char32_t decodeScalarAt(std::string_view text, std::size_t at, std::size_t& length);
 
