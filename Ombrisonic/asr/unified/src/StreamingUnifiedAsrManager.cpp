@@ -296,7 +296,13 @@ void StreamingUnifiedAsrManager::trimConsumedSamples() {
 
 std::string StreamingUnifiedAsrManager::currentTranscriptLocked() const {
     // Without boosting the committed text and the uncommitted timings are empty.
-    return unifiedTrimHorizontal(rescoredTranscript_ + transcriptCache_ + unifiedJoinedTimingText(vocabTimings_));
+    if (rescoredTranscript_.empty() && vocabTimings_.empty()) return unifiedTrimHorizontal(transcriptCache_);
+    std::string text;
+    text.reserve(rescoredTranscript_.size() + transcriptCache_.size() + 8 * vocabTimings_.size());
+    text += rescoredTranscript_;
+    text += transcriptCache_;
+    for (const auto& timing : vocabTimings_) text += timing.token;
+    return unifiedTrimHorizontal(text);
 }
 
 void StreamingUnifiedAsrManager::configureVocabularyBoosting(const CustomVocabularyContext& vocabulary,

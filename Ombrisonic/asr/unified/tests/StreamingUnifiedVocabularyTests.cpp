@@ -2,7 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -219,6 +222,44 @@ TEST(StreamingUnifiedVocabulary, FailedConfigurationChangesNothing) {
     EXPECT_FALSE(engine->isVocabularyBoostingActive());
     EXPECT_EQ(engine->vocabularyBufferState().committedText, "");
     EXPECT_EQ(engine->getPartialTranscript(), before);
+}
+
+}  // namespace streaming_unified_vocabulary_tests
+}  // namespace ombrisonic
+
+namespace ombrisonic {
+namespace streaming_unified_vocabulary_tests {
+
+TEST(StreamingUnifiedVocabulary, ResetsWhileSegmentsAreRescoredLeaveASoundStream) {
+    const StreamingVocabularySet set(streamingVocabularyPieces());
+    auto engine = set.engine();
+    configureKubernetes(*engine);
+    const auto audio = streamingKubernetesAudio();
+    std::atomic<bool> done{false};
+    std::thread resetter([&] {
+        while (!done) {
+            engine->reset();
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    });
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t offset = 0; offset < audio.size(); offset += 40'000) {
+            engine->appendSamples(std::span(audio).subspan(offset, 40'000));
+            engine->processBufferedAudio();
+        }
+    }
+    done = true;
+    resetter.join();
+    // Whatever the interleaving, the stream after a reset commits exactly as a fresh one.
+    engine->reset();
+    engine->appendSamples(audio);
+    engine->processBufferedAudio();
+    std::string expected = streamingFramesText(182);
+    expected.replace(expected.find("cube nettis"), 11, "Kubernetes");
+    const auto state = engine->vocabularyBufferState();
+    EXPECT_EQ(state.committedText, expected);
+    EXPECT_EQ(state.uncommittedTimings, 2u);
+    EXPECT_EQ(state.audioStart + state.audioSamples, 240'000);
 }
 
 }  // namespace streaming_unified_vocabulary_tests
