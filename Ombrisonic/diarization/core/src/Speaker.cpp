@@ -1,5 +1,6 @@
 #include "ombrisonic/diarization/Speaker.h"
 
+#include "SpeakerIdNumber.h"
 #include "ombrisonic/diarization/VectorMath.h"
 #include "ombrisonic/foundation/TextFormatting.h"
 
@@ -23,21 +24,6 @@ std::int64_t saturatingCountSum(std::int64_t a, std::int64_t b) {
     return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
-// The whole text is an optionally signed run of ASCII digits within int64.
-std::optional<std::int64_t> decimalSpeakerId(const std::string& text) {
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    const bool plus = first != last && *first == '+';
-    if (plus) ++first;
-    const char* digits = !plus && first != last && *first == '-' ? first + 1 : first;
-    if (digits == last || !std::all_of(digits, last, [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last) return std::nullopt;
-    return value;
-}
 }  // namespace
 
 Date Date::now() {
@@ -137,7 +123,7 @@ SendableSpeaker::SendableSpeaker(const Speaker& speaker)
       mainEmbedding(speaker.currentEmbedding),
       createdAt(speaker.createdAt),
       updatedAt(speaker.updatedAt) {
-    if (const auto decimal = decimalSpeakerId(speaker.id())) {
+    if (const auto decimal = speakerIdNumber(speaker.id())) {
         id = *decimal;
     } else {
         // Folded into the non-negative range: the absolute value of INT64_MIN does not exist.
