@@ -163,6 +163,16 @@ TEST(DiarizerManager, RefusesWhatItCannotRun) {
     EXPECT_EQ(kind([&] { manager->performCompleteDiarization(audio); }), DiarizerError::Kind::notInitialized);
 }
 
+TEST(DiarizerManager, DatabaseThresholdsFollowTheClusteringThreshold) {
+    auto config = DiarizerConfig::defaultConfig();
+    config.clusteringThreshold = 0.5F;
+    config.minEmbeddingUpdateDuration = 3.0F;
+    const DiarizerManager manager(config);
+    EXPECT_FLOAT_EQ(manager.speakerManager.speakerThreshold, 0.6F);
+    EXPECT_FLOAT_EQ(manager.speakerManager.embeddingThreshold, 0.4F);
+    EXPECT_FLOAT_EQ(manager.speakerManager.minEmbeddingUpdateDuration, 3.0F);
+}
+
 TEST(DiarizerManager, ChunkDurationRoundsToWholeSeconds) {
     for (const auto& [duration, firstProgress] : {std::pair{10.4F, 0.5}, std::pair{10.5F, 0.55}}) {
         auto config = DiarizerConfig::defaultConfig();

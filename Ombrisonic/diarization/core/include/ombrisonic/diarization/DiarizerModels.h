@@ -15,6 +15,9 @@
 
 namespace ombrisonic {
 
+// Kept in the public vocabulary; it holds nothing.
+struct CoreMLDiarizer {};
+
 struct DiarizerModels {
     std::shared_ptr<platform::ml::Model> segmentationModel;
     std::shared_ptr<platform::ml::Model> embeddingModel;
