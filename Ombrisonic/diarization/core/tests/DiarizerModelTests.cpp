@@ -8,6 +8,7 @@
 
 #include "DiarizationVoices.h"
 #include "HubFixture.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,29 @@ TEST_F(DiarizerModelsDownload, FetchesBothModelsIntoTheRepositoryFolder) {
     const auto requests = fileRequests();
     DiarizerModels::load(folder);
     EXPECT_EQ(fileRequests(), requests);
+}
+
+TEST_F(DiarizerModelsDownload, ACorruptModelIsDeletedAndFetchedAgain) {
+    const auto repo = ombrisonic::Repo::diarizer;
+    publish(repo.remotePath(), repo.revision(),
+            {{"pyannote_segmentation.onnx", dltest::readFile(diarizationFixture("pyannote_segmentation.onnx"))},
+             {"wespeaker_v2.onnx", dltest::readFile(diarizationFixture("wespeaker_v2.onnx"))}});
+    const auto folder = models / "speaker-diarization";
+    DiarizerModels::download(folder);
+    const auto file = folder / "pyannote_segmentation.onnx";
+    dltest::writeFile(file, std::string(std::filesystem::file_size(file), 'x'));
+    dltest::LogCapture log;
+    const auto loaded = DiarizerModels::download(folder);
+    EXPECT_TRUE(loaded.segmentationModel);
+    EXPECT_EQ(log.countStartingWith("First load failed: "), 1U);
+    EXPECT_TRUE(log.contains("Deleting pyannote_segmentation.onnx, wespeaker_v2.onnx and re-downloading\u2026"));
+
+    // Offline, the damaged cache is kept and the load error passes through.
+    const std::string garbage(std::filesystem::file_size(file), 'x');
+    dltest::writeFile(file, garbage);
+    ombrisonic::DownloadUtils::setOfflineMode(true);
+    EXPECT_ANY_THROW(DiarizerModels::download(folder));
+    EXPECT_EQ(dltest::readFile(file), garbage);
 }
 
 TEST_F(DiarizerModelsDownload, AMissingRepositoryFailsTheLoad) {
