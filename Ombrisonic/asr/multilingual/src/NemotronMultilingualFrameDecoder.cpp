@@ -16,12 +16,6 @@ namespace {
 
 constexpr std::int64_t frameDecoderProjectionWidth = 640;
 
-struct FrameDecoderStep {
-    std::int64_t token = 0;
-    ArrayPtr h;
-    ArrayPtr c;
-};
-
 const ml::PredictionOptions& frameDecoderOptions(const std::optional<ml::PredictionOptions>& options) {
     static const ml::PredictionOptions none;
     return options ? *options : none;
@@ -33,19 +27,21 @@ ArrayPtr frameDecoderOutput(const ml::DictionaryFeatureProvider& output, const c
     return array;
 }
 
-std::int64_t frameDecoderArgmax(const ml::MultiArray& logits, NemotronVocabularyBias* bias) {
+std::int64_t frameDecoderArgmax(const ml::MultiArray& logits, const NemotronMultilingualFrameDecode& decode) {
+    std::vector<float> widened;
+    std::span<const float> values;
     if (logits.dataType() == ml::DataType::float32 && logits.isContiguous()) {
-        return nemotronBiasedArgmax(std::span<const float>(logits.data<float>(), logits.count()), bias).chosen;
+        values = std::span<const float>(logits.data<float>(), static_cast<std::size_t>(logits.count()));
+    } else {
+        widened.resize(static_cast<std::size_t>(logits.count()));
+        for (std::int64_t i = 0; i < logits.count(); ++i) widened[i] = static_cast<float>(logits.value(i));
+        values = widened;
     }
-    std::vector<float> values(static_cast<std::size_t>(logits.count()));
-    for (std::int64_t i = 0; i < logits.count(); ++i) values[i] = static_cast<float>(logits.value(i));
-    return nemotronBiasedArgmax(values, bias).chosen;
-}
-
-ArrayPtr frameDecoderInt32(std::vector<std::int64_t> shape, std::int32_t value) {
-    auto array = std::make_shared<ml::MultiArray>(std::move(shape), ml::DataType::int32);
-    array->data<std::int32_t>()[0] = value;
-    return array;
+    const NemotronBiasedChoice choice = nemotronBiasedArgmax(values, decode.bias);
+    if (choice.chosen != choice.unbiased && decode.onBiasFlip) {
+        decode.onBiasFlip(choice.unbiased, choice.chosen, values[choice.unbiased], values[choice.chosen]);
+    }
+    return choice.chosen;
 }
 
 // A reused buffer only when it holds the whole frame; never a partial copy.
@@ -84,22 +80,27 @@ ArrayPtr frameDecoderProjectionFrame(const NemotronMultilingualStepModels& model
     return target;
 }
 
-void frameDecoderCheckProjection(const NemotronMultilingualStepModels& models, const ArrayPtr& projection,
-                                 std::int64_t frames) {
-    if (!projection || !models.decoderJointNoEncProj) return;
-    const auto& shape = projection->shape();
-    const bool typed = projection->dataType() == ml::DataType::float32 || projection->dataType() == ml::DataType::float16;
-    if (shape.size() != 3 || shape[1] < frames || shape[2] != frameDecoderProjectionWidth || !typed) {
-        throw ASRError::processingFailed("decoder_joint_noencproj: encoder_proj " + projection->describe() +
-                                         " is not [1, T, 640] float");
-    }
-}
 
-FrameDecoderStep frameDecoderRunStep(const NemotronMultilingualFrameDecode& decode, NemotronMultilingualStepPath path,
-                                     const ArrayPtr& token, const ArrayPtr& tokenLength,
-                                     const NemotronMultilingualDecoderState& state, const ArrayPtr& encoderFrame,
-                                     const ArrayPtr& projectionFrame) {
+ArrayPtr frameDecoderInt32(std::vector<std::int64_t> shape, std::int32_t value);
+
+}  // namespace
+
+NemotronMultilingualStepResult nemotronMultilingualRunStep(const NemotronMultilingualFrameDecode& decode,
+                                                           NemotronMultilingualStepPath path,
+                                                           const NemotronMultilingualDecoderState& state,
+                                                           const ArrayPtr& encoderFrame, const ArrayPtr& projectionFrame,
+                                                           bool drain) {
     const NemotronMultilingualStepModels& m = decode.models;
+    // The token inputs: the reused buffers unless switched off for this step.
+    const bool preallocate = !environmentValue("OMBRISONIC_DISABLE_TOKEN_PREALLOC").has_value();
+    ArrayPtr token;
+    if (preallocate && m.tokenInputBuf) {
+        token = m.tokenInputBuf;
+        token->data<std::int32_t>()[0] = state.lastToken;
+    } else {
+        token = frameDecoderInt32({1, 1}, state.lastToken);
+    }
+    const ArrayPtr tokenLength = preallocate && m.tokenLenBuf ? m.tokenLenBuf : frameDecoderInt32({1}, 1);
     ml::FeatureDictionary features{
         {"token", token}, {"token_length", tokenLength}, {"h_in", state.h}, {"c_in", state.c}};
     switch (path) {
@@ -107,16 +108,16 @@ FrameDecoderStep frameDecoderRunStep(const NemotronMultilingualFrameDecode& deco
         features.emplace("encoder_proj", projectionFrame);
         const auto out = m.decoderJointNoEncProj->prediction(ml::DictionaryFeatureProvider(std::move(features)),
                                                              frameDecoderOptions(m.decoderJointNoEncProjOptions));
-        const char* failure = "B3+B1 fused decoder_joint_noencproj failed";
+        const char* failure = drain ? "Drain B3+B1 failed" : "B3+B1 fused decoder_joint_noencproj failed";
         const ArrayPtr logits = frameDecoderOutput(out, "logits", failure);
-        return {frameDecoderArgmax(*logits, decode.bias), frameDecoderOutput(out, "h_out", failure),
+        return {frameDecoderArgmax(*logits, decode), frameDecoderOutput(out, "h_out", failure),
                 frameDecoderOutput(out, "c_out", failure)};
     }
     case NemotronMultilingualStepPath::b2: {
         features.emplace("encoder", encoderFrame);
         const auto out = m.decoderJointArgmax->prediction(ml::DictionaryFeatureProvider(std::move(features)),
                                                           frameDecoderOptions(m.decoderJointArgmaxOptions));
-        const char* failure = "Triple-fused decoder_joint_argmax failed";
+        const char* failure = drain ? "Drain B2 failed" : "Triple-fused decoder_joint_argmax failed";
         const ArrayPtr tokenId = frameDecoderOutput(out, "token_id", failure);
         if (tokenId->count() < 1) throw ASRError::processingFailed(failure);
         return {ml::saturatingInteger<std::int32_t>(tokenId->value(0)), frameDecoderOutput(out, "h_out", failure),
@@ -126,9 +127,9 @@ FrameDecoderStep frameDecoderRunStep(const NemotronMultilingualFrameDecode& deco
         features.emplace("encoder", encoderFrame);
         const auto out = m.decoderJoint->prediction(ml::DictionaryFeatureProvider(std::move(features)),
                                                     frameDecoderOptions(m.decoderJointOptions));
-        const char* failure = "Fused decoder_joint failed";
+        const char* failure = drain ? "Drain B1 failed" : "Fused decoder_joint failed";
         const ArrayPtr logits = frameDecoderOutput(out, "logits", failure);
-        return {frameDecoderArgmax(*logits, decode.bias), frameDecoderOutput(out, "h_out", failure),
+        return {frameDecoderArgmax(*logits, decode), frameDecoderOutput(out, "h_out", failure),
                 frameDecoderOutput(out, "c_out", failure)};
     }
     case NemotronMultilingualStepPath::split:
@@ -136,17 +137,49 @@ FrameDecoderStep frameDecoderRunStep(const NemotronMultilingualFrameDecode& deco
     }
     const auto decoded = m.decoder->prediction(ml::DictionaryFeatureProvider(std::move(features)),
                                                frameDecoderOptions(m.decoderOptions));
-    const ArrayPtr decoderOut = frameDecoderOutput(decoded, "decoder_out", "Decoder failed");
+    const char* decoderFailure = drain ? "Drain decoder failed" : "Decoder failed";
+    const ArrayPtr decoderOut = frameDecoderOutput(decoded, "decoder_out", decoderFailure);
     if (decoderOut->dataType() != ml::DataType::float32 || decoderOut->shape().size() != 3) {
         throw ASRError::processingFailed("decoder: decoder_out " + decoderOut->describe() + " is not float32 [1, H, T]");
     }
-    ArrayPtr h = frameDecoderOutput(decoded, "h_out", "Decoder failed");
-    ArrayPtr c = frameDecoderOutput(decoded, "c_out", "Decoder failed");
+    ArrayPtr h = frameDecoderOutput(decoded, "h_out", decoderFailure);
+    ArrayPtr c = frameDecoderOutput(decoded, "c_out", decoderFailure);
     const auto joined = m.joint->prediction(
         ml::DictionaryFeatureProvider({{"encoder", encoderFrame}, {"decoder", nemotronCopyFirstColumn(*decoderOut)}}),
         frameDecoderOptions(m.jointOptions));
-    const ArrayPtr logits = frameDecoderOutput(joined, "logits", "Joint failed");
-    return {frameDecoderArgmax(*logits, decode.bias), std::move(h), std::move(c)};
+    const ArrayPtr logits = frameDecoderOutput(joined, "logits", drain ? "Drain joint failed" : "Joint failed");
+    return {frameDecoderArgmax(*logits, decode), std::move(h), std::move(c)};
+}
+
+void nemotronMultilingualCheckProjection(const ml::MultiArray& projection, std::int64_t frames, const char* modelName) {
+    const auto& shape = projection.shape();
+    const bool typed = projection.dataType() == ml::DataType::float32 || projection.dataType() == ml::DataType::float16;
+    if (shape.size() != 3 || shape[1] < frames || shape[2] != frameDecoderProjectionWidth || !typed) {
+        throw ASRError::processingFailed(std::string(modelName) + ": encoder_proj " + projection.describe() +
+                                         " is not [1, T, 640] float");
+    }
+}
+
+ArrayPtr nemotronMultilingualEncoderStep(const NemotronMultilingualStepModels& models, const ml::MultiArray& encoded,
+                                         std::int64_t t) {
+    return frameDecoderEncoderFrame(models, encoded, t);
+}
+
+ArrayPtr nemotronMultilingualProjectionStep(const NemotronMultilingualStepModels& models,
+                                            const ml::MultiArray& projection, std::int64_t t) {
+    return frameDecoderProjectionFrame(models, projection, t);
+}
+
+bool nemotronMultilingualCanApplyBias(const NemotronMultilingualStepModels& models, const NemotronVocabularyBias* bias) {
+    return bias != nullptr && (models.decoderJoint || (models.decoder && models.joint));
+}
+
+namespace {
+
+ArrayPtr frameDecoderInt32(std::vector<std::int64_t> shape, std::int32_t value) {
+    auto array = std::make_shared<ml::MultiArray>(std::move(shape), ml::DataType::int32);
+    array->data<std::int32_t>()[0] = value;
+    return array;
 }
 
 }  // namespace
@@ -169,27 +202,20 @@ std::vector<std::int64_t> nemotronMultilingualDecodeFrames(const NemotronMultili
         throw ASRError::processingFailed("Encoder output " + encoded.describe() + " is not float32 [1, D, T]");
     }
     const std::int64_t frames = encoded.shape()[2];
-    frameDecoderCheckProjection(models, projection, frames);
+    if (projection && models.decoderJointNoEncProj) {
+        nemotronMultilingualCheckProjection(*projection, frames, "decoder_joint_noencproj");
+    }
     NemotronMultilingualDecoderState current = state;
     std::vector<std::int64_t> tokens;
     for (std::int64_t t = 0; t < frames; ++t) {
         const ArrayPtr encoderFrame = frameDecoderEncoderFrame(models, encoded, t);
         const bool useProjection = projection && models.decoderJointNoEncProj;
         const ArrayPtr projectionFrame = useProjection ? frameDecoderProjectionFrame(models, *projection, t) : nullptr;
-        const bool preallocate = !environmentValue("OMBRISONIC_DISABLE_TOKEN_PREALLOC").has_value();
         for (int symbols = 0; symbols < nemotronMultilingualMaxSymbolsPerFrame;) {
-            ArrayPtr token;
-            if (preallocate && models.tokenInputBuf) {
-                token = models.tokenInputBuf;
-                token->data<std::int32_t>()[0] = current.lastToken;
-            } else {
-                token = frameDecoderInt32({1, 1}, current.lastToken);
-            }
-            const ArrayPtr tokenLength =
-                preallocate && models.tokenLenBuf ? models.tokenLenBuf : frameDecoderInt32({1}, 1);
-            const auto path = nemotronMultilingualStepPath(models, useProjection, decode.bias != nullptr);
-            FrameDecoderStep step = frameDecoderRunStep(decode, path, token, tokenLength, current, encoderFrame,
-                                                        projectionFrame);
+            const auto path =
+                nemotronMultilingualStepPath(models, useProjection, nemotronMultilingualCanApplyBias(models, decode.bias));
+            NemotronMultilingualStepResult step =
+                nemotronMultilingualRunStep(decode, path, current, encoderFrame, projectionFrame, false);
             if (step.token == decode.blankIdx) break;
             tokens.push_back(step.token);
             current.h = std::move(step.h);

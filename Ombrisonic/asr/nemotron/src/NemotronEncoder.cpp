@@ -76,11 +76,14 @@ ml::DictionaryFeatureProvider NemotronSplitEncoder::prediction(const ml::Feature
                                   *splitEncoderTake(upperOut, "cache_channel_out"));
     auto timeOut =
         stackCaches(*splitEncoderTake(lowerOut, "cache_time_out"), *splitEncoderTake(upperOut, "cache_time_out"));
-    return ml::DictionaryFeatureProvider({{"encoded", splitEncoderTake(upperOut, "encoded")},
-                                          {"encoded_length", splitEncoderTake(upperOut, "encoded_length")},
-                                          {"cache_channel_out", std::move(channelOut)},
-                                          {"cache_time_out", std::move(timeOut)},
-                                          {"cache_len_out", splitEncoderTake(upperOut, "cache_len_out")}});
+    ml::FeatureDictionary outputs{{"encoded", splitEncoderTake(upperOut, "encoded")},
+                                  {"encoded_length", splitEncoderTake(upperOut, "encoded_length")},
+                                  {"cache_channel_out", std::move(channelOut)},
+                                  {"cache_time_out", std::move(timeOut)},
+                                  {"cache_len_out", splitEncoderTake(upperOut, "cache_len_out")}};
+    // The joint's encoder-side projection, when the upper half computes it.
+    if (auto projection = upperOut.multiArrayValue("encoder_proj")) outputs.emplace("encoder_proj", std::move(projection));
+    return ml::DictionaryFeatureProvider(std::move(outputs));
 }
 
 std::shared_ptr<ml::MultiArray> NemotronSplitEncoder::sliceCacheLayers(const ml::MultiArray& cache, std::int64_t start,

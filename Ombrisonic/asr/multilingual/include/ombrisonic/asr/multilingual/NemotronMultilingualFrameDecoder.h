@@ -57,7 +57,38 @@ struct NemotronMultilingualFrameDecode {
     NemotronVocabularyBias* bias = nullptr;
     // Called for every non-blank token with its frame in the chunk, as it is emitted.
     std::function<void(std::int64_t tokenId, std::int64_t frame)> onToken;
+    // Called when the bias changed a step's choice: ids and their raw logits.
+    std::function<void(std::int64_t from, std::int64_t to, float fromLogit, float toLogit)> onBiasFlip = {};
 };
+
+// A bias can steer a step only through logits: a fused logits model or the split pair.
+bool nemotronMultilingualCanApplyBias(const NemotronMultilingualStepModels& models, const NemotronVocabularyBias* bias);
+
+// One step of any path. Failures name the path (the drain's texts when `drain`).
+struct NemotronMultilingualStepResult {
+    std::int64_t token = 0;
+    std::shared_ptr<platform::ml::MultiArray> h;
+    std::shared_ptr<platform::ml::MultiArray> c;
+};
+NemotronMultilingualStepResult nemotronMultilingualRunStep(const NemotronMultilingualFrameDecode& decode,
+                                                           NemotronMultilingualStepPath path,
+                                                           const NemotronMultilingualDecoderState& state,
+                                                           const std::shared_ptr<platform::ml::MultiArray>& encoderFrame,
+                                                           const std::shared_ptr<platform::ml::MultiArray>& projectionFrame,
+                                                           bool drain);
+
+// Frame t of the encoder output / projection, in the reused buffer when it holds
+// the whole frame, else in a new array; a float16 projection is widened.
+std::shared_ptr<platform::ml::MultiArray> nemotronMultilingualEncoderStep(const NemotronMultilingualStepModels& models,
+                                                                          const platform::ml::MultiArray& encoded,
+                                                                          std::int64_t t);
+std::shared_ptr<platform::ml::MultiArray> nemotronMultilingualProjectionStep(const NemotronMultilingualStepModels& models,
+                                                                             const platform::ml::MultiArray& projection,
+                                                                             std::int64_t t);
+// A projection the step models can take: [1, >= frames, 640], float32 or float16.
+// Throws ASRError(processingFailed) naming the model otherwise.
+void nemotronMultilingualCheckProjection(const platform::ml::MultiArray& projection, std::int64_t frames,
+                                         const char* modelName);
 
 // Decodes the T frames of encoded [1, D, T] (float32), with the projection
 // [1, T, 640] (float32 or float16) when the encoder made one. Returns the

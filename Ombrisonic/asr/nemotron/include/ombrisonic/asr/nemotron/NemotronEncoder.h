@@ -33,7 +33,8 @@ public:
 
     // Inputs "mel", "mel_length", "cache_channel", "cache_time", "cache_len",
     // "prompt_id"; outputs "encoded", "encoded_length", "cache_channel_out",
-    // "cache_time_out", "cache_len_out". Throws ASRError(processingFailed)
+    // "cache_time_out", "cache_len_out", and "encoder_proj" when the upper half
+    // gives one. Throws ASRError(processingFailed)
     // "Split encoder: missing <name>", or a layout error of the two helpers
     // below; model errors pass through.
     platform::ml::DictionaryFeatureProvider prediction(const platform::ml::FeatureProvider& input) const;
