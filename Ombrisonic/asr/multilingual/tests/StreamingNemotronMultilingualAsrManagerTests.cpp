@@ -116,6 +116,25 @@ TEST_F(MultilingualEngine, PrefetchedChunksSkipTheirOwnEncoderRun) {
     EXPECT_GT(stats.encNanos, 0u);
 }
 
+TEST_F(MultilingualEngine, SpeculativeWindowsAreCountedAndCanBeSwitchedOff) {
+    {
+        auto engine = load({"decoder", "joint", "joint_noencproj_batched"});
+        engine->process(tones(kSentence));
+        // Two frames a chunk: [_ hello], [world _], [good bye], [! _]; a hit restarts after its frame.
+        const auto stats = engine->statistics();
+        EXPECT_EQ(stats.specWindowsTotal, 7);
+        EXPECT_EQ(stats.specWindowsAllBlank, 2);
+        EXPECT_EQ(stats.specWindowsHitNonBlank, 5);
+    }
+    for (const char* off : {"No", "FALSE", "0"}) {
+        ScopedEnvironment environment{{"OMBRISONIC_ENABLE_SMART_SPECULATIVE", off}};
+        auto engine = load({"decoder", "joint", "joint_noencproj_batched"});
+        engine->process(tones(kSentence));
+        EXPECT_EQ(engine->statistics().specWindowsTotal, 0) << off;
+        EXPECT_EQ(engine->finish(), "hello world goodbye!");
+    }
+}
+
 TEST_F(MultilingualEngine, AFrameYieldsAtMostTenTokens) {
     for (const auto& steps : std::vector<std::set<std::string>>{
              {"decoder_joint"}, {"decoder", "joint", "joint_noencproj_batched"}}) {
