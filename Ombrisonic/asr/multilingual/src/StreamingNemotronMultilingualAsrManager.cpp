@@ -656,4 +656,26 @@ std::int64_t Manager::heldBytes() const {
     return bytes;
 }
 
+std::chrono::nanoseconds Manager::modelRunTime() const {
+    std::lock_guard operation(operationMutex_);
+    std::vector<const ml::Model*> models;
+    if (encoder_) {
+        if (const auto* single = std::get_if<NemotronMultilingualEncoder::Single>(&encoder_->form())) {
+            models.push_back(single->get());
+        } else if (const auto* split = std::get_if<NemotronMultilingualEncoder::Split>(&encoder_->form())) {
+            models.insert(models.end(), {(*split)->frontend().get(), (*split)->lowerLayers().get(),
+                                         (*split)->upperLayers().get()});
+        }
+    }
+    for (const auto* model : {&steps_.decoder, &steps_.joint, &steps_.decoderJoint, &steps_.decoderJointArgmax,
+                              &steps_.decoderJointNoEncProj, &jointNoEncProjBatched_}) {
+        models.push_back(model->get());
+    }
+    std::chrono::nanoseconds total{0};
+    for (const ml::Model* model : models) {
+        if (model) total += model->runStatistics().time;
+    }
+    return total;
+}
+
 }  // namespace ombrisonic

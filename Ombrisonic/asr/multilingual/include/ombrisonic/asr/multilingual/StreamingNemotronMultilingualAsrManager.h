@@ -24,6 +24,7 @@
 #include "ombrisonic/vocabulary/CustomVocabularyTerm.h"
 #include "platform/ml/ModelConfiguration.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -159,6 +160,9 @@ public:
     std::int64_t absoluteFrameBase() const;
     // What one stream holds besides the shared models: audio, tokens, caches, state, buffers.
     std::int64_t heldBytes() const;
+    // Time inside the installed models' runs since they loaded (counted from
+    // every engine that shares them, the prefetch's runs included).
+    std::chrono::nanoseconds modelRunTime() const;
 
     // Capitalised, with "." (or "。" for zh and ja) unless it ends in a stop mark.
     static std::string applyTerminalPunctuation(const std::string& text, const std::optional<std::string>& language);
