@@ -66,13 +66,6 @@ double medianOf(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Eight chunks of speech: tokens, repeats (ten symbols a frame) and silence.
-std::vector<float> benchSpeech() {
-    std::vector<int> codes;
-    for (int i = 0; i < 16; ++i) codes.push_back(i % 4 == 3 ? -1 : (i % 4 == 2 ? kRepeat : 9 + i % 4));
-    return asrtest::toneFrames(codes, kFrameSamples);
-}
-
 // One chunk per iteration, serial (no prefetch), B1 path: the engine's own cost.
 void BM_MultilingualChunkOutsideModels(benchmark::State& state) {
     ombrisonic::ScopedEnvironment environment{{"OMBRISONIC_DISABLE_TRIPLE_STAGE", "1"}};
@@ -102,49 +95,55 @@ void BM_MultilingualChunkOutsideModels(benchmark::State& state) {
 }
 BENCHMARK(BM_MultilingualChunkOutsideModels)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-// Eight chunks buffered at once with the slow encoder; arg 1 switches the prefetch off.
+// Wall time of `speech` through a fresh stream, per chunk (median over iterations).
+void benchWallPerChunk(benchmark::State& state, StreamingNemotronMultilingualAsrManager& engine,
+                       const std::vector<float>& speech) {
+    const double chunks = static_cast<double>(speech.size()) / 2560.0;
+    std::vector<double> perChunk;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        engine.process(speech);
+        const auto wall = std::chrono::steady_clock::now() - start;
+        state.PauseTiming();
+        perChunk.push_back(std::chrono::duration<double, std::micro>(wall).count() / chunks);
+        engine.reset();
+        state.ResumeTiming();
+    }
+    state.counters["wall_per_chunk_median_us"] = medianOf(perChunk);
+    // Where the time went (the prefetch's encoder runs are not in the encoder total).
+    const auto stats = engine.statistics();
+    const double seen = std::max<double>(1.0, static_cast<double>(stats.chunkCount));
+    state.counters["encoder_on_caller_us"] = static_cast<double>(stats.encNanos) / 1000.0 / seen;
+    state.counters["decode_us"] = static_cast<double>(stats.decNanos) / 1000.0 / seen;
+}
+
+// Eight chunks buffered at once, every frame ten symbols, with the slow encoder;
+// arg 1 switches the next chunk's prefetch off.
 void BM_MultilingualWallPerChunk(benchmark::State& state) {
     std::map<std::string, std::string> switches;
     if (state.range(0) == 1) switches["OMBRISONIC_DISABLE_TRIPLE_STAGE"] = "1";
     ombrisonic::ScopedEnvironment environment(switches);
     tvtest::ScratchDir dir;
     auto engine = benchEngine(benchVariant(dir, {"decoder_joint"}, "encoder_slow.onnx"));
-    const auto speech = benchSpeech();
-    for (auto _ : state) {
-        engine->process(speech);
-        state.PauseTiming();
-        engine->reset();
-        state.ResumeTiming();
-    }
-    state.counters["per_chunk_us"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 8, benchmark::Counter::kIsRate |
-                                                                            benchmark::Counter::kInvert);
+    std::vector<int> codes;
+    for (int i = 0; i < 16; ++i) codes.push_back(i % 2 == 0 ? 9 + (i / 2) % 4 : kRepeat);
+    benchWallPerChunk(state, *engine, asrtest::toneFrames(codes, kFrameSamples));
 }
-BENCHMARK(BM_MultilingualWallPerChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MultilingualWallPerChunk)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The same eight chunks decoded speculatively (arg 0) or frame by frame (arg 1).
+// Eight mostly silent chunks decoded speculatively (arg 0) or frame by frame (arg 1).
 void BM_MultilingualSpeculativeVsFrames(benchmark::State& state) {
     std::map<std::string, std::string> switches{{"OMBRISONIC_DISABLE_TRIPLE_STAGE", "1"}};
     if (state.range(0) == 1) switches["OMBRISONIC_ENABLE_SMART_SPECULATIVE"] = "0";
     ombrisonic::ScopedEnvironment environment(switches);
     tvtest::ScratchDir dir;
     auto engine = benchEngine(benchVariant(dir, {"decoder", "joint", "joint_noencproj_batched"}));
-    // Mostly silence: where windows pay off.
     std::vector<int> codes(16, -1);
     codes[5] = 9;
     codes[11] = 10;
-    const auto speech = asrtest::toneFrames(codes, kFrameSamples);
-    for (auto _ : state) {
-        engine->process(speech);
-        state.PauseTiming();
-        engine->reset();
-        state.ResumeTiming();
-    }
-    state.counters["per_chunk_us"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 8, benchmark::Counter::kIsRate |
-                                                                            benchmark::Counter::kInvert);
+    benchWallPerChunk(state, *engine, asrtest::toneFrames(codes, kFrameSamples));
 }
-BENCHMARK(BM_MultilingualSpeculativeVsFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_MultilingualSpeculativeVsFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
 std::vector<std::shared_ptr<ml::MultiArray>> realCaches() {
     const ombrisonic::EncoderCacheManager::CacheConfig config{{1, 24, 56, 1024}, {1, 24, 1024, 8}, {1}};

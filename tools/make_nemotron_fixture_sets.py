@@ -417,7 +417,7 @@ def engine_encoder_nodes(mel_input, slow=False):
                   helper.make_node("Expand", ["mel_scalar", "work_start_shape"], ["w0"])]
         inits.append(const("one_shape", np.int64([1, 1])))
         last = "w0"
-        for i in range(40):
+        for i in range(12):
             nodes.append(helper.make_node("MatMul", [last, "work"], [f"w{i + 1}"]))
             last = f"w{i + 1}"
         nodes += [helper.make_node("ReduceSum", [last], ["work_total"], keepdims=0),

@@ -440,6 +440,7 @@ void Manager::appendSamples(std::span<const float> samples) {
 std::string Manager::process(const platform::audio::AudioPCMBuffer& buffer, std::stop_token stop) {
     {
         std::lock_guard operation(operationMutex_);
+        requireModels();
         StreamingAsrUtils::appendAudio(buffer, *audioConverter_, audioBuffer_);
     }
     processBufferedAudio(std::move(stop));
