@@ -320,6 +320,37 @@ TEST_F(MultilingualEngine, BlankSpanIsDecodedAgainFromAFreshState) {
     EXPECT_EQ(starts(timings), (std::vector<double>{0.08, 1.76, 1.84}));
 }
 
+TEST_F(MultilingualEngine, PartialsHoldBackWhatARescueCouldPrecede) {
+    dltest::LogCapture logs;
+    auto engine = load({"decoder_joint"});
+    std::vector<std::string> partials;
+    engine->setPartialCallback([&](const std::string& text) { partials.push_back(text); });
+    // hello; then a loud span whose only live token is "!" (frame 4 repeats the
+    // running token, so live it is blank). Fresh, frame 4 reads "hello" again.
+    engine->process(tones({kSilence, 9, kSilence, kSilence, 9, 13, 13, kSilence, kSilence, kSilence}));
+    // "hello!" was decoded at chunk 3 but never shown while the span stayed open.
+    EXPECT_EQ(partials, (std::vector<std::string>{"hello", "hello hello!!"}));
+    EXPECT_TRUE(logs.contains("Blank-span rescue recovered 2 token(s) from a 0.40s span at frame 4"));
+    const auto [text, timings] = engine->finishWithTokenTimings();
+    EXPECT_EQ(text, "hello hello!!");
+    // Inserted before the first token that starts later.
+    EXPECT_EQ(starts(timings), (std::vector<double>{0.08, 0.32, 0.40, 0.40}));
+}
+
+TEST_F(MultilingualEngine, ARescueOfPunctuationOnlyInsertsNothing) {
+    dltest::LogCapture logs;
+    auto engine = load({"decoder_joint"});
+    std::vector<int> codes(22, kSilence);
+    codes.insert(codes.end(), {13, 13, kSilence, kSilence, kSilence, kSilence});
+    engine->process(tones(codes));
+    const auto stats = engine->statistics();
+    EXPECT_EQ(stats.detectedBlankSpanCount, 1);
+    EXPECT_EQ(stats.blankRescueCount, 0);
+    EXPECT_TRUE(logs.contains("Blank-span rescue found no lexical content in a 0.56s span at frame 19"));
+    EXPECT_TRUE(engine->getTokenTimings().empty());
+    EXPECT_EQ(engine->finish(), "");
+}
+
 TEST_F(MultilingualEngine, RescueSwitchedOffLeavesTheSpanBlank) {
     ScopedEnvironment environment{{"OMBRISONIC_DISABLE_BLANK_RESCUE", ""}};
     FreshSettings fresh;
