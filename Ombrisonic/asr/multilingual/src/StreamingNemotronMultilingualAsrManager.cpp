@@ -438,28 +438,29 @@ void Manager::appendSamples(std::span<const float> samples) {
 }
 
 std::string Manager::process(const platform::audio::AudioPCMBuffer& buffer, std::stop_token stop) {
-    {
-        std::lock_guard operation(operationMutex_);
-        requireModels();
-        StreamingAsrUtils::appendAudio(buffer, *audioConverter_, audioBuffer_);
-    }
-    processBufferedAudio(std::move(stop));
+    OperationLock operation(operationMutex_);
+    requireModels();
+    StreamingAsrUtils::appendAudio(buffer, *audioConverter_, audioBuffer_);
+    processBufferedLocked(operation, std::move(stop));
     return {};
 }
 
 std::string Manager::process(std::span<const float> samples, std::stop_token stop) {
-    {
-        std::lock_guard operation(operationMutex_);
-        requireModels();
-        audioBuffer_.insert(audioBuffer_.end(), samples.begin(), samples.end());
-    }
-    processBufferedAudio(std::move(stop));
+    OperationLock operation(operationMutex_);
+    requireModels();
+    audioBuffer_.insert(audioBuffer_.end(), samples.begin(), samples.end());
+    // No other operation comes between the append and the first chunk.
+    processBufferedLocked(operation, std::move(stop));
     return {};
 }
 
 void Manager::processBufferedAudio(std::stop_token stop) {
     OperationLock operation(operationMutex_);
     requireModels();
+    processBufferedLocked(operation, std::move(stop));
+}
+
+void Manager::processBufferedLocked(OperationLock& operation, std::stop_token stop) {
     for (;;) {
         const auto chunk = static_cast<std::size_t>(config_.chunkSamples());
         if (chunk == 0 || audioBuffer_.size() - audioBufferOffset_ < chunk) return;

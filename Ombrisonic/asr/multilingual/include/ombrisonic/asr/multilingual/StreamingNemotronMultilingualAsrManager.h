@@ -203,6 +203,8 @@ private:
 
     // Operations (operation lock held).
     void requireModels() const;
+    // Decodes the complete chunks, releasing the lock between them.
+    void processBufferedLocked(OperationLock& operation, std::stop_token stop);
     void processChunkWithRescue(std::span<const float> samples, const std::optional<std::vector<float>>& nextSamples);
     void processChunk(std::span<const float> samples, const std::optional<std::vector<float>>& nextSamples);
     void decodeChunk(const std::shared_ptr<platform::ml::MultiArray>& encoded,
