@@ -594,7 +594,10 @@ void Manager::setPartialTranscriptCallback(StreamingTranscriptCallback callback)
 std::string Manager::getPartialTranscript() const {
     std::lock_guard lock(stateMutex_);
     if (!tokenizer_) return {};
-    return tokenizer_->decode(emission_.tokenIds).text;
+    NemotronMultilingualDecoded decoded = tokenizer_->decode(emission_.tokenIds);
+    // A tag the decoder saw names the stream's language, also when read here first.
+    if (!emission_.firstDetectedLanguage) emission_.firstDetectedLanguage = decoded.detectedLanguage;
+    return std::move(decoded.text);
 }
 
 std::vector<TokenTiming> Manager::getTokenTimings() const {

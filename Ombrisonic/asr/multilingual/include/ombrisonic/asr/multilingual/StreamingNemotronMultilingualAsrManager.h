@@ -268,7 +268,7 @@ private:
     std::vector<std::string>* pendingPartials_ = nullptr;
 
     // Read by getters (state lock).
-    NemotronMultilingualEmission emission_;
+    mutable NemotronMultilingualEmission emission_;  // the transcript getter may name the language
     std::vector<TokenTiming> lastFinishTokenTimings_;
     DecodeStats lastFinish_;
     Statistics statistics_;
