@@ -1,6 +1,7 @@
 #include "G2PText.h"
 
-#include <unicode/brkiter.h>
+#include "ombrisonic/tts/frontend/Graphemes.h"
+
 #include <unicode/uchar.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
@@ -25,23 +26,7 @@ std::string toUtf8(const icu::UnicodeString& text) {
 
 }  // namespace
 
-std::vector<std::string> graphemes(std::string_view text) {
-    std::vector<std::string> out;
-    if (text.empty()) return out;
-    const icu::UnicodeString unicode = toUnicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaks(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !breaks) {
-        out.emplace_back(text);
-        return out;
-    }
-    breaks->setText(unicode);
-    int32_t start = breaks->first();
-    for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; start = end, end = breaks->next()) {
-        out.push_back(toUtf8(icu::UnicodeString(unicode, start, end - start)));
-    }
-    return out;
-}
+std::vector<std::string> graphemes(std::string_view text) { return graphemeClusters(text); }
 
 std::string nfc(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
@@ -116,15 +101,7 @@ std::u32string scalars(std::string_view text) {
     return out;
 }
 
-std::size_t scalarCount(std::string_view text) {
-    std::size_t count = 0;
-    std::size_t length = 0;
-    for (std::size_t at = 0; at < text.size(); at += length) {
-        decodeScalarAt(text, at, length);
-        ++count;
-    }
-    return count;
-}
+std::size_t scalarCount(std::string_view text) { return unicodeScalarCount(text); }
 
 void appendScalar(std::string& out, char32_t scalar) {
     char buffer[4];

@@ -1,15 +1,13 @@
 #include "ModelsRoot.h"
 
 #include "ombrisonic/foundation/Environment.h"
+#include "ombrisonic/tts/frontend/TtsCacheDirectory.h"
 
-#include <stdexcept>
 #include <system_error>
 
 namespace ombrisonic::g2pdetail {
 
-std::filesystem::path defaultModelsRoot() {
-    throw std::runtime_error("the default models folder is not available yet");
-}
+std::filesystem::path defaultModelsRoot() { return TtsCacheDirectory::ensure() / "Models"; }
 
 std::filesystem::path resolvedModelsRoot(const std::optional<std::filesystem::path>& directory) {
     return directory ? *directory : defaultModelsRoot();

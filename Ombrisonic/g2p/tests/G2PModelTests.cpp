@@ -139,4 +139,30 @@ TEST(G2PModel, RegistrySharesOneInstancePerFolder) {
     EXPECT_FALSE(G2PModel::shared(root("english"))->isLoaded());
 }
 
+TEST(G2PModel, DefaultRootIsModelsInTheSpeechCache) {
+    tvtest::ScratchDir cache;
+    ombrisonic::ScopedEnvironment environment({{"XDG_CACHE_HOME", cache.path().string()}});
+    const auto byDefault = G2PModel::shared();
+    const std::filesystem::path models = cache.path() / "ombrisonic" / "Models";
+    EXPECT_TRUE(std::filesystem::is_directory(cache.path() / "ombrisonic"));
+    EXPECT_EQ(G2PModel::shared(models), byDefault);
+    EXPECT_EQ(byDefault->modelsDirectory(), std::nullopt);  // keeps the form it was created with
+    try {
+        byDefault->loadModels();
+        FAIL();
+    } catch (const G2PModelError& e) {
+        EXPECT_EQ(std::string(e.what()), "Failed to load G2P g2p_vocab.json: g2p_vocab.json not found at " +
+                                             (models / "kokoro" / "g2p_vocab.json").string());
+    }
+}
+
+TEST(G2PModel, UnusableDefaultRootGivesTheEmptyKey) {
+    tvtest::ScratchDir cache;
+    std::ofstream(cache.path() / "ombrisonic") << "a file where the folder should be";
+    ombrisonic::ScopedEnvironment environment({{"XDG_CACHE_HOME", cache.path().string()}});
+    EXPECT_EQ(G2PModel::canonicalModelsDirectoryKey(std::nullopt), "");
+    const auto model = G2PModel::shared();
+    EXPECT_THROW(model->loadModels(), std::filesystem::filesystem_error);
+}
+
 }  // namespace g2p_model_tests
