@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <stdexcept>
+#include <thread>
 
 namespace french_g2p_tests {
 
@@ -142,6 +145,31 @@ TEST(FrenchG2P, AThrowingFallbackKeepsWhatItCached) {
     fallback.throwOn.clear();
     EXPECT_EQ(g2p.phonemize("chien"), "ʃjˈɛ̃");
     EXPECT_EQ(fallback.asked, (std::vector<std::string>{"chien", "chat"}));
+}
+
+TEST(FrenchG2P, RequestsOverlapWhileTheFallbackRuns) {
+    // Each fallback call waits until both requests are inside one: with the cache
+    // lock held across the fallback, the second could never enter and both would time out.
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int inside = 0;
+    bool overlapped = true;
+    FrenchG2P g2p(frenchLexicon(), [&](const std::string& word) -> std::optional<std::string> {
+        std::unique_lock lock(mutex);
+        ++inside;
+        arrived.notify_all();
+        if (!arrived.wait_for(lock, std::chrono::seconds(10), [&] { return inside >= 2; })) overlapped = false;
+        return word == "chien" ? "ʃjɛ̃" : "ʃa";
+    });
+    std::string first;
+    std::string second;
+    std::thread other([&] { first = g2p.phonemize("chien"); });
+    second = g2p.phonemize("chat");
+    other.join();
+    EXPECT_TRUE(overlapped);
+    EXPECT_EQ(first, "ʃjˈɛ̃");
+    EXPECT_EQ(second, "ʃˈa");
+    EXPECT_EQ(g2p.fallbackCache().size(), 2u);
 }
 
 }  // namespace french_g2p_tests

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 namespace g2p_model_tests {
 
@@ -50,6 +51,19 @@ TEST(G2PModel, LoadsOnceAndLogs) {
     EXPECT_TRUE(model.isLoaded());
     // "a".."d", "t", "é" (the two-character and empty keys are skipped); id "x" skipped, "+13" kept.
     EXPECT_EQ(logs.countStartingWith("Loaded G2P vocab (6 graphemes, 7 phonemes)"), 1u);
+    EXPECT_EQ(logs.countStartingWith("Loaded G2P CoreML models"), 1u);
+}
+
+TEST(G2PModel, ConcurrentFirstCallsLoadOnce) {
+    dltest::LogCapture logs;
+    const auto model = std::make_shared<G2PModel>(root("english"));
+    std::vector<std::thread> threads;
+    std::vector<std::optional<Symbols>> results(4);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back([&, i] { results[i] = model->phonemize("cab"); });
+    }
+    for (auto& thread : threads) thread.join();
+    for (const auto& result : results) EXPECT_EQ(result, (Symbols{"k", "æ", "b"}));
     EXPECT_EQ(logs.countStartingWith("Loaded G2P CoreML models"), 1u);
 }
 
