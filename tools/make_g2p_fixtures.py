@@ -6,7 +6,8 @@ Regenerate (Debian's python3 with python3-onnx):
     /usr/bin/python3 tools/make_g2p_fixtures.py
 
 Writes tests/fixtures/g2p/<root>/kokoro/ (committed; tests never run this).
-Each <root> is a models root.
+Each <root> is a models root; the Japanese fixture dictionary beside them
+comes from tools/make_japanese_fixture_dict.sh.
 
 English pair: the encoder copies "input_ids" i32 [1, N] into
 "encoder_hidden_states" f32 [1, N]. The decoder takes "decoder_input_ids",
@@ -159,8 +160,14 @@ ENGLISH_VOCAB = {
 }
 
 
+def fresh_root(name):
+    """The models root of one fixture, emptied first (other fixtures in OUT stay)."""
+    shutil.rmtree(os.path.join(OUT, name), ignore_errors=True)
+    return os.path.join(OUT, name, "kokoro")
+
+
 def english_root(name, decoder):
-    folder = os.path.join(OUT, name, "kokoro")
+    folder = fresh_root(name)
     copy_encoder(os.path.join(folder, "G2PEncoder.onnx"), ["input_ids"], "encoder_hidden_states")
     decoder(os.path.join(folder, "G2PDecoder.onnx"))
     with open(os.path.join(folder, "g2p_vocab.json"), "w", encoding="utf-8") as f:
@@ -168,13 +175,12 @@ def english_root(name, decoder):
 
 
 def multi_root(name, decoder):
-    folder = os.path.join(OUT, name, "kokoro")
+    folder = fresh_root(name)
     copy_encoder(os.path.join(folder, "MultilingualG2PEncoder.onnx"), ["input_ids", "attention_mask"], "last_hidden_state")
     decoder(os.path.join(folder, "MultilingualG2PDecoder.onnx"))
 
 
 def main():
-    shutil.rmtree(OUT, ignore_errors=True)
     english_root("english", english_echo_decoder)
     english_root("english_never_ends", lambda p: fixed_sequence_decoder(p, [10], ENGLISH_V, english_decoder_inputs()))
     english_root("english_ends_first", lambda p: fixed_sequence_decoder(p, [2], ENGLISH_V, english_decoder_inputs()))
