@@ -52,8 +52,12 @@ def info(name, dtype, shape):
 # The features are normalised per band, so a band is loud above TONE_LEVEL; the
 # tests give their tones raised-cosine edges and a faint noise floor so that no
 # band is lit by clicks or rounding noise alone.
-TONE_LEVEL = 3.5
+TONE_LEVEL = 4.5
 EOS, DROPPED, FIRST_TEXT_TOKEN = 3, 4, 5
+# Mel frames from a slot's start to the first frame that hears its tone, and from
+# the first quiet frame after the tone (whose analysis window reaches 200 samples
+# past it) to the slot's end.
+START_EDGE, END_EDGE = 14, 13
 PAD = ENC * 8 - FRAMES  # mel frames added so that 8 of them make each encoder frame
 
 
@@ -183,8 +187,9 @@ def const(name, array):
 def make_head(path, classes):
     """CTC scores: 10 for the label of the tone each encoder frame hears (code c is
     label c + 1), 10 for the blank (0) in silence, 0 elsewhere. Boundary scores per
-    mel frame: start 10 where a tone begins, end 10 at the first quiet frame after
-    one, -10 elsewhere."""
+    mel frame: 10 at the edges of each tone's 320 ms slot (the test tones sound 140 ms
+    into their slot for 40 ms: start START_EDGE frames before a tone begins, end
+    END_EDGE frames after its first quiet frame), -10 elsewhere."""
     nodes, inits = mel_padding()
     ctc_nodes, ctc_inits = tone_codes("labels", ENC, 8, [c + 1 for c in range(16)], 0)
     mel_nodes, mel_inits = tone_codes("frame_codes", FRAMES, 1, list(range(16)), -1)
@@ -195,6 +200,9 @@ def make_head(path, classes):
         const("silent", np.array(-1, np.float32)), const("false_1", np.zeros((1, 1), bool)),
         const("mel_starts", np.array([0], np.int64)), const("mel_ends", np.array([FRAMES - 1], np.int64)),
         const("axis1", np.array([1], np.int64)), const("boundary_shape", np.array([1, FRAMES, 1], np.int64)),
+        const("edge", np.array([START_EDGE], np.int64)), const("mel_len", np.array([FRAMES], np.int64)),
+        const("edge_end", np.array([FRAMES - END_EDGE], np.int64)),
+        const("no_starts", np.zeros((1, START_EDGE), bool)), const("no_ends", np.zeros((1, END_EDGE), bool)),
     ]
     nodes += [
         helper.make_node("Reshape", ["labels", "label_shape"], ["label_column"]),
@@ -208,8 +216,12 @@ def make_head(path, classes):
         helper.make_node("Not", ["was_active"], ["was_quiet"]),
         helper.make_node("And", ["active", "was_quiet"], ["begins"]),
         helper.make_node("And", ["frame_quiet", "was_active"], ["ends"]),
-        helper.make_node("Where", ["begins", "ten", "minus_ten"], ["start_scores"]),
-        helper.make_node("Where", ["ends", "ten", "minus_ten"], ["end_scores"]),
+        helper.make_node("Slice", ["begins", "edge", "mel_len", "axis1"], ["begins_late"]),
+        helper.make_node("Concat", ["begins_late", "no_starts"], ["slot_starts"], axis=1),
+        helper.make_node("Slice", ["ends", "mel_starts", "edge_end", "axis1"], ["ends_early"]),
+        helper.make_node("Concat", ["no_ends", "ends_early"], ["slot_ends"], axis=1),
+        helper.make_node("Where", ["slot_starts", "ten", "minus_ten"], ["start_scores"]),
+        helper.make_node("Where", ["slot_ends", "ten", "minus_ten"], ["end_scores"]),
         helper.make_node("Reshape", ["start_scores", "boundary_shape"], ["start_column"]),
         helper.make_node("Reshape", ["end_scores", "boundary_shape"], ["end_column"]),
         helper.make_node("Concat", ["start_column", "end_column"], ["word_boundary_logits"], axis=2),

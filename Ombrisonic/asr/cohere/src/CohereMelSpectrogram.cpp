@@ -53,7 +53,7 @@ int64_t CohereMelSpectrogram::validFrameCount(int64_t sampleCount) const {
     return std::max<int64_t>(0, sampleCount) / config_.hopLength;
 }
 
-CohereMelSpectrogram::Output CohereMelSpectrogram::compute(const std::vector<float>& samples) const {
+CohereMelSpectrogram::Output CohereMelSpectrogram::computeSlice(std::span<const float> samples) const {
     const auto n = static_cast<int64_t>(samples.size());
     const int64_t hop = config_.hopLength;
     const auto f = static_cast<size_t>(nFFT_);

@@ -1,6 +1,6 @@
 #pragma once
 // Test audio for the Cohere fixtures (tools/make_cohere_fixtures.py): one shaped
-// tone per 320 ms slot, 160 ms long from 80 ms into the slot, over a faint noise
+// tone per 320 ms slot, 40 ms long from 140 ms into the slot, over a faint noise
 // floor. Code c is decoder token 5 + c, the one-letter word 'a' + c.
 
 #include "ToneCode.h"
@@ -12,15 +12,15 @@
 namespace ombrisonic::cohere_test {
 
 inline constexpr std::size_t kSlotSamples = 5120;
-inline constexpr std::size_t kToneLead = 1280;
-inline constexpr std::size_t kToneSamples = 2560;
+inline constexpr std::size_t kToneLead = 2240;
+inline constexpr std::size_t kToneSamples = 640;
 inline constexpr float kNoiseFloor = 0.003f;
 
 // codes: one per slot, negative for a silent slot; at least minimumSamples long.
 inline std::vector<float> toneSlots(const std::vector<int>& codes, std::size_t minimumSamples = 0, bool noise = true) {
     std::vector<float> samples(std::max(minimumSamples, codes.size() * kSlotSamples), 0.0f);
     for (std::size_t k = 0; k < codes.size(); ++k)
-        if (codes[k] >= 0) asrtest::writeShapedTone(samples, k * kSlotSamples + kToneLead, kToneSamples, codes[k], 320);
+        if (codes[k] >= 0) asrtest::writeShapedTone(samples, k * kSlotSamples + kToneLead, kToneSamples, codes[k], 160);
     if (noise) asrtest::addNoiseFloor(samples, kNoiseFloor);
     return samples;
 }
@@ -42,9 +42,7 @@ inline std::string toneText(const std::vector<int>& codes) {
     return text;
 }
 
-// Start of slot k's tone in seconds.
-inline double toneStartSeconds(std::size_t slot) {
-    return static_cast<double>(slot * kSlotSamples + kToneLead) / 16000.0;
-}
+// Start of slot k in seconds.
+inline double slotSeconds(std::size_t slot) { return static_cast<double>(slot * kSlotSamples) / 16000.0; }
 
 }  // namespace ombrisonic::cohere_test

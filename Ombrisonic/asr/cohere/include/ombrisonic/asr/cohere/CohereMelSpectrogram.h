@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace ombrisonic {
@@ -43,7 +44,9 @@ public:
     CohereMelSpectrogram(const CohereMelSpectrogram&) = delete;
     CohereMelSpectrogram& operator=(const CohereMelSpectrogram&) = delete;
 
-    Output compute(const std::vector<float>& samples) const;
+    Output compute(const std::vector<float>& samples) const { return computeSlice(samples); }
+    // The same over part of a longer recording, without copying it.
+    Output computeSlice(std::span<const float> samples) const;
     int64_t validFrameCount(int64_t sampleCount) const;
     static Fixed padOrTruncate(std::vector<std::vector<float>> mel, int64_t validFrames, int64_t fixedFrames);
 
