@@ -17,6 +17,7 @@ Regenerate (Debian's python3 with python3-onnx and python3-numpy):
   "03-2026"   8 layers x 8 KV heads, v1 encoder, v3 decoder, no head
   "base"      a 2.0 "base" download: v1 encoder, v3 decoder, no head
   "v1"        a v1 decoder (no attention_mask) with 8 x 8 layout
+  "faulty-heads"  alignment heads with one fault each (make_faulty_head)
 """
 import json
 import os
@@ -235,6 +236,24 @@ def make_head(path, classes):
     save(helper.make_graph(nodes, "cohere_alignment_head", inputs, outputs, initializer=inits), path)
 
 
+def make_faulty_head(path, fault):
+    """A head with one fault for the error tests: "missing" has no word_boundary_logits,
+    "classes" gives 5 CTC classes, "short" gives 10 CTC frames."""
+    frames, classes = (10, 27) if fault == "short" else (ENC, 5 if fault == "classes" else 27)
+    nodes = [helper.make_node("Constant", [], ["word_timestamp_logits"],
+                              value=numpy_helper.from_array(np.zeros((1, frames, classes), np.float32)))]
+    outputs = [info("word_timestamp_logits", TensorProto.FLOAT, [1, frames, classes])]
+    if fault != "missing":
+        nodes.append(helper.make_node("Constant", [], ["word_boundary_logits"],
+                                      value=numpy_helper.from_array(np.zeros((1, FRAMES, 2), np.float32))))
+        outputs.append(info("word_boundary_logits", TensorProto.FLOAT, [1, FRAMES, 2]))
+    inputs = [info("word_timestamp_states", TensorProto.FLOAT, [1, ENC, HIDDEN]),
+              info("word_boundary_states", TensorProto.FLOAT, [1, ENC, HIDDEN]),
+              info("input_features", TensorProto.FLOAT, [1, MEL, FRAMES]),
+              info("feature_length", TensorProto.INT32, [1])]
+    save(helper.make_graph(nodes, "cohere_alignment_head", inputs, outputs), path)
+
+
 def write_json(path, value):
     with open(path, "w", encoding="utf-8") as f:
         json.dump(value, f, ensure_ascii=False, sort_keys=False)
@@ -281,6 +300,10 @@ def main():
     make_decoder(os.path.join(folder, "cohere_decoder_cache_external_v3.onnx"), 8, 8, static_mask=True, prompt=10,
                  metadata={"shape.k_cache_0": json.dumps({"enumerated": [[1, 8, 54, HEAD], [1, 8, SLOTS, HEAD]]})})
     write_json(os.path.join(folder, "vocab.json"), vocabulary())
+    folder = os.path.join(ROOT, "faulty-heads")
+    os.makedirs(folder, exist_ok=True)
+    for fault in ("missing", "classes", "short"):
+        make_faulty_head(os.path.join(folder, f"head_{fault}.onnx"), fault)
 
 
 if __name__ == "__main__":

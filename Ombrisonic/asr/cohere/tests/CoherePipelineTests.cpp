@@ -4,6 +4,7 @@
 #include "CohereToneAudio.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
+#include "platform/concurrency/CancellationError.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,49 @@ TEST(CoherePipeline, SettingsBudgetAndPenalty) {
     EXPECT_EQ(capped.cappedWindows, 1);
     EXPECT_TRUE(logs.contains("Window hit the 0-token decode cap without EOS (108-slot cache); trailing speech in this "
                               "window was dropped."));
+}
+
+TEST(CoherePipeline, AlignmentHeadFaultsFailTheCall) {
+    const CoherePipeline pipeline(kMel);
+    const auto audio = cohere_test::toneSlots({1, 2, 3}, 2 * 16000);
+    struct Case {
+        std::string file;
+        std::string message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"head_missing.onnx", "Alignment head output missing 'word_timestamp_logits' or 'word_boundary_logits'"},
+             {"head_classes.onnx",
+              "Alignment head outputs have shapes [1, 438, 5] / [1, 3500, 2]; expected [1, frames, 27] and [1, melFrames, 2]"},
+             {"head_short.onnx", "Alignment head returned 10 CTC frames for 200 mel frames (25 needed)"}}) {
+        auto models = loadSet("2.0", Model::transcribe2);
+        models.alignment->head = platform::ml::Model::load(tvtest::fixturePath("cohere/faulty-heads/" + c.file));
+        try {
+            pipeline.transcribe(audio, models, std::nullopt, TranscriptMode::verbatim);
+            ADD_FAILURE() << c.file;
+        } catch (const CohereAsrError& error) {
+            EXPECT_EQ(error.code(), CohereAsrError::Code::encodingFailed);
+            EXPECT_EQ(error.message(), c.message);
+        }
+        // A failing window fails the whole long call, whatever else is in flight.
+        const auto longAudio = cohere_test::toneSlots(slotCodes(150, 5));
+        EXPECT_THROW(pipeline.transcribeLong(longAudio, models, Language::english, TranscriptMode::verbatim, std::nullopt,
+                                             std::nullopt, std::nullopt, CoherePipeline::ChunkingMode::sliding(), true, 4),
+                     CohereAsrError);
+    }
+}
+
+TEST(CoherePipeline, StopEndsTheCall) {
+    const CoherePipeline pipeline(kMel);
+    const auto models = loadSet("2.0", Model::transcribe2);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(pipeline.transcribe(cohere_test::toneSlots({1}, 16000), models, std::nullopt, TranscriptMode::verbatim,
+                                     std::nullopt, std::nullopt, std::nullopt, stop.get_token()),
+                 platform::CancellationError);
+    EXPECT_THROW(pipeline.transcribeLong(cohere_test::toneSlots(slotCodes(150, 5)), models, std::nullopt,
+                                         TranscriptMode::verbatim, std::nullopt, std::nullopt, std::nullopt,
+                                         CoherePipeline::ChunkingMode::sliding(), true, 2, stop.get_token()),
+                 platform::CancellationError);
 }
 
 TEST(CoherePipeline, Plans) {
