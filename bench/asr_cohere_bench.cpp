@@ -7,7 +7,7 @@
 #include "ombrisonic/asr/cohere/CohereDecoderLoop.h"
 #include "ombrisonic/asr/cohere/CoherePipeline.h"
 
-#include "../Ombrisonic/asr/cohere/tests/CohereToneAudio.h"
+#include "CohereToneAudio.h"
 #include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
