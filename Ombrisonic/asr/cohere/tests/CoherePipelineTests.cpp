@@ -144,6 +144,20 @@ TEST(CoherePipeline, PauseAlignedWindowsJoinTheirTexts) {
     EXPECT_FALSE(result.wordTimings);
     EXPECT_FALSE(result.tokenTimings);
     EXPECT_EQ(result.alignmentSeconds, 0.0);
+
+    // Japanese: 20 s windows cut in pauses, their texts joined with nothing between.
+    std::string joined;
+    for (const auto& window : CoherePipeline::pauseAlignedWindows(audio, 320000, 160000, 1600)) {
+        std::vector<int> inside;
+        for (size_t k = 0; k < codes.size(); ++k) {
+            const auto start = static_cast<int64_t>(k * cohere_test::kSlotSamples + cohere_test::kToneLead);
+            if (start >= window.lower && start < window.upper) inside.push_back(codes[k]);
+        }
+        joined += cohere_test::toneText(inside);
+    }
+    const auto japanese = pipeline.transcribeLong(audio, models, Language::japanese, TranscriptMode::verbatim);
+    EXPECT_EQ(japanese.text, joined);
+    EXPECT_EQ(japanese.tokenIds, cohere_test::toneTokens(codes));
 }
 
 TEST(CoherePipeline, SilenceAndEmptyAudio) {
