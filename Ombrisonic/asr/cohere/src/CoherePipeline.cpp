@@ -10,6 +10,8 @@
 #include "platform/ml/Environment.h"
 
 #include <fmt/format.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,12 +41,31 @@ std::string pipelineFloatText(float value) {
 
 std::string pipelineShapeText(const std::vector<int64_t>& shape) { return fmt::format("[{}]", fmt::join(shape, ", ")); }
 
-bool pipelineIsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+// Unicode White_Space, as the transcript's own separators may be ideographic.
+bool pipelineIsSpace(UChar32 c) { return u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0; }
 
 std::string_view pipelineTrim(std::string_view text) {
-    while (!text.empty() && pipelineIsSpace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && pipelineIsSpace(text.back())) text.remove_suffix(1);
-    return text;
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t first = length, last = 0;
+    for (int32_t i = 0; i < length;) {
+        const int32_t begin = i;
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, length, c);
+        if (pipelineIsSpace(c)) continue;
+        first = std::min(first, begin);
+        last = i;
+    }
+    return first >= last ? std::string_view{} : text.substr(static_cast<size_t>(first), static_cast<size_t>(last - first));
+}
+
+bool pipelineHasSpace(std::string_view text) {
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(text.data(), i, length, c);
+        if (pipelineIsSpace(c)) return true;
+    }
+    return false;
 }
 
 // Decoders run intra-op threads of their own: windows x threads stay within the cores.
@@ -191,8 +212,7 @@ CoherePipeline::TranscriptionResult CoherePipeline::transcribeLong(
         } else {
             joinWithoutSpaces = std::all_of(outputs.begin(), outputs.end(), [](const auto& output) {
                 const auto text = pipelineTrim(output.second.result.text);
-                return text.empty() ||
-                       (std::none_of(text.begin(), text.end(), pipelineIsSpace) && containsCJK(text));
+                return text.empty() || (!pipelineHasSpace(text) && containsCJK(text));
             });
         }
     }
