@@ -1,0 +1,103 @@
+#include "ombrisonic/tts/frontend/EnglishTextNormalizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ombrisonic {
+namespace {
+
+const GrammarCall kNoGrammar = [](std::string_view, std::string_view) -> std::optional<std::string> {
+    return std::nullopt;
+};
+const GrammarCall kEchoGrammar = [](std::string_view text, std::string_view) -> std::optional<std::string> {
+    return std::string(text);
+};
+
+// What the grammar was handed, answering null.
+struct RecordingGrammar {
+    std::string handed;
+    std::string language;
+    GrammarCall call() {
+        return [this](std::string_view text, std::string_view code) -> std::optional<std::string> {
+            handed = text;
+            language = code;
+            return std::nullopt;
+        };
+    }
+};
+
+TEST(EnglishTextNormalizerTest, FallbackRules) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"It is 3:30 PM now", "It is three thirty p m now"},
+        {"10:05 a.m.", "ten oh five a m"},
+        {"at 12:00am", "at twelve o'clock a m"},
+        {"13:00 pm", "13:00 pm"},
+        {"the 1990s", "the nineteen nineties"},
+        {"2000s", "two thousands"},
+        {"the '80s", "the eighties"},
+        {"1995s", "1995s"},
+        {"pi is 3.14", "pi is three point one four"},
+        {"21st", "twenty first"},
+        {"the 2nd and 13th", "the second and thirteenth"},
+        {"2st", "2st"},
+        {"007", "zero zero seven"},
+        {"in 1905", "in nineteen oh five"},
+        {"2100", "two thousand one hundred"},
+        {"1,000", "1,000"},
+        {"42 apples", "forty two apples"},
+        {"no digits here", "no digits here"},
+        {"v1.2.3", "v1.2.3"},
+    };
+    for (const auto& [input, expected] : rows) {
+        EXPECT_EQ(EnglishTextNormalizer::normalize(input, kNoGrammar), expected) << input;
+        // The same text back counts as no answer.
+        EXPECT_EQ(EnglishTextNormalizer::normalize(input, kEchoGrammar), expected) << input;
+    }
+}
+
+TEST(EnglishTextNormalizerTest, RomanNumeralsBeforeTheGrammar) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"Chapter (iv) begins", "Chapter (four) begins"},
+        {"(I) alone", "(I) alone"},
+        {"(v) alone", "(v) alone"},
+        {"(xx) alone", "(xx) alone"},
+        {"(XX) and (V)", "(twenty) and (five)"},
+        {"(xxxix)", "(thirty nine)"},
+        {"(IIII) and (xl)", "(IIII) and (xl)"},
+        {"ii. Second point", "two. Second point"},
+        {"intro; iii) third", "intro; three) third"},
+        {"x) item", "x) item"},
+        {"word(iv)", "word(iv)"},
+    };
+    for (const auto& [input, expected] : rows) {
+        RecordingGrammar grammar;
+        EnglishTextNormalizer::normalize(input, grammar.call());
+        EXPECT_EQ(grammar.handed, expected) << input;
+        EXPECT_EQ(grammar.language, "en");
+    }
+}
+
+TEST(EnglishTextNormalizerTest, AChangedGrammarAnswerEndsIt) {
+    const GrammarCall changing = [](std::string_view, std::string_view) -> std::optional<std::string> {
+        return std::string("grammar says 42");
+    };
+    EXPECT_EQ(EnglishTextNormalizer::normalize("it is 42", changing), "grammar says 42");
+    // Canonically equal text is no change: the fallback runs.
+    const GrammarCall decomposed = [](std::string_view, std::string_view) -> std::optional<std::string> {
+        return std::string("cafe\u0301 7");
+    };
+    EXPECT_EQ(EnglishTextNormalizer::normalize("caf\u00E9 7", decomposed), "caf\u00E9 seven");
+}
+
+TEST(EnglishTextNormalizerTest, RealGrammar) {
+    const auto spoken = EnglishTextNormalizer::normalize("Chapter (iv) begins");
+    EXPECT_NE(spoken.find("four"), std::string::npos) << spoken;
+    EXPECT_EQ(spoken.find("iv"), std::string::npos) << spoken;
+    EXPECT_EQ(EnglishTextNormalizer::normalize("plain words only"), "plain words only");
+    const auto number = EnglishTextNormalizer::normalize("I have 3 apples");
+    EXPECT_NE(number.find("three"), std::string::npos) << number;
+}
+
+}  // namespace
+}  // namespace ombrisonic
