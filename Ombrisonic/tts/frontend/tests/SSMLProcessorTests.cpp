@@ -58,15 +58,15 @@ TEST(SSMLProcessorTest, MarkupBeforeAPhonemeCountsAsWords) {
     EXPECT_EQ(result.phoneticOverrides[0].wordIndex, 5);
 }
 
-TEST(SSMLProcessorTest, EqualIndicesKeepTheirAppendOrder) {
+TEST(SSMLProcessorTest, AdjacentElementsComeOutInTextOrder) {
     const auto result = SSMLProcessor::process("<phoneme ph='1'>a</phoneme><phoneme ph='2'>b</phoneme>");
     ASSERT_EQ(result.phoneticOverrides.size(), 2u);
     EXPECT_EQ(result.phoneticOverrides[0].raw, "1");
     EXPECT_EQ(result.phoneticOverrides[1].raw, "2");
     const auto glued = SSMLProcessor::process("x<phoneme ph='1'></phoneme><phoneme ph='2'></phoneme>");
     ASSERT_EQ(glued.phoneticOverrides.size(), 2u);
-    // x, phoneme, ph, '1', phoneme end before the second element.
-    EXPECT_EQ(glued.phoneticOverrides[0].wordIndex, 1);
+    // "x" runs up to the first element; x, phoneme, ph, '1', phoneme end before the second.
+    EXPECT_EQ(glued.phoneticOverrides[0].wordIndex, 0);
     EXPECT_EQ(glued.phoneticOverrides[1].wordIndex, 5);
 }
 
