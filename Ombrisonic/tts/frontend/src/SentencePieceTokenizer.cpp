@@ -115,6 +115,7 @@ std::vector<int> SentencePieceTokenizer::encode(std::string_view text) const {
 }
 
 std::vector<int> SentencePieceTokenizer::segment(std::string_view text) const {
+    if (text.empty()) return {};
     // Scalar start offsets into the UTF-8 text, with the end as a last entry.
     std::vector<std::int32_t> offsets;
     std::vector<char32_t> scalars;
@@ -132,10 +133,10 @@ std::vector<int> SentencePieceTokenizer::segment(std::string_view text) const {
 
     constexpr int kUnknownEdge = -1;
     const float minusInfinity = -std::numeric_limits<float>::infinity();
-    std::vector<float> best(n + 1, minusInfinity);
+    std::vector<float> best{0.0f};
+    best.resize(n + 1, minusInfinity);
     std::vector<int> backPiece(n + 1, kUnknownEdge);
     std::vector<std::size_t> backStart(n + 1, 0);
-    best[0] = 0;
     for (std::size_t c = 0; c < n; ++c) {
         const std::size_t longest = std::min(static_cast<std::size_t>(maxPieceLength_), n - c);
         bool hasSingle = false;
