@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -122,6 +123,23 @@ TEST(LexiconAssetCacheTest, NoSharedTokensStillLoads) {
     const auto lexicons = cache.lexicons();
     EXPECT_EQ(lexicons.word->size(), 3u);
     for (const auto& [word, tokens] : *lexicons.word) EXPECT_TRUE(tokens.empty()) << word;
+}
+
+TEST(LexiconAssetCacheTest, ConcurrentCallersShareOneLoad) {
+    tvtest::ScratchDir scratch;
+    dltest::LogCapture log;
+    writeText(scratch / "lex.json", kLexiconJson);
+    LexiconAssetCache cache;
+    std::vector<std::thread> callers;
+    for (int k = 0; k < 6; ++k) {
+        callers.emplace_back([&] {
+            cache.ensureLoaded(scratch.path(), kAllowed, "lex.json");
+            EXPECT_EQ(cache.lexicons().word->size(), 3u);
+        });
+    }
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(log.countStartingWith("Loaded lexicon cache: "), 1u);
+    EXPECT_EQ(log.countStartingWith("Wrote derived lexicon cache "), 1u);
 }
 
 TEST(LexiconAssetCacheTest, Failures) {
