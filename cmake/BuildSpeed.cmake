@@ -24,7 +24,8 @@ set(TV_TEST_SHARDS_MAX 8 CACHE STRING "At most this many CTest entries per test 
 # adding its name here (next: sembrel), once its tests pass under it
 # and the run stays inside the budget (ARCHITECTURE.md, Build).
 set(TV_TSAN_MODULES platform_concurrency ombrisonic_download ombrisonic_asr ombrisonic_asr_streaming
-  talvero_core ombrisonic_aux ombrisonic_diarization_core ombrisonic_asr_multilingual)
+  talvero_core ombrisonic_aux ombrisonic_diarization_core ombrisonic_asr_multilingual
+  ombrisonic_diarization_sortformer)
 # A module may run only some of its test files there (a regular expression over
 # their paths): the application core's tests of workers, capture threads, timers,
 # the event loop and the phone link; its text rules, settings, store and calendar
@@ -42,6 +43,8 @@ set(TV_TSAN_TESTS_ombrisonic_aux "/LocalVqeTests\\.cpp$")
 set(TV_TSAN_TESTS_ombrisonic_diarization_core "/DiarizerTimeline(Records)?Tests\\.cpp$")
 # The multilingual engine's two locks, its prefetch task and shared model sets.
 set(TV_TSAN_TESTS_ombrisonic_asr_multilingual "/StreamingNemotronMultilingualConcurrencyTests\\.cpp$")
+# The Sortformer diarizers' locks around model calls and state.
+set(TV_TSAN_TESTS_ombrisonic_diarization_sortformer "/OfflineSortformerTests\\.cpp$")
 set(TV_TSAN_DIR "" CACHE PATH "Build tree with ThreadSanitizer whose tests run here too")
 if(TV_SANITIZE STREQUAL "thread" AND NOT TARGET tv_tsan_tests)
   add_custom_target(tv_tsan_tests)

@@ -1,0 +1,223 @@
+#include "ombrisonic/diarization/DiarizationDER.h"
+#include "ombrisonic/diarization/sortformer/OfflineSortformerDiarizer.h"
+#include "ombrisonic/diarization/sortformer/SortformerConfig.h"
+
+#include "DiarizationVoices.h"
+#include "LogCapture.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace {
+
+using ombrisonic::DERSpeakerSegment;
+using ombrisonic::DiarizationDER;
+using ombrisonic::DiarizerTimeline;
+using ombrisonic::DiarizerTimelineConfig;
+using ombrisonic::OfflineSortformerConfig;
+using ombrisonic::OfflineSortformerDiarizer;
+using ombrisonic::OfflineSortformerModels;
+using ombrisonic::SortformerError;
+namespace ml = platform::ml;
+
+constexpr std::int64_t kFrameSamples = 1280;  // one 80 ms output frame
+
+std::filesystem::path offlineModelPath() {
+    return tvtest::fixturePath("diarization/streaming/v3/fp16/SortformerOffline_v2.1.onnx");
+}
+
+OfflineSortformerModels fixtureModels(OfflineSortformerConfig config = OfflineSortformerConfig::offlineV2_1()) {
+    return OfflineSortformerModels::load(config, offlineModelPath(), ml::ComputeUnits::cpuOnly);
+}
+
+std::vector<DERSpeakerSegment> hypothesis(const DiarizerTimeline& timeline) {
+    std::vector<DERSpeakerSegment> segments;
+    for (const auto& [index, speaker] : timeline.speakers()) {
+        for (const auto& segment : speaker->finalizedSegments()) {
+            segments.push_back({"slot" + std::to_string(index), segment.startTime(), segment.endTime()});
+        }
+    }
+    return segments;
+}
+
+std::vector<DERSpeakerSegment> reference(const std::vector<dltest::VoiceTurn>& turns) {
+    std::vector<DERSpeakerSegment> segments;
+    for (const auto& turn : turns) {
+        segments.push_back({turn.label(), static_cast<double>(turn.start) / 16000.0,
+                            static_cast<double>(turn.end) / 16000.0});
+    }
+    return segments;
+}
+
+// Every reference turn has one hypothesis segment of one slot within a frame of it,
+// and each voice keeps its slot for the whole recording.
+void expectTurnsWithinOneFrame(const DiarizerTimeline& timeline, const std::vector<dltest::VoiceTurn>& turns) {
+    std::map<int, std::string> slotOfVoice;
+    const auto hyp = hypothesis(timeline);
+    ASSERT_EQ(hyp.size(), turns.size());
+    for (const auto& turn : turns) {
+        const double start = static_cast<double>(turn.start) / 16000.0;
+        const double end = static_cast<double>(turn.end) / 16000.0;
+        const auto match = std::find_if(hyp.begin(), hyp.end(), [&](const DERSpeakerSegment& s) {
+            return std::abs(s.start - start) <= 0.081 && std::abs(s.end - end) <= 0.081;
+        });
+        ASSERT_NE(match, hyp.end()) << "turn at " << start;
+        const auto [slot, inserted] = slotOfVoice.emplace(turn.voice, match->speaker);
+        EXPECT_EQ(slot->second, match->speaker) << "voice " << turn.voice << " changed slot at " << start;
+    }
+}
+
+TEST(OfflineSortformerModels, RunOfflineFillsAndClearsTheWindow) {
+    auto models = fixtureModels();
+    const auto& mel = *models.melArray;
+    std::vector<float> full(3072 * 128, 1.5F);
+    auto preds = models.runOffline(full, 5000);  // more than a window: only one window copied
+    EXPECT_EQ(preds.size(), 384U * 4U);
+    EXPECT_EQ(models.melLengthArray->data<std::int32_t>()[0], 3072);
+    EXPECT_FLOAT_EQ(static_cast<float>(mel.value({0, 127, 3071})), 1.5F);
+
+    std::vector<float> shortWindow(10 * 128);
+    for (std::size_t i = 0; i < shortWindow.size(); ++i) shortWindow[i] = static_cast<float>(i);
+    preds = models.runOffline(shortWindow, 10);
+    EXPECT_EQ(models.melLengthArray->data<std::int32_t>()[0], 10);
+    EXPECT_FLOAT_EQ(static_cast<float>(mel.value({0, 3, 2})), static_cast<float>(2 * 128 + 3));  // transposed
+    EXPECT_FLOAT_EQ(static_cast<float>(mel.value({0, 3, 10})), 0.0F);  // no leftover of the full window
+    EXPECT_FLOAT_EQ(static_cast<float>(mel.value({0, 127, 3071})), 0.0F);
+
+    preds = models.runOffline({}, 0);
+    EXPECT_EQ(models.melLengthArray->data<std::int32_t>()[0], 0);
+    EXPECT_TRUE(std::all_of(preds.begin(), preds.end(), [](float p) { return p == 0.0F; }));
+}
+
+TEST(OfflineSortformerModels, RefusesBrokenCalls) {
+    auto models = fixtureModels();
+    EXPECT_THROW(models.runOffline({}, -1), SortformerError);
+    const std::vector<float> tooFew(128 * 3 - 1);
+    EXPECT_THROW(models.runOffline(tooFew, 3), SortformerError);
+
+    auto faulty = OfflineSortformerModels::load(OfflineSortformerConfig::offlineV2_1(),
+                                                tvtest::fixturePath("diarization/streaming/SortformerOffline_no_preds.onnx"),
+                                                ml::ComputeUnits::cpuOnly);
+    try {
+        faulty.runOffline({}, 0);
+        FAIL() << "no speaker_preds must fail";
+    } catch (const SortformerError& error) {
+        EXPECT_STREQ(error.what(), "Inference failed: Missing speaker_preds");
+    }
+}
+
+TEST(OfflineSortformerDiarizer, StateAndConfiguration) {
+    OfflineSortformerDiarizer diarizer;
+    EXPECT_FALSE(diarizer.isAvailable());
+    EXPECT_THROW(diarizer.processComplete(std::vector<float>{}), SortformerError);
+    EXPECT_EQ(diarizer.timelineConfig().numSpeakers, 4);
+    EXPECT_FLOAT_EQ(diarizer.timelineConfig().frameDurationSeconds, 0.08F);
+
+    EXPECT_THROW(OfflineSortformerDiarizer(OfflineSortformerConfig::offlineV2_1(),
+                                           DiarizerTimelineConfig::defaultConfig(2, 0.08F)),
+                 SortformerError);
+    OfflineSortformerConfig otherGeometry;
+    otherGeometry.windowOutputFrames = 100;
+    EXPECT_THROW(diarizer.initialize(OfflineSortformerModels(otherGeometry, fixtureModels().mainModel, 0.0)),
+                 SortformerError);
+    EXPECT_FALSE(diarizer.isAvailable());
+
+    diarizer.initialize(fixtureModels());
+    EXPECT_TRUE(diarizer.isAvailable());
+    dltest::LogCapture log;
+    const auto empty = diarizer.processComplete(std::vector<float>{});
+    EXPECT_EQ(empty->numFrames(), 0);
+    EXPECT_TRUE(log.records().empty());
+}
+
+TEST(OfflineSortformerDiarizer, WindowCounts) {
+    OfflineSortformerDiarizer diarizer;
+    diarizer.initialize(fixtureModels());
+    struct Case {
+        std::int64_t samples;
+        std::int64_t frames;
+        const char* line;
+    };
+    const Case cases[]{{160000, 126, "Offline diarization: 1 window(s), 126 frames"},
+                       {960000, 751, "Offline diarization: 3 window(s), 751 frames"},
+                       // 3072 mel frames exactly: a second window of 800 frames follows.
+                       {3071 * 160 - 112, 384, "Offline diarization: 2 window(s), 384 frames"}};
+    for (const auto& c : cases) {
+        dltest::LogCapture log;
+        const auto timeline = diarizer.processComplete(std::vector<float>(static_cast<std::size_t>(c.samples), 0.0F));
+        EXPECT_EQ(timeline->numFinalizedFrames(), c.frames);
+        const auto records = log.records();
+        EXPECT_TRUE(std::any_of(records.begin(), records.end(), [&](const auto& r) { return r.message == c.line; }))
+            << c.line;
+    }
+}
+
+// Three voices over three minutes: later windows hear another voice first, so
+// only the overlap alignment keeps each voice in one slot.
+TEST(OfflineSortformerDiarizer, KnownAnswerThreeVoices) {
+    const std::int64_t total = 180 * 16000;
+    const auto turns = dltest::alternatingTurns({0, 1, 2}, 40 * kFrameSamples, 10 * kFrameSamples, total);
+    const auto samples = dltest::voiceRecording(turns, total);
+    OfflineSortformerDiarizer diarizer;
+    diarizer.initialize(fixtureModels());
+    const auto timeline = diarizer.processComplete(samples);
+    expectTurnsWithinOneFrame(*timeline, turns);
+    const auto score = DiarizationDER::compute(reference(turns), hypothesis(*timeline), 0.01, 0.1);
+    EXPECT_DOUBLE_EQ(score.der, 0.0);
+
+    // Without overlap the windows are never aligned: a voice changes slot.
+    OfflineSortformerConfig noOverlap = OfflineSortformerConfig::offlineV2_1();
+    noOverlap.overlapOutputFrames = -3;
+    OfflineSortformerDiarizer unaligned(noOverlap);
+    unaligned.initialize(fixtureModels(noOverlap));
+    const auto score2 =
+        DiarizationDER::compute(reference(turns), hypothesis(*unaligned.processComplete(samples)), 0.01, 0.1);
+    EXPECT_GT(score2.der, 0.1);
+}
+
+TEST(OfflineSortformerDiarizer, ResamplesOtherRates) {
+    const auto turns = dltest::alternatingTurns({1, 0}, 40 * kFrameSamples, 10 * kFrameSamples, 20 * 16000);
+    const auto samples = dltest::voiceRecording(turns, 20 * 16000);
+    OfflineSortformerDiarizer diarizer;
+    diarizer.initialize(fixtureModels());
+    const auto same = diarizer.processComplete(samples, 16000.0);
+    EXPECT_EQ(same->numFrames(), diarizer.processComplete(samples)->numFrames());
+    // 32 kHz input: every other sample repeated, the same recording at twice the rate.
+    std::vector<float> doubled;
+    for (const float s : samples) {
+        doubled.push_back(s);
+        doubled.push_back(s);
+    }
+    const auto resampled = diarizer.processComplete(doubled, 32000.0);
+    EXPECT_NEAR(static_cast<double>(resampled->numFrames()), static_cast<double>(same->numFrames()), 1.0);
+    EXPECT_LT(DiarizationDER::compute(reference(turns), hypothesis(*resampled), 0.01, 0.2).der, 0.05);
+}
+
+TEST(OfflineSortformerDiarizer, CallsFromSeveralThreadsTakeTurns) {
+    const auto turns = dltest::alternatingTurns({0, 2}, 40 * kFrameSamples, 10 * kFrameSamples, 12 * 16000);
+    const auto samples = dltest::voiceRecording(turns, 12 * 16000);
+    OfflineSortformerDiarizer diarizer;
+    diarizer.initialize(fixtureModels());
+    std::vector<std::int64_t> frames(3);
+    std::vector<std::size_t> segments(3);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < 3; ++i) {
+        threads.emplace_back([&, i] {
+            const auto timeline = diarizer.processComplete(samples);
+            frames[i] = timeline->numFrames();
+            segments[i] = hypothesis(*timeline).size();
+            (void)diarizer.isAvailable();
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(frames[i], 151);
+        EXPECT_EQ(segments[i], turns.size());
+    }
+}
+
+}  // namespace

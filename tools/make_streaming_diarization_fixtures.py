@@ -1,0 +1,166 @@
+#!/usr/bin/python3
+"""Tiny models with the streaming diarizers' tensors, for their tests.
+
+Regenerate (Debian's python3 with python3-onnx and python3-numpy):
+
+    /usr/bin/python3 tools/make_streaming_diarization_fixtures.py
+
+Writes tests/fixtures/diarization/streaming/ (committed; tests never run this).
+
+The models hear the tone voices of tests/support/DiarizationVoices.h (about 296,
+533, 770 and 1007 Hz) in the log-mel bands whose centres lie nearest those
+frequencies (128 Slaney bands, 16 kHz, 512-point FFT). A mel frame holds voice v
+when its band passes VOICE_LEVEL (silence sits at ln 2^-24, about -16.6; a tone
+at amplitude 0.3 near 0). An output frame (eight mel frames) has activity
+mean(sigmoid(SHARPNESS (band - VOICE_LEVEL))) for its frames.
+
+SortformerOffline_v2.1.onnx: "mel" [1, 128, 3072], "mel_length" [1] ->
+"speaker_preds" [1, 384, 4]. Frames at or past mel_length count as silent. The
+voices take columns in the order of their first activity in the window (a voice
+heard first is column 0), as a window-by-window model numbers its speakers, so
+windows of one recording disagree on the order.
+"""
+
+import math
+import os
+
+import numpy as np
+import onnx
+from onnx import TensorProto, helper, numpy_helper
+
+OUT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures",
+                                    "diarization", "streaming"))
+SAMPLE_RATE = 16000
+N_MELS = 128
+VOICE_FREQUENCIES = [SAMPLE_RATE * k / 270.0 for k in (5, 9, 13, 17)]
+VOICE_LEVEL = -8.0
+SHARPNESS = 4.0
+SUBSAMPLING = 8
+F32 = TensorProto.FLOAT
+I32 = TensorProto.INT32
+I64 = TensorProto.INT64
+
+
+def hz_to_mel(f):
+    f_sp = 200.0 / 3
+    if f < 1000.0:
+        return f / f_sp
+    return 1000.0 / f_sp + math.log(f / 1000.0) / (math.log(6.4) / 27.0)
+
+
+def mel_to_hz(m):
+    f_sp = 200.0 / 3
+    if m < 1000.0 / f_sp:
+        return m * f_sp
+    return 1000.0 * math.exp((m - 1000.0 / f_sp) * (math.log(6.4) / 27.0))
+
+
+def voice_bands():
+    top = hz_to_mel(SAMPLE_RATE / 2)
+    centres = [mel_to_hz(top * (m + 1) / (N_MELS + 1)) for m in range(N_MELS)]
+    return [int(np.argmin([abs(c - f) for c in centres])) for f in VOICE_FREQUENCIES]
+
+
+def const(name, array):
+    return numpy_helper.from_array(np.asarray(array), name)
+
+
+def save(graph, name):
+    model = helper.make_model(graph, opset_imports=[helper.make_operatorsetid("", 17)],
+                              producer_name="make_streaming_diarization_fixtures")
+    model.ir_version = 8
+    onnx.checker.check_model(model)
+    os.makedirs(os.path.dirname(os.path.join(OUT, name)), exist_ok=True)
+    onnx.save(model, os.path.join(OUT, name))
+
+
+def voice_activity_nodes(mel_frames, prefix):
+    """Nodes from "mel" [1, 128, mel_frames] and a float mask [mel_frames] to
+    prefix + "act" [mel_frames / 8, voices]."""
+    bands = voice_bands()
+    voices = len(bands)
+    nodes = [
+        helper.make_node("Squeeze", ["mel", prefix + "axis0"], [prefix + "mel2"]),
+        helper.make_node("Gather", [prefix + "mel2", prefix + "bands"], [prefix + "sel"], axis=0),
+        helper.make_node("Sub", [prefix + "sel", prefix + "level"], [prefix + "centred"]),
+        helper.make_node("Mul", [prefix + "centred", prefix + "sharp"], [prefix + "scaled"]),
+        helper.make_node("Sigmoid", [prefix + "scaled"], [prefix + "on"]),
+        helper.make_node("Mul", [prefix + "on", prefix + "mask"], [prefix + "masked"]),
+        helper.make_node("Transpose", [prefix + "masked"], [prefix + "tm"], perm=[1, 0]),
+        helper.make_node("Reshape", [prefix + "tm", prefix + "pool_shape"], [prefix + "pooled"]),
+        helper.make_node("ReduceMean", [prefix + "pooled"], [prefix + "act"], axes=[1], keepdims=0),
+    ]
+    inits = [
+        const(prefix + "axis0", np.array([0], np.int64)),
+        const(prefix + "bands", np.array(bands, np.int64)),
+        const(prefix + "level", np.float32(VOICE_LEVEL)),
+        const(prefix + "sharp", np.float32(SHARPNESS)),
+        const(prefix + "pool_shape", np.array([mel_frames // SUBSAMPLING, SUBSAMPLING, voices], np.int64)),
+    ]
+    return nodes, inits
+
+
+def offline_sortformer():
+    mel_frames, out_frames, columns = 3072, 384, 4
+    nodes = [
+        helper.make_node("Cast", ["mel_length"], ["len64"], to=I64),
+        helper.make_node("Less", ["frame_index", "len64"], ["valid"]),
+        helper.make_node("Cast", ["valid"], ["v_mask"], to=F32),
+    ]
+    inits = [const("frame_index", np.arange(mel_frames, dtype=np.int64))]
+    act_nodes, act_inits = voice_activity_nodes(mel_frames, "v_")
+    nodes += act_nodes
+    inits += act_inits
+    voices = len(VOICE_FREQUENCIES)
+    # First active output frame per voice; never-active voices go last, ties by voice index.
+    nodes += [
+        helper.make_node("Greater", ["v_act", "half"], ["on_b"]),
+        helper.make_node("Cast", ["on_b"], ["on_f"], to=F32),
+        helper.make_node("ArgMax", ["on_f"], ["first_i"], axis=0, keepdims=0),
+        helper.make_node("ReduceMax", ["on_f"], ["any"], axes=[0], keepdims=0),
+        helper.make_node("Cast", ["first_i"], ["first_f"], to=F32),
+        helper.make_node("Sub", ["one", "any"], ["never"]),
+        helper.make_node("Mul", ["never", "late"], ["late_add"]),
+        helper.make_node("Add", ["first_f", "late_add"], ["first_a"]),
+        helper.make_node("Add", ["first_a", "tiebreak"], ["first"]),
+        helper.make_node("Unsqueeze", ["first", "axis1"], ["first_col"]),
+        helper.make_node("Unsqueeze", ["first", "axis0"], ["first_row"]),
+        helper.make_node("Less", ["first_col", "first_row"], ["earlier_b"]),
+        helper.make_node("Cast", ["earlier_b"], ["earlier"], to=F32),
+        helper.make_node("ReduceSum", ["earlier", "axis0"], ["rank"], keepdims=0),
+        helper.make_node("Unsqueeze", ["rank", "axis1"], ["rank_col"]),
+        helper.make_node("Equal", ["rank_col", "columns"], ["onehot_b"]),
+        helper.make_node("Cast", ["onehot_b"], ["onehot"], to=F32),
+        helper.make_node("MatMul", ["v_act", "onehot"], ["preds2"]),
+        helper.make_node("Unsqueeze", ["preds2", "axis0"], ["speaker_preds"]),
+    ]
+    inits += [
+        const("half", np.float32(0.5)),
+        const("one", np.float32(1.0)),
+        const("late", np.float32(1e6)),
+        const("tiebreak", np.arange(voices, dtype=np.float32) * 1e-3),
+        const("axis0", np.array([0], np.int64)),
+        const("axis1", np.array([1], np.int64)),
+        const("columns", np.arange(columns, dtype=np.float32).reshape(1, columns)),
+    ]
+    graph = helper.make_graph(
+        nodes, "offline_sortformer",
+        [helper.make_tensor_value_info("mel", F32, [1, N_MELS, mel_frames]),
+         helper.make_tensor_value_info("mel_length", I32, [1])],
+        [helper.make_tensor_value_info("speaker_preds", F32, [1, out_frames, columns])], inits)
+    save(graph, "v3/fp16/SortformerOffline_v2.1.onnx")
+
+
+def offline_sortformer_without_preds():
+    graph = helper.make_graph(
+        [helper.make_node("Identity", ["mel_length"], ["other"])], "offline_sortformer_faulty",
+        [helper.make_tensor_value_info("mel", F32, [1, N_MELS, 3072]),
+         helper.make_tensor_value_info("mel_length", I32, [1])],
+        [helper.make_tensor_value_info("other", I32, [1])])
+    save(graph, "SortformerOffline_no_preds.onnx")
+
+
+if __name__ == "__main__":
+    print("voice bands", voice_bands())
+    offline_sortformer()
+    offline_sortformer_without_preds()
