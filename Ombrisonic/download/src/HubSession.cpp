@@ -57,11 +57,12 @@ HttpBody HubSession::data(const HttpRequest& request, std::stop_token stop) cons
     constexpr DownloadConfig defaults = DownloadConfig::defaultConfig();
     detail::StallWatchdog watchdog(path, defaults.minStallBytes, defaults.stallWindow, DownloadUtils::sleeper());
 
+    const std::size_t cap = configuration_.maxBodyBytes;
     HttpBody body;
     bool tooLarge = false;
     detail::TransferCallbacks callbacks;
     callbacks.onData = [&](std::string_view chunk) {
-        if (chunk.size() > kMaxBodyBytes - body.bytes.size()) {
+        if (chunk.size() > cap - body.bytes.size()) {
             tooLarge = true;
             return false;
         }
@@ -75,7 +76,7 @@ HttpBody HubSession::data(const HttpRequest& request, std::stop_token stop) cons
     if (tooLarge) {
         throw DownloadError::downloadFailed(
             path, std::make_exception_ptr(std::length_error("the response body is larger than " +
-                                                            std::to_string(kMaxBodyBytes >> 20) + " MiB")));
+                                                            std::to_string(cap >> 20) + " MiB")));
     }
     detail::throwUnlessCompleted(result);
     if (!result.response) throw DownloadError::invalidResponse();

@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "ombrisonic/download/AssetDownloader.h"
 #include "ombrisonic/download/DownloadError.h"
+#include "ombrisonic/download/HttpHelpers.h"
 #include "ombrisonic/download/ModelHub.h"
 
 #include <gtest/gtest.h>
@@ -110,14 +111,22 @@ TEST_F(AuthorisedFetchTest, InMemoryFetchesThatStopMidBodyEndAsStalled) {
     }
 }
 
+// The shared session keeps 64 MiB; a session capped at 1 MiB shows the same
+// refusal without moving 64 MiB over loopback (slow under the sanitizers).
 TEST_F(AuthorisedFetchTest, BodiesAboveTheCapAreRefused) {
-    hub.answer("/big", {HubAnswer{200, {}, std::string(HubSession::kMaxBodyBytes + 1, 'x')}});
+    EXPECT_EQ(ModelHub::session().configuration().maxBodyBytes, std::size_t{64} << 20);
+    SessionConfiguration capped;
+    capped.maxBodyBytes = std::size_t{1} << 20;
+    const HubSession session(capped);
+    hub.answer("/fits", {HubAnswer{200, {}, std::string(capped.maxBodyBytes, 'x')}});
+    hub.answer("/big", {HubAnswer{200, {}, std::string(capped.maxBodyBytes + 1, 'x')}});
+    EXPECT_EQ(session.data(ModelHub::authorisedRequest(url("/fits"), 60)).bytes.size(), capped.maxBodyBytes);
     try {
-        ModelHub::fetchWithAuth(url("/big"));
+        session.data(ModelHub::authorisedRequest(url("/big"), 60));
         FAIL();
     } catch (const DownloadError& e) {
         EXPECT_EQ(e.kind(), DownloadError::Case::downloadFailed);
-        EXPECT_EQ(e.errorDescription(), "Failed to download /big: the response body is larger than 64 MiB");
+        EXPECT_EQ(e.errorDescription(), "Failed to download /big: the response body is larger than 1 MiB");
     }
 }
 

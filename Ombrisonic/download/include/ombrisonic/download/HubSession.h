@@ -15,8 +15,12 @@
 namespace ombrisonic {
 
 struct SessionConfiguration {
+    static constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{64} << 20;
+
     // Proxies per URL scheme; none means a direct connection.
     std::optional<ModelRegistry::ProxyConfiguration> proxies;
+    // The most an in-memory body may hold, in whole MiB (tests use less).
+    std::size_t maxBodyBytes = kDefaultMaxBodyBytes;
 
     // Direct connections plus the registry's proxy settings, read now.
     static SessionConfiguration makeDefault();
@@ -34,16 +38,13 @@ public:
 
     const SessionConfiguration& configuration() const { return configuration_; }
 
-    // The most an in-memory body may hold.
-    static constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
-
     // Receives the whole body into memory. The request's timeout caps the
     // whole transfer; a body that adds less than the default stall window's
     // bytes in one window ends in DownloadError::stalled (which retries take
     // again). Throws TransportError (including a "cancelled" one when the
     // stop token fires during the transfer), CancellationError when it fired
-    // before, DownloadError::downloadFailed for a body above kMaxBodyBytes, or
-    // DownloadError::invalidResponse when no status line came back.
+    // before, DownloadError::downloadFailed for a body above the configuration's
+    // maxBodyBytes, or DownloadError::invalidResponse when no status line came back.
     HttpBody data(const HttpRequest& request, std::stop_token stop = {}) const;
 
 private:
