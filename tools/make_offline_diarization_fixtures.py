@@ -1,0 +1,74 @@
+#!/usr/bin/python3
+"""Writes the tiny ONNX models the whole-recording diarizer's tests run.
+
+Regenerate (Debian's python3 with python3-onnx and python3-numpy):
+
+    /usr/bin/python3 tools/make_offline_diarization_fixtures.py
+
+The files land in tests/fixtures/diarization/offline/ and are committed.
+
+Segmentation.onnx   audio f32 [B,1,160000] -> segments f32 [B,589,7]
+    Frame f averages samples [270 f, 270 f + 1000); class c scores
+    -10000 (a - 0.1 c)^2, so a stretch of constant level 0.1 c decodes to
+    powerset class c (0 silence, 1..3 one speaker, 4..6 two speakers).
+"""
+
+import json
+import os
+
+import numpy as np
+import onnx
+from onnx import TensorProto, helper, numpy_helper
+
+OUT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures",
+                                    "diarization", "offline"))
+OPSET = [helper.make_operatorsetid("", 17)]
+WINDOW = 160000
+CLASSES = 7
+LEVEL = 0.1
+SHARPNESS = 10000.0
+
+
+def save(graph, name, metadata=None):
+    model = helper.make_model(graph, opset_imports=OPSET, producer_name="make_offline_diarization_fixtures")
+    model.ir_version = 8
+    for key, value in (metadata or {}).items():
+        entry = model.metadata_props.add()
+        entry.key = key
+        entry.value = value
+    onnx.checker.check_model(model)
+    os.makedirs(OUT, exist_ok=True)
+    path = os.path.join(OUT, name)
+    onnx.save(model, path)
+    print(f"{path}: {os.path.getsize(path)} bytes")
+
+
+def const(name, array):
+    return numpy_helper.from_array(np.asarray(array), name=name)
+
+
+def segmentation():
+    levels = LEVEL * np.arange(CLASSES, dtype=np.float64)
+    # -(a - m)^2 = -a^2 + 2 m a - m^2, as [a^2, a, 1] times a 3 x C matrix.
+    weights = SHARPNESS * np.stack([-np.ones(CLASSES), 2 * levels, -levels ** 2]).astype(np.float32)
+    graph = helper.make_graph(
+        [
+            helper.make_node("AveragePool", ["audio"], ["level"], kernel_shape=[1000], strides=[270]),
+            helper.make_node("Mul", ["level", "level"], ["square"]),
+            helper.make_node("Mul", ["level", "zero"], ["nothing"]),
+            helper.make_node("Add", ["nothing", "one"], ["ones"]),
+            helper.make_node("Concat", ["square", "level", "ones"], ["features"], axis=1),
+            helper.make_node("Transpose", ["features"], ["frames"], perm=[0, 2, 1]),
+            helper.make_node("MatMul", ["frames", "weights"], ["segments"]),
+        ],
+        "segmentation",
+        [helper.make_tensor_value_info("audio", TensorProto.FLOAT, ["B", 1, WINDOW])],
+        [helper.make_tensor_value_info("segments", TensorProto.FLOAT, ["B", 589, CLASSES])],
+        initializer=[const("zero", np.float32(0.0)), const("one", np.float32(1.0)), const("weights", weights)],
+    )
+    save(graph, "Segmentation.onnx",
+         {"shape.audio": json.dumps({"range": [[1, 32], [1, 1], [WINDOW, WINDOW]]})})
+
+
+if __name__ == "__main__":
+    segmentation()
