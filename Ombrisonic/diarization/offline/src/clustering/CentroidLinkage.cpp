@@ -1,6 +1,7 @@
 #include "ombrisonic/diarization/offline/clustering/CentroidLinkage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,8 @@
 namespace {
 
 struct LinkageNaNDistance {};
+
+constexpr std::size_t linkageLanes = 4;
 
 struct LinkageRecord {
     std::int32_t first;
@@ -56,11 +59,17 @@ public:
         for (std::int32_t i = 1; i < count; ++i) {
             double best = std::numeric_limits<double>::infinity();
             std::int32_t bestNode = 0;
-            for (std::int32_t j = 0; j < i; ++j) {
-                const double d = distance(i, j);
-                if (d < best) {
-                    best = d;
-                    bestNode = j;
+            std::array<std::int32_t, linkageLanes> group{};
+            std::array<double, linkageLanes> found{};
+            for (std::int32_t j = 0; j < i; j += static_cast<std::int32_t>(linkageLanes)) {
+                const auto lanes = static_cast<std::size_t>(std::min<std::int32_t>(i - j, linkageLanes));
+                for (std::size_t k = 0; k < lanes; ++k) group[k] = j + static_cast<std::int32_t>(k);
+                distances(i, group.data(), lanes, found.data());
+                for (std::size_t k = 0; k < lanes; ++k) {
+                    if (found[k] < best) {
+                        best = found[k];
+                        bestNode = group[k];
+                    }
                 }
             }
             candidate_[static_cast<std::size_t>(i)] = bestNode;
@@ -133,18 +142,60 @@ private:
         return sum;
     }
 
+    // The distances from `target` to up to linkageLanes nodes at once: each sum
+    // still runs in ascending coordinate order, the lanes only interleave.
+    void distances(std::int32_t target, const std::int32_t* nodes, std::size_t lanes, double* out) const {
+        if (lanes < linkageLanes) {
+            for (std::size_t lane = 0; lane < lanes; ++lane) out[lane] = distance(target, nodes[lane]);
+            return;
+        }
+        const double* x = row(target);
+        const double* y0 = row(nodes[0]);
+        const double* y1 = row(nodes[1]);
+        const double* y2 = row(nodes[2]);
+        const double* y3 = row(nodes[3]);
+        double s0 = 0.0;
+        double s1 = 0.0;
+        double s2 = 0.0;
+        double s3 = 0.0;
+        for (std::size_t d = 0; d < dim_; ++d) {
+            const double v = x[d];
+            const double d0 = y0[d] - v;
+            const double d1 = y1[d] - v;
+            const double d2 = y2[d] - v;
+            const double d3 = y3[d] - v;
+            s0 += d0 * d0;
+            s1 += d1 * d1;
+            s2 += d2 * d2;
+            s3 += d3 * d3;
+        }
+        out[0] = s0;
+        out[1] = s1;
+        out[2] = s2;
+        out[3] = s3;
+        if (std::isnan(s0) || std::isnan(s1) || std::isnan(s2) || std::isnan(s3)) throw LinkageNaNDistance{};
+    }
+
     bool active(std::int32_t node) const { return successor_[static_cast<std::size_t>(node)] != 0; }
 
     // The nearest active node numbered below `node`, ties to the first.
     void refreshCandidate(std::int32_t node) {
         std::int32_t best = start_;
         double bestDistance = distance(start_, node);
-        for (std::int32_t k = successor_[static_cast<std::size_t>(start_)]; k < node;
-             k = successor_[static_cast<std::size_t>(k)]) {
-            const double d = distance(k, node);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = k;
+        std::array<std::int32_t, linkageLanes> group{};
+        std::array<double, linkageLanes> found{};
+        std::int32_t k = successor_[static_cast<std::size_t>(start_)];
+        while (k < node) {
+            std::size_t lanes = 0;
+            for (; lanes < linkageLanes && k < node; ++lanes, k = successor_[static_cast<std::size_t>(k)]) {
+                group[lanes] = k;
+            }
+            distances(node, group.data(), lanes, found.data());
+            for (std::size_t lane = 0; lane < lanes; ++lane) {
+                if (found[lane] < bestDistance) {
+                    bestDistance = found[lane];
+                    best = group[lane];
+                }
             }
         }
         candidate_[static_cast<std::size_t>(node)] = best;

@@ -1,0 +1,70 @@
+// The clustering of a whole recording: the centroid-linkage core at the
+// embedding counts long recordings reach (3 local speakers per 2 s window, so
+// a 3 h file gives up to 16,200), and VBx over 128-value PLDA features.
+
+#include <benchmark/benchmark.h>
+
+#include "ombrisonic/diarization/offline/clustering/AHCClustering.h"
+#include "ombrisonic/diarization/offline/clustering/CentroidLinkage.h"
+#include "ombrisonic/diarization/offline/clustering/VBxClustering.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Unit vectors scattered around a handful of speaker directions.
+std::vector<double> speakerLikeRows(std::size_t n, std::size_t d, std::size_t speakers) {
+    std::uint64_t state = 42;
+    const auto uniform = [&] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+    };
+    std::vector<double> centres(speakers * d);
+    for (auto& x : centres) x = uniform();
+    std::vector<double> rows(n * d);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t s = i % speakers;
+        double norm = 0.0;
+        for (std::size_t k = 0; k < d; ++k) {
+            rows[i * d + k] = centres[s * d + k] + 0.3 * uniform();
+            norm += rows[i * d + k] * rows[i * d + k];
+        }
+        for (std::size_t k = 0; k < d; ++k) rows[i * d + k] /= std::sqrt(norm);
+    }
+    return rows;
+}
+
+void BM_CentroidLinkage(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::size_t d = 256;
+    const auto rows = speakerLikeRows(n, d, 8);
+    std::vector<double> linkage(4 * (n - 1));
+    for (auto _ : state) {
+        const auto status = fastcluster_compute_centroid_linkage(rows.data(), n, d, linkage.data(), linkage.size());
+        benchmark::DoNotOptimize(status);
+    }
+    state.counters["embeddings"] = static_cast<double>(n);
+}
+BENCHMARK(BM_CentroidLinkage)->Arg(2000)->Arg(4000)->Arg(8000)->Arg(16200)->Unit(benchmark::kSecond)->Iterations(1);
+
+void BM_VBx(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::size_t d = 128;
+    const auto flat = speakerLikeRows(n, d, 8);
+    std::vector<std::vector<double>> features(n);
+    std::vector<std::int64_t> labels(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        features[i].assign(flat.begin() + static_cast<long>(i * d), flat.begin() + static_cast<long>(i * d + d));
+        labels[i] = static_cast<std::int64_t>(i % 12);
+    }
+    ombrisonic::VBxClustering vbx;
+    vbx.psi.assign(d, 1.0);
+    vbx.config.vbx.convergenceTolerance = 0.0;  // every iteration runs
+    for (auto _ : state) benchmark::DoNotOptimize(vbx.cluster(features, labels));
+}
+BENCHMARK(BM_VBx)->Arg(2000)->Arg(16200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();
