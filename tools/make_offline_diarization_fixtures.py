@@ -11,6 +11,8 @@ Segmentation.onnx   audio f32 [B,1,160000] -> segments f32 [B,589,7]
     Frame f averages samples [270 f, 270 f + 1000); class c scores
     -10000 (a - 0.1 c)^2, so a stretch of constant level 0.1 c decodes to
     powerset class c (0 silence, 1..3 one speaker, 4..6 two speakers).
+
+PldaRho.onnx        embeddings f32 [B,256] -> rho f32 [B,128], the first 128 values.
 """
 
 import json
@@ -70,5 +72,18 @@ def segmentation():
          {"shape.audio": json.dumps({"range": [[1, 32], [1, 1], [WINDOW, WINDOW]]})})
 
 
+def plda_rho():
+    graph = helper.make_graph(
+        [helper.make_node("Slice", ["embeddings", "starts", "ends", "axes"], ["rho"])],
+        "plda_rho",
+        [helper.make_tensor_value_info("embeddings", TensorProto.FLOAT, ["B", 256])],
+        [helper.make_tensor_value_info("rho", TensorProto.FLOAT, ["B", 128])],
+        initializer=[const("starts", np.array([0], np.int64)), const("ends", np.array([128], np.int64)),
+                     const("axes", np.array([1], np.int64))],
+    )
+    save(graph, "PldaRho.onnx", {"shape.embeddings": json.dumps({"range": [[1, 32], [256, 256]]})})
+
+
 if __name__ == "__main__":
     segmentation()
+    plda_rho()
