@@ -15,7 +15,7 @@ namespace {
 
 struct LinkageNaNDistance {};
 
-constexpr std::size_t linkageLanes = 4;
+constexpr std::size_t linkageLanes = 8;
 
 struct LinkageRecord {
     std::int32_t first;
@@ -150,30 +150,20 @@ private:
             return;
         }
         const double* x = row(target);
-        const double* y0 = row(nodes[0]);
-        const double* y1 = row(nodes[1]);
-        const double* y2 = row(nodes[2]);
-        const double* y3 = row(nodes[3]);
-        double s0 = 0.0;
-        double s1 = 0.0;
-        double s2 = 0.0;
-        double s3 = 0.0;
+        std::array<const double*, linkageLanes> y{};
+        for (std::size_t lane = 0; lane < linkageLanes; ++lane) y[lane] = row(nodes[lane]);
+        std::array<double, linkageLanes> sums{};
         for (std::size_t d = 0; d < dim_; ++d) {
             const double v = x[d];
-            const double d0 = y0[d] - v;
-            const double d1 = y1[d] - v;
-            const double d2 = y2[d] - v;
-            const double d3 = y3[d] - v;
-            s0 += d0 * d0;
-            s1 += d1 * d1;
-            s2 += d2 * d2;
-            s3 += d3 * d3;
+            for (std::size_t lane = 0; lane < linkageLanes; ++lane) {
+                const double diff = y[lane][d] - v;
+                sums[lane] += diff * diff;
+            }
         }
-        out[0] = s0;
-        out[1] = s1;
-        out[2] = s2;
-        out[3] = s3;
-        if (std::isnan(s0) || std::isnan(s1) || std::isnan(s2) || std::isnan(s3)) throw LinkageNaNDistance{};
+        for (std::size_t lane = 0; lane < linkageLanes; ++lane) {
+            out[lane] = sums[lane];
+            if (std::isnan(sums[lane])) throw LinkageNaNDistance{};
+        }
     }
 
     bool active(std::int32_t node) const { return successor_[static_cast<std::size_t>(node)] != 0; }
