@@ -13,6 +13,13 @@ Segmentation.onnx   audio f32 [B,1,160000] -> segments f32 [B,589,7]
     powerset class c (0 silence, 1..3 one speaker, 4..6 two speakers).
 
 PldaRho.onnx        embeddings f32 [B,256] -> rho f32 [B,128], the first 128 values.
+
+FBank.onnx          audio f32 [1,1,160000] -> fbank_features f32 [1,1,80,998]
+    Row r of frame t is (r + 1) times the mean of samples [160 t, 160 t + 400).
+
+Embedding.onnx      fbank_features f32 [1,1,80,998], weights f32 [1,589] -> embedding f32 [1,256]
+    The weights resized to 998 frames (nearest), the weighted sum of row 0 over
+    the frames, times the unit vector along the first axis.
 """
 
 import json
@@ -84,6 +91,58 @@ def plda_rho():
     save(graph, "PldaRho.onnx", {"shape.embeddings": json.dumps({"range": [[1, 32], [256, 256]]})})
 
 
+def fbank():
+    rows = np.arange(1, 81, dtype=np.float32).reshape(1, 1, 80, 1)
+    graph = helper.make_graph(
+        [
+            helper.make_node("AveragePool", ["audio"], ["level"], kernel_shape=[400], strides=[160]),
+            helper.make_node("Reshape", ["level", "frame_shape"], ["frames"]),
+            helper.make_node("Mul", ["frames", "rows"], ["fbank_features"]),
+        ],
+        "fbank",
+        [helper.make_tensor_value_info("audio", TensorProto.FLOAT, [1, 1, WINDOW])],
+        [helper.make_tensor_value_info("fbank_features", TensorProto.FLOAT, [1, 1, 80, 998])],
+        initializer=[const("frame_shape", np.array([1, 1, 1, 998], np.int64)), const("rows", rows)],
+    )
+    save(graph, "FBank.onnx")
+
+
+def embedding():
+    direction = np.zeros((1, 256), np.float32)
+    direction[0, 0] = 1.0
+    graph = helper.make_graph(
+        [
+            helper.make_node("Reshape", ["weights", "weight_shape"], ["weights3"]),
+            helper.make_node("Resize", ["weights3", "", "", "sizes"], ["resized"], mode="nearest"),
+            helper.make_node("Reshape", ["resized", "flat_shape"], ["frame_weights"]),
+            helper.make_node("Slice", ["fbank_features", "starts", "ends", "axes"], ["row0"]),
+            helper.make_node("Reshape", ["row0", "flat_shape"], ["row"]),
+            helper.make_node("Mul", ["row", "frame_weights"], ["weighted"]),
+            helper.make_node("ReduceSum", ["weighted", "sum_axes"], ["total"], keepdims=1),
+            helper.make_node("MatMul", ["total", "direction"], ["embedding"]),
+        ],
+        "embedding",
+        [
+            helper.make_tensor_value_info("fbank_features", TensorProto.FLOAT, [1, 1, 80, 998]),
+            helper.make_tensor_value_info("weights", TensorProto.FLOAT, [1, 589]),
+        ],
+        [helper.make_tensor_value_info("embedding", TensorProto.FLOAT, [1, 256])],
+        initializer=[
+            const("weight_shape", np.array([1, 1, 589], np.int64)),
+            const("sizes", np.array([1, 1, 998], np.int64)),
+            const("flat_shape", np.array([1, 998], np.int64)),
+            const("starts", np.array([0], np.int64)),
+            const("ends", np.array([1], np.int64)),
+            const("axes", np.array([2], np.int64)),
+            const("sum_axes", np.array([1], np.int64)),
+            const("direction", direction),
+        ],
+    )
+    save(graph, "Embedding.onnx")
+
+
 if __name__ == "__main__":
     segmentation()
     plda_rho()
+    fbank()
+    embedding()
