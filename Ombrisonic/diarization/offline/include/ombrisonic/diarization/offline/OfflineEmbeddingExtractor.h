@@ -6,11 +6,14 @@
 // serves one caller at a time.
 
 #include "ombrisonic/diarization/offline/OfflineDiarizerConfig.h"
+#include "ombrisonic/diarization/offline/OfflineRecords.h"
 #include "ombrisonic/diarization/offline/SpanWindows.h"
 #include "ombrisonic/foundation/ANEMemoryOptimizer.h"
 #include "ombrisonic/foundation/AppLogger.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stop_token>
 #include <utility>
@@ -67,6 +70,23 @@ public:
     std::vector<std::vector<float>> embedSampleRanges(const AudioSampleSource& source,
                                                       const std::vector<std::pair<std::int64_t, SampleRange>>& items,
                                                       std::int64_t slots, std::stop_token stop = {});
+
+    // Pulls the next window of the segmentation; nothing at the end of the
+    // stream. Errors of the producer are thrown through it.
+    using ChunkSource = std::function<std::optional<SegmentationChunk>()>;
+
+    // One embedding (with its PLDA vector) per usable speaker mask, in chunk
+    // order then local speaker order. Throws modelNotLoaded("PLDA transform")
+    // when a PLDA batch is due without a transform, processingFailed on
+    // mismatched model outputs, platform::CancellationError, and source and
+    // model errors unchanged.
+    std::vector<TimedEmbedding> extractEmbeddings(const AudioSampleSource& source, const ChunkSource& chunks,
+                                                  std::stop_token stop = {});
+    // The same over a finished segmentation.
+    std::vector<TimedEmbedding> extractEmbeddings(const AudioSampleSource& source,
+                                                  const SegmentationOutput& segmentation, std::stop_token stop = {});
+    // n weights to `count` by linear interpolation at frame centres.
+    static std::vector<float> resampleMask(std::span<const float> mask, std::int64_t count);
 
     // Shape helpers of the constructor, exposed for their tables.
     static std::int64_t resolvedLastDimension(const platform::ml::FeatureDescription& description,
