@@ -1,3 +1,4 @@
+#include "ombrisonic/diarization/offline/OfflineClusteringStage.h"
 #include "ombrisonic/diarization/offline/OfflinePreparation.h"
 
 #include "TestSupport.h"
@@ -61,4 +62,18 @@ TEST(OfflinePreparationTest, AFailingSegmentationModelEndsBothWorkers) {
     EXPECT_THROW(ombrisonic::prepareDiarization(models, OfflineDiarizerConfig::defaultConfig(),
                                                 preparationRecording(), 0.0),
                  platform::ml::ModelError);
+}
+
+TEST(OfflinePreparationTest, PreparedRecordingClustersIntoOneSpeaker) {
+    const auto models = preparationModels();
+    const auto config = OfflineDiarizerConfig::defaultConfig();
+    const auto prepared = ombrisonic::prepareDiarization(models, config, preparationRecording(), 0.0);
+    ombrisonic::OfflineClusteringStage stage;
+    stage.config = config;
+    stage.psi = models.pldaPsi;
+    const auto result = stage.run(prepared);
+    ASSERT_EQ(result.segments.size(), 1U);
+    EXPECT_EQ(result.segments[0].speakerId, "S1");
+    EXPECT_NEAR(result.segments[0].startTimeSeconds, 0.0, 0.05);
+    EXPECT_NEAR(result.segments[0].endTimeSeconds, 4.0, 0.05);
 }
