@@ -1,13 +1,20 @@
-// The clustering of a whole recording: the centroid-linkage core at the
+// A whole recording through the fixture models, then the clustering of a
+// whole recording: the centroid-linkage core at the
 // embedding counts long recordings reach (3 local speakers per 2 s window, so
 // a 3 h file gives up to 16,200), and VBx over 128-value PLDA features.
 
 #include <benchmark/benchmark.h>
 
+#include "TestSupport.h"
+#include "ombrisonic/diarization/offline/OfflineClusteringStage.h"
+#include "ombrisonic/diarization/offline/OfflinePreparation.h"
 #include "ombrisonic/diarization/offline/clustering/AHCClustering.h"
+#include "ombrisonic/foundation/ArrayAudioSampleSource.h"
+#include "platform/ml/Model.h"
 #include "ombrisonic/diarization/offline/clustering/CentroidLinkage.h"
 #include "ombrisonic/diarization/offline/clustering/VBxClustering.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -35,6 +42,58 @@ std::vector<double> speakerLikeRows(std::size_t n, std::size_t d, std::size_t sp
     }
     return rows;
 }
+
+// A whole recording through the fixture models: speaker turns of 3 s at two
+// levels with 1 s pauses. Counters: real-time factor, the share of the time
+// spent inside the models, and each stage's share.
+void BM_WholeFile(benchmark::State& state) {
+    const auto seconds = state.range(0);
+    std::vector<float> samples(static_cast<std::size_t>(seconds) * 16000, 0.0F);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto second = i / 16000;
+        if (second % 4 != 3) samples[i] = second % 8 < 4 ? 0.1F : 0.2F;
+    }
+    const auto source = std::make_shared<ombrisonic::ArrayAudioSampleSource>(std::move(samples));
+    const auto load = [](const char* name) {
+        return platform::ml::Model::load(tvtest::fixturePath(std::string("diarization/offline/") + name));
+    };
+    const auto segmentation = load("Segmentation.onnx");
+    const auto fbank = load("FBank.onnx");
+    const auto embedding = load("Embedding.onnx");
+    const auto plda = load("PldaRho.onnx");
+    ombrisonic::OfflineDiarizerModels models;
+    models.segmentationModel = segmentation;
+    models.fbankModel = fbank;
+    models.embeddingModel = embedding;
+    models.pldaRhoModel = plda;
+    models.pldaPsi.assign(128, 1.0);
+    const auto config = ombrisonic::OfflineDiarizerConfig::defaultConfig();
+    double total = 0.0;
+    double inModels = 0.0;
+    ombrisonic::PipelineTimings timings;
+    for (auto _ : state) {
+        for (const auto& model : {segmentation, fbank, embedding, plda}) model->resetRunStatistics();
+        const auto started = std::chrono::steady_clock::now();
+        const auto prepared = ombrisonic::prepareDiarization(models, config, source, 0.0);
+        ombrisonic::OfflineClusteringStage stage;
+        stage.config = config;
+        stage.psi = models.pldaPsi;
+        const auto result = stage.run(prepared);
+        total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        inModels = 0.0;
+        for (const auto& model : {segmentation, fbank, embedding, plda}) {
+            inModels += std::chrono::duration<double>(model->runStatistics().time).count();
+        }
+        timings = *result.timings;
+        benchmark::DoNotOptimize(result.segments.data());
+    }
+    state.counters["rtf"] = total / static_cast<double>(seconds);
+    state.counters["modelShare"] = inModels / total;
+    state.counters["segmentationShare"] = timings.segmentationSeconds / total;
+    state.counters["embeddingShare"] = timings.embeddingExtractionSeconds / total;
+    state.counters["clusteringShare"] = timings.speakerClusteringSeconds / total;
+}
+BENCHMARK(BM_WholeFile)->Arg(600)->Arg(3600)->Arg(10800)->Unit(benchmark::kSecond)->Iterations(1);
 
 void BM_CentroidLinkage(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -67,4 +126,5 @@ void BM_VBx(benchmark::State& state) {
 BENCHMARK(BM_VBx)->Arg(2000)->Arg(16200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
 BENCHMARK_MAIN();
