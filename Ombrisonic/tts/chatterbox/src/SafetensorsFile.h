@@ -2,7 +2,7 @@
 // A safetensors file held in memory; single tensors come out as float or
 // int32 arrays. Every failure but a read or JSON syntax error is malformedAsset.
 
-#include "ChatterboxTables.h"
+#include "ombrisonic/tts/chatterbox/ChatterboxTables.h"
 
 #include "ombrisonic/tts/frontend/SafetensorsContainer.h"
 

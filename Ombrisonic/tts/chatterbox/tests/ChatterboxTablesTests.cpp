@@ -1,4 +1,4 @@
-#include "ChatterboxTables.h"
+#include "ombrisonic/tts/chatterbox/ChatterboxTables.h"
 
 #include "ombrisonic/tts/chatterbox/ChatterboxError.h"
 

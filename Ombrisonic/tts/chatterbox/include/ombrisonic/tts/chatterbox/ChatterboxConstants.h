@@ -73,6 +73,15 @@ inline constexpr float repetitionPenalty = 1.2F;
 inline constexpr std::string_view defaultVoice = "default";
 }  // namespace ChatterboxNanoConstants
 
+// The token model's shape: the constants by default, reduced in tests.
+// Lengths, vocabularies and buckets stay the real ones.
+struct ChatterboxGeometry {
+    std::int64_t hiddenSize = ChatterboxConstants::hiddenSize;
+    std::int64_t layerCount = ChatterboxConstants::layerCount;
+    std::int64_t kvHeads = ChatterboxConstants::kvHeads;
+    std::int64_t headDim = ChatterboxConstants::headDim;
+};
+
 // The Nano engine's output size (the enumeration lives with the model names).
 inline constexpr std::array<ChatterboxNanoOutputCapacity, 2> allChatterboxNanoOutputCapacities{
     ChatterboxNanoOutputCapacity::standard, ChatterboxNanoOutputCapacity::extended};
