@@ -1,9 +1,7 @@
 #include "ombrisonic/tts/chatterbox/ChatterboxModels.h"
 
-#include "ombrisonic/download/AssetDownloader.h"
-#include "ombrisonic/download/DownloadUtils.h"
-#include "ombrisonic/download/ErrorClassification.h"
-#include "ombrisonic/download/HttpHelpers.h"
+#include "ChatterboxAssetLoading.h"
+
 #include "ombrisonic/download/ModelHub.h"
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/foundation/MLModelConfigurationUtils.h"
@@ -49,17 +47,8 @@ ChatterboxModels::AuxAssets ChatterboxModels::loadAuxAssets(const fs::path& mode
 }
 
 void ChatterboxModels::fetchAuxFiles(const fs::path& modelFolder, std::stop_token stop) {
-    for (const char* name : CB::auxFiles) {
-        const fs::path destination = modelFolder / name;
-        std::error_code error;
-        if (fs::exists(destination, error)) continue;
-        fs::create_directories(destination.parent_path());
-        const std::string url = DownloadUtils::resolveURL(Repo::chatterbox, "main", name);
-        chatterboxModelsLogger().debug(std::string("Fetching chatterbox ") + name + " from " + url);
-        AssetDownloader::Descriptor descriptor{std::string("chatterbox ") + name, url, destination, false,
-                                               AssetDownloader::TransferMode::data(AssetDownloader::defaultDataWriter)};
-        AssetDownloader::ensure(descriptor, ModelHub::session(), chatterboxModelsLogger(), stop);
-    }
+    chatterbox_assets::fetchAuxFiles(modelFolder, Repo::chatterbox, "chatterbox", CB::auxFiles, chatterboxModelsLogger(),
+                                     stop);
 }
 
 ChatterboxModels ChatterboxModels::load(const std::optional<fs::path>& directory,
@@ -71,15 +60,7 @@ ChatterboxModels ChatterboxModels::load(const std::optional<fs::path>& directory
 
     std::vector<std::string> names(CB::requiredModels().begin(), CB::requiredModels().end());
     names.insert(names.end(), CB::auxFiles.begin(), CB::auxFiles.end());
-    bool complete = true;
-    for (const auto& name : names) {
-        std::error_code error;
-        if (!fs::exists(modelFolder / name, error)) {
-            complete = false;
-            break;
-        }
-    }
-    if (complete) {
+    if (chatterbox_assets::folderComplete(modelFolder, names)) {
         logger.info("Chatterbox assets found in cache at " + modelFolder.string());
     } else {
         logger.info("Downloading Chatterbox Multilingual CoreML assets from HuggingFace\u2026");
@@ -97,23 +78,9 @@ ChatterboxModels ChatterboxModels::load(const std::optional<fs::path>& directory
     models.decode = loadModel(CB::decodeFile);
     models.flow = loadModel(CB::flowFile);
     models.vocoder = loadModel(CB::vocoderFile);
-
-    try {
-        models.assets = loadAuxAssets(modelFolder, geometry);
-    } catch (const std::exception& error) {
-        if (DownloadUtils::isOfflineMode()) {
-            logger.warning(std::string("Offline mode: aux assets failed to load and re-fetch blocked. ") + error.what());
-            throw;
-        }
-        if (isCancellationError(std::current_exception())) throw;
-        logger.warning(std::string("Aux assets failed to load (") + error.what() + "); re-fetching");
-        for (const char* name : CB::auxFiles) {
-            std::error_code ignored;
-            fs::remove(modelFolder / name, ignored);
-        }
-        fetchAuxFiles(modelFolder, stop);
-        models.assets = loadAuxAssets(modelFolder, geometry);
-    }
+    chatterbox_assets::loadWithOneRefetch(
+        modelFolder, CB::auxFiles, logger, [&] { models.assets = loadAuxAssets(modelFolder, geometry); },
+        [&] { fetchAuxFiles(modelFolder, stop); });
     models.repoDir = modelFolder;
     return models;
 }
