@@ -42,11 +42,23 @@ void ChatterboxTables::validate(const Vurer& voice, std::int64_t hiddenSize) con
                            textEmb.rows >= C::textVocabSize && speechEmb.rows >= C::outputVocabSize &&
                            textPos.rows >= C::prefillLength && speechPos.rows >= C::maxContext;
     if (!tablesFit) throw ChatterboxError::malformedAsset("tables dimensions mismatch");
+    validateVoice(voice, hiddenSize);
+}
+
+void ChatterboxTables::validateVoice(const Vurer& voice, std::int64_t hiddenSize) {
     const bool voiceFits = voice.condEmb.cols == hiddenSize && voice.promptFeat.cols == 80 &&
-                           voice.promptFeat.rows <= C::melFrameBucket &&
+                           voice.promptFeat.rows <= ChatterboxConstants::melFrameBucket &&
                            voice.promptFeat.rows == 2 * static_cast<std::int64_t>(voice.promptTokens.size()) &&
                            voice.embedding.size() == 192;
     if (!voiceFits) throw ChatterboxError::malformedAsset("voice dimensions mismatch");
+}
+
+void ChatterboxTables::Nano::validate(const Vurer& voice, std::int64_t hiddenSize) const {
+    namespace N = ChatterboxNanoConstants;
+    const bool tablesFit = textEmb.cols == hiddenSize && speechEmb.cols == hiddenSize &&
+                           textEmb.rows >= N::textVocabSize && speechEmb.rows >= N::outputVocabSize;
+    if (!tablesFit) throw ChatterboxError::malformedAsset("tables dimensions mismatch");
+    validateVoice(voice, hiddenSize);
 }
 
 }  // namespace ombrisonic

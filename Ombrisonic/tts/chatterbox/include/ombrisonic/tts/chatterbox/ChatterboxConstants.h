@@ -80,6 +80,11 @@ struct ChatterboxGeometry {
     std::int64_t layerCount = ChatterboxConstants::layerCount;
     std::int64_t kvHeads = ChatterboxConstants::kvHeads;
     std::int64_t headDim = ChatterboxConstants::headDim;
+
+    static ChatterboxGeometry nano() {
+        return {ChatterboxNanoConstants::hiddenSize, ChatterboxNanoConstants::layerCount,
+                ChatterboxNanoConstants::kvHeads, ChatterboxNanoConstants::headDim};
+    }
 };
 
 // The Nano engine's output size (the enumeration lives with the model names).

@@ -34,6 +34,8 @@ struct ChatterboxTables {
         Table speechEmb;
 
         static Nano load(const std::filesystem::path& path);
+        // The Nano engine's dimension checks; throws malformedAsset.
+        void validate(const Vurer& voice, std::int64_t hiddenSize = 768) const;
     };
 
     Table textEmb;
@@ -46,6 +48,8 @@ struct ChatterboxTables {
     // The multilingual engine's dimension checks; throws malformedAsset. The
     // width is the token model's hidden size (reduced in tests).
     void validate(const Vurer& voice, std::int64_t hiddenSize = 1024) const;
+    // The voice checks both engines share.
+    static void validateVoice(const Vurer& voice, std::int64_t hiddenSize);
 };
 
 }  // namespace ombrisonic
