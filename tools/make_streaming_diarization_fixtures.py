@@ -19,6 +19,17 @@ SortformerOffline_v2.1.onnx: "mel" [1, 128, 3072], "mel_length" [1] ->
 voices take columns in the order of their first activity in the window (a voice
 heard first is column 0), as a window-by-window model numbers its speakers, so
 windows of one recording disagree on the order.
+
+Sortformer_v2.1.onnx (metadata chunk_len 6, chunk_left_context 1,
+chunk_right_context 7, fifo_len 40, spkcache_len 188): "chunk" [1, 112, 128]
+(frame-major mel), "chunk_lengths", "spkcache" [1, 188, 512], "spkcache_lengths",
+"fifo" [1, 40, 512], "fifo_lengths" (int32 [1]) -> "chunk_pre_encoder_embs"
+[1, 14, 512] (row r: the voice activities of mel frames 8r ... 8r + 7 on
+dimensions 0 ... 3, frames at or past chunk_lengths silent),
+"chunk_pre_encoder_lengths" (ceil(chunk_lengths / 8)) and "speaker_preds"
+[1, 242, 4]: the valid cache rows, the valid FIFO rows, then the window rows,
+each row's prediction its own dimensions 0 ... 3 (so what the state keeps shows
+in the output). Sortformer_fifo188.onnx: the same with fifo_len 188 in its metadata.
 """
 
 import math
@@ -160,7 +171,97 @@ def offline_sortformer_without_preds():
     save(graph, "SortformerOffline_no_preds.onnx")
 
 
+def streaming_sortformer(name, fifo_meta):
+    window, rows, cache, fifo, dims = 112, 14, 188, 40, 512
+    voices = len(VOICE_FREQUENCIES)
+    nodes = [
+        helper.make_node("Cast", ["chunk_lengths"], ["len64"], to=I64),
+        helper.make_node("Less", ["frame_index", "len64"], ["valid"]),
+        helper.make_node("Cast", ["valid"], ["valid_f"], to=F32),
+        helper.make_node("Unsqueeze", ["valid_f", "axis1"], ["s_mask"]),
+        helper.make_node("Squeeze", ["chunk", "axis0"], ["frames"]),
+        helper.make_node("Gather", ["frames", "bands"], ["sel"], axis=1),
+        helper.make_node("Sub", ["sel", "level"], ["centred"]),
+        helper.make_node("Mul", ["centred", "sharp"], ["scaled"]),
+        helper.make_node("Sigmoid", ["scaled"], ["on"]),
+        helper.make_node("Mul", ["on", "s_mask"], ["masked"]),
+        helper.make_node("Reshape", ["masked", "pool_shape"], ["pooled"]),
+        helper.make_node("ReduceMean", ["pooled"], ["act"], axes=[1], keepdims=0),
+        helper.make_node("MatMul", ["act", "place"], ["embs2"]),
+        helper.make_node("Unsqueeze", ["embs2", "axis0"], ["chunk_pre_encoder_embs"]),
+        helper.make_node("Add", ["chunk_lengths", "seven"], ["len_up"]),
+        helper.make_node("Div", ["len_up", "eight"], ["chunk_pre_encoder_lengths"]),
+        # Packed rows: cache rows < C, then FIFO rows < F, then the window.
+        helper.make_node("Squeeze", ["spkcache", "axis0"], ["cache2"]),
+        helper.make_node("Squeeze", ["fifo", "axis0"], ["fifo2"]),
+        helper.make_node("Concat", ["cache2", "fifo2", "embs2"], ["all_rows"], axis=0),
+        helper.make_node("Cast", ["spkcache_lengths"], ["c64"], to=I64),
+        helper.make_node("Cast", ["fifo_lengths"], ["f64"], to=I64),
+        helper.make_node("Add", ["c64", "f64"], ["cf"]),
+        helper.make_node("Less", ["row_index", "c64"], ["in_cache"]),
+        helper.make_node("Less", ["row_index", "cf"], ["in_cf"]),
+        helper.make_node("Sub", ["row_index", "c64"], ["p_minus_c"]),
+        helper.make_node("Add", ["p_minus_c", "cache_rows"], ["fifo_src"]),
+        helper.make_node("Sub", ["row_index", "cf"], ["p_minus_cf"]),
+        helper.make_node("Add", ["p_minus_cf", "window_base"], ["window_src"]),
+        helper.make_node("Where", ["in_cf", "fifo_src", "window_src"], ["src_b"]),
+        helper.make_node("Where", ["in_cache", "row_index", "src_b"], ["src_c"]),
+        helper.make_node("Clip", ["src_c", "zero64", "last_row"], ["src"]),
+        helper.make_node("Gather", ["all_rows", "src"], ["packed"], axis=0),
+        helper.make_node("Slice", ["packed", "zero1", "four1", "one1"], ["first4"]),
+        helper.make_node("Clip", ["first4", "zero_f", "one_f"], ["preds2"]),
+        helper.make_node("Unsqueeze", ["preds2", "axis0"], ["speaker_preds"]),
+    ]
+    place = np.zeros((voices, dims), np.float32)
+    for v in range(voices):
+        place[v, v] = 1.0
+    total = cache + fifo + rows
+    inits = [
+        const("frame_index", np.arange(window, dtype=np.int64)),
+        const("axis0", np.array([0], np.int64)),
+        const("axis1", np.array([1], np.int64)),
+        const("bands", np.array(voice_bands(), np.int64)),
+        const("level", np.float32(VOICE_LEVEL)),
+        const("sharp", np.float32(SHARPNESS)),
+        const("pool_shape", np.array([rows, SUBSAMPLING, voices], np.int64)),
+        const("place", place),
+        const("seven", np.array([7], np.int32)),
+        const("eight", np.array([8], np.int32)),
+        const("row_index", np.arange(total, dtype=np.int64)),
+        const("cache_rows", np.array([cache], np.int64)),
+        const("window_base", np.array([cache + fifo], np.int64)),
+        const("zero64", np.array(0, np.int64)),
+        const("last_row", np.array(total - 1, np.int64)),
+        const("zero1", np.array([0], np.int64)),
+        const("four1", np.array([4], np.int64)),
+        const("one1", np.array([1], np.int64)),
+        const("zero_f", np.float32(0.0)),
+        const("one_f", np.float32(1.0)),
+    ]
+    graph = helper.make_graph(
+        nodes, "streaming_sortformer",
+        [helper.make_tensor_value_info("chunk", F32, [1, window, N_MELS]),
+         helper.make_tensor_value_info("chunk_lengths", I32, [1]),
+         helper.make_tensor_value_info("spkcache", F32, [1, cache, dims]),
+         helper.make_tensor_value_info("spkcache_lengths", I32, [1]),
+         helper.make_tensor_value_info("fifo", F32, [1, fifo, dims]),
+         helper.make_tensor_value_info("fifo_lengths", I32, [1])],
+        [helper.make_tensor_value_info("speaker_preds", F32, [1, total, 4]),
+         helper.make_tensor_value_info("chunk_pre_encoder_embs", F32, [1, rows, dims]),
+         helper.make_tensor_value_info("chunk_pre_encoder_lengths", I32, [1])], inits)
+    model = helper.make_model(graph, opset_imports=[helper.make_operatorsetid("", 17)],
+                              producer_name="make_streaming_diarization_fixtures")
+    model.ir_version = 8
+    helper.set_model_props(model, {"chunk_len": "6", "chunk_left_context": "1", "chunk_right_context": "7",
+                                   "fifo_len": str(fifo_meta), "spkcache_len": "188"})
+    onnx.checker.check_model(model)
+    os.makedirs(os.path.dirname(os.path.join(OUT, name)), exist_ok=True)
+    onnx.save(model, os.path.join(OUT, name))
+
+
 if __name__ == "__main__":
+    streaming_sortformer("v3/fp16/Sortformer_v2.1.onnx", 40)
+    streaming_sortformer("Sortformer_fifo188.onnx", 188)
     print("voice bands", voice_bands())
     offline_sortformer()
     offline_sortformer_without_preds()

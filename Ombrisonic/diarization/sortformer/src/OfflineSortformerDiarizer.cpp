@@ -1,6 +1,7 @@
 #include "ombrisonic/diarization/sortformer/OfflineSortformerDiarizer.h"
 
 #include "ombrisonic/diarization/sortformer/SortformerConfig.h"
+#include "ombrisonic/diarization/sortformer/SortformerFeatureLoader.h"
 #include "ombrisonic/foundation/AudioConverter.h"
 
 #include <algorithm>
@@ -12,13 +13,6 @@
 namespace ombrisonic {
 
 namespace {
-AudioMelSpectrogram::Options offlineSortformerMelOptions() {
-    AudioMelSpectrogram::Options options;  // 16 kHz, 128 bands, 512-point FFT, 400/160, 0.97, 2^-24 additive
-    options.padTo = 1;
-    options.windowPeriodic = false;
-    return options;
-}
-
 DiarizerTimelineConfig offlineSortformerTimelineConfig(const OfflineSortformerConfig& config) {
     return DiarizerTimelineConfig::defaultConfig(config.numSpeakers, config.frameDurationSeconds());
 }
@@ -48,7 +42,7 @@ OfflineSortformerDiarizer::OfflineSortformerDiarizer(OfflineSortformerConfig con
                                                      std::optional<DiarizerTimelineConfig> timelineConfig)
     : config_(config),
       timelineConfig_(timelineConfig.value_or(offlineSortformerTimelineConfig(config))),
-      melSpectrogram_(offlineSortformerMelOptions()) {
+      melSpectrogram_(sortformerMelOptions()) {
     // Another speaker count would read the merged frames wrongly.
     if (timelineConfig_.numSpeakers != config_.numSpeakers) {
         throw SortformerError::configurationError("timeline has " + std::to_string(timelineConfig_.numSpeakers) +
