@@ -30,6 +30,13 @@ dimensions 0 ... 3, frames at or past chunk_lengths silent),
 [1, 242, 4]: the valid cache rows, the valid FIFO rows, then the window rows,
 each row's prediction its own dimensions 0 ... 3 (so what the state keeps shows
 in the output). Sortformer_fifo188.onnx: the same with fifo_len 188 in its metadata.
+
+nemotron3/Nemotron3Diarizer_low.onnx: the same for the low preset and eight slots:
+"chunk" [1, 104, 128], cache and FIFO [1, 264, 512] -> "speaker_preds" float16
+[1, 541, 8], "speaker_preds_10ms" float16 [1, 4328, 8] (each row eight times),
+"chunk_pre_encode_embs" [1, 13, 512]. Nemotron3Diarizer_f32.onnx declares
+float32 outputs; Nemotron3Diarizer_odd.onnx gives one row more than the buffers
+hold. learnable_sil_emb.bin: 512 little-endian floats, -1 in the last.
 """
 
 import math
@@ -172,8 +179,17 @@ def offline_sortformer_without_preds():
 
 
 def streaming_sortformer(name, fifo_meta):
-    window, rows, cache, fifo, dims = 112, 14, 188, 40, 512
+    packed_model(name, window=112, rows=14, cache=188, fifo=40, slots=4, out_type=F32, hires=False,
+                 embs_name="chunk_pre_encoder_embs", lengths_name="chunk_pre_encoder_lengths",
+                 metadata={"chunk_len": "6", "chunk_left_context": "1", "chunk_right_context": "7",
+                           "fifo_len": str(fifo_meta), "spkcache_len": "188"})
+
+
+def packed_model(name, window, rows, cache, fifo, slots, out_type, hires, embs_name, lengths_name, metadata,
+                 extra_row=False):
+    dims = 512
     voices = len(VOICE_FREQUENCIES)
+    total = cache + fifo + rows
     nodes = [
         helper.make_node("Cast", ["chunk_lengths"], ["len64"], to=I64),
         helper.make_node("Less", ["frame_index", "len64"], ["valid"]),
@@ -188,9 +204,9 @@ def streaming_sortformer(name, fifo_meta):
         helper.make_node("Reshape", ["masked", "pool_shape"], ["pooled"]),
         helper.make_node("ReduceMean", ["pooled"], ["act"], axes=[1], keepdims=0),
         helper.make_node("MatMul", ["act", "place"], ["embs2"]),
-        helper.make_node("Unsqueeze", ["embs2", "axis0"], ["chunk_pre_encoder_embs"]),
+        helper.make_node("Unsqueeze", ["embs2", "axis0"], [embs_name]),
         helper.make_node("Add", ["chunk_lengths", "seven"], ["len_up"]),
-        helper.make_node("Div", ["len_up", "eight"], ["chunk_pre_encoder_lengths"]),
+        helper.make_node("Div", ["len_up", "eight"], [lengths_name or "enc_lengths"]),
         # Packed rows: cache rows < C, then FIFO rows < F, then the window.
         helper.make_node("Squeeze", ["spkcache", "axis0"], ["cache2"]),
         helper.make_node("Squeeze", ["fifo", "axis0"], ["fifo2"]),
@@ -209,13 +225,31 @@ def streaming_sortformer(name, fifo_meta):
         helper.make_node("Clip", ["src_c", "zero64", "last_row"], ["src"]),
         helper.make_node("Gather", ["all_rows", "src"], ["packed"], axis=0),
         helper.make_node("Slice", ["packed", "zero1", "four1", "one1"], ["first4"]),
-        helper.make_node("Clip", ["first4", "zero_f", "one_f"], ["preds2"]),
-        helper.make_node("Unsqueeze", ["preds2", "axis0"], ["speaker_preds"]),
+        helper.make_node("Clip", ["first4", "zero_f", "one_f"], ["preds_rows"]),
     ]
+    total_out = cache + fifo + rows + (1 if extra_row else 0)
+    if extra_row:
+        nodes.append(helper.make_node("Concat", ["preds_rows", "pad_row"], ["preds2"], axis=0))
+    else:
+        nodes.append(helper.make_node("Identity", ["preds_rows"], ["preds2"]))
+    nodes += [
+        helper.make_node("Cast", ["preds2"], ["preds_t"], to=out_type),
+        helper.make_node("Unsqueeze", ["preds_t", "axis0"], ["speaker_preds"]),
+    ]
+    outputs = [helper.make_tensor_value_info("speaker_preds", out_type, [1, total_out, slots])]
+    if hires:
+        nodes += [
+            helper.make_node("Unsqueeze", ["preds_t", "axis1"], ["preds3"]),
+            helper.make_node("Tile", ["preds3", "tile8"], ["tiled"]),
+            helper.make_node("Reshape", ["tiled", "hires_shape"], ["speaker_preds_10ms"]),
+        ]
+        outputs.append(helper.make_tensor_value_info("speaker_preds_10ms", out_type, [1, total_out * 8, slots]))
+    outputs.append(helper.make_tensor_value_info(embs_name, F32, [1, rows, dims]))
+    if lengths_name:
+        outputs.append(helper.make_tensor_value_info(lengths_name, I32, [1]))
     place = np.zeros((voices, dims), np.float32)
     for v in range(voices):
         place[v, v] = 1.0
-    total = cache + fifo + rows
     inits = [
         const("frame_index", np.arange(window, dtype=np.int64)),
         const("axis0", np.array([0], np.int64)),
@@ -233,7 +267,10 @@ def streaming_sortformer(name, fifo_meta):
         const("zero64", np.array(0, np.int64)),
         const("last_row", np.array(total - 1, np.int64)),
         const("zero1", np.array([0], np.int64)),
-        const("four1", np.array([4], np.int64)),
+        const("four1", np.array([slots], np.int64)),
+        const("pad_row", np.zeros((1, slots), np.float32)),
+        const("tile8", np.array([1, 8, 1], np.int64)),
+        const("hires_shape", np.array([1, total * 8 + (8 if extra_row else 0), slots], np.int64)),
         const("one1", np.array([1], np.int64)),
         const("zero_f", np.float32(0.0)),
         const("one_f", np.float32(1.0)),
@@ -246,20 +283,34 @@ def streaming_sortformer(name, fifo_meta):
          helper.make_tensor_value_info("spkcache_lengths", I32, [1]),
          helper.make_tensor_value_info("fifo", F32, [1, fifo, dims]),
          helper.make_tensor_value_info("fifo_lengths", I32, [1])],
-        [helper.make_tensor_value_info("speaker_preds", F32, [1, total, 4]),
-         helper.make_tensor_value_info("chunk_pre_encoder_embs", F32, [1, rows, dims]),
-         helper.make_tensor_value_info("chunk_pre_encoder_lengths", I32, [1])], inits)
+        outputs, inits)
     model = helper.make_model(graph, opset_imports=[helper.make_operatorsetid("", 17)],
                               producer_name="make_streaming_diarization_fixtures")
     model.ir_version = 8
-    helper.set_model_props(model, {"chunk_len": "6", "chunk_left_context": "1", "chunk_right_context": "7",
-                                   "fifo_len": str(fifo_meta), "spkcache_len": "188"})
+    if metadata:
+        helper.set_model_props(model, metadata)
     onnx.checker.check_model(model)
     os.makedirs(os.path.dirname(os.path.join(OUT, name)), exist_ok=True)
     onnx.save(model, os.path.join(OUT, name))
 
 
+def nemotron3_low(name, out_type, extra_row=False):
+    packed_model(name, window=104, rows=13, cache=264, fifo=264, slots=8, out_type=out_type, hires=True,
+                 embs_name="chunk_pre_encode_embs", lengths_name=None, metadata=None, extra_row=extra_row)
+
+
+def nemotron3_assets(folder):
+    os.makedirs(os.path.join(OUT, folder), exist_ok=True)
+    silence = np.zeros(512, np.float32)
+    silence[511] = -1.0
+    silence.astype("<f4").tofile(os.path.join(OUT, folder, "learnable_sil_emb.bin"))
+
+
 if __name__ == "__main__":
+    nemotron3_low("nemotron3/Nemotron3Diarizer_low.onnx", TensorProto.FLOAT16)
+    nemotron3_low("nemotron3/Nemotron3Diarizer_f32.onnx", F32)
+    nemotron3_low("nemotron3/Nemotron3Diarizer_odd.onnx", TensorProto.FLOAT16, extra_row=True)
+    nemotron3_assets("nemotron3")
     streaming_sortformer("v3/fp16/Sortformer_v2.1.onnx", 40)
     streaming_sortformer("Sortformer_fifo188.onnx", 188)
     print("voice bands", voice_bands())
