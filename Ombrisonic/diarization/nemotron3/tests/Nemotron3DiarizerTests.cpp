@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
+
 #include <fstream>
 
 namespace {
@@ -196,6 +198,60 @@ TEST(Nemotron3Diarizer, KnownAnswerThreeVoices) {
     for (const auto& r : diarizer.finishStream()) streamed.insert(streamed.end(), r.probabilities.begin(), r.probabilities.end());
     ASSERT_EQ(streamed.size(), whole.probabilities.size());
     for (std::size_t i = 0; i < streamed.size(); ++i) ASSERT_NEAR(streamed[i], whole.probabilities[i], 2e-3) << i;
+}
+
+}  // namespace
+
+namespace {
+
+std::filesystem::path nemoTempFolder(const std::string& name) {
+    const auto folder = std::filesystem::temp_directory_path() / ("nemo3_" + name + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+TEST(Nemotron3ModelDownload, WeightsVersionMarker) {
+    struct Case {
+        std::optional<std::string> marker;
+        bool kept;
+        std::string line;
+    };
+    const std::vector<Case> cases{
+        {" ga-2026-09-23\n\n", true, ""},
+        {"ga-2025-01-01\n", false, "Cached Nemotron 3 models are from ga-2025-01-01; replacing with ga-2026-09-23."},
+        {"", false, "Cached Nemotron 3 models are from ; replacing with ga-2026-09-23."},
+        {std::nullopt, false, "Cached Nemotron 3 models are from an earlier release; replacing with ga-2026-09-23."},
+    };
+    for (const auto& c : cases) {
+        dltest::LogCapture log;
+        const auto folder = nemoTempFolder("marker");
+        std::ofstream(folder / "file.bin") << "x";
+        if (c.marker) std::ofstream(folder / ".ombrisonic-nemotron3-weights") << *c.marker;
+        Nemotron3Models::checkWeightsVersion(folder);
+        EXPECT_EQ(std::filesystem::exists(folder), c.kept);
+        if (!c.kept) {
+            const auto records = log.records();
+            ASSERT_FALSE(records.empty());
+            EXPECT_EQ(records.back().message, c.line);
+        }
+        std::filesystem::remove_all(folder);
+    }
+}
+
+TEST(Nemotron3ModelDownload, CompleteCacheLoadsWithoutTheNetwork) {
+    const auto base = nemoTempFolder("cache");
+    const auto repository = base / "nemotron-3-diarization";
+    std::filesystem::create_directories(repository / "monolithic/v2");
+    std::filesystem::copy_file(nemoFixtures() / "Nemotron3Diarizer_low.onnx",
+                               repository / "monolithic/v2/Nemotron3Diarizer_low.onnx");
+    std::filesystem::copy_file(nemoFixtures() / "learnable_sil_emb.bin", repository / "learnable_sil_emb.bin");
+    std::ofstream(repository / ".ombrisonic-nemotron3-weights") << "ga-2026-09-23\n";
+    const auto models = Nemotron3Models::loadFromHuggingFace(Nemotron3Config::low(), base, ml::ComputeUnits::cpuOnly);
+    EXPECT_EQ(models.silenceEmbedding()[511], -1.0F);
+    std::ifstream marker(repository / ".ombrisonic-nemotron3-weights");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(marker), {}), "ga-2026-09-23\n");
+    std::filesystem::remove_all(base);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // projection, and the inputs and output buffers every chunk reuses.
 
 #include "ombrisonic/diarization/nemotron3/Nemotron3Config.h"
+#include "ombrisonic/download/DownloadConfig.h"
 #include "ombrisonic/foundation/ANEMemoryOptimizer.h"
 
 #include "platform/ml/ML.h"
@@ -43,6 +44,15 @@ public:
     static Nemotron3Models loadModel(const Nemotron3Config& config, const std::filesystem::path& modelLocation,
                                      const std::filesystem::path& assetFolder,
                                      platform::ml::ComputeUnits computeUnits);
+
+    // Keeps the package cache in step with the expected weights release and fetches
+    // what is missing; cacheDirectory absent: Application Support "Ombrisonic/Models".
+    static Nemotron3Models loadFromHuggingFace(const Nemotron3Config& config,
+                                               const std::optional<std::filesystem::path>& cacheDirectory,
+                                               platform::ml::ComputeUnits computeUnits,
+                                               const ProgressHandler& progressHandler = {});
+    // Deletes the repository folder when its marker names another weights release.
+    static void checkWeightsVersion(const std::filesystem::path& repositoryFolder);
 
     // All elements in row-major logical order as floats.
     static std::vector<float> readFloats(const platform::ml::MultiArray& array);
