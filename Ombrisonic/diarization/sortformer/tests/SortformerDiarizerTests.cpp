@@ -258,6 +258,11 @@ TEST(SortformerDiarizer, Enrollment) {
     const auto timeline = diarizer->processComplete(tone(0, 2 * 16000));
     EXPECT_EQ(timeline->speakers().at(0)->name(), "Ben");
     EXPECT_FALSE(timeline->speakers().at(0)->finalizedSegments().empty());
+
+    // After streaming, the same call starts afresh: the names are gone.
+    diarizer->process(tone(1, 2 * 16000), std::nullopt);
+    const auto fresh = diarizer->processComplete(tone(0, 2 * 16000));
+    for (const auto& [index, speaker] : fresh->speakers()) EXPECT_FALSE(speaker->name().has_value()) << index;
 }
 
 TEST(SortformerDiarizer, FailedEnrollmentRestoresTheSession) {
