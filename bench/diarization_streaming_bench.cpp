@@ -1,0 +1,115 @@
+// Streaming diarizers on the tone-voice fixture models (one intra-op thread):
+// the Sortformer streamed over 10 minutes, the whole-file Sortformer over 1 h and
+// Nemotron 3 over 10 minutes. "overhead" is the share of wall time spent outside
+// the models' run calls; Nemotron 3 also reports its input copies and state
+// updates (cache compression included) as shares of a chunk.
+
+#include "DiarizationVoices.h"
+#include "TestSupport.h"
+#include "ombrisonic/diarization/nemotron3/Nemotron3Diarizer.h"
+#include "ombrisonic/diarization/sortformer/OfflineSortformerDiarizer.h"
+#include "ombrisonic/diarization/sortformer/SortformerDiarizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include <sys/resource.h>
+
+namespace {
+
+namespace ml = platform::ml;
+
+double streamingPeakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+std::vector<float> threeVoices(std::int64_t seconds) {
+    const std::int64_t total = seconds * 16000;
+    return dltest::voiceRecording(dltest::alternatingTurns({0, 1, 2}, 51200, 12800, total), total);
+}
+
+double secondsOf(std::chrono::nanoseconds time) { return std::chrono::duration<double>(time).count(); }
+
+void BM_SortformerStreamingTenMinutes(benchmark::State& state) {
+    const auto audio = threeVoices(600);
+    ml::ModelConfiguration configuration;
+    configuration.intraOpThreadCount = 1;
+    const auto config = ombrisonic::SortformerConfig::defaultConfig();
+    std::shared_ptr<const ml::Model> model =
+        ml::Model::load(tvtest::fixturePath("diarization/streaming/v3/fp16/Sortformer_v2.1.onnx"), configuration);
+    double wall = 0.0;
+    model->resetRunStatistics();
+    for (auto _ : state) {
+        ombrisonic::SortformerDiarizer diarizer(config);
+        diarizer.initialize(ombrisonic::SortformerModels(config, model, 0.0));
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t at = 0; at < audio.size(); at += 7680) {
+            auto update = diarizer.process(std::span(audio).subspan(at, std::min<std::size_t>(7680, audio.size() - at)),
+                                           std::nullopt);
+            benchmark::DoNotOptimize(update);
+        }
+        diarizer.finalizeSession();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double inModel = secondsOf(model->runStatistics().time);
+    state.counters["rtf"] = wall / static_cast<double>(state.iterations()) / 600.0;
+    state.counters["overhead"] = wall > 0 ? (wall - inModel) / wall : 0.0;
+    state.counters["ours_over_model"] = inModel > 0 ? (wall - inModel) / inModel : 0.0;
+    state.counters["peak_MB"] = streamingPeakMegabytes();
+}
+BENCHMARK(BM_SortformerStreamingTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_OfflineSortformerOneHour(benchmark::State& state) {
+    const auto audio = threeVoices(3600);
+    ml::ModelConfiguration configuration;
+    configuration.intraOpThreadCount = 1;
+    const auto config = ombrisonic::OfflineSortformerConfig::offlineV2_1();
+    std::shared_ptr<const ml::Model> model = ml::Model::load(
+        tvtest::fixturePath("diarization/streaming/v3/fp16/SortformerOffline_v2.1.onnx"), configuration);
+    ombrisonic::OfflineSortformerDiarizer diarizer(config);
+    diarizer.initialize(ombrisonic::OfflineSortformerModels(config, model, 0.0));
+    double wall = 0.0;
+    model->resetRunStatistics();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto timeline = diarizer.processComplete(audio);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(timeline);
+    }
+    const double inModel = secondsOf(model->runStatistics().time);
+    state.counters["rtf"] = wall / static_cast<double>(state.iterations()) / 3600.0;
+    state.counters["overhead"] = wall > 0 ? (wall - inModel) / wall : 0.0;
+    state.counters["peak_MB"] = streamingPeakMegabytes();
+}
+BENCHMARK(BM_OfflineSortformerOneHour)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_Nemotron3TenMinutes(benchmark::State& state) {
+    const auto audio = threeVoices(600);
+    auto config = ombrisonic::Nemotron3Config::low();
+    const auto models = ombrisonic::Nemotron3Models::load(config, tvtest::fixturePath("diarization/streaming/nemotron3"),
+                                                          ml::ComputeUnits::cpuOnly);
+    ombrisonic::Nemotron3Diarizer diarizer(config, models);
+    double wall = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto result = diarizer.processComplete(audio);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(result);
+    }
+    const auto& profile = diarizer.lastProfile();
+    const double total = profile.totalSeconds;
+    state.counters["rtf"] = wall / static_cast<double>(state.iterations()) / 600.0;
+    state.counters["overhead"] = total > 0 ? (total - profile.predictSeconds) / total : 0.0;
+    state.counters["input_copy_share"] = total > 0 ? profile.inputPrepSeconds / total : 0.0;
+    state.counters["state_update_share"] = total > 0 ? profile.stateUpdateSeconds / total : 0.0;
+    state.counters["chunks"] = static_cast<double>(profile.chunkCount);
+    state.counters["peak_MB"] = streamingPeakMegabytes();
+}
+BENCHMARK(BM_Nemotron3TenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
