@@ -37,6 +37,10 @@ nemotron3/Nemotron3Diarizer_low.onnx: the same for the low preset and eight slot
 "chunk_pre_encode_embs" [1, 13, 512]. Nemotron3Diarizer_f32.onnx declares
 float32 outputs; Nemotron3Diarizer_odd.onnx gives one row more than the buffers
 hold. learnable_sil_emb.bin: 512 little-endian floats, -1 in the last.
+Nemotron3Diarizer_s32_split.onnx (fast32-split): "packed" [1, 340, 512],
+"attn_bias", "output_mask" -> "speaker_preds" [1, 340, 8] (each packed row's
+first eight values, masked) and "speaker_preds_10ms" (each row eight times).
+Its projection file is written by the tests (2 MB).
 """
 
 import math
@@ -299,6 +303,40 @@ def nemotron3_low(name, out_type, extra_row=False):
                  embs_name="chunk_pre_encode_embs", lengths_name=None, metadata=None, extra_row=extra_row)
 
 
+def nemotron3_split(name):
+    packed, slots = 340, 8
+    nodes = [
+        # attn_bias feeds the graph so that it is a real input: 0 where valid adds nothing.
+        helper.make_node("ReduceMax", ["attn_bias"], ["bias_max"], keepdims=0),
+        helper.make_node("Mul", ["bias_max", "zero_f"], ["attn_zero"]),
+        helper.make_node("Slice", ["packed", "zero3", "slots3", "axis2"], ["first"]),
+        helper.make_node("Mul", ["first", "output_mask"], ["masked"]),
+        helper.make_node("Add", ["masked", "attn_zero"], ["speaker_preds"]),
+        helper.make_node("Squeeze", ["speaker_preds", "axis0"], ["rows"]),
+        helper.make_node("Unsqueeze", ["rows", "axis1"], ["rows3"]),
+        helper.make_node("Tile", ["rows3", "tile8"], ["tiled"]),
+        helper.make_node("Reshape", ["tiled", "hires_shape"], ["speaker_preds_10ms"]),
+    ]
+    inits = [
+        const("zero3", np.array([0], np.int64)),
+        const("slots3", np.array([slots], np.int64)),
+        const("axis2", np.array([2], np.int64)),
+        const("axis0", np.array([0], np.int64)),
+        const("axis1", np.array([1], np.int64)),
+        const("tile8", np.array([1, 8, 1], np.int64)),
+        const("hires_shape", np.array([1, packed * 8, slots], np.int64)),
+        const("zero_f", np.float32(0.0)),
+    ]
+    graph = helper.make_graph(
+        nodes, "nemotron3_split",
+        [helper.make_tensor_value_info("packed", F32, [1, packed, 512]),
+         helper.make_tensor_value_info("attn_bias", F32, [1, 1, 1, packed]),
+         helper.make_tensor_value_info("output_mask", F32, [1, packed, 1])],
+        [helper.make_tensor_value_info("speaker_preds", F32, [1, packed, slots]),
+         helper.make_tensor_value_info("speaker_preds_10ms", F32, [1, packed * 8, slots])], inits)
+    save(graph, name)
+
+
 def nemotron3_assets(folder):
     os.makedirs(os.path.join(OUT, folder), exist_ok=True)
     silence = np.zeros(512, np.float32)
@@ -310,6 +348,7 @@ if __name__ == "__main__":
     nemotron3_low("nemotron3/Nemotron3Diarizer_low.onnx", TensorProto.FLOAT16)
     nemotron3_low("nemotron3/Nemotron3Diarizer_f32.onnx", F32)
     nemotron3_low("nemotron3/Nemotron3Diarizer_odd.onnx", TensorProto.FLOAT16, extra_row=True)
+    nemotron3_split("nemotron3/Nemotron3Diarizer_s32_split.onnx")
     nemotron3_assets("nemotron3")
     streaming_sortformer("v3/fp16/Sortformer_v2.1.onnx", 40)
     streaming_sortformer("Sortformer_fifo188.onnx", 188)

@@ -255,3 +255,39 @@ TEST(Nemotron3ModelDownload, CompleteCacheLoadsWithoutTheNetwork) {
 }
 
 }  // namespace
+
+namespace {
+
+// The split graph: the projection keeps the first 512 of each 1024 window values.
+TEST(Nemotron3Models, SplitGraphPacksRowsWithMasks) {
+    const auto folder = nemoTempFolder("split");
+    auto config = *Nemotron3Config::preset("fast32-split");
+    std::filesystem::copy_file(nemoFixtures() / "Nemotron3Diarizer_s32_split.onnx",
+                               folder / "Nemotron3Diarizer_s32_split.onnx");
+    std::filesystem::copy_file(nemoFixtures() / "learnable_sil_emb.bin", folder / "learnable_sil_emb.bin");
+    std::vector<float> projection(1024 * 512, 0.0F);
+    for (std::size_t d = 0; d < 512; ++d) projection[d * 512 + d] = 1.0F;
+    std::ofstream(folder / "pre_encode_proj_t.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(projection.data()), static_cast<std::streamsize>(projection.size() * 4));
+    const auto models = Nemotron3Models::load(config, folder, ml::ComputeUnits::cpuOnly);
+    const Nemotron3StreamingState state(config);
+    std::vector<float> chunk(static_cast<std::size_t>(config.chunkMelFrames() * 128));
+    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<float>(i % 1000) / 1000.0F;
+    const auto out = models.runSplit(chunk, 3, state, config);
+    EXPECT_EQ(out.chunkLength, 1);
+    EXPECT_EQ(out.chunkEmbeddings.size(), 36U * 512U);
+    EXPECT_FLOAT_EQ(out.chunkEmbeddings[5], chunk[5]);
+    EXPECT_FLOAT_EQ(out.chunkEmbeddings[512 + 5], chunk[1024 + 5]);
+    const float* bias = models.attnBiasArray()->data<float>();
+    const float* mask = models.outputMaskArray()->data<float>();
+    EXPECT_EQ(bias[0], 0.0F);
+    EXPECT_EQ(bias[1], -30000.0F);
+    EXPECT_EQ(mask[0], 1.0F);
+    EXPECT_EQ(mask[339], 0.0F);
+    EXPECT_FLOAT_EQ(out.predictions[3], chunk[3]);  // the one packed row is the chunk's first embedding
+    EXPECT_EQ(out.predictions[8 + 3], 0.0F);
+    EXPECT_THROW(models.run(chunk, 3, state, config), std::exception);  // a split model takes no "chunk"
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
