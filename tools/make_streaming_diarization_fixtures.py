@@ -41,8 +41,14 @@ Nemotron3Diarizer_s32_split.onnx (fast32-split): "packed" [1, 340, 512],
 "attn_bias", "output_mask" -> "speaker_preds" [1, 340, 8] (each packed row's
 first eight values, masked) and "speaker_preds_10ms" (each row eight times).
 Its projection file is written by the tests (2 MB).
+
+lseend/state_step.onnx (metadata "config": LSEEND_CONFIG, snake case): the
+LS-EEND tensors at small sizes; "probs" [1, 4, 2] is the first four mel frames'
+first two bands times "valid_mask", every "_new" state its input plus 1.
+state_step_no_config.onnx lacks the "config" entry.
 """
 
+import json
 import math
 import os
 
@@ -337,6 +343,54 @@ def nemotron3_split(name):
     save(graph, name)
 
 
+LSEEND_CONFIG = {"chunk_size": 4, "frame_duration_seconds": 0.1, "max_speakers": 2, "sample_rate": 8000,
+                 "max_nspks": 3, "hop_length": 80, "win_length": 200, "n_mels": 3, "context_size": 1,
+                 "subsampling": 2, "conv_delay": 1, "n_units": 4, "n_heads": 2, "enc_n_layers": 1,
+                 "dec_n_layers": 1, "conv_kernel_size": 2}
+
+
+def lseend_state_step(name, with_config=True):
+    c = LSEEND_CONFIG
+    head = c["n_units"] // c["n_heads"]
+    mel_frames = (c["chunk_size"] - 1) * c["subsampling"] + 2 * c["context_size"] + 1
+    states = {
+        "enc_kv": [c["enc_n_layers"], 1, c["n_heads"], head, head],
+        "enc_scale": [c["enc_n_layers"], 1],
+        "enc_conv_cache": [c["enc_n_layers"], 1, c["conv_kernel_size"], c["n_units"]],
+        "cnn_window": [1, c["n_units"], 2 * c["conv_delay"]],
+        "dec_kv": [c["dec_n_layers"], c["max_nspks"], c["n_heads"], head, head],
+        "dec_scale": [c["dec_n_layers"], 1],
+    }
+    nodes = [
+        helper.make_node("Slice", ["features", "starts", "ends", "axes"], ["head"]),
+        helper.make_node("Unsqueeze", ["valid_mask", "axes_mask"], ["mask3"]),
+        helper.make_node("Mul", ["head", "mask3"], ["probs"]),
+    ]
+    for state in states:
+        nodes.append(helper.make_node("Add", [state, "one"], [state + "_new"]))
+    inits = [
+        const("starts", np.array([0, 0], np.int64)),
+        const("ends", np.array([c["chunk_size"], c["max_speakers"]], np.int64)),
+        const("axes", np.array([1, 2], np.int64)),
+        const("axes_mask", np.array([0, 2], np.int64)),
+        const("one", np.float32(1.0)),
+    ]
+    inputs = [helper.make_tensor_value_info("features", F32, [1, mel_frames, c["n_mels"]])]
+    inputs += [helper.make_tensor_value_info(k, F32, v) for k, v in states.items()]
+    inputs.append(helper.make_tensor_value_info("valid_mask", F32, [c["chunk_size"]]))
+    outputs = [helper.make_tensor_value_info("probs", F32, [1, c["chunk_size"], c["max_speakers"]])]
+    outputs += [helper.make_tensor_value_info(k + "_new", F32, v) for k, v in states.items()]
+    graph = helper.make_graph(nodes, "lseend_state_step", inputs, outputs, inits)
+    model = helper.make_model(graph, opset_imports=[helper.make_operatorsetid("", 17)],
+                              producer_name="make_streaming_diarization_fixtures")
+    model.ir_version = 8
+    if with_config:
+        helper.set_model_props(model, {"config": json.dumps(c)})
+    onnx.checker.check_model(model)
+    os.makedirs(os.path.dirname(os.path.join(OUT, name)), exist_ok=True)
+    onnx.save(model, os.path.join(OUT, name))
+
+
 def nemotron3_assets(folder):
     os.makedirs(os.path.join(OUT, folder), exist_ok=True)
     silence = np.zeros(512, np.float32)
@@ -350,6 +404,8 @@ if __name__ == "__main__":
     nemotron3_low("nemotron3/Nemotron3Diarizer_odd.onnx", TensorProto.FLOAT16, extra_row=True)
     nemotron3_split("nemotron3/Nemotron3Diarizer_s32_split.onnx")
     nemotron3_assets("nemotron3")
+    lseend_state_step("lseend/state_step.onnx")
+    lseend_state_step("lseend/state_step_no_config.onnx", with_config=False)
     streaming_sortformer("v3/fp16/Sortformer_v2.1.onnx", 40)
     streaming_sortformer("Sortformer_fifo188.onnx", 188)
     print("voice bands", voice_bands())
