@@ -1,6 +1,8 @@
 #include "ombrisonic/diarization/lseend/LSEENDDiarizer.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 namespace ombrisonic {
 
@@ -156,12 +158,69 @@ void LSEENDDiarizer::cleanup() {
     session_.reset();
 }
 
-std::shared_ptr<DiarizerSpeaker> LSEENDDiarizer::enrollSpeaker(std::span<const float> /*audio*/,
-                                                               std::optional<double> /*sourceSampleRate*/,
-                                                               std::optional<std::string> /*name*/,
-                                                               bool /*overwritingAssignedSpeakerName*/) {
-    if (!model_) throw LSEENDError::notInitialized();
-    throw LSEENDError::invalidInputSize("LS-EEND speaker enrollment is not available yet");
+std::shared_ptr<DiarizerSpeaker> LSEENDDiarizer::enrollSpeaker(std::span<const float> audio,
+                                                               std::optional<double> sourceSampleRate,
+                                                               std::optional<std::string> name,
+                                                               bool overwritingAssignedSpeakerName) {
+    if (!session_) throw LSEENDError::notInitialized();
+    const auto frontEnd = session_->takeSnapshot();
+    const auto timelineBefore = timeline_->takeSnapshot();
+    const auto fedBefore = framesFedToModel_;
+    const auto restore = [&] {
+        session_->rollback(frontEnd, false);
+        timeline_->rollback(timelineBefore, false);
+        framesFedToModel_ = fedBefore;
+    };
+    try {
+        if (timeline_->hasSegments()) {
+            logger_.warning("Enrolling speaker mid session. The timeline will be reset if successful.");
+        }
+        session_->drainRightContextWithSilence(true);
+        processAvailableChunks(true, {});
+        std::set<std::int64_t> occupied;
+        for (const auto& [index, speaker] : timeline_->speakers()) {
+            if (!name || speaker->name()) occupied.insert(index);
+        }
+        session_->enqueueAudio(audio, sourceSampleRate, false);
+        session_->drainRightContextWithSilence(true);
+        const auto update = processAvailableChunks(false, {});
+        if (!update || update->finalizedSegments.empty()) {
+            restore();
+            return nullptr;
+        }
+        std::map<std::int64_t, float> scores;
+        for (const auto* list : {&update->finalizedSegments, &update->tentativeSegments}) {
+            for (const auto& segment : *list) {
+                scores[segment.speakerIndex] += static_cast<float>(segment.endFrame - segment.startFrame) * segment.activity;
+            }
+        }
+        auto best = scores.begin();
+        for (auto candidate = std::next(scores.begin()); candidate != scores.end(); ++candidate) {
+            const bool candidateTaken = occupied.contains(candidate->first);
+            const bool bestTaken = occupied.contains(best->first);
+            const bool higher = candidate->second > best->second;
+            if ((occupied.empty() && higher) || (!candidateTaken && (bestTaken || higher)) ||
+                (candidateTaken && bestTaken && higher)) {
+                best = candidate;
+            }
+        }
+        if (name && !overwritingAssignedSpeakerName && occupied.contains(best->first)) {
+            restore();
+            return nullptr;
+        }
+        auto speaker = timeline_->upsertSpeaker(name, best->first);
+        if (!speaker) {
+            restore();
+            return nullptr;
+        }
+        timeline_->reset(true);
+        framesFedToModel_ = 0;
+        return speaker;
+    } catch (...) {
+        // A failure part-way must not leave a half-drained stream behind.
+        restore();
+        throw;
+    }
 }
 
 }  // namespace ombrisonic

@@ -72,7 +72,26 @@ TEST(LSEENDDiarizer, WholeRecordingWithProgress) {
     // All audio reaches the timeline: 100 frames of 10 ms hops at 8 kHz, 50 output frames, and the flush.
     EXPECT_GE(timeline->numFinalizedFrames(), 50);
     EXPECT_EQ(timeline, diarizer.timeline());
-    EXPECT_THROW(diarizer.enrollSpeaker(diarizerSignal(10), std::nullopt, "A", false), LSEENDError);
+}
+
+TEST(LSEENDDiarizer, EnrollmentThatFindsNothingChangesNothing) {
+    LSEENDDiarizer bare;
+    EXPECT_THROW(bare.enrollSpeaker(diarizerSignal(10), std::nullopt, "A", false), LSEENDError);
+
+    LSEENDDiarizer diarizer(diarizerModel(), std::nullopt);
+    diarizer.process(diarizerSignal(2 * 640 + 500), std::nullopt);
+    const auto frames = diarizer.numFramesProcessed();
+    const auto fed = diarizer.framesFedToModel();
+    const auto predictions = diarizer.timeline()->finalizedPredictions();
+    // Silence activates no slot: no segment, so no speaker, and the stream is restored.
+    EXPECT_EQ(diarizer.enrollSpeaker(std::vector<float>(4000, 0.0F), std::nullopt, "A", false), nullptr);
+    EXPECT_EQ(diarizer.numFramesProcessed(), frames);
+    EXPECT_EQ(diarizer.framesFedToModel(), fed);
+    EXPECT_EQ(diarizer.timeline()->finalizedPredictions(), predictions);
+    EXPECT_TRUE(diarizer.timeline()->speakers().empty());
+    // The queued audio is still there and comes out as before.
+    diarizer.finalizeSession();
+    EXPECT_GT(diarizer.numFramesProcessed(), frames);
 }
 
 }  // namespace

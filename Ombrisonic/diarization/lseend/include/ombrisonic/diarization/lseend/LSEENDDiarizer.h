@@ -48,7 +48,8 @@ public:
                                                       const ProgressCallback& progressCallback) override;
     void reset() override;
     void cleanup() override;
-    // Enrollment is not built yet: throws notInitialized without a model, else invalidInputSize.
+    // Names the slot the clip activates most (a free slot before a taken one); on any
+    // failure the stream, timeline and counters are as before the call.
     std::shared_ptr<DiarizerSpeaker> enrollSpeaker(std::span<const float> audio,
                                                    std::optional<double> sourceSampleRate,
                                                    std::optional<std::string> name,
