@@ -1,11 +1,12 @@
 // Streaming diarizers on the tone-voice fixture models (one intra-op thread):
-// the Sortformer streamed over 10 minutes, the whole-file Sortformer over 1 h and
-// Nemotron 3 over 10 minutes. "overhead" is the share of wall time spent outside
+// the Sortformer streamed over 10 minutes, the whole-file Sortformer over 1 h,
+// Nemotron 3 over 10 minutes and LS-EEND (a state-step model, 8 kHz) over 10 minutes. "overhead" is the share of wall time spent outside
 // the models' run calls; Nemotron 3 also reports its input copies and state
 // updates (cache compression included) as shares of a chunk.
 
 #include "DiarizationVoices.h"
 #include "TestSupport.h"
+#include "ombrisonic/diarization/lseend/LSEENDDiarizer.h"
 #include "ombrisonic/diarization/nemotron3/Nemotron3Diarizer.h"
 #include "ombrisonic/diarization/sortformer/OfflineSortformerDiarizer.h"
 #include "ombrisonic/diarization/sortformer/SortformerDiarizer.h"
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 
 #include <sys/resource.h>
 
@@ -109,6 +111,33 @@ void BM_Nemotron3TenMinutes(benchmark::State& state) {
     state.counters["peak_MB"] = streamingPeakMegabytes();
 }
 BENCHMARK(BM_Nemotron3TenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// LS-EEND streamed in 0.1 s pieces: every "_new" state output is written back into
+// the array that fed it, one copy per array per chunk.
+void BM_LSEENDTenMinutes(benchmark::State& state) {
+    const auto model = std::make_shared<const ombrisonic::LSEENDModel>(
+        tvtest::fixturePath("diarization/streaming/lseend/state_step.onnx"), ml::ComputeUnits::cpuOnly);
+    const std::int64_t total = 600 * 8000;
+    std::vector<float> audio(static_cast<std::size_t>(total));
+    for (std::int64_t i = 0; i < total; ++i) audio[static_cast<std::size_t>(i)] = 0.2F * std::sin(0.3F * static_cast<float>(i));
+    double wall = 0.0;
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        ombrisonic::LSEENDDiarizer diarizer(model, std::nullopt);
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t at = 0; at < audio.size(); at += 800) {
+            auto update = diarizer.process(std::span(audio).subspan(at, 800), std::nullopt);
+            benchmark::DoNotOptimize(update);
+        }
+        diarizer.finalizeSession();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        frames = diarizer.numFramesProcessed();
+    }
+    state.counters["rtf"] = wall / static_cast<double>(state.iterations()) / 600.0;
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["peak_MB"] = streamingPeakMegabytes();
+}
+BENCHMARK(BM_LSEENDTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
