@@ -1,10 +1,9 @@
 #include "ombrisonic/g2p/mandarin/MandarinPolyphoneCatalog.h"
 
 #include "G2PText.h"
+#include "ombrisonic/foundation/MappedData.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -108,13 +107,10 @@ MandarinPolyphoneCatalog::MandarinPolyphoneCatalog(std::string_view text) {
 }
 
 MandarinPolyphoneCatalog MandarinPolyphoneCatalog::load(const std::filesystem::path& fileURL) {
-    std::ifstream file(fileURL, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + fileURL.string());
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!g2ptext::isValidUtf8({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()})) {
-        throw std::runtime_error(fileURL.string() + " is not valid UTF-8");
-    }
-    return MandarinPolyphoneCatalog(bytes);
+    const auto data = MappedData::mapFile(fileURL);
+    const auto bytes = data->bytes();
+    if (!g2ptext::isValidUtf8(bytes)) throw std::runtime_error(fileURL.string() + " is not valid UTF-8");
+    return MandarinPolyphoneCatalog(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<std::vector<std::int64_t>> MandarinPolyphoneCatalog::candidates(std::string_view character) const {
