@@ -1,6 +1,7 @@
 #include "ombrisonic/g2p/mandarin/MandarinBopomofoMap.h"
 
 #include "G2PText.h"
+#include "MandarinBopomofoSymbols.h"
 #include "ombrisonic/g2p/mandarin/MandarinPolyphoneCatalog.h"
 
 #include <array>
@@ -163,6 +164,13 @@ std::optional<MandarinPinyinNormalizer::Syllable> decode(std::string_view bopomo
         syllable.base = zero != tables.finalToZeroInitial.end() ? std::string(zero->second) : final;
     }
     return syllable;
+}
+
+std::vector<std::string_view> encodingSymbols() {
+    std::vector<std::string_view> symbols;
+    for (const auto& row : kBopomofoInitials) symbols.push_back(row.second);
+    for (const auto& row : kBopomofoEncodeFinals) symbols.push_back(row.second);
+    return symbols;
 }
 
 const std::unordered_set<std::string>& allowedPunctuation() {
