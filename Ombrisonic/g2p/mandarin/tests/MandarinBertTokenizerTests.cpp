@@ -13,7 +13,8 @@ using Ids = std::vector<std::int32_t>;
 class MandarinBertTokenizerFiles : public testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::path(testing::TempDir()) / "mandarin_bert_vocab";
+        dir_ = std::filesystem::path(testing::TempDir()) /
+               (std::string("mandarin_bert_vocab_") + testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
