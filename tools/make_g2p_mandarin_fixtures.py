@@ -19,6 +19,7 @@ the token after the target steers the label. With the vocabulary below
   g2pw_no_position  without "position_ids"
   g2pw_four_probs N = 4 in the model (the catalogue has 5 labels)
   g2pw_short      L = 1
+  g2pw_failing    reads input_ids[position_ids + 100]: every prediction fails
 """
 
 import os
@@ -48,12 +49,12 @@ def const(name, values, kind=I64, dims=None):
         name + "_v", kind, [len(values)] if dims is None else dims, values))
 
 
-def build(path, length, labels, probs_type=F32, with_position=True):
+def build(path, length, labels, probs_type=F32, with_position=True, step=1):
     nodes = []
     if with_position:
         nodes += [
             helper.make_node("Cast", ["position_ids"], ["pos64"], to=I64),
-            const("one", [1]),
+            const("one", [step]),
             helper.make_node("Add", ["pos64", "one"], ["next_pos"]),
         ]
     else:
@@ -112,6 +113,7 @@ def main():
     variant("g2pw_no_position", length=16, labels=5, with_position=False)
     variant("g2pw_four_probs", length=16, labels=4)
     variant("g2pw_short", length=1, labels=5)
+    variant("g2pw_failing", length=16, labels=5, step=100)
 
 
 if __name__ == "__main__":
