@@ -1,6 +1,7 @@
 #include "ombrisonic/g2p/mandarin/MandarinBertTokenizer.h"
 
 #include "G2PText.h"
+#include "MandarinText.h"
 #include "ombrisonic/foundation/MappedData.h"
 
 #include <string_view>
@@ -67,8 +68,7 @@ MandarinBertTokenizer::Encoded MandarinBertTokenizer::encode(const std::vector<s
         }
         if (encoded.inputIds.size() > length - 2) break;
         encoded.tokenPositionForChar.push_back(static_cast<std::int64_t>(encoded.inputIds.size()));
-        auto found = vocab_.find(character);
-        if (found == vocab_.end()) found = vocab_.find(g2ptext::nfc(character));
+        const auto found = vocab_.find(mandarintext::composedKey(character));
         encoded.inputIds.push_back(found == vocab_.end() ? unkId_ : found->second);
     }
     encoded.inputIds.push_back(sepId_);

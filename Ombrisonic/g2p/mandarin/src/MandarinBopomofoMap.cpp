@@ -1,6 +1,7 @@
 #include "ombrisonic/g2p/mandarin/MandarinBopomofoMap.h"
 
 #include "G2PText.h"
+#include "MandarinText.h"
 #include "MandarinBopomofoSymbols.h"
 #include "ombrisonic/g2p/mandarin/MandarinPolyphoneCatalog.h"
 
@@ -133,7 +134,7 @@ std::optional<MandarinPinyinNormalizer::Syllable> decode(std::string_view bopomo
     const auto& tables = bopomofoTables();
     std::string initial;
     std::string_view rest = body;
-    const auto characters = g2ptext::graphemes(body);
+    const auto characters = mandarintext::characters(body);
     if (const auto found = tables.decodeInitials.find(characters.front()); found != tables.decodeInitials.end()) {
         initial = found->second;
         rest = body.substr(characters.front().size());

@@ -1,6 +1,7 @@
 #include "ombrisonic/g2p/mandarin/MandarinCustomLexicon.h"
 
 #include "G2PText.h"
+#include "MandarinText.h"
 #include "MandarinBopomofoSymbols.h"
 #include "ombrisonic/foundation/MappedData.h"
 #include "ombrisonic/g2p/KokoroAneError.h"
@@ -64,7 +65,7 @@ const std::unordered_set<std::string>& MandarinCustomLexicon::vocabCharacters() 
     static const auto set = [] {
         std::unordered_set<std::string> characters;
         for (const auto symbol : MandarinBopomofoMap::encodingSymbols()) {
-            for (auto& character : g2ptext::graphemes(symbol)) characters.insert(g2ptext::nfc(character));
+            for (auto& character : mandarintext::characters(symbol)) characters.insert(g2ptext::nfc(character));
         }
         for (const char* c : {"1", "2", "3", "4", "5", "R"}) characters.insert(c);
         for (const auto& p : MandarinBopomofoMap::allowedPunctuation()) characters.insert(p);
@@ -134,7 +135,7 @@ MandarinCustomLexicon::Token MandarinCustomLexicon::parseToken(const std::string
         const auto spelling = token.substr(1);
         if (spelling.empty()) lexiconFailure("'" + word + "' has a bare '@' token");
         const auto& vocabulary = vocabCharacters();
-        for (const auto& character : g2ptext::graphemes(spelling)) {
+        for (const auto& character : mandarintext::characters(spelling)) {
             if (!vocabulary.contains(g2ptext::nfc(character))) {
                 lexiconFailure("'" + word + "' bopomofo token contains char '" + character +
                                "' that is not in the v1.1-zh vocab");
@@ -155,7 +156,7 @@ MandarinCustomLexicon::Token MandarinCustomLexicon::parseToken(const std::string
 void MandarinCustomLexicon::computeMaxKeyCharCount() {
     maxKeyCharCount_ = 0;
     for (const auto& [word, tokens] : entries_) {
-        maxKeyCharCount_ = std::max(maxKeyCharCount_, static_cast<std::int64_t>(g2ptext::graphemes(word).size()));
+        maxKeyCharCount_ = std::max(maxKeyCharCount_, static_cast<std::int64_t>(mandarintext::characters(word).size()));
     }
 }
 
@@ -175,8 +176,7 @@ std::optional<MandarinCustomLexicon::Match> MandarinCustomLexicon::longestMatch(
     for (std::size_t length = longest; length >= 1; --length) {
         key.clear();
         for (std::size_t i = start; i < start + length; ++i) key += characters[i];
-        auto found = entries_.find(key);
-        if (found == entries_.end()) found = entries_.find(g2ptext::nfc(key));
+        const auto found = entries_.find(mandarintext::composedKey(key));
         if (found != entries_.end()) return Match{length, &found->second};
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "ombrisonic/g2p/mandarin/MandarinG2P.h"
 
 #include "G2PText.h"
+#include "MandarinText.h"
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/g2p/KokoroAneError.h"
 #include "ombrisonic/g2p/mandarin/MandarinBopomofoMap.h"
@@ -51,9 +52,9 @@ struct PreparedCharacters {
 PreparedCharacters mandarinNormalizeCharacters(std::string_view text) {
     PreparedCharacters prepared;
     const auto& punctuation = mandarinPunctuationMap();
-    for (const auto& character : g2ptext::graphemes(text)) {
-        if (const auto found = punctuation.find(g2ptext::nfc(character)); found != punctuation.end()) {
-            for (const auto& replacement : g2ptext::graphemes(found->second)) {
+    for (const auto& character : mandarintext::characters(text)) {
+        if (const auto found = punctuation.find(mandarintext::composedKey(character)); found != punctuation.end()) {
+            for (const auto& replacement : mandarintext::characters(found->second)) {
                 if (replacement == " ") {
                     prepared.addSpace();
                 } else {
@@ -129,7 +130,7 @@ struct SegmentBuilder {
         else words = run;
         std::size_t offset = 0;
         for (const auto& word : words) {
-            const auto characters = g2ptext::graphemes(word);
+            const auto characters = mandarintext::characters(word);
             const auto* phrase = characters.size() > 1 ? dict.phrase(word) : nullptr;
             if (phrase) {
                 appendPinyin(*phrase, word, true);
@@ -258,7 +259,7 @@ std::vector<bool> mandarinWordStartFlags(const std::vector<G2PSegment>& segments
             open = true;
         }
         auto& word = words.back();
-        for (auto& character : g2ptext::graphemes(segment.word)) word.text.push_back(std::move(character));
+        for (auto& character : mandarintext::characters(segment.word)) word.text.push_back(std::move(character));
         if (segment.kind == G2PKind::pinyin) {
             for (const auto& reading : segment.readings) word.tones.push_back(MandarinPinyinNormalizer::normalize(reading).tone);
         } else {
@@ -374,7 +375,7 @@ std::pair<std::string, MandarinG2P::PunctuationSources> MandarinG2P::phonemizeWi
             case G2PKind::pinyin: {
                 std::vector<G2PSyllable> syllables;
                 for (const auto& reading : segment.readings) syllables.push_back(MandarinPinyinNormalizer::normalize(reading));
-                const auto wordChars = g2ptext::graphemes(segment.word);
+                const auto wordChars = mandarintext::characters(segment.word);
                 if (!syllables.empty() && wordChars.size() == syllables.size() && syllables.back().base == "er" &&
                     MandarinErhua::isSuffix(wordChars, chunk.chars)) {
                     syllables.back().isErhuaSuffix = true;
@@ -409,7 +410,7 @@ std::pair<std::string, MandarinG2P::PunctuationSources> MandarinG2P::phonemizeWi
                 break;
             case G2PKind::punctuation: {
                 chunk.flushInto(output);
-                const auto characters = g2ptext::graphemes(segment.text);
+                const auto characters = mandarintext::characters(segment.text);
                 if (!characters.empty() && !g2ptext::isWhitespaceCharacter(characters.front())) {
                     sources[static_cast<std::int64_t>(g2ptext::scalarCount(output))] =
                         segment.source.value_or(characters.front());

@@ -1,6 +1,7 @@
 #include "ombrisonic/g2p/mandarin/MandarinJiebaHmm.h"
 
 #include "G2PText.h"
+#include "MandarinText.h"
 #include "ombrisonic/foundation/MappedData.h"
 
 #include <fmt/format.h>
@@ -130,7 +131,7 @@ MandarinJiebaHmmTables::Encoded MandarinJiebaHmmTables::encoded(const Row& start
 }
 
 std::vector<std::string> MandarinJiebaHmm::segment(std::string_view text) const {
-    auto characters = g2ptext::graphemes(text);
+    auto characters = mandarintext::characters(text);
     if (characters.size() <= 1) return characters;
     const auto n = characters.size();
     constexpr double minusInfinity = -std::numeric_limits<double>::infinity();
@@ -141,8 +142,7 @@ std::vector<std::string> MandarinJiebaHmm::segment(std::string_view text) const 
         MandarinJiebaHmmTables::unknownCharLogProb, MandarinJiebaHmmTables::unknownCharLogProb,
         MandarinJiebaHmmTables::unknownCharLogProb, MandarinJiebaHmmTables::unknownCharLogProb};
     const auto emission = [&](std::size_t t) -> const MandarinJiebaHmmTables::Row& {
-        auto found = emitTable.find(characters[t]);
-        if (found == emitTable.end()) found = emitTable.find(g2ptext::nfc(characters[t]));
+        const auto found = emitTable.find(mandarintext::composedKey(characters[t]));
         return found == emitTable.end() ? unknown : found->second;
     };
     const auto& start = tables_.start();

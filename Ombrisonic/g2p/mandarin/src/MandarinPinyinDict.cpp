@@ -1,6 +1,7 @@
 #include "ombrisonic/g2p/mandarin/MandarinPinyinDict.h"
 
 #include "G2PText.h"
+#include "MandarinText.h"
 #include "ombrisonic/foundation/MappedData.h"
 
 #include <algorithm>
@@ -48,9 +49,9 @@ MandarinPinyinDict::LoadError MandarinPinyinDict::LoadError::truncated(const std
 MandarinPinyinDict::MandarinPinyinDict(Phrases phrases, Singles singles) : singles_(std::move(singles)) {
     phrases_.reserve(phrases.size());
     for (auto& [word, readings] : phrases) {
-        const auto characters = static_cast<std::int64_t>(g2ptext::graphemes(word).size());
+        const auto characters = static_cast<std::int64_t>(mandarintext::characters(word).size());
         maxPhraseCharCount_ = std::max(maxPhraseCharCount_, characters);
-        phrases_.insert_or_assign(g2ptext::nfc(word), std::move(readings));
+        phrases_.insert_or_assign(mandarintext::composedKey(word), std::move(readings));
     }
 }
 
@@ -103,8 +104,7 @@ MandarinPinyinDict::Phrases MandarinPinyinDict::parsePhrases(std::span<const std
 }
 
 const std::vector<std::string>* MandarinPinyinDict::phrase(std::string_view word) const {
-    auto found = phrases_.find(std::string(word));
-    if (found == phrases_.end()) found = phrases_.find(g2ptext::nfc(word));
+    const auto found = phrases_.find(mandarintext::composedKey(word));
     return found == phrases_.end() ? nullptr : &found->second;
 }
 

@@ -1,6 +1,7 @@
 #include "ombrisonic/g2p/mandarin/MandarinPolyphoneCatalog.h"
 
 #include "G2PText.h"
+#include "MandarinText.h"
 #include "ombrisonic/foundation/MappedData.h"
 
 #include <algorithm>
@@ -79,7 +80,7 @@ MandarinPolyphoneCatalog::MandarinPolyphoneCatalog(std::string_view text) {
         }
         const std::string column1(line.substr(0, cut));
         const std::string label(trimCatalogBlanks(line.substr(cut + cutLength)));
-        if (g2ptext::graphemes(column1).size() != 1) {
+        if (mandarintext::characters(column1).size() != 1) {
             throw LoadError::malformed("expected single hanzi in column 1, got '" + column1 + "'");
         }
         if (label.empty()) throw LoadError::malformed("empty bopomofo for '" + column1 + "'");
@@ -114,7 +115,7 @@ MandarinPolyphoneCatalog MandarinPolyphoneCatalog::load(const std::filesystem::p
 }
 
 std::optional<std::vector<std::int64_t>> MandarinPolyphoneCatalog::candidates(std::string_view character) const {
-    const auto found = candidatesByChar_.find(g2ptext::nfc(character));
+    const auto found = candidatesByChar_.find(mandarintext::composedKey(character));
     if (found == candidatesByChar_.end()) return std::nullopt;
     return found->second;
 }
@@ -132,7 +133,7 @@ std::optional<std::string> MandarinPolyphoneCatalog::bopomofoDigitForm(std::int6
 
 std::string MandarinPolyphoneCatalog::toneDigitForm(std::string_view label) {
     if (label.empty()) return std::string(label);
-    const auto characters = g2ptext::graphemes(label);
+    const auto characters = mandarintext::characters(label);
     const auto& last = characters.back();
     if (last.size() == 1 && last[0] >= '1' && last[0] <= '5') return std::string(label);
     const std::string body(label.substr(0, label.size() - last.size()));
