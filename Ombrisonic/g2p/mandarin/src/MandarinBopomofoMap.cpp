@@ -1,6 +1,8 @@
 #include "ombrisonic/g2p/mandarin/MandarinBopomofoMap.h"
 
 #include "G2PText.h"
+#include "MandarinText.h"
+#include "MandarinBopomofoSymbols.h"
 #include "ombrisonic/g2p/mandarin/MandarinPolyphoneCatalog.h"
 
 #include <array>
@@ -132,7 +134,7 @@ std::optional<MandarinPinyinNormalizer::Syllable> decode(std::string_view bopomo
     const auto& tables = bopomofoTables();
     std::string initial;
     std::string_view rest = body;
-    const auto characters = g2ptext::graphemes(body);
+    const auto characters = mandarintext::characters(body);
     if (const auto found = tables.decodeInitials.find(characters.front()); found != tables.decodeInitials.end()) {
         initial = found->second;
         rest = body.substr(characters.front().size());
@@ -163,6 +165,13 @@ std::optional<MandarinPinyinNormalizer::Syllable> decode(std::string_view bopomo
         syllable.base = zero != tables.finalToZeroInitial.end() ? std::string(zero->second) : final;
     }
     return syllable;
+}
+
+std::vector<std::string_view> encodingSymbols() {
+    std::vector<std::string_view> symbols;
+    for (const auto& row : kBopomofoInitials) symbols.push_back(row.second);
+    for (const auto& row : kBopomofoEncodeFinals) symbols.push_back(row.second);
+    return symbols;
 }
 
 const std::unordered_set<std::string>& allowedPunctuation() {

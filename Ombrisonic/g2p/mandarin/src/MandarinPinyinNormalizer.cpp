@@ -1,6 +1,7 @@
 #include "ombrisonic/g2p/mandarin/MandarinPinyinNormalizer.h"
 
 #include "G2PText.h"
+#include "MandarinText.h"
 
 #include <unordered_map>
 #include <utility>
@@ -46,11 +47,43 @@ bool Syllable::operator==(const Syllable& other) const {
     return base == other.base || g2ptext::nfc(base) == g2ptext::nfc(other.base);
 }
 
+namespace {
+
+// Latin below the combining marks (and ḿ): one scalar per character, all composed.
+bool isPlainPinyinText(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length = 0;
+        const auto scalar = g2ptext::decodeScalarAt(text, at, length);
+        if (scalar >= 0x300 && scalar != 0x1E3F) return false;
+        at += length;
+    }
+    return true;
+}
+
+}  // namespace
+
 Syllable normalize(std::string_view text) {
     Syllable syllable;
     syllable.base.reserve(text.size());
     const auto& marks = pinyinToneMarks();
-    for (const auto& character : g2ptext::graphemes(text)) {
+    if (isPlainPinyinText(text)) {
+        std::string character;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t length = 1;
+            if (static_cast<unsigned char>(text[at]) >= 0x80) g2ptext::decodeScalarAt(text, at, length);
+            character.assign(text.substr(at, length));
+            at += length;
+            const auto found = length > 1 ? marks.find(character) : marks.end();
+            if (found != marks.end()) {
+                syllable.base.push_back(found->second.base);
+                if (found->second.tone != 0) syllable.tone = found->second.tone;
+            } else {
+                syllable.base += character;
+            }
+        }
+        return syllable;
+    }
+    for (const auto& character : mandarintext::characters(text)) {
         if (!isPlainAscii(character)) {
             const auto found = marks.find(g2ptext::nfc(character));
             if (found != marks.end()) {
@@ -65,7 +98,7 @@ Syllable normalize(std::string_view text) {
 }
 
 std::optional<Syllable> parseDigitForm(std::string_view text) {
-    auto characters = g2ptext::graphemes(text);
+    auto characters = mandarintext::characters(text);
     if (characters.empty()) return std::nullopt;
     const auto& last = characters.back();
     if (last.size() != 1 || last[0] < '1' || last[0] > '5') return std::nullopt;
@@ -77,7 +110,7 @@ std::optional<Syllable> parseDigitForm(std::string_view text) {
     if (rest.empty()) return std::nullopt;
     Syllable syllable;
     syllable.tone = tone;
-    for (const auto& character : g2ptext::graphemes(rest)) {
+    for (const auto& character : mandarintext::characters(rest)) {
         const auto composed = g2ptext::nfc(character);
         if (composed == "ü") {
             syllable.base.push_back('v');

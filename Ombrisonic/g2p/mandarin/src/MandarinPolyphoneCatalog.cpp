@@ -1,10 +1,10 @@
 #include "ombrisonic/g2p/mandarin/MandarinPolyphoneCatalog.h"
 
 #include "G2PText.h"
+#include "MandarinText.h"
+#include "ombrisonic/foundation/MappedData.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -80,7 +80,7 @@ MandarinPolyphoneCatalog::MandarinPolyphoneCatalog(std::string_view text) {
         }
         const std::string column1(line.substr(0, cut));
         const std::string label(trimCatalogBlanks(line.substr(cut + cutLength)));
-        if (g2ptext::graphemes(column1).size() != 1) {
+        if (mandarintext::characters(column1).size() != 1) {
             throw LoadError::malformed("expected single hanzi in column 1, got '" + column1 + "'");
         }
         if (label.empty()) throw LoadError::malformed("empty bopomofo for '" + column1 + "'");
@@ -108,17 +108,14 @@ MandarinPolyphoneCatalog::MandarinPolyphoneCatalog(std::string_view text) {
 }
 
 MandarinPolyphoneCatalog MandarinPolyphoneCatalog::load(const std::filesystem::path& fileURL) {
-    std::ifstream file(fileURL, std::ios::binary);
-    if (!file) throw std::runtime_error("cannot read " + fileURL.string());
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!g2ptext::isValidUtf8({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()})) {
-        throw std::runtime_error(fileURL.string() + " is not valid UTF-8");
-    }
-    return MandarinPolyphoneCatalog(bytes);
+    const auto data = MappedData::mapFile(fileURL);
+    const auto bytes = data->bytes();
+    if (!g2ptext::isValidUtf8(bytes)) throw std::runtime_error(fileURL.string() + " is not valid UTF-8");
+    return MandarinPolyphoneCatalog(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::optional<std::vector<std::int64_t>> MandarinPolyphoneCatalog::candidates(std::string_view character) const {
-    const auto found = candidatesByChar_.find(g2ptext::nfc(character));
+    const auto found = candidatesByChar_.find(mandarintext::composedKey(character));
     if (found == candidatesByChar_.end()) return std::nullopt;
     return found->second;
 }
@@ -136,7 +133,7 @@ std::optional<std::string> MandarinPolyphoneCatalog::bopomofoDigitForm(std::int6
 
 std::string MandarinPolyphoneCatalog::toneDigitForm(std::string_view label) {
     if (label.empty()) return std::string(label);
-    const auto characters = g2ptext::graphemes(label);
+    const auto characters = mandarintext::characters(label);
     const auto& last = characters.back();
     if (last.size() == 1 && last[0] >= '1' && last[0] <= '5') return std::string(label);
     const std::string body(label.substr(0, label.size() - last.size()));

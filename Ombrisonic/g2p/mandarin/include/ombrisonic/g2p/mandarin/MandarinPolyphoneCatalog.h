@@ -31,7 +31,8 @@ public:
 
     // Parses the file's text; throws LoadError at the first bad line.
     explicit MandarinPolyphoneCatalog(std::string_view text);
-    // Reads the file as UTF-8; read errors (std::runtime_error) pass through.
+    // Reads the file as UTF-8; read errors (std::filesystem::filesystem_error) pass through,
+    // text that is not UTF-8 throws std::runtime_error.
     static MandarinPolyphoneCatalog load(const std::filesystem::path& fileURL);
 
     // The character's label indices in file order, or nothing when unknown.
