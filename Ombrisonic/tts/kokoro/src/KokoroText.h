@@ -1,0 +1,22 @@
+#pragma once
+// Unicode scalars of UTF-8 phoneme strings, each with its own UTF-8 bytes
+// (the form vocabulary and pause-table keys take).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ombrisonic::kokoro_text {
+
+struct Scalar {
+    char32_t value;
+    std::string utf8;
+};
+
+// Ill-formed bytes read as U+FFFD, one per bad byte.
+std::vector<Scalar> scalars(std::string_view text);
+
+// Character.isWhitespace for one scalar.
+bool isWhitespace(char32_t scalar) noexcept;
+
+}  // namespace ombrisonic::kokoro_text
