@@ -1,5 +1,6 @@
 #include "ombrisonic/tts/kokoro/KokoroAneResourceDownloader.h"
 
+#include "KokoroDownloadLogger.h"
 #include "KokoroText.h"
 #include "ombrisonic/download/AssetDownloader.h"
 #include "ombrisonic/download/CacheInspection.h"
@@ -23,11 +24,6 @@ namespace {
 // Names the upstream model conversion in the cache lines.
 constexpr const char* kokoroAttribution = "[kokoro-82m-coreml] ";
 
-const AppLogger& downloaderLogger() {
-    static const AppLogger logger("KokoroAneResourceDownloader");
-    return logger;
-}
-
 bool isVoiceNameScalar(char32_t c) {
     const auto cp = static_cast<UChar32>(c);
     return c == U'_' || u_isUAlphabetic(cp) ||
@@ -50,6 +46,11 @@ std::optional<std::string> fetchQuietly(Repo repo, const std::string& remotePath
 }
 
 }  // namespace
+
+const AppLogger& downloaderLogger() {
+    static const AppLogger logger("KokoroAneResourceDownloader");
+    return logger;
+}
 
 fs::path modelsBase(const std::optional<fs::path>& directory) {
     if (directory) return *directory;
