@@ -13,6 +13,7 @@ and shapes the engine feeds (T input ids, F acoustic frames):
   KokoroPostAlbert   bert_dur f16 [1, T], input_ids i32 [1, T], style_s f16 [1, 128],
                      speed f16 [1], attention_mask -> duration f32 [1, T] = (id mod 4 + 1) / speed,
                      d f16 [1, T, 2] = (id, style_s[0]), t_en f16 [1, 1, T] = id
+  KokoroAlignment    an identity, loaded but never run (alignment is on the CPU)
   KokoroProsody_v2   en f16 [1, 2, F], style_s -> F0 f32 [1, F] = en[0, 0], N f32 [1, F] = en[0, 1]
   KokoroNoise_v2     F0_curve f32 [1, F], style_timbre f32 [1, 128] ->
                      x_source_0 f32 [1, F] = F0, x_source_1 f32 [1, F] = style_timbre[0]
@@ -163,6 +164,12 @@ def tail():
     save("KokoroTail_v2", nodes, [vi("x_pre", F32, [1, 4, "F"])], [vi("audio", F32, [1, "F600"])])
 
 
+def alignment():
+    # On disk and loaded like the others, never run: the chain aligns on the CPU.
+    save("KokoroAlignment", [h.make_node("Identity", ["x"], ["y"])], [vi("x", F16, [1, "T"])],
+         [vi("y", F16, [1, "T"])])
+
+
 def vocab():
     # ids up to 177; the blank and the pause marks are symbols too.
     symbols = {"a": 43, "b": 44, "c": 45, "d": 46, "ə": 83, "ɪ": 102, " ": 16, ",": 3, ".": 4, "!": 5,
@@ -175,6 +182,7 @@ if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     albert()
     post_albert()
+    alignment()
     prosody()
     noise()
     vocoder("KokoroVocoder", 1)

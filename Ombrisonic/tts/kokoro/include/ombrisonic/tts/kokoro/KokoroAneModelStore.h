@@ -1,0 +1,96 @@
+#pragma once
+// Everything one Kokoro engine needs to synthesize on the seven-stage chain:
+// the stage models, the vocabulary, voice packs and the on-demand float32
+// vocoder. Downloads what is missing, loads once for concurrent callers and
+// drops everything on cleanup. Thread-safe: the lock guards field snapshots
+// only, never a download, a load or a prediction.
+
+#include "ombrisonic/g2p/KokoroAneVocab.h"
+#include "ombrisonic/foundation/AppLogger.h"
+#include "ombrisonic/tts/kokoro/KokoroAneComputeUnits.h"
+#include "ombrisonic/tts/kokoro/KokoroAneSynthesizer.h"
+#include "ombrisonic/tts/kokoro/KokoroAneVariant.h"
+#include "ombrisonic/tts/kokoro/KokoroAneVocoderPrecision.h"
+#include "ombrisonic/tts/kokoro/KokoroAneVoicePack.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+namespace ombrisonic {
+
+class KokoroAneModelStore : public KokoroAneStageModels {
+public:
+    KokoroAneModelStore(std::optional<std::filesystem::path> directory, KokoroAneComputeUnits computeUnits,
+                        KokoroAneVariant variant, KokoroAneVersion version = KokoroAneVersion::Case::legacy,
+                        KokoroAneVocoderPrecision vocoderPrecision = KokoroAneVocoderPrecision::Case::automatic);
+    ~KokoroAneModelStore() override;
+
+    KokoroAneVersion version() const noexcept { return version_; }
+    const std::optional<std::filesystem::path>& directory() const noexcept { return directory_; }
+    bool isLoaded() const;
+
+    // Loads once; concurrent callers share the load in flight and its outcome.
+    // A failed load can be retried. Throws download, model, vocabulary and
+    // voice-pack errors, or platform::CancellationError after cleanup.
+    void loadIfNeeded();
+
+    // The loaded model of a stage; modelNotLoaded with its file name otherwise.
+    std::shared_ptr<platform::ml::Model> model(KokoroAneStage stage) const;
+    KokoroAneVocab vocabulary() const;
+    // Cached by name; downloaded and read on first use.
+    KokoroAneVoicePack voicePack(const std::string& name);
+    // The last vocoder precision handed out.
+    std::optional<KokoroAneVocoderPrecision> lastVocoderPrecision() const;
+
+    // KokoroAneStageModels
+    std::shared_ptr<platform::ml::Model> stageModel(KokoroAneStage stage) override;
+    // Float32 for automatic passes of 640+ frames off the GPU, loaded on first need.
+    std::shared_ptr<platform::ml::Model> vocoderModel(std::int64_t frames) override;
+
+    // Drops models, vocabulary, voices and cancels loads in flight.
+    void cleanup();
+
+    // modelNotLoaded(name) when nothing is at folder/name; model errors pass through.
+    static std::shared_ptr<platform::ml::Model> loadStageModel(const std::string& name,
+                                                               const std::filesystem::path& folder,
+                                                               platform::ml::ComputeUnits units);
+
+private:
+    using ModelFuture = std::shared_future<std::shared_ptr<platform::ml::Model>>;
+    struct Float32Load {
+        ModelFuture result;
+        std::stop_source stop;
+    };
+
+    void loadModels(std::stop_token stop, std::uint64_t generation);
+    std::shared_ptr<platform::ml::Model> float32Vocoder(std::int64_t frames);
+    bool isLoadedLocked() const;
+
+    const AppLogger logger_;
+    const std::optional<std::filesystem::path> directory_;
+    const KokoroAneComputeUnits computeUnits_;
+    const KokoroAneVariant variant_;
+    const KokoroAneVersion version_;
+    const KokoroAneVocoderPrecision vocoderPrecision_;
+
+    mutable std::mutex mutex_;
+    std::uint64_t generation_ = 0;  // bumped by cleanup: late results of older loads are dropped
+    std::shared_future<void> loadingTask_;
+    std::stop_source loadingStop_;
+    std::map<KokoroAneStage::Case, std::shared_ptr<platform::ml::Model>> models_;
+    std::shared_ptr<platform::ml::Model> vocoderFloat32_;
+    std::shared_ptr<Float32Load> vocoderFloat32Task_;
+    std::optional<KokoroAneVocoderPrecision> lastVocoderPrecision_;
+    std::optional<KokoroAneVocab> vocab_;
+    std::map<std::string, KokoroAneVoicePack> voicePacks_;
+    std::optional<std::filesystem::path> repoDirectory_;
+};
+
+}  // namespace ombrisonic
