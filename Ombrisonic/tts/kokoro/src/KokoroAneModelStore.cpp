@@ -273,6 +273,10 @@ void KokoroAneModelStore::cleanup() {
     repoDirectory_.reset();
     models_.clear();
     voicePacks_.clear();
+    japaneseG2P_.reset();
+    frenchG2P_.reset();
+    spanishLexiconCache_.reset();
+    spanishLexiconRetryAfter_.reset();
 }
 
 }  // namespace ombrisonic

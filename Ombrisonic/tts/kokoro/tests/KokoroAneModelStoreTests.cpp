@@ -133,3 +133,72 @@ TEST_F(KokoroAneModelStoreTest, SynthesizesThroughTheStore) {
 
 }  // namespace
 }  // namespace ombrisonic
+
+namespace ombrisonic {
+namespace {
+
+class KokoroAneFrontEndLoaderTest : public dltest::HubTest {
+protected:
+    std::unique_ptr<KokoroAneModelStore> storeFor(KokoroAneVariant variant) {
+        return std::make_unique<KokoroAneModelStore>(models, KokoroAneComputeUnits::cpuOnly(), variant);
+    }
+    std::string lexiconTarget(const std::string& name) {
+        return dltest::FakeHub::resolveTarget("Glimmerstrands/kokoro-82m-coreml", "main", name);
+    }
+};
+
+TEST_F(KokoroAneFrontEndLoaderTest, SpanishLexiconRetriesAfterFiveMinutes) {
+    dltest::LogCapture logs;
+    auto store = storeFor(KokoroAneVariant::Case::english);  // not limited to the Spanish variant
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    store->setRetryClock([&] { return now; });
+    hub.answer(lexiconTarget("es_lexicon_cache.json"),
+               {dltest::HubAnswer{404, {}, "missing"}, dltest::HubAnswer{200, {}, R"({"lower": {"yo": ["ʝo"]}})"}});
+    EXPECT_TRUE(store->spanishLexicon().lower.empty());
+    EXPECT_EQ(logs.countStartingWith("Spanish lexicon unavailable ("), 1u);
+    now += std::chrono::seconds(299);
+    EXPECT_TRUE(store->spanishLexicon().lower.empty());
+    EXPECT_EQ(hub.count(lexiconTarget("es_lexicon_cache.json")), 1u);
+    now += std::chrono::seconds(1);
+    EXPECT_EQ(store->spanishLexicon().lower.size(), 1u);
+    EXPECT_TRUE(logs.contains("Loaded Spanish lexicon (1 exceptions)"));
+    EXPECT_EQ(hub.count(lexiconTarget("es_lexicon_cache.json")), 2u);
+}
+
+TEST_F(KokoroAneFrontEndLoaderTest, JapaneseAndFrenchFrontEnds) {
+    for (const std::string name : {"sys.dic", "unk.dic", "char.bin", "matrix.bin", "ja_words.txt"}) {
+        hub.serveFile("Glimmerstrands/kokoro-82m-coreml", "main", "ANE-ja/assets/" + name,
+                      dltest::FakeFile::of(dltest::readFile(tvtest::fixturePath("g2p/japanese/" + name))));
+    }
+    auto japanese = storeFor(KokoroAneVariant::Case::japanese);
+    // Before any model load: the default repository folder under the models directory.
+    const auto g2p = japanese->ensureJapaneseG2P();
+    ASSERT_TRUE(g2p);
+    EXPECT_EQ(japanese->ensureJapaneseG2P(), g2p);
+    EXPECT_TRUE(fs::exists(models / "kokoro-82m-coreml/ANE-ja/g2p/sys.dic"));
+    japanese->cleanup();
+    EXPECT_NE(japanese->ensureJapaneseG2P(), g2p);
+
+    hub.serveFile("Glimmerstrands/kokoro-82m-coreml", "main", "fr_lexicon_cache.json",
+                  dltest::FakeFile::of(R"({"lower": {"chat": ["ʃa"], "eau": ["o"]}})"));
+    dltest::LogCapture logs;
+    EXPECT_TRUE(storeFor(KokoroAneVariant::Case::french)->ensureFrenchG2P());
+    EXPECT_TRUE(logs.contains("Loaded French G2P (2 lexicon entries)"));
+    const std::pair<std::function<void()>, std::string> refusals[] = {
+        {[&] { storeFor(KokoroAneVariant::Case::english)->ensureFrenchG2P(); },
+         "KokoroAne input processing failed: French G2P requested on a non-french store"},
+        {[&] { storeFor(KokoroAneVariant::Case::french)->ensureJapaneseG2P(); },
+         "KokoroAne input processing failed: Japanese G2P requested on a non-japanese store"},
+    };
+    for (const auto& [action, message] : refusals) {
+        try {
+            action();
+            ADD_FAILURE() << message;
+        } catch (const KokoroAneError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ombrisonic

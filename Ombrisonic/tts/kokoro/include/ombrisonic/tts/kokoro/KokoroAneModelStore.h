@@ -5,6 +5,7 @@
 // drops everything on cleanup. Thread-safe: the lock guards field snapshots
 // only, never a download, a load or a prediction.
 
+#include "ombrisonic/g2p/KokoroAneLexicon.h"
 #include "ombrisonic/g2p/KokoroAneVocab.h"
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/tts/kokoro/KokoroAneComputeUnits.h"
@@ -13,7 +14,9 @@
 #include "ombrisonic/tts/kokoro/KokoroAneVocoderPrecision.h"
 #include "ombrisonic/tts/kokoro/KokoroAneVoicePack.h"
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -24,6 +27,9 @@
 #include <string>
 
 namespace ombrisonic {
+
+class FrenchG2P;
+class JapaneseG2P;
 
 class KokoroAneModelStore : public KokoroAneStageModels {
 public:
@@ -54,8 +60,22 @@ public:
     // Float32 for automatic passes of 640+ frames off the GPU, loaded on first need.
     std::shared_ptr<platform::ml::Model> vocoderModel(std::int64_t frames) override;
 
-    // Drops models, vocabulary, voices and cancels loads in flight.
+    // Drops models, vocabulary, voices and front ends, and cancels loads in flight.
     void cleanup();
+
+    // Language front ends, built once per loaded store. Two first calls at once
+    // may both build; the later one is kept.
+    // Throws inputProcessingFailed on another variant; download and dictionary errors pass through.
+    std::shared_ptr<JapaneseG2P> ensureJapaneseG2P();
+    // The lexicon front end with the multilingual model as its fallback.
+    std::shared_ptr<FrenchG2P> ensureFrenchG2P();
+    // The Spanish exceptions, or the empty lexicon when unavailable (tried
+    // again 300 s after a failure). Never throws.
+    KokoroAneLexicon spanishLexicon();
+
+    using RetryClock = std::function<std::chrono::steady_clock::time_point()>;
+    // The clock of the Spanish retry; steady_clock::now by default.
+    void setRetryClock(RetryClock clock);
 
     // modelNotLoaded(name) when nothing is at folder/name; model errors pass through.
     static std::shared_ptr<platform::ml::Model> loadStageModel(const std::string& name,
@@ -91,6 +111,11 @@ private:
     std::optional<KokoroAneVocab> vocab_;
     std::map<std::string, KokoroAneVoicePack> voicePacks_;
     std::optional<std::filesystem::path> repoDirectory_;
+    std::shared_ptr<JapaneseG2P> japaneseG2P_;
+    std::shared_ptr<FrenchG2P> frenchG2P_;
+    std::optional<KokoroAneLexicon> spanishLexiconCache_;
+    std::optional<std::chrono::steady_clock::time_point> spanishLexiconRetryAfter_;
+    RetryClock retryClock_ = [] { return std::chrono::steady_clock::now(); };
 };
 
 }  // namespace ombrisonic
