@@ -94,6 +94,35 @@ TEST_F(KokoroAneModelStoreTest, DamagedFloat32VocoderIsFetchedAgainOnce) {
     EXPECT_EQ(logs.countStartingWith("KokoroVocoder_v2.onnx failed to load ("), 1u);
 }
 
+TEST_F(KokoroAneModelStoreTest, CleanupDuringTheFloat32LoadFailsTheWaitingPass) {
+    dltest::LogCapture logs;
+    auto store = makeStore();
+    store->loadIfNeeded();
+    // A damaged file sends the loader to the hub, which answers slowly.
+    auto slow = dltest::FakeFile::of(dltest::readFile(tvtest::fixturePath("tts/kokoro/KokoroVocoder_v2.onnx")));
+    slow.chunkSize = 64;
+    slow.chunkDelay = std::chrono::milliseconds(20);
+    hub.serveFile(storeRepoId, "main", "ANE/KokoroVocoder_v2.onnx", slow);
+    dltest::writeFile(repo() / "KokoroVocoder_v2.onnx", "damaged");
+    std::string message;
+    std::thread pass([&] {
+        try {
+            store->vocoderModel(700);
+        } catch (const KokoroAneError& e) {
+            message = e.what();
+        }
+    });
+    while (logs.countStartingWith("KokoroVocoder_v2.onnx failed to load (") == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    store->cleanup();
+    pass.join();
+    EXPECT_EQ(message, "KokoroAne model 'KokoroVocoder_v2.onnx' not loaded. Call initialize() first.");
+    // A new load starts a fresh float32 loader.
+    store->loadIfNeeded();
+    EXPECT_EQ(store->vocoderModel(700)->path().filename(), "KokoroVocoder_v2.onnx");
+}
+
 TEST_F(KokoroAneModelStoreTest, CleanupDropsEverything) {
     auto store = makeStore();
     const auto expectNotLoaded = [](const std::function<void()>& action, const std::string& name) {
