@@ -9,8 +9,9 @@ namespace textnorm::grammargen {
 
 std::string gzip(std::string_view data, const std::string& storedName) {
     z_stream zs{};
-    // 16 + MAX_WBITS: gzip wrapper; level 9 since this runs once per build.
-    if (deflateInit2(&zs, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    // 16 + MAX_WBITS: gzip wrapper. Level 6: level 9 took a sixth of the
+    // generator's time for members about 5% smaller.
+    if (deflateInit2(&zs, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         throw std::runtime_error("deflateInit2 failed");
     }
     gz_header header{};

@@ -7,6 +7,8 @@
 //
 // Usage: textnorm_grammar_gen <grammars dir> <output dir> [<generated tables dir>]
 
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -139,6 +141,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <grammars dir> <output dir> [<generated tables dir>]\n", argv[0]);
         return 2;
     }
+    // The toolkit allocates and frees states and arcs by the million: a heap that
+    // keeps what it got (no trimming, no separate mappings for big blocks) spends
+    // markedly less time in the allocator.
+    mallopt(M_TOP_PAD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
     try {
         const auto started = std::chrono::steady_clock::now();
         const fs::path grammarsDir = argv[1];
