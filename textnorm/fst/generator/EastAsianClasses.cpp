@@ -303,6 +303,29 @@ struct EastAsian {
             Fst mark = remove(sign);
             forms.push_back(front ? concat({&mark, &gap, &amounts}) : concat({&amounts, &gap, &mark}));
         }
+        // A scale word after the amount, sign in front ("$5man", "\u00A51.5 wan"):
+        // the amount's words (a decimal's fraction digit by digit), then the
+        // scale and the unit as the table says.
+        if (rules.hasTable("money_scale")) {
+            Fst point = rewrite(".", " " + word(".") + " ");
+            Fst fraction = spelled();
+            Fst withFraction = concat({&plain, &point, &fraction});
+            Fst scaledAmount = unite({&amount, &withFraction});
+            const Rows scaleRows = rules.table("money_scale", 3);
+            std::vector<std::string> scaleSigns;
+            for (const auto& row : scaleRows) {
+                if (std::find(scaleSigns.begin(), scaleSigns.end(), row[0]) == scaleSigns.end()) scaleSigns.push_back(row[0]);
+            }
+            for (const std::string& sign : scaleSigns) {
+                Pairs said;
+                for (const auto& row : scaleRows) {
+                    if (row[0] == sign) said.emplace_back(row[1], " " + row[2]);
+                }
+                Fst mark = remove(sign);
+                Fst scale = stringMap(said);
+                forms.push_back(concat({&mark, &gap, &scaledAmount, &gap, &scale}));
+            }
+        }
         return eaClassToken("money", uniteAll(forms), kEaMoneyCost);
     }
 

@@ -166,6 +166,19 @@ void moneyTables(const std::filesystem::path& dir, const EastAsianPath& path) {
         }
     }
     money.write();
+
+    // A scale word after the amount ("$5man", "$1.5 wan"): what follows the amount's words.
+    TableFile scaled(dir / "money_scale.tsv", "sign, scale word as written -> after the amount's words");
+    std::uint64_t value = 10'000;
+    for (int k = 1; k <= 3; ++k, value *= 10'000) {
+        const std::string scale = strip(path.words(value), path.words(1), "");
+        for (const std::string& sign : path.currencySigns) {
+            const auto spoken = path.money(sign + "7" + scale);
+            if (!spoken || !spoken->starts_with(seven + " " + scale + " ")) continue;
+            scaled.add({sign, scale, strip(*spoken, seven, "")});
+        }
+    }
+    scaled.write();
 }
 
 void unitTable(const std::filesystem::path& dir, const EastAsianPath& path, const auto& units) {

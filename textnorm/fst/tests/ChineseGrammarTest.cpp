@@ -45,6 +45,7 @@ TEST(ChineseGrammar, MoneyAndMeasures) {
     expectChinese({
         {"付了\u00A512.34和100元", "付了 shi er yuan san jiao si fen 和 yi bai yuan"},
         {"$1.5和\u20AC3和\u00A30.5", "yi dian wu ling meiyuan 和 san ouyuan 和 ling dian wu ling yingbang"},
+        {"融资$5wan和\u00A51.5 yi和\u20AC1,000wan", "融资 wu wan meiyuan 和 yi dian wu yi yuan 和 yi qian wan ouyuan"},
         {"跑了5 km，增长50%，-3 \u00B0C", "跑了 wu gongli ，增长 bai fen zhi wu shi ， fu san sheshidu"},
     });
 }

@@ -46,6 +46,7 @@ TEST(JapaneseGrammar, MoneyAndMeasures) {
     expectJapanese({
         {"これは500円です。", "これは go hyaku en です。"},
         {"\u00A51,000と$3.50と$0.05と\u20AC2と\u00A30", "sen en と san doru go juu sento と go sento と ni yuuro と zero pondo"},
+        {"$5manと\u00A53 okuと$1.5manと$1,000man", "go man doru と san oku en と ichi ten go man doru と sen man doru"},
         {"5 kmと1.5kgと-3 \u00B0Cと50%", "go kiromeetoru と ichi ten go kiroguramu と mainasu san do と go juu paasento"},
     });
 }
