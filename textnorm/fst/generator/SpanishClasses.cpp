@@ -3,6 +3,7 @@
 // way: its number words (ASCII, "veintiun" before a noun), units, currencies,
 // whitelist and the readings of ordinals, clock times and dates.
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "ByteSets.h"
@@ -165,6 +166,57 @@ struct Spanish {
         return romanceMoney(rules, moneyWords, kEsMoneyCost);
     }
 
+    // A scale word after an amount, sign in front ("$2,5 millones", "$3 mil
+    // millones"): the number, a decimal's digits one by one after "coma", then
+    // the scale and the units as the table says. A comma is always the decimal
+    // mark there; a full stop only where it does not group thousands.
+    Fst scaledMoney() const {
+        // Counts below a million, so that each sign's copy of the number stays small.
+        Fst d = byteClass(bytesOf(kDigits), true);
+        Fst digits = plus(d);
+        Fst upToSix = repeat(d, 1, 6);
+        Fst point = byteClass(bytesOf("."), true);
+        Fst three = repeat(d, 3, 3);
+        Fst lead = repeat(d, 1, 3);
+        Fst grouped = concat({&lead, &point, &three});
+        Fst wholeInput = unite({&upToSix, &grouped});
+        const Fst count = plainNumber(kEsSaid);
+        Fst whole = compact(restrictInput(wholeInput, count));
+        Fst plainWhole = compact(restrictInput(upToSix, count));
+        Fst fraction = spelledDigits(digit);
+        Fst comma = rewrite(",", " " + lookupValue(words, ",") + " ");
+        Fst afterComma = concat({&comma, &fraction});
+        // Not three digits after the full stop: "1.000" groups thousands.
+        Fst shortFraction = repeat(d, 1, 2);
+        Fst four = repeat(d, 4, 4);
+        Fst longFraction = concat({&four, &digits});
+        Fst pointDigits = uniteAll({shortFraction, four, longFraction});
+        Fst stop = rewrite(".", " " + lookupValue(words, ",") + " ");
+        Fst pointFraction = restrictInput(pointDigits, spelledDigits(digit));
+        Fst afterStop = concat({&stop, &pointFraction});
+        Fst marks = unite({&afterComma, &afterStop});
+        Fst withMark = concat({&plainWhole, &marks});
+        // Compacted once: each sign holds its own copy.
+        Fst number = compact(unite({&whole, &withMark}));
+        const Rows rows = rules.table("money_scale", 3);
+        Fst gap = star(byteClass(bytesOf(kWhitespace), false));
+        std::vector<Fst> forms;
+        std::vector<std::string> signs;
+        for (const auto& row : rows) {
+            if (std::find(signs.begin(), signs.end(), row[0]) == signs.end()) signs.push_back(row[0]);
+        }
+        for (const std::string& sign : signs) {
+            Pairs said;
+            for (const auto& row : rows) {
+                if (row[0] == sign) said.emplace_back(row[1], " " + row[2]);
+            }
+            Fst mark = remove(sign);
+            Fst scale = stringMap(said);
+            forms.push_back(concat({&mark, &gap, &number, &gap, &scale}));
+        }
+        return classToken("money", uniteAll(forms), kEsMoneyCost);
+    }
+
     Fst time() const { return classToken("time", stringMap(rules.map("time_hm")), kEsTimeCost); }
 
     // "5/3/2020", "5 de mayo", "5 de mayo de 2020".
@@ -195,7 +247,7 @@ struct Spanish {
 LanguageClasses spanishClasses(const LanguageRules& rules) {
     const Spanish es(rules);
     LanguageClasses classes;
-    classes.anywhere = {es.whitelist(), es.money(),     es.measure(), es.date(),     es.time(),     es.electronic(),
+    classes.anywhere = {es.whitelist(), es.money(),     es.scaledMoney(), es.measure(), es.date(),     es.time(),     es.electronic(),
                         es.telephone(), es.ordinal(), es.decimal(), es.cardinal()};
     return classes;
 }

@@ -92,6 +92,27 @@ void spanishMoney(const std::filesystem::path& dir) {
     words.add({"and", strip(must(es::money::parse("$2,02"), "$2,02"), "dos dolares", "dos centavos")});
     words.add({"0", strip(must(es::money::parse("$0"), "$0"), "", "dolares")});
     words.write();
+
+    // A scale word after an amount with the sign in front ("$2,5 millones"): the
+    // words the rule path says after the number, for each scale word it reads
+    // there (the number words' own scales, singular and plural, and "mil" before them).
+    TableFile scaled(dir / "money_scale.tsv", "sign, scale word as written -> after the amount's words");
+    const std::string thousand = es::thousands_to_words(1000);
+    std::vector<std::string> scales{thousand};
+    for (std::uint64_t value : {1'000'000ULL, 1'000'000'000'000ULL}) {
+        const std::string one = strip(es::number_to_words_unsigned(value), "un", "");
+        const std::string many = strip(es::number_to_words_unsigned(2 * value), "dos", "");
+        scales.insert(scales.end(), {one, many, thousand + " " + many});
+    }
+    for (const char* sign : {"$", "\u20AC", "\u00A3", "\u00A5"}) {
+        for (const std::string& scale : scales) {
+            const std::string written = std::string(sign) + "7 " + scale;
+            const auto spoken = es::money::parse(written);
+            if (!spoken || !spoken->starts_with("siete " + scale + " ")) continue;
+            scaled.add({sign, scale, strip(*spoken, "siete", "")});
+        }
+    }
+    scaled.write();
 }
 
 void spanishTimes(const std::filesystem::path& dir) {

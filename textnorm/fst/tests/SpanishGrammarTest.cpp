@@ -52,6 +52,9 @@ TEST(SpanishGrammar, MoneyAndMeasures) {
         {"Cuesta $21 o $1 o €2,50.", "Cuesta veintiun dolares o un dolar o dos euros con cincuenta centimos."},
         {"Solo 5 € o 1 EUR o £1", "Solo cinco euros o un euro o una libra"},
         {"Son $0,01 y £21,31", "Son un centavo y veintiuno libras con treinta y un peniques"},
+        {"Recaudó $2,5 millones y €3 mil millones, no $1.5 mil.",
+         "Recaudó dos coma cinco millones de dolares y tres mil millones de euros, no uno coma cinco mil de dolares."},
+        {"Son $1.000 millones o $12 billones o $999999 mil", "Son mil millones de dolares o doce billones de dolares o novecientos noventa y nueve mil novecientos noventa y nueve mil de dolares"},
         {"Corrió 1 km y 21 km y 2,5 kg", "Corrió un kilometro y veintiun kilometros y dos coma cinco kilogramos"},
     });
 }
