@@ -180,7 +180,8 @@ struct Spanish {
         Fst lead = repeat(d, 1, 3);
         Fst grouped = concat({&lead, &point, &three});
         Fst wholeInput = unite({&upToSix, &grouped});
-        const Fst count = plainNumber(kEsSaid);
+        // The leading block alone reads every count below a million, as the whole number machine would.
+        const Fst count = this->lead(0, kEsSaid);
         Fst whole = compact(restrictInput(wholeInput, count));
         Fst plainWhole = compact(restrictInput(upToSix, count));
         Fst fraction = spelledDigits(digit);
