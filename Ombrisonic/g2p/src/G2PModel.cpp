@@ -34,12 +34,6 @@ std::optional<std::int64_t> parseG2PIdKey(const std::string& text) {
     return negative ? -value : value;
 }
 
-ml::ModelConfiguration g2pCpuConfiguration() {
-    ml::ModelConfiguration configuration;
-    configuration.computeUnits = ml::ComputeUnits::cpuOnly;
-    return configuration;
-}
-
 }  // namespace
 
 G2PModelError G2PModelError::vocabLoadFailed(const std::string& detail) {
@@ -82,14 +76,7 @@ bool G2PModel::isLoaded() const {
 
 ml::ModelRunStatistics G2PModel::runStatistics() const {
     std::lock_guard lock(mutex_);
-    ml::ModelRunStatistics total;
-    for (const auto& model : {encoder_, decoder_}) {
-        if (!model) continue;
-        const auto statistics = model->runStatistics();
-        total.calls += statistics.calls;
-        total.time += statistics.time;
-    }
-    return total;
+    return g2pdetail::combinedRunStatistics({encoder_, decoder_});
 }
 
 void G2PModel::loadModels() {
@@ -138,16 +125,10 @@ void G2PModel::loadModelsLocked() {
     }
     logger_.info(fmt::format("Loaded G2P vocab ({} graphemes, {} phonemes)", graphemeCount, phonemeCount));
 
-    const std::filesystem::path encoderPath = folder / ModelNames::G2P::encoderFile;
-    const std::filesystem::path decoderPath = folder / ModelNames::G2P::decoderFile;
-    for (const auto& [name, path] : {std::pair{ModelNames::G2P::encoderFile, &encoderPath},
-                                     std::pair{ModelNames::G2P::decoderFile, &decoderPath}}) {
-        if (!std::filesystem::exists(*path)) {
-            throw G2PModelError::modelLoadFailed(std::string(name) + " not found at " + path->string());
-        }
-    }
-    encoder_ = ml::Model::load(encoderPath, g2pCpuConfiguration());
-    decoder_ = ml::Model::load(decoderPath, g2pCpuConfiguration());
+    auto models = g2pdetail::loadEncoderDecoder(folder, ModelNames::G2P::encoderFile, ModelNames::G2P::decoderFile,
+                                                G2PModelError::modelLoadFailed);
+    encoder_ = std::move(models.encoder);
+    decoder_ = std::move(models.decoder);
     logger_.info("Loaded G2P CoreML models");
 }
 
@@ -176,49 +157,29 @@ std::optional<std::vector<std::string>> G2PModel::phonemize(const std::string& w
     std::vector<std::int32_t> ids = inputIds(word);
     const auto inputArray = g2pdetail::int32PrefixView(ids, static_cast<std::int64_t>(ids.size()));
     const ml::DictionaryFeatureProvider encoderInput({{"input_ids", inputArray}});
-    std::shared_ptr<ml::MultiArray> hidden;
-    try {
-        hidden = encoder_->prediction(encoderInput).multiArrayValue("encoder_hidden_states");
-    } catch (...) {
-        throw G2PModelError::encoderPredictionFailed();
-    }
-    if (!hidden) throw G2PModelError::encoderPredictionFailed();
+    const auto hidden = g2pdetail::predictOutput(*encoder_, encoderInput, "encoder_hidden_states",
+                                                 G2PModelError::encoderPredictionFailed);
 
-    // No key-value cache: each run takes the whole prefix. Ids and positions are
-    // views of these buffers, the mask is refilled in place.
+    // Ids and positions are views of these buffers, the mask is refilled in place.
     std::vector<std::int32_t> tokens(maxDecodeSteps + 1, 0);
     std::vector<std::int32_t> positions(maxDecodeSteps + 1, 0);
     std::vector<float> mask(static_cast<std::size_t>(maxDecodeSteps * maxDecodeSteps), 0.0F);
     for (int i = 0; i <= maxDecodeSteps; ++i) positions[static_cast<std::size_t>(i)] = i + 2;
-    g2pdetail::LogitsBacking backing(*decoder_, maxDecodeSteps);
     tokens[0] = bosTokenId_;
-    std::int64_t count = 1;
-    for (int run = 0; run < maxDecodeSteps; ++run) {
-        const std::int64_t rows = count;
+    const auto inputFor = [&](std::int64_t rows) {
         for (std::int64_t i = 0; i < rows; ++i) {
             for (std::int64_t j = 0; j < rows; ++j) mask[static_cast<std::size_t>(i * rows + j)] = j <= i ? 0.0F : -10000.0F;
         }
         const auto maskArray = std::make_shared<ml::MultiArray>(mask.data(), std::vector<std::int64_t>{1, rows, rows},
                                                                 ml::DataType::float32,
                                                                 std::vector<std::int64_t>{rows * rows, rows, 1});
-        const ml::DictionaryFeatureProvider input({{"decoder_input_ids", g2pdetail::int32PrefixView(tokens, rows)},
-                                                   {"position_ids", g2pdetail::int32PrefixView(positions, rows)},
-                                                   {"causal_mask", maskArray},
-                                                   {"encoder_hidden_states", hidden}});
-        std::shared_ptr<ml::MultiArray> logits;
-        try {
-            logits = decoder_->prediction(input, backing.optionsFor(rows)).multiArrayValue("logits");
-        } catch (...) {
-            throw G2PModelError::decoderPredictionFailed();
-        }
-        if (!logits) throw G2PModelError::decoderPredictionFailed();
-        backing.learnFrom(*logits);
-        const auto best = g2pdetail::bestLogitIndex(*logits, rows - 1);
-        if (!best) throw G2PModelError::decoderPredictionFailed();
-        if (*best == eosTokenId_) break;
-        if (*best > std::numeric_limits<std::int32_t>::max()) throw G2PModelError::decoderPredictionFailed();
-        tokens[static_cast<std::size_t>(count++)] = static_cast<std::int32_t>(*best);
-    }
+        return ml::DictionaryFeatureProvider({{"decoder_input_ids", g2pdetail::int32PrefixView(tokens, rows)},
+                                              {"position_ids", g2pdetail::int32PrefixView(positions, rows)},
+                                              {"causal_mask", maskArray},
+                                              {"encoder_hidden_states", hidden}});
+    };
+    const std::int64_t count = g2pdetail::greedyDecode(*decoder_, tokens, maxDecodeSteps, eosTokenId_, inputFor,
+                                                       G2PModelError::decoderPredictionFailed);
 
     std::vector<std::string> symbols;
     for (std::int64_t i = 0; i < count; ++i) {

@@ -40,6 +40,17 @@ std::optional<std::int64_t> bestLogitIndex(const ml::MultiArray& logits, std::in
     return bestIndex;
 }
 
+ml::ModelRunStatistics combinedRunStatistics(const EncoderDecoder& models) {
+    ml::ModelRunStatistics total;
+    for (const auto& model : {models.encoder, models.decoder}) {
+        if (!model) continue;
+        const auto statistics = model->runStatistics();
+        total.calls += statistics.calls;
+        total.time += statistics.time;
+    }
+    return total;
+}
+
 LogitsBacking::LogitsBacking(const ml::Model& decoder, std::int64_t maxRows) : maxRows_(maxRows) {
     const auto& outputs = decoder.modelDescription().outputDescriptionsByName;
     if (const auto found = outputs.find("logits"); found != outputs.end()) {

@@ -42,12 +42,6 @@ bool isBlankPhonemeCharacter(std::string_view character) {
     return true;
 }
 
-ml::ModelConfiguration multilingualCpuConfiguration() {
-    ml::ModelConfiguration configuration;
-    configuration.computeUnits = ml::ComputeUnits::cpuOnly;
-    return configuration;
-}
-
 }  // namespace
 
 namespace MultilingualG2PLanguages {
@@ -121,14 +115,7 @@ bool MultilingualG2PModel::isLoaded() const {
 
 ml::ModelRunStatistics MultilingualG2PModel::runStatistics() const {
     std::lock_guard lock(mutex_);
-    ml::ModelRunStatistics total;
-    for (const auto& model : {encoder_, decoder_}) {
-        if (!model) continue;
-        const auto statistics = model->runStatistics();
-        total.calls += statistics.calls;
-        total.time += statistics.time;
-    }
-    return total;
+    return g2pdetail::combinedRunStatistics({encoder_, decoder_});
 }
 
 void MultilingualG2PModel::loadModels() {
@@ -139,16 +126,11 @@ void MultilingualG2PModel::loadModels() {
 void MultilingualG2PModel::loadModelsLocked() {
     if (encoder_ && decoder_) return;
     const std::filesystem::path folder = g2pdetail::resolvedModelsRoot(modelsDirectory_) / "kokoro";
-    const std::filesystem::path encoderPath = folder / ModelNames::MultilingualG2P::encoderFile;
-    const std::filesystem::path decoderPath = folder / ModelNames::MultilingualG2P::decoderFile;
-    for (const auto& [name, path] : {std::pair{ModelNames::MultilingualG2P::encoderFile, &encoderPath},
-                                     std::pair{ModelNames::MultilingualG2P::decoderFile, &decoderPath}}) {
-        if (!std::filesystem::exists(*path)) {
-            throw MultilingualG2PError::modelLoadFailed(std::string(name) + " not found at " + path->string());
-        }
-    }
-    encoder_ = ml::Model::load(encoderPath, multilingualCpuConfiguration());
-    decoder_ = ml::Model::load(decoderPath, multilingualCpuConfiguration());
+    auto models = g2pdetail::loadEncoderDecoder(folder, ModelNames::MultilingualG2P::encoderFile,
+                                                ModelNames::MultilingualG2P::decoderFile,
+                                                MultilingualG2PError::modelLoadFailed);
+    encoder_ = std::move(models.encoder);
+    decoder_ = std::move(models.decoder);
     logger_.info("Loaded multilingual G2P CoreML models from " + folder.string());
 }
 
@@ -173,36 +155,18 @@ std::optional<std::vector<std::string>> MultilingualG2PModel::phonemize(const st
     const auto attentionMask = g2pdetail::int32PrefixView(ones, count);
     const ml::DictionaryFeatureProvider encoderInput(
         {{"input_ids", g2pdetail::int32PrefixView(ids, count)}, {"attention_mask", attentionMask}});
-    std::shared_ptr<ml::MultiArray> hidden;
-    try {
-        hidden = encoder_->prediction(encoderInput).multiArrayValue("last_hidden_state");
-    } catch (...) {
-        throw MultilingualG2PError::encoderPredictionFailed();
-    }
-    if (!hidden) throw MultilingualG2PError::encoderPredictionFailed();
+    const auto hidden = g2pdetail::predictOutput(*encoder_, encoderInput, "last_hidden_state",
+                                                 MultilingualG2PError::encoderPredictionFailed);
 
-    // No key-value cache: each run takes [0] + everything generated so far.
+    // Each run takes the pad id [0] + everything generated so far.
     std::vector<std::int32_t> tokens(maxDecodeSteps + 1, padTokenId);
-    g2pdetail::LogitsBacking backing(*decoder_, maxDecodeSteps);
-    std::int64_t rows = 1;
-    for (int run = 0; run < maxDecodeSteps; ++run) {
-        const ml::DictionaryFeatureProvider input({{"decoder_input_ids", g2pdetail::int32PrefixView(tokens, rows)},
-                                                   {"encoder_hidden_states", hidden},
-                                                   {"encoder_attention_mask", attentionMask}});
-        std::shared_ptr<ml::MultiArray> logits;
-        try {
-            logits = decoder_->prediction(input, backing.optionsFor(rows)).multiArrayValue("logits");
-        } catch (...) {
-            throw MultilingualG2PError::decoderPredictionFailed();
-        }
-        if (!logits) throw MultilingualG2PError::decoderPredictionFailed();
-        backing.learnFrom(*logits);
-        const auto best = g2pdetail::bestLogitIndex(*logits, rows - 1);
-        if (!best) throw MultilingualG2PError::decoderPredictionFailed();
-        if (*best == eosTokenId) break;
-        if (*best > std::numeric_limits<std::int32_t>::max()) throw MultilingualG2PError::decoderPredictionFailed();
-        tokens[static_cast<std::size_t>(rows++)] = static_cast<std::int32_t>(*best);
-    }
+    const auto inputFor = [&](std::int64_t rows) {
+        return ml::DictionaryFeatureProvider({{"decoder_input_ids", g2pdetail::int32PrefixView(tokens, rows)},
+                                              {"encoder_hidden_states", hidden},
+                                              {"encoder_attention_mask", attentionMask}});
+    };
+    const std::int64_t rows = g2pdetail::greedyDecode(*decoder_, tokens, maxDecodeSteps, eosTokenId, inputFor,
+                                                      MultilingualG2PError::decoderPredictionFailed);
 
     std::vector<unsigned char> bytes;
     for (std::int64_t i = 1; i < rows; ++i) {
