@@ -1,6 +1,6 @@
 #include "ombrisonic/asr/unified/StreamingUnifiedAsrManager.h"
 
-#include "HubFixture.h"
+#include "UnifiedDownloadFixture.h"
 #include "ombrisonic/asr/ASRError.h"
 
 #include <gtest/gtest.h>
@@ -10,21 +10,7 @@ namespace unified_streaming_download_tests {
 
 namespace fs = std::filesystem;
 
-class UnifiedStreamingDownloadTest : public dltest::HubTest {
-protected:
-    void publishSet() {
-        const Repo repo = UnifiedModelFamily::parakeetEnglish().repo();
-        const std::string prefix = repo.subPath() ? *repo.subPath() + "/" : "";
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(tvtest::fixturePath("asr/unified/parakeet"))) {
-            if (entry.is_regular_file()) files[prefix + entry.path().filename().string()] = dltest::readFile(entry.path());
-        }
-        files[prefix + "metadata.json"] = "{}";
-        publish(repo.remotePath(), "main", files);
-    }
-
-    fs::path repositoryFolder() const { return models / UnifiedModelFamily::parakeetEnglish().repo().folderName(); }
-};
+class UnifiedStreamingDownloadTest : public unifiedtest::UnifiedDownloadTest {};
 
 TEST_F(UnifiedStreamingDownloadTest, Int8LoadFetchesTheStreamingEncoderAndDecodes) {
     publishSet();

@@ -1,6 +1,6 @@
 #include "ombrisonic/asr/unified/UnifiedAsrManager.h"
 
-#include "HubFixture.h"
+#include "UnifiedDownloadFixture.h"
 #include "ToneCode.h"
 #include "ombrisonic/asr/ASRError.h"
 
@@ -11,22 +11,7 @@ namespace unified_offline_download_tests {
 
 namespace fs = std::filesystem;
 
-class UnifiedOfflineDownloadTest : public dltest::HubTest {
-protected:
-    void publishSet() {
-        const Repo repo = UnifiedModelFamily::parakeetEnglish().repo();
-        const std::string prefix = repo.subPath() ? *repo.subPath() + "/" : "";
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::directory_iterator(tvtest::fixturePath("asr/unified/parakeet"))) {
-            if (entry.is_regular_file()) files[prefix + entry.path().filename().string()] = dltest::readFile(entry.path());
-        }
-        // The repository's catalogue entry also lists its metadata file.
-        files[prefix + "metadata.json"] = "{}";
-        publish(repo.remotePath(), "main", files);
-    }
-
-    fs::path repositoryFolder() const { return models / UnifiedModelFamily::parakeetEnglish().repo().folderName(); }
-};
+class UnifiedOfflineDownloadTest : public unifiedtest::UnifiedDownloadTest {};
 
 std::vector<float> offlineDownloadTones() {
     std::vector<int> codes(16);
