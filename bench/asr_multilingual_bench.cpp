@@ -7,10 +7,10 @@
 // [1, 24, 1024, 8]); and what a stream holds at the real shapes, alone and as one
 // more engine on a shared set.
 
+#include "CacheCarry.h"
 #include "TestSupport.h"
 #include "ToneCode.h"
 #include "ombrisonic/asr/multilingual/StreamingNemotronMultilingualAsrManager.h"
-#include "ombrisonic/asr/streaming/EncoderCacheManager.h"
 #include "ombrisonic/foundation/Environment.h"
 #include "platform/ml/MultiArray.h"
 
@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <fstream>
 #include <set>
 #include <vector>
@@ -145,39 +144,12 @@ void BM_MultilingualSpeculativeVsFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_MultilingualSpeculativeVsFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2.0);
 
-std::vector<std::shared_ptr<ml::MultiArray>> realCaches() {
-    const ombrisonic::EncoderCacheManager::CacheConfig config{{1, 24, 56, 1024}, {1, 24, 1024, 8}, {1}};
-    auto caches = ombrisonic::EncoderCacheManager::createInitialCaches(config);
-    return {caches.channel, caches.time, caches.len};
-}
-
 // The carry as the engine does it: the encoder wrote the spare set; swap.
-void BM_MultilingualCacheCarrySwap(benchmark::State& state) {
-    auto live = realCaches();
-    auto spare = realCaches();
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < live.size(); ++i) std::swap(live[i], spare[i]);
-        benchmark::DoNotOptimize(live.data());
-    }
-}
+void BM_MultilingualCacheCarrySwap(benchmark::State& state) { cachecarry::swapLoop(state, 56); }
 BENCHMARK(BM_MultilingualCacheCarrySwap);
 
 // Without backings: every cache output is a fresh array copied in.
-void BM_MultilingualCacheCarryCopy(benchmark::State& state) {
-    auto live = realCaches();
-    const auto outputs = realCaches();
-    std::int64_t bytes = 0;
-    for (const auto& array : outputs) bytes += static_cast<std::int64_t>(array->storageByteLength());
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < live.size(); ++i) {
-            auto fresh = std::make_shared<ml::MultiArray>(outputs[i]->shape(), outputs[i]->dataType());
-            std::memcpy(fresh->dataPointer(), outputs[i]->dataPointer(), outputs[i]->storageByteLength());
-            live[i] = std::move(fresh);
-        }
-        benchmark::DoNotOptimize(live.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
-}
+void BM_MultilingualCacheCarryCopy(benchmark::State& state) { cachecarry::copyLoop(state, 56); }
 BENCHMARK(BM_MultilingualCacheCarryCopy);
 
 // The fixture set with the real cache shapes and encoder width in its metadata

@@ -5,17 +5,16 @@
 // (spare set written in place and swapped, against copying every output) at those
 // shapes, and what one stream holds.
 
+#include "CacheCarry.h"
 #include "TestSupport.h"
 #include "ToneCode.h"
 #include "ombrisonic/asr/nemotron/StreamingNemotronAsrManager.h"
-#include "ombrisonic/asr/streaming/EncoderCacheManager.h"
 #include "platform/ml/MultiArray.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -71,39 +70,12 @@ void BM_NemotronChunkOutsideModels(benchmark::State& state) {
 }
 BENCHMARK(BM_NemotronChunkOutsideModels)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-std::vector<std::shared_ptr<ml::MultiArray>> realCaches() {
-    const ombrisonic::EncoderCacheManager::CacheConfig config{{1, 24, 70, 1024}, {1, 24, 1024, 8}, {1}};
-    auto caches = ombrisonic::EncoderCacheManager::createInitialCaches(config);
-    return {caches.channel, caches.time, caches.len};
-}
-
 // The carry as the engine does it: the outputs landed in the spare set; swap.
-void BM_NemotronCacheCarrySwap(benchmark::State& state) {
-    auto live = realCaches();
-    auto spare = realCaches();
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < live.size(); ++i) std::swap(live[i], spare[i]);
-        benchmark::DoNotOptimize(live.data());
-    }
-}
+void BM_NemotronCacheCarrySwap(benchmark::State& state) { cachecarry::swapLoop(state, 70); }
 BENCHMARK(BM_NemotronCacheCarrySwap);
 
 // Without backings: every output is a fresh array copied into the caches.
-void BM_NemotronCacheCarryCopy(benchmark::State& state) {
-    auto live = realCaches();
-    const auto outputs = realCaches();
-    std::int64_t bytes = 0;
-    for (const auto& array : outputs) bytes += static_cast<std::int64_t>(array->storageByteLength());
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < live.size(); ++i) {
-            auto fresh = std::make_shared<ml::MultiArray>(outputs[i]->shape(), outputs[i]->dataType());
-            std::memcpy(fresh->dataPointer(), outputs[i]->dataPointer(), outputs[i]->storageByteLength());
-            live[i] = std::move(fresh);
-        }
-        benchmark::DoNotOptimize(live.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
-}
+void BM_NemotronCacheCarryCopy(benchmark::State& state) { cachecarry::copyLoop(state, 70); }
 BENCHMARK(BM_NemotronCacheCarryCopy);
 
 // One loaded stream after a chunk: caches (live and spare), mel cache, decoder state, buffers.
