@@ -81,21 +81,10 @@ std::pair<std::vector<float>, std::vector<float>> Nemotron3StateUpdater::compres
     scores.insert(scores.end(), static_cast<std::size_t>(L * S), std::numeric_limits<float>::infinity());
     const auto positions = SpeakerCacheScoring::topKIndices(scores, rows + L, S, K, rows, config_.maxIndex);
 
-    std::vector<float> cache;
-    std::vector<float> cachePreds;
-    cache.reserve(static_cast<std::size_t>(K * D));
-    cachePreds.reserve(static_cast<std::size_t>(K * S));
-    for (const auto& position : positions) {
-        if (!position) {
-            cache.insert(cache.end(), silenceEmbedding_.begin(), silenceEmbedding_.begin() + D);
-            cachePreds.insert(cachePreds.end(), static_cast<std::size_t>(S), 0.0F);
-        } else {
-            const auto f = *position;
-            cache.insert(cache.end(), embeddings.begin() + f * D, embeddings.begin() + (f + 1) * D);
-            cachePreds.insert(cachePreds.end(), predictions.begin() + f * S, predictions.begin() + (f + 1) * S);
-        }
-    }
-    return {std::move(cache), std::move(cachePreds)};
+    auto cache = SpeakerCacheScoring::gatherCache(positions, embeddings, predictions,
+                                                  std::span<const float>(silenceEmbedding_).first(static_cast<std::size_t>(D)),
+                                                  D, S, static_cast<std::size_t>(K * D));
+    return {std::move(cache.embeddings), std::move(cache.predictions)};
 }
 
 Nemotron3ChunkResult Nemotron3StateUpdater::update(Nemotron3StreamingState& state,

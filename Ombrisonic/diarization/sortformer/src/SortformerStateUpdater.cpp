@@ -231,23 +231,13 @@ void SortformerStateUpdater::compressSpeakerCache(SortformerStreamingState& stat
     scores.insert(scores.end(), static_cast<std::size_t>(Z * S), kSortformerInfinity);
     const auto positions = topKIndices(scores, L + Z, L);
 
-    std::vector<float> cache;
-    std::vector<float> cachePreds;
-    cache.reserve(static_cast<std::size_t>((config_.spkcacheLen + config_.spkcacheUpdatePeriod) * D));
-    cachePreds.reserve(static_cast<std::size_t>(config_.spkcacheLen * S));
-    for (const auto& position : positions) {
-        if (!position) {
-            cache.insert(cache.end(), state.meanSilenceEmbedding.begin(), state.meanSilenceEmbedding.end());
-            cachePreds.insert(cachePreds.end(), static_cast<std::size_t>(S), 0.0F);
-        } else {
-            const auto f = *position;
-            cache.insert(cache.end(), state.spkcache.begin() + f * D, state.spkcache.begin() + (f + 1) * D);
-            cachePreds.insert(cachePreds.end(), preds.begin() + f * S, preds.begin() + (f + 1) * S);
-        }
-    }
-    state.spkcache = std::move(cache);
+    // Room for the rows the next updates append.
+    auto cache = SpeakerCacheScoring::gatherCache(
+        positions, state.spkcache, preds, state.meanSilenceEmbedding, D, S,
+        static_cast<std::size_t>((config_.spkcacheLen + config_.spkcacheUpdatePeriod) * D));
+    state.spkcache = std::move(cache.embeddings);
     state.spkcacheLength = config_.spkcacheLen;
-    state.spkcachePreds = std::move(cachePreds);
+    state.spkcachePreds = std::move(cache.predictions);
 }
 
 }  // namespace ombrisonic

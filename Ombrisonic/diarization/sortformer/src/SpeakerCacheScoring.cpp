@@ -85,4 +85,26 @@ std::vector<std::optional<std::int64_t>> topKIndices(const std::vector<float>& s
     return positions;
 }
 
+GatheredSpeakerCache gatherCache(const std::vector<std::optional<std::int64_t>>& positions,
+                                 std::span<const float> embeddings, std::span<const float> predictions,
+                                 std::span<const float> silence, std::int64_t dims, std::int64_t speakers,
+                                 std::size_t embeddingCapacity) {
+    GatheredSpeakerCache cache;
+    cache.embeddings.reserve(embeddingCapacity);
+    cache.predictions.reserve(positions.size() * static_cast<std::size_t>(speakers));
+    for (const auto& position : positions) {
+        if (!position) {
+            cache.embeddings.insert(cache.embeddings.end(), silence.begin(), silence.end());
+            cache.predictions.insert(cache.predictions.end(), static_cast<std::size_t>(speakers), 0.0F);
+        } else {
+            const auto f = *position;
+            cache.embeddings.insert(cache.embeddings.end(), embeddings.begin() + f * dims,
+                                    embeddings.begin() + (f + 1) * dims);
+            cache.predictions.insert(cache.predictions.end(), predictions.begin() + f * speakers,
+                                     predictions.begin() + (f + 1) * speakers);
+        }
+    }
+    return cache;
+}
+
 }  // namespace ombrisonic::SpeakerCacheScoring

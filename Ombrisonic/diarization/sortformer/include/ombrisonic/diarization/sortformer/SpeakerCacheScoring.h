@@ -24,4 +24,16 @@ std::vector<std::optional<std::int64_t>> topKIndices(const std::vector<float>& s
                                                      std::int64_t speakers, std::int64_t capacity,
                                                      std::int64_t validFrames, std::int64_t maxIndex);
 
+struct GatheredSpeakerCache {
+    std::vector<float> embeddings;   // positions × dims
+    std::vector<float> predictions;  // positions × speakers
+};
+
+// The rows topKIndices picked: a frame's embedding and predictions, or silence
+// with zero predictions for an empty position. embeddingCapacity is reserved.
+GatheredSpeakerCache gatherCache(const std::vector<std::optional<std::int64_t>>& positions,
+                                 std::span<const float> embeddings, std::span<const float> predictions,
+                                 std::span<const float> silence, std::int64_t dims, std::int64_t speakers,
+                                 std::size_t embeddingCapacity);
+
 }  // namespace ombrisonic::SpeakerCacheScoring
