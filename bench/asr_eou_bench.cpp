@@ -4,6 +4,7 @@
 // written in place and swapped, against copying every output) at the real
 // shapes, and what one engine holds with a full replay tail.
 
+#include "OutsideModels.h"
 #include "TestSupport.h"
 #include "ToneCode.h"
 #include "ombrisonic/asr/streaming/EncoderCacheManager.h"
@@ -29,12 +30,6 @@ std::unique_ptr<StreamingEouAsrManager> benchEngine(StreamingChunkSize size, std
     auto engine = std::make_unique<StreamingEouAsrManager>(configuration, size, debounceMs, false);
     engine->loadModelsFrom(tvtest::fixturePath("asr/eou/" + size.modelSubdirectory()));
     return engine;
-}
-
-double medianOf(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
 }
 
 // One chunk per iteration: append one shift of tone-coded speech, drain.
@@ -67,11 +62,7 @@ void BM_ChunkOutsideModels(benchmark::State& state, StreamingChunkSize size) {
         if (outside.size() % 256 == 0) engine->finish();  // keeps the transcript arrays small
         state.ResumeTiming();
     }
-    const double outsideMedian = medianOf(outside);
-    const double insideMedian = medianOf(inside);
-    state.counters["outside_median_us"] = outsideMedian;
-    state.counters["models_median_us"] = insideMedian;
-    state.counters["outside_over_models"] = insideMedian > 0 ? outsideMedian / insideMedian : 0.0;
+    outsidemodels::report(state, outside, inside);
 }
 BENCHMARK_CAPTURE(BM_ChunkOutsideModels, ms160, StreamingChunkSize::ms160)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ChunkOutsideModels, ms1280, StreamingChunkSize::ms1280)->Unit(benchmark::kMicrosecond);

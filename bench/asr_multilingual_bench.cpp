@@ -8,6 +8,7 @@
 // more engine on a shared set.
 
 #include "CacheCarry.h"
+#include "OutsideModels.h"
 #include "TestSupport.h"
 #include "ToneCode.h"
 #include "ombrisonic/asr/multilingual/StreamingNemotronMultilingualAsrManager.h"
@@ -59,12 +60,6 @@ std::unique_ptr<StreamingNemotronMultilingualAsrManager> benchEngine(const fs::p
     return engine;
 }
 
-double medianOf(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
-
 // One chunk per iteration, serial (no prefetch), B1 path: the engine's own cost.
 void BM_MultilingualChunkOutsideModels(benchmark::State& state) {
     ombrisonic::ScopedEnvironment environment{{"OMBRISONIC_DISABLE_TRIPLE_STAGE", "1"}};
@@ -86,11 +81,7 @@ void BM_MultilingualChunkOutsideModels(benchmark::State& state) {
         if (outside.size() % 8 == 0) engine->reset();
         state.ResumeTiming();
     }
-    const double outsideMedian = medianOf(outside);
-    const double insideMedian = medianOf(inside);
-    state.counters["outside_median_us"] = outsideMedian;
-    state.counters["models_median_us"] = insideMedian;
-    state.counters["outside_over_models"] = insideMedian > 0 ? outsideMedian / insideMedian : 0.0;
+    outsidemodels::report(state, outside, inside);
 }
 BENCHMARK(BM_MultilingualChunkOutsideModels)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
@@ -108,7 +99,7 @@ void benchWallPerChunk(benchmark::State& state, StreamingNemotronMultilingualAsr
         engine.reset();
         state.ResumeTiming();
     }
-    state.counters["wall_per_chunk_median_us"] = medianOf(perChunk);
+    state.counters["wall_per_chunk_median_us"] = outsidemodels::medianOf(perChunk);
     // Where the time went (the prefetch's encoder runs are not in the encoder total).
     const auto stats = engine.statistics();
     const double seen = std::max<double>(1.0, static_cast<double>(stats.chunkCount));

@@ -6,6 +6,7 @@
 // shapes, and what one stream holds.
 
 #include "CacheCarry.h"
+#include "OutsideModels.h"
 #include "TestSupport.h"
 #include "ToneCode.h"
 #include "ombrisonic/asr/nemotron/StreamingNemotronAsrManager.h"
@@ -33,12 +34,6 @@ std::unique_ptr<StreamingNemotronAsrManager> benchEngine() {
     return engine;
 }
 
-double medianOf(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
-
 // One chunk per iteration: 28 encoder frames, two in three carrying a token.
 void BM_NemotronChunkOutsideModels(benchmark::State& state) {
     auto engine = benchEngine();
@@ -62,11 +57,7 @@ void BM_NemotronChunkOutsideModels(benchmark::State& state) {
         if (outside.size() % 64 == 0) engine->finish();  // keeps the transcript arrays small
         state.ResumeTiming();
     }
-    const double outsideMedian = medianOf(outside);
-    const double insideMedian = medianOf(inside);
-    state.counters["outside_median_us"] = outsideMedian;
-    state.counters["models_median_us"] = insideMedian;
-    state.counters["outside_over_models"] = insideMedian > 0 ? outsideMedian / insideMedian : 0.0;
+    outsidemodels::report(state, outside, inside);
 }
 BENCHMARK(BM_NemotronChunkOutsideModels)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
