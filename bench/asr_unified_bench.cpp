@@ -4,6 +4,7 @@
 // timings. Also what one stream holds after a minute of audio, and the offline
 // engine's cost outside the models on a minute of audio.
 
+#include "OutsideModels.h"
 #include "TestSupport.h"
 #include "ombrisonic/asr/unified/StreamingUnifiedAsrManager.h"
 #include "ombrisonic/asr/unified/UnifiedAsrManager.h"
@@ -38,12 +39,6 @@ std::vector<float> unifiedBenchAudio(std::size_t count, std::size_t offset) {
     return samples;
 }
 
-double unifiedMedian(std::vector<double> values) {
-    if (values.empty()) return 0.0;
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
-    return values[values.size() / 2];
-}
-
 // One window per iteration, after the window has reached its full length.
 void BM_UnifiedWindowOutsideModels(benchmark::State& state, std::int64_t chunk, std::int64_t right) {
     auto engine = unifiedBenchEngine(chunk, right);
@@ -72,11 +67,7 @@ void BM_UnifiedWindowOutsideModels(benchmark::State& state, std::int64_t chunk, 
         if (outside.size() % 512 == 0) engine->consumeTokenTimings();
         state.ResumeTiming();
     }
-    const double outsideMedian = unifiedMedian(outside);
-    const double insideMedian = unifiedMedian(inside);
-    state.counters["outside_median_us"] = outsideMedian;
-    state.counters["models_median_us"] = insideMedian;
-    state.counters["outside_over_models"] = insideMedian > 0 ? outsideMedian / insideMedian : 0.0;
+    outsidemodels::report(state, outside, inside);
     state.counters["held_bytes"] = static_cast<double>(engine->heldBytes());
 }
 BENCHMARK_CAPTURE(BM_UnifiedWindowOutsideModels, ms320, 2, 2)->Unit(benchmark::kMicrosecond);
@@ -118,8 +109,8 @@ void BM_UnifiedOfflineMinute(benchmark::State& state) {
         outside.push_back(std::chrono::duration<double, std::milli>(wall - models).count());
         inside.push_back(std::chrono::duration<double, std::milli>(models).count());
     }
-    const double outsideMedian = unifiedMedian(outside);
-    const double insideMedian = unifiedMedian(inside);
+    const double outsideMedian = outsidemodels::medianOf(outside);
+    const double insideMedian = outsidemodels::medianOf(inside);
     state.counters["outside_median_ms"] = outsideMedian;
     state.counters["models_median_ms"] = insideMedian;
     state.counters["outside_over_models"] = insideMedian > 0 ? outsideMedian / insideMedian : 0.0;
