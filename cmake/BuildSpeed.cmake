@@ -44,7 +44,7 @@ set(TV_TSAN_TESTS_ombrisonic_diarization_core "/DiarizerTimeline(Records)?Tests\
 # The multilingual engine's two locks, its prefetch task and shared model sets.
 set(TV_TSAN_TESTS_ombrisonic_asr_multilingual "/StreamingNemotronMultilingualConcurrencyTests\\.cpp$")
 # The Sortformer diarizers' locks around model calls and state.
-set(TV_TSAN_TESTS_ombrisonic_diarization_sortformer "/(OfflineSortformer|SortformerDiarizer)Tests\\.cpp$")
+set(TV_TSAN_TESTS_ombrisonic_diarization_sortformer "/SortformerThreadTests\\.cpp$")
 set(TV_TSAN_DIR "" CACHE PATH "Build tree with ThreadSanitizer whose tests run here too")
 if(TV_SANITIZE STREQUAL "thread" AND NOT TARGET tv_tsan_tests)
   add_custom_target(tv_tsan_tests)

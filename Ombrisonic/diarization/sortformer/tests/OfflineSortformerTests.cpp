@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -195,29 +194,6 @@ TEST(OfflineSortformerDiarizer, ResamplesOtherRates) {
     const auto resampled = diarizer.processComplete(doubled, 32000.0);
     EXPECT_NEAR(static_cast<double>(resampled->numFrames()), static_cast<double>(same->numFrames()), 1.0);
     EXPECT_LT(DiarizationDER::compute(reference(turns), hypothesis(*resampled), 0.01, 0.2).der, 0.05);
-}
-
-TEST(OfflineSortformerDiarizer, CallsFromSeveralThreadsTakeTurns) {
-    const auto turns = dltest::alternatingTurns({0, 2}, 40 * kFrameSamples, 10 * kFrameSamples, 12 * 16000);
-    const auto samples = dltest::voiceRecording(turns, 12 * 16000);
-    OfflineSortformerDiarizer diarizer;
-    diarizer.initialize(fixtureModels());
-    std::vector<std::int64_t> frames(3);
-    std::vector<std::size_t> segments(3);
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < 3; ++i) {
-        threads.emplace_back([&, i] {
-            const auto timeline = diarizer.processComplete(samples);
-            frames[i] = timeline->numFrames();
-            segments[i] = hypothesis(*timeline).size();
-            (void)diarizer.isAvailable();
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(frames[i], 151);
-        EXPECT_EQ(segments[i], turns.size());
-    }
 }
 
 }  // namespace

@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -280,26 +278,6 @@ TEST(SortformerDiarizer, FailedEnrollmentRestoresTheSession) {
     EXPECT_EQ(diarizer->timeline()->finalizedPredictions(), predictionsBefore);
     // The stream goes on where it stopped.
     EXPECT_TRUE(diarizer->process(tone(1, 16000), std::nullopt).has_value());
-}
-
-TEST(SortformerDiarizer, ReadersWhileAudioArrives) {
-    auto diarizer = readyDiarizer();
-    const auto samples = tone(0, 6 * 16000);
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-        while (!done.load()) {
-            (void)diarizer->numFramesProcessed();
-            (void)diarizer->timeline()->hasSegments();
-            (void)diarizer->state();
-        }
-    });
-    for (std::size_t at = 0; at < samples.size(); at += 4000) {
-        diarizer->process(std::span(samples).subspan(at, 4000), std::nullopt);
-    }
-    diarizer->finalizeSession();
-    done = true;
-    reader.join();
-    EXPECT_EQ(diarizer->numFramesProcessed(), 76);  // 601 mel frames
 }
 
 }  // namespace
