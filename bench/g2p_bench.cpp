@@ -11,6 +11,7 @@
 #include "ombrisonic/g2p/japanese/JapaneseG2P.h"
 #include "ombrisonic/g2p/spanish/SpanishG2P.h"
 #include "ombrisonic/tts/frontend/RuvoTextNormalizer.h"
+#include "ombrisonic/tts/frontend/SSMLProcessor.h"
 #include "platform/ml/ML.h"
 
 #include <benchmark/benchmark.h>
@@ -61,7 +62,9 @@ void BM_EnglishSentence(benchmark::State& state) {
     std::size_t sentences = 0;
     for (auto _ : state) {
         for (const auto& sentence : englishSentences) {
-            const std::string normalized = RuvoTextNormalizer::normalize(sentence, RuvoTextNormalizer::Language::english);
+            // The whole English front end: markup, the grammar normalizer, then the phonemizer.
+            const auto plain = SSMLProcessor::process(sentence);
+            const std::string normalized = RuvoTextNormalizer::normalize(plain.text, RuvoTextNormalizer::Language::english);
             benchmark::DoNotOptimize(phonemizer.phonemize(normalized, KokoroAneEnglishPhonemizer::WordFallback{}));
             ++sentences;
         }
