@@ -36,7 +36,8 @@ nemotron3/Nemotron3Diarizer_low.onnx: the same for the low preset and eight slot
 [1, 541, 8], "speaker_preds_10ms" float16 [1, 4328, 8] (each row eight times),
 "chunk_pre_encode_embs" [1, 13, 512]. Nemotron3Diarizer_f32.onnx declares
 float32 outputs; Nemotron3Diarizer_odd.onnx gives one row more than the buffers
-hold. learnable_sil_emb.bin: 512 little-endian floats, -1 in the last.
+hold. Nemotron3Diarizer_offline.onnx: the same for the offline preset ("chunk"
+[1, 3040, 128], cache [1, 264, 512], FIFO [1, 40, 512]). learnable_sil_emb.bin: 512 little-endian floats, -1 in the last.
 Nemotron3Diarizer_s32_split.onnx (fast32-split): "packed" [1, 340, 512],
 "attn_bias", "output_mask" -> "speaker_preds" [1, 340, 8] (each packed row's
 first eight values, masked) and "speaker_preds_10ms" (each row eight times).
@@ -309,6 +310,11 @@ def nemotron3_low(name, out_type, extra_row=False):
                  embs_name="chunk_pre_encode_embs", lengths_name=None, metadata=None, extra_row=extra_row)
 
 
+def nemotron3_offline(name):
+    packed_model(name, window=3040, rows=380, cache=264, fifo=40, slots=8, out_type=TensorProto.FLOAT16, hires=True,
+                 embs_name="chunk_pre_encode_embs", lengths_name=None, metadata=None)
+
+
 def nemotron3_split(name):
     packed, slots = 340, 8
     nodes = [
@@ -403,6 +409,7 @@ if __name__ == "__main__":
     nemotron3_low("nemotron3/Nemotron3Diarizer_f32.onnx", F32)
     nemotron3_low("nemotron3/Nemotron3Diarizer_odd.onnx", TensorProto.FLOAT16, extra_row=True)
     nemotron3_split("nemotron3/Nemotron3Diarizer_s32_split.onnx")
+    nemotron3_offline("nemotron3/Nemotron3Diarizer_offline.onnx")
     nemotron3_assets("nemotron3")
     lseend_state_step("lseend/state_step.onnx")
     lseend_state_step("lseend/state_step_no_config.onnx", with_config=False)

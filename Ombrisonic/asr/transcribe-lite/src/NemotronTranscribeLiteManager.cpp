@@ -2,11 +2,14 @@
 
 #include "ombrisonic/asr/ASRError.h"
 #include "ombrisonic/asr/transcribe-lite/TranscribeLiteDecoding.h"
+#include "ombrisonic/asr/transcribe-lite/TranscribeLiteSpeakers.h"
+#include "ombrisonic/diarization/nemotron3/Nemotron3Diarizer.h"
 #include "ombrisonic/foundation/AudioConverter.h"
 #include "ombrisonic/foundation/AudioMelSpectrogram.h"
 #include "platform/ml/FeatureProvider.h"
 #include "platform/ml/Float16.h"
 #include "platform/ml/MultiArray.h"
+#include "platform/concurrency/TaskGroup.h"
 
 #include <algorithm>
 #include <chrono>
@@ -199,6 +202,54 @@ NemotronTranscribeLiteResult NemotronTranscribeLiteManager::transcribe(std::span
         result.words.push_back({std::move(text), start, std::nullopt});
     result.timings.ctcSeconds = liteSecondsSince(t2);
     result.durationSeconds = static_cast<double>(samples.size()) / 16000.0;
+    result.timings.totalSeconds = liteSecondsSince(t0);
+    return result;
+}
+
+NemotronTranscribeLiteManager::DiarizerOutput NemotronTranscribeLiteManager::runDiarizer(
+    std::span<const float> samples, platform::ml::ComputeUnits computeUnits) {
+    const auto start = std::chrono::steady_clock::now();
+    const Nemotron3Config config = Nemotron3Config::offline();
+    Nemotron3Diarizer diarizer(config, Nemotron3Models::loadFromHuggingFace(config, std::nullopt, computeUnits));
+    auto complete = diarizer.processComplete(samples);
+    DiarizerOutput output;
+    output.frameCount = static_cast<std::size_t>(std::max<std::int64_t>(complete.frameCount, 0));
+    output.probabilities = std::move(complete.probabilities);
+    output.seconds = liteSecondsSince(start);
+    return output;
+}
+
+NemotronTranscribeLiteResult NemotronTranscribeLiteManager::transcribeWithSpeakers(
+    std::span<const float> samples, platform::ml::ComputeUnits diarizerComputeUnits) {
+    const auto t0 = std::chrono::steady_clock::now();
+    // Destroying the group on any exit cancels and joins the diarizer, so it
+    // never outlives the call or the caller's samples.
+    platform::TaskGroup<DiarizerOutput> diarization(1);
+    diarization.spawn([samples, diarizerComputeUnits](std::stop_token) {
+        return runDiarizer(samples, diarizerComputeUnits);
+    });
+    NemotronTranscribeLiteResult result;
+    try {
+        result = transcribe(samples);
+    } catch (...) {
+        diarization.cancel();
+        try {
+            diarization.wait();
+        } catch (...) {
+            // The transcription's error is the one reported.
+        }
+        throw;
+    }
+    DiarizerOutput diarized = std::move(diarization.wait().front());
+
+    std::vector<double> starts;
+    starts.reserve(result.words.size());
+    for (const auto& word : result.words) starts.push_back(word.start);
+    const std::size_t rows = liteCeilDiv(samples.size() / 160, kLiteStack);
+    const std::vector<int> slots = TranscribeLiteSpeakers::assignSpeakers(starts, diarized.probabilities,
+                                                                          diarized.frameCount, rows);
+    for (std::size_t i = 0; i < result.words.size() && i < slots.size(); ++i) result.words[i].speaker = slots[i];
+    result.timings.diarizerSeconds = diarized.seconds;
     result.timings.totalSeconds = liteSecondsSince(t0);
     return result;
 }

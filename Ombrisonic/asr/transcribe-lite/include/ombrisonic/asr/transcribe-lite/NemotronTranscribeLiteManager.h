@@ -38,6 +38,23 @@ public:
     // Read and converted to 16 kHz mono; converter errors pass through.
     NemotronTranscribeLiteResult transcribe(const std::filesystem::path& audioFile);
 
+    // As transcribe(samples), with the offline eight-slot diarizer run beside
+    // it on the same samples; every word gets the slot most active at its
+    // start. A transcription error wins (the diarization is cancelled and
+    // awaited); a diarization error is thrown after a successful transcription.
+    NemotronTranscribeLiteResult transcribeWithSpeakers(
+        std::span<const float> samples,
+        platform::ml::ComputeUnits diarizerComputeUnits = platform::ml::ComputeUnits::cpuAndNeuralEngine);
+
+    struct DiarizerOutput {
+        std::vector<float> probabilities;  // frameCount × 8, one row per 10 ms
+        std::size_t frameCount = 0;
+        double seconds = 0;  // including the models' loading
+    };
+    // Loads the offline diarizer from its default cache (downloading what is
+    // missing) and runs it on all samples. Thread-safe: touches no manager state.
+    static DiarizerOutput runDiarizer(std::span<const float> samples, platform::ml::ComputeUnits computeUnits);
+
     // Channel-major features, 1280 rows of T values, and T = ceil(F / 8).
     struct Features {
         std::vector<float> values;
