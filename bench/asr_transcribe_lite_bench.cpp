@@ -1,14 +1,21 @@
 // The transcribe-lite engine's own cost around its models on 60 s of audio
 // with the fixture models (tests/fixtures/asr/transcribe-lite): mel front end,
 // normalisation, window copies and half-float conversion, CTC decoding,
-// against the time the runtime reports inside the two models.
+// against the time the runtime reports inside the two models; and the speaker
+// path's whole call against the longer of transcription and diarization.
 
 #include "TestSupport.h"
 #include "ombrisonic/asr/transcribe-lite/NemotronTranscribeLiteManager.h"
+#include "ombrisonic/diarization/nemotron3/Nemotron3Config.h"
+#include "ombrisonic/foundation/Environment.h"
+#include "ombrisonic/foundation/ModelNamesDiarization.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -61,6 +68,49 @@ void BM_TranscribeLite60s(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TranscribeLite60s)->Unit(benchmark::kMillisecond);
+
+// With speakers: the offline diarizer fixture (tests/fixtures/diarization/
+// streaming/nemotron3) from a scratch cache runs beside the transcription, so
+// the call should cost about the longer of the two, not their sum.
+void BM_TranscribeLiteWithSpeakers60s(benchmark::State& state) {
+    tvtest::ScratchDir scratch;
+    const auto config = ombrisonic::Nemotron3Config::offline();
+    const auto repository = scratch.path() / "Ombrisonic" / "Models" / "nemotron-3-diarization";
+    const auto fixtures = tvtest::fixturePath("diarization/streaming/nemotron3");
+    std::filesystem::create_directories(repository / config.hubSubdirectory());
+    std::filesystem::copy_file(fixtures / "Nemotron3Diarizer_offline.onnx",
+                               repository / config.hubSubdirectory() / "Nemotron3Diarizer_offline.onnx");
+    std::filesystem::copy_file(fixtures / "learnable_sil_emb.bin", repository / "learnable_sil_emb.bin");
+    std::ofstream(repository / ombrisonic::ModelNames::Nemotron3::weightsVersionFile)
+        << ombrisonic::ModelNames::Nemotron3::weightsVersion << "\n";
+    const ombrisonic::ScopedEnvironment environment{{"XDG_DATA_HOME", scratch.path().string()}};
+
+    NemotronTranscribeLiteManager manager(liteBenchModels());
+    std::vector<float> samples(60 * 16000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.3f * static_cast<float>(std::sin(0.01 * static_cast<double>(i)));
+    manager.transcribeWithSpeakers(samples, platform::ml::ComputeUnits::cpuOnly);  // warm-up
+    double total = 0;
+    double transcription = 0;
+    double diarization = 0;
+    double longer = 0;
+    for (auto _ : state) {
+        const auto result = manager.transcribeWithSpeakers(samples, platform::ml::ComputeUnits::cpuOnly);
+        const double transcribed = result.timings.encoderSeconds + result.timings.ctcSeconds;
+        const double diarized = result.timings.diarizerSeconds.value_or(0.0);
+        total += result.timings.totalSeconds;
+        transcription += transcribed;
+        diarization += diarized;
+        longer += std::max(transcribed, diarized);
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["total_ms"] = total / iterations * 1e3;
+    state.counters["transcription_ms"] = transcription / iterations * 1e3;
+    state.counters["diarization_ms"] = diarization / iterations * 1e3;
+    state.counters["total_over_longer"] = longer > 0 ? total / longer : 0.0;
+}
+
+BENCHMARK(BM_TranscribeLiteWithSpeakers60s)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
