@@ -225,7 +225,9 @@ NemotronTranscribeLiteResult NemotronTranscribeLiteManager::transcribeWithSpeake
     // Destroying the group on any exit cancels and joins the diarizer, so it
     // never outlives the call or the caller's samples.
     platform::TaskGroup<DiarizerOutput> diarization(1);
-    diarization.spawn([samples, diarizerComputeUnits](std::stop_token) {
+    diarization.spawn([samples, diarizerComputeUnits](std::stop_token stop) {
+        // Cancelled before it began: skip loading, the output is discarded.
+        if (stop.stop_requested()) return DiarizerOutput{};
         return runDiarizer(samples, diarizerComputeUnits);
     });
     NemotronTranscribeLiteResult result;
