@@ -94,4 +94,37 @@ TEST(LSEENDDiarizer, EnrollmentThatFindsNothingChangesNothing) {
     EXPECT_GT(diarizer.numFramesProcessed(), frames);
 }
 
+TEST(LSEENDDiarizer, EnrollmentOfAVoiceNamesItsSlotAndStartsOver) {
+    LSEENDDiarizer diarizer(diarizerModel(), std::nullopt);
+    // A second of silence in the session first: enrolling mid-session starts the timeline over.
+    diarizer.process(std::vector<float>(8000, 0.0F), std::nullopt);
+    EXPECT_GT(diarizer.framesFedToModel(), 0);
+    const auto speaker = diarizer.enrollSpeaker(diarizerSignal(16000), std::nullopt, "A", false);
+    ASSERT_NE(speaker, nullptr);
+    EXPECT_EQ(speaker->name(), "A");
+    const auto namedSpeakers = [&] {
+        std::vector<std::shared_ptr<ombrisonic::DiarizerSpeaker>> named;
+        for (const auto& [index, s] : diarizer.timeline()->speakers()) {
+            if (s->name()) named.push_back(s);
+        }
+        return named;
+    };
+    ASSERT_EQ(namedSpeakers().size(), 1U);
+    EXPECT_EQ(namedSpeakers()[0], speaker);
+    EXPECT_EQ(diarizer.timeline()->speakers().at(speaker->index()), speaker);
+    // The enrollment audio is not part of the session: the timeline starts over and keeps the speaker.
+    EXPECT_EQ(diarizer.numFramesProcessed(), 0);
+    EXPECT_EQ(diarizer.framesFedToModel(), 0);
+    EXPECT_FALSE(speaker->hasSegments());
+    // The tone lights both slots: a second name takes the free one, never the named one.
+    const auto second = diarizer.enrollSpeaker(diarizerSignal(16000), std::nullopt, "B", false);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->index(), speaker->index());
+    EXPECT_EQ(speaker->name(), "A");
+    EXPECT_EQ(namedSpeakers().size(), 2U);
+    // With both slots named, a third name is refused unless it may overwrite.
+    EXPECT_EQ(diarizer.enrollSpeaker(diarizerSignal(16000), std::nullopt, "C", false), nullptr);
+    EXPECT_EQ(namedSpeakers().size(), 2U);
+}
+
 }  // namespace
