@@ -47,6 +47,14 @@ lseend/state_step.onnx (metadata "config": LSEEND_CONFIG, snake case): the
 LS-EEND tensors at small sizes; "probs" [1, 4, 2] is the first four mel frames'
 first two bands times "valid_mask", every "_new" state its input plus 1.
 state_step_no_config.onnx lacks the "config" entry.
+
+lseend/voices.onnx (metadata "config": LSEEND_VOICES_CONFIG, 16 kHz, 128 mels,
+eight mel frames per output frame): "probs" [1, 8, 4] are the four voices'
+bands, averaged over each output frame's eight mel frames of the chunk, active
+above LSEEND_LEVEL and within LSEEND_MARGIN of the loudest band, through a
+sigmoid and "valid_mask", one frame late: the chunk's last averages wait in
+"cnn_window" for the next chunk. "enc_scale_new" is "enc_scale" plus 1, the
+other "_new" states likewise.
 """
 
 import json
@@ -397,6 +405,94 @@ def lseend_state_step(name, with_config=True):
     onnx.save(model, os.path.join(OUT, name))
 
 
+LSEEND_VOICES_CONFIG = {"chunk_size": 8, "frame_duration_seconds": 0.08, "max_speakers": 4, "sample_rate": 16000,
+                        "max_nspks": 6, "hop_length": 160, "win_length": 400, "n_mels": N_MELS, "context_size": 7,
+                        "subsampling": 8, "conv_delay": 1, "n_units": 4, "n_heads": 2, "enc_n_layers": 1,
+                        "dec_n_layers": 1, "conv_kernel_size": 2}
+# The mean-normalised log10 band level that counts as half active.
+LSEEND_LEVEL = 1.5
+# How far below the loudest voice band a band may sit and still count.
+LSEEND_MARGIN = 1.0
+
+
+def lseend_voices(name):
+    c = LSEEND_VOICES_CONFIG
+    head = c["n_units"] // c["n_heads"]
+    chunk, sub, ctx, units = c["chunk_size"], c["subsampling"], c["context_size"], c["n_units"]
+    mel_frames = (chunk - 1) * sub + 2 * ctx + 1
+    states = {
+        "enc_kv": [c["enc_n_layers"], 1, c["n_heads"], head, head],
+        "enc_scale": [c["enc_n_layers"], 1],
+        "enc_conv_cache": [c["enc_n_layers"], 1, c["conv_kernel_size"], units],
+        "cnn_window": [1, units, 2 * c["conv_delay"]],
+        "dec_kv": [c["dec_n_layers"], c["max_nspks"], c["n_heads"], head, head],
+        "dec_scale": [c["dec_n_layers"], 1],
+    }
+    bands = voice_bands()
+    nodes = [
+        # The chunk's own frames (after the left context), the voice bands only.
+        helper.make_node("Slice", ["features", "rows_start", "rows_end", "rows_axis"], ["own"]),
+        helper.make_node("Gather", ["own", "bands"], ["sel"], axis=2),
+        helper.make_node("Reshape", ["sel", "pool_shape"], ["pooled"]),
+        helper.make_node("ReduceMean", ["pooled"], ["band"], axes=[1], keepdims=0),  # [chunk, voices]
+        # Above the level and near the loudest voice band: another voice's leakage stays off.
+        helper.make_node("ReduceMax", ["band"], ["loudest"], axes=[1], keepdims=1),
+        helper.make_node("Sub", ["band", "loudest"], ["below"]),
+        helper.make_node("Add", ["below", "margin"], ["near"]),
+        helper.make_node("Sub", ["band", "level"], ["above"]),
+        helper.make_node("Min", ["near", "above"], ["act"]),
+        # One frame late: the previous chunk's last frame first, this chunk's last kept for the next.
+        helper.make_node("Slice", ["cnn_window", "last_col", "end_col", "axis2"], ["kept3"]),
+        helper.make_node("Reshape", ["kept3", "row_shape"], ["kept"]),
+        helper.make_node("Slice", ["act", "zero", "chunk_less_one", "axis0"], ["early"]),
+        helper.make_node("Concat", ["kept", "early"], ["delayed"], axis=0),
+        helper.make_node("Mul", ["delayed", "sharp"], ["scaled"]),
+        helper.make_node("Sigmoid", ["scaled"], ["on"]),
+        helper.make_node("Unsqueeze", ["valid_mask", "axis1"], ["mask2"]),
+        helper.make_node("Mul", ["on", "mask2"], ["on_masked"]),
+        helper.make_node("Unsqueeze", ["on_masked", "zero"], ["probs"]),
+        helper.make_node("Slice", ["act", "chunk_less_one", "chunk_end", "axis0"], ["last"]),
+        helper.make_node("Transpose", ["last"], ["last_t"], perm=[1, 0]),
+        helper.make_node("Unsqueeze", ["last_t", "zero"], ["last3"]),
+        helper.make_node("Concat", ["last3", "last3"], ["cnn_window_new"], axis=2),
+    ]
+    for state in states:
+        if state != "cnn_window":
+            nodes.append(helper.make_node("Add", [state, "one"], [state + "_new"]))
+    inits = [
+        const("rows_start", np.array([ctx], np.int64)),
+        const("rows_end", np.array([ctx + chunk * sub], np.int64)),
+        const("rows_axis", np.array([1], np.int64)),
+        const("bands", np.array(bands, np.int64)),
+        const("pool_shape", np.array([chunk, sub, len(bands)], np.int64)),
+        const("last_col", np.array([2 * c["conv_delay"] - 1], np.int64)),
+        const("end_col", np.array([2 * c["conv_delay"]], np.int64)),
+        const("axis2", np.array([2], np.int64)),
+        const("row_shape", np.array([1, units], np.int64)),
+        const("zero", np.array([0], np.int64)),
+        const("chunk_less_one", np.array([chunk - 1], np.int64)),
+        const("chunk_end", np.array([chunk], np.int64)),
+        const("axis0", np.array([0], np.int64)),
+        const("axis1", np.array([1], np.int64)),
+        const("level", np.float32(LSEEND_LEVEL)),
+        const("margin", np.float32(LSEEND_MARGIN)),
+        const("sharp", np.float32(SHARPNESS)),
+        const("one", np.float32(1.0)),
+    ]
+    inputs = [helper.make_tensor_value_info("features", F32, [1, mel_frames, c["n_mels"]])]
+    inputs += [helper.make_tensor_value_info(k, F32, v) for k, v in states.items()]
+    inputs.append(helper.make_tensor_value_info("valid_mask", F32, [chunk]))
+    outputs = [helper.make_tensor_value_info("probs", F32, [1, chunk, c["max_speakers"]])]
+    outputs += [helper.make_tensor_value_info(k + "_new", F32, v) for k, v in states.items()]
+    graph = helper.make_graph(nodes, "lseend_voices", inputs, outputs, inits)
+    model = helper.make_model(graph, opset_imports=[helper.make_operatorsetid("", 17)],
+                              producer_name="make_streaming_diarization_fixtures")
+    model.ir_version = 8
+    helper.set_model_props(model, {"config": json.dumps(c)})
+    onnx.checker.check_model(model)
+    onnx.save(model, os.path.join(OUT, name))
+
+
 def nemotron3_assets(folder):
     os.makedirs(os.path.join(OUT, folder), exist_ok=True)
     silence = np.zeros(512, np.float32)
@@ -413,6 +509,7 @@ if __name__ == "__main__":
     nemotron3_assets("nemotron3")
     lseend_state_step("lseend/state_step.onnx")
     lseend_state_step("lseend/state_step_no_config.onnx", with_config=False)
+    lseend_voices("lseend/voices.onnx")
     streaming_sortformer("v3/fp16/Sortformer_v2.1.onnx", 40)
     streaming_sortformer("Sortformer_fifo188.onnx", 188)
     print("voice bands", voice_bands())
