@@ -87,4 +87,26 @@ TEST(LSEENDKnownAnswer, PiecesOfAnySizeEqualOnePiece) {
     for (const std::size_t piece : {1U, 7U, 10000U}) EXPECT_EQ(voicesStreamed(samples, piece), whole) << piece;
 }
 
+// Enrolling a voice names the slot that voice lights; the session then finds it there.
+TEST(LSEENDKnownAnswer, EnrolledVoiceKeepsItsName) {
+    LSEENDDiarizer diarizer(voicesModel(), std::nullopt);
+    const auto speaker = diarizer.enrollSpeaker(dltest::voiceRecording({{2, 12800, 44800}}, 57600), std::nullopt,
+                                                "Ada", false);
+    ASSERT_NE(speaker, nullptr);
+    EXPECT_EQ(speaker->index(), 2);
+    EXPECT_EQ(speaker->name(), "Ada");
+    EXPECT_EQ(diarizer.numFramesProcessed(), 0);
+
+    const std::int64_t total = 20 * 16000;
+    const auto turns = voicesTurns(total);
+    diarizer.process(dltest::voiceRecording(turns, total), std::nullopt);
+    diarizer.finalizeSession();
+    const auto speakers = diarizer.timeline()->speakers();
+    ASSERT_TRUE(speakers.contains(2));
+    EXPECT_EQ(speakers.at(2), speaker);
+    std::size_t turnsOfVoice2 = 0;
+    for (const auto& t : turns) turnsOfVoice2 += t.voice == 2 ? 1 : 0;
+    EXPECT_EQ(static_cast<std::size_t>(speaker->finalizedSegmentCount()), turnsOfVoice2);
+}
+
 }  // namespace
