@@ -108,7 +108,7 @@ Piece readPiece(std::span<const std::uint8_t> bytes) {
     return piece;
 }
 
-// The trainer specification, scanned for its byte-fallback flag (field 35); the last one counts.
+// The trainer settings message, scanned for its byte-fallback flag (field 35); the last one counts.
 std::optional<bool> readByteFallback(std::span<const std::uint8_t> bytes) {
     std::optional<bool> flag;
     ProtoReader reader(bytes.data(), bytes.size());
