@@ -22,6 +22,7 @@ Embedding.onnx      fbank_features f32 [1,1,80,998], weights f32 [1,589] -> embe
     the frames, times the unit vector along the first axis.
 """
 
+import base64
 import json
 import os
 
@@ -141,8 +142,20 @@ def embedding():
     save(graph, "Embedding.onnx")
 
 
+def plda_parameters():
+    psi = np.ones(128, dtype="<f4")
+    document = {"tensors": {"psi": {"data_base64": base64.b64encode(psi.tobytes()).decode("ascii"),
+                                    "shape": [128], "dtype": "float32"}}}
+    path = os.path.join(OUT, "plda-parameters.json")
+    with open(path, "w") as out:
+        json.dump(document, out)
+        out.write("\n")
+    print(f"{path}: {os.path.getsize(path)} bytes")
+
+
 if __name__ == "__main__":
     segmentation()
     plda_rho()
     fbank()
     embedding()
+    plda_parameters()

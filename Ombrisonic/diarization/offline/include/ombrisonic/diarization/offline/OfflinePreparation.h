@@ -4,6 +4,7 @@
 // worker, so embedding overlaps segmentation.
 
 #include "ombrisonic/diarization/offline/OfflineDiarizerConfig.h"
+#include "ombrisonic/diarization/offline/OfflineDiarizerModels.h"
 #include "ombrisonic/diarization/offline/OfflineRecords.h"
 
 #include <functional>
@@ -11,23 +12,9 @@
 #include <stop_token>
 #include <vector>
 
-namespace platform::ml {
-class Model;
-}
-
 namespace ombrisonic {
 
 class AudioSampleSource;
-
-// The four models of the pipeline and the PLDA psi; shared, read-only.
-struct OfflineDiarizerModels {
-    std::shared_ptr<const platform::ml::Model> segmentationModel;
-    std::shared_ptr<const platform::ml::Model> fbankModel;
-    std::shared_ptr<const platform::ml::Model> embeddingModel;
-    std::shared_ptr<const platform::ml::Model> pldaRhoModel;
-    std::vector<double> pldaPsi;
-    double compilationDuration = 0.0;  // seconds
-};
 
 // (completed chunks, estimated total); called on the segmentation worker.
 using OfflinePreparationProgress = std::function<void(std::int64_t, std::int64_t)>;
