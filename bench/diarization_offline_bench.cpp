@@ -1,13 +1,13 @@
-// A whole recording through the fixture models, then the clustering of a
+// A whole recording through the tone-voice fixture models, then the clustering of a
 // whole recording: the centroid-linkage core at the
 // embedding counts long recordings reach (3 local speakers per 2 s window, so
 // a 3 h file gives up to 16,200), and VBx over 128-value PLDA features.
 
 #include <benchmark/benchmark.h>
 
+#include "DiarizationVoices.h"
 #include "TestSupport.h"
-#include "ombrisonic/diarization/offline/OfflineClusteringStage.h"
-#include "ombrisonic/diarization/offline/OfflinePreparation.h"
+#include "ombrisonic/diarization/offline/OfflineDiarizerManager.h"
 #include "ombrisonic/diarization/offline/clustering/AHCClustering.h"
 #include "ombrisonic/foundation/ArrayAudioSampleSource.h"
 #include "platform/ml/Model.h"
@@ -43,48 +43,49 @@ std::vector<double> speakerLikeRows(std::size_t n, std::size_t d, std::size_t sp
     return rows;
 }
 
-// A whole recording through the fixture models: speaker turns of 3 s at two
-// levels with 1 s pauses. Counters: real-time factor, the share of the time
-// spent inside the models, and each stage's share.
+// A whole recording of the three tone voices through the manager and the
+// tone-voice fixture models: turns of 3.5 to 4.5 s with 0.6 s pauses, every
+// fourth overlapping the previous by 1 s. Counters: real-time factor, the
+// share of the time spent inside the models, and each stage's share.
 void BM_WholeFile(benchmark::State& state) {
     const auto seconds = state.range(0);
-    std::vector<float> samples(static_cast<std::size_t>(seconds) * 16000, 0.0F);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        const auto second = i / 16000;
-        if (second % 4 != 3) samples[i] = second % 8 < 4 ? 0.1F : 0.2F;
+    std::vector<dltest::VoiceTurn> turns;
+    double previousEnd = 0.0;
+    for (int i = 0;; ++i) {
+        const double start = i % 4 == 3 ? previousEnd - 1.0 : previousEnd + 0.6;
+        const double end = start + 3.5 + 0.5 * (i % 3);
+        if (end > static_cast<double>(seconds)) break;
+        turns.push_back({i % 3, std::llround(start * 16000), std::llround(end * 16000)});
+        previousEnd = end;
     }
-    const auto source = std::make_shared<ombrisonic::ArrayAudioSampleSource>(std::move(samples));
+    const auto source = std::make_shared<ombrisonic::ArrayAudioSampleSource>(
+        dltest::voiceRecording(turns, static_cast<std::int64_t>(seconds) * 16000));
     const auto load = [](const char* name) {
-        return platform::ml::Model::load(tvtest::fixturePath(std::string("diarization/offline/") + name));
+        return platform::ml::Model::load(tvtest::fixturePath(std::string("diarization/offline/voices/") + name));
     };
-    const auto segmentation = load("Segmentation.onnx");
-    const auto fbank = load("FBank.onnx");
-    const auto embedding = load("Embedding.onnx");
-    const auto plda = load("PldaRho.onnx");
     ombrisonic::OfflineDiarizerModels models;
-    models.segmentationModel = segmentation;
-    models.fbankModel = fbank;
-    models.embeddingModel = embedding;
-    models.pldaRhoModel = plda;
+    models.segmentationModel = load("Segmentation.onnx");
+    models.fbankModel = load("FBank.onnx");
+    models.embeddingModel = load("Embedding.onnx");
+    models.pldaRhoModel = load("PldaRho.onnx");
     models.pldaPsi.assign(128, 1.0);
-    const auto config = ombrisonic::OfflineDiarizerConfig::defaultConfig();
+    const std::vector<std::shared_ptr<const platform::ml::Model>> all = {
+        models.segmentationModel, models.fbankModel, models.embeddingModel, models.pldaRhoModel};
+    ombrisonic::OfflineDiarizerManager manager(ombrisonic::OfflineDiarizerConfig::defaultConfig());
+    manager.initialize(models);
     double total = 0.0;
     double inModels = 0.0;
+    std::size_t speakers = 0;
     ombrisonic::PipelineTimings timings;
     for (auto _ : state) {
-        for (const auto& model : {segmentation, fbank, embedding, plda}) model->resetRunStatistics();
+        for (const auto& model : all) model->resetRunStatistics();
         const auto started = std::chrono::steady_clock::now();
-        const auto prepared = ombrisonic::prepareDiarization(models, config, source, 0.0);
-        ombrisonic::OfflineClusteringStage stage;
-        stage.config = config;
-        stage.psi = models.pldaPsi;
-        const auto result = stage.run(prepared);
+        const auto result = manager.process(source, 0.0);
         total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         inModels = 0.0;
-        for (const auto& model : {segmentation, fbank, embedding, plda}) {
-            inModels += std::chrono::duration<double>(model->runStatistics().time).count();
-        }
+        for (const auto& model : all) inModels += std::chrono::duration<double>(model->runStatistics().time).count();
         timings = *result.timings;
+        speakers = result.speakerDatabase ? result.speakerDatabase->size() : 0;
         benchmark::DoNotOptimize(result.segments.data());
     }
     state.counters["rtf"] = total / static_cast<double>(seconds);
@@ -92,6 +93,8 @@ void BM_WholeFile(benchmark::State& state) {
     state.counters["segmentationShare"] = timings.segmentationSeconds / total;
     state.counters["embeddingShare"] = timings.embeddingExtractionSeconds / total;
     state.counters["clusteringShare"] = timings.speakerClusteringSeconds / total;
+    state.counters["postShare"] = timings.postProcessingSeconds / total;
+    state.counters["speakers"] = static_cast<double>(speakers);
 }
 BENCHMARK(BM_WholeFile)->Arg(600)->Arg(3600)->Arg(10800)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -10,6 +10,7 @@
 #include "ombrisonic/foundation/AudioSourceFactory.h"
 #include "ombrisonic/foundation/Repo.h"
 #include "ombrisonic/foundation/ZeroCopyFeatureProvider.h"
+#include "platform/concurrency/CancellationError.h"
 #include "platform/ml/Model.h"
 
 #include <algorithm>
@@ -84,6 +85,8 @@ void OfflineDiarizerManager::prepareModels(const std::optional<std::filesystem::
         prewarmModels(loaded);
         logger_.info("Offline diarizer models loaded from " + root.string());
         return;
+    } catch (const platform::CancellationError&) {
+        throw;  // a cancelled load says nothing about the cache: keep it
     } catch (const std::exception& error) {
         logger_.error(std::string("Initial offline diarizer model load failed: ") + error.what());
     }

@@ -7,6 +7,7 @@
 #include "ombrisonic/foundation/MLModelConfigurationUtils.h"
 #include "ombrisonic/foundation/ModelNamesDiarization.h"
 #include "ombrisonic/foundation/Repo.h"
+#include "platform/concurrency/CancellationError.h"
 #include "platform/ml/ComputeUnits.h"
 
 #include <chrono>
@@ -52,6 +53,7 @@ std::filesystem::path OfflineDiarizerModels::defaultModelsDirectory() {
 OfflineDiarizerModels OfflineDiarizerModels::load(const std::optional<std::filesystem::path>& from,
                                                   const std::optional<ml::ModelConfiguration>& configuration,
                                                   const ProgressHandler& progressHandler, std::stop_token stop) {
+    platform::checkCancellation(stop);
     const auto root = from.value_or(defaultModelsDirectory());
     offlineModelsLog().info("Loading offline diarization models from " + root.string());
     const auto start = std::chrono::steady_clock::now();
@@ -71,6 +73,7 @@ OfflineDiarizerModels OfflineDiarizerModels::load(const std::optional<std::files
     const auto features = ModelHub::loadModels(Repo::diarizer, {names::fbankFile}, root, ml::ComputeUnits::cpuOnly,
                                                variant, DownloadConfig::defaultConfig(), progressHandler, {}, stop);
     models.fbankModel = offlineModelFrom(features, names::fbankFile, names::fbank);
+    platform::checkCancellation(stop);
     models.pldaPsi = loadPldaPsi(root);
     models.compilationDuration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

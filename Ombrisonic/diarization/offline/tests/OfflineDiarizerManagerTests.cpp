@@ -4,6 +4,7 @@
 #include "ombrisonic/foundation/ArrayAudioSampleSource.h"
 #include "ombrisonic/foundation/AudioSourceError.h"
 #include "platform/audio/WAVWriter.h"
+#include "platform/concurrency/CancellationError.h"
 #include "platform/ml/Model.h"
 #include "platform/ml/ModelError.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -110,6 +112,19 @@ TEST_F(OfflineDiarizerManagerTest, WhenBothLoadsFailTheSecondErrorIsThrown) {
     EXPECT_EQ(log.countStartingWith("Initial offline diarizer model load failed: "), 1U);
     EXPECT_EQ(log.countStartingWith("Fallback offline diarizer model load failed: "), 1U);
     EXPECT_FALSE(fs::exists(repositoryFolder()));
+}
+
+TEST_F(OfflineDiarizerManagerTest, ACancelledLoadKeepsTheCache) {
+    publishRepository();
+    OfflineDiarizerManager(OfflineDiarizerConfig::defaultConfig()).prepareModels(models);
+    std::stop_source stop;
+    stop.request_stop();
+    dltest::LogCapture log;
+    OfflineDiarizerManager manager(OfflineDiarizerConfig::defaultConfig());
+    EXPECT_THROW(manager.prepareModels(models, std::nullopt, false, stop.get_token()), platform::CancellationError);
+    EXPECT_TRUE(fs::exists(repositoryFolder() / "Segmentation.onnx"));
+    EXPECT_EQ(log.countStartingWith("Attempting fallback"), 0U);
+    EXPECT_FALSE(manager.models());
 }
 
 TEST_F(OfflineDiarizerManagerTest, AFailingSegmentationWarmUpStillWarmsTheEmbeddingStack) {
@@ -242,6 +257,20 @@ TEST_F(OfflineDiarizerManagerTest, SpanEmbeddingLoadsModelsOnFirstUseAndKeepsIts
     // New models bring a new span embedder without an extractor.
     manager.initialize(offlinetest::localModels());
     EXPECT_EQ(manager.spanEmbedder()->extractor(), nullptr);
+}
+
+TEST_F(OfflineDiarizerManagerTest, NewModelsMayArriveWhileARecordingIsProcessed) {
+    OfflineDiarizerManager manager(OfflineDiarizerConfig::defaultConfig());
+    manager.initialize(offlinetest::localModels());
+    std::vector<ombrisonic::DiarizationResult> results;
+    std::thread worker([&] {
+        for (int i = 0; i < 2; ++i) results.push_back(manager.process(managerRecording()));
+    });
+    // Each call keeps the models it started with; the old ones go when it ends.
+    for (int i = 0; i < 4; ++i) manager.initialize(offlinetest::localModels());
+    worker.join();
+    ASSERT_EQ(results.size(), 2U);
+    for (const auto& result : results) EXPECT_EQ(result.segments.size(), 1U);
 }
 
 TEST_F(OfflineDiarizerManagerTest, SpanEmbeddingReportsTheLoadingError) {

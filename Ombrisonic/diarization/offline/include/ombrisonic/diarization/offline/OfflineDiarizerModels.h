@@ -34,7 +34,8 @@ struct OfflineDiarizerModels {
     // loads segmentation, embedding and PLDA with the configuration's compute
     // units (all units without one) and the filter bank on the CPU, and reads
     // psi. Throws the hub's errors unchanged, modelNotLoaded naming a model
-    // missing from its result, and the psi file's errors.
+    // missing from its result, the psi file's errors, and
+    // platform::CancellationError once `stop` is requested.
     static OfflineDiarizerModels load(const std::optional<std::filesystem::path>& from = std::nullopt,
                                       const std::optional<platform::ml::ModelConfiguration>& configuration =
                                           std::nullopt,
