@@ -20,6 +20,38 @@ FBank.onnx          audio f32 [1,1,160000] -> fbank_features f32 [1,1,80,998]
 Embedding.onnx      fbank_features f32 [1,1,80,998], weights f32 [1,589] -> embedding f32 [1,256]
     The weights resized to 998 frames (nearest), the weighted sum of row 0 over
     the frames, times the unit vector along the first axis.
+
+plda-parameters.json  tensors.psi.data_base64: 128 little-endian float32 ones.
+
+Tone voices (voices/): the same files for recordings of the three tone voices
+of tests/support/DiarizationVoices.h (DFT bins 5, 9 and 13 of a 270-sample
+frame, amplitude 0.3; a frame holding a voice whole shows no power at the
+other bins).
+
+voices/Segmentation.onnx  audio f32 [B,1,160000] -> segments f32 [B,589,7]
+    Frame f is the 270 samples from floor(f * 160000 / 589), so frames tile the
+    window as the pipeline's frame duration does. Voice v is local speaker v,
+    active when its power passes a sixteenth of a whole frame's. Class c scores
+    SHARPNESS_VOICES * (2 a.m_c - |m_c|) for the activity a and the powerset
+    pattern m_c, so the active set's class wins.
+
+voices/FBank.onnx  audio f32 [1,1,160000] -> fbank_features f32 [1,1,80,998]
+    Rows 0..2 of frame t are the voice powers of the 270 samples from 160 t,
+    scaled to 1 for a whole voice; row 3 is JUNK on frames with a non-zero
+    sample in [160 t, 160 t + 400), a constant that only the re-centering over
+    those frames removes; the other rows are 0.
+
+voices/Embedding.onnx  fbank_features, weights f32 [1,589] -> embedding f32 [1,256]
+    The weights resized to 998 frames (nearest). Voice v's profile is the
+    weighted sum of row v less its quietest frame (so the re-centering does not
+    move it); row 3's weighted sum, when positive, goes onto a direction of its
+    own. The sum of profiles times directions is scaled to length
+    EMBEDDING_NORM. Directions: voice 0 the first axis, voice 1 at cosine
+    VOICE01_COSINE to it (the closest pair: K-means asked for two speakers
+    joins them, while the agglomerative cut still parts them), voice 2 the
+    third axis, the constant the fourth.
+
+voices/PldaRho.onnx, voices/plda-parameters.json: as above.
 """
 
 import base64

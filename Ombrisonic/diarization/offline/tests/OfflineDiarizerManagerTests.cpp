@@ -55,8 +55,10 @@ TEST_F(OfflineDiarizerManagerTest, LoadsWarmsAndInstallsModels) {
     OfflineDiarizerManager manager(OfflineDiarizerConfig::defaultConfig());
     EXPECT_FALSE(manager.models());
     EXPECT_FALSE(manager.spanEmbedder());
-    manager.prepareModels(models / "." / "x" / "..");
+    // Forced with nothing cached: the purge has nothing to do and says nothing.
+    manager.prepareModels(models / "." / "x" / "..", std::nullopt, true);
     ASSERT_TRUE(manager.models());
+    EXPECT_EQ(log.countStartingWith("Failed to purge"), 0U);
     ASSERT_TRUE(manager.spanEmbedder());
     EXPECT_EQ(manager.models()->pldaPsi.size(), 128U);
     EXPECT_TRUE(log.contains("Offline diarizer models initialized"));
