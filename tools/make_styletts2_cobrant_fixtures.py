@@ -10,13 +10,40 @@ Writes tests/fixtures/tts/styletts2/ and tests/fixtures/tts/cobrant/
 
 reference_values.json holds numpy answers of the plain-code helpers: the log
 mel of a test signal, the Karras schedule and the two seeded Gaussian streams.
-The stage models are described where they are built.
+StyleTTS2 stage models (styletts2/iteration_3/compiled/, the repository
+layout; T tokens, L = 57 or the bucket, F frames, all float32 unless int32):
+
+  text_encoder_fp16      tokens i32 [1, T], input_lengths i32 [1], text_mask [1, T]
+                         -> t_en [1, 3, T] = (id, T, mask)
+  bert_fp16[_tL]         tokens, attention_mask i32 [1, L] -> bert_dur [1, L, 2] = (id, mask),
+                         d_en [1, 2, L] = (id, file marker 57/64/128/256)
+  ref_encoder_fp16       mel [1, 1, 80, M] -> ref_s [1, 256], every value the mel's mean
+  fused_diffusion_sampler_fp16[_tL]
+                         noise_init [1, 1, 256], noises_aux [4, 1, 1, 256], embedding [1, L, 2],
+                         features [1, 256] -> s_pred [1, 256] = (marker, noise_init[0],
+                         noises_aux[0], noises_aux[1023], features[0], embedding[L-1, 0], 0...)
+  duration_predictor_fp16
+                         d_en [1, 2, T], s [1, 128], text_mask -> d [1, T, 2] = (id, d_en[1] + s[0]),
+                         duration [1, T, 3]: logits whose sigmoids sum to (id mod 3) + 1
+  fused_f0n_har_source   en [1, 2, F], s -> F0_pred [1, F] = en[0], N_pred [1, F] = en[1],
+                         har_source [1, 1, F] = en[1]
+  decoder_pre_fp16       asr [1, 3, F], f0_pred [1, F], n_pred [1, F], ref [1, 128]
+                         -> x_pre [1, 512, 2F]: channels 0, 1, 2 = asr[0], f0, n, each frame twice
+  decoder_upsample_fp16  x_pre, ref [1, 128], har_source [1, 1, F]
+                         -> audio [1, 300F + 59]: x_pre[0] value by value 150 times each, then
+                         ref[0:6], x_pre[1, 0], x_pre[2, 0], har_source[0], then 50 samples of -7
+
+So a test reads back per frame the token id one frame late (the shift), and
+in the tail which BERT and sampler file ran, the noise they got and the styles.
 """
 import json
 import math
 import os
 
 import numpy as np
+import onnx
+from onnx import TensorProto as TP
+from onnx import helper as h
 
 ROOT = os.path.join(os.path.dirname(__file__), "..", "tests", "fixtures", "tts")
 STYLE = os.path.join(ROOT, "styletts2")
@@ -144,7 +171,185 @@ def reference_values():
         json.dump(values, f)
 
 
+F32, I32, I64 = TP.FLOAT, TP.INT32, TP.INT64
+
+
+def vi(name, dtype, shape):
+    return h.make_tensor_value_info(name, dtype, shape)
+
+
+def const(name, values, dtype=I64, dims=None):
+    dims = [len(values)] if dims is None else dims
+    return h.make_node("Constant", [], [name], value=h.make_tensor(name + "_v", dtype, dims, values))
+
+
+def save(folder, name, nodes, inputs, outputs):
+    # Constants first, then the rest in the order written.
+    nodes = [n for n in nodes if n.op_type == "Constant"] + [n for n in nodes if n.op_type != "Constant"]
+    graph = h.make_graph(nodes, name, inputs, outputs)
+    model = h.make_model(graph, opset_imports=[h.make_opsetid("", 17)])
+    model.ir_version = 8
+    onnx.checker.check_model(model, full_check=True)
+    onnx.save(model, os.path.join(folder, name + ".onnx"))
+
+
+def slice_node(src, out, start, end, axis):
+    tag = out + "_"
+    return [const(tag + "s", [start]), const(tag + "e", [end]), const(tag + "a", [axis]),
+            h.make_node("Slice", [src, tag + "s", tag + "e", tag + "a"], [out])]
+
+
+STAGES = os.path.join(STYLE, "iteration_3", "compiled")
+
+
+def text_encoder():
+    nodes = [h.make_node("Cast", ["tokens"], ["ids"], to=F32),
+             h.make_node("Cast", ["input_lengths"], ["len_f"], to=F32),
+             h.make_node("Mul", ["ids", "zero"], ["zeros"]),
+             h.make_node("Add", ["zeros", "len_f"], ["lens"]),
+             h.make_node("Concat", ["ids", "lens", "text_mask"], ["t_en2"], axis=0),
+             h.make_node("Unsqueeze", ["t_en2", "ax0"], ["t_en"]),
+             const("zero", [0.0], F32, []), const("ax0", [0])]
+    save(STAGES, "text_encoder_fp16", nodes,
+         [vi("tokens", I32, [1, "T"]), vi("input_lengths", I32, [1]), vi("text_mask", F32, [1, "T"])],
+         [vi("t_en", F32, [1, 3, "T"])])
+
+
+def bert(suffix, length, marker):
+    nodes = [h.make_node("Cast", ["tokens"], ["ids"], to=F32),
+             h.make_node("Cast", ["attention_mask"], ["mask"], to=F32),
+             h.make_node("Unsqueeze", ["ids", "ax2"], ["ids3"]),
+             h.make_node("Unsqueeze", ["mask", "ax2"], ["mask3"]),
+             h.make_node("Concat", ["ids3", "mask3"], ["bert_dur"], axis=2),
+             h.make_node("Mul", ["ids", "zero"], ["zeros"]),
+             h.make_node("Add", ["zeros", "marker"], ["marks"]),
+             h.make_node("Concat", ["ids", "marks"], ["d2"], axis=0),
+             h.make_node("Unsqueeze", ["d2", "ax0"], ["d_en"]),
+             const("ax2", [2]), const("ax0", [0]), const("zero", [0.0], F32, []),
+             const("marker", [float(marker)], F32, [])]
+    save(STAGES, "bert_fp16" + suffix, nodes,
+         [vi("tokens", I32, [1, length]), vi("attention_mask", I32, [1, length])],
+         [vi("bert_dur", F32, [1, length, 2]), vi("d_en", F32, [1, 2, length])])
+
+
+def ref_encoder():
+    nodes = [h.make_node("ReduceMean", ["mel"], ["mean"], keepdims=0),
+             h.make_node("Expand", ["mean", "shape"], ["ref_s"]),
+             const("shape", [1, 256])]
+    save(STAGES, "ref_encoder_fp16", nodes, [vi("mel", F32, [1, 1, 80, "M"])], [vi("ref_s", F32, [1, 256])])
+
+
+def sampler(suffix, length, marker):
+    nodes = [const("marker", [float(marker)], F32, [1, 1]),
+             h.make_node("Reshape", ["noise_init", "flat"], ["ni"]),
+             h.make_node("Reshape", ["noises_aux", "flat"], ["na"]),
+             h.make_node("Reshape", ["embedding", "flat"], ["emb"]),
+             const("flat", [1, -1])]
+    nodes += slice_node("ni", "n0", 0, 1, 1)
+    nodes += slice_node("na", "a0", 0, 1, 1)
+    nodes += slice_node("na", "a1023", 1023, 1024, 1)
+    nodes += slice_node("features", "f0", 0, 1, 1)
+    nodes += slice_node("emb", "elast", 2 * (length - 1), 2 * (length - 1) + 1, 1)
+    nodes += [const("pad", [0.0] * 250, F32, [1, 250]),
+              h.make_node("Concat", ["marker", "n0", "a0", "a1023", "f0", "elast", "pad"], ["s_pred"], axis=1)]
+    save(STAGES, "fused_diffusion_sampler_fp16" + suffix, nodes,
+         [vi("noise_init", F32, [1, 1, 256]), vi("noises_aux", F32, [4, 1, 1, 256]),
+          vi("embedding", F32, [1, length, 2]), vi("features", F32, [1, 256])],
+         [vi("s_pred", F32, [1, 256])])
+
+
+def duration_predictor():
+    nodes = slice_node("d_en", "ids", 0, 1, 1)       # [1, 1, T]
+    nodes += slice_node("d_en", "marks", 1, 2, 1)
+    nodes += slice_node("s", "s0", 0, 1, 1)          # [1, 1]
+    nodes += [h.make_node("Unsqueeze", ["s0", "ax2"], ["s03"]),
+              h.make_node("Add", ["marks", "s03"], ["marks_plus"]),
+              h.make_node("Concat", ["ids", "marks_plus"], ["dT"], axis=1),      # [1, 2, T]
+              h.make_node("Transpose", ["dT"], ["d"], perm=[0, 2, 1]),
+              h.make_node("Transpose", ["ids"], ["idsT"], perm=[0, 2, 1]),   # [1, T, 1]
+              h.make_node("Cast", ["idsT"], ["idsI"], to=I64),
+              h.make_node("Mod", ["idsI", "three"], ["m"]),
+              h.make_node("Cast", ["m"], ["mf"], to=F32),
+              h.make_node("Add", ["mf", "one"], ["frames"]),                  # [1, T, 1]
+              # frames - class - 0.5 > 0 exactly for the classes below the frame count.
+              h.make_node("Sub", ["frames", "classes"], ["gap"]),             # [1, T, 3]
+              h.make_node("Sub", ["gap", "half"], ["gap2"]),
+              h.make_node("Mul", ["gap2", "forty"], ["duration"]),
+              const("ax2", [2]), const("three", [3], I64, []), const("one", [1.0], F32, []),
+              const("classes", [0.0, 1.0, 2.0], F32, [3]), const("half", [0.5], F32, []),
+              const("forty", [40.0], F32, [])]
+    save(STAGES, "duration_predictor_fp16", nodes,
+         [vi("d_en", F32, [1, 2, "T"]), vi("s", F32, [1, 128]), vi("text_mask", F32, [1, "T"])],
+         [vi("d", F32, [1, "T", 2]), vi("duration", F32, [1, "T", 3])])
+
+
+def f0n_har_source():
+    nodes = slice_node("en", "e0", 0, 1, 1)
+    nodes += slice_node("en", "e1", 1, 2, 1)
+    nodes += [h.make_node("Squeeze", ["e0", "ax1"], ["F0_pred"]),
+              h.make_node("Squeeze", ["e1", "ax1"], ["N_pred"]),
+              h.make_node("Identity", ["e1"], ["har_source"]),
+              const("ax1", [1])]
+    save(STAGES, "fused_f0n_har_source", nodes, [vi("en", F32, [1, 2, "F"]), vi("s", F32, [1, 128])],
+         [vi("F0_pred", F32, [1, "F"]), vi("N_pred", F32, [1, "F"]), vi("har_source", F32, [1, 1, "F"])])
+
+
+def decoder_pre():
+    nodes = slice_node("asr", "a0", 0, 1, 1)                  # [1, 1, F]
+    nodes += [h.make_node("Unsqueeze", ["f0_pred", "ax1"], ["f1"]),
+              h.make_node("Unsqueeze", ["n_pred", "ax1"], ["n1"]),
+              h.make_node("Concat", ["a0", "f1", "n1"], ["c3"], axis=1),          # [1, 3, F]
+              h.make_node("Unsqueeze", ["c3", "ax3"], ["c4"]),                    # [1, 3, F, 1]
+              h.make_node("Concat", ["c4", "c4"], ["twice"], axis=3),             # [1, 3, F, 2]
+              h.make_node("Reshape", ["twice", "shape"], ["x3"]),                 # [1, 3, 2F]
+              h.make_node("Pad", ["x3", "pads"], ["x_pre"]),
+              const("ax1", [1]), const("ax3", [3]), const("shape", [1, 3, -1]),
+              const("pads", [0, 0, 0, 0, 509, 0])]
+    save(STAGES, "decoder_pre_fp16", nodes,
+         [vi("asr", F32, [1, 3, "F"]), vi("f0_pred", F32, [1, "F"]), vi("n_pred", F32, [1, "F"]),
+          vi("ref", F32, [1, 128])],
+         [vi("x_pre", F32, [1, 512, "F2"])])
+
+
+def decoder_upsample():
+    nodes = slice_node("x_pre", "x0", 0, 1, 1)                 # [1, 1, 2F]
+    nodes += slice_node("x_pre", "x1", 1, 2, 1)
+    nodes += slice_node("x_pre", "x2", 2, 3, 1)
+    nodes += slice_node("x1", "x10", 0, 1, 2)                 # [1, 1, 1]
+    nodes += slice_node("x2", "x20", 0, 1, 2)
+    nodes += slice_node("har_source", "h0", 0, 1, 2)
+    nodes += slice_node("ref", "r6", 0, 6, 1)                 # [1, 6]
+    nodes += [h.make_node("Unsqueeze", ["x0", "ax3"], ["x04"]),                  # [1, 1, 2F, 1]
+              h.make_node("Expand", ["x04", "reps"], ["body4"]),                 # [1, 1, 2F, 150]
+              h.make_node("Reshape", ["body4", "flat"], ["body"]),
+              h.make_node("Reshape", ["x10", "flat"], ["t1"]),
+              h.make_node("Reshape", ["x20", "flat"], ["t2"]),
+              h.make_node("Reshape", ["h0", "flat"], ["t3"]),
+              h.make_node("Concat", ["body", "r6", "t1", "t2", "t3", "filler"], ["audio"], axis=1),
+              const("ax3", [3]), const("reps", [1, 1, 1, 150]), const("flat", [1, -1]),
+              const("filler", [-7.0] * 50, F32, [1, 50])]
+    save(STAGES, "decoder_upsample_fp16", nodes,
+         [vi("x_pre", F32, [1, 512, "F2"]), vi("ref", F32, [1, 128]), vi("har_source", F32, [1, 1, "F"])],
+         [vi("audio", F32, [1, "S"])])
+
+
+def styletts2_stages():
+    os.makedirs(STAGES, exist_ok=True)
+    text_encoder()
+    ref_encoder()
+    duration_predictor()
+    f0n_har_source()
+    decoder_pre()
+    decoder_upsample()
+    bert("", 57, 57)
+    sampler("", 57, 57)
+    for bucket in (64, 128, 256):
+        bert("_t%d" % bucket, bucket, bucket)
+        sampler("_t%d" % bucket, bucket, bucket)
+
+
 if __name__ == "__main__":
     os.makedirs(STYLE, exist_ok=True)
     os.makedirs(COBRANT, exist_ok=True)
     reference_values()
+    styletts2_stages()

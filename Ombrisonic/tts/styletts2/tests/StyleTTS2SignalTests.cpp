@@ -4,7 +4,7 @@
 #include "ombrisonic/tts/styletts2/StyleTTS2Signal.h"
 #include "platform/ml/MultiArray.h"
 
-#include "TestSupport.h"
+#include "StyleTTS2Fixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,26 +20,8 @@ namespace G = StyleTTS2GlueOps;
 namespace A = StyleTTS2MultiArray;
 using Floats = std::vector<float>;
 
-const nlohmann::json& references() {
-    static const nlohmann::json json = [] {
-        std::ifstream in(tvtest::fixturePath("tts/styletts2/reference_values.json"));
-        return nlohmann::json::parse(in);
-    }();
-    return json;
-}
-
-StyleTTS2Error::Case caseOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const StyleTTS2Error& e) {
-        return e.errorCase();
-    }
-    ADD_FAILURE() << "no error";
-    return StyleTTS2Error::Case::notInitialized;
-}
-
 TEST(StyleTTS2MelExtractorTest, MatchesTheNumpyReference) {
-    const auto& ref = references()["mel"];
+    const auto& ref = styletts2test::referenceValues()["mel"];
     const StyleTTS2MelExtractor extractor(ref["nFFT"], ref["winLength"], ref["hopLength"], ref["nMels"], ref["rate"],
                                           -4.0f, 4.0f, 1e-5f);
     const auto signal = ref["signal"].get<Floats>();
@@ -87,22 +69,22 @@ TEST(StyleTTS2MelExtractorTest, RefusesImpossibleSettings) {
         [] { StyleTTS2MelExtractor(64, 48, 0, 8, 16000, 0, 1, 1e-5f); },
         [] { StyleTTS2MelExtractor(0, 0, 16, 8, 16000, 0, 1, 1e-5f); },
     };
-    for (const auto& row : rows) EXPECT_EQ(caseOf(row), StyleTTS2Error::Case::invalidTensorShape);
+    for (const auto& row : rows) EXPECT_EQ(styletts2test::errorCaseOf(row), StyleTTS2Error::Case::invalidTensorShape);
 }
 
 TEST(StyleTTS2SignalTest, KarrasSchedule) {
     const auto sigmas = StyleTTS2DiffusionSchedule::karrasSigmas(5, 0.0001, 3.0, 9.0);
-    const auto expected = references()["karras_5"].get<std::vector<double>>();
+    const auto expected = styletts2test::referenceValues()["karras_5"].get<std::vector<double>>();
     ASSERT_EQ(sigmas.size(), 6u);
     for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(sigmas[i], expected[i], 1e-12);
     EXPECT_NEAR(sigmas[1], 0.557915, 1e-6);
-    EXPECT_EQ(caseOf([] { StyleTTS2DiffusionSchedule::karrasSigmas(1, 0.1, 1, 9); }),
+    EXPECT_EQ(styletts2test::errorCaseOf([] { StyleTTS2DiffusionSchedule::karrasSigmas(1, 0.1, 1, 9); }),
               StyleTTS2Error::Case::invalidTensorShape);
 }
 
 TEST(StyleTTS2SignalTest, NoiseSourceStream) {
     StyleTTS2NoiseSource source(42);
-    const auto expected = references()["styletts2_noise_seed42"].get<Floats>();
+    const auto expected = styletts2test::referenceValues()["styletts2_noise_seed42"].get<Floats>();
     for (float value : expected) EXPECT_NEAR(source.nextGaussian(), value, 1e-6f);
     EXPECT_EQ(StyleTTS2NoiseSource(0).nextGaussianArray(16),
               StyleTTS2NoiseSource(0xDEADBEEFCAFEBABEULL).nextGaussianArray(16));
@@ -127,7 +109,7 @@ TEST(StyleTTS2SignalTest, RoundsDurations) {
         EXPECT_STREQ(e.what(), "StyleTTS2 duration_logits tensor shape mismatch: expected [1, T, C], got [1, 2]");
     }
     const auto nan = A::makeFloat32(Floats{std::nanf("")}, {1, 1, 1});
-    EXPECT_EQ(caseOf([&] { G::roundDurations(*nan); }), StyleTTS2Error::Case::inferenceFailed);
+    EXPECT_EQ(styletts2test::errorCaseOf([&] { G::roundDurations(*nan); }), StyleTTS2Error::Case::inferenceFailed);
 }
 
 TEST(StyleTTS2SignalTest, AlignmentAndProducts) {
@@ -150,9 +132,9 @@ TEST(StyleTTS2SignalTest, AlignmentAndProducts) {
         [] { G::blendStyle(Floats(255), Floats(256), 0, 0); },
         [] { A::makeFloat32(Floats{1, 2}, {1, 3}); },
     };
-    for (const auto& call : broken) EXPECT_EQ(caseOf(call), StyleTTS2Error::Case::invalidTensorShape);
+    for (const auto& call : broken) EXPECT_EQ(styletts2test::errorCaseOf(call), StyleTTS2Error::Case::invalidTensorShape);
     // 1024 x F past the int32 range: the decoder could not take it.
-    EXPECT_EQ(caseOf([] { G::buildAlignmentMatrix(std::vector<int>{3'000'000}); }),
+    EXPECT_EQ(styletts2test::errorCaseOf([] { G::buildAlignmentMatrix(std::vector<int>{3'000'000}); }),
               StyleTTS2Error::Case::inferenceFailed);
 }
 
