@@ -68,6 +68,14 @@ StyleTTS2Phonemizer::StyleTTS2Phonemizer(PhonemeMap wordToPhonemes, PhonemeMap c
       caseSensitiveWordToPhonemes_(std::make_shared<const PhonemeMap>(std::move(caseSensitiveWordToPhonemes))),
       g2p_(std::move(g2p)) {}
 
+StyleTTS2Phonemizer::StyleTTS2Phonemizer(std::shared_ptr<const PhonemeMap> wordToPhonemes,
+                                         std::shared_ptr<const PhonemeMap> caseSensitiveWordToPhonemes,
+                                         std::shared_ptr<G2PModel> g2p)
+    : wordToPhonemes_(wordToPhonemes ? std::move(wordToPhonemes) : std::make_shared<const PhonemeMap>()),
+      caseSensitiveWordToPhonemes_(caseSensitiveWordToPhonemes ? std::move(caseSensitiveWordToPhonemes)
+                                                               : std::make_shared<const PhonemeMap>()),
+      g2p_(modelG2P(std::move(g2p))) {}
+
 const std::unordered_map<std::string, std::string>& StyleTTS2Phonemizer::diphthongExpansions() {
     static const std::unordered_map<std::string, std::string> table{
         {"A", "e\u026A"}, {"O", "o\u028A"}, {"I", "a\u026A"}, {"Y", "\u0254\u026A"}, {"W", "a\u028A"}};

@@ -31,6 +31,9 @@ public:
     StyleTTS2Phonemizer(PhonemeMap wordToPhonemes, PhonemeMap caseSensitiveWordToPhonemes,
                         std::shared_ptr<G2PModel> g2p);
     StyleTTS2Phonemizer(PhonemeMap wordToPhonemes, PhonemeMap caseSensitiveWordToPhonemes, WordG2P g2p);
+    // Shares loaded lexicons without copying them; null maps read as empty.
+    StyleTTS2Phonemizer(std::shared_ptr<const PhonemeMap> wordToPhonemes,
+                        std::shared_ptr<const PhonemeMap> caseSensitiveWordToPhonemes, std::shared_ptr<G2PModel> g2p);
 
     // Items separated by single spaces; "" for blank text. Throws
     // StyleTTS2Error::phonemizationFailed when no token resolved.
