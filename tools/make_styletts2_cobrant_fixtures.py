@@ -35,6 +35,18 @@ layout; T tokens, L = 57 or the bucket, F frames, all float32 unless int32):
 
 So a test reads back per frame the token id one frame late (the shift), and
 in the tail which BERT and sampler file ran, the noise they got and the styles.
+
+Cobrant variant folders (cobrant/micro with C 192, cobrant/nano with C 128;
+cobrant/micro_noise is micro with logs_p 0):
+
+  encoder.onnx           tokens i32 [1, 512], x_mask [1, 1, 512] -> m_p [1, C, 512] = the id,
+                         logs_p [1, C, 512] = -30 (0 in micro_noise),
+                         logw [1, 1, 512] = ln(d - 0.5) with d = (id mod 3) + 1 frames
+  synthesizer_fB.onnx    z_p [1, C, B], y_mask [1, 1, B] -> audio [1, 1, 256B]:
+                         z_p channel 0 / 1000, each frame 256 times
+
+So a chunk's samples read back the token of every frame (id / 1000), and with
+logs_p 0 the first draw of each frame (z = noise * scale + id).
 """
 import json
 import math
@@ -165,7 +177,7 @@ def reference_values():
         "styletts2_noise_seed42": cosine_stream(42, 8),
         "styletts2_noise_seed7_1280": cosine_stream(7, 1280),
         "cobrant_noise_seed0": spare_stream(0, 8),
-        "cobrant_noise_seed5": spare_stream(5, 8),
+        "cobrant_noise_seed5": spare_stream(5, 2048),
     }
     with open(os.path.join(STYLE, "reference_values.json"), "w") as f:
         json.dump(values, f)
@@ -348,8 +360,49 @@ def styletts2_stages():
         sampler("_t%d" % bucket, bucket, bucket)
 
 
+def cobrant_encoder(folder, channels, logs):
+    nodes = [h.make_node("Cast", ["tokens"], ["ids"], to=F32),                  # [1, 512]
+             h.make_node("Unsqueeze", ["ids", "ax1"], ["ids3"]),                 # [1, 1, 512]
+             h.make_node("Expand", ["ids3", "cshape"], ["m_p"]),
+             h.make_node("Mul", ["m_p", "zero"], ["zeros"]),
+             h.make_node("Add", ["zeros", "logs"], ["logs_p"]),
+             h.make_node("Cast", ["tokens"], ["ids64"], to=I64),
+             h.make_node("Mod", ["ids64", "three"], ["m"]),
+             h.make_node("Cast", ["m"], ["mf"], to=F32),
+             h.make_node("Add", ["mf", "half"], ["d"]),                         # (id mod 3) + 0.5
+             h.make_node("Log", ["d"], ["logw2"]),
+             h.make_node("Unsqueeze", ["logw2", "ax1"], ["logw"]),
+             const("ax1", [1]), const("cshape", [1, channels, 512]), const("zero", [0.0], F32, []),
+             const("logs", [float(logs)], F32, []), const("three", [3], I64, []), const("half", [0.5], F32, [])]
+    save(folder, "encoder", nodes, [vi("tokens", I32, [1, 512]), vi("x_mask", F32, [1, 1, 512])],
+         [vi("m_p", F32, [1, channels, 512]), vi("logs_p", F32, [1, channels, 512]), vi("logw", F32, [1, 1, 512])])
+
+
+def cobrant_synthesizer(folder, channels, bucket):
+    nodes = slice_node("z_p", "z0", 0, 1, 1)                     # [1, 1, B]
+    nodes += [h.make_node("Mul", ["z0", "milli"], ["scaled"]),
+              h.make_node("Unsqueeze", ["scaled", "ax3"], ["z4"]),                # [1, 1, B, 1]
+              h.make_node("Expand", ["z4", "reps"], ["wide"]),                    # [1, 1, B, 256]
+              h.make_node("Reshape", ["wide", "shape"], ["audio"]),
+              const("milli", [0.001], F32, []), const("ax3", [3]), const("reps", [1, 1, 1, 256]),
+              const("shape", [1, 1, 256 * bucket])]
+    save(folder, "synthesizer_f%d" % bucket, nodes,
+         [vi("z_p", F32, [1, channels, bucket]), vi("y_mask", F32, [1, 1, bucket])],
+         [vi("audio", F32, [1, 1, 256 * bucket])])
+
+
+def cobrant_variants():
+    for name, channels, logs in (("micro", 192, -30), ("nano", 128, -30), ("micro_noise", 192, 0)):
+        folder = os.path.join(COBRANT, name)
+        os.makedirs(folder, exist_ok=True)
+        cobrant_encoder(folder, channels, logs)
+        for bucket in (256, 384, 512, 640, 768, 896, 1024, 2048):
+            cobrant_synthesizer(folder, channels, bucket)
+
+
 if __name__ == "__main__":
     os.makedirs(STYLE, exist_ok=True)
     os.makedirs(COBRANT, exist_ok=True)
     reference_values()
     styletts2_stages()
+    cobrant_variants()
