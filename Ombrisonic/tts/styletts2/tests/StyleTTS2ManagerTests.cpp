@@ -84,6 +84,22 @@ TEST_F(StyleTTS2ManagerTest, LongTextIsChunkedWithOneMelAndSeed) {
     EXPECT_EQ(one.countStartingWith("StyleTTS2 alignment: 91 tokens"), 1u);
 }
 
+TEST_F(StyleTTS2ManagerTest, CleanupDuringAChunkedCallEndsIt) {
+    manager.initialize();
+    std::string text;
+    for (int i = 0; i < 80; ++i) text += "hello, ";
+    // The first chunk's alignment line arrives mid-call: clean up right there.
+    int alignments = 0;
+    AppLogger::setRecordSink([&](AppLogger::Level, std::string_view, std::string_view, std::string_view message) {
+        if (message.rfind("StyleTTS2 alignment: ", 0) == 0 && ++alignments == 1) manager.cleanup();
+    });
+    const auto caseSeen = styletts2test::errorCaseOf([&] { manager.synthesize(text, reference, 1, 1, 42); });
+    AppLogger::setRecordSink(nullptr);
+    EXPECT_EQ(caseSeen, StyleTTS2Error::Case::notInitialized);
+    EXPECT_EQ(alignments, 1);
+    EXPECT_FALSE(manager.isAvailable());
+}
+
 TEST_F(StyleTTS2ManagerTest, BadLexiconLeavesTheModelForEveryWord) {
     writeLexicon("not a lexicon");
     dltest::LogCapture logs;

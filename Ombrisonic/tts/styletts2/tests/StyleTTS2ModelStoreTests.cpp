@@ -76,6 +76,10 @@ TEST_F(StyleTTS2HubTest, BucketsLoadOnFirstNeedAndStay) {
     // The sampler's file came with the same bucket download.
     EXPECT_EQ(store.samplerModel(64)->name(), "fused_diffusion_sampler_fp16_t64");
     EXPECT_EQ(logs.countStartingWith("Fetching StyleTTS2 bucket"), 1u);
+    // Variant "t64" fetched that bucket's two files and nothing else.
+    EXPECT_EQ(stageRequests("bert_fp16_t64.onnx"), 1u);
+    EXPECT_EQ(stageRequests("fused_diffusion_sampler_fp16_t64.onnx"), 1u);
+    EXPECT_EQ(stageRequests("bert_fp16_t128.onnx"), 0u);
 
     const auto requests = hub.requests().size();
     fs::remove(repoFolder() / "bert_fp16_t64.onnx");
