@@ -63,6 +63,7 @@ std::shared_ptr<platform::ml::Model> StyleTTS2ModelStore::loadModel(const fs::pa
         throw StyleTTS2Error::corruptedModel(file, e.what());
     }
     logger_.info("Loaded " + file);
+    logger_.debug(file + " compute units: " + std::string(platform::ml::computeUnitsName(configuration.computeUnits)));
     return model;
 }
 

@@ -21,6 +21,7 @@ TEST_F(StyleTTS2HubTest, CachedModelsLoadWithTheirPlacements) {
     store.loadIfNeeded();
     EXPECT_TRUE(logs.contains("StyleTTS2 default models found in cache at " + repoFolder().string()));
     EXPECT_TRUE(logs.contains("Loaded text_encoder_fp16.onnx"));
+    EXPECT_TRUE(logs.contains("decoder_pre_fp16.onnx compute units: cpuAndNeuralEngine"));
     EXPECT_EQ(logs.countStartingWith("StyleTTS2 default models loaded in "), 1u);
     EXPECT_TRUE(hub.requests().empty());
     EXPECT_EQ(store.repoDir(), repoFolder());
