@@ -65,6 +65,12 @@ TEST_F(CobrantHubTest, FailuresAreCobrantErrors) {
         EXPECT_EQ(e.errorCase(), CobrantError::Case::downloadFailed);
         EXPECT_EQ(std::string(e.what()).rfind("Cobrant model download failed: ", 0), 0u);
     }
+    // Without a directory the cache's "Models" folder is made first.
+    const auto defaultModels = scratch / "cache" / "ombrisonic" / "Models";
+    EXPECT_EQ(cobranttest::errorCaseOf([] { CobrantResourceDownloader::ensureModels(CobrantVariant::nano, std::nullopt); }),
+              CobrantError::Case::downloadFailed);
+    EXPECT_TRUE(fs::is_directory(defaultModels));
+
     install("micro", "micro");
     dltest::writeFile(variantFolder("micro") / "encoder.onnx", "garbage");
     try {
