@@ -274,6 +274,7 @@ void KokoroAneModelStore::cleanup() {
     models_.clear();
     voicePacks_.clear();
     japaneseG2P_.reset();
+    mandarinG2P_.reset();
     frenchG2P_.reset();
     spanishLexiconCache_.reset();
     spanishLexiconRetryAfter_.reset();

@@ -1,5 +1,7 @@
 #include "KokoroText.h"
 
+#include <unicode/uchar.h>
+
 namespace ombrisonic::kokoro_text {
 
 std::vector<Scalar> scalars(std::string_view text) {
@@ -35,6 +37,28 @@ bool isWhitespace(char32_t c) noexcept {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
            c == 0x3000;
+}
+
+namespace {
+
+char32_t firstScalarOfCharacter(std::string_view character) {
+    const auto all = scalars(character.substr(0, 4));
+    return all.empty() ? char32_t(0) : all.front().value;
+}
+
+}  // namespace
+
+bool isLetter(std::string_view character) {
+    return !character.empty() && u_hasBinaryProperty(UChar32(firstScalarOfCharacter(character)), UCHAR_ALPHABETIC);
+}
+
+bool isNumber(std::string_view character) {
+    return !character.empty() &&
+           u_getIntPropertyValue(UChar32(firstScalarOfCharacter(character)), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isWhitespace(std::string_view character) {
+    return !character.empty() && isWhitespace(firstScalarOfCharacter(character));
 }
 
 }  // namespace ombrisonic::kokoro_text

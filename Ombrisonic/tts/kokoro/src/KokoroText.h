@@ -19,4 +19,10 @@ std::vector<Scalar> scalars(std::string_view text);
 // Character.isWhitespace for one scalar.
 bool isWhitespace(char32_t scalar) noexcept;
 
+// By the first scalar of a Character (grapheme cluster): alphabetic, has a
+// numeric value, whitespace.
+bool isLetter(std::string_view character);
+bool isNumber(std::string_view character);
+bool isWhitespace(std::string_view character);
+
 }  // namespace ombrisonic::kokoro_text

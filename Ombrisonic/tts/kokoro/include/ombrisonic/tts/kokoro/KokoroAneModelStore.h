@@ -8,6 +8,7 @@
 #include "ombrisonic/g2p/KokoroAneLexicon.h"
 #include "ombrisonic/g2p/KokoroAneVocab.h"
 #include "ombrisonic/foundation/AppLogger.h"
+#include "ombrisonic/g2p/mandarin/MandarinCustomLexicon.h"
 #include "ombrisonic/tts/kokoro/KokoroAneComputeUnits.h"
 #include "ombrisonic/tts/kokoro/KokoroAneSynthesizer.h"
 #include "ombrisonic/tts/kokoro/KokoroAneVariant.h"
@@ -30,6 +31,8 @@ namespace ombrisonic {
 
 class FrenchG2P;
 class JapaneseG2P;
+class MandarinG2P;
+class MandarinG2pwModel;
 
 class KokoroAneModelStore : public KokoroAneStageModels {
 public:
@@ -72,6 +75,15 @@ public:
     // The Spanish exceptions, or the empty lexicon when unavailable (tried
     // again 300 s after a failure). Never throws.
     KokoroAneLexicon spanishLexicon();
+    // Pinyin tables (required), jieba segmentation and the polyphone model
+    // (each optional: a warning, then without it) and the custom lexicon.
+    // Throws inputProcessingFailed on another variant, modelNotLoaded before a load.
+    std::shared_ptr<const MandarinG2P> mandarinG2PPipeline();
+    // The polyphone model of <repo>/g2pw on the CPU, or nothing (with a warning
+    // when it is present but unusable). Never throws.
+    std::shared_ptr<MandarinG2pwModel> loadMandarinG2pw(const std::filesystem::path& repoDirectory);
+    // Kept across cleanup; a built Mandarin front end takes it at once.
+    void setMandarinCustomLexicon(MandarinCustomLexicon lexicon);
 
     using RetryClock = std::function<std::chrono::steady_clock::time_point()>;
     // The clock of the Spanish retry; steady_clock::now by default.
@@ -113,6 +125,8 @@ private:
     std::optional<std::filesystem::path> repoDirectory_;
     std::shared_ptr<JapaneseG2P> japaneseG2P_;
     std::shared_ptr<FrenchG2P> frenchG2P_;
+    std::shared_ptr<const MandarinG2P> mandarinG2P_;  // replaced, never changed, when the lexicon changes
+    MandarinCustomLexicon mandarinCustomLexicon_ = MandarinCustomLexicon::empty();
     std::optional<KokoroAneLexicon> spanishLexiconCache_;
     std::optional<std::chrono::steady_clock::time_point> spanishLexiconRetryAfter_;
     RetryClock retryClock_ = [] { return std::chrono::steady_clock::now(); };

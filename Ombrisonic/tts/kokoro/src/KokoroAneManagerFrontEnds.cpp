@@ -1,0 +1,183 @@
+#include "ombrisonic/g2p/G2PModel.h"
+#include "ombrisonic/g2p/KokoroAneError.h"
+#include "ombrisonic/g2p/french/FrenchG2P.h"
+#include "ombrisonic/g2p/japanese/JapaneseCutlet.h"
+#include "ombrisonic/g2p/japanese/JapaneseG2P.h"
+#include "ombrisonic/g2p/mandarin/MandarinG2P.h"
+#include "ombrisonic/g2p/spanish/SpanishG2P.h"
+#include "ombrisonic/tts/frontend/EnglishTextNormalizer.h"
+#include "ombrisonic/tts/frontend/Graphemes.h"
+#include "ombrisonic/tts/kokoro/KokoroAneG2PAssets.h"
+#include "ombrisonic/tts/kokoro/KokoroAneManager.h"
+
+#include "KokoroText.h"
+
+namespace ombrisonic {
+
+namespace {
+
+bool isPhonemeSafeScalar(char32_t c) {
+    return (c >= 0x20 && c <= 0x2F) || (c >= 0x3A && c <= 0x7E) || c == 0xAB || c == 0xBB ||
+           (c >= 0xC0 && c <= 0x3FF) || (c >= 0x1D00 && c <= 0x1DBF) || (c >= 0x2010 && c <= 0x2027) ||
+           c == 0x2039 || c == 0x203A;
+}
+
+// The flap the models never learned is spoken as "T".
+std::string replacingFlap(std::string phonemes) {
+    static const std::string flap = "\u027E";
+    for (auto at = phonemes.find(flap); at != std::string::npos; at = phonemes.find(flap, at + 1)) {
+        phonemes.replace(at, flap.size(), "T");
+    }
+    return phonemes;
+}
+
+}  // namespace
+
+bool KokoroAneManager::containsNonPhonemeScalars(std::string_view text) {
+    for (const auto& scalar : kokoro_text::scalars(text)) {
+        if (!isPhonemeSafeScalar(scalar.value)) return true;
+    }
+    return false;
+}
+
+std::string KokoroAneManager::requireLetter(std::string phonemes, std::string_view text) {
+    for (const auto& character : graphemeClusters(phonemes)) {
+        if (kokoro_text::isLetter(character)) return phonemes;
+    }
+    throw KokoroAneError::inputProcessingFailed("G2P produced no phonemes for '" + std::string(text) + "'.");
+}
+
+std::string KokoroAneManager::normalized(std::string_view text, std::string_view languageCode) const {
+    GrammarCall grammar;
+    {
+        std::lock_guard lock(mutex_);
+        grammar = grammar_;
+    }
+    const auto answer = grammar ? grammar(text, languageCode) : std::nullopt;
+    return answer ? *answer : std::string(text);
+}
+
+KokoroAneManager::Phonemized KokoroAneManager::phonemizeText(std::string_view text) {
+    switch (variant_.value()) {
+    case KokoroAneVariant::Case::english: {
+        GrammarCall grammar;
+        {
+            std::lock_guard lock(mutex_);
+            grammar = grammar_;
+        }
+        auto normalizedText = EnglishTextNormalizer::normalize(text, grammar);
+        auto phonemes = phonemizeEnglish(normalizedText);
+        return {std::move(normalizedText), std::move(phonemes), std::nullopt};
+    }
+    case KokoroAneVariant::Case::mandarin: {
+        store_->loadIfNeeded();
+        auto normalizedText = normalized(text, "zh");
+        if (!MandarinG2P::looksLikeHanzi(normalizedText)) return {std::nullopt, std::move(normalizedText), std::nullopt};
+        const auto pipeline = store_->mandarinG2PPipeline();
+        auto [phonemes, overrides] = pipeline->phonemizeWithPunctuation(normalizedText);
+        return {std::move(normalizedText), std::move(phonemes), std::move(overrides)};
+    }
+    case KokoroAneVariant::Case::japanese: {
+        if (!text.empty() && !containsNonPhonemeScalars(text)) return {std::nullopt, std::string(text), std::nullopt};
+        auto normalizedText = normalized(JapaneseCutlet::normalizeText(text), "ja");
+        const auto g2p = store_->ensureJapaneseG2P();
+        auto phonemes = g2p->phonemize(normalizedText);
+        return {std::move(normalizedText), std::move(phonemes), std::nullopt};
+    }
+    case KokoroAneVariant::Case::spanish: {
+        auto normalizedText = normalized(text, "es");
+        const auto lexicon = store_->spanishLexicon();
+        auto phonemes = SpanishG2P::phonemizeText(normalizedText, lexicon.lower, lexicon.caseSensitive);
+        return {std::move(normalizedText), requireLetter(std::move(phonemes), text), std::nullopt};
+    }
+    case KokoroAneVariant::Case::french: {
+        auto normalizedText = normalized(text, "fr");
+        const auto g2p = store_->ensureFrenchG2P();
+        auto phonemes = g2p->phonemize(normalizedText);
+        return {std::move(normalizedText), requireLetter(std::move(phonemes), text), std::nullopt};
+    }
+    }
+    throw KokoroAneError::inputProcessingFailed("unknown variant");
+}
+
+std::string KokoroAneManager::phonemes(std::string_view text) { return phonemizeText(text).phonemes; }
+
+std::string KokoroAneManager::phonemizeEnglish(std::string_view normalizedText) {
+    const auto phonemizer = ensureEnglishPhonemizer();
+    return replacingFlap(phonemizer.phonemize(normalizedText, [this](const std::string& word) {
+        return bartG2PFallback(word);
+    }));
+}
+
+std::string KokoroAneManager::englishPhonemes(std::string_view text) {
+    prepareEnglishFrontend();
+    GrammarCall grammar;
+    {
+        std::lock_guard lock(mutex_);
+        grammar = grammar_;
+    }
+    return phonemizeEnglish(EnglishTextNormalizer::normalize(text, grammar));
+}
+
+std::optional<std::vector<std::string>> KokoroAneManager::bartG2PFallback(const std::string& word) {
+    return englishG2P_->phonemize(word);
+}
+
+void KokoroAneManager::prepareEnglishFrontend() {
+    {
+        std::lock_guard lock(mutex_);
+        if (englishFrontendReady_) return;
+    }
+    KokoroAneResourceDownloader::ensureG2PAssets(store_->directory());
+    englishG2P_->loadModels();
+    KokoroAneResourceDownloader::ensureEnglishLexicon(store_->directory(), false);  // logs its own failure
+    std::lock_guard lock(mutex_);
+    englishFrontendReady_ = true;
+}
+
+KokoroAneEnglishPhonemizer KokoroAneManager::lexiconlessEnglishPhonemizer(
+    const std::exception& error, std::unordered_set<std::string> allowedPunctuation) {
+    logger_.warning(std::string("English lexicon unavailable (") + error.what() + "); using BART G2P only");
+    std::lock_guard lock(mutex_);
+    return KokoroAneEnglishPhonemizer({}, {}, englishCustomLexicon_, std::move(allowedPunctuation), false);
+}
+
+KokoroAneEnglishPhonemizer KokoroAneManager::ensureEnglishPhonemizer() {
+    {
+        std::lock_guard lock(mutex_);
+        if (englishPhonemizer_) return *englishPhonemizer_;
+    }
+    KokoroAneVocab vocab;
+    try {
+        store_->loadIfNeeded();
+        vocab = store_->vocabulary();
+    } catch (const std::exception& e) {
+        return lexiconlessEnglishPhonemizer(e, {});
+    }
+    std::unordered_set<std::string> allowedPunctuation;
+    std::unordered_set<std::string> allowedTokens;
+    for (const auto& [symbol, id] : vocab.map) {
+        allowedTokens.insert(symbol);
+        if (!kokoro_text::isLetter(symbol) && !kokoro_text::isNumber(symbol) && !kokoro_text::isWhitespace(symbol)) {
+            allowedPunctuation.insert(symbol);
+        }
+    }
+    const auto file = KokoroAneResourceDownloader::ensureEnglishLexicon(store_->directory(), false);
+    if (!file) {
+        std::lock_guard lock(mutex_);
+        return KokoroAneEnglishPhonemizer({}, {}, englishCustomLexicon_, std::move(allowedPunctuation), false);
+    }
+    try {
+        englishLexiconCache_.ensureLoaded(file->parent_path(), allowedTokens, file->filename().string());
+    } catch (const std::exception& e) {
+        return lexiconlessEnglishPhonemizer(e, std::move(allowedPunctuation));
+    }
+    const auto lexicons = englishLexiconCache_.lexicons();
+    std::lock_guard lock(mutex_);
+    KokoroAneEnglishPhonemizer phonemizer(*lexicons.word, *lexicons.caseSensitive, englishCustomLexicon_,
+                                          std::move(allowedPunctuation), false);
+    englishPhonemizer_ = phonemizer;
+    return phonemizer;
+}
+
+}  // namespace ombrisonic
