@@ -1,0 +1,254 @@
+#include "ombrisonic/g2p/KokoroAneError.h"
+#include "ombrisonic/tts/kokoro/KokoroAneManager.h"
+#include "platform/concurrency/CancellationError.h"
+
+#include "HubFixture.h"
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+namespace ombrisonic {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+constexpr const char* managerRepoId = "Glimmerstrands/kokoro-82m-coreml";
+
+std::string managerRowMarkedPack() {  // row r holds r
+    std::vector<float> values(KokoroAneVoicePack::elementCount);
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = float(i / 256);
+    const auto bytes = KokoroAneVoicePack(values).binaryData();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct ManagerFrame {
+    float f0, aligned, voice, vocoderTag;
+};
+ManagerFrame managerFrame(const KokoroAneSynthesisResult& r, std::size_t frame) {
+    const float* s = r.samples.data() + frame * 600;
+    return {s[0], s[1], s[2], s[3]};
+}
+
+std::string managerErrorText(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+class KokoroAneManagerTest : public dltest::HubTest {
+protected:
+    void SetUp() override {
+        dltest::HubTest::SetUp();
+        std::map<std::string, std::string> files;
+        for (const std::string folder : {"ANE/", "ANE-ja/"}) {
+            for (const auto& entry : fs::directory_iterator(tvtest::fixturePath("tts/kokoro"))) {
+                files[folder + entry.path().filename().string()] = dltest::readFile(entry.path());
+            }
+        }
+        files["ANE/af_heart.bin"] = managerRowMarkedPack();
+        files["ANE-ja/voices/jf_alpha.bin"] = managerRowMarkedPack();
+        publish(managerRepoId, "main", files);
+    }
+
+    std::unique_ptr<KokoroAneManager> manager(KokoroAneVariant variant) {
+        auto made = std::make_unique<KokoroAneManager>(variant, std::nullopt, models, KokoroAneComputeUnits::cpuOnly());
+        made->setGrammarCall([](std::string_view, std::string_view) { return std::nullopt; });
+        return made;
+    }
+
+    // The English front end's files, placed as a finished download would leave them.
+    void placeEnglishFrontEnd(const std::string& lexiconJson) {
+        for (const auto& entry : fs::directory_iterator(tvtest::fixturePath("g2p/english/kokoro"))) {
+            dltest::writeFile(models / "kokoro" / entry.path().filename(), dltest::readFile(entry.path()));
+        }
+        if (!lexiconJson.empty()) dltest::writeFile(models / "kokoro/us_lexicon_cache.json", lexiconJson);
+    }
+
+    static std::uint64_t albertCalls(KokoroAneManager& m) {
+        return m.store().model(KokoroAneStage::Case::albert)->runStatistics().calls;
+    }
+};
+
+TEST_F(KokoroAneManagerTest, EnglishTextBecomesAudio) {
+    placeEnglishFrontEnd(R"({"lower": {"ab": ["a", "b"], "cd": ["c", "d"]}, "caseSensitive": {}})");
+    auto m = manager(KokoroAneVariant::Case::english);
+    m->setPunctuationPauses({{",", 200ms}, {".", 500ms}});
+    const auto result = m->synthesizeDetailed("ab, cd.");
+    EXPECT_EQ(result.normalizedText, "ab, cd.");
+    ASSERT_EQ(result.phonemes, "ab, cd.");
+    EXPECT_EQ(result.inputIds, (std::vector<std::int32_t>{0, 43, 44, 3, 16, 45, 46, 4, 0}));
+    // (id mod 4 + 1) frames; the comma run raised to 8 frames, the full stop to 20.
+    EXPECT_EQ(result.predictedDurations, (std::vector<std::int32_t>{1, 4, 1, 7, 1, 2, 3, 20, 1}));
+    EXPECT_EQ(result.samples.size(), std::size_t(result.acousticFrames) * 600);
+    EXPECT_EQ(managerFrame(result, 0).voice, 6.0f);  // seven symbols: row 6
+    EXPECT_EQ(managerFrame(result, 1).aligned, 43.0f);
+    EXPECT_EQ(managerFrame(result, 8).f0, 0.0f);  // inside the lengthened comma
+
+    const auto wav = m->synthesize("ab, cd.");
+    ASSERT_EQ(wav.size(), 44 + 2 * result.samples.size());
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(wav[24] | (wav[25] << 8) | (wav[26] << 16), 24000);
+
+    // The custom lexicon replaces the cached phonemizer; the flap is spoken as "T".
+    m->setEnglishCustomLexicon({{"ab", "a\u027Eb"}});
+    EXPECT_EQ(m->phonemes("ab, cd."), "aTb, cd.");
+    EXPECT_EQ(m->englishPhonemes("cd"), "cd");
+}
+
+TEST_F(KokoroAneManagerTest, EnglishLexiconProblemsNeverFailPhonemization) {
+    placeEnglishFrontEnd("");
+    const auto lexiconTarget = dltest::FakeHub::resolveTarget(managerRepoId, "main", "us_lexicon_cache.json");
+    hub.answer(lexiconTarget, {dltest::HubAnswer{404, {}, "missing"},
+                               dltest::HubAnswer{200, {}, R"({"lower": {"ab": ["b", "a"]}, "caseSensitive": {}})"}});
+    dltest::LogCapture logs;
+    auto m = manager(KokoroAneVariant::Case::english);
+    // No lexicon: the neural fallback spells the word ("a" -> "æ", "b" -> "b").
+    EXPECT_EQ(m->phonemes("ab"), "\u00e6b");
+    EXPECT_EQ(m->phonemes("ab"), "ba");  // the next phonemization fetched the lexicon
+    EXPECT_EQ(hub.count(lexiconTarget), 2u);
+
+    dltest::writeFile(models / "kokoro/us_lexicon_cache.json", "{broken");
+    auto other = manager(KokoroAneVariant::Case::english);
+    EXPECT_EQ(other->phonemes("ab"), "\u00e6b");
+    EXPECT_EQ(other->phonemes("ab"), "\u00e6b");
+    EXPECT_EQ(logs.countStartingWith("English lexicon unavailable ("), 2u);
+}
+
+TEST_F(KokoroAneManagerTest, SettingsAndInitialize) {
+    auto m = manager(KokoroAneVariant::Case::english);
+    EXPECT_EQ(m->defaultVoice(), "af_heart");
+    EXPECT_EQ(KokoroAneManager(KokoroAneVariant::Case::french, std::nullopt, models).defaultVoice(), "ff_siwis");
+    EXPECT_EQ(m->chunkPolicy(), KokoroAneChunkPolicy::firstSentenceThenPacked);
+    m->setPunctuationPauses({{"a", 0s}, {"b", 12ms}, {"c", 37500us}, {"d", 100s}, {"e", -1s}, {"f", 1s}});
+    EXPECT_EQ(m->punctuationPauses(),
+              (KokoroAnePauses::PauseTable{{"a", 1}, {"b", 1}, {"c", 2}, {"d", 2000}, {"e", 1}, {"f", 40}}));
+    m->setPunctuationPauses({});
+    EXPECT_TRUE(m->punctuationPauses().empty());
+    EXPECT_TRUE((KokoroAnePrewarm::stages() | KokoroAnePrewarm::baseAlbert()) == KokoroAnePrewarm::all());
+    EXPECT_TRUE((KokoroAnePrewarm::all() - KokoroAnePrewarm::stages()).contains(KokoroAnePrewarm::baseAlbert()));
+    EXPECT_FALSE(KokoroAnePrewarm::baseAlbert().contains(KokoroAnePrewarm::stages()));
+
+    placeEnglishFrontEnd(R"({"lower": {"ab": ["a", "b"]}, "caseSensitive": {}})");
+    const struct {
+        KokoroAneOSVersion os;
+        std::size_t warnings;
+    } systems[] = {{{26, 4, 1}, 1}, {{26, 5, 0}, 1}, {{26, 6, 0}, 0}, {{27, 0, 0}, 0}};
+    for (const auto& system : systems) {
+        dltest::LogCapture logs;
+        m->setOSVersionSource([&] { return system.os; });
+        m->initialize(std::nullopt, KokoroAnePrewarm::stages());
+        EXPECT_EQ(logs.countStartingWith("This OS build has a known Apple BNNS bug"), system.warnings);
+        EXPECT_TRUE(logs.contains("Prewarm applies to the ANE-v3 runtime only; the legacy chain loads up front"));
+    }
+    EXPECT_TRUE(m->isAvailable());
+    m->cleanup();
+    EXPECT_FALSE(m->isAvailable());
+    EXPECT_EQ(m->synthesizeFromPhonemesDetailed("ab").acousticFrames, 7);  // loads again by itself
+
+    m->setDefaultVoice("af_missing");
+    EXPECT_EQ(managerErrorText([&] { m->synthesizeFromPhonemes("ab"); }).rfind("KokoroAne", 0), 0u);
+    EXPECT_EQ(managerErrorText([&] { m->synthesizeFromPhonemes(std::string(511, 'a'), "af_heart"); }),
+              KokoroAneError::phonemeSequenceTooLong(511).what());
+}
+
+TEST_F(KokoroAneManagerTest, FrameCapSplitsAtTheMiddlePause) {
+    auto m = manager(KokoroAneVariant::Case::english);
+    m->setPunctuationPauses({{",", 100ms}});
+    // 300 symbols of 8 frames each at half speed: one pass would be about 2,400 frames.
+    const auto phonemes = std::string(149, 'a') + "," + std::string(150, 'a');
+    const auto result = m->synthesizeFromPhonemesDetailed(phonemes, std::nullopt, 0.5f);
+    EXPECT_EQ(result.phonemes, phonemes);
+    EXPECT_FALSE(result.normalizedText);
+    EXPECT_GT(result.acousticFrames, 2000);
+    EXPECT_EQ(result.samples.size(), std::size_t(result.acousticFrames) * 600);
+    EXPECT_EQ(albertCalls(*m), 3u);  // the refused pass, then the two halves
+
+    try {
+        m->synthesizeFromPhonemes(std::string(300, 'a'), std::nullopt, 0.5f);
+        FAIL();
+    } catch (const KokoroAneError& e) {
+        EXPECT_EQ(e.errorCase(), KokoroAneError::Case::acousticFramesExceedCap);
+    }
+}
+
+std::string managerLongPhonemeText() {  // about 2,400 Characters: five legacy chunks
+    std::string text;
+    while (text.size() < 2400) text += "bbbbbbbbb. ";
+    return text;
+}
+
+TEST_F(KokoroAneManagerTest, JapanesePhonemesPassThroughAndChunksJoin) {
+    auto m = manager(KokoroAneVariant::Case::japanese);
+    const auto routed = m->phonemizeText("ab \u02c8\u0259\u0301");
+    EXPECT_FALSE(routed.normalizedText);
+    EXPECT_EQ(routed.phonemes, "ab \u02c8\u0259\u0301");
+    EXPECT_FALSE(routed.overrides);
+    EXPECT_TRUE(KokoroAneManager::containsNonPhonemeScalars("ab1"));
+    EXPECT_TRUE(KokoroAneManager::containsNonPhonemeScalars("ab\n"));
+    EXPECT_TRUE(KokoroAneManager::containsNonPhonemeScalars("\u4e2d"));
+    EXPECT_FALSE(KokoroAneManager::containsNonPhonemeScalars("\u00ab\u1d00\u2026\u203a ~"));
+    EXPECT_FALSE(KokoroAneManager::containsNonPhonemeScalars(""));
+
+    const auto text = managerLongPhonemeText();
+    std::size_t chunks = 0;
+    const auto whole = m->synthesizeChunks(text, std::nullopt, 1.0f, [&](KokoroAneSynthesisResult r) {
+        ++chunks;
+        EXPECT_FALSE(r.normalizedText);
+        EXPECT_LE(r.phonemes.size(), 510u);
+    });
+    EXPECT_EQ(chunks, 5u);
+    EXPECT_EQ(whole.phonemes, text);
+    const auto joined = m->synthesizeDetailed(text);
+    EXPECT_EQ(joined.phonemes, text);
+    EXPECT_EQ(joined.inputIds.size(), KokoroAneVocab::phonemeLength(text) - 5 + 10);  // blanks at the cuts and the end; pads
+}
+
+TEST_F(KokoroAneManagerTest, CancellingAStreamStopsBeforeTheNextChunk) {
+    auto m = manager(KokoroAneVariant::Case::japanese);
+    m->store().loadIfNeeded();
+    const auto level = AppLogger::minimumLevel();
+    AppLogger::setMinimumLevel(AppLogger::Level::debug);
+    std::promise<void> reachedSecond;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    AppLogger::setRecordSink([&](AppLogger::Level, std::string_view, std::string_view, std::string_view message) {
+        if (message.rfind("Chunk 2/5", 0) == 0) {
+            reachedSecond.set_value();
+            released.wait();
+        }
+    });
+    {
+        auto stream = m->synthesizeStreaming(managerLongPhonemeText());
+        const auto first = stream.receive();
+        ASSERT_TRUE(first);
+        reachedSecond.get_future().wait();
+        std::thread consumerGone([&] { stream.cancel(); });
+        EXPECT_THROW(stream.receive(), platform::CancellationError);
+        release.set_value();
+        consumerGone.join();
+    }
+    AppLogger::setRecordSink(nullptr);
+    AppLogger::setMinimumLevel(level);
+    EXPECT_EQ(albertCalls(*m), 1u);
+
+    // Errors end the stream.
+    auto spanish = manager(KokoroAneVariant::Case::spanish);
+    auto failing = spanish->synthesizeStreaming("\u00bf?!");
+    EXPECT_EQ(managerErrorText([&] { failing.receive(); }),
+              "KokoroAne input processing failed: G2P produced no phonemes for '\u00bf?!'.");
+}
+
+TEST_F(KokoroAneManagerTest, RequireLetter) {
+    EXPECT_EQ(KokoroAneManager::requireLetter("\u02c8a", "x"), "\u02c8a");
+    EXPECT_EQ(managerErrorText([] { KokoroAneManager::requireLetter(" ,.1", "\u00a11!"); }),
+              "KokoroAne input processing failed: G2P produced no phonemes for '\u00a11!'.");
+}
+
+}  // namespace
+}  // namespace ombrisonic
