@@ -244,6 +244,33 @@ TEST_F(KokoroAneManagerTest, CancellingAStreamStopsBeforeTheNextChunk) {
               "KokoroAne input processing failed: G2P produced no phonemes for '\u00bf?!'.");
 }
 
+TEST_F(KokoroAneManagerTest, JapaneseAndFrenchTextGoThroughTheirFrontEnds) {
+    for (const std::string name : {"sys.dic", "unk.dic", "char.bin", "matrix.bin", "ja_words.txt"}) {
+        hub.serveFile(managerRepoId, "main", "ANE-ja/assets/" + name,
+                      dltest::FakeFile::of(dltest::readFile(tvtest::fixturePath("g2p/japanese/" + name))));
+    }
+    auto japanese = manager(KokoroAneVariant::Case::japanese);
+    std::vector<std::string> codes;
+    japanese->setGrammarCall([&](std::string_view, std::string_view code) {
+        codes.emplace_back(code);
+        return std::nullopt;
+    });
+    const auto withDigit = japanese->phonemizeText("ab1");
+    EXPECT_TRUE(withDigit.normalizedText);
+    EXPECT_FALSE(withDigit.phonemes.empty());
+    EXPECT_EQ(codes, std::vector<std::string>{"ja"});
+    EXPECT_THROW(japanese->phonemizeText(""), KokoroAneError);  // the G2P refuses empty input
+
+    hub.serveFile(managerRepoId, "main", "fr_lexicon_cache.json",
+                  dltest::FakeFile::of(R"({"lower": {"chat": ["\u0283a"]}})"));
+    auto french = manager(KokoroAneVariant::Case::french);
+    const auto chat = french->phonemizeText("chat");
+    EXPECT_EQ(chat.normalizedText, "chat");
+    EXPECT_EQ(chat.phonemes, "\u0283\u02c8a");  // the lexicon entry, stressed
+    EXPECT_EQ(managerErrorText([&] { french->phonemizeText("…"); }),
+              "KokoroAne input processing failed: G2P produced no phonemes for '…'.");
+}
+
 TEST_F(KokoroAneManagerTest, RequireLetter) {
     EXPECT_EQ(KokoroAneManager::requireLetter("\u02c8a", "x"), "\u02c8a");
     EXPECT_EQ(managerErrorText([] { KokoroAneManager::requireLetter(" ,.1", "\u00a11!"); }),

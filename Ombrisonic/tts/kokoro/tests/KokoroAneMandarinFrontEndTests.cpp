@@ -1,0 +1,148 @@
+#include "ombrisonic/g2p/KokoroAneError.h"
+#include "ombrisonic/g2p/mandarin/MandarinG2P.h"
+#include "ombrisonic/g2p/mandarin/MandarinJiebaHmm.h"
+#include "ombrisonic/tts/kokoro/KokoroAneManager.h"
+
+#include "HubFixture.h"
+#include "LogCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace ombrisonic {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* mandarinRepoId = "Glimmerstrands/kokoro-82m-coreml";
+
+std::string mandarinRecordText(const std::vector<std::string>& readings) {
+    std::string out(1, char(readings.size()));
+    for (const auto& r : readings) out += char(r.size()) + r;
+    return out;
+}
+
+std::string mandarinSingles() {
+    const std::pair<std::uint32_t, std::vector<std::string>> singles[] = {
+        {0x4F60, {"n\u01D0"}}, {0x597D, {"h\u01CEo"}}, {0x884C, {"x\u00EDng", "h\u00E1ng"}}};
+    std::string out;
+    for (const auto& [scalar, readings] : singles) {
+        for (int shift = 0; shift < 32; shift += 8) out += char((scalar >> shift) & 0xFF);
+        out += mandarinRecordText(readings);
+    }
+    return out;
+}
+
+std::string mandarinPhrases() {
+    const std::string word = "\u4F60\u597D";
+    return std::string{char(word.size()), 0} + word + mandarinRecordText({"n\u01D0", "h\u01CEo"});
+}
+
+std::string mandarinBytes(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+class KokoroAneMandarinFrontEndTest : public dltest::HubTest {
+protected:
+    void SetUp() override {
+        dltest::HubTest::SetUp();
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(tvtest::fixturePath("tts/kokoro"))) {
+            files["ANE-zh/" + entry.path().filename().string()] = dltest::readFile(entry.path());
+        }
+        for (const auto& entry : fs::directory_iterator(tvtest::fixturePath("g2p_mandarin/g2pw"))) {
+            files["ANE-zh/g2pw/" + entry.path().filename().string()] = dltest::readFile(entry.path());
+        }
+        files["ANE-zh/voices/zf_001.bin"] = mandarinBytes(KokoroAneVoicePack(std::vector<float>(KokoroAneVoicePack::elementCount)).binaryData());
+        files["ANE-zh/assets/pinyin_single.bin"] = mandarinSingles();
+        files["ANE-zh/assets/pinyin_phrases.bin"] = mandarinPhrases();
+        publish(mandarinRepoId, "main", files);
+    }
+    std::unique_ptr<KokoroAneManager> manager() {
+        auto made = std::make_unique<KokoroAneManager>(KokoroAneVariant::Case::mandarin, std::nullopt, models,
+                                                       KokoroAneComputeUnits::cpuOnly());
+        // The grammar writes digits as Han characters the fixture dictionary knows.
+        made->setGrammarCall([](std::string_view text, std::string_view code) -> std::optional<std::string> {
+            EXPECT_EQ(code, "zh");
+            if (text == "12") return std::string("\u4F60\u597D");
+            return std::nullopt;
+        });
+        return made;
+    }
+    fs::path g2pFolder() const { return models / "kokoro-82m-coreml/ANE-zh/g2p"; }
+};
+
+TEST_F(KokoroAneMandarinFrontEndTest, LoaderRefusalsAndOptionalParts) {
+    auto m = manager();
+    EXPECT_EQ(std::string(KokoroAneError::modelNotLoaded("Mandarin G2P (repo not initialized)").what()), [&] {
+        try {
+            m->store().mandarinG2PPipeline();
+        } catch (const KokoroAneError& e) {
+            return std::string(e.what());
+        }
+        return std::string();
+    }());
+    KokoroAneModelStore english(models, KokoroAneComputeUnits::cpuOnly(), KokoroAneVariant::Case::english);
+    EXPECT_THROW(english.mandarinG2PPipeline(), KokoroAneError);
+
+    // No jieba tables on the hub: built without segmentation, with the polyphone model.
+    dltest::LogCapture logs;
+    m->store().loadIfNeeded();
+    const auto pipeline = m->store().mandarinG2PPipeline();
+    EXPECT_TRUE(logs.contains("Loaded Mandarin G2P (phrases=1, singles=3, jieba=false, g2pw=on)"));
+    EXPECT_EQ(logs.countStartingWith("Loaded jieba HMM tables"), 0u);
+    EXPECT_EQ(m->store().mandarinG2PPipeline(), pipeline);
+
+    // Unreadable emission table: a warning, then dictionary segmentation; a damaged polyphone model: dict-only.
+    const auto tables = MandarinJiebaHmmTables::encoded({-1, -2, -3, -4}, {{{-1, -1, -1, -1}, {-1, -1, -1, -1},
+                                                                             {-1, -1, -1, -1}, {-1, -1, -1, -1}}},
+                                                        {{"\u4F60", {-1, -2, -3, -4}}});
+    dltest::writeFile(g2pFolder() / "jieba_hmm_start.bin", mandarinBytes(tables.start));
+    dltest::writeFile(g2pFolder() / "jieba_hmm_trans.bin", mandarinBytes(tables.trans));
+    dltest::writeFile(g2pFolder() / "jieba_hmm_emit.bin", "xyz");
+    dltest::writeFile(models / "kokoro-82m-coreml/ANE-zh/g2pw/g2pw.onnx", "damaged");
+    m->cleanup();
+    m->store().loadIfNeeded();
+    EXPECT_FALSE(m->phonemes("\u4F60\u597D").empty());
+    const auto jiebaWarning = logs.find("Jieba HMM tables failed to parse (");
+    ASSERT_TRUE(jiebaWarning);
+    EXPECT_TRUE(jiebaWarning->message.ends_with("); HMM segmentation disabled."));
+    EXPECT_EQ(logs.countStartingWith("g2pW load failed ("), 1u);
+    EXPECT_TRUE(logs.find("g2pW load failed (")->message.ends_with(") \u2014 Mandarin G2P will run dict-only"));
+    EXPECT_TRUE(logs.contains("Loaded Mandarin G2P (phrases=1, singles=3, jieba=false, g2pw=off)"));
+
+    dltest::writeFile(g2pFolder() / "jieba_hmm_emit.bin", mandarinBytes(tables.emit));
+    m->cleanup();
+    m->store().loadIfNeeded();
+    m->store().mandarinG2PPipeline();
+    EXPECT_TRUE(logs.contains("Loaded jieba HMM tables (emit chars=1)"));
+    EXPECT_TRUE(logs.contains("Loaded Mandarin G2P (phrases=1, singles=3, jieba=true, g2pw=off)"));
+}
+
+TEST_F(KokoroAneMandarinFrontEndTest, RoutingAndCustomLexicon) {
+    auto m = manager();
+    const auto plain = m->phonemizeText("ab");
+    EXPECT_FALSE(plain.normalizedText);
+    EXPECT_EQ(plain.phonemes, "ab");
+    EXPECT_FALSE(plain.overrides);
+
+    const auto digits = m->phonemizeText("12");
+    EXPECT_EQ(digits.normalizedText, "\u4F60\u597D");
+    EXPECT_FALSE(digits.phonemes.empty());
+    ASSERT_TRUE(digits.overrides);
+
+    const auto punctuated = m->phonemizeText("\u4F60\u597D\uFF0C\u884C\u3002");
+    ASSERT_TRUE(punctuated.overrides);
+    bool commaSeen = false;
+    for (const auto& [offset, mark] : *punctuated.overrides) commaSeen = commaSeen || mark == "\uFF0C";
+    EXPECT_TRUE(commaSeen);
+
+    // A lexicon set after the front end was built applies at once; it survives cleanup.
+    const auto before = m->phonemes("\u4F60\u597D");
+    const auto built = m->store().mandarinG2PPipeline();
+    m->setMandarinCustomLexicon(MandarinCustomLexicon::parse("\u4F60\u597D ma1 ma1\n"));
+    EXPECT_NE(m->store().mandarinG2PPipeline(), built);
+    const auto after = m->phonemes("\u4F60\u597D");
+    EXPECT_NE(after, before);
+    m->cleanup();
+    EXPECT_EQ(m->phonemes("\u4F60\u597D"), after);
+}
+
+}  // namespace
+}  // namespace ombrisonic
