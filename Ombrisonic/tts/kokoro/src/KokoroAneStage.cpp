@@ -115,6 +115,15 @@ KokoroAneSynthesisResult KokoroAneSynthesisResult::concatenate(const std::vector
     if (results.empty()) return joined;
     joined.sampleRate = results.front().sampleRate;
     joined.usedFastVocoder = true;
+    std::size_t samples = 0;
+    std::size_t ids = 0;
+    for (const auto& r : results) {
+        samples += r.samples.size();
+        ids += r.inputIds.size();
+    }
+    joined.samples.reserve(samples);
+    joined.inputIds.reserve(ids);
+    joined.predictedDurations.reserve(ids);
     for (const auto& r : results) {
         joined.samples.insert(joined.samples.end(), r.samples.begin(), r.samples.end());
         joined.inputIds.insert(joined.inputIds.end(), r.inputIds.begin(), r.inputIds.end());
