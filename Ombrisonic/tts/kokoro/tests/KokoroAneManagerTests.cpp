@@ -271,6 +271,24 @@ TEST_F(KokoroAneManagerTest, JapaneseAndFrenchTextGoThroughTheirFrontEnds) {
               "KokoroAne input processing failed: G2P produced no phonemes for '…'.");
 }
 
+TEST_F(KokoroAneManagerTest, ConcurrentFirstSynthesesShareOneLoad) {
+    auto m = manager(KokoroAneVariant::Case::english);
+    std::vector<std::int64_t> frames(4, 0);
+    std::vector<std::thread> callers;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        callers.emplace_back([&, i] { frames[i] = m->synthesizeFromPhonemesDetailed("ab").acousticFrames; });
+    }
+    for (auto& caller : callers) caller.join();
+    EXPECT_EQ(frames, (std::vector<std::int64_t>{7, 7, 7, 7}));
+    EXPECT_EQ(hub.count(dltest::FakeHub::resolveTarget(managerRepoId, "main", "ANE/KokoroAlbert.onnx")), 1u);
+    EXPECT_EQ(hub.count(dltest::FakeHub::resolveTarget(managerRepoId, "main", "ANE/af_heart.bin")), 1u);
+
+    // A voice to preload that the repository lacks fails initialize; the models stay loaded.
+    placeEnglishFrontEnd(R"({"lower": {"ab": ["a", "b"]}, "caseSensitive": {}})");
+    EXPECT_THROW(m->initialize(std::vector<std::string>{"af_missing"}), KokoroAneError);
+    EXPECT_TRUE(m->isAvailable());
+}
+
 TEST_F(KokoroAneManagerTest, RequireLetter) {
     EXPECT_EQ(KokoroAneManager::requireLetter("\u02c8a", "x"), "\u02c8a");
     EXPECT_EQ(managerErrorText([] { KokoroAneManager::requireLetter(" ,.1", "\u00a11!"); }),
