@@ -155,6 +155,7 @@ void KokoroAneManager::setEnglishCustomLexicon(std::unordered_map<std::string, s
     std::lock_guard lock(mutex_);
     englishCustomLexicon_ = std::move(lexicon);
     englishPhonemizer_.reset();
+    ++englishPhonemizerGeneration_;
 }
 
 void KokoroAneManager::setOSVersionSource(OSVersionSource source) {
@@ -171,6 +172,7 @@ void KokoroAneManager::cleanup() {
     store_->cleanup();
     std::lock_guard lock(mutex_);
     englishPhonemizer_.reset();
+    ++englishPhonemizerGeneration_;
 }
 
 KokoroAneSynthesisResult KokoroAneManager::synthesizeDetailed(std::string_view text, const Voice& voice,

@@ -104,7 +104,7 @@ std::string KokoroAneManager::phonemes(std::string_view text) { return phonemize
 
 std::string KokoroAneManager::phonemizeEnglish(std::string_view normalizedText) {
     const auto phonemizer = ensureEnglishPhonemizer();
-    return replacingFlap(phonemizer.phonemize(normalizedText, [this](const std::string& word) {
+    return replacingFlap(phonemizer->phonemize(normalizedText, [this](const std::string& word) {
         return bartG2PFallback(word);
     }));
 }
@@ -135,17 +135,20 @@ void KokoroAneManager::prepareEnglishFrontend() {
     englishFrontendReady_ = true;
 }
 
-KokoroAneEnglishPhonemizer KokoroAneManager::lexiconlessEnglishPhonemizer(
+std::shared_ptr<const KokoroAneEnglishPhonemizer> KokoroAneManager::lexiconlessEnglishPhonemizer(
     const std::exception& error, std::unordered_set<std::string> allowedPunctuation) {
     logger_.warning(std::string("English lexicon unavailable (") + error.what() + "); using BART G2P only");
     std::lock_guard lock(mutex_);
-    return KokoroAneEnglishPhonemizer({}, {}, englishCustomLexicon_, std::move(allowedPunctuation), false);
+    return std::make_shared<const KokoroAneEnglishPhonemizer>(KokoroAneEnglishPhonemizer::Table{},
+                                                              KokoroAneEnglishPhonemizer::Table{},
+                                                              englishCustomLexicon_, std::move(allowedPunctuation),
+                                                              false);
 }
 
-KokoroAneEnglishPhonemizer KokoroAneManager::ensureEnglishPhonemizer() {
+std::shared_ptr<const KokoroAneEnglishPhonemizer> KokoroAneManager::ensureEnglishPhonemizer() {
     {
         std::lock_guard lock(mutex_);
-        if (englishPhonemizer_) return *englishPhonemizer_;
+        if (englishPhonemizer_) return englishPhonemizer_;
     }
     KokoroAneVocab vocab;
     try {
@@ -165,7 +168,10 @@ KokoroAneEnglishPhonemizer KokoroAneManager::ensureEnglishPhonemizer() {
     const auto file = KokoroAneResourceDownloader::ensureEnglishLexicon(store_->directory(), false);
     if (!file) {
         std::lock_guard lock(mutex_);
-        return KokoroAneEnglishPhonemizer({}, {}, englishCustomLexicon_, std::move(allowedPunctuation), false);
+        return std::make_shared<const KokoroAneEnglishPhonemizer>(KokoroAneEnglishPhonemizer::Table{},
+                                                                  KokoroAneEnglishPhonemizer::Table{},
+                                                                  englishCustomLexicon_,
+                                                                  std::move(allowedPunctuation), false);
     }
     try {
         englishLexiconCache_.ensureLoaded(file->parent_path(), allowedTokens, file->filename().string());
@@ -173,10 +179,19 @@ KokoroAneEnglishPhonemizer KokoroAneManager::ensureEnglishPhonemizer() {
         return lexiconlessEnglishPhonemizer(e, std::move(allowedPunctuation));
     }
     const auto lexicons = englishLexiconCache_.lexicons();
+    std::unordered_map<std::string, std::string> customLexicon;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        customLexicon = englishCustomLexicon_;
+        generation = englishPhonemizerGeneration_;
+    }
+    // Built outside the lock: it copies the whole lexicon.
+    auto phonemizer = std::make_shared<const KokoroAneEnglishPhonemizer>(
+        *lexicons.word, *lexicons.caseSensitive, std::move(customLexicon), std::move(allowedPunctuation), false);
     std::lock_guard lock(mutex_);
-    KokoroAneEnglishPhonemizer phonemizer(*lexicons.word, *lexicons.caseSensitive, englishCustomLexicon_,
-                                          std::move(allowedPunctuation), false);
-    englishPhonemizer_ = phonemizer;
+    // A new custom lexicon or a cleanup meanwhile: use this one once, keep nothing stale.
+    if (generation == englishPhonemizerGeneration_) englishPhonemizer_ = phonemizer;
     return phonemizer;
 }
 

@@ -178,7 +178,8 @@ public:
     std::string englishPhonemes(std::string_view text);
     void prepareEnglishFrontend();
     // Never fails: without a lexicon, a phonemizer that has none (not cached).
-    KokoroAneEnglishPhonemizer ensureEnglishPhonemizer();
+    // Shared, so a phonemization does not copy the lexicon.
+    std::shared_ptr<const KokoroAneEnglishPhonemizer> ensureEnglishPhonemizer();
     std::optional<std::vector<std::string>> bartG2PFallback(const std::string& word);
 
     // Chunk planning.
@@ -203,8 +204,8 @@ public:
     bool foldedGenerator() const noexcept { return foldedGenerator_; }
 
 private:
-    KokoroAneEnglishPhonemizer lexiconlessEnglishPhonemizer(const std::exception& error,
-                                                            std::unordered_set<std::string> allowedPunctuation);
+    std::shared_ptr<const KokoroAneEnglishPhonemizer> lexiconlessEnglishPhonemizer(
+        const std::exception& error, std::unordered_set<std::string> allowedPunctuation);
     std::string phonemizeEnglish(std::string_view text);
     std::string normalized(std::string_view text, std::string_view languageCode) const;
     void logOperatingSystemWarning() const;
@@ -218,7 +219,8 @@ private:
 
     mutable std::mutex mutex_;
     std::string defaultVoice_;
-    std::optional<KokoroAneEnglishPhonemizer> englishPhonemizer_;
+    std::shared_ptr<const KokoroAneEnglishPhonemizer> englishPhonemizer_;
+    std::uint64_t englishPhonemizerGeneration_ = 0;  // bumped when the cached phonemizer is dropped
     std::unordered_map<std::string, std::string> englishCustomLexicon_;
     bool englishFrontendReady_ = false;
     KokoroAnePauses::PauseTable punctuationPauses_;
