@@ -1,6 +1,7 @@
 #include "ombrisonic/tts/chatterbox/ChatterboxModels.h"
 
 #include "ChatterboxAssetLoading.h"
+#include "ChatterboxModelShapes.h"
 
 #include "ombrisonic/download/ModelHub.h"
 #include "ombrisonic/foundation/AppLogger.h"
@@ -70,18 +71,23 @@ ChatterboxModels ChatterboxModels::load(const std::optional<fs::path>& directory
     }
 
     ChatterboxModels models;
-    const auto loadModel = [&](const char* name) {
-        return platform::ml::Model::load(
+    const auto loadModel = [&](const char* name, const chatterbox_shapes::ModelSpec& spec) {
+        auto model = platform::ml::Model::load(
             modelFolder / name, MLModelConfigurationUtils::defaultConfiguration(platform::ml::ComputeUnits::cpuAndGPU));
+        chatterbox_shapes::checkModel(*model, spec);
+        return model;
     };
-    models.prefill = loadModel(CB::prefillFile);
-    models.decode = loadModel(CB::decodeFile);
-    models.flow = loadModel(CB::flowFile);
-    models.vocoder = loadModel(CB::vocoderFile);
+    models.prefill = loadModel(CB::prefillFile, chatterbox_shapes::multilingualPrefill(geometry));
+    models.decode = loadModel(CB::decodeFile, chatterbox_shapes::multilingualDecode(geometry));
+    models.flow = loadModel(CB::flowFile, chatterbox_shapes::flow(ChatterboxConstants::flowTokenBucket,
+                                                                  ChatterboxConstants::melFrameBucket));
+    models.vocoder = loadModel(CB::vocoderFile, chatterbox_shapes::vocoder(ChatterboxConstants::melFrameBucket,
+                                                                           ChatterboxConstants::hiftHarmonics));
     chatterbox_assets::loadWithOneRefetch(
         modelFolder, CB::auxFiles, logger, [&] { models.assets = loadAuxAssets(modelFolder, geometry); },
         [&] { fetchAuxFiles(modelFolder, stop); });
     models.repoDir = modelFolder;
+    models.geometry = geometry;
     return models;
 }
 

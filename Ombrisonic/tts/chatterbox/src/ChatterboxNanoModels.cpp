@@ -1,6 +1,7 @@
 #include "ombrisonic/tts/chatterbox/ChatterboxNanoModels.h"
 
 #include "ChatterboxAssetLoading.h"
+#include "ChatterboxModelShapes.h"
 #include "SafetensorsFile.h"
 
 #include "ombrisonic/download/ModelHub.h"
@@ -77,18 +78,24 @@ ChatterboxNanoModels ChatterboxNanoModels::load(const std::optional<fs::path>& d
 
     ChatterboxNanoModels models;
     models.capacity = capacity;
-    const auto loadModel = [&](const char* name) {
-        return platform::ml::Model::load(
+    const auto loadModel = [&](const char* name, const chatterbox_shapes::ModelSpec& spec) {
+        auto model = platform::ml::Model::load(
             modelFolder / name, MLModelConfigurationUtils::defaultConfiguration(platform::ml::ComputeUnits::cpuAndGPU));
+        chatterbox_shapes::checkModel(*model, spec);
+        return model;
     };
-    models.prefill = loadModel(CN::prefillFile);
-    models.decode = loadModel(CN::decodeFile);
-    models.flow = loadModel(extended ? CN::flowFileExtended : CN::flowFile);
-    models.vocoder = loadModel(extended ? CN::vocoderFileExtended : CN::vocoderFile);
+    const auto frames = melFrameBucket(capacity);
+    models.prefill = loadModel(CN::prefillFile, chatterbox_shapes::nanoPrefill(geometry));
+    models.decode = loadModel(CN::decodeFile, chatterbox_shapes::nanoDecode(geometry));
+    models.flow = loadModel(extended ? CN::flowFileExtended : CN::flowFile,
+                            chatterbox_shapes::flow(flowTokenBucket(capacity), frames));
+    models.vocoder = loadModel(extended ? CN::vocoderFileExtended : CN::vocoderFile,
+                               chatterbox_shapes::vocoder(frames, ChatterboxNanoConstants::hiftHarmonics));
     chatterbox_assets::loadWithOneRefetch(
         modelFolder, CN::auxFiles, logger, [&] { models.assets = loadAuxAssets(modelFolder, geometry); },
         [&] { fetchAuxFiles(modelFolder, stop); });
     models.repoDir = modelFolder;
+    models.geometry = geometry;
     return models;
 }
 

@@ -52,11 +52,17 @@ std::string tokenizerBytes() {
     return R"({"model":{"vocab":{"[UNK]":1,"a":3,"b":4},"merges":[]},"added_tokens":[{"id":5,"content":"[en]"}]})";
 }
 
-// Any loadable model stands in for the four networks: only loading is tested here.
+std::string fixtureModel(const std::string& name) {
+    return dltest::readFile(tvtest::fixturePath("tts/chatterbox/multilingual/" + name));
+}
+
 std::map<std::string, std::string> repositoryFiles() {
-    const std::string model = dltest::readFile(tvtest::fixturePath("models/two_io.onnx"));
-    return {{CB::prefillFile, model},        {CB::decodeFile, model},           {CB::flowFile, model},
-            {CB::vocoderFile, model},        {CB::tablesFile, tablesBytes()},   {CB::defaultVoiceFile, voiceBytes()},
+    return {{CB::prefillFile, fixtureModel(CB::prefillFile)},
+            {CB::decodeFile, fixtureModel(CB::decodeFile)},
+            {CB::flowFile, fixtureModel(CB::flowFile)},
+            {CB::vocoderFile, fixtureModel(CB::vocoderFile)},
+            {CB::tablesFile, tablesBytes()},
+            {CB::defaultVoiceFile, voiceBytes()},
             {CB::tokenizerFile, tokenizerBytes()}};
 }
 
@@ -134,14 +140,31 @@ TEST_F(ChatterboxModelsHubTest, AuxFileMissingOnTheHubIsA404) {
     }
 }
 
-TEST_F(ChatterboxModelsHubTest, WrongWidthIsMalformed) {
+// Models of another geometry are refused by name before any asset is read.
+TEST_F(ChatterboxModelsHubTest, ModelsOfAnotherGeometryAreRefused) {
     writeLocal(repositoryFiles());
-    ombrisonic::DownloadUtils::setOfflineMode(true);
-    try {
-        ChatterboxModels::load(models);
-        FAIL() << "loaded";
-    } catch (const ChatterboxError& error) {
-        EXPECT_EQ(error.payload(), "tables dimensions mismatch");
+    const struct {
+        ChatterboxGeometry geometry;
+        std::string message;
+    } cases[] = {
+        {ChatterboxGeometry{}, "T3-Prefill-T256-M1024-fp16.onnx: input inputs_embeds is float32 [2, 256, 8], "
+                               "expected float32 [2, 256, 1024]"},
+        {ChatterboxGeometry{kHidden, 3, 1, 2}, "T3-Prefill-T256-M1024-fp16.onnx: output kv_k is float16 "
+                                               "[2, 2, 1, 1024, 2], expected at least 12288 values"},
+        {ChatterboxGeometry{kHidden, 2, 2, 2}, "T3-Prefill-T256-M1024-fp16.onnx: output kv_k is float16 "
+                                               "[2, 2, 1, 1024, 2], expected at least 16384 values"},
+        {ChatterboxGeometry{kHidden, 1, 1, 2}, "T3-Decode-M1024-fp16-stateful.onnx: unexpected state kv_k_1"},
+        {ChatterboxGeometry{kHidden, 2, 1, 1}, "T3-Decode-M1024-fp16-stateful.onnx: state kv_k_0 is float16 "
+                                               "[2, 1, 1024, 2], expected float16 of 2048 values"},
+    };
+    for (const auto& [geometry, message] : cases) {
+        try {
+            ChatterboxModels::load(models, {}, {}, geometry);
+            ADD_FAILURE() << "loaded: " << message;
+        } catch (const ChatterboxError& error) {
+            EXPECT_EQ(error.code(), ChatterboxError::Code::malformedAsset);
+            EXPECT_EQ(error.payload(), message);
+        }
     }
 }
 

@@ -47,14 +47,17 @@ std::string nanoVoice(std::int64_t tokens, std::int64_t rows) {
     return asString(writer.bytes());
 }
 
+std::string fixtureModel(const std::string& name) {
+    return dltest::readFile(tvtest::fixturePath("tts/chatterbox/nano/" + name));
+}
+
 std::map<std::string, std::string> nanoFiles(const std::string& vocab = R"({"a":3,"b":4,"ab":5})") {
-    const std::string model = dltest::readFile(tvtest::fixturePath("models/two_io.onnx"));
-    return {{CN::prefillFile, model},
-            {CN::decodeFile, model},
-            {CN::flowFile, model},
-            {CN::vocoderFile, model},
-            {CN::flowFileExtended, model},
-            {CN::vocoderFileExtended, model},
+    return {{CN::prefillFile, fixtureModel(CN::prefillFile)},
+            {CN::decodeFile, fixtureModel(CN::decodeFile)},
+            {CN::flowFile, fixtureModel(CN::flowFile)},
+            {CN::vocoderFile, fixtureModel(CN::vocoderFile)},
+            {CN::flowFileExtended, fixtureModel(CN::flowFileExtended)},
+            {CN::vocoderFileExtended, fixtureModel(CN::vocoderFileExtended)},
             {CN::tablesFile, nanoTables()},
             {CN::defaultVoiceFile, nanoVoice(500, 1000)},
             {CN::vocabFile, vocab},

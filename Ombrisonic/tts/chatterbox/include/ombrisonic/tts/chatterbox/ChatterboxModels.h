@@ -44,6 +44,8 @@ public:
     ModelPointer vocoder;
     AuxAssets assets;
     std::filesystem::path repoDir;
+    // The token model shape the models were checked against.
+    ChatterboxGeometry geometry;
 };
 
 }  // namespace ombrisonic

@@ -44,6 +44,8 @@ public:
     ChatterboxNanoOutputCapacity capacity = ChatterboxNanoOutputCapacity::standard;
     AuxAssets assets;
     std::filesystem::path repoDir;
+    // The token model shape the models were checked against.
+    ChatterboxGeometry geometry = ChatterboxGeometry::nano();
 };
 
 }  // namespace ombrisonic
