@@ -1,7 +1,7 @@
 #pragma once
 // The Nano engine's sampler and limits.
 
-#include "ombrisonic/foundation/ModelVariants.h"
+#include "ombrisonic/tts/chatterbox/ChatterboxConstants.h"
 #include "ombrisonic/tts/frontend/SplitMix64.h"
 
 #include <cstdint>
@@ -14,10 +14,6 @@ namespace ombrisonic {
 // scores (changed in place), then one draw. Gives a token index.
 std::int64_t chatterboxNanoSample(std::span<float> scores, std::span<const std::int64_t> history, std::int64_t topK,
                                   SplitMix64& generator, float temperature, float topP, float repetitionPenalty);
-
-// The most speech tokens one pass can give with a voice of that many prompt
-// tokens: max(0, flow bucket - promptTokens - 3 silence tokens).
-std::int64_t generationBudget(ChatterboxNanoOutputCapacity capacity, std::int64_t promptTokens);
 
 // Zeroes the first 480 samples and raises the next 480 along a raised cosine.
 void chatterboxFadeIn(std::vector<float>& samples);

@@ -98,5 +98,8 @@ std::optional<ChatterboxNanoOutputCapacity> chatterboxNanoOutputCapacityFromRawV
 std::int64_t flowTokenBucket(ChatterboxNanoOutputCapacity capacity);
 // 1000 / 2000 mel frames per vocoder call.
 std::int64_t melFrameBucket(ChatterboxNanoOutputCapacity capacity);
+// The most speech tokens one pass can give with a voice of that many prompt
+// tokens: max(0, flow bucket - promptTokens - 3 silence tokens).
+std::int64_t generationBudget(ChatterboxNanoOutputCapacity capacity, std::int64_t promptTokens);
 
 }  // namespace ombrisonic

@@ -1,0 +1,59 @@
+#include "ombrisonic/tts/chatterbox/ChatterboxManager.h"
+
+#include "ChatterboxTimingLine.h"
+
+#include "ombrisonic/foundation/AppLogger.h"
+#include "ombrisonic/tts/chatterbox/ChatterboxError.h"
+#include "ombrisonic/tts/chatterbox/ChatterboxSynthesizer.h"
+
+namespace ombrisonic {
+
+namespace {
+
+const AppLogger& chatterboxManagerLogger() {
+    static const AppLogger logger("ChatterboxManager");
+    return logger;
+}
+
+}  // namespace
+
+std::shared_ptr<const ChatterboxModels> ChatterboxManager::loadedModels() const {
+    std::lock_guard lock(modelsMutex_);
+    return models_;
+}
+
+bool ChatterboxManager::isLoaded() const { return loadedModels() != nullptr; }
+
+void ChatterboxManager::initialize(const ProgressHandler& progressHandler, std::stop_token stop) {
+    std::lock_guard load(loadMutex_);
+    if (loadedModels()) return;
+    auto models = std::make_shared<const ChatterboxModels>(
+        ChatterboxModels::load(std::nullopt, progressHandler, stop, geometry_));
+    {
+        std::lock_guard lock(modelsMutex_);
+        models_ = std::move(models);
+    }
+    chatterboxManagerLogger().info("Chatterbox Multilingual models ready");
+}
+
+ChatterboxManager::Audio ChatterboxManager::synthesize(std::string_view text, std::string_view language,
+                                                       float cfgWeight, float temperature, float repetitionPenalty,
+                                                       float minP, float topP, std::uint64_t seed,
+                                                       std::stop_token stop) {
+    auto models = loadedModels();
+    if (!models) {
+        initialize({}, stop);
+        models = loadedModels();
+    }
+    if (!models) throw ChatterboxError::processingFailed("models unavailable");
+
+    auto result = ChatterboxSynthesizer(*models).synthesize(text, language, seed, cfgWeight, temperature,
+                                                            repetitionPenalty, minP, topP, stop);
+    chatterboxManagerLogger().info(chatterboxTimingLine(result.samples.size(), result.speechTokenCount,
+                                                        result.prefillSeconds, result.decodeSeconds,
+                                                        result.sampledTokenCount, result.flowSeconds,
+                                                        result.vocoderSeconds));
+    return {std::move(result.samples), ChatterboxConstants::sampleRate};
+}
+
+}  // namespace ombrisonic
