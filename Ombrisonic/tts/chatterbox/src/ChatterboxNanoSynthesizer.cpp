@@ -53,20 +53,24 @@ ChatterboxNanoSynthesizer::Result ChatterboxNanoSynthesizer::synthesize(std::str
 
     const std::int64_t block = chatterbox_shapes::cacheBlock(geometry, 1, NanoK::maxContext);
     const std::string prefillMissing = "prefill outputs missing";
-    chatterbox_steps::StageClock prefillClock;
-    const auto prefillOutputs = models_.prefill->prediction(platform::ml::DictionaryFeatureProvider(
-        {{"inputs_embeds", embeds}, {"input_len", chatterbox_steps::scalarInput(length)}}));
-    const auto logits = chatterbox_shapes::requireOutput(prefillOutputs, "logits", NanoK::outputVocabSize, prefillMissing);
-    const auto keys =
-        chatterbox_shapes::requireOutput(prefillOutputs, "kv_k", geometry.layerCount * block, prefillMissing);
-    const auto values =
-        chatterbox_shapes::requireOutput(prefillOutputs, "kv_v", geometry.layerCount * block, prefillMissing);
-    result.prefillSeconds = prefillClock.seconds();
-
+    // The prefill's outputs are dropped once the cache is in the state.
     auto state = models_.decode->makeState();
-    chatterbox_steps::copyCacheIntoState(*keys, *values, geometry.layerCount, block, *state);
+    std::vector<float> scores;
+    {
+        chatterbox_steps::StageClock prefillClock;
+        const auto prefillOutputs = models_.prefill->prediction(platform::ml::DictionaryFeatureProvider(
+            {{"inputs_embeds", embeds}, {"input_len", chatterbox_steps::scalarInput(length)}}));
+        const auto logits =
+            chatterbox_shapes::requireOutput(prefillOutputs, "logits", NanoK::outputVocabSize, prefillMissing);
+        const auto keys =
+            chatterbox_shapes::requireOutput(prefillOutputs, "kv_k", geometry.layerCount * block, prefillMissing);
+        const auto values =
+            chatterbox_shapes::requireOutput(prefillOutputs, "kv_v", geometry.layerCount * block, prefillMissing);
+        result.prefillSeconds = prefillClock.seconds();
+        chatterbox_steps::copyCacheIntoState(*keys, *values, geometry.layerCount, block, *state);
+        scores = chatterboxNanoScores(*logits);
+    }
     chatterbox_steps::StageClock decodeClock;
-    auto scores = chatterboxNanoScores(*logits);
 
     const auto promptCount = static_cast<std::int64_t>(voice.promptTokens.size());
     const std::int64_t tokenBucket = flowTokenBucket(models_.capacity);

@@ -168,34 +168,36 @@ ChatterboxSynthesizer::Result ChatterboxSynthesizer::synthesize(std::string_view
                                    tables.speechPos.row(0), hidden);
         }
     }
-    const auto prefillSpec = chatterbox_shapes::multilingualPrefill(geometry);
     const std::int64_t block = chatterbox_shapes::cacheBlock(geometry, 2, MtlK::maxContext);
     const std::string prefillMissing = "prefill outputs missing";
-    chatterbox_steps::StageClock prefillClock;
-    const auto prefillOutputs = models_.prefill->prediction(platform::ml::DictionaryFeatureProvider(
-        {{"inputs_embeds", embeds}, {"input_len", chatterbox_steps::scalarInput(length)}}));
-    const auto logitsArray =
-        chatterbox_shapes::requireOutput(prefillOutputs, "logits", 2 * MtlK::outputVocabSize, prefillMissing);
-    const auto attentionArray =
-        chatterbox_shapes::requireOutput(prefillOutputs, "align_attn", 3 * 2 * MtlK::maxContext, prefillMissing);
-    const auto keys =
-        chatterbox_shapes::requireOutput(prefillOutputs, "kv_k", geometry.layerCount * block, prefillMissing);
-    const auto values =
-        chatterbox_shapes::requireOutput(prefillOutputs, "kv_v", geometry.layerCount * block, prefillMissing);
-    result.prefillSeconds = prefillClock.seconds();
-
+    // The prefill's outputs are dropped once the cache is in the state, so a
+    // pass never holds the cache twice over.
     auto state = models_.decode->makeState();
-    chatterbox_steps::copyCacheIntoState(*keys, *values, geometry.layerCount, block, *state);
-
-    chatterbox_steps::StageClock decodeClock;
-    ChatterboxAlignmentAnalyzer analyzer(condRows, condRows + textCount, MtlK::stopSpeechToken);
-    auto logits = readFloats(*logitsArray);
+    std::vector<float> logits;
     std::vector<std::vector<float>> rows;
     {
+        chatterbox_steps::StageClock prefillClock;
+        const auto prefillOutputs = models_.prefill->prediction(platform::ml::DictionaryFeatureProvider(
+            {{"inputs_embeds", embeds}, {"input_len", chatterbox_steps::scalarInput(length)}}));
+        const auto logitsArray =
+            chatterbox_shapes::requireOutput(prefillOutputs, "logits", 2 * MtlK::outputVocabSize, prefillMissing);
+        const auto attentionArray =
+            chatterbox_shapes::requireOutput(prefillOutputs, "align_attn", 3 * 2 * MtlK::maxContext, prefillMissing);
+        const auto keys =
+            chatterbox_shapes::requireOutput(prefillOutputs, "kv_k", geometry.layerCount * block, prefillMissing);
+        const auto values =
+            chatterbox_shapes::requireOutput(prefillOutputs, "kv_v", geometry.layerCount * block, prefillMissing);
+        result.prefillSeconds = prefillClock.seconds();
+
+        chatterbox_steps::copyCacheIntoState(*keys, *values, geometry.layerCount, block, *state);
+        logits = readFloats(*logitsArray);
         const auto attention = readFloats(*attentionArray);
         rows.push_back(chatterboxSynthAttentionRow(attention, 2 * MtlK::maxContext, 0, length));
         rows.push_back(chatterboxSynthAttentionRow(attention, 2 * MtlK::maxContext, MtlK::maxContext, length));
     }
+
+    chatterbox_steps::StageClock decodeClock;
+    ChatterboxAlignmentAnalyzer analyzer(condRows, condRows + textCount, MtlK::stopSpeechToken);
     std::vector<std::int64_t> generated{MtlK::startSpeechToken};
     std::vector<std::int64_t> speech;
     auto stepEmbeds = chatterbox_steps::floatInput({2, 1, hidden});
