@@ -26,7 +26,8 @@ Multilingual (multilingual/, real file names):
             align_attn f32 [3, 1024]: 1 at key C + min(k + 1, n - 1).
   Variants (multilingual-variants/): decode-long-tail.onnx never gives the
   stop token (the analyzer's long tail ends the loop); decode-step-limit.onnx
-  gives 6564 + k (fed back, never speech) and attends to text column 0 only.
+  gives 6564 + k (fed back, never speech) and attends to text column 0 only;
+  decode-short-logits.onnx declares logits [2, ?] and gives only 10 per row.
 
 Nano (nano/, real file names, both capacities):
   prefill   inputs_embeds f32 [1, 512, 8], input_len i32 [1] -> logits f32
@@ -167,7 +168,7 @@ def next_token(g, k, count, base, stops):
     return g.op("Add", [g.op("Mul", [keep, token]), g.op("Mul", [stop, g.const([6562.0], np.float32)])])
 
 
-def multilingual_decode(path, stops=True, base=101, advances=True):
+def multilingual_decode(path, stops=True, base=101, advances=True, short_logits=False):
     g = Graph()
     shape = [2, HEADS, 1024, WIDTH]
     state_inputs, state_outputs = states(g, shape)
@@ -175,7 +176,12 @@ def multilingual_decode(path, stops=True, base=101, advances=True):
     token = next_token(g, k, count, base, stops)
     unguided = np.zeros((1, 8194), np.float32)
     unguided[0][50] = 20.0
-    g.op("Concat", [row_logits(g, 8194, token), g.fixed(unguided)], out="logits", axis=0)
+    both = g.op("Concat", [row_logits(g, 8194, token), g.fixed(unguided)], axis=0)
+    if short_logits:
+        g.slice(both, [0], [10], [1])
+        g.nodes[-1].output[0] = "logits"
+    else:
+        g.op("Identity", [both], out="logits")
     cond = g.op("Sub", [g.op("Sub", [length, count]), g.const([2.0], np.float32)])
     column = g.const([0.0], np.float32)
     if advances:
@@ -184,7 +190,8 @@ def multilingual_decode(path, stops=True, base=101, advances=True):
     key = g.op("Add", [cond, column])
     g.op("Expand", [g.onehot(1024, key), g.const([3, 1024])], out="align_attn")
     g.save(path, [vi("inputs_embeds", F32, [2, 1, HIDDEN]), vi("cur_len", I32, [1])] + state_inputs,
-           [vi("logits", F32, [2, 8194]), vi("align_attn", F32, [3, 1024])] + state_outputs)
+           [vi("logits", F32, [2, "vocab" if short_logits else 8194]), vi("align_attn", F32, [3, 1024])]
+           + state_outputs)
 
 
 def nano_prefill(path):
@@ -258,6 +265,7 @@ def main():
     variants = os.path.join(ROOT, "multilingual-variants")
     multilingual_decode(os.path.join(variants, "decode-long-tail.onnx"), stops=False)
     multilingual_decode(os.path.join(variants, "decode-step-limit.onnx"), stops=False, base=6564, advances=False)
+    multilingual_decode(os.path.join(variants, "decode-short-logits.onnx"), short_logits=True)
 
     nano = os.path.join(ROOT, "nano")
     nano_prefill(os.path.join(nano, "T3Nano-Prefill-T512-M1536-fp16.onnx"))

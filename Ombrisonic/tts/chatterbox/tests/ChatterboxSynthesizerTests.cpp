@@ -178,6 +178,18 @@ TEST_F(ChatterboxSynthesizerTest, LanguageIsLowercasedThenChecked) {
     }
 }
 
+// A shape left open at load is checked when the output is read.
+TEST_F(ChatterboxSynthesizerTest, ShortOutputIsRefusedBeforeItIsRead) {
+    const auto models = load({}, "decode-short-logits.onnx");
+    try {
+        run(models, "ab");
+        FAIL() << "synthesized";
+    } catch (const ChatterboxError& error) {
+        EXPECT_EQ(error.code(), ChatterboxError::Code::processingFailed);
+        EXPECT_EQ(error.payload(), "logits holds 20 values, expected at least 16388");
+    }
+}
+
 TEST_F(ChatterboxSynthesizerTest, StopRequestEndsThePass) {
     const auto models = load();
     std::stop_source source;
