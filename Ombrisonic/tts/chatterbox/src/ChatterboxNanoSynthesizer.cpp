@@ -79,11 +79,13 @@ ChatterboxNanoSynthesizer::Result ChatterboxNanoSynthesizer::synthesize(std::str
 
     auto stepEmbeds = chatterbox_steps::floatInput({1, 1, hidden});
     auto currentLength = chatterbox_steps::intInput({1});
-    const platform::ml::DictionaryFeatureProvider stepInput({{"inputs_embeds", stepEmbeds}, {"cur_len", currentLength}});
+    const platform::ml::DictionaryFeatureProvider stepInput(
+        {{"inputs_embeds", stepEmbeds}, {"cur_len", currentLength}});
     platform::ml::PredictionOptions stepOptions;
     if (const auto& declared = models_.decode->modelDescription().outputDescriptionsByName.at("logits");
         std::none_of(declared.shape.begin(), declared.shape.end(), [](std::int64_t d) { return d < 0; })) {
-        stepOptions.outputBackings["logits"] = std::make_shared<platform::ml::MultiArray>(declared.shape, declared.dataType);
+        stepOptions.outputBackings["logits"] =
+            std::make_shared<platform::ml::MultiArray>(declared.shape, declared.dataType);
     }
 
     std::vector<std::int64_t> generated;

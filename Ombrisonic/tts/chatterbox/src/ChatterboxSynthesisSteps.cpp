@@ -85,8 +85,9 @@ std::shared_ptr<MultiArray> runFlow(const platform::ml::Model& flow, const Chatt
     auto tokenArray = intInput({1, tokenBucket});
     auto* tokenData = tokenArray->data<std::int32_t>();
     std::copy(voice.promptTokens.begin(), voice.promptTokens.end(), tokenData);
-    for (std::size_t i = 0; i < tokens.size(); ++i) tokenData[promptCount + static_cast<std::int64_t>(i)] =
-        static_cast<std::int32_t>(tokens[i]);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        tokenData[promptCount + static_cast<std::int64_t>(i)] = static_cast<std::int32_t>(tokens[i]);
+    }
 
     auto promptFeat = floatInput({1, frameBucket, kStepsMelBins});
     std::copy(voice.promptFeat.values.begin(), voice.promptFeat.values.end(), promptFeat->data<float>());
@@ -96,7 +97,9 @@ std::shared_ptr<MultiArray> runFlow(const platform::ml::Model& flow, const Chatt
     auto z = floatInput({1, kStepsMelBins, frameBucket});
     auto* zData = z->data<float>();
     for (std::int64_t c = 0; c < kStepsMelBins; ++c) {
-        for (std::int64_t f = 0; f < 2 * total; ++f) zData[c * frameBucket + f] = static_cast<float>(generator.gaussian());
+        for (std::int64_t f = 0; f < 2 * total; ++f) {
+            zData[c * frameBucket + f] = static_cast<float>(generator.gaussian());
+        }
     }
 
     const platform::ml::DictionaryFeatureProvider input({{"tokens", tokenArray},

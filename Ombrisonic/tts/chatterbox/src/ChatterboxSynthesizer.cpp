@@ -164,8 +164,8 @@ ChatterboxSynthesizer::Result ChatterboxSynthesizer::synthesize(std::string_view
             }
         }
         for (std::int64_t k = 0; k < 2; ++k) {
-            chatterboxSynthAddRows(base + (condRows + textCount + k) * hidden, tables.speechEmb.row(MtlK::startSpeechToken),
-                                   tables.speechPos.row(0), hidden);
+            chatterboxSynthAddRows(base + (condRows + textCount + k) * hidden,
+                                   tables.speechEmb.row(MtlK::startSpeechToken), tables.speechPos.row(0), hidden);
         }
     }
     const std::int64_t block = chatterbox_shapes::cacheBlock(geometry, 2, MtlK::maxContext);
@@ -202,7 +202,8 @@ ChatterboxSynthesizer::Result ChatterboxSynthesizer::synthesize(std::string_view
     std::vector<std::int64_t> speech;
     auto stepEmbeds = chatterbox_steps::floatInput({2, 1, hidden});
     auto currentLength = chatterbox_steps::intInput({1});
-    const platform::ml::DictionaryFeatureProvider stepInput({{"inputs_embeds", stepEmbeds}, {"cur_len", currentLength}});
+    const platform::ml::DictionaryFeatureProvider stepInput(
+        {{"inputs_embeds", stepEmbeds}, {"cur_len", currentLength}});
     const auto stepOptions = chatterboxSynthBackings(*models_.decode, {"logits", "align_attn"});
     const std::int64_t maxSteps = std::min(MtlK::maxContext - 1 - length, MtlK::maxNewTokens);
     std::vector<float> guided(static_cast<std::size_t>(MtlK::outputVocabSize));
@@ -231,7 +232,8 @@ ChatterboxSynthesizer::Result ChatterboxSynthesizer::synthesize(std::string_view
         currentLength->data<std::int32_t>()[0] = static_cast<std::int32_t>(length + s);
         const auto outputs = models_.decode->prediction(stepInput, *state, stepOptions);
         const std::string decodeMissing = "decode outputs missing";
-        logits = readFloats(*chatterbox_shapes::requireOutput(outputs, "logits", 2 * MtlK::outputVocabSize, decodeMissing));
+        logits =
+            readFloats(*chatterbox_shapes::requireOutput(outputs, "logits", 2 * MtlK::outputVocabSize, decodeMissing));
         const auto attention =
             readFloats(*chatterbox_shapes::requireOutput(outputs, "align_attn", 3 * MtlK::maxContext, decodeMissing));
         rows.assign(1, chatterboxSynthAttentionRow(attention, MtlK::maxContext, 0, length + s + 1));

@@ -116,7 +116,9 @@ TEST_F(ChatterboxSynthesizerTest, NoiseAndFadeAreTheSeededStream) {
     EXPECT_FLOAT_EQ(result.samples[959], 100.0F);
     for (std::int64_t frame = 2; frame < 2 * speech; ++frame) {
         const auto token = static_cast<float>(100 + frame / 2);
-        const auto at = [&](std::int64_t offset) { return result.samples[static_cast<std::size_t>(frame * 480 + offset)]; };
+        const auto at = [&](std::int64_t offset) {
+            return result.samples[static_cast<std::size_t>(frame * 480 + offset)];
+        };
         const float zHalf = platform::ml::float16ToFloat(
             platform::ml::floatToFloat16(z[static_cast<std::size_t>(2 * voice.promptTokens + frame)]));
         EXPECT_FLOAT_EQ(at(1), token + zHalf) << frame;
