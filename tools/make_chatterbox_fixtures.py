@@ -27,7 +27,8 @@ Multilingual (multilingual/, real file names):
   Variants (multilingual-variants/): decode-long-tail.onnx never gives the
   stop token (the analyzer's long tail ends the loop); decode-step-limit.onnx
   gives 6564 + k (fed back, never speech) and attends to text column 0 only;
-  decode-short-logits.onnx declares logits [2, ?] and gives only 10 per row.
+  decode-short-logits.onnx declares logits [2, ?] and gives only 10 per row;
+  prefill-stop.onnx peaks row 0 at the stop token.
 
 Nano (nano/, real file names, both capacities):
   prefill   inputs_embeds f32 [1, 512, 8], input_len i32 [1] -> logits f32
@@ -35,7 +36,8 @@ Nano (nano/, real file names, both capacities):
             kv_v layer 1 position 0 = n (sum of column 0).
   decode    inputs_embeds f32 [1, 1, 8], cur_len i32 [1], states f16 [1, 1536, 2]
             -> logits f32 [1, 6563] peaking at 101 + k, or 6562 when k = n.
-  nano-variants/decode-step-limit.onnx always gives 6561 (fed back, not speech).
+  nano-variants/decode-step-limit.onnx always gives 6561 (fed back, not speech);
+  nano-variants/prefill-stop.onnx peaks at the stop token.
 
 Flow (both engines; N tokens, M = 2N frames): tokens i32 [1, N], token_len,
 prompt_len i32 [1], prompt_feat f32 [1, M, 80], embedding f32 [1, 192],
@@ -125,14 +127,14 @@ def row_logits(g, vocab, index):
     return g.reshape(g.onehot(vocab, index, 20.0), [1, vocab])
 
 
-def multilingual_prefill(path):
+def multilingual_prefill(path, first=100):
     g = Graph()
     length = g.op("Cast", ["input_len"], to=F32)
     column = g.slice("inputs_embeds", [0], [1], [2])
     sums = g.op("ReduceSum", [column, g.const([1, 2])], keepdims=0)
     count = g.op("Sub", [g.slice(sums, [0], [1], [0]), g.slice(sums, [1], [2], [0])])
     rows = [np.zeros(8194, np.float32), np.zeros(8194, np.float32)]
-    rows[0][100] = 20.0
+    rows[0][first] = 20.0
     rows[1][50] = 20.0
     g.op("Cast", [g.fixed(np.stack(rows))], out="logits", to=F16)
     cond = g.op("Sub", [g.op("Sub", [length, count]), g.const([2.0], np.float32)])
@@ -194,12 +196,12 @@ def multilingual_decode(path, stops=True, base=101, advances=True, short_logits=
            + state_outputs)
 
 
-def nano_prefill(path):
+def nano_prefill(path, first=100):
     g = Graph()
     length = g.op("Cast", ["input_len"], to=F32)
     count = g.op("ReduceSum", [g.slice("inputs_embeds", [0], [1], [2]), g.const([1, 2])], keepdims=0)
     row = np.zeros((1, 6563), np.float32)
-    row[0][100] = 20.0
+    row[0][first] = 20.0
     g.op("Identity", [g.fixed(row)], out="logits")
     shape = [LAYERS, HEADS, 1536, WIDTH]
     cache_outputs(g, shape, length, count, HEADS * 1536 * WIDTH)
@@ -266,6 +268,7 @@ def main():
     multilingual_decode(os.path.join(variants, "decode-long-tail.onnx"), stops=False)
     multilingual_decode(os.path.join(variants, "decode-step-limit.onnx"), stops=False, base=6564, advances=False)
     multilingual_decode(os.path.join(variants, "decode-short-logits.onnx"), short_logits=True)
+    multilingual_prefill(os.path.join(variants, "prefill-stop.onnx"), first=6562)
 
     nano = os.path.join(ROOT, "nano")
     nano_prefill(os.path.join(nano, "T3Nano-Prefill-T512-M1536-fp16.onnx"))
@@ -275,6 +278,7 @@ def main():
     flow(os.path.join(nano, "FlowMean-N1000-fp16.onnx"), 1000)
     vocoder(os.path.join(nano, "HiFT-T2000-fp16.onnx"), 2000)
     nano_decode(os.path.join(ROOT, "nano-variants", "decode-step-limit.onnx"), constant=6561)
+    nano_prefill(os.path.join(ROOT, "nano-variants", "prefill-stop.onnx"), first=6562)
 
 
 if __name__ == "__main__":

@@ -138,6 +138,18 @@ TEST_F(ChatterboxNanoSynthesizerTest, SpeechLimit) {
     }
 }
 
+TEST_F(ChatterboxNanoSynthesizerTest, StopTokenFirstGivesNoSpeech) {
+    auto models = load();
+    models.prefill = platform::ml::Model::load(tvtest::fixturePath("tts/chatterbox/nano-variants/prefill-stop.onnx"));
+    try {
+        run(models, "[x]");
+        FAIL() << "synthesized";
+    } catch (const ChatterboxError& error) {
+        EXPECT_EQ(error.code(), ChatterboxError::Code::processingFailed);
+        EXPECT_EQ(error.payload(), "no speech tokens generated");
+    }
+}
+
 TEST_F(ChatterboxNanoSynthesizerTest, StopRequestEndsThePass) {
     const auto models = load();
     std::stop_source source;

@@ -180,6 +180,19 @@ TEST_F(ChatterboxSynthesizerTest, LanguageIsLowercasedThenChecked) {
     }
 }
 
+TEST_F(ChatterboxSynthesizerTest, StopTokenFirstGivesNoSpeech) {
+    auto models = load();
+    models.prefill =
+        platform::ml::Model::load(tvtest::fixturePath("tts/chatterbox/multilingual-variants/prefill-stop.onnx"));
+    try {
+        run(models, "a");
+        FAIL() << "synthesized";
+    } catch (const ChatterboxError& error) {
+        EXPECT_EQ(error.code(), ChatterboxError::Code::processingFailed);
+        EXPECT_EQ(error.payload(), "no speech tokens generated");
+    }
+}
+
 // A shape left open at load is checked when the output is read.
 TEST_F(ChatterboxSynthesizerTest, ShortOutputIsRefusedBeforeItIsRead) {
     const auto models = load({}, "decode-short-logits.onnx");
