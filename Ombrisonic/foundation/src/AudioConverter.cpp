@@ -158,11 +158,17 @@ std::vector<float> AudioConverter::resample(std::span<const float> samples, doub
 
     // Blocks of at most kResampleBlock frames: large enough to amortise each
     // call, small enough that the buffers stay in the cache and are not
-    // allocated and cleared anew for every call's full length.
+    // allocated and cleared anew for every call's full length. The output
+    // block holds several input blocks when downsampling, so the converter
+    // keeps asking for whole blocks instead of the scraps a nearly full
+    // output leaves room for (each scrap costs the filter a full call).
     const std::size_t block = std::min<std::size_t>(samples.size(), kResampleBlock);
     const double ratio = targetRate / sourceRate;
+    const double blockOutput = std::ceil(ratio * static_cast<double>(block)) + kSlack;
+    const double wholeOutput = std::ceil(ratio * static_cast<double>(samples.size())) + kSlack;
     AudioPCMBuffer input = makeBuffer(source, static_cast<double>(block));
-    AudioPCMBuffer output = makeBuffer(destination, std::ceil(ratio * static_cast<double>(block)) + kSlack);
+    AudioPCMBuffer output =
+        makeBuffer(destination, std::max(blockOutput, std::min(wholeOutput, static_cast<double>(kResampleBlock))));
 
     std::vector<float> result;
     result.reserve(static_cast<std::size_t>(

@@ -164,6 +164,28 @@ TEST(AudioConverter, LongResampleRunsInBlocksAndReusesItsConverter) {
         // A call at another rate between them does not leak into the next.
         converter.resample(sine(440, 44100, 44100), 44100);
         EXPECT_EQ(converter.resample(source, 48000), first);
+
+        // The blocks do not change a sample: the same as one pass over the whole input.
+        platform::audio::PCMConverter whole(AudioFormat::monoFloat(48000), AudioFormat::monoFloat(16000), quality);
+        AudioPCMBuffer input(AudioFormat::monoFloat(48000), static_cast<std::uint32_t>(source.size()));
+        std::copy(source.begin(), source.end(), input.floatChannelData()[0]);
+        input.setFrameLength(static_cast<std::uint32_t>(source.size()));
+        AudioPCMBuffer output(AudioFormat::monoFloat(16000), 6 * 16000);
+        bool given = false;
+        const platform::audio::InputBlock serve = [&](std::uint32_t, platform::audio::InputStatus& status) {
+            status = given ? platform::audio::InputStatus::endOfStream : platform::audio::InputStatus::haveData;
+            const AudioPCMBuffer* block = given ? nullptr : &input;
+            given = true;
+            return block;
+        };
+        std::vector<float> reference;
+        for (auto status = platform::audio::ConvertStatus::haveData;
+             status != platform::audio::ConvertStatus::endOfStream;) {
+            status = whole.convert(output, serve);
+            reference.insert(reference.end(), output.floatChannelData()[0],
+                             output.floatChannelData()[0] + output.frameLength());
+        }
+        EXPECT_EQ(first, reference) << static_cast<int>(quality);
     }
 }
 
