@@ -139,6 +139,17 @@ std::optional<std::string> plain(const Signed& s) {
     return std::nullopt;
 }
 
+// Every reading looks for a unit word of the table, or for "es igual a".
+bool holds_es_measure_word(std::string_view token_lower) {
+    static const PhraseWords words = [] {
+        std::vector<std::string_view> phrases = {"igual"};
+        for (const auto& unit : UNITS()) phrases.insert(phrases.end(), unit.words.begin(), unit.words.end());
+        return PhraseWords(phrases);
+    }();
+    return words.held_by(token_lower);
+}
+constexpr TokenFilter kEsMeasureWords{.any = holds_es_measure_word};
+
 }  // namespace
 
 const std::vector<Unit>& UNITS() {
@@ -168,6 +179,7 @@ const std::vector<Unit>& UNITS() {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
+    if (!span.passes(kEsMeasureWords)) return std::nullopt;
     const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
     if (auto out = sum_or_difference(t)) return out;

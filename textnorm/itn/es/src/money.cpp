@@ -236,6 +236,20 @@ Outcome amount_with_currency_outcome(std::string_view t) {
     return next();
 }
 
+// Every pattern looks for a currency or cent word of the table.
+bool holds_es_money_word(std::string_view token_lower) {
+    static const PhraseWords words = [] {
+        std::vector<std::string_view> phrases;
+        for (const auto& row : CURRENCIES()) {
+            phrases.insert(phrases.end(), row.words.begin(), row.words.end());
+            phrases.insert(phrases.end(), row.cents.begin(), row.cents.end());
+        }
+        return PhraseWords(phrases);
+    }();
+    return words.held_by(token_lower);
+}
+constexpr TokenFilter kEsMoneyWords{.any = holds_es_money_word};
+
 std::optional<std::string> text_of(const Outcome& outcome) {
     if (outcome.kind != Outcome::Kind::written) return std::nullopt;
     return outcome.text;
@@ -276,6 +290,7 @@ std::optional<std::string> cents_with_currency(std::string_view text) {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
+    if (!span.passes(kEsMoneyWords)) return std::nullopt;
     const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
     if (t.find(' ') == std::string_view::npos) return std::nullopt;

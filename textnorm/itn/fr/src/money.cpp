@@ -144,6 +144,21 @@ std::optional<std::string> small_amount(std::string_view text) {
     return std::nullopt;
 }
 
+// Large amounts look for a scale word, the others for a currency or minor
+// unit name of the table.
+bool holds_fr_money_word(std::string_view token_lower) {
+    static const PhraseWords words = [] {
+        std::vector<std::string_view> phrases(kScales.begin(), kScales.end());
+        for (const Currency& currency : kCurrencies) {
+            phrases.insert(phrases.end(), currency.names.begin(), currency.names.end());
+            phrases.insert(phrases.end(), currency.minor_names.begin(), currency.minor_names.end());
+        }
+        return PhraseWords(phrases);
+    }();
+    return words.held_by(token_lower);
+}
+constexpr TokenFilter kFrMoneyWords{.any = holds_fr_money_word};
+
 }  // namespace
 
 std::optional<std::string> parse_amount(std::string_view input) {
@@ -162,6 +177,7 @@ std::optional<std::string> parse_amount(std::string_view input) {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
+    if (!span.passes(kFrMoneyWords)) return std::nullopt;
     const std::string working = detail::lowered(span);
     if (auto written = large_amount(working)) return written;
     return small_amount(working);
