@@ -161,11 +161,12 @@ TEST(SpanText, OtherChainsReadSentenceSpansAsPlainText) {
     const ItnChains& chains = ItnChains::builtin();
     const std::vector<Language> languages = {
         {"de", &chains.de,
-         {"ich habe zwanzig euro und fünf cent", "fünf millionen dollar bis dreiundzwanzig uhr"},
+         {"ich habe zwanzig euro und fünf cent", "fünf millionen dollar bis dreiundzwanzig uhr",
+          "das ist zum beispiel gut und so weiter", "Doktor Meier kam am erster januar zweitausend"},
          {"zwanzig", "zweiundzwanzig", "fünf", "hundert", "tausend", "millionen", "und", "komma", "minus", "euro",
           "Euro", "dollar", "cent", "pfund", "kilometer", "pro", "stunde", "grad", "uhr", "halb", "drei", "viertel",
           "am", "erster", "januar", "dezember", "at", "punkt", "de", "ich", "habe", "zum", "beispiel", "null",
-          "eurozone", "zwanzigeuro", "x", ",", ".", "-"}},
+          "eurozone", "zwanzigeuro", "doktor", "Nummer", "weiter", "heißt", "x", ",", ".", "-"}},
         {"es", &chains.es,
          {"cinco más tres es igual a ocho", "cuesta veinte euros con cincuenta céntimos",
           "corrió dos kilómetros y medio", "el cinco por ciento de dos millones de pesos mexicanos"},

@@ -67,6 +67,7 @@ std::optional<std::string> and_a_half(const Signed& s) {
     static constexpr std::array<std::string_view, 2> kHalves = {" y medio", " y media"};
     for (const auto& unit : UNITS()) {
         for (const auto word : unit.words) {
+            if (s.body.find(word) == std::string_view::npos) continue;  // every reading below holds it
             for (const auto half : kHalves) {
                 const auto front = detail::strip_suffix(s.body, " " + std::string(word) + std::string(half));
                 if (!front) continue;
@@ -94,6 +95,7 @@ std::optional<std::string> and_a_half(const Signed& s) {
 std::optional<std::string> fraction_of_unit(std::string_view t) {
     for (const auto& unit : UNITS()) {
         for (const auto word : unit.words) {
+            if (!t.ends_with(word)) continue;  // nor with " de " + word
             const auto front = detail::strip_suffix(t, " de " + std::string(word));
             if (!front) continue;
             if (const auto fraction = fraction::parse(trim(*front))) {
