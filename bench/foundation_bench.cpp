@@ -124,6 +124,69 @@ BENCHMARK(BM_ResampleAgainstBareConverter)
     ->Arg(static_cast<int>(ombrisonic::AudioConverter::ResamplerQuality::best))
     ->Unit(benchmark::kMillisecond);
 
+// AudioConverter::resampleBuffer on a minute of 48 kHz interleaved stereo
+// (as a capture or file hands it over) to 16 kHz mono, against the bare
+// converter fed the same buffer in 64k-frame blocks, timed alternately. Goal:
+// bare_over_resample at most 1.2. Run on one core.
+void BM_ResampleStereoBufferAgainstBareConverter(benchmark::State& state) {
+    using namespace platform::audio;
+    using Clock = std::chrono::steady_clock;
+    const auto mono = testSignal(48000.0);
+    const AudioFormat stereo{48000.0, 2, CommonFormat::float32, true};
+    const auto frames = static_cast<std::uint32_t>(mono.size());
+    AudioPCMBuffer buffer(stereo, frames);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        buffer.floatChannelData()[0][2 * i] = mono[i];
+        buffer.floatChannelData()[0][2 * i + 1] = -mono[i];
+    }
+    buffer.setFrameLength(frames);
+    ombrisonic::AudioConverter converter(16000.0);
+    PCMConverter bare(stereo, AudioFormat::monoFloat(16000.0));
+    AudioPCMBuffer input(stereo, 65536);
+    AudioPCMBuffer output(bare.outputFormat(), 65536);
+    Clock::duration ours{0};
+    Clock::duration direct{0};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        auto result = converter.resampleBuffer(buffer);
+        benchmark::DoNotOptimize(result.data());
+        ours += Clock::now() - start;
+
+        start = Clock::now();
+        bare.reset();
+        std::uint32_t next = 0;
+        const InputBlock serve = [&](std::uint32_t wanted, InputStatus& status) -> const AudioPCMBuffer* {
+            if (next >= frames) {
+                status = InputStatus::endOfStream;
+                return nullptr;
+            }
+            const std::uint32_t take = std::min({65536u, frames - next, std::max(1u, wanted)});
+            std::copy_n(buffer.floatChannelData()[0] + 2 * std::size_t{next}, 2 * std::size_t{take},
+                        input.floatChannelData()[0]);
+            input.setFrameLength(take);
+            next += take;
+            status = InputStatus::haveData;
+            return &input;
+        };
+        std::vector<float> collected;
+        collected.reserve(result.size() + 65536);
+        for (ConvertStatus status = ConvertStatus::haveData; status != ConvertStatus::endOfStream;) {
+            status = bare.convert(output, serve);
+            const float* samples = output.floatChannelData()[0];
+            collected.insert(collected.end(), samples, samples + output.frameLength());
+        }
+        benchmark::DoNotOptimize(collected.data());
+        direct += Clock::now() - start;
+    }
+    const double audioSeconds = kSeconds * static_cast<double>(state.iterations());
+    const double oursSeconds = std::chrono::duration<double>(ours).count();
+    const double directSeconds = std::chrono::duration<double>(direct).count();
+    state.counters["resample_x_realtime"] = audioSeconds / oursSeconds;
+    state.counters["bare_x_realtime"] = audioSeconds / directSeconds;
+    state.counters["bare_over_resample"] = oursSeconds / directSeconds;
+}
+BENCHMARK(BM_ResampleStereoBufferAgainstBareConverter)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -132,6 +132,85 @@ void BM_NormalizeSentenceWithRules(benchmark::State& state) {
 }
 BENCHMARK(BM_NormalizeSentenceWithRules);
 
+// Every other language's chain, as for English above: sentences of exactly
+// `units` fragment words (Japanese and Chinese: fragments, which have no
+// spaces), 32 sentences each starting at another fragment. us_per_unit should
+// stay flat from 4 to 256.
+constexpr std::array<const char*, 6> kItnLanguages = {"de", "es", "fr", "hi", "ja", "zh"};
+
+std::vector<std::string> spokenSentencesOf(std::string_view lang, std::size_t units) {
+    static const std::map<std::string_view, std::vector<std::string_view>> kFragments{
+        {"de", {"ich habe zwanzig euro", "es ist drei uhr zehn", "das ist zum beispiel gut",
+                "am vierundzwanzigsten dezember", "ruf null drei null eins zwei drei vier an",
+                "mit fünf kilometer pro stunde", "minus zwei komma fünf grad", "drei viertel der leute",
+                "schreib an name at host punkt de", "wir treffen uns um halb drei", "der einundzwanzigste platz",
+                "fünf euro und zwanzig cent", "und dann gingen wir nach hause"}},
+        {"es", {"son las cinco y media", "tengo cinco dólares", "el cinco de mayo de dos mil veinte",
+                "la temperatura es de menos cinco grados", "el doctor llegó tarde", "vivo en el piso veinticinco",
+                "doscientos treinta y cinco personas", "quedan tres cuartos",
+                "cuesta veinte euros con cincuenta céntimos", "corrió diez kilómetros", "tengo tres hermanos",
+                "y luego volvimos a casa"}},
+        {"fr", {"il est huit heures", "rendez-vous à dix heures moins le quart", "la réunion est à midi",
+                "j'ai douze euros et cinquante centimes", "il a deux millions d'euros", "le premier mai",
+                "né le dix-huit juin mille huit cent quinze", "trois virgule quatorze", "madame dupont",
+                "il fait moins cinq degrés celsius", "une route à cent kilomètres par heure",
+                "le dix-neuvième siècle", "et puis nous sommes rentrés"}},
+        {"hi", {"मैं पाँच किलोमीटर चला", "दो सौ पचास लोग आए", "पाँच रुपये पचास पैसे दीजिए",
+                "पंद्रह अगस्त उन्नीस सौ सैंतालीस को", "पाँच बजकर दस मिनट पर मिलो", "तीन दशमलव एक चार",
+                "दसवें दिन", "तीन बटा चार हिस्सा", "डॉक्टर शर्मा", "डेढ़ सौ लोग", "हम घर गए"}},
+        {"ja", {"三千五百円です", "ケーキの三分の一を食べた", "気温はマイナス三点五度", "第十二回の三番目の発表",
+                "三から五日まで休みです", "二十一世紀", "一月から三月", "十時から十一時", "家に帰りました"}},
+        {"zh", {"我有三万五千块", "二零二四年三月十五日", "我花了三点五元", "五美元和三元", "他跑了三点五公里",
+                "负三点五度", "现在是下午三点二十分", "我们回家了"}},
+    };
+    const auto& fragments = kFragments.at(lang);
+    const bool spaced = lang != "ja" && lang != "zh";
+    std::vector<std::string_view> all;
+    for (const auto fragment : fragments) {
+        if (!spaced) {
+            all.push_back(fragment);
+            continue;
+        }
+        std::size_t start = 0;
+        while (start < fragment.size()) {
+            const std::size_t end = std::min(fragment.find(' ', start), fragment.size());
+            all.push_back(fragment.substr(start, end - start));
+            start = end + 1;
+        }
+    }
+    std::vector<std::string> out;
+    for (std::size_t s = 0; s < 32; ++s) {
+        std::string sentence;
+        for (std::size_t w = 0; w < units; ++w) {
+            if (w > 0 && spaced) sentence += ' ';
+            sentence += all[(s * 7 + w) % all.size()];
+        }
+        out.push_back(std::move(sentence));
+    }
+    return out;
+}
+
+void BM_NormalizeSentenceWordsLang(benchmark::State& state) {
+    const char* lang = kItnLanguages[static_cast<std::size_t>(state.range(0))];
+    const auto units = static_cast<std::size_t>(state.range(1));
+    const auto sentences = spokenSentencesOf(lang, units);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        char* out = ruvo_normalize_sentence_lang(sentences[i].c_str(), lang);
+        benchmark::DoNotOptimize(out);
+        ruvo_free_string(out);
+        i = (i + 1) % sentences.size();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["us_per_unit"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * units) / 1e6,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(std::string(lang) + " sentences");
+}
+BENCHMARK(BM_NormalizeSentenceWordsLang)
+    ->ArgNames({"lang", "units"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 5, 1), {4, 16, 64, 256}});
+
 // Written sentences per grammar language: English from the mixed corpus above,
 // the others a few sentences mixing numbers, punctuation and words.
 std::vector<std::string> grammarCorpus(std::string_view lang) {

@@ -131,7 +131,7 @@ ItnChains make_builtin() {
     chains.en_expression.push_back({EnClass::custom_rule, custom_rules::parse});
     chains.en_expression_aviation.push_back({EnClass::custom_rule, custom_rules::parse});
     chains.de.emplace_back(custom_rules::parse);
-    chains.de.emplace_back(itn::de::whitelist::parse);
+    chains.de.emplace_back(itn::de::whitelist::parse_span);
     chains.de.emplace_back(itn::de::punctuation::parse);
     chains.de.emplace_back(itn::de::time::parse);
     chains.de.emplace_back(itn::de::date::parse);

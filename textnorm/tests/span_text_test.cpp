@@ -147,4 +147,73 @@ TEST(SpanText, EnglishConvertersReadSentenceSpansAsPlainText) {
     custom_rules::clear_rules();
 }
 
+// The German, Spanish and French chains make the same promise: each converter
+// reads a span of a sentence as the same text on its own (the word pre-filters
+// see only the sentence's tokens). Words of their classes, table words glued
+// to others, capitals and tokens no class reads.
+TEST(SpanText, OtherChainsReadSentenceSpansAsPlainText) {
+    struct Language {
+        const char* name;
+        const std::vector<Converter>* chain;
+        std::vector<std::string> texts;  // readings of every gated class, then random mixes
+        std::vector<std::string> words;
+    };
+    const ItnChains& chains = ItnChains::builtin();
+    const std::vector<Language> languages = {
+        {"de", &chains.de,
+         {"ich habe zwanzig euro und fünf cent", "fünf millionen dollar bis dreiundzwanzig uhr",
+          "das ist zum beispiel gut und so weiter", "Doktor Meier kam am erster januar zweitausend",
+          "wir treffen uns um halb drei", "zehn vor drei", "viertel nach sieben morgens", "es ist drei uhr zehn",
+          "dreiuhrzehn", "zehn uhr fünf minuten sieben sekunden", "fünfzig cent"},
+         {"zwanzig", "zweiundzwanzig", "fünf", "hundert", "tausend", "millionen", "und", "komma", "minus", "euro",
+          "Euro", "dollar", "cent", "pfund", "kilometer", "pro", "stunde", "grad", "uhr", "halb", "drei", "viertel",
+          "am", "erster", "januar", "dezember", "at", "punkt", "de", "ich", "habe", "zum", "beispiel", "null",
+          "eurozone", "zwanzigeuro", "doktor", "Nummer", "weiter", "heißt", "halb", "vor", "nach", "viertel", "dreiuhrzehn", "morgens", "x", ",", ".", "-"}},
+        {"es", &chains.es,
+         {"cinco más tres es igual a ocho", "cuesta veinte euros con cincuenta céntimos",
+          "corrió dos kilómetros y medio", "el cinco por ciento de dos millones de pesos mexicanos",
+          "el cinco de mayo de dos mil veinte", "nació en el siglo veintiuno", "en doscientos antes de cristo"},
+         {"cinco", "veinte", "veintiuno", "doscientos", "mil", "millones", "y", "con", "de", "menos", "punto",
+          "coma", "dólares", "Euros", "euro", "céntimos", "centavos", "pesos", "mexicanos", "kilómetros", "metros",
+          "por", "ciento", "hora", "horas", "grados", "celsius", "es", "igual", "a", "más", "medio", "media", "tres",
+          "cuartos", "mayo", "enero", "siglo", "antes", "cristo", "las", "el", "tengo", "piso", "eurovisión", "kilometraje", "x", ",", "."}},
+        {"fr", &chains.fr,
+         {"il a deux millions d'euros", "j'ai douze euros et cinquante centimes", "cinq francs suisses",
+          "trois livres et dix pence", "vingt centimes", "il est huit heures du soir",
+          "rendez-vous à dix heures moins le quart", "le quatorze juillet deux mille", "minuit dix"},
+         {"cinq", "douze", "vingt", "cent", "mille", "millions", "milliard", "de", "d'", "et", "virgule", "moins",
+          "euros", "Euro", "dollars", "livres", "francs", "suisses", "centimes", "pence", "kilomètres", "par",
+          "heure", "heures", "degrés", "celsius", "quart", "le", "mai", "midi", "j'ai", "il", "est", "arobase",
+          "point", "eurostar", "milliardaire", "heures", "minuit", "du", "matin", "soir", "juillet", "x", ",", "."}},
+    };
+    std::mt19937 rng(20261217);
+    for (const Language& language : languages) {
+        std::uniform_int_distribution<std::size_t> pick(0, language.words.size() - 1);
+        std::uniform_int_distribution<int> glue(0, 9);
+        std::vector<std::string> texts = language.texts;
+        for (int round = 0; round < 80; ++round) {
+            std::string text;
+            for (int i = 0; i < 8; ++i) {
+                if (i > 0 && glue(rng) != 0) text += ' ';
+                text += language.words[pick(rng)];
+            }
+            texts.push_back(std::move(text));
+        }
+        for (const std::string& text : texts) {
+            const SentenceText sentence = sentenceOf(text);
+            const std::size_t n = sentence.token_count();
+            for (std::size_t start = 0; start < n; ++start) {
+                for (std::size_t end = start + 1; end <= n; ++end) {
+                    const SpanText span(sentence, start, end);
+                    const std::string alone(span.text());
+                    for (std::size_t step = 0; step < language.chain->size(); ++step) {
+                        ASSERT_EQ((*language.chain)[step](span), (*language.chain)[step](SpanText(alone)))
+                            << language.name << " step " << step << " on '" << alone << "' in '" << text << "'";
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace textnorm::span_text_test

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
@@ -158,11 +160,17 @@ std::vector<float> AudioConverter::resample(std::span<const float> samples, doub
 
     // Blocks of at most kResampleBlock frames: large enough to amortise each
     // call, small enough that the buffers stay in the cache and are not
-    // allocated and cleared anew for every call's full length.
+    // allocated and cleared anew for every call's full length. The output
+    // block holds several input blocks when downsampling, so the converter
+    // keeps asking for whole blocks instead of the scraps a nearly full
+    // output leaves room for (each scrap costs the filter a full call).
     const std::size_t block = std::min<std::size_t>(samples.size(), kResampleBlock);
     const double ratio = targetRate / sourceRate;
+    const double blockOutput = std::ceil(ratio * static_cast<double>(block)) + kSlack;
+    const double wholeOutput = std::ceil(ratio * static_cast<double>(samples.size())) + kSlack;
     AudioPCMBuffer input = makeBuffer(source, static_cast<double>(block));
-    AudioPCMBuffer output = makeBuffer(destination, std::ceil(ratio * static_cast<double>(block)) + kSlack);
+    AudioPCMBuffer output =
+        makeBuffer(destination, std::max(blockOutput, std::min(wholeOutput, static_cast<double>(kResampleBlock))));
 
     std::vector<float> result;
     result.reserve(static_cast<std::size_t>(
@@ -215,21 +223,46 @@ std::vector<float> AudioConverter::convertBuffer(const AudioPCMBuffer& buffer, c
     } putBack{*this, converter};
 
     const double ratio = format.sampleRate / buffer.format().sampleRate;
-    const double expected = std::ceil(static_cast<double>(buffer.frameLength()) * ratio);
-    const double capacity = std::max<double>(kSlack, std::min<double>(blockCapacity, expected + kSlack));
+    const std::uint32_t frames = buffer.frameLength();
+    const double expected = std::ceil(static_cast<double>(frames) * ratio);
+    // A long buffer goes in blocks of at most kResampleBlock frames, as in
+    // resample: handed over whole, the converter would copy all of it and
+    // the resampler would grow working buffers of its full length.
+    const auto block = static_cast<std::uint32_t>(std::min<std::size_t>(frames, kResampleBlock));
+    const double blockOutput = std::ceil(ratio * block) + kSlack;
+    const double capacity = std::max<double>(
+        kSlack, std::min<double>(blockCapacity,
+                                 std::max(blockOutput, std::min<double>(expected + kSlack, kResampleBlock))));
     AudioPCMBuffer output = makeBuffer(format, capacity);
 
     std::vector<float> result;
     result.reserve(static_cast<std::size_t>(std::clamp(expected, 0.0, kMaxReservedSamples)));
+    const bool whole = frames <= block;
+    std::optional<AudioPCMBuffer> input;
+    if (!whole) input.emplace(makeBuffer(buffer.format(), block));
+    const std::size_t bytesPerFrame = buffer.format().bytesPerFrame();
+    std::uint32_t next = 0;
     bool handedOver = false;
-    const platform::audio::InputBlock serve = [&](std::uint32_t, InputStatus& status) -> const AudioPCMBuffer* {
-        if (handedOver) {
+    const platform::audio::InputBlock serve = [&](std::uint32_t wanted, InputStatus& status) -> const AudioPCMBuffer* {
+        if (whole) {
+            status = handedOver ? InputStatus::endOfStream : InputStatus::haveData;
+            const AudioPCMBuffer* all = handedOver ? nullptr : &buffer;
+            handedOver = true;
+            return all;
+        }
+        if (next >= frames) {
             status = InputStatus::endOfStream;
             return nullptr;
         }
-        handedOver = true;
+        const std::uint32_t take = std::min({block, frames - next, std::max<std::uint32_t>(1, wanted)});
+        for (std::uint32_t b = 0; b < buffer.bufferCount(); ++b) {
+            std::memcpy(input->bufferData(b), buffer.bufferData(b) + std::size_t{next} * bytesPerFrame,
+                        std::size_t{take} * bytesPerFrame);
+        }
+        input->setFrameLength(take);
+        next += take;
         status = InputStatus::haveData;
-        return &buffer;
+        return &*input;
     };
     for (ConvertStatus status = ConvertStatus::haveData; status != ConvertStatus::endOfStream;) {
         status = convertOnce(*converter, output, serve);

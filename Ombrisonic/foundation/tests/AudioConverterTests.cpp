@@ -4,6 +4,7 @@
 #include "platform/audio/AudioError.h"
 #include "platform/audio/AudioFile.h"
 #include "platform/audio/AudioPCMBuffer.h"
+#include "platform/audio/PCMConverter.h"
 #include "platform/audio/WAVWriter.h"
 
 #include <TestSupport.h>
@@ -164,6 +165,28 @@ TEST(AudioConverter, LongResampleRunsInBlocksAndReusesItsConverter) {
         // A call at another rate between them does not leak into the next.
         converter.resample(sine(440, 44100, 44100), 44100);
         EXPECT_EQ(converter.resample(source, 48000), first);
+
+        // The blocks do not change a sample: the same as one pass over the whole input.
+        platform::audio::PCMConverter whole(AudioFormat::monoFloat(48000), AudioFormat::monoFloat(16000), quality);
+        AudioPCMBuffer input(AudioFormat::monoFloat(48000), static_cast<std::uint32_t>(source.size()));
+        std::copy(source.begin(), source.end(), input.floatChannelData()[0]);
+        input.setFrameLength(static_cast<std::uint32_t>(source.size()));
+        AudioPCMBuffer output(AudioFormat::monoFloat(16000), 6 * 16000);
+        bool given = false;
+        const platform::audio::InputBlock serve = [&](std::uint32_t, platform::audio::InputStatus& status) {
+            status = given ? platform::audio::InputStatus::endOfStream : platform::audio::InputStatus::haveData;
+            const AudioPCMBuffer* block = given ? nullptr : &input;
+            given = true;
+            return block;
+        };
+        std::vector<float> reference;
+        for (auto status = platform::audio::ConvertStatus::haveData;
+             status != platform::audio::ConvertStatus::endOfStream;) {
+            status = whole.convert(output, serve);
+            reference.insert(reference.end(), output.floatChannelData()[0],
+                             output.floatChannelData()[0] + output.frameLength());
+        }
+        EXPECT_EQ(first, reference) << static_cast<int>(quality);
     }
 }
 
@@ -202,6 +225,52 @@ TEST(AudioConverter, StereoIntegerBufferGoesThroughTheConverter) {
         float peak = 0;
         for (float x : out) peak = std::max(peak, std::fabs(x));
         EXPECT_NEAR(peak, 0.5f, 0.02f);
+    }
+}
+
+// One pass of a bare converter over the whole buffer, as the reference.
+std::vector<float> convertInOnePass(const AudioPCMBuffer& buffer, const AudioFormat& target) {
+    platform::audio::PCMConverter whole(buffer.format(), target);
+    AudioPCMBuffer output(target, static_cast<std::uint32_t>(buffer.frameLength() * target.sampleRate /
+                                                                 buffer.format().sampleRate) + 8192);
+    bool given = false;
+    const platform::audio::InputBlock serve = [&](std::uint32_t, platform::audio::InputStatus& status) {
+        status = given ? platform::audio::InputStatus::endOfStream : platform::audio::InputStatus::haveData;
+        const AudioPCMBuffer* block = given ? nullptr : &buffer;
+        given = true;
+        return block;
+    };
+    std::vector<float> out;
+    for (auto status = platform::audio::ConvertStatus::haveData; status != platform::audio::ConvertStatus::endOfStream;) {
+        status = whole.convert(output, serve);
+        out.insert(out.end(), output.floatChannelData()[0], output.floatChannelData()[0] + output.frameLength());
+    }
+    return out;
+}
+
+TEST(AudioConverter, LongStereoBufferRunsInBlocksWithTheSamplesOfOnePass) {
+    // Three seconds at 48 kHz: several blocks, in both layouts and two sample types.
+    const std::uint32_t frames = 3 * 48000;
+    const auto left = sine(440, 48000, frames);
+    const auto right = sine(1000, 48000, frames);
+    for (const auto& format : {AudioFormat{48000, 2, CommonFormat::int16, true},
+                               AudioFormat{48000, 2, CommonFormat::float32, false}}) {
+        AudioPCMBuffer buffer(format, frames);
+        for (std::uint32_t i = 0; i < frames; ++i) {
+            if (format.commonFormat == CommonFormat::int16) {
+                buffer.int16ChannelData()[0][2 * i] = static_cast<std::int16_t>(left[i] * 32767);
+                buffer.int16ChannelData()[1][2 * i] = static_cast<std::int16_t>(right[i] * 32767);
+            } else {
+                buffer.floatChannelData()[0][i] = left[i];
+                buffer.floatChannelData()[1][i] = right[i];
+            }
+        }
+        buffer.setFrameLength(frames);
+        AudioConverter converter;
+        const auto out = converter.resampleBuffer(buffer);
+        EXPECT_NEAR(static_cast<double>(out.size()), frames / 3.0, 1.0);
+        EXPECT_EQ(out, convertInOnePass(buffer, AudioFormat::monoFloat(16000))) << format.interleaved;
+        EXPECT_EQ(converter.resampleBuffer(buffer), out);  // the cached converter starts afresh
     }
 }
 

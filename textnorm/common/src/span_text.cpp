@@ -161,4 +161,17 @@ std::uint64_t SpanText::scan(TextScan scanner) const {
     return sentence_ != nullptr ? sentence_->scan(scanner) : scanner(text_);
 }
 
+PhraseWords::PhraseWords(const std::vector<std::string_view>& phrases) {
+    for (const std::string_view phrase : phrases) {
+        for (const std::string_view word : text::split_white_space(phrase)) {
+            if (std::find(words_.begin(), words_.end(), word) == words_.end()) words_.emplace_back(word);
+        }
+    }
+}
+
+bool PhraseWords::held_by(std::string_view token_lower) const {
+    return std::any_of(words_.begin(), words_.end(),
+                       [&](const std::string& word) { return token_lower.find(word) != std::string_view::npos; });
+}
+
 }  // namespace textnorm

@@ -150,6 +150,8 @@ std::string_view trim_end_matches(std::string_view s, std::string_view suffix) {
 
 std::vector<std::string_view> split_white_space(std::string_view s) {
     std::vector<std::string_view> words;
+    // Converters split short spans many times over: one allocation for most.
+    words.reserve(16);
     std::size_t i = 0;
     std::size_t word_start = 0;
     bool in_word = false;

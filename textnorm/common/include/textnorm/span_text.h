@@ -29,6 +29,20 @@ struct TokenFilter {
     TokenTest any = nullptr;
 };
 
+// The words of a converter's key phrases (lower case, letters only), for a
+// filter's `any` test: a span whose text holds one of the phrases has a
+// token holding one of its words, as a run of letters never straddles two
+// tokens. Built once per converter, then read-only.
+class PhraseWords {
+public:
+    explicit PhraseWords(const std::vector<std::string_view>& phrases);
+    // Some word occurs in the token (anywhere in it).
+    bool held_by(std::string_view token_lower) const;
+
+private:
+    std::vector<std::string> words_;
+};
+
 // Bits a converter derives from a whole text (for example which rows of a
 // table occur in it at all). Over a sentence a bit left clear must stay clear
 // over every span of it.

@@ -58,6 +58,33 @@ void append_split(std::string_view token, std::string& out) {
     out += parts;
 }
 
+// append_split splits the token into vocabulary parts, or keeps it as a
+// table word, "minus" or "und". A token that does neither stays whole and
+// reads as no number, so a text holding one is refused without building
+// its decomposition.
+bool token_splits(std::string_view token) {
+    if (is_table_word(token) || token == "minus" || token == "und") return true;
+    std::string_view rest = token;
+    while (!rest.empty()) {
+        const std::string_view part = longest_prefix(rest);
+        if (part.empty()) return false;
+        rest.remove_prefix(part.size());
+    }
+    return true;
+}
+
+bool every_token_splits(std::string_view text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t hyphen = std::min(text.find('-', start), text.size());
+        for (const auto token : detail::words(text.substr(start, hyphen - start))) {
+            if (!token_splits(token)) return false;
+        }
+        start = hyphen + 1;
+    }
+    return true;
+}
+
 // Non-overlapping left-to-right replacement of every `from` by `to`.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
     std::string out;
@@ -139,6 +166,7 @@ std::string decompose_compound_public(std::string_view text) { return decompose_
 std::string split_compounds(std::string_view text) { return decompose_compound(text); }
 
 std::optional<Int128> words_to_number(std::string_view text) {
+    if (!every_token_splits(text)) return std::nullopt;
     const std::string spaced = replace_all(replace_all(decompose_compound(text), " und ", " "), "  ", " ");
     const auto words = detail::words(spaced);
     if (words.empty()) return std::nullopt;

@@ -110,9 +110,10 @@ std::optional<Int128> parse_year(std::string_view text) {
     const auto whole = cardinal::words_to_number(text);
     if (in_range(whole, 1000, 9999)) return whole;
 
-    const std::string split = cardinal::split_compounds(text);
+    std::string split;  // only a single word is split
     auto parts = detail::words(text);
     if (parts.size() == 1) {
+        split = cardinal::split_compounds(text);
         parts = detail::words(split);
     } else if (parts.size() != 2) {
         return std::nullopt;

@@ -149,9 +149,22 @@ Result cents_without_subunit(std::string_view t) {
     return std::nullopt;
 }
 
+// Every reading ends with or holds a currency or sub-unit name.
+bool holds_de_money_word(std::string_view token_lower) {
+    static const PhraseWords words = [] {
+        std::vector<std::string_view> names;
+        for (const auto& [name, symbol] : kCurrencyNames) names.push_back(name);
+        for (const auto& [name, symbol] : kSubunitNames) names.push_back(name);
+        return PhraseWords(names);
+    }();
+    return words.held_by(token_lower);
+}
+constexpr TokenFilter kDeMoneyWords{.any = holds_de_money_word};
+
 }  // namespace
 
 std::optional<std::string> parse(const SpanText& span) {
+    if (!span.passes(kDeMoneyWords)) return std::nullopt;
     const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
     if (t.find(' ') == std::string_view::npos) return std::nullopt;

@@ -183,6 +183,14 @@ std::optional<std::string> with_uhr(std::string_view t) {
     return with(with(time, period), zone.suffix);
 }
 
+// Every reading holds "uhr" (also glued to the numbers), starts with "halb",
+// or holds "vor" or "nach" (after a minute or "viertel").
+bool holds_de_time_word(std::string_view token_lower) {
+    static const PhraseWords words({"uhr", "halb", "vor", "nach"});
+    return words.held_by(token_lower);
+}
+constexpr TokenFilter kDeTimeWords{.any = holds_de_time_word};
+
 }  // namespace
 
 Number parse_clock_number(std::string_view text) {
@@ -212,6 +220,7 @@ Split split_zone_letters(std::string_view text) {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
+    if (!span.passes(kDeTimeWords)) return std::nullopt;
     const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
     if (auto result = with_seconds(t)) return result;

@@ -73,4 +73,28 @@ std::optional<std::string> parse(std::string_view span) {
     return std::nullopt;
 }
 
+namespace {
+
+// Each reading finds a whole phrase in the span, so some token holds its
+// last word.
+bool holds_de_whitelist_word(std::string_view token_lower) {
+    static const PhraseWords words = [] {
+        std::vector<std::string_view> last_words;
+        for (const auto& [spoken, written] : WHITELIST()) {
+            const std::size_t space = spoken.rfind(' ');
+            last_words.push_back(space == std::string_view::npos ? spoken : spoken.substr(space + 1));
+        }
+        return PhraseWords(last_words);
+    }();
+    return words.held_by(token_lower);
+}
+constexpr TokenFilter kDeWhitelistWords{.any = holds_de_whitelist_word};
+
+}  // namespace
+
+std::optional<std::string> parse_span(const SpanText& span) {
+    if (!span.passes(kDeWhitelistWords)) return std::nullopt;
+    return parse(span.text());
+}
+
 }  // namespace textnorm::itn::de::whitelist

@@ -122,9 +122,28 @@ const std::vector<std::string_view>& PASSTHROUGH() {
     return list;
 }
 
+namespace {
+
+// Table words, "y" and the compound markers are all a number may hold. A
+// compound phrase only ever joins table words, and one that runs into
+// another word leaves no marker, so a text with any other word is refused
+// before its compounds are rewritten.
+bool es_words_all_number_words(std::string_view text) {
+    for (const auto word : detail::words(text)) {
+        if (word != "y" && !ONES().contains(word) && !TENS().contains(word) && !HUNDREDS().contains(word) &&
+            !SCALES().contains(word) && !compound_value(word)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<Int128> words_to_number(std::string_view text) {
     const std::string_view trimmed = textnorm::text::trim(text);
     if (trimmed.empty()) return std::nullopt;
+    if (!es_words_all_number_words(trimmed)) return std::nullopt;
     std::string marked(trimmed);
     for (const auto& compound : kCompounds) {
         marked = replace_all(std::move(marked), compound.phrase, compound.marker);

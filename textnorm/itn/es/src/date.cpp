@@ -55,6 +55,7 @@ std::optional<std::string> before_christ(std::string_view t) {
 
 std::optional<std::string> day_month_year(std::string_view t) {
     for (const auto month : MONTHS()) {
+        if (t.find(month) == std::string_view::npos) continue;  // nor the needle holding it
         const auto parts = detail::split_first(t, " de " + std::string(month) + " de ");
         if (!parts) continue;
         const auto day = parse_day(parts->before);
@@ -68,6 +69,7 @@ std::optional<std::string> day_month_year(std::string_view t) {
 
 std::optional<std::string> day_month(std::string_view t) {
     for (const auto month : MONTHS()) {
+        if (!t.ends_with(month)) continue;  // nor with " de " + month
         const auto front = detail::strip_suffix(t, " de " + std::string(month));
         if (!front) continue;
         std::string_view day_text = trim(*front);
@@ -108,7 +110,24 @@ std::optional<Int128> parse_day(std::string_view text) {
     return cardinal::words_to_number(trimmed);
 }
 
+namespace {
+
+// A century starts with "siglo", a year before Christ ends with "cristo", the
+// other readings hold a month.
+bool holds_es_date_word(std::string_view token_lower) {
+    static const PhraseWords words = [] {
+        std::vector<std::string_view> phrases = {"siglo", "cristo"};
+        phrases.insert(phrases.end(), MONTHS().begin(), MONTHS().end());
+        return PhraseWords(phrases);
+    }();
+    return words.held_by(token_lower);
+}
+constexpr TokenFilter kEsDateWords{.any = holds_es_date_word};
+
+}  // namespace
+
 std::optional<std::string> parse(const SpanText& span) {
+    if (!span.passes(kEsDateWords)) return std::nullopt;
     const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
     if (auto out = century(t)) return out;

@@ -67,6 +67,7 @@ std::optional<std::string> and_a_half(const Signed& s) {
     static constexpr std::array<std::string_view, 2> kHalves = {" y medio", " y media"};
     for (const auto& unit : UNITS()) {
         for (const auto word : unit.words) {
+            if (s.body.find(word) == std::string_view::npos) continue;  // every reading below holds it
             for (const auto half : kHalves) {
                 const auto front = detail::strip_suffix(s.body, " " + std::string(word) + std::string(half));
                 if (!front) continue;
@@ -94,6 +95,7 @@ std::optional<std::string> and_a_half(const Signed& s) {
 std::optional<std::string> fraction_of_unit(std::string_view t) {
     for (const auto& unit : UNITS()) {
         for (const auto word : unit.words) {
+            if (!t.ends_with(word)) continue;  // nor with " de " + word
             const auto front = detail::strip_suffix(t, " de " + std::string(word));
             if (!front) continue;
             if (const auto fraction = fraction::parse(trim(*front))) {
@@ -139,6 +141,17 @@ std::optional<std::string> plain(const Signed& s) {
     return std::nullopt;
 }
 
+// Every reading looks for a unit word of the table, or for "es igual a".
+bool holds_es_measure_word(std::string_view token_lower) {
+    static const PhraseWords words = [] {
+        std::vector<std::string_view> phrases = {"igual"};
+        for (const auto& unit : UNITS()) phrases.insert(phrases.end(), unit.words.begin(), unit.words.end());
+        return PhraseWords(phrases);
+    }();
+    return words.held_by(token_lower);
+}
+constexpr TokenFilter kEsMeasureWords{.any = holds_es_measure_word};
+
 }  // namespace
 
 const std::vector<Unit>& UNITS() {
@@ -168,6 +181,7 @@ const std::vector<Unit>& UNITS() {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
+    if (!span.passes(kEsMeasureWords)) return std::nullopt;
     const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
     if (auto out = sum_or_difference(t)) return out;

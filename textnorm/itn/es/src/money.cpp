@@ -43,6 +43,10 @@ std::string pattern(std::string_view before, std::string_view word, std::string_
     return std::string(before) + std::string(word) + std::string(after);
 }
 
+// Every needle a pattern builds from a word holds the word, so a text
+// without it is passed over before any needle is made.
+bool absent(std::string_view text, std::string_view word) { return text.find(word) == std::string_view::npos; }
+
 // "{symbol}{amount},{cents:02}"; a cent value of 100 or more cannot be written
 // as cents, so the whole phrase is left alone.
 Outcome with_cents(std::string_view symbol, Int128 amount, Int128 cents) {
@@ -53,6 +57,7 @@ Outcome with_cents(std::string_view symbol, Int128 amount, Int128 cents) {
 Outcome two_amounts(std::string_view t) {
     for (const auto& row : CURRENCIES()) {
         for (const auto word : row.words) {
+            if (absent(t, word)) continue;
             const std::string needle = pattern(" ", word, " y ");
             const auto pos = t.find(needle);
             if (pos == std::string_view::npos) continue;
@@ -92,6 +97,7 @@ std::optional<std::string> point_digits(std::string_view text) {
 Outcome scale_amount(std::string_view t) {
     for (const auto& row : CURRENCIES()) {
         for (const auto word : row.words) {
+            if (absent(t, word)) continue;
             const auto front = detail::strip_suffix(t, pattern("de ", word, ""));
             if (!front) continue;
             const std::string_view before = trim(*front);
@@ -147,6 +153,7 @@ Outcome cents_at_end(std::string_view t) {
             if (!front) continue;
             const std::string_view r = trim(*front);
             for (const auto word : row.words) {
+                if (absent(r, word)) continue;
                 for (const auto join : kJoins) {
                     const auto parts = detail::split_first(r, pattern("", word, join));
                     if (!parts) continue;
@@ -164,6 +171,7 @@ Outcome cents_at_end(std::string_view t) {
 Outcome cents_after_currency(std::string_view t) {
     for (const auto& row : CURRENCIES()) {
         for (const auto word : row.words) {
+            if (absent(t, word)) continue;
             const auto parts = detail::split_first(t, pattern(" ", word, " "));
             if (!parts) continue;
             bool ends_with_cents = false;
@@ -181,6 +189,7 @@ Outcome cents_after_currency(std::string_view t) {
 Outcome amount_con_cents_outcome(std::string_view t) {
     for (const auto& row : CURRENCIES()) {
         for (const auto word : row.words) {
+            if (absent(t, word)) continue;
             const auto parts = detail::split_first(t, pattern(" ", word, " con "));
             if (!parts) continue;
             const auto amount = read(parts->before);
@@ -236,6 +245,20 @@ Outcome amount_with_currency_outcome(std::string_view t) {
     return next();
 }
 
+// Every pattern looks for a currency or cent word of the table.
+bool holds_es_money_word(std::string_view token_lower) {
+    static const PhraseWords words = [] {
+        std::vector<std::string_view> phrases;
+        for (const auto& row : CURRENCIES()) {
+            phrases.insert(phrases.end(), row.words.begin(), row.words.end());
+            phrases.insert(phrases.end(), row.cents.begin(), row.cents.end());
+        }
+        return PhraseWords(phrases);
+    }();
+    return words.held_by(token_lower);
+}
+constexpr TokenFilter kEsMoneyWords{.any = holds_es_money_word};
+
 std::optional<std::string> text_of(const Outcome& outcome) {
     if (outcome.kind != Outcome::Kind::written) return std::nullopt;
     return outcome.text;
@@ -276,6 +299,7 @@ std::optional<std::string> cents_with_currency(std::string_view text) {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
+    if (!span.passes(kEsMoneyWords)) return std::nullopt;
     const std::string lowered = detail::lowered(span);
     const std::string_view t = lowered;
     if (t.find(' ') == std::string_view::npos) return std::nullopt;

@@ -62,7 +62,30 @@ const WordTable& SCALES() {
     return table;
 }
 
+namespace {
+
+// A word outside the tables (other than "et", which the joins may remove)
+// reads as no number whatever surrounds it, so such a text is refused
+// before it is rewritten.
+bool fr_words_all_number_words(std::string_view input) {
+    std::size_t start = 0;
+    while (start <= input.size()) {
+        const std::size_t hyphen = std::min(input.find('-', start), input.size());
+        for (const std::string_view word : text::split_white_space(input.substr(start, hyphen - start))) {
+            if (word != "et" && word != "vingt" && word != "vingts" && !ONES().contains(word) &&
+                !TENS().contains(word) && !SCALES().contains(word)) {
+                return false;
+            }
+        }
+        start = hyphen + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<Int128> words_to_number(std::string_view input) {
+    if (!fr_words_all_number_words(input)) return std::nullopt;
     std::string text = detail::replace_all(input, "-", " ");
     text = detail::replace_all(text, " et ", " ");
     text = detail::replace_all(text, "  ", " ");

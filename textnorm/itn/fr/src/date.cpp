@@ -51,9 +51,17 @@ std::optional<std::string> month_last_reading(std::string_view text) {
     return std::nullopt;
 }
 
+// Both readings look for a month.
+bool holds_fr_month(std::string_view token_lower) {
+    static const PhraseWords words(std::vector<std::string_view>(kMonths.begin(), kMonths.end()));
+    return words.held_by(token_lower);
+}
+constexpr TokenFilter kFrMonths{.any = holds_fr_month};
+
 }  // namespace
 
 std::optional<std::string> parse(const SpanText& span) {
+    if (!span.passes(kFrMonths)) return std::nullopt;
     const std::string text = detail::lowered(span);
     if (auto written = main_reading(text)) return written;
     return month_last_reading(text);

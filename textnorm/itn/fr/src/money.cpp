@@ -58,9 +58,11 @@ std::optional<std::string> with_minor(const std::optional<std::string>& amount,
 std::optional<std::string> large_amount(const std::string& working) {
     std::string copy = working;
     for (const std::string_view scale : kScales) {
+        if (copy.find(scale) == std::string::npos) continue;  // neither needle can occur
         copy = detail::replace_all(copy, pattern("-", scale, ""), pattern(" ", scale, ""));
     }
     for (const std::string_view scale : kScales) {
+        if (copy.find(scale) == std::string::npos) continue;
         for (const std::string_view tail : {std::string_view(" de "), std::string_view(" d'"),
                                             std::string_view(" d\u2019")}) {
             const std::size_t at = copy.find(pattern(" ", scale, tail));
@@ -81,6 +83,8 @@ struct Step {
 };
 
 Step read_name(std::string_view text, const Currency& currency, std::string_view name) {
+    // Every needle below holds the name.
+    if (text.find(name) == std::string_view::npos) return {Outcome::next, std::nullopt};
     const std::string with_et = pattern(" ", name, " et ");
     if (const std::size_t at = text.find(with_et); at != std::string_view::npos) {
         const std::string_view before = text.substr(0, at);
@@ -116,6 +120,7 @@ Step read_name(std::string_view text, const Currency& currency, std::string_view
 
 std::optional<std::string> minor_alone(std::string_view text, const Currency& currency) {
     for (const std::string_view minor : currency.minor_names) {
+        if (!text.ends_with(minor)) continue;  // nor with " " + minor
         const std::string last = pattern(" ", minor, "");
         if (!text.ends_with(last)) continue;
         const std::string before = text::to_lower(text::trim(text.substr(0, text.size() - last.size())));
@@ -144,6 +149,21 @@ std::optional<std::string> small_amount(std::string_view text) {
     return std::nullopt;
 }
 
+// Large amounts look for a scale word, the others for a currency or minor
+// unit name of the table.
+bool holds_fr_money_word(std::string_view token_lower) {
+    static const PhraseWords words = [] {
+        std::vector<std::string_view> phrases(kScales.begin(), kScales.end());
+        for (const Currency& currency : kCurrencies) {
+            phrases.insert(phrases.end(), currency.names.begin(), currency.names.end());
+            phrases.insert(phrases.end(), currency.minor_names.begin(), currency.minor_names.end());
+        }
+        return PhraseWords(phrases);
+    }();
+    return words.held_by(token_lower);
+}
+constexpr TokenFilter kFrMoneyWords{.any = holds_fr_money_word};
+
 }  // namespace
 
 std::optional<std::string> parse_amount(std::string_view input) {
@@ -162,6 +182,7 @@ std::optional<std::string> parse_amount(std::string_view input) {
 }
 
 std::optional<std::string> parse(const SpanText& span) {
+    if (!span.passes(kFrMoneyWords)) return std::nullopt;
     const std::string working = detail::lowered(span);
     if (auto written = large_amount(working)) return written;
     return small_amount(working);

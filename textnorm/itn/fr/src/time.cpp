@@ -129,9 +129,19 @@ std::optional<std::string> with_day_part(std::string_view t) {
     return std::nullopt;
 }
 
+// Every reading needs "heure", "midi" or "minuit"; the day parts removed
+// before reading hold "matin", "soir" or "midi", so without any of these
+// words nothing is removed and nothing reads.
+bool holds_fr_time_word(std::string_view token_lower) {
+    static const PhraseWords words({"heure", "midi", "minuit", "matin", "soir"});
+    return words.held_by(token_lower);
+}
+constexpr TokenFilter kFrTimeWords{.any = holds_fr_time_word};
+
 }  // namespace
 
 std::optional<std::string> parse(const SpanText& span) {
+    if (!span.passes(kFrTimeWords)) return std::nullopt;
     const std::string t = detail::lowered(span);
     if (auto written = quarter_or_minutes_to(t)) return written;
     NoonMidnight noon = noon_or_midnight(t);
