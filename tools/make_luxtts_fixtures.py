@@ -19,7 +19,10 @@ with the names, types and fixed shapes the engine feeds:
       noise, and value 99 keeps the noise of the seed.
   vocoder/Vocoder282, vocoder/Vocoder555
       mel f32 [1, 100, B] -> audio f32 [1, B * 512]: sample i = band 0 of column i // 512
-      (that is 10 x the decoder's value 0, so id k sounds as 10 k / 256)
+      (that is 10 x the decoder's value 0, so id k sounds as 10 k / 256), except
+      that 100 ms from sample 5120 (column 10) are silent when band 99 of
+      column 0 is positive: a pause the text does not hold, which the noise of
+      the seed decides (the sign of noise value P * 100 + 99).
 
 tokens.txt maps "_" to 0 and the symbols of the test words to small ids;
 config.json is present and empty, as the engine never reads it.
@@ -102,7 +105,12 @@ def fm_decoder(variant):
          [vi("v", F32, [1, FRAMES, FEAT])])
 
 
+PAUSE_START = 10 * HOP
+PAUSE_LENGTH = 4800  # 100 ms at 48 kHz
+
+
 def vocoder(bucket):
+    total = bucket * HOP
     save("vocoder/Vocoder%d" % bucket,
          [const("starts", I64, [1], [0]), const("ends", I64, [1], [1]), const("axis", I64, [1], [1]),
           h.make_node("Slice", ["mel", "starts", "ends", "axis"], ["band0"]),
@@ -110,8 +118,30 @@ def vocoder(bucket):
           h.make_node("Reshape", ["band0", "column_shape"], ["columns"]),
           const("repeats", I64, [3], [1, 1, HOP]),
           h.make_node("Tile", ["columns", "repeats"], ["held"]),
-          const("audio_shape", I64, [2], [1, bucket * HOP]),
-          h.make_node("Reshape", ["held", "audio_shape"], ["audio"])],
+          const("audio_shape", I64, [2], [1, total]),
+          h.make_node("Reshape", ["held", "audio_shape"], ["voiced"]),
+          # gate = band 99 of column 0 > 0
+          const("gate_starts", I64, [3], [0, 99, 0]), const("gate_ends", I64, [3], [1, 100, 1]),
+          const("gate_axes", I64, [3], [0, 1, 2]),
+          h.make_node("Slice", ["mel", "gate_starts", "gate_ends", "gate_axes"], ["band99"]),
+          const("zero", F32, [], [0.0]),
+          h.make_node("Greater", ["band99", "zero"], ["positive"]),
+          h.make_node("Cast", ["positive"], ["gate_cube"], to=F32),
+          const("gate_shape", I64, [1], [1]),
+          h.make_node("Reshape", ["gate_cube", "gate_shape"], ["gate"]),
+          # window = 1 on [PAUSE_START, PAUSE_START + PAUSE_LENGTH)
+          const("r_start", F32, [], [0.0]), const("r_limit", F32, [], [float(total)]),
+          const("r_delta", F32, [], [1.0]),
+          h.make_node("Range", ["r_start", "r_limit", "r_delta"], ["index"]),
+          const("from", F32, [], [PAUSE_START - 0.5]), const("to", F32, [], [PAUSE_START + PAUSE_LENGTH - 0.5]),
+          h.make_node("Greater", ["index", "from"], ["after"]),
+          h.make_node("Less", ["index", "to"], ["before"]),
+          h.make_node("And", ["after", "before"], ["inside"]),
+          h.make_node("Cast", ["inside"], ["window"], to=F32),
+          h.make_node("Mul", ["window", "gate"], ["silenced"]),
+          const("one", F32, [], [1.0]),
+          h.make_node("Sub", ["one", "silenced"], ["keep"]),
+          h.make_node("Mul", ["voiced", "keep"], ["audio"])],
          [vi("mel", F32, [1, FEAT, bucket])],
          [vi("audio", F32, [1, bucket * HOP])])
 

@@ -4,9 +4,11 @@
 // condition in values 0 to 98, vocoders whose sample i is band 0 of column i / 512.
 
 #include "HubFixture.h"
+#include "ombrisonic/tts/luxtts/LuxTtsError.h"
 #include "TestSupport.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -29,6 +31,17 @@ inline void copyFixtureSet(const std::filesystem::path& models, const std::strin
     for (const auto& [name, bytes] : fixtureFiles()) {
         if (name != leaveOut) dltest::writeFile(models / "luxtts" / name, bytes);
     }
+}
+
+// The code of the LuxTtsError the call throws; a test failure when it throws none.
+inline ombrisonic::LuxTtsError::Code errorCode(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const ombrisonic::LuxTtsError& error) {
+        return error.code();
+    }
+    ADD_FAILURE() << "no LuxTtsError";
+    return ombrisonic::LuxTtsError::Code::downloadFailed;
 }
 
 }  // namespace luxtts_test

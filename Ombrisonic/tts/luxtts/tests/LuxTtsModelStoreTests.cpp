@@ -14,15 +14,6 @@ using platform::ml::ComputeUnits;
 
 constexpr const char* kRepoId = "Glimmerstrands/luxtts-coreml";
 
-LuxTtsError::Code errorCode(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const LuxTtsError& error) {
-        return error.code();
-    }
-    ADD_FAILURE() << "no LuxTtsError";
-    return LuxTtsError::Code::notInitialized;
-}
 
 class LuxTtsModelStoreTest : public dltest::HubTest {};
 
@@ -55,7 +46,7 @@ TEST_F(LuxTtsModelStoreTest, AMissingConfigFileDownloadsTheSet) {
 TEST_F(LuxTtsModelStoreTest, DownloadFailuresAndMissingOrBrokenModels) {
     // Nothing published: the download's failure is reported as the store's.
     LuxTtsModelStore empty(models, "gpu");
-    EXPECT_EQ(errorCode([&] { empty.loadIfNeeded(); }), LuxTtsError::Code::downloadFailed);
+    EXPECT_EQ(luxtts_test::errorCode([&] { empty.loadIfNeeded(); }), LuxTtsError::Code::downloadFailed);
 
     try {
         (void)LuxTtsModelStore::loadModel(scratch.path(), "gpu/TextEncoder.onnx", {});
@@ -77,7 +68,7 @@ TEST_F(LuxTtsModelStoreTest, DownloadFailuresAndMissingOrBrokenModels) {
 TEST_F(LuxTtsModelStoreTest, VocodersAreCachedByTheBucketAskedFor) {
     luxtts_test::copyFixtureSet(models);
     LuxTtsModelStore store(models, "gpu");
-    EXPECT_EQ(errorCode([&] { (void)store.vocoder(282); }), LuxTtsError::Code::notInitialized);
+    EXPECT_EQ(luxtts_test::errorCode([&] { (void)store.vocoder(282); }), LuxTtsError::Code::notInitialized);
     store.loadIfNeeded();
     dltest::LogCapture logs;
     const auto v555 = store.vocoder(555);
@@ -94,9 +85,9 @@ TEST_F(LuxTtsModelStoreTest, UnloadKeepsTheFolderAndTheNextLoadReadsTheCache) {
     LuxTtsModelStore store(models, "gpu");
     store.loadIfNeeded();
     store.unload();
-    EXPECT_EQ(errorCode([&] { (void)store.textEncoder(); }), LuxTtsError::Code::notInitialized);
-    EXPECT_EQ(errorCode([&] { (void)store.fmDecoder(); }), LuxTtsError::Code::notInitialized);
-    EXPECT_EQ(errorCode([&] { (void)store.tokenizer(); }), LuxTtsError::Code::notInitialized);
+    EXPECT_EQ(luxtts_test::errorCode([&] { (void)store.textEncoder(); }), LuxTtsError::Code::notInitialized);
+    EXPECT_EQ(luxtts_test::errorCode([&] { (void)store.fmDecoder(); }), LuxTtsError::Code::notInitialized);
+    EXPECT_EQ(luxtts_test::errorCode([&] { (void)store.tokenizer(); }), LuxTtsError::Code::notInitialized);
     EXPECT_NO_THROW((void)store.vocoder(282));
     store.loadIfNeeded();
     EXPECT_NO_THROW((void)store.textEncoder());

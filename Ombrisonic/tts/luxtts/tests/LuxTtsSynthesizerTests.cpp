@@ -52,10 +52,16 @@ TEST_F(LuxTtsSynthesizerTest, TheAudioSpeaksTheTextTokensFrameByFrame) {
     ASSERT_EQ(result.samples.size(), 46U * 512U);
     std::vector<std::int64_t> all = prompt;
     all.insert(all.end(), text.begin(), text.end());
+    // The fixture vocoder silences 100 ms from sample 5120 when the seed's noise
+    // in value 99 of the first generated frame is positive, as it is for 42 here.
+    ASSERT_GT(luxTtsNoise(42, 141 * 100)[94 * 100 + 99], 0.0F);
     for (std::size_t i = 0; i < result.samples.size(); i += 97) {
         const std::int64_t frame = 94 + static_cast<std::int64_t>(i / 512);
         const std::int64_t token = frame < 135 ? frame / 9 : 15;
-        const float expected = token < 15 ? 10.0F * static_cast<float>(all[static_cast<std::size_t>(token)]) / 256.0F : 0.0F;
+        const bool silenced = i >= 5120 && i < 5120 + 4800;
+        const float expected = token < 15 && !silenced
+                                   ? 10.0F * static_cast<float>(all[static_cast<std::size_t>(token)]) / 256.0F
+                                   : 0.0F;
         ASSERT_NEAR(result.samples[i], expected, 1e-5F) << "sample " << i;
     }
     // No prompt frame reaches the audio: it opens on the first text token.
