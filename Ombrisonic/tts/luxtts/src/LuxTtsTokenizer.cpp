@@ -1,5 +1,6 @@
 #include "ombrisonic/tts/luxtts/LuxTtsTokenizer.h"
 
+#include "LuxTtsText.h"
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/tts/luxtts/LuxTtsError.h"
 
@@ -24,16 +25,6 @@ const AppLogger& tokenizerLogger() {
     return logger;
 }
 
-bool tokenizerValidUtf8(std::string_view text) {
-    std::int32_t i = 0;
-    const auto length = static_cast<std::int32_t>(text.size());
-    while (i < length) {
-        UChar32 c = 0;
-        U8_NEXT(text.data(), i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 // The canonical composed form, so that a precomposed letter and its decomposed
 // spelling are one key.
@@ -71,18 +62,6 @@ bool tokenizerParseId(std::string_view text, std::int64_t& id) {
     return true;
 }
 
-// Lines end at an LF that does not follow a CR; empty lines are skipped.
-std::vector<std::string_view> tokenizerLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n' || (i > 0 && text[i - 1] == '\r')) continue;
-        if (i > start) lines.push_back(text.substr(start, i - start));
-        start = i + 1;
-    }
-    if (text.size() > start) lines.push_back(text.substr(start));
-    return lines;
-}
 
 }  // namespace
 
@@ -96,12 +75,12 @@ LuxTtsTokenizer LuxTtsTokenizer::init(const std::filesystem::path& tokensFile) {
                                            (error != 0 ? std::strerror(error) : "the file could not be read"));
     }
     const std::string text = std::move(buffer).str();
-    if (!tokenizerValidUtf8(text)) {
+    if (!luxtts_text::isValidUtf8(text)) {
         throw LuxTtsError::tokenizerFailed("cannot read " + tokensFile.string() + ": the file is not valid UTF-8");
     }
 
     std::map<std::string, std::int64_t> table;
-    for (const std::string_view line : tokenizerLines(text)) {
+    for (const std::string_view line : luxtts_text::lines(text)) {
         const std::size_t tab = line.find('\t');
         std::int64_t id = 0;
         if (tab == std::string_view::npos || !tokenizerParseId(line.substr(tab + 1), id)) {

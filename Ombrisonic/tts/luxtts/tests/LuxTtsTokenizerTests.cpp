@@ -96,5 +96,23 @@ TEST(LuxTtsTokenizerTest, EncodesScalarsAndNamesEachMissingSymbolOnce) {
     EXPECT_TRUE(quiet.messages().empty());
 }
 
+TEST(LuxTtsTokenizerTest, DamagedFilesFailCleanly) {
+    tvtest::ScratchDir dir;
+    dltest::LogCapture quiet;
+    const std::string good = "_\t0\n \t1\nh\t2\n\xC9\x99\t3\n\xCB\x88\t11\n";
+    for (std::size_t cut = 0; cut <= good.size(); ++cut) {
+        for (const bool flip : {false, true}) {
+            std::string bytes = good.substr(0, cut);
+            if (flip && !bytes.empty()) bytes[cut / 2] = static_cast<char>(bytes[cut / 2] ^ 0xA5);
+            try {
+                const auto tokenizer = LuxTtsTokenizer::init(writeTokens(dir, bytes));
+                (void)tokenizer.encode(std::string_view(bytes));
+            } catch (const LuxTtsError& error) {
+                EXPECT_EQ(error.code(), LuxTtsError::Code::tokenizerFailed);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ombrisonic
