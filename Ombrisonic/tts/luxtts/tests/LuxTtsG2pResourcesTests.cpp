@@ -1,5 +1,6 @@
 #include "ombrisonic/tts/luxtts/LuxTtsG2p.h"
 
+#include "LuxTtsLexiconFixture.h"
 #include "TestSupport.h"
 #include "ombrisonic/tts/luxtts/LuxTtsError.h"
 
@@ -13,21 +14,6 @@ namespace ombrisonic {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Raw DEFLATE of `text`, as the lexicon file holds it.
-std::string rawDeflate(const std::string& text) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
 
 void writeBytes(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -44,7 +30,7 @@ const char* kAux = R"({
 class LuxTtsG2pResourcesTest : public ::testing::Test {
 protected:
     LuxTtsG2p load(const std::string& lexiconText, const std::string& aux = kAux) {
-        writeBytes(scratch / LuxTtsG2pResources::lexiconFile, rawDeflate(lexiconText));
+        writeBytes(scratch / LuxTtsG2pResources::lexiconFile, luxtts_test::rawDeflate(lexiconText));
         writeBytes(scratch / LuxTtsG2pResources::auxFile, aux);
         return LuxTtsG2p::loadBundledResources(scratch.path());
     }
@@ -136,12 +122,12 @@ TEST_F(LuxTtsG2pResourcesTest, MalformedSideFiles) {
 
 TEST_F(LuxTtsG2pResourcesTest, MissingTruncatedAndDamagedLexicons) {
     EXPECT_EQ(failure([&] { (void)LuxTtsG2p::loadBundledResources(scratch.path()); }), "bundled G2P resources missing");
-    writeBytes(scratch / LuxTtsG2pResources::lexiconFile, rawDeflate("a\tə\n"));
+    writeBytes(scratch / LuxTtsG2pResources::lexiconFile, luxtts_test::rawDeflate("a\tə\n"));
     EXPECT_EQ(failure([&] { (void)LuxTtsG2p::loadBundledResources(scratch.path()); }), "bundled G2P resources missing");
 
     std::string lexicon;
     for (int i = 0; i < 3000; ++i) lexicon += "word" + std::to_string(i) + "\twˈɜːd\tfinal\n";
-    const std::string compressed = rawDeflate(lexicon);
+    const std::string compressed = luxtts_test::rawDeflate(lexicon);
     writeBytes(scratch / LuxTtsG2pResources::auxFile, kAux);
     // Truncations and flipped bytes must fail cleanly or load, never crash.
     for (std::size_t cut : {std::size_t{0}, std::size_t{1}, compressed.size() / 2, compressed.size() - 1}) {
@@ -159,7 +145,7 @@ TEST_F(LuxTtsG2pResourcesTest, MissingTruncatedAndDamagedLexicons) {
             EXPECT_EQ(error.code(), LuxTtsError::Code::tokenizerFailed);
         }
     }
-    writeBytes(scratch / LuxTtsG2pResources::lexiconFile, rawDeflate("a\t\xFF\n"));
+    writeBytes(scratch / LuxTtsG2pResources::lexiconFile, luxtts_test::rawDeflate("a\t\xFF\n"));
     EXPECT_EQ(failure([&] { (void)LuxTtsG2p::loadBundledResources(scratch.path()); }), "lexicon is not UTF-8");
 }
 
@@ -169,7 +155,7 @@ TEST_F(LuxTtsG2pResourcesTest, TheInstalledFolderHasNoData) {
 }
 
 TEST_F(LuxTtsG2pResourcesTest, DamagedSideFilesFailCleanly) {
-    writeBytes(scratch / LuxTtsG2pResources::lexiconFile, rawDeflate("a\tə\n"));
+    writeBytes(scratch / LuxTtsG2pResources::lexiconFile, luxtts_test::rawDeflate("a\tə\n"));
     const std::string aux = kAux;
     for (std::size_t cut = 0; cut < aux.size(); cut += 13) {
         writeBytes(scratch / LuxTtsG2pResources::auxFile, aux.substr(0, cut));

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -76,8 +77,66 @@ public:
 
     const Data& data() const { return *data_; }
 
+    // One token of the text with its place in Unicode scalars (end exclusive).
+    struct RawToken {
+        std::string text;
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+    };
+
+    // One element of a run: a word as written, the parts of a hyphenated
+    // compound, or ready phonemes copied unchanged.
+    struct Item {
+        enum class Kind { word, hyph, literal };
+        Kind kind = Kind::word;
+        std::string text;                // word or literal
+        std::vector<std::string> parts;  // hyph
+        static Item word(std::string w) { return {Kind::word, std::move(w), {}}; }
+        static Item hyph(std::vector<std::string> p) { return {Kind::hyph, {}, std::move(p)}; }
+        static Item literal(std::string l) { return {Kind::literal, std::move(l), {}}; }
+    };
+
+    // The normalizer's three steps, then convert.
+    std::string phonemize(std::string_view text) const;
+    // Prepared text -> IPA with clause marks, single spaces; never fails.
+    std::string convert(std::string_view prepared) const;
+    // Words of ASCII letters and "'", runs of decimal digits, single other scalars; white space skipped.
+    static std::vector<RawToken> tokenize(std::string_view text);
+    // One pronunciation per unit of the run (a phrase unit covers several items).
+    std::vector<std::string> pronounceRun(const std::vector<Item>& items, const std::vector<bool>& pauses) const;
+
+    // The pieces of a run's pronunciation, callable alone.
+    static std::optional<std::string> homographKey(std::string_view word, std::int64_t expectVerb,
+                                                   std::int64_t expectVerbS, std::int64_t expectNoun,
+                                                   std::int64_t expectPast);
+    static std::optional<std::string> contractionBase(std::string_view word);
+    const Row* lookupRow(std::string_view word) const;
+    std::string spellLetters(std::string_view word) const;
+    std::string pronounceUnknown(std::string_view word) const;
+    static std::vector<std::string> splitWordParts(std::string_view word);
+    static std::string placeStress(std::string_view pronunciation, std::string_view mark);
+    static std::string appendSSuffix(std::string_view pronunciation);
+    static std::optional<std::string> firstPhoneme(std::string_view pronunciation);
+
 private:
     explicit LuxTtsG2p(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
+
+    struct Context {
+        bool isLast = false;
+        bool atStart = false;
+        std::optional<std::string> next;  // the following unit's first phoneme
+        bool pauseAfter = false;
+        bool stressLater = false;
+        bool allowStart = true;
+    };
+    static std::string chooseVariant(const Row& row, const Context& context);
+    std::string pronouncePhrase(const PhraseEntry& entry, const std::vector<std::string>& words,
+                                const Context& context) const;
+    std::string pronounceHyphenated(const std::vector<std::string>& parts, const Context& context) const;
+    std::string pronounceWord(const std::string& word, const std::optional<std::string>& key, const Context& context,
+                              bool useHomographs) const;
+    bool spelledOut(std::string_view word) const;
+    std::string joinRun(const std::vector<Item>& items, const std::vector<bool>& pauses) const;
 
     std::shared_ptr<const Data> data_;
 };
