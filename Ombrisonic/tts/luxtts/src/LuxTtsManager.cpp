@@ -27,8 +27,39 @@ struct LuxTtsSpanPass {
 }  // namespace
 
 LuxTtsManager::LuxTtsManager(std::optional<std::filesystem::path> directory, std::string variant,
-                             std::optional<platform::ml::ComputeUnits> computeUnitsOverride)
-    : directory_(std::move(directory)), variant_(std::move(variant)), computeUnitsOverride_(computeUnitsOverride) {}
+                             std::optional<platform::ml::ComputeUnits> computeUnitsOverride,
+                             std::filesystem::path g2pResources)
+    : directory_(std::move(directory)), variant_(std::move(variant)), computeUnitsOverride_(computeUnitsOverride),
+      g2pResources_(std::move(g2pResources)) {}
+
+LuxTtsG2p LuxTtsManager::englishG2p() {
+    {
+        std::lock_guard lock(mutex_);
+        if (g2p_) return *g2p_;
+    }
+    // Loaded without the lock: a slow load must not hold up the other calls.
+    LuxTtsG2p loaded = LuxTtsG2p::loadBundledResources(g2pResources_);
+    std::lock_guard lock(mutex_);
+    if (!g2p_) g2p_ = std::move(loaded);
+    return *g2p_;
+}
+
+LuxTtsSynthesisResult LuxTtsManager::synthesize(const std::string& text, const std::filesystem::path& promptAudio,
+                                                const std::string& promptText, float speed, std::uint64_t seed,
+                                                std::int64_t maxRedraws, std::stop_token stop) {
+    std::shared_ptr<LuxTtsModelStore> store;
+    {
+        std::lock_guard lock(mutex_);
+        store = store_;
+    }
+    if (!store) throw LuxTtsError::notInitialized();
+    const LuxTtsG2p g2p = englishG2p();
+    const auto tokenizer = store->tokenizer();
+    const auto textTokens = tokenizer->encode(g2p.phonemize(text));
+    const auto promptTokens = tokenizer->encode(g2p.phonemize(promptText));
+    return synthesizeContinuation(textTokens, promptAudio, promptTokens, seed, maxRedraws, speed,
+                                  LC::pauseMarkPositions(text), std::move(stop));
+}
 
 bool LuxTtsManager::isAvailable() const {
     std::lock_guard lock(mutex_);

@@ -2,6 +2,7 @@
 
 #include "LogCapture.h"
 #include "LuxTtsFixtures.h"
+#include "LuxTtsLexiconFixture.h"
 #include "ombrisonic/tts/luxtts/LuxTtsError.h"
 #include "platform/audio/WAVWriter.h"
 #include "platform/concurrency/CancellationError.h"
@@ -186,6 +187,47 @@ TEST_F(LuxTtsManagerTest, AStopEndsTheCallAndACleanupFailsTheNextPass) {
     manager.cleanup();
     EXPECT_EQ(luxtts_test::errorCode([&] { (void)manager.synthesizeTokens(words(5), prompt, words(10)); }),
               LuxTtsError::Code::notInitialized);
+}
+
+}  // namespace
+}  // namespace ombrisonic
+
+namespace ombrisonic {
+namespace {
+
+TEST(LuxTtsManagerTextTest, TextNeedsTheLexiconData) {
+    tvtest::ScratchDir scratch;
+    // The installed folder has no data: text fails plainly, phonemes work.
+    LuxTtsManager plain(luxtts_test::fixtureRepo().parent_path(), "gpu");
+    plain.initialize();
+    const auto prompt = writePrompt(scratch, 94);
+    try {
+        (void)plain.synthesize("Hello.", prompt, "Hi.");
+        ADD_FAILURE();
+    } catch (const LuxTtsError& error) {
+        EXPECT_EQ(error.errorDescription(), "LuxTTS tokenizer failure: bundled G2P resources missing");
+    }
+    EXPECT_NO_THROW((void)plain.synthesizePhonemes("h\xC9\x99lo", prompt, "h\xC9\x99l", 1.0F, 42, 0));
+}
+
+TEST(LuxTtsManagerTextTest, TextRunsThroughTheConverterAndTheTokenizer) {
+    tvtest::ScratchDir scratch;
+    tvtest::ScratchDir lexicon;
+    luxtts_test::writeLexiconFiles(lexicon.path(), "hello\th\xC9\x99l\xCB\x88o\xCA\x8A\nworld\tw\xCB\x88\xC9\x9C\xC9\xB9l\x64\n",
+                                   luxtts_test::lexiconAux());
+    LuxTtsManager manager(luxtts_test::fixtureRepo().parent_path(), "gpu", std::nullopt, lexicon.path());
+    // The converter loads before initialization and is reused afterwards.
+    EXPECT_EQ(manager.englishG2p().phonemize("Hello, world."), "h\xC9\x99l\xCB\x88o\xCA\x8A, w\xCB\x88\xC9\x9C\xC9\xB9l\x64.");
+    EXPECT_EQ(luxtts_test::errorCode([&] { (void)manager.synthesize("Hello.", scratch / "none.wav", "Hi."); }),
+              LuxTtsError::Code::notInitialized);
+    manager.initialize();
+    const auto prompt = writePrompt(scratch, 94);
+    // 15 text symbols ("həlˈoʊ, wˈɜɹld.") on 6 prompt symbols over 94 frames: G = ceil(15 * 94 / 6) = 235.
+    const auto result = manager.synthesize("Hello, world.", prompt, "hello", 1.0F, 42, 0);
+    EXPECT_EQ(result.generatedFrames, 235);
+    EXPECT_EQ(result.promptFrames, 94);
+    // h is id 2: the audio opens on it.
+    EXPECT_NEAR(result.samples.front(), 10.0F * 2.0F / 256.0F, 1e-5F);
 }
 
 }  // namespace

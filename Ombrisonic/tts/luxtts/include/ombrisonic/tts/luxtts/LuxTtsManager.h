@@ -7,6 +7,7 @@
 
 #include "ombrisonic/download/DownloadConfig.h"
 #include "ombrisonic/foundation/AppLogger.h"
+#include "ombrisonic/tts/luxtts/LuxTtsG2p.h"
 #include "ombrisonic/tts/luxtts/LuxTtsModelStore.h"
 #include "ombrisonic/tts/luxtts/LuxTtsSynthesizer.h"
 #include "platform/ml/ComputeUnits.h"
@@ -24,8 +25,10 @@ namespace ombrisonic {
 
 class LuxTtsManager {
 public:
+    // g2pResources: the folder of the lexicon files (the installed one by default).
     explicit LuxTtsManager(std::optional<std::filesystem::path> directory = std::nullopt, std::string variant = "gpu",
-                           std::optional<platform::ml::ComputeUnits> computeUnitsOverride = std::nullopt);
+                           std::optional<platform::ml::ComputeUnits> computeUnitsOverride = std::nullopt,
+                           std::filesystem::path g2pResources = LuxTtsG2pResources::folder());
 
     // True while a synthesizer is present (between initialize and cleanup).
     bool isAvailable() const;
@@ -33,6 +36,18 @@ public:
     // Returns at once when ready; otherwise loads a new store (downloading
     // when files are missing). Errors are the store's; the manager stays unready.
     void initialize(const ProgressHandler& progressHandler = {}, std::stop_token stop = {});
+
+    // English text and the prompt's transcript through the normalizer, the
+    // converter and the tokenizer, then the span worker; the pause marks of the
+    // text as given allow pauses. notInitialized before initialize; the
+    // converter's loading errors pass on.
+    LuxTtsSynthesisResult synthesize(const std::string& text, const std::filesystem::path& promptAudio,
+                                     const std::string& promptText, float speed = 1.0F, std::uint64_t seed = 42,
+                                     std::int64_t maxRedraws = 3, std::stop_token stop = {});
+
+    // The converter, loaded on first need and kept for the manager's life
+    // (also before initialize); a loading error leaves it unloaded.
+    LuxTtsG2p englishG2p();
 
     // Phoneme strings encoded by the tokenizer, then the span worker.
     // extraPauseAllowance n > 0 allows n more pauses spread evenly over the text.
@@ -69,10 +84,12 @@ private:
     const std::optional<std::filesystem::path> directory_;
     const std::string variant_;
     const std::optional<platform::ml::ComputeUnits> computeUnitsOverride_;
+    const std::filesystem::path g2pResources_;
 
     mutable std::mutex mutex_;
     std::shared_ptr<LuxTtsModelStore> store_;
     std::shared_ptr<LuxTtsSynthesizer> synthesizer_;
+    std::optional<LuxTtsG2p> g2p_;
 };
 
 }  // namespace ombrisonic
