@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 #include "LuxTtsFixtures.h"
 #include "ombrisonic/tts/luxtts/LuxTtsError.h"
+#include "ombrisonic/tts/luxtts/LuxTtsManager.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,37 @@ TEST_F(LuxTtsModelStoreTest, ComputeUnitsFollowTheVariantUnlessOverridden) {
     forced.loadIfNeeded();
     EXPECT_EQ(forced.textEncoder()->configuration().computeUnits, ComputeUnits::cpuOnly);
     EXPECT_EQ(forced.vocoder(555)->configuration().computeUnits, ComputeUnits::cpuOnly);
+}
+
+}  // namespace
+}  // namespace ombrisonic
+
+namespace ombrisonic {
+namespace {
+
+TEST_F(LuxTtsModelStoreTest, TheManagerDownloadsWhatIsMissingAndCleansUp) {
+    publish(kRepoId, "main", luxtts_test::fixtureFiles());
+    const auto manager = LuxTtsManager::downloadAndCreate(models, "ane");
+    EXPECT_TRUE(manager->isAvailable());
+    EXPECT_GT(fileRequests(), 0U);
+    EXPECT_TRUE(fs::exists(models / "luxtts" / "ane" / "FmDecoder.onnx"));
+    EXPECT_FALSE(fs::exists(models / "luxtts" / "gpu" / "FmDecoder.onnx"));
+    manager->cleanup();
+    EXPECT_FALSE(manager->isAvailable());
+    // A second manager on the same folder finds everything in the cache.
+    const std::size_t requests = hub.requests().size();
+    const auto again = LuxTtsManager::downloadAndCreate(models, "ane");
+    EXPECT_EQ(hub.requests().size(), requests);
+    EXPECT_TRUE(again->isAvailable());
+}
+
+TEST_F(LuxTtsModelStoreTest, AFailedDownloadLeavesTheManagerUnready) {
+    LuxTtsManager manager(models, "gpu");
+    EXPECT_EQ(luxtts_test::errorCode([&] { manager.initialize(); }), LuxTtsError::Code::downloadFailed);
+    EXPECT_FALSE(manager.isAvailable());
+    publish(kRepoId, "main", luxtts_test::fixtureFiles());
+    manager.initialize();
+    EXPECT_TRUE(manager.isAvailable());
 }
 
 }  // namespace
