@@ -152,6 +152,30 @@ TEST_F(LuxTtsManagerTest, LongTextsRunAsSpansPromptedByThePreviousSpan) {
     EXPECT_LT(result.samples.size(), 800U * 512U);
 }
 
+TEST_F(LuxTtsManagerTest, EachSpanDrawsWithItsOwnSeedStride) {
+    manager.initialize();
+    // 120 tokens on a 100-frame, 10-token prompt: three spans of 40 (at most 46 each),
+    // each generating 400 frames; spans 2 and 3 are prompted by 400 frames.
+    const auto prompt = writePrompt(scratch, 100);
+    // Span k draws with seed + 64 k, re-draw a with seed + 64 k + a: find a seed whose
+    // third span alone pauses on its first draw and not on its first re-draw.
+    std::uint64_t seed = 1;
+    while (!(!seedPauses(seed, 100) && !seedPauses(seed + 64, 400) && seedPauses(seed + 128, 400) &&
+             !seedPauses(seed + 129, 400))) {
+        ++seed;
+    }
+    dltest::LogCapture logs;
+    const auto result = manager.synthesizeTokens(words(120), prompt, words(10), 1.0F, seed, 3);
+    EXPECT_TRUE(logs.contains("LuxTTS continuation synthesis: 120 target tokens in 3 balanced spans (\u2264 46 tokens each)"));
+    EXPECT_TRUE(logs.contains("LuxTTS span 3/3: 1 spurious pause(s) beyond the 0 the text allows; re-drawing (attempt 1)"));
+    EXPECT_EQ(logs.countStartingWith("LuxTTS span 1/3"), 0U);
+    EXPECT_EQ(logs.countStartingWith("LuxTTS span 2/3"), 0U);
+    EXPECT_EQ(result.redraws, 1);
+    EXPECT_EQ(result.residualPauses, 0);
+    EXPECT_EQ(result.generatedFrames, 1200);
+    EXPECT_EQ(result.sampleRate, 48000);
+}
+
 TEST_F(LuxTtsManagerTest, PromptsThatAreTooDenseForTheTextAreRefused) {
     manager.initialize();
     // 200 frames on 10 tokens: 20 frames per token.
