@@ -16,10 +16,10 @@ std::uint64_t SplitMix64::next() noexcept {
 
 double SplitMix64::uniform() noexcept { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
 
-double SplitMix64::gaussian(double floor) noexcept {
+double SplitMix64::gaussian() noexcept {
     const double u1 = uniform();
     const double u2 = uniform();
-    return std::sqrt(-2.0 * std::log(std::max(u1, floor))) * std::cos(2.0 * std::numbers::pi * u2);
+    return std::sqrt(-2.0 * std::log(std::max(u1, 1e-12))) * std::cos(2.0 * std::numbers::pi * u2);
 }
 
 }  // namespace ombrisonic

@@ -13,13 +13,13 @@
 namespace ombrisonic {
 namespace {
 
-struct Scalar {
+struct LuxTtsScalar {
     UChar32 value;
     std::string text;
 };
 
-std::vector<Scalar> scalarsOf(std::string_view text) {
-    std::vector<Scalar> out;
+std::vector<LuxTtsScalar> scalarsOf(std::string_view text) {
+    std::vector<LuxTtsScalar> out;
     std::int32_t i = 0;
     const auto length = static_cast<std::int32_t>(text.size());
     while (i < length) {
@@ -54,7 +54,7 @@ UChar32 firstScalarOf(std::string_view text) {
 
 bool isTrimmedSpace(UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; }
 
-struct Piece {
+struct LuxTtsPiece {
     bool isItem = false;
     LuxTtsG2p::Item item;
     std::string mark;
@@ -111,7 +111,7 @@ std::string LuxTtsG2p::convert(std::string_view prepared) const {
     const auto tokens = tokenize(prepared);
 
     // Pieces: hyphenated compounds, words (numbers included) and marks.
-    std::vector<Piece> pieces;
+    std::vector<LuxTtsPiece> pieces;
     const auto wordLike = [](const RawToken& token) {
         const UChar32 c = firstScalarOf(token.text);
         return isLetterOrMark(c) || isDecimalDigit(c);
@@ -159,7 +159,7 @@ std::string LuxTtsG2p::convert(std::string_view prepared) const {
         pending = false;
     };
     for (std::size_t p = 0; p < pieces.size(); ++p) {
-        const Piece& piece = pieces[p];
+        const LuxTtsPiece& piece = pieces[p];
         if (piece.isItem) {
             run.push_back(piece.item);
             flags.push_back(pending);

@@ -2,7 +2,7 @@
 
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/foundation/TextFormatting.h"
-#include "ombrisonic/tts/frontend/SplitMix64.h"
+#include "ombrisonic/tts/frontend/SplitMix64Gaussian.h"
 #include "ombrisonic/tts/luxtts/LuxTtsConstants.h"
 #include "ombrisonic/tts/luxtts/LuxTtsError.h"
 #include "ombrisonic/tts/luxtts/LuxTtsMelExtractor.h"
@@ -11,7 +11,6 @@
 #include "platform/ml/MultiArray.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -56,10 +55,8 @@ std::string bracketList(const std::vector<std::int64_t>& values) {
 }  // namespace
 
 std::vector<float> luxTtsNoise(std::uint64_t seed, std::size_t count) {
-    SplitMix64 stream(seed == 0 ? 0xDEADBEEFCAFEBABEULL : seed);
-    std::vector<float> values(count);
-    for (float& value : values) value = static_cast<float>(stream.gaussian(DBL_MIN));
-    return values;
+    SplitMix64CosineGaussian stream(seed);
+    return stream.next(count);
 }
 
 LuxTtsSynthesizer::LuxTtsSynthesizer(std::shared_ptr<LuxTtsModelStore> store) : store_(std::move(store)) {}

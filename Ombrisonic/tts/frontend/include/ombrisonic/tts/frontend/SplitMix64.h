@@ -14,9 +14,7 @@ public:
     // (z >> 11) * 2^-53, in [0, 1).
     double uniform() noexcept;
     // Two draws u1, u2: sqrt(-2 ln(max(u1, 1e-12))) * cos(2 pi u2), in double precision.
-    double gaussian() noexcept { return gaussian(1e-12); }
-    // The same with u1 held at or above `floor` (an engine's own lower bound).
-    double gaussian(double floor) noexcept;
+    double gaussian() noexcept;
 
     std::uint64_t state() const noexcept { return state_; }
 
