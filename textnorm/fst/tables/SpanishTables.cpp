@@ -157,13 +157,18 @@ void spanishDates(const std::filesystem::path& dir) {
     TableFile named(dir / "date_day_month.tsv", "day \"de\" month -> words");
     static constexpr std::array<const char*, 12> kMeses{"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
                                                         "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+    // The rule path lowercases the text: the month in any of its three cases, the day padded or not.
     for (const char* month : kMeses) {
+        std::string title = month;
+        title[0] = static_cast<char>(title[0] - 'a' + 'A');
         std::string upper = month;
-        upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
-        for (const std::string& form : {std::string(month), upper}) {
+        for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+        for (const std::string& form : {std::string(month), title, upper}) {
             for (int d = 1; d <= 31; ++d) {
-                const std::string written = std::to_string(d) + " de " + form;
-                if (auto words = es::date::parse(written)) named.add({written, *words});
+                for (const std::string& day : spanishForms(d)) {
+                    const std::string written = day + " de " + form;
+                    if (auto words = es::date::parse(written)) named.add({written, *words});
+                }
             }
         }
     }
