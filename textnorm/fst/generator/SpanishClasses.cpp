@@ -38,10 +38,22 @@ struct Spanish {
     Pairs words;
     Fst digit;
     Fst separator;
+    // The whole-number machines, built once: several classes hold copies.
+    Fst saidNumber;
+    Fst nounNumber;
 
     explicit Spanish(const LanguageRules& r)
         : rules(r), hundreds(r.table("card_hundreds", 3)), scales(r.table("scales", 3)), words(r.map("number_words")),
-          digit(stringMap(r.map("digit"))), separator(separators()) {}
+          digit(stringMap(r.map("digit"))), separator(separators()), saidNumber(plainNumber(kEsSaid)),
+          nounNumber(plainNumber(kEsBeforeNoun)) {}
+
+    const Fst& numberFor(std::size_t column) const { return column == kEsSaid ? saidNumber : nounNumber; }
+
+    // The number of plain digits (no separators), `min` to `max` of them.
+    Fst digitsNumber(int min, int max) const {
+        Fst digits = repeat(byteClass(bytesOf(kDigits), true), min, max);
+        return restrictInput(digits, saidNumber);
+    }
 
     static Fst separators() {
         std::vector<Fst> parts;
@@ -134,20 +146,35 @@ struct Spanish {
 
     Fst signedOf(const Fst& body) const { return signedBy(minusSign(), body); }
 
-    Fst cardinal() const { return classToken("cardinal", signedOf(plainNumber(kEsSaid)), kEsCardinalCost); }
+    Fst cardinal() const { return classToken("cardinal", signedOf(saidNumber), kEsCardinalCost); }
 
     Fst decimalNumber() const {
-        return markedDecimal(plainNumber(kEsSaid), lookupValue(words, "0"), lookupValue(words, ","), digit);
+        return markedDecimal(saidNumber, lookupValue(words, "0"), lookupValue(words, ","), digit);
     }
 
     Fst decimal() const { return classToken("decimal", signedOf(decimalNumber()), kEsDecimalCost); }
 
-    Fst ordinal() const { return classToken("ordinal", stringMap(rules.map("ordinal")), kEsOrdinalCost); }
+    // Up to 999 from the table; above it, any ordinal mark reads as the
+    // cardinal, as the rule path says them. Leading zeros are read and dropped.
+    Fst ordinal() const {
+        Fst small = stringMap(rules.map("ordinal"));
+        Fst first = byteClass(bytesOf("123456789"), true);
+        Fst rest = repeat(byteClass(bytesOf(kDigits), true), 3, 17);
+        Fst digits = concat({&first, &rest});
+        Fst number = restrictInput(digits, saidNumber);
+        std::vector<Fst> marks;
+        for (const char* mark : {".o", ".a", ".er", ".os", ".as", "o", "a", "er", "os", "as"}) marks.push_back(remove(mark));
+        Fst mark = uniteAll(marks);
+        Fst large = concat({&number, &mark});
+        Fst zeros = star(remove("0"));
+        Fst value = unite({&small, &large});
+        return classToken("ordinal", concat({&zeros, &value}), kEsOrdinalCost);
+    }
 
     // A number and a unit: "un" and the singular after exactly 1, the plural otherwise.
     Fst measure() const {
         Fst oneAmount = rewrite("1", lookupValue(pairsOf(hundreds, kEsBeforeNoun), "1"));
-        Fst whole = plainNumber(kEsBeforeNoun);
+        const Fst& whole = nounNumber;
         Fst withMark = decimalNumber();
         Fst many = unite({&whole, &withMark});
         return romanceMeasure(rules, oneAmount, many, minusSign(), kEsMeasureCost);
@@ -158,7 +185,7 @@ struct Spanish {
         const std::string un = lookupValue(pairsOf(hundreds, kEsBeforeNoun), "1");
         RomanceMoneyWords moneyWords;
         moneyWords.amount = [this, un](const std::vector<std::string>& row) {
-            return plainNumber(row[6] != un ? kEsSaid : kEsBeforeNoun);
+            return numberFor(row[6] != un ? kEsSaid : kEsBeforeNoun);
         };
         moneyWords.cents = [this](const std::vector<std::string>&, int c) {
             return hundreds[static_cast<std::size_t>(c - 1)][kEsBeforeNoun];
@@ -220,20 +247,32 @@ struct Spanish {
 
     Fst time() const { return classToken("time", stringMap(rules.map("time_hm")), kEsTimeCost); }
 
-    // "5/3/2020", "5 de mayo", "5 de mayo de 2020".
+    // "5/3/2020", "5/3/20", "5 de mayo", "5 de mayo de 2020", "January 15, 2024", "1990s".
     Fst date() const {
-        Fst year = stringMap(rules.map("year"));
+        // A numeric date takes a year of any length, as the rule path does; a named one four digits.
+        Fst anyYear = digitsNumber(1, 9);
         Fst space = insert(" ");
         Fst dayMonth = stringMap(rules.map("date_dm"));
-        Fst numeric = concat({&dayMonth, &space, &year});
+        Fst numeric = concat({&dayMonth, &space, &anyYear});
+        Fst year = digitsNumber(4, 4);
         Fst named = stringMap(rules.map("date_day_month"));
         Fst gapDe = spaceGap();
-        Fst de = rewrite("de", lookupValue(rules.map("date_words"), "de"));
+        const std::string deWord = lookupValue(rules.map("date_words"), "de");
+        Fst de = rewrite("de", deWord);
         Fst gapYear = spaceGap();
         Fst yearAfter = concat({&gapDe, &de, &gapYear, &year});
         Fst maybeYear = optional(yearAfter);
         Fst namedYear = concat({&named, &maybeYear});
-        return classToken("date", unite({&numeric, &namedYear}), kEsDateCost);
+        // English month names: "January 15, 2024" and "January 15 2024" say "de" before the year.
+        Fst monthFirst = stringMap(rules.map("date_month_first"));
+        Fst comma = optional(remove(","));
+        Fst yearGap = spaceGap();
+        Fst deLater = insert(deWord + " ");
+        Fst yearLater = concat({&comma, &yearGap, &deLater, &year});
+        Fst maybeYearLater = optional(yearLater);
+        Fst monthFirstYear = concat({&monthFirst, &maybeYearLater});
+        Fst decade = stringMap(rules.map("decade"));
+        return classToken("date", uniteAll({numeric, namedYear, monthFirstYear, decade}), kEsDateCost);
     }
 
     Fst telephone() const { return romanceTelephone(rules, digit, kEsTelephoneCost); }

@@ -136,10 +136,6 @@ std::vector<std::string> spanishForms(int n) {
 }
 
 void spanishDates(const std::filesystem::path& dir) {
-    TableFile year(dir / "year.tsv", "four-digit year of a date -> words");
-    for (int y = 1000; y < 3000; ++y) year.add({std::to_string(y), es::date::year_words(static_cast<std::uint32_t>(y))});
-    year.write();
-
     const std::string tail = " " + es::date::year_words(2024);
     TableFile numeric(dir / "date_dm.tsv", "day and month of a numeric date, separator after -> words");
     for (const char* sep : {"/", "-"}) {
@@ -161,17 +157,50 @@ void spanishDates(const std::filesystem::path& dir) {
     TableFile named(dir / "date_day_month.tsv", "day \"de\" month -> words");
     static constexpr std::array<const char*, 12> kMeses{"enero", "febrero", "marzo",      "abril",   "mayo",      "junio",
                                                         "julio", "agosto",  "septiembre", "octubre", "noviembre", "diciembre"};
+    // The rule path lowercases the text: the month in any of its three cases, the day padded or not.
     for (const char* month : kMeses) {
+        std::string title = month;
+        title[0] = static_cast<char>(title[0] - 'a' + 'A');
         std::string upper = month;
-        upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
-        for (const std::string& form : {std::string(month), upper}) {
+        for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+        for (const std::string& form : {std::string(month), title, upper}) {
             for (int d = 1; d <= 31; ++d) {
-                const std::string written = std::to_string(d) + " de " + form;
-                if (auto words = es::date::parse(written)) named.add({written, *words});
+                for (const std::string& day : spanishForms(d)) {
+                    const std::string written = day + " de " + form;
+                    if (auto words = es::date::parse(written)) named.add({written, *words});
+                }
             }
         }
     }
     named.write();
+
+    // English month-first dates ("January 15th"), which the rule path reads too.
+    TableFile monthFirst(dir / "date_month_first.tsv", "English month name and day -> words");
+    static constexpr std::array<const char*, 12> kEnglishMonths{"january", "february", "march",     "april",
+                                                                "may",     "june",     "july",      "august",
+                                                                "september", "october", "november", "december"};
+    for (const char* month : kEnglishMonths) {
+        std::string title(month);
+        title[0] = static_cast<char>(title[0] - 'a' + 'A');
+        std::string upper(month);
+        for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+        for (const std::string& form : {std::string(month), title, upper}) {
+            for (int d = 1; d <= 31; ++d) {
+                for (const char* mark : {"", "st", "nd", "rd", "th"}) {
+                    const std::string written = form + " " + std::to_string(d) + mark;
+                    if (auto words = es::date::parse(written)) monthFirst.add({written, *words});
+                }
+            }
+        }
+    }
+    monthFirst.write();
+
+    TableFile decades(dir / "decade.tsv", "decade -> words");
+    for (int y = 1000; y < 10000; y += 10) {
+        const std::string written = std::to_string(y) + "s";
+        decades.add({written, must(es::date::parse(written), written)});
+    }
+    decades.write();
 
     TableFile joiner(dir / "date_words.tsv", "words between the parts of a date");
     joiner.add({"de", strip(must(es::date::parse("1 de enero de 2024"), "1 de enero de 2024"), "uno de enero", tail)});

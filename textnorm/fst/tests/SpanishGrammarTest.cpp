@@ -63,6 +63,7 @@ TEST(SpanishGrammar, TimesDatesAndAbbreviations) {
     expectSpanish({
         {"A las 14:05 o 0:00 o 12:00 o 9:00", "A las catorce cinco o medianoche o mediodia o nueve en punto"},
         {"El 5 de mayo de 2020 y el 1 de enero", "El cinco de mayo de dos mil veinte y el uno de enero"},
+        {"El 05 de MAYO y el 1 de Enero de 1999", "El cinco de mayo y el uno de enero de mil novecientos noventa y nueve"},
         {"El 05/03/2020 y 31-12-1999.", "El cinco de marzo de dos mil veinte y treinta y uno de diciembre de mil novecientos noventa y nueve."},
         {"El Dr. Perez y la Sra. Gomez, etc.", "El doctor Perez y la senora Gomez, etcetera"},
     });

@@ -1,0 +1,337 @@
+#include "ombrisonic/tts/luxtts/LuxTtsEnglishNormalizer.h"
+
+#include "ombrisonic/tts/frontend/Graphemes.h"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <array>
+#include <charconv>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace ombrisonic::LuxTtsEnglishNormalizer {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kPunctuationFolds{{
+    {"\uFF0C", ","},
+    {"\u3002", "."},
+    {"\uFF01", "!"},
+    {"\uFF1F", "?"},
+    {"\uFF1B", ";"},
+    {"\uFF1A", ":"},
+    {"\u3001", ","},
+    {"\u2018", "'"},
+    {"\u201C", "\""},
+    {"\u201D", "\""},
+    {"\u2019", "'"},
+    {"\u22EF", "\u2026"},
+    {"\u00B7\u00B7\u00B7", "\u2026"},
+    {"\u30FB\u30FB\u30FB", "\u2026"},
+    {"...", "\u2026"},
+}};
+
+constexpr std::array<std::pair<const char*, const char*>, 20> kAbbreviations{{
+    {"mrs", "misess"},   {"mr", "mister"},     {"dr", "doctor"},       {"st", "saint"},
+    {"co", "company"},   {"jr", "junior"},     {"maj", "major"},       {"gen", "general"},
+    {"drs", "doctors"},  {"rev", "reverend"},  {"lt", "lieutenant"},   {"hon", "honorable"},
+    {"sgt", "sergeant"}, {"capt", "captain"},  {"esq", "esquire"},     {"ltd", "limited"},
+    {"col", "colonel"},  {"ft", "fort"},       {"etc", "et cetera"},   {"btw", "by the way"},
+}};
+
+constexpr std::array<std::string_view, 20> kOnes{
+    "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten",
+    "eleven", "twelve", "thirteen", "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+constexpr std::array<std::string_view, 10> kTens{"", "", "twenty", "thirty", "forty", "fifty", "sixty", "seventy",
+                                                 "eighty", "ninety"};
+constexpr std::array<std::pair<std::int64_t, std::string_view>, 4> kScales{{
+    {1'000'000'000'000, "trillion"}, {1'000'000'000, "billion"}, {1'000'000, "million"}, {1'000, "thousand"}}};
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kOrdinalExceptions{{
+    {"one", "first"}, {"two", "second"}, {"three", "third"}, {"five", "fifth"},
+    {"eight", "eighth"}, {"nine", "ninth"}, {"twelve", "twelfth"}}};
+
+icu::UnicodeString utf16(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+std::unique_ptr<icu::RegexPattern> compileLuxTtsPattern(const char* pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError{};
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(utf16(pattern), 0, parseError, status));
+    if (U_FAILURE(status)) throw std::logic_error(std::string("bad LuxTTS pattern: ") + pattern);
+    return compiled;
+}
+
+// Every match of the pass's input replaced by rule(groups), last match first.
+std::string replaceMatches(const icu::RegexPattern& pattern, std::string_view text,
+                           const std::function<std::string(const std::vector<std::string>&)>& rule) {
+    const icu::UnicodeString input = utf16(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(input, status));
+    if (U_FAILURE(status)) return std::string(text);
+    struct Match {
+        std::int32_t start;
+        std::int32_t end;
+        std::string replacement;
+    };
+    std::vector<Match> matches;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        std::vector<std::string> groups;
+        for (std::int32_t g = 0; g <= matcher->groupCount(); ++g) {
+            UErrorCode groupStatus = U_ZERO_ERROR;
+            const std::int32_t start = matcher->start(g, groupStatus);
+            if (U_FAILURE(groupStatus) || start < 0) {
+                groups.emplace_back();
+                continue;
+            }
+            groups.push_back(utf8(matcher->group(g, groupStatus)));
+        }
+        matches.push_back({matcher->start(status), matcher->end(status), rule(groups)});
+    }
+    if (matches.empty()) return std::string(text);
+    icu::UnicodeString output = input;
+    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+        output.replace(it->start, it->end - it->start, utf16(it->replacement));
+    }
+    return utf8(output);
+}
+
+std::string replaceCharacterInMatches(const icu::RegexPattern& pattern, std::string_view text, char character,
+                                      std::string_view replacement) {
+    return replaceMatches(pattern, text, [&](const std::vector<std::string>& groups) {
+        std::string out;
+        for (const char c : groups.size() > 1 ? groups[1] : std::string()) {
+            if (c == character) {
+                out += replacement;
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    });
+}
+
+// ASCII digits read as int64; nothing when empty, not digits or too large.
+std::optional<std::int64_t> luxTtsInt64(std::string_view digits) {
+    std::int64_t value = 0;
+    if (digits.empty()) return std::nullopt;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+struct LuxTtsPatterns {
+    std::vector<std::pair<std::unique_ptr<icu::RegexPattern>, icu::UnicodeString>> abbreviations;
+    std::unique_ptr<icu::RegexPattern> thousands = compileLuxTtsPattern("([0-9][0-9\\,]+[0-9])");
+    std::unique_ptr<icu::RegexPattern> pounds = compileLuxTtsPattern("\u00A3([0-9\\,]*[0-9]+)");
+    std::unique_ptr<icu::RegexPattern> dollars = compileLuxTtsPattern("\\$([0-9\\.\\,]*[0-9]+)");
+    std::unique_ptr<icu::RegexPattern> fractions = compileLuxTtsPattern("([0-9]+)/([0-9]+)");
+    std::unique_ptr<icu::RegexPattern> decimals = compileLuxTtsPattern("([0-9]+\\.[0-9]+)");
+    std::unique_ptr<icu::RegexPattern> percentages = compileLuxTtsPattern("([0-9\\.\\,]*[0-9]+%)");
+    std::unique_ptr<icu::RegexPattern> ordinals = compileLuxTtsPattern("[0-9]+(st|nd|rd|th)");
+    std::unique_ptr<icu::RegexPattern> numbers = compileLuxTtsPattern("[0-9]+");
+
+    LuxTtsPatterns() {
+        // Case-insensitive for ASCII letters only: each letter as a class of its two cases.
+        for (const auto& [abbreviation, expansion] : kAbbreviations) {
+            std::string pattern = "\\b";
+            for (const char* c = abbreviation; *c != 0; ++c) {
+                pattern += std::string("[") + *c + static_cast<char>(*c - 'a' + 'A') + "]";
+            }
+            pattern += "\\b";
+            abbreviations.emplace_back(compileLuxTtsPattern(pattern.c_str()), utf16(expansion));
+        }
+    }
+};
+
+const LuxTtsPatterns& luxTtsPatterns() {
+    static const LuxTtsPatterns patterns;
+    return patterns;
+}
+
+}  // namespace
+
+std::string foldPunctuation(std::string_view text) {
+    std::string out(text);
+    for (const auto& [from, to] : kPunctuationFolds) {
+        std::string next;
+        std::size_t start = 0;
+        while (true) {
+            const std::size_t at = out.find(from, start);
+            if (at == std::string::npos) break;
+            next.append(out, start, at - start);
+            next += to;
+            start = at + from.size();
+        }
+        next.append(out, start);
+        out = std::move(next);
+    }
+    return out;
+}
+
+std::string expandAbbreviations(std::string_view text) {
+    icu::UnicodeString current = utf16(text);
+    for (const auto& [pattern, expansion] : luxTtsPatterns().abbreviations) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(current, status));
+        if (U_FAILURE(status)) continue;
+        icu::UnicodeString replaced = matcher->replaceAll(expansion, status);
+        if (U_SUCCESS(status)) current = replaced;
+    }
+    return utf8(current);
+}
+
+std::string numberWords(std::int64_t n) {
+    if (n < 0) return "minus " + numberWords(-n);
+    if (n < 20) return std::string(kOnes[static_cast<std::size_t>(n)]);
+    if (n < 100) {
+        std::string out(kTens[static_cast<std::size_t>(n / 10)]);
+        if (n % 10 != 0) out += "-" + std::string(kOnes[static_cast<std::size_t>(n % 10)]);
+        return out;
+    }
+    if (n < 1000) {
+        std::string out = std::string(kOnes[static_cast<std::size_t>(n / 100)]) + " hundred";
+        if (n % 100 != 0) out += " " + numberWords(n % 100);
+        return out;
+    }
+    std::string out;
+    std::int64_t rest = n;
+    for (const auto& [value, word] : kScales) {
+        if (value > rest) continue;
+        if (!out.empty()) out += ", ";
+        out += numberWords(rest / value) + " " + std::string(word);
+        rest %= value;
+    }
+    if (rest > 0) {
+        if (!out.empty()) out += ", ";
+        out += numberWords(rest);
+    }
+    return out;
+}
+
+std::string spokenNumber(std::int64_t n) {
+    if (n >= 1001 && n <= 2999) {
+        if (n == 2000) return " two thousand ";
+        if (n >= 2001 && n <= 2009) return " two thousand " + numberWords(n % 100) + " ";
+        const std::int64_t h = n / 100;
+        const std::int64_t t = n % 100;
+        if (t == 0) return " " + numberWords(h) + " hundred ";
+        if (t < 10) return " " + numberWords(h) + " oh " + numberWords(t) + " ";
+        return " " + numberWords(h) + " " + numberWords(t) + " ";
+    }
+    return " " + numberWords(n) + " ";
+}
+
+std::string fractionWords(std::int64_t numerator, std::int64_t denominator) {
+    if (denominator == 2) return numerator == 1 ? " one half " : " " + numberWords(numerator) + " halves ";
+    if (denominator == 4) return numerator == 1 ? " one quarter " : " " + numberWords(numerator) + " quarters ";
+    return " " + numberWords(numerator) + " " + ordinalWords(numberWords(denominator)) + " ";
+}
+
+std::string ordinalWords(std::string_view cardinalWords) {
+    const std::size_t cut = cardinalWords.find_last_of(" -");
+    const std::string_view head = cut == std::string_view::npos ? std::string_view() : cardinalWords.substr(0, cut);
+    const std::string_view separator = cut == std::string_view::npos ? std::string_view() : cardinalWords.substr(cut, 1);
+    const std::string_view last = cut == std::string_view::npos ? cardinalWords : cardinalWords.substr(cut + 1);
+    std::string ordinal;
+    for (const auto& [cardinal, exception] : kOrdinalExceptions) {
+        if (last == cardinal) ordinal = std::string(exception);
+    }
+    if (ordinal.empty()) {
+        ordinal = last.ends_with('y') ? std::string(last.substr(0, last.size() - 1)) + "ieth" : std::string(last) + "th";
+    }
+    if (head.empty()) return ordinal;
+    return std::string(head) + std::string(separator) + ordinal;
+}
+
+std::string ordinalFromDigits(std::string_view match) {
+    std::size_t digits = 0;
+    while (digits < match.size() && match[digits] >= '0' && match[digits] <= '9') ++digits;
+    const auto value = luxTtsInt64(match.substr(0, digits));
+    if (!value) return std::string(match);
+    return ordinalWords(numberWords(*value));
+}
+
+std::string dollarWords(std::string_view amount) {
+    std::vector<std::string_view> pieces;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = amount.find('.', start);
+        pieces.push_back(amount.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    if (pieces.size() >= 3) return " " + std::string(amount) + " dollars ";
+    const std::int64_t dollars = luxTtsInt64(pieces[0]).value_or(0);
+    const std::int64_t cents = pieces.size() == 2 ? luxTtsInt64(pieces[1]).value_or(0) : 0;
+    const std::string dollarUnit = dollars == 1 ? "dollar" : "dollars";
+    const std::string centUnit = cents == 1 ? "cent" : "cents";
+    if (dollars != 0 && cents != 0) {
+        return " " + std::to_string(dollars) + " " + dollarUnit + ", " + std::to_string(cents) + " " + centUnit + " ";
+    }
+    if (dollars != 0) return " " + std::to_string(dollars) + " " + dollarUnit + " ";
+    if (cents != 0) return " " + std::to_string(cents) + " " + centUnit + " ";
+    return " zero dollars ";
+}
+
+std::string normalize(std::string_view text) {
+    const LuxTtsPatterns& p = luxTtsPatterns();
+    std::string out = replaceCharacterInMatches(*p.thousands, text, ',', "");
+    out = replaceMatches(*p.pounds, out, [](const std::vector<std::string>& g) { return g[1] + " pounds"; });
+    out = replaceMatches(*p.dollars, out, [](const std::vector<std::string>& g) { return dollarWords(g[1]); });
+    out = replaceMatches(*p.fractions, out, [](const std::vector<std::string>& g) {
+        return fractionWords(luxTtsInt64(g[1]).value_or(0), luxTtsInt64(g[2]).value_or(1));
+    });
+    out = replaceCharacterInMatches(*p.decimals, out, '.', " point ");
+    out = replaceCharacterInMatches(*p.percentages, out, '%', " percent");
+    out = replaceMatches(*p.ordinals, out, [](const std::vector<std::string>& g) {
+        return " " + ordinalFromDigits(g[0]) + " ";
+    });
+    out = replaceMatches(*p.numbers, out, [](const std::vector<std::string>& g) {
+        return spokenNumber(luxTtsInt64(g[0]).value_or(0));
+    });
+    return out;
+}
+
+std::set<std::string> characterSet(std::string_view text) {
+    const std::vector<std::string> characters = graphemeClusters(text);
+    return {characters.begin(), characters.end()};
+}
+
+const std::set<std::string>& punctuation() {
+    static const std::set<std::string> set = characterSet(",.!?;:");
+    return set;
+}
+
+const std::set<std::string>& vowels() {
+    static const std::set<std::string> set =
+        characterSet("aeiou\u00E6\u0251\u0250\u0254\u0259\u025B\u025C\u026A\u028A\u028C\u0289\u0252\u025A\u1D7B");
+    return set;
+}
+
+const std::set<std::string>& stressMarks() {
+    static const std::set<std::string> set = characterSet("\u02C8\u02CC");
+    return set;
+}
+
+const std::set<std::string>& voicelessConsonants() {
+    static const std::set<std::string> set = characterSet("ptkf\u03B8s\u0283");
+    return set;
+}
+
+const std::set<std::string>& sibilants() {
+    static const std::set<std::string> set = characterSet("sz\u0283\u0292");
+    return set;
+}
+
+}  // namespace ombrisonic::LuxTtsEnglishNormalizer

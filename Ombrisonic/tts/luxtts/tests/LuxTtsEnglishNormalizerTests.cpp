@@ -1,0 +1,104 @@
+#include "ombrisonic/tts/luxtts/LuxTtsEnglishNormalizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+namespace ombrisonic {
+namespace {
+
+namespace N = LuxTtsEnglishNormalizer;
+
+std::string prepared(const std::string& text) {
+    return N::normalize(N::expandAbbreviations(N::foldPunctuation(text)));
+}
+
+// Runs of spaces made one, ends trimmed: the converter skips white space anyway.
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out += c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+TEST(LuxTtsEnglishNormalizerTest, GoldenSentences) {
+    struct Row {
+        const char* input;
+        const char* spoken;
+    };
+    const Row rows[] = {
+        {"", ""},
+        {"Dr. Ink", "doctor. Ink"},
+        {"DR", "doctor"},
+        {"Mrs Smith and Mr Jones, etc.", "misess Smith and mister Jones, et cetera."},
+        {"the 1st", "the first"},
+        {"1,000", "one thousand"},
+        {"1,2,3", "one hundred twenty-three"},
+        {"\u00A31,000", "one thousand pounds"},
+        {"$1,000.50", "one thousand dollars, fifty cents"},
+        {"$0.99", "ninety-nine cents"},
+        {"$1.01", "one dollar, one cent"},
+        {"$0 and $0.00", "zero dollars and zero dollars"},
+        {"$1999", "nineteen ninety-nine dollars"},
+        {"1/2 1/4 3/2 3/4", "one half one quarter three halves three quarters"},
+        {"2/3 and 12/25", "two third and twelve twenty-fifth"},
+        {"5/100", "five one hundredth"},
+        {"12.5%", "twelve point five percent"},
+        {"3.14 and 1.05", "three point fourteen and one point five"},
+        {"21st 2nd 3rd 11th 12th 20th", "twenty-first second third eleventh twelfth twentieth"},
+        {"1th 100th 2000th", "first one hundredth two thousandth"},
+        {"1ST", "one ST"},
+        {"1000 1001 2000 2005 2010 3000", "one thousand ten oh one two thousand two thousand five twenty ten three thousand"},
+        {"1900 1905 2100 1999 2024", "nineteen hundred nineteen oh five twenty-one hundred nineteen ninety-nine twenty twenty-four"},
+        {"99999999999999999999", "zero"},
+        {"1234567", "one million, two hundred thirty-four thousand, five hundred sixty-seven"},
+        {"5000000000000000", "five thousand trillion"},
+        {"\u201CHi\u201D \u2018there\u2019\uFF0C yes\u3002 wait... no\u22EF", "\"Hi\" 'there', yes. wait\u2026 no\u2026"},
+        {"a\u00B7\u00B7\u00B7b\u30FB\u30FB\u30FBc", "a\u2026b\u2026c"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(squeezed(prepared(row.input)), row.spoken) << row.input;
+}
+
+TEST(LuxTtsEnglishNormalizerTest, WordsAreWrittenBetweenTheirOwnSpaces) {
+    EXPECT_EQ(N::normalize("1999."), " nineteen ninety-nine .");
+    EXPECT_EQ(N::normalize("at 5"), "at  five ");
+    EXPECT_EQ(N::normalize("no digits"), "no digits");
+    EXPECT_EQ(N::dollarWords("1.2.3"), " 1.2.3 dollars ");
+    EXPECT_EQ(N::dollarWords("1.5"), " 1 dollar, 5 cents ");
+    EXPECT_EQ(N::dollarWords(".50"), " 50 cents ");
+    // Abbreviations need a word boundary on both sides, in any ASCII case only.
+    EXPECT_EQ(N::expandAbbreviations("Street st. ST sT 1st first"), "Street saint. saint saint 1st first");
+    EXPECT_EQ(N::expandAbbreviations("mr\u017F"), "mr\u017F");  // a long s is no ASCII s
+}
+
+TEST(LuxTtsEnglishNormalizerTest, NumberWordsAndOrdinals) {
+    EXPECT_EQ(N::numberWords(0), "zero");
+    EXPECT_EQ(N::numberWords(105), "one hundred five");
+    EXPECT_EQ(N::numberWords(-21), "minus twenty-one");
+    EXPECT_EQ(N::numberWords(1'000'000'000'001), "one trillion, one");
+    EXPECT_EQ(N::numberWords(std::numeric_limits<std::int64_t>::max()).substr(0, 34), "nine million, two hundred twenty-t");
+    EXPECT_EQ(N::ordinalWords("twenty"), "twentieth");
+    EXPECT_EQ(N::ordinalWords("twenty-one"), "twenty-first");
+    EXPECT_EQ(N::ordinalWords("one million, two hundred"), "one million, two hundredth");
+    EXPECT_EQ(N::ordinalWords("zero"), "zeroth");
+    EXPECT_EQ(N::ordinalFromDigits("99999999999999999999th"), "99999999999999999999th");
+    EXPECT_EQ(N::spokenNumber(1000), " one thousand ");
+    EXPECT_EQ(N::fractionWords(1, 3), " one third ");
+}
+
+TEST(LuxTtsEnglishNormalizerTest, CharacterSets) {
+    EXPECT_EQ(N::punctuation().size(), 6U);
+    EXPECT_EQ(N::vowels().size(), 19U);
+    EXPECT_TRUE(N::vowels().count("\u1D7B"));
+    EXPECT_EQ(N::stressMarks(), (std::set<std::string>{"\u02C8", "\u02CC"}));
+    EXPECT_EQ(N::voicelessConsonants().size(), 7U);
+    EXPECT_TRUE(N::sibilants().count("\u0292"));
+    EXPECT_EQ(N::characterSet("aab"), (std::set<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace ombrisonic
