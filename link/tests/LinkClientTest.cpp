@@ -235,16 +235,14 @@ TEST(LinkClientPeers, NumberCharactersAndSorting) {
 }
 
 TEST(LinkClientEdges, HelloAckWithoutSaltGivesNoPairingInformation) {
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
-    const auto macPort = acceptor.local_endpoint().port();
+    auto acceptor = linktest::LoopbackSocket::listenOnFreePort();
+    const auto macPort = acceptor.port();
     std::thread mac([&] {
         auto socket = acceptor.accept();
-        const std::string ack = R"({"challenge":"abc","macID":"M","macName":"desk","ok":false,"type":"helloAck","version":1})";
-        asio::write(socket, asio::buffer(ack + "\n"));
-        asio::error_code ec;
-        char sink[256];
-        while (!ec) socket.read_some(asio::buffer(sink), ec);  // until the client leaves
+        const std::string ack =
+            R"({"challenge":"abc","macID":"M","macName":"desk","ok":false,"type":"helloAck","version":1})" "\n";
+        socket.sendAll(ack.data(), ack.size());
+        socket.drainUntilClosed();  // until the client leaves
     });
     tvtest::MainThread main;
     tvtest::ScratchDir dir;

@@ -3,16 +3,14 @@
 // hand and OpenSSL called directly (none of the link's own code), so the
 // server is checked against the protocol rather than against itself.
 
-#include <asio.hpp>
+#include "LoopbackSocket.h"
+
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/kdf.h>
 
 #include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <sys/time.h>
 
 #include <cstdint>
 #include <string>
@@ -85,26 +83,17 @@ inline Raw phoneSeal(const Raw& key, const Raw& plain, unsigned char nonceByte =
 class TestPhone {
 public:
     // Connects to 127.0.0.1:port from `localAddress` (any 127.x address).
-    explicit TestPhone(std::uint16_t port, const std::string& localAddress = "127.0.0.1") : socket_(io_) {
-        socket_.open(asio::ip::tcp::v4());
-        socket_.bind(asio::ip::tcp::endpoint(asio::ip::make_address(localAddress), 0));
-        socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-        // A broken server makes a read fail instead of hanging the test.
-        timeval guard{20, 0};
-        ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
-    }
+    explicit TestPhone(std::uint16_t port, const std::string& localAddress = "127.0.0.1")
+        : socket_(LoopbackSocket::connectTo(port, localAddress)) {}
 
-    void sendRaw(const std::string& bytes) { asio::write(socket_, asio::buffer(bytes)); }
-    void sendRaw(const Raw& bytes) { asio::write(socket_, asio::buffer(bytes)); }
+    void sendRaw(const std::string& bytes) { socket_.sendAll(bytes.data(), bytes.size()); }
+    void sendRaw(const Raw& bytes) { socket_.sendAll(bytes.data(), bytes.size()); }
     void sendLine(const std::string& json) { sendRaw(json + "\n"); }
 
     // The next line as JSON; null when the connection ended instead.
     nlohmann::json read() {
-        asio::error_code ec;
-        const auto n = asio::read_until(socket_, buffer_, '\n', ec);
-        if (ec) return nullptr;
-        std::string line(asio::buffers_begin(buffer_.data()), asio::buffers_begin(buffer_.data()) + n - 1);
-        buffer_.consume(n);
+        std::string line;
+        if (!socket_.readLine(line)) return nullptr;
         lines.push_back(line);
         return nlohmann::json::parse(line);
     }
@@ -162,9 +151,7 @@ public:
     std::vector<std::string> lines;
 
 private:
-    asio::io_context io_;
-    asio::ip::tcp::socket socket_;
-    asio::streambuf buffer_;
+    LoopbackSocket socket_;
 };
 
 }  // namespace linktest

@@ -1,0 +1,119 @@
+#pragma once
+// Blocking TCP over loopback for the test phone and the test Mac: plain
+// sockets, so the tests do not compile the link's own network library.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace linktest {
+
+class LoopbackSocket {
+public:
+    LoopbackSocket() = default;
+    explicit LoopbackSocket(int fd) : fd_(fd) {}
+    LoopbackSocket(LoopbackSocket&& other) noexcept : fd_(std::exchange(other.fd_, -1)), pending_(std::move(other.pending_)) {}
+    LoopbackSocket& operator=(LoopbackSocket&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        std::swap(pending_, other.pending_);
+        return *this;
+    }
+    LoopbackSocket(const LoopbackSocket&) = delete;
+    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
+    ~LoopbackSocket() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Connects to 127.0.0.1:port from `localAddress` (any 127.x address).
+    static LoopbackSocket connectTo(std::uint16_t port, const std::string& localAddress = "127.0.0.1") {
+        LoopbackSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in local = address(localAddress, 0);
+        sockaddr_in remote = address("127.0.0.1", port);
+        const bool ok = socket.fd_ >= 0 && ::bind(socket.fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                        ::connect(socket.fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
+        EXPECT_TRUE(ok) << "connect to port " << port << ": errno " << errno;
+        // A broken peer makes a read fail instead of hanging the test.
+        timeval guard{20, 0};
+        ::setsockopt(socket.fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        return socket;
+    }
+
+    // A listening socket on 127.0.0.1 at a free port.
+    static LoopbackSocket listenOnFreePort() {
+        LoopbackSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in local = address("127.0.0.1", 0);
+        const bool ok = socket.fd_ >= 0 && ::bind(socket.fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+                        ::listen(socket.fd_, 4) == 0;
+        EXPECT_TRUE(ok) << "listen: errno " << errno;
+        return socket;
+    }
+
+    std::uint16_t port() const {
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &length);
+        return ntohs(bound.sin_port);
+    }
+
+    LoopbackSocket accept() const { return LoopbackSocket(::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)); }
+
+    void sendAll(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const char*>(data);
+        while (size > 0) {
+            const auto sent = ::send(fd_, bytes, size, MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR) continue;
+            ASSERT_GT(sent, 0) << "send: errno " << errno;
+            bytes += sent;
+            size -= static_cast<std::size_t>(sent);
+        }
+    }
+
+    // The next line without its newline; false when the connection ended first.
+    bool readLine(std::string& line) {
+        for (;;) {
+            if (const auto end = pending_.find('\n'); end != std::string::npos) {
+                line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return true;
+            }
+            char chunk[4096];
+            const auto n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            pending_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Reads and drops everything until the peer closes.
+    void drainUntilClosed() {
+        char sink[256];
+        for (;;) {
+            const auto n = ::recv(fd_, sink, sizeof sink, 0);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+        }
+    }
+
+private:
+    static sockaddr_in address(const std::string& dotted, std::uint16_t port) {
+        sockaddr_in out{};
+        out.sin_family = AF_INET;
+        out.sin_port = htons(port);
+        EXPECT_EQ(::inet_pton(AF_INET, dotted.c_str(), &out.sin_addr), 1) << dotted;
+        return out;
+    }
+
+    int fd_ = -1;
+    std::string pending_;
+};
+
+}  // namespace linktest
