@@ -197,6 +197,26 @@ std::vector<float> floats(const MultiArray& array) {
     return out;
 }
 
+std::vector<std::uint16_t> float16Bits(const MultiArray& array) {
+    const auto n = static_cast<std::size_t>(array.count());
+    std::vector<std::uint16_t> out(n);
+    if (array.dataType() == DataType::float16 && isContiguous(array)) {
+        if (n != 0) std::memcpy(out.data(), array.dataPointer(), n * 2);
+        return out;
+    }
+    const auto values = floats(array);
+    platform::ml::convertFloatToFloat16(values.data(), out.data(), n);
+    return out;
+}
+
+std::shared_ptr<MultiArray> float16FromBits(const std::vector<std::int64_t>& shape,
+                                            std::span<const std::uint16_t> patterns) {
+    requireCount(static_cast<std::int64_t>(patterns.size()), elementCountOf(shape));
+    auto array = allocate(shape, DataType::float16, allocationMode());
+    if (!patterns.empty()) std::memcpy(array->dataPointer(), patterns.data(), patterns.size_bytes());
+    return array;
+}
+
 bool isContiguous(const MultiArray& array) {
     const auto& shape = array.shape();
     const auto& strides = array.strides();

@@ -3,8 +3,10 @@
 #include "ombrisonic/g2p/KokoroAneError.h"
 #include "ombrisonic/tts/kokoro/KokoroAneArrays.h"
 #include "ombrisonic/tts/kokoro/KokoroAneConstants.h"
+#include "ombrisonic/tts/kokoro/v3/KokoroAneV3Error.h"
 #include "platform/concurrency/CancellationError.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numeric>
@@ -76,29 +78,31 @@ std::vector<std::int32_t> durations(const std::vector<float>& predicted) {
 
 Aligned expandFp16ByDurations(const MultiArray& d, const MultiArray& tEn, const std::vector<std::int32_t>& durs) {
     const auto tokens = static_cast<std::int64_t>(durs.size());
-    const bool shapesMatch = d.dataType() == DataType::float16 && tEn.dataType() == DataType::float16 &&
-                             d.shape().size() == 3 && tEn.shape().size() == 3 && d.shape()[1] == tokens &&
-                             tEn.shape()[2] == tokens && KokoroAneArrays::isContiguous(d) &&
-                             KokoroAneArrays::isContiguous(tEn) &&
-                             std::all_of(durs.begin(), durs.end(), [](std::int32_t v) { return v >= 0; });
-    if (!shapesMatch) {
-        throw KokoroAneError::inputProcessingFailed("Alignment expects fp16 d and t_en matching the durations");
-    }
+    const bool valid = d.dataType() == DataType::float16 && tEn.dataType() == DataType::float16 &&
+                       d.shape().size() == 3 && d.shape()[0] == 1 && d.shape()[1] == tokens &&
+                       tEn.shape().size() == 3 && tEn.shape()[0] == 1 && tEn.shape()[2] == tokens &&
+                       std::all_of(durs.begin(), durs.end(), [](std::int32_t v) { return v >= 0; });
+    if (!valid) throw KokoroAneV3Error::invalidInput("Alignment expects fp16 d and t_en matching the durations");
     const std::int64_t frames = std::accumulate(durs.begin(), durs.end(), std::int64_t{0});
     const std::int64_t c = d.shape()[2];
     const std::int64_t cAsr = tEn.shape()[1];
+    std::vector<std::int64_t> map;
+    map.reserve(static_cast<std::size_t>(frames));
+    for (std::int64_t t = 0; t < tokens; ++t) map.insert(map.end(), static_cast<std::size_t>(durs[t]), t);
     auto en = KokoroAneArrays::allocate({1, c, frames}, DataType::float16, KokoroAneArrays::allocationMode());
     auto asr = KokoroAneArrays::allocate({1, cAsr, frames}, DataType::float16, KokoroAneArrays::allocationMode());
+    // Raw 16-bit gathers through the inputs' own strides: views need no copy.
     const auto* dv = d.data<std::uint16_t>();
     const auto* tv = tEn.data<std::uint16_t>();
+    const std::int64_t dToken = d.strides()[1], dChannel = d.strides()[2];
+    const std::int64_t tChannel = tEn.strides()[1], tToken = tEn.strides()[2];
     auto* ev = en->data<std::uint16_t>();
     auto* av = asr->data<std::uint16_t>();
-    std::int64_t f = 0;
-    for (std::int64_t t = 0; t < tokens; ++t) {
-        for (std::int32_t k = 0; k < durs[static_cast<std::size_t>(t)]; ++k, ++f) {
-            for (std::int64_t ch = 0; ch < c; ++ch) ev[ch * frames + f] = dv[t * c + ch];
-            for (std::int64_t ch = 0; ch < cAsr; ++ch) av[ch * frames + f] = tv[ch * tokens + t];
-        }
+    for (std::int64_t ch = 0; ch < c; ++ch) {
+        for (std::int64_t f = 0; f < frames; ++f) ev[ch * frames + f] = dv[map[f] * dToken + ch * dChannel];
+    }
+    for (std::int64_t ch = 0; ch < cAsr; ++ch) {
+        for (std::int64_t f = 0; f < frames; ++f) av[ch * frames + f] = tv[ch * tChannel + map[f] * tToken];
     }
     return {std::move(en), std::move(asr)};
 }

@@ -59,6 +59,13 @@ std::shared_ptr<platform::ml::MultiArray> float32(const std::vector<std::int64_t
 
 // All elements in linear order.
 std::vector<float> floats(const platform::ml::MultiArray& array);
+// Half-precision bit patterns of all elements in linear order (converted,
+// rounding to nearest even, when the array is not dense float16).
+std::vector<std::uint16_t> float16Bits(const platform::ml::MultiArray& array);
+// A fresh float16 array of the shape holding the patterns unchanged; the
+// count must equal the shape's (std::logic_error otherwise).
+std::shared_ptr<platform::ml::MultiArray> float16FromBits(const std::vector<std::int64_t>& shape,
+                                                          std::span<const std::uint16_t> patterns);
 // Dense row-major; dimensions of size 0 or 1 may have any stride.
 bool isContiguous(const platform::ml::MultiArray& array);
 // Elements 0 ... count-1 read as numbers and written as numbers.

@@ -43,7 +43,9 @@ KokoroAneSynthesisResult synthesize(const std::vector<std::int32_t>& inputIds, c
 std::vector<std::int32_t> durations(const std::vector<float>& predicted);
 
 // en [1, C, F] and asr [1, C', F] from d [1, T, C] and t_en [1, C', T]: each
-// frame takes the columns of the input id whose duration run holds it.
+// frame takes the columns of the input id whose duration run holds it (a
+// gather of fp16 bit patterns; the inputs may be strided views). Throws
+// KokoroAneV3Error invalidInput for a type, shape or duration mismatch.
 struct Aligned {
     std::shared_ptr<platform::ml::MultiArray> en;
     std::shared_ptr<platform::ml::MultiArray> asr;
