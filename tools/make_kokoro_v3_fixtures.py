@@ -21,6 +21,7 @@ acoustic frames, F a bucket's frames):
                            [1, b, 768]: channel 0 the id (0 in the padding),
                            channel 1 the bucket b
   base/KokoroAlbert        the same unbucketed, channel 1 = 1000
+  release/KokoroAlbert_128 the bucket 128, only served by the fake hub's release
   base/KokoroPostAlbert    duration f32 [1, N] = id / (10 speed) + style_s[0];
                            d f16 [1, N, 2] = (id, Albert marker); t_en [1, 1, N] = id
   base/KokoroProsody_v2    en [1, 2, T] -> F0 f32 [1, 2T] = 10 id Hz, N = marker,
@@ -331,6 +332,8 @@ def models():
     for b in (16, 32, 64):
         albert("fast", f"KokoroAlbert_{b}", b, b)
     albert("base", "KokoroAlbert", "N", 1000)
+    # Only in the published test release (the English manifest requires it).
+    albert("release", "KokoroAlbert_128", 128, 128)
     post_albert()
     prosody()
     noise()
