@@ -3,6 +3,7 @@
 #include "ombrisonic/foundation/ModelNamesSynthesis.h"
 #include "ombrisonic/g2p/KokoroAneError.h"
 #include "ombrisonic/tts/kokoro/KokoroAneResourceDownloader.h"
+#include "ombrisonic/tts/kokoro/v3/KokoroAneV3Assets.h"
 #include "platform/concurrency/CancellationError.h"
 #include "platform/concurrency/ThreadPool.h"
 #include "platform/ml/ModelConfiguration.h"
@@ -34,17 +35,20 @@ const std::string float32VocoderName = ModelNames::KokoroAne::vocoderFloat32;
 
 KokoroAneModelStore::KokoroAneModelStore(std::optional<fs::path> directory, KokoroAneComputeUnits computeUnits,
                                          KokoroAneVariant variant, KokoroAneVersion version,
-                                         KokoroAneVocoderPrecision vocoderPrecision)
+                                         KokoroAneVocoderPrecision vocoderPrecision, bool foldedGenerator)
     : logger_("KokoroAneModelStore"),
       directory_(std::move(directory)),
       computeUnits_(computeUnits),
       variant_(variant),
       version_(version),
-      vocoderPrecision_(vocoderPrecision) {}
+      vocoderPrecision_(vocoderPrecision),
+      foldedGenerator_(foldedGenerator) {}
 
 KokoroAneModelStore::~KokoroAneModelStore() { cleanup(); }
 
-bool KokoroAneModelStore::isLoadedLocked() const { return models_.size() == 7 && vocab_.has_value(); }
+bool KokoroAneModelStore::isLoadedLocked() const {
+    return (models_.size() == 7 || v3Pipeline_ != nullptr) && vocab_.has_value();
+}
 
 bool KokoroAneModelStore::isLoaded() const {
     std::lock_guard lock(mutex_);
@@ -84,6 +88,7 @@ void KokoroAneModelStore::loadIfNeeded() {
 }
 
 void KokoroAneModelStore::loadModels(std::stop_token stop, std::uint64_t generation) {
+    if (version_.value() == KokoroAneVersion::Case::v3) return loadModelsV3(stop, generation);
     logger_.info(vocoderPrecision_.routeDescription(computeUnits_.vocoder));
     std::set<std::string> extra;
     if (vocoderPrecision_.mayUseFloat32(computeUnits_.vocoder)) extra.insert(float32VocoderName);
@@ -170,7 +175,9 @@ KokoroAneVoicePack KokoroAneModelStore::voicePack(const std::string& name) {
         if (!repoDirectory_) throw KokoroAneError::modelNotLoaded("voice pack (repo not initialized)");
         repoDirectory = *repoDirectory_;
     }
-    const auto file = KokoroAneResourceDownloader::ensureVoicePack(name, repoDirectory, variant_);
+    const auto file = version_.value() == KokoroAneVersion::Case::v3
+                          ? KokoroAneV3Assets::ensureVoice(name, variant_, repoDirectory)
+                          : KokoroAneResourceDownloader::ensureVoicePack(name, repoDirectory, variant_);
     auto pack = KokoroAneVoicePack::load(file);
     std::lock_guard lock(mutex_);
     // A cleanup meanwhile leaves nothing cached for a store that is no longer loaded.
@@ -267,6 +274,10 @@ void KokoroAneModelStore::cleanup() {
     loadingStop_.request_stop();
     if (vocoderFloat32Task_) vocoderFloat32Task_->stop.request_stop();
     vocoderFloat32Task_.reset();
+    if (baseAlbertTask_) baseAlbertTask_->stop.request_stop();
+    baseAlbertTask_.reset();
+    v3Pipeline_.reset();
+    prewarmed_ = false;
     vocoderFloat32_.reset();
     lastVocoderPrecision_.reset();
     vocab_.reset();

@@ -14,6 +14,7 @@
 #include "ombrisonic/tts/kokoro/KokoroAneVariant.h"
 #include "ombrisonic/tts/kokoro/KokoroAneVocoderPrecision.h"
 #include "ombrisonic/tts/kokoro/KokoroAneVoicePack.h"
+#include "ombrisonic/tts/kokoro/v3/KokoroAneV3Pipeline.h"
 
 #include <chrono>
 #include <cstdint>
@@ -38,7 +39,8 @@ class KokoroAneModelStore : public KokoroAneStageModels {
 public:
     KokoroAneModelStore(std::optional<std::filesystem::path> directory, KokoroAneComputeUnits computeUnits,
                         KokoroAneVariant variant, KokoroAneVersion version = KokoroAneVersion::Case::legacy,
-                        KokoroAneVocoderPrecision vocoderPrecision = KokoroAneVocoderPrecision::Case::automatic);
+                        KokoroAneVocoderPrecision vocoderPrecision = KokoroAneVocoderPrecision::Case::automatic,
+                        bool foldedGenerator = true);
     ~KokoroAneModelStore() override;
 
     KokoroAneVersion version() const noexcept { return version_; }
@@ -85,6 +87,23 @@ public:
     // Kept across cleanup; a built Mandarin front end takes it at once.
     void setMandarinCustomLexicon(MandarinCustomLexicon lexicon);
 
+    // --- v3 runtime ---
+    // The loaded v3 pipeline, or null.
+    std::shared_ptr<KokoroAneV3Pipeline> v3Pipeline() const;
+    // Stage milliseconds of the one prewarm per loaded pipeline; empty on the
+    // legacy runtime or once done. modelNotLoaded("ANE-v3") without a pipeline.
+    std::map<std::string, double> prewarmV3();
+    // The pipeline's decode as a synthesis result; modelNotLoaded("ANE-v3") without a pipeline.
+    KokoroAneSynthesisResult decodeV3(const KokoroAneV3Pipeline::Encoded& encoded, std::stop_token stop = {});
+    static KokoroAneStageTimings stageTimings(const std::map<std::string, double>& milliseconds);
+    // Starts the unbucketed Albert's load in the background (once).
+    void startBaseAlbertLoad();
+    // Waits until the pipeline's base Albert is loaded. modelNotLoaded("ANE-v3")
+    // without a pipeline or when a cleanup cancels the load.
+    void ensureBaseAlbert();
+    // Where fold packages' placement comes from (tests); none in production.
+    void setV3PlacementPlanner(std::shared_ptr<const KokoroAneV3FoldedGenerator::PlacementPlanner> planner);
+
     using RetryClock = std::function<std::chrono::steady_clock::time_point()>;
     // The clock of the Spanish retry; steady_clock::now by default.
     void setRetryClock(RetryClock clock);
@@ -102,6 +121,8 @@ private:
     };
 
     void loadModels(std::stop_token stop, std::uint64_t generation);
+    void loadModelsV3(std::stop_token stop, std::uint64_t generation);
+    std::shared_ptr<Float32Load> makeBaseAlbertTask(const std::shared_ptr<KokoroAneV3Pipeline>& pipeline);
     std::shared_ptr<platform::ml::Model> float32Vocoder(std::int64_t frames);
     bool isLoadedLocked() const;
 
@@ -130,6 +151,11 @@ private:
     std::optional<KokoroAneLexicon> spanishLexiconCache_;
     std::optional<std::chrono::steady_clock::time_point> spanishLexiconRetryAfter_;
     RetryClock retryClock_ = [] { return std::chrono::steady_clock::now(); };
+    const bool foldedGenerator_;
+    std::shared_ptr<KokoroAneV3Pipeline> v3Pipeline_;
+    bool prewarmed_ = false;
+    std::shared_ptr<Float32Load> baseAlbertTask_;
+    std::shared_ptr<const KokoroAneV3FoldedGenerator::PlacementPlanner> placementPlanner_;
 };
 
 }  // namespace ombrisonic
