@@ -14,7 +14,7 @@ namespace ombrisonic {
 namespace fs = std::filesystem;
 namespace {
 
-using Units = platform::ml::ComputeUnits;
+using StoreV3Units = platform::ml::ComputeUnits;
 
 // The base Albert loads here, detached from the store.
 platform::ThreadPool& baseAlbertPool() {
@@ -33,13 +33,13 @@ KokoroAneError storeV3NotLoaded() { return KokoroAneError::modelNotLoaded("ANE-v
 }  // namespace
 
 void KokoroAneModelStore::loadModelsV3(std::stop_token stop, std::uint64_t generation) {
-    if (computeUnits_.prosody == Units::cpuAndGPU || computeUnits_.prosody == Units::all) {
+    if (computeUnits_.prosody == StoreV3Units::cpuAndGPU || computeUnits_.prosody == StoreV3Units::all) {
         throw KokoroAneError::inputProcessingFailed(
             "ANE-v3 cannot run Prosody on the GPU: its RNN aborts the process in MPSGraph");
     }
     const auto release = KokoroAneV3Assets::releaseDirectory(variant_, directory_);
     const auto foldDirectory = KokoroAneV3FoldedGenerator::resolveFoldDirectory(release, variant_, foldedGenerator_);
-    const bool tailOnGPU = computeUnits_.tail == Units::cpuAndGPU;
+    const bool tailOnGPU = computeUnits_.tail == StoreV3Units::cpuAndGPU;
     const bool folded = foldDirectory.has_value() && !tailOnGPU;
     const auto assets = KokoroAneV3Assets::ensurePinnedAssets(variant_, directory_, tailOnGPU, folded,
                                                               vocoderPrecision_.mayUseFloat32(computeUnits_.vocoder),
@@ -168,7 +168,7 @@ std::shared_ptr<KokoroAneModelStore::Float32Load> KokoroAneModelStore::makeBaseA
                 } catch (const std::exception& e) {
                     logger.warning(std::string("v3 base Albert failed to load (") + e.what() +
                                    "); re-checking the pinned assets");
-                    KokoroAneV3Assets::ensurePinnedAssets(variant, directory, units.tail == Units::cpuAndGPU, false,
+                    KokoroAneV3Assets::ensurePinnedAssets(variant, directory, units.tail == StoreV3Units::cpuAndGPU, false,
                                                           false, stop);
                     platform::checkCancellation(stop);
                     model = load();

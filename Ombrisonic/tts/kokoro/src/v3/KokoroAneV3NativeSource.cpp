@@ -19,7 +19,7 @@ constexpr int nativeFrameHop = 5;
 constexpr int nativeBins = 11;
 constexpr int nativePadding = 10;
 
-bool allFinite(const std::vector<float>& values) {
+bool nativeAllFinite(const std::vector<float>& values) {
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
@@ -29,8 +29,8 @@ KokoroAneV3NativeSource::KokoroAneV3NativeSource(Parameters parameters) : parame
     const auto& p = parameters_;
     const bool valid = p.linearWeights.size() == nativeHarmonics &&
                        p.realBasis.size() == nativeBins * nativeFrameLength &&
-                       p.imagBasis.size() == nativeBins * nativeFrameLength && allFinite(p.linearWeights) &&
-                       allFinite(p.realBasis) && allFinite(p.imagBasis) && std::isfinite(p.linearBias);
+                       p.imagBasis.size() == nativeBins * nativeFrameLength && nativeAllFinite(p.linearWeights) &&
+                       nativeAllFinite(p.realBasis) && nativeAllFinite(p.imagBasis) && std::isfinite(p.linearBias);
     if (!valid) throw KokoroAneV3Error::invalidInput("Invalid native source parameters");
 }
 
@@ -48,7 +48,7 @@ KokoroAneV3NativeSource KokoroAneV3NativeSource::load(const std::filesystem::pat
 
 std::vector<float> KokoroAneV3NativeSource::sourceWaveform(const std::vector<float>& f0) const {
     const auto frames = static_cast<std::int64_t>(f0.size());
-    if (frames < 1 || frames > maxF0Frames || !allFinite(f0)) {
+    if (frames < 1 || frames > maxF0Frames || !nativeAllFinite(f0)) {
         throw KokoroAneV3Error::invalidInput("Expected 1...4000 finite F0 frames");
     }
     const std::int64_t length = hop * frames;
@@ -96,7 +96,7 @@ std::vector<float> KokoroAneV3NativeSource::sourceWaveform(const std::vector<flo
 
 std::vector<float> KokoroAneV3NativeSource::harmonicFeatures(const std::vector<float>& waveform) const {
     const auto n = static_cast<std::int64_t>(waveform.size());
-    if (n < 1 || !allFinite(waveform)) throw KokoroAneV3Error::invalidInput("Expected finite nonempty waveform");
+    if (n < 1 || !nativeAllFinite(waveform)) throw KokoroAneV3Error::invalidInput("Expected finite nonempty waveform");
     std::vector<float> padded;
     padded.reserve(static_cast<std::size_t>(n + 2 * nativePadding));
     padded.insert(padded.end(), nativePadding, waveform.front());

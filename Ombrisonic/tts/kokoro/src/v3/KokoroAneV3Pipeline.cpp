@@ -19,11 +19,11 @@ KokoroAneV3Pipeline::KokoroAneV3Pipeline(const fs::path& baseDirectory, const fs
       decoderDirectory_(decoderDirectory),
       planner_(std::move(planner)) {
     using S = KokoroAneStage::Case;
-    using Units = platform::ml::ComputeUnits;
+    using PipelineUnits = platform::ml::ComputeUnits;
     albertBuckets_ = discoverBuckets(fastDirectory, "KokoroAlbert_");
     if (albertBuckets_.empty()) throw KokoroAneV3Error::missingModel("Static buckets");
 
-    const std::pair<S, Units> stages[] = {{S::postAlbert, computeUnits.postAlbert},
+    const std::pair<S, PipelineUnits> stages[] = {{S::postAlbert, computeUnits.postAlbert},
                                           {S::prosody, computeUnits.prosody},
                                           {S::noise, computeUnits.noise},
                                           {S::vocoder, computeUnits.vocoder},
@@ -34,16 +34,16 @@ KokoroAneV3Pipeline::KokoroAneV3Pipeline(const fs::path& baseDirectory, const fs
     }
     for (const auto n : albertBuckets_) {
         models_["Albert_" + std::to_string(n)] =
-            loadOrCompileCoreMLModel(fastDirectory, "KokoroAlbert_" + std::to_string(n), Units::cpuAndNeuralEngine,
+            loadOrCompileCoreMLModel(fastDirectory, "KokoroAlbert_" + std::to_string(n), PipelineUnits::cpuAndNeuralEngine,
                                      false)
                 .model;
     }
 
-    if (computeUnits.tail == Units::cpuAndGPU) {
+    if (computeUnits.tail == PipelineUnits::cpuAndGPU) {
         bucketCandidates_ = discoverBuckets(decoderDirectory, "KokoroDecoderPre_");
         if (bucketCandidates_.empty()) throw KokoroAneV3Error::missingModel("Static buckets");
         models_["SourceGenerator"] =
-            loadOrCompileCoreMLModel(fastDirectory, "KokoroSourceGenerator", Units::cpuAndGPU, false).model;
+            loadOrCompileCoreMLModel(fastDirectory, "KokoroSourceGenerator", PipelineUnits::cpuAndGPU, false).model;
     } else if (foldDirectory) {
         const auto folds = KokoroAneV3FoldedGenerator::discoverBuckets(*foldDirectory);
         if (!folds.empty()) {
