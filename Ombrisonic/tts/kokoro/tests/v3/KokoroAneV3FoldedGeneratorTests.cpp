@@ -97,21 +97,27 @@ TEST(KokoroAneV3FoldedGenerator, LoadsAndChecksPackages) {
 }
 
 TEST(KokoroAneV3FoldedGenerator, MasksOwnEveryPositionOnce) {
-    // Bucket 240: stage 2 ownership passes from fold 0 to fold 1 at 14,400.
-    const auto m = Fold::foldMasks(60, 5, 120 * 240 + 1, 2, 240, 10);
-    const std::int64_t g = 5 + 60 * 260;
-    std::vector<int> owners(120 * 240 + 1, 0);
-    for (std::int64_t i = 0; i < 2; ++i) {
-        for (std::int64_t j = 0; j < g; ++j) {
-            const std::int64_t pos = 60 * (i * 240 - 10) + j;
-            if (m.ownership[i * g + j] == 1.0f) {
-                ASSERT_EQ(m.validity[i * g + j], 1.0f);
-                ++owners[pos];
-                EXPECT_EQ(i, pos < 14400 ? 0 : 1) << pos;
+    // Stage 2 ownership passes from fold 0 to fold 1 at 60 x core: 14,400 for
+    // bucket 240, 8,400 for bucket 140; the last fold owns the extra final frame.
+    for (const std::int64_t core : {240, 140}) {
+        const std::int64_t valid = 120 * core + 1, g = 5 + 60 * (core + 20);
+        const auto m = Fold::foldMasks(60, 5, valid, 2, core, 10);
+        std::vector<int> owners(static_cast<std::size_t>(valid), 0);
+        for (std::int64_t i = 0; i < 2; ++i) {
+            for (std::int64_t j = 0; j < g; ++j) {
+                const std::int64_t pos = 60 * (i * core - 10) + j;
+                ASSERT_EQ(m.validity[i * g + j], (pos >= 0 && pos < valid) ? 1.0f : 0.0f);
+                if (m.ownership[i * g + j] == 1.0f) {
+                    ++owners[pos];
+                    EXPECT_EQ(i, pos < 60 * core ? 0 : 1) << pos;
+                }
             }
         }
+        EXPECT_TRUE(std::all_of(owners.begin(), owners.end(), [](int n) { return n == 1; })) << core;
+        // Fold 1 starts owning at its own offset 600 (its halo at stage 2).
+        EXPECT_EQ(m.ownership[g + 599], 0.0f);
+        EXPECT_EQ(m.ownership[g + 600], 1.0f);
     }
-    EXPECT_TRUE(std::all_of(owners.begin(), owners.end(), [](int n) { return n == 1; }));
     // One row: every valid position is owned.
     const auto single = Fold::foldMasks(10, 0, 20 * 120, 1, 240, 10);
     EXPECT_EQ(single.ownership, single.validity);
