@@ -67,8 +67,8 @@ std::string shortRevision(const std::string& revision) { return revision.substr(
 
 Pins Pins::compiled() {
     // Filled in from the published release's commit ids and digests. Left
-    // empty, no manifest matches, so a v3 load fails with the manifest
-    // checksum error instead of trusting an unpinned download.
+    // empty, a v3 load fails (there is no revision to fetch and no digest a
+    // manifest could match) instead of trusting an unpinned download.
     Pins p;
     p.manifestDigests = {{"en", ""}, {"zh", ""}, {"ja", ""}};
     return p;
