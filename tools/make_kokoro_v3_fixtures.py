@@ -32,6 +32,7 @@ acoustic frames, F a bucket's frames):
   decoder/KokoroDecoderPre_<F> (F = 100, 120, 140) features f16 [1, 512, 2F]:
                            channels F0, asr, mask (each frame twice), N
   fold/KokoroGeneratorFold_<F> (F = 100, 140) logits = its "har" input
+  badtail/KokoroTail_v2     599 samples per frame (the decode refuses the audio)
   badfold/KokoroGeneratorFold_120 its "x_pre" input is float32 (refused on load)
   fast/KokoroSourceGenerator features, har, style_timbre -> audio f32 [1, 600T]:
                            frame f starts with features channel 0 at 2f, 2f + 1
@@ -265,11 +266,11 @@ def vocoder(name, tag):
          [vi("x_pre", F32, [1, 3, "T"])])
 
 
-def tail():
+def tail(folder="base", padding=597):
     nodes = [h.make_node("Transpose", ["x_pre"], ["frames"], perm=[0, 2, 1]),
-             c64("pads", [0, 0, 0, 0, 0, 597]), h.make_node("Pad", ["frames", "pads"], ["padded"]),
+             c64("pads", [0, 0, 0, 0, 0, padding]), h.make_node("Pad", ["frames", "pads"], ["padded"]),
              c64("flat", [1, -1]), h.make_node("Reshape", ["padded", "flat"], ["audio"])]
-    save("base", "KokoroTail_v2", nodes, [vi("x_pre", F32, [1, 3, "T"])], [vi("audio", F32, [1, "A"])])
+    save(folder, "KokoroTail_v2", nodes, [vi("x_pre", F32, [1, 3, "T"])], [vi("audio", F32, [1, "A"])])
 
 
 def decoder(frames):
@@ -340,6 +341,8 @@ def models():
     vocoder("KokoroVocoder", 1)
     vocoder("KokoroVocoder_v2", 2)
     tail()
+    # One sample short per frame: copied over the tail by the test of bad audio.
+    tail("badtail", 596)
     for f in (100, 120, 140):
         decoder(f)
     for f in (100, 140):

@@ -353,6 +353,15 @@ TEST(KokoroAneV3Pipeline, LongPassesUseTheFloat32VocoderOffTheGpu) {
     EXPECT_EQ(fixed32->decode(fixed32->encode({20, 30}, testStyle(), {}, 1.0f)).samples[1], 2.0f);
 }
 
+TEST(KokoroAneV3Pipeline, ShortAudioIsRefused) {
+    TestRelease release;
+    fs::copy_file(tvtest::fixturePath("tts/kokoro_v3/badtail/KokoroTail_v2.onnx"), release.base() / "KokoroTail_v2.onnx",
+                  fs::copy_options::overwrite_existing);
+    const auto p = release.pipeline(KokoroAneComputeUnits::allAne(), false);
+    expectV3Error([&] { p->decode(p->encode({20, 30}, testStyle(), {}, 1.0f)); },
+                  KokoroAneV3Error::invalidInput("Invalid audio output"));
+}
+
 TEST(KokoroAneV3Pipeline, PrewarmRunsEveryBucketShape) {
     TestRelease release;
     const auto p = release.pipeline();
