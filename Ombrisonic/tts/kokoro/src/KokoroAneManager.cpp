@@ -58,7 +58,7 @@ KokoroAneManager::KokoroAneManager(KokoroAneVariant variant, Voice defaultVoice,
     : logger_("KokoroAneManager"),
       store_(store ? std::move(store)
                    : std::make_shared<KokoroAneModelStore>(std::move(directory), computeUnits, variant, version,
-                                                           vocoderPrecision)),
+                                                           vocoderPrecision, foldedGenerator)),
       variant_(variant),
       foldedGenerator_(foldedGenerator),
       englishG2P_(G2PModel::shared(store_->directory())),
@@ -73,6 +73,9 @@ void KokoroAneManager::initialize(const std::optional<std::vector<std::string>>&
     logOperatingSystemWarning();
     store_->loadIfNeeded();
     store_->voicePack(defaultVoice());
+    if (prewarm.contains(KokoroAnePrewarm::baseAlbert()) && store_->version().value() == KokoroAneVersion::Case::v3) {
+        store_->startBaseAlbertLoad();
+    }
     switch (variant_.value()) {
     case KokoroAneVariant::Case::english:
         prepareEnglishFrontend();
@@ -90,7 +93,11 @@ void KokoroAneManager::initialize(const std::optional<std::vector<std::string>>&
         for (const auto& voice : *preloadVoices) store_->voicePack(voice);
     }
     if (prewarm.contains(KokoroAnePrewarm::stages())) {
-        logger_.info("Prewarm applies to the ANE-v3 runtime only; the legacy chain loads up front");
+        if (store_->version().value() == KokoroAneVersion::Case::v3) {
+            prewarmV3Stages();
+        } else {
+            logger_.info("Prewarm applies to the ANE-v3 runtime only; the legacy chain loads up front");
+        }
     }
 }
 

@@ -4,13 +4,24 @@
 #include "ombrisonic/tts/kokoro/KokoroAneSynthesizer.h"
 #include "platform/concurrency/CancellationError.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ombrisonic {
 
-int KokoroAneManager::chunkTokenBudget(float) {
+int KokoroAneManager::chunkTokenBudget(float speed) {
     // The seven-stage chain only ever cuts above one pass; the soft size serves the v3 runtime.
-    return KokoroAneChunking::defaultBudget;
+    if (store_->version().value() != KokoroAneVersion::Case::v3) return KokoroAneChunking::defaultBudget;
+    store_->loadIfNeeded();
+    if (variant_.value() == KokoroAneVariant::Case::mandarin || variant_.value() == KokoroAneVariant::Case::japanese) {
+        return KokoroAneChunking::defaultBudget;
+    }
+    const auto pipeline = store_->v3Pipeline();
+    const auto frames = pipeline ? pipeline->availableFoldBuckets() : std::vector<std::int64_t>{};
+    if (frames.empty()) return KokoroAneChunking::defaultBudget;
+    const auto tokens = pipeline->albertBuckets().empty() ? 0 : pipeline->albertBuckets().back();
+    const auto byFrames = tokenBudgetForFrames(static_cast<int>(frames.back()), speed);
+    return std::max<int>(1, std::min<int>(static_cast<int>(tokens) - 2, byFrames));
 }
 
 int KokoroAneManager::tokenBudgetForFrames(int maxFrames, float speed) {
@@ -57,7 +68,9 @@ KokoroAneManager::TextPhonemes KokoroAneManager::synthesizeChunks(std::string_vi
     const auto policy = chunkPolicy();
     const auto budget = chunkTokenBudget(speed);
     const auto chunks = textChunks(phonemized.phonemes, phonemized.overrides, isV3, policy, budget);
-    if (chunks.size() < 2) {
+    if (chunks.size() >= 2 && isV3) {
+        synthesizeChunksV3(chunks, phonemized.normalizedText, voice, speed, action, stop);
+    } else if (chunks.size() < 2) {
         // The whole string, so its leading and trailing blanks stay in.
         action(synthesizePhonemeChunk(phonemized.phonemes, phonemized.normalizedText, voice, phonemized.overrides,
                                       speed, stop));
@@ -92,8 +105,10 @@ KokoroAneSynthesisResult KokoroAneManager::synthesizePhonemeChunk(
     const std::optional<KokoroAnePauses::Overrides>& overrides, float speed, std::stop_token stop) {
     const auto inputs = prepareInputs(phonemes, voice, overrides);
     try {
-        auto result = KokoroAneSynthesizer::synthesize(inputs.inputIds, inputs.styleS, inputs.styleTimbre, speed,
-                                                       *store_, inputs.pauses, stop);
+        auto result = store_->version().value() == KokoroAneVersion::Case::v3
+                          ? store_->decodeV3(encodeV3(inputs, speed, stop), stop)
+                          : KokoroAneSynthesizer::synthesize(inputs.inputIds, inputs.styleS, inputs.styleTimbre,
+                                                             speed, *store_, inputs.pauses, stop);
         result.normalizedText = normalizedText;
         result.phonemes = std::string(phonemes);
         return result;

@@ -182,6 +182,16 @@ public:
     std::shared_ptr<const KokoroAneEnglishPhonemizer> ensureEnglishPhonemizer();
     std::optional<std::vector<std::string>> bartG2PFallback(const std::string& word);
 
+    // A chunk encoded ahead of its decode on the v3 runtime; no value when the
+    // text stages refused it for the frame cap (it takes the full path with
+    // its split in its turn).
+    struct PreparedV3Chunk {
+        std::optional<KokoroAneV3Pipeline::Encoded> encoded;
+        bool exceedsFrameCap() const noexcept { return !encoded; }
+    };
+    PreparedV3Chunk prepareV3Chunk(std::string_view phonemes, const std::optional<KokoroAnePauses::Overrides>& overrides,
+                                   const Voice& voice, float speed, std::stop_token stop = {});
+
     // Chunk planning.
     int chunkTokenBudget(float speed);
     static int tokenBudgetForFrames(int maxFrames, float speed);
@@ -208,6 +218,11 @@ private:
         const std::exception& error, std::unordered_set<std::string> allowedPunctuation);
     std::string phonemizeEnglish(std::string_view text);
     std::string normalized(std::string_view text, std::string_view languageCode) const;
+    // v3: waits for the base Albert when the ids exceed the largest bucket, then encodes.
+    KokoroAneV3Pipeline::Encoded encodeV3(const Inputs& inputs, float speed, std::stop_token stop);
+    void synthesizeChunksV3(const std::vector<Chunk>& chunks, const std::optional<std::string>& normalizedText,
+                            const Voice& voice, float speed, const ChunkAction& action, std::stop_token stop);
+    void prewarmV3Stages();
     void logOperatingSystemWarning() const;
 
     const AppLogger logger_;
