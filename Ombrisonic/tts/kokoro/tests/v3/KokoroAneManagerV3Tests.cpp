@@ -40,6 +40,12 @@ protected:
     HubRelease release{hub};
 };
 
+std::string zzSymbols() {
+    std::string out;
+    for (int i = 0; i < 25; ++i) out += std::string(i ? ", " : "") + "\"a\"";
+    return out;
+}
+
 bool openingIsSilent(const KokoroAneSynthesisResult& r) {
     return std::all_of(r.samples.begin(), r.samples.begin() + 600, [](float v) { return v == 0.0f; });
 }
@@ -94,6 +100,23 @@ TEST_F(KokoroAneManagerV3Test, FrameCapChunksTakeTheSplitPath) {
     EXPECT_EQ(joined.samples.size(), std::size_t(joined.acousticFrames) * 600);
     // Two passes, each with its two pads: 28 + 27 ids rather than 53.
     EXPECT_EQ(joined.inputIds.size(), 55u);
+}
+
+TEST_F(KokoroAneManagerV3Test, AFrameCapChunkIsDeliveredInItsTurn) {
+    // "zz" reads as 25 "a": "zz, zz." is over the frame cap in one pass and splits at the comma.
+    dltest::writeFile(models / "kokoro/us_lexicon_cache.json",
+                      R"({"lower": {"ab": ["a", "b"], "cd": ["c", "d"], "zz": [)" + zzSymbols() +
+                          R"(]}, "caseSensitive": {}})");
+    auto m = manager();
+    m->setChunkPolicy(KokoroAneChunkPolicy::sentencePerChunk);
+    m->setPunctuationPauses({{",", std::chrono::milliseconds(200)}});
+    std::vector<std::string> delivered;
+    m->synthesizeChunks("ab. zz, zz. cd.", std::nullopt, 1.0f,
+                        [&](KokoroAneSynthesisResult r) { delivered.push_back(r.phonemes); });
+    ASSERT_EQ(delivered.size(), 3u);
+    EXPECT_EQ(delivered[0], "ab.");
+    EXPECT_EQ(delivered[1], std::string(25, 'a') + ", " + std::string(25, 'a') + ".");
+    EXPECT_EQ(delivered[2], "cd.");
 }
 
 TEST_F(KokoroAneManagerV3Test, PrewarmRunsOnceAndBaseAlbertStartsInTheBackground) {
