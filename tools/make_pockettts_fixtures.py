@@ -28,7 +28,7 @@ Writes tests/fixtures/tts/pockettts/ (committed; tests never run this):
                       where k = position - C, C the marked conditioning rows and T the
                       marked text rows of layer 0: the logit first passes -4.0 at step
                       index 2T after conditioning
-  flow_decoder        transformer_out [1, 1024], latent_init [1, 32] -> latent_final
+  flow_decoder_fused  transformer_out [1, 1024], latent_init [1, 32] -> latent_final
                       = latent_init + transformer_out[0:32]
   mimi_decoder        latent [1, 32], attn0_offset [1], conv0_prev and res0_conv0_prev
                       [1, 4, 2] -> audio [1, 1, 1920] = (latent[0], attn0_offset,
@@ -226,7 +226,7 @@ def flow_decoder():
     nodes = [const("s0", [0, 0]), const("s1", [1, 32]),
              h.make_node("Slice", ["transformer_out", "s0", "s1"], ["head"]),
              h.make_node("Add", ["latent_init", "head"], ["latent_final"])]
-    save("flow_decoder", nodes, [vi("transformer_out", F32, [1, 1024]), vi("latent_init", F32, [1, 32])],
+    save("flow_decoder_fused", nodes, [vi("transformer_out", F32, [1, 1024]), vi("latent_init", F32, [1, 32])],
          [vi("latent_final", F32, [1, 32])])
 
 

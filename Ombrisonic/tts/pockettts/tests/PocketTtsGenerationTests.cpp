@@ -25,7 +25,7 @@ struct GenPack {
     std::shared_ptr<Model> condStep = Model::load(genPack() / "cond_step.onnx");
     std::shared_ptr<Model> condPrefill = Model::load(genPack() / "cond_prefill.onnx");
     std::shared_ptr<Model> flowlm = Model::load(genPack() / "flowlm_step.onnx");
-    std::shared_ptr<Model> flow = Model::load(genPack() / "flow_decoder.onnx");
+    std::shared_ptr<Model> flow = Model::load(genPack() / "flow_decoder_fused.onnx");
     std::shared_ptr<Model> mimi = Model::load(genPack() / "mimi_decoder.onnx");
     PocketTtsLayerKeys condKeys = PocketTtsLayerKeys::discover(*condStep, false, 6, "cond_step");
     PocketTtsLayerKeys prefillKeys = PocketTtsLayerKeys::discover(*condPrefill, false, 6, "cond_prefill");

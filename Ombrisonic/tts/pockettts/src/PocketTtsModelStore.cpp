@@ -1,0 +1,137 @@
+#include "ombrisonic/tts/pockettts/PocketTtsModelStore.h"
+
+#include "ombrisonic/tts/frontend/ComputeUnitsName.h"
+#include "ombrisonic/tts/frontend/TtsCacheDirectory.h"
+
+#include <fmt/format.h>
+
+#include <chrono>
+
+namespace ombrisonic {
+
+namespace {
+
+using platform::ml::ComputeUnits;
+
+struct PocketStoreFile {
+    const char* name;  // the file the platform loads for the model
+    ComputeUnits units;
+};
+
+const char* pocketStoreFlowFile(PocketTtsPrecision precision, PocketTtsModelPlacement placement) {
+    if (placement == PocketTtsModelPlacement::ane) return "flowlm_step_ane.onnx";
+    return precision == PocketTtsPrecision::int8 ? "flowlm_stepv2.onnx" : "flowlm_step.onnx";
+}
+
+const char* pocketStoreCondFile(PocketTtsModelPlacement placement) {
+    return placement == PocketTtsModelPlacement::ane ? "cond_prefill_ane.onnx" : "cond_prefill.onnx";
+}
+
+std::string pocketStoreUnitsName(ComputeUnits units) { return computeUnitsName(static_cast<std::int64_t>(units)); }
+
+}  // namespace
+
+PocketTtsModelStore::PocketTtsModelStore(PocketTtsLanguage language, std::optional<std::filesystem::path> directory,
+                                         PocketTtsPrecision precision, PocketTtsModelPlacement placement,
+                                         PocketTtsComputeUnits computeUnits, PackLocator locator)
+    : language_(language),
+      directory_(std::move(directory)),
+      precision_(precision),
+      placement_(placement),
+      computeUnits_(computeUnits),
+      locator_(locator ? std::move(locator) : PackLocator(&PocketTtsModelStore::localPack)) {}
+
+std::filesystem::path PocketTtsModelStore::localPack(PocketTtsLanguage language,
+                                                     const std::optional<std::filesystem::path>& directory,
+                                                     PocketTtsPrecision precision, PocketTtsModelPlacement placement) {
+    const auto base = directory ? *directory
+                                : TtsCacheDirectory::ensure() / std::string(PocketTtsConstants::defaultModelsSubdirectory);
+    const auto root = base / "pocket-tts" / repoSubdirectory(language);
+    std::vector<std::string> required{"constants_bin", "mimi_decoder.onnx"};
+    if (placement == PocketTtsModelPlacement::aneState) {
+        required.emplace_back("pocket_state.prefill.onnx");
+    } else {
+        required.emplace_back(pocketStoreCondFile(placement));
+        required.emplace_back(pocketStoreFlowFile(precision, placement));
+        required.emplace_back("flow_decoder_fused.onnx");
+    }
+    for (const auto& file : required) {
+        if (!std::filesystem::exists(root / file)) throw PocketTTSError::modelNotFound(file);
+    }
+    return root;
+}
+
+std::shared_ptr<const PocketTtsModelStore::Loaded> PocketTtsModelStore::loaded() const {
+    std::lock_guard lock(mutex_);
+    return loaded_;
+}
+
+void PocketTtsModelStore::loadIfNeeded() {
+    std::lock_guard loadLock(loadMutex_);
+    if (loaded()->condStepModel) return;
+    const auto root = locator_(language_, directory_, precision_, placement_);
+    {
+        auto withRoot = std::make_shared<Loaded>(*loaded());
+        withRoot->languageRootDirectory = root;
+        std::lock_guard lock(mutex_);
+        loaded_ = std::move(withRoot);
+    }
+    logger_.info(fmt::format("Loading PocketTTS CoreML models (language={}, precision={})...", rawValue(language_),
+                             caseName(precision_)));
+    if (placement_ == PocketTtsModelPlacement::aneState) {
+        // The stateful pipeline is not part of this engine yet.
+        throw PocketTTSError::processingFailed("PocketTTS `.aneState` placement is not available in this build");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto resolved = computeUnits_.resolvedUnits(placement_);
+    const PocketStoreFile files[] = {{pocketStoreCondFile(placement_), resolved.conditioner},
+                                     {pocketStoreFlowFile(precision_, placement_), resolved.flowLM},
+                                     {"flow_decoder_fused.onnx", resolved.flowDecoder},
+                                     {"mimi_decoder.onnx", resolved.mimiDecoder}};
+    std::shared_ptr<platform::ml::Model> models[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        platform::ml::ModelConfiguration configuration;
+        configuration.computeUnits = files[i].units;
+        models[i] = platform::ml::Model::load(root / files[i].name, configuration);
+        logger_.info(fmt::format("Loaded {} (computeUnits={})", files[i].name, pocketStoreUnitsName(files[i].units)));
+    }
+    auto next = std::make_shared<Loaded>(*loaded());
+    const auto layers = transformerLayers(language_);
+    if (placement_ == PocketTtsModelPlacement::ane) {
+        next->condLayerKeys = PocketTtsLayerKeys::splitCacheKeys(layers, false);
+        next->flowlmLayerKeys = PocketTtsLayerKeys::splitCacheKeys(layers, true);
+    } else {
+        next->condLayerKeys = PocketTtsLayerKeys::discover(*models[0], false, layers, "cond_prefill");
+        next->flowlmLayerKeys = PocketTtsLayerKeys::discover(*models[1], true, layers, "flowlm_step");
+    }
+    next->condPrefillLayerKeys = next->condLayerKeys;
+    next->mimiDecoderKeysCache = PocketTtsMimiKeys::discover(*models[3]);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    logger_.info(fmt::format("All PocketTTS models loaded in {:.2f}s", seconds));
+    next->constantsBundle = std::make_shared<const PocketTtsConstantsBundle>(PocketTtsConstantsLoader::load(root));
+    logger_.info("PocketTTS constants loaded");
+    // Published whole: a failure above leaves the store without models.
+    next->condStepModel = models[0];
+    next->condPrefillModel = models[0];
+    next->flowlmStepModel = models[1];
+    next->flowDecoderModel = models[2];
+    next->mimiDecoderModel = models[3];
+    std::lock_guard lock(mutex_);
+    loaded_ = std::move(next);
+}
+
+std::shared_ptr<const PocketTtsVoiceData> PocketTtsModelStore::voiceData(const std::string& name) {
+    std::optional<std::filesystem::path> root;
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto found = voiceCache_.find(name); found != voiceCache_.end()) return found->second;
+        root = loaded_->languageRootDirectory;
+    }
+    if (!root) throw PocketTTSError::modelNotFound("PocketTTS repository not loaded");
+    auto voice = std::make_shared<const PocketTtsVoiceData>(PocketTtsConstantsLoader::loadVoice(name, *root));
+    std::lock_guard lock(mutex_);
+    voiceCache_[name] = voice;
+    return voice;
+}
+
+}  // namespace ombrisonic
