@@ -37,7 +37,8 @@ Writes tests/fixtures/tts/pockettts/ (committed; tests never run this):
   constants_bin       bos_emb 1..32, a 64-row text table (row r marked as a text row
                       with id r), the front end's fixture tokenizer, voice "alba" (10
                       marked voice positions, offset 10), mimi_init_state/attn0_offset.bin
-                      = 100
+                      = 100, a marked bos_before_voice row (element 2 = -1) and zero
+                      speaker projections (with encoder_recover_pinv.bin beside v2.1)
 """
 import json
 import os
@@ -279,6 +280,13 @@ def constants():
         voice[f"transformer.layers.{i}.self_attn/offset"] = ("I64", [1], struct.pack("<q", 10))
     safetensors(os.path.join(folder, "alba.safetensors"), voice)
     np.array([100.0], dtype="<f4").tofile(os.path.join(folder, "mimi_init_state", "attn0_offset.bin"))
+    bos_before_voice = np.zeros(1024, dtype="<f4")
+    bos_before_voice[1] = 1.0
+    bos_before_voice[2] = -1.0
+    bos_before_voice.tofile(os.path.join(folder, "bos_before_voice.bin"))
+    # The projections are present so a cached pack needs no repair; their values are unused.
+    np.zeros(32768, dtype="<f4").tofile(os.path.join(folder, "speaker_proj_weight.bin"))
+    np.zeros(32768, dtype="<f4").tofile(os.path.join(OUT, "pocket-tts", "encoder_recover_pinv.bin"))
 
 
 def main():

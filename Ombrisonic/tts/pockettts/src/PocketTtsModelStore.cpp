@@ -1,7 +1,7 @@
 #include "ombrisonic/tts/pockettts/PocketTtsModelStore.h"
 
 #include "ombrisonic/tts/frontend/ComputeUnitsName.h"
-#include "ombrisonic/tts/frontend/TtsCacheDirectory.h"
+#include "ombrisonic/tts/pockettts/PocketTtsResourceDownloader.h"
 
 #include <fmt/format.h>
 
@@ -39,27 +39,12 @@ PocketTtsModelStore::PocketTtsModelStore(PocketTtsLanguage language, std::option
       precision_(precision),
       placement_(placement),
       computeUnits_(computeUnits),
-      locator_(locator ? std::move(locator) : PackLocator(&PocketTtsModelStore::localPack)) {}
-
-std::filesystem::path PocketTtsModelStore::localPack(PocketTtsLanguage language,
-                                                     const std::optional<std::filesystem::path>& directory,
-                                                     PocketTtsPrecision precision, PocketTtsModelPlacement placement) {
-    const auto base = directory ? *directory
-                                : TtsCacheDirectory::ensure() / std::string(PocketTtsConstants::defaultModelsSubdirectory);
-    const auto root = base / "pocket-tts" / repoSubdirectory(language);
-    std::vector<std::string> required{"constants_bin", "mimi_decoder.onnx"};
-    if (placement == PocketTtsModelPlacement::aneState) {
-        required.emplace_back("pocket_state.prefill.onnx");
-    } else {
-        required.emplace_back(pocketStoreCondFile(placement));
-        required.emplace_back(pocketStoreFlowFile(precision, placement));
-        required.emplace_back("flow_decoder_fused.onnx");
-    }
-    for (const auto& file : required) {
-        if (!std::filesystem::exists(root / file)) throw PocketTTSError::modelNotFound(file);
-    }
-    return root;
-}
+      locator_(locator ? std::move(locator)
+                       : PackLocator([](PocketTtsLanguage packLanguage, const std::optional<std::filesystem::path>& base,
+                                        PocketTtsPrecision packPrecision, PocketTtsModelPlacement packPlacement) {
+                             return PocketTtsResourceDownloader::ensureModels(packLanguage, base, packPrecision,
+                                                                              packPlacement);
+                         })) {}
 
 std::shared_ptr<const PocketTtsModelStore::Loaded> PocketTtsModelStore::loaded() const {
     std::lock_guard lock(mutex_);
@@ -128,7 +113,7 @@ std::shared_ptr<const PocketTtsVoiceData> PocketTtsModelStore::voiceData(const s
         root = loaded_->languageRootDirectory;
     }
     if (!root) throw PocketTTSError::modelNotFound("PocketTTS repository not loaded");
-    auto voice = std::make_shared<const PocketTtsVoiceData>(PocketTtsConstantsLoader::loadVoice(name, *root));
+    auto voice = std::make_shared<const PocketTtsVoiceData>(PocketTtsResourceDownloader::ensureVoice(name, language_, *root));
     std::lock_guard lock(mutex_);
     voiceCache_[name] = voice;
     return voice;

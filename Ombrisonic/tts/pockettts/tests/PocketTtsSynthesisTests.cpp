@@ -55,14 +55,17 @@ TEST(PocketTtsModelStoreTest, LoadsOnceAndCachesVoices) {
     EXPECT_EQ(store.voiceData("alba"), voice);
     EXPECT_EQ(S::voiceCachePosition(*voice), 10);
 
+    int located = 0;
     PocketTtsModelStore missing(PocketTtsLanguage::german, synthesisModels(), PocketTtsPrecision::int8,
-                                PocketTtsModelPlacement::gpu);
-    try {
-        missing.loadIfNeeded();
-        FAIL();
-    } catch (const PocketTTSError& error) {
-        EXPECT_EQ(error.code(), PocketTTSError::Code::modelNotFound);
-    }
+                                PocketTtsModelPlacement::gpu, {},
+                                [&](PocketTtsLanguage, const std::optional<std::filesystem::path>&, PocketTtsPrecision,
+                                    PocketTtsModelPlacement) -> std::filesystem::path {
+                                    ++located;
+                                    throw PocketTTSError::downloadFailed("offline");
+                                });
+    EXPECT_THROW(missing.loadIfNeeded(), PocketTTSError);
+    EXPECT_THROW(missing.loadIfNeeded(), PocketTTSError);
+    EXPECT_EQ(located, 2);  // a failed load is tried again
     EXPECT_FALSE(missing.loaded()->condStepModel);
 }
 

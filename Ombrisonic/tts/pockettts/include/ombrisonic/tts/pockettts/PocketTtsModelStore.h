@@ -37,7 +37,8 @@ public:
         std::optional<std::filesystem::path> languageRootDirectory;
     };
 
-    // Finds (or fetches) the language pack and returns its folder.
+    // Finds (or fetches) the language pack and returns its folder; the
+    // resource downloader's ensureModels by default.
     using PackLocator = std::function<std::filesystem::path(
         PocketTtsLanguage, const std::optional<std::filesystem::path>& directory, PocketTtsPrecision,
         PocketTtsModelPlacement)>;
@@ -52,20 +53,14 @@ public:
     // The current snapshot (empty before loading).
     std::shared_ptr<const Loaded> loaded() const;
 
-    // Cached per name; "PocketTTS repository not loaded" before loading.
+    // Cached per name (fetched when missing); "PocketTTS repository not loaded"
+    // before loading.
     std::shared_ptr<const PocketTtsVoiceData> voiceData(const std::string& name);
 
     PocketTtsLanguage language() const noexcept { return language_; }
     PocketTtsPrecision precision() const noexcept { return precision_; }
     PocketTtsModelPlacement placement() const noexcept { return placement_; }
     const PocketTtsComputeUnits& computeUnits() const noexcept { return computeUnits_; }
-
-    // The pack under directory (default: the synthesis cache + "Models") +
-    // "pocket-tts/<repo subdirectory>", whose placement files must all exist:
-    // modelNotFound names the first missing one. Nothing is downloaded.
-    static std::filesystem::path localPack(PocketTtsLanguage language,
-                                           const std::optional<std::filesystem::path>& directory,
-                                           PocketTtsPrecision precision, PocketTtsModelPlacement placement);
 
 private:
     const AppLogger logger_{"com.ombrisonic.tts", "PocketTtsModelStore"};
