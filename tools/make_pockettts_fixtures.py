@@ -34,6 +34,8 @@ Writes tests/fixtures/tts/pockettts/ (committed; tests never run this):
                       [1, 4, 2] -> audio [1, 1, 1920] = (latent[0], attn0_offset,
                       conv0_prev[0], zeros); var_21 = attn0_offset + 1, var_5 =
                       conv0_prev + 1, var_9 = res0_conv0_prev + 2
+  mimi_encoderv2      (beside v2.1) audio [1, 1, 240000] -> conditioning [1, 125, 1024]:
+                      row t holds the mean of audio frame t (1,920 samples)
   constants_bin       bos_emb 1..32, a 64-row text table (row r marked as a text row
                       with id r), the front end's fixture tokenizer, voice "alba" (10
                       marked voice positions, offset 10), mimi_init_state/attn0_offset.bin
@@ -252,6 +254,19 @@ def mimi_decoder():
           vi("var_5", F32, [1, 4, 2])])
 
 
+def mimi_encoder():
+    nodes = [const("frames", [1, 125, 1920]), const("wide", [1, 125, 1024]),
+             h.make_node("Reshape", ["audio", "frames"], ["framed"]),
+             h.make_node("ReduceMean", ["framed"], ["mean"], axes=[2], keepdims=1),
+             h.make_node("Expand", ["mean", "wide"], ["conditioning"])]
+    graph = h.make_graph(nodes, "mimi_encoderv2", [vi("audio", F32, [1, 1, 240000])],
+                         [vi("conditioning", F32, [1, 125, 1024])])
+    model = h.make_model(graph, opset_imports=[h.make_opsetid("", 17)])
+    model.ir_version = 8
+    onnx.checker.check_model(model)
+    onnx.save(model, os.path.join(OUT, "pocket-tts", "mimi_encoderv2.onnx"))
+
+
 def safetensors(path, tensors):
     header, data = {}, b""
     for name, (dtype, shape, raw) in tensors.items():
@@ -300,6 +315,7 @@ def main():
     flowlm_step()
     flow_decoder()
     mimi_decoder()
+    mimi_encoder()
     constants()
 
 
