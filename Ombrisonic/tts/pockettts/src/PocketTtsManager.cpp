@@ -98,4 +98,31 @@ void PocketTtsManager::synthesizeToFile(const std::string& text, const std::file
     logger_.notice("Saved synthesized audio to: " + output.filename().string());
 }
 
+bool PocketTtsManager::isVoiceCloningAvailable() const { return store_.isMimiEncoderAvailable(); }
+
+PocketTtsVoiceData PocketTtsManager::cloneVoice(const std::filesystem::path& recording) {
+    store_.loadMimiEncoderIfNeeded();
+    return store_.cloneVoice(recording);
+}
+
+PocketTtsVoiceData PocketTtsManager::cloneVoice(std::span<const float> samples) {
+    store_.loadMimiEncoderIfNeeded();
+    return store_.cloneVoice(samples);
+}
+
+PocketTtsVoiceData PocketTtsManager::cloneVoiceToFile(const std::filesystem::path& recording,
+                                                      const std::filesystem::path& destination) {
+    auto voice = cloneVoice(recording);
+    PocketTtsVoiceCloner::saveVoice(voice, destination);
+    return voice;
+}
+
+void PocketTtsManager::saveClonedVoice(const PocketTtsVoiceData& voice, const std::filesystem::path& destination) {
+    PocketTtsVoiceCloner::saveVoice(voice, destination);
+}
+
+PocketTtsVoiceData PocketTtsManager::loadClonedVoice(const std::filesystem::path& source) {
+    return PocketTtsVoiceCloner::loadVoice(source);
+}
+
 }  // namespace ombrisonic

@@ -1,11 +1,13 @@
 #include "ombrisonic/tts/pockettts/PocketTtsModelStore.h"
 
 #include "ombrisonic/tts/frontend/ComputeUnitsName.h"
+#include "ombrisonic/tts/frontend/SafetensorsContainer.h"
 #include "ombrisonic/tts/pockettts/PocketTtsResourceDownloader.h"
 
 #include <fmt/format.h>
 
 #include <chrono>
+#include <cstring>
 
 namespace ombrisonic {
 
@@ -117,6 +119,120 @@ std::shared_ptr<const PocketTtsVoiceData> PocketTtsModelStore::voiceData(const s
     std::lock_guard lock(mutex_);
     voiceCache_[name] = voice;
     return voice;
+}
+
+void PocketTtsModelStore::loadMimiEncoderIfNeeded() {
+    std::lock_guard loadLock(loadMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (mimiEncoder_) return;
+    }
+    platform::ml::ModelConfiguration configuration;
+    configuration.computeUnits = computeUnits_.mimiEncoder.value_or(platform::ml::ComputeUnits::cpuAndGPU);
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::filesystem::path> packEncoder;
+    if (language_ != PocketTtsLanguage::english && language_ != PocketTtsLanguage::english2026Apr) {
+        packEncoder = PocketTtsResourceDownloader::ensurePackMimiEncoder(language_, directory_);
+    }
+    std::filesystem::path file;
+    if (packEncoder) {
+        logger_.info("Loading pack-local Mimi encoder (" + std::string(rawValue(language_)) + ")...");
+        file = *packEncoder;
+    } else {
+        file = PocketTtsResourceDownloader::ensureMimiEncoder(directory_);
+        logger_.info("Loading Mimi encoder for voice cloning...");
+    }
+    auto encoder = platform::ml::Model::load(file, configuration);
+    {
+        std::lock_guard lock(mutex_);
+        mimiEncoder_ = std::move(encoder);
+        mimiEncoderIsPackLocal_ = packEncoder.has_value();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    logger_.info(fmt::format("Mimi encoder loaded in {:.2f}s", seconds));
+}
+
+bool PocketTtsModelStore::isMimiEncoderAvailable() const {
+    const auto root = loaded()->languageRootDirectory;
+    if (!root) return false;
+    std::error_code error;
+    if (std::filesystem::exists(*root / "mimi_encoderv3.onnx", error)) return true;
+    return std::filesystem::exists(root->parent_path().parent_path() / "mimi_encoderv2.onnx", error);
+}
+
+PocketTtsVoiceData PocketTtsModelStore::cloneVoice(const std::filesystem::path& recording) {
+    const auto samples = PocketTtsVoiceCloner::loadAudio(recording);
+    return cloneVoice(samples);
+}
+
+PocketTtsVoiceData PocketTtsModelStore::cloneVoice(std::span<const float> samples) {
+    std::shared_ptr<platform::ml::Model> encoder;
+    bool packLocal = false;
+    {
+        std::lock_guard lock(mutex_);
+        encoder = mimiEncoder_;
+        packLocal = mimiEncoderIsPackLocal_;
+    }
+    if (!encoder) throw PocketTTSError::modelNotFound("Mimi encoder not loaded. Call loadMimiEncoderIfNeeded() first.");
+    const auto projection = packLocal ? std::nullopt : speakerProjection();
+    return PocketTtsVoiceCloner::cloneVoice(samples, *encoder, projection);
+}
+
+std::optional<PocketTtsVoiceCloner::SpeakerProjection> PocketTtsModelStore::speakerProjection() {
+    {
+        std::lock_guard lock(mutex_);
+        if (speakerProjection_) return speakerProjection_;
+    }
+    const auto root = loaded()->languageRootDirectory;
+    if (!root) return std::nullopt;
+    auto pinv = loadProjectionFile(root->parent_path().parent_path() / "encoder_recover_pinv.bin", 32768);
+    auto target = loadProjectionFile(*root / "constants_bin" / "speaker_proj_weight.bin", 32768);
+    if (pinv && target) {
+        std::lock_guard lock(mutex_);
+        speakerProjection_ = PocketTtsVoiceCloner::SpeakerProjection{std::move(*pinv), std::move(*target)};
+        return speakerProjection_;
+    }
+    const std::string raw(rawValue(language_));
+    switch (language_) {
+        case PocketTtsLanguage::german:
+        case PocketTtsLanguage::italian:
+        case PocketTtsLanguage::portuguese:
+        case PocketTtsLanguage::spanish:
+            logger_.warning("PocketTTS live voice cloning for the " + raw +
+                            " (6-layer) pack requires the pack-local mimi_encoderv3.mlmodelc, which is unavailable "
+                            "\u2014 the shared-encoder fallback produces garbled/truncated output for this pack. Retry "
+                            "once the encoder can be downloaded, or use the 24-layer variant (" + raw + "_24l) (#793).");
+            break;
+        case PocketTtsLanguage::english2026Apr: break;
+        default:
+            logger_.warning("PocketTTS speaker projection assets missing for " + raw +
+                            " (need encoder_recover_pinv.bin at repo root and speaker_proj_weight.bin in "
+                            "constants_bin). Live voice cloning will not place the voice correctly until they are "
+                            "available (#793).");
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<float>> PocketTtsModelStore::loadProjectionFile(const std::filesystem::path& file,
+                                                                           std::size_t expected) const {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) return std::nullopt;
+    // Sized first: a file of the wrong size is refused unread.
+    if (size != expected * 4) {
+        logger_.warning(fmt::format("PocketTTS projection file {} has {} bytes, expected {}; ignoring.",
+                                    file.filename().string(), size, expected * 4));
+        return std::nullopt;
+    }
+    try {
+        const auto bytes = safetensors::readWholeFile(file.string());
+        if (bytes.size() != expected * 4) return std::nullopt;
+        std::vector<float> values(expected);
+        std::memcpy(values.data(), bytes.data(), bytes.size());
+        return values;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace ombrisonic

@@ -78,3 +78,38 @@ TEST(PocketTtsManagerTest, FilesAreReplacedOnlyAfterSynthesis) {
 
 }  // namespace
 }  // namespace ombrisonic
+
+namespace ombrisonic {
+namespace {
+
+TEST(PocketTtsManagerTest, ClonedVoicesWithoutInitializing) {
+    tvtest::ScratchDir scratch;
+    auto manager = fixtureManager();
+    EXPECT_FALSE(manager.isVoiceCloningAvailable());  // the pack folder is not known yet
+    EXPECT_NE(managerFailure([&] { manager.cloneVoiceToFile(scratch / "missing.wav", scratch / "voice.bin"); }),
+              "passed");
+    EXPECT_FALSE(std::filesystem::exists(scratch / "voice.bin"));
+
+    // Before the pack folder is known there is no projection: the encoder's rows.
+    const auto cloned = manager.cloneVoice(std::vector<float>(48000, 0.25f));
+    EXPECT_EQ(cloned.promptLength, 25);
+    EXPECT_EQ(cloned.audioPrompt.back(), 0.25f);
+    EXPECT_FALSE(manager.isAvailable());
+
+    PocketTtsManager::saveClonedVoice(cloned, scratch / "voice.bin");
+    const auto loaded = PocketTtsManager::loadClonedVoice(scratch / "voice.bin");
+    EXPECT_EQ(loaded.audioPrompt, cloned.audioPrompt);
+
+    manager.initialize();
+    EXPECT_TRUE(manager.isVoiceCloningAvailable());
+    // The shared encoder with the pack's (zero) projection.
+    const auto projected = manager.cloneVoice(std::vector<float>(48000, 0.25f));
+    EXPECT_EQ(*std::max_element(projected.audioPrompt.begin(), projected.audioPrompt.end()), 0.0f);
+    auto stream = manager.synthesizeStreaming("Hi", loaded, 0.0f, 512);
+    std::int64_t frames = 0;
+    while (stream->next()) ++frames;
+    EXPECT_GT(frames, 0);
+}
+
+}  // namespace
+}  // namespace ombrisonic

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ public:
     void synthesizeToFile(const std::string& text, const std::filesystem::path& output,
                           const std::optional<std::string>& voice, std::optional<float> temperature, bool deEss,
                           std::int64_t maxTokensPerChunk);
+
+    // Cloning needs only the Mimi encoder, loaded on demand; no initialisation.
+    bool isVoiceCloningAvailable() const;
+    PocketTtsVoiceData cloneVoice(const std::filesystem::path& recording);
+    PocketTtsVoiceData cloneVoice(std::span<const float> samples);
+    // Nothing is saved when cloning fails.
+    PocketTtsVoiceData cloneVoiceToFile(const std::filesystem::path& recording, const std::filesystem::path& destination);
+    static void saveClonedVoice(const PocketTtsVoiceData& voice, const std::filesystem::path& destination);
+    static PocketTtsVoiceData loadClonedVoice(const std::filesystem::path& source);
 
     PocketTtsModelStore& modelStore() noexcept { return store_; }
 

@@ -8,6 +8,7 @@
 #include "ombrisonic/tts/pockettts/PocketTtsConstantsLoader.h"
 #include "ombrisonic/tts/pockettts/PocketTtsKeys.h"
 #include "ombrisonic/tts/pockettts/PocketTtsTypes.h"
+#include "ombrisonic/tts/pockettts/PocketTtsVoiceCloner.h"
 #include "platform/ml/Model.h"
 
 #include <filesystem>
@@ -16,7 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace ombrisonic {
 
@@ -57,6 +60,20 @@ public:
     // before loading.
     std::shared_ptr<const PocketTtsVoiceData> voiceData(const std::string& name);
 
+    // The shared encoder for the English packs, the pack's own otherwise
+    // (the shared one when the pack has none); loaded once.
+    void loadMimiEncoderIfNeeded();
+    // Only looks at files: the pack's own encoder, or the shared one.
+    bool isMimiEncoderAvailable() const;
+    // "Mimi encoder not loaded. Call loadMimiEncoderIfNeeded() first." without
+    // an encoder; the projection is used unless the encoder is the pack's own.
+    PocketTtsVoiceData cloneVoice(const std::filesystem::path& recording);
+    PocketTtsVoiceData cloneVoice(std::span<const float> samples);
+    // Both projection files of 32,768 floats, read once found.
+    std::optional<PocketTtsVoiceCloner::SpeakerProjection> speakerProjection();
+    // The file's floats when it holds exactly `expected` of them.
+    std::optional<std::vector<float>> loadProjectionFile(const std::filesystem::path& file, std::size_t expected) const;
+
     PocketTtsLanguage language() const noexcept { return language_; }
     PocketTtsPrecision precision() const noexcept { return precision_; }
     PocketTtsModelPlacement placement() const noexcept { return placement_; }
@@ -75,6 +92,9 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<const Loaded> loaded_ = std::make_shared<Loaded>();
     std::map<std::string, std::shared_ptr<const PocketTtsVoiceData>> voiceCache_;
+    std::shared_ptr<platform::ml::Model> mimiEncoder_;
+    bool mimiEncoderIsPackLocal_ = false;
+    std::optional<PocketTtsVoiceCloner::SpeakerProjection> speakerProjection_;
 };
 
 }  // namespace ombrisonic
