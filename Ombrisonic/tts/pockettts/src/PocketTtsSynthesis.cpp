@@ -6,6 +6,8 @@
 #include "ombrisonic/tts/pockettts/PocketTtsInputArrays.h"
 #include "ombrisonic/tts/pockettts/PocketTtsTextPreparation.h"
 
+#include "PocketTtsChunkSteps.h"
+
 #include <fmt/format.h>
 
 #include <chrono>
@@ -64,36 +66,16 @@ private:
                                    loaded->condPrefillLayerKeys ? &*loaded->condPrefillLayerKeys : nullptr,
                                    useCondPrefill};
         auto cache = prefillKVCache(voiceData, rows, ids.size(), constants->bosBeforeVoice, models);
-        const auto conditioned = kvCachePosition(cache.positions);
-        const std::int64_t room = std::max<std::int64_t>(PocketTtsConstants::kvCacheMaxLen - conditioned, 0);
-        const std::int64_t limit = std::min(room, estimatedMaxFrames(text));
-        const auto& flowKeys = *loaded->flowlmLayerKeys;
-        auto sequence = flowKeys.vCacheKeys ? makeSequenceInput(constants->bosEmbedding) : makeNaNSequenceInput();
-        const std::int64_t after = tailFrames + PocketTtsConstants::extraFramesAfterDetection;
-        std::optional<std::int64_t> eosStep;
-        const auto& mimiKeys = *loaded->mimiDecoderKeysCache;
-        for (std::int64_t step = 0; step < limit; ++step) {
-            if (stop.stop_requested()) return;
-            const auto [transformer, logit] =
-                runFlowLMStep(sequence, bosEmb, cache, *loaded->flowlmStepModel, flowKeys);
-            if (!eosStep && logit > PocketTtsConstants::eosThreshold) {
-                eosStep = step;
+        const ChunkStepInputs inputs{loaded.get(), constants.get(), bosEmb, temperature, estimatedMaxFrames(text),
+                                     tailFrames};
+        runChunkSteps(
+            stop, inputs, cache, mimiState, rng,
+            [&](std::vector<float> samples, std::int64_t step) {
+                frames.send(AudioFrame{std::move(samples), step, static_cast<std::int64_t>(index), count, std::nullopt});
+            },
+            [&](std::int64_t step) {
                 synthesisLogger().info(fmt::format("Stream chunk {} EOS at step {}", index + 1, step));
-            }
-            if (eosStep && step >= *eosStep + after) break;
-            const auto latent = runFlowDecoder(*transformer, *loaded->flowDecoderModel, rng, temperature);
-            auto samples = runMimiDecoder(latent, mimiState, *loaded->mimiDecoderModel, mimiKeys.audioOutput,
-                                          mimiKeys.stateMapping);
-            frames.send(AudioFrame{std::move(samples), step, static_cast<std::int64_t>(index), count, std::nullopt});
-            sequence = makeSequenceInput(latent);
-        }
-        if (stop.stop_requested()) return;
-        if (limit == room && (!eosStep || room < *eosStep + after)) {
-            throw PocketTTSError::processingFailed(
-                "PocketTTS generation exhausted the KV cache before completing the text: conditioning ended at "
-                "position " + std::to_string(conditioned) + ", capacity " +
-                std::to_string(PocketTtsConstants::kvCacheMaxLen));
-        }
+            });
     }
 };
 
