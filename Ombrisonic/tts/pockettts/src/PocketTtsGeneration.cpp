@@ -54,6 +54,11 @@ std::pair<ArrayRef, float> runFlowLMStep(const ArrayRef& sequence, const ArrayRe
     return {std::move(transformer), logit};
 }
 
+void runCondSteps(std::span<const float> rows, std::size_t rowCount, KVCacheState& state,
+                  const platform::ml::Model& stepModel, const PocketTtsLayerKeys& stepKeys) {
+    for (std::size_t row = 0; row < rowCount; ++row) generationStepRow(rows, row, state, stepModel, stepKeys);
+}
+
 void runCondPrefill(std::span<const float> rows, std::size_t rowCount, KVCacheState& state,
                     const platform::ml::Model& blockModel, const PocketTtsLayerKeys& blockKeys) {
     if (rowCount < 1) return;
@@ -112,18 +117,14 @@ KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, std::span<const flo
         if (useBlock) {
             runCondPrefill(rows, promptRows + 1, state, *models.blockModel, *models.blockKeys);
         } else {
-            for (std::size_t row = 0; row <= promptRows; ++row) {
-                generationStepRow(rows, row, state, *models.stepModel, stepKeys);
-            }
+            runCondSteps(rows, promptRows + 1, state, *models.stepModel, stepKeys);
         }
     }
     if (textRowCount > 0) {
         if (useBlock) {
             runCondPrefill(textRows, textRowCount, state, *models.blockModel, *models.blockKeys);
         } else {
-            for (std::size_t row = 0; row < textRowCount; ++row) {
-                generationStepRow(textRows, row, state, *models.stepModel, stepKeys);
-            }
+            runCondSteps(textRows, textRowCount, state, *models.stepModel, stepKeys);
         }
     }
     const auto position = state.positions.empty() ? 0 : kvCachePosition(state.positions);

@@ -88,6 +88,21 @@ std::unique_ptr<PocketTtsSynthesizer::FrameStream> PocketTtsManager::synthesizeS
                                                      maxTokensPerChunk, language_);
 }
 
+std::unique_ptr<PocketTtsSession> PocketTtsManager::makeSession(const std::optional<std::string>& voice,
+                                                                std::optional<float> temperature,
+                                                                std::optional<std::uint64_t> seed) {
+    const float resolved = prepare(temperature);
+    const auto voiceData = store_.voiceData(voiceName(voice));
+    return PocketTtsSynthesizer::makeSession(store_, *voiceData, resolved, seed, language_);
+}
+
+std::unique_ptr<PocketTtsSession> PocketTtsManager::makeSession(const PocketTtsVoiceData& voiceData,
+                                                                std::optional<float> temperature,
+                                                                std::optional<std::uint64_t> seed) {
+    const float resolved = prepare(temperature);
+    return PocketTtsSynthesizer::makeSession(store_, voiceData, resolved, seed, language_);
+}
+
 void PocketTtsManager::synthesizeToFile(const std::string& text, const std::filesystem::path& output,
                                         const std::optional<std::string>& voice, std::optional<float> temperature,
                                         bool deEss, std::int64_t maxTokensPerChunk) {

@@ -34,6 +34,10 @@ std::pair<ArrayRef, float> runFlowLMStep(const ArrayRef& sequence, const ArrayRe
 void runCondPrefill(std::span<const float> rows, std::size_t rowCount, KVCacheState& state,
                     const platform::ml::Model& blockModel, const PocketTtsLayerKeys& blockKeys);
 
+// Feeds rows one per prediction through "cond_step".
+void runCondSteps(std::span<const float> rows, std::size_t rowCount, KVCacheState& state,
+                  const platform::ml::Model& stepModel, const PocketTtsLayerKeys& stepKeys);
+
 struct PrefillModels {
     const platform::ml::Model* stepModel = nullptr;  // "cond_step"
     const PocketTtsLayerKeys* stepKeys = nullptr;

@@ -6,6 +6,7 @@
 
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/tts/pockettts/PocketTtsModelStore.h"
+#include "ombrisonic/tts/pockettts/PocketTtsSession.h"
 #include "ombrisonic/tts/pockettts/PocketTtsSynthesis.h"
 
 #include <filesystem>
@@ -51,6 +52,11 @@ public:
                                                                            const PocketTtsVoiceData& voiceData,
                                                                            std::optional<float> temperature,
                                                                            std::int64_t maxTokensPerChunk);
+    // A started session for the voice (the default voice when absent).
+    std::unique_ptr<PocketTtsSession> makeSession(const std::optional<std::string>& voice,
+                                                  std::optional<float> temperature, std::optional<std::uint64_t> seed);
+    std::unique_ptr<PocketTtsSession> makeSession(const PocketTtsVoiceData& voiceData,
+                                                  std::optional<float> temperature, std::optional<std::uint64_t> seed);
     // Writes the WAV atomically; an existing file is replaced only after
     // synthesis succeeded.
     void synthesizeToFile(const std::string& text, const std::filesystem::path& output,
