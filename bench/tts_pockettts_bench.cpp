@@ -49,7 +49,9 @@ void BM_PocketFrame(benchmark::State& state) {
     auto mimi = S::loadMimiState(*loaded->languageRootDirectory, mimiKeys.stateShapes);
     ombrisonic::SeededRNG rng(1);
     auto cache = S::prefillKVCache(*voice, rows, 3, std::nullopt, models);
-    const auto fresh = S::copyKVCacheState(cache);
+    cache.reuseOutputs = state.range(0) != 0;
+    auto fresh = S::copyKVCacheState(cache);
+    fresh.reuseOutputs = cache.reuseOutputs;
     auto sequence = S::makeNaNSequenceInput();
     std::vector<double> outside;
     std::vector<double> inside;
@@ -59,6 +61,7 @@ void BM_PocketFrame(benchmark::State& state) {
         if (S::kvCachePosition(cache.positions) >= 500) {
             state.PauseTiming();
             cache = S::copyKVCacheState(fresh);
+            cache.reuseOutputs = fresh.reuseOutputs;
             state.ResumeTiming();
         }
         for (const auto& model : used) model->resetRunStatistics();
@@ -81,7 +84,8 @@ void BM_PocketFrame(benchmark::State& state) {
     }
     outsidemodels::report(state, outside, inside);
 }
-BENCHMARK(BM_PocketFrame)->Unit(benchmark::kMicrosecond);
+// Argument 1: cache outputs written into the spare set; 0: fresh outputs adopted.
+BENCHMARK(BM_PocketFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_PocketChunkConditioning(benchmark::State& state) {
     auto& store = benchStore();

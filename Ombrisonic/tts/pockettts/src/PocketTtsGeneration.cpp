@@ -27,10 +27,7 @@ void generationStepRow(std::span<const float> rows, std::size_t row, KVCacheStat
                        const platform::ml::Model& model, const PocketTtsLayerKeys& keys) {
     auto conditioning = makeConditioningArray(rows, row * kGenRowWidth, kGenRowWidth);
     checkKVCapacity(kvCachePosition(state.positions), 1);
-    FeatureDictionary inputs{{"conditioning", conditioning}};
-    addKVCacheInputs(inputs, state, keys.cacheKeys.size());
-    const auto outputs = model.prediction(DictionaryFeatureProvider(std::move(inputs)));
-    updateKVCacheState(outputs, keys, "cond_step", state);
+    predictWithKVCache(model, FeatureDictionary{{"conditioning", conditioning}}, state, keys, "cond_step");
 }
 
 }  // namespace
@@ -43,15 +40,12 @@ std::pair<ArrayRef, float> runFlowLMStep(const ArrayRef& sequence, const ArrayRe
     }
     FeatureDictionary inputs{{"sequence", sequence}};
     if (!keys.vCacheKeys) inputs.insert_or_assign("bos_emb", bosEmbedding);
-    addKVCacheInputs(inputs, state, keys.cacheKeys.size());
-    const auto outputs = model.prediction(DictionaryFeatureProvider(std::move(inputs)));
+    const auto outputs = predictWithKVCache(model, std::move(inputs), state, keys, "flowlm_step");
     auto transformer = outputs.multiArrayValue(*keys.transformerOut);
     if (!transformer) throw PocketTTSError::processingFailed("Missing flowlm_step transformer output");
     const auto eos = outputs.multiArrayValue(*keys.eosLogit);
     if (!eos || eos->count() < 1) throw PocketTTSError::processingFailed("Missing flowlm_step EOS logit");
-    const auto logit = static_cast<float>(eos->value(0));
-    updateKVCacheState(outputs, keys, "flowlm_step", state);
-    return {std::move(transformer), logit};
+    return {std::move(transformer), static_cast<float>(eos->value(0))};
 }
 
 void runCondSteps(std::span<const float> rows, std::size_t rowCount, KVCacheState& state,
@@ -74,10 +68,8 @@ void runCondPrefill(std::span<const float> rows, std::size_t rowCount, KVCacheSt
         std::memcpy(data, rows.data() + offset * kGenRowWidth, blockRows * kGenRowWidth * sizeof(float));
         auto [validLength, lengthData] = makeZeroedArray({1});
         lengthData[0] = static_cast<float>(blockRows);
-        FeatureDictionary inputs{{"conditioning", conditioning}, {"valid_len", validLength}};
-        addKVCacheInputs(inputs, state, blockKeys.cacheKeys.size());
-        const auto outputs = blockModel.prediction(DictionaryFeatureProvider(std::move(inputs)));
-        updateKVCacheState(outputs, blockKeys, "cond_prefill", state);
+        predictWithKVCache(blockModel, FeatureDictionary{{"conditioning", conditioning}, {"valid_len", validLength}},
+                           state, blockKeys, "cond_prefill");
         offset += blockRows;
     }
 }

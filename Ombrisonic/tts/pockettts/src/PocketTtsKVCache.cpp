@@ -2,6 +2,7 @@
 
 #include "ombrisonic/tts/pockettts/PocketTtsTypes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -101,6 +102,7 @@ KVCacheState restoreKVCacheState(const PocketTtsVoiceCacheSnapshot& snapshot, st
 
 KVCacheState copyKVCacheState(const KVCacheState& state) {
     KVCacheState copy;
+    copy.reuseOutputs = state.reuseOutputs;
     for (const auto& array : state.caches) copy.caches.push_back(kvDeepCopy(array));
     if (state.vCaches) {
         copy.vCaches.emplace();
@@ -173,6 +175,48 @@ void updateKVCacheState(const platform::ml::FeatureProvider& outputs, const Pock
             if (state.vCaches) (*state.vCaches)[i] = std::move(value);
         }
     }
+}
+
+platform::ml::DictionaryFeatureProvider predictWithKVCache(const platform::ml::Model& model,
+                                                           platform::ml::FeatureDictionary inputs, KVCacheState& state,
+                                                           const PocketTtsLayerKeys& keys, const std::string& modelName) {
+    const auto layers = keys.cacheKeys.size();
+    addKVCacheInputs(inputs, state, layers);
+    std::vector<std::string> names(keys.cacheKeys.begin(), keys.cacheKeys.end());
+    names.insert(names.end(), keys.positionKeys.begin(), keys.positionKeys.end());
+    if (keys.vCacheKeys) names.insert(names.end(), keys.vCacheKeys->begin(), keys.vCacheKeys->end());
+    platform::ml::PredictionOptions options;
+    if (state.reuseOutputs) {
+        const auto& outputs = model.modelDescription().outputDescriptionsByName;
+        for (const auto& name : names) {
+            const auto declared = outputs.find(name);
+            if (declared == outputs.end()) continue;
+            const auto& shape = declared->second.shape;
+            if (std::any_of(shape.begin(), shape.end(), [](std::int64_t d) { return d < 0; })) continue;
+            auto& spare = state.spares[name];
+            if (!spare || spare->shape() != shape || spare->dataType() != declared->second.dataType) {
+                spare = std::make_shared<MultiArray>(shape, declared->second.dataType);
+            }
+            options.outputBackings.emplace(name, spare);
+        }
+    }
+    // The arrays this prediction replaces, by the output that replaces them.
+    std::map<std::string, ArrayRef> replaced;
+    for (std::size_t i = 0; i < layers; ++i) {
+        replaced[keys.cacheKeys[i]] = state.caches[i];
+        replaced[keys.positionKeys[i]] = state.positions[i];
+        if (keys.vCacheKeys && state.vCaches) replaced[(*keys.vCacheKeys)[i]] = (*state.vCaches)[i];
+    }
+    auto result = model.prediction(platform::ml::DictionaryFeatureProvider(std::move(inputs)), options);
+    updateKVCacheState(result, keys, modelName, state);
+    state.spares.clear();
+    if (state.reuseOutputs) {
+        for (auto& [name, array] : replaced) {
+            // Only arrays nobody else holds may be written over later.
+            if (array.use_count() == 1) state.spares.emplace(name, std::move(array));
+        }
+    }
+    return result;
 }
 
 ArrayRef makeConditioningArray(std::span<const float> values, std::size_t start, std::size_t n) {

@@ -167,6 +167,25 @@ TEST(PocketTtsGenerationTest, EndOfSpeechComesTwoStepsPerTextRowAfterConditionin
               "PocketTTS KV cache capacity exceeded: position 512, requested 1 additional position(s), capacity 512");
 }
 
+TEST(PocketTtsGenerationTest, StepsWriteIntoTwoAlternatingCacheSets) {
+    const auto& f = genFixture();
+    const auto rows = S::embedTokens({5}, f.constants);
+    const auto bos = S::makeBosEmbeddingArray(f.constants.bosEmbedding);
+    for (const bool reuse : {true, false}) {
+        auto state = S::prefillKVCache(f.alba, rows, 1, std::nullopt, f.models(true));
+        state.reuseOutputs = reuse;
+        std::vector<const platform::ml::MultiArray*> seen;
+        for (int step = 0; step < 4; ++step) {
+            S::runFlowLMStep(S::makeNaNSequenceInput(), bos, state, *f.flowlm, f.flowKeys);
+            seen.push_back(state.caches[0].get());
+        }
+        EXPECT_EQ(S::kvCachePosition(state.positions), 15);
+        EXPECT_EQ(genSlot(state, 0, 10, 2), 5.0f);  // the cache travels through both sets intact
+        EXPECT_NE(seen[0], seen[1]);
+        EXPECT_EQ(seen[0] == seen[2] && seen[1] == seen[3], reuse) << reuse;
+    }
+}
+
 TEST(PocketTtsGenerationTest, FlowDecoderAddsTheSeededNoise) {
     const auto& f = genFixture();
     std::ifstream in(tvtest::fixturePath("tts/pockettts/noise.json"));

@@ -8,9 +8,11 @@
 #include "ombrisonic/tts/pockettts/PocketTtsKeys.h"
 #include "ombrisonic/tts/pockettts/PocketTtsVoiceData.h"
 #include "platform/ml/FeatureProvider.h"
+#include "platform/ml/Model.h"
 #include "platform/ml/MultiArray.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,6 +28,12 @@ struct KVCacheState {
     std::vector<ArrayRef> caches;                 // [2, 1, 512, 16, 64], or [1, 512, 16, 64] key caches
     std::optional<std::vector<ArrayRef>> vCaches;  // split layout only
     std::vector<ArrayRef> positions;              // [1] float counters, all equal
+
+    // The spare set a prediction writes its cache outputs into; the replaced
+    // arrays become the next spares, so a step neither allocates nor copies a
+    // cache. Off: every prediction's own outputs are adopted.
+    bool reuseOutputs = true;
+    std::map<std::string, ArrayRef> spares;  // by output name
 };
 
 KVCacheState makeEmptyKVCacheState(std::int64_t layers, bool split);
@@ -45,6 +53,12 @@ void addKVCacheInputs(platform::ml::FeatureDictionary& inputs, const KVCacheStat
 // Adopts the outputs named by the keys; "Missing <model> cache output: <name>".
 void updateKVCacheState(const platform::ml::FeatureProvider& outputs, const PocketTtsLayerKeys& keys,
                         const std::string& modelName, KVCacheState& state);
+
+// Runs the model on inputs plus the cache inputs and refreshes the state from
+// its outputs, the cache outputs written into the state's spares.
+platform::ml::DictionaryFeatureProvider predictWithKVCache(const platform::ml::Model& model,
+                                                           platform::ml::FeatureDictionary inputs, KVCacheState& state,
+                                                           const PocketTtsLayerKeys& keys, const std::string& modelName);
 
 // [1, 1, n] from values[start, start + n); a range past the list throws.
 ArrayRef makeConditioningArray(std::span<const float> values, std::size_t start, std::size_t n);
