@@ -36,6 +36,8 @@ Writes tests/fixtures/tts/pockettts/ (committed; tests never run this):
                       conv0_prev + 1, var_9 = res0_conv0_prev + 2
   mimi_encoderv2      (beside v2.1) audio [1, 1, 240000] -> conditioning [1, 125, 1024]:
                       row t holds the mean of audio frame t (1,920 samples)
+  pocket-tts/v2.1/german_24l/   the same pack (cond_prefill, flowlm_step, flow_decoder_fused,
+                      mimi_decoder, constants_bin) with 24 layers and float16 caches
   constants_bin       bos_emb 1..32, a 64-row text table (row r marked as a text row
                       with id r), the front end's fixture tokenizer, voice "alba" (10
                       marked voice positions, offset 10), mimi_init_state/attn0_offset.bin
@@ -118,10 +120,13 @@ def noise_reference():
     return seeds
 
 
-F32, I64 = TP.FLOAT, TP.INT64
-LAYERS = 6
+F16, F32, I64 = TP.FLOAT16, TP.FLOAT, TP.INT64
 CACHE = [2, 1, 512, 16, 64]
-PACK = os.path.join(OUT, "pocket-tts", "v2.1", "english_2026-10")
+PACKS = os.path.join(OUT, "pocket-tts", "v2.1")
+# The pack being written: its folder, layer count and cache element type.
+PACK = os.path.join(PACKS, "english_2026-10")
+LAYERS = 6
+CACHE_TYPE = F32
 
 
 def vi(name, dtype, shape):
@@ -145,9 +150,9 @@ def save(name, nodes, inputs, outputs):
 def cache_io():
     inputs, outputs = [], []
     for i in range(LAYERS):
-        inputs += [vi(f"cache{i}", F32, CACHE), vi(f"position{i}", F32, [1])]
+        inputs += [vi(f"cache{i}", CACHE_TYPE, CACHE), vi(f"position{i}", F32, [1])]
     for i in reversed(range(LAYERS)):
-        outputs += [vi(f"new_cache_{2 * i + 1}_x", F32, CACHE), vi(f"pos_out_{i}", F32, [1])]
+        outputs += [vi(f"new_cache_{2 * i + 1}_x", CACHE_TYPE, CACHE), vi(f"pos_out_{i}", F32, [1])]
     return inputs, outputs
 
 
@@ -157,7 +162,8 @@ def slots():
 
 def cond_step():
     nodes = slots() + [const("row_shape", [1, 1, 1, 16, 64]), const("one", [1.0], F32)]
-    nodes.append(h.make_node("Reshape", ["conditioning", "row_shape"], ["row"]))
+    nodes.append(h.make_node("Reshape", ["conditioning", "row_shape"], ["row32"]))
+    nodes.append(h.make_node("Cast", ["row32"], ["row"], to=CACHE_TYPE))
     for i in range(LAYERS):
         nodes += [
             h.make_node("Equal", ["slots", f"position{i}"], [f"m{i}"]),
@@ -173,7 +179,8 @@ def cond_prefill():
     nodes = slots() + [
         const("rows_shape", [256, 1024]), const("zero", [0.0], F32), const("last", [255.0], F32),
         const("cache_rows", [1, 1, 512, 16, 64]),
-        h.make_node("Reshape", ["conditioning", "rows_shape"], ["block"]),
+        h.make_node("Reshape", ["conditioning", "rows_shape"], ["block32"]),
+        h.make_node("Cast", ["block32"], ["block"], to=CACHE_TYPE),
     ]
     for i in range(LAYERS):
         nodes += [
@@ -201,8 +208,9 @@ def flowlm_step():
         const("t_start", [0, 0, 0, 0, 0]), const("t_end", [1, 1, 512, 1, 1]),
         const("c_start", [0, 0, 0, 0, 1]), const("c_end", [1, 1, 512, 1, 2]),
         const("zero32", [0.0] * 32, F32, [1, 1, 32]),
-        h.make_node("Slice", ["cache0", "t_start", "t_end"], ["text_marks"]),
-        h.make_node("Slice", ["cache0", "c_start", "c_end"], ["cond_marks"]),
+        h.make_node("Cast", ["cache0"], ["cache0_32"], to=F32),
+        h.make_node("Slice", ["cache0_32", "t_start", "t_end"], ["text_marks"]),
+        h.make_node("Slice", ["cache0_32", "c_start", "c_end"], ["cond_marks"]),
         h.make_node("ReduceSum", ["text_marks"], ["T"], keepdims=0),
         h.make_node("ReduceSum", ["cond_marks"], ["C"], keepdims=0),
         h.make_node("Sub", ["position0", "C"], ["k"]),
@@ -305,6 +313,7 @@ def constants():
 
 
 def main():
+    global PACK, LAYERS, CACHE_TYPE
     os.makedirs(OUT, exist_ok=True)
     with open(os.path.join(OUT, "noise.json"), "w") as f:
         json.dump(noise_reference(), f, indent=1)
@@ -316,6 +325,14 @@ def main():
     flow_decoder()
     mimi_decoder()
     mimi_encoder()
+    constants()
+    # The same models with 24 layers and float16 caches.
+    PACK, LAYERS, CACHE_TYPE = os.path.join(PACKS, "german_24l"), 24, F16
+    os.makedirs(PACK, exist_ok=True)
+    cond_prefill()
+    flowlm_step()
+    flow_decoder()
+    mimi_decoder()
     constants()
 
 

@@ -83,8 +83,10 @@ KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, std::span<const flo
         throw PocketTTSError::processingFailed("PocketTTS text conditioning rows must be 1024 floats wide");
     }
     const bool useBlock = models.useBlockModel && models.blockModel && models.blockKeys;
-    KVCacheState state = voice.cacheSnapshot ? restoreKVCacheState(*voice.cacheSnapshot, layers, split)
-                                             : makeEmptyKVCacheState(layers, split);
+    // The arrays take the element types the conditioning model declares.
+    const auto types = kvCacheTypes(models.stepModel->modelDescription(), split);
+    KVCacheState state = voice.cacheSnapshot ? restoreKVCacheState(*voice.cacheSnapshot, layers, split, types)
+                                             : makeEmptyKVCacheState(layers, split, types);
     if (!voice.cacheSnapshot && voice.promptLength >= 1) {
         if (!bosBeforeVoice) {
             throw PocketTTSError::processingFailed(

@@ -1,6 +1,7 @@
 #include "ombrisonic/tts/pockettts/PocketTtsKVCache.h"
 
 #include "ombrisonic/tts/pockettts/PocketTtsTypes.h"
+#include "platform/ml/Float16.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +18,25 @@ using platform::ml::MultiArray;
 constexpr std::int64_t kKvPositions = PocketTtsConstants::kvCacheMaxLen;
 constexpr std::int64_t kKvRowWidth = 16 * 64;
 
-ArrayRef kvZeroArray(std::vector<std::int64_t> shape) { return std::make_shared<MultiArray>(std::move(shape), DataType::float32); }
+ArrayRef kvZeroArray(std::vector<std::int64_t> shape, DataType type = DataType::float32) {
+    return std::make_shared<MultiArray>(std::move(shape), type);
+}
 
-ArrayRef kvCounter(float value) {
-    auto array = kvZeroArray({1});
-    array->data<float>()[0] = value;
+ArrayRef kvCounter(float value, DataType type) {
+    auto array = kvZeroArray({1}, type);
+    array->setValue(0, value);
     return array;
+}
+
+// count floats into the start of a float32 or float16 array.
+void kvFill(MultiArray& array, std::size_t offset, const float* values, std::size_t count) {
+    if (count == 0) return;
+    if (array.dataType() == DataType::float16) {
+        auto* data = array.data<std::uint16_t>() + offset;
+        for (std::size_t i = 0; i < count; ++i) data[i] = platform::ml::floatToFloat16(values[i]);
+    } else {
+        std::memcpy(array.data<float>() + offset, values, count * sizeof(float));
+    }
 }
 
 ArrayRef kvDeepCopy(const ArrayRef& source) {
@@ -39,21 +53,55 @@ ArrayRef kvOutput(const platform::ml::FeatureProvider& outputs, const std::strin
 
 }  // namespace
 
-KVCacheState makeEmptyKVCacheState(std::int64_t layers, bool split) {
+KVCacheTypes kvCacheTypes(const platform::ml::ModelDescription& description, bool split) {
+    KVCacheTypes types;
+    const auto& inputs = description.inputDescriptionsByName;
+    if (const auto cache = inputs.find(split ? "k_cache0" : "cache0"); cache != inputs.end()) {
+        types.cache = cache->second.dataType;
+    }
+    if (const auto position = inputs.find("position0"); position != inputs.end()) {
+        types.position = position->second.dataType;
+    }
+    return types;
+}
+
+void checkKVCacheTypes(const platform::ml::ModelDescription& description, const PocketTtsLayerKeys& keys,
+                       const std::string& modelName) {
+    const auto same = [&](const std::string& input, const std::string& output) {
+        const auto in = description.inputDescriptionsByName.find(input);
+        const auto out = description.outputDescriptionsByName.find(output);
+        return in != description.inputDescriptionsByName.end() && out != description.outputDescriptionsByName.end() &&
+               in->second.dataType == out->second.dataType;
+    };
+    for (std::size_t i = 0; i < keys.cacheKeys.size(); ++i) {
+        const auto index = std::to_string(i);
+        bool matches = same("position" + index, keys.positionKeys.at(i));
+        if (keys.vCacheKeys) {
+            matches = matches && same("k_cache" + index, keys.cacheKeys[i]) &&
+                      same("v_cache" + index, keys.vCacheKeys->at(i));
+        } else {
+            matches = matches && same("cache" + index, keys.cacheKeys[i]);
+        }
+        if (!matches) throw PocketTTSError::corruptedModel(modelName);
+    }
+}
+
+KVCacheState makeEmptyKVCacheState(std::int64_t layers, bool split, KVCacheTypes types) {
     KVCacheState state;
     const std::vector<std::int64_t> shape =
         split ? std::vector<std::int64_t>{1, kKvPositions, 16, 64} : std::vector<std::int64_t>{2, 1, kKvPositions, 16, 64};
     std::vector<ArrayRef> values;
     for (std::int64_t i = 0; i < layers; ++i) {
-        state.caches.push_back(kvZeroArray(shape));
-        if (split) values.push_back(kvZeroArray(shape));
-        state.positions.push_back(kvCounter(0));
+        state.caches.push_back(kvZeroArray(shape, types.cache));
+        if (split) values.push_back(kvZeroArray(shape, types.cache));
+        state.positions.push_back(kvCounter(0, types.position));
     }
     if (split) state.vCaches = std::move(values);
     return state;
 }
 
-KVCacheState restoreKVCacheState(const PocketTtsVoiceCacheSnapshot& snapshot, std::int64_t modelLayers, bool split) {
+KVCacheState restoreKVCacheState(const PocketTtsVoiceCacheSnapshot& snapshot, std::int64_t modelLayers, bool split,
+                                 KVCacheTypes types) {
     const auto layers = static_cast<std::int64_t>(snapshot.layers.size());
     if (layers != modelLayers) {
         throw PocketTTSError::processingFailed("voice snapshot layer count " + std::to_string(layers) +
@@ -78,23 +126,19 @@ KVCacheState restoreKVCacheState(const PocketTtsVoiceCacheSnapshot& snapshot, st
         const auto* keys = layer.cache.data();
         const auto* vals = keys + planeFloats;
         if (split) {
-            auto k = kvZeroArray({1, kKvPositions, 16, 64});
-            auto v = kvZeroArray({1, kKvPositions, 16, 64});
-            if (planeFloats) {
-                std::memcpy(k->data<float>(), keys, planeFloats * sizeof(float));
-                std::memcpy(v->data<float>(), vals, planeFloats * sizeof(float));
-            }
+            auto k = kvZeroArray({1, kKvPositions, 16, 64}, types.cache);
+            auto v = kvZeroArray({1, kKvPositions, 16, 64}, types.cache);
+            kvFill(*k, 0, keys, planeFloats);
+            kvFill(*v, 0, vals, planeFloats);
             state.caches.push_back(std::move(k));
             values.push_back(std::move(v));
         } else {
-            auto both = kvZeroArray({2, 1, kKvPositions, 16, 64});
-            if (planeFloats) {
-                std::memcpy(both->data<float>(), keys, planeFloats * sizeof(float));
-                std::memcpy(both->data<float>() + kKvPositions * kKvRowWidth, vals, planeFloats * sizeof(float));
-            }
+            auto both = kvZeroArray({2, 1, kKvPositions, 16, 64}, types.cache);
+            kvFill(*both, 0, keys, planeFloats);
+            kvFill(*both, static_cast<std::size_t>(kKvPositions * kKvRowWidth), vals, planeFloats);
             state.caches.push_back(std::move(both));
         }
-        state.positions.push_back(kvCounter(static_cast<float>(layer.offset)));
+        state.positions.push_back(kvCounter(static_cast<float>(layer.offset), types.position));
     }
     if (split) state.vCaches = std::move(values);
     return state;

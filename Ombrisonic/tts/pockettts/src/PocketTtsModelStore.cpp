@@ -2,6 +2,7 @@
 
 #include "ombrisonic/tts/frontend/ComputeUnitsName.h"
 #include "ombrisonic/tts/frontend/SafetensorsContainer.h"
+#include "ombrisonic/tts/pockettts/PocketTtsKVCache.h"
 #include "ombrisonic/tts/pockettts/PocketTtsResourceDownloader.h"
 
 #include <fmt/format.h>
@@ -90,6 +91,15 @@ void PocketTtsModelStore::loadIfNeeded() {
     } else {
         next->condLayerKeys = PocketTtsLayerKeys::discover(*models[0], false, layers, "cond_prefill");
         next->flowlmLayerKeys = PocketTtsLayerKeys::discover(*models[1], true, layers, "flowlm_step");
+    }
+    // Outputs come back as the next inputs, and the runtime converts nothing.
+    PocketTtsSynthesizer::checkKVCacheTypes(models[0]->modelDescription(), *next->condLayerKeys, "cond_prefill");
+    PocketTtsSynthesizer::checkKVCacheTypes(models[1]->modelDescription(), *next->flowlmLayerKeys, "flowlm_step");
+    const bool split = next->condLayerKeys->vCacheKeys.has_value();
+    const auto condTypes = PocketTtsSynthesizer::kvCacheTypes(models[0]->modelDescription(), split);
+    const auto flowTypes = PocketTtsSynthesizer::kvCacheTypes(models[1]->modelDescription(), split);
+    if (condTypes.cache != flowTypes.cache || condTypes.position != flowTypes.position) {
+        throw PocketTTSError::corruptedModel("flowlm_step");
     }
     next->condPrefillLayerKeys = next->condLayerKeys;
     next->mimiDecoderKeysCache = PocketTtsMimiKeys::discover(*models[3]);

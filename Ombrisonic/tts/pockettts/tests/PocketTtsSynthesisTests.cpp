@@ -170,6 +170,46 @@ TEST(PocketTtsSynthesisTest, ExhaustedCacheEndsTheStreamWithAnError) {
     EXPECT_THROW(S::synthesizeStreaming(store, "Hi", "alba", 0.0f, 1, 0, PocketTtsLanguage::english), PocketTTSError);
 }
 
+TEST(PocketTtsSynthesisTest, TwentyFourLayersWithHalfPrecisionCaches) {
+    PocketTtsModelStore store(PocketTtsLanguage::german24L, synthesisModels(), PocketTtsPrecision::fp16,
+                              PocketTtsModelPlacement::gpu);
+    store.loadIfNeeded();
+    const auto loaded = store.loaded();
+    EXPECT_EQ(loaded->flowlmLayerKeys->cacheKeys.size(), 24u);
+    EXPECT_EQ(loaded->condStepModel->modelDescription().inputDescriptionsByName.at("cache23").dataType,
+              platform::ml::DataType::float16);
+    auto stream = S::synthesizeStreaming(store, "Hallo Welt", "alba", 0.0f, 3, 512, PocketTtsLanguage::german24L);
+    const auto frames = drain(*stream);
+    const auto cleaned = S::cleanText("Hallo Welt", false, PocketTtsLanguage::german24L).first;
+    const auto tokens = static_cast<std::int64_t>(loaded->constantsBundle->tokenizer->encode(cleaned).size());
+    ASSERT_EQ(static_cast<std::int64_t>(frames.size()), 2 * tokens + 5);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].samples[0], static_cast<float>(10 + tokens + static_cast<std::int64_t>(i)));
+    }
+}
+
+TEST(PocketTtsSynthesisTest, CacheOutputsMustKeepTheirInputType) {
+    platform::ml::ModelDescription description;
+    const auto add = [](auto& map, const std::string& name, platform::ml::DataType type) {
+        map[name] = {name, type, {1}, {}};
+    };
+    add(description.inputDescriptionsByName, "cache0", platform::ml::DataType::float16);
+    add(description.inputDescriptionsByName, "position0", platform::ml::DataType::float32);
+    add(description.outputDescriptionsByName, "new_cache_1_x", platform::ml::DataType::float32);
+    add(description.outputDescriptionsByName, "pos", platform::ml::DataType::float32);
+    PocketTtsLayerKeys keys;
+    keys.cacheKeys = {"new_cache_1_x"};
+    keys.positionKeys = {"pos"};
+    try {
+        S::checkKVCacheTypes(description, keys, "flowlm_step");
+        FAIL();
+    } catch (const PocketTTSError& error) {
+        EXPECT_STREQ(error.what(), "Model flowlm_step is corrupted");
+    }
+    description.outputDescriptionsByName["new_cache_1_x"].dataType = platform::ml::DataType::float16;
+    EXPECT_NO_THROW(S::checkKVCacheTypes(description, keys, "flowlm_step"));
+}
+
 TEST(PocketTtsSynthesisTest, CancellingStopsGeneration) {
     auto& store = loadedStore();
     std::string text;

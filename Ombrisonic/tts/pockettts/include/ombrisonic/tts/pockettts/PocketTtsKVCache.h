@@ -36,10 +36,23 @@ struct KVCacheState {
     std::map<std::string, ArrayRef> spares;  // by output name
 };
 
-KVCacheState makeEmptyKVCacheState(std::int64_t layers, bool split);
+// Element types of the arrays a model takes; the runtime converts nothing.
+struct KVCacheTypes {
+    platform::ml::DataType cache = platform::ml::DataType::float32;
+    platform::ml::DataType position = platform::ml::DataType::float32;
+};
+// From the inputs "cache0" (or "k_cache0") and "position0"; float32 when absent.
+KVCacheTypes kvCacheTypes(const platform::ml::ModelDescription& description, bool split);
+// Throws PocketTTSError::corruptedModel(modelName) unless every cache,
+// value-cache and position output has the element type of its input.
+void checkKVCacheTypes(const platform::ml::ModelDescription& description, const PocketTtsLayerKeys& keys,
+                       const std::string& modelName);
+
+KVCacheState makeEmptyKVCacheState(std::int64_t layers, bool split, KVCacheTypes types = {});
 // The snapshot's L positions copied to the start of each plane; counters hold
 // each layer's stored offset. Throws PocketTTSError::processingFailed.
-KVCacheState restoreKVCacheState(const PocketTtsVoiceCacheSnapshot& snapshot, std::int64_t modelLayers, bool split);
+KVCacheState restoreKVCacheState(const PocketTtsVoiceCacheSnapshot& snapshot, std::int64_t modelLayers, bool split,
+                                 KVCacheTypes types = {});
 // Same shapes and element types, own storage.
 KVCacheState copyKVCacheState(const KVCacheState& state);
 // The common counter value. A counter that is not finite or outside int32,
