@@ -23,11 +23,16 @@ namespace {
 namespace S = ombrisonic::PocketTtsSynthesizer;
 using Clock = std::chrono::steady_clock;
 
-ombrisonic::PocketTtsModelStore& benchStore() {
-    static ombrisonic::PocketTtsModelStore store(ombrisonic::PocketTtsLanguage::english,
-                                                 tvtest::fixturePath("tts/pockettts"),
-                                                 ombrisonic::PocketTtsPrecision::fp16,
-                                                 ombrisonic::PocketTtsModelPlacement::gpu);
+ombrisonic::PocketTtsModelStore& benchStore(bool twentyFourLayers = false) {
+    using ombrisonic::PocketTtsLanguage;
+    static ombrisonic::PocketTtsModelStore six(PocketTtsLanguage::english, tvtest::fixturePath("tts/pockettts"),
+                                               ombrisonic::PocketTtsPrecision::fp16,
+                                               ombrisonic::PocketTtsModelPlacement::gpu);
+    // float16 caches
+    static ombrisonic::PocketTtsModelStore twentyFour(PocketTtsLanguage::german24L, tvtest::fixturePath("tts/pockettts"),
+                                                      ombrisonic::PocketTtsPrecision::fp16,
+                                                      ombrisonic::PocketTtsModelPlacement::gpu);
+    auto& store = twentyFourLayers ? twentyFour : six;
     store.loadIfNeeded();
     return store;
 }
@@ -37,7 +42,7 @@ double microsSince(Clock::time_point start) {
 }
 
 void BM_PocketFrame(benchmark::State& state) {
-    auto& store = benchStore();
+    auto& store = benchStore(state.range(1) == 24);
     const auto loaded = store.loaded();
     const auto voice = store.voiceData("alba");
     const auto& constants = *loaded->constantsBundle;
@@ -84,8 +89,9 @@ void BM_PocketFrame(benchmark::State& state) {
     }
     outsidemodels::report(state, outside, inside);
 }
-// Argument 1: cache outputs written into the spare set; 0: fresh outputs adopted.
-BENCHMARK(BM_PocketFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+// Arguments: 1 writes the cache outputs into the spare set, 0 adopts fresh
+// outputs; then the layer count (6 float32, 24 float16).
+BENCHMARK(BM_PocketFrame)->Args({1, 6})->Args({0, 6})->Args({1, 24})->Args({0, 24})->Unit(benchmark::kMicrosecond);
 
 void BM_PocketChunkConditioning(benchmark::State& state) {
     auto& store = benchStore();
