@@ -1,0 +1,162 @@
+#include "ombrisonic/tts/pockettts/PocketTtsSession.h"
+
+#include "ombrisonic/tts/pockettts/PocketTtsInputArrays.h"
+#include "ombrisonic/tts/pockettts/PocketTtsTextPreparation.h"
+
+#include "PocketTtsChunkSteps.h"
+
+#include <fmt/format.h>
+
+#include <random>
+
+namespace ombrisonic {
+
+namespace {
+
+const AppLogger& sessionLogger() {
+    static const AppLogger logger("PocketTtsSession");
+    return logger;
+}
+
+std::string sessionTrimmed(const std::string& text) {
+    const auto isSpace = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && isSpace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && isSpace(static_cast<unsigned char>(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+PocketTtsSession::PocketTtsSession(Setup setup)
+    : setup_(std::move(setup)), rng_(setup_.seed), worker_([this](std::stop_token stop) { run(stop); }) {}
+
+PocketTtsSession::~PocketTtsSession() { cancel(); }
+
+void PocketTtsSession::enqueue(std::string text) { texts_.send(std::move(text)); }
+
+void PocketTtsSession::finish() { texts_.close(); }
+
+void PocketTtsSession::cancel() {
+    worker_.request_stop();
+    texts_.close();
+    if (worker_.joinable() && worker_.get_id() != std::this_thread::get_id()) worker_.join();
+}
+
+std::optional<PocketTtsSynthesizer::AudioFrame> PocketTtsSession::nextFrame() { return frames_.receive(); }
+
+void PocketTtsSession::run(std::stop_token stop) {
+    std::int64_t utterance = 0;
+    try {
+        while (auto text = texts_.receive()) {
+            if (stop.stop_requested()) break;
+            const auto trimmed = sessionTrimmed(*text);
+            if (trimmed.empty()) continue;
+            const PocketTtsSynthesizer::FitBudget fit{setup_.constants->tokenizer.get(), setup_.maxTokensPerChunk,
+                                                      setup_.voiceCachePosition, false, setup_.language,
+                                                      PocketTtsConstants::kvCacheMaxLen};
+            const auto chunks = PocketTtsSynthesizer::prepareText(
+                trimmed, std::min(setup_.maxTokensPerChunk, PocketTtsConstants::preferredTokensPerChunk), false, fit);
+            sessionLogger().info(fmt::format("Session enqueued '{}', {} chunk(s)", trimmed, chunks.size()));
+            for (std::size_t i = 0; i < chunks.size() && !stop.stop_requested(); ++i) {
+                generateChunk(stop, chunks[i], i, chunks.size(), utterance);
+            }
+            ++utterance;
+        }
+        frames_.close();
+    } catch (...) {
+        frames_.close(std::current_exception());
+        texts_.close();  // later texts are never spoken
+    }
+}
+
+void PocketTtsSession::generateChunk(const std::stop_token& stop, const PocketTtsSynthesizer::TextChunk& chunk,
+                                     std::size_t index, std::size_t count, std::int64_t utterance) {
+    namespace S = PocketTtsSynthesizer;
+    const auto& loaded = *setup_.loaded;
+    const auto& constants = *setup_.constants;
+    const auto [text, tailFrames] = S::cleanText(chunk.text, chunk.isMidSentence, setup_.language);
+    sessionLogger().info(fmt::format("Session chunk {}: '{}'", index, text));
+    const auto ids = text.empty() ? std::vector<int>{} : constants.tokenizer->encode(text);
+    const auto rows = S::embedTokens(ids, constants);
+    auto cache = S::copyKVCacheState(setup_.voiceKVSnapshot);
+    if (!ids.empty()) {
+        // The voice is already in the copied cache: only the text is fed here.
+        const S::PrefillModels models{loaded.condStepModel.get(), &*loaded.condLayerKeys,
+                                      loaded.condPrefillModel.get(),
+                                      loaded.condPrefillLayerKeys ? &*loaded.condPrefillLayerKeys : nullptr,
+                                      setup_.useCondPrefill};
+        if (models.useBlockModel && models.blockKeys && models.blockModel) {
+            S::runCondPrefill(rows, ids.size(), cache, *models.blockModel, *models.blockKeys);
+        } else {
+            S::runCondSteps(rows, ids.size(), cache, *models.stepModel, *models.stepKeys);
+        }
+    }
+    const S::ChunkStepInputs inputs{&loaded, &constants, setup_.bosEmb, setup_.temperature,
+                                    S::estimatedMaxFrames(chunk.text), tailFrames};
+    S::runChunkSteps(
+        stop, inputs, cache, setup_.mimiState, rng_,
+        [&](std::vector<float> samples, std::int64_t step) {
+            frames_.send(S::AudioFrame{std::move(samples), step, static_cast<std::int64_t>(index),
+                                       static_cast<std::int64_t>(count), utterance});
+        },
+        [&](std::int64_t step) { sessionLogger().info(fmt::format("Session chunk {} EOS at step {}", index, step)); });
+}
+
+namespace PocketTtsSynthesizer {
+
+namespace {
+
+template <typename T>
+const T& sessionRequire(const T& value, const char* message) {
+    if (!value) throw PocketTTSError::modelNotFound(message);
+    return value;
+}
+
+}  // namespace
+
+std::unique_ptr<PocketTtsSession> makeSession(PocketTtsModelStore& store, const PocketTtsVoiceData& voice,
+                                              std::optional<float> temperature, std::optional<std::uint64_t> seed,
+                                              PocketTtsLanguage language) {
+    if (store.placement() == PocketTtsModelPlacement::aneState) {
+        throw PocketTTSError::processingFailed("PocketTTS `.aneState` placement is not available in this build");
+    }
+    PocketTtsSession::Setup setup;
+    setup.loaded = store.loaded();
+    const auto& loaded = *setup.loaded;
+    setup.constants = sessionRequire(loaded.constantsBundle, "PocketTTS constants not loaded");
+    sessionRequire(loaded.condStepModel, "PocketTTS cond_step model not loaded");
+    sessionRequire(loaded.flowlmStepModel, "PocketTTS flowlm_step model not loaded");
+    sessionRequire(loaded.flowDecoderModel, "PocketTTS flow_decoder model not loaded");
+    sessionRequire(loaded.mimiDecoderModel, "PocketTTS mimi_decoder model not loaded");
+    sessionRequire(loaded.condLayerKeys, "PocketTTS cond_step layer keys not discovered");
+    setup.useCondPrefill = loaded.condPrefillModel && loaded.condPrefillLayerKeys;
+    sessionRequire(loaded.flowlmLayerKeys, "PocketTTS flowlm_step layer keys not discovered");
+    sessionRequire(loaded.mimiDecoderKeysCache, "PocketTTS mimi_decoder keys not discovered");
+    sessionRequire(loaded.languageRootDirectory, "PocketTTS repository not loaded");
+    setup.mimiState = loadMimiState(*loaded.languageRootDirectory, loaded.mimiDecoderKeysCache->stateShapes);
+    setup.bosEmb = makeBosEmbeddingArray(setup.constants->bosEmbedding);
+    if (seed) {
+        setup.seed = *seed;
+    } else {
+        std::random_device device;
+        setup.seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    }
+    setup.temperature = temperature.value_or(defaultTemperature(language));
+    setup.language = language;
+    const PrefillModels models{loaded.condStepModel.get(), &*loaded.condLayerKeys, loaded.condPrefillModel.get(),
+                               loaded.condPrefillLayerKeys ? &*loaded.condPrefillLayerKeys : nullptr,
+                               setup.useCondPrefill};
+    // The voice alone: restored, empty, or the begin-of-voice row and the prompt.
+    setup.voiceKVSnapshot = prefillKVCache(voice, {}, 0, setup.constants->bosBeforeVoice, models);
+    setup.voiceCachePosition = kvCachePosition(setup.voiceKVSnapshot.positions);
+    sessionLogger().info("Session voice prefill at position " + std::to_string(setup.voiceCachePosition));
+    setup.maxTokensPerChunk = checkChunkCapacity(PocketTtsConstants::maxTokensPerChunk, setup.voiceCachePosition,
+                                                 PocketTtsConstants::kvCacheMaxLen);
+    return std::make_unique<PocketTtsSession>(std::move(setup));
+}
+
+}  // namespace PocketTtsSynthesizer
+
+}  // namespace ombrisonic
