@@ -52,3 +52,53 @@ inline void writeText(const std::filesystem::path& path, const std::string& text
 }
 
 }  // namespace ombrisonic::supertonic3test
+
+#include "HubFixture.h"
+#include "TestSupport.h"
+
+namespace ombrisonic::supertonic3test {
+
+inline constexpr const char* repoId = "Glimmerstrands/supertonic-3-coreml";
+
+inline std::filesystem::path fixtureRepo() { return tvtest::fixturePath("tts/supertonic3/supertonic-3"); }
+
+// Every fixture file, by its repository path.
+inline std::map<std::string, std::string> fixtureFiles() {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(fixtureRepo())) {
+        if (!entry.is_regular_file()) continue;
+        files[std::filesystem::relative(entry.path(), fixtureRepo()).generic_string()] = dltest::readFile(entry.path());
+    }
+    return files;
+}
+
+class Supertonic3HubTest : public dltest::HubTest {
+protected:
+    void SetUp() override {
+        dltest::HubTest::SetUp();
+        // The default models folder, should a call reach it, is the scratch one.
+        setEnvironmentReader(environmentFromTable(
+            {{"REGISTRY_URL", hub.baseURL()}, {"XDG_CACHE_HOME", (scratch / "cache").string()}}));
+    }
+    void TearDown() override {
+        setEnvironmentReader(nullptr);
+        dltest::HubTest::TearDown();
+    }
+
+    std::filesystem::path repoFolder() const { return models / "supertonic-3"; }
+
+    // Copies the whole fixture repository into <models>/supertonic-3.
+    void install() {
+        std::filesystem::create_directories(repoFolder());
+        std::filesystem::copy(fixtureRepo(), repoFolder(), std::filesystem::copy_options::recursive |
+                                                               std::filesystem::copy_options::overwrite_existing);
+    }
+
+    void publishRepo() { publish(repoId, "main", fixtureFiles()); }
+
+    std::size_t requestsFor(const std::string& path) {
+        return hub.count(dltest::FakeHub::resolveTarget(repoId, "main", path));
+    }
+};
+
+}  // namespace ombrisonic::supertonic3test
