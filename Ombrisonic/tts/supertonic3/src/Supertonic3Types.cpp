@@ -148,6 +148,11 @@ Supertonic3Config Supertonic3Config::decode(std::string_view text) {
     config.ae.baseChunkSize = supertonic3Integer(ae, "base_chunk_size", "\"ae\"");
     config.ttl.chunkCompressFactor = supertonic3Integer(ttl, "chunk_compress_factor", "\"ttl\"");
     config.ttl.latentDim = supertonic3Integer(ttl, "latent_dim", "\"ttl\"");
+    // The synthesizer divides by and allocates from these: each must be a sane size.
+    for (const std::int64_t value :
+         {config.ae.sampleRate, config.ae.baseChunkSize, config.ttl.chunkCompressFactor, config.ttl.latentDim}) {
+        if (value < 1 || value > INT32_MAX) throw std::runtime_error("a size in tts.json is out of range");
+    }
     return config;
 }
 

@@ -89,7 +89,7 @@ struct Supertonic3Config {
     TTLConfig ttl;
 
     static Supertonic3Config defaults() { return {}; }
-    // Every key required, the four values integers; other keys ignored.
+    // Every key required, the four values integers from 1 to 2^31 - 1; other keys ignored.
     // Throws std::runtime_error describing the fault.
     static Supertonic3Config decode(std::string_view json);
     std::string encode() const;
