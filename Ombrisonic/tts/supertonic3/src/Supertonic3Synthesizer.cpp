@@ -218,6 +218,9 @@ Supertonic3Synthesizer::ChunkResult Supertonic3Synthesizer::synthesizeChunk(std:
                                                     "predicted duration " + std::to_string(d) + " is not usable");
         }
         d = std::max(d / divisor, 0.05f);
+        if (!std::isfinite(d)) {
+            throw Supertonic3Error::inferenceFailed("duration_predictor", "duration at this speed is not finite");
+        }
     }
 
     const auto textEncoder = store_->textEncoder();

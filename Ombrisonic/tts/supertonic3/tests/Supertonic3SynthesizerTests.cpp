@@ -123,6 +123,20 @@ TEST_F(Supertonic3SynthesizerTest, Failures) {
     EXPECT_EQ(errorOf([&] { synth.synthesizeChunk("Hi", "en", style, 1, 1.0f); }).errorCase(), Case::notInitialized);
 }
 
+TEST_F(Supertonic3SynthesizerTest, IdsOutsideInt32AreClamped) {
+    make(VE::dynamic(Q::int8));
+    std::vector<std::int64_t> indexer(128, 1);
+    indexer['<'] = std::int64_t{1} << 40;
+    const Synth high(store, Supertonic3UnicodeProcessor(indexer));
+    EXPECT_NEAR(high.synthesizeChunk("Hi", "en", style, 1, 1.0f).samples[0], 2147483647.0 + 1010.0, 256.0);
+    indexer['<'] = -(std::int64_t{1} << 40);
+    const Synth low(store, Supertonic3UnicodeProcessor(indexer));
+    EXPECT_NEAR(low.synthesizeChunk("Hi", "en", style, 1, 1.0f).samples[0], -2147483648.0 + 1010.0, 256.0);
+    // NaN or infinite speed: refused, never an allocation from a wild duration.
+    EXPECT_EQ(errorOf([&] { high.synthesizeChunk("Hi", "en", style, 1, std::nanf("")); }).subject(),
+              "duration_predictor");
+}
+
 TEST_F(Supertonic3SynthesizerTest, PrepareChunksFitsTheWindow) {
     const auto synth = make(VE::defaultValue());
     EXPECT_TRUE(synth.prepareChunks("  \n ", "en", 100).empty());
