@@ -24,11 +24,12 @@ latent 2, so chunkSize = 8 samples per latent frame and C = 4 channels.
                          P symbolic for VectorEstimator_v2 (marker 16) and
                          VectorEstimatorVariants/VectorEstimator_v2_int8 (8) and _int4 (4);
                          fixed for the buckets VectorEstimator_v2_L{128,256,512}_int6 (marker = P)
-  Vocoder                latent [1, 4, L] -> wav [1, 8L]: per frame channel 0 seven times,
-                         then channel 1
+  Vocoder                latent [1, 4, L] -> wav [1, 8L]: per frame channel 0 six times,
+                         then L, then channel 1
 
 So a chunk's samples read back the text's first id, the last step and the
-number of steps, and sample 7 names the estimator file that ran.
+number of steps, sample 6 the latent length the vocoder got, and sample 7
+names the estimator file that ran.
 """
 import json
 import os
@@ -112,10 +113,16 @@ def vocoder():
     nodes = slice_node("latent", "c0", 0, 1, 1) + slice_node("latent", "c1", 1, 2, 1)   # [1, 1, L]
     nodes += [h.make_node("Unsqueeze", ["c0", "ax3"], ["c0w"]),                        # [1, 1, L, 1]
               h.make_node("Unsqueeze", ["c1", "ax3"], ["c1w"]),
-              h.make_node("Expand", ["c0w", "reps"], ["body"]),                        # [1, 1, L, 7]
-              h.make_node("Concat", ["body", "c1w"], ["frames"], axis=3),              # [1, 1, L, 8]
+              h.make_node("Expand", ["c0w", "reps"], ["body"]),                        # [1, 1, L, 6]
+              h.make_node("Shape", ["latent"], ["shape3"]),
+              h.make_node("Gather", ["shape3", "two"], ["length"]),
+              h.make_node("Cast", ["length"], ["length_f"], to=F32),
+              h.make_node("Mul", ["c1w", "zero"], ["zeros"]),
+              h.make_node("Add", ["zeros", "length_f"], ["lw"]),                       # [1, 1, L, 1]
+              h.make_node("Concat", ["body", "lw", "c1w"], ["frames"], axis=3),        # [1, 1, L, 8]
               h.make_node("Reshape", ["frames", "shape"], ["wav"]),
-              const("ax3", [3]), const("reps", [1, 1, 1, CHUNK - 1]), const("shape", [1, -1])]
+              const("ax3", [3]), const("reps", [1, 1, 1, CHUNK - 2]), const("shape", [1, -1]),
+              const("two", [2], I64, []), const("zero", [0.0], F32, [])]
     save("Vocoder", nodes, [vi("latent", F32, [1, C, "L"])], [vi("wav", F32, [1, "W"])])
 
 

@@ -54,8 +54,9 @@ TEST_F(Supertonic3SynthesizerTest, BucketedChunkIsTrimmedToItsDuration) {
     const auto frames = framesFor(result.duration);
     ASSERT_EQ(static_cast<std::int64_t>(result.samples.size()), std::min<std::int64_t>(frames * 8, samplesFor(result.duration)));
     EXPECT_EQ(result.samples[0], kEightSteps);
-    EXPECT_EQ(result.samples[6], kEightSteps);
-    EXPECT_EQ(result.samples[7], 128.0f);  // the L128 bucket ran
+    EXPECT_EQ(result.samples[5], kEightSteps);
+    EXPECT_EQ(result.samples[6], static_cast<float>(frames));  // the vocoder got [1, C, L], not the bucket
+    EXPECT_EQ(result.samples[7], 128.0f);                      // the L128 bucket ran
 }
 
 TEST_F(Supertonic3SynthesizerTest, BucketsFollowTheLatentLength) {
@@ -70,6 +71,7 @@ TEST_F(Supertonic3SynthesizerTest, BucketsFollowTheLatentLength) {
         ASSERT_GE(result.samples.size(), kChunk);
         EXPECT_EQ(result.samples[7], row.marker) << row.text << " " << row.speed;
         EXPECT_EQ(result.samples[0], 60 + 20 + 2000);
+        EXPECT_EQ(result.samples[6], static_cast<float>(framesFor(result.duration)));
         EXPECT_EQ(static_cast<std::int64_t>(result.samples.size()), samplesFor(result.duration));
     }
     const auto tooLong = errorOf([&] { synth.synthesizeChunk(std::string(100, 'a'), "en", style, 2, 0.05f); });
@@ -84,6 +86,7 @@ TEST_F(Supertonic3SynthesizerTest, DynamicEstimatorsKeepTheLength) {
         const auto result = synth.synthesizeChunk(std::string(100, 'a'), "en", style, 1, 0.05f);
         EXPECT_EQ(result.samples[7], marker);
         EXPECT_EQ(result.samples[0], 60 + 10 + 1000);
+        EXPECT_EQ(result.samples[6], static_cast<float>(framesFor(result.duration)));
         EXPECT_EQ(static_cast<std::int64_t>(result.samples.size()), samplesFor(result.duration));
         EXPECT_GT(framesFor(result.duration), 512);
     }
@@ -101,8 +104,10 @@ TEST_F(Supertonic3SynthesizerTest, SpeedAndSteps) {
     std::size_t marked = 0;
     for (std::size_t i = 0; i < raw.samples.size(); ++i) {
         EXPECT_TRUE(std::isfinite(raw.samples[i]));
-        EXPECT_LT(std::abs(raw.samples[i]), 10.0f);
-        if (raw.samples[i] == 8.0f) ++marked;
+        if (i % 8 != 6) {
+            EXPECT_LT(std::abs(raw.samples[i]), 10.0f);
+        }
+        if (i % 8 != 6 && raw.samples[i] == 8.0f) ++marked;
     }
     EXPECT_EQ(marked, 0u);
     EXPECT_NE(raw.samples[0], synth.synthesizeChunk("Hello there", "en", style, 0, 1.0f).samples[0]);  // unseeded
