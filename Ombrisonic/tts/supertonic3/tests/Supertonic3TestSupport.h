@@ -1,7 +1,11 @@
 #pragma once
-// Shared helpers of the Supertonic-3 tests: error cases, voice-style files.
+// Shared helpers of the Supertonic-3 tests: error cases, voice-style files,
+// the fixture repository in a scratch models folder or on the fake hub.
 
 #include "ombrisonic/tts/supertonic3/Supertonic3Types.h"
+
+#include "HubFixture.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -9,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 
 namespace ombrisonic::supertonic3test {
@@ -50,13 +55,6 @@ inline void writeText(const std::filesystem::path& path, const std::string& text
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
-
-}  // namespace ombrisonic::supertonic3test
-
-#include "HubFixture.h"
-#include "TestSupport.h"
-
-namespace ombrisonic::supertonic3test {
 
 inline constexpr const char* repoId = "Glimmerstrands/supertonic-3-coreml";
 
