@@ -1,0 +1,150 @@
+#include "ombrisonic/tts/morvane/MorvaneG2P.h"
+
+#include "platform/ml/Model.h"
+
+#include "MorvaneFixture.h"
+
+namespace ombrisonic {
+namespace {
+
+using platform::ml::Model;
+using Lang = MorvaneLanguage;
+
+std::shared_ptr<const MorvaneG2PData> fixtureData() {
+    static const auto data = std::make_shared<const MorvaneG2PData>(
+        MorvaneG2PData::load(morvanetest::fixtureRepo() / "v1.3/g2p/morvane_g2p.json"));
+    return data;
+}
+
+// The fixture model gives each letter of the word as its upper-case class.
+MorvaneG2P fixtureG2P(const std::string& modelPath = "morvane-8m-coreml/v1.3/g2p/MorvaneG2P.onnx") {
+    return MorvaneG2P(fixtureData(), Model::load(tvtest::fixturePath("tts/morvane/" + modelPath)));
+}
+
+std::uint64_t calls(const MorvaneG2P& g2p) { return g2p.model()->runStatistics().calls; }
+
+TEST(MorvaneG2PTest, PhonemizeGoldenTable) {
+    const auto g2p = fixtureG2P();
+    const struct {
+        Lang language;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {Lang::french, "(bonjour),", "(b\u0254\u0303\u0292u\u0281),"},
+        {Lang::spanish, "\u00ABHola\u00BB", "\u201CHOLA\u201D"},
+        {Lang::hindi, "\u0928\u092E\u0938\u094D\u0924\u0947\u0964\u0926\u0941\u0928\u093F\u092F\u093E",
+         "n\u0259maste\u0964 duniya"},
+        {Lang::french, "50 %", "\u02C8\u27E850\u27E9 pu\u0281 s\u0251\u0303"},
+        {Lang::french, "50%", "\u02C8\u27E850\u27E9 pu\u0281 s\u0251\u0303"},
+        {Lang::hindi, "\u096B\u0966%", "\u27E850\u27E9 pr\u0259t\u026A\u0283\u0259t"},
+        {Lang::french, "1 000 000 \u20AC", "\u0153\u0303 \u02C8\u27E8million\u27E9 \u20AC"},
+        {Lang::spanish, "1 000 000 \u20AC", "\u27E81\u27E9 \u27E80\u27E9 \u27E80\u27E9 \u20AC"},
+        {Lang::spanish, "covid19", "COVID \u27E819\u27E9"},
+        {Lang::spanish, "ab1ab", "AB \u27E81\u27E9 AB"},
+        {Lang::spanish, "la casa", "la \u02C8kaza"},
+        {Lang::spanish, "la, casa", "la, \u02C8kasa"},
+        {Lang::spanish, "perro", "\u02C8pero"},
+        {Lang::spanish, "la y casa", "la  \u02C8kasa"},
+        {Lang::spanish, "ca\u200Bsa", "\u02C8kasa"},
+        {Lang::spanish, "\u2026", "\u2026"},
+        {Lang::spanish, "a - b", "A  B"},
+        {Lang::spanish, "", ""},
+        {Lang::spanish, " \t ", ""},
+        {Lang::americanEnglish, "5%", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(g2p.phonemize(c.text, c.language), c.expected) << c.text;
+}
+
+TEST(MorvaneG2PTest, LexiconHitsNeverReachTheModelAndMissesShareOneRun) {
+    const auto g2p = fixtureG2P();
+    const auto before = calls(g2p);
+    EXPECT_EQ(g2p.phonemize("la y casa perro", Lang::spanish), "la  \u02C8kasa \u02C8pero");
+    EXPECT_EQ(calls(g2p), before);
+    EXPECT_EQ(g2p.phonemize("uno dos tres", Lang::spanish), "UNO DOS TRES");
+    EXPECT_EQ(calls(g2p), before + 1);
+}
+
+TEST(MorvaneG2PTest, NormalizeSteps) {
+    EXPECT_EQ(MorvaneG2P::normalize("1 000 000", Lang::french, "x"), U"1000000");
+    EXPECT_EQ(MorvaneG2P::normalize("12 345,5", Lang::french, "x"), U"12345,5");
+    EXPECT_EQ(MorvaneG2P::normalize("1 0000", Lang::french, "x"), U"1 0000");
+    EXPECT_EQ(MorvaneG2P::normalize("1 000a", Lang::french, "x"), U"1 000a");
+    EXPECT_EQ(MorvaneG2P::normalize("1 000", Lang::spanish, "x"), U"1 000");
+    EXPECT_EQ(MorvaneG2P::normalize("5  %", Lang::spanish, "x"), U"5  %");
+    EXPECT_EQ(MorvaneG2P::normalize("5%", Lang::americanEnglish, ""), U"5 ");
+    EXPECT_EQ(MorvaneG2P::normalize("\u0964\u0964a", Lang::hindi, ""), U"\u0964 \u0964 a");
+}
+
+TEST(MorvaneG2PTest, WordsOfTokens) {
+    EXPECT_EQ(MorvaneG2P::makeWord(U"(ab),"), (MorvaneG2P::Word{U"ab", 1, true, true}));
+    EXPECT_EQ(MorvaneG2P::makeWord(U"ab"), (MorvaneG2P::Word{U"ab", 0, false, false}));
+    EXPECT_EQ(MorvaneG2P::makeWord(U"..."), std::nullopt);
+    EXPECT_EQ(MorvaneG2P::makeWord(U"\u0301"), std::nullopt);
+    EXPECT_EQ(MorvaneG2P::splitOnWhitespace(U" a\u001Fb  c "), (std::vector<std::u32string>{U"a", U"b", U"c"}));
+}
+
+TEST(MorvaneG2PTest, EnglishWordFallback) {
+    const auto g2p = fixtureG2P();
+    EXPECT_EQ(g2p.phonemizeEnglishWord("3D", false), std::nullopt);
+    EXPECT_EQ(g2p.phonemizeEnglishWord("--", false), std::nullopt);
+    EXPECT_EQ(g2p.phonemizeEnglishWord("'hello'", false), "h\u0259l\u02C8O");
+    EXPECT_EQ(g2p.phonemizeEnglishWord("Hello", true), "h\u0259l\u02C8\u0259\u028A");
+    EXPECT_EQ(g2p.phonemizeEnglishWord("paris", false), "B");
+    const auto before = calls(g2p);
+    EXPECT_EQ(g2p.phonemizeEnglishWord("World", false), "WORLD");
+    EXPECT_EQ(calls(g2p), before + 1);
+}
+
+TEST(MorvaneG2PTest, RecordEncoding) {
+    const auto g2p = fixtureG2P();
+    // <es>, "#", <s1>, c a s a, <s2>, "#".
+    EXPECT_EQ(g2p.encodeRecord({Lang::spanish, "#", "casa", "#"}),
+              (std::vector<std::int32_t>{5, 9, 6, 12, 10, 28, 10, 7, 9}));
+    EXPECT_EQ(g2p.encodeRecord({Lang::hindi, "ab", "CASA", ""}),
+              (std::vector<std::int32_t>{3, 8, 6, 12, 10, 28, 10, 7, 8}));
+    const std::string seventy(70, 'b');
+    const auto ids = g2p.encodeRecord({Lang::french, "a", seventy, "z"});
+    ASSERT_EQ(ids.size(), 65U);
+    EXPECT_EQ(ids[62], 11);
+    EXPECT_EQ(ids[63], 7);
+    EXPECT_EQ(ids[64], 35);
+}
+
+TEST(MorvaneG2PTest, SixtyFiveRecordsTakeTwoPredictionsInOrder) {
+    const auto g2p = fixtureG2P();
+    std::vector<MorvaneG2P::Record> records;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 65; ++i) {
+        const std::string word(static_cast<std::size_t>(i % 7 + 1), static_cast<char>('a' + i % 26));
+        records.push_back({Lang::spanish, "#", word, "#"});
+        expected.emplace_back(word.size(), static_cast<char>('A' + i % 26));
+    }
+    // The model sees a long word's first 60 scalars only.
+    records[3].word = std::string(70, 'q');
+    expected[3] = std::string(60, 'Q');
+    const auto before = calls(g2p);
+    EXPECT_EQ(g2p.predictWords(records), expected);
+    EXPECT_EQ(calls(g2p), before + 2);
+    EXPECT_TRUE(g2p.predictWords({}).empty());
+    EXPECT_EQ(calls(g2p), before + 2);
+}
+
+TEST(MorvaneG2PTest, CollapseMergesRepeatsAndSkipsBlanksAndStrangers) {
+    const auto g2p = fixtureG2P();
+    const std::vector<std::int32_t> ids{0, 10, 10, 0, 10, 11, 11, -3, 9999, 0, 0};
+    EXPECT_EQ(g2p.collapseBest(ids), "AAB");
+    EXPECT_EQ(g2p.collapseBest(std::vector<std::int32_t>{0, 0, 0}), "");
+}
+
+TEST(MorvaneG2PTest, OutputTypesAndShapes) {
+    const std::vector<MorvaneG2P::Record> records{{Lang::spanish, "#", "hola", "#"}, {Lang::spanish, "#", "si", "#"}};
+    const auto float32 = fixtureG2P("g2p-outputs/float32.onnx");
+    EXPECT_EQ(float32.predictWords(records), (std::vector<std::string>{"HOLA", "SI"}));
+    EXPECT_EQ(morvanetest::errorTextOf([&] { fixtureG2P("g2p-outputs/float64.onnx").predictWords(records); }),
+              "Morvane CoreML prediction failed: G2P output 'best' has data type 65600");
+    EXPECT_EQ(morvanetest::errorTextOf([&] { fixtureG2P("g2p-outputs/short.onnx").predictWords(records); }),
+              "Morvane CoreML prediction failed: G2P output 'best' has shape [2, 2], expected at least [2, 27]");
+}
+
+}  // namespace
+}  // namespace ombrisonic
