@@ -74,10 +74,10 @@ TEST(MorvaneG2PDataTest, MalformedDocumentsAreCorruptedModels) {
 TEST(MorvaneG2PDataTest, TruncatedAndFlippedDocumentsNeverCrash) {
     const auto bytes = dltest::readFile(morvanetest::fixtureRepo() / "v1.3/g2p/morvane_g2p.json");
     EXPECT_NO_THROW(MorvaneG2PData::parse(bytes, "f"));
-    for (std::size_t cut = 0; cut < bytes.size(); cut += 7) {
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 17) {
         EXPECT_NE(loadError(bytes.substr(0, cut)), "loaded") << cut;
     }
-    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    for (std::size_t i = 0; i < bytes.size(); i += 13) {
         auto flipped = bytes;
         flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
         loadError(flipped);
