@@ -88,6 +88,29 @@ TEST_F(MorvaneModelStoreTest, FailuresNameTheirFiles) {
     EXPECT_FALSE(store.g2p());
 }
 
+// Truncated and byte-flipped vocabularies load or fail as a missing vocabulary.
+TEST_F(MorvaneModelStoreTest, DamagedVocabularyNeverCrashes) {
+    install("int8");
+    const auto bytes = dltest::readFile(folder("int8") / "vocab.json");
+    MorvaneModelStore store(MorvaneVersion::v10, MorvaneVariant::int8, models, ComputeUnits::cpuOnly);
+    const auto attempt = [&](const std::string& damaged) {
+        dltest::writeFile(folder("int8") / "vocab.json", damaged);
+        store.unload();
+        try {
+            store.loadIfNeeded();
+        } catch (const MorvaneError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Morvane model file not found: vocab.json: ", 0), 0U) << e.what();
+        }
+    };
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 41) attempt(bytes.substr(0, cut));
+    for (std::size_t i = 0; i < bytes.size(); i += 37) {
+        auto flipped = bytes;
+        flipped[i] = static_cast<char>(flipped[i] ^ 0xA5);
+        attempt(flipped);
+    }
+    EXPECT_TRUE(hub.requests().empty());
+}
+
 TEST_F(MorvaneModelStoreTest, DefaultDirectoryIsTheCacheModelsFolder) {
     EXPECT_EQ(MorvaneModelStore::defaultModelsDirectory(), scratch / "cache" / "ombrisonic" / "Models");
     EXPECT_TRUE(fs::is_directory(scratch / "cache" / "ombrisonic" / "Models"));
