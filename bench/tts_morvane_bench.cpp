@@ -161,3 +161,5 @@ void BM_MorvaneG2PPer1000Words(benchmark::State& state) {
 BENCHMARK(BM_MorvaneG2PPer1000Words)->Arg(0)->Arg(1)->ArgNames({"misses"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+BENCHMARK_MAIN();

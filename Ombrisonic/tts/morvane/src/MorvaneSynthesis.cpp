@@ -122,17 +122,21 @@ std::vector<std::int64_t> morvaneFrameCounts(std::span<const float> durations, f
 
 std::vector<float> expandMorvaneFrames(std::span<const float> values, std::int64_t rows,
                                        std::span<const std::int64_t> frames) {
-    const std::size_t n = frames.size();
     std::int64_t total = 0;
     for (const auto count : frames) total += count;
     std::vector<float> expanded(static_cast<std::size_t>(rows * total));
-    float* out = expanded.data();
+    expandMorvaneFramesInto(values, rows, frames, expanded.data());
+    return expanded;
+}
+
+void expandMorvaneFramesInto(std::span<const float> values, std::int64_t rows, std::span<const std::int64_t> frames,
+                             float* out) {
+    const std::size_t n = frames.size();
     for (std::int64_t r = 0; r < rows; ++r) {
         for (std::size_t k = 0; k < n; ++k) {
             out = std::fill_n(out, frames[k], values[static_cast<std::size_t>(r) * n + k]);
         }
     }
-    return expanded;
 }
 
 std::vector<float> synthesizeMorvaneChunk(std::span<const std::int32_t> ids, std::optional<MorvaneVoice> voice,
@@ -161,17 +165,19 @@ std::vector<float> synthesizeMorvaneChunk(std::span<const std::int32_t> ids, std
     for (const auto count : frames) total = morvaneSaturatingAdd(total, count);
     if (total > MK::maxFrames) throw MorvaneError::durationOverflow(total, MK::maxFrames);
 
-    const auto en = expandMorvaneFrames(prosody, MK::prosodyChannels, frames);
-    const auto asr = expandMorvaneFrames(features, MK::textChannels, frames);
+    // The model inputs are filled in place: no intermediate copies of the
+    // expanded features or the noise.
     const std::int64_t sampleCount = total * MK::samplesPerFrame;
-    std::vector<float> noise(static_cast<std::size_t>(sampleCount));
+    auto en = std::make_shared<MultiArray>(std::vector<std::int64_t>{1, MK::prosodyChannels, total}, DataType::float32);
+    auto asr = std::make_shared<MultiArray>(std::vector<std::int64_t>{1, MK::textChannels, total}, DataType::float32);
+    auto noise = std::make_shared<MultiArray>(std::vector<std::int64_t>{1, 1, sampleCount}, DataType::float32);
+    expandMorvaneFramesInto(prosody, MK::prosodyChannels, frames, en->data<float>());
+    expandMorvaneFramesInto(features, MK::textChannels, frames, asr->data<float>());
     SplitMix64SpareGaussian generator(seed);
-    for (auto& value : noise) value = generator.next();
+    float* noiseData = noise->data<float>();
+    for (std::int64_t i = 0; i < sampleCount; ++i) noiseData[i] = generator.next();
 
-    std::map<std::string, std::shared_ptr<MultiArray>> acousticInputs{
-        {"en", makeMorvaneFloat32Array(en, {1, MK::prosodyChannels, total})},
-        {"asr", makeMorvaneFloat32Array(asr, {1, MK::textChannels, total})},
-        {"noise", makeMorvaneFloat32Array(noise, {1, 1, sampleCount})}};
+    std::map<std::string, std::shared_ptr<MultiArray>> acousticInputs{{"en", en}, {"asr", asr}, {"noise", noise}};
     if (voiceArray) acousticInputs.emplace("voice", voiceArray);
     const auto acoustic = runMorvaneModel(acousticModel, acousticInputs);
     return readMorvaneOutput(acoustic, "audio", 1, sampleCount);

@@ -89,7 +89,7 @@ TEST_F(MorvaneManagerTest, EnglishFallbackAsksTheMorvaneG2PFirst) {
               }())});
 }
 
-TEST_F(MorvaneManagerTest, NothingSpeakableRunsNoModel) {
+TEST_F(MorvaneManagerTest, NothingSpeakableFailsAndReleaseOneSendsNoVoice) {
     auto m = manager(MorvaneVersion::v10);
     m->initialize();
     for (const char* text : {"", "   \n  "}) {

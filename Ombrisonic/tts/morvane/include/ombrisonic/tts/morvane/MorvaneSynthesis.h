@@ -52,6 +52,9 @@ std::vector<std::int64_t> morvaneFrameCounts(std::span<const float> durations, f
 // Each row's column k repeated frames[k] times; rows one after another.
 std::vector<float> expandMorvaneFrames(std::span<const float> values, std::int64_t rows,
                                        std::span<const std::int64_t> frames);
+// The same into rows x sum(frames) floats at out.
+void expandMorvaneFramesInto(std::span<const float> values, std::int64_t rows, std::span<const std::int64_t> frames,
+                             float* out);
 
 // "0.0", "-1.0", "nan": the shortest text reading back as the float.
 std::string morvaneFloatText(float value);
