@@ -195,16 +195,23 @@ std::vector<float> MorvaneManager::synthesizeChunks(const std::vector<std::strin
     if (!vocab) throw MorvaneError::notInitialized();
     const std::optional<MorvaneVoice> voiceInput =
         version_ == MorvaneVersion::v10 ? std::nullopt : std::optional<MorvaneVoice>(voice);
-    std::vector<float> samples;
+    // Chunks are joined once at the end: growing one vector chunk by chunk
+    // copies and faults in fresh pages at every doubling.
+    std::vector<std::vector<float>> pieces;
+    std::size_t total = 0;
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         platform::checkCancellation(stop);
         const auto ids = vocab->encode(chunks[i]);
         if (ids.size() < 3) continue;
-        const auto audio = synthesizeMorvaneChunk(ids, voiceInput, noiseSeed + static_cast<std::uint64_t>(i),
-                                                  *models->text, *models->acoustic, speed);
-        samples.insert(samples.end(), audio.begin(), audio.end());
+        pieces.push_back(synthesizeMorvaneChunk(ids, voiceInput, noiseSeed + static_cast<std::uint64_t>(i),
+                                                *models->text, *models->acoustic, speed));
+        total += pieces.back().size();
     }
-    if (samples.empty()) throw MorvaneError::inputProcessingFailed("no speakable phonemes in input");
+    if (total == 0) throw MorvaneError::inputProcessingFailed("no speakable phonemes in input");
+    if (pieces.size() == 1) return std::move(pieces.front());
+    std::vector<float> samples;
+    samples.reserve(total);
+    for (const auto& piece : pieces) samples.insert(samples.end(), piece.begin(), piece.end());
     return samples;
 }
 
