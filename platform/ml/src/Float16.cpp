@@ -2,6 +2,10 @@
 
 #include <bit>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace platform::ml {
 
 std::uint16_t floatToFloat16(float value) noexcept {
@@ -57,11 +61,40 @@ float float16ToFloat(std::uint16_t bits) noexcept {
     return std::bit_cast<float>(sign | (floatExponent << 23) | ((mantissa & 0x3ffu) << 13));
 }
 
+#if defined(__x86_64__)
+namespace {
+
+// The processor's narrowing rounds to nearest even and gives subnormals,
+// infinities and NaNs exactly as the scalar code does; it converts a cache of
+// millions of values several times faster.
+bool float16HasF16c() noexcept {
+    static const bool has = __builtin_cpu_supports("f16c") && __builtin_cpu_supports("avx");
+    return has;
+}
+
+__attribute__((target("avx,f16c"))) std::size_t float16ToHalfF16c(const float* source, std::uint16_t* destination,
+                                                                  std::size_t count) noexcept {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i halves = _mm256_cvtps_ph(_mm256_loadu_ps(source + i), _MM_FROUND_TO_NEAREST_INT);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), halves);
+    }
+    return i;
+}
+
+}  // namespace
+#endif
+
 void convertFloatToFloat16(const float* source, std::uint16_t* destination, std::size_t count) noexcept {
-    for (std::size_t i = 0; i < count; ++i) destination[i] = floatToFloat16(source[i]);
+    std::size_t i = 0;
+#if defined(__x86_64__)
+    if (float16HasF16c()) i = float16ToHalfF16c(source, destination, count);
+#endif
+    for (; i < count; ++i) destination[i] = floatToFloat16(source[i]);
 }
 
 void convertFloat16ToFloat(const std::uint16_t* source, float* destination, std::size_t count) noexcept {
+    // Scalar: the processor's widening quiets signalling NaNs, which the scalar code keeps.
     for (std::size_t i = 0; i < count; ++i) destination[i] = float16ToFloat(source[i]);
 }
 

@@ -99,5 +99,35 @@ TEST(Float16, BulkConversionMatchesScalar) {
     }
 }
 
+
+TEST(Float16, BulkConversionMatchesScalarForEveryHalfAndTheRoundingEdges) {
+    // Every half value, and floats just around each rounding midpoint, in runs
+    // long enough for the vector path plus an odd tail.
+    std::vector<float> values;
+    for (std::uint32_t bits = 0; bits <= 0xffff; ++bits) values.push_back(float16ToFloat(static_cast<std::uint16_t>(bits)));
+    for (std::uint32_t bits = 0x33000000u; bits < 0x47800000u; bits += 0x1fffu) {
+        for (const std::uint32_t delta : {0u, 1u, 0x1000u, 0xfffu}) {
+            values.push_back(std::bit_cast<float>(bits + delta));
+            values.push_back(-std::bit_cast<float>(bits + delta));
+        }
+    }
+    values.push_back(std::numeric_limits<float>::quiet_NaN());
+    values.push_back(std::bit_cast<float>(0x7f800001u));
+    values.push_back(1.0e9f);
+    values.push_back(0.1f);
+    std::vector<std::uint16_t> halves(values.size());
+    convertFloatToFloat16(values.data(), halves.data(), values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        ASSERT_EQ(halves[i], floatToFloat16(values[i])) << i << " " << std::hex << std::bit_cast<std::uint32_t>(values[i]);
+    }
+    std::vector<std::uint16_t> every(0x10000 + 3);
+    for (std::size_t i = 0; i < every.size(); ++i) every[i] = static_cast<std::uint16_t>(i & 0xffff);
+    std::vector<float> back(every.size());
+    convertFloat16ToFloat(every.data(), back.data(), every.size());
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(back[i]), std::bit_cast<std::uint32_t>(float16ToFloat(every[i]))) << i;
+    }
+}
+
 }  // namespace float16_tests
 }  // namespace platform::ml
