@@ -122,7 +122,7 @@ void BM_NeuTtsFixtureSynthesis(benchmark::State& state) {
 
 BENCHMARK(BM_NeuTtsDecodeStepRealGeometry)->Unit(benchmark::kMillisecond)->Iterations(200);
 BENCHMARK(BM_NeuTtsDecodeStateWritesOnly)->Unit(benchmark::kMillisecond)->Iterations(200);
-BENCHMARK(BM_NeuTtsPrefillCacheCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NeuTtsPrefillCacheCopy)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_NeuTtsFixtureSynthesis)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
