@@ -130,32 +130,28 @@ ItnChains make_builtin() {
                               }});
     chains.en_expression.push_back({EnClass::custom_rule, custom_rules::parse});
     chains.en_expression_aviation.push_back({EnClass::custom_rule, custom_rules::parse});
-    chains.de.emplace_back(custom_rules::parse);
-    chains.de.emplace_back(itn::de::whitelist::parse_span);
-    chains.de.emplace_back(itn::de::punctuation::parse);
-    chains.de.emplace_back(itn::de::time::parse);
-    chains.de.emplace_back(itn::de::date::parse);
-    chains.de.emplace_back(itn::de::money::parse);
-    chains.de.emplace_back(itn::de::measure::parse);
-    chains.de.emplace_back(itn::de::electronic::parse);
-    chains.de.emplace_back(itn::de::ordinal::parse);
-    chains.de.emplace_back(itn::de::fraction::parse);
-    chains.de.emplace_back(itn::de::decimal::parse);
-    chains.de.emplace_back(itn::de::cardinal::parse);
-    chains.de.emplace_back(itn::de::telephone::parse);
-    chains.es.emplace_back(custom_rules::parse);
-    chains.es.emplace_back(itn::es::whitelist::parse);
-    chains.es.emplace_back(itn::es::punctuation::parse);
-    chains.es.emplace_back(itn::es::time::parse);
-    chains.es.emplace_back(itn::es::date::parse);
-    chains.es.emplace_back(itn::es::money::parse);
-    chains.es.emplace_back(itn::es::measure::parse);
-    chains.es.emplace_back(itn::es::electronic::parse);
-    chains.es.emplace_back(itn::es::ordinal::parse);
-    chains.es.emplace_back(itn::es::fraction::parse);
-    chains.es.emplace_back(itn::es::decimal::parse);
-    chains.es.emplace_back(itn::es::cardinal::parse);
-    chains.es.emplace_back(itn::es::telephone::parse);
+    // German and Spanish: the expression and sentence chains differ only in
+    // their whitelist.
+    const auto de_chain = [](Converter whitelist) {
+        return std::vector<Converter>{
+            custom_rules::parse,          std::move(whitelist),         itn::de::punctuation::parse,
+            itn::de::time::parse,         itn::de::date::parse,         itn::de::money::parse,
+            itn::de::measure::parse,      itn::de::electronic::parse,   itn::de::ordinal::parse,
+            itn::de::fraction::parse,     itn::de::decimal::parse,      itn::de::cardinal::parse,
+            itn::de::telephone::parse};
+    };
+    chains.de = de_chain(itn::de::whitelist::parse_span);
+    chains.de_sentence = de_chain(itn::de::whitelist::parse_in_sentence);
+    const auto es_chain = [](Converter whitelist) {
+        return std::vector<Converter>{
+            custom_rules::parse,          std::move(whitelist),         itn::es::punctuation::parse,
+            itn::es::time::parse,         itn::es::date::parse,         itn::es::money::parse,
+            itn::es::measure::parse,      itn::es::electronic::parse,   itn::es::ordinal::parse,
+            itn::es::fraction::parse,     itn::es::decimal::parse,      itn::es::cardinal::parse,
+            itn::es::telephone::parse};
+    };
+    chains.es = es_chain(itn::es::whitelist::parse);
+    chains.es_sentence = es_chain(itn::es::whitelist::parse_in_sentence);
     chains.fr.emplace_back(custom_rules::parse);
     // French: fraction before ordinal, telephone last.
     for (const Converter& convert : std::initializer_list<Converter>{

@@ -13,6 +13,13 @@ const std::vector<Converter>* span_chain(std::string_view lang, const ItnChains&
     return nullptr;
 }
 
+// The chain of the sentence loop: the language's own where it has one.
+const std::vector<Converter>* sentence_chain(std::string_view lang, const ItnChains& chains) {
+    if (lang == "de" && !chains.de_sentence.empty()) return &chains.de_sentence;
+    if (lang == "es" && !chains.es_sentence.empty()) return &chains.es_sentence;
+    return span_chain(lang, chains);
+}
+
 const std::vector<TextPass>* text_passes(std::string_view lang, const ItnChains& chains) {
     if (lang == "hi") return &chains.hi;
     if (lang == "ja") return &chains.ja;
@@ -111,7 +118,7 @@ std::string normalize_sentence_with_max_span_lang(std::string_view text, std::st
                                                   std::uint64_t max_span_tokens,
                                                   const ItnChains& chains) {
     if (text_passes(lang, chains) != nullptr) return normalize_with_lang(text, lang, chains);
-    if (const auto* chain = span_chain(lang, chains)) {
+    if (const auto* chain = sentence_chain(lang, chains)) {
         const SpanConverter convert = [chain](const SpanText& span) -> std::optional<SpanConversion> {
             if (auto written = run_chain(*chain, span)) return SpanConversion{std::move(*written), 0};
             return std::nullopt;

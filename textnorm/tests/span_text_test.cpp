@@ -147,20 +147,21 @@ TEST(SpanText, EnglishConvertersReadSentenceSpansAsPlainText) {
     custom_rules::clear_rules();
 }
 
-// The German, Spanish and French chains make the same promise: each converter
-// reads a span of a sentence as the same text on its own (the word pre-filters
-// see only the sentence's tokens). Words of their classes, table words glued
+// The German, Spanish and French chains (and the sentence chains of the
+// first two) make the same promise: each converter reads a span of a
+// sentence as the same text on its own (the word pre-filters see only the
+// sentence's tokens). Words of their classes, table words glued
 // to others, capitals and tokens no class reads.
 TEST(SpanText, OtherChainsReadSentenceSpansAsPlainText) {
     struct Language {
         const char* name;
-        const std::vector<Converter>* chain;
+        std::vector<const std::vector<Converter>*> chains;  // expression and sentence chains
         std::vector<std::string> texts;  // readings of every gated class, then random mixes
         std::vector<std::string> words;
     };
     const ItnChains& chains = ItnChains::builtin();
     const std::vector<Language> languages = {
-        {"de", &chains.de,
+        {"de", {&chains.de, &chains.de_sentence},
          {"ich habe zwanzig euro und fünf cent", "fünf millionen dollar bis dreiundzwanzig uhr",
           "das ist zum beispiel gut und so weiter", "Doktor Meier kam am erster januar zweitausend",
           "wir treffen uns um halb drei", "zehn vor drei", "viertel nach sieben morgens", "es ist drei uhr zehn",
@@ -169,7 +170,7 @@ TEST(SpanText, OtherChainsReadSentenceSpansAsPlainText) {
           "Euro", "dollar", "cent", "pfund", "kilometer", "pro", "stunde", "grad", "uhr", "halb", "drei", "viertel",
           "am", "erster", "januar", "dezember", "at", "punkt", "de", "ich", "habe", "zum", "beispiel", "null",
           "eurozone", "zwanzigeuro", "doktor", "Nummer", "weiter", "heißt", "halb", "vor", "nach", "viertel", "dreiuhrzehn", "morgens", "x", ",", ".", "-"}},
-        {"es", &chains.es,
+        {"es", {&chains.es, &chains.es_sentence},
          {"cinco más tres es igual a ocho", "cuesta veinte euros con cincuenta céntimos",
           "corrió dos kilómetros y medio", "el cinco por ciento de dos millones de pesos mexicanos",
           "el cinco de mayo de dos mil veinte", "nació en el siglo veintiuno", "en doscientos antes de cristo"},
@@ -177,7 +178,7 @@ TEST(SpanText, OtherChainsReadSentenceSpansAsPlainText) {
           "coma", "dólares", "Euros", "euro", "céntimos", "centavos", "pesos", "mexicanos", "kilómetros", "metros",
           "por", "ciento", "hora", "horas", "grados", "celsius", "es", "igual", "a", "más", "medio", "media", "tres",
           "cuartos", "mayo", "enero", "siglo", "antes", "cristo", "las", "el", "tengo", "piso", "eurovisión", "kilometraje", "x", ",", "."}},
-        {"fr", &chains.fr,
+        {"fr", {&chains.fr},
          {"il a deux millions d'euros", "j'ai douze euros et cinquante centimes", "cinq francs suisses",
           "trois livres et dix pence", "vingt centimes", "il est huit heures du soir",
           "rendez-vous à dix heures moins le quart", "le quatorze juillet deux mille", "minuit dix"},
@@ -206,9 +207,11 @@ TEST(SpanText, OtherChainsReadSentenceSpansAsPlainText) {
                 for (std::size_t end = start + 1; end <= n; ++end) {
                     const SpanText span(sentence, start, end);
                     const std::string alone(span.text());
-                    for (std::size_t step = 0; step < language.chain->size(); ++step) {
-                        ASSERT_EQ((*language.chain)[step](span), (*language.chain)[step](SpanText(alone)))
-                            << language.name << " step " << step << " on '" << alone << "' in '" << text << "'";
+                    for (const std::vector<Converter>* chain : language.chains) {
+                        for (std::size_t step = 0; step < chain->size(); ++step) {
+                            ASSERT_EQ((*chain)[step](span), (*chain)[step](SpanText(alone)))
+                                << language.name << " step " << step << " on '" << alone << "' in '" << text << "'";
+                        }
                     }
                 }
             }

@@ -174,4 +174,19 @@ bool PhraseWords::held_by(std::string_view token_lower) const {
                        [&](const std::string& word) { return token_lower.find(word) != std::string_view::npos; });
 }
 
+WholePhrases::WholePhrases(const PhrasePairs& table) : table_(&table) {
+    for (const auto& [spoken, written] : table) max_words_ = std::max(max_words_, text::count_words(spoken));
+}
+
+std::optional<std::string> WholePhrases::read(const SpanText& span) const {
+    // Counting words is free over a sentence; most spans end here.
+    if (span.word_count() > max_words_) return std::nullopt;
+    // Lower-casing leaves white space alone, so trimming before or after is the same.
+    const std::string_view lower = text::trim(span.lower());
+    for (const auto& [spoken, written] : *table_) {
+        if (lower == spoken) return std::string(written);
+    }
+    return std::nullopt;
+}
+
 }  // namespace textnorm

@@ -85,6 +85,11 @@ struct ItnChains {
     std::vector<EnExpressionStep> en_expression_aviation;
     std::vector<Converter> de;
     std::vector<Converter> es;
+    // What the sentence loop runs instead of de and es (when not empty): the
+    // same chains with a whitelist that reads a span only when it is one
+    // whole phrase, so no span carries the numbers beside a phrase into it.
+    std::vector<Converter> de_sentence;
+    std::vector<Converter> es_sentence;
     std::vector<Converter> fr;
     // French cardinal reader used by the two-word fallback of one expression.
     NumberReader fr_words_to_number;

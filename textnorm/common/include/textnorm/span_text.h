@@ -133,4 +133,24 @@ private:
     mutable bool lower_owned_ = false;  // lower_ views owned_lower_
 };
 
+// (spoken lower-case phrase, written form) rows of a converter that rewrites
+// fixed phrases.
+using PhrasePairs = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// Reads a phrase table the way a sentence's span must: the span, lower-cased
+// and trimmed, is one whole phrase. A span holding other words as well is
+// refused, so it never carries them (the numbers among them) into a rewrite
+// that would leave them unread; the sentence loop offers the phrase alone.
+// Built once per converter over a table that outlives it, then read-only.
+class WholePhrases {
+public:
+    explicit WholePhrases(const PhrasePairs& table);
+    // The written form of the first row whose phrase is the whole span.
+    std::optional<std::string> read(const SpanText& span) const;
+
+private:
+    const PhrasePairs* table_;
+    std::size_t max_words_ = 0;
+};
+
 }  // namespace textnorm

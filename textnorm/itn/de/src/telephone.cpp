@@ -6,8 +6,9 @@
 namespace textnorm::itn::de::telephone {
 
 std::optional<std::string> parse(const SpanText& span) {
+    // Counting words is free over a sentence: most spans end here unread.
+    if (span.word_count() < 7) return std::nullopt;
     const std::string t = detail::lowered(span);
-    if (detail::words(t).size() < 7) return std::nullopt;
     const auto digits = detail::digits_of_words(t, detail::kTelephoneDigits);
     if (!digits) return std::nullopt;
 

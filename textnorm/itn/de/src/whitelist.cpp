@@ -97,4 +97,9 @@ std::optional<std::string> parse_span(const SpanText& span) {
     return parse(span.text());
 }
 
+std::optional<std::string> parse_in_sentence(const SpanText& span) {
+    static const WholePhrases phrases(WHITELIST());
+    return phrases.read(span);
+}
+
 }  // namespace textnorm::itn::de::whitelist

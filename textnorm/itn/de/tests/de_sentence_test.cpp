@@ -63,3 +63,50 @@ TEST(DeSentence, ExpressionEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// A number next to a whitelist phrase reads exactly as it does beside a word
+// no class reads ("hallo" stands where the phrase is, at the "#").
+TEST(DeSentence, WhitelistPhraseLeavesTheNumbersBesideIt) {
+    struct Row {
+        const char* sentence;
+        const char* spoken;
+        const char* written;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"ich habe zwanzig euro #", "zum beispiel", "z.B.", "ich habe €20 z.B."},
+        {"# zwanzig euro", "zum beispiel", "z.B.", "z.B. €20"},
+        {"# fünf kilometer pro stunde", "das heißt", "d.h.", "d.h. 5 km/h"},
+        {"# meier kam um halb drei", "Doktor", "Dr.", "Dr. meier kam um 02:30 Uhr"},
+        {"zimmer # zweiundzwanzig", "nummer", "Nr.", "zimmer Nr. 22"},
+        {"am vierundzwanzigsten dezember #", "und so weiter", "usw.", "am 24. Dez. usw."},
+        {"drei viertel # der leute", "beziehungsweise", "bzw.", "3/4 bzw. der leute"},
+    };
+    for (const Row& row : rows) {
+        std::string with(row.sentence);
+        std::string plain(row.sentence);
+        with.replace(with.find('#'), 1, row.spoken);
+        plain.replace(plain.find('#'), 1, "hallo");
+        const auto read = sentence(with.c_str());
+        EXPECT_EQ(read, row.expected) << with;
+        std::string beside_word = sentence(plain.c_str()).value_or("");
+        beside_word.replace(beside_word.find("hallo"), 5, row.written);
+        EXPECT_EQ(read, beside_word) << with;
+    }
+}
+
+// The phrases still convert on their own, next to each other and amid words.
+TEST(DeSentence, WhitelistPhrasesStillConvert) {
+    const textnorm::test_support::OptionalGolden rows[] = {
+        {"zum beispiel", "z.B."},
+        {"das ist zum beispiel gut", "das ist z.B. gut"},
+        {"Professor Doktor Meier", "Prof. Dr. Meier"},
+        {"äpfel zum beispiel und so weiter", "äpfel z.B. usw."},
+        {"misses Schmidt", "Mrs. Schmidt"},
+    };
+    textnorm::test_support::expect_table(sentence, rows);
+}
+
+}  // namespace

@@ -112,3 +112,26 @@ TEST(DeElectronic, SentenceWordsStayOutOfTheAddress) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a sentence only a span that is one whole phrase is read, so a span never
+// carries the other words, numbers among them, into the rewrite.
+TEST(DeWhitelist, SentenceSpansAreOnePhrase) {
+    const OptionalGolden rows[] = {
+        {"Zum Beispiel", "z.B."},
+        {" doktor ", "Dr."},
+        {"das heißt", "d.h."},
+        {"und so weiter", "usw."},
+        {"zwanzig euro zum beispiel", std::nullopt},
+        {"zum beispiel zwanzig", std::nullopt},
+        {"doktor zwanzig doktor", std::nullopt},
+        {"professor doktor", std::nullopt},
+        {"zum", std::nullopt},
+        {"", std::nullopt},
+    };
+    textnorm::test_support::expect_table(
+        [](std::string_view text) { return de::whitelist::parse_in_sentence(textnorm::SpanText(text)); }, rows);
+}
+
+}  // namespace

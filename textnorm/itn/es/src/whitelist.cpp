@@ -25,8 +25,8 @@ std::optional<std::size_t> find_whole(std::string_view text, std::string_view ph
 
 }  // namespace
 
-const std::vector<std::pair<std::string_view, std::string_view>>& WHITELIST() {
-    static const std::vector<std::pair<std::string_view, std::string_view>> list = {
+const PhrasePairs& WHITELIST() {
+    static const PhrasePairs list = {
         {"estados unidos", "EE. UU."},
         {"por ejemplo", "p.ej."},
         {"etcétera", "etc."},
@@ -54,6 +54,11 @@ std::optional<std::string> parse(const SpanText& span) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<std::string> parse_in_sentence(const SpanText& span) {
+    static const WholePhrases phrases(WHITELIST());
+    return phrases.read(span);
 }
 
 }  // namespace textnorm::itn::es::whitelist

@@ -81,3 +81,51 @@ TEST(EsSentence, LongNumberRunNeverWraps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A number next to a whitelist phrase reads exactly as it does beside a word
+// no class reads ("hola" stands where the phrase is, at the "#").
+TEST(EsSentence, WhitelistPhraseLeavesTheNumbersBesideIt) {
+    struct Row {
+        const char* sentence;
+        const char* spoken;
+        const char* written;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"el # tiene cinco dólares", "doctor", "Dr.", "el Dr. tiene $5"},
+        {"# cinco dólares", "por ejemplo", "p.ej.", "p.ej. $5"},
+        {"la # llegó a las cinco y media", "doctora", "Dra.", "la Dra. llegó a las 5:30"},
+        {"viajó a # el cinco de mayo de dos mil veinte", "estados unidos", "EE. UU.",
+         "viajó a EE. UU. el 5 de mayo de 2020"},
+        {"corrió diez kilómetros #", "etcétera", "etc.", "corrió 10 km etc."},
+        {"# tiene veinticinco años", "Usted", "Ud.", "Ud. tiene 25 años"},
+        {"el # doscientos treinta y cinco", "señor", "Sr.", "el Sr. 235"},
+    };
+    for (const Row& row : rows) {
+        std::string with(row.sentence);
+        std::string plain(row.sentence);
+        with.replace(with.find('#'), 1, row.spoken);
+        plain.replace(plain.find('#'), 1, "hola");
+        const std::string read = sentence_es(with.c_str());
+        EXPECT_EQ(read, row.expected) << with;
+        std::string beside_word = sentence_es(plain.c_str());
+        beside_word.replace(beside_word.find("hola"), 4, row.written);
+        EXPECT_EQ(read, beside_word) << with;
+    }
+}
+
+// The phrases still convert on their own, next to each other and amid words.
+TEST(EsSentence, WhitelistPhrasesStillConvert) {
+    const SentenceCase cases[] = {
+        {"por ejemplo", "p.ej."},
+        {"el doctor llegó tarde", "el Dr. llegó tarde"},
+        {"El Doctor Llegó", "El Dr. Llegó"},
+        {"señora y señor García", "Sra. y Sr. García"},
+        {"ustedes y usted", "Uds. y Ud."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sentence_es(c.spoken), c.written) << c.spoken;
+}
+
+}  // namespace

@@ -95,3 +95,23 @@ TEST(EsFractionParse, GoldenTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// In a sentence only a span that is one whole phrase is read, so a span never
+// carries the other words, numbers among them, into the rewrite.
+TEST(EsWhitelistParse, SentenceSpansAreOnePhrase) {
+    const OptionalGolden cases[] = {
+        {"Doctor", "Dr."},
+        {"doctora ", "Dra."},
+        {"Estados Unidos", "EE. UU."},
+        {"el doctor tiene cinco dólares", std::nullopt},
+        {"doctor cinco", std::nullopt},
+        {"ustedes y usted", std::nullopt},
+        {"doctor,", std::nullopt},
+        {"estados", std::nullopt},
+    };
+    textnorm::test_support::expect_table(es::whitelist::parse_in_sentence, cases);
+}
+
+}  // namespace

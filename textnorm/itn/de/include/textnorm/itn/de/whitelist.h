@@ -12,7 +12,7 @@
 
 namespace textnorm::itn::de::whitelist {
 
-using Pairs = std::vector<std::pair<std::string_view, std::string_view>>;
+using Pairs = PhrasePairs;
 
 // (spoken lower-case phrase, written form), searched in order.
 const Pairs& WHITELIST();
@@ -23,5 +23,10 @@ std::optional<std::string> parse(std::string_view span);
 // The same for a span of a sentence: spans without a token holding the last
 // word of some phrase are refused without lower-casing them again.
 std::optional<std::string> parse_span(const SpanText& span);
+
+// As parse, for a span of a sentence: only a span that is one whole phrase is
+// read, so a span never carries other words, and the numbers among them, into
+// the rewrite (the sentence loop offers the phrase on its own).
+std::optional<std::string> parse_in_sentence(const SpanText& span);
 
 }  // namespace textnorm::itn::de::whitelist

@@ -13,10 +13,15 @@
 namespace textnorm::itn::es::whitelist {
 
 // (spoken, written) in lookup order.
-const std::vector<std::pair<std::string_view, std::string_view>>& WHITELIST();
+const PhrasePairs& WHITELIST();
 
 // The span with the first listed phrase that stands as a whole word replaced
 // (the span lower-cased otherwise); nothing when no phrase occurs.
 std::optional<std::string> parse(const SpanText& span);
+
+// As parse, for a span of a sentence: only a span that is one whole phrase is
+// read, so a span never carries other words, and the numbers among them, into
+// the rewrite (the sentence loop offers the phrase on its own).
+std::optional<std::string> parse_in_sentence(const SpanText& span);
 
 }  // namespace textnorm::itn::es::whitelist
