@@ -1,6 +1,6 @@
 #include "HubFixture.h"
 
-#include <openssl/evp.h>
+#include "ombrisonic/foundation/Digest.h"
 
 #include <fstream>
 
@@ -17,16 +17,8 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 std::string sha256Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    std::string hex;
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(kHex[digest[i] >> 4]);
-        hex.push_back(kHex[digest[i] & 15]);
-    }
-    return hex;
+    return ombrisonic::lowerHex(
+        ombrisonic::sha256({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
 }
 
 void publishFiles(FakeHub& hub, const std::string& repoId, const std::string& revision,

@@ -4,12 +4,10 @@
 #include "ombrisonic/download/ErrorClassification.h"
 #include "ombrisonic/download/IncludeRules.h"
 #include "ombrisonic/download/StreamingDownload.h"
-
-#include <openssl/evp.h>
+#include "ombrisonic/foundation/Digest.h"
 
 #include <algorithm>
 #include <fstream>
-#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -70,41 +68,25 @@ std::optional<fs::file_status> attributesIfPresent(const fs::path& path) {
     return status;
 }
 
-struct DigestContextDeleter {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-std::string hashFile(const fs::path& file, const EVP_MD* algorithm, const std::string& prefix) {
+std::string hashFile(const fs::path& file, Digest::Algorithm algorithm, const std::string& prefix) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         const int error = errno != 0 ? errno : static_cast<int>(std::errc::io_error);
         throw fs::filesystem_error("Cannot open file for hashing", file, std::error_code(error, std::generic_category()));
     }
-    std::unique_ptr<EVP_MD_CTX, DigestContextDeleter> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), algorithm, nullptr) != 1) {
-        throw std::runtime_error("Cannot start a digest");
-    }
-    EVP_DigestUpdate(context.get(), prefix.data(), prefix.size());
+    Digest digest(algorithm);
+    digest.update(prefix);
     std::string chunk(1048576, '\0');
     while (in) {
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         const auto count = in.gcount();
         if (count <= 0) break;
-        EVP_DigestUpdate(context.get(), chunk.data(), static_cast<size_t>(count));
+        digest.update(std::string_view(chunk.data(), static_cast<size_t>(count)));
     }
     if (in.bad()) {
         throw fs::filesystem_error("Cannot read file for hashing", file, std::make_error_code(std::errc::io_error));
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex.push_back(kHex[digest[i] >> 4]);
-        hex.push_back(kHex[digest[i] & 0x0F]);
-    }
-    return hex;
+    return lowerHex(digest.finish());
 }
 
 void removeItem(const fs::path& path) {
@@ -193,12 +175,12 @@ bool localFileMatches(int64_t listedSize, const std::optional<RemoteFile::Conten
     }
 }
 
-std::string fileSHA256Hex(const fs::path& file) { return hashFile(file, EVP_sha256(), ""); }
+std::string fileSHA256Hex(const fs::path& file) { return hashFile(file, Digest::Algorithm::sha256, ""); }
 
 std::string gitBlobSHA1Hex(const fs::path& file, int64_t size) {
     std::string header = "blob " + std::to_string(size);
     header.push_back('\0');
-    return hashFile(file, EVP_sha1(), header);
+    return hashFile(file, Digest::Algorithm::sha1, header);
 }
 
 void adoptUnmarkedCache(const fs::path& folder, const std::string& revision, const std::vector<RemoteFile>& files,

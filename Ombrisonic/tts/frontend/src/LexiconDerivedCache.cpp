@@ -1,8 +1,8 @@
 #include "ombrisonic/tts/frontend/LexiconDerivedCache.h"
 
-#include "Sha256.h"
 #include "ombrisonic/download/StreamingDownload.h"
 #include "ombrisonic/foundation/AppLogger.h"
+#include "ombrisonic/foundation/Digest.h"
 #include "ombrisonic/foundation/MappedData.h"
 
 #include <unicode/normalizer2.h>
@@ -56,15 +56,7 @@ std::vector<std::string> sortedTokens(std::vector<std::string> tokens) {
     return tokens;
 }
 
-std::string hexPrefix(const Key& key) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < 8; ++i) {
-        out += digits[key[i] >> 4];
-        out += digits[key[i] & 0xF];
-    }
-    return out;
-}
+std::string hexPrefix(const Key& key) { return lowerHex(std::span(key).first(8)); }
 
 // UTF-8 with invalid sequences replaced by U+FFFD.
 std::string repairedUtf8(const std::uint8_t* data, std::size_t length) {
@@ -192,15 +184,15 @@ EncodeError EncodeError::limitExceeded(const std::string& quantity) { return Enc
 
 Keys computeKeys(std::span<const std::uint8_t> jsonBytes, const std::unordered_set<std::string>& allowedTokens) {
     Keys keys{};
-    keys.source = detail::Sha256::digest(jsonBytes);
-    detail::Sha256 filter;
+    keys.source = sha256(jsonBytes);
+    Digest filter(Digest::Algorithm::sha256);
     for (const auto& token : sortedTokens({allowedTokens.begin(), allowedTokens.end()})) {
         std::vector<std::uint8_t> length;
         putU32(length, static_cast<std::uint32_t>(token.size()));
         filter.update(length);
         filter.update(token);
     }
-    keys.filter = filter.finish();
+    keys.filter = finishSha256(filter);
     return keys;
 }
 
@@ -219,7 +211,7 @@ Maps decode(std::span<const std::uint8_t> bytes, const Key& sourceKey, const Key
     if (!sourceMatches || !filterMatches) throw DecodeError::keyMismatch();
     Key stored{};
     std::memcpy(stored.data(), reader.take(stored.size()), stored.size());
-    if (detail::Sha256::digest(bytes.subspan(reader.offset())) != stored) throw DecodeError::bodyDigestMismatch();
+    if (sha256(bytes.subspan(reader.offset())) != stored) throw DecodeError::bodyDigestMismatch();
 
     const std::uint32_t tokenCount = reader.u32();
     if (tokenCount > reader.remaining()) throw DecodeError::truncated();
@@ -267,7 +259,7 @@ std::vector<std::uint8_t> encode(const PhonemeMap& lowerMap, const PhonemeMap& c
     putU32(file, kDerivedVersion);
     file.insert(file.end(), sourceKey.begin(), sourceKey.end());
     file.insert(file.end(), filterKey.begin(), filterKey.end());
-    const Key digest = detail::Sha256::digest(body);
+    const Key digest = sha256(body);
     file.insert(file.end(), digest.begin(), digest.end());
     file.insert(file.end(), body.begin(), body.end());
     return file;

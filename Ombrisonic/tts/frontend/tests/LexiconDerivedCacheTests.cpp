@@ -1,8 +1,8 @@
 #include "ombrisonic/tts/frontend/LexiconDerivedCache.h"
 
 #include "LogCapture.h"
-#include "Sha256.h"
 #include "TestSupport.h"
+#include "ombrisonic/foundation/Digest.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ const Key kFilter = keyOf(0x22);
 
 // Recomputes the body digest after an edit, so the checks behind it are reached.
 void reseal(std::vector<std::uint8_t>& bytes) {
-    const auto digest = detail::Sha256::digest(std::span(bytes).subspan(104));
+    const auto digest = sha256(std::span(bytes).subspan(104));
     std::copy(digest.begin(), digest.end(), bytes.begin() + 72);
 }
 
@@ -169,7 +169,7 @@ TEST(LexiconDerivedCacheTest, KeysAndNames) {
     EXPECT_EQ(a.filter, b.filter);
     EXPECT_NE(a.filter, c.filter);
     // The empty set hashes empty input.
-    EXPECT_EQ(LexiconDerivedCache::computeKeys(bytes, {}).filter, detail::Sha256::digest({}));
+    EXPECT_EQ(LexiconDerivedCache::computeKeys(bytes, {}).filter, sha256({}));
     // Length-prefixed: {"ab"} and {"a", "b"} differ.
     EXPECT_NE(LexiconDerivedCache::computeKeys(bytes, {"ab"}).filter, a.filter);
 
