@@ -113,15 +113,6 @@ void LSEENDDiarizer::completeProcessing(bool finalizeOnCompletion, const Progres
 
 std::shared_ptr<DiarizerTimeline> LSEENDDiarizer::processComplete(std::span<const float> samples,
                                                                   std::optional<double> sourceSampleRate,
-                                                                  bool keepingEnrolledSpeakers,
-                                                                  bool finalizeOnCompletion,
-                                                                  const ProgressCallback& progressCallback) {
-    return processComplete(samples, sourceSampleRate, std::optional<bool>(keepingEnrolledSpeakers),
-                           finalizeOnCompletion, progressCallback);
-}
-
-std::shared_ptr<DiarizerTimeline> LSEENDDiarizer::processComplete(std::span<const float> samples,
-                                                                  std::optional<double> sourceSampleRate,
                                                                   std::optional<bool> keepingEnrolledSpeakers,
                                                                   bool finalizeOnCompletion,
                                                                   const ProgressCallback& progressCallback) {

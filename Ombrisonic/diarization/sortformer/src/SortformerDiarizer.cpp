@@ -319,15 +319,6 @@ std::optional<DiarizerTimelineUpdate> SortformerDiarizer::finalizeSessionLocked(
 
 std::shared_ptr<DiarizerTimeline> SortformerDiarizer::processComplete(std::span<const float> samples,
                                                                       std::optional<double> sourceSampleRate,
-                                                                      bool keepingEnrolledSpeakers,
-                                                                      bool finalizeOnCompletion,
-                                                                      const ProgressCallback& progressCallback) {
-    return processComplete(samples, sourceSampleRate, std::optional<bool>(keepingEnrolledSpeakers),
-                           finalizeOnCompletion, progressCallback);
-}
-
-std::shared_ptr<DiarizerTimeline> SortformerDiarizer::processComplete(std::span<const float> samples,
-                                                                      std::optional<double> sourceSampleRate,
                                                                       std::optional<bool> keepingEnrolledSpeakers,
                                                                       bool finalizeOnCompletion,
                                                                       const ProgressCallback& progressCallback) {

@@ -35,10 +35,19 @@ public:
     virtual std::optional<DiarizerTimelineUpdate> process() = 0;
     virtual std::optional<DiarizerTimelineUpdate> process(std::span<const float> samples,
                                                           std::optional<double> sourceSampleRate) = 0;
+    // keepingEnrolledSpeakers absent: each diarizer's own rule for a fresh recording.
     virtual std::shared_ptr<DiarizerTimeline> processComplete(std::span<const float> samples,
                                                               std::optional<double> sourceSampleRate,
-                                                              bool keepingEnrolledSpeakers, bool finalizeOnCompletion,
+                                                              std::optional<bool> keepingEnrolledSpeakers,
+                                                              bool finalizeOnCompletion,
                                                               const ProgressCallback& progressCallback) = 0;
+    std::shared_ptr<DiarizerTimeline> processComplete(std::span<const float> samples,
+                                                      std::optional<double> sourceSampleRate,
+                                                      bool keepingEnrolledSpeakers, bool finalizeOnCompletion,
+                                                      const ProgressCallback& progressCallback) {
+        return processComplete(samples, sourceSampleRate, std::optional<bool>(keepingEnrolledSpeakers),
+                               finalizeOnCompletion, progressCallback);
+    }
     virtual std::shared_ptr<DiarizerTimeline> processComplete(const std::filesystem::path& audioFile,
                                                               bool keepingEnrolledSpeakers, bool finalizeOnCompletion,
                                                               const ProgressCallback& progressCallback) = 0;

@@ -46,16 +46,13 @@ public:
     std::optional<DiarizerTimelineUpdate> process() override;
     std::optional<DiarizerTimelineUpdate> process(std::span<const float> samples,
                                                   std::optional<double> sourceSampleRate) override;
-    std::shared_ptr<DiarizerTimeline> processComplete(std::span<const float> samples,
-                                                      std::optional<double> sourceSampleRate,
-                                                      bool keepingEnrolledSpeakers, bool finalizeOnCompletion,
-                                                      const ProgressCallback& progressCallback) override;
+    using Diarizer::processComplete;
     // keepingEnrolledSpeakers absent: keep them exactly when nothing was streamed since the last reset.
     std::shared_ptr<DiarizerTimeline> processComplete(std::span<const float> samples,
                                                       std::optional<double> sourceSampleRate = std::nullopt,
                                                       std::optional<bool> keepingEnrolledSpeakers = std::nullopt,
                                                       bool finalizeOnCompletion = true,
-                                                      const ProgressCallback& progressCallback = {});
+                                                      const ProgressCallback& progressCallback = {}) override;
     std::shared_ptr<DiarizerTimeline> processComplete(const std::filesystem::path& audioFile,
                                                       bool keepingEnrolledSpeakers, bool finalizeOnCompletion,
                                                       const ProgressCallback& progressCallback) override;
