@@ -25,7 +25,7 @@ set(TV_TEST_SHARDS_MAX 8 CACHE STRING "At most this many CTest entries per test 
 # and the run stays inside the budget (ARCHITECTURE.md, Build).
 set(TV_TSAN_MODULES platform_concurrency ombrisonic_download ombrisonic_asr ombrisonic_asr_streaming
   talvero_core ombrisonic_aux ombrisonic_diarization_core ombrisonic_asr_multilingual
-  ombrisonic_diarization_sortformer)
+  ombrisonic_diarization_sortformer ombrisonic_g2p ombrisonic_tts_frontend)
 # A module may run only some of its test files there (a regular expression over
 # their paths): the application core's tests of workers, capture threads, timers,
 # the event loop and the phone link; its text rules, settings, store and calendar
@@ -45,6 +45,11 @@ set(TV_TSAN_TESTS_ombrisonic_diarization_core "/DiarizerTimeline(Records)?Tests\
 set(TV_TSAN_TESTS_ombrisonic_asr_multilingual "/StreamingNemotronMultilingualConcurrencyTests\\.cpp$")
 # The Sortformer diarizers' locks around model calls and state.
 set(TV_TSAN_TESTS_ombrisonic_diarization_sortformer "/SortformerThreadTests\\.cpp$")
+# The G2P models shared per models folder (first loads from several threads) and
+# the French front end's fallback cache, whose lock is not held across the fallback.
+set(TV_TSAN_TESTS_ombrisonic_g2p "/(G2PModel|FrenchG2P)Tests\\.cpp$")
+# The lexicon cache: concurrent callers wait for the first load and share it.
+set(TV_TSAN_TESTS_ombrisonic_tts_frontend "/LexiconAssetCacheTests\\.cpp$")
 set(TV_TSAN_DIR "" CACHE PATH "Build tree with ThreadSanitizer whose tests run here too")
 if(TV_SANITIZE STREQUAL "thread" AND NOT TARGET tv_tsan_tests)
   add_custom_target(tv_tsan_tests)
