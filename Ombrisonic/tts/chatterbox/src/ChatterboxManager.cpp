@@ -17,22 +17,12 @@ const AppLogger& chatterboxManagerLogger() {
 
 }  // namespace
 
-std::shared_ptr<const ChatterboxModels> ChatterboxManager::loadedModels() const {
-    std::lock_guard lock(modelsMutex_);
-    return models_;
-}
-
-bool ChatterboxManager::isLoaded() const { return loadedModels() != nullptr; }
+bool ChatterboxManager::isLoaded() const { return models_.loaded() != nullptr; }
 
 void ChatterboxManager::initialize(const ProgressHandler& progressHandler, std::stop_token stop) {
-    std::lock_guard load(loadMutex_);
-    if (loadedModels()) return;
-    auto models = std::make_shared<const ChatterboxModels>(
-        ChatterboxModels::load(std::nullopt, progressHandler, stop, geometry_));
-    {
-        std::lock_guard lock(modelsMutex_);
-        models_ = std::move(models);
-    }
+    const bool loadedNow =
+        models_.loadOnce([&] { return ChatterboxModels::load(std::nullopt, progressHandler, stop, geometry_); });
+    if (!loadedNow) return;
     chatterboxManagerLogger().info("Chatterbox Multilingual models ready");
 }
 
@@ -40,11 +30,7 @@ ChatterboxManager::Audio ChatterboxManager::synthesize(std::string_view text, st
                                                        float cfgWeight, float temperature, float repetitionPenalty,
                                                        float minP, float topP, std::uint64_t seed,
                                                        std::stop_token stop) {
-    auto models = loadedModels();
-    if (!models) {
-        initialize({}, stop);
-        models = loadedModels();
-    }
+    const auto models = models_.loadedAfter([&] { initialize({}, stop); });
     if (!models) throw ChatterboxError::processingFailed("models unavailable");
 
     auto result = ChatterboxSynthesizer(*models).synthesize(text, language, seed, cfgWeight, temperature,

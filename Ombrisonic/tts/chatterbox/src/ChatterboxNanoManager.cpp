@@ -19,22 +19,12 @@ const AppLogger& chatterboxNanoManagerLogger() {
 
 }  // namespace
 
-std::shared_ptr<const ChatterboxNanoModels> ChatterboxNanoManager::loadedModels() const {
-    std::lock_guard lock(modelsMutex_);
-    return models_;
-}
-
-bool ChatterboxNanoManager::isLoaded() const { return loadedModels() != nullptr; }
+bool ChatterboxNanoManager::isLoaded() const { return models_.loaded() != nullptr; }
 
 void ChatterboxNanoManager::initialize(const ProgressHandler& progressHandler, std::stop_token stop) {
-    std::lock_guard load(loadMutex_);
-    if (loadedModels()) return;
-    auto models = std::make_shared<const ChatterboxNanoModels>(
-        ChatterboxNanoModels::load(std::nullopt, capacity_, progressHandler, stop, geometry_));
-    {
-        std::lock_guard lock(modelsMutex_);
-        models_ = std::move(models);
-    }
+    const bool loadedNow = models_.loadOnce(
+        [&] { return ChatterboxNanoModels::load(std::nullopt, capacity_, progressHandler, stop, geometry_); });
+    if (!loadedNow) return;
     chatterboxNanoManagerLogger().info("Chatterbox Nano models ready (" + std::string(rawValue(capacity_)) +
                                        " capacity)");
 }
@@ -43,11 +33,7 @@ ChatterboxNanoManager::Audio ChatterboxNanoManager::synthesize(std::string_view 
                                                                std::int64_t topK, float topP,
                                                                float repetitionPenalty, std::uint64_t seed,
                                                                std::stop_token stop) {
-    auto models = loadedModels();
-    if (!models) {
-        initialize({}, stop);
-        models = loadedModels();
-    }
+    const auto models = models_.loadedAfter([&] { initialize({}, stop); });
     if (!models) throw ChatterboxError::processingFailed("models unavailable");
 
     auto result = ChatterboxNanoSynthesizer(*models).synthesize(text, topK, seed, temperature, topP,

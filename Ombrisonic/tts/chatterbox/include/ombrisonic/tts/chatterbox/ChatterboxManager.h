@@ -6,11 +6,11 @@
 
 #include "ombrisonic/download/DownloadConfig.h"
 #include "ombrisonic/tts/chatterbox/ChatterboxConstants.h"
+#include "ombrisonic/tts/chatterbox/ChatterboxModelSlot.h"
 #include "ombrisonic/tts/chatterbox/ChatterboxModels.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <string_view>
 #include <vector>
@@ -39,12 +39,8 @@ public:
     bool isLoaded() const;
 
 private:
-    std::shared_ptr<const ChatterboxModels> loadedModels() const;
-
     ChatterboxGeometry geometry_;
-    std::mutex loadMutex_;
-    mutable std::mutex modelsMutex_;
-    std::shared_ptr<const ChatterboxModels> models_;
+    ChatterboxModelSlot<ChatterboxModels> models_;
 };
 
 }  // namespace ombrisonic

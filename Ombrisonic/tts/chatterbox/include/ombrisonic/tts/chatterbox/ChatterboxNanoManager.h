@@ -6,11 +6,11 @@
 
 #include "ombrisonic/download/DownloadConfig.h"
 #include "ombrisonic/tts/chatterbox/ChatterboxConstants.h"
+#include "ombrisonic/tts/chatterbox/ChatterboxModelSlot.h"
 #include "ombrisonic/tts/chatterbox/ChatterboxNanoModels.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <stop_token>
 #include <string_view>
 #include <vector>
@@ -40,13 +40,9 @@ public:
     bool isLoaded() const;
 
 private:
-    std::shared_ptr<const ChatterboxNanoModels> loadedModels() const;
-
     ChatterboxNanoOutputCapacity capacity_;
     ChatterboxGeometry geometry_;
-    std::mutex loadMutex_;
-    mutable std::mutex modelsMutex_;
-    std::shared_ptr<const ChatterboxNanoModels> models_;
+    ChatterboxModelSlot<ChatterboxNanoModels> models_;
 };
 
 }  // namespace ombrisonic
