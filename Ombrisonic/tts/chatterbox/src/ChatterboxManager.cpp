@@ -35,10 +35,7 @@ ChatterboxManager::Audio ChatterboxManager::synthesize(std::string_view text, st
 
     auto result = ChatterboxSynthesizer(*models).synthesize(text, language, seed, cfgWeight, temperature,
                                                             repetitionPenalty, minP, topP, stop);
-    chatterboxManagerLogger().info(chatterboxTimingLine(result.samples.size(), result.speechTokenCount,
-                                                        result.prefillSeconds, result.decodeSeconds,
-                                                        result.sampledTokenCount, result.flowSeconds,
-                                                        result.vocoderSeconds));
+    chatterboxManagerLogger().info(chatterboxTimingLine(result));
     return {std::move(result.samples), ChatterboxConstants::sampleRate};
 }
 

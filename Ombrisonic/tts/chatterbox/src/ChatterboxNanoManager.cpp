@@ -38,10 +38,7 @@ ChatterboxNanoManager::Audio ChatterboxNanoManager::synthesize(std::string_view 
 
     auto result = ChatterboxNanoSynthesizer(*models).synthesize(text, topK, seed, temperature, topP,
                                                                 repetitionPenalty, stop);
-    chatterboxNanoManagerLogger().info(chatterboxTimingLine(result.samples.size(), result.speechTokenCount,
-                                                            result.prefillSeconds, result.decodeSeconds,
-                                                            result.sampledTokenCount, result.flowSeconds,
-                                                            result.vocoderSeconds));
+    chatterboxNanoManagerLogger().info(chatterboxTimingLine(result));
     return {std::move(result.samples), ChatterboxNanoConstants::sampleRate};
 }
 

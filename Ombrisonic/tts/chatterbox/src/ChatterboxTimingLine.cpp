@@ -16,4 +16,10 @@ std::string chatterboxTimingLine(std::size_t sampleCount, std::int64_t tokens, d
                        wholeMilliseconds(flowSeconds), wholeMilliseconds(vocoderSeconds));
 }
 
+std::string chatterboxTimingLine(const ChatterboxPassResult& result) {
+    return chatterboxTimingLine(result.samples.size(), result.speechTokenCount, result.prefillSeconds,
+                                result.decodeSeconds, result.sampledTokenCount, result.flowSeconds,
+                                result.vocoderSeconds);
+}
+
 }  // namespace ombrisonic

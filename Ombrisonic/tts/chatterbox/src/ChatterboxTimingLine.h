@@ -1,6 +1,8 @@
 #pragma once
 // The one log line both managers write after a pass.
 
+#include "ombrisonic/tts/chatterbox/ChatterboxPassResult.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,5 +14,6 @@ namespace ombrisonic {
 std::string chatterboxTimingLine(std::size_t sampleCount, std::int64_t tokens, double prefillSeconds,
                                  double decodeSeconds, std::int64_t sampledTokens, double flowSeconds,
                                  double vocoderSeconds);
+std::string chatterboxTimingLine(const ChatterboxPassResult& result);
 
 }  // namespace ombrisonic

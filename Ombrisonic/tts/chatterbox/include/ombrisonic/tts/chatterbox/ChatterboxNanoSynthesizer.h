@@ -5,26 +5,17 @@
 // arrays and generator; passes share only the read-only model set.
 
 #include "ombrisonic/tts/chatterbox/ChatterboxNanoModels.h"
+#include "ombrisonic/tts/chatterbox/ChatterboxPassResult.h"
 
 #include <cstdint>
 #include <stop_token>
 #include <string_view>
-#include <vector>
 
 namespace ombrisonic {
 
 class ChatterboxNanoSynthesizer {
 public:
-    struct Result {
-        std::vector<float> samples;
-        // Speech tokens plus the three silence tokens.
-        std::int64_t speechTokenCount = 0;
-        double prefillSeconds = 0;
-        double decodeSeconds = 0;
-        std::int64_t sampledTokenCount = 0;
-        double flowSeconds = 0;
-        double vocoderSeconds = 0;
-    };
+    using Result = ChatterboxPassResult;
 
     explicit ChatterboxNanoSynthesizer(ChatterboxNanoModels models) : models_(std::move(models)) {}
 

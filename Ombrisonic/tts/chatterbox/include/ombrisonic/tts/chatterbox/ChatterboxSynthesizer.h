@@ -5,27 +5,19 @@
 // generator; passes share only the read-only model set.
 
 #include "ombrisonic/tts/chatterbox/ChatterboxModels.h"
+#include "ombrisonic/tts/chatterbox/ChatterboxPassResult.h"
 #include "ombrisonic/tts/frontend/SplitMix64.h"
 
 #include <cstdint>
 #include <span>
 #include <stop_token>
 #include <string_view>
-#include <vector>
 
 namespace ombrisonic {
 
 class ChatterboxSynthesizer {
 public:
-    struct Result {
-        std::vector<float> samples;
-        std::int64_t speechTokenCount = 0;
-        double prefillSeconds = 0;
-        double decodeSeconds = 0;
-        std::int64_t sampledTokenCount = 0;
-        double flowSeconds = 0;
-        double vocoderSeconds = 0;
-    };
+    using Result = ChatterboxPassResult;
 
     explicit ChatterboxSynthesizer(ChatterboxModels models) : models_(std::move(models)) {}
 
