@@ -16,10 +16,7 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string sha256Hex(const std::string& bytes) {
-    return ombrisonic::lowerHex(
-        ombrisonic::sha256({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
-}
+std::string sha256Hex(const std::string& bytes) { return ombrisonic::sha256Hex(bytes); }
 
 void publishFiles(FakeHub& hub, const std::string& repoId, const std::string& revision,
                   const std::map<std::string, std::string>& files) {

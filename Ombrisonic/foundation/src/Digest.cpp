@@ -58,4 +58,19 @@ std::string lowerHex(std::span<const std::uint8_t> bytes) {
     return hex;
 }
 
+std::string sha256Hex(std::string_view bytes) {
+    Digest digest(Digest::Algorithm::sha256);
+    digest.update(bytes);
+    return lowerHex(digest.finish());
+}
+
+std::string gitBlobSha1Hex(std::string_view bytes) {
+    Digest digest(Digest::Algorithm::sha1);
+    std::string header = "blob " + std::to_string(bytes.size());
+    header.push_back('\0');
+    digest.update(header);
+    digest.update(bytes);
+    return lowerHex(digest.finish());
+}
+
 }  // namespace ombrisonic

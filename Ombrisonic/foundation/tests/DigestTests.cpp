@@ -42,6 +42,13 @@ TEST(Digest, PiecesHashLikeTheWhole) {
     EXPECT_EQ(lowerHex(whole), "d7a8fbb307d7809469ca9abcb0082e4f8d5651e46d3cdb762d02d0bf37c9e592");
 }
 
+TEST(Digest, HexForms) {
+    EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // As git names the blobs of an empty file and of "hello".
+    EXPECT_EQ(gitBlobSha1Hex(""), "e69de29bb2d1d6434b8b29ae775ad8c2e48c5391");
+    EXPECT_EQ(gitBlobSha1Hex("hello"), "b6fc4c620b67d95f953a5c1c1230aaab5db5a1b0");
+}
+
 TEST(Digest, FinishSha256RefusesAnotherAlgorithm) {
     Digest sha1(Digest::Algorithm::sha1);
     EXPECT_THROW(finishSha256(sha1), std::logic_error);

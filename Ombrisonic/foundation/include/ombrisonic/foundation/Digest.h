@@ -35,5 +35,8 @@ using Sha256Bytes = std::array<std::uint8_t, 32>;
 Sha256Bytes sha256(std::span<const std::uint8_t> bytes);
 Sha256Bytes finishSha256(Digest& digest);  // of a SHA-256 digest fed in pieces
 std::string lowerHex(std::span<const std::uint8_t> bytes);
+std::string sha256Hex(std::string_view bytes);
+// A git blob's object id: SHA-1 over "blob <size>", a NUL and the bytes.
+std::string gitBlobSha1Hex(std::string_view bytes);
 
 }  // namespace ombrisonic

@@ -1,13 +1,13 @@
 #include "ombrisonic/download/ModelHub.h"
 #include "ombrisonic/download/StreamingDownload.h"
 #include "ombrisonic/foundation/AppLogger.h"
+#include "ombrisonic/foundation/Digest.h"
 #include "ombrisonic/foundation/ModelRegistry.h"
 #include "ombrisonic/g2p/KokoroAneError.h"
 #include "ombrisonic/tts/frontend/TtsCacheDirectory.h"
 #include "ombrisonic/tts/kokoro/v3/KokoroAneV3Assets.h"
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <bit>
 #include <cmath>
@@ -84,18 +84,7 @@ void setPins(std::optional<Pins> replacement) {
     pinsOverride() = std::move(replacement);
 }
 
-std::string sha256Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
+std::string sha256Hex(std::string_view bytes) { return ombrisonic::sha256Hex(bytes); }
 
 std::optional<std::string> adoptPreviousRelease(const std::optional<fs::path>& modelsDirectory) {
     const auto models = modelsDirectory ? *modelsDirectory : TtsCacheDirectory::ensure() / "Models";

@@ -1,13 +1,13 @@
 #include "ombrisonic/download/HttpHelpers.h"
 #include "ombrisonic/download/ModelHub.h"
 #include "ombrisonic/download/StreamingDownload.h"
+#include "ombrisonic/foundation/Digest.h"
 #include "ombrisonic/foundation/ModelRegistry.h"
 #include "ombrisonic/g2p/KokoroAneError.h"
 #include "ombrisonic/tts/kokoro/v3/KokoroAneV3Assets.h"
 #include "platform/concurrency/CancellationError.h"
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include <fstream>
 #include <iterator>
@@ -47,24 +47,6 @@ std::vector<TreeFile> treeFilesFromJson(std::string_view text) {
     return files;
 }
 
-std::string gitBlobSha1Hex(std::string_view bytes) {
-    const std::string header = "blob " + std::to_string(bytes.size()) + std::string(1, '\0');
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr);
-    EVP_DigestUpdate(ctx, header.data(), header.size());
-    EVP_DigestUpdate(ctx, bytes.data(), bytes.size());
-    EVP_DigestFinal_ex(ctx, digest, &length);
-    EVP_MD_CTX_free(ctx);
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
 
 void ensureListedFile(const std::string& localPath, const fs::path& releaseDirectory, const TreeFile& entry,
                       const std::string& revision, std::stop_token stop) {

@@ -4,6 +4,7 @@
 // paginated base listing carrying LFS and git blob ids, and the pins that
 // name it installed for the lifetime of the object.
 
+#include "ombrisonic/foundation/Digest.h"
 #include "ombrisonic/tts/kokoro/v3/KokoroAneV3Assets.h"
 
 #include "HubFixture.h"
@@ -39,19 +40,7 @@ inline std::string voiceTable() {
     return out;
 }
 
-inline std::string gitBlobSha1(const std::string& bytes) {
-    const std::string input = "blob " + std::to_string(bytes.size()) + std::string(1, '\0') + bytes;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(input.data(), input.size(), digest, &length, EVP_sha1(), nullptr);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        static constexpr char h[] = "0123456789abcdef";
-        hex += h[digest[i] >> 4];
-        hex += h[digest[i] & 15];
-    }
-    return hex;
-}
+inline std::string gitBlobSha1(const std::string& bytes) { return ombrisonic::gitBlobSha1Hex(bytes); }
 
 class HubRelease {
 public:
