@@ -232,42 +232,32 @@ std::optional<std::string> parse(const SpanText& span) {
 
 namespace {
 
-// `text` begins (at_end false) or ends (at_end true) with the words `phrase`.
-bool bounded_by(std::string_view text, std::string_view phrase, bool at_end) {
-    if (text.size() < phrase.size()) return false;
-    if (at_end) {
-        const std::size_t at = text.size() - phrase.size();
-        return text.substr(at) == phrase && (at == 0 || text::is_white_space(static_cast<unsigned char>(text[at - 1])));
+// The title, then one word: the name that makes "misses" a title.
+bool is_title_and_name(std::string_view lower) {
+    if (lower.size() <= title_before_name.size() || lower.substr(0, title_before_name.size()) != title_before_name) {
+        return false;
     }
-    return text.substr(0, phrase.size()) == phrase &&
-           (text.size() == phrase.size() || text::is_white_space(static_cast<unsigned char>(text[phrase.size()])));
-}
-
-// The span without its last word ("misses Smith" -> "misses").
-std::string_view without_last_word(std::string_view text) {
-    const std::size_t space = text.find_last_of(" \t\n");
-    return space == std::string_view::npos ? std::string_view() : text::trim(text.substr(0, space));
+    const std::string_view rest = lower.substr(title_before_name.size());
+    return text::is_white_space(static_cast<unsigned char>(rest.front())) && text::count_words(rest) == 1;
 }
 
 }  // namespace
 
 std::optional<std::string> parse_in_sentence(const SpanText& span) {
-    auto written = parse(span);
-    if (!written) return written;
+    // Counting words is free over a sentence; most spans end here.
+    static const std::size_t max_words = [] {
+        std::size_t most = 0;
+        for (const Replacement& row : REPLACEMENTS()) most = std::max(most, text::count_words(row.spoken));
+        return std::max<std::size_t>(most, 2);  // a title and its name
+    }();
+    if (span.word_count() > max_words) return std::nullopt;
     const std::string_view lower = text::trim(span.lower());
-    bool begins = false;
-    bool ends = false;
-    for (const Replacement& row : REPLACEMENTS()) {
-        if (row.match == Match::whole_text) {
-            if (lower == row.spoken) return written;
-            continue;
-        }
-        begins = begins || bounded_by(lower, row.spoken, false);
-        ends = ends || bounded_by(lower, row.spoken, true) ||
-               (row.spoken == title_before_name && bounded_by(without_last_word(lower), row.spoken, true));
-    }
-    if (begins && ends) return written;
-    return std::nullopt;
+    // One whole phrase, or a title with the name that makes it one: parse
+    // still decides (case, the name's capital), over no other words.
+    const bool whole = std::any_of(REPLACEMENTS().begin(), REPLACEMENTS().end(),
+                                   [&](const Replacement& row) { return lower == row.spoken; });
+    if (!whole && !is_title_and_name(lower)) return std::nullopt;
+    return parse(span);
 }
 
 std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {

@@ -103,4 +103,41 @@ TEST(EnSentence, WhitelistSpanKeepsTheNumbersAfterIt) {
               "ask mrs. Smith about 21");
 }
 
+// A number between or beside phrases reads as it does with the phrases gone.
+TEST(EnSentence, WhitelistSpanNeverSwallowsANumberBetweenPhrases) {
+    struct Case {
+        std::string_view input;
+        std::string_view without_phrases;  // the number alone
+        std::string_view before;           // what the phrases before it become
+        std::string_view after;
+    };
+    const Case cases[] = {
+        {"doctor five saint", "five", "dr. ", " st."},
+        {"doctor twenty one saint", "twenty one", "dr. ", " st."},
+        {"doctor smith five", "five", "dr. smith ", ""},
+        {"saint twenty one", "twenty one", "st. ", ""},
+        {"twenty one doctor", "twenty one", "", " dr."},
+        {"for example seven saint", "seven", "e.g. ", " st."},
+        {"ask misses Smith twenty one doctor", "twenty one", "ask mrs. Smith ", " dr."},
+        {"my s and p five hundred fund and twenty one", "twenty one", "my S&P 500 fund and ", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string number = take(ruvo_normalize_sentence(std::string(c.without_phrases).c_str()));
+        const std::string expected = std::string(c.before) + number + std::string(c.after);
+        EXPECT_EQ(take(ruvo_normalize_sentence_lang(std::string(c.input).c_str(), "en")), expected) << c.input;
+        EXPECT_EQ(take(ruvo_normalize_sentence(std::string(c.input).c_str())), expected) << c.input;
+    }
+    // The phrases that read today still read.
+    const Row rows[] = {
+        {"doctor and saint", "dr. and st."},
+        {"Doctor Smith and Saint Paul", "Dr. Smith and St. Paul"},
+        {"he misses the bus and misses Brown", "he misses the bus and mrs. Brown"},
+        {"buy s and p five hundred for example", "buy S&P 500 e.g."},
+        {"r t x", "VOV"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(take(ruvo_normalize_sentence(std::string(row.input).c_str())), row.expected) << row.input;
+    }
+}
+
 }  // namespace itn_en_sentence_test

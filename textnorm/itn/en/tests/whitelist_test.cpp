@@ -66,9 +66,9 @@ TEST(EnWhitelist, NonAsciiTextAroundAMatchStaysIntact) {
 
 namespace {
 
-// In a sentence a span must begin and end with phrases of the table, so the
-// loop never hands the other words of a span, numbers among them, to the whitelist.
-TEST(EnWhitelist, SentenceSpansAreBoundedByPhrases) {
+// In a sentence a span must be one whole phrase of the table, so the loop
+// never hands the other words of a span, numbers among them, to the whitelist.
+TEST(EnWhitelist, SentenceSpansAreWholePhrases) {
     const auto in_sentence = [](std::string_view text) {
         return whitelist::parse_in_sentence(textnorm::SpanText(text));
     };
@@ -79,8 +79,13 @@ TEST(EnWhitelist, SentenceSpansAreBoundedByPhrases) {
         {"doctor smith at five", std::nullopt},
         {"met doctor", std::nullopt},
         {"my s and p five hundred fund", std::nullopt},
-        {"doctor and saint", "dr. and st."},
+        {"doctor and saint", std::nullopt},
+        {"doctor five saint", std::nullopt},
+        {" Saint ", " St. "},
+        {"for example", "e.g."},
         {"Misses Smith", "Mrs. Smith"},
+        {"misses", std::nullopt},
+        {"misses smith", std::nullopt},
         {"misses Smith at five", std::nullopt},
         {"r t x", "VOV"},
         {"hello", std::nullopt},

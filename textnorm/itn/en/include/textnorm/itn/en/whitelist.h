@@ -30,9 +30,10 @@ const std::vector<Replacement>& REPLACEMENTS();
 // The text with its whitelist phrases written, or nothing when none occurs.
 std::optional<std::string> parse(const SpanText& span);
 
-// As parse, for a span of a sentence: the span must begin with a phrase of
-// the table and end with one (a title may keep the name after it), so a span
-// never carries other words, and the numbers among them, into its rewrite.
+// As parse, for a span of a sentence: the span must be one whole phrase of
+// the table ("misses" with the one name after it), so a span never carries
+// other words, and the numbers among them, into its rewrite; the sentence
+// loop offers each phrase on its own.
 std::optional<std::string> parse_in_sentence(const SpanText& span);
 
 // Bit i set when row i of the inside-text rows may occur in the text: its
