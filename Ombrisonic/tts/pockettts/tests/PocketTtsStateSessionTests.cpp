@@ -1,4 +1,5 @@
 #include "ombrisonic/tts/pockettts/PocketTtsSession.h"
+#include "ombrisonic/tts/pockettts/PocketTtsSynthesis.h"
 #include "ombrisonic/tts/pockettts/PocketTtsTextPreparation.h"
 
 #include "LogCapture.h"
@@ -81,6 +82,28 @@ TEST(PocketTtsStateSessionTest, TextsBecomeOneContinuousStream) {
     EXPECT_EQ(logs.countStartingWith("Session state voice snapshot ready"), 1U);
     EXPECT_TRUE(logs.contains("State KV prefilled to position " + std::to_string(10 + firstTokens)));
     EXPECT_TRUE(logs.contains("Session chunk 0 (state) EOS at step " + std::to_string(2 * firstTokens)));
+}
+
+// The entry points hand the whole text to a state session.
+TEST(PocketTtsStateSessionTest, StreamingRunsOnTheStateSession) {
+    StatePack pack;
+    const auto voice = pack.store.voiceData("alba");
+    auto stream = S::synthesizeStreaming(pack.store, "Hello world", *voice, 0.0f, 3,
+                                         PocketTtsConstants::maxTokensPerChunk, PocketTtsLanguage::english);
+    std::int64_t count = 0;
+    while (auto frame = stream->next()) {
+        EXPECT_EQ(frame->frameIndex, count);
+        EXPECT_EQ(frame->samples[1], 100.0f + static_cast<float>(count));
+        ++count;
+    }
+    EXPECT_EQ(count, 2 * pack.tokens("Hello world") + 5);
+
+    auto stopped = S::synthesizeStreaming(pack.store, "Hello world. This is a longer text for a while.", *voice,
+                                          0.0f, 3, PocketTtsConstants::maxTokensPerChunk, PocketTtsLanguage::english);
+    ASSERT_TRUE(stopped->next().has_value());
+    stopped->cancel();  // stops the session and joins; no error
+    while (stopped->next()) {
+    }
 }
 
 TEST(PocketTtsStateSessionTest, VoiceFormsAndTheirErrors) {
