@@ -2,11 +2,14 @@
 // the real cache shape [2, 1, 512, 16, 64]): the cost of one frame (flow step,
 // flow decoder, Mimi) outside and inside the model runtime, the conditioning
 // of one chunk, time to first audio of a streaming call, the real-time factor
-// of a complete synthesis and resident memory.
+// of a complete synthesis and resident memory; on the stateful fixture models
+// (tests/fixtures/tts/pockettts/state, six float16 layers of [1, 512, 16, 64])
+// the per-chunk restore of the voice state plus the text prefill.
 // Run on cores 0-1: taskset -c 0 build/release/bench/tts_pockettts_bench
 
 #include "ombrisonic/tts/pockettts/PocketTtsGeneration.h"
 #include "ombrisonic/tts/pockettts/PocketTtsInputArrays.h"
+#include "ombrisonic/tts/pockettts/PocketTtsStateEngine.h"
 #include "ombrisonic/tts/pockettts/PocketTtsSynthesis.h"
 #include "ombrisonic/tts/pockettts/PocketTtsTextPreparation.h"
 
@@ -106,6 +109,38 @@ void BM_PocketChunkConditioning(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PocketChunkConditioning)->Unit(benchmark::kMillisecond);
+
+// Restores the voice state (block copies of 12 float16 caches), then prefills
+// a 30-row chunk; outside = restore and input building, inside = the runtime.
+void BM_PocketStateChunkRestorePrefill(benchmark::State& state) {
+    const auto base = tvtest::fixturePath("tts/pockettts/state") / "pocket_state.onnx";
+    platform::ml::ModelConfiguration prefillConfig;
+    prefillConfig.functionName = "prefill";
+    platform::ml::ModelConfiguration generateConfig;
+    generateConfig.functionName = "generate";
+    const ombrisonic::PocketTtsStateModels models{platform::ml::Model::load(base, prefillConfig),
+                                                  platform::ml::Model::load(base, generateConfig)};
+    ombrisonic::PocketTtsStateEngine engine(models, 6);
+    const auto voice = benchStore().voiceData("alba");
+    const auto snapshot = ombrisonic::PocketTtsStateEngine::makeFp16Snapshot(
+        voice->cacheSnapshot->layers, voice->cacheSnapshot->cacheSeqLen, 6);
+    const auto rows = S::embedTokens(std::vector<int>(30, 7), *benchStore().loaded()->constantsBundle);
+    std::vector<double> outside;
+    std::vector<double> inside;
+    for (auto _ : state) {
+        models.prefill->resetRunStatistics();
+        const auto start = Clock::now();
+        engine.restore(snapshot);
+        engine.prefill(rows, 30);
+        const double wall = microsSince(start);
+        const double models_us =
+            std::chrono::duration<double, std::micro>(models.prefill->runStatistics().time).count();
+        outside.push_back(wall - models_us);
+        inside.push_back(models_us);
+    }
+    outsidemodels::report(state, outside, inside);
+}
+BENCHMARK(BM_PocketStateChunkRestorePrefill)->Unit(benchmark::kMicrosecond);
 
 void BM_PocketTimeToFirstAudio(benchmark::State& state) {
     auto& store = benchStore();

@@ -43,6 +43,18 @@ Writes tests/fixtures/tts/pockettts/ (committed; tests never run this):
                       marked voice positions, offset 10), mimi_init_state/attn0_offset.bin
                       = 100, a marked bos_before_voice row (element 2 = -1) and zero
                       speaker projections (with encoder_recover_pinv.bin beside v2.1)
+  state/  pocket_state.prefill.onnx and pocket_state.generate.onnx for 6 layers, states
+                      k_cache<i>/v_cache<i> float16 [1, 512, 16, 64]:
+                      prefill   conditioning [1, 256, 1024], valid_len [1], position [1] ->
+                                rows 0..valid_len-1 into slots position.. of k_cache<i> and,
+                                negated, of v_cache<i>; new_position = position + valid_len
+                      generate  sequence [1, 1, 32], latent_init [1, 32], position [1] ->
+                                the sequence into elements 32..63 of slot position of every
+                                state; latent_final = latent_init + sequence + position;
+                                is_eos [1] = position + 1 - C - 2T - 4.5 (C, T the marked rows
+                                of k_cache0, as flowlm_step)
+  state_plain/        the same with 2 layers and a prefill without new_position
+  state_f32/          the same with 2 layers and float32 states
 """
 import json
 import os
@@ -312,6 +324,89 @@ def constants():
     np.zeros(32768, dtype="<f4").tofile(os.path.join(OUT, "pocket-tts", "encoder_recover_pinv.bin"))
 
 
+STATE = [1, 512, 16, 64]
+
+
+def state_io(layers, dtype):
+    inputs, outputs = [], []
+    for i in range(layers):
+        for kind in ("k", "v"):
+            inputs.append(vi(f"state_in.{kind}_cache{i}", dtype, STATE))
+            outputs.append(vi(f"state_out.{kind}_cache{i}", dtype, STATE))
+    return inputs, outputs
+
+
+def state_models(folder, layers, dtype, new_position):
+    global PACK
+    PACK = folder
+    os.makedirs(folder, exist_ok=True)
+    mask_shape = [const("slots", [float(s) for s in range(512)], F32), const("mask_shape", [1, 512, 1, 1])]
+    # prefill
+    nodes = mask_shape + [
+        const("rows_shape", [256, 1024]), const("zero", [0.0], F32), const("last", [255.0], F32),
+        const("cache_rows", [1, 512, 16, 64]),
+        h.make_node("Reshape", ["conditioning", "rows_shape"], ["block32"]),
+        h.make_node("Cast", ["block32"], ["block"], to=dtype),
+        h.make_node("Neg", ["block"], ["nblock"]),
+        h.make_node("Sub", ["slots", "position"], ["idx"]),
+        h.make_node("GreaterOrEqual", ["idx", "zero"], ["ge"]),
+        h.make_node("Less", ["idx", "valid_len"], ["lt"]),
+        h.make_node("And", ["ge", "lt"], ["m"]),
+        h.make_node("Reshape", ["m", "mask_shape"], ["mask"]),
+        h.make_node("Clip", ["idx", "zero", "last"], ["ci"]),
+        h.make_node("Cast", ["ci"], ["ii"], to=I64),
+        h.make_node("Gather", ["block", "ii"], ["gk"], axis=0),
+        h.make_node("Reshape", ["gk", "cache_rows"], ["rk"]),
+        h.make_node("Gather", ["nblock", "ii"], ["gv"], axis=0),
+        h.make_node("Reshape", ["gv", "cache_rows"], ["rv"]),
+    ]
+    for i in range(layers):
+        nodes += [h.make_node("Where", ["mask", "rk", f"state_in.k_cache{i}"], [f"state_out.k_cache{i}"]),
+                  h.make_node("Where", ["mask", "rv", f"state_in.v_cache{i}"], [f"state_out.v_cache{i}"])]
+    inputs, outputs = state_io(layers, dtype)
+    extra = []
+    if new_position:
+        nodes.append(h.make_node("Add", ["position", "valid_len"], ["new_position"]))
+        extra = [vi("new_position", F32, [1])]
+    save("pocket_state.prefill", nodes,
+         [vi("conditioning", F32, [1, 256, 1024]), vi("valid_len", F32, [1]), vi("position", F32, [1])] + inputs,
+         outputs + extra)
+    # generate
+    nodes = mask_shape + [
+        const("one", [1.0], F32), const("two", [2.0], F32), const("bias", [-4.5], F32),
+        const("z32", [0.0] * 32, F32, [1, 1, 32]), const("z960", [0.0] * 960, F32, [1, 1, 960]),
+        const("row_shape", [1, 1, 16, 64]), const("s2", [1, 32]),
+        const("t_start", [0, 0, 0, 0]), const("t_end", [1, 512, 1, 1]),
+        const("c_start", [0, 0, 0, 1]), const("c_end", [1, 512, 1, 2]),
+        h.make_node("Concat", ["z32", "sequence", "z960"], ["row32"], axis=2),
+        h.make_node("Reshape", ["row32", "row_shape"], ["rowf"]),
+        h.make_node("Cast", ["rowf"], ["row"], to=dtype),
+        h.make_node("Equal", ["slots", "position"], ["m"]),
+        h.make_node("Reshape", ["m", "mask_shape"], ["mask"]),
+        h.make_node("Cast", ["state_in.k_cache0"], ["k0"], to=F32),
+        h.make_node("Slice", ["k0", "t_start", "t_end"], ["text_marks"]),
+        h.make_node("Slice", ["k0", "c_start", "c_end"], ["cond_marks"]),
+        h.make_node("ReduceSum", ["text_marks"], ["T"], keepdims=0),
+        h.make_node("ReduceSum", ["cond_marks"], ["C"], keepdims=0),
+        h.make_node("Sub", ["position", "C"], ["k"]),
+        h.make_node("Mul", ["T", "two"], ["twoT"]),
+        h.make_node("Add", ["k", "one"], ["k1"]),
+        h.make_node("Sub", ["k1", "twoT"], ["d"]),
+        h.make_node("Add", ["d", "bias"], ["is_eos"]),
+        h.make_node("Reshape", ["sequence", "s2"], ["seq2"]),
+        h.make_node("Add", ["latent_init", "seq2"], ["lat"]),
+        h.make_node("Add", ["lat", "position"], ["latent_final"]),
+    ]
+    for i in range(layers):
+        for kind in ("k", "v"):
+            nodes.append(h.make_node("Where", ["mask", "row", f"state_in.{kind}_cache{i}"],
+                                     [f"state_out.{kind}_cache{i}"]))
+    inputs, outputs = state_io(layers, dtype)
+    save("pocket_state.generate", nodes,
+         [vi("sequence", F32, [1, 1, 32]), vi("latent_init", F32, [1, 32]), vi("position", F32, [1])] + inputs,
+         outputs + [vi("latent_final", F32, [1, 32]), vi("is_eos", F32, [1])])
+
+
 def main():
     global PACK, LAYERS, CACHE_TYPE
     os.makedirs(OUT, exist_ok=True)
@@ -334,6 +429,9 @@ def main():
     flow_decoder()
     mimi_decoder()
     constants()
+    state_models(os.path.join(OUT, "state"), 6, F16, True)
+    state_models(os.path.join(OUT, "state_plain"), 2, F16, False)
+    state_models(os.path.join(OUT, "state_f32"), 2, F32, True)
 
 
 if __name__ == "__main__":

@@ -56,7 +56,7 @@ std::shared_ptr<const PocketTtsModelStore::Loaded> PocketTtsModelStore::loaded()
 
 void PocketTtsModelStore::loadIfNeeded() {
     std::lock_guard loadLock(loadMutex_);
-    if (loaded()->condStepModel) return;
+    if (const auto current = loaded(); current->condStepModel || current->stateModels) return;
     const auto root = locator_(language_, directory_, precision_, placement_);
     {
         auto withRoot = std::make_shared<Loaded>(*loaded());
@@ -67,8 +67,13 @@ void PocketTtsModelStore::loadIfNeeded() {
     logger_.info(fmt::format("Loading PocketTTS CoreML models (language={}, precision={})...", rawValue(language_),
                              caseName(precision_)));
     if (placement_ == PocketTtsModelPlacement::aneState) {
-        // The stateful pipeline is not part of this engine yet.
-        throw PocketTTSError::processingFailed("PocketTTS `.aneState` placement is not available in this build");
+        auto next = std::make_shared<Loaded>(*loaded());
+        loadStatePipeline(root, *next);
+        next->constantsBundle = std::make_shared<const PocketTtsConstantsBundle>(PocketTtsConstantsLoader::load(root));
+        logger_.info("PocketTTS constants loaded");
+        std::lock_guard lock(mutex_);
+        loaded_ = std::move(next);
+        return;
     }
     const auto start = std::chrono::steady_clock::now();
     const auto resolved = computeUnits_.resolvedUnits(placement_);
@@ -115,6 +120,30 @@ void PocketTtsModelStore::loadIfNeeded() {
     next->mimiDecoderModel = models[3];
     std::lock_guard lock(mutex_);
     loaded_ = std::move(next);
+}
+
+void PocketTtsModelStore::loadStatePipeline(const std::filesystem::path& root, Loaded& next) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto stateUnits = computeUnits_.flowLM.value_or(ComputeUnits::cpuAndNeuralEngine);
+    const auto stateFunction = [&](const char* function) {
+        platform::ml::ModelConfiguration configuration;
+        configuration.computeUnits = stateUnits;
+        configuration.functionName = function;
+        return platform::ml::Model::load(root / "pocket_state.onnx", configuration);
+    };
+    PocketTtsStateModels models{stateFunction("prefill"), stateFunction("generate")};
+    logger_.info(fmt::format("Loaded pocket_state.onnx (functions: prefill, generate; computeUnits={})",
+                             pocketStoreUnitsName(stateUnits)));
+    platform::ml::ModelConfiguration mimiConfiguration;
+    mimiConfiguration.computeUnits = computeUnits_.mimiDecoder.value_or(ComputeUnits::cpuOnly);
+    auto mimi = platform::ml::Model::load(root / "mimi_decoder.onnx", mimiConfiguration);
+    logger_.info(fmt::format("Loaded mimi_decoder.onnx (computeUnits={})",
+                             pocketStoreUnitsName(mimiConfiguration.computeUnits)));
+    next.mimiDecoderKeysCache = PocketTtsMimiKeys::discover(*mimi);
+    next.mimiDecoderModel = std::move(mimi);
+    next.stateModels = std::move(models);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    logger_.info(fmt::format("PocketTTS state-pipeline models loaded in {:.2f}s", seconds));
 }
 
 std::shared_ptr<const PocketTtsVoiceData> PocketTtsModelStore::voiceData(const std::string& name) {

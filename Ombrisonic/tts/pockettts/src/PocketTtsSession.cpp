@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <random>
 
 namespace ombrisonic {
@@ -25,6 +26,14 @@ std::string sessionTrimmed(const std::string& text) {
     while (begin < end && isSpace(static_cast<unsigned char>(text[begin]))) ++begin;
     while (end > begin && isSpace(static_cast<unsigned char>(text[end - 1]))) --end;
     return text.substr(begin, end - begin);
+}
+
+// The engine's position as a cache index; never a cast of NaN or a huge value.
+std::int64_t sessionStatePosition(float position) {
+    if (!std::isfinite(position) || position <= -2147483649.0F || position >= 2147483648.0F) {
+        throw PocketTTSError::processingFailed("PocketTTS KV cache position counter is not a valid position");
+    }
+    return static_cast<std::int64_t>(std::trunc(position));
 }
 
 }  // namespace
@@ -74,6 +83,10 @@ void PocketTtsSession::run(std::stop_token stop) {
 void PocketTtsSession::generateChunk(const std::stop_token& stop, const PocketTtsSynthesizer::TextChunk& chunk,
                                      std::size_t index, std::size_t count, std::int64_t utterance) {
     namespace S = PocketTtsSynthesizer;
+    if (setup_.stateModels) {
+        generateChunkWithState(stop, chunk, index, count, utterance);
+        return;
+    }
     const auto& loaded = *setup_.loaded;
     const auto& constants = *setup_.constants;
     const auto [text, tailFrames] = S::cleanText(chunk.text, chunk.isMidSentence, setup_.language);
@@ -104,9 +117,99 @@ void PocketTtsSession::generateChunk(const std::stop_token& stop, const PocketTt
         [&](std::int64_t step) { sessionLogger().info(fmt::format("Session chunk {} EOS at step {}", index, step)); });
 }
 
+void PocketTtsSession::generateChunkWithState(const std::stop_token& stop,
+                                              const PocketTtsSynthesizer::TextChunk& chunk, std::size_t index,
+                                              std::size_t count, std::int64_t utterance) {
+    namespace S = PocketTtsSynthesizer;
+    auto& engine = stateEngine();
+    const auto& voice = stateVoiceSnapshot(engine);
+    const auto& constants = *setup_.constants;
+    const auto& mimiKeys = *setup_.loaded->mimiDecoderKeysCache;
+    const auto [text, tailFrames] = S::cleanText(chunk.text, chunk.isMidSentence, setup_.language);
+    sessionLogger().info(fmt::format("Session chunk {} (state): '{}'", index, text));
+    const auto ids = text.empty() ? std::vector<int>{} : constants.tokenizer->encode(text);
+    const auto rows = S::embedTokens(ids, constants);
+    // Every chunk starts from the voice, never from the previous chunk.
+    engine.restore(voice);
+    engine.prefill(rows, static_cast<std::int64_t>(ids.size()));
+    const auto conditioned = sessionStatePosition(engine.position());
+    sessionLogger().info(fmt::format("State KV prefilled to position {}", conditioned));
+    std::vector<float> sequence = constants.bosEmbedding;
+    S::runStepLoop(
+        stop, conditioned, S::estimatedMaxFrames(chunk.text), tailFrames,
+        [&] {
+            std::vector<float> noise(static_cast<std::size_t>(PocketTtsConstants::latentDim));
+            for (auto& value : noise) value = rng_.gaussian(setup_.temperature);
+            auto [latent, logit] = engine.generate(sequence, noise);
+            return S::ChunkStep{logit, [latent = std::move(latent)] { return latent; }};
+        },
+        [&](std::vector<float> latent, std::int64_t step) {
+            frames_.send(S::AudioFrame{S::runMimiDecoder(latent, setup_.mimiState, *setup_.loaded->mimiDecoderModel,
+                                                         mimiKeys.audioOutput, mimiKeys.stateMapping),
+                                       step, static_cast<std::int64_t>(index), static_cast<std::int64_t>(count),
+                                       utterance});
+            sequence = std::move(latent);
+        },
+        [&](std::int64_t step) {
+            sessionLogger().info(fmt::format("Session chunk {} (state) EOS at step {}", index, step));
+        });
+}
+
+PocketTtsStateEngine& PocketTtsSession::stateEngine() {
+    if (!stateEngine_) {
+        if (!setup_.stateModels) {
+            throw PocketTTSError::processingFailed("PocketTTS state session missing multifunction models");
+        }
+        stateEngine_ = std::make_unique<PocketTtsStateEngine>(*setup_.stateModels, transformerLayers(setup_.language));
+    }
+    return *stateEngine_;
+}
+
+const PocketTtsStateEngine::Fp16Snapshot& PocketTtsSession::stateVoiceSnapshot(PocketTtsStateEngine& engine) {
+    if (stateVoiceSnapshot_) return *stateVoiceSnapshot_;
+    if (!setup_.stateVoiceData) throw PocketTTSError::processingFailed("PocketTTS state session missing voice data");
+    const auto& voice = *setup_.stateVoiceData;
+    if (voice.cacheSnapshot) {
+        stateVoiceSnapshot_ = PocketTtsStateEngine::makeFp16Snapshot(
+            voice.cacheSnapshot->layers, voice.cacheSnapshot->cacheSeqLen, transformerLayers(setup_.language));
+    } else if (voice.promptLength < 1) {
+        engine.reset();
+        stateVoiceSnapshot_ = engine.snapshot();
+    } else {
+        const auto& bos = setup_.constants->bosBeforeVoice;
+        if (!bos) {
+            throw PocketTTSError::processingFailed(
+                "PocketTTS cloned-voice prefill requires bos_before_voice constant. Re-download the language pack "
+                "(Ombrisonic #592 fix).");
+        }
+        constexpr auto width = static_cast<std::uint64_t>(PocketTtsConstants::embeddingDim);
+        // A prompt shorter than it claims is refused before anything is read.
+        if (static_cast<std::uint64_t>(voice.promptLength) > voice.audioPrompt.size() / width) {
+            throw PocketTTSError::processingFailed("PocketTTS voice prompt holds fewer than " +
+                                                   std::to_string(voice.promptLength) + " rows of 1024 values");
+        }
+        std::vector<float> conditioning(*bos);
+        conditioning.resize(width);
+        conditioning.insert(conditioning.end(), voice.audioPrompt.begin(),
+                            voice.audioPrompt.begin() + static_cast<std::ptrdiff_t>(voice.promptLength * 1024));
+        engine.reset();
+        engine.prefill(conditioning, voice.promptLength + 1);
+        stateVoiceSnapshot_ = engine.snapshot();
+    }
+    sessionLogger().info(fmt::format("Session state voice snapshot ready at position {}",
+                                     sessionStatePosition(stateVoiceSnapshot_->position)));
+    return *stateVoiceSnapshot_;
+}
+
 namespace PocketTtsSynthesizer {
 
 namespace {
+
+std::uint64_t sessionSeed(std::optional<std::uint64_t> seed) {
+    if (seed) return *seed;
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
 
 template <typename T>
 const T& sessionRequire(const T& value, const char* message) {
@@ -120,7 +223,7 @@ std::unique_ptr<PocketTtsSession> makeSession(PocketTtsModelStore& store, const 
                                               std::optional<float> temperature, std::optional<std::uint64_t> seed,
                                               PocketTtsLanguage language) {
     if (store.placement() == PocketTtsModelPlacement::aneState) {
-        throw PocketTTSError::processingFailed("PocketTTS `.aneState` placement is not available in this build");
+        return makeStateSession(store, voice, temperature, seed, language, PocketTtsConstants::maxTokensPerChunk);
     }
     PocketTtsSession::Setup setup;
     setup.loaded = store.loaded();
@@ -137,12 +240,7 @@ std::unique_ptr<PocketTtsSession> makeSession(PocketTtsModelStore& store, const 
     sessionRequire(loaded.languageRootDirectory, "PocketTTS repository not loaded");
     setup.mimiState = loadMimiState(*loaded.languageRootDirectory, loaded.mimiDecoderKeysCache->stateShapes);
     setup.bosEmb = makeBosEmbeddingArray(setup.constants->bosEmbedding);
-    if (seed) {
-        setup.seed = *seed;
-    } else {
-        std::random_device device;
-        setup.seed = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    }
+    setup.seed = sessionSeed(seed);
     setup.temperature = temperature.value_or(defaultTemperature(language));
     setup.language = language;
     const PrefillModels models{loaded.condStepModel.get(), &*loaded.condLayerKeys, loaded.condPrefillModel.get(),
@@ -154,6 +252,30 @@ std::unique_ptr<PocketTtsSession> makeSession(PocketTtsModelStore& store, const 
     sessionLogger().info("Session voice prefill at position " + std::to_string(setup.voiceCachePosition));
     setup.maxTokensPerChunk = checkChunkCapacity(PocketTtsConstants::maxTokensPerChunk, setup.voiceCachePosition,
                                                  PocketTtsConstants::kvCacheMaxLen);
+    return std::make_unique<PocketTtsSession>(std::move(setup));
+}
+
+std::unique_ptr<PocketTtsSession> makeStateSession(PocketTtsModelStore& store, const PocketTtsVoiceData& voice,
+                                                   std::optional<float> temperature,
+                                                   std::optional<std::uint64_t> seed, PocketTtsLanguage language,
+                                                   std::int64_t maxTokensPerChunk) {
+    PocketTtsSession::Setup setup;
+    setup.loaded = store.loaded();
+    const auto& loaded = *setup.loaded;
+    setup.constants = sessionRequire(loaded.constantsBundle, "PocketTTS constants not loaded");
+    setup.stateModels = sessionRequire(loaded.stateModels, "PocketTTS state models not loaded");
+    sessionRequire(loaded.mimiDecoderModel, "PocketTTS mimi_decoder model not loaded");
+    sessionRequire(loaded.mimiDecoderKeysCache, "PocketTTS mimi_decoder keys not discovered");
+    sessionRequire(loaded.languageRootDirectory, "PocketTTS repository not loaded");
+    setup.mimiState = loadMimiState(*loaded.languageRootDirectory, loaded.mimiDecoderKeysCache->stateShapes);
+    setup.bosEmb = makeBosEmbeddingArray(setup.constants->bosEmbedding);
+    setup.seed = sessionSeed(seed);
+    setup.temperature = temperature.value_or(defaultTemperature(language));
+    setup.language = language;
+    setup.voiceCachePosition = voiceCachePosition(voice);
+    setup.maxTokensPerChunk =
+        checkChunkCapacity(maxTokensPerChunk, setup.voiceCachePosition, PocketTtsConstants::kvCacheMaxLen);
+    setup.stateVoiceData = std::make_shared<const PocketTtsVoiceData>(voice);
     return std::make_unique<PocketTtsSession>(std::move(setup));
 }
 

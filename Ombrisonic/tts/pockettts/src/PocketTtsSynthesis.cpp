@@ -4,6 +4,7 @@
 #include "ombrisonic/tts/frontend/AudioPostProcessor.h"
 #include "ombrisonic/tts/pockettts/PocketTtsGeneration.h"
 #include "ombrisonic/tts/pockettts/PocketTtsInputArrays.h"
+#include "ombrisonic/tts/pockettts/PocketTtsSession.h"
 #include "ombrisonic/tts/pockettts/PocketTtsTextPreparation.h"
 
 #include "PocketTtsChunkSteps.h"
@@ -108,7 +109,22 @@ std::unique_ptr<FrameStream> synthesizeStreaming(PocketTtsModelStore& store, con
     const auto position = voiceCachePosition(voice);
     const auto budget = checkChunkCapacity(maxTokensPerChunk, position, PocketTtsConstants::kvCacheMaxLen);
     if (store.placement() == PocketTtsModelPlacement::aneState) {
-        throw PocketTTSError::processingFailed("PocketTTS `.aneState` placement is not available in this build");
+        // The session splits and speaks the whole text by itself.
+        std::shared_ptr<PocketTtsSession> session =
+            makeStateSession(store, voice, temperature, seed, language, maxTokensPerChunk);
+        session->enqueue(text);
+        session->finish();
+        auto frames = std::make_shared<platform::Channel<AudioFrame>>();
+        std::jthread worker([session, frames](std::stop_token stop) {
+            const std::stop_callback stopSession(stop, [&session] { session->cancel(); });
+            try {
+                while (auto frame = session->nextFrame()) frames->send(std::move(*frame));
+                frames->close();
+            } catch (...) {
+                frames->close(std::current_exception());
+            }
+        });
+        return std::make_unique<FrameStream>(std::move(frames), std::move(worker));
     }
     auto generator = std::make_unique<StreamingGenerator>();
     generator->loaded = store.loaded();

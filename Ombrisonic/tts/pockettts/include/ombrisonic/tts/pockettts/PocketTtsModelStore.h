@@ -7,6 +7,7 @@
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/tts/pockettts/PocketTtsConstantsLoader.h"
 #include "ombrisonic/tts/pockettts/PocketTtsKeys.h"
+#include "ombrisonic/tts/pockettts/PocketTtsStateEngine.h"
 #include "ombrisonic/tts/pockettts/PocketTtsTypes.h"
 #include "ombrisonic/tts/pockettts/PocketTtsVoiceCloner.h"
 #include "platform/ml/Model.h"
@@ -32,6 +33,9 @@ public:
         std::shared_ptr<platform::ml::Model> flowlmStepModel;
         std::shared_ptr<platform::ml::Model> flowDecoderModel;
         std::shared_ptr<platform::ml::Model> mimiDecoderModel;
+        // The stateful placement's two functions; it loads only these, the
+        // Mimi decoder and its keys, the constants and the root.
+        std::optional<PocketTtsStateModels> stateModels;
         std::shared_ptr<const PocketTtsConstantsBundle> constantsBundle;
         std::optional<PocketTtsLayerKeys> condLayerKeys;
         std::optional<PocketTtsLayerKeys> condPrefillLayerKeys;
@@ -80,6 +84,8 @@ public:
     const PocketTtsComputeUnits& computeUnits() const noexcept { return computeUnits_; }
 
 private:
+    void loadStatePipeline(const std::filesystem::path& root, Loaded& next);
+
     const AppLogger logger_{"com.ombrisonic.tts", "PocketTtsModelStore"};
     const PocketTtsLanguage language_;
     const std::optional<std::filesystem::path> directory_;

@@ -31,6 +31,10 @@ public:
         std::int64_t voiceCachePosition = 0;
         PocketTtsSynthesizer::MimiState mimiState;
         std::uint64_t seed = 0;
+        // The stateful placement: its models and the voice it conditions on
+        // first use (the external-cache fields then stay empty).
+        std::optional<PocketTtsStateModels> stateModels;
+        std::shared_ptr<const PocketTtsVoiceData> stateVoiceData;
     };
 
     explicit PocketTtsSession(Setup setup);
@@ -50,9 +54,16 @@ private:
     void run(std::stop_token stop);
     void generateChunk(const std::stop_token& stop, const PocketTtsSynthesizer::TextChunk& chunk, std::size_t index,
                        std::size_t count, std::int64_t utterance);
+    void generateChunkWithState(const std::stop_token& stop, const PocketTtsSynthesizer::TextChunk& chunk,
+                                std::size_t index, std::size_t count, std::int64_t utterance);
+    PocketTtsStateEngine& stateEngine();
+    const PocketTtsStateEngine::Fp16Snapshot& stateVoiceSnapshot(PocketTtsStateEngine& engine);
 
     Setup setup_;  // touched only by the generation thread after start
     SeededRNG rng_;
+    // Made on the first chunk that needs them; used by the generation thread only.
+    std::unique_ptr<PocketTtsStateEngine> stateEngine_;
+    std::optional<PocketTtsStateEngine::Fp16Snapshot> stateVoiceSnapshot_;
     platform::Channel<std::string> texts_;
     platform::Channel<PocketTtsSynthesizer::AudioFrame> frames_;
     std::jthread worker_;  // last: joins before the fields it uses go
@@ -65,6 +76,12 @@ namespace PocketTtsSynthesizer {
 std::unique_ptr<PocketTtsSession> makeSession(PocketTtsModelStore& store, const PocketTtsVoiceData& voice,
                                               std::optional<float> temperature, std::optional<std::uint64_t> seed,
                                               PocketTtsLanguage language);
+// The session of the stateful placement: the voice is conditioned on its
+// first chunk. Throws PocketTTSError.
+std::unique_ptr<PocketTtsSession> makeStateSession(PocketTtsModelStore& store, const PocketTtsVoiceData& voice,
+                                                   std::optional<float> temperature,
+                                                   std::optional<std::uint64_t> seed, PocketTtsLanguage language,
+                                                   std::int64_t maxTokensPerChunk);
 
 }  // namespace PocketTtsSynthesizer
 
