@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/ml/Float16.h"
+#include "platform/ml/FloatValues.h"
 
 namespace platform::ml {
 namespace {
@@ -51,6 +52,19 @@ TEST(MultiArray, PaddedStridesMapFlatIndicesThroughTheLayout) {
     array.setValue(20, 3.0);
     EXPECT_EQ(array.data<float>()[32], 3.0f);
     EXPECT_EQ(array.data<float>()[20], 0.0f);
+}
+
+TEST(MultiArray, FloatValuesReadEveryTypeAndLayoutInFlatOrder) {
+    MultiArray padded({2, 2}, DataType::float32, {4, 1});  // each row padded to 4
+    for (std::int64_t i = 0; i < 4; ++i) padded.setValue(i, static_cast<double>(i + 1));
+    EXPECT_EQ(floatValues(padded), (std::vector<float>{1, 2, 3, 4}));
+
+    for (const auto type : {DataType::float64, DataType::int32, DataType::float16, DataType::int64}) {
+        MultiArray dense({3}, type);
+        for (std::int64_t i = 0; i < 3; ++i) dense.setValue(i, -0.5 * static_cast<double>(i * 4));
+        EXPECT_EQ(floatValues(dense), (std::vector<float>{0, -2, -4})) << static_cast<int>(type);
+    }
+    EXPECT_TRUE(floatValues(MultiArray({0, 5}, DataType::float32)).empty());
 }
 
 TEST(MultiArray, SizeOneDimensionsDoNotBreakContiguity) {

@@ -2,6 +2,7 @@
 
 #include "ombrisonic/tts/styletts2/StyleTTS2Constants.h"
 #include "ombrisonic/tts/styletts2/StyleTTS2Error.h"
+#include "platform/ml/FloatValues.h"
 #include "platform/ml/MultiArray.h"
 
 #include <cblas.h>
@@ -175,26 +176,7 @@ std::shared_ptr<platform::ml::MultiArray> StyleTTS2MultiArray::makeInt32(std::sp
 }
 
 std::vector<float> StyleTTS2MultiArray::extractFloats(const platform::ml::MultiArray& array) {
-    const auto count = static_cast<std::size_t>(array.count());
-    std::vector<float> out(count);
-    if (count == 0) return out;
-    if (array.isContiguous()) {
-        switch (array.dataType()) {
-            case platform::ml::DataType::float32:
-                std::memcpy(out.data(), array.data<float>(), count * sizeof(float));
-                return out;
-            case platform::ml::DataType::float64:
-                for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(array.data<double>()[i]);
-                return out;
-            case platform::ml::DataType::int32:
-                for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(array.data<std::int32_t>()[i]);
-                return out;
-            default:
-                break;
-        }
-    }
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(array.value(static_cast<std::int64_t>(i)));
-    return out;
+    return platform::ml::floatValues(array);
 }
 
 std::vector<std::int64_t> StyleTTS2MultiArray::shape(const platform::ml::MultiArray& array) { return array.shape(); }

@@ -1,6 +1,7 @@
 #include "ombrisonic/tts/supertonic3/Supertonic3MultiArray.h"
 
 #include "ombrisonic/tts/supertonic3/Supertonic3Error.h"
+#include "platform/ml/FloatValues.h"
 #include "platform/ml/MultiArray.h"
 
 #include <cstring>
@@ -49,26 +50,7 @@ std::shared_ptr<platform::ml::MultiArray> Supertonic3MultiArray::makeInt32(std::
 }
 
 std::vector<float> Supertonic3MultiArray::extractFloats(const platform::ml::MultiArray& array) {
-    const auto count = static_cast<std::size_t>(array.count());
-    std::vector<float> out(count);
-    if (count == 0) return out;
-    if (array.isContiguous()) {
-        switch (array.dataType()) {
-            case platform::ml::DataType::float32:
-                std::memcpy(out.data(), array.data<float>(), count * sizeof(float));
-                return out;
-            case platform::ml::DataType::float64:
-                for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(array.data<double>()[i]);
-                return out;
-            case platform::ml::DataType::int32:
-                for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(array.data<std::int32_t>()[i]);
-                return out;
-            default:
-                break;
-        }
-    }
-    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(array.value(static_cast<std::int64_t>(i)));
-    return out;
+    return platform::ml::floatValues(array);
 }
 
 }  // namespace ombrisonic
