@@ -3,6 +3,7 @@
 // error rate of a 3 h, 10-speaker pair. "overhead" is the share of wall time
 // spent outside the models' run calls.
 
+#include "PeakMemory.h"
 #include "DiarizationVoices.h"
 #include "TestSupport.h"
 #include "ombrisonic/diarization/DiarizationDER.h"
@@ -14,15 +15,8 @@
 #include <chrono>
 #include <random>
 
-#include <sys/resource.h>
 
 namespace {
-
-double peakResidentMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 void BM_OnlineDiarizerTenMinutes(benchmark::State& state) {
     platform::ml::ModelConfiguration configuration;
@@ -136,7 +130,7 @@ void BM_DiarizationErrorRateThreeHours(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
     state.counters["der"] = der;
-    state.counters["peak_rss_MB"] = peakResidentMegabytes();
+    state.counters["peak_rss_MB"] = benchsets::peakResidentMiB();
 }
 BENCHMARK(BM_DiarizationErrorRateThreeHours)->Unit(benchmark::kMillisecond);
 

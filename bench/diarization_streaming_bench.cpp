@@ -4,6 +4,7 @@
 // the models' run calls; Nemotron 3 also reports its input copies and state
 // updates (cache compression included) as shares of a chunk.
 
+#include "PeakMemory.h"
 #include "DiarizationVoices.h"
 #include "TestSupport.h"
 #include "ombrisonic/diarization/lseend/LSEENDDiarizer.h"
@@ -16,17 +17,10 @@
 #include <chrono>
 #include <cmath>
 
-#include <sys/resource.h>
 
 namespace {
 
 namespace ml = platform::ml;
-
-double streamingPeakMegabytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
 
 std::vector<float> threeVoices(std::int64_t seconds) {
     const std::int64_t total = seconds * 16000;
@@ -60,7 +54,7 @@ void BM_SortformerStreamingTenMinutes(benchmark::State& state) {
     state.counters["rtf"] = wall / static_cast<double>(state.iterations()) / 600.0;
     state.counters["overhead"] = wall > 0 ? (wall - inModel) / wall : 0.0;
     state.counters["ours_over_model"] = inModel > 0 ? (wall - inModel) / inModel : 0.0;
-    state.counters["peak_MB"] = streamingPeakMegabytes();
+    state.counters["peak_MB"] = benchsets::peakResidentMiB();
 }
 BENCHMARK(BM_SortformerStreamingTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -84,7 +78,7 @@ void BM_OfflineSortformerOneHour(benchmark::State& state) {
     const double inModel = secondsOf(model->runStatistics().time);
     state.counters["rtf"] = wall / static_cast<double>(state.iterations()) / 3600.0;
     state.counters["overhead"] = wall > 0 ? (wall - inModel) / wall : 0.0;
-    state.counters["peak_MB"] = streamingPeakMegabytes();
+    state.counters["peak_MB"] = benchsets::peakResidentMiB();
 }
 BENCHMARK(BM_OfflineSortformerOneHour)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -108,7 +102,7 @@ void BM_Nemotron3TenMinutes(benchmark::State& state) {
     state.counters["input_copy_share"] = total > 0 ? profile.inputPrepSeconds / total : 0.0;
     state.counters["state_update_share"] = total > 0 ? profile.stateUpdateSeconds / total : 0.0;
     state.counters["chunks"] = static_cast<double>(profile.chunkCount);
-    state.counters["peak_MB"] = streamingPeakMegabytes();
+    state.counters["peak_MB"] = benchsets::peakResidentMiB();
 }
 BENCHMARK(BM_Nemotron3TenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -135,7 +129,7 @@ void BM_LSEENDTenMinutes(benchmark::State& state) {
     }
     state.counters["rtf"] = wall / static_cast<double>(state.iterations()) / 600.0;
     state.counters["frames"] = static_cast<double>(frames);
-    state.counters["peak_MB"] = streamingPeakMegabytes();
+    state.counters["peak_MB"] = benchsets::peakResidentMiB();
 }
 BENCHMARK(BM_LSEENDTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
 

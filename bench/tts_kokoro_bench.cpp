@@ -7,6 +7,7 @@
 // syntheses (run that one alone: --benchmark_filter=KokoroStoreMemory).
 // Run on cores 0-1: taskset -c 0 build/release/bench/tts_kokoro_bench
 
+#include "PeakMemory.h"
 #include "ombrisonic/tts/kokoro/KokoroAneManager.h"
 #include "ombrisonic/tts/kokoro/KokoroAneSynthesizer.h"
 #include "ombrisonic/tts/kokoro/KokoroAneVoicePack.h"
@@ -14,7 +15,6 @@
 #include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <fstream>
@@ -49,12 +49,6 @@ private:
     std::map<KokoroAneStage::Case, std::shared_ptr<platform::ml::Model>> models_;
 };
 
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 // A chunk of ~100 ids (about 250 frames, 6 s of audio); `chunks` passes per iteration.
 void BM_KokoroPasses(benchmark::State& state) {
     BenchStageModels models;
@@ -87,12 +81,12 @@ void BM_KokoroResidentGrowth(benchmark::State& state) {
     const std::vector<std::int32_t> ids{0, 43, 44, 45, 46, 0};
     const std::vector<float> style(128, 0.5f);
     for (int i = 0; i < 10; ++i) ombrisonic::KokoroAneSynthesizer::synthesize(ids, style, style, 1.0f, models);
-    const long before = peakResidentKiB();
+    const long before = benchsets::peakResidentKiB();
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) ombrisonic::KokoroAneSynthesizer::synthesize(ids, style, style, 1.0f, models);
     }
-    state.counters["peak_rss_kib"] = double(peakResidentKiB());
-    state.counters["growth_kib"] = double(peakResidentKiB() - before);
+    state.counters["peak_rss_kib"] = double(benchsets::peakResidentKiB());
+    state.counters["growth_kib"] = double(benchsets::peakResidentKiB() - before);
 }
 BENCHMARK(BM_KokoroResidentGrowth)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -201,17 +195,17 @@ BENCHMARK(BM_KokoroEnglishFrontEndShare)->Unit(benchmark::kMillisecond);
 // Peak resident memory with a loaded English store, and growth over 100 syntheses (expected none).
 void BM_KokoroStoreMemory(benchmark::State& state) {
     BenchModelsFolder folder;
-    const long start = peakResidentKiB();
+    const long start = benchsets::peakResidentKiB();
     auto manager = benchManager(folder, ombrisonic::KokoroAneVariant::Case::english);
     manager->initialize();
     for (int i = 0; i < 10; ++i) manager->synthesizeDetailed("ab cd, cd ab.");
-    const long loaded = peakResidentKiB();
+    const long loaded = benchsets::peakResidentKiB();
     for (auto _ : state) {
         for (int i = 0; i < 100; ++i) benchmark::DoNotOptimize(manager->synthesizeDetailed("ab cd, cd ab."));
     }
-    state.counters["peak_rss_kib"] = double(peakResidentKiB());
+    state.counters["peak_rss_kib"] = double(benchsets::peakResidentKiB());
     state.counters["store_added_kib"] = double(loaded - start);
-    state.counters["growth_kib"] = double(peakResidentKiB() - loaded);
+    state.counters["growth_kib"] = double(benchsets::peakResidentKiB() - loaded);
 }
 BENCHMARK(BM_KokoroStoreMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

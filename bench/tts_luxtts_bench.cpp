@@ -4,6 +4,7 @@
 // pass, and the English front end per 1,000 words.
 // Run on cores 0-1: taskset -c 0 build/release/bench/tts_luxtts_bench
 
+#include "PeakMemory.h"
 #include "ombrisonic/tts/luxtts/LuxTtsContinuation.h"
 #include "ombrisonic/tts/luxtts/LuxTtsEnglishNormalizer.h"
 #include "ombrisonic/tts/luxtts/LuxTtsG2p.h"
@@ -12,7 +13,6 @@
 #include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -20,12 +20,6 @@
 #include <fstream>
 
 namespace {
-
-long luxTtsPeakKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 std::vector<float> luxTtsPrompt(std::size_t count) {
     std::vector<float> out(count);
@@ -46,7 +40,7 @@ void BM_LuxTtsSynthesis(benchmark::State& state) {
     for (const auto& model : models) model->resetRunStatistics();
     double audioSeconds = 0.0;
     double wallSeconds = 0.0;
-    const long before = luxTtsPeakKiB();
+    const long before = benchsets::peakResidentKiB();
     std::uint64_t seed = 1;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -61,7 +55,7 @@ void BM_LuxTtsSynthesis(benchmark::State& state) {
     state.counters["rtf"] = wallSeconds / audioSeconds;
     state.counters["inside_ms"] = 1000.0 * insideSeconds / static_cast<double>(state.iterations());
     state.counters["pipeline_ms"] = 1000.0 * (wallSeconds - insideSeconds) / static_cast<double>(state.iterations());
-    state.counters["peak_growth_KiB"] = static_cast<double>(luxTtsPeakKiB() - before);
+    state.counters["peak_growth_KiB"] = static_cast<double>(benchsets::peakResidentKiB() - before);
 }
 BENCHMARK(BM_LuxTtsSynthesis)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

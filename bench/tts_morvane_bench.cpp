@@ -6,6 +6,7 @@
 // tiny, so the figures measure the engine's own code around the models.
 // Run on cores 0-1: taskset -c 0 build/release/bench/tts_morvane_bench
 
+#include "PeakMemory.h"
 #include "ombrisonic/tts/morvane/MorvaneG2P.h"
 #include "ombrisonic/tts/morvane/MorvaneManager.h"
 #include "ombrisonic/tts/morvane/MorvaneModelStore.h"
@@ -15,7 +16,6 @@
 #include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 
@@ -34,12 +34,6 @@ const fs::path& benchModels() {
         return folder.path() / "Models";
     }();
     return models;
-}
-
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 std::vector<std::shared_ptr<platform::ml::Model>> morvaneModels(const MorvaneModelStore& store) {
@@ -69,7 +63,7 @@ void BM_MorvaneText20s(benchmark::State& state) {
     manager.initialize(std::vector{MorvaneVoice::emAlex});
     const auto text = morvaneBenchText(manager);
     manager.synthesize(text, MorvaneVoice::emAlex, 1.0f, 1);  // warm-up
-    const long residentBefore = peakResidentKiB();
+    const long residentBefore = benchsets::peakResidentKiB();
     std::chrono::nanoseconds wall{0};
     double audioSeconds = 0;
     for (auto _ : state) {
@@ -87,7 +81,7 @@ void BM_MorvaneText20s(benchmark::State& state) {
     state.counters["pipeline_ms"] = 1000.0 * total / iterations;
     // Per call: noise, expanded features (224 + 512 rows) and samples as floats.
     state.counters["arrays_KiB"] = 4.0 * frames * (600 + 736 + 600) / 1024;
-    state.counters["peak_rss_growth_KiB"] = static_cast<double>(peakResidentKiB() - residentBefore);
+    state.counters["peak_rss_growth_KiB"] = static_cast<double>(benchsets::peakResidentKiB() - residentBefore);
 }
 BENCHMARK(BM_MorvaneText20s)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -7,12 +7,12 @@
 // its real-time factor (at 480 samples per code) and pipeline time over the time
 // inside the three models. Run on cores 0-1: taskset -c 0 build/release/bench/tts_neutts_bench
 
+#include "PeakMemory.h"
 #include "ombrisonic/tts/neutts/NeuTtsSynthesizer.h"
 
 #include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -39,19 +39,13 @@ bool benchModelsWritten() {
     return written;
 }
 
-double peakResidentMiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
 // Steps of the bound decode call from position 768 on; counters: time outside Run per step.
 void runSteps(benchmark::State& state, const char* file) {
     if (!benchModelsWritten()) {
         state.SkipWithError("bench models not written");
         return;
     }
-    const double before = peakResidentMiB();
+    const double before = benchsets::peakResidentMiB();
     const auto model = Model::load(benchFolder() / file);
     auto decodeState = model->makeState();
     auto ids = std::make_shared<MultiArray>(std::vector<std::int64_t>{1, 1}, DataType::int32);
@@ -78,7 +72,7 @@ void runSteps(benchmark::State& state, const char* file) {
     const auto steps = static_cast<double>(state.iterations());
     state.counters["outside_run_us"] = (wall - std::chrono::duration<double>(stats.time).count()) / steps * 1e6;
     state.counters["inside_run_ms"] = std::chrono::duration<double>(stats.time).count() / steps * 1e3;
-    state.counters["peak_added_MiB"] = peakResidentMiB() - before;
+    state.counters["peak_added_MiB"] = benchsets::peakResidentMiB() - before;
 }
 
 void BM_NeuTtsDecodeStepRealGeometry(benchmark::State& state) { runSteps(state, "decode.onnx"); }

@@ -6,6 +6,7 @@
 // on its own, and the arrays the glue allocates per call.
 // Run on cores 0-1: taskset -c 0 build/release/bench/tts_styletts2_bench
 
+#include "PeakMemory.h"
 #include "ombrisonic/tts/cobrant/CobrantManager.h"
 #include "ombrisonic/tts/cobrant/CobrantModelStore.h"
 #include "ombrisonic/tts/cobrant/CobrantSynthesizer.h"
@@ -19,7 +20,6 @@
 #include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -40,12 +40,6 @@ const std::optional<std::filesystem::path>& benchModels() {
         return folder.path();
     }();
     return path;
-}
-
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 std::vector<float> referenceAudio(std::size_t samples) {
@@ -82,7 +76,7 @@ void BM_StyleTTS2Chunk(benchmark::State& state) {
     for (int i = 1; i < 100; ++i) ids.push_back(43 + (i * 7) % 120);
 
     synthesizer.synthesize(ids, mel.mel, mel.frames, K::defaultAlpha, K::defaultBeta, 1);  // warm-up
-    const long residentBefore = peakResidentKiB();
+    const long residentBefore = benchsets::peakResidentKiB();
     for (const auto& model : models) model->resetRunStatistics();
     std::chrono::nanoseconds wall{0};
     double audioSeconds = 0;
@@ -108,7 +102,7 @@ void BM_StyleTTS2Chunk(benchmark::State& state) {
     const double t = static_cast<double>(ids.size());
     state.counters["glue_arrays_KiB"] =
         4.0 * (t * frames + 2 * 640 * frames + 2 * 512 * frames + 640 * t + 512 * 2 * frames + 300 * frames) / 1024;
-    state.counters["peak_rss_growth_KiB"] = static_cast<double>(peakResidentKiB() - residentBefore);
+    state.counters["peak_rss_growth_KiB"] = static_cast<double>(benchsets::peakResidentKiB() - residentBefore);
 }
 BENCHMARK(BM_StyleTTS2Chunk)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
@@ -155,7 +149,7 @@ void BM_CobrantChunk(benchmark::State& state) {
     const auto tokens = CobrantManager::intersperseBlanks(phonemes);
     synthesizer.synthesize(tokens, 1, CobrantConstants::defaultNoiseScale, 1.0f);  // warm-up
     const std::vector<std::shared_ptr<platform::ml::Model>> models{store->encoder(), store->synthesizer(384).model};
-    const long residentBefore = peakResidentKiB();
+    const long residentBefore = benchsets::peakResidentKiB();
     for (const auto& model : models) model->resetRunStatistics();
     std::chrono::nanoseconds wall{0};
     double audioSeconds = 0;
@@ -176,7 +170,7 @@ void BM_CobrantChunk(benchmark::State& state) {
     state.counters["outside_pct"] = 100.0 * (total - inside) / total;
     // Encoder inputs and outputs, the latent and mask, the waveform.
     state.counters["glue_arrays_KiB"] = 4.0 * (512 * 2 + 3 * 192 * 512 + 192 * 384 + 384 + 384 * 256) / 1024;
-    state.counters["peak_rss_growth_KiB"] = static_cast<double>(peakResidentKiB() - residentBefore);
+    state.counters["peak_rss_growth_KiB"] = static_cast<double>(benchsets::peakResidentKiB() - residentBefore);
 }
 BENCHMARK(BM_CobrantChunk)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 

@@ -5,6 +5,7 @@
 // against the whole pipeline, and the latent arrays allocated per call.
 // Run on cores 0-1: taskset -c 0 build/release/bench/tts_supertonic3_bench
 
+#include "PeakMemory.h"
 #include "ombrisonic/tts/supertonic3/Supertonic3ModelStore.h"
 #include "ombrisonic/tts/supertonic3/Supertonic3Synthesizer.h"
 #include "platform/ml/Model.h"
@@ -12,7 +13,6 @@
 #include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -31,12 +31,6 @@ const std::optional<std::filesystem::path>& benchRoot() {
         return folder.path();
     }();
     return path;
-}
-
-long peakResidentKiB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 Supertonic3VoiceStyle benchStyle() {
@@ -65,7 +59,7 @@ void BM_Supertonic3Chunk(benchmark::State& state) {
         store->durationPredictor(), store->textEncoder(), store->vocoder(), store->vectorEstimator(frames).model};
 
     synthesizer.synthesizeChunk(text, "en", style, 8, 1.0f);  // warm-up (and the bucket's load)
-    const long residentBefore = peakResidentKiB();
+    const long residentBefore = benchsets::peakResidentKiB();
     for (const auto& model : models) model->resetRunStatistics();
     std::chrono::nanoseconds wall{0};
     double audioSeconds = 0;
@@ -92,7 +86,7 @@ void BM_Supertonic3Chunk(benchmark::State& state) {
     const double c = 144;
     const double l = static_cast<double>(frames);
     state.counters["latent_arrays_KiB"] = 4.0 * (c * l + c * padded + c * l + l * 3072) / 1024;
-    state.counters["peak_rss_growth_KiB"] = static_cast<double>(peakResidentKiB() - residentBefore);
+    state.counters["peak_rss_growth_KiB"] = static_cast<double>(benchsets::peakResidentKiB() - residentBefore);
 }
 BENCHMARK(BM_Supertonic3Chunk)
     ->Args({128, 0})
