@@ -154,32 +154,8 @@ void frenchDates(const std::filesystem::path& dir) {
     }
     named.write();
 
-    // English month-first dates ("January 15th"), which the rule path reads too.
-    TableFile monthFirst(dir / "date_month_first.tsv", "English month name and day -> words");
-    static constexpr const char* kEnglishMonths[] = {"january", "february", "march",     "april",   "may",      "june",
-                                                     "july",    "august",   "september", "october", "november", "december"};
-    for (const char* month : kEnglishMonths) {
-        std::string title(month);
-        title[0] = static_cast<char>(title[0] - 'a' + 'A');
-        std::string upper(month);
-        for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
-        for (const std::string& form : {std::string(month), title, upper}) {
-            for (int d = 1; d <= 31; ++d) {
-                for (const char* mark : {"", "st", "nd", "rd", "th"}) {
-                    const std::string written = form + " " + std::to_string(d) + mark;
-                    if (auto words = fr::date::parse(written)) monthFirst.add({written, *words});
-                }
-            }
-        }
-    }
-    monthFirst.write();
-
-    TableFile decades(dir / "decade.tsv", "decade -> words");
-    for (int y = 1000; y < 10000; y += 10) {
-        const std::string written = std::to_string(y) + "s";
-        decades.add({written, must(fr::date::parse(written), written)});
-    }
-    decades.write();
+    // English month-first dates ("January 15th") and decades, which the rule path reads too.
+    writeEnglishMonthFirstAndDecadeTables(dir, [](const std::string& written) { return fr::date::parse(written); });
 }
 
 }  // namespace

@@ -51,4 +51,36 @@ void writeWhitelistTable(const std::filesystem::path& dir, const WhitelistRows& 
     table.write();
 }
 
+// "date_month_first.tsv" (English month names with a day, "January 15th", in
+// lower, title and upper case) and "decade.tsv" ("1990s"), as a rule path's
+// date reader `parseDate` reads them; month-first dates it does not read are left out.
+template <typename DateReader>
+void writeEnglishMonthFirstAndDecadeTables(const std::filesystem::path& dir, DateReader parseDate) {
+    TableFile monthFirst(dir / "date_month_first.tsv", "English month name and day -> words");
+    static constexpr const char* kEnglishMonths[] = {"january", "february", "march",     "april",   "may",      "june",
+                                                     "july",    "august",   "september", "october", "november", "december"};
+    for (const char* month : kEnglishMonths) {
+        std::string title(month);
+        title[0] = static_cast<char>(title[0] - 'a' + 'A');
+        std::string upper(month);
+        for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+        for (const std::string& form : {std::string(month), title, upper}) {
+            for (int d = 1; d <= 31; ++d) {
+                for (const char* mark : {"", "st", "nd", "rd", "th"}) {
+                    const std::string written = form + " " + std::to_string(d) + mark;
+                    if (auto words = parseDate(written)) monthFirst.add({written, *words});
+                }
+            }
+        }
+    }
+    monthFirst.write();
+
+    TableFile decades(dir / "decade.tsv", "decade -> words");
+    for (int y = 1000; y < 10000; y += 10) {
+        const std::string written = std::to_string(y) + "s";
+        decades.add({written, must(parseDate(written), written)});
+    }
+    decades.write();
+}
+
 }  // namespace textnorm::tables
