@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ombrisonic::PocketTtsSynthesizer {
 
@@ -170,6 +171,15 @@ std::vector<float> runFlowDecoder(const platform::ml::MultiArray& transformerOut
     return readFloats(*latent, kGenLatent);
 }
 
+MimiState::MimiState(const MimiState& other) {
+    for (const auto& [name, array] : other.tensors) tensors.emplace(name, copyArray(array));
+}
+
+MimiState& MimiState::operator=(const MimiState& other) {
+    if (this != &other) *this = MimiState(other);
+    return *this;
+}
+
 std::vector<float> runMimiDecoder(std::span<const float> latent, MimiState& state, const platform::ml::Model& model,
                                   const std::string& audioOutput,
                                   const std::vector<PocketTtsMimiKeys::StatePair>& stateMapping) {
@@ -184,17 +194,42 @@ std::vector<float> runMimiDecoder(std::span<const float> latent, MimiState& stat
         }
         inputs.insert_or_assign(pair.input, found->second);
     }
-    const auto outputs = model.prediction(DictionaryFeatureProvider(std::move(inputs)));
+    // The state outputs go into the spare set (sized from the declared outputs).
+    platform::ml::PredictionOptions options;
+    const auto& declared = model.modelDescription().outputDescriptionsByName;
+    for (const auto& pair : stateMapping) {
+        const auto output = declared.find(pair.output);
+        if (output == declared.end()) continue;
+        const auto& shape = output->second.shape;
+        if (std::any_of(shape.begin(), shape.end(), [](std::int64_t d) { return d < 0; })) continue;
+        auto& spare = state.spares[pair.input];
+        if (!spare || spare.use_count() > 1 || spare->shape() != shape || spare->dataType() != output->second.dataType) {
+            spare = std::make_shared<platform::ml::MultiArray>(shape, output->second.dataType);
+        }
+        options.outputBackings.emplace(pair.output, spare);
+    }
+    const auto outputs = model.prediction(DictionaryFeatureProvider(std::move(inputs)), options);
     const auto audio = outputs.multiArrayValue(audioOutput);
     if (!audio) throw PocketTTSError::processingFailed("Missing Mimi audio output");
     auto samples = readFloats(*audio, static_cast<std::size_t>(PocketTtsConstants::samplesPerFrame));
+    std::vector<ArrayRef> next;
+    next.reserve(stateMapping.size());
     for (const auto& pair : stateMapping) {
-        auto next = outputs.multiArrayValue(pair.output);
-        if (!next) {
+        next.push_back(outputs.multiArrayValue(pair.output));
+        if (!next.back()) {
             throw PocketTTSError::processingFailed("Missing Mimi state output: " + pair.output + " (for " + pair.input +
                                                    ")");
         }
-        state.tensors[pair.input] = std::move(next);
+    }
+    // Swap: the replaced arrays are the next frame's spares when nobody else holds them.
+    std::map<std::string, ArrayRef> replaced;
+    for (std::size_t i = 0; i < stateMapping.size(); ++i) {
+        auto& live = state.tensors[stateMapping[i].input];
+        replaced[stateMapping[i].input] = std::exchange(live, std::move(next[i]));
+    }
+    state.spares.clear();
+    for (auto& [name, array] : replaced) {
+        if (array.use_count() == 1) state.spares.emplace(name, std::move(array));
     }
     return samples;
 }

@@ -20,9 +20,17 @@
 namespace ombrisonic::PocketTtsSynthesizer {
 
 // The Mimi decoder's streaming state, keyed by state input name. Decoding
-// replaces entries with the model's outputs and never writes into them.
+// writes the state outputs into the spare set and swaps it with the live one,
+// so a frame neither allocates nor copies state. A copy has its own storage.
 struct MimiState {
     std::map<std::string, ArrayRef> tensors;
+    std::map<std::string, ArrayRef> spares;  // by state input name
+
+    MimiState() = default;
+    MimiState(const MimiState& other);
+    MimiState& operator=(const MimiState& other);
+    MimiState(MimiState&&) noexcept = default;
+    MimiState& operator=(MimiState&&) noexcept = default;
 };
 
 // Sequence [1, 1, 32] and bos_emb [32] (bos only for the combined layout).

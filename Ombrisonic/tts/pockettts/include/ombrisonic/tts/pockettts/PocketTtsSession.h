@@ -61,6 +61,8 @@ private:
 
     Setup setup_;  // touched only by the generation thread after start
     SeededRNG rng_;
+    // The two cache sets every chunk runs in (live and spare); generation thread only.
+    PocketTtsSynthesizer::KVCacheState chunkCache_;
     // Made on the first chunk that needs them; used by the generation thread only.
     std::unique_ptr<PocketTtsStateEngine> stateEngine_;
     std::optional<PocketTtsStateEngine::Fp16Snapshot> stateVoiceSnapshot_;
