@@ -8,6 +8,7 @@
 
 #include "ombrisonic/tts/pockettts/PocketTtsModelStore.h"
 #include "ombrisonic/tts/pockettts/PocketTtsSynthesis.h"
+#include "ombrisonic/tts/pockettts/PocketTtsTextPreparation.h"
 
 #include <memory>
 #include <optional>
