@@ -75,6 +75,14 @@ void runCondPrefill(std::span<const float> rows, std::size_t rowCount, KVCacheSt
     }
 }
 
+void runCondRows(std::span<const float> rows, std::size_t rowCount, KVCacheState& state, const PrefillModels& models) {
+    if (models.useBlockModel && models.blockModel && models.blockKeys) {
+        runCondPrefill(rows, rowCount, state, *models.blockModel, *models.blockKeys);
+    } else {
+        runCondSteps(rows, rowCount, state, *models.stepModel, *models.stepKeys);
+    }
+}
+
 KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, std::span<const float> textRows, std::size_t textRowCount,
                             const std::optional<std::vector<float>>& bosBeforeVoice, const PrefillModels& models) {
     const auto& stepKeys = *models.stepKeys;
@@ -83,7 +91,6 @@ KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, std::span<const flo
     if (textRows.size() != textRowCount * kGenRowWidth) {
         throw PocketTTSError::processingFailed("PocketTTS text conditioning rows must be 1024 floats wide");
     }
-    const bool useBlock = models.useBlockModel && models.blockModel && models.blockKeys;
     // The arrays take the element types the conditioning model declares.
     const auto types = kvCacheTypes(models.stepModel->modelDescription(), split);
     KVCacheState state = voice.cacheSnapshot ? restoreKVCacheState(*voice.cacheSnapshot, layers, split, types)
@@ -109,19 +116,9 @@ KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, std::span<const flo
         rows.insert(rows.end(), bosBeforeVoice->begin(), bosBeforeVoice->end());
         rows.insert(rows.end(), voice.audioPrompt.begin(),
                     voice.audioPrompt.begin() + static_cast<std::ptrdiff_t>(promptRows * kGenRowWidth));
-        if (useBlock) {
-            runCondPrefill(rows, promptRows + 1, state, *models.blockModel, *models.blockKeys);
-        } else {
-            runCondSteps(rows, promptRows + 1, state, *models.stepModel, stepKeys);
-        }
+        runCondRows(rows, promptRows + 1, state, models);
     }
-    if (textRowCount > 0) {
-        if (useBlock) {
-            runCondPrefill(textRows, textRowCount, state, *models.blockModel, *models.blockKeys);
-        } else {
-            runCondSteps(textRows, textRowCount, state, *models.stepModel, stepKeys);
-        }
-    }
+    if (textRowCount > 0) runCondRows(textRows, textRowCount, state, models);
     const auto position = state.positions.empty() ? 0 : kvCachePosition(state.positions);
     generationLogger().info("KV cache prefilled to position " + std::to_string(position));
     return state;

@@ -102,11 +102,7 @@ void PocketTtsSession::generateChunk(const std::stop_token& stop, const PocketTt
                                       loaded.condPrefillModel.get(),
                                       loaded.condPrefillLayerKeys ? &*loaded.condPrefillLayerKeys : nullptr,
                                       setup_.useCondPrefill};
-        if (models.useBlockModel && models.blockKeys && models.blockModel) {
-            S::runCondPrefill(rows, ids.size(), cache, *models.blockModel, *models.blockKeys);
-        } else {
-            S::runCondSteps(rows, ids.size(), cache, *models.stepModel, *models.stepKeys);
-        }
+        S::runCondRows(rows, ids.size(), cache, models);
     }
     const S::ChunkStepInputs inputs{&loaded, &constants, setup_.bosEmb, setup_.temperature,
                                     S::estimatedMaxFrames(chunk.text), tailFrames};

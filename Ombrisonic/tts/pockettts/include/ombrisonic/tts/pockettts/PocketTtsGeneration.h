@@ -54,6 +54,9 @@ struct PrefillModels {
     bool useBlockModel = false;
 };
 
+// Rows through the block model when it is to be used, else one per step.
+void runCondRows(std::span<const float> rows, std::size_t rowCount, KVCacheState& state, const PrefillModels& models);
+
 // The voice (snapshot, or BOS-before-voice plus prompt rows) and then the
 // text rows (textRowCount rows of 1,024 floats, flat).
 KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, std::span<const float> textRows, std::size_t textRowCount,
