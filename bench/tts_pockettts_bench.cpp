@@ -2,22 +2,25 @@
 // the real cache shape [2, 1, 512, 16, 64]): the cost of one frame (flow step,
 // flow decoder, Mimi) outside and inside the model runtime, the conditioning
 // of one chunk, time to first audio of a streaming call, the real-time factor
-// of a complete synthesis and resident memory; on the stateful fixture models
+// of a complete synthesis, time to first audio after a session's enqueue, the
+// resident memory one session holds and in all; on the stateful fixture models
 // (tests/fixtures/tts/pockettts/state, six float16 layers of [1, 512, 16, 64])
 // the per-chunk restore of the voice state plus the text prefill.
 // Run on cores 0-1: taskset -c 0 build/release/bench/tts_pockettts_bench
 
 #include "ombrisonic/tts/pockettts/PocketTtsGeneration.h"
 #include "ombrisonic/tts/pockettts/PocketTtsInputArrays.h"
+#include "ombrisonic/tts/pockettts/PocketTtsSession.h"
 #include "ombrisonic/tts/pockettts/PocketTtsStateEngine.h"
 #include "ombrisonic/tts/pockettts/PocketTtsSynthesis.h"
 #include "ombrisonic/tts/pockettts/PocketTtsTextPreparation.h"
 
 #include "OutsideModels.h"
+#include "PeakMemory.h"
 #include "TestSupport.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <chrono>
 
@@ -157,6 +160,54 @@ void BM_PocketTimeToFirstAudio(benchmark::State& state) {
 }
 BENCHMARK(BM_PocketTimeToFirstAudio)->Unit(benchmark::kMillisecond);
 
+// From enqueue to the first frame of a session whose voice is conditioned.
+void BM_PocketSessionFirstAudio(benchmark::State& state) {
+    auto& store = benchStore();
+    const auto voice = store.voiceData("alba");
+    std::uint64_t seed = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto session = S::makeSession(store, *voice, 0.7f, seed++, ombrisonic::PocketTtsLanguage::english);
+        state.ResumeTiming();
+        session->enqueue("The quick brown fox jumps over the lazy dog.");
+        auto first = session->nextFrame();
+        benchmark::DoNotOptimize(first);
+        state.PauseTiming();
+        session.reset();  // stops and joins the generation
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PocketSessionFirstAudio)->Unit(benchmark::kMillisecond);
+
+// Resident memory per live session after it spoke one text (voice cache,
+// the two chunk cache sets, Mimi state); argument: layers (6 float32, 24 float16).
+void BM_PocketSessionMemory(benchmark::State& state) {
+    const bool twentyFour = state.range(0) == 24;
+    auto& store = benchStore(twentyFour);
+    const auto language =
+        twentyFour ? ombrisonic::PocketTtsLanguage::german24L : ombrisonic::PocketTtsLanguage::english;
+    const auto voice = store.voiceData("alba");
+    constexpr int kSessions = 2;
+    double perSession = 0;
+    for (auto _ : state) {
+        malloc_trim(0);  // freed memory of earlier work leaves the resident set first
+        const long before = benchsets::currentResidentKiB();
+        std::vector<std::unique_ptr<ombrisonic::PocketTtsSession>> sessions;
+        for (int i = 0; i < kSessions; ++i) {
+            auto session = S::makeSession(store, *voice, 0.7f, static_cast<std::uint64_t>(i), language);
+            session->enqueue("Hello world.");
+            session->finish();
+            while (session->nextFrame()) {
+            }
+            sessions.push_back(std::move(session));
+        }
+        perSession = static_cast<double>(benchsets::currentResidentKiB() - before) / kSessions / 1024.0;
+    }
+    state.counters["session_MB"] = perSession;
+    state.counters["peak_MB"] = benchsets::peakResidentMiB();
+}
+BENCHMARK(BM_PocketSessionMemory)->Arg(6)->Arg(24)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_PocketRealTimeFactor(benchmark::State& state) {
     auto& store = benchStore();
     double audioSeconds = 0;
@@ -169,9 +220,7 @@ void BM_PocketRealTimeFactor(benchmark::State& state) {
         audioSeconds += static_cast<double>(result.samples.size()) / 24000.0;
     }
     state.counters["rtfx"] = wallSeconds > 0 ? audioSeconds / wallSeconds : 0.0;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["max_rss_mb"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["max_rss_mb"] = benchsets::peakResidentMiB();
 }
 BENCHMARK(BM_PocketRealTimeFactor)->Unit(benchmark::kMillisecond);
 

@@ -28,6 +28,12 @@ Writes tests/fixtures/tts/pockettts/ (committed; tests never run this):
                       where k = position - C, C the marked conditioning rows and T the
                       marked text rows of layer 0: the logit first passes -4.0 at step
                       index 2T after conditioning
+  cond_prefill_ane,   the split-cache ("ane") pair: k_cache<i>/v_cache<i> [1, 512, 16, 64] and
+  flowlm_step_ane     position<i> [1] in, new_k_cache<i>/new_v_cache<i>/new_position<i> out;
+                      the prefill writes the rows into the key caches and, negated, into
+                      the value caches; the step takes no bos_emb, keeps the caches and gives
+                      transformer_out = (position, sequence with NaN as 0, zeros) and is_eos
+                      by the flowlm_step rule on k_cache0
   flow_decoder_fused  transformer_out [1, 1024], latent_init [1, 32] -> latent_final
                       = latent_init + transformer_out[0:32]
   mimi_decoder        latent [1, 32], attn0_offset [1], conv0_prev and res0_conv0_prev
@@ -245,6 +251,83 @@ def flowlm_step():
          [vi("transformer_out", F32, [1, 1, 1024])] + outputs + [vi("eos", F32, [1, 1, 1])])
 
 
+SPLIT = [1, 512, 16, 64]
+
+
+def split_io():
+    inputs, outputs = [], []
+    for i in range(LAYERS):
+        inputs += [vi(f"k_cache{i}", CACHE_TYPE, SPLIT), vi(f"v_cache{i}", CACHE_TYPE, SPLIT),
+                   vi(f"position{i}", F32, [1])]
+    for i in reversed(range(LAYERS)):
+        outputs += [vi(f"new_k_cache{i}", CACHE_TYPE, SPLIT), vi(f"new_v_cache{i}", CACHE_TYPE, SPLIT),
+                    vi(f"new_position{i}", F32, [1])]
+    return inputs, outputs
+
+
+def cond_prefill_ane():
+    nodes = [
+        const("slots", [float(s) for s in range(512)], F32), const("mask_shape", [1, 512, 1, 1]),
+        const("rows_shape", [256, 1024]), const("zero", [0.0], F32), const("last", [255.0], F32),
+        const("cache_rows", [1, 512, 16, 64]),
+        h.make_node("Reshape", ["conditioning", "rows_shape"], ["block32"]),
+        h.make_node("Cast", ["block32"], ["block"], to=CACHE_TYPE),
+        h.make_node("Neg", ["block"], ["nblock"]),
+    ]
+    for i in range(LAYERS):
+        nodes += [
+            h.make_node("Sub", ["slots", f"position{i}"], [f"idx{i}"]),
+            h.make_node("GreaterOrEqual", [f"idx{i}", "zero"], [f"ge{i}"]),
+            h.make_node("Less", [f"idx{i}", "valid_len"], [f"lt{i}"]),
+            h.make_node("And", [f"ge{i}", f"lt{i}"], [f"m{i}"]),
+            h.make_node("Reshape", [f"m{i}", "mask_shape"], [f"mask{i}"]),
+            h.make_node("Clip", [f"idx{i}", "zero", "last"], [f"ci{i}"]),
+            h.make_node("Cast", [f"ci{i}"], [f"ii{i}"], to=I64),
+            h.make_node("Gather", ["block", f"ii{i}"], [f"gk{i}"], axis=0),
+            h.make_node("Reshape", [f"gk{i}", "cache_rows"], [f"rk{i}"]),
+            h.make_node("Gather", ["nblock", f"ii{i}"], [f"gv{i}"], axis=0),
+            h.make_node("Reshape", [f"gv{i}", "cache_rows"], [f"rv{i}"]),
+            h.make_node("Where", [f"mask{i}", f"rk{i}", f"k_cache{i}"], [f"new_k_cache{i}"]),
+            h.make_node("Where", [f"mask{i}", f"rv{i}", f"v_cache{i}"], [f"new_v_cache{i}"]),
+            h.make_node("Add", [f"position{i}", "valid_len"], [f"new_position{i}"]),
+        ]
+    inputs, outputs = split_io()
+    save("cond_prefill_ane", nodes,
+         [vi("conditioning", F32, [1, 256, 1024]), vi("valid_len", F32, [1])] + inputs, outputs)
+
+
+def flowlm_step_ane():
+    nodes = [
+        const("one", [1.0], F32), const("two", [2.0], F32), const("bias", [-4.5], F32),
+        const("zeros", [0.0] * 991, F32, [1, 1, 991]), const("s3", [1, 1, 1]),
+        const("t_start", [0, 0, 0, 0]), const("t_end", [1, 512, 1, 1]),
+        const("c_start", [0, 0, 0, 1]), const("c_end", [1, 512, 1, 2]),
+        const("zero32", [0.0] * 32, F32, [1, 1, 32]),
+        h.make_node("Cast", ["k_cache0"], ["k0_32"], to=F32),
+        h.make_node("Slice", ["k0_32", "t_start", "t_end"], ["text_marks"]),
+        h.make_node("Slice", ["k0_32", "c_start", "c_end"], ["cond_marks"]),
+        h.make_node("ReduceSum", ["text_marks"], ["T"], keepdims=0),
+        h.make_node("ReduceSum", ["cond_marks"], ["C"], keepdims=0),
+        h.make_node("Sub", ["position0", "C"], ["k"]),
+        h.make_node("Mul", ["T", "two"], ["twoT"]),
+        h.make_node("Add", ["k", "one"], ["k1"]),
+        h.make_node("Sub", ["k1", "twoT"], ["d"]),
+        h.make_node("Add", ["d", "bias"], ["e"]),
+        h.make_node("Reshape", ["e", "s3"], ["is_eos"]),
+        h.make_node("Reshape", ["position0", "s3"], ["p3"]),
+        h.make_node("IsNaN", ["sequence"], ["nan"]),
+        h.make_node("Where", ["nan", "zero32", "sequence"], ["seq"]),
+        h.make_node("Concat", ["p3", "seq", "zeros"], ["transformer_out"], axis=2),
+    ]
+    for i in range(LAYERS):
+        nodes += [h.make_node("Identity", [f"k_cache{i}"], [f"new_k_cache{i}"]),
+                  h.make_node("Identity", [f"v_cache{i}"], [f"new_v_cache{i}"]),
+                  h.make_node("Add", [f"position{i}", "one"], [f"new_position{i}"])]
+    inputs, outputs = split_io()
+    save("flowlm_step_ane", nodes, [vi("sequence", F32, [1, 1, 32])] + inputs,
+         [vi("transformer_out", F32, [1, 1, 1024])] + outputs + [vi("is_eos", F32, [1, 1, 1])])
+
+
 def flow_decoder():
     nodes = [const("s0", [0, 0]), const("s1", [1, 32]),
              h.make_node("Slice", ["transformer_out", "s0", "s1"], ["head"]),
@@ -417,6 +500,8 @@ def main():
     cond_step()
     cond_prefill()
     flowlm_step()
+    cond_prefill_ane()
+    flowlm_step_ane()
     flow_decoder()
     mimi_decoder()
     mimi_encoder()

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ombrisonic::PocketTtsSynthesizer {
 
@@ -74,6 +75,14 @@ void runCondPrefill(std::span<const float> rows, std::size_t rowCount, KVCacheSt
     }
 }
 
+void runCondRows(std::span<const float> rows, std::size_t rowCount, KVCacheState& state, const PrefillModels& models) {
+    if (models.useBlockModel && models.blockModel && models.blockKeys) {
+        runCondPrefill(rows, rowCount, state, *models.blockModel, *models.blockKeys);
+    } else {
+        runCondSteps(rows, rowCount, state, *models.stepModel, *models.stepKeys);
+    }
+}
+
 KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, std::span<const float> textRows, std::size_t textRowCount,
                             const std::optional<std::vector<float>>& bosBeforeVoice, const PrefillModels& models) {
     const auto& stepKeys = *models.stepKeys;
@@ -82,7 +91,6 @@ KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, std::span<const flo
     if (textRows.size() != textRowCount * kGenRowWidth) {
         throw PocketTTSError::processingFailed("PocketTTS text conditioning rows must be 1024 floats wide");
     }
-    const bool useBlock = models.useBlockModel && models.blockModel && models.blockKeys;
     // The arrays take the element types the conditioning model declares.
     const auto types = kvCacheTypes(models.stepModel->modelDescription(), split);
     KVCacheState state = voice.cacheSnapshot ? restoreKVCacheState(*voice.cacheSnapshot, layers, split, types)
@@ -108,19 +116,9 @@ KVCacheState prefillKVCache(const PocketTtsVoiceData& voice, std::span<const flo
         rows.insert(rows.end(), bosBeforeVoice->begin(), bosBeforeVoice->end());
         rows.insert(rows.end(), voice.audioPrompt.begin(),
                     voice.audioPrompt.begin() + static_cast<std::ptrdiff_t>(promptRows * kGenRowWidth));
-        if (useBlock) {
-            runCondPrefill(rows, promptRows + 1, state, *models.blockModel, *models.blockKeys);
-        } else {
-            runCondSteps(rows, promptRows + 1, state, *models.stepModel, stepKeys);
-        }
+        runCondRows(rows, promptRows + 1, state, models);
     }
-    if (textRowCount > 0) {
-        if (useBlock) {
-            runCondPrefill(textRows, textRowCount, state, *models.blockModel, *models.blockKeys);
-        } else {
-            runCondSteps(textRows, textRowCount, state, *models.stepModel, stepKeys);
-        }
-    }
+    if (textRowCount > 0) runCondRows(textRows, textRowCount, state, models);
     const auto position = state.positions.empty() ? 0 : kvCachePosition(state.positions);
     generationLogger().info("KV cache prefilled to position " + std::to_string(position));
     return state;
@@ -170,6 +168,15 @@ std::vector<float> runFlowDecoder(const platform::ml::MultiArray& transformerOut
     return readFloats(*latent, kGenLatent);
 }
 
+MimiState::MimiState(const MimiState& other) {
+    for (const auto& [name, array] : other.tensors) tensors.emplace(name, copyArray(array));
+}
+
+MimiState& MimiState::operator=(const MimiState& other) {
+    if (this != &other) *this = MimiState(other);
+    return *this;
+}
+
 std::vector<float> runMimiDecoder(std::span<const float> latent, MimiState& state, const platform::ml::Model& model,
                                   const std::string& audioOutput,
                                   const std::vector<PocketTtsMimiKeys::StatePair>& stateMapping) {
@@ -184,17 +191,42 @@ std::vector<float> runMimiDecoder(std::span<const float> latent, MimiState& stat
         }
         inputs.insert_or_assign(pair.input, found->second);
     }
-    const auto outputs = model.prediction(DictionaryFeatureProvider(std::move(inputs)));
+    // The state outputs go into the spare set (sized from the declared outputs).
+    platform::ml::PredictionOptions options;
+    const auto& declared = model.modelDescription().outputDescriptionsByName;
+    for (const auto& pair : stateMapping) {
+        const auto output = declared.find(pair.output);
+        if (output == declared.end()) continue;
+        const auto& shape = output->second.shape;
+        if (std::any_of(shape.begin(), shape.end(), [](std::int64_t d) { return d < 0; })) continue;
+        auto& spare = state.spares[pair.input];
+        if (!spare || spare.use_count() > 1 || spare->shape() != shape || spare->dataType() != output->second.dataType) {
+            spare = std::make_shared<platform::ml::MultiArray>(shape, output->second.dataType);
+        }
+        options.outputBackings.emplace(pair.output, spare);
+    }
+    const auto outputs = model.prediction(DictionaryFeatureProvider(std::move(inputs)), options);
     const auto audio = outputs.multiArrayValue(audioOutput);
     if (!audio) throw PocketTTSError::processingFailed("Missing Mimi audio output");
     auto samples = readFloats(*audio, static_cast<std::size_t>(PocketTtsConstants::samplesPerFrame));
+    std::vector<ArrayRef> next;
+    next.reserve(stateMapping.size());
     for (const auto& pair : stateMapping) {
-        auto next = outputs.multiArrayValue(pair.output);
-        if (!next) {
+        next.push_back(outputs.multiArrayValue(pair.output));
+        if (!next.back()) {
             throw PocketTTSError::processingFailed("Missing Mimi state output: " + pair.output + " (for " + pair.input +
                                                    ")");
         }
-        state.tensors[pair.input] = std::move(next);
+    }
+    // Swap: the replaced arrays are the next frame's spares when nobody else holds them.
+    std::map<std::string, ArrayRef> replaced;
+    for (std::size_t i = 0; i < stateMapping.size(); ++i) {
+        auto& live = state.tensors[stateMapping[i].input];
+        replaced[stateMapping[i].input] = std::exchange(live, std::move(next[i]));
+    }
+    state.spares.clear();
+    for (auto& [name, array] : replaced) {
+        if (array.use_count() == 1) state.spares.emplace(name, std::move(array));
     }
     return samples;
 }

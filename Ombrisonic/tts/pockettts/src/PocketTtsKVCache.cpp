@@ -39,12 +39,6 @@ void kvFill(MultiArray& array, std::size_t offset, const float* values, std::siz
     }
 }
 
-ArrayRef kvDeepCopy(const ArrayRef& source) {
-    auto copy = std::make_shared<MultiArray>(source->shape(), source->dataType(), source->strides());
-    std::memcpy(copy->dataPointer(), source->dataPointer(), source->storageByteLength());
-    return copy;
-}
-
 ArrayRef kvOutput(const platform::ml::FeatureProvider& outputs, const std::string& name, const std::string& what) {
     auto array = outputs.multiArrayValue(name);
     if (!array) throw PocketTTSError::processingFailed("Missing " + what + name);
@@ -52,6 +46,13 @@ ArrayRef kvOutput(const platform::ml::FeatureProvider& outputs, const std::strin
 }
 
 }  // namespace
+
+ArrayRef copyArray(const ArrayRef& source) {
+    if (!source) return nullptr;
+    auto copy = std::make_shared<MultiArray>(source->shape(), source->dataType(), source->strides());
+    std::memcpy(copy->dataPointer(), source->dataPointer(), source->storageByteLength());
+    return copy;
+}
 
 KVCacheTypes kvCacheTypes(const platform::ml::ModelDescription& description, bool split) {
     KVCacheTypes types;
@@ -144,16 +145,44 @@ KVCacheState restoreKVCacheState(const PocketTtsVoiceCacheSnapshot& snapshot, st
     return state;
 }
 
-KVCacheState copyKVCacheState(const KVCacheState& state) {
-    KVCacheState copy;
-    copy.reuseOutputs = state.reuseOutputs;
-    for (const auto& array : state.caches) copy.caches.push_back(kvDeepCopy(array));
-    if (state.vCaches) {
-        copy.vCaches.emplace();
-        for (const auto& array : *state.vCaches) copy.vCaches->push_back(kvDeepCopy(array));
+KVCacheState::KVCacheState(const KVCacheState& other) : reuseOutputs(other.reuseOutputs) {
+    for (const auto& array : other.caches) caches.push_back(copyArray(array));
+    if (other.vCaches) {
+        vCaches.emplace();
+        for (const auto& array : *other.vCaches) vCaches->push_back(copyArray(array));
     }
-    for (const auto& array : state.positions) copy.positions.push_back(kvDeepCopy(array));
-    return copy;
+    for (const auto& array : other.positions) positions.push_back(copyArray(array));
+}
+
+KVCacheState& KVCacheState::operator=(const KVCacheState& other) {
+    if (this != &other) *this = KVCacheState(other);
+    return *this;
+}
+
+KVCacheState copyKVCacheState(const KVCacheState& state) { return KVCacheState(state); }
+
+void assignKVCacheState(KVCacheState& target, const KVCacheState& source) {
+    const auto assign = [](std::vector<ArrayRef>& to, const std::vector<ArrayRef>& from) {
+        to.resize(from.size());
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            auto& array = to[i];
+            const auto& value = from[i];
+            if (array && value && array.use_count() == 1 && array->shape() == value->shape() &&
+                array->dataType() == value->dataType() && array->strides() == value->strides()) {
+                std::memcpy(array->dataPointer(), value->dataPointer(), value->storageByteLength());
+            } else {
+                array = copyArray(value);
+            }
+        }
+    };
+    assign(target.caches, source.caches);
+    if (source.vCaches) {
+        if (!target.vCaches) target.vCaches.emplace();
+        assign(*target.vCaches, *source.vCaches);
+    } else {
+        target.vCaches.reset();
+    }
+    assign(target.positions, source.positions);
 }
 
 std::int64_t kvCachePosition(const std::vector<ArrayRef>& positions) {

@@ -93,18 +93,16 @@ void PocketTtsSession::generateChunk(const std::stop_token& stop, const PocketTt
     sessionLogger().info(fmt::format("Session chunk {}: '{}'", index, text));
     const auto ids = text.empty() ? std::vector<int>{} : constants.tokenizer->encode(text);
     const auto rows = S::embedTokens(ids, constants);
-    auto cache = S::copyKVCacheState(setup_.voiceKVSnapshot);
+    // The voice is copied into the session's own cache sets, never handed out.
+    S::assignKVCacheState(chunkCache_, setup_.voiceKVSnapshot);
+    auto& cache = chunkCache_;
     if (!ids.empty()) {
         // The voice is already in the copied cache: only the text is fed here.
         const S::PrefillModels models{loaded.condStepModel.get(), &*loaded.condLayerKeys,
                                       loaded.condPrefillModel.get(),
                                       loaded.condPrefillLayerKeys ? &*loaded.condPrefillLayerKeys : nullptr,
                                       setup_.useCondPrefill};
-        if (models.useBlockModel && models.blockKeys && models.blockModel) {
-            S::runCondPrefill(rows, ids.size(), cache, *models.blockModel, *models.blockKeys);
-        } else {
-            S::runCondSteps(rows, ids.size(), cache, *models.stepModel, *models.stepKeys);
-        }
+        S::runCondRows(rows, ids.size(), cache, models);
     }
     const S::ChunkStepInputs inputs{&loaded, &constants, setup_.bosEmb, setup_.temperature,
                                     S::estimatedMaxFrames(chunk.text), tailFrames};

@@ -31,7 +31,9 @@ const T& synthesisRequire(const T& value, const char* message) {
 }
 
 // One streaming request: its chunks, models and the Mimi state and noise
-// that run on across chunks. Touched only by its generation thread.
+// that run on across chunks. The voice is conditioned once and copied into
+// the generator's own two cache sets per chunk. Touched only by its
+// generation thread.
 class StreamingGenerator {
 public:
     std::shared_ptr<const PocketTtsModelStore::Loaded> loaded;  // keeps the models alive
@@ -44,6 +46,8 @@ public:
     SeededRNG rng{0};
     float temperature = 0;
     PocketTtsLanguage language = PocketTtsLanguage::english;
+    std::optional<KVCacheState> voiceCache;  // the voice alone, made on the first chunk
+    KVCacheState cache;                      // the live and spare sets every chunk runs in
 
     void run(std::stop_token stop, platform::Channel<AudioFrame>& frames) {
         try {
@@ -66,7 +70,9 @@ private:
                                    loaded->condPrefillModel.get(),
                                    loaded->condPrefillLayerKeys ? &*loaded->condPrefillLayerKeys : nullptr,
                                    useCondPrefill};
-        auto cache = prefillKVCache(voiceData, rows, ids.size(), constants->bosBeforeVoice, models);
+        if (!voiceCache) voiceCache = prefillKVCache(voiceData, {}, 0, constants->bosBeforeVoice, models);
+        assignKVCacheState(cache, *voiceCache);
+        if (!ids.empty()) runCondRows(rows, ids.size(), cache, models);
         const ChunkStepInputs inputs{loaded.get(), constants.get(), bosEmb, temperature, estimatedMaxFrames(text),
                                      tailFrames};
         runChunkSteps(

@@ -234,6 +234,40 @@ TEST(PocketTtsGenerationTest, MimiCarriesItsStateFromFrameToFrame) {
               "Missing Mimi audio output");
 }
 
+TEST(PocketTtsGenerationTest, MimiStateSwapsTwoSetsAndCopiesOwnTheirStorage) {
+    const auto& f = genFixture();
+    auto state = S::loadMimiState(genPack(), f.mimiKeys.stateShapes);
+    const auto decode = [&](S::MimiState& mimi, float value) {
+        return S::runMimiDecoder(std::vector<float>(32, value), mimi, *f.mimi, f.mimiKeys.audioOutput,
+                                 f.mimiKeys.stateMapping);
+    };
+    std::vector<const platform::ml::MultiArray*> seen;
+    for (int frame = 0; frame < 4; ++frame) {
+        const auto samples = decode(state, 1.0f);
+        EXPECT_EQ(samples[1], 100.0f + static_cast<float>(frame));
+        EXPECT_EQ(samples[2], static_cast<float>(frame));
+        seen.push_back(state.tensors.at("conv0_prev").get());
+    }
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_EQ(seen[0], seen[2]);
+    EXPECT_EQ(seen[1], seen[3]);
+    EXPECT_EQ(state.tensors.at("res0_conv0_prev")->value(0), 8.0);
+
+    // A copy runs on from the same point without touching the original.
+    S::MimiState copy = state;
+    EXPECT_NE(copy.tensors.at("attn0_offset"), state.tensors.at("attn0_offset"));
+    EXPECT_TRUE(copy.spares.empty());
+    EXPECT_EQ(decode(copy, 2.0f)[1], 104.0f);
+    EXPECT_EQ(decode(copy, 2.0f)[1], 105.0f);
+    EXPECT_EQ(decode(state, 2.0f)[1], 104.0f);
+    // A state array someone else holds is never written over.
+    const auto held = state.tensors.at("conv0_prev");
+    decode(state, 2.0f);
+    decode(state, 2.0f);
+    EXPECT_EQ(held->value(0), 5.0);
+    EXPECT_EQ(state.tensors.at("conv0_prev")->value(0), 7.0);
+}
+
 TEST(PocketTtsGenerationTest, InitialStateFilesOfTheWrongSizeLeaveZeros) {
     tvtest::ScratchDir scratch;
     const auto folder = scratch / "constants_bin" / "mimi_init_state";

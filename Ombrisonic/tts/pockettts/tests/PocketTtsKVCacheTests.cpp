@@ -106,6 +106,39 @@ TEST(PocketTtsKVCacheTest, CopiesOwnTheirStorage) {
     copy.positions[0] = std::make_shared<MultiArray>(std::vector<std::int64_t>{1}, DataType::float32);
     EXPECT_EQ(state.caches[0]->value(5), 1.5);
     EXPECT_EQ(S::kvCachePosition(state.positions), 4);
+
+    // A plain copy is as deep, and leaves the spares behind.
+    state.spares["x"] = state.caches[0];
+    S::KVCacheState plain = state;
+    EXPECT_NE(plain.caches[0], state.caches[0]);
+    EXPECT_EQ(plain.caches[0]->value(5), 1.5);
+    EXPECT_TRUE(plain.spares.empty());
+    plain = copy;
+    EXPECT_NE(plain.caches[0], copy.caches[0]);
+    EXPECT_EQ(plain.caches[0]->value(5), 3.0);
+}
+
+TEST(PocketTtsKVCacheTest, AssigningCopiesIntoTheTargetsOwnArrays) {
+    auto source = S::restoreKVCacheState(kvSnapshot(2, 3, 37), 2, true);
+    auto target = S::makeEmptyKVCacheState(2, true);
+    const auto* keys = target.caches[1].get();
+    const auto* values = target.vCaches->at(1).get();
+    const auto shared = target.positions[0];  // held elsewhere: replaced, never written
+    S::assignKVCacheState(target, source);
+    EXPECT_EQ(target.caches[1].get(), keys);
+    EXPECT_EQ(target.vCaches->at(1).get(), values);
+    EXPECT_NE(target.positions[0], shared);
+    EXPECT_NE(target.positions[0], source.positions[0]);
+    EXPECT_EQ(shared->value(0), 0.0);
+    EXPECT_EQ(S::kvCachePosition(target.positions), 37);
+    EXPECT_EQ(target.vCaches->at(1)->value(3 * 1024 - 1), 2.0);
+    target.caches[1]->setValue(0, 9.0);
+    EXPECT_EQ(source.caches[1]->value(0), 1.0);
+    // A combined source drops the value caches; other shapes get new arrays.
+    S::assignKVCacheState(target, S::makeEmptyKVCacheState(1, false));
+    EXPECT_FALSE(target.vCaches.has_value());
+    ASSERT_EQ(target.caches.size(), 1u);
+    EXPECT_EQ(target.caches[0]->shape(), (std::vector<std::int64_t>{2, 1, 512, 16, 64}));
 }
 
 TEST(PocketTtsKVCacheTest, BindsAndRefreshes) {

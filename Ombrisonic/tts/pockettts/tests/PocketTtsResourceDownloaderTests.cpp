@@ -131,14 +131,47 @@ TEST_F(PocketTtsDownloadTest, ProjectionRepairsOnlyWhereTheyApply) {
     EXPECT_TRUE(fs::exists(pack / "cond_prefill.onnx"));
 }
 
-TEST_F(PocketTtsDownloadTest, StatePlacementNeedsTheStateModel) {
-    publish(pocketRepoId, "main", germanPack());
+TEST_F(PocketTtsDownloadTest, StatePacksNeedTheStateModel) {
+    // German is published without the state model, Spanish with its two function files.
+    auto files = germanPack();
+    auto spanish = germanPack("v2.1/spanish");
+    spanish["v2.1/spanish/pocket_state.prefill.onnx"] = "prefill";
+    spanish["v2.1/spanish/pocket_state.generate.onnx"] = "generate";
+    files.insert(spanish.begin(), spanish.end());
+    publish(pocketRepoId, "main", files);
+
+    const auto german = models / "pocket-tts" / "v2.1" / "german";
     try {
         D::ensureModels(PocketTtsLanguage::german, models, PocketTtsPrecision::fp16, PocketTtsModelPlacement::aneState);
         FAIL();
     } catch (const PocketTTSError& error) {
         EXPECT_EQ(error.code(), PocketTTSError::Code::modelNotFound);
+        EXPECT_EQ(error.payload(),
+                  "pocket_state.mlmodelc is required for the `.aneState` placement but is not published upstream. "
+                  "Install the Trial 23 multifunction artifact (corvina bench_pipeline_mlstate.py, "
+                  "pocket_flowlm_mf_state.mlmodelc) at " + german.string() + ".");
     }
+    // The skip filter fetched only what the state placement uses.
+    EXPECT_TRUE(fs::exists(german / "mimi_decoder.onnx"));
+    EXPECT_TRUE(fs::exists(german / "constants_bin/bos_emb.bin"));
+    for (const char* skipped : {"cond_prefill.onnx", "flowlm_step.onnx", "flow_decoder_fused.onnx"}) {
+        EXPECT_FALSE(fs::exists(german / skipped)) << skipped;
+        EXPECT_EQ(requestsFor(std::string("v2.1/german/") + skipped), 0u) << skipped;
+    }
+
+    const auto pack =
+        D::ensureModels(PocketTtsLanguage::spanish, models, PocketTtsPrecision::int8, PocketTtsModelPlacement::aneState);
+    EXPECT_EQ(pack, models / "pocket-tts" / "v2.1" / "spanish");
+    EXPECT_EQ(dltest::readFile(pack / "pocket_state.generate.onnx"), "generate");
+    EXPECT_TRUE(fs::exists(pack / "pocket_state.prefill.onnx"));
+    // The function files count as the model: the pack is cached now.
+    const auto before = fileRequests();
+    dltest::LogCapture logs;
+    EXPECT_EQ(D::ensureModels(PocketTtsLanguage::spanish, models, PocketTtsPrecision::int8,
+                              PocketTtsModelPlacement::aneState),
+              pack);
+    EXPECT_TRUE(logs.contains("PocketTTS spanish (int8) models found in cache"));
+    EXPECT_EQ(fileRequests(), before);
 }
 
 TEST_F(PocketTtsDownloadTest, VoicesAndEncoders) {

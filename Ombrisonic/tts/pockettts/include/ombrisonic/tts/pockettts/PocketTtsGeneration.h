@@ -20,9 +20,17 @@
 namespace ombrisonic::PocketTtsSynthesizer {
 
 // The Mimi decoder's streaming state, keyed by state input name. Decoding
-// replaces entries with the model's outputs and never writes into them.
+// writes the state outputs into the spare set and swaps it with the live one,
+// so a frame neither allocates nor copies state. A copy has its own storage.
 struct MimiState {
     std::map<std::string, ArrayRef> tensors;
+    std::map<std::string, ArrayRef> spares;  // by state input name
+
+    MimiState() = default;
+    MimiState(const MimiState& other);
+    MimiState& operator=(const MimiState& other);
+    MimiState(MimiState&&) noexcept = default;
+    MimiState& operator=(MimiState&&) noexcept = default;
 };
 
 // Sequence [1, 1, 32] and bos_emb [32] (bos only for the combined layout).
@@ -45,6 +53,9 @@ struct PrefillModels {
     const PocketTtsLayerKeys* blockKeys = nullptr;
     bool useBlockModel = false;
 };
+
+// Rows through the block model when it is to be used, else one per step.
+void runCondRows(std::span<const float> rows, std::size_t rowCount, KVCacheState& state, const PrefillModels& models);
 
 // The voice (snapshot, or BOS-before-voice plus prompt rows) and then the
 // text rows (textRowCount rows of 1,024 floats, flat).

@@ -1,9 +1,9 @@
 #pragma once
 // The external key-value cache of the PocketTTS transformer models: per-layer
 // cache arrays and position counters that go into each prediction and come
-// back advanced. Arrays are shared, never written after creation: an update
-// replaces references, copyKVCacheState duplicates storage. Not synchronised:
-// a state belongs to the one synthesis that runs it.
+// back advanced. A prediction writes the cache outputs into the state's spare
+// set and swaps it with the live one; copying a state duplicates storage. Not
+// synchronised: a state belongs to the one synthesis that runs it.
 
 #include "ombrisonic/tts/pockettts/PocketTtsKeys.h"
 #include "ombrisonic/tts/pockettts/PocketTtsVoiceData.h"
@@ -34,7 +34,17 @@ struct KVCacheState {
     // cache. Off: every prediction's own outputs are adopted.
     bool reuseOutputs = true;
     std::map<std::string, ArrayRef> spares;  // by output name
+
+    // A copy has its own storage (copyKVCacheState) and no spares.
+    KVCacheState() = default;
+    KVCacheState(const KVCacheState& other);
+    KVCacheState& operator=(const KVCacheState& other);
+    KVCacheState(KVCacheState&&) noexcept = default;
+    KVCacheState& operator=(KVCacheState&&) noexcept = default;
 };
+
+// Same shape, element type and strides, own storage; null stays null.
+ArrayRef copyArray(const ArrayRef& source);
 
 // Element types of the arrays a model takes; the runtime converts nothing.
 struct KVCacheTypes {
@@ -55,6 +65,9 @@ KVCacheState restoreKVCacheState(const PocketTtsVoiceCacheSnapshot& snapshot, st
                                  KVCacheTypes types = {});
 // Same shapes and element types, own storage.
 KVCacheState copyKVCacheState(const KVCacheState& state);
+// The source's values copied into the target's own arrays where they match
+// and nobody else holds them (new arrays elsewhere); the target keeps its spares.
+void assignKVCacheState(KVCacheState& target, const KVCacheState& source);
 // The common counter value. A counter that is not finite or outside int32,
 // or counters that differ, throw processingFailed.
 std::int64_t kvCachePosition(const std::vector<ArrayRef>& positions);

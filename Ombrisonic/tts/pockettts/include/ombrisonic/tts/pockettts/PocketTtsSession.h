@@ -8,6 +8,7 @@
 
 #include "ombrisonic/tts/pockettts/PocketTtsModelStore.h"
 #include "ombrisonic/tts/pockettts/PocketTtsSynthesis.h"
+#include "ombrisonic/tts/pockettts/PocketTtsTextPreparation.h"
 
 #include <memory>
 #include <optional>
@@ -61,6 +62,8 @@ private:
 
     Setup setup_;  // touched only by the generation thread after start
     SeededRNG rng_;
+    // The two cache sets every chunk runs in (live and spare); generation thread only.
+    PocketTtsSynthesizer::KVCacheState chunkCache_;
     // Made on the first chunk that needs them; used by the generation thread only.
     std::unique_ptr<PocketTtsStateEngine> stateEngine_;
     std::optional<PocketTtsStateEngine::Fp16Snapshot> stateVoiceSnapshot_;
