@@ -20,6 +20,15 @@
 // ratio that stands while other work shares the machine. With one worker the
 // one pass over the recording runs on the calling thread; with more it is
 // shared among them, so from two workers on caller_cpu_s is the serial part.
+// sys_s = the kernel's part of cpu_s, faults = minor page faults per pass,
+// peak_MiB = the process's peak resident memory so far. tail_idle = the share
+// of the workers' time spent idle in the last round (windows left < workers),
+// from the moments the windows finish; perWorker_ex_tail = perWorker /
+// (1 - tail_idle), the ratio without that tail: what contention leaves.
+//
+// On the whole machine (the goal's figures), median of three:
+//   build/release/bench/asr_chunk_bench --benchmark_filter=BM_RealEncoder
+//     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -32,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "TestSupport.h"
 #include "WorkingEncoderSet.h"
 #include "ombrisonic/asr/AsrManager.h"
@@ -65,7 +75,9 @@ std::vector<float> codedAudio(std::size_t frames) {
 struct Usage {
     double processCpu = 0;  // seconds, every thread (ended ones too)
     double callerCpu = 0;   // seconds, this thread
+    double systemCpu = 0;   // seconds in the kernel, every thread
     long waits = 0;         // voluntary context switches, every thread
+    long faults = 0;        // minor page faults, every thread
 
     static double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); }
     static Usage now() {
@@ -74,9 +86,25 @@ struct Usage {
         getrusage(RUSAGE_SELF, &self);
         getrusage(RUSAGE_THREAD, &thread);
         return {seconds(self.ru_utime) + seconds(self.ru_stime), seconds(thread.ru_utime) + seconds(thread.ru_stime),
-                self.ru_nvcsw};
+                seconds(self.ru_stime), self.ru_nvcsw, self.ru_minflt};
     }
 };
+
+// Idle worker time of the last round over all worker time of the pass. Once
+// every window is taken, each window that finishes leaves its worker idle
+// until the pass's last window finishes.
+double tailIdleShare(const std::vector<std::chrono::steady_clock::time_point>& finished, std::size_t workers,
+                     std::chrono::steady_clock::time_point start) {
+    if (finished.size() < 2 || workers < 2) return 0.0;
+    const auto end = finished.back();
+    const std::size_t last = std::min(workers, finished.size());
+    double idle = 0;
+    for (std::size_t k = finished.size() - last; k + 1 < finished.size(); ++k) {
+        idle += std::chrono::duration<double>(end - finished[k]).count();
+    }
+    const double wall = std::chrono::duration<double>(end - start).count();
+    return wall > 0 ? idle / (static_cast<double>(workers) * wall) : 0.0;
+}
 
 void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std::size_t frames, double audioSeconds) {
     const std::int64_t workers = state.range(0);
@@ -90,13 +118,20 @@ void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std
     processor.sampleSource = std::make_shared<const ArrayAudioSampleSource>(samples);
     // One untimed pass builds and warms the workers, as a long-lived recognizer would have them.
     processor.processWindows(*manager, std::chrono::steady_clock::now(), {}, std::nullopt);
+    std::vector<std::chrono::steady_clock::time_point> finished;
+    manager->setWindowHandler([&finished](const AsrManager::WindowProgress&) {
+        finished.push_back(std::chrono::steady_clock::now());
+    });
     std::size_t tokens = 0;
     double seconds = 0;
+    double tailIdle = 0;
     const Usage before = Usage::now();
     for (auto _ : state) {
+        finished.clear();
         const auto start = std::chrono::steady_clock::now();
         const ASRResult result = processor.processWindows(*manager, start, {}, std::nullopt);
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        tailIdle += tailIdleShare(finished, static_cast<std::size_t>(workers), start);
         tokens = result.tokenTimings->size();
         benchmark::DoNotOptimize(result);
     }
@@ -114,11 +149,17 @@ void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std
     state.counters["cpu_s"] = cpu;
     state.counters["caller_cpu_s"] = callerCpu;
     state.counters["waits"] = static_cast<double>(after.waits - before.waits) / passes;
+    state.counters["sys_s"] = (after.systemCpu - before.systemCpu) / passes;
+    state.counters["faults"] = static_cast<double>(after.faults - before.faults) / passes;
+    state.counters["peak_MiB"] = benchsets::peakResidentMiB();
+    state.counters["windows"] = static_cast<double>(finished.size());
+    state.counters["tail_idle"] = tailIdle / passes;
     if (const auto found = oneWorker.find(key); found != oneWorker.end()) {
         const auto [oneXRT, oneCpu] = found->second;
         const auto n = static_cast<double>(workers);
         state.counters["speedup"] = xRT / oneXRT;
         state.counters["perWorker"] = xRT / oneXRT / n;
+        state.counters["perWorker_ex_tail"] = xRT / oneXRT / n / (1.0 - tailIdle / passes);
         state.counters["cpu_growth"] = cpu / oneCpu;
         state.counters["cpu_speedup"] = oneCpu / (callerCpu + (cpu - callerCpu) / n);
         state.counters["cpu_perWorker"] = oneCpu / (callerCpu + (cpu - callerCpu) / n) / n;
