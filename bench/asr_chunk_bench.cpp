@@ -26,6 +26,10 @@
 // from the moments the windows finish; perWorker_ex_tail = perWorker /
 // (1 - tail_idle), the ratio without that tail: what contention leaves.
 //
+// BM_RealEncoderOwnSessions is BM_RealEncoder with an encoder session (its
+// own weights, prepacked copies and arena) per worker instead of one shared
+// by all: the working set the workers would have without sharing.
+//
 // On the whole machine (the goal's figures), median of three:
 //   build/release/bench/asr_chunk_bench --benchmark_filter=BM_RealEncoder
 //     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true
@@ -106,12 +110,20 @@ double tailIdleShare(const std::vector<std::chrono::steady_clock::time_point>& f
     return wall > 0 ? idle / (static_cast<double>(workers) * wall) : 0.0;
 }
 
-void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std::size_t frames, double audioSeconds) {
+void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std::size_t frames, double audioSeconds,
+                  bool ownEncoderSessions = false) {
     const std::int64_t workers = state.range(0);
     platform::ml::ModelConfiguration configuration = AsrModels::defaultConfiguration();
     configuration.intraOpThreadCount = 1;
     const AsrModels models = AsrModels::loadLocal(set, AsrModelVersion::v3, configuration);
     const auto manager = std::make_shared<AsrManager>(ASRConfig{.parallelChunkConcurrency = workers}, models);
+    if (ownEncoderSessions && workers > 1) {
+        // Slot 0 is the recognizer itself; it keeps the other workers for its transcriptions.
+        const auto pool = ChunkProcessor().makeWorkerPool(*manager, workers);
+        for (std::size_t k = 1; k < pool->size(); ++k) {
+            (*pool)[k]->setEncoderModel((*pool)[k]->encoderModel()->withOwnSession());
+        }
+    }
     const std::vector<float> samples = codedAudio(frames);
     ChunkProcessor processor;
     processor.totalSamples = static_cast<std::int64_t>(samples.size());
@@ -140,9 +152,9 @@ void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std
     const double cpu = (after.processCpu - before.processCpu) / passes;
     const double callerCpu = (after.callerCpu - before.callerCpu) / passes;
     const double xRT = audioSeconds * passes / seconds;
-    // Per benchmark (set), the one-worker run's figures.
+    // Per benchmark (set and sessions), the one-worker run's figures.
     static std::map<std::string, std::pair<double, double>> oneWorker;
-    const std::string key = set.string();
+    const std::string key = set.string() + (ownEncoderSessions ? " own" : "");
     if (workers == 1) oneWorker[key] = {xRT, cpu};
     state.counters["xRT"] = xRT;
     state.counters["tokens"] = static_cast<double>(tokens);
@@ -183,6 +195,19 @@ void BM_RealEncoder(benchmark::State& state) {
     runLongAudio(state, *set, kHourFrames / 12, 300.0);
 }
 BENCHMARK(BM_RealEncoder)
+    ->ArgName("workers")
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_RealEncoderOwnSessions(benchmark::State& state) {
+    const auto& set = benchsets::workingEncoderSet();
+    if (!set) {
+        state.SkipWithError("tools/make_bench_asr_set.py failed (needs /usr/bin/python3 with onnx and numpy)");
+        return;
+    }
+    runLongAudio(state, *set, kHourFrames / 12, 300.0, true);
+}
+BENCHMARK(BM_RealEncoderOwnSessions)
     ->ArgName("workers")
     ->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)
     ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
