@@ -8,22 +8,40 @@
 // BM_RealEncoder runs five minutes on the set written at start by
 // tools/make_bench_asr_set.py, whose encoder does real work (the goal's case).
 //
-// Counters: xRT = seconds of audio per second of wall time; speedup = xRT over
-// the one-worker run's (run that one first); perWorker = speedup / workers.
-// On a shared machine the wall figures move with the load; the CPU-time ones
-// do not: cpu_s = process CPU per pass, cpu_growth = cpu_s over the one-worker
-// run's (work added by contention), caller_cpu_s = CPU of the calling thread
-// (planning and merging: the serial part), waits = voluntary context switches
-// per pass (lock and channel waits), cpu_speedup = the speed-up the CPU times
-// allow on an idle machine: one-worker CPU over caller CPU plus the workers'
-// CPU shared among the workers; cpu_perWorker = cpu_speedup / workers, the
-// ratio that stands while other work shares the machine. With one worker the
-// one pass over the recording runs on the calling thread; with more it is
-// shared among them, so from two workers on caller_cpu_s is the serial part.
+// Each case alternates a one-worker pass and an N-worker pass (two
+// recognizers over the same models) and reports medians, the ratios taken
+// within each pair, so load that comes and goes falls on both sides; with
+// N = 1 the ratios show the measurement's noise.
+// Counters (of the N-worker passes): xRT = seconds of audio per second of
+// wall time; speedup = its wall time over the paired one-worker pass's;
+// perWorker = speedup / workers. On a shared machine the wall figures move
+// with the load; the CPU-time ones do not: cpu_s = process CPU per pass,
+// cpu_growth = cpu_s over the paired one-worker pass's (work added by
+// contention), caller_cpu_s = CPU of the calling thread (planning and
+// merging: the serial part), waits = voluntary context switches per pass
+// (lock and channel waits), cpu_speedup = the speed-up the CPU times allow on
+// an idle machine: one-worker CPU over caller CPU plus the workers' CPU
+// shared among the workers; cpu_perWorker = cpu_speedup / workers, the ratio
+// that stands while other work shares the machine. With one worker the one
+// pass over the recording runs on the calling thread; with more it is shared
+// among them, so from two workers on caller_cpu_s is the serial part.
+// sys_s = the kernel's part of cpu_s, faults = minor page faults per pass,
+// peak_MiB = the process's peak resident memory so far. tail_idle = the share
+// of the workers' time spent idle in the last round (windows left < workers),
+// from the moments the windows finish; perWorker_ex_tail = perWorker /
+// (1 - tail_idle), the ratio without that tail: what contention leaves.
+//
+// BM_RealEncoderOwnSessions is BM_RealEncoder with an encoder session (its
+// own weights, prepacked copies and arena) per worker instead of one shared
+// by all: the working set the workers would have without sharing.
+//
+// On the whole machine (the goal's figures):
+//   build/release/bench/asr_chunk_bench --benchmark_filter=BM_RealEncoder
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -32,6 +50,7 @@
 #include <string>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "TestSupport.h"
 #include "WorkingEncoderSet.h"
 #include "ombrisonic/asr/AsrManager.h"
@@ -65,7 +84,9 @@ std::vector<float> codedAudio(std::size_t frames) {
 struct Usage {
     double processCpu = 0;  // seconds, every thread (ended ones too)
     double callerCpu = 0;   // seconds, this thread
+    double systemCpu = 0;   // seconds in the kernel, every thread
     long waits = 0;         // voluntary context switches, every thread
+    long faults = 0;        // minor page faults, every thread
 
     static double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); }
     static Usage now() {
@@ -74,64 +95,130 @@ struct Usage {
         getrusage(RUSAGE_SELF, &self);
         getrusage(RUSAGE_THREAD, &thread);
         return {seconds(self.ru_utime) + seconds(self.ru_stime), seconds(thread.ru_utime) + seconds(thread.ru_stime),
-                self.ru_nvcsw};
+                seconds(self.ru_stime), self.ru_nvcsw, self.ru_minflt};
     }
 };
 
-void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std::size_t frames, double audioSeconds) {
+// Idle worker time of the last round over all worker time of the pass. Once
+// every window is taken, each window that finishes leaves its worker idle
+// until the pass's last window finishes.
+double tailIdleShare(const std::vector<std::chrono::steady_clock::time_point>& finished, std::size_t workers,
+                     std::chrono::steady_clock::time_point start) {
+    if (finished.size() < 2 || workers < 2) return 0.0;
+    const auto end = finished.back();
+    const std::size_t last = std::min(workers, finished.size());
+    double idle = 0;
+    for (std::size_t k = finished.size() - last; k + 1 < finished.size(); ++k) {
+        idle += std::chrono::duration<double>(end - finished[k]).count();
+    }
+    const double wall = std::chrono::duration<double>(end - start).count();
+    return wall > 0 ? idle / (static_cast<double>(workers) * wall) : 0.0;
+}
+
+// One timed transcription of the whole recording.
+struct Pass {
+    double seconds = 0;
+    Usage used;  // differences over the pass
+    double tailIdle = 0;
+    std::size_t windows = 0;
+    std::size_t tokens = 0;
+};
+
+Pass timedPass(const ChunkProcessor& processor, AsrManager& manager, std::size_t workers,
+               std::vector<std::chrono::steady_clock::time_point>& finished) {
+    finished.clear();
+    const Usage before = Usage::now();
+    const auto start = std::chrono::steady_clock::now();
+    const ASRResult result = processor.processWindows(manager, start, {}, std::nullopt);
+    const auto end = std::chrono::steady_clock::now();
+    const Usage after = Usage::now();
+    benchmark::DoNotOptimize(result);
+    Pass pass;
+    pass.seconds = std::chrono::duration<double>(end - start).count();
+    pass.used = {after.processCpu - before.processCpu, after.callerCpu - before.callerCpu,
+                 after.systemCpu - before.systemCpu, after.waits - before.waits, after.faults - before.faults};
+    pass.tailIdle = tailIdleShare(finished, workers, start);
+    pass.windows = finished.size();
+    pass.tokens = result.tokenTimings->size();
+    return pass;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// `pairs` times a one-worker pass then an N-worker pass, on two recognizers
+// over the same loaded models; every ratio is taken within a pair and the
+// median reported, so load that comes and goes on a shared machine falls on
+// both sides. With N = 1 the ratios show the noise of the measurement.
+void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std::size_t frames, double audioSeconds,
+                  int pairs, bool ownEncoderSessions = false) {
     const std::int64_t workers = state.range(0);
     platform::ml::ModelConfiguration configuration = AsrModels::defaultConfiguration();
     configuration.intraOpThreadCount = 1;
     const AsrModels models = AsrModels::loadLocal(set, AsrModelVersion::v3, configuration);
-    const auto manager = std::make_shared<AsrManager>(ASRConfig{.parallelChunkConcurrency = workers}, models);
+    const auto one = std::make_shared<AsrManager>(ASRConfig{.parallelChunkConcurrency = 1}, models);
+    const auto many = std::make_shared<AsrManager>(ASRConfig{.parallelChunkConcurrency = workers}, models);
+    if (ownEncoderSessions && workers > 1) {
+        // Slot 0 is the recognizer itself; it keeps the other workers for its transcriptions.
+        const auto pool = ChunkProcessor().makeWorkerPool(*many, workers);
+        for (std::size_t k = 1; k < pool->size(); ++k) {
+            (*pool)[k]->setEncoderModel((*pool)[k]->encoderModel()->withOwnSession());
+        }
+    }
     const std::vector<float> samples = codedAudio(frames);
     ChunkProcessor processor;
     processor.totalSamples = static_cast<std::int64_t>(samples.size());
     processor.sampleSource = std::make_shared<const ArrayAudioSampleSource>(samples);
-    // One untimed pass builds and warms the workers, as a long-lived recognizer would have them.
-    processor.processWindows(*manager, std::chrono::steady_clock::now(), {}, std::nullopt);
-    std::size_t tokens = 0;
-    double seconds = 0;
-    const Usage before = Usage::now();
+    std::vector<std::chrono::steady_clock::time_point> finished;
+    for (const auto& manager : {one, many}) {
+        // One untimed pass builds and warms the workers, as a long-lived recognizer would have them.
+        processor.processWindows(*manager, std::chrono::steady_clock::now(), {}, std::nullopt);
+        manager->setWindowHandler([&finished](const AsrManager::WindowProgress&) {
+            finished.push_back(std::chrono::steady_clock::now());
+        });
+    }
+    const auto n = static_cast<double>(workers);
+    std::map<std::string, std::vector<double>> figures;
+    Pass last;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const ASRResult result = processor.processWindows(*manager, start, {}, std::nullopt);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        tokens = result.tokenTimings->size();
-        benchmark::DoNotOptimize(result);
+        for (int p = 0; p < pairs; ++p) {
+            const Pass base = timedPass(processor, *one, 1, finished);
+            last = timedPass(processor, *many, static_cast<std::size_t>(workers), finished);
+            const Usage& used = last.used;
+            const double speedup = base.seconds / last.seconds;
+            const double cpuSpeedup = base.used.processCpu / (used.callerCpu + (used.processCpu - used.callerCpu) / n);
+            figures["xRT"].push_back(audioSeconds / last.seconds);
+            figures["cpu_s"].push_back(used.processCpu);
+            figures["caller_cpu_s"].push_back(used.callerCpu);
+            figures["sys_s"].push_back(used.systemCpu);
+            figures["waits"].push_back(static_cast<double>(used.waits));
+            figures["faults"].push_back(static_cast<double>(used.faults));
+            figures["tail_idle"].push_back(last.tailIdle);
+            figures["speedup"].push_back(speedup);
+            figures["perWorker"].push_back(speedup / n);
+            figures["perWorker_ex_tail"].push_back(speedup / n / (1.0 - last.tailIdle));
+            figures["cpu_growth"].push_back(used.processCpu / base.used.processCpu);
+            figures["cpu_speedup"].push_back(cpuSpeedup);
+            figures["cpu_perWorker"].push_back(cpuSpeedup / n);
+        }
+        state.SetIterationTime(median(figures["xRT"]) > 0 ? audioSeconds / median(figures["xRT"]) : 0);
     }
-    const Usage after = Usage::now();
-    const auto passes = static_cast<double>(state.iterations());
-    const double cpu = (after.processCpu - before.processCpu) / passes;
-    const double callerCpu = (after.callerCpu - before.callerCpu) / passes;
-    const double xRT = audioSeconds * passes / seconds;
-    // Per benchmark (set), the one-worker run's figures.
-    static std::map<std::string, std::pair<double, double>> oneWorker;
-    const std::string key = set.string();
-    if (workers == 1) oneWorker[key] = {xRT, cpu};
-    state.counters["xRT"] = xRT;
-    state.counters["tokens"] = static_cast<double>(tokens);
-    state.counters["cpu_s"] = cpu;
-    state.counters["caller_cpu_s"] = callerCpu;
-    state.counters["waits"] = static_cast<double>(after.waits - before.waits) / passes;
-    if (const auto found = oneWorker.find(key); found != oneWorker.end()) {
-        const auto [oneXRT, oneCpu] = found->second;
-        const auto n = static_cast<double>(workers);
-        state.counters["speedup"] = xRT / oneXRT;
-        state.counters["perWorker"] = xRT / oneXRT / n;
-        state.counters["cpu_growth"] = cpu / oneCpu;
-        state.counters["cpu_speedup"] = oneCpu / (callerCpu + (cpu - callerCpu) / n);
-        state.counters["cpu_perWorker"] = oneCpu / (callerCpu + (cpu - callerCpu) / n) / n;
-    }
+    for (const auto& [name, values] : figures) state.counters[name] = median(values);
+    state.counters["tokens"] = static_cast<double>(last.tokens);
+    state.counters["windows"] = static_cast<double>(last.windows);
+    state.counters["peak_MiB"] = benchsets::peakResidentMiB();
 }
 
 void BM_HourOfAudio(benchmark::State& state) {
-    runLongAudio(state, tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), kHourFrames, 3600.0);
+    runLongAudio(state, tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), kHourFrames, 3600.0, 2);
 }
 BENCHMARK(BM_HourOfAudio)
     ->ArgName("workers")
     ->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)
-    ->Iterations(2)->Unit(benchmark::kSecond)->UseRealTime();
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 
 void BM_RealEncoder(benchmark::State& state) {
     const auto& set = benchsets::workingEncoderSet();
@@ -139,12 +226,25 @@ void BM_RealEncoder(benchmark::State& state) {
         state.SkipWithError("tools/make_bench_asr_set.py failed (needs /usr/bin/python3 with onnx and numpy)");
         return;
     }
-    runLongAudio(state, *set, kHourFrames / 12, 300.0);
+    runLongAudio(state, *set, kHourFrames / 12, 300.0, 3);
 }
 BENCHMARK(BM_RealEncoder)
     ->ArgName("workers")
     ->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)
-    ->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+
+void BM_RealEncoderOwnSessions(benchmark::State& state) {
+    const auto& set = benchsets::workingEncoderSet();
+    if (!set) {
+        state.SkipWithError("tools/make_bench_asr_set.py failed (needs /usr/bin/python3 with onnx and numpy)");
+        return;
+    }
+    runLongAudio(state, *set, kHourFrames / 12, 300.0, 3, true);
+}
+BENCHMARK(BM_RealEncoderOwnSessions)
+    ->ArgName("workers")
+    ->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)
+    ->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 
 }  // namespace
 BENCHMARK_MAIN();
