@@ -192,3 +192,4 @@ BENCHMARK(BM_SmallRtfxFixtureFp16Fused)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmallRtfxBenchPackFp32)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SmallRtfxBenchPackFp16Fused)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SmallMemoryPerSession)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_MAIN();
