@@ -134,6 +134,7 @@ TEST_P(PocketTtsSmallSessionTest, ChunksRestoreTheVoiceAndUtterancesResetMimi) {
         chunks.back().push_back(frame);
     }
     ASSERT_EQ(chunks.size(), 3u);
+    const auto ramp = maker.constants.arch.fadeInRamp();
     const std::vector<std::string> texts{"Hello there.", "Good morning.", "Bye."};
     std::int64_t counter = 0;
     for (std::size_t c = 0; c < 3; ++c) {
@@ -145,6 +146,8 @@ TEST_P(PocketTtsSmallSessionTest, ChunksRestoreTheVoiceAndUtterancesResetMimi) {
         // Each chunk conditions its own text on the voice alone, so its end of speech follows its own tokens.
         EXPECT_EQ(static_cast<std::int64_t>(chunk.size()), std::max<std::int64_t>(2 * tokens, 2) + after + 2) << c;
         EXPECT_EQ(chunk[1].samples[1], static_cast<float>(10 + tokens + 1)) << c;
+        // The fade-in covers each chunk's first frame, and only that one.
+        EXPECT_EQ(chunk[0].samples[1], static_cast<float>(10 + tokens) * ramp[1]) << c;
         // The decoder's counters run on across the chunks of an utterance and restart with the next one.
         if (c == 2) counter = 0;
         EXPECT_EQ(chunk[1].samples[5], static_cast<float>(counter + 1)) << c;
