@@ -36,6 +36,7 @@ Writes tests/fixtures/tts/pockettts-small/pocket-tts/ (committed; tests never ru
                          index, latent, conv_a[0], mimi_b[0], mimi_offset) with the states
                          mimi_b + 2 and mimi_offset + 1, so both variants give the same audio
   States k_cache<i>, v_cache<i> are float16 [1, 64, 2, 4].
+  f32-state/   the english prefill, generate and decoder with float32 caches.
 
 With --bench FOLDER it writes one pack of bench dimensions into FOLDER instead (d_model 256,
 6 layers, 4 KV heads x 64, ldim 32, 1,920 samples per frame, kv_cache_len 512) whose models
@@ -58,9 +59,9 @@ TOKENIZER = os.path.join(HERE, "..", "tests", "fixtures", "tts", "sentencepiece"
 F16, F32, I64 = TP.FLOAT16, TP.FLOAT, TP.INT64
 
 FIXTURE = dict(d=16, layers=2, kv_heads=2, head_dim=4, ldim=4, frame=8, kv=64, tmax=8, capacity=12,
-               tokens_per_frame=4, vocab=20, bench=False)
+               tokens_per_frame=4, vocab=20, bench=False, state_type=F16)
 BENCH = dict(d=256, layers=6, kv_heads=4, head_dim=64, ldim=32, frame=1920, kv=512, tmax=32, capacity=250,
-             tokens_per_frame=5, vocab=4001, bench=True)
+             tokens_per_frame=5, vocab=4001, bench=True, state_type=F16)
 
 
 def vi(name, dtype, shape):
@@ -94,8 +95,8 @@ def cache_states(p, names=("k", "v")):
     inputs, outputs = [], []
     for i in range(p["layers"]):
         for kind in names:
-            inputs.append(vi(f"state_in.{kind}_cache{i}", F16, state_shape(p)))
-            outputs.append(vi(f"state_out.{kind}_cache{i}", F16, state_shape(p)))
+            inputs.append(vi(f"state_in.{kind}_cache{i}", p["state_type"], state_shape(p)))
+            outputs.append(vi(f"state_out.{kind}_cache{i}", p["state_type"], state_shape(p)))
     return inputs, outputs
 
 
@@ -126,8 +127,10 @@ def prefill(folder, p, new_position):
                   h.make_node("Slice", ["g", "v_start", "v_end"], ["gv"])]
     else:  # bench dims: the row spread over a slot by a fixed projection
         nodes += [h.make_node("MatMul", ["g", "wk"], ["gk"]), h.make_node("MatMul", ["g", "wv"], ["gv"])]
-    nodes += [h.make_node("Reshape", ["gk", "cache_rows"], ["rk32"]), h.make_node("Cast", ["rk32"], ["rk"], to=F16),
-              h.make_node("Reshape", ["gv", "cache_rows"], ["rv32"]), h.make_node("Cast", ["rv32"], ["rv"], to=F16)]
+    nodes += [h.make_node("Reshape", ["gk", "cache_rows"], ["rk32"]),
+              h.make_node("Cast", ["rk32"], ["rk"], to=p["state_type"]),
+              h.make_node("Reshape", ["gv", "cache_rows"], ["rv32"]),
+              h.make_node("Cast", ["rv32"], ["rv"], to=p["state_type"])]
     for i in range(p["layers"]):
         nodes += [h.make_node("Where", ["mask", "rk", f"state_in.k_cache{i}"], [f"state_out.k_cache{i}"]),
                   h.make_node("Where", ["mask", "rv", f"state_in.v_cache{i}"], [f"state_out.v_cache{i}"])]
@@ -208,7 +211,7 @@ def generate_nodes(p):
               const("z_tail", [0.0] * (width - ldim - 2), F32, [1, 1, width - ldim - 2]),
               h.make_node("Concat", ["z_head", "sequence", "z_tail"], ["row32"], axis=2),
               h.make_node("Reshape", ["row32", "row_shape"], ["rowf"]),
-              h.make_node("Cast", ["rowf"], ["row"], to=F16)]
+              h.make_node("Cast", ["rowf"], ["row"], to=p["state_type"])]
     for i in range(p["layers"]):
         for kind in ("k", "v"):
             nodes.append(h.make_node("Where", ["mask", "row", f"state_in.{kind}_cache{i}"],
@@ -373,6 +376,15 @@ def main():
         shutil.rmtree(OUT)
     pack(os.path.join(OUT, "v4", "english_18m_2026-10"), FIXTURE, "english_18m_fixture", "alba", 10, False)
     pack(os.path.join(OUT, "tresko", "tresko-31m-en"), FIXTURE, "tresko_31m_fixture", "default", 6, True)
+    # The state model with float32 caches, which the engine refuses to copy as float16.
+    f32 = os.path.join(OUT, "..", "f32-state")
+    if os.path.isdir(f32):
+        shutil.rmtree(f32)
+    os.makedirs(f32)
+    p = dict(FIXTURE, state_type=F32)
+    prefill(f32, p, True)
+    generate(f32, p)
+    mimi_decoder(f32, p, 2 * (p["capacity"] // p["tokens_per_frame"]))
 
 
 if __name__ == "__main__":

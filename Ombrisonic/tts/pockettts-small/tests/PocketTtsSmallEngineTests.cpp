@@ -232,6 +232,15 @@ TEST(PocketTtsSmallEngineTest2, BothVariantsGiveTheSameFrames) {
     }
 }
 
+TEST(PocketTtsSmallEngineTest2, Float32StateTensorsAreRefused) {
+    const auto models = smalltest::loadModels(Precision::fp32, tvtest::fixturePath("tts/pockettts-small/f32-state"));
+    PocketTtsSmallEngine engine(models, smalltest::loadConstants());
+    const std::string message = "PocketTTS small: state buffer 'k_cache0' is not fp16";
+    EXPECT_EQ(processingText([&] { engine.restoreSnapshot(smalltest::markedVoice(3)); }), message);
+    EXPECT_EQ(processingText([&] { engine.snapshot(); }), message);
+    EXPECT_EQ(processingText([&] { engine.resetKVCache(); }), message);
+}
+
 TEST(PocketTtsSmallEngineTest2, AnUnknownStateNameIsAnError) {
     auto constants = PocketTtsSmallConstants::load(smalltest::englishPack());
     constants.state.mimiState["missing"] = {2};
