@@ -95,6 +95,17 @@ def source_waveform(p, f0):
     return np.tanh(acc).astype(F)
 
 
+def fixed_order_product(a, b):
+    """a @ b as the native source forms it: double sums in column order, rounded once to float32.
+
+    A BLAS product rounds differently with its thread count, and the phase of a bin with
+    no energy is that rounding; this one is the same on every machine."""
+    acc = np.zeros((a.shape[0], b.shape[1]))
+    for r in range(a.shape[1]):
+        acc = acc + a[:, r:r + 1].astype(np.float64) * b[r].astype(np.float64)
+    return acc.astype(F)
+
+
 def harmonic_features(p, x):
     n = len(x)
     q = np.concatenate([np.full(10, x[0], F), x, np.full(10, x[-1], F)])
@@ -102,7 +113,8 @@ def harmonic_features(p, x):
     frames = np.stack([q[5 * c:5 * c + 20] for c in range(e)], axis=1).astype(F)   # [20, E]
     basis = np.concatenate([np.asarray(p["real_basis"], F).reshape(11, 20),
                             np.asarray(p["imag_basis"], F).reshape(11, 20)])
-    c = (basis @ frames).astype(F)
+    # Constant stretches leave only rounding in most bins, and their phases come from it.
+    c = fixed_order_product(basis, frames)
     re = c[:11]
     im = c[11:].copy()
     im[0] = 0
@@ -129,7 +141,7 @@ def inverse_stft(spec, a):
     m = np.exp(spec[:11]).astype(F)
     ph = np.sin(spec[11:]).astype(F)
     z = np.concatenate([m * np.cos(ph), m * np.sin(ph)]).astype(F)
-    y = (synthesis_basis() @ z).astype(F)
+    y = fixed_order_product(synthesis_basis(), z)
     out = np.zeros(5 * a + 15, F)
     for j in range(a):
         out[5 * j:5 * j + 20] += y[:, j]

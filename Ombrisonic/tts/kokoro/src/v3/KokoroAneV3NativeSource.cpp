@@ -2,7 +2,6 @@
 
 #include "ombrisonic/tts/kokoro/v3/KokoroAneV3Error.h"
 
-#include <cblas.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -21,6 +20,26 @@ constexpr int nativePadding = 10;
 
 bool nativeAllFinite(const std::vector<float>& values) {
     return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+// product (22 x e) = basis (22 x 20) x frames (20 x e), each value summed in double in tap order
+// and rounded once. Where the waveform is constant (its edges, unvoiced frames) a bin's value is
+// only what rounding leaves, and its phase comes from that: a threaded BLAS leaves a different
+// remainder for each thread count, so the features (and the audio) would change with the core
+// count. A float times a float is exact in double, so a fused multiply-add gives the same sums.
+void nativeFixedOrderProduct(const std::vector<float>& basis, const std::vector<float>& frames, std::int64_t e,
+                             std::vector<float>& product) {
+    std::vector<double> sums(static_cast<std::size_t>(e));
+    for (int k = 0; k < 2 * nativeBins; ++k) {
+        std::fill(sums.begin(), sums.end(), 0.0);
+        for (int r = 0; r < nativeFrameLength; ++r) {
+            const double weight = basis[static_cast<std::size_t>(k * nativeFrameLength + r)];
+            const float* row = frames.data() + r * e;
+            for (std::int64_t c = 0; c < e; ++c) sums[c] += weight * row[c];
+        }
+        float* out = product.data() + k * e;
+        for (std::int64_t c = 0; c < e; ++c) out[c] = static_cast<float>(sums[c]);
+    }
 }
 
 }  // namespace
@@ -112,9 +131,7 @@ std::vector<float> KokoroAneV3NativeSource::harmonicFeatures(const std::vector<f
     std::vector<float> basis(parameters_.realBasis);
     basis.insert(basis.end(), parameters_.imagBasis.begin(), parameters_.imagBasis.end());
     std::vector<float> product(static_cast<std::size_t>(2 * nativeBins * e));
-    cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, 2 * nativeBins, static_cast<int>(e), nativeFrameLength,
-                1.0f, basis.data(), nativeFrameLength, frameMatrix.data(), static_cast<int>(e), 0.0f,
-                product.data(), static_cast<int>(e));
+    nativeFixedOrderProduct(basis, frameMatrix, e, product);
 
     std::vector<float> out(static_cast<std::size_t>(2 * nativeBins * e));
     for (int k = 0; k < nativeBins; ++k) {

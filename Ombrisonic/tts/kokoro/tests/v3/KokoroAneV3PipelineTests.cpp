@@ -3,11 +3,11 @@
 #include "ombrisonic/tts/kokoro/v3/KokoroAneV3ModelLoader.h"
 #include "ombrisonic/tts/kokoro/v3/KokoroAneV3Pipeline.h"
 #include "platform/concurrency/CancellationError.h"
-#include "platform/concurrency/CancellationError.h"
 
 #include "KokoroV3TestRelease.h"
 #include "LogCapture.h"
 
+#include <cblas.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -226,6 +226,25 @@ TEST(KokoroAneV3Pipeline, FoldedRouteMatchesTheReference) {
     expectNearReference(two.samples, ref.at("folded_140_every_5th").get<std::vector<float>>(), 5);
     // A loaded bucket adds no load time.
     EXPECT_FALSE(p->decode(p->encode({50, 50}, testStyle(), {}, 1.0f)).stageMilliseconds.contains("BucketLoad"));
+}
+
+// A constant F0 leaves the waveform's edges constant: most of their bins hold no energy, and
+// the folded audio there follows those bins' phases. They must not change with the number of
+// threads the BLAS library runs (the core count).
+TEST(KokoroAneV3Pipeline, FoldedRouteIsTheSameForEveryBlasThreadCount) {
+    struct BlasThreads {
+        int saved = openblas_get_num_threads();
+        ~BlasThreads() { openblas_set_num_threads(saved); }
+    } restore;
+    TestRelease release;
+    const auto p = release.pipeline();
+    const auto want = pipelineReference().at("folded_100").get<std::vector<float>>();
+    const auto encoded = p->encode({50, 50}, testStyle(), {}, 1.0f);
+    for (const int threads : {1, 2, 3, 4}) {
+        SCOPED_TRACE(threads);
+        openblas_set_num_threads(threads);
+        expectNearReference(p->decode(encoded).samples, want, 1);
+    }
 }
 
 // Base-chain audio: each frame starts with (id, vocoder tag, timbre marker).
