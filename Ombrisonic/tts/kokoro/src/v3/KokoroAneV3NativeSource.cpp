@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -29,16 +30,21 @@ bool nativeAllFinite(const std::vector<float>& values) {
 // count. A float times a float is exact in double, so a fused multiply-add gives the same sums.
 void nativeFixedOrderProduct(const std::vector<float>& basis, const std::vector<float>& frames, std::int64_t e,
                              std::vector<float>& product) {
-    std::vector<double> sums(static_cast<std::size_t>(e));
-    for (int k = 0; k < 2 * nativeBins; ++k) {
-        std::fill(sums.begin(), sums.end(), 0.0);
-        for (int r = 0; r < nativeFrameLength; ++r) {
-            const double weight = basis[static_cast<std::size_t>(k * nativeFrameLength + r)];
-            const float* row = frames.data() + r * e;
-            for (std::int64_t c = 0; c < e; ++c) sums[c] += weight * row[c];
+    // Column blocks keep the sums and the frames they read in the first-level cache.
+    constexpr std::int64_t block = 256;
+    std::array<double, block> sums{};
+    for (std::int64_t from = 0; from < e; from += block) {
+        const std::int64_t width = std::min(block, e - from);
+        for (int k = 0; k < 2 * nativeBins; ++k) {
+            std::fill_n(sums.begin(), width, 0.0);
+            for (int r = 0; r < nativeFrameLength; ++r) {
+                const double weight = basis[static_cast<std::size_t>(k * nativeFrameLength + r)];
+                const float* row = frames.data() + r * e + from;
+                for (std::int64_t c = 0; c < width; ++c) sums[c] += weight * row[c];
+            }
+            float* out = product.data() + k * e + from;
+            for (std::int64_t c = 0; c < width; ++c) out[c] = static_cast<float>(sums[c]);
         }
-        float* out = product.data() + k * e;
-        for (std::int64_t c = 0; c < e; ++c) out[c] = static_cast<float>(sums[c]);
     }
 }
 
