@@ -142,6 +142,12 @@ ItnChains make_builtin() {
     };
     chains.de = de_chain(itn::de::whitelist::parse_span);
     chains.de_sentence = de_chain(itn::de::whitelist::parse_in_sentence);
+    chains.de_sentence_reach = {
+        custom_rules_reach,           itn::de::whitelist::reach_in_sentence, itn::de::punctuation::reach,
+        itn::de::time::reach,         itn::de::date::reach,         itn::de::money::reach,
+        itn::de::measure::reach,      itn::de::electronic::reach,   itn::de::ordinal::reach,
+        itn::de::fraction::reach,     itn::de::decimal::reach,      itn::de::cardinal::reach,
+        itn::de::telephone::reach};
     const auto es_chain = [](Converter whitelist) {
         return std::vector<Converter>{
             custom_rules::parse,          std::move(whitelist),         itn::es::punctuation::parse,
@@ -152,6 +158,12 @@ ItnChains make_builtin() {
     };
     chains.es = es_chain(itn::es::whitelist::parse);
     chains.es_sentence = es_chain(itn::es::whitelist::parse_in_sentence);
+    chains.es_sentence_reach = {
+        custom_rules_reach,           itn::es::whitelist::reach_in_sentence, itn::es::punctuation::reach,
+        itn::es::time::reach,         itn::es::date::reach,         itn::es::money::reach,
+        itn::es::measure::reach,      itn::es::electronic::reach,   itn::es::ordinal::reach,
+        itn::es::fraction::reach,     itn::es::decimal::reach,      itn::es::cardinal::reach,
+        itn::es::telephone::reach};
     chains.fr.emplace_back(custom_rules::parse);
     // French: fraction before ordinal, telephone last.
     for (const Converter& convert : std::initializer_list<Converter>{
@@ -162,6 +174,11 @@ ItnChains make_builtin() {
              itn::fr::telephone::parse}) {
         chains.fr.push_back(convert);
     }
+    chains.fr_reach = {custom_rules_reach,         itn::fr::whitelist::reach,  itn::fr::punctuation::reach,
+                       itn::fr::word::reach,       itn::fr::time::reach,       itn::fr::date::reach,
+                       itn::fr::money::reach,      itn::fr::measure::reach,    itn::fr::electronic::reach,
+                       itn::fr::fraction::reach,   itn::fr::ordinal::reach,    itn::fr::decimal::reach,
+                       itn::fr::cardinal::reach,   itn::fr::telephone::reach};
     chains.fr_words_to_number = itn::fr::cardinal::words_to_number;
     // Hindi: whole-text passes; number classes before the cardinal pass.
     chains.hi = {itn::hi::whitelist::process, itn::hi::money::process,

@@ -2,6 +2,8 @@
 
 #include "textnorm/text_util.h"
 
+#include <algorithm>
+
 namespace textnorm {
 
 namespace {
@@ -18,6 +20,28 @@ const std::vector<Converter>* sentence_chain(std::string_view lang, const ItnCha
     if (lang == "de" && !chains.de_sentence.empty()) return &chains.de_sentence;
     if (lang == "es" && !chains.es_sentence.empty()) return &chains.es_sentence;
     return span_chain(lang, chains);
+}
+
+// The furthest end any converter of the sentence chain can read from a
+// position; empty when some converter is unbounded.
+SpanReach sentence_reach(std::string_view lang, const ItnChains& chains) {
+    const std::vector<Converter>* chain = sentence_chain(lang, chains);
+    const std::vector<SpanReach>* reaches = nullptr;
+    if (chain == &chains.de_sentence) reaches = &chains.de_sentence_reach;
+    if (chain == &chains.es_sentence) reaches = &chains.es_sentence_reach;
+    if (chain == &chains.fr) reaches = &chains.fr_reach;
+    if (reaches == nullptr || reaches->size() != chain->size()) return {};
+    for (const SpanReach& reach : *reaches) {
+        if (!reach) return {};
+    }
+    return [reaches](const SentenceText& sentence, std::size_t start, std::size_t limit) {
+        std::size_t furthest = start;
+        for (const SpanReach& reach : *reaches) {
+            furthest = std::max(furthest, reach(sentence, start, limit));
+            if (furthest >= limit) break;
+        }
+        return std::min(furthest, limit);
+    };
 }
 
 const std::vector<TextPass>* text_passes(std::string_view lang, const ItnChains& chains) {
@@ -123,7 +147,7 @@ std::string normalize_sentence_with_max_span_lang(std::string_view text, std::st
             if (auto written = run_chain(*chain, span)) return SpanConversion{std::move(*written), 0};
             return std::nullopt;
         };
-        return run_sentence_loop(text, max_span_tokens, convert, SentenceRules{});
+        return run_sentence_loop(text, max_span_tokens, convert, SentenceRules{}, sentence_reach(lang, chains));
     }
     return itn_sentence_en(text, max_span_tokens, NormalizeOptions{}, chains);
 }

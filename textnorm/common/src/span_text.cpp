@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 
 namespace textnorm {
 
@@ -174,6 +175,33 @@ bool PhraseWords::held_by(std::string_view token_lower) const {
                        [&](const std::string& word) { return token_lower.find(word) != std::string_view::npos; });
 }
 
+WordPieces::WordPieces(const std::vector<std::string_view>& pieces) {
+    for (const std::string_view piece : pieces) {
+        if (piece.empty()) continue;
+        if (piece.size() >= kMaxPieceBytes) throw std::length_error("word piece too long");
+        auto& bucket = by_first_byte_[static_cast<unsigned char>(piece.front())];
+        if (std::find(bucket.begin(), bucket.end(), piece) == bucket.end()) bucket.emplace_back(piece);
+    }
+}
+
+bool WordPieces::spell(std::string_view token_lower) const {
+    if (token_lower.empty()) return false;
+    // Whether the first p bytes are pieces end to end, for the positions a
+    // piece can still reach: p at p % kMaxPieceBytes, cleared once passed.
+    std::array<bool, kMaxPieceBytes> reached{};
+    reached[0] = true;
+    for (std::size_t i = 0; i < token_lower.size(); ++i) {
+        const bool here = reached[i % kMaxPieceBytes];
+        reached[i % kMaxPieceBytes] = false;
+        if (!here) continue;
+        const std::string_view rest = token_lower.substr(i);
+        for (const std::string& piece : by_first_byte_[static_cast<unsigned char>(rest.front())]) {
+            if (rest.starts_with(piece)) reached[(i + piece.size()) % kMaxPieceBytes] = true;
+        }
+    }
+    return reached[token_lower.size() % kMaxPieceBytes];
+}
+
 WholePhrases::WholePhrases(const PhrasePairs& table) : table_(&table) {
     for (const auto& [spoken, written] : table) max_words_ = std::max(max_words_, text::count_words(spoken));
 }
@@ -187,6 +215,12 @@ std::optional<std::string> WholePhrases::read(const SpanText& span) const {
         if (lower == spoken) return std::string(written);
     }
     return std::nullopt;
+}
+
+bool WholePhrases::holds(std::string_view token_lower) const {
+    return std::any_of(table_->begin(), table_->end(), [&](const auto& row) {
+        return row.first.find(token_lower) != std::string_view::npos;
+    });
 }
 
 }  // namespace textnorm

@@ -91,6 +91,13 @@ struct ItnChains {
     std::vector<Converter> de_sentence;
     std::vector<Converter> es_sentence;
     std::vector<Converter> fr;
+    // The reach of each converter of de_sentence, es_sentence and fr, in
+    // chain order (an empty one bounds nothing): the sentence loop offers a
+    // position only spans some converter of its chain can reach. A list whose
+    // length is not its chain's bounds nothing.
+    std::vector<SpanReach> de_sentence_reach;
+    std::vector<SpanReach> es_sentence_reach;
+    std::vector<SpanReach> fr_reach;
     // French cardinal reader used by the two-word fallback of one expression.
     NumberReader fr_words_to_number;
     std::vector<TextPass> hi;

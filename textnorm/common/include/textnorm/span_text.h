@@ -43,6 +43,22 @@ private:
     std::vector<std::string> words_;
 };
 
+// The pieces a converter reads its words from (number words, endings, key
+// and unit words; lower case): a token it can read is a run of them, glued or
+// not, for a filter's `all` test. Built once per converter, then read-only.
+class WordPieces {
+public:
+    // Pieces are shorter than this (a longer one is refused with std::length_error).
+    static constexpr std::size_t kMaxPieceBytes = 64;
+
+    explicit WordPieces(const std::vector<std::string_view>& pieces);
+    // The token is one or more pieces end to end.
+    bool spell(std::string_view token_lower) const;
+
+private:
+    std::array<std::vector<std::string>, 256> by_first_byte_;
+};
+
 // Bits a converter derives from a whole text (for example which rows of a
 // table occur in it at all). Over a sentence a bit left clear must stay clear
 // over every span of it.
@@ -147,6 +163,8 @@ public:
     explicit WholePhrases(const PhrasePairs& table);
     // The written form of the first row whose phrase is the whole span.
     std::optional<std::string> read(const SpanText& span) const;
+    // Some phrase holds the token: a span with any other token reads as none.
+    bool holds(std::string_view token_lower) const;
 
 private:
     const PhrasePairs* table_;

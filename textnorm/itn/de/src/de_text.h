@@ -36,4 +36,16 @@ std::string pad2(Int128 value);
 // The text before `suffix`, trimmed; the caller checked that text ends with it.
 std::string_view before_suffix(std::string_view text, std::string_view suffix);
 
+// Whether a lower-cased token is built only from words the number-reading
+// converters read (number words and their parts, ordinal endings, articles,
+// months, currencies, units, fraction and clock words) or is a single letter
+// (a spelled time zone). A span holding any other token is one none of them
+// reads, so the token bounds their reach.
+bool number_phrase_token(std::string_view token_lower);
+
+// The furthest end of a span from `start` whose tokens all pass
+// number_phrase_token and one of which passes `any` (null: no such need).
+std::size_t number_phrase_reach(const SentenceText& sentence, std::size_t start, std::size_t limit,
+                                TokenTest any);
+
 }  // namespace textnorm::itn::de::detail

@@ -70,4 +70,18 @@ std::optional<std::string> parse(const SpanText& span) {
     return std::nullopt;
 }
 
+namespace {
+
+// Every reading holds "komma" or ends with a scale word.
+bool holds_de_decimal_word(std::string_view token_lower) {
+    static const PhraseWords words({"komma", "million", "milliarde", "billion"});
+    return words.held_by(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_de_decimal_word);
+}
+
 }  // namespace textnorm::itn::de::decimal

@@ -3,6 +3,7 @@
 #include "de_text.h"
 #include "digit_words.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -139,6 +140,58 @@ std::optional<std::string> parse(const SpanText& span) {
     }
     if (!starts_dotted_name(lower) || !runs_to_end(lower, 0)) return std::nullopt;
     return glue(lower, 0, lower.size());
+}
+
+namespace {
+
+bool is_de_sentence_word(std::string_view token_lower) { return is_sentence_word(token_lower); }
+bool is_de_symbol_word(std::string_view token_lower) { return symbol_word(token_lower).has_value(); }
+bool is_de_at_word(std::string_view token_lower) { return token_lower == "at"; }
+bool holds_de_punkt(std::string_view token_lower) {
+    return token_lower == "punkt" || token_lower.find("doppelpunkt") != std::string_view::npos;
+}
+
+bool de_token_is(const SentenceText& sentence, std::size_t i, TokenTest test) {
+    return sentence.tokens_passing(i, i + 1, test) == 1;
+}
+
+// Token i stands alone as a word of every span from `start` holding it.
+bool de_whole_word(const SentenceText& sentence, std::size_t start, std::size_t i) {
+    const bool opens = i == start || sentence.word_count(i - 1, i + 1) == 2;
+    const bool closes = i + 1 == sentence.token_count() || sentence.word_count(i, i + 2) == 2;
+    return opens && closes;
+}
+
+// The first token from `from` (at most `limit`) that ends every address of a
+// span from `start` holding it: a sentence word standing alone, not tied in
+// by a symbol word before it.
+std::size_t de_first_boundary(const SentenceText& sentence, std::size_t start, std::size_t from, std::size_t limit) {
+    for (std::size_t i = from; i < limit; ++i) {
+        if (!de_token_is(sentence, i, is_de_sentence_word) || !de_whole_word(sentence, start, i)) continue;
+        // The word before, when it is one token of the span, may tie this one in.
+        const bool tied = i > start && sentence.word_count(i - 1, i + 1) == 2 &&
+                          (i - 1 == start || sentence.word_count(i - 2, i) == 2) &&
+                          de_token_is(sentence, i - 1, is_de_symbol_word);
+        if (i == start || !tied) return i;
+    }
+    return limit;
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    limit = std::min(limit, sentence.token_count());
+    std::size_t furthest = start;
+    // A dotted name holds no boundary and a "punkt" or "doppelpunkt".
+    const std::size_t dotted = de_first_boundary(sentence, start, start, limit);
+    if (sentence.tokens_passing(start, dotted, holds_de_punkt) > 0) furthest = dotted;
+    // An e-mail address holds no boundary after its "at"; the words before it are free.
+    for (std::size_t at = limit; at > start + 1; --at) {
+        if (!de_token_is(sentence, at - 1, is_de_at_word)) continue;
+        furthest = std::max(furthest, de_first_boundary(sentence, start, at, limit));
+        break;
+    }
+    return furthest;
 }
 
 }  // namespace textnorm::itn::de::electronic

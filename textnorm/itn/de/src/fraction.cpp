@@ -107,4 +107,18 @@ std::optional<std::string> parse(const SpanText& span) {
     return std::string(sign) + detail::to_decimal(*whole) + " " + *fraction;
 }
 
+namespace {
+
+// Every reading ends with a denominator word: a "halb" form or one ending in "tel" or "tels".
+bool holds_de_fraction_word(std::string_view token_lower) {
+    static const PhraseWords words({"halb", "tel"});
+    return words.held_by(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_de_fraction_word);
+}
+
 }  // namespace textnorm::itn::de::fraction

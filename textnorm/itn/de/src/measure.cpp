@@ -110,4 +110,22 @@ std::optional<std::string> parse(const SpanText& span) {
     return std::nullopt;
 }
 
+namespace {
+
+// Every reading ends with a unit word, or has one after "pro".
+bool holds_de_unit_word(std::string_view token_lower) {
+    static const PhraseWords words = [] {
+        std::vector<std::string_view> names;
+        for (const auto& [word, symbol] : kUnits) names.push_back(word);
+        return PhraseWords(names);
+    }();
+    return words.held_by(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_de_unit_word);
+}
+
 }  // namespace textnorm::itn::de::measure

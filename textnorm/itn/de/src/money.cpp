@@ -205,4 +205,8 @@ std::optional<std::string> digits_from_words(std::string_view text) {
     return detail::digits_of_words(text, detail::kDecimalDigits);
 }
 
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_de_money_word);
+}
+
 }  // namespace textnorm::itn::de::money

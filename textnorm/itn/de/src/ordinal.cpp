@@ -54,4 +54,17 @@ std::optional<std::string> parse(const SpanText& span) {
     return std::nullopt;
 }
 
+namespace {
+
+// Every reading ends with an ordinal ending, and each of them holds "te".
+bool holds_de_ordinal_ending(std::string_view token_lower) {
+    return token_lower.find("te") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_de_ordinal_ending);
+}
+
 }  // namespace textnorm::itn::de::ordinal

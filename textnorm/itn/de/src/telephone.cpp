@@ -24,4 +24,18 @@ std::optional<std::string> parse(const SpanText& span) {
            std::string(rest.substr(first));
 }
 
+namespace {
+
+bool is_de_telephone_digit(std::string_view token_lower) {
+    return detail::digit_of(token_lower, detail::kTelephoneDigits).has_value();
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    // Seven digit words at least, each a token of its own.
+    const std::size_t end = sentence.reach(start, limit, TokenFilter{.all = is_de_telephone_digit});
+    return end - start >= 7 ? end : start;
+}
+
 }  // namespace textnorm::itn::de::telephone

@@ -2,6 +2,7 @@
 
 #include "de_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -229,6 +230,14 @@ std::optional<std::string> parse(const SpanText& span) {
     if (auto result = before_after(t)) return result;
     if (auto result = glued(t)) return result;
     return with_uhr(t);
+}
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    const std::size_t end = detail::number_phrase_reach(sentence, start, limit, nullptr);
+    // The seconds reading ignores what follows "sekunde".
+    const auto opens_seconds = [](std::string_view token_lower) { return token_lower.starts_with("sekunde"); };
+    if (sentence.tokens_passing(start, end, opens_seconds) > 0) return std::min(limit, sentence.token_count());
+    return sentence.reach(start, end, kDeTimeWords);
 }
 
 }  // namespace textnorm::itn::de::time

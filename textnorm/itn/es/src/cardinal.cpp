@@ -245,4 +245,19 @@ std::optional<std::string> parse(const SpanText& span) {
     return std::nullopt;
 }
 
+namespace {
+
+// Every word of a reading is a table word, "y", "menos", "entre" or a leading comma.
+bool is_es_cardinal_token(std::string_view token_lower) {
+    return token_lower == "y" || token_lower == "menos" || token_lower == "entre" || token_lower == "," ||
+           ONES().contains(token_lower) || TENS().contains(token_lower) || HUNDREDS().contains(token_lower) ||
+           SCALES().contains(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, TokenFilter{.all = is_es_cardinal_token});
+}
+
 }  // namespace textnorm::itn::es::cardinal

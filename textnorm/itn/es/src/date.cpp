@@ -136,4 +136,8 @@ std::optional<std::string> parse(const SpanText& span) {
     return day_month(t);
 }
 
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_es_date_word);
+}
+
 }  // namespace textnorm::itn::es::date

@@ -184,4 +184,19 @@ std::optional<std::string> parse(const SpanText& span) {
     return std::nullopt;
 }
 
+namespace {
+
+// Every reading holds "coma" or "punto", or has a scale word.
+bool holds_es_decimal_word(std::string_view token_lower) {
+    static const PhraseWords words({"coma", "punto", "millón", "millones", "millardo", "billón", "billones",
+                                    "trillón", "trillones"});
+    return words.held_by(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_es_decimal_word);
+}
+
 }  // namespace textnorm::itn::es::decimal

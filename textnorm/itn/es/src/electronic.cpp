@@ -250,4 +250,19 @@ std::optional<std::string> parse(const SpanText& span) {
     return assemble(tokens, spoken, address);
 }
 
+namespace {
+
+// Every address holds "arroba", "punto" or "barra"; the words of the sentence
+// around it may be anything.
+bool holds_es_address_word(std::string_view token_lower) {
+    static const PhraseWords words({"arroba", "punto", "barra"});
+    return words.held_by(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, TokenFilter{.any = holds_es_address_word});
+}
+
 }  // namespace textnorm::itn::es::electronic

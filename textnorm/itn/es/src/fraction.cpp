@@ -123,4 +123,19 @@ std::optional<std::string> parse(const SpanText& span) {
     return std::nullopt;
 }
 
+namespace {
+
+// Every reading ends with a denominator word, and each holds one of these.
+bool holds_es_denominator_stem(std::string_view token_lower) {
+    static const PhraseWords words({"medi", "terci", "cuart", "quint", "sext", "séptim", "octav", "noven",
+                                    "décim", "vigésim", "av"});
+    return words.held_by(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_es_denominator_stem);
+}
+
 }  // namespace textnorm::itn::es::fraction

@@ -318,4 +318,8 @@ std::optional<std::string> parse(const SpanText& span) {
     return std::nullopt;
 }
 
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_es_money_word);
+}
+
 }  // namespace textnorm::itn::es::money

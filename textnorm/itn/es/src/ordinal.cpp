@@ -102,4 +102,29 @@ std::optional<std::string> parse(const SpanText& span) {
     return with_prefix(prefix, std::to_string(value) + std::string(mark_text(mark)));
 }
 
+namespace {
+
+bool is_es_ordinal_word(std::string_view token_lower) {
+    return ORDINALS().contains(token_lower) || ORDINAL_UNITS().contains(token_lower);
+}
+bool is_es_closing_parenthesis(std::string_view token_lower) { return token_lower == ")"; }
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    limit = std::min(limit, sentence.token_count());
+    if (start >= limit) return start;
+    // "(...)" in front of the ordinal words is copied whatever it holds; the
+    // first ")" closes it, and a parenthesis is always a token of its own.
+    if (sentence.span(start, start + 1) == "(") {
+        for (std::size_t close = start + 1; close < limit; ++close) {
+            if (sentence.tokens_passing(close, close + 1, is_es_closing_parenthesis) == 0) continue;
+            const std::size_t end = sentence.reach(close + 1, limit, TokenFilter{.all = is_es_ordinal_word});
+            return end > close + 1 ? end : start;
+        }
+        return start;
+    }
+    return sentence.reach(start, limit, TokenFilter{.all = is_es_ordinal_word});
+}
+
 }  // namespace textnorm::itn::es::ordinal

@@ -25,4 +25,17 @@ std::optional<std::string> parse(const SpanText& span) {
     return std::nullopt;
 }
 
+namespace {
+
+bool es_punctuation_phrase_holds(std::string_view token_lower) {
+    static const WholePhrases phrases(PUNCTUATION());
+    return phrases.holds(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, TokenFilter{.all = es_punctuation_phrase_holds});
+}
+
 }  // namespace textnorm::itn::es::punctuation

@@ -42,4 +42,15 @@ std::optional<Split> split_last(std::string_view text, std::string_view needle);
 // The text before `suffix` when the text ends with it.
 std::optional<std::string_view> strip_suffix(std::string_view text, std::string_view suffix);
 
+// Whether a lower-cased token is built only from words the number-reading
+// converters read (number words, currencies, units, months, fraction,
+// ordinal and clock words and the words that join them). A span holding any
+// other token is one none of them reads, so the token bounds their reach.
+bool number_phrase_token(std::string_view token_lower);
+
+// The furthest end of a span from `start` whose tokens all pass
+// number_phrase_token and one of which passes `any` (null: no such need).
+std::size_t number_phrase_reach(const SentenceText& sentence, std::size_t start, std::size_t limit,
+                                TokenTest any);
+
 }  // namespace textnorm::itn::es::detail

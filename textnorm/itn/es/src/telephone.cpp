@@ -130,4 +130,19 @@ std::optional<std::string> parse(const SpanText& span) {
     return out;
 }
 
+namespace {
+
+// Every word of a number is a number word, "y", "triple", "extensión" or a leading "más".
+bool is_es_telephone_token(std::string_view token_lower) {
+    return token_lower == "y" || token_lower == "triple" || token_lower == "extensión" || token_lower == "más" ||
+           cardinal::ONES().contains(token_lower) || cardinal::TENS().contains(token_lower) ||
+           cardinal::HUNDREDS().contains(token_lower) || cardinal::SCALES().contains(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, TokenFilter{.all = is_es_telephone_token});
+}
+
 }  // namespace textnorm::itn::es::telephone

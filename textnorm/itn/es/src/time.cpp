@@ -204,4 +204,15 @@ std::optional<std::string> parse(const SpanText& span) {
                        std::move(zone));
 }
 
+namespace {
+
+// Every reading starts with "la" or "las", or holds " para las " or " de la tarde".
+bool is_es_clock_article(std::string_view token_lower) { return token_lower == "la" || token_lower == "las"; }
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, is_es_clock_article);
+}
+
 }  // namespace textnorm::itn::es::time

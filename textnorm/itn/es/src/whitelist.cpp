@@ -61,4 +61,17 @@ std::optional<std::string> parse_in_sentence(const SpanText& span) {
     return phrases.read(span);
 }
 
+namespace {
+
+bool es_whitelist_phrase_holds(std::string_view token_lower) {
+    static const WholePhrases phrases(WHITELIST());
+    return phrases.holds(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach_in_sentence(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, TokenFilter{.all = es_whitelist_phrase_holds});
+}
+
 }  // namespace textnorm::itn::es::whitelist

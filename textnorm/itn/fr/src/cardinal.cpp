@@ -179,4 +179,24 @@ std::optional<std::string> parse(const SpanText& span) {
     return (negative ? "-" : "") + detail::to_decimal(*value);
 }
 
+namespace {
+
+// Number words, "et", "vingt" and hyphens: all a reading holds after "moins".
+bool is_fr_number_token(std::string_view token_lower) {
+    static const WordPieces pieces = [] {
+        std::vector<std::string_view> words = {"et", "vingt", "vingts", "moins", "-"};
+        for (const auto* table : {&ONES(), &TENS(), &SCALES()}) {
+            for (const auto& [word, value] : *table) words.push_back(word);
+        }
+        return WordPieces(words);
+    }();
+    return pieces.spell(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, TokenFilter{.all = is_fr_number_token});
+}
+
 }  // namespace textnorm::itn::fr::cardinal

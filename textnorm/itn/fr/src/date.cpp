@@ -67,4 +67,8 @@ std::optional<std::string> parse(const SpanText& span) {
     return month_last_reading(text);
 }
 
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_fr_month);
+}
+
 }  // namespace textnorm::itn::fr::date

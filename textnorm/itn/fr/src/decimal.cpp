@@ -120,4 +120,18 @@ std::optional<std::string> parse(std::string_view span) {
     return parse_unscaled(working);
 }
 
+namespace {
+
+// Every reading holds "virgule" or ends with a scale word.
+bool holds_fr_decimal_word(std::string_view token_lower) {
+    static const PhraseWords words({"virgule", "illion", "illiard", "mille"});
+    return words.held_by(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_fr_decimal_word);
+}
+
 }  // namespace textnorm::itn::fr::decimal

@@ -157,4 +157,15 @@ std::optional<std::string> parse(std::string_view span) {
     return out;
 }
 
+namespace {
+
+// Every address has " arobase " or " at "; the words around it may be anything.
+bool is_fr_address_separator(std::string_view token_lower) { return token_lower == "arobase" || token_lower == "at"; }
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, TokenFilter{.any = is_fr_address_separator});
+}
+
 }  // namespace textnorm::itn::fr::electronic

@@ -35,4 +35,16 @@ std::optional<std::int64_t> to_int64(Int128 value);
 // "5" -> "05"; longer texts unchanged.
 std::string pad2(std::string_view digits);
 
+// Whether a lower-cased token is built only from words the number-reading
+// converters read (number words, ordinal stems and endings, denominators,
+// months, currencies, units, clock words and the words that join them). A
+// span holding any other token is one none of them reads, so the token
+// bounds their reach.
+bool number_phrase_token(std::string_view token_lower);
+
+// The furthest end of a span from `start` whose tokens all pass
+// number_phrase_token and one of which passes `any` (null: no such need).
+std::size_t number_phrase_reach(const SentenceText& sentence, std::size_t start, std::size_t limit,
+                                TokenTest any);
+
 }  // namespace textnorm::itn::fr::detail

@@ -76,4 +76,18 @@ std::optional<std::string> parse(const SpanText& span) {
     return parse_fraction(text);
 }
 
+namespace {
+
+// Every reading ends with a denominator word.
+bool holds_fr_denominator(std::string_view token_lower) {
+    static const PhraseWords words({"demi", "tiers", "quart", "ième"});
+    return words.held_by(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_fr_denominator);
+}
+
 }  // namespace textnorm::itn::fr::fraction

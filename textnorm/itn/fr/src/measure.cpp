@@ -118,4 +118,25 @@ std::optional<std::string> parse(const SpanText& span) {
     return (negative ? "-" : "") + *number + " " + std::string(unit->second);
 }
 
+namespace {
+
+// Every reading ends with a unit, a rate or a speed of the tables.
+bool holds_fr_unit_word(std::string_view token_lower) {
+    static const PhraseWords words = [] {
+        std::vector<std::string_view> phrases;
+        for (const Unit& unit : kSimpleUnits) phrases.push_back(text::trim(unit.first));
+        for (const Unit& unit : kAreasAndVolumes) phrases.push_back(text::trim(unit.first));
+        for (const Unit& unit : kRates) phrases.push_back(text::trim(unit.first));
+        for (const Unit& unit : kSpeeds) phrases.push_back(text::trim(unit.first));
+        return PhraseWords(phrases);
+    }();
+    return words.held_by(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_fr_unit_word);
+}
+
 }  // namespace textnorm::itn::fr::measure

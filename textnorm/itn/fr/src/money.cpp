@@ -188,4 +188,19 @@ std::optional<std::string> parse(const SpanText& span) {
     return small_amount(working);
 }
 
+namespace {
+
+bool holds_fr_money_scale(std::string_view token_lower) {
+    return token_lower.find("illion") != std::string_view::npos || token_lower.find("illiard") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    const std::size_t end = detail::number_phrase_reach(sentence, start, limit, holds_fr_money_word);
+    // A large amount copies whatever follows its scale word and "de".
+    if (sentence.tokens_passing(start, end, holds_fr_money_scale) > 0) return std::min(limit, sentence.token_count());
+    return end;
+}
+
 }  // namespace textnorm::itn::fr::money

@@ -158,4 +158,18 @@ std::optional<std::string> parse(const SpanText& span) {
     return std::nullopt;
 }
 
+namespace {
+
+// Every reading ends with an ordinal ending or with "siècle".
+bool holds_fr_ordinal_ending(std::string_view token_lower) {
+    static const PhraseWords words({"premi", "second", "ième", "siècle"});
+    return words.held_by(token_lower);
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_fr_ordinal_ending);
+}
+
 }  // namespace textnorm::itn::fr::ordinal

@@ -61,4 +61,8 @@ std::optional<std::string> parse(const SpanText& span) {
     return out;
 }
 
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, nullptr);
+}
+
 }  // namespace textnorm::itn::fr::telephone

@@ -149,4 +149,8 @@ std::optional<std::string> parse(const SpanText& span) {
     return with_day_part(t);
 }
 
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return detail::number_phrase_reach(sentence, start, limit, holds_fr_time_word);
+}
+
 }  // namespace textnorm::itn::fr::time

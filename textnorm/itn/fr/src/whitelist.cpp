@@ -26,4 +26,14 @@ std::optional<std::string> parse(const SpanText& span) {
     return std::string(hit->second);
 }
 
+namespace {
+
+bool is_fr_whitelist_word(std::string_view token_lower) { return WHITELIST().contains(token_lower); }
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, TokenFilter{.all = is_fr_whitelist_word});
+}
+
 }  // namespace textnorm::itn::fr::whitelist

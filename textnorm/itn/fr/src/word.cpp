@@ -61,4 +61,20 @@ std::optional<std::string> parse(std::string_view span) {
     return letters;
 }
 
+namespace {
+
+bool is_fr_letter_word(std::string_view token_lower) {
+    if (token_lower == "double" || token_lower == "vé" || token_lower == "grec") return true;
+    for (const auto& [name, letter] : kOneWordLetters) {
+        if (token_lower == name) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return sentence.reach(start, limit, TokenFilter{.all = is_fr_letter_word});
+}
+
 }  // namespace textnorm::itn::fr::word

@@ -40,7 +40,11 @@ std::string process(std::string_view input) {
     std::size_t i = 0;
     while (i < n) {
         bool done = false;
-        for (std::size_t e = std::min(n, i + kWindow); e > i; --e) {
+        // A reading holds number and scale words only, after at most a leading
+        // fraction word: the window ends at the first other word.
+        std::size_t reach = i + (is_fraction_prefix(cores[i]) ? 1 : 0);
+        while (reach < std::min(n, i + kWindow) && is_hi_number_word(cores[reach])) ++reach;
+        for (std::size_t e = reach; e > i; --e) {
             const auto value = words_to_number(detail::slice(cores, i, e));
             if (!value) continue;
             pieces.push_back(to_devanagari(*value) + std::string(marks[e - 1]));

@@ -50,4 +50,8 @@ std::optional<Int128> words_to_number(std::string_view text);
 // The cardinal converter: digits, or a small number word kept as it is.
 std::optional<std::string> parse(const SpanText& span);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::de::cardinal

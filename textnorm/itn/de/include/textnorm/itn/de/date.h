@@ -23,4 +23,8 @@ std::optional<Int128> parse_day(std::string_view text);
 // hundreds and the rest ("neunzehn achtzig" -> 1980).
 std::optional<Int128> parse_year(std::string_view text);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::de::date

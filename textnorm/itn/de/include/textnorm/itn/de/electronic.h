@@ -12,4 +12,8 @@ namespace textnorm::itn::de::electronic {
 
 std::optional<std::string> parse(const SpanText& span);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::de::electronic

@@ -21,4 +21,8 @@ std::optional<std::string> parse_simple(std::string_view text);
 // The value of one denominator word ("viertel" 4, "halbe" 2, "hundertstel" 100).
 std::optional<Int128> denominator_value(std::string_view word);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::de::fraction

@@ -17,4 +17,8 @@ std::optional<std::string> parse(const SpanText& span);
 // scale word, or a whole number. Expects lower-case, trimmed text.
 std::optional<std::string> parse_number(std::string_view text);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::de::measure

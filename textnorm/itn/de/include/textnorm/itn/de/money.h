@@ -38,4 +38,8 @@ std::optional<std::string> subunit_amount(std::string_view text);
 // One digit per digit word ("fünf null" -> "50"); nothing for any other word.
 std::optional<std::string> digits_from_words(std::string_view text);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::de::money

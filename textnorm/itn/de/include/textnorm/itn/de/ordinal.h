@@ -23,4 +23,8 @@ inline constexpr std::array<std::string_view, 40> SMALL_ORDINALS = {
 // The written ordinal, a small ordinal word itself, or nothing.
 std::optional<std::string> parse(const SpanText& span);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::de::ordinal

@@ -31,4 +31,8 @@ Split split_day_period(std::string_view text);
 // "mez") and the text before them.
 Split split_zone_letters(std::string_view text);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::de::time

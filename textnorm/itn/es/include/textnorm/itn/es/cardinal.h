@@ -45,4 +45,8 @@ bool has_hundreds_or_scale_word(std::string_view text);
 // The cardinal converter: "veinticinco" -> "25", "menos cinco" -> "-5".
 std::optional<std::string> parse(const SpanText& span);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::es::cardinal

@@ -22,4 +22,8 @@ std::optional<std::string> parse(const SpanText& span);
 // A day: "un", "uno", "una", "primer", "primero" are 1, else number words.
 std::optional<cardinal::Int128> parse_day(std::string_view text);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::es::date

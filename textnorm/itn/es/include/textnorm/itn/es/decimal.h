@@ -32,4 +32,8 @@ std::optional<std::uint64_t> digit_word_value(std::string_view word);  // 1 to 9
 std::optional<std::uint64_t> ones_word_value(std::string_view word);   // 0 to 29
 std::optional<std::uint64_t> tens_value(std::string_view word);        // 30 to 90
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::es::decimal

@@ -25,4 +25,8 @@ std::optional<cardinal::Int128> small_number(std::string_view word);
 // Value of a denominator word ("cuartos" 4, "cientodosavos" 102), or nothing.
 std::optional<cardinal::Int128> denominator_value(std::string_view word);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::es::fraction

@@ -31,4 +31,8 @@ std::optional<std::string> amount_with_currency(std::string_view text);  // "cin
 std::optional<std::string> cents_only(std::string_view text);            // "cincuenta centavos"
 std::optional<std::string> cents_with_currency(std::string_view text);   // "cinco chones"
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::es::money

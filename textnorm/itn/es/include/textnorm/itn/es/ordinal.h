@@ -33,4 +33,8 @@ std::optional<std::string> parse(const SpanText& span);
 // "{prefix} {text}", or the text alone without a prefix.
 std::string with_prefix(const std::optional<std::string>& prefix, std::string_view text);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::es::ordinal

@@ -22,4 +22,8 @@ std::optional<std::uint8_t> digit_word_value(std::string_view word);
 // Each value (0 to 9) as one decimal digit, in order.
 std::string digits_to_string(const std::vector<std::uint8_t>& digits);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::es::telephone

@@ -26,4 +26,8 @@ std::optional<std::uint64_t> parse_minutes(std::string_view text);
 std::string format_time(std::string_view article, std::int64_t hour, std::int64_t minutes,
                         std::optional<std::string_view> period, std::optional<std::string> zone);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::es::time

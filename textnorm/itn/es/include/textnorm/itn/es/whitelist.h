@@ -24,4 +24,7 @@ std::optional<std::string> parse(const SpanText& span);
 // the rewrite (the sentence loop offers the phrase on its own).
 std::optional<std::string> parse_in_sentence(const SpanText& span);
 
+// The reach of parse_in_sentence: a span of tokens some phrase holds.
+std::size_t reach_in_sentence(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::es::whitelist

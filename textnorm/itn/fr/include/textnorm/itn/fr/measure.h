@@ -19,4 +19,8 @@ std::optional<std::string> parse(const SpanText& span);
 // with a comma when they hold "virgule".
 std::optional<std::string> parse_number(std::string_view words);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::fr::measure

@@ -18,4 +18,8 @@ std::optional<std::string> parse(const SpanText& span);
 // decimal with a comma when it holds "virgule".
 std::optional<std::string> parse_amount(std::string_view text);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::fr::money

@@ -18,4 +18,8 @@ std::optional<std::string> parse(const SpanText& span);
 // ("dix-neuv" -> "dix neuf"); nothing only for an empty stem.
 std::optional<std::string> stem_to_cardinal(std::string_view stem);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::fr::ordinal

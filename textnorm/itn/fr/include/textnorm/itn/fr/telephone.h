@@ -18,4 +18,8 @@ std::optional<std::string> parse(const SpanText& span);
 // One exact lower-case digit word to 0..9.
 std::optional<std::uint8_t> digit_value(std::string_view word);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::fr::telephone

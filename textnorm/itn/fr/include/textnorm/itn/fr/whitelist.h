@@ -17,4 +17,8 @@ const std::unordered_map<std::string_view, std::string_view>& WHITELIST();
 // The whole span looked up; nothing on a miss.
 std::optional<std::string> parse(const SpanText& span);
 
+// The furthest end of a span from `start` (at most `limit`) this converter
+// can read: it declines every longer one.
+std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit);
+
 }  // namespace textnorm::itn::fr::whitelist
