@@ -3,6 +3,8 @@
 #include "textnorm/text_util.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace textnorm {
 
@@ -22,27 +24,58 @@ const std::vector<Converter>* sentence_chain(std::string_view lang, const ItnCha
     return span_chain(lang, chains);
 }
 
-// The furthest end any converter of the sentence chain can read from a
-// position; empty when some converter is unbounded.
-SpanReach sentence_reach(std::string_view lang, const ItnChains& chains) {
+// The reaches of the converters of the sentence chain, when every one has one.
+const std::vector<SpanReach>* sentence_reaches(std::string_view lang, const ItnChains& chains) {
     const std::vector<Converter>* chain = sentence_chain(lang, chains);
     const std::vector<SpanReach>* reaches = nullptr;
     if (chain == &chains.de_sentence) reaches = &chains.de_sentence_reach;
     if (chain == &chains.es_sentence) reaches = &chains.es_sentence_reach;
     if (chain == &chains.fr) reaches = &chains.fr_reach;
-    if (reaches == nullptr || reaches->size() != chain->size()) return {};
+    if (reaches == nullptr || reaches->size() != chain->size()) return nullptr;
     for (const SpanReach& reach : *reaches) {
-        if (!reach) return {};
+        if (!reach) return nullptr;
     }
-    return [reaches](const SentenceText& sentence, std::size_t start, std::size_t limit) {
+    return reaches;
+}
+
+// A sentence chain whose converters are bounded by their reaches: the loop
+// offers a position spans up to the furthest reach, and each span goes only
+// to the converters that reach its end (past its reach a converter answers
+// nothing, so the first answer of the chain stays the same). One per
+// sentence, on one thread.
+class BoundedChain {
+public:
+    BoundedChain(const std::vector<Converter>& chain, const std::vector<SpanReach>& reaches)
+        : chain_(chain), reaches_(reaches), ends_(reaches.size(), 0) {}
+
+    std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
+        sentence_ = &sentence;
+        start_ = start;
         std::size_t furthest = start;
-        for (const SpanReach& reach : *reaches) {
-            furthest = std::max(furthest, reach(sentence, start, limit));
-            if (furthest >= limit) break;
+        for (std::size_t k = 0; k < reaches_.size(); ++k) {
+            ends_[k] = reaches_[k](sentence, start, limit);
+            furthest = std::max(furthest, ends_[k]);
         }
         return std::min(furthest, limit);
-    };
-}
+    }
+
+    std::optional<SpanConversion> convert(const SpanText& span) const {
+        // Spans of another position or text go to every converter.
+        const bool bounded = span.sentence() != nullptr && span.sentence() == sentence_ && span.start() == start_;
+        for (std::size_t k = 0; k < chain_.size(); ++k) {
+            if (bounded && span.end() > ends_[k]) continue;
+            if (auto written = chain_[k](span)) return SpanConversion{std::move(*written), 0};
+        }
+        return std::nullopt;
+    }
+
+private:
+    const std::vector<Converter>& chain_;
+    const std::vector<SpanReach>& reaches_;
+    const SentenceText* sentence_ = nullptr;
+    std::size_t start_ = 0;
+    std::vector<std::size_t> ends_;
+};
 
 const std::vector<TextPass>* text_passes(std::string_view lang, const ItnChains& chains) {
     if (lang == "hi") return &chains.hi;
@@ -143,11 +176,19 @@ std::string normalize_sentence_with_max_span_lang(std::string_view text, std::st
                                                   const ItnChains& chains) {
     if (text_passes(lang, chains) != nullptr) return normalize_with_lang(text, lang, chains);
     if (const auto* chain = sentence_chain(lang, chains)) {
+        if (const auto* reaches = sentence_reaches(lang, chains)) {
+            BoundedChain bounded(*chain, *reaches);
+            const SpanConverter convert = [&bounded](const SpanText& span) { return bounded.convert(span); };
+            const SpanReach reach = [&bounded](const SentenceText& sentence, std::size_t start, std::size_t limit) {
+                return bounded.reach(sentence, start, limit);
+            };
+            return run_sentence_loop(text, max_span_tokens, convert, SentenceRules{}, reach);
+        }
         const SpanConverter convert = [chain](const SpanText& span) -> std::optional<SpanConversion> {
             if (auto written = run_chain(*chain, span)) return SpanConversion{std::move(*written), 0};
             return std::nullopt;
         };
-        return run_sentence_loop(text, max_span_tokens, convert, SentenceRules{}, sentence_reach(lang, chains));
+        return run_sentence_loop(text, max_span_tokens, convert, SentenceRules{});
     }
     return itn_sentence_en(text, max_span_tokens, NormalizeOptions{}, chains);
 }

@@ -126,6 +126,11 @@ public:
 
     std::string_view text() const { return text_; }
     operator std::string_view() const { return text_; }  // NOLINT: a span reads as its text
+    // The sentence the span is tokens of (null for a text on its own), and
+    // its tokens [start, end) there.
+    const SentenceText* sentence() const { return sentence_; }
+    std::size_t start() const { return start_; }
+    std::size_t end() const { return end_; }
     // text::to_lower(text()).
     std::string_view lower() const;
     // text::count_words(text()).

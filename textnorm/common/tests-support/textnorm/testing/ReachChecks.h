@@ -29,8 +29,10 @@ inline bool reads(const Converter& convert, const SpanText& span) {
     return !trimmed.empty() && trimmed != span.text();
 }
 
-// Every span of `text` (as long as the sentence loop offers) that a converter
-// reads, on its own or in the sentence, ends within its reach from its start.
+// Every span of `text` (as long as the sentence loop offers) to which a
+// converter gives any answer, on its own or in the sentence, ends within its
+// reach from its start: the sentence chain skips a converter past its reach,
+// so even an answer the loop would refuse must not come from there.
 inline void expect_reaches_cover(const std::vector<Converter>& chain, const std::vector<SpanReach>& reaches,
                                  std::string_view text) {
     ASSERT_EQ(chain.size(), reaches.size());
@@ -43,8 +45,9 @@ inline void expect_reaches_cover(const std::vector<Converter>& chain, const std:
             ASSERT_GE(reach, start) << "converter " << k << " in '" << text << "'";
             for (std::size_t end = std::max(reach, start) + 1; end <= limit; ++end) {
                 const std::string alone(sentence.span(start, end));
-                EXPECT_FALSE(reads(chain[k], SpanText(alone)) || reads(chain[k], SpanText(sentence, start, end)))
-                    << "converter " << k << " reads '" << alone << "' past its reach " << reach - start
+                EXPECT_FALSE(chain[k](SpanText(alone)).has_value() ||
+                             chain[k](SpanText(sentence, start, end)).has_value())
+                    << "converter " << k << " answers '" << alone << "' past its reach " << reach - start
                     << " in '" << text << "'";
             }
         }
