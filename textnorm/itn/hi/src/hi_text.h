@@ -27,6 +27,14 @@ inline bool run_fits(std::size_t start, std::size_t end) {
     return end - start <= cardinal::kMaxNumberWords;
 }
 
+// The first word from `from` (at most `bound`) that is neither a number word
+// nor the decimal point word "दशमलव": no number part runs past it.
+inline std::size_t number_part_end(cardinal::Words words, std::size_t from, std::size_t bound) {
+    std::size_t end = from;
+    while (end < bound && (is_number_word(words[end]) || words[end] == "\u0926\u0936\u092E\u0932\u0935")) ++end;
+    return end;
+}
+
 inline cardinal::Words slice(const std::vector<std::string_view>& words, std::size_t begin,
                              std::size_t end) {
     return cardinal::Words(words.data() + begin, end - begin);

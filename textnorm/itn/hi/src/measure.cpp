@@ -3,6 +3,7 @@
 #include "hi_text.h"
 #include "textnorm/itn/hi/cardinal.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -208,7 +209,9 @@ NumberText read_number_part(Words number) {
 
 std::optional<Piece> measure_at(Words words, std::size_t i) {
     const std::size_t n = words.size();
-    const std::size_t bound = std::min(i + 15, n);
+    // A number part holds number and point words only: the unit starts at
+    // the first other word at the latest.
+    const std::size_t bound = std::min(detail::number_part_end(words, i, std::min(i + 14, n)) + 1, std::min(i + 15, n));
     for (std::size_t e = i + 1; e < bound; ++e) {
         for (const auto& unit : units()) {
             for (const auto form : unit.forms) {

@@ -2,6 +2,7 @@
 
 #include "hi_text.h"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -147,7 +148,10 @@ std::string process(std::string_view input) {
     std::size_t i = 0;
     while (i < n) {
         bool matched = false;
-        const std::size_t last = std::min(i + kMaxAmountWords + 1, n);
+        // An amount holds number and point words only: the currency phrase
+        // starts at the first other word at the latest.
+        const std::size_t reach = detail::number_part_end(words, i, std::min(i + kMaxAmountWords, n));
+        const std::size_t last = std::min({i + kMaxAmountWords + 1, n, reach + 1});
         for (std::size_t p = i + 1; p < last && !matched; ++p) {
             for (std::size_t row = 0; row < currencies().size() && !matched; ++row) {
                 const Currency& currency = currencies()[row];
