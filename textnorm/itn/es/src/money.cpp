@@ -318,8 +318,34 @@ std::optional<std::string> parse(const SpanText& span) {
     return std::nullopt;
 }
 
+namespace {
+
+// Every word of an amount: number words, "y", "con", "de", "punto", and the
+// currency and cent words, glued or not.
+bool is_es_money_token(std::string_view token_lower) {
+    static const WordPieces pieces = [] {
+        std::vector<std::string_view> words = {"y", "con", "de", "punto"};
+        for (const auto* table : {&cardinal::ONES(), &cardinal::TENS(), &cardinal::HUNDREDS()}) {
+            for (const auto& [word, value] : *table) words.push_back(word);
+        }
+        for (const auto& [word, value] : cardinal::SCALES()) words.push_back(word);
+        for (const auto& row : CURRENCIES()) {
+            for (const auto phrase : row.words) {
+                for (const auto word : detail::words(phrase)) words.push_back(word);
+            }
+            for (const auto phrase : row.cents) {
+                for (const auto word : detail::words(phrase)) words.push_back(word);
+            }
+        }
+        return WordPieces(words);
+    }();
+    return pieces.spell(token_lower);
+}
+
+}  // namespace
+
 std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
-    return detail::number_phrase_reach(sentence, start, limit, holds_es_money_word);
+    return sentence.reach(start, limit, TokenFilter{.all = is_es_money_token, .any = holds_es_money_word});
 }
 
 }  // namespace textnorm::itn::es::money
