@@ -73,6 +73,12 @@ std::optional<std::string> with_seconds(std::string_view t) {
     std::size_t sec = b.find(" sekunden");
     if (sec == std::string_view::npos) sec = b.find(" sekunde");
     const std::string_view second_text = detail::trim(b.substr(0, sec));
+    // The seconds word ends the reading: words after it are no part of the
+    // time, and a reading that took them would drop them from the sentence.
+    if (sec != std::string_view::npos) {
+        const std::string_view seconds_word = detail::trim(b.substr(sec));
+        if (seconds_word != "sekunden" && seconds_word != "sekunde") return std::nullopt;
+    }
 
     const Number hour = parse_clock_number(hour_text);
     const Number minute = parse_clock_number(minute_text);
@@ -233,11 +239,7 @@ std::optional<std::string> parse(const SpanText& span) {
 }
 
 std::size_t reach(const SentenceText& sentence, std::size_t start, std::size_t limit) {
-    const std::size_t end = detail::number_phrase_reach(sentence, start, limit, nullptr);
-    // The seconds reading ignores what follows "sekunde".
-    const auto opens_seconds = [](std::string_view token_lower) { return token_lower.starts_with("sekunde"); };
-    if (sentence.tokens_passing(start, end, opens_seconds) > 0) return std::min(limit, sentence.token_count());
-    return sentence.reach(start, end, kDeTimeWords);
+    return detail::number_phrase_reach(sentence, start, limit, holds_de_time_word);
 }
 
 }  // namespace textnorm::itn::de::time

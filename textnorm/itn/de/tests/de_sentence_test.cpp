@@ -35,6 +35,9 @@ TEST(DeSentence, FlatInterfaceTable) {
         {"ich bin zweiundzwanzig", "ich bin 22"},
         {"fünf euro hundertfünfzig", "€5 150"},
         {"wir treffen uns um halb drei", "wir treffen uns um 02:30 Uhr"},
+        // The words after a time with seconds stay in the sentence.
+        {"es ist zehn uhr fünf minuten sieben sekunden und dann gingen wir",
+         "es ist 10:05:07 Uhr und dann gingen wir"},
         {"der einundzwanzigste platz", "der 21. platz"},
         {"fünf euro und zwanzig cent", "€5,20"},
         {"schreib an name at host punkt de", "schreib an name@host.de"},

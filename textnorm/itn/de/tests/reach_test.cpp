@@ -21,7 +21,7 @@ const std::vector<test_support::ReachExample>& examples() {
     static const std::vector<test_support::ReachExample> rows = {
         {1, "zum beispiel"}, {1, "und so weiter"}, {1, "das heißt"}, {1, "Doktor"}, {1, "Nummer"},
         {2, "fragezeichen"}, {2, "Anführungszeichen"}, {2, "gedankenstrich"},
-        {3, "zehn uhr fünf minuten sieben sekunden"}, {3, "zehn uhr fünf minuten sieben sekunden und dann gingen wir"},
+        {3, "zehn uhr fünf minuten sieben sekunden"},
         {3, "viertel nach drei m e z abends"}, {3, "dreiuhrzehnutc"}, {3, "drei uhr zehn abends m e z"},
         {3, "halb drei"}, {3, "zehn vor drei"}, {3, "viertel vor sieben morgens"}, {3, "zwölf uhr zehnabends"},
         {4, "dritter märz neunzehnhundertneunundneunzig"}, {4, "erster januar zweitausendzwanzig"},
