@@ -4,7 +4,7 @@
 # per test.
 
 option(TV_UNITY "Compile each target as unity batches" ON)
-set(TV_UNITY_BATCH 16 CACHE STRING "Source files per unity batch (0: one batch per target)")
+set(TV_UNITY_BATCH 32 CACHE STRING "Source files per unity batch (0: one batch per target)")
 option(TV_PCH "Precompile the heavy headers most files of a target include" ON)
 set(TV_PCH_MIN_BATCHES 2 CACHE STRING
     "A target gets a precompiled header from this many unity batches on")
