@@ -1,5 +1,6 @@
 #include "ombrisonic/tts/pockettts-small/PocketTtsSmallEngine.h"
 
+#include "ombrisonic/tts/pockettts/PocketTtsKVCache.h"
 #include "ombrisonic/tts/pockettts/PocketTtsTypes.h"
 #include "platform/ml/Float16.h"
 
@@ -143,11 +144,9 @@ std::int64_t PocketTtsSmallEngine::mimiFrame() const {
 }
 
 std::int64_t PocketTtsSmallEngine::currentPosition() const {
-    // Never convert NaN or a huge value to an integer.
-    if (!std::isfinite(position_) || position_ <= -2147483649.0F || position_ >= 2147483648.0F) {
-        throw PocketTTSError::processingFailed("PocketTTS small: the KV cache position is not a valid position");
-    }
-    return static_cast<std::int64_t>(std::trunc(position_));
+    const auto index = PocketTtsSynthesizer::cachePositionIndex(position_);
+    if (!index) throw PocketTTSError::processingFailed("PocketTTS small: the KV cache position is not a valid position");
+    return *index;
 }
 
 void PocketTtsSmallEngine::writeStateBuffer(const std::string& name, std::span<const std::uint16_t> words) {

@@ -1,6 +1,7 @@
 #include "ombrisonic/tts/pockettts-small/PocketTtsSmallSession.h"
 
 #include "ombrisonic/foundation/AppLogger.h"
+#include "ombrisonic/tts/pockettts/PocketTtsKVCache.h"
 #include "ombrisonic/tts/pockettts/PocketTtsTextPreparation.h"
 
 #include <fmt/format.h>
@@ -64,10 +65,9 @@ std::string smallSessionTrimmed(const std::string& text) {
 }
 
 std::int64_t smallSessionSlot(float position) {
-    if (!std::isfinite(position) || position <= -2147483649.0F || position >= 2147483648.0F) {
-        throw PocketTTSError::processingFailed("PocketTTS small: the KV cache position is not a valid position");
-    }
-    return static_cast<std::int64_t>(std::trunc(position));
+    const auto index = PocketTtsSynthesizer::cachePositionIndex(position);
+    if (!index) throw PocketTTSError::processingFailed("PocketTTS small: the KV cache position is not a valid position");
+    return *index;
 }
 
 }  // namespace

@@ -189,11 +189,9 @@ std::int64_t kvCachePosition(const std::vector<ArrayRef>& positions) {
     if (positions.empty()) throw PocketTTSError::processingFailed("PocketTTS KV cache state has no position counters");
     const auto read = [](const ArrayRef& counter) {
         const double value = counter->count() > 0 ? counter->value(0) : std::nan("");
-        // Never cast NaN or a huge value to an integer.
-        if (!std::isfinite(value) || value <= -2147483649.0 || value >= 2147483648.0) {
-            throw PocketTTSError::processingFailed("PocketTTS KV cache position counter is not a valid position");
-        }
-        return static_cast<std::int64_t>(std::trunc(value));
+        const auto index = cachePositionIndex(value);
+        if (!index) throw PocketTTSError::processingFailed("PocketTTS KV cache position counter is not a valid position");
+        return *index;
     };
     const auto first = read(positions.front());
     for (std::size_t i = 1; i < positions.size(); ++i) {

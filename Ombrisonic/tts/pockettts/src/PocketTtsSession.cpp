@@ -1,3 +1,4 @@
+#include "ombrisonic/tts/pockettts/PocketTtsKVCache.h"
 #include "ombrisonic/tts/pockettts/PocketTtsSession.h"
 
 #include "ombrisonic/tts/pockettts/PocketTtsInputArrays.h"
@@ -30,10 +31,9 @@ std::string sessionTrimmed(const std::string& text) {
 
 // The engine's position as a cache index; never a cast of NaN or a huge value.
 std::int64_t sessionStatePosition(float position) {
-    if (!std::isfinite(position) || position <= -2147483649.0F || position >= 2147483648.0F) {
-        throw PocketTTSError::processingFailed("PocketTTS KV cache position counter is not a valid position");
-    }
-    return static_cast<std::int64_t>(std::trunc(position));
+    const auto index = PocketTtsSynthesizer::cachePositionIndex(position);
+    if (!index) throw PocketTTSError::processingFailed("PocketTTS KV cache position counter is not a valid position");
+    return *index;
 }
 
 }  // namespace

@@ -80,11 +80,9 @@ float PocketTtsStateEngine::position() const {
 }
 
 std::int64_t PocketTtsStateEngine::currentPosition() const {
-    // Never cast NaN or a huge value to an integer.
-    if (!std::isfinite(position_) || position_ <= -2147483649.0F || position_ >= 2147483648.0F) {
-        throw PocketTTSError::processingFailed("PocketTTS KV cache position counter is not a valid position");
-    }
-    return static_cast<std::int64_t>(std::trunc(position_));
+    const auto index = PocketTtsSynthesizer::cachePositionIndex(position_);
+    if (!index) throw PocketTTSError::processingFailed("PocketTTS KV cache position counter is not a valid position");
+    return *index;
 }
 
 void PocketTtsStateEngine::writeState(const std::string& name, std::span<const std::uint16_t> buffer) {

@@ -11,6 +11,7 @@
 #include "platform/ml/Model.h"
 #include "platform/ml/MultiArray.h"
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -71,6 +72,17 @@ void assignKVCacheState(KVCacheState& target, const KVCacheState& source);
 // The common counter value. A counter that is not finite or outside int32,
 // or counters that differ, throw processingFailed.
 std::int64_t kvCachePosition(const std::vector<ArrayRef>& positions);
+
+// A position counter as a cache index, or nothing when it is not finite or lies
+// outside int32: never a cast of NaN or a huge value.
+template <typename Number>
+std::optional<std::int64_t> cachePositionIndex(Number value) {
+    if (!std::isfinite(value) || value <= static_cast<Number>(-2147483649.0) ||
+        value >= static_cast<Number>(2147483648.0)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(std::trunc(value));
+}
 // 0 <= position <= 512, n >= 0 and position + n <= 512.
 void checkKVCapacity(std::int64_t position, std::int64_t added);
 // "cache<i>"/"position<i>", or "k_cache<i>"/"v_cache<i>"/"position<i>" when
