@@ -16,10 +16,6 @@ namespace tvtest {
 class MainThread {
 public:
     MainThread() : thread_([this](std::stop_token stop) { run(stop); }) {}
-    ~MainThread() {
-        thread_.request_stop();
-        wake_.notify_all();
-    }
 
     // A post function for code that takes an injected main-thread executor.
     std::function<void(std::function<void()>)> executor() {
@@ -58,8 +54,9 @@ public:
 private:
     void run(std::stop_token stop) {
         std::unique_lock lock(mutex_);
-        while (!stop.stop_requested()) {
-            wake_.wait(lock, [&] { return stop.stop_requested() || !tasks_.empty(); });
+        // The stop-token wait wakes under the lock when the thread is stopped
+        // (on destruction), so a stop that comes between a check and the wait is not lost.
+        while (wake_.wait(lock, stop, [&] { return !tasks_.empty(); })) {
             while (!tasks_.empty()) {
                 auto task = std::move(tasks_.front());
                 tasks_.pop_front();
@@ -72,9 +69,9 @@ private:
     }
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable_any wake_;
     std::deque<std::function<void()>> tasks_;
-    std::jthread thread_;  // last
+    std::jthread thread_;  // last: stopped and joined first
 };
 
 }  // namespace tvtest
