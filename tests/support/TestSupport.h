@@ -1,8 +1,6 @@
 #pragma once
 // Helpers shared by every module's tests: fixture paths and scratch folders.
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <random>
 #include <string>

@@ -7,6 +7,8 @@
 #include "ombrisonic/tts/luxtts/LuxTtsError.h"
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
