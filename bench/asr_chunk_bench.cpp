@@ -9,9 +9,9 @@
 // tools/make_bench_asr_set.py, whose encoder does real work (the goal's case).
 //
 // Each case alternates a one-worker pass and an N-worker pass (two
-// recognizers over the same models) and reports medians, the ratios taken
-// within each pair, so load that comes and goes falls on both sides; with
-// N = 1 the ratios show the measurement's noise.
+// recognizers over the same models, the order swapped every other pair) and
+// reports medians, the ratios taken within each pair, so load that comes and
+// goes falls on both sides; with N = 1 the ratios show the measurement's noise.
 // Counters (of the N-worker passes): xRT = seconds of audio per second of
 // wall time; speedup = its wall time over the paired one-worker pass's;
 // perWorker = speedup / workers. On a shared machine the wall figures move
@@ -149,7 +149,7 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-// `pairs` times a one-worker pass then an N-worker pass, on two recognizers
+// `pairs` times a one-worker pass and an N-worker pass, in turn first, on two recognizers
 // over the same loaded models; every ratio is taken within a pair and the
 // median reported, so load that comes and goes on a shared machine falls on
 // both sides. With N = 1 the ratios show the noise of the measurement.
@@ -185,8 +185,12 @@ void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std
     Pass last;
     for (auto _ : state) {
         for (int p = 0; p < pairs; ++p) {
-            const Pass base = timedPass(processor, *one, 1, finished);
-            last = timedPass(processor, *many, static_cast<std::size_t>(workers), finished);
+            // Every other pair runs the N-worker pass first, so neither side always
+            // comes second (warmer caches, a later share of the host).
+            Pass base;
+            if (p % 2 == 1) last = timedPass(processor, *many, static_cast<std::size_t>(workers), finished);
+            base = timedPass(processor, *one, 1, finished);
+            if (p % 2 == 0) last = timedPass(processor, *many, static_cast<std::size_t>(workers), finished);
             const Usage& used = last.used;
             const double speedup = base.seconds / last.seconds;
             const double cpuSpeedup = base.used.processCpu / (used.callerCpu + (used.processCpu - used.callerCpu) / n);
@@ -226,7 +230,7 @@ void BM_RealEncoder(benchmark::State& state) {
         state.SkipWithError("tools/make_bench_asr_set.py failed (needs /usr/bin/python3 with onnx and numpy)");
         return;
     }
-    runLongAudio(state, *set, kHourFrames / 12, 300.0, 3);
+    runLongAudio(state, *set, kHourFrames / 12, 300.0, 5);
 }
 BENCHMARK(BM_RealEncoder)
     ->ArgName("workers")
@@ -239,7 +243,7 @@ void BM_RealEncoderOwnSessions(benchmark::State& state) {
         state.SkipWithError("tools/make_bench_asr_set.py failed (needs /usr/bin/python3 with onnx and numpy)");
         return;
     }
-    runLongAudio(state, *set, kHourFrames / 12, 300.0, 3, true);
+    runLongAudio(state, *set, kHourFrames / 12, 300.0, 5, true);
 }
 BENCHMARK(BM_RealEncoderOwnSessions)
     ->ArgName("workers")
