@@ -1,7 +1,7 @@
-#include "ombrisonic/tts/pockettts/PocketTtsKVCache.h"
 #include "ombrisonic/tts/pockettts/PocketTtsSession.h"
 
 #include "ombrisonic/tts/pockettts/PocketTtsInputArrays.h"
+#include "ombrisonic/tts/pockettts/PocketTtsKVCache.h"
 #include "ombrisonic/tts/pockettts/PocketTtsTextPreparation.h"
 
 #include "PocketTtsChunkSteps.h"

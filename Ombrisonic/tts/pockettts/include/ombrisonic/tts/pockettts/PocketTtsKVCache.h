@@ -83,6 +83,7 @@ std::optional<std::int64_t> cachePositionIndex(Number value) {
     }
     return static_cast<std::int64_t>(std::trunc(value));
 }
+
 // 0 <= position <= 512, n >= 0 and position + n <= 512.
 void checkKVCapacity(std::int64_t position, std::int64_t added);
 // "cache<i>"/"position<i>", or "k_cache<i>"/"v_cache<i>"/"position<i>" when
