@@ -71,9 +71,10 @@ function(tv_test_code target)
   endif()
 endfunction()
 
-# Library and tool code compiles at -Og in the AddressSanitizer tree: it keeps the
-# flow analysis behind -Wmaybe-uninitialized and most of -O1's speed, and compiles
-# in about the time of -O0 (a third less than -O1). The ThreadSanitizer tree keeps -O1.
+# Library and tool code compiles at -Og in the AddressSanitizer tree. Under g++ it keeps
+# the flow analysis behind -Wmaybe-uninitialized and most of -O1's speed, and compiles
+# in about the time of -O0 (a third less than -O1); clang, which builds the sanitizer
+# trees, reads it as -O1. The ThreadSanitizer tree keeps -O1.
 set(TV_LIBRARY_OPT -Og CACHE STRING
     "Optimisation of library code in the AddressSanitizer tree (empty: the build type's -O1)")
 function(tv_library_code target)

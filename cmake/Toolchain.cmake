@@ -20,11 +20,13 @@ endif()
 if(TV_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
-  # ThreadSanitizer's instrumentation gives g++ 12 false flow warnings inside
-  # libstdc++ (null dereference in streambuf, uninitialised std::optional). The
-  # test tree compiles the same code with both warnings as errors.
-  list(REMOVE_ITEM TV_WARNING_FLAGS -Wnull-dereference)
-  list(APPEND TV_WARNING_FLAGS -Wno-maybe-uninitialized)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # ThreadSanitizer's instrumentation gives g++ 12 false flow warnings inside
+    # libstdc++ (null dereference in streambuf, uninitialised std::optional). The
+    # test tree compiles the same code with both warnings as errors.
+    list(REMOVE_ITEM TV_WARNING_FLAGS -Wnull-dereference)
+    list(APPEND TV_WARNING_FLAGS -Wno-maybe-uninitialized)
+  endif()
 elseif(TV_SANITIZE)
   # UBSan's object-size check adds nothing to AddressSanitizer, which checks every
   # access, and its instrumentation makes g++ 12 report false -Wmaybe-uninitialized

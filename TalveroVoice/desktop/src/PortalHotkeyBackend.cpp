@@ -130,7 +130,7 @@ void PortalHotkeyBackend::bind() {
             }
             for (const auto& [id, entry] : batch) {
                 const auto found = std::find_if(granted.begin(), granted.end(),
-                                                [&entry](const portal::Shortcut& s) { return s.id == entry.shortcutID; });
+                                                [&wanted = entry.shortcutID](const portal::Shortcut& s) { return s.id == wanted; });
                 if (found == granted.end()) {
                     refused[id] = entry;
                 } else {

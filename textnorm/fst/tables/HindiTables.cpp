@@ -80,8 +80,9 @@ void hindiMoney(const std::filesystem::path& dir) {
     const std::vector<std::pair<const char*, bool>> signs{
         {"\u20B9", true}, {"Rs.", true}, {"Rs", true},      {"$", true},    {"\u20AC", true},
         {"\u00A3", true}, {"\u00A5", true}, {"\u20B9", false}, {"INR", false}, {"\u20AC", false}, {"EUR", false}};
-    for (const auto& [sign, front] : signs) {
-        const std::string s = sign;
+    for (const auto& entry : signs) {
+        const std::string s = entry.first;
+        const bool front = entry.second;
         const auto amount = [&](const std::string& number) { return front ? s + number : number + " " + s; };
         currency.add({s, front ? "front" : "behind", strip(must(hi::money::parse(amount("1")), amount("1")), one, ""),
                       strip(must(hi::money::parse(amount("2")), amount("2")), two, ""),

@@ -96,10 +96,10 @@ bool NemotronVocabularyBias::containsCJK(std::u32string_view scalars) {
 
 std::unique_ptr<NemotronVocabularyBias> NemotronVocabularyBias::make(
     const std::vector<CustomVocabularyTerm>& terms, const std::map<std::int64_t, std::string>& pieceById,
-    float defaultBoost) {
+    float unweightedBoost) {
     std::unique_ptr<NemotronVocabularyBias> bias(new NemotronVocabularyBias());
     for (const CustomVocabularyTerm& term : terms) {
-        const float boost = term.weight() && *term.weight() <= maxTermWeight ? *term.weight() : defaultBoost;
+        const float boost = term.weight() && *term.weight() <= maxTermWeight ? *term.weight() : unweightedBoost;
         if (!(boost > 0.0f)) continue;
         std::vector<std::string> forms{term.text()};
         if (term.aliases()) forms.insert(forms.end(), term.aliases()->begin(), term.aliases()->end());

@@ -187,7 +187,7 @@ TEST(ChatterboxTokenizerTest, LoadFaultsAndUnknownId) {
     };
     const auto withAdded = [](nlohmann::json added) {
         auto json = graphemeTokenizerJson();
-        json["added_tokens"] = {std::move(added)};
+        json["added_tokens"] = nlohmann::json::array({std::move(added)});
         return json;
     };
     const std::pair<nlohmann::json, const char*> rows[] = {

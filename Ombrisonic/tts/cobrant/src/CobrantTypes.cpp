@@ -20,9 +20,9 @@ Repo CobrantVariants::repo(CobrantVariant variant) {
 
 int CobrantConstants::interChannels(CobrantVariant variant) { return variant == CobrantVariant::micro ? 192 : 128; }
 
-int CobrantConstants::phonemeLimit(int encoderTokens, int preferred) {
-    if (encoderTokens < 3 || preferred <= 0) return 0;
-    return std::min((encoderTokens - 1) / 2, preferred);
+int CobrantConstants::phonemeLimit(int tokenCount, int preferred) {
+    if (tokenCount < 3 || preferred <= 0) return 0;
+    return std::min((tokenCount - 1) / 2, preferred);
 }
 
 CobrantError CobrantError::downloadFailed(const std::string& detail) {

@@ -259,7 +259,9 @@ std::optional<std::string> collapseElongation(std::u32string_view word) {
     }
     if (allUpper) return std::nullopt;
     const std::size_t n = core.size();
-    const auto tripleAt = [&](std::size_t k) { return core[k] == core[k + 1] && core[k + 1] == core[k + 2]; };
+    const auto tripleAt = [letters = core](std::size_t k) {
+        return letters[k] == letters[k + 1] && letters[k + 1] == letters[k + 2];
+    };
     bool qualifies = false;
     for (std::size_t k = 0; k + 2 < n && !qualifies; ++k) qualifies = tripleAt(k) && isElongationLetter(core[k]);
     if (!qualifies) return std::nullopt;

@@ -89,7 +89,8 @@ TEST(KokoroAneVoicePackTest, JsonRowsAndErrors) {
         {textRow.dump(), "JSON voice pack row 3 missing or not 256 numbers"},
     };
     for (const auto& [text, detail] : cases) {
-        EXPECT_EQ(messageOf([&] { KokoroAneVoicePack::loadJSON(text); }), "KokoroAne voice pack is invalid: " + detail);
+        EXPECT_EQ(messageOf([&json = text] { KokoroAneVoicePack::loadJSON(json); }),
+                  "KokoroAne voice pack is invalid: " + detail);
     }
     EXPECT_THROW(KokoroAneVoicePack::loadJSON(std::string("{")), nlohmann::json::parse_error);
 }

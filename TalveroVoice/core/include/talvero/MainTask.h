@@ -59,10 +59,10 @@ public:
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
             std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> handle) noexcept {
-                auto state = handle.promise().state;
-                state->done = true;
-                state->wake = nullptr;
-                auto next = std::exchange(state->continuation, {});
+                auto shared = handle.promise().state;
+                shared->done = true;
+                shared->wake = nullptr;
+                auto next = std::exchange(shared->continuation, {});
                 handle.destroy();
                 return next ? next : std::noop_coroutine();
             }

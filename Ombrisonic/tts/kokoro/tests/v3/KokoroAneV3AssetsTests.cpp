@@ -219,7 +219,7 @@ TEST_F(V3AssetsTest, VoiceNamesAndFiles) {
         if (ok) {
             EXPECT_NO_THROW(Assets::validateVoiceName(id, variant)) << id;
         } else {
-            EXPECT_EQ(downloadFailure([&] { Assets::validateVoiceName(id, variant); }),
+            EXPECT_EQ(downloadFailure([&name = id, v = variant] { Assets::validateVoiceName(name, v); }),
                       "KokoroAne voice pack is invalid: Vurer '" + id + "' does not belong to " +
                           std::string(KokoroAneVariant(variant).rawValue()))
                 << id;

@@ -31,10 +31,11 @@ public:
     static constexpr float maxTermWeight = 6.0f;
 
     // pieceById holds the raw vocabulary pieces; bracketed pieces ("<en>", special
-    // tokens) are never candidates. Null when no term yields a usable form.
+    // tokens) are never candidates. A term without a weight up to maxTermWeight gets
+    // unweightedBoost. Null when no term yields a usable form.
     static std::unique_ptr<NemotronVocabularyBias> make(const std::vector<CustomVocabularyTerm>& terms,
                                                         const std::map<std::int64_t, std::string>& pieceById,
-                                                        float defaultBoost = NemotronVocabularyBias::defaultBoost);
+                                                        float unweightedBoost = NemotronVocabularyBias::defaultBoost);
 
     // Ids without a usable piece (blank, tags, unknown) change nothing.
     void observeToken(std::int64_t tokenId);

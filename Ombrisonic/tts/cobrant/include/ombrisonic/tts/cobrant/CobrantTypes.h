@@ -40,8 +40,8 @@ inline constexpr int edgeFadeSamples = static_cast<int>(edgeFadeMs * sampleRate 
 
 // Latent channels: micro 192, nano 128.
 int interChannels(CobrantVariant variant);
-// min((encoderTokens - 1) / 2, preferred), or 0 unless encoderTokens >= 3 and preferred > 0.
-int phonemeLimit(int encoderTokens, int preferred);
+// min((tokenCount - 1) / 2, preferred), or 0 unless tokenCount >= 3 and preferred > 0.
+int phonemeLimit(int tokenCount, int preferred);
 }  // namespace CobrantConstants
 
 // what() is the case's fixed English message with its payload.
