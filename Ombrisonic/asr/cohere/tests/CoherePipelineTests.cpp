@@ -199,15 +199,13 @@ TEST(CoherePipeline, SettingsBudgetAndPenalty) {
     EXPECT_EQ(explicitSettings.repetitionPenalty, 1.5f);
     EXPECT_EQ(explicitSettings.noRepeatNgram, -2);
     EXPECT_EQ(explicitSettings.language, Language::french);
-    for (const auto& [badPenalty, text] : std::vector<std::pair<float, std::string>>{
-             {0.0f, "0.0"}, {-1.5f, "-1.5"}, {std::numeric_limits<float>::quiet_NaN(), "nan"}}) {
-        const float penalty = badPenalty;
-        EXPECT_EQ(errorMessage([&] {
-                      CoherePipeline::windowSettings(models, std::nullopt, TranscriptMode::clean, std::nullopt, penalty,
-                                                     std::nullopt);
+    for (const auto& [penalty, text] : std::vector<std::pair<float, std::string>>{
+             {0.0f, "0.0"}, {-1.5f, "-1.5"}, {std::numeric_limits<float>::quiet_NaN(), "nan"}})
+        EXPECT_EQ(errorMessage([&, rejected = penalty] {
+                      CoherePipeline::windowSettings(models, std::nullopt, TranscriptMode::clean, std::nullopt,
+                                                     rejected, std::nullopt);
                   }),
                   "repetitionPenalty must be positive (1.0 disables it), got " + text);
-    }
 
     const CoherePipeline pipeline(kMel);
     dltest::LogCapture logs;
