@@ -144,10 +144,32 @@ void MainWindow::updateOnboarding() {
         onboarding_ = new OnboardingView(model, std::move(recorder), this);
         onboarding_->setAttribute(Qt::WA_DeleteOnClose);
         onboarding_->open();
+        raiseGuide();
     } else if (onboarding_) {
         OnboardingView* view = std::exchange(onboarding_, nullptr);
         view->close();
     }
+}
+
+void MainWindow::present() {
+    show();
+    raise();
+    activateWindow();
+    raiseGuide();
+}
+
+void MainWindow::raiseGuide() {
+    if (!onboarding_) return;
+    // Queued: the guide opens while this window is still being shown, and a
+    // desktop without a window manager stacks windows in the order they map,
+    // so the guide is raised and focused once this window is up.
+    QMetaObject::invokeMethod(
+        onboarding_,
+        [guide = onboarding_] {
+            guide->raise();
+            guide->activateWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::startUp() {
