@@ -178,6 +178,16 @@ void MainWindow::startUp() {
     root_->startUp();
 }
 
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // The guide is modal to this window: when this window is activated under
+    // it (a window manager's late activation, a click on the taskbar), the
+    // guide comes back on top with the focus.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && onboarding_ && onboarding_->isVisible()) {
+        raiseGuide();
+    }
+}
+
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     startUp();

@@ -214,6 +214,10 @@ TEST_F(ShellWindowTest, TheGuideIsOnTopAndFocusedWheneverTheWindowComesForward) 
     shell.handleSecondLaunch();
     settle();
     EXPECT_EQ(QApplication::activeWindow(), guide);
+    // Activated under the guide (a window manager's late activation).
+    shell.window()->activateWindow();
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), guide);
 
     // Asked for again from the menu after it was skipped.
     guide->skipButton()->click();

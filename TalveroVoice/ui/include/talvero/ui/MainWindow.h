@@ -47,6 +47,7 @@ public:
     void startUp();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
