@@ -13,7 +13,7 @@ constexpr auto releaseWatchInterval = std::chrono::milliseconds(40);
 constexpr std::uint32_t monitoredModifierMask = kCarbonCommand | kCarbonShift | kCarbonOption | kCarbonControl;
 
 // Dictation's hot key when its Fn shortcut cannot be watched: Alt-Space.
-KeyCombo optionSpaceFallback() { return KeyCombo{spaceKeyCode, kCarbonOption, "⌥ Space", false, false}; }
+KeyCombo optionSpaceFallback() { return KeyCombo{spaceKeyCode, kCarbonOption, "Alt+Space", false, false}; }
 
 }  // namespace
 
@@ -76,11 +76,11 @@ void HotkeyManager::registerHotKey(ShortcutAction action, const KeyCombo& combo)
         return;
     }
     if (combo.carbonModifiers == kCarbonControl && combo.keyCode == spaceKeyCode) {
-        lastErrors[action] = "⌃Space is reserved for input sources.";
+        lastErrors[action] = "Ctrl+Space is reserved for input sources.";
         return;
     }
     if (combo.carbonModifiers == kCarbonCommand && combo.keyCode == spaceKeyCode) {
-        lastErrors[action] = "⌘Space is reserved by the desktop.";
+        lastErrors[action] = "Super+Space is reserved by the desktop.";
         return;
     }
     const std::uint32_t id = nextID_++;  // a refused attempt still uses up its id
