@@ -103,7 +103,7 @@ TEST_F(OnboardingViewTest, AStoredFnShowsAsRightCtrlOnTheTriggerAndReadySteps) {
     QStringList buttons;
     for (const auto* button : guide().findChildren<talvero::uikit::KitButton*>()) buttons << button->text();
     EXPECT_TRUE(buttons.contains("Use Right Ctrl"));
-    EXPECT_EQ(uitest::foreignTexts(guide()), QStringList{});
+    EXPECT_EQ(uitest::foreignTexts(guide()).join(" | ").toStdString(), "");
 
     guide().primaryButton()->click();
     guide().primaryButton()->click();
@@ -111,7 +111,7 @@ TEST_F(OnboardingViewTest, AStoredFnShowsAsRightCtrlOnTheTriggerAndReadySteps) {
     QApplication::processEvents();
     EXPECT_TRUE(uitest::shownTexts(guide()).contains(
         "Press Right Ctrl in any app and start talking. Press again or release to paste. Esc cancels."));
-    EXPECT_EQ(uitest::foreignTexts(guide()), QStringList{});
+    EXPECT_EQ(uitest::foreignTexts(guide()).join(" | ").toStdString(), "");
 }
 
 TEST_F(OnboardingViewTest, RightCtrlHeldOnTheShellsTimerRecordsFn) {

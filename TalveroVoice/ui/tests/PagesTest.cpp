@@ -157,7 +157,7 @@ TEST_F(PagesTest, HistorySourcePillShowsTheSourcesSymbol) {
                                       [&](const auto& r) { return r.first == record->sourceRaw.get(); });
         ASSERT_NE(row, rows.end());
         ASSERT_TRUE(page.parts().sourcePill->icon().has_value());
-        EXPECT_EQ(*page.parts().sourcePill->icon(), row->second) << row->first;
+        EXPECT_EQ(page.parts().sourcePill->icon()->toStdString(), row->second.toStdString()) << row->first;
         EXPECT_NE(talvero::uikit::findSymbol(row->second), nullptr);
     }
 }
@@ -237,7 +237,7 @@ TEST_F(HomePageTest, TheHintNamesRightCtrlForAStoredFn) {
     settlePages();
     EXPECT_EQ(page->parts().hint->text(), "Press Right Ctrl anywhere");
     EXPECT_EQ(page->parts().keys->keys(), QStringList{"Right Ctrl"});
-    EXPECT_EQ(uitest::foreignTexts(*page), QStringList{});
+    EXPECT_EQ(uitest::foreignTexts(*page).join(" | ").toStdString(), "");
 }
 
 TEST_F(HomePageTest, AccessBannerAndEffectiveShortcut) {

@@ -21,9 +21,9 @@ TEST(ScreenWordingTest, EveryViewNamesThisDesktopsKeysAndDrawsKnownSymbols) {
         view->show();
         QApplication::processEvents();
         view->grab();
-        EXPECT_EQ(uitest::foreignTexts(*view), QStringList{}) << shot.name.toStdString();
+        EXPECT_EQ(uitest::foreignTexts(*view).join(" | ").toStdString(), "") << shot.name.toStdString();
     }
     QStringList unknown = talvero::uikit::unknownSymbolsDrawn();
     unknown.removeAll("no.such.symbol");  // the kit sheet shows the placeholder on purpose
-    EXPECT_EQ(unknown, QStringList{});
+    EXPECT_EQ(unknown.join(" ").toStdString(), "");
 }

@@ -128,7 +128,7 @@ TEST(SettingsPageTest, ShortcutRowsNameThePcKeysWhateverDisplayWasStored) {
     QStringList texts;
     for (const auto* field : page.findChildren<talvero::ui::ShortcutRecorderField*>()) texts << field->fieldButton()->text();
     EXPECT_EQ(texts, (QStringList{"Right Ctrl", "Esc", "Alt+Shift+C", "Ctrl+Super+D"}));
-    EXPECT_EQ(uitest::foreignTexts(page), QStringList{});
+    EXPECT_EQ(uitest::foreignTexts(page).join(" | ").toStdString(), "");
 }
 
 TEST(SettingsPageTest, AShortcutRowStoresTheWholeMapAndRegistersAgain) {
