@@ -27,9 +27,15 @@ void HotkeyManager::registerAll(const std::map<ShortcutAction, KeyCombo>& combos
     unregisterAll();
     lastErrors.clear();
     std::vector<std::pair<KeyCombo, ShortcutAction>> seen;
-    const auto holder = [&seen](const KeyCombo& combo) -> std::optional<ShortcutAction> {
+    // The same keys are the same shortcut, whichever display was stored with them
+    // (older versions wrote other texts).
+    const auto sameKeys = [](const KeyCombo& a, const KeyCombo& b) {
+        return a.keyCode == b.keyCode && a.carbonModifiers == b.carbonModifiers && a.usesFunction == b.usesFunction &&
+               a.modifierOnly == b.modifierOnly;
+    };
+    const auto holder = [&seen, &sameKeys](const KeyCombo& combo) -> std::optional<ShortcutAction> {
         for (const auto& [taken, action] : seen) {
-            if (taken == combo) return action;
+            if (sameKeys(taken, combo)) return action;
         }
         return std::nullopt;
     };

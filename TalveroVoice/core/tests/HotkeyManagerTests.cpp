@@ -123,6 +123,14 @@ TEST_F(HotkeyManagerTest, TheLaterOfTwoEqualCombinationsNamesTheEarlier) {
     manager_.registerAll({{ShortcutAction::dictateFormat, combo}});
     EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::dictateFormat), "Already assigned to Clean up selected text.");
     EXPECT_EQ(backend_->registered.size(), 1u);
+    // The same keys with a display an older version stored are the same shortcut.
+    KeyCombo stored = combo;
+    stored.display = "\u2325 \u21E7 C";
+    manager_.registerAll({{ShortcutAction::dictateFormat, stored}});
+    EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::dictateFormat), "Already assigned to Clean up selected text.");
+    backend_->trusted = false;  // dictation falls back to Alt+Space
+    manager_.registerAll({{ShortcutAction::dictateFormat, KeyCombo{49, 0x800, "\u2325 Space", false, false}}});
+    EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::dictateFormat), "Already assigned to Dictation.");
 }
 
 TEST_F(HotkeyManagerTest, TheWatcherReportsTheReleaseOnceWithoutAReleaseEvent) {
