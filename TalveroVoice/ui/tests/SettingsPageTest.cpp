@@ -118,15 +118,18 @@ TEST(SettingsPageTest, DeleteEverythingAsksThenEmptiesTheStore) {
 // Older versions stored each display with the other keyboard's glyphs.
 TEST(SettingsPageTest, ShortcutRowsNameThePcKeysWhateverDisplayWasStored) {
     SettingsPageFixture fixture;
-    fixture.services.model.settings->setShortcuts({{"dictation", KeyCombo{63, 0x800000, "Fn", true, true}},
-                                                   {"cleanupSelection", KeyCombo{8, 0xA00, "\u2325 \u21E7 C", false, false}},
-                                                   {"dictateFormat", KeyCombo{2, 0x1100, "\u2303 \u2318 D", false, false}}});
+    fixture.services.model.settings->setShortcuts(
+        {{"dictation", KeyCombo{63, 0x800000, "Fn", true, true}},
+         {"cleanupSelection", KeyCombo{8, 0xA00, "\u2325 \u21E7 C", false, false}},
+         {"dictateFormat", KeyCombo{2, 0x1100, "\u2303 \u2318 D", false, false}}});
     SettingsPage page(fixture.services);
     page.resize(1000, 1500);
     page.show();
     QApplication::processEvents();
     QStringList texts;
-    for (const auto* field : page.findChildren<talvero::ui::ShortcutRecorderField*>()) texts << field->fieldButton()->text();
+    for (const auto* field : page.findChildren<talvero::ui::ShortcutRecorderField*>()) {
+        texts << field->fieldButton()->text();
+    }
     EXPECT_EQ(texts, (QStringList{"Right Ctrl", "Esc", "Alt+Shift+C", "Ctrl+Super+D"}));
     EXPECT_EQ(uitest::foreignTexts(page).join(" | ").toStdString(), "");
 }
