@@ -74,7 +74,7 @@ bool PortalHotkeyBackend::registerHotKey(std::uint32_t id, const KeyCombo& combo
     if (!available_ || id == HotkeyManager::escapeHotKeyID) return false;
     const auto trigger = preferredTrigger(combo);
     if (!trigger) return false;
-    entries_[id] = Entry{shortcutIDFor(combo), *trigger, QString::fromStdString(combo.display)};
+    entries_[id] = Entry{shortcutIDFor(combo), *trigger, QString::fromStdString(combo.shownText())};
     return true;
 }
 
