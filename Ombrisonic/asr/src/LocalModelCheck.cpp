@@ -62,6 +62,9 @@ LocalModelState verify(const fs::path& directory, AsrModelVersion version) {
     const fs::path folder = exportFolder(directory, repo);
     const auto& log = AsrModels::logger();
     const RepositoryLock lock(folder);
+    // Another check or a download may have finished while this one waited.
+    state = inspect(directory, version);
+    if (state.kind != Kind::unverified) return state;
     state = judge(folder, repo, pincheck::fullMismatch);
     if (state.kind == Kind::damaged) {
         log.error("Model folder " + folder.string() + " does not match its pinned files: " + state.reason);

@@ -14,6 +14,17 @@
 
 #include <gtest/gtest.h>
 
+namespace ombrisonic {
+
+void PrintTo(const LocalModelState& state, std::ostream* out) {
+    static const char* const kinds[]{"complete", "unverified", "missing", "damaged"};
+    *out << kinds[static_cast<int>(state.kind)];
+    for (const auto& file : state.files) *out << " " << file;
+    if (!state.reason.empty()) *out << " (" << state.reason << ")";
+}
+
+}  // namespace ombrisonic
+
 namespace ombrisonic::local_model_check_tests {
 
 namespace fs = std::filesystem;
