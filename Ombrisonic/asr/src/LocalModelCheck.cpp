@@ -49,9 +49,8 @@ LocalModelState inspect(const fs::path& directory, AsrModelVersion version) {
     }
     const fs::path folder = exportFolder(directory, repo);
     LocalModelState state = judge(folder, repo, pincheck::quickMismatch);
-    if (state.kind == Kind::complete && !DownloadUtils::folderHoldsRevision(folder, DownloadUtils::wantedRevision(repo))) {
-        state.kind = Kind::unverified;
-    }
+    const bool recorded = DownloadUtils::folderHoldsRevision(folder, DownloadUtils::wantedRevision(repo));
+    if (state.kind == Kind::complete && !recorded) state.kind = Kind::unverified;
     return state;
 }
 
