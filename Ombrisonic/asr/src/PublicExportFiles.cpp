@@ -2,6 +2,8 @@
 
 #include "AsrModelPaths.h"
 #include "FileBytes.h"
+#include "PinnedFileCheck.h"
+#include "ombrisonic/asr/LocalModelCheck.h"
 #include "ombrisonic/asr/PublicExportSet.h"
 #include "ombrisonic/download/DownloadUtils.h"
 #include "ombrisonic/download/ModelHub.h"
@@ -17,21 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace exports = PublicModelExports;
-
-std::string pinMismatch(const fs::path& file, const exports::PinnedFile& pin) {
-    if (pin.sha256.empty()) {
-        return configMatches(file) ? "" : "its content is not the export's configuration";
-    }
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (error) return "it cannot be read";
-    if (static_cast<std::int64_t>(size) != pin.size) {
-        return std::to_string(size) + " bytes, pinned " + std::to_string(pin.size);
-    }
-    const std::string digest = DownloadUtils::fileSHA256Hex(file);
-    if (digest != pin.sha256) return "SHA-256 " + digest + ", pinned " + pin.sha256;
-    return "";
-}
 
 [[noreturn]] void malformedVocabulary(const fs::path& file, std::size_t line, const std::string& why) {
     AsrModels::logger().error("Vocabulary " + file.string() + " line " + std::to_string(line) + ": " + why);
@@ -59,7 +46,7 @@ void verifyFiles(const fs::path& folder, Repo repo) {
     for (const auto& pin : exports::pinnedFiles(repo)) {
         const fs::path file = folder / pin.name;
         if (!asrpaths::itemExists(file)) throw AsrModelsError::modelNotFound(pin.name, file);
-        const std::string mismatch = pinMismatch(file, pin);
+        const std::string mismatch = pincheck::fullMismatch(file, pin);
         if (mismatch.empty()) continue;
         std::error_code error;
         fs::remove(file, error);
@@ -111,14 +98,22 @@ fs::path download(const fs::path& target, bool force, AsrModelVersion version,
     const Repo repo = version.repo();
     const fs::path root = asrpaths::modelsRoot(target);
     const fs::path folder = root / repo.folderName();
-    const std::string revision = DownloadUtils::wantedRevision(repo);
     std::error_code error;
     if (force && fs::symlink_status(target, error).type() != fs::file_type::not_found) {
         fs::remove_all(target);
-    } else if (!force && DownloadUtils::folderHoldsRevision(folder, revision) &&
-               AsrModels::modelsExist(target, version)) {
-        log.info("ASR models already present at: " + target.string());
-        return target;
+    } else if (!force) {
+        // A folder whose files match the pins needs no hub, whoever filled it.
+        const LocalModelState local = LocalModelCheck::verify(target, version);
+        if (local.kind == LocalModelState::Kind::complete) {
+            log.info("ASR models already present at: " + target.string());
+            return target;
+        }
+        if (local.kind == LocalModelState::Kind::damaged) {
+            for (const auto& name : local.files) {
+                fs::remove_all(folder / name, error);
+                log.error("Removed damaged " + (folder / name).string() + " to download it again");
+            }
+        }
     }
     ModelHub::download(repo, root, std::nullopt, {}, DownloadConfig::defaultConfig(), progressHandler);
     verifyFiles(folder, repo);

@@ -2,6 +2,7 @@
 // vocabulary, and download through the fake hub at the pinned revision.
 
 #include "HubFixture.h"
+#include "InstalledExports.h"
 #include "FrameCode.h"
 #include "ManagerFixtureSets.h"
 #include "ombrisonic/asr/AsrModels.h"
@@ -19,37 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace exports = PublicModelExports;
+using tvtest::InstalledExports;
 
 const char* const kV3Repository = "istupakov/parakeet-tdt-0.6b-v3-onnx";
 const char* const kV3Revision = "8f23f0c03c8761650bdb5b40aaf3e40d2c15f1ce";
-
-// Installs the registry entries and pins the fixture files for the test's
-// lifetime; the registry tables and pins are restored afterwards.
-class InstalledExports {
-public:
-    explicit InstalledExports(const fs::path& fixtureFolder)
-        : aliases_(ModelRegistry::repoAliases()), revisions_(ModelRegistry::revisionOverrides()) {
-        exports::installRegistryEntries();
-        std::vector<exports::PinnedFile> pins;
-        for (const auto& pin : exports::pinnedFiles(Repo::parakeetV3)) {
-            const fs::path file = fixtureFolder / pin.name;
-            pins.push_back({pin.name, static_cast<std::int64_t>(fs::file_size(file)),
-                            pin.sha256.empty() ? "" : DownloadUtils::fileSHA256Hex(file)});
-        }
-        exports::setPinnedFiles(Repo::parakeetV3, pins);
-    }
-    ~InstalledExports() {
-        ModelRegistry::setRepoAliases(aliases_);
-        ModelRegistry::setRevisionOverrides(revisions_);
-        exports::setPinnedFiles(Repo::parakeetV3, std::nullopt);
-    }
-    InstalledExports(const InstalledExports&) = delete;
-    InstalledExports& operator=(const InstalledExports&) = delete;
-
-private:
-    std::map<std::string, std::string> aliases_;
-    std::map<std::string, std::string> revisions_;
-};
 
 fs::path exportFixture() { return tvtest::fixturePath("asr/export-v3"); }
 

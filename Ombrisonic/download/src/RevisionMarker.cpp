@@ -36,10 +36,6 @@ bool markerEndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-void writeMarker(const fs::path& folder, const std::string& revision) {
-    writeFileAtomically(folder / kRevisionMarkerName, revision + "\n");
-}
-
 // The bundle a listed file belongs to ("" for a folder that is itself one).
 std::optional<std::string> bundleKey(const fs::path& folder, const std::string& relative) {
     if (folder.filename().extension() == ".mlmodelc") return std::string();
@@ -96,6 +92,10 @@ void removeItem(const fs::path& path) {
 }
 
 }  // namespace
+
+void writeMarker(const fs::path& folder, const std::string& revision) {
+    writeFileAtomically(folder / kRevisionMarkerName, revision + "\n");
+}
 
 bool folderHoldsRevision(const fs::path& folder, const std::string& revision) {
     const Marker marker = readMarker(folder);

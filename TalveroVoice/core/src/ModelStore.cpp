@@ -2,7 +2,10 @@
 
 #include "talvero/ByteCountText.h"
 
+#include "talvero/TranscriptionError.h"
+
 #include "ombrisonic/asr/AsrModels.h"
+#include "ombrisonic/asr/LocalModelCheck.h"
 
 #include <algorithm>
 #include <atomic>
@@ -61,24 +64,78 @@ void ModelStore::setState(const std::string& id, ModelInstallState state) {
 }
 
 void ModelStore::refresh() {
+    using Kind = ombrisonic::LocalModelState::Kind;
     std::set<std::string> installed;
     std::map<std::string, std::int64_t> measured;
     for (const ModelDescriptor& row : ModelDescriptor::catalog()) {
         if (!row.version) continue;
         const fs::path folder = ombrisonic::AsrModels::defaultCacheDirectory(*row.version);
-        if (ombrisonic::AsrModels::modelsExist(folder, *row.version)) {
+        const ombrisonic::LocalModelState local = ombrisonic::LocalModelCheck::inspect(folder, *row.version);
+        const auto recorded = states.get().find(row.id);
+        const bool downloading = recorded != states.get().end() && recorded->second.isDownloading();
+        if (local.kind == Kind::complete) {
             installed.insert(row.id);
             measured[row.id] = directorySize(folder);
+            verifying_.erase(row.id);
             setState(row.id, ModelInstallState::installed());
+        } else if (downloading) {
+            // A running installation or check reports its own outcome.
+        } else if (local.kind == Kind::damaged) {
+            setState(row.id, damagedState(local.files));
+        } else if (local.kind == Kind::unverified) {
+            verify(row);
         } else {
-            const auto recorded = states.get().find(row.id);
-            if (recorded == states.get().end() || !recorded->second.isDownloading()) {
-                setState(row.id, ModelInstallState::notInstalled());
-            }
+            setState(row.id, ModelInstallState::notInstalled());
         }
     }
     installedIDs.set(std::move(installed));
     sizes.set(std::move(measured));
+}
+
+ModelInstallState ModelStore::damagedState(const std::vector<std::string>& files) {
+    const std::string names = TranscriptionError::fileNames(files);
+    std::string message = files.size() == 1
+                              ? "The file " + names + " is damaged. Reinstall the model to replace it."
+                              : "The files " + names + " are damaged. Reinstall the model to replace them.";
+    return ModelInstallState::damaged(files, std::move(message));
+}
+
+void ModelStore::verify(const ModelDescriptor& row) {
+    verifying_.insert(row.id);
+    setState(row.id, ModelInstallState::downloading(0, "Checking files"));
+    const std::weak_ptr<ModelStore> weak = weak_from_this();
+    const MainExecutor post = services_.postToMain;
+    workers_->start([weak, post, row] {
+        ombrisonic::LocalModelState local;
+        try {
+            local = ombrisonic::LocalModelCheck::verify(ombrisonic::AsrModels::defaultCacheDirectory(*row.version),
+                                                        *row.version);
+        } catch (const std::exception&) {
+            local.kind = ombrisonic::LocalModelState::Kind::missing;  // unreadable: install to fetch it again
+        }
+        post([weak, row, local] {
+            if (const auto store = weak.lock()) store->applyVerification(row, local);
+        });
+    });
+}
+
+void ModelStore::applyVerification(const ModelDescriptor& row, const ombrisonic::LocalModelState& local) {
+    // A removal or installation since the check started decides instead.
+    if (verifying_.erase(row.id) == 0) return;
+    using Kind = ombrisonic::LocalModelState::Kind;
+    if (local.kind == Kind::complete) {
+        auto installed = installedIDs.get();
+        installed.insert(row.id);
+        auto measured = sizes.get();
+        measured[row.id] = directorySize(ombrisonic::AsrModels::defaultCacheDirectory(*row.version));
+        setState(row.id, ModelInstallState::installed());
+        installedIDs.set(std::move(installed));
+        sizes.set(std::move(measured));
+    } else if (local.kind == Kind::damaged) {
+        setState(row.id, damagedState(local.files));
+    } else {
+        setState(row.id, ModelInstallState::notInstalled());
+    }
 }
 
 ModelInstallState ModelStore::installState(const ModelDescriptor& row) const {
@@ -116,6 +173,7 @@ void ModelStore::install(const ModelDescriptor& row, std::function<void()> done)
     };
     if (!row.version || row.availability == ModelDescriptor::Availability::planned) return finish();
     if (installState(row).isDownloading()) return finish();  // one installation per row at a time
+    verifying_.erase(row.id);
     setState(row.id, ModelInstallState::downloading(0, "Contacting the model host"));
 
     const std::weak_ptr<ModelStore> weak = weak_from_this();
@@ -154,6 +212,7 @@ void ModelStore::install(const ModelDescriptor& row, std::function<void()> done)
 void ModelStore::remove(const ModelDescriptor& row) {
     if (!row.version) return;
     if (onBeforeRemove) onBeforeRemove(row.id);
+    verifying_.erase(row.id);
     const fs::path folder = ombrisonic::AsrModels::defaultCacheDirectory(*row.version);
     std::error_code ignored;
     if (fs::symlink_status(folder, ignored).type() != fs::file_type::not_found) fs::remove_all(folder, ignored);

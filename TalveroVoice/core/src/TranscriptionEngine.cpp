@@ -2,6 +2,7 @@
 
 #include "ombrisonic/asr/AsrManager.h"
 #include "ombrisonic/asr/AsrModels.h"
+#include "ombrisonic/asr/LocalModelCheck.h"
 #include "ombrisonic/asr/TdtDecoderState.h"
 #include "ombrisonic/download/DownloadConfig.h"
 #include "ombrisonic/foundation/Language.h"
@@ -62,9 +63,17 @@ std::shared_ptr<ombrisonic::AsrManager> TranscriptionEngine::loadedManagerFor(co
 void TranscriptionEngine::loadModel(const ModelDescriptor& model, const Progress& progress) {
     if (!model.version) throw TranscriptionError::modelNotInstalled(model.name);
     const auto version = *model.version;
-    if (!ombrisonic::AsrModels::modelsExist(ombrisonic::AsrModels::defaultCacheDirectory(version), version)) {
-        throw TranscriptionError::modelNotInstalled(model.name);
+    // Judged on disk alone, the same way the model store judges "installed":
+    // a folder whose files match is loaded with no network.
+    using Kind = ombrisonic::LocalModelState::Kind;
+    const fs::path folder = ombrisonic::AsrModels::defaultCacheDirectory(version);
+    ombrisonic::LocalModelState local = ombrisonic::LocalModelCheck::inspect(folder, version);
+    if (local.kind == Kind::unverified) {
+        if (progress) progress("Checking model files", 0);
+        local = ombrisonic::LocalModelCheck::verify(folder, version);
     }
+    if (local.kind == Kind::damaged) throw TranscriptionError::modelDamaged(model.name, local.files);
+    if (local.kind != Kind::complete) throw TranscriptionError::modelNotInstalled(model.name);
     {
         std::lock_guard lock(mutex_);
         if (loadedID_ == model.id && manager_) return;

@@ -3,8 +3,12 @@
 #include "talvero/ByteCountText.h"
 
 #include "HubFixture.h"
+#include "InstalledExports.h"
 #include "MainThread.h"
 #include "ombrisonic/asr/AsrModels.h"
+#include "ombrisonic/download/RevisionMarker.h"
+#include "ombrisonic/foundation/PublicModelExports.h"
+#include "talvero/TranscriptionEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,7 @@ protected:
     void makeStore(ModelStore::Downloader download = {}) {
         main.call([&] {
             store = ModelStore::create({main.executor(), std::move(download)});
+            firstState = store->installState(row(watched));  // before any worker's outcome arrives
             subscription = store->states.observe([this](const auto& states) {
                 const auto found = states.find(watched);
                 if (found != states.end() && (history.empty() || history.back() != found->second)) {
@@ -58,6 +63,27 @@ protected:
         return main.call([&] { return store->installState(row(id)); });
     }
 
+    // Waits until the row's state is no longer downloading (a check or an
+    // installation has ended) and gives it.
+    ModelInstallState settled(const std::string& id) {
+        std::promise<ModelInstallState> promise;
+        bool done = false;
+        const auto check = [&](const std::map<std::string, ModelInstallState>& states) {
+            const auto found = states.find(id);
+            if (done || found == states.end() || found->second.isDownloading()) return;
+            done = true;
+            promise.set_value(found->second);
+        };
+        platform::Subscription watch;
+        main.call([&] {
+            check(store->states.get());
+            watch = store->states.observe(check);
+        });
+        const ModelInstallState state = promise.get_future().get();
+        main.call([&] { watch = {}; });
+        return state;
+    }
+
     // Runs after every task posted to the main thread so far.
     void drainMain() {
         main.call([] {});
@@ -69,6 +95,7 @@ protected:
     std::shared_ptr<ModelStore> store;
     std::string watched = "parakeet-v3";
     std::vector<ModelInstallState> history;
+    ModelInstallState firstState;
     platform::Subscription subscription;
 };
 
@@ -295,6 +322,84 @@ TEST_F(ModelStoreTest, AStoreGoneDuringADownloadIgnoresItsReportsAndOutcome) {
     done.get_future().wait();  // the caller still hears that the request ended
     drainMain();
     EXPECT_TRUE(weak.expired());
+}
+
+// As the application runs, with the dictation models mapped to their public
+// exports: for each state of a model folder, "installed" in the store and
+// what the engine loads agree, a damaged file is named with the way out, and
+// neither the store nor the engine asks the hub.
+TEST_F(ModelStoreTest, InstalledAgreesWithWhatTheEngineLoadsAndNeitherAsksTheHub) {
+    const fs::path fixture = tvtest::fixturePath("asr/export-v3");
+    const tvtest::InstalledExports exportsInstalled(fixture);
+    const fs::path folder = ombrisonic::AsrModels::defaultCacheDirectory(AsrModelVersion::v3);
+    const std::string revision = ombrisonic::PublicModelExports::exportFor(ombrisonic::Repo::parakeetV3)->revision;
+    const fs::path encoder = folder / ombrisonic::PublicModelExports::encoderFile;
+    const std::string encoderBytes = dltest::readFile(fixture / ombrisonic::PublicModelExports::encoderFile);
+    std::string otherBytes = encoderBytes;
+    otherBytes[otherBytes.size() / 2] = static_cast<char>(otherBytes[otherBytes.size() / 2] ^ 0x5A);
+    const std::vector<std::string> damagedEncoder{ombrisonic::PublicModelExports::encoderFile};
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool installed;
+        std::vector<std::string> damaged;
+        bool checksFirst;  // shows "Checking files" while the files are hashed
+    } cases[]{
+        {"complete and verified", [&] { ombrisonic::DownloadUtils::writeMarker(folder, revision); }, true, {}, false},
+        {"complete, copied in without a marker", [] {}, true, {}, true},
+        {"a file missing", [&] { fs::remove(folder / ombrisonic::PublicModelExports::vocabularyFile); }, false, {},
+         false},
+        {"a file cut short", [&] { dltest::writeFile(encoder, encoderBytes.substr(0, 1000)); }, false, damagedEncoder,
+         false},
+        {"a file of the right size with other bytes", [&] { dltest::writeFile(encoder, otherBytes); }, false,
+         damagedEncoder, true},
+    };
+    const ModelDescriptor& v3 = row("parakeet-v3");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        main.call([&] {
+            subscription.reset();
+            store.reset();
+        });
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(fixture)) {
+            fs::copy_file(entry.path(), folder / entry.path().filename());
+        }
+        c.change();
+
+        makeStore();
+        EXPECT_EQ(firstState == ModelInstallState::downloading(0, "Checking files"), c.checksFirst);
+        const ModelInstallState state = settled("parakeet-v3");
+        EXPECT_EQ(state.isInstalled(), c.installed);
+        EXPECT_EQ(main.call([&] { return store->installedIDs.get().count("parakeet-v3"); }), c.installed ? 1u : 0u);
+        if (c.installed) {
+            EXPECT_TRUE(ombrisonic::DownloadUtils::folderHoldsRevision(folder, revision));  // verified once
+        }
+
+        talvero::TranscriptionEngine engine;
+        std::optional<talvero::TranscriptionError> refused;
+        try {
+            engine.loadModel(v3);
+        } catch (const talvero::TranscriptionError& error) {
+            refused = error;
+        }
+        EXPECT_EQ(engine.loadedID().has_value(), c.installed);
+        EXPECT_EQ(refused.has_value(), !c.installed);
+        if (c.installed || !refused) continue;
+        if (c.damaged.empty()) {
+            EXPECT_EQ(state, ModelInstallState::notInstalled());
+            EXPECT_EQ(refused->code(), talvero::TranscriptionError::Code::modelNotInstalled);
+            continue;
+        }
+        EXPECT_EQ(state, ModelInstallState::damaged(c.damaged, "The file encoder-model.int8.onnx is damaged. "
+                                                               "Reinstall the model to replace it."));
+        EXPECT_EQ(refused->code(), talvero::TranscriptionError::Code::modelDamaged);
+        EXPECT_STREQ(refused->what(), "The file encoder-model.int8.onnx of Parakeet TDT v3 is damaged. "
+                                      "Open Models and reinstall the model to replace it.");
+        EXPECT_TRUE(fs::exists(encoder));  // shown as damaged, not deleted behind the user's back
+    }
+    EXPECT_TRUE(hub.requests().empty()) << hub.requests().front().target;
 }
 
 TEST(ModelStoreCreation, NeedsAMainThreadExecutor) {

@@ -54,6 +54,9 @@ ModelRowControl ModelsModel::control(const ModelInstallState& state, bool isDefa
         control.kind = ModelRowControl::Kind::retry;
     } else if (std::holds_alternative<ModelInstallState::NotInstalled>(state.value)) {
         control.kind = ModelRowControl::Kind::install;
+    } else if (const auto* damaged = std::get_if<ModelInstallState::Damaged>(&state.value)) {
+        control.kind = ModelRowControl::Kind::reinstall;
+        control.problem = damaged->message;
     } else {
         control.kind = ModelRowControl::Kind::installed;
         control.showsUse = !isDefault;

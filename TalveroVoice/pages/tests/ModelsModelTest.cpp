@@ -44,17 +44,19 @@ TEST(ModelsModel, ControlPerStateAndDefault) {
         ModelRowControl expected;
     } cases[] = {
         {ModelInstallState::downloading(0.42, "Downloading model"), false,
-         {Kind::progress, 0.42, "Downloading model · 42%", false, false}},
+         {Kind::progress, 0.42, "Downloading model · 42%", false, false, ""}},
         {ModelInstallState::downloading(0.999, "Checking files"), true,
-         {Kind::progress, 0.999, "Checking files · 99%", false, false}},
+         {Kind::progress, 0.999, "Checking files · 99%", false, false, ""}},
         {ModelInstallState::downloading(1.0, "Downloading model"), false,
-         {Kind::progress, 1.0, "Downloading model · 100%", false, false}},
+         {Kind::progress, 1.0, "Downloading model · 100%", false, false, ""}},
         {ModelInstallState::downloading(nan, "Downloading model"), false,
-         {Kind::progress, 0.0, "Downloading model · 0%", false, false}},
-        {ModelInstallState::failed("The hub refused."), false, {Kind::retry, 0, "", false, false}},
-        {ModelInstallState::notInstalled(), true, {Kind::install, 0, "", false, false}},
-        {ModelInstallState::installed(), false, {Kind::installed, 0, "", true, true}},
-        {ModelInstallState::installed(), true, {Kind::installed, 0, "", false, false}},
+         {Kind::progress, 0.0, "Downloading model · 0%", false, false, ""}},
+        {ModelInstallState::failed("The hub refused."), false, {Kind::retry, 0, "", false, false, ""}},
+        {ModelInstallState::notInstalled(), true, {Kind::install, 0, "", false, false, ""}},
+        {ModelInstallState::installed(), false, {Kind::installed, 0, "", true, true, ""}},
+        {ModelInstallState::installed(), true, {Kind::installed, 0, "", false, false, ""}},
+        {ModelInstallState::damaged({"vocab.txt"}, "The file vocab.txt of Parakeet TDT v3 is damaged."), false,
+         {Kind::reinstall, 0, "", false, false, "The file vocab.txt of Parakeet TDT v3 is damaged."}},
     };
     for (const auto& c : cases) EXPECT_EQ(ModelsModel::control(c.state, c.isDefault), c.expected) << c.expected.progressLabel;
 }

@@ -171,6 +171,9 @@ QWidget* ModelsPage::makeRow(const ModelDescriptor& descriptor, bool last) {
     texts->addLayout(titleRow);
     row.detail = new TextLabel("", uikit::kitFont(Typeface::body, 10), ColorRole::inkSoft);
     texts->addWidget(row.detail);
+    row.problem = new TextLabel("", uikit::kitFont(Typeface::body, 10), ColorRole::danger);
+    row.problem->setWordWrap(true);
+    texts->addWidget(row.problem);
     line->addLayout(texts, 1);
     line->addSpacing(8);
 
@@ -190,11 +193,14 @@ QWidget* ModelsPage::makeRow(const ModelDescriptor& descriptor, bool last) {
     row.retry = KitButton::signal("Retry", true);
     row.install = KitButton::signal("Install", true);
     row.use = KitButton::signal("Use", true);
-    for (KitButton* button : {row.retry, row.install, row.use}) line->addWidget(button, 0, Qt::AlignVCenter);
+    row.reinstall = KitButton::signal("Reinstall", true);
+    for (KitButton* button : {row.retry, row.install, row.use, row.reinstall}) {
+        line->addWidget(button, 0, Qt::AlignVCenter);
+    }
     line->setSpacing(12);
     row.menuButton = modelsMenuButton(entry);
     row.menu = new QMenu(row.menuButton);
-    QAction* test = row.menu->addAction("Test model");
+    row.test = row.menu->addAction("Test model");
     row.setAsDefault = row.menu->addAction("Set as default");
     row.menu->addSeparator();
     QAction* remove = row.menu->addAction("Remove");
@@ -207,7 +213,8 @@ QWidget* ModelsPage::makeRow(const ModelDescriptor& descriptor, bool last) {
     connect(row.install, &QAbstractButton::clicked, this, [this, fixed] { model_->install(*fixed); });
     connect(row.retry, &QAbstractButton::clicked, this, [this, fixed] { model_->install(*fixed); });
     connect(row.use, &QAbstractButton::clicked, this, [this, fixed] { model_->use(*fixed); });
-    connect(test, &QAction::triggered, this, [this, fixed] { model_->test(*fixed); });
+    connect(row.reinstall, &QAbstractButton::clicked, this, [this, fixed] { model_->install(*fixed); });
+    connect(row.test, &QAction::triggered, this, [this, fixed] { model_->test(*fixed); });
     connect(row.setAsDefault, &QAction::triggered, this, [this, fixed] { model_->setAsDefault(*fixed); });
     connect(remove, &QAction::triggered, this, [this, fixed] {
         model_->requestRemove(*fixed);
@@ -247,7 +254,12 @@ void ModelsPage::updateRow(Row& row) {
     row.retry->setVisible(control.kind == Kind::retry);
     row.install->setVisible(control.kind == Kind::install);
     row.use->setVisible(control.kind == Kind::installed && control.showsUse);
-    row.menuButton->setVisible(control.kind == Kind::installed);
+    row.reinstall->setVisible(control.kind == Kind::reinstall);
+    row.problem->setVisible(!control.problem.empty());
+    row.problem->setText(modelsText(control.problem));
+    // A damaged row keeps "Remove"; it cannot be tested until reinstalled.
+    row.menuButton->setVisible(control.kind == Kind::installed || control.kind == Kind::reinstall);
+    row.test->setVisible(control.kind == Kind::installed);
     row.setAsDefault->setVisible(control.showsSetAsDefault);
 }
 

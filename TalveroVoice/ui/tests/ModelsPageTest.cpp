@@ -1,6 +1,7 @@
 #include "talvero/ui/ModelsPage.h"
 
 #include "HubFixture.h"
+#include "InstalledExports.h"
 #include "PageWorld.h"
 #include "ombrisonic/asr/AsrModels.h"
 #include "talvero/ByteCountText.h"
@@ -148,6 +149,58 @@ TEST_F(ModelsPageTest, ARealInstallShowsProgressThenUseAndMenuThenRemovesAfterCo
     EXPECT_FALSE(v3.install->isHidden());
     EXPECT_EQ(world.settings->defaultModelID.get(), "parakeet-v3");
     EXPECT_EQ(page->parts().sizePill->text(), "NO MODELS");
+}
+
+// With the dictation models mapped to their public exports, as the
+// application runs: a model folder copied in from another computer is
+// installed once its files are checked, with no request to the hub; a
+// damaged file is named, the row is not installed and offers Reinstall,
+// which fetches that file again.
+TEST_F(ModelsPageTest, ACopiedFolderIsInstalledAndADamagedFileIsNamedWithReinstall) {
+    const fs::path fixture = tvtest::fixturePath("asr/export-v3");
+    const tvtest::InstalledExports exportsInstalled(fixture);
+    const fs::path folder = ombrisonic::AsrModels::defaultCacheDirectory(AsrModelVersion::v3);
+    fs::create_directories(folder);
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(fixture)) {
+        fs::copy_file(entry.path(), folder / entry.path().filename());
+        files[entry.path().filename().string()] = dltest::readFile(entry.path());
+    }
+    const auto& v3 = row("parakeet-v3");
+    const auto installed = [&] { return world.models().installedIDs.get().count("parakeet-v3") == 1; };
+
+    page->parts().refresh->click();
+    EXPECT_EQ(v3.progressLabel->text(), "Checking files · 0%");
+    ASSERT_TRUE(waitForInstall("parakeet-v3"));
+    EXPECT_TRUE(installed());
+    EXPECT_FALSE(v3.menuButton->isHidden());
+    EXPECT_TRUE(menuAction(v3, "Test model")->isVisible());
+    EXPECT_TRUE(v3.reinstall->isHidden());
+    EXPECT_TRUE(v3.problem->isHidden());
+    EXPECT_TRUE(hub.requests().empty());
+
+    dltest::writeFile(folder / "vocab.txt", files.at("vocab.txt").substr(0, 100));
+    page->parts().refresh->click();
+    EXPECT_FALSE(installed());
+    EXPECT_FALSE(v3.reinstall->isHidden());
+    EXPECT_FALSE(v3.problem->isHidden());
+    EXPECT_EQ(v3.problem->text(), "The file vocab.txt is damaged. Reinstall the model to replace it.");
+    for (auto* hidden : {v3.install, v3.retry, v3.use}) EXPECT_TRUE(hidden->isHidden());
+    EXPECT_TRUE(v3.progressColumn->isHidden());
+    EXPECT_FALSE(v3.menuButton->isHidden());  // Remove stays available
+    EXPECT_TRUE(menuAction(v3, "Remove")->isVisible());
+    EXPECT_FALSE(menuAction(v3, "Test model")->isVisible());
+    EXPECT_EQ(page->parts().sizePill->text(), "NO MODELS");
+    EXPECT_TRUE(hub.requests().empty());
+
+    publish("istupakov/parakeet-tdt-0.6b-v3-onnx", "8f23f0c03c8761650bdb5b40aaf3e40d2c15f1ce", files);
+    v3.reinstall->click();
+    ASSERT_TRUE(waitForInstall("parakeet-v3"));
+    EXPECT_EQ(fileRequests(), 1u);
+    EXPECT_EQ(dltest::readFile(folder / "vocab.txt"), files.at("vocab.txt"));
+    EXPECT_TRUE(v3.reinstall->isHidden());
+    EXPECT_TRUE(v3.problem->isHidden());
+    EXPECT_FALSE(v3.menuButton->isHidden());
 }
 
 TEST_F(ModelsPageTest, AFailedDownloadOffersRetryWithoutTheMessage) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace talvero {
 
@@ -23,8 +24,14 @@ struct ModelInstallState {
     struct Installed {
         bool operator==(const Installed&) const = default;
     };
+    // Files are there but are not the model's: it does not load until reinstalled.
+    struct Damaged {
+        std::vector<std::string> files;  // the damaged files' names
+        std::string message;             // names them and says to reinstall, for the user
+        bool operator==(const Damaged&) const = default;
+    };
 
-    std::variant<Downloading, Failed, NotInstalled, Installed> value{NotInstalled{}};
+    std::variant<Downloading, Failed, NotInstalled, Installed, Damaged> value{NotInstalled{}};
 
     static ModelInstallState downloading(double fraction, std::string phase) {
         return {Downloading{fraction, std::move(phase)}};
@@ -32,9 +39,13 @@ struct ModelInstallState {
     static ModelInstallState failed(std::string message) { return {Failed{std::move(message)}}; }
     static ModelInstallState notInstalled() { return {NotInstalled{}}; }
     static ModelInstallState installed() { return {Installed{}}; }
+    static ModelInstallState damaged(std::vector<std::string> files, std::string message) {
+        return {Damaged{std::move(files), std::move(message)}};
+    }
 
     bool isDownloading() const { return std::holds_alternative<Downloading>(value); }
     bool isInstalled() const { return std::holds_alternative<Installed>(value); }
+    bool isDamaged() const { return std::holds_alternative<Damaged>(value); }
 
     bool operator==(const ModelInstallState&) const = default;
 };

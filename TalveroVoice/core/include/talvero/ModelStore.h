@@ -1,6 +1,7 @@
 #pragma once
-// Which catalogue rows are installed, how much disk each takes, what a running
-// installation is doing, and which model the transcription engine holds.
+// Which catalogue rows are installed (or damaged), how much disk each takes,
+// what a running installation is doing, and which model the transcription
+// engine holds. "Installed" is what the engine loads with no network.
 // Installs a row by downloading its model set into the speech package's
 // cache folder and removes it by deleting that folder; keeps no list of its
 // own on disk.
@@ -24,6 +25,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
+
+namespace ombrisonic {
+struct LocalModelState;
+}
 
 namespace talvero {
 
@@ -61,7 +67,12 @@ public:
     // engine when it holds that model).
     std::function<void(const std::string&)> onBeforeRemove;
 
-    // Rescans the cache folders of every row with a model set. Synchronous.
+    // Rescans the cache folders of every row with a model set: installed
+    // when its files match the model's (sizes checked here, hashes once per
+    // folder), damaged when one does not. Synchronous, except that a folder
+    // whose files were never verified (copied in from elsewhere) shows
+    // downloading "Checking files" while a worker hashes them; the outcome is
+    // recorded like a refresh's.
     void refresh();
     // Planned rows: notInstalled; otherwise the recorded state, else
     // installed/notInstalled from installedIDs.
@@ -89,10 +100,16 @@ private:
     explicit ModelStore(Services services);
     void setState(const std::string& id, ModelInstallState state);
     void applyProgress(const std::string& id, double fraction, const ombrisonic::DownloadPhase& phase);
+    // "The file <name> is damaged. Reinstall the model to replace it." (or "files ... are").
+    static ModelInstallState damagedState(const std::vector<std::string>& files);
+    // Hashes the row's files on a worker; the outcome comes back through applyVerification.
+    void verify(const ModelDescriptor& row);
+    void applyVerification(const ModelDescriptor& row, const ombrisonic::LocalModelState& local);
 
     struct Workers;
 
     Services services_;
+    std::set<std::string> verifying_;  // rows whose files a worker is hashing
     std::unique_ptr<Workers> workers_;  // last: joins running downloads before the rest goes away
 };
 

@@ -4,16 +4,40 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace talvero {
 
 class TranscriptionError : public std::runtime_error {
 public:
-    enum class Code { modelNotInstalled, notLoaded, emptyAudio };
+    enum class Code { modelNotInstalled, modelDamaged, notLoaded, emptyAudio };
 
     // `modelName` followed by " is not installed yet. Open Models to install it first."
     static TranscriptionError modelNotInstalled(const std::string& modelName) {
         return {Code::modelNotInstalled, modelName + " is not installed yet. Open Models to install it first."};
+    }
+    // Names the damaged files and the way out, e.g. "The file vocab.txt of
+    // Parakeet TDT v3 is damaged. Open Models and reinstall the model to replace it."
+    static TranscriptionError modelDamaged(const std::string& modelName, const std::vector<std::string>& files) {
+        return {Code::modelDamaged, damagedText(modelName, files)};
+    }
+    static std::string damagedText(const std::string& modelName, const std::vector<std::string>& files) {
+        const std::string names = fileNames(files);
+        if (files.size() == 1) {
+            return "The file " + names + " of " + modelName +
+                   " is damaged. Open Models and reinstall the model to replace it.";
+        }
+        return "The files " + names + " of " + modelName +
+               " are damaged. Open Models and reinstall the model to replace them.";
+    }
+    // "a", "a and b", "a, b and c".
+    static std::string fileNames(const std::vector<std::string>& files) {
+        std::string names;
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (i > 0) names += i + 1 == files.size() ? " and " : ", ";
+            names += files[i];
+        }
+        return names;
     }
     static TranscriptionError notLoaded() {
         return {Code::notLoaded, "The transcription model could not be loaded."};

@@ -39,9 +39,11 @@ struct TextVocabulary {
 // Throws AsrModelsError modelNotFound (no file) or loadingFailed (malformed).
 TextVocabulary parseVocabulary(const std::filesystem::path& file);
 
-// Fetches the export's files into the version's folder beside `target`
-// (unless complete at the pinned revision; `force` removes it first), then
-// verifies them. Returns `target`.
+// Fetches the export's files into the version's folder beside `target`, then
+// verifies them. A folder whose files already match the pins (however they
+// got there) is kept with no request to the hub, and its files are hashed
+// only until the revision marker records that; damaged files are removed and
+// fetched again; `force` removes the folder first. Returns `target`.
 std::filesystem::path download(const std::filesystem::path& target, bool force, AsrModelVersion version,
                                const ProgressHandler& progressHandler = {});
 

@@ -20,6 +20,10 @@ inline constexpr const char* kRevisionMarkerName = ".ombrisonic-revision";
 // has no readable marker and the revision is "main".
 bool folderHoldsRevision(const std::filesystem::path& folder, const std::string& revision);
 
+// Records that the existing `folder` holds the pinned `revision` (its files
+// were verified): writes the marker atomically. Throws on a write failure.
+void writeMarker(const std::filesystem::path& folder, const std::string& revision);
+
 // Keeps a folder that holds the revision; otherwise deletes it, creates it
 // again and, for a pinned revision, writes the marker atomically.
 // Throws std::filesystem::filesystem_error.

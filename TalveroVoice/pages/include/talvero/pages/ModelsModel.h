@@ -25,12 +25,14 @@ namespace talvero::pages {
 
 // What a row shows at its trailing edge.
 struct ModelRowControl {
-    enum class Kind { progress, retry, install, installed };
+    // reinstall: the files are damaged; the row says which and offers "Reinstall".
+    enum class Kind { progress, retry, install, installed, reinstall };
     Kind kind = Kind::install;
     double fraction = 0;        // progress: 0...1 (not finite: 0)
     std::string progressLabel;  // progress: "<phase> · <percent>%"
     bool showsUse = false;      // installed and not the default
     bool showsSetAsDefault = false;  // a menu item, same rule as "Use"
+    std::string problem;        // reinstall: which files are damaged and what to do
     bool operator==(const ModelRowControl&) const = default;
 };
 
@@ -64,7 +66,7 @@ public:
     std::string removalMessage() const { return removalMessage(pendingDelete_); }
 
     void refresh();
-    // Install and Retry.
+    // Install, Retry and Reinstall (the download replaces damaged files).
     void install(const ModelDescriptor& row);
     // "Use": the default, with the alignment cue.
     void use(const ModelDescriptor& row);

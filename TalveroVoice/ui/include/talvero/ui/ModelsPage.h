@@ -43,15 +43,18 @@ public:
         uikit::TextLabel* name = nullptr;
         uikit::StatusPill* defaultPill = nullptr;  // shown on the default row
         uikit::TextLabel* detail = nullptr;
+        uikit::TextLabel* problem = nullptr;       // which files are damaged, on damaged rows
         QWidget* separator = nullptr;              // null on the last row
         QProgressBar* progress = nullptr;
         uikit::TextLabel* progressLabel = nullptr;
         uikit::KitButton* install = nullptr;       // "Install"
         uikit::KitButton* retry = nullptr;         // "Retry"
         uikit::KitButton* use = nullptr;           // "Use"
+        uikit::KitButton* reinstall = nullptr;     // "Reinstall", on damaged rows
         QWidget* progressColumn = nullptr;         // bar and label, while downloading
-        QToolButton* menuButton = nullptr;         // shown on installed rows
+        QToolButton* menuButton = nullptr;         // shown on installed and damaged rows
         QMenu* menu = nullptr;
+        QAction* test = nullptr;                   // installed rows only
         QAction* setAsDefault = nullptr;           // hidden on the default row
     };
     struct Parts {
