@@ -1,6 +1,6 @@
 // The floating capsules offscreen: panel flags, placement, the status
 // message's replace-and-timer rule, the live panel kept where it was dragged,
-// and the overlay following its state.
+// the overlay following its state, and the cut where no compositor runs.
 #include "talvero/ui/FloatingPanel.h"
 #include "talvero/ui/HUDControllers.h"
 #include "talvero/ui/StatusHUDView.h"
@@ -31,7 +31,9 @@ private:
     static talvero::ScreenGeometry screen() { return {{0, 0, 1000, 800}, {0, 0, 1000, 760}}; }
 };
 
-PanelPlacement placement(bool globalPointer = true) { return {std::make_shared<OneScreen>(), globalPointer}; }
+PanelPlacement placement(bool globalPointer = true, bool composited = true) {
+    return {std::make_shared<OneScreen>(), globalPointer, [composited] { return composited; }};
+}
 
 void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -61,6 +63,48 @@ TEST(HUDControllersTest, PanelsFloatWithoutTakingFocusAndOnlyTheStatusLetsClicks
     EXPECT_FALSE(recording.panel()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(status.panel()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(status.panel()->windowFlags().testFlag(Qt::WindowTransparentForInput));
+}
+
+TEST(HUDControllersTest, WithoutACompositorThePanelsAreCutToTheirCapsules) {
+    for (const bool composited : {true, false}) {
+        SCOPED_TRACE(composited ? "compositor" : "no compositor");
+        OverlayState state;
+        auto timers = std::make_shared<ManualTimerScheduler>();
+        talvero::ui::RecordingHUDController recording(placement(true, composited));
+        talvero::ui::StatusHUDController status(placement(true, composited), timers);
+        recording.show(state);
+        status.show("Transcribing\u2026", state, "waveform", 2);
+        settle();
+        for (FloatingPanel* panel : {recording.panel(), status.panel()}) {
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(panel->composited(), composited);
+            if (composited) {
+                // The compositor blends the transparent corners: no cut.
+                EXPECT_TRUE(panel->mask().isEmpty());
+                continue;
+            }
+            const QRegion shape = panel->mask();
+            const QRect box = panel->rect();
+            for (const QPoint corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+                EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
+            }
+            // Every child that paints a capsule is inside the cut at its centre.
+            for (QWidget* part : panel->content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QPoint centre = part->mapTo(panel, part->rect().center());
+                EXPECT_TRUE(shape.contains(centre)) << part->metaObject()->className();
+            }
+        }
+        if (composited) continue;
+        EXPECT_TRUE(status.panel()->mask().contains(QPoint(150, 23)));
+        // A part that goes away leaves the cut with it.
+        FloatingPanel& panel = *recording.panel();
+        QWidget* controls = panel.content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).back();
+        const QPoint centre = controls->mapTo(&panel, controls->rect().center());
+        ASSERT_TRUE(panel.mask().contains(centre));
+        controls->hide();
+        settle();
+        EXPECT_FALSE(panel.mask().contains(centre));
+    }
 }
 
 TEST(HUDControllersTest, TheSettingPlacesThePanels) {
