@@ -6,11 +6,17 @@
 #include "talvero/ui/StatusHUDView.h"
 #include "talvero/ui/TranscriptOverlayView.h"
 
+#include "DesktopCompositing.h"
+
+#include <XvfbFixture.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -105,6 +111,43 @@ TEST(HUDControllersTest, WithoutACompositorThePanelsAreCutToTheirCapsules) {
         settle();
         EXPECT_FALSE(panel.mask().contains(centre));
     }
+}
+
+// On a private X server: no compositor until a client owns the screen's
+// compositing selection, as a compositing manager does while it runs.
+TEST(DesktopCompositingTest, ACompositorIsTheOwnerOfTheScreensSelection) {
+    tvtest::XvfbFixture server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    int screen = 0;
+    xcb_connection_t* app = xcb_connect(server.display().c_str(), &screen);
+    xcb_connection_t* compositor = xcb_connect(server.display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(app), 0);
+    ASSERT_EQ(xcb_connection_has_error(compositor), 0);
+    EXPECT_FALSE(talvero::ui::compositingManagerRuns(app, screen));
+
+    xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(compositor)).data;
+    const xcb_window_t window = xcb_generate_id(compositor);
+    xcb_create_window(compositor, XCB_COPY_FROM_PARENT, window, root->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const char name[] = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(compositor, xcb_intern_atom(compositor, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    // A round trip on the manager's connection: its request is done before the next query.
+    const auto roundTrip = [compositor] {
+        std::free(xcb_get_input_focus_reply(compositor, xcb_get_input_focus(compositor), nullptr));
+    };
+    xcb_set_selection_owner(compositor, window, atom->atom, XCB_CURRENT_TIME);
+    roundTrip();
+    EXPECT_TRUE(talvero::ui::compositingManagerRuns(app, 0));
+    EXPECT_FALSE(talvero::ui::compositingManagerRuns(app, 1));  // another screen's selection
+
+    xcb_set_selection_owner(compositor, XCB_NONE, atom->atom, XCB_CURRENT_TIME);  // the manager stops
+    roundTrip();
+    EXPECT_FALSE(talvero::ui::compositingManagerRuns(app, 0));
+    std::free(atom);
+    xcb_disconnect(compositor);
+    xcb_disconnect(app);
 }
 
 TEST(HUDControllersTest, TheSettingPlacesThePanels) {
