@@ -69,22 +69,6 @@ private:
     QColor color_;
 };
 
-// One line that ends in an ellipsis where it is cut; text() keeps it whole.
-class ElidedLine : public TextLabel {
-public:
-    using TextLabel::TextLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
-        const QRect box = contentsRect();
-        painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
-    }
-};
-
 QWidget* homeRow(QHBoxLayout*& row, int spacing, QMargins margins = {}) {
     auto* widget = new QWidget;
     row = new QHBoxLayout(widget);
@@ -514,9 +498,8 @@ void HomePage::refreshRecent() {
                                              Palette::inkMuted(), FontWeight::medium);
         symbol->setFixedWidth(16);
         line->addWidget(symbol);
-        auto* text = new ElidedLine(homeText(record->text.get()).replace('\n', ' '), uikit::kitFont(Typeface::body, 11.5),
-                                    ColorRole::ink);
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* text = new uikit::ElidedTextLabel(homeText(record->text.get()).replace('\n', ' '),
+                                                uikit::kitFont(Typeface::body, 11.5), ColorRole::ink);
         line->addWidget(text, 1);
         line->addWidget(new TextLabel(homeText(time.format(record->createdAt.get())),
                                       uikit::kitFont(Typeface::mono, 8, FontWeight::regular, 0.08), ColorRole::inkMuted));
