@@ -9,9 +9,14 @@
 #include <XvfbFixture.h>
 
 #include "KeyReceiver.h"
+#include "XTestKeyboard.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
+
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,6 +68,80 @@ TEST_F(X11TypingTest, TypesExactlyUnderEachLayout) {
         EXPECT_EQ(receiver.waitForText(c.text.size()), c.text);
         typer->finish();
         EXPECT_EQ(freeKeyCount(), freeBefore);  // borrowed keys are given back
+    }
+}
+
+// evdev codes of the modifier keys a shortcut leaves held.
+struct HeldKey {
+    const char* name;
+    int evdev;
+};
+constexpr HeldKey heldKeys[] = {{"Ctrl", 29},  {"Alt", 56},   {"Shift", 42},
+                                {"Super", 125}, {"AltGr", 100}, {"Right Ctrl", 97}};
+
+TEST_F(X11TypingTest, AModifierTheUserStillHoldsNeverReachesTheTypedText) {
+    const std::pair<const char*, std::string> layouts[] = {
+        {"us", "bada wq Hello, World! (1+2) \u00E9\n"},
+        {"de", "bada Gr\u00FC\u00DFe @ \u20AC 5, K\u00F6ln"},
+        {"fr", "bada O\u00F9 \u00E9t\u00E9 ? \u00E7a \u00C0 1"},
+    };
+    for (const auto& [layout, text] : layouts) {
+        ASSERT_EQ(server_.run(std::string("setxkbmap ") + layout), 0);
+        for (const auto& held : heldKeys) {
+            SCOPED_TRACE(std::string(layout) + ", " + held.name + " held");
+            desktoptest::KeyReceiver receiver(server_.display());
+            ASSERT_TRUE(receiver.ok());
+            std::vector<std::pair<int, bool>> announced;
+            auto typer = platform::desktop::makeX11KeyTyper(
+                server_.display(), {std::chrono::milliseconds(50),
+                                    [&announced](int evdev, bool pressed) { announced.emplace_back(evdev, pressed); }});
+            ASSERT_TRUE(typer);
+            desktoptest::XTestKeyboard user(server_.display());
+            user.key(held.evdev, true);  // held past the wait
+
+            EXPECT_TRUE(typer->type(text));
+            EXPECT_TRUE(typer->press(XK_Return, {}));
+            typer->finish();
+            EXPECT_EQ(receiver.waitForText(text.size() + 1), text + "\n");
+            EXPECT_EQ(receiver.modifiedPresses(), "");
+            // Taken out of play and announced; held by no keyboard, so it stays up.
+            EXPECT_EQ(announced, (std::vector<std::pair<int, bool>>{{held.evdev, false}}));
+            char keys[32] = {};
+            XQueryKeymap(user.display(), keys);
+            const int keycode = held.evdev + 8;
+            EXPECT_FALSE(keys[keycode / 8] & (1 << (keycode % 8)));
+            user.key(held.evdev, false);
+        }
+    }
+}
+
+TEST_F(X11TypingTest, TypingWaitsForAShortcutLetGoSoonAfter) {
+    // A toggle tap of 0.12 s and one of 0.4 s: the text is ready before the key is up.
+    for (const int tapMs : {120, 400}) {
+        for (const auto& held : {heldKeys[0], heldKeys[5]}) {
+            SCOPED_TRACE(std::string(held.name) + " for " + std::to_string(tapMs) + " ms");
+            desktoptest::KeyReceiver receiver(server_.display());
+            std::vector<std::pair<int, bool>> announced;
+            auto typer = platform::desktop::makeX11KeyTyper(
+                server_.display(),
+                {std::chrono::milliseconds(1000), [&announced](int evdev, bool pressed) {
+                     announced.emplace_back(evdev, pressed);
+                 }});
+            ASSERT_TRUE(typer);
+            desktoptest::XTestKeyboard user(server_.display());
+            user.key(held.evdev, true);
+            std::thread letGo([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(tapMs));
+                desktoptest::XTestKeyboard(server_.display()).key(held.evdev, false);
+            });
+            const std::string text = "bada dw Hello";
+            EXPECT_TRUE(typer->type(text));
+            typer->finish();
+            letGo.join();
+            EXPECT_EQ(receiver.waitForText(text.size()), text);
+            EXPECT_EQ(receiver.modifiedPresses(), "");
+            EXPECT_TRUE(announced.empty());  // the user let go: nothing to take out of play
+        }
     }
 }
 
