@@ -201,9 +201,39 @@ TEST_F(X11TypingTest, TheActiveWindowNamesTheFrontApplication) {
     XCloseDisplay(display);
 }
 
+TEST_F(X11TypingTest, TheKeyboardGoesToTheActiveWindowElseToTheInputFocus) {
+    using platform::desktop::keyboardWindowApplication;
+    EXPECT_FALSE(keyboardWindowApplication(server_.display()));  // nothing focused yet
+
+    desktoptest::KeyReceiver editor(server_.display(), "Gedit");  // takes the input focus
+    auto front = keyboardWindowApplication(server_.display());
+    ASSERT_TRUE(front);  // no window manager: the input focus
+    EXPECT_EQ(front->identifier, "Gedit");
+    EXPECT_EQ(front->window, editor.window());
+
+    desktoptest::KeyReceiver terminal(server_.display(), "XTerm");
+    front = keyboardWindowApplication(server_.display());
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->identifier, "XTerm");
+    EXPECT_EQ(front->window, terminal.window());
+
+    // A window manager's word wins over the focus, also when it says none is active.
+    Display* display = XOpenDisplay(server_.display().c_str());
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    for (const Window marked : {editor.window(), Window(0)}) {
+        XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&marked), 1);
+        XSync(display, False);
+        front = keyboardWindowApplication(server_.display());
+        EXPECT_EQ(front ? front->window : 0, marked);
+    }
+    XCloseDisplay(display);
+}
+
 TEST(X11AbsentTest, NoDisplayMeansNoTyperAndNoApplication) {
     EXPECT_FALSE(platform::desktop::makeX11KeyTyper(":987"));
     EXPECT_FALSE(platform::desktop::activeApplication(":987"));
+    EXPECT_FALSE(platform::desktop::keyboardWindowApplication(":987"));
 }
 
 }  // namespace
