@@ -9,6 +9,7 @@
 #include "talvero/TimerScheduler.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,8 +67,9 @@ public:
 };
 
 struct FrontApplication {
-    std::string identifier;  // its application id
-    bool isSelf = false;     // this application
+    std::string identifier;    // its application id
+    bool isSelf = false;       // this application
+    std::uint64_t window = 0;  // the window that gets the keyboard (0: not known)
 };
 
 enum class CommandKey { paste, undo, selectAll, save };
