@@ -88,7 +88,9 @@ public:
     explicit TextInserter(Services services);
 
     // `targetID`: the application in front when the dictation began; nothing
-    // means whichever is in front now.
+    // means whichever is in front now. Typing stops, leaving the whole text on
+    // the clipboard (`copiedAfterFailure`), once the window it began in no
+    // longer has the keyboard.
     InsertionOutcome insertText(const std::string& text, bool pressEnter, bool clipboardOnly,
                                 const std::optional<std::string>& targetID);
 
