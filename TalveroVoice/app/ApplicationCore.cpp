@@ -123,8 +123,8 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
     auto clipboard = std::make_shared<desktop::QtClipboard>();
     auto accessibility = std::make_shared<desktop::DesktopAccessibility>(trusted);
     p.inserter = std::make_shared<TextInserter>(TextInserter::Services{
-        p.backends.typer, clipboard, accessibility, [kind = p.backends.kind] { return desktop::frontmostApplication(kind); },
-        p.timers,
+        p.backends.typer, clipboard, accessibility,
+        [kind = p.backends.kind] { return desktop::frontmostApplication(kind); }, p.timers,
         [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
 
     AppEnvironment::Services services;

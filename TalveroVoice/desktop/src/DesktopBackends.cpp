@@ -42,6 +42,10 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
         auto remote = std::make_shared<RemoteDesktopPortal>(bus, std::move(keychain));
         remote->start(false);
         auto hotkeys = std::make_shared<PortalHotkeyBackend>(bus);
+        remote->setHeldModifiers([weak = std::weak_ptr<PortalHotkeyBackend>(hotkeys)] {
+            const auto backend = weak.lock();
+            return backend ? backend->heldShortcutModifiers() : platform::desktop::KeyModifiers{};
+        });
         backends.typer = remote;
         backends.trusted = [remote] { return remote->isGranted(); };
         backends.remoteDesktop = remote;
