@@ -59,8 +59,10 @@ InsertionOutcome TextInserter::insertText(const std::string& text, bool pressEnt
     auto& typer = *services_.typer;
     // The keyboard must still go where typing began: when that window closes
     // or the user switches away, the rest would land wherever the focus went.
+    // Only a known window is asked after (the X server answers at once; the
+    // accessibility bus could take long enough to stall every chunk).
     const auto stillThere = [this, &front] {
-        if (!front) return true;  // nothing to compare with
+        if (!front || front->window == 0) return true;
         const auto now = services_.frontmost();
         return now && now->identifier == front->identifier && now->isSelf == front->isSelf &&
                now->window == front->window;

@@ -211,6 +211,24 @@ TEST_F(TextInsertionTest, TypingStopsWhenTheKeyboardLeavesTheWindowItBeganIn) {
         timers_->advance(1s);
         EXPECT_EQ(clipboard_->readText(), text);  // the whole text, not put back
     }
+
+    // Without a window to compare (a Wayland desktop) the application in front
+    // is not asked per chunk: the accessibility bus would stall each one.
+    front_ = FrontApplication{"org.gnome.TextEditor", false};
+    std::vector<int> asked;
+    for (const std::size_t length : {10u, 60u}) {
+        int calls = 0;
+        TextInserter windowless({std::make_shared<FakeTyper>(), clipboard_, accessibility_,
+                                 [this, &calls] {
+                                     ++calls;
+                                     return front_;
+                                 },
+                                 timers_, [](std::chrono::milliseconds) {}});
+        EXPECT_EQ(windowless.insertText(std::string(length, 'x'), false, false, std::nullopt),
+                  InsertionOutcome::inserted);
+        asked.push_back(calls);
+    }
+    EXPECT_EQ(asked[0], asked[1]);
 }
 
 TEST_F(TextInsertionTest, CommandsAndSelection) {

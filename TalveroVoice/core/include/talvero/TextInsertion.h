@@ -90,7 +90,7 @@ public:
     // `targetID`: the application in front when the dictation began; nothing
     // means whichever is in front now. Typing stops, leaving the whole text on
     // the clipboard (`copiedAfterFailure`), once the window it began in no
-    // longer has the keyboard.
+    // longer has the keyboard (where the front application names its window).
     InsertionOutcome insertText(const std::string& text, bool pressEnter, bool clipboardOnly,
                                 const std::optional<std::string>& targetID);
 
