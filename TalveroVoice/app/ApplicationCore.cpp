@@ -195,7 +195,7 @@ QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
     services.calendar = p.calendar;
     services.companion = p.companion;
     if (std::shared_ptr<sembrel::LinkServer> server = p.companion) {
-        services.connectedClients = [server] { return server->connectedClients().get(); };
+        services.connectedClients = [server] { return server->authenticatedClients().get(); };
         services.hasPairedDevice = [server] { return server->hasPairedDevice().get(); };
     }
     services.select = [](AppSection target) {

@@ -16,6 +16,7 @@ struct ClientState {
     bool authenticated = false;
     std::optional<std::string> deviceName;
     bool sentHelloAck = false;
+    bool spoke = false;   // a message or recording has arrived
     std::string address;  // the peer's, for per-address refusal
     LinkServer::TimePoint acceptedAt;
 };

@@ -74,12 +74,12 @@ LinkServer::~LinkServer() {
 
 void LinkServer::startWatchdog() {
     // Wakes on the injected clock and lets the main thread close connections
-    // that stayed unauthenticated too long.
+    // that stayed unauthenticated too long and notice an expired code.
     watchdog_ = std::jthread([weak = weak_from_this(), clock = options_.clock, executor = options_.executor,
                               interval = options_.watchdogInterval](std::stop_token stop) {
         while (clock->sleepFor(interval, stop)) {
             executor([weak] {
-                if (auto server = weak.lock()) server->closeIdleConnections();
+                if (auto server = weak.lock()) server->sweep();
             });
         }
     });
@@ -115,14 +115,18 @@ bool LinkServer::makeNewCode() {
         salt_ = std::move(salt);
         codeExpiresAt_.set(now() + options_.codeLifetime);
         pairingLocked_.set(false);
+        noteCodeExpiry();
         return true;
     } catch (const std::exception&) {
         // No unfilled buffer is ever used: the old code stops working instead.
         options_.log("phone link: the secure random generator failed; no new pairing code");
         codeExpiresAt_.set(now());
+        noteCodeExpiry();
         return false;
     }
 }
+
+bool LinkServer::noteCodeExpiry() { return codeExpired_.set(!(now() < codeExpiresAt_.get())); }
 
 void LinkServer::refreshCode() {
     makeNewCode();
@@ -185,13 +189,13 @@ void LinkServer::stop() {
     for (const auto& [id, client] : sessions_) snapshot.push_back(client);
     for (const auto& client : snapshot) client->session->close();
     sessions_.clear();
-    connectedClients_.set(0);
+    countClients();
     isRunning_.set(false);
     stateChanged();
 }
 
 void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
-    if (!listener_ || sessions_.size() >= options_.maxConnections) {
+    if (!listener_) {
         connection->cancel();
         return;
     }
@@ -203,10 +207,24 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
         return;
     }
     client->address = connection->remoteAddress();
+    // Connections that never authenticate must not keep a phone out: an
+    // address makes room among its own, a full table among all of them.
+    if (unauthenticatedFrom(client->address) >= options_.unauthenticatedPerAddress) {
+        if (auto own = replaceable(&client->address)) own->session->close();
+    }
+    if (sessions_.size() >= options_.maxConnections) {
+        auto oldest = replaceable(nullptr);
+        if (!oldest) {
+            connection->cancel();
+            return;
+        }
+        options_.log("phone link: all connections taken; closed one that had not authenticated");
+        oldest->session->close();
+    }
     client->acceptedAt = now();
     client->session = LinkSession::make(std::move(connection));
     sessions_[client->session->id()] = client;
-    connectedClients_.set(static_cast<int>(sessions_.size()));
+    countClients();
 
     std::weak_ptr<LinkServer> weakServer = weak_from_this();
     std::weak_ptr<ClientState> weakClient = client;
@@ -219,12 +237,16 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
     session.onMessage = [weakServer, weakClient](const LinkMessage& message) {
         auto server = weakServer.lock();
         auto state = weakClient.lock();
-        if (server && state) server->handleLinkMessage(message, state);
+        if (!server || !state) return;
+        state->spoke = true;
+        server->handleLinkMessage(message, state);
     };
     session.onAudio = [weakServer, weakClient](Bytes payload) {
         auto server = weakServer.lock();
         auto state = weakClient.lock();
-        if (server && state) server->handleAudio(std::move(payload), state);
+        if (!server || !state) return;
+        state->spoke = true;
+        server->handleAudio(std::move(payload), state);
     };
     // Payload bytes of a connection that could not use them are never kept.
     session.keepsPayload = [weakServer, weakClient] {
@@ -235,7 +257,9 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
     session.onAudioDropped = [weakServer, weakClient] {
         auto server = weakServer.lock();
         auto state = weakClient.lock();
-        if (server && state) server->sendError("Pair with this Mac before sending audio.", *state);
+        if (!server || !state) return;
+        state->spoke = true;
+        server->sendError("Pair with this Mac before sending audio.", *state);
     };
     session.onClosed = [weakServer, weakClient] {
         auto server = weakServer.lock();
@@ -248,17 +272,46 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
 
 void LinkServer::removeClient(const std::shared_ptr<ClientState>& client) {
     sessions_.erase(client->session->id());
-    connectedClients_.set(static_cast<int>(sessions_.size()));
+    countClients();
     stateChanged();
 }
 
-void LinkServer::closeIdleConnections() {
-    const auto deadline = now() - options_.unauthenticatedTimeout;
+void LinkServer::countClients() {
+    int authenticated = 0;
+    for (const auto& [id, client] : sessions_) authenticated += client->authenticated ? 1 : 0;
+    connectedClients_.set(static_cast<int>(sessions_.size()));
+    authenticatedClients_.set(authenticated);
+}
+
+std::size_t LinkServer::unauthenticatedFrom(const std::string& address) const {
+    std::size_t count = 0;
+    for (const auto& [id, client] : sessions_) count += !client->authenticated && client->address == address ? 1 : 0;
+    return count;
+}
+
+std::shared_ptr<ClientState> LinkServer::replaceable(const std::string* address) const {
+    // Session ids grow with every accept, so the table runs oldest first.
+    std::shared_ptr<ClientState> oldestSpoken;
+    for (const auto& [id, client] : sessions_) {
+        if (client->authenticated || (address && client->address != *address)) continue;
+        if (!client->spoke) return client;
+        if (!oldestSpoken) oldestSpoken = client;
+    }
+    return oldestSpoken;
+}
+
+void LinkServer::sweep() {
+    const auto current = now();
     std::vector<std::shared_ptr<ClientState>> idle;
     for (const auto& [id, client] : sessions_) {
-        if (!client->authenticated && client->acceptedAt <= deadline) idle.push_back(client);
+        if (client->authenticated) continue;
+        const auto age = current - client->acceptedAt;
+        if (age >= options_.unauthenticatedTimeout || (!client->spoke && age >= options_.handshakeTimeout)) {
+            idle.push_back(client);
+        }
     }
     for (const auto& client : idle) client->session->close();
+    if (noteCodeExpiry()) stateChanged();
 }
 
 std::string LinkServer::formatCode(std::string_view code) {

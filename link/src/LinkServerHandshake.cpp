@@ -62,6 +62,7 @@ void LinkServer::countWrongProof(const std::string& address) {
 void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
     // A locked code behaves as an expired one until the user asks for a new code.
     if (pairingLocked_.get() || !(now() < codeExpiresAt_.get())) {
+        if (noteCodeExpiry()) stateChanged();
         sendError("The pairing code expired. Refresh it on your Mac.", client);
         return;
     }
@@ -93,6 +94,7 @@ void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
     if (options_.keychain) options_.keychain->save(key_->bytes(), keychainAccount_);
     hasPairedDevice_.set(true);
     client.authenticated = true;
+    countClients();
     addresses_.erase(client.address);
     const std::string name = message.deviceName.value_or(defaultPhoneName);
     client.deviceName = name;
@@ -116,6 +118,7 @@ void LinkServer::handleAuth(const LinkMessage& message, ClientState& client) {
         return;
     }
     client.authenticated = true;
+    countClients();
     const std::string name = client.deviceName.value_or(pairedDeviceName_.get().value_or(defaultPhoneName));
     client.deviceName = name;
     pairedDeviceName_.set(name);

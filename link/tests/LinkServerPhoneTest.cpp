@@ -229,10 +229,14 @@ TEST_F(Server, FramingViolationClosesWithoutReply) {
 }
 
 TEST_F(Server, AtMostEightConnections) {
+    // Eight authenticated phones fill the table: a ninth connection is closed.
     std::vector<std::unique_ptr<TestPhone>> phones;
-    for (int i = 0; i < 8; ++i) {
+    phones.push_back(pairedPhone());
+    const Raw key = phones.front()->key;
+    for (int i = 1; i < 8; ++i) {
         phones.push_back(std::make_unique<TestPhone>(port));
-        EXPECT_EQ(phones.back()->read().value("type", ""), "helloAck");
+        phones.back()->hello();
+        EXPECT_EQ(phones.back()->auth(key, phones.back()->challenge).value("type", ""), "authenticated");
     }
     TestPhone ninth(port);
     EXPECT_TRUE(ninth.closedByServer());
@@ -241,6 +245,12 @@ TEST_F(Server, AtMostEightConnections) {
     ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 7; }));
     TestPhone next(port);
     EXPECT_EQ(next.read().value("type", ""), "helloAck");
+
+    // Full with one that has not authenticated: a newcomer takes its place.
+    TestPhone newcomer(port, "127.0.0.9");
+    EXPECT_EQ(newcomer.read().value("type", ""), "helloAck");
+    EXPECT_TRUE(next.closedByServer());
+    EXPECT_EQ(main.call([&] { return server->connectedClients().get(); }), 8);
 }
 
 TEST_F(Server, UnauthenticatedConnectionsCloseAfter300Seconds) {

@@ -34,6 +34,33 @@ TEST_F(ServerState, ObserversHearChangesOnly) {
     main.call([&] { subscription.reset(); return 0; });
 }
 
+TEST_F(ServerState, AnExpiredCodeIsMarkedUntilANewOneIsMade) {
+    sweepsAfter(1);
+    clock->advance(299s);
+    sweepsAfter(2);
+    EXPECT_FALSE(main.call([&] { return server->codeExpired().get(); }));
+    const int before = main.call([&] { return stateChanges; });
+    clock->advance(5s);  // the watchdog's next wake, past the code's 300 s
+    ASSERT_TRUE(main.waitUntil([&] { return server->codeExpired().get(); }));
+    EXPECT_GT(main.call([&] { return stateChanges; }), before);
+    main.call([&] { server->refreshCode(); return 0; });
+    EXPECT_FALSE(main.call([&] { return server->codeExpired().get(); }));
+    EXPECT_TRUE(main.call([&] { return server->codeIsValid(); }));
+}
+
+TEST_F(ServerState, OnlyAuthenticatedConnectionsCountAsPhones) {
+    TestPhone stranger(port, "127.0.0.40");
+    stranger.hello();
+    ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 1; }));
+    EXPECT_EQ(main.call([&] { return server->authenticatedClients().get(); }), 0);
+    auto phone = pairedPhone();
+    EXPECT_EQ(main.call([&] { return server->connectedClients().get(); }), 2);
+    EXPECT_EQ(main.call([&] { return server->authenticatedClients().get(); }), 1);
+    phone.reset();
+    ASSERT_TRUE(main.waitUntil([&] { return server->authenticatedClients().get() == 0; }));
+    EXPECT_EQ(main.call([&] { return server->connectedClients().get(); }), 1);
+}
+
 TEST_F(ServerState, ForgetPairingWhileAPhoneStaysConnected) {
     auto phone = pairedPhone();
     const std::string before = code();

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace linktest {
@@ -75,6 +77,16 @@ protected:
     }
 
     std::string code() { return main.call([&] { return server->pairingCode().get(); }); }
+
+    // Waits until the watchdog has asked the manual clock for `sleeps` sleeps
+    // in all, then until the sweep it posted before the last one has run.
+    void sweepsAfter(std::size_t sleeps) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (clock->requests().size() < sleeps && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        main.call([] { return 0; });
+    }
 
     // A phone that has paired with the current code.
     std::unique_ptr<class TestPhone> pairedPhone(const std::string& local = "127.0.0.1");

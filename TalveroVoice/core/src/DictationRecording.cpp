@@ -21,7 +21,7 @@ namespace {
 
 constexpr auto kElapsedTick = std::chrono::milliseconds(250);
 const char* const kMicrophoneRefused =
-    "Microphone access is off. Open Settings → Privacy or System Settings → Privacy & Security → Microphone.";
+    "Microphone access is off. Open Settings → Privacy → Microphone.";
 
 bool isKind(const RecordingState& state, RecordingState::Kind kind) {
     return state.kind == kind;

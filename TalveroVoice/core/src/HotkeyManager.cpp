@@ -13,7 +13,7 @@ constexpr auto releaseWatchInterval = std::chrono::milliseconds(40);
 constexpr std::uint32_t monitoredModifierMask = kCarbonCommand | kCarbonShift | kCarbonOption | kCarbonControl;
 
 // Dictation's hot key when its Fn shortcut cannot be watched: Alt-Space.
-KeyCombo optionSpaceFallback() { return KeyCombo{spaceKeyCode, kCarbonOption, "⌥ Space", false, false}; }
+KeyCombo optionSpaceFallback() { return KeyCombo{spaceKeyCode, kCarbonOption, "Alt+Space", false, false}; }
 
 }  // namespace
 
@@ -27,9 +27,15 @@ void HotkeyManager::registerAll(const std::map<ShortcutAction, KeyCombo>& combos
     unregisterAll();
     lastErrors.clear();
     std::vector<std::pair<KeyCombo, ShortcutAction>> seen;
-    const auto holder = [&seen](const KeyCombo& combo) -> std::optional<ShortcutAction> {
+    // The same keys are the same shortcut, whichever display was stored with them
+    // (older versions wrote other texts).
+    const auto sameKeys = [](const KeyCombo& a, const KeyCombo& b) {
+        return a.keyCode == b.keyCode && a.carbonModifiers == b.carbonModifiers && a.usesFunction == b.usesFunction &&
+               a.modifierOnly == b.modifierOnly;
+    };
+    const auto holder = [&seen, &sameKeys](const KeyCombo& combo) -> std::optional<ShortcutAction> {
         for (const auto& [taken, action] : seen) {
-            if (taken == combo) return action;
+            if (sameKeys(taken, combo)) return action;
         }
         return std::nullopt;
     };
@@ -76,11 +82,11 @@ void HotkeyManager::registerHotKey(ShortcutAction action, const KeyCombo& combo)
         return;
     }
     if (combo.carbonModifiers == kCarbonControl && combo.keyCode == spaceKeyCode) {
-        lastErrors[action] = "⌃Space is reserved for input sources.";
+        lastErrors[action] = "Ctrl+Space is reserved for input sources.";
         return;
     }
     if (combo.carbonModifiers == kCarbonCommand && combo.keyCode == spaceKeyCode) {
-        lastErrors[action] = "⌘Space is reserved by the desktop.";
+        lastErrors[action] = "Super+Space is reserved by the desktop.";
         return;
     }
     const std::uint32_t id = nextID_++;  // a refused attempt still uses up its id

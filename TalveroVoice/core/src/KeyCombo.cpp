@@ -1,23 +1,84 @@
 #include "talvero/KeyCombo.h"
 
+#include "KeyNameTable.h"
 #include "UnicodeText.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <limits>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace talvero {
 namespace {
 
 constexpr std::uint32_t kFunctionKeyCode = 63;
 
-constexpr std::array<std::pair<std::uint32_t, std::string_view>, 21> kKeyNames{{
-    {36, "Return"}, {48, "Tab"}, {49, "Space"}, {51, "Delete"}, {53, "Esc"},  {96, "F5"},   {97, "F6"},
-    {98, "F7"},     {99, "F3"},  {100, "F8"},   {101, "F9"},    {103, "F11"}, {109, "F10"}, {111, "F12"},
-    {118, "F4"},    {120, "F2"}, {122, "F1"},   {123, "←"},     {124, "→"},   {125, "↓"},   {126, "↑"},
+struct ModifierName {
+    std::uint32_t bit;
+    std::string_view name;       // as shown now
+    std::string_view formerName;  // as displays stored by older versions wrote it
+};
+
+// In display order; the Fn flag (Right Ctrl) comes first.
+constexpr std::array<ModifierName, 5> kModifierNames{{
+    {kCarbonFunctionFlag, "Right Ctrl", "Fn"},
+    {kCarbonControl, "Ctrl", "\u2303"},
+    {kCarbonOption, "Alt", "\u2325"},
+    {kCarbonShift, "Shift", "\u21E7"},
+    {kCarbonCommand, "Super", "\u2318"},
 }};
+
+// The modifier a modifier key stands for, so "Alt" held as Alt is not named twice.
+std::uint32_t modifierOfKey(std::uint32_t keyCode) {
+    switch (keyCode) {
+        case 54:
+        case 55: return kCarbonCommand;
+        case 56:
+        case 60: return kCarbonShift;
+        case 58:
+        case 61: return kCarbonOption;
+        case 59: return kCarbonControl;
+        case 62:
+        case kFunctionKeyCode: return kCarbonFunctionFlag;
+        default: return 0;
+    }
+}
+
+std::vector<std::string_view> modifierParts(std::uint32_t carbonModifiers, bool usesFunction, bool former) {
+    std::vector<std::string_view> parts;
+    for (const ModifierName& modifier : kModifierNames) {
+        const bool held = modifier.bit == kCarbonFunctionFlag ? usesFunction : (carbonModifiers & modifier.bit) != 0;
+        if (held) parts.push_back(former ? modifier.formerName : modifier.name);
+    }
+    return parts;
+}
+
+std::string joined(const std::vector<std::string_view>& parts, char separator) {
+    std::string text;
+    for (const std::string_view part : parts) {
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
+// The character key's name a stored display ends with, after the modifiers
+// as this or an older version wrote them; nothing when it does not fit.
+std::optional<std::string> storedKeyName(const KeyCombo& combo) {
+    for (const bool former : {false, true}) {
+        const auto parts = modifierParts(combo.carbonModifiers, combo.usesFunction, former);
+        std::string prefix = joined(parts, former ? ' ' : '+');
+        if (!prefix.empty()) prefix += former ? ' ' : '+';
+        if (!combo.display.starts_with(prefix)) continue;
+        std::string name = combo.display.substr(prefix.size());
+        // "Key 10" and other texts with spaces are no character's name.
+        if (!name.empty() && name.find(' ') == std::string::npos) return name;
+    }
+    return std::nullopt;
+}
 
 std::uint32_t keyComboNumber(const auto& json, const char* key) {
     const auto found = json.find(key);
@@ -65,41 +126,50 @@ KeyCombo readKeyCombo(const Json& json) {
 
 KeyCombo KeyCombo::defaultCombo(ShortcutAction action) {
     switch (action) {
-        case ShortcutAction::dictation: return KeyCombo{kFunctionKeyCode, kCarbonFunctionFlag, "Fn", true, true};
+        case ShortcutAction::dictation:
+            return KeyCombo{kFunctionKeyCode, kCarbonFunctionFlag, "Right Ctrl", true, true};
         case ShortcutAction::cancel: return KeyCombo{53, 0, "Esc", false, false};
-        case ShortcutAction::cleanupSelection: return KeyCombo{8, kCarbonOption | kCarbonShift, "⌥ ⇧ C", false, false};
+        case ShortcutAction::cleanupSelection:
+            return KeyCombo{8, kCarbonOption | kCarbonShift, "Alt+Shift+C", false, false};
         case ShortcutAction::dictateFormat:
-            return KeyCombo{49, kCarbonOption | kCarbonShift, "⌥ ⇧ Space", false, false};
+            return KeyCombo{49, kCarbonOption | kCarbonShift, "Alt+Shift+Space", false, false};
     }
     return KeyCombo{};
 }
 
+std::vector<std::string> KeyCombo::displayKeys(std::uint32_t keyCode, std::optional<std::string_view> characters,
+                                               std::uint32_t carbonModifiers, bool usesFunction) {
+    std::vector<std::string> keys;
+    for (const std::string_view part : modifierParts(carbonModifiers, usesFunction, false)) keys.emplace_back(part);
+    // A modifier key held as its own modifier is already named (the Fn key alone is "Right Ctrl").
+    const std::uint32_t ownModifier = modifierOfKey(keyCode);
+    if (ownModifier == kCarbonFunctionFlag ? usesFunction : (ownModifier & carbonModifiers) != 0) return keys;
+    if (const auto name = detail::fixedKeyName(keyCode)) {
+        keys.emplace_back(*name);
+    } else if (characters && !characters->empty()) {
+        keys.push_back(detail::toUtf8(detail::uppercased(detail::toUnicode(*characters))));
+    } else if (const auto usName = detail::usLayoutKeyName(keyCode)) {
+        keys.emplace_back(*usName);
+    } else {
+        keys.push_back("Key " + std::to_string(keyCode));
+    }
+    return keys;
+}
+
 std::string KeyCombo::displayString(std::uint32_t keyCode, std::optional<std::string_view> characters,
                                     std::uint32_t carbonModifiers, bool usesFunction) {
-    std::string text;
-    const auto add = [&text](std::string_view part) {
-        if (!text.empty()) text += ' ';
-        text += part;
-    };
-    if (usesFunction) add("Fn");
-    if (carbonModifiers & kCarbonControl) add("⌃");
-    if (carbonModifiers & kCarbonOption) add("⌥");
-    if (carbonModifiers & kCarbonShift) add("⇧");
-    if (carbonModifiers & kCarbonCommand) add("⌘");
-    // The Fn key itself is already named by the first part.
-    if (usesFunction && keyCode == kFunctionKeyCode) return text;
-    for (const auto& [code, name] : kKeyNames) {
-        if (code == keyCode) {
-            add(name);
-            return text;
-        }
-    }
-    if (characters && !characters->empty()) {
-        add(detail::toUtf8(detail::uppercased(detail::toUnicode(*characters))));
-    } else {
-        add("Key " + std::to_string(keyCode));
-    }
-    return text;
+    const auto keys = displayKeys(keyCode, characters, carbonModifiers, usesFunction);
+    return joined(std::vector<std::string_view>(keys.begin(), keys.end()), '+');
+}
+
+std::vector<std::string> KeyCombo::shownKeys() const {
+    const auto stored = detail::fixedKeyName(keyCode) ? std::nullopt : storedKeyName(*this);
+    return displayKeys(keyCode, stored, carbonModifiers, usesFunction);
+}
+
+std::string KeyCombo::shownText() const {
+    const auto keys = shownKeys();
+    return joined(std::vector<std::string_view>(keys.begin(), keys.end()), '+');
 }
 
 bool KeyCombo::isHeldDown(std::uint32_t keyCode, std::uint32_t carbonModifiers, const KeyboardState& keyboard) {

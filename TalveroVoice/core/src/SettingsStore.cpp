@@ -129,6 +129,7 @@ const std::map<std::string, IniUserDefaults::Value>& SettingsStore::registeredDe
     return values;
 }
 
+// Older versions stored it with this display; it is matched, never shown.
 KeyCombo SettingsStore::formerDictationCombo() { return KeyCombo{49, kCarbonOption, "⌥ Space", false, false}; }
 
 SettingsStore::SettingsStore(std::shared_ptr<IniUserDefaults> defaults)

@@ -262,7 +262,7 @@ TEST_F(DictationFlowTest, ThePermissionRefusedFailsWithoutACue) {
     env_->handleShortcutPress(ShortcutAction::dictation);
     ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::failed; }));
     EXPECT_EQ(env_->state.get().message,
-              "Microphone access is off. Open Settings → Privacy or System Settings → Privacy & Security → Microphone.");
+              "Microphone access is off. Open Settings → Privacy → Microphone.");
     EXPECT_TRUE(cues_.empty());
     EXPECT_FALSE(escapeRegistered());
 }

@@ -42,7 +42,7 @@ public:
     std::set<std::uint16_t> keys;
 };
 
-const KeyCombo optionSpace{49, talvero::kCarbonOption, "⌥ Space", false, false};
+const KeyCombo optionSpace{49, talvero::kCarbonOption, "Alt+Space", false, false};
 
 class HotkeyManagerTest : public ::testing::Test {
 protected:
@@ -93,8 +93,8 @@ TEST_F(HotkeyManagerTest, MessagesForCombinationsThatCannotBeRegistered) {
         std::optional<std::string> message;  // nothing: registered
     };
     const Case cases[] = {
-        {"command space", {49, kCarbonCommand, "⌘ Space", false, false}, "⌘Space is reserved by the desktop."},
-        {"control space", {49, kCarbonControl, "⌃ Space", false, false}, "⌃Space is reserved for input sources."},
+        {"command space", {49, kCarbonCommand, "⌘ Space", false, false}, "Super+Space is reserved by the desktop."},
+        {"control space", {49, kCarbonControl, "⌃ Space", false, false}, "Ctrl+Space is reserved for input sources."},
         {"control shift space", {49, kCarbonControl | kCarbonShift, "⌃ ⇧ Space", false, false}, std::nullopt},
         {"F5 alone", {96, 0, "F5", false, false}, std::nullopt},
         {"A alone", {0, 0, "A", false, false}, "Add a modifier or use an F-key."},
@@ -123,6 +123,14 @@ TEST_F(HotkeyManagerTest, TheLaterOfTwoEqualCombinationsNamesTheEarlier) {
     manager_.registerAll({{ShortcutAction::dictateFormat, combo}});
     EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::dictateFormat), "Already assigned to Clean up selected text.");
     EXPECT_EQ(backend_->registered.size(), 1u);
+    // The same keys with a display an older version stored are the same shortcut.
+    KeyCombo stored = combo;
+    stored.display = "\u2325 \u21E7 C";
+    manager_.registerAll({{ShortcutAction::dictateFormat, stored}});
+    EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::dictateFormat), "Already assigned to Clean up selected text.");
+    backend_->trusted = false;  // dictation falls back to Alt+Space
+    manager_.registerAll({{ShortcutAction::dictateFormat, KeyCombo{49, 0x800, "\u2325 Space", false, false}}});
+    EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::dictateFormat), "Already assigned to Dictation.");
 }
 
 TEST_F(HotkeyManagerTest, TheWatcherReportsTheReleaseOnceWithoutAReleaseEvent) {
@@ -219,7 +227,7 @@ TEST_F(HotkeyManagerTest, ALaterRefusalReleasesTheActionAndLeavesItsMessage) {
 }
 
 TEST_F(HotkeyManagerTest, ADesktopWithoutHotKeysSaysWhyInsteadOfAlreadyUsed) {
-    backend_->refused = {"⌥ ⇧ C"};
+    backend_->refused = {"Alt+Shift+C"};  // the default's display
     backend_->unavailable = "no shortcuts here";
     manager_.registerAll({});
     EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::cleanupSelection), "no shortcuts here");

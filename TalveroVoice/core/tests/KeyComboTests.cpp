@@ -31,10 +31,18 @@ TEST(ShortcutActionTest, CasesRawValuesAndTitles) {
 }
 
 TEST(KeyComboTest, BuiltInDefaults) {
-    EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::dictation), (KeyCombo{63, 0x800000, "Fn", true, true}));
+    EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::dictation), (KeyCombo{63, 0x800000, "Right Ctrl", true, true}));
     EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::cancel), (KeyCombo{53, 0, "Esc", false, false}));
-    EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::cleanupSelection), (KeyCombo{8, 0xA00, "⌥ ⇧ C", false, false}));
-    EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::dictateFormat), (KeyCombo{49, 0xA00, "⌥ ⇧ Space", false, false}));
+    EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::cleanupSelection),
+              (KeyCombo{8, 0xA00, "Alt+Shift+C", false, false}));
+    EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::dictateFormat),
+              (KeyCombo{49, 0xA00, "Alt+Shift+Space", false, false}));
+    // A default's display is what recording the same keys writes.
+    for (const ShortcutAction action : talvero::allShortcutActions()) {
+        const KeyCombo combo = KeyCombo::defaultCombo(action);
+        EXPECT_EQ(KeyCombo::displayString(combo.keyCode, std::nullopt, combo.carbonModifiers, combo.usesFunction),
+                  combo.display);
+    }
     EXPECT_EQ(KeyCombo::defaultCombo(ShortcutAction::dictation).modifiersWithoutFunction(), 0U);
 }
 
@@ -94,26 +102,80 @@ TEST(KeyComboTest, DisplayStrings) {
         std::string expected;
     };
     const std::vector<Row> rows{
-        {8, "c", 0xA00, false, "⌥ ⇧ C"},
-        {63, std::nullopt, 0x800000, true, "Fn"},
-        {0, "a", 0x1000 | 0x800 | 0x200 | 0x100, false, "⌃ ⌥ ⇧ ⌘ A"},
-        {122, std::nullopt, 0, true, "Fn F1"},
-        {10, std::nullopt, 0x300, false, "⇧ ⌘ Key 10"},
-        {10, "", 0x300, false, "⇧ ⌘ Key 10"},
-        {105, "\u00df", 0, false, "SS"},  // F13: no table name, upper-cased characters
-        {106, std::nullopt, 0, false, "Key 106"},
-        {49, " ", 0x1000, false, "⌃ Space"},
-        {123, std::nullopt, 0, false, "←"},
-        {126, std::nullopt, 0, false, "↑"},
-        {36, std::nullopt, 0x100, false, "⌘ Return"},
+        {63, std::nullopt, 0x800000, true, "Right Ctrl"},  // the Fn key alone
+        {2, "d", 0x1000 | 0x800, false, "Ctrl+Alt+D"},
+        {8, "c", 0xA00, false, "Alt+Shift+C"},
+        {0, "a", 0x1000 | 0x800 | 0x200 | 0x100, false, "Ctrl+Alt+Shift+Super+A"},
+        {0, "q", 0x1000, false, "Ctrl+Q"},     // the key types q on this layout
+        {0, std::nullopt, 0x1000, false, "Ctrl+A"},  // no characters: the US layout's
+        {27, "-", 0x100, false, "Super+-"},
+        {56, std::nullopt, 0x200, false, "Shift"},  // a modifier held alone is named once
+        {58, std::nullopt, 0x800, false, "Alt"},
+        {122, std::nullopt, 0, true, "Right Ctrl+F1"},
+        {122, std::nullopt, 0, false, "F1"},
+        {120, std::nullopt, 0, false, "F2"},
+        {105, std::nullopt, 0, false, "F13"},
+        {90, std::nullopt, 0x200, false, "Shift+F20"},
+        {10, std::nullopt, 0x300, false, "Shift+Super+Key 10"},
+        {10, "", 0x300, false, "Shift+Super+Key 10"},
+        {10, "\u00df", 0, false, "SS"},  // no name of its own: upper-cased characters
+        {49, " ", 0x1000, false, "Ctrl+Space"},
+        {49, std::nullopt, 0x800, false, "Alt+Space"},
+        {53, std::nullopt, 0x200, false, "Shift+Esc"},
         {53, std::nullopt, 0, false, "Esc"},
-        {51, std::nullopt, 0, false, "Delete"},
+        {36, std::nullopt, 0x100, false, "Super+Enter"},
+        {51, std::nullopt, 0, false, "Backspace"},
+        {117, std::nullopt, 0x1000, false, "Ctrl+Delete"},
         {48, std::nullopt, 0, false, "Tab"},
+        {116, std::nullopt, 0x1000, false, "Ctrl+Page Up"},
+        {123, std::nullopt, 0, false, "Left"},
+        {126, std::nullopt, 0x800, false, "Alt+Up"},
+        {69, "+", 0x1000, false, "Ctrl+Keypad +"},
         {111, std::nullopt, 0, false, "F12"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(KeyCombo::displayString(row.keyCode, row.characters, row.modifiers, row.usesFunction), row.expected)
             << row.keyCode;
+    }
+}
+
+TEST(KeyComboTest, DisplayKeysAreTheDisplayStringsParts) {
+    EXPECT_EQ(KeyCombo::displayKeys(63, std::nullopt, 0x800000, true), std::vector<std::string>{"Right Ctrl"});
+    EXPECT_EQ(KeyCombo::displayKeys(69, "+", 0x1000 | 0x800, false),
+              (std::vector<std::string>{"Ctrl", "Alt", "Keypad +"}));
+}
+
+// Displays stored by older versions, or edited by hand, show as the codes say.
+TEST(KeyComboTest, ShownKeysComeFromTheCodes) {
+    struct Row {
+        KeyCombo combo;
+        std::vector<std::string> keys;
+    };
+    const std::vector<Row> rows{
+        {{63, 0x800000, "Fn", true, true}, {"Right Ctrl"}},
+        {{63, 0x800000, "something else", true, true}, {"Right Ctrl"}},
+        {{8, 0xA00, "\u2325 \u21E7 C", false, false}, {"Alt", "Shift", "C"}},
+        {{49, 0xA00, "\u2325 \u21E7 Space", false, false}, {"Alt", "Shift", "Space"}},
+        {{49, 0x800, "\u2325 Space", false, false}, {"Alt", "Space"}},
+        {{53, 0, "Esc", false, false}, {"Esc"}},
+        {{122, 0x800000, "Fn F1", true, false}, {"Right Ctrl", "F1"}},
+        {{0, 0x1100, "\u2303 \u2318 Q", false, false}, {"Ctrl", "Super", "Q"}},  // recorded on a French layout
+        {{0, 0x1000, "Ctrl+Q", false, false}, {"Ctrl", "Q"}},
+        {{0, 0x1000, "\u2325 Q", false, false}, {"Ctrl", "A"}},  // modifiers disagree: the US layout's name
+        {{0, 0x1000, "", false, false}, {"Ctrl", "A"}},
+        {{10, 0x300, "\u21E7 \u2318 Key 10", false, false}, {"Shift", "Super", "Key 10"}},
+        {{10, 0x200, "Shift+<", false, false}, {"Shift", "<"}},
+        {{58, 0x800, "\u2325", false, true}, {"Alt"}},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.combo.shownKeys(), row.keys) << row.combo.display;
+        std::string joined;
+        for (const auto& key : row.keys) joined += (joined.empty() ? "" : "+") + key;
+        EXPECT_EQ(row.combo.shownText(), joined) << row.combo.display;
+    }
+    for (const ShortcutAction action : talvero::allShortcutActions()) {
+        const KeyCombo combo = KeyCombo::defaultCombo(action);
+        EXPECT_EQ(combo.shownText(), combo.display);
     }
 }
 

@@ -15,7 +15,7 @@ using talvero::ShortcutAction;
 using talvero::ShortcutTable;
 using ShortcutSettingsTest = tvtest::SettingsFileTest;
 
-const KeyCombo kFn{63, 0x800000, "Fn", true, true};
+const KeyCombo kFn{63, 0x800000, "Right Ctrl", true, true};
 const KeyCombo kOptionSpace{49, 0x800, "⌥ Space", false, false};
 
 nlohmann::json comboJSON(const KeyCombo& combo) {
@@ -34,8 +34,8 @@ TEST_F(ShortcutSettingsTest, FirstLaunchStoresTheFnDictationShortcutAndBuiltInsF
 
     EXPECT_EQ(store->keyCombo(ShortcutAction::dictation), kFn);
     EXPECT_EQ(store->keyCombo(ShortcutAction::cancel), (KeyCombo{53, 0, "Esc", false, false}));
-    EXPECT_EQ(store->keyCombo(ShortcutAction::cleanupSelection), (KeyCombo{8, 0xA00, "⌥ ⇧ C", false, false}));
-    EXPECT_EQ(store->keyCombo(ShortcutAction::dictateFormat), (KeyCombo{49, 0xA00, "⌥ ⇧ Space", false, false}));
+    EXPECT_EQ(store->keyCombo(ShortcutAction::cleanupSelection), (KeyCombo{8, 0xA00, "Alt+Shift+C", false, false}));
+    EXPECT_EQ(store->keyCombo(ShortcutAction::dictateFormat), (KeyCombo{49, 0xA00, "Alt+Shift+Space", false, false}));
     EXPECT_EQ(SettingsStore::formerDictationCombo(), kOptionSpace);
 }
 

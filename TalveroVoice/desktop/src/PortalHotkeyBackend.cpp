@@ -74,8 +74,8 @@ bool PortalHotkeyBackend::registerHotKey(std::uint32_t id, const KeyCombo& combo
     if (!available_ || id == HotkeyManager::escapeHotKeyID) return false;
     const auto trigger = preferredTrigger(combo);
     if (!trigger) return false;
-    entries_[id] =
-        Entry{shortcutIDFor(combo), *trigger, QString::fromStdString(combo.display), combo.modifiersWithoutFunction()};
+    entries_[id] = Entry{shortcutIDFor(combo), *trigger, QString::fromStdString(combo.shownText()),
+                         combo.modifiersWithoutFunction()};
     return true;
 }
 

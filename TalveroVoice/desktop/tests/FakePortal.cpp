@@ -103,10 +103,12 @@ private:
             std::lock_guard lock(owner_.mutex_);
             ++owner_.state_.bindCalls;
             owner_.state_.boundTriggers.clear();
+            owner_.state_.boundDescriptions.clear();
             for (const auto& shortcut : asked) {
                 if (owner_.state_.refusedShortcuts.count(shortcut.id)) continue;
                 const QString trigger = shortcut.properties.value("preferred_trigger").toString();
                 owner_.state_.boundTriggers[shortcut.id] = trigger;
+                owner_.state_.boundDescriptions[shortcut.id] = shortcut.properties.value("description").toString();
                 granted.append({shortcut.id,
                                 {{"description", shortcut.properties.value("description")},
                                  {"trigger_description", trigger}}});
@@ -232,6 +234,11 @@ void FakePortal::closeRemoteSession() {
 void FakePortal::activate(const QString& shortcutID) { sendShortcutSignal("Activated", shortcutID); }
 
 void FakePortal::deactivate(const QString& shortcutID) { sendShortcutSignal("Deactivated", shortcutID); }
+
+std::map<QString, QString> FakePortal::boundDescriptions() const {
+    std::lock_guard lock(mutex_);
+    return state_.boundDescriptions;
+}
 
 std::map<QString, QString> FakePortal::boundTriggers() const {
     std::lock_guard lock(mutex_);

@@ -48,6 +48,8 @@ public:
     // ---- what it saw -------------------------------------------------------
     // The triggers of the last BindShortcuts, by shortcut id.
     std::map<QString, QString> boundTriggers() const;
+    // The descriptions of the last BindShortcuts (what the desktop's dialog shows), by shortcut id.
+    std::map<QString, QString> boundDescriptions() const;
     int bindCalls() const;
     // The restore token of every SelectDevices, empty when none was given.
     std::vector<QString> restoreTokensGiven() const;
@@ -65,6 +67,7 @@ private:
         int failKeysAfter = -1;
         std::set<QString> refusedShortcuts;
         std::map<QString, QString> boundTriggers;
+        std::map<QString, QString> boundDescriptions;
         int bindCalls = 0;
         std::vector<QString> restoreTokensGiven;
         int dialogs = 0;

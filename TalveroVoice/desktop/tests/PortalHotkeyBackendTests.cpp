@@ -103,6 +103,10 @@ TEST_F(PortalHotkeyBackendTest, DefaultsAreBoundOnceAndActivationsArePressAndRel
     ASSERT_TRUE(waitForBinding(3));
     EXPECT_EQ(portal_->boundTriggers(), (std::map<QString, QString>{
                                             {altShiftC, "ALT+SHIFT+c"}, {altShiftSpace, "ALT+SHIFT+space"}, {altSpace, "ALT+space"}}));
+    // The desktop's shortcut dialog names the keys as a PC keyboard does.
+    EXPECT_EQ(portal_->boundDescriptions(),
+              (std::map<QString, QString>{
+                  {altShiftC, "Alt+Shift+C"}, {altShiftSpace, "Alt+Shift+Space"}, {altSpace, "Alt+Space"}}));
     EXPECT_EQ(portal_->bindCalls(), 1);
 
     portal_->activate(altShiftC);

@@ -14,7 +14,7 @@ bool needsAccessBanner(const KeyCombo& configured, bool accessibilityTrusted) {
 
 KeyCombo effectiveDictationShortcut(const KeyCombo& configured, bool accessibilityTrusted) {
     if (!needsAccessBanner(configured, accessibilityTrusted)) return configured;
-    return KeyCombo{49, kCarbonOption, "⌥ Space", false, false};
+    return KeyCombo{49, kCarbonOption, "Alt+Space", false, false};
 }
 
 std::vector<std::string> keyCapNames(const std::string& display) {

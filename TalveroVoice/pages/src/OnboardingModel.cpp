@@ -37,7 +37,7 @@ OnboardingStepText OnboardingModel::stepText() const {
         }
         default:
             return {"checkmark.circle.fill", true, "You\u2019re ready.", 32,
-                    "Press " + dictationCombo().display +
+                    "Press " + dictationCombo().shownText() +
                         " in any app and start talking. Press again or release to paste. Esc cancels.",
                     true};
     }
@@ -115,7 +115,7 @@ std::string OnboardingModel::microphoneDetail() const {
         case PermissionsCenter::MicrophoneState::granted:
             return "Talvero Vurer can hear you.";
         case PermissionsCenter::MicrophoneState::denied:
-            return "Enable microphone access in System Settings.";
+            return "Enable microphone access in Settings → Privacy.";
     }
     return {};
 }

@@ -5,9 +5,18 @@
 
 namespace talvero::pages {
 
-std::string_view phoneStatusWord(int connectedClients, bool hasPairedDevice) {
-    if (phoneStatusIsConnected(connectedClients)) return "Connected";
-    return hasPairedDevice ? "Paired" : "Waiting";
+PhoneStatus phoneStatus(const PhoneLinkState& state) {
+    const bool usable = !state.pairingLocked && !state.codeExpired;
+    // Strangers' connections say nothing about the phone.
+    if (state.authenticatedPhones >= 1) return {"Connected", true, usable};
+    if (state.pairingLocked) return {"Too many wrong codes. Press New code.", false, false};
+    if (state.codeExpired) return {"Code expired. Press New code.", false, false};
+    return {state.hasPairedDevice ? "Paired" : "Waiting", false, true};
+}
+
+PhoneLinkState phoneLinkState(const sembrel::LinkServer& server) {
+    return {server.authenticatedClients().get(), server.hasPairedDevice().get(), server.pairingLocked().get(),
+            server.codeExpired().get()};
 }
 
 void setPhoneLink(SettingsStore& settings, sembrel::LinkServer* server, bool value) {

@@ -121,11 +121,11 @@ void ShortcutRecorder::resetToDefault() {
     if (onChanged_) onChanged_();
 }
 
-std::string ShortcutRecorder::fieldText() const { return recording_ ? "Press keys\u2026" : combo().display; }
+std::string ShortcutRecorder::fieldText() const { return recording_ ? "Press keys\u2026" : combo().shownText(); }
 
 std::string ShortcutRecorder::helpText() const {
     if (recording_) return "Press a key combination. Esc cancels.";
-    return "Record a shortcut. Fn, F-keys and modifier combinations are supported. Fn is the Right Ctrl key.";
+    return "Record a shortcut. Right Ctrl, F-keys and modifier combinations are supported.";
 }
 
 bool ShortcutRecorder::showsAccessibilityWarning(bool trusted) const {

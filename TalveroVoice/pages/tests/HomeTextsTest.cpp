@@ -13,7 +13,7 @@ using talvero::RecordingState;
 TEST(HomeTextsTest, EffectiveShortcutFallsBackWithoutAccessibility) {
     const KeyCombo fn{63, talvero::kCarbonFunctionFlag, "Fn", true, true};
     const KeyCombo optionShiftC{8, talvero::kCarbonOption | talvero::kCarbonShift, "⌥ ⇧ C", false, false};
-    EXPECT_EQ(pages::effectiveDictationShortcut(fn, false).display, "⌥ Space");
+    EXPECT_EQ(pages::effectiveDictationShortcut(fn, false).display, "Alt+Space");
     EXPECT_EQ(pages::effectiveDictationShortcut(fn, false).keyCode, 49u);
     EXPECT_EQ(pages::effectiveDictationShortcut(fn, false).carbonModifiers, 2048u);
     EXPECT_EQ(pages::effectiveDictationShortcut(fn, true), fn);
@@ -66,24 +66,24 @@ TEST(HomeTextsTest, HeroByState) {
         pages::RecordButtonAction action;
     };
     const std::vector<Row> rows{
-        {RecordingState::idle(), false, "Ready", "Press ⌥ Space anywhere", "", "Start recording",
+        {RecordingState::idle(), false, "Ready", "Press Alt+Space anywhere", "", "Start recording",
          pages::RecordButtonAction::start},
         {RecordingState::requestingPermission(), false, "Waiting for microphone access",
          "Approve microphone access in the system prompt", "Cancel transcription", "Cancel transcription",
          pages::RecordButtonAction::cancel},
-        {RecordingState::recording(), false, "Listening", "Press ⌥ Space to finish", "Cancel", "Stop recording",
+        {RecordingState::recording(), false, "Listening", "Press Alt+Space to finish", "Cancel", "Stop recording",
          pages::RecordButtonAction::stop},
         {RecordingState::recording(), true, "Listening", "Release to finish", "Cancel", "Stop recording",
          pages::RecordButtonAction::stop},
         {RecordingState::transcribing(), false, "Transcribing on device", "Transcribing on this computer…",
          "Cancel transcription", "Cancel transcription", pages::RecordButtonAction::cancel},
-        {RecordingState::failed("Mic gone."), false, "Something needs attention", "Press ⌥ Space anywhere", "",
+        {RecordingState::failed("Mic gone."), false, "Something needs attention", "Press Alt+Space anywhere", "",
          "Start recording", pages::RecordButtonAction::start},
     };
     for (const auto& row : rows) {
         const bool recording = row.state.kind == RecordingState::Kind::recording;
         EXPECT_EQ(pages::heroStateLabel(row.state), row.label);
-        EXPECT_EQ(pages::heroHint(row.state, "⌥ Space", row.pushToTalk), row.hint);
+        EXPECT_EQ(pages::heroHint(row.state, "Alt+Space", row.pushToTalk), row.hint);
         EXPECT_EQ(pages::heroCancelLabel(row.state), row.cancel);
         EXPECT_EQ(pages::recordButtonAccessibleName(recording, pages::isBusy(row.state)), row.accessibleName);
         EXPECT_EQ(pages::recordButtonAction(row.state), row.action);

@@ -45,7 +45,7 @@ TEST_F(OnboardingModelTest, StepsTitlesBackAndPrimaryTitles) {
     }
     EXPECT_EQ(g->chips().size(), 3u);
     EXPECT_EQ(g->stepText().subtitle,
-              "Press Fn in any app and start talking. Press again or release to paste. Esc cancels.");
+              "Press Right Ctrl in any app and start talking. Press again or release to paste. Esc cancels.");
     g->goBack();
     EXPECT_EQ(g->step(), 3);
     EXPECT_EQ(finished_, 0);
@@ -93,7 +93,7 @@ TEST_F(OnboardingModelTest, MicrophoneRefusedStaysThenOpensSettings) {
     g->primaryButtonAction();
     EXPECT_EQ(g->step(), 1);
     EXPECT_EQ(g->primaryButtonTitle(), "Allow microphone");
-    EXPECT_EQ(g->microphoneDetail(), "Enable microphone access in System Settings.");
+    EXPECT_EQ(g->microphoneDetail(), "Enable microphone access in Settings → Privacy.");
     EXPECT_TRUE(settingsOpened_.empty());
     g->primaryButtonAction();
     EXPECT_EQ(settingsOpened_, std::vector<std::string>{"sound"});
@@ -123,7 +123,7 @@ TEST_F(OnboardingModelTest, TriggerCardWritesAtOnceAndUseFnReRegisters) {
     talvero::KeyCombo other{49, talvero::kCarbonOption, "\u2325 Space", false, false};
     g->setDictationCombo(other);
     for (int i = 0; i < 4; ++i) g->advance();
-    EXPECT_EQ(g->stepText().subtitle.rfind("Press \u2325 Space in any app", 0), 0u);
+    EXPECT_EQ(g->stepText().subtitle.rfind("Press Alt+Space in any app", 0), 0u);  // stored as older versions wrote it
 
     trusted_ = false;
     g->useFnKey();
@@ -131,7 +131,7 @@ TEST_F(OnboardingModelTest, TriggerCardWritesAtOnceAndUseFnReRegisters) {
     const auto& stored = settings_.shortcuts.get().at("dictation");
     EXPECT_EQ(stored.keyCode, 63u);
     EXPECT_EQ(stored.carbonModifiers, 0x800000u);
-    EXPECT_EQ(stored.display, "Fn");
+    EXPECT_EQ(stored.display, "Right Ctrl");
     EXPECT_TRUE(stored.usesFunction && stored.modifierOnly);
     EXPECT_EQ(log_.calls, (std::vector<std::string>{"registerHotkeys", "requestKeyTrust"}));
     EXPECT_EQ(log_.haptics, std::vector<Haptic>(3, Haptic::alignment));

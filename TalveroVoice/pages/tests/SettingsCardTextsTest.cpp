@@ -109,17 +109,23 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
     EXPECT_EQ(liveStatusRow(false, false, "Model missing"), std::nullopt);
 
     struct Phone {
-        int clients;
-        bool paired;
-        std::string_view word;
-        bool connected;
+        PhoneLinkState state;  // authenticated phones, paired, locked, expired
+        PhoneStatus status;    // word, connected, code usable
     };
-    for (const auto& row : std::vector<Phone>{{0, false, "Waiting", false},
-                                              {0, true, "Paired", false},
-                                              {1, false, "Connected", true},
-                                              {3, true, "Connected", true}}) {
-        EXPECT_EQ(phoneStatusWord(row.clients, row.paired), row.word);
-        EXPECT_EQ(phoneStatusIsConnected(row.clients), row.connected);
+    const std::string_view locked = "Too many wrong codes. Press New code.";
+    const std::string_view expired = "Code expired. Press New code.";
+    for (const auto& row : std::vector<Phone>{{{0, false, false, false}, {"Waiting", false, true}},
+                                              {{0, true, false, false}, {"Paired", false, true}},
+                                              {{1, false, false, false}, {"Connected", true, true}},
+                                              {{3, true, false, false}, {"Connected", true, true}},
+                                              {{0, false, true, false}, {locked, false, false}},
+                                              {{0, true, true, false}, {locked, false, false}},
+                                              {{0, false, false, true}, {expired, false, false}},
+                                              {{0, true, false, true}, {expired, false, false}},
+                                              {{0, false, true, true}, {locked, false, false}},
+                                              {{1, true, true, false}, {"Connected", true, false}},
+                                              {{1, false, false, true}, {"Connected", true, false}}}) {
+        EXPECT_EQ(phoneStatus(row.state), row.status) << row.status.word;
     }
 
     using talvero::PermissionsCenter;

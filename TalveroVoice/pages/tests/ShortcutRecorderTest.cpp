@@ -69,17 +69,17 @@ TEST(ShortcutRecorderTest, KeyEventsRecordRefuseOrCancelAsTheTableSays) {
     const std::vector<RecorderCase> cases{
         {"Escape alone cancels", {keyDown(53)}, false, 0, std::nullopt},
         {"Escape with Caps Lock beeps and goes on", {keyDown(53, kCaps)}, true, 1, std::nullopt},
-        {"Shift+Escape", {keyDown(53, kShift)}, false, 0, KeyCombo{53, 0x200, "\u21E7 Esc", false, false}},
+        {"Shift+Escape", {keyDown(53, kShift)}, false, 0, KeyCombo{53, 0x200, "Shift+Esc", false, false}},
         {"F5 alone", {keyDown(96)}, false, 0, KeyCombo{96, 0, "F5", false, false}},
         {"a letter alone beeps and goes on", {keyDown(0, 0, "a")}, true, 1, std::nullopt},
         {"a modifier key-down does nothing", {keyDown(58, kOption)}, true, 0, std::nullopt},
         {"Option held alone does nothing", {flagsChanged(58, kOption)}, true, 0, std::nullopt},
         {"Option+Shift+C", {keyDown(8, kOption | kShift, "c")}, false, 0,
-         KeyCombo{8, 0xA00, "\u2325 \u21E7 C", false, false}},
+         KeyCombo{8, 0xA00, "Alt+Shift+C", false, false}},
         {"Fn with a letter records the letter with the function flag",
-         {flagsChanged(63, kFn), keyDown(0, kFn, "a")}, false, 0, KeyCombo{0, 0x800000, "Fn A", true, false}},
+         {flagsChanged(63, kFn), keyDown(0, kFn, "a")}, false, 0, KeyCombo{0, 0x800000, "Right Ctrl+A", true, false}},
         {"Ctrl+Option+Space", {keyDown(49, kControl | kOption)}, false, 0,
-         KeyCombo{49, 0x1800, "\u2303 \u2325 Space", false, false}},
+         KeyCombo{49, 0x1800, "Ctrl+Alt+Space", false, false}},
         {"a beep and then a good key", {keyDown(0, 0, "a"), keyDown(122)}, false, 1, KeyCombo{122, 0, "F1", false, false}},
     };
     for (const auto& row : cases) {
@@ -171,9 +171,9 @@ TEST(ShortcutRecorderTest, ResetWritesTheDefaultAndLeavesRecordingAlone) {
 
 TEST(ShortcutRecorderTest, TextsAndWarningFollowTheState) {
     RecorderFixture dictation(ShortcutAction::dictation);
-    EXPECT_EQ(dictation.recorder.fieldText(), "Fn");
+    EXPECT_EQ(dictation.recorder.fieldText(), "Right Ctrl");
     EXPECT_EQ(dictation.recorder.helpText(),
-              "Record a shortcut. Fn, F-keys and modifier combinations are supported. Fn is the Right Ctrl key.");
+              "Record a shortcut. Right Ctrl, F-keys and modifier combinations are supported.");
     EXPECT_TRUE(dictation.recorder.showsAccessibilityWarning(false));
     EXPECT_FALSE(dictation.recorder.showsAccessibilityWarning(true));
     dictation.recorder.toggleRecording();

@@ -1,5 +1,7 @@
 #include "talvero/ui/CalendarFileDialog.h"
 
+#include "FileDialogFolder.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -18,11 +20,13 @@ CalendarService::FileChooser calendarFileChooser(std::function<QWidget*()> paren
         dialog->setAcceptMode(QFileDialog::AcceptOpen);
         dialog->setFileMode(QFileDialog::ExistingFiles);
         dialog->setNameFilter("Calendars (*.ics)");
+        dialog->setDirectory(fileDialogFolder());
         // Called exactly once, whichever way the dialog ends.
         auto answer = std::make_shared<std::function<void(std::vector<std::filesystem::path>)>>(std::move(chosen));
         QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer](int result) {
             std::vector<std::filesystem::path> files;
             if (result == QDialog::Accepted) {
+                rememberFileDialogChoice(dialog->selectedFiles());
                 for (const QString& file : dialog->selectedFiles()) files.emplace_back(QFile::encodeName(file).toStdString());
             }
             if (*answer) std::exchange(*answer, {})(std::move(files));

@@ -28,9 +28,9 @@ GeneralCard::GeneralCard(SettingsCard* card, SettingsCardContext context) : Sett
                                        });
         },
         this);
-    addRow(new SettingRow("Launch at login", QString("Starts the menu bar helper when you sign in."), launchAtLogin_,
+    addRow(new SettingRow("Launch at login", QString("Starts the tray helper when you sign in."), launchAtLogin_,
                           this));
-    addSwitchRow({"Menu bar icon", "Keeps dictation and live listening one click away.",
+    addSwitchRow({"Tray icon", "Keeps dictation and live listening one click away.",
                   &SettingsStore::showMenuBarIcon});
     addSwitchRow({"Recording HUD", "Shows the floating waveform while you dictate.", &SettingsStore::showRecordingHUD});
     welcome_ = uikit::KitButton::quiet("Show", /*compact=*/true, this);

@@ -338,6 +338,7 @@ void HistoryPage::refreshDetail(const ModelContext::RecordPtr& shown) {
     p.title->setText(historyText(title.format(shown->createdAt.get())));
     const TranscriptSource source = shown->source();
     p.sourcePill->setText(QString::fromUtf8(talvero::title(source).data()).toUpper());
+    p.sourcePill->setIcon(QString::fromUtf8(talvero::symbol(source).data()));
     const auto& app = shown->appName.get();
     p.appName->setText(app && !app->empty() ? historyText(*app) : QString("Talvero Vurer"));
     char duration[64];

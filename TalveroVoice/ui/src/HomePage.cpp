@@ -417,7 +417,7 @@ void HomePage::refresh() {
     p.recordButton->setState(recording, busy);
     p.liveIndicator->setActive(recording || busy);
     p.stateLabel->setText(homeText(pages::heroStateLabel(state)));
-    p.hint->setText(homeText(pages::heroHint(state, shortcut.display, settings.pushToTalk.get())));
+    p.hint->setText(homeText(pages::heroHint(state, shortcut.shownText(), settings.pushToTalk.get())));
     std::optional<double> lastAudio;
     if (env.lastOutput) lastAudio = env.lastOutput->audioDuration;
     p.time->present(state, env.elapsed.get(), lastAudio);

@@ -1,6 +1,5 @@
 #include "talvero/ui/KeyComboBadge.h"
 
-#include "talvero/pages/HomeTexts.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Palette.h"
 
@@ -14,7 +13,7 @@ namespace talvero::ui {
 
 namespace {
 
-// One cap: the key's name in the system monospaced font on a raised rounded
+// One cap: the key's name in the kit's monospaced face on a raised rounded
 // rectangle with a hairline border.
 class KeyCap : public QWidget {
 public:
@@ -43,7 +42,7 @@ protected:
     }
 
 private:
-    static QFont font10() { return uikit::kitFont(uikit::Typeface::systemMono, 10, uikit::FontWeight::medium); }
+    static QFont font10() { return uikit::kitFont(uikit::Typeface::mono, 10, uikit::FontWeight::medium); }
     QString text_;
 };
 
@@ -60,10 +59,10 @@ void KeyComboBadge::setCombo(const KeyCombo& combo) {
         delete item->widget();
         delete item;
     }
-    for (const std::string& key : pages::keyCapNames(combo.display)) {
+    for (const std::string& key : combo.shownKeys()) {
         row_->addWidget(new KeyCap(QString::fromStdString(key), this), 0, Qt::AlignVCenter);
     }
-    setAccessibleName(QString::fromStdString(combo.display));
+    setAccessibleName(QString::fromStdString(combo.shownText()));
 }
 
 QStringList KeyComboBadge::keys() const {

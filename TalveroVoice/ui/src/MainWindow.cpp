@@ -144,16 +144,48 @@ void MainWindow::updateOnboarding() {
         onboarding_ = new OnboardingView(model, std::move(recorder), this);
         onboarding_->setAttribute(Qt::WA_DeleteOnClose);
         onboarding_->open();
+        raiseGuide();
     } else if (onboarding_) {
         OnboardingView* view = std::exchange(onboarding_, nullptr);
         view->close();
     }
 }
 
+void MainWindow::present() {
+    show();
+    raise();
+    activateWindow();
+    raiseGuide();
+}
+
+void MainWindow::raiseGuide() {
+    if (!onboarding_) return;
+    // Queued: the guide opens while this window is still being shown, and a
+    // desktop without a window manager stacks windows in the order they map,
+    // so the guide is raised and focused once this window is up.
+    QMetaObject::invokeMethod(
+        onboarding_,
+        [guide = onboarding_] {
+            guide->raise();
+            guide->activateWindow();
+        },
+        Qt::QueuedConnection);
+}
+
 void MainWindow::startUp() {
     if (startedUp_) return;
     startedUp_ = true;
     root_->startUp();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // The guide is modal to this window: when this window is activated under
+    // it (a window manager's late activation, a click on the taskbar), the
+    // guide comes back on top with the focus.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && onboarding_ && onboarding_->isVisible()) {
+        raiseGuide();
+    }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

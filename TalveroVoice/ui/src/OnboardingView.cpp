@@ -306,8 +306,7 @@ QWidget* OnboardingView::triggerCard() {
     row->setSpacing(10);
     trigger_.badge = new KeyComboBadge(model_->dictationCombo());
     row->addWidget(trigger_.badge);
-    auto* useFn = kit::KitButton::quiet("Use Fn", true);
-    useFn->setToolTip("Fn is the Right Ctrl key.");
+    auto* useFn = kit::KitButton::quiet("Use Right Ctrl", true);
     connect(useFn, &QAbstractButton::clicked, this, [this] { model_->useFnKey(); });
     row->addWidget(useFn);
     row->addStretch(1);

@@ -1,7 +1,10 @@
 #include "talvero/ui/PageServices.h"
 
+#include "FileDialogFolder.h"
+
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -12,16 +15,20 @@ namespace talvero::ui {
 PageServices withDefaultDialogs(PageServices services) {
     if (!services.chooseSaveFile) {
         services.chooseSaveFile = [](QWidget* parent, const QString& proposed) -> std::optional<std::filesystem::path> {
-            const QString path = QFileDialog::getSaveFileName(parent, QString(), proposed, "Plain text (*.txt)");
+            const QString path = QFileDialog::getSaveFileName(parent, QString(), QDir(fileDialogFolder()).filePath(proposed),
+                                                               "Plain text (*.txt)");
             if (path.isEmpty()) return std::nullopt;
+            rememberFileDialogChoice({path});
             return std::filesystem::path(path.toStdString());
         };
     }
     if (!services.chooseOpenFiles) {
         services.chooseOpenFiles = [](QWidget* parent, const QString& filter, bool several) {
             std::vector<std::filesystem::path> files;
-            const QStringList chosen = several ? QFileDialog::getOpenFileNames(parent, QString(), QString(), filter)
-                                               : QStringList{QFileDialog::getOpenFileName(parent, QString(), QString(), filter)};
+            const QString folder = fileDialogFolder();
+            const QStringList chosen = several ? QFileDialog::getOpenFileNames(parent, QString(), folder, filter)
+                                               : QStringList{QFileDialog::getOpenFileName(parent, QString(), folder, filter)};
+            rememberFileDialogChoice(chosen);
             for (const QString& path : chosen) {
                 if (!path.isEmpty()) files.emplace_back(QFile::encodeName(path).toStdString());
             }
@@ -37,7 +44,10 @@ PageServices withDefaultDialogs(PageServices services) {
         services.confirm = [](QWidget* parent, const QString& title, const QString& message, const QString& action) {
             QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
             QAbstractButton* destructive = box.addButton(action, QMessageBox::DestructiveRole);
-            box.addButton(QMessageBox::Cancel);
+            // Return and Escape both cancel: only a deliberate click destroys.
+            QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+            box.setDefaultButton(cancel);
+            box.setEscapeButton(cancel);
             box.exec();
             return box.clickedButton() == destructive;
         };

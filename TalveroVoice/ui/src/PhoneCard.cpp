@@ -66,7 +66,9 @@ PhoneCard::PhoneCard(SettingsCard* card, SettingsCardContext context) : Settings
     if (const auto& server = context_.services.companion) {
         watch(server->pairingCode());
         watch(server->hasPairedDevice());
-        watch(server->connectedClients());
+        watch(server->authenticatedClients());
+        watch(server->pairingLocked());
+        watch(server->codeExpired());
     }
     refresh();
 }
@@ -81,13 +83,14 @@ void PhoneCard::refresh() {
     const auto& server = context_.services.companion;
     // The code is drawn only while the user has the link on.
     code_->setText(enabled && server ? QString::fromStdString(server->formattedCode()) : QString());
-    const int clients = server ? server->connectedClients().get() : 0;
-    const bool paired = server && server->hasPairedDevice().get();
-    const auto word = pages::phoneStatusWord(clients, paired);
-    status_->setText(QString::fromUtf8(word.data(), static_cast<int>(word.size())));
-    status_->setRole(pages::phoneStatusIsConnected(clients) ? uikit::ColorRole::success : uikit::ColorRole::inkMuted);
-    forget_->setVisible(paired);
-    copy_->setEnabled(server != nullptr);
+    const auto state = server ? pages::phoneLinkState(*server) : pages::PhoneLinkState{};
+    const auto status = pages::phoneStatus(state);
+    status_->setText(QString::fromUtf8(status.word.data(), static_cast<int>(status.word.size())));
+    status_->setRole(status.connected ? uikit::ColorRole::success : uikit::ColorRole::inkMuted);
+    // A code that can no longer pair is dimmed and not offered for copying.
+    code_->setRole(status.codeUsable ? uikit::ColorRole::ink : uikit::ColorRole::inkMuted);
+    forget_->setVisible(state.hasPairedDevice);
+    copy_->setEnabled(server != nullptr && status.codeUsable);
     renew_->setEnabled(server != nullptr);
 }
 

@@ -14,7 +14,8 @@ namespace {
 constexpr int kRecorderFieldWidth = 150;
 constexpr double kRecorderFieldRadius = 8;
 
-QFont recorderFieldFont() { return uikit::kitFont(uikit::Typeface::systemMono, 11.5, uikit::FontWeight::medium); }
+// The kit's own monospaced face: the system one may lack the key names' glyphs.
+QFont recorderFieldFont() { return uikit::kitFont(uikit::Typeface::mono, 11.5, uikit::FontWeight::medium); }
 
 }  // namespace
 

@@ -31,7 +31,7 @@ QWidget* makeSettingsPreview(pages::SettingsPane pane) {
     settings.unloadModelWhenIdle.set(true);
     settings.retentionDays.set(90);
     settings.liveModeEnabled.set(true);
-    world.env->hotkeyError.set(std::string("\u2325 \u21E7 Space is already used by another application."));
+    world.env->hotkeyError.set(std::string("Alt+Shift+Space is already used by another application."));
     world.env->liveStatus.set("Paused while audio plays");
     world.env->services().permissions->setMicrophone(PermissionsCenter::MicrophoneState::granted);
 

@@ -79,9 +79,7 @@ ShellApplication::~ShellApplication() {
 
 void ShellApplication::openMainWindow() {
     if (!window_) window_ = new MainWindow(context_);
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    window_->present();
 }
 
 void ShellApplication::handleSecondLaunch() {

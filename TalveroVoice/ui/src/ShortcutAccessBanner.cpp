@@ -15,11 +15,11 @@ ShortcutAccessBanner::ShortcutAccessBanner(std::function<void()> requestAccess, 
     QHBoxLayout* row = makeWarningBannerRow(this, "lock.shield");
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new uikit::TextLabel("Fn and text insertion need Accessibility",
+    texts->addWidget(new uikit::TextLabel("Right Ctrl and text insertion need Accessibility",
                                           uikit::kitFont(uikit::Typeface::body, 12, uikit::FontWeight::medium),
                                           uikit::ColorRole::ink));
     auto* detail = new uikit::TextLabel(
-        "Until Access is enabled, ⌥ Space starts dictation and transcripts are copied to the clipboard.",
+        "Until Access is enabled, Alt+Space starts dictation and transcripts are copied to the clipboard.",
         uikit::kitFont(uikit::Typeface::body, 10.5), uikit::ColorRole::inkSoft);
     detail->setWordWrap(true);
     texts->addWidget(detail);

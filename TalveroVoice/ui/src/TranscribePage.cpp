@@ -289,6 +289,7 @@ void TranscribePage::refresh() {
     const bool live = m.isLiveListening();
     p.modelBadge->setText(installed ? "LOCAL" : "MODEL MISSING");
     p.modelBadge->setTone(installed ? uikit::StatusPill::Tone::success : uikit::StatusPill::Tone::warning);
+    p.modelBadge->setIcon(QString(installed ? "lock.fill" : "exclamationmark.triangle"));
     refreshBanners();
 
     p.liveIndicator->setActive(m.meterActive());
@@ -314,7 +315,9 @@ void TranscribePage::refresh() {
     p.languageMenu->present(m.languageMenu());
     p.cleanupMenu->present(m.cleanupMenu());
     const KeyCombo hint = m.hintCombo();
-    if (p.hintKeys->keys().join(' ') != transcribeText(hint.display)) p.hintKeys->setCombo(hint);
+    QStringList hintKeys;
+    for (const std::string& key : hint.shownKeys()) hintKeys << QString::fromStdString(key);
+    if (p.hintKeys->keys() != hintKeys) p.hintKeys->setCombo(hint);
 
     p.panel->refresh();
     p.dropHighlight->setVisible(m.isDropTargeted());

@@ -219,7 +219,7 @@ void TranscriptPanel::refresh() {
         p.outputModel->setText(panelText(output->first));
         p.outputConfidence->setText(panelText(output->second));
     }
-    p.emptyMessage->setText("Record with " + panelText(model_.hintCombo().display) +
+    p.emptyMessage->setText("Record with " + panelText(model_.hintCombo().shownText()) +
                             ", start live listening, or drop an audio file.");
     refreshing_ = false;
 }

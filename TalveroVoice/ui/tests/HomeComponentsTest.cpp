@@ -72,11 +72,15 @@ TEST(RecordButtonTest, DrawsTheToneOfTheState) {
     EXPECT_NE(recording, idle);
 }
 
-TEST(KeyComboBadgeTest, OneCapPerPiece) {
-    ui::KeyComboBadge badge(talvero::KeyCombo{49, 0, " ⌥  ⇧ Space ", false, false});
-    EXPECT_EQ(badge.keys(), (QStringList{"⌥", "⇧", "Space"}));
-    badge.setCombo(talvero::KeyCombo{63, 0, "Fn", true, true});
-    EXPECT_EQ(badge.keys(), QStringList{"Fn"});
+TEST(KeyComboBadgeTest, OneCapPerKeyAsThisKeyboardNamesIt) {
+    // Displays stored by older versions carry the other keyboard's glyphs.
+    ui::KeyComboBadge badge(talvero::KeyCombo{49, 0xA00, "⌥ ⇧ Space", false, false});
+    EXPECT_EQ(badge.keys(), (QStringList{"Alt", "Shift", "Space"}));
+    EXPECT_EQ(badge.accessibleName(), "Alt+Shift+Space");
+    badge.setCombo(talvero::KeyCombo{63, 0x800000, "Fn", true, true});
+    EXPECT_EQ(badge.keys(), QStringList{"Right Ctrl"});
+    badge.setCombo(talvero::KeyCombo{2, 0x1800, "Ctrl+Alt+D", false, false});
+    EXPECT_EQ(badge.keys(), (QStringList{"Ctrl", "Alt", "D"}));
 }
 
 TEST(BannersTest, ErrorBannerRetryOnlyWhenGiven) {

@@ -7,6 +7,7 @@
 #include "talvero/uikit/KitButton.h"
 
 #include "HotkeyTestDoubles.h"
+#include "ScreenTexts.h"
 #include "ShellFixture.h"
 
 #include <QApplication>
@@ -64,7 +65,7 @@ TEST_F(OnboardingViewTest, TheRecorderStoresTheDictationShortcutAndTheBadgeAndRe
     toTriggerStep();
     ui::ShortcutRecorderField* field = guide().recorderField();
     ASSERT_NE(field, nullptr);
-    EXPECT_EQ(guide().shortcutBadge()->keys(), QStringList{"Fn"});
+    EXPECT_EQ(guide().shortcutBadge()->keys(), QStringList{"Right Ctrl"});
 
     field->fieldButton()->click();
     EXPECT_TRUE(hotkeys_->isCapturingShortcut);
@@ -78,20 +79,39 @@ TEST_F(OnboardingViewTest, TheRecorderStoresTheDictationShortcutAndTheBadgeAndRe
     key(Qt::Key_Alt, Qt::NoModifier, 64);
     key(Qt::Key_Shift, Qt::AltModifier, 50, 0x8);
     key(Qt::Key_D, Qt::AltModifier | Qt::ShiftModifier, 40, 0x9);
-    const KeyCombo recorded{2, 0xA00, "\u2325 \u21E7 D", false, false};
+    const KeyCombo recorded{2, 0xA00, "Alt+Shift+D", false, false};
     EXPECT_FALSE(field->isRecording());
     EXPECT_FALSE(hotkeys_->isCapturingShortcut);
     EXPECT_EQ(settings_.keyCombo(ShortcutAction::dictation), recorded);
     EXPECT_EQ(registrations(), 1);
     EXPECT_EQ(guide().recorderField(), field);
-    EXPECT_EQ(guide().shortcutBadge()->keys(), (QStringList{"\u2325", "\u21E7", "D"}));
-    EXPECT_EQ(field->fieldButton()->text(), "\u2325 \u21E7 D");
+    EXPECT_EQ(guide().shortcutBadge()->keys(), (QStringList{"Alt", "Shift", "D"}));
+    EXPECT_EQ(field->fieldButton()->text(), "Alt+Shift+D");
 
     guide().primaryButton()->click();
     guide().primaryButton()->click();
     ASSERT_EQ(guide().model().step(), 4);
     EXPECT_EQ(guide().recorderField(), nullptr);
-    EXPECT_NE(guide().model().stepText().subtitle.find("Press \u2325 \u21E7 D in any app"), std::string::npos);
+    EXPECT_NE(guide().model().stepText().subtitle.find("Press Alt+Shift+D in any app"), std::string::npos);
+}
+
+TEST_F(OnboardingViewTest, AStoredFnShowsAsRightCtrlOnTheTriggerAndReadySteps) {
+    settings_.setShortcuts({{"dictation", KeyCombo{63, 0x800000, "Fn", true, true}}});  // as older versions stored it
+    toTriggerStep();
+    EXPECT_EQ(guide().shortcutBadge()->keys(), QStringList{"Right Ctrl"});
+    EXPECT_EQ(guide().recorderField()->fieldButton()->text(), "Right Ctrl");
+    QStringList buttons;
+    for (const auto* button : guide().findChildren<talvero::uikit::KitButton*>()) buttons << button->text();
+    EXPECT_TRUE(buttons.contains("Use Right Ctrl"));
+    EXPECT_EQ(uitest::foreignTexts(guide()).join(" | ").toStdString(), "");
+
+    guide().primaryButton()->click();
+    guide().primaryButton()->click();
+    ASSERT_EQ(guide().model().step(), 4);
+    QApplication::processEvents();
+    EXPECT_TRUE(uitest::shownTexts(guide()).contains(
+        "Press Right Ctrl in any app and start talking. Press again or release to paste. Esc cancels."));
+    EXPECT_EQ(uitest::foreignTexts(guide()).join(" | ").toStdString(), "");
 }
 
 TEST_F(OnboardingViewTest, RightCtrlHeldOnTheShellsTimerRecordsFn) {
@@ -107,7 +127,7 @@ TEST_F(OnboardingViewTest, RightCtrlHeldOnTheShellsTimerRecordsFn) {
     EXPECT_FALSE(field->isRecording());
     EXPECT_EQ(settings_.keyCombo(ShortcutAction::dictation), KeyCombo::defaultCombo(ShortcutAction::dictation));
     EXPECT_EQ(registrations(), 1);
-    EXPECT_EQ(guide().shortcutBadge()->keys(), QStringList{"Fn"});
+    EXPECT_EQ(guide().shortcutBadge()->keys(), QStringList{"Right Ctrl"});
 }
 
 TEST_F(OnboardingViewTest, LeavingTheStepWhileRecordingTurnsTheGlobalShortcutsBackOn) {

@@ -17,10 +17,12 @@
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/StatusPill.h"
+#include "talvero/uikit/Symbols.h"
 #include "talvero/uikit/TextLabel.h"
 #include "talvero/uikit/WaveformView.h"
 
 #include "HomePageParts.h"
+#include "ScreenTexts.h"
 #include "TranscriptFixtures.h"
 
 #include <QApplication>
@@ -29,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -138,6 +141,27 @@ TEST_F(PagesTest, HistoryDeleteAsksFirst) {
     EXPECT_EQ(page.parts().editor->toPlainText(), "Call Maren about the café");
 }
 
+TEST_F(PagesTest, HistorySourcePillShowsTheSourcesSymbol) {
+    const std::vector<std::pair<std::string, QString>> rows{
+        {"dictation", "mic.fill"}, {"live", "waveform"},      {"note", "note.text"},
+        {"file", "waveform.badge.plus"}, {"phone", "mic.fill"},  // unknown sources count as dictation
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        store.addAll({{"Text " + std::to_string(i), "", berlinTime(3, 9 + static_cast<int>(i)), 1.0, "en",
+                       rows[i].first}});
+    }
+    ui::HistoryPage page(services());
+    for (const auto& record : store.newestFirst()) {
+        page.model().selectRecord(record);
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const auto& r) { return r.first == record->sourceRaw.get(); });
+        ASSERT_NE(row, rows.end());
+        ASSERT_TRUE(page.parts().sourcePill->icon().has_value());
+        EXPECT_EQ(page.parts().sourcePill->icon()->toStdString(), row->second.toStdString()) << row->first;
+        EXPECT_NE(talvero::uikit::findSymbol(row->second), nullptr);
+    }
+}
+
 TEST_F(PagesTest, InsightsEmptyAndFilled) {
     ui::InsightsPage page(services());
     EXPECT_TRUE(page.showsEmptyState());
@@ -204,15 +228,27 @@ TEST_F(HomePageTest, HeroFollowsTheState) {
     EXPECT_EQ(parts.errorBanner, nullptr);
 }
 
+TEST_F(HomePageTest, TheHintNamesRightCtrlForAStoredFn) {
+    env->services().settings->setShortcuts({{"dictation", talvero::KeyCombo{63, 0x800000, "Fn", true, true}}});
+    permissions->setAccessibility(true);
+    auto page = makePage();
+    page->resize(1240, 1100);
+    page->show();
+    settlePages();
+    EXPECT_EQ(page->parts().hint->text(), "Press Right Ctrl anywhere");
+    EXPECT_EQ(page->parts().keys->keys(), QStringList{"Right Ctrl"});
+    EXPECT_EQ(uitest::foreignTexts(*page).join(" | ").toStdString(), "");
+}
+
 TEST_F(HomePageTest, AccessBannerAndEffectiveShortcut) {
     auto page = makePage();
     const auto& parts = page->parts();
-    // The built-in dictation shortcut is Fn: without trust, ⌥ Space stands in.
+    // The built-in dictation shortcut is Right Ctrl: without trust, Alt+Space stands in.
     const bool needsTrust = env->services().settings->keyCombo(talvero::ShortcutAction::dictation).modifierOnly;
     if (needsTrust) {
         EXPECT_FALSE(parts.accessBanner->isHidden());
-        EXPECT_EQ(parts.hint->text(), "Press ⌥ Space anywhere");
-        EXPECT_EQ(parts.keys->keys(), (QStringList{"⌥", "Space"}));
+        EXPECT_EQ(parts.hint->text(), "Press Alt+Space anywhere");
+        EXPECT_EQ(parts.keys->keys(), (QStringList{"Alt", "Space"}));
     }
     permissions->setAccessibility(true);
     page->refresh();

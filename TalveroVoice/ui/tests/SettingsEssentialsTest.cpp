@@ -56,7 +56,7 @@ TEST(SettingsQuickStartTest, CaptionsFollowTapOrHoldAndTheHapticOnlyWhenOn) {
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->activationPicker()->currentIndex(), 0);
     EXPECT_EQ(card->activationDetail()->text(), "Press once to start, again to stop");
-    EXPECT_EQ(card->shortcutBadge()->keys(), QStringList{"Fn"});
+    EXPECT_EQ(card->shortcutBadge()->keys(), QStringList{"Right Ctrl"});
     EXPECT_EQ(card->testButton()->toolTip(), "Record a two-second microphone test");
 
     chooseSegment(card->activationPicker(), 1);

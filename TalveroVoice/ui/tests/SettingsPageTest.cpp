@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "HotkeyTestDoubles.h"
+#include "ScreenTexts.h"
 
 namespace {
 
@@ -112,6 +113,25 @@ TEST(SettingsPageTest, DeleteEverythingAsksThenEmptiesTheStore) {
     EXPECT_TRUE(fixture.store.context().transcriptsNewestFirst().empty());
     EXPECT_EQ(fixture.asked, (QStringList{"Delete all transcripts? / Delete everything",
                                           "Delete all transcripts? / Delete everything"}));
+}
+
+// Older versions stored each display with the other keyboard's glyphs.
+TEST(SettingsPageTest, ShortcutRowsNameThePcKeysWhateverDisplayWasStored) {
+    SettingsPageFixture fixture;
+    fixture.services.model.settings->setShortcuts(
+        {{"dictation", KeyCombo{63, 0x800000, "Fn", true, true}},
+         {"cleanupSelection", KeyCombo{8, 0xA00, "\u2325 \u21E7 C", false, false}},
+         {"dictateFormat", KeyCombo{2, 0x1100, "\u2303 \u2318 D", false, false}}});
+    SettingsPage page(fixture.services);
+    page.resize(1000, 1500);
+    page.show();
+    QApplication::processEvents();
+    QStringList texts;
+    for (const auto* field : page.findChildren<talvero::ui::ShortcutRecorderField*>()) {
+        texts << field->fieldButton()->text();
+    }
+    EXPECT_EQ(texts, (QStringList{"Right Ctrl", "Esc", "Alt+Shift+C", "Ctrl+Super+D"}));
+    EXPECT_EQ(uitest::foreignTexts(page).join(" | ").toStdString(), "");
 }
 
 TEST(SettingsPageTest, AShortcutRowStoresTheWholeMapAndRegistersAgain) {

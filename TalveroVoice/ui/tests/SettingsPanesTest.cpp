@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSlider>
+#include <QHostAddress>
 #include <QTcpSocket>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ using settingstest::SettingsWorld;
 using talvero::RecordingState;
 using talvero::pages::SettingsPane;
 using talvero::ui::SettingsPage;
+using PhoneState = sembrel::LinkClient::State::Case;
 
 QStringList titlesOf(talvero::ui::SettingsChoiceMenu* menu) {
     QStringList titles;
@@ -324,20 +326,82 @@ TEST(SettingsPhoneTest, TheSwitchRunsTheLinkAndTheRowShowsItsState) {
     EXPECT_GT(server->codeExpiresAt().get(), expiry);
     EXPECT_EQ(card->codeLabel()->text(), QString::fromStdString(server->formattedCode()));
 
-    QTcpSocket phone;
-    phone.connectToHost("127.0.0.1", *server->port());
+    // A connection that has not authenticated is no phone.
+    QTcpSocket stranger;
+    stranger.connectToHost("127.0.0.1", *server->port());
     ASSERT_TRUE(SettingsWorld::waitFor([&] { return server->connectedClients().get() == 1; }));
+    EXPECT_EQ(card->statusLabel()->text(), "Waiting");
+    EXPECT_EQ(card->statusLabel()->role(), talvero::uikit::ColorRole::inkMuted);
+
+    auto phone = world.phone();
+    phone->connect({"local", "desk", "127.0.0.1", *server->port()});
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return phone->state().value == PhoneState::pairing; }));
+    phone->submitPairingCode(server->pairingCode().get());
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return phone->state().value == PhoneState::connected; }));
     EXPECT_EQ(card->statusLabel()->text(), "Connected");
     EXPECT_EQ(card->statusLabel()->role(), talvero::uikit::ColorRole::success);
+    phone.reset();
 
     card->linkSwitch()->click();
     EXPECT_FALSE(world.settings->companionEnabled.get());
     EXPECT_FALSE(server->isRunning().get());
     EXPECT_TRUE(card->pairingRow()->isHidden());
-    EXPECT_EQ(card->statusLabel()->text(), "Waiting");
+    EXPECT_EQ(card->statusLabel()->text(), "Paired");  // the phone paired above
     // The code never reaches the log.
     const std::string digits = QString(code).remove(' ').toStdString();
     for (const auto& line : world.linkLog) EXPECT_EQ(line.find(digits), std::string::npos) << line;
+}
+
+// What the pairing row shows: the status, the code's colour, whether Copy works.
+struct Shown {
+    QString status;
+    talvero::uikit::ColorRole code;
+    bool copy;
+    bool operator==(const Shown&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Shown& shown) {
+        return out << '"' << shown.status.toStdString() << "\" code role " << static_cast<int>(shown.code)
+                   << (shown.copy ? " copy" : " no copy");
+    }
+};
+
+TEST(SettingsPhoneTest, ALockedOrExpiredCodeSaysSoAndANewCodeIsTheWayOut) {
+    using talvero::uikit::ColorRole;
+    SettingsWorld world;
+    auto server = world.link();
+    world.settings->companionEnabled.set(true);
+    server->start();
+    auto page = pageOn(world, SettingsPane::app);
+    auto* card = page->findChild<talvero::ui::PhoneCard*>();
+    auto shown = [&] {
+        return Shown{card->statusLabel()->text(), card->codeLabel()->role(), card->copyButton()->isEnabled()};
+    };
+    const Shown waiting{"Waiting", ColorRole::ink, true};
+    EXPECT_EQ(shown(), waiting);
+
+    // Five wrong codes from strangers, none of whom the card hears about.
+    const QString locked = "Too many wrong codes. Press New code.";
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    for (int i = 0; i < 5; ++i) {
+        strangers.push_back(std::make_unique<QTcpSocket>());
+        strangers.back()->bind(QHostAddress(QString("127.0.0.%1").arg(11 + i)));
+        strangers.back()->connectToHost("127.0.0.1", *server->port());
+        ASSERT_TRUE(strangers.back()->waitForConnected(20000));
+        strangers.back()->write(R"({"proof":"AAAA","type":"pair","version":1})" "\n");
+    }
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return server->pairingLocked().get(); }));
+    EXPECT_EQ(shown(), (Shown{locked, ColorRole::inkMuted, false}));
+    EXPECT_TRUE(card->newCodeButton()->isEnabled());
+    card->newCodeButton()->click();
+    EXPECT_EQ(shown(), waiting);
+    EXPECT_TRUE(server->codeIsValid());
+
+    // The code's 300 s run out on the server's clock while the card is open.
+    ASSERT_TRUE(world.linkClock->waitForSleeping(1, std::chrono::seconds(20)));
+    world.linkClock->advance(std::chrono::seconds(300));
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return card->statusLabel()->text() != "Waiting"; }));
+    EXPECT_EQ(shown(), (Shown{"Code expired. Press New code.", ColorRole::inkMuted, false}));
+    card->newCodeButton()->click();
+    EXPECT_EQ(shown(), waiting);
 }
 
 TEST(SettingsPhoneTest, APairedPhoneCanBeForgotten) {

@@ -11,6 +11,7 @@
 #include "platform/audio/AudioCapture.h"
 #include "platform/audio/BufferCaptureSource.h"
 #include "platform/concurrency/ManualSleeper.h"
+#include "sembrel/LinkClient.h"
 #include "sembrel/LinkServer.h"
 #include "talvero/AudioDevices.h"
 #include "talvero/AudioRecorder.h"
@@ -75,6 +76,16 @@ public:
         options.log = [this](const std::string& line) { linkLog.push_back(line); };
         companion = sembrel::LinkServer::make("mac", std::nullopt, options);
         return companion;
+    }
+
+    // A phone on the Qt executor with its own keychain, for the server above.
+    std::shared_ptr<sembrel::LinkClient> phone() {
+        sembrel::LinkClientOptions options;
+        options.executor = talvero::MainContext::qtExecutor();
+        options.keychain = sembrel::LinkKeychain::file(scratch.path() / "phone-keys");
+        options.browse = [](const std::string&, std::function<void(std::vector<sembrel::BrowseResult>)>,
+                            std::function<void(std::string)>) { return std::unique_ptr<sembrel::ServiceBrowser>(); };
+        return sembrel::LinkClient::make("Pocket", "phone", options);
     }
 
     talvero::ui::SettingsPageServices services() {

@@ -199,6 +199,37 @@ TEST_F(ShellWindowTest, TheGuideOpensAtStartUpIgnoresEscapeAndEndsBySkip) {
     EXPECT_TRUE(settings_.hasCompletedOnboarding.get());
 }
 
+TEST_F(ShellWindowTest, TheGuideIsOnTopAndFocusedWheneverTheWindowComesForward) {
+    // The guide opens while the window is being shown, before the window is
+    // up; a desktop without a window manager would leave it underneath.
+    ui::ShellApplication shell(context());
+    notifications_.post(talvero::notification::openWindow);
+    ASSERT_NE(shell.window(), nullptr);
+    ui::OnboardingView* guide = shell.window()->onboarding();
+    ASSERT_NE(guide, nullptr);
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), guide);
+
+    // Brought forward again (a second launch, the tray's "Open"): the guide stays over it.
+    shell.handleSecondLaunch();
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), guide);
+    // Activated under the guide (a window manager's late activation).
+    shell.window()->activateWindow();
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), guide);
+
+    // Asked for again from the menu after it was skipped.
+    guide->skipButton()->click();
+    settle();
+    ASSERT_EQ(shell.window()->onboarding(), nullptr);
+    notifications_.post(talvero::notification::openOnboarding);
+    notifications_.post(talvero::notification::openWindow);
+    ASSERT_NE(shell.window()->onboarding(), nullptr);
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), shell.window()->onboarding());
+}
+
 TEST_F(ShellWindowTest, LicenseSheetOpensClosesAndOpensAgain) {
     ui::AboutView about(new pages::AboutModel(settings_, models(), *scheduler_, log_.operations()));
     about.show();

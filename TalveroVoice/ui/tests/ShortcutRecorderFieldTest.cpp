@@ -82,9 +82,9 @@ TEST(ShortcutRecorderFieldTest, RecordsAPressedCombinationFromNativeKeys) {
     fixture.key(QEvent::KeyPress, Qt::Key_C, Qt::AltModifier | Qt::ShiftModifier, 54, 0x9);
     EXPECT_FALSE(fixture.field->isRecording());
     EXPECT_FALSE(fixture.hotkeys->isCapturingShortcut);
-    EXPECT_EQ(fixture.combo, (KeyCombo{8, 0xA00, "\u2325 \u21E7 C", false, false}));
+    EXPECT_EQ(fixture.combo, (KeyCombo{8, 0xA00, "Alt+Shift+C", false, false}));
     EXPECT_EQ(fixture.changes, 1);
-    EXPECT_EQ(fixture.field->fieldButton()->text(), "\u2325 \u21E7 C");
+    EXPECT_EQ(fixture.field->fieldButton()->text(), "Alt+Shift+C");
     EXPECT_TRUE(fixture.edit->text().isEmpty());
     EXPECT_FALSE(fixture.field->resetButton()->isEnabled());  // Option+Shift+C is this action's default
 

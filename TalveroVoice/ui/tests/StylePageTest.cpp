@@ -34,8 +34,9 @@ TEST_F(StylePageTest, CardsSelectTheModeAndThePreviewFollows) {
     // The stored default is verbatim: only the vocabulary's enabled entry applies.
     EXPECT_EQ(parts.modeTitle->text(), "VERBATIM");
     EXPECT_EQ(parts.delivered->text(),
-              "Um, so I think the Launch v2 is, uh, ready for Friday. Can you you send the notes to Maren?");
-    EXPECT_EQ(parts.said->text(), talvero::pages::StyleModel::kSample);
+              "Um, so I think the the Launch v2 is, uh, ready for Friday. Can you you send the notes to Maren?");
+    EXPECT_EQ(parts.said->text(),
+              "Um, so I think the the launch is, uh, ready for Friday. Can you you send the notes to Maren?");
     EXPECT_TRUE(parts.customCard->isHidden());
     EXPECT_EQ(parts.checks[0]->symbol(), "checkmark.circle.fill");
 
@@ -60,7 +61,7 @@ TEST_F(StylePageTest, CustomSwitchesPersistAndShapeThePreview) {
     }
     EXPECT_EQ(world.settings->customRules.get(), (talvero::CustomCleanupRules{false, false, false, false, false}));
     EXPECT_EQ(parts.delivered->text(),
-              "Um, so I think the Launch v2 is, uh, ready for Friday. Can you you send the notes to Maren?");
+              "Um, so I think the the Launch v2 is, uh, ready for Friday. Can you you send the notes to Maren?");
     parts.rules[0]->click();  // Remove fillers
     parts.rules[1]->click();  // Collapse repeats
     EXPECT_EQ(parts.delivered->text(), "so I think the Launch v2 is, ready for Friday. Can you send the notes to Maren?");

@@ -132,6 +132,7 @@ TEST_F(TranscribePageTest, RecorderCardFollowsStateAndLiveListening) {
     talvero::AppEnvironment& env = *world.env;
     EXPECT_EQ(parts().statusWord->text(), "Ready");
     EXPECT_EQ(parts().modelBadge->text(), "MODEL MISSING");
+    EXPECT_EQ(parts().modelBadge->icon(), QString("exclamationmark.triangle"));
     EXPECT_EQ(parts().cardBadge->text(), "SETUP");
     EXPECT_FALSE(parts().installModel->isHidden());
     EXPECT_TRUE(parts().readyRow->isHidden());
@@ -205,17 +206,18 @@ TEST_F(TranscribePageTest, MenusShowTheSettingsAndWriteThem) {
 }
 
 TEST_F(TranscribePageTest, HintShowsTheShortcutOnlyWithAccessibility) {
-    // The stored default is Fn alone, which needs Accessibility.
-    EXPECT_EQ(parts().hintKeys->keys(), QStringList({"⌥", "Space"}));
-    EXPECT_TRUE(panel().emptyMessage->text().contains("Record with ⌥ Space, start live listening"));
+    // The stored default is Right Ctrl alone, which needs Accessibility.
+    EXPECT_EQ(parts().hintKeys->keys(), QStringList({"Alt", "Space"}));
+    EXPECT_TRUE(panel().emptyMessage->text().contains("Record with Alt+Space, start live listening"));
     world.env->services().permissions->setAccessibility(true);
-    EXPECT_EQ(parts().hintKeys->keys(), QStringList{"Fn"});
-    EXPECT_EQ(panel().emptyMessage->text(), "Record with Fn, start live listening, or drop an audio file.");
+    EXPECT_EQ(parts().hintKeys->keys(), QStringList{"Right Ctrl"});
+    EXPECT_EQ(panel().emptyMessage->text(), "Record with Right Ctrl, start live listening, or drop an audio file.");
 }
 
 TEST_F(TranscribePageTest, ImportTranscribesAPrivateCopyAndRemovesIt) {
     installModel();
     EXPECT_EQ(parts().modelBadge->text(), "LOCAL");
+    EXPECT_EQ(parts().modelBadge->icon(), QString("lock.fill"));
     EXPECT_FALSE(parts().readyRow->isHidden());
     const fs::path memo = audioFile("Memo 1.m4a");
     const std::string original = transcribeFileBytes(memo);

@@ -1,6 +1,9 @@
 #include "talvero/uikit/Fonts.h"
 
+#include "FixedPitch.h"
+
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
@@ -92,7 +95,25 @@ double logicalDpi() {
     return dpi > 0 ? dpi : 96.0;
 }
 
+// The embedded face of a typeface at a weight, unsized; the default font
+// when its file did not register.
+QFont embeddedFont(Typeface typeface, FontWeight weight) {
+    const QString family = kitFontFamily(typeface, weight);
+    if (family.isEmpty()) return {};
+    QFont font(family);
+    // The weight is the family's own; only bold asks for more than the file has.
+    font.setWeight(weight == FontWeight::bold ? QFont::Bold : QFont::Normal);
+    return font;
+}
+
 }  // namespace
+
+QFont fixedPitchOrKitMono(QFont wanted, FontWeight weight) {
+    wanted.setFixedPitch(true);
+    wanted.setStyleHint(QFont::Monospace);
+    if (QFontInfo(wanted).fixedPitch()) return wanted;
+    return embeddedFont(Typeface::mono, weight);
+}
 
 bool registerKitFonts() { return fontRegistry().complete; }
 
@@ -116,10 +137,9 @@ QFont kitFont(Typeface typeface, double points, FontWeight weight, double tracki
     } else if (typeface == Typeface::systemMono) {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setWeight(qtWeight(weight));
-    } else if (const QString family = kitFontFamily(typeface, weight); !family.isEmpty()) {
-        font = QFont(family);
-        // The weight is the family's own; only bold asks for more than the file has.
-        font.setWeight(weight == FontWeight::bold ? QFont::Bold : QFont::Normal);
+        font = fixedPitchOrKitMono(font, weight);
+    } else {
+        font = embeddedFont(typeface, weight);
     }
     font.setPointSizeF(points * 72.0 / logicalDpi());
     if (tracking != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSvgRenderer>
 #include <QtDebug>
 
@@ -157,7 +156,7 @@ QImage placeholderMask(int pixels) {
 
 struct SymbolCache {
     QHash<QString, QImage> images;
-    QSet<QString> reportedUnknown;
+    QStringList reportedUnknown;
 };
 
 SymbolCache& symbolCache() {
@@ -178,6 +177,8 @@ const SymbolSpec* findSymbol(const QString& name) {
     return it == table.end() ? nullptr : &*it;
 }
 
+QStringList unknownSymbolsDrawn() { return symbolCache().reportedUnknown; }
+
 QString symbolIconPath(const QString& icon) { return ":/kit/icons/" + icon + ".svg"; }
 
 QImage symbolImage(const QString& name, const QColor& tint, int pixels, FontWeight weight) {
@@ -187,7 +188,7 @@ QImage symbolImage(const QString& name, const QColor& tint, int pixels, FontWeig
     if (auto it = cache.images.constFind(key); it != cache.images.constEnd()) return *it;
     const SymbolSpec* spec = findSymbol(name);
     if (!spec && !cache.reportedUnknown.contains(name)) {
-        cache.reportedUnknown.insert(name);
+        cache.reportedUnknown.append(name);
         qWarning() << "kit: unknown symbol" << name;
     }
     QImage image = spec ? symbolMask(*spec, pixels, weight) : placeholderMask(pixels);

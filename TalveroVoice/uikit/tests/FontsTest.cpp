@@ -1,5 +1,7 @@
 #include "talvero/uikit/Fonts.h"
 
+#include "FixedPitch.h"
+
 #include <QFile>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -64,4 +66,20 @@ TEST(FontsTest, TheSystemTypefacesAreNotEmbedded) {
     const QFont symbolFont = kit::kitFont(kit::Typeface::system, 13, kit::FontWeight::semibold);
     EXPECT_EQ(symbolFont.weight(), QFont::DemiBold);
     EXPECT_TRUE(QFontInfo(kit::kitFont(kit::Typeface::systemMono, 10)).fixedPitch());
+}
+
+TEST(FontsTest, AMonospaceThatIsNotFixedPitchGivesTheEmbeddedMonoFace) {
+    // The embedded body face stands in for a desktop whose monospace alias
+    // names a proportional face: the outcome does not hang on the machine's fonts.
+    const QFont proportional = kit::kitFont(kit::Typeface::body, 12);
+    ASSERT_FALSE(QFontInfo(proportional).fixedPitch());
+    for (const kit::FontWeight weight : {kit::FontWeight::regular, kit::FontWeight::medium}) {
+        const QFontInfo chosen(kit::fixedPitchOrKitMono(proportional, weight));
+        EXPECT_EQ(chosen.family(), kit::kitFontFamily(kit::Typeface::mono, weight));
+        EXPECT_TRUE(chosen.fixedPitch());
+    }
+    // A fixed-pitch face is kept as asked.
+    const QFont plexMedium(kit::kitFontFamily(kit::Typeface::mono, kit::FontWeight::medium));
+    EXPECT_EQ(QFontInfo(kit::fixedPitchOrKitMono(plexMedium, kit::FontWeight::regular)).family(),
+              kit::kitFontFamily(kit::Typeface::mono, kit::FontWeight::medium));
 }

@@ -46,7 +46,8 @@ TEST(SymbolsTest, TheTableCoversTheNamesThePagesUse) {
                              "chart.bar.xaxis", "character.book.closed", "paintbrush", "cpu", "gearshape",
                              "info.circle", "mic.fill", "waveform.badge.plus", "doc.on.doc", "checkmark.circle.fill",
                              "exclamationmark.triangle.fill", "circle.lefthalf.filled", "sun.max", "cup.and.saucer",
-                             "moon", "macwindow"}) {
+                             "moon", "macwindow", "escape", "command.circle.fill", "exclamationmark.triangle",
+                             "lock.fill", "note.text", "waveform.badge.plus"}) {
         EXPECT_NE(kit::findSymbol(name), nullptr) << name;
     }
 }
@@ -96,4 +97,6 @@ TEST(SymbolsTest, AnUnknownNameDrawsAPlaceholderAndLogsOnce) {
     EXPECT_EQ(first.offTint, 0);
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(kit::findSymbol("no.such.symbol.here"), nullptr);
+    EXPECT_EQ(kit::unknownSymbolsDrawn().count("no.such.symbol.here"), 1);
+    EXPECT_FALSE(kit::unknownSymbolsDrawn().contains("mic.fill"));
 }

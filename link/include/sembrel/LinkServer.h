@@ -45,9 +45,18 @@ struct LinkServerOptions {
     LinkLog log = logToSystem;  // never receives a secret
     // Secure random bytes; throws when it cannot fill them.
     std::function<Bytes(std::size_t)> random;
+    // When all are taken, a new connection replaces the oldest one that has
+    // not authenticated (silent ones first); authenticated ones are never
+    // replaced, so with all of them authenticated a new one is closed.
     std::size_t maxConnections = 8;
+    // Unauthenticated connections one address may hold; its own oldest makes
+    // room for its next one, so strangers cannot crowd out another device.
+    std::size_t unauthenticatedPerAddress = 3;
     std::chrono::seconds codeLifetime{300};
     std::chrono::seconds unauthenticatedTimeout{300};
+    // A connection that has sent no message by then is closed (a phone says
+    // hello as soon as it connects).
+    std::chrono::seconds handshakeTimeout{10};
     int wrongProofsBeforeLock = 5;
     int wrongProofsPerAddress = 3;
     std::chrono::seconds addressRefusal{600};
@@ -76,8 +85,13 @@ public:
     const platform::Observable<bool>& hasPairedDevice() const { return hasPairedDevice_; }
     const platform::Observable<std::optional<std::string>>& pairedDeviceName() const { return pairedDeviceName_; }
     const platform::Observable<int>& connectedClients() const { return connectedClients_; }
+    // Open connections whose phone has proved it holds the pairing key.
+    const platform::Observable<int>& authenticatedClients() const { return authenticatedClients_; }
     // True after five wrong proofs, until a new code is asked for.
     const platform::Observable<bool>& pairingLocked() const { return pairingLocked_; }
+    // True once the code's lifetime has run out (noticed by the watchdog, or
+    // by a pairing attempt), until a new code is made.
+    const platform::Observable<bool>& codeExpired() const { return codeExpired_; }
 
     // The code can pair: not locked and strictly before codeExpiresAt.
     bool codeIsValid() const;
@@ -117,7 +131,15 @@ private:
     void stateChanged() const;
     void accept(std::shared_ptr<LinkConnection> connection);
     void removeClient(const std::shared_ptr<ClientState>& client);
-    void closeIdleConnections();
+    void countClients();
+    // Closes unauthenticated connections past their deadlines and notices an
+    // expired code; run on every watchdog wake.
+    void sweep();
+    bool noteCodeExpiry();
+    // The unauthenticated connection to close for room: silent ones first,
+    // then the oldest. Only those of `address` when given; null when none.
+    std::shared_ptr<ClientState> replaceable(const std::string* address) const;
+    std::size_t unauthenticatedFrom(const std::string& address) const;
 
     // The conversation on one connection (LinkServerHandshake.cpp).
     void sendHelloAck(ClientState& client);
@@ -141,7 +163,9 @@ private:
     platform::Observable<bool> hasPairedDevice_{false};
     platform::Observable<std::optional<std::string>> pairedDeviceName_;
     platform::Observable<int> connectedClients_{0};
+    platform::Observable<int> authenticatedClients_{0};
     platform::Observable<bool> pairingLocked_{false};
+    platform::Observable<bool> codeExpired_{false};
 
     std::string macName_;
     const std::string keychainAccount_;

@@ -3,7 +3,8 @@
 // original keyboard layout tables (53 Escape, 49 Space, 8 C, 63 Fn) and Carbon
 // modifier bits. The desktop layer translates to keysyms and X11/portal
 // modifiers; Fn stands for the Right Ctrl key held alone (a PC keyboard's Fn
-// key never reaches applications); command is Super, option Alt.
+// key never reaches applications); command is Super, option Alt. The user
+// sees the PC names: "Right Ctrl", "Ctrl+Alt+D".
 // A plain value; every function is pure and thread-safe, apart from
 // isHeldDown, which reads the keyboard through the given KeyboardState.
 
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talvero {
 
@@ -48,7 +50,7 @@ public:
 struct KeyCombo {
     std::uint32_t keyCode = 0;
     std::uint32_t carbonModifiers = 0;  // kCarbon* bits
-    std::string display;                // what the user sees, e.g. "⌥ ⇧ C"
+    std::string display;                // the text made when recorded, e.g. "Alt+Shift+C"; see shownKeys
     bool usesFunction = false;          // Fn is held as part of the combination
     bool modifierOnly = false;          // a modifier alone, no ordinary key (the built-in Fn shortcut)
 
@@ -58,13 +60,26 @@ struct KeyCombo {
     // The combination used where none is stored for the action.
     static KeyCombo defaultCombo(ShortcutAction action);
 
-    // The text shown for a recorded combination: "Fn", then ⌃ ⌥ ⇧ ⌘ (always in
-    // this order), then the key's name, joined by single spaces. The key's name
-    // is its table name, else `characters` (what the key types without
-    // modifiers) in upper case, else "Key <code>". Empty characters count as none.
-    // The Fn key alone (code 63 with usesFunction) is just "Fn".
+    // The keys of a recorded combination as a PC keyboard names them: "Right
+    // Ctrl" (the Fn flag), then "Ctrl", "Alt", "Shift", "Super" (always in this
+    // order), then the key's name. The key's name is its fixed name for keys
+    // that type nothing ("Esc", "F5", "Page Up"), else `characters` (what the
+    // key types without modifiers) in upper case, else what the key types on
+    // a US layout, else "Key <code>". Empty characters count as none. The Fn
+    // key alone (code 63 with usesFunction) is just "Right Ctrl".
+    static std::vector<std::string> displayKeys(std::uint32_t keyCode, std::optional<std::string_view> characters,
+                                                std::uint32_t carbonModifiers, bool usesFunction);
+    // displayKeys joined by "+": "Ctrl+Alt+D", "Right Ctrl".
     static std::string displayString(std::uint32_t keyCode, std::optional<std::string_view> characters,
                                      std::uint32_t carbonModifiers, bool usesFunction);
+
+    // The keys shown for this combination, made again from its codes, so a
+    // display stored by an older version ("⌥ ⇧ C", "Fn") shows as today's.
+    // The stored display only supplies the name of a character key, which
+    // depends on the layout it was recorded with.
+    std::vector<std::string> shownKeys() const;
+    // shownKeys joined by "+".
+    std::string shownText() const;
 
     // Every modifier named in carbonModifiers is held (others may be too; the Fn
     // flag is not tested) and the key is down. A key code above 0xFFFF names no

@@ -13,7 +13,7 @@
 namespace talvero::pages {
 
 // The shortcut that really starts dictation: an Fn or modifier-only
-// combination needs Accessibility, without it "⌥ Space" stands in.
+// combination needs Accessibility, without it Alt+Space stands in.
 KeyCombo effectiveDictationShortcut(const KeyCombo& configured, bool accessibilityTrusted);
 // The access banner shows: the configured combination needs Accessibility
 // and it is not granted.

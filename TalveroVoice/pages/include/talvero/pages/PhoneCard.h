@@ -1,5 +1,5 @@
 #pragma once
-// The "iPhone" card's logic: the status word under the pairing code and the
+// The "iPhone" card's logic: the status under the pairing code and the
 // switch and buttons over the phone-link server. The pairing code is shown
 // and copied only when the user asks; nothing here logs it. Main thread only.
 
@@ -16,10 +16,26 @@ class SettingsStore;
 
 namespace talvero::pages {
 
-// "Connected" with an open session, else "Paired" with a stored pairing, else "Waiting".
-std::string_view phoneStatusWord(int connectedClients, bool hasPairedDevice);
-// The word takes the success colour exactly while a session is open.
-inline bool phoneStatusIsConnected(int connectedClients) { return connectedClients >= 1; }
+// What the status line depends on.
+struct PhoneLinkState {
+    int authenticatedPhones = 0;  // open connections whose phone proved the pairing key
+    bool hasPairedDevice = false;
+    bool pairingLocked = false;  // five wrong codes: pairing refused until a new code
+    bool codeExpired = false;    // the code's 300 s have run out
+    bool operator==(const PhoneLinkState&) const = default;
+};
+
+struct PhoneStatus {
+    std::string_view word;
+    bool connected = false;   // the word takes the success colour
+    bool codeUsable = false;  // the code shown can still pair; else it is dimmed and not copied
+    bool operator==(const PhoneStatus&) const = default;
+};
+
+// "Connected" with an authenticated phone; else a dead code with its way out
+// (a new code); else "Paired" with a stored pairing; else "Waiting".
+PhoneStatus phoneStatus(const PhoneLinkState& state);
+PhoneLinkState phoneLinkState(const sembrel::LinkServer& server);
 
 // The switch: stores the setting, then starts the server (a new code) or stops it.
 void setPhoneLink(SettingsStore& settings, sembrel::LinkServer* server, bool value);

@@ -23,9 +23,10 @@ namespace talvero::pages {
 class StyleModel : public ViewModel {
     Q_OBJECT
 public:
-    // The sample the router hands the page: two sentences with fillers and a doubled word.
+    // The sample the router hands the page: two sentences with fillers and two
+    // doubled words, so that every cleanup step changes something visible.
     static constexpr const char* kSample =
-        "Um, so I think the launch is, uh, ready for Friday. Can you you send the notes to Maren?";
+        "Um, so I think the the launch is, uh, ready for Friday. Can you you send the notes to Maren?";
 
     enum class Rule { removeFillers, collapseRepeats, capitalizeSentences, addParagraphs, ensureTerminalPunctuation };
 

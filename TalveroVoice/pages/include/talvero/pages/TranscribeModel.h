@@ -58,7 +58,7 @@ public:
     ChoiceMenu modelMenu() const;
     ChoiceMenu languageMenu() const;
     ChoiceMenu cleanupMenu() const;
-    // The dictation shortcut, or "⌥ Space" while an Fn or modifier-only one lacks Accessibility.
+    // The dictation shortcut, or Alt+Space while an Fn or modifier-only one lacks Accessibility.
     KeyCombo hintCombo() const;
     // The failed state's message.
     std::optional<std::string> failureMessage() const;

@@ -1,6 +1,7 @@
 #pragma once
-// A keyboard shortcut as a row of key caps, one per space-separated piece of
-// its display text ("⌥ ⇧ Space" gives three caps). Main thread only.
+// A keyboard shortcut as a row of key caps, one per key the combination is
+// shown with (KeyCombo::shownKeys: "Alt+Shift+Space" gives three caps, "Right
+// Ctrl" one). Main thread only.
 
 #include "talvero/KeyCombo.h"
 

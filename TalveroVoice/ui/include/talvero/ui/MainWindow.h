@@ -41,10 +41,13 @@ public:
     QAction* dictationAction() const { return dictation_; }
     QAction* cancelAction() const { return cancel_; }
     QAction* liveAction() const { return live_; }
+    // Shows, raises and focuses the window, then the guide over it.
+    void present();
     // The start-up work (once per window; the first show runs it).
     void startUp();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -52,6 +55,7 @@ private:
     void showPage();
     void updateMenus();
     void updateOnboarding();
+    void raiseGuide();
     void buildMenus();
 
     ShellContext context_;

@@ -59,7 +59,7 @@ struct PageServices {
     // Replaces the clipboard's contents with plain text.
     std::function<void(const QString&)> copyToClipboard;
 
-    // The home page's phone card: open phone sessions and a recorded pairing
+    // The home page's phone card: phones connected and authenticated and a recorded pairing
     // (the link server); empty: none.
     std::function<int()> connectedClients;
     std::function<bool()> hasPairedDevice;

@@ -15,7 +15,7 @@ enum class Typeface {
     body,        // "Archivo": body text and controls
     mono,        // "IBM Plex Mono": eyebrows, pills, the wordmark, numbers
     system,      // the system font (symbols and a few figures)
-    systemMono,  // the system's monospaced font
+    systemMono,  // the system's monospaced font; the embedded mono where that is not fixed-pitch
 };
 
 enum class FontWeight { light, regular, medium, semibold, bold };

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -30,6 +31,9 @@ struct SymbolSpec {
 const std::vector<SymbolSpec>& symbolTable();
 // The row for `name`, or null.
 const SymbolSpec* findSymbol(const QString& name);
+// The names drawn so far that the table lacks, each once, in the order first
+// drawn (each was logged as it was first drawn).
+QStringList unknownSymbolsDrawn();
 // The resource path of an icon file.
 QString symbolIconPath(const QString& icon);
 

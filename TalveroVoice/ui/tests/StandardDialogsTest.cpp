@@ -1,0 +1,178 @@
+// The standard dialogs the pages fall back to: destructive confirmations that
+// only a deliberate click confirms, and file dialogs that open in the home
+// folder or the folder last used, never the process's working directory.
+#include "talvero/ui/CalendarFileDialog.h"
+#include "talvero/ui/PageServices.h"
+#include "talvero/ui/SettingsPage.h"
+
+#include "TestSupport.h"
+#include "TranscriptFixtures.h"
+#include "talvero/IniUserDefaults.h"
+#include "talvero/SettingsStore.h"
+#include "talvero/TimerScheduler.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace standard_dialogs_tests {
+
+namespace ui = talvero::ui;
+
+// Runs `act` on the first shown modal dialog of type Dialog, from inside the
+// event loop the dialog's exec() runs.
+template <typename Dialog>
+void whenShown(std::function<void(Dialog*)> act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act(dialog);
+    });
+    poll->start(0);
+}
+
+QAbstractButton* buttonLabelled(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text().remove('&') == text) return button;
+    }
+    return nullptr;
+}
+
+TEST(StandardDialogsTest, OnlyAClickOnTheDestructiveButtonConfirms) {
+    const auto confirm = ui::withDefaultDialogs({}).confirm;
+    const struct {
+        const char* name;
+        std::function<void(QMessageBox*)> answer;
+        bool confirmed;
+    } rows[] = {
+        {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
+        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Enter); }, false},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+        {"Cancel clicked", [](QMessageBox* box) { buttonLabelled(box, "Cancel")->click(); }, false},
+        {"Delete clicked", [](QMessageBox* box) { buttonLabelled(box, "Delete")->click(); }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString defaultButton;
+        whenShown<QMessageBox>([&](QMessageBox* box) {
+            if (QPushButton* button = box->defaultButton()) defaultButton = button->text().remove('&');
+            row.answer(box);
+        });
+        EXPECT_EQ(confirm(nullptr, "Delete this transcript?", "This cannot be undone.", "Delete"), row.confirmed);
+        EXPECT_EQ(defaultButton, "Cancel");
+    }
+}
+
+TEST(StandardDialogsTest, ReturnInDeleteAllTranscriptsKeepsTheStore) {
+    tvtest::ScratchDir scratch;
+    tvtest::TranscriptFixtureStore store;
+    store.add({"kept", "", tvtest::unixTime(1000)});
+    store.context().save();
+    ui::SettingsPageServices services;
+    services.model.settings =
+        std::make_shared<talvero::SettingsStore>(std::make_shared<talvero::IniUserDefaults>(scratch / "settings.ini"));
+    services.model.context = &store.context();
+    services.scheduler = std::make_shared<talvero::ManualTimerScheduler>();
+    services.confirm = ui::withDefaultDialogs({}).confirm;
+    ui::SettingsPage page(services);
+
+    QString title;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    page.confirmDeleteHistory();
+    EXPECT_EQ(title, "Delete all transcripts?");
+    EXPECT_EQ(store.context().transcriptsNewestFirst().size(), 1u);
+
+    whenShown<QMessageBox>([](QMessageBox* box) { buttonLabelled(box, "Delete everything")->click(); });
+    page.confirmDeleteHistory();
+    EXPECT_TRUE(store.context().transcriptsNewestFirst().empty());
+}
+
+// HOME pointed at a scratch folder for the test's life.
+class ScratchHome {
+public:
+    ScratchHome() : previous_(qEnvironmentVariable("HOME")) {
+        std::filesystem::create_directories(home());
+        qputenv("HOME", QFile::encodeName(QString::fromStdString(home().string())));
+    }
+    ~ScratchHome() { qputenv("HOME", QFile::encodeName(previous_)); }
+    ScratchHome(const ScratchHome&) = delete;
+    ScratchHome& operator=(const ScratchHome&) = delete;
+
+    std::filesystem::path home() const { return scratch_ / "home"; }
+    QString folder(const std::string& relative = {}) const {
+        return QDir::cleanPath(QString::fromStdString((relative.empty() ? home() : home() / relative).string()));
+    }
+
+private:
+    tvtest::ScratchDir scratch_;
+    QString previous_;
+};
+
+TEST(StandardDialogsTest, FileDialogsStartAtHomeThenInTheFolderLastUsed) {
+    ScratchHome home;
+    std::filesystem::create_directories(home.home() / "recordings");
+    std::ofstream(home.home() / "recordings" / "talk.wav") << "RIFF";
+    const auto services = ui::withDefaultDialogs({});
+
+    // Nothing chosen yet in this run: the home folder, whatever the working directory.
+    QString shownIn;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        shownIn = dialog->directory().absolutePath();
+        dialog->selectFile(home.folder("recordings/talk.wav"));
+        static_cast<QDialog*>(dialog)->accept();  // through the base: QFileDialog keeps it protected
+    });
+    const auto opened = services.chooseOpenFiles(nullptr, "Audio files (*.wav)", false);
+    EXPECT_EQ(shownIn, home.folder());
+    ASSERT_EQ(opened.size(), 1u);
+
+    // The export proposes its name in the folder the import used.
+    QString proposed;
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        shownIn = dialog->directory().absolutePath();
+        proposed = dialog->selectedFiles().value(0);
+        dialog->reject();
+    });
+    EXPECT_EQ(services.chooseSaveFile(nullptr, "Transcript.txt"), std::nullopt);
+    EXPECT_EQ(shownIn, home.folder("recordings"));
+    EXPECT_EQ(proposed, home.folder("recordings/Transcript.txt"));
+
+    // The calendar's dialog does not block; it opens there too.
+    std::optional<std::vector<std::filesystem::path>> answered;
+    ui::calendarFileChooser()([&](std::vector<std::filesystem::path> files) { answered = std::move(files); });
+    QFileDialog* calendar = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) calendar = dialog;
+    }
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->directory().absolutePath(), home.folder("recordings"));
+    calendar->reject();
+    EXPECT_EQ(answered, std::vector<std::filesystem::path>{});
+
+    // A remembered folder that is gone gives home again.
+    std::filesystem::remove_all(home.home() / "recordings");
+    whenShown<QFileDialog>([&](QFileDialog* dialog) {
+        shownIn = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    EXPECT_TRUE(services.chooseOpenFiles(nullptr, "Audio files (*.wav)", true).empty());
+    EXPECT_EQ(shownIn, home.folder());
+}
+
+}  // namespace standard_dialogs_tests
