@@ -31,28 +31,31 @@ bool isLockKey(KeySym symbol) {
 HeldModifiers::HeldModifiers(Display* display, std::function<void(int, bool)> announce)
     : display_(display), announce_(std::move(announce)) {}
 
-std::vector<KeyCode> HeldModifiers::modifierKeysDown() {
+bool HeldModifiers::isModifier(KeyCode keycode) {
+    // AltGr (ISO_Level3_Shift) sets its modifier through an XKB action, so the
+    // core modifier map does not list its key: the key's own symbol tells.
+    if (IsModifierKey(XkbKeycodeToKeysym(display_, keycode, 0, 0))) return true;
+    XModifierKeymap* map = XGetModifierMapping(display_);
+    if (!map) return false;
+    bool modifier = false;
+    for (int row = 0; !modifier && row < 8; ++row) {
+        if (row == LockMapIndex) continue;
+        for (int k = 0; k < map->max_keypermod && !modifier; ++k) {
+            modifier = map->modifiermap[row * map->max_keypermod + k] == keycode;
+        }
+    }
+    XFreeModifiermap(map);
+    return modifier;
+}
+
+std::vector<KeyCode> HeldModifiers::keysDown() {
     std::vector<KeyCode> down;
     char keys[32] = {};
     XQueryKeymap(display_, keys);
-    // AltGr (ISO_Level3_Shift) sets its modifier through an XKB action, so the
-    // core modifier map does not list its key: the key's own symbol tells.
-    XModifierKeymap* map = XGetModifierMapping(display_);
     for (int code = 8; code < 256; ++code) {
         const auto keycode = static_cast<KeyCode>(code);
-        if (!isDown(keys, keycode)) continue;
-        const KeySym symbol = XkbKeycodeToKeysym(display_, keycode, 0, 0);
-        if (isLockKey(symbol)) continue;
-        bool modifier = IsModifierKey(symbol);
-        for (int row = 0; map && !modifier && row < 8; ++row) {
-            if (row == LockMapIndex) continue;
-            for (int k = 0; k < map->max_keypermod && !modifier; ++k) {
-                modifier = map->modifiermap[row * map->max_keypermod + k] == keycode;
-            }
-        }
-        if (modifier) down.push_back(keycode);
+        if (isDown(keys, keycode) && !isLockKey(XkbKeycodeToKeysym(display_, keycode, 0, 0))) down.push_back(keycode);
     }
-    if (map) XFreeModifiermap(map);
     return down;
 }
 
@@ -93,11 +96,12 @@ std::vector<KeyCode> HeldModifiers::keysHeldOnKeyboards() {
 void HeldModifiers::release(std::chrono::milliseconds wait) {
     if (!released_.empty()) return;
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    auto down = modifierKeysDown();
+    auto down = keysDown();
     while (!down.empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(pollInterval);
-        down = modifierKeysDown();
+        down = keysDown();
     }
+    // A key typed while its own key is down would repeat instead of typing.
     for (const KeyCode code : down) {
         if (announce_) announce_(code, false);
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
@@ -109,6 +113,7 @@ void HeldModifiers::release(std::chrono::milliseconds wait) {
 void HeldModifiers::restore() {
     if (released_.empty()) return;
     for (const KeyCode code : keysHeldOnKeyboards()) {
+        if (!isModifier(code)) continue;  // pressing it back would type it
         if (announce_) announce_(code, true);
         XTestFakeKeyEvent(display_, code, True, CurrentTime);
     }

@@ -78,6 +78,7 @@ struct HeldKey {
 };
 constexpr HeldKey heldKeys[] = {{"Ctrl", 29},  {"Alt", 56},   {"Shift", 42},
                                 {"Super", 125}, {"AltGr", 100}, {"Right Ctrl", 97}};
+constexpr int evdevSpace = 57;
 
 TEST_F(X11TypingTest, AModifierTheUserStillHoldsNeverReachesTheTypedText) {
     const std::pair<const char*, std::string> layouts[] = {
@@ -113,6 +114,30 @@ TEST_F(X11TypingTest, AModifierTheUserStillHoldsNeverReachesTheTypedText) {
             user.key(held.evdev, false);
         }
     }
+}
+
+TEST_F(X11TypingTest, TheFormatShortcutHeldWholeNeverShiftsOrAltsTheText) {
+    // Alt+Shift+Space still down: all three go out of play (a space typed while
+    // Space is down would be a repeat, not a key of its own).
+    // Pressed before the window takes the focus: in use the shortcut's grab takes these.
+    desktoptest::XTestKeyboard user(server_.display());
+    user.key(heldKeys[1].evdev, true);
+    user.key(heldKeys[2].evdev, true);
+    user.key(evdevSpace, true);
+    desktoptest::KeyReceiver receiver(server_.display());
+    std::vector<std::pair<int, bool>> announced;
+    auto typer = platform::desktop::makeX11KeyTyper(
+        server_.display(), {std::chrono::milliseconds(50),
+                            [&announced](int evdev, bool pressed) { announced.emplace_back(evdev, pressed); }});
+    ASSERT_TRUE(typer);
+    const std::string text = "bada, the Format shortcut: ok";
+    EXPECT_TRUE(typer->type(text));
+    typer->finish();
+    EXPECT_EQ(receiver.waitForText(text.size()), text);
+    EXPECT_EQ(receiver.modifiedPresses(), "");
+    EXPECT_EQ(announced, (std::vector<std::pair<int, bool>>{
+                             {heldKeys[2].evdev, false}, {heldKeys[1].evdev, false}, {evdevSpace, false}}));
+    user.key(evdevSpace, false);
 }
 
 TEST_F(X11TypingTest, TypingWaitsForAShortcutLetGoSoonAfter) {

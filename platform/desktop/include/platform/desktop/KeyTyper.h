@@ -29,7 +29,7 @@ public:
     // Types every character of the UTF-8 text in order, flushed to the display
     // server before returning. Characters the layout lacks go through a spare
     // key borrowed for them. No character carries a modifier the user holds:
-    // the first call of an insertion waits for held modifiers to come up and
+    // the first call of an insertion waits for held keys to come up and
     // takes the rest out of play until finish(). False when an event could not
     // be sent; what was typed before stays typed.
     virtual bool type(std::string_view utf8) = 0;
@@ -45,11 +45,11 @@ public:
 };
 
 struct X11TypingOptions {
-    // How long typing waits for held modifier keys (the shortcut that ended
-    // the dictation) to come up before it releases them itself.
+    // How long typing waits for held keys (the shortcut that ended the
+    // dictation) to come up before it releases them itself.
     std::chrono::milliseconds modifierReleaseWait{1000};
-    // Hears of each modifier key event sent to take a held key out of play
-    // and to give it back (evdev code, pressed), before it is sent: the
+    // Hears of each key event sent to take a held key out of play and to
+    // give a modifier back (evdev code, pressed), before it is sent: the
     // shortcut reader must not take them for the user's.
     std::function<void(int, bool)> onModifierEvent;
 };
