@@ -284,6 +284,23 @@ TEST_F(DictationFlowTest, TheFormatShortcutCleansInTheAdvancedStyleAndThisApplic
     EXPECT_FALSE(env_->recordingIsFormat.get());
 }
 
+TEST_F(DictationFlowTest, TypingCutShortByAFocusChangeSaysTheTextIsOnTheClipboard) {
+    speak(kHelloWorld);
+    startByShortcut();
+    source_->feedAll();
+    clock_->advance(1500ms);
+    // The editor closes while the text is typed; this application's window takes the focus.
+    insertionResult_ = [this] {
+        front_ = talvero::ActiveApplication{"talvero-voice", "Talvero Vurer"};
+        return InsertionOutcome::copiedAfterFailure;
+    };
+    env_->handleShortcutPress(ShortcutAction::dictation);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
+    EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::copiedAfterFailure));
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Focus changed — copied instead."));
+    EXPECT_EQ(status_->shown.back(), (StatusShown{"Copied to clipboard", "doc.on.doc", 1.2}));
+}
+
 TEST_F(DictationFlowTest, TheElapsedTimeTicksWhileRecording) {
     speak(kHelloWorld);
     startByShortcut();
