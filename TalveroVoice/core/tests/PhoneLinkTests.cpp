@@ -435,7 +435,10 @@ TEST_F(PhoneOverLoopbackTest, ATerminalShowsTheLogButNeitherTheCodeNorTheTranscr
     using Case = sembrel::LinkClient::State::Case;
     tvtest::TerminalCapture terminal;
     const tvtest::StandardErrorOn onTerminal(terminal.terminal());
-    ombrisonic::AppLogger::setConsoleDescriptor(terminal.terminal());
+    struct ConsoleOn {
+        explicit ConsoleOn(int fd) { ombrisonic::AppLogger::setConsoleDescriptor(fd); }
+        ~ConsoleOn() { ombrisonic::AppLogger::setConsoleDescriptor(2); }
+    } console(terminal.terminal());
     settings_->preloadModel.set(false);
     settings_->companionEnabled.set(true);
     env_->bootstrap();
@@ -447,7 +450,6 @@ TEST_F(PhoneOverLoopbackTest, ATerminalShowsTheLogButNeitherTheCodeNorTheTranscr
     phone_->sendAudio(recording(kHelloWorld), 1.0);
     ASSERT_TRUE(coretest::pumpUntil([&] { return heard_.size() == 1; }));
     EXPECT_EQ(heard_[0], "hello world.");
-    ombrisonic::AppLogger::setConsoleDescriptor(2);
 
     const std::string shown = terminal.drain();
     EXPECT_NE(shown.find("[Ombrisonic."), std::string::npos) << "the engine's records reach the terminal";
