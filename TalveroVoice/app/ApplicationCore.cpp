@@ -103,7 +103,11 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
     std::shared_ptr<platform::audio::AudioCaptureSource> capture = platform::audio::makeSoundServerCapture("Talvero Vurer");
     const auto trusted = p.backends.trusted ? p.backends.trusted : std::function<bool()>([] { return false; });
     p.permissions = std::make_shared<PermissionsCenter>(PermissionsCenter::Services{
-        [capture] { return capture->access(); }, trusted,
+        [capture] {
+            const auto access = capture->access();  // the reason belongs to this answer: read after it
+            return PermissionsCenter::CaptureAnswer(access, capture->accessFailure());
+        },
+        trusted,
         [&p] { return p.calendar ? static_cast<int>(p.calendar->readAuthorizationStatus()) : 0; },
         [] { desktop::openSoundSettings(); },
         [&p] {

@@ -262,7 +262,8 @@ TEST_F(DictationFlowTest, ThePermissionRefusedFailsWithoutACue) {
     env_->handleShortcutPress(ShortcutAction::dictation);
     ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::failed; }));
     EXPECT_EQ(env_->state.get().message,
-              "Microphone access is off. Open Settings → Privacy → Microphone.");
+              "The sound server refused this application's connection, so the microphone cannot be used. Run the "
+              "application as the user logged in to the desktop, whose sound server it is, then try again.");
     EXPECT_TRUE(cues_.empty());
     EXPECT_FALSE(escapeRegistered());
 }
