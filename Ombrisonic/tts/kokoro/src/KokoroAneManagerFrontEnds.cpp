@@ -4,6 +4,7 @@
 #include "ombrisonic/g2p/japanese/JapaneseCutlet.h"
 #include "ombrisonic/g2p/japanese/JapaneseG2P.h"
 #include "ombrisonic/g2p/mandarin/MandarinG2P.h"
+#include "ombrisonic/g2p/mandarin/MandarinNumberNormalizer.h"
 #include "ombrisonic/g2p/spanish/SpanishG2P.h"
 #include "ombrisonic/tts/frontend/EnglishTextNormalizer.h"
 #include "ombrisonic/tts/frontend/Graphemes.h"
@@ -71,7 +72,9 @@ KokoroAneManager::Phonemized KokoroAneManager::phonemizeText(std::string_view te
     }
     case KokoroAneVariant::Case::mandarin: {
         store_->loadIfNeeded();
-        auto normalizedText = normalized(text, "zh");
+        // Not the "zh" grammar: it writes numbers in pinyin, which the G2P spells as letters.
+        // The G2P's own number reader gives Han numerals it reads in Mandarin.
+        auto normalizedText = MandarinNumberNormalizer::normalize(text);
         if (!MandarinG2P::looksLikeHanzi(normalizedText)) return {std::nullopt, std::move(normalizedText), std::nullopt};
         const auto pipeline = store_->mandarinG2PPipeline();
         auto [phonemes, overrides] = pipeline->phonemizeWithPunctuation(normalizedText);
@@ -79,7 +82,9 @@ KokoroAneManager::Phonemized KokoroAneManager::phonemizeText(std::string_view te
     }
     case KokoroAneVariant::Case::japanese: {
         if (!text.empty() && !containsNonPhonemeScalars(text)) return {std::nullopt, std::string(text), std::nullopt};
-        auto normalizedText = normalized(JapaneseCutlet::normalizeText(text), "ja");
+        // Not the "ja" grammar: it writes numbers in romaji. The G2P reads digits, dates,
+        // times and counters in kana itself.
+        auto normalizedText = JapaneseCutlet::normalizeText(text);
         const auto g2p = store_->ensureJapaneseG2P();
         auto phonemes = g2p->phonemize(normalizedText);
         return {std::move(normalizedText), std::move(phonemes), std::nullopt};
