@@ -149,6 +149,9 @@ TEST_F(KokoroAneMandarinFrontEndTest, NumbersReachTheG2PAsHanNumerals) {
         {"¥12.50", "十二点五元"},
         {"10:30", "十点三十分"},
         {"打折50%", "打折百分之五十"},
+        {"我有３个苹果", "我有三个苹果"},
+        {"时间：１０：３０，涨了５０％", "时间：十点三十分，涨了百分之五十"},
+        {"３．１４", "三点一四"},
     };
     for (const auto& [text, normalized] : cases) {
         const auto result = m->phonemizeText(text);
