@@ -27,6 +27,19 @@ struct RecordingGrammar {
     }
 };
 
+// Addresses are said before the grammar reads the rest (it leaves them whole).
+TEST(EnglishTextNormalizerTest, ElectronicAddressesAreSaid) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"jane@example.com", "jane at example dot com"},
+        {"write to j.doe_2@my-site.org by 10:30", "write to j dot doe underscore two at my dash site dot org by ten thirty"},
+        {"https://example.com", "HTTPS colon slash slash example dot com"},
+        {"see http://www.example.com/docs/ now", "see HTTP colon slash slash WWW dot example dot com slash docs now"},
+        {"www.example.com", "WWW dot example dot com"},
+        {"an @ sign and a.b", "an @ sign and a.b"},
+    };
+    for (const auto& [text, spoken] : rows) EXPECT_EQ(EnglishTextNormalizer::normalize(text), spoken) << text;
+}
+
 TEST(EnglishTextNormalizerTest, FallbackRules) {
     const std::pair<const char*, const char*> rows[] = {
         {"It is 3:30 PM now", "It is three thirty p m now"},
