@@ -38,6 +38,8 @@ constexpr float kEnWordCost = 1.0f;
 constexpr float kRunCost = 0.001f;
 constexpr float kListedWordCost = 0.0005f;
 constexpr float kMixedLastLabelCost = 0.002f;
+// "www.example.com" is also a bare domain: the explicit reading wins.
+constexpr float kBareDomainCost = 0.002f;
 
 // Words after which "30s" are thirty seconds rather than the thirties.
 constexpr const char* kTimeWords[] = {"wait",  "waits",   "waited", "waiting", "after",   "for",   "in",
@@ -539,7 +541,8 @@ struct English {
         Fst maybePath = optional(spacedPath);
         Fst slashPath = concat({&slash, &maybePath});
         Fst afterHost = optional(slashPath);
-        Fst bare = concat({&bareDomain, &afterHost});
+        Fst dearer = insert({}, kBareDomainCost);
+        Fst bare = concat({&bareDomain, &afterHost, &dearer});
 
         // A letter or digit first; a letter, digit or "/" last.
         Fst alnum = anyOf(std::string(kLetters) + std::string(kDigits));

@@ -88,6 +88,7 @@ TEST(EnglishGrammar, EmailAndWebAddresses) {
         {"Go to example.com/docs/index.php", "Go to example dot com slash docs slash index dot PHP"},
         {"Try ftp://ftp.example.org", "Try FTP colon slash slash FTP dot example dot org"},
         {"Open photo.jpg and my-site.de", "Open photo dot jpeg and my dash site dot DE"},
+        {"www.zoraza.example.com", "WWW dot ZORAZA dot example dot com"},
     };
     for (const auto& row : rows) EXPECT_EQ(normalize_lang(row.input, "en"), row.spoken) << row.input;
 }
