@@ -451,7 +451,7 @@ struct English {
         return unite({&fromWord, &fromOther});
     }
 
-    Fst signWord(const Pairs& signs, const std::string& sign) const { return rewrite(sign, lookupValue(signs, sign)); }
+    static Fst signWord(const Pairs& signs, const std::string& sign) { return rewrite(sign, lookupValue(signs, sign)); }
 
     // E-mail and web addresses as the rule path speaks them: words in lower case,
     // "dot", "at", "slash", "colon", digits and signs as words, schemes and listed
@@ -522,7 +522,7 @@ struct English {
 
         // "example.com": at least two labels, a last one of two to four letters and a
         // letter in another; a path may follow its slash.
-        auto [bareHost, bareLabel] = host(Place::kBareInside, Place::kBareLast);
+        const Fst bareHost = host(Place::kBareInside, Place::kBareLast).first;
         Fst labelByte = anyOf(std::string(kLetters) + std::string(kDigits) + "&+-_~");
         Fst letter = anyOf(kLetters);
         Fst label = plus(labelByte);
