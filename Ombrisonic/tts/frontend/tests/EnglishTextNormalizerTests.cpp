@@ -112,5 +112,20 @@ TEST(EnglishTextNormalizerTest, RealGrammar) {
     EXPECT_NE(number.find("three"), std::string::npos) << number;
 }
 
+// What every English voice gets: the grammar reads these itself, so the fallback
+// rules never see them.
+TEST(EnglishTextNormalizerTest, RealGrammarReadsDecadesTimesAndAddresses) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"the 1990s", "the nineteen nineties"},
+        {"in the '80s", "in the eighties"},
+        {"the 2010s", "the twenty tens"},
+        {"wait 30s", "wait thirty seconds"},
+        {"at 10:30:15", "at ten hours thirty minutes and fifteen seconds"},
+        {"at 5:30 pm EST", "at five thirty PM EST"},
+        {"mail jane@example.com", "mail jane at example dot com"},
+    };
+    for (const auto& [input, expected] : rows) EXPECT_EQ(EnglishTextNormalizer::normalize(input), expected) << input;
+}
+
 }  // namespace
 }  // namespace ombrisonic
