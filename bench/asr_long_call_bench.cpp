@@ -19,7 +19,9 @@
 // The call runs on one worker, as the four windows run one after another, so
 // the encoder time compares work and not how runs share the cores.
 // Counters: preprocessor, encoder and joint runs of the call and of the
-// windows and their ratios; encoder time inside the runtime and its ratio;
+// windows and their ratios; encoder time inside the runtime and its ratio
+// (the median of the ratios within each pair of passes, the order swapped
+// every other pair);
 // tokens of each side; "plan_windows" = windows of the call's plan;
 // "extra_encoder_runs" = the call's encoder runs beyond its plan windows
 // (empty-decode retries and seam-gap probes); "extra_runs_that_changed" = the
@@ -30,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string_view>
@@ -127,15 +130,14 @@ void longCall(benchmark::State& state, const std::filesystem::path& set, Audio k
         if (message.starts_with("Empty decode of") || message.starts_with("Seam-gap repair: recovered")) ++changed;
     });
 
-    Runs call;
-    Runs windows;
-    std::size_t n = 0;
-    for (auto _ : state) {
-        call.add(measured(models, [&] {
+    const auto runCall = [&] {
+        return measured(models, [&] {
             TdtDecoderState decoderState(2);
             return tokensOf(manager->transcribe(std::span<const float>(audio), decoderState));
-        }));
-        windows.add(measured(models, [&] {
+        });
+    };
+    const auto runWindows = [&] {
+        return measured(models, [&] {
             std::size_t tokens = 0;
             for (std::size_t k = 0; k < kWindows; ++k) {
                 TdtDecoderState decoderState(2);
@@ -143,9 +145,31 @@ void longCall(benchmark::State& state, const std::filesystem::path& set, Audio k
                     std::span<const float>(audio).subspan(k * windowSamples, windowSamples), decoderState));
             }
             return tokens;
-        }));
+        });
+    };
+    Runs call;
+    Runs windows;
+    std::vector<double> timeRatios;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        // Every other pair runs the windows first; the time ratio is taken within
+        // each pair and its median reported, so load that comes and goes on a
+        // shared machine falls on both sides.
+        Runs c;
+        Runs w;
+        if (n % 2 == 1) w = runWindows();
+        c = runCall();
+        if (n % 2 == 0) w = runWindows();
+        call.add(c);
+        windows.add(w);
+        timeRatios.push_back(c.encoderMs / w.encoderMs);
         ++n;
     }
+    std::sort(timeRatios.begin(), timeRatios.end());
+    const std::size_t mid = timeRatios.size() / 2;
+    const double medianTimeRatio = timeRatios.empty()            ? 0.0
+                                   : timeRatios.size() % 2 == 1 ? timeRatios[mid]
+                                                                : (timeRatios[mid - 1] + timeRatios[mid]) / 2;
     AppLogger::setRecordSink(nullptr);
     AppLogger::setMirrorsToConsole(true);
 
@@ -157,7 +181,7 @@ void longCall(benchmark::State& state, const std::filesystem::path& set, Audio k
     state.counters["encoder_runs_ratio"] = call.encoder / windows.encoder;
     state.counters["encoder_ms_call"] = per(call.encoderMs);
     state.counters["encoder_ms_windows"] = per(windows.encoderMs);
-    state.counters["encoder_time_ratio"] = call.encoderMs / windows.encoderMs;
+    state.counters["encoder_time_ratio"] = medianTimeRatio;
     state.counters["joint_runs_call"] = per(call.joint);
     state.counters["joint_runs_windows"] = per(windows.joint);
     state.counters["joint_runs_ratio"] = call.joint / windows.joint;
@@ -187,7 +211,7 @@ void BM_LongCallSpeechLikeRealEncoder(benchmark::State& state) {
     }
     longCall(state, *set, Audio::speechLike);
 }
-BENCHMARK(BM_LongCallSpeechLikeRealEncoder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LongCallSpeechLikeRealEncoder)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_LongCallHalfFrameWindowsRealEncoder(benchmark::State& state) {
     const auto& set = benchsets::workingEncoderSet();
