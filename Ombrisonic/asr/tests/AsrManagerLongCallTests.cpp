@@ -71,8 +71,10 @@ TEST(AsrManagerLongCallTest, AMinuteInOneCallGivesItsWindowsTokensWithFewEncoder
         // Five windows of 187 frames cover the minute with their 2 s overlaps.
         {"windows on the frame grid", 187 * asrtest::kSamplesPerFrame, true, {0, 1, 2, 3}, 5},
         // Five windows; the last, all of it without words, with its five
-        // length-policy retries; one probe of the 15 s gap with three
-        // excerpts, none of them retried (they hold no word the windows heard).
+        // length-policy retries; one probe of the 15 s gap with three excerpts
+        // decoded once each: the two from the gap's start and middle hold no
+        // word the windows heard, the third (the gap with its context) hears
+        // the words before the gap.
         {"15 s windows", 240000, false, {0, 2}, 13},
     };
     const AsrModels models = managertest::loadFixtureSet("parakeet-tdt-0.6b-v3", AsrModelVersion::v3);
