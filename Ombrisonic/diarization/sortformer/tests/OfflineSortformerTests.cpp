@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -194,6 +196,66 @@ TEST(OfflineSortformerDiarizer, ResamplesOtherRates) {
     const auto resampled = diarizer.processComplete(doubled, 32000.0);
     EXPECT_NEAR(static_cast<double>(resampled->numFrames()), static_cast<double>(same->numFrames()), 1.0);
     EXPECT_LT(DiarizationDER::compute(reference(turns), hypothesis(*resampled), 0.01, 0.2).der, 0.05);
+}
+
+// Three voices with a little noise over a minute (three windows), so every
+// window edge cuts through sound.
+std::vector<float> noisyVoices() {
+    const std::int64_t total = 60 * 16000;
+    auto samples = dltest::voiceRecording(
+        dltest::alternatingTurns({0, 1, 2}, 40 * kFrameSamples, 10 * kFrameSamples, total), total);
+    std::uint32_t state = 7;
+    for (auto& s : samples) {
+        state = state * 1664525U + 1013904223U;
+        s += 0.01F * (static_cast<float>(state >> 8) / 16777216.0F - 0.5F);
+    }
+    return samples;
+}
+
+// FNV-1a over the bits of every probability.
+std::uint64_t predictionsHash(const DiarizerTimeline& timeline) {
+    std::uint64_t hash = 1469598103934665603ULL;
+    for (const float p : timeline.finalizedPredictions()) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &p, sizeof bits);
+        hash = (hash ^ bits) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+// Hands out samples like an array and keeps the longest read.
+class ReadCountingSource final : public ombrisonic::AudioSampleSource {
+public:
+    explicit ReadCountingSource(std::vector<float> samples) : samples_(std::move(samples)) {}
+    std::int64_t sampleCount() const override { return static_cast<std::int64_t>(samples_.size()); }
+    void copySamples(float* destination, std::int64_t offset, std::int64_t count) const override {
+        longestRead = std::max(longestRead.load(), count);
+        const auto to = std::min(offset + count, sampleCount());
+        for (auto i = offset; i < to; ++i) destination[i - offset] = samples_[static_cast<std::size_t>(i)];
+    }
+    mutable std::atomic<std::int64_t> longestRead{0};
+
+private:
+    std::vector<float> samples_;
+};
+
+// The probabilities of whole-recording mel features cut into windows, bit for
+// bit, whether the samples come as one array or are read a window at a time.
+TEST(OfflineSortformerDiarizer, WindowedReadingKeepsEveryProbability) {
+    constexpr std::uint64_t wholeRecordingHash = 15084698779095470273ULL;
+    const auto samples = noisyVoices();
+    OfflineSortformerDiarizer diarizer;
+    diarizer.initialize(fixtureModels());
+    const auto fromArray = diarizer.processComplete(samples);
+    EXPECT_EQ(fromArray->numFinalizedFrames(), 751);
+    EXPECT_EQ(predictionsHash(*fromArray), wholeRecordingHash);
+
+    const ReadCountingSource source(samples);
+    const auto fromSource = diarizer.processComplete(source);
+    EXPECT_EQ(fromSource->finalizedPredictions(), fromArray->finalizedPredictions());
+    // No read reaches past one window of samples (3072 mel frames of 160).
+    EXPECT_GT(source.longestRead.load(), 0);
+    EXPECT_LE(source.longestRead.load(), 3072 * 160 + 512);
 }
 
 }  // namespace
