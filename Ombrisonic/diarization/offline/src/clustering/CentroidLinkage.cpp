@@ -70,6 +70,17 @@ __attribute__((target("avx2"))) void linkageDistancesAvx2(const double* x, const
         }
     }
 }
+// The squared distance of two 16-coordinate projections, summed in whatever
+// order is quickest: it only serves as a bound.
+__attribute__((target("avx2"))) double projectedDistanceAvx2(const double* p, const double* q) {
+    __m256d sum = _mm256_setzero_pd();
+    for (std::size_t e = 0; e < 16; e += 4) {
+        const __m256d diff = _mm256_sub_pd(_mm256_loadu_pd(p + e), _mm256_loadu_pd(q + e));
+        sum = _mm256_add_pd(sum, _mm256_mul_pd(diff, diff));
+    }
+    const __m128d half = _mm_add_pd(_mm256_castpd256_pd128(sum), _mm256_extractf128_pd(sum, 1));
+    return _mm_cvtsd_f64(_mm_add_sd(half, _mm_unpackhi_pd(half, half)));
+}
 #endif
 
 bool linkageAvx2Supported() {
@@ -324,8 +335,10 @@ private:
                 residual[i] -= dot * dot;
             }
         }
-        bounds_ = basis_.size() / dim_;
-        if (bounds_ == 0) return;
+        if (basis_.empty()) return;
+        // Always boundDimensions coordinates, the missing ones zero, so the
+        // bound is one fixed-length loop.
+        bounds_ = boundDimensions;
         projections_.assign((2 * count_ - 1) * bounds_, 0.0);
         norms_.assign(2 * count_ - 1, 0.0);
         for (std::size_t i = 0; i < count_; ++i) project(static_cast<std::int32_t>(i));
@@ -334,7 +347,7 @@ private:
     void project(std::int32_t node) {
         const double* x = row(node);
         double* out = projections_.data() + static_cast<std::size_t>(node) * bounds_;
-        for (std::size_t e = 0; e < bounds_; ++e) {
+        for (std::size_t e = 0; e < basis_.size() / dim_; ++e) {
             const double* u = basis_.data() + e * dim_;
             double dot = 0.0;
             for (std::size_t d = 0; d < dim_; ++d) dot += x[d] * u[d];
@@ -354,9 +367,16 @@ private:
         const double* p = projections_.data() + static_cast<std::size_t>(a) * bounds_;
         const double* q = projections_.data() + static_cast<std::size_t>(b) * bounds_;
         double projected = 0.0;
-        for (std::size_t e = 0; e < bounds_; ++e) {
-            const double diff = p[e] - q[e];
-            projected += diff * diff;
+#if defined(__x86_64__)
+        if (vector_) {
+            projected = projectedDistanceAvx2(p, q);
+        } else
+#endif
+        {
+            for (std::size_t e = 0; e < bounds_; ++e) {
+                const double diff = p[e] - q[e];
+                projected += diff * diff;
+            }
         }
         const double scale = norms_[static_cast<std::size_t>(a)] + norms_[static_cast<std::size_t>(b)];
         return projected > limit + boundSlack * (limit + scale * scale);
@@ -453,7 +473,8 @@ private:
         }
     }
 
-    static constexpr std::size_t boundDimensions = 16;
+    static constexpr std::size_t boundDimensions = 16;  // projectedDistanceAvx2 reads 16
+    static_assert(boundDimensions == 16);
     static constexpr double boundSlack = 1e-9;
 
     bool bounded_;
