@@ -198,11 +198,11 @@ std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processComplete(con
             const std::int64_t t = outStart + i;
             if (t >= T) break;
             float* row = acc.data() + t * K;
-            const float* source = preds.data() + i * K;
+            const float* predicted = preds.data() + i * K;
             const bool wasFilled = filled[static_cast<std::size_t>(t)];
             for (std::int64_t s = 0; s < K; ++s) {
                 const auto g = perm[static_cast<std::size_t>(s)];
-                row[g] = wasFilled ? (row[g] + source[s]) * 0.5F : source[s];
+                row[g] = wasFilled ? (row[g] + predicted[s]) * 0.5F : predicted[s];
             }
             filled[static_cast<std::size_t>(t)] = true;
         }
