@@ -4,6 +4,8 @@
 #include "ombrisonic/diarization/sortformer/SortformerFeatureLoader.h"
 #include "ombrisonic/foundation/AudioConverter.h"
 #include "ombrisonic/foundation/AudioSampleSource.h"
+#include "ombrisonic/foundation/AudioSourceFactory.h"
+#include "ombrisonic/foundation/DiskBackedAudioSampleSource.h"
 
 #include <algorithm>
 #include <limits>
@@ -95,10 +97,27 @@ void OfflineSortformerDiarizer::install(OfflineSortformerModels models) {
 }
 
 std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processComplete(const std::filesystem::path& audioFile) {
-    const AudioConverter converter(static_cast<double>(config_.sampleRate), AudioConverter::ResamplerQuality::balanced,
-                                   false);
-    const auto samples = converter.resampleAudioFile(audioFile);
-    return processComplete(samples, std::nullopt);
+    // A 16 kHz PCM WAV is read in place, anything else converted to a temporary
+    // file first: hours of audio never sit in memory as one array.
+    auto converted = AudioSourceFactory().makeDiskBackedSource(audioFile, config_.sampleRate,
+                                                               AudioConverter::ResamplerQuality::balanced);
+    const DiskBackedAudioSampleSource source(std::move(converted.source));
+    const auto removeTemporary = [&source] {
+        if (!source.temporaryFileURL()) return;
+        try {
+            source.removeTemporaryFile();
+        } catch (const std::exception&) {
+            // Nothing to do about a file that would not go; the result stands.
+        }
+    };
+    try {
+        auto timeline = processComplete(source);
+        removeTemporary();
+        return timeline;
+    } catch (...) {
+        removeTemporary();
+        throw;
+    }
 }
 
 std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processComplete(std::span<const float> samples,

@@ -1,7 +1,10 @@
 #include "ombrisonic/diarization/DiarizationDER.h"
 #include "ombrisonic/diarization/sortformer/OfflineSortformerDiarizer.h"
 #include "ombrisonic/diarization/sortformer/SortformerConfig.h"
+#include "ombrisonic/foundation/AudioConverter.h"
+#include "ombrisonic/foundation/Environment.h"
 
+#include "AudioTestSignals.h"
 #include "DiarizationVoices.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
@@ -256,6 +259,32 @@ TEST(OfflineSortformerDiarizer, WindowedReadingKeepsEveryProbability) {
     // No read reaches past one window of samples (3072 mel frames of 160).
     EXPECT_GT(source.longestRead.load(), 0);
     EXPECT_LE(source.longestRead.load(), 3072 * 160 + 512);
+}
+
+// A file is read from disk a window at a time, never decoded into one array,
+// and gives the probabilities of its fully decoded samples bit for bit: a
+// 16 kHz PCM file read in place and a 44.1 kHz one converted first. No
+// temporary file is left behind.
+TEST(OfflineSortformerDiarizer, FilesGiveTheProbabilitiesOfTheirDecodedSamples) {
+    const tvtest::ScratchDir scratch;
+    const auto runtime = scratch.path() / "runtime";
+    std::filesystem::create_directories(runtime);
+    const ombrisonic::ScopedEnvironment environment{{"XDG_RUNTIME_DIR", runtime.string()}};
+    const auto samples = noisyVoices();
+    OfflineSortformerDiarizer diarizer;
+    diarizer.initialize(fixtureModels());
+    const ombrisonic::AudioConverter upsampler(44100.0, ombrisonic::AudioConverter::ResamplerQuality::balanced, false);
+    for (const std::uint32_t rate : {16000U, 44100U}) {
+        const auto path = scratch.path() / ("voices" + std::to_string(rate) + ".wav");
+        audiotest::writeWav(path, rate, {rate == 16000U ? samples : upsampler.resample(samples, 16000.0)});
+        const auto fromFile = diarizer.processComplete(path);
+        const auto decoded = ombrisonic::AudioConverter(16000.0, ombrisonic::AudioConverter::ResamplerQuality::balanced,
+                                                        false)
+                                 .resampleAudioFile(path);
+        EXPECT_EQ(fromFile->finalizedPredictions(), diarizer.processComplete(decoded)->finalizedPredictions()) << rate;
+        EXPECT_GT(fromFile->numFinalizedFrames(), 700) << rate;
+        EXPECT_TRUE(std::filesystem::is_empty(runtime)) << rate;
+    }
 }
 
 }  // namespace
