@@ -1,6 +1,7 @@
 #include "ombrisonic/diarization/DiarizationDER.h"
 #include "ombrisonic/diarization/sortformer/OfflineSortformerDiarizer.h"
 #include "ombrisonic/diarization/sortformer/SortformerConfig.h"
+#include "ombrisonic/diarization/sortformer/SortformerFeatureLoader.h"
 #include "ombrisonic/foundation/AudioConverter.h"
 #include "ombrisonic/foundation/Environment.h"
 
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -215,15 +215,53 @@ std::vector<float> noisyVoices() {
     return samples;
 }
 
-// FNV-1a over the bits of every probability.
-std::uint64_t predictionsHash(const DiarizerTimeline& timeline) {
-    std::uint64_t hash = 1469598103934665603ULL;
-    for (const float p : timeline.finalizedPredictions()) {
-        std::uint32_t bits = 0;
-        std::memcpy(&bits, &p, sizeof bits);
-        hash = (hash ^ bits) * 1099511628211ULL;
+// The probabilities of the whole recording's mel features cut into windows,
+// each window's speakers matched to the frames already placed over the
+// overlap: the diarizer's result when it held the whole mel at once.
+std::vector<float> wholeMelPredictions(const std::vector<float>& samples) {
+    const auto config = OfflineSortformerConfig::offlineV2_1();
+    auto models = fixtureModels(config);
+    ombrisonic::AudioMelSpectrogram melSpectrogram(ombrisonic::sortformerMelOptions());
+    const auto features = melSpectrogram.computeFlat(
+        samples, 0.0F, ombrisonic::AudioMelSpectrogram::PaddingMode::center, std::nullopt);
+    const std::int64_t M = features.melLength;
+    const std::int64_t W = config.windowOutputFrames;
+    const std::int64_t S = config.subsamplingFactor;
+    const std::int64_t F = config.melFeatures;
+    const std::int64_t K = config.numSpeakers;
+    const std::int64_t overlap = std::max<std::int64_t>(std::min(W - 1, config.overlapOutputFrames), 0);
+    const std::int64_t T = (M + S - 1) / S;
+    std::vector<float> acc(static_cast<std::size_t>(T * K), 0.0F);
+    std::vector<bool> filled(static_cast<std::size_t>(T), false);
+    for (std::int64_t start = 0, window = 0; start < M; start += (W - overlap) * S, ++window) {
+        const std::int64_t valid = std::min(M - start, config.windowMelFrames());
+        const auto preds = models.runOffline(
+            std::span(features.mel).subspan(static_cast<std::size_t>(start * F), static_cast<std::size_t>(valid * F)),
+            valid);
+        const std::int64_t validOut = std::min((valid + S - 1) / S, W);
+        const std::int64_t outStart = start / S;
+        std::vector<std::int64_t> perm(static_cast<std::size_t>(K));
+        for (std::int64_t k = 0; k < K; ++k) perm[static_cast<std::size_t>(k)] = k;
+        const std::int64_t n = std::min({overlap, validOut, T - outStart});
+        if (window > 0 && n > 0) {
+            perm = OfflineSortformerDiarizer::bestSpeakerPermutation(
+                std::span(acc).subspan(static_cast<std::size_t>(outStart * K), static_cast<std::size_t>(n * K)),
+                std::span(preds).first(static_cast<std::size_t>(n * K)), n, K);
+        }
+        for (std::int64_t i = 0; i < validOut && outStart + i < T; ++i) {
+            const auto t = static_cast<std::size_t>(outStart + i);
+            for (std::int64_t k = 0; k < K; ++k) {
+                auto& slot = acc[t * static_cast<std::size_t>(K) + static_cast<std::size_t>(perm[static_cast<std::size_t>(k)])];
+                const float p = preds[static_cast<std::size_t>(i * K + k)];
+                slot = filled[t] ? (slot + p) * 0.5F : p;
+            }
+            filled[t] = true;
+        }
+        if (M - start < config.windowMelFrames()) break;
     }
-    return hash;
+    DiarizerTimeline timeline(OfflineSortformerDiarizer().timelineConfig());
+    timeline.rebuild(acc, {}, false, true);
+    return timeline.finalizedPredictions();
 }
 
 // Hands out samples like an array and keeps the longest read.
@@ -245,13 +283,12 @@ private:
 // The probabilities of whole-recording mel features cut into windows, bit for
 // bit, whether the samples come as one array or are read a window at a time.
 TEST(OfflineSortformerDiarizer, WindowedReadingKeepsEveryProbability) {
-    constexpr std::uint64_t wholeRecordingHash = 15084698779095470273ULL;
     const auto samples = noisyVoices();
     OfflineSortformerDiarizer diarizer;
     diarizer.initialize(fixtureModels());
     const auto fromArray = diarizer.processComplete(samples);
     EXPECT_EQ(fromArray->numFinalizedFrames(), 751);
-    EXPECT_EQ(predictionsHash(*fromArray), wholeRecordingHash);
+    EXPECT_EQ(fromArray->finalizedPredictions(), wholeMelPredictions(samples));
 
     const ReadCountingSource source(samples);
     const auto fromSource = diarizer.processComplete(source);
