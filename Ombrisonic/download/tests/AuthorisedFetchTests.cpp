@@ -111,6 +111,67 @@ TEST_F(AuthorisedFetchTest, InMemoryFetchesThatStopMidBodyEndAsStalled) {
     }
 }
 
+// A small body that stops half way is noticed within seconds and the retry
+// asks for the rest; a server that ignores the range sends it all again.
+TEST_F(AuthorisedFetchTest, StalledFetchRetriesSoonFromTheHeldBytes) {
+    struct Case {
+        const char* name;
+        bool honourRange;
+        int secondStatus;
+    };
+    const Case cases[] = {{"resumes", true, 206}, {"server ignores Range", false, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clock = std::make_shared<platform::ManualSleeper>();
+        DownloadUtils::setSleeper(clock);
+        std::string content(4096, ' ');
+        for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+        auto file = dltest::FakeFile::of(content);
+        file.stallAfter = 2048;
+        file.stallingAnswers = 1;
+        file.honourRange = c.honourRange;
+        const std::string path = std::string("vocab-") + (c.honourRange ? "a" : "b") + ".json";
+        hub.serveFile("o/r", "main", path, file);
+        const std::string target = dltest::FakeHub::resolveTarget("o/r", "main", path);
+        const size_t stallsBefore = hub.stalls();
+
+        dltest::LogCapture logs;
+        std::string fetched;
+        std::exception_ptr error;
+        std::atomic<bool> done{false};
+        std::stop_source guard;  // ends a fetch that never recovers, so the test fails instead of hanging
+        std::thread worker([&] {
+            try {
+                fetched = ModelHub::fetchFile(url(target), path, 4, 1.0, guard.get_token());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done = true;
+        });
+        // The first half is on the wire once the server hangs; from then on only the injected clock moves.
+        for (int i = 0; i < 5000 && hub.stalls() == stallsBefore; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int secondsToRetry = 0;
+        while (hub.count(target) < 2 && secondsToRetry < 200) {
+            clock->advance(std::chrono::seconds(1));
+            ++secondsToRetry;
+            for (int i = 0; i < 50 && hub.count(target) < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        guard.request_stop();
+        worker.join();
+
+        EXPECT_LE(secondsToRetry, 30);
+        EXPECT_FALSE(error) << describeError(error);
+        EXPECT_EQ(fetched, content);
+        ASSERT_EQ(hub.count(target), 2u);
+        const auto second = hub.last(target);
+        EXPECT_EQ(second->header("range"), "bytes=2048-");
+        EXPECT_EQ(second->header("if-range"), "\"v1\"");
+        EXPECT_TRUE(logs.contains("Resuming " + path + " from byte 2048 (attempt 2)"));
+        for (const auto& message : logs.messages()) EXPECT_EQ(message.find(".."), std::string::npos) << message;
+    }
+}
+
 // The shared session keeps 64 MiB; a session capped at 1 MiB shows the same
 // refusal without moving 64 MiB over loopback (slow under the sanitizers).
 TEST_F(AuthorisedFetchTest, BodiesAboveTheCapAreRefused) {
