@@ -23,7 +23,7 @@ struct FillerPhrase {
 
 struct CleanupPatterns {
     std::vector<FillerPhrase> fillerPhrases;
-    std::vector<icu::UnicodeString> fillerWords;
+    std::vector<std::u16string> fillerWords;
     std::unique_ptr<icu::RegexPattern> repeatedWord;
 
     CleanupPatterns() {
@@ -54,7 +54,7 @@ icu::UnicodeString unicode(const std::u16string& units) {
     return icu::UnicodeString(units.data(), static_cast<int32_t>(units.size()));
 }
 
-bool isFillerKey(const icu::UnicodeString& key) {
+bool isFillerKey(std::u16string_view key) {
     for (const auto& filler : cleanupPatterns().fillerWords) {
         if (key == filler) return true;
     }
@@ -75,13 +75,13 @@ bool isFillerWord(const icu::UnicodeString& text, int32_t start, int32_t end) {
     char16_t lower[kLongestAsciiFiller];
     bool ascii = true;
     for (int32_t i = start; i < end && ascii; ++i) ascii = text.charAt(i) < 0x80;
-    if (!ascii) return isFillerKey(lowercased(substring(text, start, end)));
+    if (!ascii) return isFillerKey(view(lowercased(substring(text, start, end))));
     if (end - start > kLongestAsciiFiller) return false;
     for (int32_t i = start; i < end; ++i) {
         const char16_t unit = text.charAt(i);
         lower[i - start] = (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
     }
-    return isFillerKey(icu::UnicodeString(lower, end - start));
+    return isFillerKey(std::u16string_view(lower, static_cast<std::size_t>(end - start)));
 }
 
 bool isSingleUnit(const icu::UnicodeString& text, int32_t start, int32_t end, char16_t unit) {

@@ -50,8 +50,9 @@ constexpr std::int64_t kNumberLimit = 1000000000;
 
 template <std::size_t N>
 std::optional<std::int64_t> lookUp(const std::array<NumberWord, N>& table, const icu::UnicodeString& word) {
+    const std::u16string_view units(word.getBuffer() ? word.getBuffer() : u"", static_cast<std::size_t>(word.length()));
     for (const auto& entry : table) {
-        if (word == icu::UnicodeString(entry.word)) return entry.value;
+        if (units == entry.word) return entry.value;
     }
     return std::nullopt;
 }
@@ -93,6 +94,7 @@ const icu::RegexPattern* numberRunPattern() {
 // word may contain anywhere.
 struct AsciiRunStarts {
     std::vector<std::u16string> prefixes;
+    std::array<std::vector<std::u16string>, 26> byFirstLetter;
     std::array<std::u16string_view, 3> compoundParts{u"und", u"hundert", u"tausend"};
 
     AsciiRunStarts() {
@@ -106,10 +108,28 @@ struct AsciiRunStarts {
         add(u"dreissig");
         add(u"and");
         add(u"und");
+        for (const auto& prefix : prefixes) byFirstLetter[static_cast<std::size_t>(prefix.front() - u'a')].push_back(prefix);
+    }
+
+    const std::vector<std::u16string>& wordsStartingLike(std::u16string_view lowerWord) const {
+        static const std::vector<std::u16string> none;
+        const char16_t first = lowerWord.empty() ? 0 : lowerWord.front();
+        return (first >= u'a' && first <= u'z') ? byFirstLetter[static_cast<std::size_t>(first - u'a')] : none;
+    }
+
+    // Whether a whole lower-case ASCII word is one word of a run.
+    bool isRunWord(std::u16string_view lowerWord) const {
+        for (const auto& prefix : wordsStartingLike(lowerWord)) {
+            if (lowerWord == prefix) return true;
+        }
+        for (const auto part : compoundParts) {
+            if (lowerWord.find(part) != std::u16string_view::npos) return true;
+        }
+        return false;
     }
 
     bool mayStart(std::u16string_view lowerWord) const {
-        for (const auto& prefix : prefixes) {
+        for (const auto& prefix : wordsStartingLike(lowerWord)) {
             if (lowerWord.substr(0, prefix.size()) == prefix) return true;
         }
         for (const auto part : compoundParts) {
@@ -152,6 +172,48 @@ int32_t nextNumberRunStart(const icu::UnicodeString& text, int32_t from) {
         at = end;
     }
     return -1;
+}
+
+bool isAsciiWordCharacter(char16_t unit) {
+    return ((unit | 0x20) >= 'a' && (unit | 0x20) <= 'z') || (unit >= '0' && unit <= '9') || unit == '_';
+}
+
+bool isAsciiLetter(char16_t unit) { return (unit | 0x20) >= 'a' && (unit | 0x20) <= 'z'; }
+
+// The number-run pattern decided by hand where the text around is ASCII: a
+// run is ASCII words that are each a whole run word, joined by white space
+// and hyphens, ending at the last word followed by a word boundary. Anything
+// non-ASCII on the way leaves the try to the pattern.
+std::optional<int32_t> asciiNumberRun(const icu::UnicodeString& text, int32_t at) {
+    static const AsciiRunStarts words;
+    const std::u16string_view units(text.getBuffer(), static_cast<std::size_t>(text.length()));
+    const auto start = static_cast<std::size_t>(at);
+    if (start > 0) {
+        const char16_t before = units[start - 1];
+        if (before >= 0x80) return std::nullopt;
+        if (isAsciiWordCharacter(before)) return -1;
+    }
+    std::u16string lower;
+    int32_t lastEnd = -1;
+    std::size_t position = start;
+    while (true) {
+        std::size_t end = position;
+        lower.clear();
+        while (end < units.size() && isAsciiLetter(units[end])) lower.push_back(static_cast<char16_t>(units[end++] | 0x20));
+        if (end < units.size() && units[end] >= 0x80) return std::nullopt;
+        if (end == position || !words.isRunWord(lower)) break;
+        if (end < units.size() && isAsciiWordCharacter(units[end])) break;  // no boundary: cannot end or go on here
+        lastEnd = static_cast<int32_t>(end);
+        std::size_t next = end;
+        while (next < units.size() && ((units[next] >= 0x09 && units[next] <= 0x0D) || units[next] == u' ' ||
+                                       units[next] == u'-')) {
+            ++next;
+        }
+        if (next < units.size() && units[next] >= 0x80) return std::nullopt;
+        if (next == end) break;
+        position = next;
+    }
+    return lastEnd;
 }
 
 std::optional<std::int64_t> germanNumberWord(const icu::UnicodeString& word) {
@@ -247,7 +309,7 @@ detail::MatchSpan withoutEndJoiners(const icu::UnicodeString& text, detail::Matc
 }  // namespace
 
 icu::UnicodeString detail::convertNumberWords(const icu::UnicodeString& text) {
-    const auto runs = findAllWhere(numberRunPattern(), text, nextNumberRunStart);
+    const auto runs = findAllWhere(numberRunPattern(), text, nextNumberRunStart, asciiNumberRun);
     if (!runs || runs->empty()) return text;
     // Built front to back: replacing in place would move the tail once per run.
     icu::UnicodeString result;

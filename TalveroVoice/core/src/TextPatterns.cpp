@@ -83,7 +83,7 @@ namespace {
 // never overlapping. False when a try failed (the step limit).
 template <typename Found>
 bool eachMatchWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input, const MatchStarts& starts,
-                    Found found) {
+                    const QuickMatch& quick, Found found) {
     auto matcher = limitedMatcher(pattern, input, std::nullopt);
     if (!matcher) return false;
     const int32_t stepLimit = matchStepLimit(input);
@@ -95,6 +95,15 @@ bool eachMatchWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& 
     while (from <= length) {
         const int32_t at = starts(input, from);
         if (at < 0 || at > length) break;
+        if (const auto decided = quick ? quick(input, at) : std::nullopt) {
+            if (*decided < 0) {
+                from = at < length ? input.moveIndex32(at, 1) : length + 1;
+            } else {
+                found(nullptr, at, *decided);
+                from = *decided > at ? *decided : (*decided < length ? input.moveIndex32(*decided, 1) : length + 1);
+            }
+            continue;
+        }
         UErrorCode status = U_ZERO_ERROR;
         matcher->region(at, length, status);
         matcher->setTimeLimit(stepLimit, status);
@@ -106,7 +115,7 @@ bool eachMatchWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& 
         }
         const int32_t end = matcher->end(status);
         if (U_FAILURE(status)) return false;
-        found(*matcher, at, end);
+        found(matcher.get(), at, end);
         // An empty match moves on by one character, as a search does.
         from = end > at ? end : (end < length ? input.moveIndex32(end, 1) : length + 1);
     }
@@ -119,10 +128,10 @@ std::optional<icu::UnicodeString> replaceAllWhere(const icu::RegexPattern* patte
                                                   const MatchStarts& starts, const MatchReplacement& replacement) {
     icu::UnicodeString result;
     int32_t copied = 0;
-    const bool ok = eachMatchWhere(pattern, input, starts,
-                                   [&](const icu::RegexMatcher& match, int32_t start, int32_t end) {
+    const bool ok = eachMatchWhere(pattern, input, starts, {},
+                                   [&](const icu::RegexMatcher* match, int32_t start, int32_t end) {
                                        result.append(input, copied, start - copied);
-                                       replacement(match, result);
+                                       replacement(*match, result);
                                        copied = end;
                                    });
     if (!ok) return std::nullopt;
@@ -131,9 +140,9 @@ std::optional<icu::UnicodeString> replaceAllWhere(const icu::RegexPattern* patte
 }
 
 std::optional<std::vector<MatchSpan>> findAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
-                                                   const MatchStarts& starts) {
+                                                   const MatchStarts& starts, const QuickMatch& quick) {
     std::vector<MatchSpan> spans;
-    const bool ok = eachMatchWhere(pattern, input, starts, [&](const icu::RegexMatcher&, int32_t start, int32_t end) {
+    const bool ok = eachMatchWhere(pattern, input, starts, quick, [&](const icu::RegexMatcher*, int32_t start, int32_t end) {
         spans.push_back(MatchSpan{start, end});
     });
     if (!ok) return std::nullopt;

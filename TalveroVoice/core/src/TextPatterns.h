@@ -58,8 +58,11 @@ using MatchReplacement = std::function<void(const icu::RegexMatcher& match, icu:
 // limit applies to each try.
 std::optional<icu::UnicodeString> replaceAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
                                                   const MatchStarts& starts, const MatchReplacement& replacement);
+// Decides a try without the pattern where it can: the end of the match at
+// `at`, -1 for none there, or nothing to leave it to the pattern.
+using QuickMatch = std::function<std::optional<int32_t>(const icu::UnicodeString& input, int32_t at)>;
 std::optional<std::vector<MatchSpan>> findAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
-                                                   const MatchStarts& starts);
+                                                   const MatchStarts& starts, const QuickMatch& quick = {});
 
 // Cheap tests for the start finders: a code point that is certainly a \w of
 // ICU patterns (letters and decimal digits), and one that may be a \s.
