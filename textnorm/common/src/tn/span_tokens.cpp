@@ -7,10 +7,28 @@ void SpanTokens::add(std::string_view text, bool spaced) {
     spaced_.push_back(spaced ? 1 : 0);
 }
 
-std::size_t SpanTokens::after_words(std::size_t start, std::size_t words, std::size_t last) const {
-    std::size_t seen = 1;
-    for (std::size_t i = start + 1; i < last; ++i) {
-        if (spaced_[i] != 0 && ++seen > words) return i;
+namespace {
+
+bool only_commas(std::string_view token) {
+    return token.find_first_not_of(',') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::size_t SpanTokens::after_words(std::size_t start, std::size_t words, std::size_t last, bool commas_free) const {
+    std::size_t seen = 0;
+    bool counted = false;  // the word being read has been counted
+    for (std::size_t i = start; i < last; ++i) {
+        if (i == start || spaced_[i] != 0) counted = false;
+        if (counted || (commas_free && only_commas(texts_[i]))) continue;
+        // The first token of a word that counts: past the last word allowed?
+        if (++seen > words) {
+            // Back to where this word began.
+            std::size_t begin = i;
+            while (begin > start && spaced_[begin] == 0) --begin;
+            return begin;
+        }
+        counted = true;
     }
     return last;
 }
@@ -27,6 +45,19 @@ bool SpanTokens::holds(std::size_t start, std::size_t last, char c) const {
         if (texts_[i].find(c) != std::string_view::npos) return true;
     }
     return false;
+}
+
+}  // namespace textnorm::tn
+
+namespace textnorm::tn {
+
+std::size_t one_word(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    return tokens.after_words(start, 1, last);
+}
+
+bool starts_with_digit(const SpanTokens& tokens, std::size_t start) {
+    const char c = tokens.text(start).front();
+    return c >= '0' && c <= '9';
 }
 
 }  // namespace textnorm::tn

@@ -33,14 +33,6 @@ bool is_ascii_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool starts_with_digit(const SpanTokens& tokens, std::size_t start) {
-    return is_ascii_digit(tokens.text(start).front());
-}
-
-std::size_t one_word(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    return tokens.after_words(start, 1, last);
-}
-
 std::size_t two_words(const SpanTokens& tokens, std::size_t start, std::size_t last) {
     return tokens.after_words(start, 2, last);
 }

@@ -28,8 +28,9 @@ public:
     bool spaced(std::size_t i) const { return spaced_[i] != 0; }
 
     // One past the last token of the first `words` words from `start` (at
-    // least one), at most `last`.
-    std::size_t after_words(std::size_t start, std::size_t words, std::size_t last) const;
+    // least one), at most `last`. Words made only of commas are not counted
+    // when `commas_free` is set (a date reader skips runs of commas).
+    std::size_t after_words(std::size_t start, std::size_t words, std::size_t last, bool commas_free = false) const;
     // The first token from `start` on that fails the test, or `last`.
     std::size_t while_tokens(std::size_t start, std::size_t last, bool (*test)(std::string_view token)) const;
     // Some token of [start, last) holds the byte.
@@ -44,6 +45,15 @@ private:
 // class declines every span [start, e) with e past it (`start` when it
 // declines them all).
 using ClassReach = std::size_t (*)(const SpanTokens& tokens, std::size_t start, std::size_t last);
+
+// Reaches several chains share: one word, and a class that reads only spans
+// opening with an ASCII digit, up to `Words` words.
+std::size_t one_word(const SpanTokens& tokens, std::size_t start, std::size_t last);
+bool starts_with_digit(const SpanTokens& tokens, std::size_t start);
+template <std::size_t Words>
+std::size_t digit_first_words(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    return starts_with_digit(tokens, start) ? tokens.after_words(start, Words, last) : start;
+}
 
 struct TnClass {
     ClassParse parse;
