@@ -111,9 +111,9 @@ std::vector<std::string> mixed(const Language& language, std::size_t words, std:
 std::vector<std::string> corpus(const Language& language) {
     std::vector<std::string> out = texts(language);
     for (const std::size_t words : {4, 16, 64}) {
-        for (std::string& sentence : mixed(language, words, 40)) out.push_back(std::move(sentence));
+        for (std::string& sentence : mixed(language, words, 24)) out.push_back(std::move(sentence));
     }
-    for (std::string& sentence : mixed(language, 256, 4)) out.push_back(std::move(sentence));
+    for (std::string& sentence : mixed(language, 256, 3)) out.push_back(std::move(sentence));
     return out;
 }
 

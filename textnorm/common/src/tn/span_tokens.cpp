@@ -55,6 +55,31 @@ std::size_t one_word(const SpanTokens& tokens, std::size_t start, std::size_t la
     return tokens.after_words(start, 1, last);
 }
 
+namespace {
+
+// The bytes of digits, "-", ",", ".", and of the no-break spaces U+00A0
+// (C2 A0) and U+202F (E2 80 AF) that group digits.
+bool number_characters(std::string_view token) {
+    for (const char c : token) {
+        const bool ascii = (c >= '0' && c <= '9') || c == '-' || c == ',' || c == '.';
+        const auto byte = static_cast<unsigned char>(c);
+        if (!ascii && byte != 0xC2 && byte != 0xA0 && byte != 0xE2 && byte != 0x80 && byte != 0xAF) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::size_t grouped_number(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    return tokens.while_tokens(start, last, number_characters);
+}
+
+std::size_t scaled_number(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    const char c = tokens.text(start).front();
+    const bool number = (c >= '0' && c <= '9') || c == '-' || c == ',' || c == '.';
+    return number ? tokens.after_words(start, 3, last) : start;
+}
+
 bool starts_with_digit(const SpanTokens& tokens, std::size_t start) {
     const char c = tokens.text(start).front();
     return c >= '0' && c <= '9';

@@ -89,9 +89,11 @@ std::size_t decimal_reach(const SpanTokens& tokens, std::size_t start, std::size
     return number ? two_words(tokens, start, last) : start;
 }
 
-// A house number first; after the street and a comma, anything follows.
+// A house number first, then a direction, four names and a street suffix at
+// most (seven words); only a comma right after the suffix lets anything follow.
 std::size_t address_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    return starts_with_digit(tokens, start) ? last : start;
+    if (!starts_with_digit(tokens, start)) return start;
+    return tokens.holds(start, tokens.after_words(start, 8, last), ',') ? last : tokens.after_words(start, 7, last);
 }
 
 bool is_ascii_letter(char c) {
@@ -123,8 +125,11 @@ std::size_t range_reach(const SpanTokens& tokens, std::size_t start, std::size_t
     const std::string_view first = tokens.text(start);
     if (first.starts_with("mid-")) return tokens.after_words(start, 4, last);
     const char c = first.front();
-    if (is_ascii_digit(c) || c == '-' || c == '\'') return tokens.after_words(start, 15, last);
-    return start;
+    if (!is_ascii_digit(c) && c != '-' && c != '\'') return start;
+    // Around "+" or "x" stand two numbers (three words); the side before the
+    // first "-" is seven words at most (a time).
+    const bool dash = tokens.holds(start, tokens.after_words(start, 8, last), '-');
+    return tokens.after_words(start, dash ? 15 : 3, last);
 }
 
 bool phone_characters(std::string_view token) {

@@ -13,7 +13,6 @@
 
 #include "textnorm/tn/month_first_date.h"
 
-#include <algorithm>
 #include <array>
 
 namespace textnorm::tn::zh {
@@ -30,18 +29,6 @@ std::size_t date_reach(const SpanTokens& tokens, std::size_t start, std::size_t 
     return opens ? tokens.after_words(start, 5, last, true) : start;
 }
 
-bool number_characters(std::string_view token) {
-    return std::ranges::all_of(token, [](char c) {
-        // The no-break space is C2 A0 in UTF-8.
-        return (c >= '0' && c <= '9') || c == ',' || c == '.' || c == '-' || c == '\xC2' || c == '\xA0';
-    });
-}
-
-// A number of digit groups, which may stand apart.
-std::size_t cardinal_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    return tokens.while_tokens(start, last, number_characters);
-}
-
 }  // namespace
 
 // A time opens with its hour ("9 : 30", "9点 30 分"); an address is one word.
@@ -50,8 +37,8 @@ std::span<const TnClass> chain() {
         TnClass{whitelist::parse, 100}, TnClass{money::parse, 95},      TnClass{measure::parse, 90},
         TnClass{date::parse, 88, date_reach}, TnClass{time::parse, 85, digit_first_words<3>},
         TnClass{electronic::parse, 82, one_word},
-        TnClass{telephone::parse, 78},  TnClass{ordinal::parse, 75},    TnClass{decimal::parse, 73},
-        TnClass{cardinal::parse, 70, cardinal_reach},
+        TnClass{telephone::parse, 78},  TnClass{ordinal::parse, 75},    TnClass{decimal::parse, 73, scaled_number},
+        TnClass{cardinal::parse, 70, grouped_number},
     };
     return classes;
 }

@@ -55,6 +55,13 @@ std::size_t digit_first_words(const SpanTokens& tokens, std::size_t start, std::
     return starts_with_digit(tokens, start) ? tokens.after_words(start, Words, last) : start;
 }
 
+// A number of digit groups, which may stand apart ("1 234", "-5"): a run of
+// tokens of digits, signs, marks and no-break spaces.
+std::size_t grouped_number(const SpanTokens& tokens, std::size_t start, std::size_t last);
+// A number of one word that opens with a digit, a sign or a decimal mark,
+// then a scale word of at most two words ("2,5 mil millones").
+std::size_t scaled_number(const SpanTokens& tokens, std::size_t start, std::size_t last);
+
 struct TnClass {
     ClassParse parse;
     std::uint8_t priority;
