@@ -80,6 +80,24 @@ std::size_t scaled_number(const SpanTokens& tokens, std::size_t start, std::size
     return number ? tokens.after_words(start, 3, last) : start;
 }
 
+namespace {
+
+bool phone_characters(std::string_view token) {
+    for (const char c : token) {
+        const bool digit = c >= '0' && c <= '9';
+        if (!digit && c != '(' && c != ')' && c != '-' && c != '.' && c != '+') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::size_t digit_groups(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    const char c = tokens.text(start).front();
+    const bool opens = (c >= '0' && c <= '9') || c == '+' || c == '(';
+    return opens ? tokens.while_tokens(start, last, phone_characters) : start;
+}
+
 bool starts_with_digit(const SpanTokens& tokens, std::size_t start) {
     const char c = tokens.text(start).front();
     return c >= '0' && c <= '9';

@@ -34,7 +34,7 @@ std::span<const TnClass> chain() {
         TnClass{whitelist::parse, 100}, TnClass{money::parse, 95},     TnClass{measure::parse, 90},
         TnClass{date::parse, 88, date_reach}, TnClass{time::parse, 85, digit_first_words<3>},
         TnClass{electronic::parse, 82, one_word},
-        TnClass{telephone::parse, 78},  TnClass{ordinal::parse, 75},   TnClass{decimal::parse, 73, scaled_number},
+        TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75},   TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},
     };
     return classes;

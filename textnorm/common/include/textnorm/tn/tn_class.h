@@ -62,6 +62,10 @@ std::size_t grouped_number(const SpanTokens& tokens, std::size_t start, std::siz
 // then a scale word of at most two words ("2,5 mil millones").
 std::size_t scaled_number(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
+// A telephone number of digit groups (tn::telephone::speak_digit_groups): it
+// opens with a digit, "+" or "(", and every token is digits and separators.
+std::size_t digit_groups(const SpanTokens& tokens, std::size_t start, std::size_t last);
+
 struct TnClass {
     ClassParse parse;
     std::uint8_t priority;
