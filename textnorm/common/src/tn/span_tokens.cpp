@@ -98,6 +98,13 @@ std::size_t digit_groups(const SpanTokens& tokens, std::size_t start, std::size_
     return opens ? tokens.while_tokens(start, last, phone_characters) : start;
 }
 
+std::size_t number_then_unit(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    const char c = tokens.text(start).front();
+    if (!((c >= '0' && c <= '9') || c == '-' || c == ',' || c == '.')) return start;
+    const std::size_t unit = grouped_number(tokens, start, last);
+    return unit == last ? last : tokens.after_words(unit, 2, last);
+}
+
 bool starts_with_digit(const SpanTokens& tokens, std::size_t start) {
     const char c = tokens.text(start).front();
     return c >= '0' && c <= '9';

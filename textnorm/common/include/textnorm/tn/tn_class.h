@@ -66,6 +66,11 @@ std::size_t scaled_number(const SpanTokens& tokens, std::size_t start, std::size
 // opens with a digit, "+" or "(", and every token is digits and separators.
 std::size_t digit_groups(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
+// A measure of a grouped number and a unit symbol of one word that ends the
+// span ("1 234,5 km", "-5km"): the number's tokens, then at most the rest of
+// the word the unit starts in and one more.
+std::size_t number_then_unit(const SpanTokens& tokens, std::size_t start, std::size_t last);
+
 struct TnClass {
     ClassParse parse;
     std::uint8_t priority;
