@@ -6,6 +6,7 @@
 
 #include "talvero/HotkeyManager.h"
 #include "talvero/TextInsertion.h"
+#include "talvero/desktop/DesktopBackends.h"
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/desktop/X11HotkeyBackend.h"
 
@@ -72,7 +73,11 @@ void BM_TypeThousandCharacters(benchmark::State& state) {
     const auto chunks = talvero::TextInserter::typingChunks(text).size();
     talvero::TextInserter inserter({typer, std::make_shared<MemoryClipboard>(),
                                     std::make_shared<TrustedUnknownFocus>(),
-                                    [] { return talvero::FrontApplication{"Receiver", false}; },
+                                    // The X server is asked before each chunk whether the window still has the keyboard.
+                                    [] {
+                                        return talvero::desktop::frontmostApplication(
+                                            talvero::desktop::DesktopKind::x11, server().display());
+                                    },
                                     std::make_shared<talvero::ManualTimerScheduler>(),
                                     [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
     double seconds = 0;

@@ -103,7 +103,11 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
     std::shared_ptr<platform::audio::AudioCaptureSource> capture = platform::audio::makeSoundServerCapture("Talvero Vurer");
     const auto trusted = p.backends.trusted ? p.backends.trusted : std::function<bool()>([] { return false; });
     p.permissions = std::make_shared<PermissionsCenter>(PermissionsCenter::Services{
-        [capture] { return capture->access(); }, trusted,
+        [capture] {
+            const auto access = capture->access();  // the reason belongs to this answer: read after it
+            return PermissionsCenter::CaptureAnswer(access, capture->accessFailure());
+        },
+        trusted,
         [&p] { return p.calendar ? static_cast<int>(p.calendar->readAuthorizationStatus()) : 0; },
         [] { desktop::openSoundSettings(); },
         [&p] {
@@ -123,7 +127,8 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
     auto clipboard = std::make_shared<desktop::QtClipboard>();
     auto accessibility = std::make_shared<desktop::DesktopAccessibility>(trusted);
     p.inserter = std::make_shared<TextInserter>(TextInserter::Services{
-        p.backends.typer, clipboard, accessibility, [] { return desktop::frontmostApplication(); }, p.timers,
+        p.backends.typer, clipboard, accessibility,
+        [kind = p.backends.kind] { return desktop::frontmostApplication(kind); }, p.timers,
         [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
 
     AppEnvironment::Services services;
@@ -167,8 +172,8 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
     services.liveHUD = makeLivePanel(*p.settings);
     services.statusHUD = makeStatusPanel(*p.settings, p.timers);
     services.playCue = [](SoundFeedback::Cue cue) { SoundFeedback::shared().play(cue); };
-    services.frontmostApplication = []() -> std::optional<ActiveApplication> {
-        const auto front = desktop::frontmostApplication();
+    services.frontmostApplication = [kind = p.backends.kind]() -> std::optional<ActiveApplication> {
+        const auto front = desktop::frontmostApplication(kind);
         if (!front) return std::nullopt;
         return ActiveApplication{front->identifier, front->identifier};
     };

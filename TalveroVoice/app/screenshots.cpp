@@ -35,7 +35,9 @@ int main(int argc, char** argv) {
             std::unique_ptr<QWidget> view(shot.make());
             view->resize(shot.size);
             view->show();
-            QApplication::processEvents();
+            // A few turns: what a page learns as it appears (today's numbers)
+            // resizes its rows only on the next turn.
+            for (int turn = 0; turn < 4; ++turn) QApplication::processEvents();
             const QString path = QDir(folder).filePath(shot.name + "-" + suffix + ".png");
             if (view->grab().save(path)) {
                 std::printf("%s\n", qPrintable(path));

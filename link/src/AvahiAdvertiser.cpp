@@ -7,11 +7,7 @@
 #include <avahi-common/malloc.h>
 #include <avahi-common/thread-watch.h>
 
-#include <syslog.h>
-
 namespace sembrel {
-
-void logToSystem(const std::string& line) { ::syslog(LOG_NOTICE, "%s", line.c_str()); }
 
 namespace {
 

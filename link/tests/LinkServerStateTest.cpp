@@ -1,5 +1,6 @@
 // The server's own state: start, stop, codes, the stored key, random failure.
 #include "ServerHarness.h"
+#include "TerminalCapture.h"
 #include "TestPhone.h"
 #include "sembrel/LinkCrypto.h"
 
@@ -139,6 +140,44 @@ TEST(LinkServerRandom, AFailingGeneratorStartsNothingAndMakesNoCode) {
     });
     ASSERT_FALSE(logged.empty());
     for (const auto& line : logged) EXPECT_EQ(line.find_first_of("0123456789"), std::string::npos) << line;
+}
+
+TEST(LinkServerRandom, ItsLinesReachATerminalOnStandardErrorWithoutTheCode) {
+    tvtest::MainThread main;
+    tvtest::ScratchDir dir;
+    tvtest::TerminalCapture terminal;
+    const tvtest::StandardErrorOn onTerminal(terminal.terminal());
+    bool failing = true;
+    std::string code;
+    main.call([&] {
+        sembrel::LinkServerOptions options;  // the default log: the journal, and this terminal
+        options.executor = main.executor();
+        options.keychain = sembrel::LinkKeychain::file(dir.path());
+        options.clock = std::make_shared<platform::ManualSleeper>();
+        options.listenAddress = "127.0.0.1";
+        options.advertise = nullptr;
+        options.random = [&](std::size_t count) {
+            if (failing) throw sembrel::LinkCryptoError(sembrel::LinkCryptoError::Code::randomFailed);
+            return sembrel::LinkCrypto::randomData(count);
+        };
+        auto server = sembrel::LinkServer::make("mac", std::string("Desk"), options);
+        server->start();
+        failing = false;
+        server->start();
+        code = server->pairingCode().get();
+        failing = true;
+        server->refreshCode();
+        server->stop();
+        return 0;
+    });
+    const std::string shown = terminal.drain();
+    EXPECT_NE(shown.find("phone link: the secure random generator failed; the link cannot start\n"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("phone link: the secure random generator failed; no new pairing code\n"), std::string::npos)
+        << shown;
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(shown.find(code), std::string::npos);
+    EXPECT_EQ(shown.find_first_of("0123456789"), std::string::npos) << shown;
 }
 
 TEST(LinkServerStop, NeverStartedStillNotifies) {

@@ -18,6 +18,14 @@ inline constexpr SentenceCase kHindiSentenceGolden[] = {
     {"Keemat 2.5 kg ke liye $1,000 hai", "Keemat do dashmlav paanch kilogram ke liye ek hazaar dollar hai"},
     {"Aabaadi 1,00,000 aur 50% hai.", "Aabaadi ek lakh aur pachaas pratishat hai."},
     {"Likhen user_1@example.in par", "Likhen u s e r underscore ek at e x a m p l e dot i n par"},
+    // Amounts before a unit: a long one in words, one past the number words digit by
+    // digit; a count before it is no telephone number, and the unit is spoken.
+    {"Doori 15002505025050.5 km hai", "Doori ek sau pachaas kharab do arab pachaas crore pachaas lakh pachchees hazaar pachaas dashmlav paanch kilometre hai"},
+    {"Doori 2 15002505025050.5 km hai", "Doori do ek sau pachaas kharab do arab pachaas crore pachaas lakh pachchees hazaar pachaas dashmlav paanch kilometre hai"},
+    {"Doori 150025050250505000000.5 km hai", "Doori ek paanch shunya shunya do paanch shunya paanch shunya do paanch shunya paanch shunya paanch shunya shunya shunya shunya shunya shunya dashmlav paanch kilometre hai"},
+    {"Doori 2 150025050250505000000.5 km hai", "Doori do ek paanch shunya shunya do paanch shunya paanch shunya do paanch shunya paanch shunya paanch shunya shunya shunya shunya shunya shunya dashmlav paanch kilometre hai"},
+    {"Vazan 99999999999999999999 kg hai", "Vazan nau nau nau nau nau nau nau nau nau nau nau nau nau nau nau nau nau nau nau nau kilogram hai"},
+    {"Vazan 123456789012345678 kg hai", "Vazan ek do teen chaar paanch chhah saat aath nau shunya ek do teen chaar paanch chhah saat aath kilogram hai"},
 };
 
 }  // namespace textnorm::test_support

@@ -2,21 +2,25 @@
 
 #include "ConsoleLine.h"
 
+#include "platform/log/SystemLog.h"
+
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 
-#include <syslog.h>
 #include <unistd.h>
 
 namespace ombrisonic {
 namespace {
 
+using platform::log::Priority;
+
 constexpr std::array<std::string_view, 6> kMirrorWords{"DEBUG", "INFO", "NOTICE", "WARN", "ERROR", "FAULT"};
 // debug, info, default, error, error, fault.
-constexpr std::array<int, 6> kSyslogPriorities{LOG_DEBUG, LOG_INFO, LOG_NOTICE, LOG_ERR, LOG_ERR, LOG_CRIT};
+constexpr std::array<Priority, 6> kPriorities{Priority::debug,  Priority::info,  Priority::notice,
+                                              Priority::error, Priority::error, Priority::critical};
 
 std::size_t indexOf(AppLogger::Level level) { return static_cast<std::size_t>(level); }
 
@@ -34,12 +38,12 @@ Settings& settings() {
     return *shared;
 }
 
-void writeSyslog(AppLogger::Level level, std::string_view subsystem, std::string_view category,
-                 std::string_view message) {
-    const int priority = kSyslogPriorities[indexOf(level)];
-    if ((setlogmask(0) & LOG_MASK(priority)) == 0) return;
-    syslog(priority, "[%.*s:%.*s] %.*s", static_cast<int>(subsystem.size()), subsystem.data(),
-           static_cast<int>(category.size()), category.data(), static_cast<int>(message.size()), message.data());
+void writeSystemLog(AppLogger::Level level, std::string_view subsystem, std::string_view category,
+                    std::string_view message) {
+    std::string record;
+    record.reserve(subsystem.size() + category.size() + message.size() + 4);
+    record.append("[").append(subsystem).append(":").append(category).append("] ").append(message);
+    platform::log::writeSystemLog(kPriorities[indexOf(level)], record);
 }
 
 void writeLine(int fd, AppLogger::Level level, std::string_view category, std::string_view message) {
@@ -79,9 +83,11 @@ void AppLogger::log(Level level, const std::string& message) const {
     if (sink) {
         (*sink)(level, subsystem_, category_, message);
     } else {
-        writeSyslog(level, subsystem_, category_, message);
+        writeSystemLog(level, subsystem_, category_, message);
     }
-    if (level >= Level::warning && current.mirrorsToConsole) {
+    // A terminal shows every record, as the journal keeps it; elsewhere only
+    // warnings and worse are mirrored. Either way once, in the mirror's shape.
+    if (current.mirrorsToConsole && (level >= Level::warning || platform::log::isTerminal(consoleFd))) {
         writeLine(consoleFd, level, category_, message);
     }
 }

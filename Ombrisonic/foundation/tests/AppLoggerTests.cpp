@@ -1,6 +1,8 @@
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/foundation/LogConsole.h"
 
+#include "TerminalCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -140,6 +142,38 @@ TEST_F(AppLoggerTest, LevelsAreFilteredAndMirroredByConfiguration) {
             EXPECT_EQ(line, "");
         } else {
             EXPECT_EQ(afterTimeStamp(line), std::string("[") + c.expectWord + "] [Ombrisonic.Filter] msg\n");
+        }
+    }
+}
+
+TEST_F(AppLoggerTest, OnATerminalEveryRecordIsOneMirrorLine) {
+    tvtest::TerminalCapture terminal;
+    AppLogger::setConsoleDescriptor(terminal.terminal());
+    struct TerminalCase {
+        Level minimum;
+        bool mirrors;
+        Level level;
+        const char* expectWord;  // nullptr: nothing on the terminal
+    };
+    const TerminalCase cases[] = {
+        {Level::debug, true, Level::debug, "DEBUG"},  {Level::debug, true, Level::info, "INFO"},
+        {Level::debug, true, Level::notice, "NOTICE"}, {Level::debug, true, Level::warning, "WARN"},  // once, not twice
+        {Level::debug, true, Level::fault, "FAULT"},  {Level::notice, true, Level::info, nullptr},
+        {Level::debug, false, Level::info, nullptr},  {Level::debug, false, Level::error, nullptr},
+    };
+    for (const TerminalCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "minimum " << static_cast<int>(c.minimum) << " mirrors " << c.mirrors
+                                          << " level " << static_cast<int>(c.level));
+        records.clear();
+        AppLogger::setMinimumLevel(c.minimum);
+        AppLogger::setMirrorsToConsole(c.mirrors);
+        AppLogger("com.example", "Tty").log(c.level, "model loaded");
+        EXPECT_EQ(records.size(), c.level >= c.minimum ? 1U : 0U);  // the journal's record is unchanged
+        const std::string shown = terminal.drain();
+        if (c.expectWord == nullptr) {
+            EXPECT_EQ(shown, "");
+        } else {
+            EXPECT_EQ(afterTimeStamp(shown), std::string("[") + c.expectWord + "] [Ombrisonic.Tty] model loaded\n");
         }
     }
 }

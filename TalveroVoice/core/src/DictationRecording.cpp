@@ -10,6 +10,8 @@
 #include "talvero/PermissionsCenter.h"
 #include "talvero/RecorderError.h"
 
+#include "platform/audio/AudioCapture.h"
+
 #include "MicrophoneProbe.h"
 #include "QuietFiles.h"
 
@@ -20,8 +22,6 @@ namespace talvero {
 namespace {
 
 constexpr auto kElapsedTick = std::chrono::milliseconds(250);
-const char* const kMicrophoneRefused =
-    "Microphone access is off. Open Settings → Privacy → Microphone.";
 
 bool isKind(const RecordingState& state, RecordingState::Kind kind) {
     return state.kind == kind;
@@ -102,10 +102,12 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
 
     // The answer may take a while (the sound server, or a prompt): off the main thread.
     bool granted = false;
+    std::string refusal = PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess::noServer, "");
     if (services_.permissions) {
         const auto answer = co_await detail::readMicrophoneOnWorker(context(), services_.permissions);
-        services_.permissions->setMicrophone(answer);
-        granted = answer == PermissionsCenter::MicrophoneState::granted;
+        services_.permissions->setMicrophone(answer.state);
+        granted = answer.state == PermissionsCenter::MicrophoneState::granted;
+        refusal = answer.problem;
     }
 
     if (sessionGeneration != generation) {
@@ -117,7 +119,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     }
     if (!granted) {
         if (services_.hotkeys) services_.hotkeys->unregisterEscape();
-        state.set(RecordingState::failed(kMicrophoneRefused));
+        state.set(RecordingState::failed(refusal));
         resumeLiveAfterDictation();
         co_return;
     }

@@ -82,7 +82,8 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
                                                         clipboardOnly || targetWasTalvero.get(), targetBundleID.get())
                                  : InsertionOutcome::copied;
         lastInsertion.set(outcome);
-        if (outcome == InsertionOutcome::copied && targetBundleID.get()) {
+        // Also when the focus moved while the text was being typed: the rest is on the clipboard.
+        if (outcome != InsertionOutcome::inserted && targetBundleID.get()) {
             const auto front = services_.frontmostApplication ? services_.frontmostApplication() : std::nullopt;
             if (!front || front->identifier != targetBundleID.get()) {
                 lastActionMessage.set(std::string("Focus changed — copied instead."));

@@ -53,8 +53,8 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
     bool granted = false;
     if (services_.permissions) {
         const auto answer = co_await detail::readMicrophoneOnWorker(context(), services_.permissions);
-        services_.permissions->setMicrophone(answer);
-        granted = answer == PermissionsCenter::MicrophoneState::granted;
+        services_.permissions->setMicrophone(answer.state);
+        granted = answer.state == PermissionsCenter::MicrophoneState::granted;
     }
     // Another start, or a dictation, may have come first during the answer.
     if (isLiveListening.get()) co_return;

@@ -10,9 +10,11 @@
 
 namespace talvero::detail {
 
-inline MainContext::WorkAwaiter<PermissionsCenter::MicrophoneState> readMicrophoneOnWorker(
+inline MainContext::WorkAwaiter<PermissionsCenter::MicrophoneAnswer> readMicrophoneOnWorker(
     MainContext& context, std::shared_ptr<PermissionsCenter> permissions) {
-    std::function<PermissionsCenter::MicrophoneState()> ask = [permissions] { return permissions->readMicrophone(); };
+    std::function<PermissionsCenter::MicrophoneAnswer()> ask = [permissions] {
+        return permissions->readMicrophoneAnswer();
+    };
     return context.work(std::move(ask));
 }
 

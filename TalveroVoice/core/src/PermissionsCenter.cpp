@@ -8,15 +8,29 @@ namespace talvero {
 
 PermissionsCenter::PermissionsCenter(Services services) : services_(std::move(services)) {}
 
-PermissionsCenter::MicrophoneState PermissionsCenter::readMicrophone() const {
-    if (!services_.microphoneAccess) return MicrophoneState::notDetermined;
-    switch (services_.microphoneAccess()) {
-    case platform::audio::CaptureAccess::granted: return MicrophoneState::granted;
-    case platform::audio::CaptureAccess::denied: return MicrophoneState::denied;
+PermissionsCenter::MicrophoneState PermissionsCenter::readMicrophone() const { return readMicrophoneAnswer().state; }
+
+PermissionsCenter::MicrophoneAnswer PermissionsCenter::readMicrophoneAnswer() const {
+    using platform::audio::CaptureAccess;
+    if (!services_.microphoneAccess) return {MicrophoneState::notDetermined, microphoneProblem(CaptureAccess::noServer, "")};
+    const CaptureAnswer answer = services_.microphoneAccess();
+    if (answer.access == CaptureAccess::granted) return {MicrophoneState::granted, ""};
     // No sound server answered: nothing is decided yet, it may start later.
-    case platform::audio::CaptureAccess::noServer: return MicrophoneState::notDetermined;
+    const MicrophoneState state =
+        answer.access == CaptureAccess::denied ? MicrophoneState::denied : MicrophoneState::notDetermined;
+    return {state, microphoneProblem(answer.access, answer.failure)};
+}
+
+std::string PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess access, const std::string& reason) {
+    const std::string because = reason.empty() ? std::string() : " (" + reason + ")";
+    if (access == platform::audio::CaptureAccess::denied) {
+        return "The sound server refused this application's connection" + because +
+               ", so the microphone cannot be used. Run the application as the user logged in to the desktop, "
+               "whose sound server it is, then try again.";
     }
-    return MicrophoneState::notDetermined;
+    return "No sound server is running" + because +
+           ", so the microphone cannot be used. Start PulseAudio or PipeWire (for example "
+           "\"systemctl --user start pipewire-pulse\" or \"pulseaudio --start\"), then try again.";
 }
 
 void PermissionsCenter::refreshStatuses() {

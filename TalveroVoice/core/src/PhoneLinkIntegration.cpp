@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -26,8 +28,9 @@ namespace talvero {
 
 namespace detail {
 
-// Ends one phone request on every path: its file goes, and the phone is told
-// the transcription failed unless it was given its text.
+// Ends one phone request on every path: its file goes unless it was kept for
+// a retry, and the phone is told the transcription failed unless it was
+// given its text.
 class PhoneRequest {
 public:
     explicit PhoneRequest(std::function<void(std::optional<std::string>)> reply) : reply_(std::move(reply)) {}
@@ -105,11 +108,40 @@ MainTask AppEnvironment::transcribeCompanionAudio(std::weak_ptr<AppEnvironment> 
     std::function<TranscriptionOutput()> run = [engine, file, model, language] {
         return engine->transcribe(file, model, language);
     };
-    const TranscriptionOutput output = co_await context->work(std::move(run));
+    std::optional<TranscriptionOutput> output;
+    std::exception_ptr failure;
+    std::string why = "The recording could not be transcribed.";
+    try {
+        output = co_await context->work(std::move(run));
+    } catch (const std::exception& error) {
+        failure = std::current_exception();
+        why = error.what();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     auto self = weak.lock();
+    if (failure) {
+        // Nothing dictated is lost: the recording waits where a failed
+        // dictation's does, and the phone still hears of the failure.
+        if (self) {
+            self->keepCompanionAudioForRetry(file, why);
+            request.file.clear();
+        }
+        std::rethrow_exception(failure);
+    }
     if (!self) throw TranscriptionError::notLoaded();
-    std::string text = self->finishCompanionTranscript(output, model, file);
+    std::string text = self->finishCompanionTranscript(*output, model, file);
     request.answer(std::move(text));
+}
+
+void AppEnvironment::keepCompanionAudioForRetry(const std::filesystem::path& file, const std::string& why) {
+    const auto kept = keepAudioForRetry(file);
+    if (!kept) return;
+    retryAudioURL.set(*kept);
+    // A dictation under way keeps its own state (and, when it succeeds, this retry target).
+    if (state.get().canStart()) {
+        state.set(RecordingState::failed(why + " The phone's recording is kept: retry it when that is fixed."));
+    }
 }
 
 std::string AppEnvironment::finishCompanionTranscript(const TranscriptionOutput& output, const ModelDescriptor& model,

@@ -57,14 +57,24 @@ InsertionOutcome TextInserter::insertText(const std::string& text, bool pressEnt
         return InsertionOutcome::copied;
     }
     auto& typer = *services_.typer;
+    // The keyboard must still go where typing began: when that window closes
+    // or the user switches away, the rest would land wherever the focus went.
+    // Only a known window is asked after (the X server answers at once; the
+    // accessibility bus could take long enough to stall every chunk).
+    const auto stillThere = [this, &front] {
+        if (!front || front->window == 0) return true;
+        const auto now = services_.frontmost();
+        return now && now->identifier == front->identifier && now->isSelf == front->isSelf &&
+               now->window == front->window;
+    };
     for (const auto& chunk : typingChunks(text)) {
-        if (!typer.type(chunk)) {
+        if (!stillThere() || !typer.type(chunk)) {
             typer.finish();
-            return InsertionOutcome::copiedAfterFailure;
+            return InsertionOutcome::copiedAfterFailure;  // the whole text is on the clipboard
         }
         services_.sleep(pauseAfterChunk);
     }
-    if (pressEnter && trusted() && !isFrontmostSelf()) typer.press(returnKeysym, {});
+    if (pressEnter && trusted() && !isFrontmostSelf() && stillThere()) typer.press(returnKeysym, {});
     typer.finish();
     if (!trusted()) return InsertionOutcome::copiedAfterFailure;
     if (snapshot) {

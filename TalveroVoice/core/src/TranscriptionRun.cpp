@@ -63,7 +63,9 @@ std::optional<std::filesystem::path> moveIntoRetryFolder(const std::filesystem::
     if (!std::filesystem::exists(file, error)) return std::nullopt;
     std::filesystem::create_directories(folder, error);
     if (error) return file;
-    const std::string name = "retry-" + Uuid::random().uuidString() + ".wav";
+    // A phone's recording keeps its ".m4a": the name says what it holds.
+    const std::string extension = file.has_extension() ? file.extension().string() : std::string(".wav");
+    const std::string name = "retry-" + Uuid::random().uuidString() + extension;
     const std::filesystem::path target = folder / name;
     std::filesystem::rename(file, target, error);
     if (!error) return target;

@@ -163,6 +163,7 @@ protected:
         services.insertText = [this](const std::string& text, bool enter, bool copyOnly,
                                      const std::optional<std::string>& target) {
             insertions_.push_back({text, enter, copyOnly, target});
+            if (insertionResult_) return insertionResult_();
             return copyOnly ? talvero::InsertionOutcome::copied : talvero::InsertionOutcome::inserted;
         };
         services.isFrontmostSelf = [this] { return frontIsSelf_; };
@@ -243,6 +244,8 @@ protected:
     std::vector<talvero::TranscriptToSave> saved_;
     std::optional<talvero::ActiveApplication> front_ = talvero::ActiveApplication{"org.example.Editor", "Editor"};
     bool frontIsSelf_ = false;
+    // What the inserter does and answers, when not the plain typing above.
+    std::function<talvero::InsertionOutcome()> insertionResult_;
     std::vector<talvero::MainTask> pending_;
     std::shared_ptr<talvero::AppEnvironment> env_;
 };

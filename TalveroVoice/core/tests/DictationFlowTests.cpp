@@ -262,7 +262,8 @@ TEST_F(DictationFlowTest, ThePermissionRefusedFailsWithoutACue) {
     env_->handleShortcutPress(ShortcutAction::dictation);
     ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::failed; }));
     EXPECT_EQ(env_->state.get().message,
-              "Microphone access is off. Open Settings → Privacy → Microphone.");
+              "The sound server refused this application's connection, so the microphone cannot be used. Run the "
+              "application as the user logged in to the desktop, whose sound server it is, then try again.");
     EXPECT_TRUE(cues_.empty());
     EXPECT_FALSE(escapeRegistered());
 }
@@ -282,6 +283,23 @@ TEST_F(DictationFlowTest, TheFormatShortcutCleansInTheAdvancedStyleAndThisApplic
     EXPECT_TRUE(insertions_[0].copyOnly);
     EXPECT_EQ(status_->shown.back(), (StatusShown{"Copied to clipboard", "doc.on.doc", 1.2}));
     EXPECT_FALSE(env_->recordingIsFormat.get());
+}
+
+TEST_F(DictationFlowTest, TypingCutShortByAFocusChangeSaysTheTextIsOnTheClipboard) {
+    speak(kHelloWorld);
+    startByShortcut();
+    source_->feedAll();
+    clock_->advance(1500ms);
+    // The editor closes while the text is typed; this application's window takes the focus.
+    insertionResult_ = [this] {
+        front_ = talvero::ActiveApplication{"talvero-voice", "Talvero Vurer"};
+        return InsertionOutcome::copiedAfterFailure;
+    };
+    env_->handleShortcutPress(ShortcutAction::dictation);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
+    EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::copiedAfterFailure));
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Focus changed — copied instead."));
+    EXPECT_EQ(status_->shown.back(), (StatusShown{"Copied to clipboard", "doc.on.doc", 1.2}));
 }
 
 TEST_F(DictationFlowTest, TheElapsedTimeTicksWhileRecording) {

@@ -56,6 +56,37 @@ TEST(PermissionsCenterTest, MicrophoneFollowsTheSoundServer) {
     }
 }
 
+TEST(PermissionsCenterTest, ARefusalSaysWhatIsWrongHereWithTheServersReason) {
+    struct Case {
+        CaptureAccess access;
+        std::string reason;
+        Microphone state;
+        std::string problem;
+    };
+    const Case table[] = {
+        {CaptureAccess::granted, "", Microphone::granted, ""},
+        {CaptureAccess::noServer, "Connection refused", Microphone::notDetermined,
+         "No sound server is running (Connection refused), so the microphone cannot be used. Start PulseAudio or "
+         "PipeWire (for example \"systemctl --user start pipewire-pulse\" or \"pulseaudio --start\"), then try again."},
+        {CaptureAccess::denied, "Access denied", Microphone::denied,
+         "The sound server refused this application's connection (Access denied), so the microphone cannot be used. "
+         "Run the application as the user logged in to the desktop, whose sound server it is, then try again."},
+        {CaptureAccess::denied, "", Microphone::denied,
+         "The sound server refused this application's connection, so the microphone cannot be used. Run the "
+         "application as the user logged in to the desktop, whose sound server it is, then try again."},
+    };
+    for (const auto& row : table) {
+        Desktop desktop;
+        PermissionsCenter::Services services = desktop.services();
+        services.microphoneAccess = [&row] { return PermissionsCenter::CaptureAnswer(row.access, row.reason); };
+        const PermissionsCenter center(std::move(services));
+        const auto answer = center.readMicrophoneAnswer();
+        EXPECT_EQ(answer.state, row.state);
+        EXPECT_EQ(answer.problem, row.problem);
+        EXPECT_EQ(answer.problem.find("Settings"), std::string::npos);
+    }
+}
+
 TEST(PermissionsCenterTest, ARequestAsksAgainAndSeesAccessGrantedMeanwhile) {
     Desktop desktop;
     desktop.access = CaptureAccess::noServer;

@@ -11,9 +11,12 @@
 #include "talvero/PhoneLink.h"
 #include "talvero/TranscriptRecord.h"
 
+#include "ombrisonic/foundation/AppLogger.h"
 #include "platform/concurrency/ManualSleeper.h"
 #include "sembrel/LinkClient.h"
 #include "sembrel/LinkServer.h"
+
+#include "TerminalCapture.h"
 
 #include <sys/stat.h>
 
@@ -102,6 +105,14 @@ protected:
         for (const auto& entry : fs::directory_iterator(scratch_ / "run")) {
             if (entry.path().filename().string().find("talvero-iphone-") != std::string::npos) files.push_back(entry.path());
         }
+        return files;
+    }
+
+    fs::path pendingFolder() const { return scratch_ / "data" / "Talvero Vurer" / "Pending"; }
+    std::vector<fs::path> pendingFiles() const {
+        std::vector<fs::path> files;
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(pendingFolder(), ignored)) files.push_back(entry.path());
         return files;
     }
 
@@ -249,6 +260,71 @@ TEST_F(PhoneLinkTest, FailuresAnswerNothingThrowAndLeaveNoFile) {
     }
 }
 
+TEST_F(PhoneLinkTest, AFailedRecordingWaitsInTheRetryFolderUntilAModelIsInstalled) {
+    const fs::path cache = ombrisonic::AsrModels::defaultCacheDirectory(ombrisonic::AsrModelVersion::v3);
+    fs::rename(cache, scratch_ / "model-aside");  // no model installed
+    const sembrel::Bytes sent = recording(kHelloWorld);
+    Answer answer;
+    const MainTask task = send(sent, answer);
+    EXPECT_EQ(answer.calls, 1);
+    EXPECT_EQ(answer.text, std::nullopt);  // the server's failure reply
+    ASSERT_TRUE(task.error());
+    std::string why;
+    try {
+        std::rethrow_exception(task.error());
+    } catch (const talvero::TranscriptionError& error) {
+        EXPECT_EQ(error.code(), talvero::TranscriptionError::Code::modelNotInstalled);
+        why = error.what();
+    }
+    EXPECT_TRUE(phoneFiles().empty());
+    EXPECT_TRUE(records().empty());
+
+    const auto pending = pendingFiles();
+    ASSERT_EQ(pending.size(), 1u);
+    const fs::path kept = pending[0];
+    EXPECT_EQ(kept.filename().string().rfind("retry-", 0), 0u);
+    EXPECT_EQ(kept.extension(), ".m4a");
+    std::ifstream in(kept, std::ios::binary);
+    EXPECT_EQ(sembrel::Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), sent);
+    EXPECT_EQ(env_->retryAudioURL.get(), std::optional<fs::path>(kept));
+    EXPECT_EQ(kind(), talvero::RecordingState::Kind::failed);
+    EXPECT_EQ(env_->state.get().message, why + " The phone's recording is kept: retry it when that is fixed.");
+    EXPECT_TRUE(cues_.empty());
+
+    // The model installed: the retry of a failed dictation transcribes it and deletes the file.
+    fs::rename(scratch_ / "model-aside", cache);
+    const MainTask retry = env_->retryTranscription();
+    ASSERT_TRUE(coretest::pumpUntil([&] { return retry.isDone(); }));
+    EXPECT_EQ(kind(), talvero::RecordingState::Kind::idle);
+    EXPECT_EQ(env_->lastCleaned.get(), "hello world.");
+    EXPECT_EQ(env_->retryAudioURL.get(), std::nullopt);
+    EXPECT_TRUE(pendingFiles().empty());
+    EXPECT_TRUE(insertions_.empty());  // a retry never types
+
+    // A kept phone recording goes with the week-old retry files at start-up.
+    Answer again;
+    send(sembrel::Bytes(1500, 1), again);  // too short for the engine
+    ASSERT_EQ(pendingFiles().size(), 1u);
+    const auto today = std::chrono::system_clock::now();  // the file's own time is the real one
+    AppEnvironment::prunePendingAudio(pendingFolder(), today);
+    EXPECT_EQ(pendingFiles().size(), 1u);
+    AppEnvironment::prunePendingAudio(pendingFolder(), today + std::chrono::hours(24 * 8));
+    EXPECT_TRUE(pendingFiles().empty());
+}
+
+TEST_F(PhoneLinkTest, AFailureDuringADictationLeavesTheDictationsStateAlone) {
+    speak(kHelloWorld);
+    startByShortcut();
+    ASSERT_EQ(kind(), talvero::RecordingState::Kind::recording);
+    Answer answer;
+    send(sembrel::Bytes(1500, 1), answer);  // too short for the engine
+    EXPECT_EQ(answer.text, std::nullopt);
+    EXPECT_EQ(kind(), talvero::RecordingState::Kind::recording);
+    ASSERT_EQ(pendingFiles().size(), 1u);
+    EXPECT_EQ(env_->retryAudioURL.get(), std::optional<fs::path>(pendingFiles()[0]));
+    env_->cancelDictation();
+}
+
 TEST_F(PhoneLinkTest, TheLinkRunsFromStartUpWhileTheSettingIsOn) {
     fs::create_directories(scratch_ / "run");
     std::ofstream(scratch_ / "run" / "talvero-iphone-LEFT.m4a") << "audio";
@@ -348,10 +424,38 @@ TEST_F(PhoneOverLoopbackTest, APairedPhoneGetsItsTextAndTheHistoryNamesIt) {
     EXPECT_EQ(phone_->errorMessage, std::optional<std::string>("The Mac could not transcribe this recording."));
     EXPECT_EQ(phone_->state().value, Case::connected);
     EXPECT_TRUE(phoneFiles().empty());
+    EXPECT_EQ(pendingFiles().size(), 1u);  // kept for a retry, as a failed dictation is
 
     // Turning the setting off stops the server.
     settings_->companionEnabled.set(false);
     EXPECT_FALSE(server_->isRunning().get());
+}
+
+TEST_F(PhoneOverLoopbackTest, ATerminalShowsTheLogButNeitherTheCodeNorTheTranscript) {
+    using Case = sembrel::LinkClient::State::Case;
+    tvtest::TerminalCapture terminal;
+    const tvtest::StandardErrorOn onTerminal(terminal.terminal());
+    struct ConsoleOn {
+        explicit ConsoleOn(int fd) { ombrisonic::AppLogger::setConsoleDescriptor(fd); }
+        ~ConsoleOn() { ombrisonic::AppLogger::setConsoleDescriptor(2); }
+    } console(terminal.terminal());
+    settings_->preloadModel.set(false);
+    settings_->companionEnabled.set(true);
+    env_->bootstrap();
+    phone_->connect({"local", "desk", "127.0.0.1", server_->port().value_or(0)});
+    ASSERT_TRUE(reach(Case::pairing));
+    const std::string code = server_->pairingCode().get();
+    phone_->submitPairingCode(code);
+    ASSERT_TRUE(reach(Case::connected));
+    phone_->sendAudio(recording(kHelloWorld), 1.0);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return heard_.size() == 1; }));
+    EXPECT_EQ(heard_[0], "hello world.");
+
+    const std::string shown = terminal.drain();
+    EXPECT_NE(shown.find("[Ombrisonic."), std::string::npos) << "the engine's records reach the terminal";
+    EXPECT_EQ(shown.find(code), std::string::npos);
+    EXPECT_EQ(shown.find("hello"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("world"), std::string::npos) << shown;
 }
 
 }  // namespace phone_link_tests

@@ -183,6 +183,54 @@ TEST_F(TextInsertionTest, FailuresWhileTyping) {
     EXPECT_EQ(clipboard_->items, earlierCopy);
 }
 
+TEST_F(TextInsertionTest, TypingStopsWhenTheKeyboardLeavesTheWindowItBeganIn) {
+    using talvero::FrontApplication;
+    struct Case {
+        const char* name;
+        std::optional<FrontApplication> after;  // in front once the first chunk is typed
+    };
+    const Case cases[] = {
+        {"another window of the same application", FrontApplication{"org.gnome.TextEditor", false, 8}},
+        {"this application's own window", FrontApplication{"talvero-voice", true, 9}},
+        {"another application", FrontApplication{"org.gnome.Terminal", false, 7}},
+        {"no window at all", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        typer_ = std::make_shared<FakeTyper>();
+        clipboard_->items = earlierCopy;
+        front_ = FrontApplication{"org.gnome.TextEditor", false, 7};
+        TextInserter inserter({typer_, clipboard_, accessibility_, [this] { return front_; }, timers_,
+                               [this, &c](std::chrono::milliseconds) { front_ = c.after; }});
+        const std::string text(60, 'x');
+        EXPECT_EQ(inserter.insertText(text, true, false, std::string("org.gnome.TextEditor")),
+                  InsertionOutcome::copiedAfterFailure);
+        EXPECT_EQ(typer_->typed.size(), 1u);  // nothing after the switch
+        EXPECT_TRUE(typer_->presses.empty());  // no Return either
+        EXPECT_EQ(typer_->finished, 1);
+        timers_->advance(1s);
+        EXPECT_EQ(clipboard_->readText(), text);  // the whole text, not put back
+    }
+
+    // Without a window to compare (a Wayland desktop) the application in front
+    // is not asked per chunk: the accessibility bus would stall each one.
+    front_ = FrontApplication{"org.gnome.TextEditor", false};
+    std::vector<int> asked;
+    for (const std::size_t length : {10u, 60u}) {
+        int calls = 0;
+        TextInserter windowless({std::make_shared<FakeTyper>(), clipboard_, accessibility_,
+                                 [this, &calls] {
+                                     ++calls;
+                                     return front_;
+                                 },
+                                 timers_, [](std::chrono::milliseconds) {}});
+        EXPECT_EQ(windowless.insertText(std::string(length, 'x'), false, false, std::nullopt),
+                  InsertionOutcome::inserted);
+        asked.push_back(calls);
+    }
+    EXPECT_EQ(asked[0], asked[1]);
+}
+
 TEST_F(TextInsertionTest, CommandsAndSelection) {
     auto inserter = makeInserter();
     EXPECT_TRUE(inserter.postCommandShortcut(talvero::CommandKey::undo));

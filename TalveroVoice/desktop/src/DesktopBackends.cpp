@@ -42,6 +42,10 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
         auto remote = std::make_shared<RemoteDesktopPortal>(bus, std::move(keychain));
         remote->start(false);
         auto hotkeys = std::make_shared<PortalHotkeyBackend>(bus);
+        remote->setHeldModifiers([weak = std::weak_ptr<PortalHotkeyBackend>(hotkeys)] {
+            const auto backend = weak.lock();
+            return backend ? backend->heldShortcutModifiers() : platform::desktop::KeyModifiers{};
+        });
         backends.typer = remote;
         backends.trusted = [remote] { return remote->isGranted(); };
         backends.remoteDesktop = remote;
@@ -50,10 +54,18 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
         backends.setReceiver = [hotkeys](HotkeyManager* manager) { hotkeys->setReceiver(manager); };
         return backends;
     }
-    std::shared_ptr<platform::desktop::KeyTyper> typer = platform::desktop::makeX11KeyTyper();
+    // The typer's own modifier events (a held shortcut taken out of play for
+    // the typing, then given back) must not reach the shortcuts as the user's.
+    auto shortcuts = std::make_shared<std::weak_ptr<X11HotkeyBackend>>();
+    platform::desktop::X11TypingOptions typing;
+    typing.onModifierEvent = [shortcuts](int evdevCode, bool pressed) {
+        if (const auto backend = shortcuts->lock()) backend->expectOwnKeyEvent(evdevCode, pressed);
+    };
+    std::shared_ptr<platform::desktop::KeyTyper> typer = platform::desktop::makeX11KeyTyper({}, std::move(typing));
     const bool canSend = typer != nullptr;
     auto hotkeys = std::make_shared<X11HotkeyBackend>(platform::desktop::makeX11GlobalKeys(),
                                                       [canSend] { return canSend; });
+    *shortcuts = hotkeys;
     backends.typer = typer;
     backends.trusted = [canSend] { return canSend; };
     backends.hotkeys = hotkeys;
@@ -62,14 +74,25 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
     return backends;
 }
 
-std::optional<FrontApplication> frontmostApplication() {
-    // Wayland tells a client only about its own windows: ask Qt first.
+namespace {
+
+FrontApplication frontOf(const platform::desktop::ActiveApplication& application) {
+    return FrontApplication{application.identifier, application.processID == static_cast<long>(::getpid()),
+                            application.window};
+}
+
+}  // namespace
+
+std::optional<FrontApplication> frontmostApplication(DesktopKind kind, const std::string& display) {
+    if (kind == DesktopKind::x11) {
+        if (const auto window = platform::desktop::keyboardWindowApplication(display)) return frontOf(*window);
+    }
     if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
         return FrontApplication{QCoreApplication::applicationName().toStdString(), true};
     }
-    const auto front = platform::desktop::frontmostApplication();
+    const auto front = platform::desktop::frontmostApplication(display);
     if (!front) return std::nullopt;
-    return FrontApplication{front->identifier, front->processID == static_cast<long>(::getpid())};
+    return frontOf(*front);
 }
 
 }  // namespace talvero::desktop

@@ -74,11 +74,15 @@ bool PortalHotkeyBackend::registerHotKey(std::uint32_t id, const KeyCombo& combo
     if (!available_ || id == HotkeyManager::escapeHotKeyID) return false;
     const auto trigger = preferredTrigger(combo);
     if (!trigger) return false;
-    entries_[id] = Entry{shortcutIDFor(combo), *trigger, QString::fromStdString(combo.shownText())};
+    entries_[id] = Entry{shortcutIDFor(combo), *trigger, QString::fromStdString(combo.shownText()),
+                         combo.modifiersWithoutFunction()};
     return true;
 }
 
-void PortalHotkeyBackend::unregisterHotKey(std::uint32_t id) { entries_.erase(id); }
+void PortalHotkeyBackend::unregisterHotKey(std::uint32_t id) {
+    entries_.erase(id);
+    down_.erase(id);
+}
 
 void PortalHotkeyBackend::commitHotKeys() {
     if (!available_ || entries_.empty()) return;
@@ -158,9 +162,28 @@ void PortalHotkeyBackend::dispatch(const QDBusMessage& message, bool pressed) {
     const QString shortcutID = arguments.at(1).toString();
     for (const auto& [id, entry] : entries_) {
         if (entry.shortcutID != shortcutID) continue;
+        if (pressed) {
+            down_.insert(id);
+        } else {
+            down_.erase(id);
+        }
         receiver_->handleHotKey(id, pressed);
         return;
     }
+}
+
+platform::desktop::KeyModifiers PortalHotkeyBackend::heldShortcutModifiers() const {
+    platform::desktop::KeyModifiers held;
+    for (const std::uint32_t id : down_) {
+        const auto entry = entries_.find(id);
+        if (entry == entries_.end()) continue;
+        const std::uint32_t bits = entry->second.modifiers;
+        held.control = held.control || (bits & kCarbonControl) != 0;
+        held.shift = held.shift || (bits & kCarbonShift) != 0;
+        held.alt = held.alt || (bits & kCarbonOption) != 0;
+        held.super = held.super || (bits & kCarbonCommand) != 0;
+    }
+    return held;
 }
 
 void PortalHotkeyBackend::onActivated(const QDBusMessage& message) { dispatch(message, true); }

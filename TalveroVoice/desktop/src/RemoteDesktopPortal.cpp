@@ -8,6 +8,7 @@
 #include <QDBusObjectPath>
 #include <QList>
 
+#include <array>
 #include <utility>
 
 namespace talvero::desktop {
@@ -26,6 +27,10 @@ constexpr platform::desktop::KeySymbol keysymControlL = 0xffe3;
 constexpr platform::desktop::KeySymbol keysymShiftL = 0xffe1;
 constexpr platform::desktop::KeySymbol keysymAltL = 0xffe9;
 constexpr platform::desktop::KeySymbol keysymSuperL = 0xffeb;
+constexpr platform::desktop::KeySymbol keysymControlR = 0xffe4;
+constexpr platform::desktop::KeySymbol keysymShiftR = 0xffe2;
+constexpr platform::desktop::KeySymbol keysymAltR = 0xffea;
+constexpr platform::desktop::KeySymbol keysymSuperR = 0xffec;
 // Keysyms for any other character: the code point plus this.
 constexpr platform::desktop::KeySymbol keysymUnicodeBase = 0x01000000;
 
@@ -128,7 +133,27 @@ bool RemoteDesktopPortal::sendKey(platform::desktop::KeySymbol key, bool pressed
     return bus_.call(call, QDBus::Block, keyCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
 }
 
+bool RemoteDesktopPortal::releaseHeldModifiers() {
+    if (outOfPlay_ || !held_) return true;
+    outOfPlay_ = true;
+    const auto held = held_();
+    // Either hand's key may be the one held.
+    const std::pair<bool, std::array<platform::desktop::KeySymbol, 2>> keys[] = {
+        {held.control, {keysymControlL, keysymControlR}},
+        {held.shift, {keysymShiftL, keysymShiftR}},
+        {held.alt, {keysymAltL, keysymAltR}},
+        {held.super, {keysymSuperL, keysymSuperR}},
+    };
+    bool sent = true;
+    for (const auto& [on, symbols] : keys) {
+        if (!on) continue;
+        for (const auto symbol : symbols) sent = sendKey(symbol, false) && sent;
+    }
+    return sent;
+}
+
 bool RemoteDesktopPortal::type(std::string_view utf8) {
+    if (!releaseHeldModifiers()) return false;
     const QList<uint> characters = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
     for (qsizetype i = 0; i < characters.size(); ++i) {
         const uint character = characters[i];
@@ -143,6 +168,11 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
 }
 
 bool RemoteDesktopPortal::press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) {
+    // Alone (a command shortcut), the press is an insertion of its own.
+    const bool alone = !outOfPlay_;
+    const bool released = releaseHeldModifiers();
+    if (alone) outOfPlay_ = false;
+    if (!released) return false;
     QList<platform::desktop::KeySymbol> held;
     if (modifiers.control) held << keysymControlL;
     if (modifiers.shift) held << keysymShiftL;

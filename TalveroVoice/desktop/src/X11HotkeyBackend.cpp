@@ -24,6 +24,9 @@ constexpr int evdevRightAlt = 100;
 constexpr int evdevLeftMeta = 125;
 constexpr int evdevRightMeta = 126;
 
+// An announced key event whose raw event has not come by then never will.
+constexpr auto ownEventLifetime = std::chrono::seconds(3);
+
 bool holdsAny(const std::set<int>& keys, std::initializer_list<int> wanted) {
     return std::any_of(wanted.begin(), wanted.end(), [&keys](int key) { return keys.count(key) > 0; });
 }
@@ -62,7 +65,14 @@ void X11HotkeyBackend::unregisterHotKey(std::uint32_t id) {
 void X11HotkeyBackend::setKeyMonitoring(bool enabled) {
     if (!keys_) return;
     rawHeld_.clear();
+    ownEvents_.clear();
+    monitoring_ = enabled;
     keys_->setRawEventsEnabled(enabled);
+}
+
+void X11HotkeyBackend::expectOwnKeyEvent(int evdevCode, bool pressed) {
+    if (!monitoring_) return;  // no raw event will come
+    ownEvents_.push_back({evdevCode, pressed, std::chrono::steady_clock::now()});
 }
 
 bool X11HotkeyBackend::isTrusted() { return keys_ && trusted_ && trusted_(); }
@@ -102,6 +112,15 @@ std::uint32_t X11HotkeyBackend::heldCarbonModifiers() const {
 }
 
 void X11HotkeyBackend::handleRaw(int evdevCode, bool pressed) {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(ownEvents_, [now](const OwnKeyEvent& own) { return now - own.sent > ownEventLifetime; });
+    const auto own = std::find_if(ownEvents_.begin(), ownEvents_.end(), [&](const OwnKeyEvent& event) {
+        return event.evdevCode == evdevCode && event.pressed == pressed;
+    });
+    if (own != ownEvents_.end()) {
+        ownEvents_.erase(own);
+        return;
+    }
     const bool wasHeld = rawHeld_.count(evdevCode) > 0;
     if (pressed) {
         rawHeld_.insert(evdevCode);

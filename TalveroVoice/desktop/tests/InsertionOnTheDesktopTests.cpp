@@ -5,6 +5,7 @@
 
 #include "talvero/TextInsertion.h"
 #include "talvero/desktop/DesktopAccessibility.h"
+#include "talvero/desktop/DesktopBackends.h"
 #include "talvero/desktop/QtClipboard.h"
 #include "talvero/desktop/QtTimerScheduler.h"
 
@@ -153,6 +154,47 @@ TEST_F(DesktopInsertionTest, NothingIsTypedWhereItMustNotBe) {
         QTest::qWait(1000);
         EXPECT_EQ(receiver.text(), "");
         EXPECT_EQ(QGuiApplication::clipboard()->text(), "secret words");  // never put back
+    }
+}
+
+TEST_F(DesktopInsertionTest, WhenTheTargetWindowGoesAwayTheRestIsNotTypedElsewhere) {
+    struct Case {
+        const char* name;
+        bool targetCloses;
+        const char* nextClass;  // the window that takes the keyboard after the first chunk
+    };
+    const Case cases[] = {
+        {"the target closes and this application's window takes the focus", true, "Talvero"},
+        {"the user switches to another window of the same application", false, "Editor"},
+    };
+    const std::string text = "The first chunk goes, the rest of this dictation must stay on the clipboard.";
+    const std::string firstChunk = talvero::TextInserter::typingChunks(text).front();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto target = std::make_unique<desktoptest::KeyReceiver>(server_.display(), "Editor");
+        std::unique_ptr<desktoptest::KeyReceiver> next;
+        std::string typedInTarget;
+        putOnClipboard({{"text/plain", "before"}});
+        talvero::TextInserter insert(
+            {typer_, std::make_shared<talvero::desktop::QtClipboard>(),
+             std::make_shared<talvero::desktop::DesktopAccessibility>([] { return true; },
+                                                                     [] { return std::nullopt; }),
+             [this] { return talvero::desktop::frontmostApplication(talvero::desktop::DesktopKind::x11,
+                                                                    server_.display()); },
+             timers_, [&](std::chrono::milliseconds pause) {
+                 std::this_thread::sleep_for(pause);
+                 if (next) return;
+                 typedInTarget = target->waitForText(firstChunk.size());
+                 if (c.targetCloses) target.reset();
+                 next = std::make_unique<desktoptest::KeyReceiver>(server_.display(), c.nextClass);
+             }});
+        EXPECT_EQ(insert.insertText(text, true, false, std::string("Editor")), InsertionOutcome::copiedAfterFailure);
+        EXPECT_EQ(typedInTarget, firstChunk);
+        QTest::qWait(1000);  // past the 0.8 s restore, and time for stray keys to arrive
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->text(), "");
+        if (target) EXPECT_EQ(target->text(), firstChunk);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(text));  // the whole text, kept
     }
 }
 

@@ -135,6 +135,23 @@ TEST_F(PortalHotkeyBackendTest, DefaultsAreBoundOnceAndActivationsArePressAndRel
     EXPECT_EQ(reports_.front(), (ShortcutReport{ShortcutAction::dictateFormat, true}));
 }
 
+TEST_F(PortalHotkeyBackendTest, TheModifiersOfAShortcutStillDownAreKnown) {
+    start({});
+    manager_->registerAll({});
+    ASSERT_TRUE(waitForBinding(3));
+    const auto held = [this] {
+        const auto modifiers = backend_->heldShortcutModifiers();
+        return std::vector<bool>{modifiers.control, modifiers.shift, modifiers.alt, modifiers.super};
+    };
+    EXPECT_EQ(held(), (std::vector<bool>{false, false, false, false}));
+    portal_->activate(altShiftSpace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports_.size() == 1; }, 3000));
+    EXPECT_EQ(held(), (std::vector<bool>{false, true, true, false}));
+    portal_->deactivate(altShiftSpace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports_.size() == 2; }, 3000));
+    EXPECT_EQ(held(), (std::vector<bool>{false, false, false, false}));
+}
+
 TEST_F(PortalHotkeyBackendTest, EscapeIsNotBoundWhileRecording) {
     start({});
     manager_->registerAll({});

@@ -24,6 +24,7 @@
 
 #include "FakePortal.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -139,6 +140,33 @@ TEST_F(RemoteDesktopPortalTest, CommandShortcutsHoldTheirModifiers) {
     ASSERT_TRUE(inserter(remote).postCommandShortcut(talvero::CommandKey::paste));
     EXPECT_EQ(portal_->keys(),
               (std::vector<std::pair<int, bool>>{{0xffe3, true}, {0x76, true}, {0x76, false}, {0xffe3, false}}));
+}
+
+TEST_F(RemoteDesktopPortalTest, ModifiersOfAShortcutStillDownAreReleasedBeforeTheText) {
+    start();
+    auto remote = open();
+    ASSERT_TRUE(startAndWait(*remote, true));
+    platform::desktop::KeyModifiers held{.shift = true, .alt = true};  // Alt+Shift+Space not yet let go
+    remote->setHeldModifiers([&held] { return held; });
+    EXPECT_EQ(inserter(remote).insertText("bad text of more than one chunk", true, false, std::nullopt),
+              InsertionOutcome::inserted);
+    using Keys = std::vector<std::pair<int, bool>>;
+    auto keys = portal_->keys();
+    const Keys released = {{0xffe1, false}, {0xffe2, false}, {0xffe9, false}, {0xffea, false}};
+    ASSERT_GT(keys.size(), released.size());
+    EXPECT_EQ(Keys(keys.begin(), keys.begin() + 4), released);
+    // Once per insertion, and never pressed back.
+    const auto isModifier = [](const auto& key) { return key.first >= 0xffe1 && key.first <= 0xffee; };
+    EXPECT_EQ(std::count_if(keys.begin(), keys.end(), isModifier), 4);
+    EXPECT_EQ(keys.back(), (std::pair<int, bool>{0xff0d, false}));  // the Return
+
+    // A command shortcut on its own releases them too.
+    held = {.control = true};
+    const std::size_t before = keys.size();
+    ASSERT_TRUE(inserter(remote).postCommandShortcut(talvero::CommandKey::paste));
+    keys = portal_->keys();
+    const Keys paste = {{0xffe3, false}, {0xffe4, false}, {0xffe3, true}, {0x76, true}, {0x76, false}, {0xffe3, false}};
+    EXPECT_EQ(Keys(keys.begin() + static_cast<std::ptrdiff_t>(before), keys.end()), paste);
 }
 
 TEST_F(RemoteDesktopPortalTest, ARefusalOrAMissingPortalOnlyCopies) {

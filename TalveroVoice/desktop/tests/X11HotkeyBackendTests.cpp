@@ -9,6 +9,7 @@
 #include "talvero/desktop/X11HotkeyBackend.h"
 
 #include "platform/desktop/GlobalKeys.h"
+#include "platform/desktop/KeyTyper.h"
 
 #include <XvfbFixture.h>
 
@@ -103,6 +104,24 @@ TEST_F(X11HotkeyBackendTest, DefaultsGrabTwoCombinationsAndReportPressAndRelease
     const auto again = manager_->registeredHotKeys();
     EXPECT_EQ(again.count(3), 1u);
     EXPECT_EQ(again.count(4), 1u);
+}
+
+TEST_F(X11HotkeyBackendTest, TypingPastAHeldFnKeyReportsNoReleaseOrPress) {
+    // The Fn key still held when the text is typed: the typer takes it out of
+    // play, and that is not the user letting go (in hold mode it would stop a
+    // recording; giving it back would start one).
+    manager_->registerAll({});
+    platform::desktop::X11TypingOptions typing;
+    typing.modifierReleaseWait = std::chrono::milliseconds(50);
+    typing.onModifierEvent = [this](int evdev, bool pressed) { backend_->expectOwnKeyEvent(evdev, pressed); };
+    auto typer = platform::desktop::makeX11KeyTyper(server_.display(), typing);
+    ASSERT_TRUE(typer);
+    keyboard_->key(evdevRightControl, true);
+    ASSERT_TRUE(waitForReports(1));
+    EXPECT_TRUE(typer->type("bada"));
+    typer->finish();
+    settle();
+    EXPECT_EQ(reports_, (std::vector<Report>{{ShortcutAction::dictation, true}}));
 }
 
 TEST_F(X11HotkeyBackendTest, RightControlAloneIsTheFnShortcut) {

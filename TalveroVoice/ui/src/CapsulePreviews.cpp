@@ -1,8 +1,11 @@
 #include "CapsulePreviews.h"
 
+#include "talvero/ui/FloatingPanel.h"
 #include "talvero/ui/StatusHUDView.h"
 #include "talvero/ui/TranscriptOverlayView.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -51,7 +54,53 @@ pages::OverlayState& previewState(bool paused) {
     return paused ? *resting : *speaking;
 }
 
+// A content widget as the X server shows it in a window of its own with no
+// compositor: only the pixels inside the window's cut, each drawn with the
+// colour the window wrote (premultiplied), whatever its alpha.
+class UncompositedView final : public QWidget {
+public:
+    explicit UncompositedView(QWidget* content) : content_(content) {
+        content_->setParent(this);
+        content_->hide();
+        setFixedSize(content_->size());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        content_->ensurePolished();
+        if (QLayout* layout = content_->layout()) layout->activate();
+        QImage drawn(content_->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        content_->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage shown(drawn.size(), QImage::Format_RGB32);
+        for (int y = 0; y < drawn.height(); ++y) {
+            const auto* from = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+            auto* to = reinterpret_cast<QRgb*>(shown.scanLine(y));
+            for (int x = 0; x < drawn.width(); ++x) to[x] = qRgb(qRed(from[x]), qGreen(from[x]), qBlue(from[x]));
+        }
+        QPainter painter(this);
+        painter.setClipRegion(drawnRegion(*content_));
+        painter.drawImage(0, 0, shown);
+    }
+
+private:
+    QWidget* content_;
+};
+
 }  // namespace
+
+QWidget* makeUncompositedCapsulesPreview() {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(24);
+    auto* overlay = new TranscriptOverlayView(pages::OverlayMode::dictation, previewState(false));
+    overlay->resize(420, 140);
+    auto* status = new StatusHUDView("Transcribing\u2026", "waveform");
+    layout->addWidget(new UncompositedView(overlay), 0, Qt::AlignCenter);
+    layout->addWidget(new UncompositedView(status), 0, Qt::AlignCenter);
+    return backdropAround(column);
+}
 
 QWidget* makeRecordingCapsulePreview() {
     return backdropAround(new TranscriptOverlayView(pages::OverlayMode::dictation, previewState(false)));

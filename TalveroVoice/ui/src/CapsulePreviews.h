@@ -9,5 +9,8 @@ namespace talvero::ui {
 QWidget* makeRecordingCapsulePreview();
 QWidget* makeLiveCapsulePreview();
 QWidget* makeStatusCapsulePreview();
+// The recording and status capsules as a desktop without a compositor shows
+// them: cut to their shape, their translucent pixels drawn opaque.
+QWidget* makeUncompositedCapsulesPreview();
 
 }  // namespace talvero::ui

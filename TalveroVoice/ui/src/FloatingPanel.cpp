@@ -1,15 +1,20 @@
 #include "talvero/ui/FloatingPanel.h"
 
+#include <QBitmap>
+#include <QChildEvent>
+#include <QImage>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace talvero::ui {
 
-FloatingPanel::FloatingPanel(QWidget* content, QSize size, bool passesClicks)
+FloatingPanel::FloatingPanel(QWidget* content, QSize size, bool passesClicks, bool composited)
     : QWidget(nullptr,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                   (passesClicks ? Qt::WindowTransparentForInput : Qt::WindowFlags())),
       content_(content),
-      passesClicks_(passesClicks) {
+      passesClicks_(passesClicks),
+      composited_(composited) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents, passesClicks);
@@ -18,6 +23,64 @@ FloatingPanel::FloatingPanel(QWidget* content, QSize size, bool passesClicks)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
+    // The capsules' parts move and grow with their text: the cut follows.
+    if (!composited_) watch(content_);
+}
+
+void FloatingPanel::watch(QObject* object) {
+    object->installEventFilter(this);
+    for (QObject* child : object->children()) {
+        if (child->isWidgetType()) watch(child);
+    }
+}
+
+bool FloatingPanel::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ChildAdded: {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType()) watch(child);
+        queueShape();
+        break;
+    }
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ChildRemoved:
+        queueShape();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FloatingPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!composited_) updateShape();
+}
+
+void FloatingPanel::queueShape() {
+    if (shapeQueued_) return;
+    shapeQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        shapeQueued_ = false;
+        updateShape();
+    });
+}
+
+void FloatingPanel::updateShape() {
+    QRegion shape = drawnRegion(*content_).translated(content_->pos());
+    // An empty mask would mean no cut at all: keep one pixel instead.
+    if (shape.isEmpty()) shape = QRegion(0, 0, 1, 1);
+    setMask(shape);
+}
+
+QRegion drawnRegion(QWidget& content) {
+    QImage image(content.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    content.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return QRegion(QBitmap::fromImage(image.createAlphaMask(Qt::ThresholdAlphaDither)));
 }
 
 }  // namespace talvero::ui

@@ -70,7 +70,8 @@ void PanelPlacement::place(FloatingPanel& panel, std::string_view setting, doubl
 
 PanelPlacement desktopPanelPlacement() {
     // Wayland gives no pointer position outside our own windows.
-    return {std::make_shared<QtScreenLayout>(), QGuiApplication::platformName() != QLatin1String("wayland")};
+    return {std::make_shared<QtScreenLayout>(), QGuiApplication::platformName() != QLatin1String("wayland"),
+            desktopCompositing};
 }
 
 OverlayHUDController::OverlayHUDController(pages::OverlayMode mode, PanelPlacement placement)
@@ -80,7 +81,8 @@ OverlayHUDController::~OverlayHUDController() { hide(); }
 void OverlayHUDController::show(pages::OverlayState& state) {
     if (panel_ && mode_ == pages::OverlayMode::live) return;
     orderOut(panel_);
-    panel_ = new FloatingPanel(new TranscriptOverlayView(mode_, state), capsulePanelSize, false);
+    panel_ = new FloatingPanel(new TranscriptOverlayView(mode_, state), capsulePanelSize, false,
+                               placement_.composited());
     placement_.place(*panel_, state.capsulePositionRaw.get());
     panel_->show();
 }
@@ -94,7 +96,7 @@ StatusHUDController::~StatusHUDController() { hide(); }
 void StatusHUDController::show(const QString& text, pages::OverlayState& state, const QString& symbol,
                                double seconds) {
     hide();
-    panel_ = new FloatingPanel(new StatusHUDView(text, symbol), statusPanelSize, true);
+    panel_ = new FloatingPanel(new StatusHUDView(text, symbol), statusPanelSize, true, placement_.composited());
     placement_.place(*panel_, state.capsulePositionRaw.get());
     panel_->show();
     const double shown = std::isfinite(seconds) ? std::clamp(seconds, 0.0, longestStatusSeconds) : 0.0;

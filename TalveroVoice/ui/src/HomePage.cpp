@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace talvero::ui {
 
 using uikit::ColorRole;
@@ -276,12 +278,13 @@ void HomePage::build() {
         auto* tile = new uikit::SurfaceCard(14, 20, false);
         QHBoxLayout* tileRow = nullptr;
         tile->contentLayout()->addWidget(homeRow(tileRow, 6));
+        // The value as wide as its text, the label 6 beside it on the same baseline.
         auto* value = new TextLabel("0", uikit::kitFont(Typeface::display, 22, FontWeight::medium, -0.44), ColorRole::ink);
-        value->setMinimumWidth(value->fontMetrics().horizontalAdvance("00000"));
-        value->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+        value->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         tileRow->addWidget(value, 0, Qt::AlignBottom);
         auto* caption = new TextLabel(label, uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted);
-        caption->setContentsMargins(0, 0, 0, 4);
+        caption->setContentsMargins(0, 0, 0,
+                                    std::max(0, value->fontMetrics().descent() - caption->fontMetrics().descent()));
         tileRow->addWidget(caption, 0, Qt::AlignBottom);
         tileRow->addStretch();
         p.tileValues.push_back(value);
@@ -374,6 +377,8 @@ void HomePage::build() {
     p.lastText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     last->contentLayout()->addWidget(p.lastText);
     scaffold->addItem(last);
+    // The blocks keep their own heights in a tall window; the room left stays below them.
+    scaffold->column()->addStretch(1);
 }
 
 void HomePage::recordButtonPressed() {
@@ -493,9 +498,8 @@ void HomePage::refreshRecent() {
                                              Palette::inkMuted(), FontWeight::medium);
         symbol->setFixedWidth(16);
         line->addWidget(symbol);
-        auto* text = new TextLabel(homeText(record->text.get()).replace('\n', ' '), uikit::kitFont(Typeface::body, 11.5),
-                                   ColorRole::ink);
-        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        auto* text = new uikit::ElidedTextLabel(homeText(record->text.get()).replace('\n', ' '),
+                                                uikit::kitFont(Typeface::body, 11.5), ColorRole::ink);
         line->addWidget(text, 1);
         line->addWidget(new TextLabel(homeText(time.format(record->createdAt.get())),
                                       uikit::kitFont(Typeface::mono, 8, FontWeight::regular, 0.08), ColorRole::inkMuted));

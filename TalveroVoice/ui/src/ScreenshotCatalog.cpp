@@ -10,6 +10,11 @@
 #include "ToolPagePreviews.h"
 #include "TranscribePreviews.h"
 
+#include <QApplication>
+#include <QStyle>
+
+#include <algorithm>
+
 namespace talvero::ui {
 
 const std::vector<Screenshot>& screenshotCatalog() {
@@ -19,6 +24,7 @@ const std::vector<Screenshot>& screenshotCatalog() {
             {"capsule-recording", QSize(480, 200), makeRecordingCapsulePreview},
             {"capsule-live", QSize(480, 200), makeLiveCapsulePreview},
             {"capsule-status", QSize(360, 100), makeStatusCapsulePreview},
+            {"capsule-no-compositor", QSize(480, 300), makeUncompositedCapsulesPreview},
             {"home", QSize(1240, 1100), makeHomePreview},
             {"history", QSize(1240, 900), makeHistoryPreview},
             {"insights", QSize(1240, 1100), makeInsightsPreview},
@@ -36,6 +42,19 @@ const std::vector<Screenshot>& screenshotCatalog() {
             {"settings-app", QSize(1000, 1000), [] { return makeSettingsPreview(pages::SettingsPane::app); }},
             {"settings-privacy", QSize(1000, 900), [] { return makeSettingsPreview(pages::SettingsPane::privacy); }},
         };
+        // The pages at full length in the width the smallest window leaves them
+        // (940 less the sidebar's 232 and the page's scroll bar).
+        const int narrow = 940 - 232 - QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const std::vector<QString> pageShots{"home",        "history",   "insights",       "models",
+                                             "vocabulary",  "style",     "transcribe",     "note-taker",
+                                             "calendar",    "settings-essentials", "settings-audio",
+                                             "settings-app", "settings-privacy"};
+        const std::size_t pageRows = rows.size();
+        for (std::size_t i = 0; i < pageRows; ++i) {
+            const Screenshot shot = rows[i];  // a copy: the vector grows
+            if (std::find(pageShots.begin(), pageShots.end(), shot.name) == pageShots.end()) continue;
+            rows.push_back({shot.name + "-narrow", QSize(narrow, shot.size.height() + 600), shot.make});
+        }
         appendShellScreenshots(rows);
         return rows;
     }();

@@ -1,5 +1,11 @@
 #include "ShellScreenshots.h"
 
+#include "NotesCalendarPreviews.h"
+#include "PagePreviews.h"
+#include "SettingsPreviews.h"
+#include "ToolPagePreviews.h"
+#include "TranscribePreviews.h"
+
 #include "talvero/IniUserDefaults.h"
 #include "talvero/MainTask.h"
 #include "talvero/ModelStore.h"
@@ -21,6 +27,25 @@
 namespace talvero::ui {
 
 namespace {
+
+// The page a window shot shows: the section's page over the same fixtures as
+// its own shot; null for the about page, which the window builds itself.
+QWidget* sectionPage(AppSection section) {
+    switch (section) {
+        case AppSection::home: return makeHomePreview();
+        case AppSection::transcribe: return makeTranscribePreview();
+        case AppSection::noteTaker: return makeNoteTakerPreview();
+        case AppSection::calendar: return makeCalendarPreview();
+        case AppSection::history: return makeHistoryPreview();
+        case AppSection::insights: return makeInsightsPreview();
+        case AppSection::vocabulary: return makeVocabularyPreview();
+        case AppSection::style: return makeStylePreview();
+        case AppSection::models: return makeModelsPreview();
+        case AppSection::settings: return makeSettingsPreview(pages::SettingsPane::essentials);
+        case AppSection::about: return nullptr;
+    }
+    return nullptr;
+}
 
 // Settings in a temporary file, the default model installed, the microphone
 // not yet asked for, nothing recording.
@@ -48,6 +73,7 @@ struct ShellScreenshotCore {
         ShellContext c = shellContextOver(settings, *models, permissions, notifications, scheduler, state, listening,
                                           liveStatus, appearanceVersion);
         c.arguments = {"talvero-voice", "--section", section};
+        c.makePage = sectionPage;
         return c;
     }
 
@@ -85,9 +111,12 @@ QWidget* trayMenuShot() {
 }  // namespace
 
 void appendShellScreenshots(std::vector<Screenshot>& catalog) {
+    // Every page at the window's first size and at its smallest.
     for (const AppSection section : allAppSections()) {
-        catalog.push_back({"window-" + QString::fromUtf8(rawValue(section).data(), static_cast<int>(rawValue(section).size())),
-                           QSize(1200, 800), [section] { return shellWindowShot(section); }});
+        const QString name =
+            "window-" + QString::fromUtf8(rawValue(section).data(), static_cast<int>(rawValue(section).size()));
+        catalog.push_back({name, QSize(1200, 800), [section] { return shellWindowShot(section); }});
+        catalog.push_back({name + "-minimum", QSize(940, 640), [section] { return shellWindowShot(section); }});
     }
     for (int step = 0; step < pages::OnboardingModel::stepCount; ++step) {
         catalog.push_back({QString("guide-step-%1").arg(step), QSize(700, 540), [step] { return guideShot(step); }});

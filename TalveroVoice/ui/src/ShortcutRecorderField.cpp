@@ -14,6 +14,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 namespace talvero::ui {
 
 ShortcutRecorderField::ShortcutRecorderField(ShortcutAction action, ShortcutRecorderBinding binding,
@@ -40,7 +42,6 @@ ShortcutRecorderField::ShortcutRecorderField(ShortcutAction action, ShortcutReco
     recorder_ = std::make_unique<pages::ShortcutRecorder>(action, std::move(binding.read), std::move(binding.write),
                                                           std::move(onChanged), std::move(hooks), *scheduler_);
 
-    setFixedWidth(190);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -54,6 +55,13 @@ ShortcutRecorderField::ShortcutRecorderField(ShortcutAction action, ShortcutReco
     row->addWidget(field_, 0, Qt::AlignVCenter);
     row->addWidget(warning_, 0, Qt::AlignVCenter);
     row->addWidget(reset_, 0, Qt::AlignVCenter);
+    // The warning keeps its place while hidden, so the field never moves
+    // when it comes and goes; the row grows past 190 to hold all three.
+    QSizePolicy keepPlace = warning_->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    warning_->setSizePolicy(keepPlace);
+    setFixedWidth(std::max(190, field_->minimumWidth() + warning_->sizeHint().width() + reset_->sizeHint().width() +
+                                    2 * row->spacing()));
 
     connect(field_, &QAbstractButton::clicked, this, [this] {
         recorder_->toggleRecording();

@@ -24,6 +24,7 @@
 #include <QMimeData>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -49,8 +50,9 @@ QWidget* transcribeRow(QHBoxLayout*& row, int spacing) {
     return widget;
 }
 
-// The two cards side by side from 630 points on, else stacked with the
-// recorder card at its natural width.
+// The two cards side by side from 630 points on (and when the transcript
+// card still gets its smallest width beside the recorder), else stacked with
+// the recorder card at its natural width.
 class TranscribeWorkArea : public QWidget {
 public:
     TranscribeWorkArea(QWidget* recorder, QWidget* transcript) : recorder_(recorder), transcript_(transcript) {
@@ -63,10 +65,18 @@ public:
     }
     QBoxLayout* boxLayout() const { return layout_; }
 
+    // Never wider than the stacked cards need: narrower, they stack.
+    QSize minimumSizeHint() const override {
+        const QSize current = QWidget::minimumSizeHint();
+        const int stacked = std::max(recorder_->minimumSizeHint().width(), transcript_->minimumSizeHint().width());
+        return {std::min(current.width(), stacked), current.height()};
+    }
+
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        arrange(width() >= 630);
+        const int sideBySide = 300 + layout_->spacing() + transcript_->minimumSizeHint().width();
+        arrange(width() >= std::max(630, sideBySide));
     }
 
 private:

@@ -130,7 +130,8 @@ void TranscriptPanel::build() {
     output->setContentsMargins(0, 0, 0, 0);
     output->setSpacing(6);
     const QFont outputFont = uikit::kitFont(Typeface::mono, 8, FontWeight::regular, 0.64);
-    p.outputModel = new TextLabel("", outputFont, ColorRole::inkMuted);
+    // The model's name gives way first when the card is narrow.
+    p.outputModel = new uikit::ElidedTextLabel("", outputFont, ColorRole::inkMuted);
     p.outputConfidence = new TextLabel("", outputFont, ColorRole::inkMuted);
     output->addWidget(p.outputModel);
     output->addWidget(p.outputConfidence);

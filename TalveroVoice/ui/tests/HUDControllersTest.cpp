@@ -1,16 +1,22 @@
 // The floating capsules offscreen: panel flags, placement, the status
 // message's replace-and-timer rule, the live panel kept where it was dragged,
-// and the overlay following its state.
+// the overlay following its state, and the cut where no compositor runs.
 #include "talvero/ui/FloatingPanel.h"
 #include "talvero/ui/HUDControllers.h"
 #include "talvero/ui/StatusHUDView.h"
 #include "talvero/ui/TranscriptOverlayView.h"
+
+#include "DesktopCompositing.h"
+
+#include <XvfbFixture.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -31,7 +37,9 @@ private:
     static talvero::ScreenGeometry screen() { return {{0, 0, 1000, 800}, {0, 0, 1000, 760}}; }
 };
 
-PanelPlacement placement(bool globalPointer = true) { return {std::make_shared<OneScreen>(), globalPointer}; }
+PanelPlacement placement(bool globalPointer = true, bool composited = true) {
+    return {std::make_shared<OneScreen>(), globalPointer, [composited] { return composited; }};
+}
 
 void settle() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -61,6 +69,85 @@ TEST(HUDControllersTest, PanelsFloatWithoutTakingFocusAndOnlyTheStatusLetsClicks
     EXPECT_FALSE(recording.panel()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(status.panel()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(status.panel()->windowFlags().testFlag(Qt::WindowTransparentForInput));
+}
+
+TEST(HUDControllersTest, WithoutACompositorThePanelsAreCutToTheirCapsules) {
+    for (const bool composited : {true, false}) {
+        SCOPED_TRACE(composited ? "compositor" : "no compositor");
+        OverlayState state;
+        auto timers = std::make_shared<ManualTimerScheduler>();
+        talvero::ui::RecordingHUDController recording(placement(true, composited));
+        talvero::ui::StatusHUDController status(placement(true, composited), timers);
+        recording.show(state);
+        status.show("Transcribing\u2026", state, "waveform", 2);
+        settle();
+        for (FloatingPanel* panel : {recording.panel(), status.panel()}) {
+            ASSERT_TRUE(panel);
+            EXPECT_EQ(panel->composited(), composited);
+            if (composited) {
+                // The compositor blends the transparent corners: no cut.
+                EXPECT_TRUE(panel->mask().isEmpty());
+                continue;
+            }
+            const QRegion shape = panel->mask();
+            const QRect box = panel->rect();
+            for (const QPoint corner : {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()}) {
+                EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
+            }
+            // Every child that paints a capsule is inside the cut at its centre.
+            for (QWidget* part : panel->content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QPoint centre = part->mapTo(panel, part->rect().center());
+                EXPECT_TRUE(shape.contains(centre)) << part->metaObject()->className();
+            }
+        }
+        if (composited) continue;
+        EXPECT_TRUE(status.panel()->mask().contains(QPoint(150, 23)));
+        // A part that goes away leaves the cut with it.
+        FloatingPanel& panel = *recording.panel();
+        QWidget* controls = panel.content()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).back();
+        const QPoint centre = controls->mapTo(&panel, controls->rect().center());
+        ASSERT_TRUE(panel.mask().contains(centre));
+        controls->hide();
+        settle();
+        EXPECT_FALSE(panel.mask().contains(centre));
+    }
+}
+
+// On a private X server: no compositor until a client owns the screen's
+// compositing selection, as a compositing manager does while it runs.
+TEST(DesktopCompositingTest, ACompositorIsTheOwnerOfTheScreensSelection) {
+    tvtest::XvfbFixture server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    int screen = 0;
+    xcb_connection_t* app = xcb_connect(server.display().c_str(), &screen);
+    xcb_connection_t* compositor = xcb_connect(server.display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(app), 0);
+    ASSERT_EQ(xcb_connection_has_error(compositor), 0);
+    EXPECT_FALSE(talvero::ui::compositingManagerRuns(app, screen));
+
+    xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(compositor)).data;
+    const xcb_window_t window = xcb_generate_id(compositor);
+    xcb_create_window(compositor, XCB_COPY_FROM_PARENT, window, root->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const char name[] = "_NET_WM_CM_S0";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(compositor, xcb_intern_atom(compositor, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    // A round trip on the manager's connection: its request is done before the next query.
+    const auto roundTrip = [compositor] {
+        std::free(xcb_get_input_focus_reply(compositor, xcb_get_input_focus(compositor), nullptr));
+    };
+    xcb_set_selection_owner(compositor, window, atom->atom, XCB_CURRENT_TIME);
+    roundTrip();
+    EXPECT_TRUE(talvero::ui::compositingManagerRuns(app, 0));
+    EXPECT_FALSE(talvero::ui::compositingManagerRuns(app, 1));  // another screen's selection
+
+    xcb_set_selection_owner(compositor, XCB_NONE, atom->atom, XCB_CURRENT_TIME);  // the manager stops
+    roundTrip();
+    EXPECT_FALSE(talvero::ui::compositingManagerRuns(app, 0));
+    std::free(atom);
+    xcb_disconnect(compositor);
+    xcb_disconnect(app);
 }
 
 TEST(HUDControllersTest, TheSettingPlacesThePanels) {

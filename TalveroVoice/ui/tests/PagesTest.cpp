@@ -283,6 +283,29 @@ TEST_F(HomePageTest, RecentListAndTodaysNumbers) {
     EXPECT_EQ(selected, std::vector<talvero::AppSection>{talvero::AppSection::history});
 }
 
+TEST_F(HomePageTest, EachTileLabelSitsSixBesideItsValueOnItsBaseline) {
+    auto page = makePage();
+    store.addAll({{"one two three", "", berlinTime(3, 9), 30}});
+    settlePages();
+    page->resize(1000, 900);
+    page->show();
+    settlePages();
+    const auto baseline = [](const QLabel* label) {
+        return label->geometry().bottom() + 1 - label->contentsMargins().bottom() - label->fontMetrics().descent();
+    };
+    for (talvero::uikit::TextLabel* value : page->parts().tileValues) {
+        SCOPED_TRACE(value->text().toStdString());
+        auto* row = value->parentWidget();
+        const auto labels = row->findChildren<talvero::uikit::TextLabel*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(labels.size(), 2);
+        const QLabel* caption = labels[1];
+        // The value is as wide as its text, so the label starts 6 after the text's end.
+        EXPECT_LE(value->width(), value->fontMetrics().horizontalAdvance(value->text()) + 2);
+        EXPECT_EQ(caption->x() - (value->x() + value->width()), 6);
+        EXPECT_NEAR(baseline(caption), baseline(value), 1);
+    }
+}
+
 TEST_F(HomePageTest, PhoneAndEngineCards) {
     int clients = 0;
     bool paired = false;

@@ -92,6 +92,24 @@ TEST(ShortcutRecorderFieldTest, RecordsAPressedCombinationFromNativeKeys) {
     EXPECT_EQ(fixture.changes, 1);  // disabled: nothing happens
 }
 
+TEST(ShortcutRecorderFieldTest, TheFieldKeepsItsPlaceWhenTheWarningComes) {
+    RecorderWindow fixture(ShortcutAction::cancel, /*trusted=*/false);
+    QApplication::processEvents();
+    QWidget* button = fixture.field->fieldButton();
+    const QRect before(button->mapTo(&fixture.window, QPoint()), button->size());
+    EXPECT_FALSE(fixture.field->showsWarning());
+    fixture.field->fieldButton()->click();
+    fixture.key(QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier, 105);  // Right Ctrl alone needs trust
+    fixture.scheduler->advance(std::chrono::milliseconds(320));
+    ASSERT_TRUE(fixture.field->showsWarning());
+    QApplication::processEvents();
+    EXPECT_EQ(QRect(button->mapTo(&fixture.window, QPoint()), button->size()), before);
+    // All three stay inside the row.
+    for (QWidget* part : {button, static_cast<QWidget*>(fixture.field->resetButton())}) {
+        EXPECT_TRUE(fixture.field->rect().contains(part->geometry())) << part->metaObject()->className();
+    }
+}
+
 TEST(ShortcutRecorderFieldTest, RightCtrlHeldRecordsFnOnTheScheduler) {
     RecorderWindow fixture(ShortcutAction::cancel, /*trusted=*/false);
     EXPECT_FALSE(fixture.field->showsWarning());

@@ -1,5 +1,7 @@
 #include "talvero/uikit/TextLabel.h"
 
+#include <QPainter>
+
 namespace talvero::uikit {
 
 TextLabel::TextLabel(const QString& text, const QFont& font, ColorRole role, QWidget* parent)
@@ -16,6 +18,22 @@ void TextLabel::setRole(ColorRole role, double opacity) {
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, withOpacity(Palette::color(role), opacity));
     setPalette(palette);
+}
+
+ElidedTextLabel::ElidedTextLabel(const QString& text, const QFont& font, ColorRole role, QWidget* parent)
+    : TextLabel(text, font, role, parent) {
+    setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+}
+
+QString ElidedTextLabel::shownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+void ElidedTextLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(contentsRect(), static_cast<int>(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 }  // namespace talvero::uikit

@@ -25,7 +25,8 @@ using AdvertiserFactory = std::function<std::unique_ptr<ServiceAdvertiser>(
 std::unique_ptr<ServiceAdvertiser> advertiseWithAvahi(const std::string& name, const std::string& type,
                                                       std::uint16_t port, const LinkLog& log);
 
-// The system log (syslog), one line per call.
+// The journal (through syslog), one line per call; also standard error when
+// that is a terminal.
 void logToSystem(const std::string& line);
 
 }  // namespace sembrel

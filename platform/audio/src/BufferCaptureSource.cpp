@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace platform::audio {
 
@@ -46,9 +47,10 @@ std::size_t BufferCaptureSource::feed(std::size_t buffers) {
 
 std::size_t BufferCaptureSource::feedAll() { return feed(static_cast<std::size_t>(-1)); }
 
-void BufferCaptureSource::setAccess(CaptureAccess access) {
+void BufferCaptureSource::setAccess(CaptureAccess access, std::string failure) {
     std::lock_guard lock(mutex_);
     access_ = access;
+    accessFailure_ = std::move(failure);
 }
 
 void BufferCaptureSource::setFormat(std::optional<AudioFormat> format) {
@@ -92,6 +94,11 @@ std::string BufferCaptureSource::selectedSource() const {
 CaptureAccess BufferCaptureSource::access() {
     std::lock_guard lock(mutex_);
     return access_;
+}
+
+std::string BufferCaptureSource::accessFailure() {
+    std::lock_guard lock(mutex_);
+    return access_ == CaptureAccess::granted ? std::string() : accessFailure_;
 }
 
 void BufferCaptureSource::selectSource(const std::string& uid) {

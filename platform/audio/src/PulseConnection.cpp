@@ -29,21 +29,29 @@ Connection::Connection(const std::string& clientName) {
 
     PulseLock lock(loop_);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        result_ = pa_context_errno(context_) == PA_ERR_ACCESS ? ConnectResult::denied : ConnectResult::noServer;
+        refused();
         return;
     }
     for (;;) {
         const auto state = pa_context_get_state(context_);
         if (state == PA_CONTEXT_READY) {
             result_ = ConnectResult::ready;
+            failure_.clear();
             return;
         }
         if (!PA_CONTEXT_IS_GOOD(state)) {
-            result_ = pa_context_errno(context_) == PA_ERR_ACCESS ? ConnectResult::denied : ConnectResult::noServer;
+            refused();
             return;
         }
         pa_threaded_mainloop_wait(loop_);
     }
+}
+
+void Connection::refused() {
+    const int error = pa_context_errno(context_);
+    result_ = error == PA_ERR_ACCESS ? ConnectResult::denied : ConnectResult::noServer;
+    const char* text = pa_strerror(error);
+    failure_ = text ? text : "unknown error";
 }
 
 Connection::~Connection() {

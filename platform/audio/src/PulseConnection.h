@@ -23,6 +23,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     ConnectResult result() const { return result_; }
+    // The server's reason when the result is not ready (pa_strerror's text).
+    const std::string& failure() const { return failure_; }
     // True while the context is connected; takes the loop lock itself.
     bool alive();
 
@@ -36,9 +38,13 @@ public:
     void signal() { pa_threaded_mainloop_signal(loop_, 0); }
 
 private:
+    // Records why connecting failed; loop lock held.
+    void refused();
+
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     ConnectResult result_ = ConnectResult::noServer;
+    std::string failure_ = "the sound server connection could not be set up";
 };
 
 // The loop lock for a scope. Never take it on the loop's own thread.

@@ -48,6 +48,11 @@ public:
         return CaptureAccess::noServer;
     }
 
+    std::string accessFailure() override {
+        // The connection access() made or kept; a new one only when there is none.
+        return connection_ ? connection_->failure() : std::string();
+    }
+
     void selectSource(const std::string& uid) override {
         if (uid.empty()) return;
         if (pulse::findInputSource(connection(), uid)) selected_ = uid;

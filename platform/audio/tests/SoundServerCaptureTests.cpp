@@ -170,6 +170,7 @@ TEST(SoundServerAbsentTest, EveryQuestionHasItsNoServerAnswer) {
 
     auto capture = platform::audio::makeSoundServerCapture("absent test");
     EXPECT_EQ(capture->access(), CaptureAccess::noServer);
+    EXPECT_EQ(capture->accessFailure(), "Connection refused");  // the server's own words, for the user
     EXPECT_FALSE(capture->inputFormat());
     EXPECT_THROW(capture->start([](const AudioPCMBuffer&) {}, [] {}), AudioError);
     EXPECT_TRUE(platform::audio::listSoundServerSources().empty());

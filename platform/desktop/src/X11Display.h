@@ -9,6 +9,9 @@
 
 namespace platform::desktop::x11 {
 
+// X keycodes of evdev keyboards are the evdev codes plus this.
+constexpr int evdevKeycodeOffset = 8;
+
 struct DisplayCloser {
     void operator()(Display* display) const {
         if (display) XCloseDisplay(display);

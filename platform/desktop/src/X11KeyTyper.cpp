@@ -1,6 +1,7 @@
 #include "platform/desktop/KeyTyper.h"
 
 #include "X11Display.h"
+#include "X11HeldModifiers.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -73,13 +74,20 @@ std::optional<KeySym> keysymForCharacter(char32_t point) {
 
 class X11KeyTyper final : public KeyTyper {
 public:
-    explicit X11KeyTyper(x11::DisplayPointer display) : display_(std::move(display)) { findSpareKeys(); }
+    X11KeyTyper(x11::DisplayPointer display, X11TypingOptions options)
+        : display_(std::move(display)), wait_(options.modifierReleaseWait),
+          held_(display_.get(), [announce = std::move(options.onModifierEvent)](int keycode, bool pressed) {
+              if (announce) announce(keycode - x11::evdevKeycodeOffset, pressed);
+          }) {
+        findSpareKeys();
+    }
     ~X11KeyTyper() override { finish(); }
 
     bool type(std::string_view utf8) override {
         Display* display = display_.get();
         const auto strokes = layoutStrokes();
         ErrorTrap trap(display);
+        held_.release(wait_);
         std::vector<KeySym> keysyms;
         for (const char32_t point : codePoints(utf8)) {
             if (const auto keysym = keysymForCharacter(point)) keysyms.push_back(*keysym);
@@ -116,6 +124,24 @@ public:
     bool press(KeySymbol key, KeyModifiers modifiers) override {
         Display* display = display_.get();
         ErrorTrap trap(display);
+        // Alone (a command shortcut), the press gives the user's keys back itself.
+        const bool alone = !held_.holdsReleasedKeys();
+        held_.release(wait_);
+        const bool sent = pressWith(key, modifiers);
+        if (alone) held_.restore();
+        return sent && !trap.failed();
+    }
+
+    void finish() override {
+        ErrorTrap trap(display_.get());
+        held_.restore();
+        if (!borrowed_.empty()) returnBorrowedKeys();
+    }
+
+private:
+    // Caller holds an error trap.
+    bool pressWith(KeySymbol key, KeyModifiers modifiers) {
+        Display* display = display_.get();
         std::vector<KeyCode> held;
         const std::pair<bool, KeySym> wanted[] = {{modifiers.control, XK_Control_L},
                                                   {modifiers.shift, XK_Shift_L},
@@ -137,16 +163,9 @@ public:
             sent = XTestFakeKeyEvent(display, *it, False, CurrentTime) && sent;
         }
         XFlush(display);
-        return sent && !trap.failed();
+        return sent;
     }
 
-    void finish() override {
-        if (borrowed_.empty()) return;
-        ErrorTrap trap(display_.get());
-        returnBorrowedKeys();
-    }
-
-private:
     // Caller holds an error trap.
     void returnBorrowedKeys() {
         Display* display = display_.get();
@@ -254,6 +273,8 @@ private:
     }
 
     x11::DisplayPointer display_;
+    std::chrono::milliseconds wait_;
+    x11::HeldModifiers held_;
     std::vector<KeyCode> spare_;
     std::size_t nextSpare_ = 0;
     std::map<KeySym, KeyCode> borrowed_;
@@ -261,7 +282,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<KeyTyper> makeX11KeyTyper(const std::string& display) {
+std::unique_ptr<KeyTyper> makeX11KeyTyper(const std::string& display, X11TypingOptions options) {
     auto connection = x11::openDisplay(display);
     if (!connection) return nullptr;
     int event = 0;
@@ -269,7 +290,7 @@ std::unique_ptr<KeyTyper> makeX11KeyTyper(const std::string& display) {
     int major = 0;
     int minor = 0;
     if (!XTestQueryExtension(connection.get(), &event, &error, &major, &minor)) return nullptr;
-    return std::make_unique<X11KeyTyper>(std::move(connection));
+    return std::make_unique<X11KeyTyper>(std::move(connection), std::move(options));
 }
 
 }  // namespace platform::desktop

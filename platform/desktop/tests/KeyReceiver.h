@@ -55,6 +55,12 @@ public:
         std::lock_guard lock(mutex_);
         return control_;
     }
+    // Presses of ordinary keys seen with Control, Alt, Super or AltGr held
+    // (what an application takes for a shortcut), as "state:keysym ".
+    std::string modifiedPresses() {
+        std::lock_guard lock(mutex_);
+        return modified_;
+    }
 
     // Waits (bounded) until the text reaches `length` bytes.
     std::string waitForText(std::size_t length) {
@@ -85,6 +91,11 @@ private:
         unsigned int consumed = 0;
         XkbLookupKeySym(display_, static_cast<KeyCode>(key.keycode), key.state, &consumed, &symbol);
         std::lock_guard lock(mutex_);
+        constexpr unsigned int shortcutMask = ControlMask | Mod1Mask | Mod3Mask | Mod4Mask | Mod5Mask;
+        if ((key.state & shortcutMask) && !IsModifierKey(symbol)) {
+            const char* name = XKeysymToString(symbol);
+            modified_ += std::to_string(key.state & shortcutMask) + ":" + (name ? name : "?") + " ";
+        }
         if (key.state & ControlMask) {
             if (const char* name = XKeysymToString(symbol)) control_ += std::string(name) + " ";
             return;
@@ -108,6 +119,7 @@ private:
     std::mutex mutex_;
     std::string text_;
     std::string control_;
+    std::string modified_;
     std::thread thread_;
 };
 

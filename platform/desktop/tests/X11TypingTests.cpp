@@ -9,9 +9,14 @@
 #include <XvfbFixture.h>
 
 #include "KeyReceiver.h"
+#include "XTestKeyboard.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
+
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -63,6 +68,105 @@ TEST_F(X11TypingTest, TypesExactlyUnderEachLayout) {
         EXPECT_EQ(receiver.waitForText(c.text.size()), c.text);
         typer->finish();
         EXPECT_EQ(freeKeyCount(), freeBefore);  // borrowed keys are given back
+    }
+}
+
+// evdev codes of the modifier keys a shortcut leaves held.
+struct HeldKey {
+    const char* name;
+    int evdev;
+};
+constexpr HeldKey heldKeys[] = {{"Ctrl", 29},  {"Alt", 56},   {"Shift", 42},
+                                {"Super", 125}, {"AltGr", 100}, {"Right Ctrl", 97}};
+constexpr int evdevSpace = 57;
+
+TEST_F(X11TypingTest, AModifierTheUserStillHoldsNeverReachesTheTypedText) {
+    const std::pair<const char*, std::string> layouts[] = {
+        {"us", "bada wq Hello, World! (1+2) \u00E9\n"},
+        {"de", "bada Gr\u00FC\u00DFe @ \u20AC 5, K\u00F6ln"},
+        {"fr", "bada O\u00F9 \u00E9t\u00E9 ? \u00E7a \u00C0 1"},
+    };
+    for (const auto& [layout, text] : layouts) {
+        ASSERT_EQ(server_.run(std::string("setxkbmap ") + layout), 0);
+        for (const auto& held : heldKeys) {
+            SCOPED_TRACE(std::string(layout) + ", " + held.name + " held");
+            desktoptest::KeyReceiver receiver(server_.display());
+            ASSERT_TRUE(receiver.ok());
+            std::vector<std::pair<int, bool>> announced;
+            auto typer = platform::desktop::makeX11KeyTyper(
+                server_.display(), {std::chrono::milliseconds(50),
+                                    [&announced](int evdev, bool pressed) { announced.emplace_back(evdev, pressed); }});
+            ASSERT_TRUE(typer);
+            desktoptest::XTestKeyboard user(server_.display());
+            user.key(held.evdev, true);  // held past the wait
+
+            EXPECT_TRUE(typer->type(text));
+            EXPECT_TRUE(typer->press(XK_Return, {}));
+            typer->finish();
+            EXPECT_EQ(receiver.waitForText(text.size() + 1), text + "\n");
+            EXPECT_EQ(receiver.modifiedPresses(), "");
+            // Taken out of play and announced; held by no keyboard, so it stays up.
+            EXPECT_EQ(announced, (std::vector<std::pair<int, bool>>{{held.evdev, false}}));
+            char keys[32] = {};
+            XQueryKeymap(user.display(), keys);
+            const int keycode = held.evdev + 8;
+            EXPECT_FALSE(keys[keycode / 8] & (1 << (keycode % 8)));
+            user.key(held.evdev, false);
+        }
+    }
+}
+
+TEST_F(X11TypingTest, TheFormatShortcutHeldWholeNeverShiftsOrAltsTheText) {
+    // Alt+Shift+Space still down: all three go out of play (a space typed while
+    // Space is down would be a repeat, not a key of its own).
+    // Pressed before the window takes the focus: in use the shortcut's grab takes these.
+    desktoptest::XTestKeyboard user(server_.display());
+    user.key(heldKeys[1].evdev, true);
+    user.key(heldKeys[2].evdev, true);
+    user.key(evdevSpace, true);
+    desktoptest::KeyReceiver receiver(server_.display());
+    std::vector<std::pair<int, bool>> announced;
+    auto typer = platform::desktop::makeX11KeyTyper(
+        server_.display(), {std::chrono::milliseconds(50),
+                            [&announced](int evdev, bool pressed) { announced.emplace_back(evdev, pressed); }});
+    ASSERT_TRUE(typer);
+    const std::string text = "bada, the Format shortcut: ok";
+    EXPECT_TRUE(typer->type(text));
+    typer->finish();
+    EXPECT_EQ(receiver.waitForText(text.size()), text);
+    EXPECT_EQ(receiver.modifiedPresses(), "");
+    EXPECT_EQ(announced, (std::vector<std::pair<int, bool>>{
+                             {heldKeys[2].evdev, false}, {heldKeys[1].evdev, false}, {evdevSpace, false}}));
+    user.key(evdevSpace, false);
+}
+
+TEST_F(X11TypingTest, TypingWaitsForAShortcutLetGoSoonAfter) {
+    // A toggle tap of 0.12 s and one of 0.4 s: the text is ready before the key is up.
+    for (const int tapMs : {120, 400}) {
+        for (const auto& held : {heldKeys[0], heldKeys[5]}) {
+            SCOPED_TRACE(std::string(held.name) + " for " + std::to_string(tapMs) + " ms");
+            desktoptest::KeyReceiver receiver(server_.display());
+            std::vector<std::pair<int, bool>> announced;
+            auto typer = platform::desktop::makeX11KeyTyper(
+                server_.display(),
+                {std::chrono::milliseconds(1000), [&announced](int evdev, bool pressed) {
+                     announced.emplace_back(evdev, pressed);
+                 }});
+            ASSERT_TRUE(typer);
+            desktoptest::XTestKeyboard user(server_.display());
+            user.key(held.evdev, true);
+            std::thread letGo([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(tapMs));
+                desktoptest::XTestKeyboard(server_.display()).key(held.evdev, false);
+            });
+            const std::string text = "bada dw Hello";
+            EXPECT_TRUE(typer->type(text));
+            typer->finish();
+            letGo.join();
+            EXPECT_EQ(receiver.waitForText(text.size()), text);
+            EXPECT_EQ(receiver.modifiedPresses(), "");
+            EXPECT_TRUE(announced.empty());  // the user let go: nothing to take out of play
+        }
     }
 }
 
@@ -122,9 +226,39 @@ TEST_F(X11TypingTest, TheActiveWindowNamesTheFrontApplication) {
     XCloseDisplay(display);
 }
 
+TEST_F(X11TypingTest, TheKeyboardGoesToTheActiveWindowElseToTheInputFocus) {
+    using platform::desktop::keyboardWindowApplication;
+    EXPECT_FALSE(keyboardWindowApplication(server_.display()));  // nothing focused yet
+
+    desktoptest::KeyReceiver editor(server_.display(), "Gedit");  // takes the input focus
+    auto front = keyboardWindowApplication(server_.display());
+    ASSERT_TRUE(front);  // no window manager: the input focus
+    EXPECT_EQ(front->identifier, "Gedit");
+    EXPECT_EQ(front->window, editor.window());
+
+    desktoptest::KeyReceiver terminal(server_.display(), "XTerm");
+    front = keyboardWindowApplication(server_.display());
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->identifier, "XTerm");
+    EXPECT_EQ(front->window, terminal.window());
+
+    // A window manager's word wins over the focus, also when it says none is active.
+    Display* display = XOpenDisplay(server_.display().c_str());
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    for (const Window marked : {editor.window(), Window(0)}) {
+        XChangeProperty(display, DefaultRootWindow(display), active, XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&marked), 1);
+        XSync(display, False);
+        front = keyboardWindowApplication(server_.display());
+        EXPECT_EQ(front ? front->window : 0, marked);
+    }
+    XCloseDisplay(display);
+}
+
 TEST(X11AbsentTest, NoDisplayMeansNoTyperAndNoApplication) {
     EXPECT_FALSE(platform::desktop::makeX11KeyTyper(":987"));
     EXPECT_FALSE(platform::desktop::activeApplication(":987"));
+    EXPECT_FALSE(platform::desktop::keyboardWindowApplication(":987"));
 }
 
 }  // namespace

@@ -30,6 +30,11 @@ constexpr float kHiDecimalCost = 0.63f;
 constexpr float kHiCardinalCost = 0.65f;
 // Above the exact reading of 1 with a unit, so the singular wins there.
 constexpr float kHiPluralCost = 0.01f;
+// A whole amount of this many significant digits is past the number words
+// (below 10^17): before a unit it is said digit by digit.
+constexpr int kHiLongWholeDigits = 18;
+// No telephone number has a longer run of digits ("+91 9876543210").
+constexpr int kHiLongestPhoneRun = 12;
 
 // Digit groups of a Hindi number: comma, full stop, space, no-break space, narrow no-break space.
 constexpr const char* kHiSpaceSeparators[] = {" ", "\xC2\xA0", "\xE2\x80\xAF"};
@@ -285,6 +290,22 @@ struct Hindi {
         return uniteAll({unmarked, thousands, severalMarks});
     }
 
+    // An amount too long for the number words: leading zeros, then eighteen digits
+    // or more, each said, and a "," or "." with the fraction digits.
+    Fst longAmount() const {
+        Fst zeros = star(byteClass(bytesOf("0"), true));
+        Fst lead = hiNonZeroDigit();
+        Fst more = repeat(hiDigit(), kHiLongWholeDigits - 1, kHiLongWholeDigits - 1);
+        Fst rest = star(hiDigit());
+        Fst longDigits = concat({&zeros, &lead, &more, &rest});
+        Fst whole = restrictInput(longDigits, spelled());
+        Fst point = uniteAll({rewrite(",", " " + word(".") + " "), rewrite(".", " " + word(".") + " ")});
+        Fst fraction = spelled();
+        Fst afterPoint = concat({&point, &fraction});
+        Fst maybeFraction = optional(afterPoint);
+        return concat({&whole, &maybeFraction});
+    }
+
     Fst measure(const Fst& plain, const Fst& grouped) const {
         const Rows units = rules.table("unit", 3);
         Rows letters;
@@ -296,7 +317,8 @@ struct Hindi {
         Fst one = oneAmount();
         Fst decimalAmount = measureDecimal(plain);
         Fst whole = restrictInput(measureWholeDigits(), grouped);
-        Fst many = unite({&whole, &decimalAmount});
+        Fst longWhole = longAmount();
+        Fst many = uniteAll({whole, decimalAmount, longWhole});
         std::vector<Fst> parts;
         for (int side = 0; side < 2; ++side) {
             const Rows& rows = side == 0 ? letters : others;
@@ -468,8 +490,18 @@ struct Hindi {
     }
 
     // Digit groups between separators, at least seven digits and one separator;
-    // each group said digit by digit, the groups joined by a comma.
-    Fst telephone() const { return classToken("telephone", telephoneReading(rules, digit), kHiTelephoneCost); }
+    // each group said digit by digit, the groups joined by a comma; a longer
+    // run of digits than a telephone number has is an amount.
+    Fst telephone() const {
+        Fst separator = byteClass(bytesOf(" ()-.+"), true);
+        Fst separators = star(separator);
+        Fst someSeparators = plus(separator);
+        Fst run = repeat(hiDigit(), 1, kHiLongestPhoneRun);
+        Fst step = concat({&run, &someSeparators});
+        Fst steps = star(step);
+        Fst shortRuns = concat({&separators, &steps, &run, &separators});
+        return classToken("telephone", restrictInput(shortRuns, telephoneReading(rules, digit)), kHiTelephoneCost);
+    }
 
     // E-mail addresses and web addresses ("http://", "https://", "www."),
     // spelled character by character; a letter or digit at either end.

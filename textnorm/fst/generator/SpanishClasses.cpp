@@ -1,6 +1,6 @@
 // Spanish classes of the classifier, put together from the tables the
 // rule-based normalizer writes (tables/), so both paths speak a class the same
-// way: its number words (ASCII, "veintiun" before a noun), units, currencies,
+// way: its number words (with their accents, "veintiún" before a noun), units, currencies,
 // whitelist and the readings of ordinals, clock times and dates.
 
 #include <algorithm>
@@ -19,6 +19,8 @@ constexpr float kEsMeasureCost = 0.55f;
 constexpr float kEsDateCost = 0.56f;
 constexpr float kEsTimeCost = 0.57f;
 constexpr float kEsElectronicCost = 0.58f;
+// Thousands grouped by full stops ("1.000.000"): below telephone numbers and decimals.
+constexpr float kEsGroupedCost = 0.59f;
 constexpr float kEsTelephoneCost = 0.60f;
 constexpr float kEsOrdinalCost = 0.62f;
 constexpr float kEsDecimalCost = 0.63f;
@@ -148,8 +150,66 @@ struct Spanish {
 
     Fst cardinal() const { return classToken("cardinal", signedOf(saidNumber), kEsCardinalCost); }
 
+    // One to three digits, the first not 0, then groups of a full stop and three
+    // digits: how Spanish writes thousands ("2.500", "1.000.000").
+    static Fst pointGroupedDigits() {
+        Fst d = byteClass(bytesOf(kDigits), true);
+        Fst first = byteClass(bytesOf("123456789"), true);
+        Fst more = repeat(d, 0, 2);
+        Fst point = byteClass(bytesOf("."), true);
+        Fst three = repeat(d, 3, 3);
+        Fst group = concat({&point, &three});
+        Fst groups = plus(group);
+        return concat({&first, &more, &groups});
+    }
+
+    // The whole part read from plain or point-grouped digits, none read as zero, a
+    // comma, the digits one by one; or plain digits, a full stop that does not group
+    // thousands, the digits one by one.
     Fst decimalNumber() const {
-        return markedDecimal(saidNumber, lookupValue(words, "0"), lookupValue(words, ","), digit);
+        Fst d = byteClass(bytesOf(kDigits), true);
+        Fst digits0 = star(d);
+        Fst plainWhole = restrictInput(digits0, saidNumber);
+        Fst none = insert(lookupValue(words, "0"));
+        Fst groupedWhole = restrictInput(pointGroupedDigits(), saidNumber);
+        Fst commaWhole = uniteAll({plainWhole, none, groupedWhole});
+        Fst comma = rewrite(",", " " + lookupValue(words, ",") + " ");
+        Fst fraction = spelledDigits(digit);
+        Fst afterComma = concat({&commaWhole, &comma, &fraction});
+        Fst pointWhole = unite({&plainWhole, &none});
+        Fst stop = rewrite(".", " " + lookupValue(words, ",") + " ");
+        Fst afterStop = concat({&pointWhole, &stop, &fraction});
+        // "1.5", "1.5000", "0.500", "1234.567": not three digits after the stop, or a whole part that cannot lead a group.
+        Fst point = byteClass(bytesOf("."), true);
+        Fst digits = plus(d);
+        Fst shortFraction = repeat(d, 1, 2);
+        Fst four = repeat(d, 4, 4);
+        Fst fourUp = concat({&four, &digits0});
+        Fst notThree = unite({&shortFraction, &fourUp});
+        Fst anyWhole = concat({&digits0, &point, &notThree});
+        Fst zero = byteClass(bytesOf("0"), true);
+        Fst zeroLed = concat({&zero, &digits0});
+        Fst wide = concat({&four, &digits0});
+        Fst empty = insert({});
+        Fst noLead = uniteAll({empty, zeroLed, wide});
+        Fst three = repeat(d, 3, 3);
+        Fst threeAfter = concat({&noLead, &point, &three});
+        Fst accepted = unite({&anyWhole, &threeAfter});
+        Fst pointDecimal = restrictInput(accepted, afterStop);
+        return compact(unite({&afterComma, &pointDecimal}));
+    }
+
+    // Point-grouped thousands read as their value, with or without a decimal comma
+    // after them, ahead of the telephone reading of digit groups.
+    Fst grouped() const {
+        Fst whole = restrictInput(pointGroupedDigits(), saidNumber);
+        Fst cardinalGroups = classToken("cardinal", signedOf(whole), kEsGroupedCost);
+        Fst groupedWhole = restrictInput(pointGroupedDigits(), saidNumber);
+        Fst comma = rewrite(",", " " + lookupValue(words, ",") + " ");
+        Fst fraction = spelledDigits(digit);
+        Fst withComma = concat({&groupedWhole, &comma, &fraction});
+        Fst decimalGroups = classToken("decimal", signedOf(withComma), kEsGroupedCost);
+        return unite({&cardinalGroups, &decimalGroups});
     }
 
     Fst decimal() const { return classToken("decimal", signedOf(decimalNumber()), kEsDecimalCost); }
@@ -163,7 +223,10 @@ struct Spanish {
         Fst digits = concat({&first, &rest});
         Fst number = restrictInput(digits, saidNumber);
         std::vector<Fst> marks;
-        for (const char* mark : {".o", ".a", ".er", ".os", ".as", "o", "a", "er", "os", "as"}) marks.push_back(remove(mark));
+        for (const char* mark : {".o", ".a", ".er", ".os", ".as", "o", "a", "er", "os", "as", ".\u00BA", ".\u00AA",
+                                 "\u00BA", "\u00AA"}) {
+            marks.push_back(remove(mark));
+        }
         Fst mark = uniteAll(marks);
         Fst large = concat({&number, &mark});
         Fst zeros = star(remove("0"));
@@ -288,7 +351,7 @@ LanguageClasses spanishClasses(const LanguageRules& rules) {
     const Spanish es(rules);
     LanguageClasses classes;
     classes.anywhere = {es.whitelist(), es.money(),     es.scaledMoney(), es.measure(), es.date(),     es.time(),     es.electronic(),
-                        es.telephone(), es.ordinal(), es.decimal(), es.cardinal()};
+                        es.grouped(),   es.telephone(), es.ordinal(), es.decimal(), es.cardinal()};
     return classes;
 }
 

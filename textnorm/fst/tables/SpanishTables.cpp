@@ -40,7 +40,7 @@ void spanishNumbers(const std::filesystem::path& dir) {
     }
     hundreds.write();
 
-    // Scales of six digits: the count 1 ("un millon") and the plural word after any other count.
+    // Scales of six digits: the count 1 ("un millón") and the plural word after any other count.
     TableFile scales(dir / "scales.tsv", "scale -> one of it, the plural word");
     std::uint64_t value = 1'000'000;
     for (int k = 1; k <= 2; ++k, value *= 1'000'000) {
@@ -63,7 +63,8 @@ void spanishNumbers(const std::filesystem::path& dir) {
 
     TableFile ordinal(dir / "ordinal.tsv", "digits with an ordinal mark -> ordinal words");
     for (int n = 1; n < 1000; ++n) {
-        for (const char* mark : {".o", ".a", ".er", ".os", ".as", "o", "a", "er", "os", "as"}) {
+        for (const char* mark : {".o", ".a", ".er", ".os", ".as", "o", "a", "er", "os", "as", ".\u00BA", ".\u00AA",
+                                 "\u00BA", "\u00AA"}) {
             const std::string written = std::to_string(n) + mark;
             if (auto spoken = es::ordinal::parse(written)) ordinal.add({written, *spoken});
         }
@@ -89,8 +90,8 @@ void spanishMoney(const std::filesystem::path& dir) {
     }
     currency.write();
     TableFile words(dir / "money_words.tsv", "words inside an amount");
-    words.add({"and", strip(must(es::money::parse("$2,02"), "$2,02"), "dos dolares", "dos centavos")});
-    words.add({"0", strip(must(es::money::parse("$0"), "$0"), "", "dolares")});
+    words.add({"and", strip(must(es::money::parse("$2,02"), "$2,02"), "dos dólares", "dos centavos")});
+    words.add({"0", strip(must(es::money::parse("$0"), "$0"), "", "dólares")});
     words.write();
 
     // A scale word after an amount with the sign in front ("$2,5 millones"): the

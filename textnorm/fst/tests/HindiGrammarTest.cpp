@@ -63,6 +63,13 @@ TEST(HindiGrammar, MoneyAndMeasures) {
         // A single mark before other than three digits is a decimal mark.
         {"Kul 2,5 km aur 1,000 km aur 37 \u00B0C", "Kul do dashmlav paanch kilometre aur ek hazaar kilometre aur saintees digri selsiyas"},
         {"Kul 5kg aur 3km aur 50%", "Kul paanch kilogram aur teen kilometre aur pachaas pratishat"},
+        // An amount past the number words is said digit by digit before its unit; a
+        // count before an amount is no telephone number.
+        {"Kul 150025050250505000000.5 km aur -99999999999999999999 kg", "Kul ek paanch shunya shunya do paanch shunya paanch shunya do paanch shunya paanch shunya paanch shunya shunya shunya shunya shunya shunya dashmlav paanch kilometre aur rhin nau nau nau nau nau nau nau nau nau nau nau nau nau nau nau nau nau nau nau nau kilogram"},
+        {"Kul 2 150025050250505000000,5 km", "Kul do ek paanch shunya shunya do paanch shunya paanch shunya do paanch shunya paanch shunya paanch shunya shunya shunya shunya shunya shunya dashmlav paanch kilometre"},
+        {"Kul 2 15002505025050.5", "Kul do ek sau pachaas kharab do arab pachaas crore pachaas lakh pachchees hazaar pachaas dashmlav paanch"},
+        {"Phone +91 123456789012 ya +91 1234567890123", "Phone plus nau ek, ek do teen chaar paanch chhah saat aath nau shunya ek do ya +91 baarah kharab chautees arab "
+         "chhappan crore athahattar lakh nabbe hazaar ek sau teis"},
     });
 }
 

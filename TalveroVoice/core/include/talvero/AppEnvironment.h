@@ -260,13 +260,19 @@ public:
     // A paired phone's recording: written 0600 to the private temporary
     // folder, transcribed with the selected model and cleaned; `reply` gets the
     // text, or nothing when it failed (the task then ends with the error).
-    // The file is deleted on every path. Not part of the session generation.
+    // When the engine fails, the recording goes to the retry folder as a
+    // failed dictation's does; on every other path its file is deleted.
+    // Not part of the session generation.
     static MainTask transcribeCompanionAudio(std::weak_ptr<AppEnvironment> weak, std::vector<std::uint8_t> audio,
                                              std::function<void(std::optional<std::string>)> reply);
     // The engine has answered: the cleaned text; a "file" record with the
     // phone as its application when history is on; the file deleted.
     std::string finishCompanionTranscript(const TranscriptionOutput& output, const ModelDescriptor& model,
                                           const std::filesystem::path& file);
+    // The engine failed on the phone's recording `file` with `why`: it is
+    // kept for a retry and becomes the retry target; with no dictation under
+    // way the failure is shown as a dictation's is, so the retry is at hand.
+    void keepCompanionAudioForRetry(const std::filesystem::path& file, const std::string& why);
     // The server sent `text` to the phone `deviceName`.
     void handleCompanionTranscript(const std::string& text, const std::string& deviceName);
     // Starts or stops the phone link as companionEnabled says (bootstrap, then every change).
@@ -369,7 +375,8 @@ private:
 // temporary folder when there is no data folder. Not created here.
 std::filesystem::path pendingDirectory();
 
-// Moves `file` into `folder` as "retry-<UUID>.wav" (the folder is created):
+// Moves `file` into `folder` as "retry-<UUID>" with the file's own extension
+// (".wav" when it has none; the folder is created):
 // a rename, or across file systems a copy under a temporary name, flushed to
 // disk and renamed into place before the source is removed. Nothing when
 // the file does not exist; `file` itself when it cannot be moved.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform::audio {
 enum class CaptureAccess;
@@ -34,16 +35,33 @@ public:
     static constexpr std::string_view calendarSettingsAddress =
         "x-apple.systempreferences:com.apple.preference.security?Privacy_Calendars";
 
+    // The capture source's answer: its access and, when it did not grant,
+    // the sound server's own reason (may be empty).
+    struct CaptureAnswer {
+        CaptureAnswer(platform::audio::CaptureAccess givenAccess, std::string givenFailure = {})
+            : access(givenAccess), failure(std::move(givenFailure)) {}
+        platform::audio::CaptureAccess access;
+        std::string failure;
+    };
+
     // What the desktop answers. Missing functions read as "not determined",
     // "not trusted", and open nothing.
     struct Services {
         // The capture source's access: asked on every refresh; asking again is
         // how access is requested (the sound server has no prompt).
-        std::function<platform::audio::CaptureAccess()> microphoneAccess;
+        std::function<CaptureAnswer()> microphoneAccess;
         std::function<bool()> accessibilityTrusted;  // keys may be sent
         std::function<int()> calendarStatus;         // calendar* values
         std::function<void()> openSoundSettings;     // the desktop's sound settings
         std::function<void()> chooseCalendarFiles;   // the calendar file chooser
+    };
+
+    // The microphone as read once, with what the user reads when it cannot
+    // be used: what is wrong here, the sound server's reason, and what to do.
+    // `problem` is empty when access is granted.
+    struct MicrophoneAnswer {
+        MicrophoneState state = MicrophoneState::notDetermined;
+        std::string problem;
     };
 
     explicit PermissionsCenter(Services services);
@@ -70,6 +88,12 @@ public:
     // (safe on a worker as far as the service function is): the answer that
     // requestMicrophoneAccess would store.
     MicrophoneState readMicrophone() const;
+    // The same read, with the words for a refusal.
+    MicrophoneAnswer readMicrophoneAnswer() const;
+
+    // The text for an access that is not granted; `reason` is the server's
+    // own (may be empty).
+    static std::string microphoneProblem(platform::audio::CaptureAccess access, const std::string& reason);
 
 private:
 

@@ -9,6 +9,7 @@
 #include "talvero/TimerScheduler.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,8 +67,9 @@ public:
 };
 
 struct FrontApplication {
-    std::string identifier;  // its application id
-    bool isSelf = false;     // this application
+    std::string identifier;    // its application id
+    bool isSelf = false;       // this application
+    std::uint64_t window = 0;  // the window that gets the keyboard (0: not known)
 };
 
 enum class CommandKey { paste, undo, selectAll, save };
@@ -86,7 +88,9 @@ public:
     explicit TextInserter(Services services);
 
     // `targetID`: the application in front when the dictation began; nothing
-    // means whichever is in front now.
+    // means whichever is in front now. Typing stops, leaving the whole text on
+    // the clipboard (`copiedAfterFailure`), once the window it began in no
+    // longer has the keyboard (where the front application names its window).
     InsertionOutcome insertText(const std::string& text, bool pressEnter, bool clipboardOnly,
                                 const std::optional<std::string>& targetID);
 

@@ -33,7 +33,7 @@ std::optional<std::string> decade(std::string_view t) {
     if (t.size() != 5 || t[4] != 's' || !all_ascii_digits(t.substr(0, 4))) return std::nullopt;
     const auto value = parse_u32(t.substr(0, 4));
     if (!value || *value < 1000 || *value % 10 != 0) return std::nullopt;
-    return "los anos " + number_to_words(*value);
+    return "los años " + number_to_words(*value);
 }
 
 std::optional<std::string> spanish_phrase(std::string_view t) {

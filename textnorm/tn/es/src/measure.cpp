@@ -2,6 +2,7 @@
 
 #include "textnorm/tn/es/money.h"
 #include "textnorm/tn/es/number_words.h"
+#include "group_points.h"
 
 #include "textnorm/text_util.h"
 #include "textnorm/tn/digit_groups.h"
@@ -17,10 +18,10 @@ namespace textnorm::tn::es::measure {
 namespace {
 
 constexpr std::array<UnitRow, 35> kUnits{{
-    {"mm", {"milimetro", "milimetros"}},
-    {"cm", {"centimetro", "centimetros"}},
+    {"mm", {"milímetro", "milímetros"}},
+    {"cm", {"centímetro", "centímetros"}},
     {"m", {"metro", "metros"}},
-    {"km", {"kilometro", "kilometros"}},
+    {"km", {"kilómetro", "kilómetros"}},
     {"in", {"pulgada", "pulgadas"}},
     {"ft", {"pie", "pies"}},
     {"mi", {"milla", "millas"}},
@@ -33,7 +34,7 @@ constexpr std::array<UnitRow, 35> kUnits{{
     {"ml", {"mililitro", "mililitros"}},
     {"l", {"litro", "litros"}},
     {"L", {"litro", "litros"}},
-    {"km/h", {"kilometro por hora", "kilometros por hora"}},
+    {"km/h", {"kilómetro por hora", "kilómetros por hora"}},
     {"mph", {"milla por hora", "millas por hora"}},
     {"m/s", {"metro por segundo", "metros por segundo"}},
     {"s", {"segundo", "segundos"}},
@@ -61,7 +62,8 @@ std::optional<std::string> speak_with_unit(std::string_view number_text, const U
         number_text = text::trim(number_text.substr(1));
     }
     if (!is_grouped_number(number_text)) return std::nullopt;
-    const std::string reduced = keep_number_chars(number_text);
+    const auto ungrouped = without_group_points(number_text);
+    const std::string reduced = keep_number_chars(ungrouped ? std::string_view(*ungrouped) : number_text);
     const std::string sign = negative ? "-" : "";
 
     const char separator = reduced.find(',') != std::string::npos ? ',' : '.';

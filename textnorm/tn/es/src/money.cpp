@@ -1,6 +1,7 @@
 #include "textnorm/tn/es/money.h"
 
 #include "textnorm/tn/es/number_words.h"
+#include "group_points.h"
 
 #include "textnorm/text_util.h"
 #include "textnorm/tn/amount_marks.h"
@@ -13,8 +14,8 @@ namespace textnorm::tn::es::money {
 
 namespace {
 
-constexpr CurrencyWords kDollar{"dolar", "dolares", "centavo", "centavos", false};
-constexpr CurrencyWords kEuro{"euro", "euros", "centimo", "centimos", false};
+constexpr CurrencyWords kDollar{"dólar", "dólares", "centavo", "centavos", false};
+constexpr CurrencyWords kEuro{"euro", "euros", "céntimo", "céntimos", false};
 constexpr CurrencyWords kPound{"libra", "libras", "penique", "peniques", true};
 constexpr CurrencyWords kYen{"yen", "yenes", "sen", "sen", false};
 
@@ -31,7 +32,7 @@ constexpr std::array<Sign, 4> kSigns{{
 
 // Tested in this order: "mil millones" before "millones", plurals first.
 constexpr std::array<std::string_view, 6> kScales{
-    "billones", "billon", "mil millones", "millones", "millon", "mil",
+    "billones", "billón", "mil millones", "millones", "millón", "mil",
 };
 
 std::optional<std::string> with_scale(std::string_view number, std::string_view scale,
@@ -42,7 +43,8 @@ std::optional<std::string> with_scale(std::string_view number, std::string_view 
         .decimal_word = "coma",
         .scale_joiner = " de ",
     };
-    return speak_scaled_amount(number, scale, currency.units, kScaled);
+    const auto ungrouped = without_group_points(number);
+    return speak_scaled_amount(ungrouped ? std::string_view(*ungrouped) : number, scale, currency.units, kScaled);
 }
 
 }  // namespace
@@ -50,12 +52,13 @@ std::optional<std::string> with_scale(std::string_view number, std::string_view 
 std::string shorten_uno(const std::string& words) {
     if (words == "uno") return "un";
     if (words.ends_with(" uno")) return words.substr(0, words.size() - 4) + " un";
-    if (words.ends_with("iuno")) return words.substr(0, words.size() - 3) + "un";
+    if (words.ends_with("iuno")) return words.substr(0, words.size() - 3) + "ún";
     return words;
 }
 
 std::optional<std::string> speak_amount(std::string_view number, const CurrencyWords& currency) {
-    const auto amount = read_whole_and_cents(number);
+    const auto ungrouped = without_group_points(number);
+    const auto amount = read_whole_and_cents(ungrouped ? std::string_view(*ungrouped) : number);
     if (!amount) return std::nullopt;
     return format_amount(amount->whole, amount->cents, currency);
 }

@@ -12,9 +12,9 @@ namespace {
 constexpr std::array<std::string_view, 30> kUnits{
     "cero",       "uno",        "dos",         "tres",       "cuatro",     "cinco",
     "seis",       "siete",      "ocho",        "nueve",      "diez",       "once",
-    "doce",       "trece",      "catorce",     "quince",     "dieciseis",  "diecisiete",
-    "dieciocho",  "diecinueve", "veinte",      "veintiuno",  "veintidos",  "veintitres",
-    "veinticuatro", "veinticinco", "veintiseis", "veintisiete", "veintiocho", "veintinueve",
+    "doce",       "trece",      "catorce",     "quince",     "dieciséis",  "diecisiete",
+    "dieciocho",  "diecinueve", "veinte",      "veintiuno",  "veintidós",  "veintitrés",
+    "veinticuatro", "veinticinco", "veintiséis", "veintisiete", "veintiocho", "veintinueve",
 };
 
 // 30 to 90, indexed by tens digit minus 3.
@@ -35,9 +35,9 @@ struct Scale {
 };
 
 constexpr std::array<Scale, 3> kScales{{
-    {1'000'000'000'000'000'000ULL, "trillon", "trillones"},
-    {1'000'000'000'000ULL, "billon", "billones"},
-    {1'000'000ULL, "millon", "millones"},
+    {1'000'000'000'000'000'000ULL, "trillón", "trillones"},
+    {1'000'000'000'000ULL, "billón", "billones"},
+    {1'000'000ULL, "millón", "millones"},
 }};
 
 void append_part(std::string& out, std::string_view part) {

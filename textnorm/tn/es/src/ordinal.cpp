@@ -6,6 +6,7 @@
 #include "textnorm/tn/integer_text.h"
 
 #include <array>
+#include <utility>
 
 namespace textnorm::tn::es::ordinal {
 
@@ -24,20 +25,20 @@ constexpr std::array<OrdinalWords, 20> kOrdinals{{
     {"cuarto", "cuarta"},
     {"quinto", "quinta"},
     {"sexto", "sexta"},
-    {"septimo", "septima"},
+    {"séptimo", "séptima"},
     {"octavo", "octava"},
     {"noveno", "novena"},
-    {"decimo", "decima"},
-    {"undecimo", "undecima"},
-    {"duodecimo", "duodecima"},
+    {"décimo", "décima"},
+    {"undécimo", "undécima"},
+    {"duodécimo", "duodécima"},
     {"decimotercero", "decimotercera"},
     {"decimocuarto", "decimocuarta"},
     {"decimoquinto", "decimoquinta"},
     {"decimosexto", "decimosexta"},
-    {"decimoseptimo", "decimoseptima"},
+    {"decimoséptimo", "decimoséptima"},
     {"decimoctavo", "decimoctava"},
     {"decimonoveno", "decimonovena"},
-    {"vigesimo", "vigesima"},
+    {"vigésimo", "vigésima"},
 }};
 
 struct Mark {
@@ -47,6 +48,12 @@ struct Mark {
 
 // The ordinal mark at the end of the text, in the order the forms are tried.
 std::optional<Mark> find_mark(std::string_view t) {
+    // The ordinal indicators "º" and "ª", with or without the full stop before them.
+    for (const auto& [mark, feminine] : {std::pair{".\u00BA", false}, std::pair{".\u00AA", true},
+                                         std::pair{"\u00BA", false}, std::pair{"\u00AA", true}}) {
+        const std::string_view m = mark;
+        if (t.size() > m.size() && t.ends_with(m)) return Mark{feminine, m.size()};
+    }
     if (t.ends_with(".a")) return Mark{true, 2};
     if (t.size() > 2) {
         if (t.ends_with(".as")) return Mark{true, 3};

@@ -20,7 +20,7 @@ std::optional<std::uint32_t> read_field(std::string_view text, std::uint32_t max
 
 std::string hour_minute_words(std::uint32_t hour, std::uint32_t minute) {
     if (hour == 0 && minute == 0) return "medianoche";
-    if (hour == 12 && minute == 0) return "mediodia";
+    if (hour == 12 && minute == 0) return "mediodía";
     if (minute == 0) return number_to_words(hour) + " en punto";
     return number_to_words(hour) + " " + number_to_words(minute);
 }

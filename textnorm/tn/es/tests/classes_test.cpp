@@ -17,10 +17,14 @@ using test_support::OptionalGolden;
 
 TEST(SpanishWhitelist, ExactKeysOnly) {
     const OptionalGolden rows[] = {
-        {"Sra.", "senora"},
-        {"S.A.", "sociedad anonima"},
+        {"Sr.", "señor"},
+        {"Srta.", "señorita"},
+        {"Sra.", "señora"},
+        {"etc.", "etcétera"},
+        {"Cia.", "compañía"},
+        {"S.A.", "sociedad anónima"},
         {"p.ej.", "por ejemplo"},
-        {" No ", "numero"},
+        {" No ", "número"},
         {"sra.", std::nullopt},
         {"S.A", std::nullopt},
     };
@@ -49,21 +53,28 @@ TEST(SpanishCardinal, GroupedWholeNumbers) {
 TEST(SpanishDecimal, CommaOrPointAndScale) {
     const OptionalGolden rows[] = {
         {"3,14", "tres coma uno cuatro"},
-        {"1.000", "uno coma cero cero cero"},
+        // A full stop before exactly three digits groups thousands: the cardinal reads "1.000".
+        {"1.000", std::nullopt},
+        {"2.500", std::nullopt},
+        {"12.345,6", "doce mil trescientos cuarenta y cinco coma seis"},
+        {"1.5", "uno coma cinco"},
+        {"1.5000", "uno coma cinco cero cero cero"},
+        {"0.500", "cero coma cinco cero cero"},
+        {"1234.567", "mil doscientos treinta y cuatro coma cinco seis siete"},
         {"-0.5", "menos cero coma cinco"},
         {",5", "cero coma cinco"},
         {"2,5 millones", "dos coma cinco millones"},
         {"2,5millones", "dos coma cinco millones"},
         {"1,5 mil millones", "uno coma cinco mil millones"},
-        {"3,2 billon", "tres coma dos billon"},
-        {"-9223372036854775808,5", "menos nueve trillones doscientos veintitres mil trescientos setenta y dos "
+        {"3,2 billón", "tres coma dos billón"},
+        {"-9223372036854775808,5", "menos nueve trillones doscientos veintitrés mil trescientos setenta y dos "
                                    "billones treinta y seis mil ochocientos cincuenta y cuatro millones "
                                    "setecientos setenta y cinco mil ochocientos ocho coma cinco"},
         {"9223372036854775808,5", std::nullopt},
         {"3", std::nullopt},
         {"3,", std::nullopt},
         {"1,2,3", std::nullopt},
-        {"1.000,5", std::nullopt},
+        {"1.000,5", "mil coma cinco"},
         {"millones", std::nullopt},
     };
     test_support::expect_table(decimal::parse, rows);
@@ -71,10 +82,10 @@ TEST(SpanishDecimal, CommaOrPointAndScale) {
 
 TEST(SpanishMeasure, NumberAndUnit) {
     const OptionalGolden rows[] = {
-        {"5 km", "cinco kilometros"},
-        {"5km", "cinco kilometros"},
-        {"1 km", "un kilometro"},
-        {"21 km", "veintiun kilometros"},
+        {"5 km", "cinco kilómetros"},
+        {"5km", "cinco kilómetros"},
+        {"1 km", "un kilómetro"},
+        {"21 km", "veintiún kilómetros"},
         {"31 kg", "treinta y un kilogramos"},
         {"-1 m", "menos un metro"},
         {"5 m", "cinco metros"},
@@ -86,12 +97,14 @@ TEST(SpanishMeasure, NumberAndUnit) {
         {"1.5 kg", "uno coma cinco kilogramos"},
         {",5 kg", "cero coma cinco kilogramos"},
         {"1,2,5 kg", "uno coma dos cinco kilogramos"},
-        {"1 000 km", "mil kilometros"},
-        {"1.000 km", "uno coma cero cero cero kilometros"},
-        {"5 km/h", "cinco kilometros por hora"},
+        {"1 000 km", "mil kilómetros"},
+        {"1.000 km", "mil kilómetros"},
+        {"2.500 km", "dos mil quinientos kilómetros"},
+        {"1.5 km", "uno coma cinco kilómetros"},
+        {"5 km/h", "cinco kilómetros por hora"},
         {"5m", std::nullopt},
         {"5 ms", std::nullopt},
-        {"1.234,5 kg", std::nullopt},
+        {"1.234,5 kg", "mil doscientos treinta y cuatro coma cinco kilogramos"},
         {"km", std::nullopt},
         {"9223372036854775808 km", std::nullopt},
     };

@@ -13,7 +13,7 @@ using test_support::OptionalGolden;
 
 TEST(SpanishDate, DecadesAndSpanishPhrases) {
     const OptionalGolden rows[] = {
-        {"1990s", "los anos mil novecientos noventa"},
+        {"1990s", "los años mil novecientos noventa"},
         {"1995s", std::nullopt},
         {"990s", std::nullopt},
         {"5 de mayo", "cinco de mayo"},
@@ -60,12 +60,12 @@ TEST(SpanishDate, NumericDayMonthYear) {
 
 TEST(SpanishTime, HoursAndMinutes) {
     const OptionalGolden rows[] = {
-        {"12:00", "mediodia"},
+        {"12:00", "mediodía"},
         {"0:00", "medianoche"},
         {"00:00", "medianoche"},
         {"7:00", "siete en punto"},
         {"14:05", "catorce cinco"},
-        {"23:59", "veintitres cincuenta y nueve"},
+        {"23:59", "veintitrés cincuenta y nueve"},
         {"7:30:15", std::nullopt},
         {"24:00", std::nullopt},
         {"7:60", std::nullopt},
@@ -86,15 +86,22 @@ TEST(SpanishOrdinal, MarksAndGender) {
         {"1a", "primera"},
         {"1as", "primera"},
         {"2.as", "segunda"},
-        {"11.a", "undecima"},
-        {"20.o", "vigesimo"},
+        {"11.a", "undécima"},
+        {"20.o", "vigésimo"},
         {"21.o", "veintiuno"},
+        // The ordinal indicators, with or without the full stop.
+        {"3\u00BA", "tercero"},
+        {"3.\u00BA", "tercero"},
+        {"1\u00AA", "primera"},
+        {"1.\u00AA", "primera"},
+        {"7\u00BA", "séptimo"},
+        {"\u00BA", std::nullopt},
         {"0o", std::nullopt},
         {"o", std::nullopt},
         {".o", std::nullopt},
         {"1ro", std::nullopt},
-        {"2.\u00AA", std::nullopt},
-        {"2\u00BA", std::nullopt},
+        {"2.\u00AA", "segunda"},
+        {"2\u00BA", "segundo"},
         {"1.O", std::nullopt},
         {"99999999999999999999o", std::nullopt},
     };

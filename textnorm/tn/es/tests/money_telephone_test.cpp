@@ -12,16 +12,16 @@ using test_support::OptionalGolden;
 
 TEST(SpanishMoney, WholeAndMinorUnits) {
     const OptionalGolden rows[] = {
-        {"$21", "veintiun dolares"},
-        {"$31", "treinta y un dolares"},
-        {"$1", "un dolar"},
-        {"$1,21", "un dolar con veintiun centavos"},
+        {"$21", "veintiún dólares"},
+        {"$31", "treinta y un dólares"},
+        {"$1", "un dólar"},
+        {"$1,21", "un dólar con veintiún centavos"},
         {"\u00A31", "una libra"},
         {"\u00A321", "veintiuno libras"},
         {"\u00A31,01", "una libra con un penique"},
-        {"\u20AC0,01", "un centimo"},
+        {"\u20AC0,01", "un céntimo"},
         {"\u20AC0", "cero euros"},
-        {"\u20AC2,5", "dos euros con cincuenta centimos"},
+        {"\u20AC2,5", "dos euros con cincuenta céntimos"},
         {"5 \u20AC", "cinco euros"},
         {"5 EUR", "cinco euros"},
         {"\u00A5100", "cien yenes"},
@@ -39,20 +39,20 @@ TEST(SpanishMoney, WholeAndMinorUnits) {
 TEST(SpanishMoney, ThousandsSeparatorsAreNotDecimalMarks) {
     const OptionalGolden rows[] = {
         {"\u20AC1.234", "mil doscientos treinta y cuatro euros"},
-        {"\u20AC1.234,56", "mil doscientos treinta y cuatro euros con cincuenta y seis centimos"},
+        {"\u20AC1.234,56", "mil doscientos treinta y cuatro euros con cincuenta y seis céntimos"},
         {"\u20AC1 234", "mil doscientos treinta y cuatro euros"},
-        {"$1.021.000", "un millon veintiuno mil dolares"},
-        {"$2.50", "dos dolares con cincuenta centavos"},
+        {"$1.021.000", "un millón veintiuno mil dólares"},
+        {"$2.50", "dos dólares con cincuenta centavos"},
     };
     test_support::expect_table(money::parse, rows);
 }
 
 TEST(SpanishMoney, ScaleWords) {
     const OptionalGolden rows[] = {
-        {"$5 millones", "cinco millones de dolares"},
-        {"$1 millon", "uno millon de dolares"},
+        {"$5 millones", "cinco millones de dólares"},
+        {"$1 millón", "uno millón de dólares"},
         {"\u20AC2,5 mil millones", "dos coma cinco mil millones de euros"},
-        {"$5 mil", "cinco mil de dolares"},
+        {"$5 mil", "cinco mil de dólares"},
         {"\u20AC5 millones.", std::nullopt},
         {"\u20AC,5 millones", std::nullopt},
     };
@@ -62,17 +62,21 @@ TEST(SpanishMoney, ScaleWords) {
 TEST(SpanishMoney, ShortenUno) {
     EXPECT_EQ(money::shorten_uno("uno"), "un");
     EXPECT_EQ(money::shorten_uno("treinta y uno"), "treinta y un");
-    EXPECT_EQ(money::shorten_uno("veintiuno"), "veintiun");
+    EXPECT_EQ(money::shorten_uno("veintiuno"), "veintiún");
     EXPECT_EQ(money::shorten_uno("dos"), "dos");
-    EXPECT_EQ(money::shorten_uno("un millon uno"), "un millon un");
+    EXPECT_EQ(money::shorten_uno("un millón uno"), "un millón un");
 }
 
 TEST(SpanishTelephone, GroupsSaidDigitByDigit) {
     const OptionalGolden rows[] = {
-        {"+34 91 123 45 67", "mas tres cuatro, nueve uno, uno dos tres, cuatro cinco, seis siete"},
+        {"+34 91 123 45 67", "más tres cuatro, nueve uno, uno dos tres, cuatro cinco, seis siete"},
         {"91-123-4567", "nueve uno, uno dos tres, cuatro cinco seis siete"},
         {"12-34-56", std::nullopt},
         {"1234567", std::nullopt},
+        // Thousands grouped by full stops are a number, not digit groups.
+        {"1.000.000", std::nullopt},
+        {"12.345.678", std::nullopt},
+        {"91.123.45.67", "nueve uno, uno dos tres, cuatro cinco, seis siete"},
         {"91 123 456a", std::nullopt},
         {"(91) 123 4567", "nueve uno, uno dos tres, cuatro cinco seis siete"},
         {". 91 123 45 67", std::nullopt},

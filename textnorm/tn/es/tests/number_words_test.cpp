@@ -14,7 +14,7 @@ struct WordsCase {
 };
 
 constexpr const char* kMaxTail =
-    "doscientos veintitres mil trescientos setenta y dos billones treinta y seis mil ochocientos cincuenta y "
+    "doscientos veintitrés mil trescientos setenta y dos billones treinta y seis mil ochocientos cincuenta y "
     "cuatro millones setecientos setenta y cinco mil ochocientos";
 
 TEST(SpanishNumberWords, ReadsIntegers) {
@@ -23,9 +23,11 @@ TEST(SpanishNumberWords, ReadsIntegers) {
     const WordsCase cases[] = {
         {0, "cero"},
         {-5, "menos cinco"},
-        {16, "dieciseis"},
+        {16, "dieciséis"},
         {21, "veintiuno"},
-        {22, "veintidos"},
+        {22, "veintidós"},
+        {23, "veintitrés"},
+        {26, "veintiséis"},
         {29, "veintinueve"},
         {30, "treinta"},
         {31, "treinta y uno"},
@@ -40,15 +42,15 @@ TEST(SpanishNumberWords, ReadsIntegers) {
         {21000, "veintiuno mil"},
         {21500, "veintiuno mil quinientos"},
         {100000, "cien mil"},
-        {1000000, "un millon"},
-        {1000001, "un millon uno"},
+        {1000000, "un millón"},
+        {1000001, "un millón uno"},
         {2000000, "dos millones"},
         {2500000, "dos millones quinientos mil"},
         {21000000, "veintiuno millones"},
         {999999999, "novecientos noventa y nueve millones novecientos noventa y nueve mil novecientos noventa y nueve"},
         {1000000000, "mil millones"},
-        {1000000000000, "un billon"},
-        {1000000000000000000, "un trillon"},
+        {1000000000000, "un billón"},
+        {1000000000000000000, "un trillón"},
         {std::numeric_limits<std::int64_t>::max(), max.c_str()},
         {std::numeric_limits<std::int64_t>::min(), min.c_str()},
     };

@@ -75,7 +75,15 @@ TEST(HiMeasure, ReadsQuantities) {
         {"5 m", "paanch metre"},
         {"km", std::nullopt},
         {"5 kmh", std::nullopt},
-        {"9223372036854775808 m", std::nullopt},
+        // Past the number words the amount is said digit by digit, the unit still spoken.
+        {"9223372036854775808 m", "nau do do teen teen saat do shunya teen chhah aath paanch chaar saat saat paanch aath shunya aath metre"},
+        {"150025050250505000000.5 km", "ek paanch shunya shunya do paanch shunya paanch shunya do paanch shunya paanch shunya paanch shunya shunya shunya shunya shunya shunya dashmlav paanch kilometre"},
+        {"-150025050250505000000,25 kg", "rhin ek paanch shunya shunya do paanch shunya paanch shunya do paanch shunya paanch shunya paanch shunya shunya shunya shunya shunya shunya dashmlav do paanch kilogram"},
+        {"123456789012345678 km", "ek do teen chaar paanch chhah saat aath nau shunya ek do teen chaar paanch chhah saat aath kilometre"},
+        {"0012345678901234567 km", "baarah sau chautees sau chhappan kharab athahattar arab nabbe crore baarah lakh chautees hazaar paanch sau sarsath kilometre"},
+        {"15002505025050.5 km", "ek sau pachaas kharab do arab pachaas crore pachaas lakh pachchees hazaar pachaas dashmlav paanch kilometre"},
+        {"150025050250505000000. km", std::nullopt},
+        {"150025050250505000000.5.5 km", std::nullopt},
         {"", std::nullopt},
     };
     expect_table(hi::measure::parse, rows);

@@ -25,6 +25,10 @@ TEST(HindiTelephone, SaysEachGroupDigitByDigit) {
         {"-011-2345-6789", std::nullopt},
         {".(011) 2345 6789", std::nullopt},
         {"", std::nullopt},
+        // A run of more digits than a telephone number has is an amount.
+        {"2 15002505025050.5", std::nullopt},
+        {"+91 1234567890123", std::nullopt},
+        {"+91 123456789012", "plus nau ek, ek do teen chaar paanch chhah saat aath nau shunya ek do"},
     };
     test_support::expect_table(telephone::parse, rows);
 }

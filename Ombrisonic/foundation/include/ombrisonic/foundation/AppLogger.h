@@ -1,6 +1,7 @@
 #pragma once
-// The package logger: each message goes to syslog and, for warnings and worse,
-// as one line to standard error.
+// The package logger: each message goes to the journal (through syslog) and,
+// for warnings and worse, as one line to standard error; when standard error
+// is a terminal, every message goes there as that line.
 
 #include <compare>
 #include <functional>
@@ -60,11 +61,12 @@ public:
     // goes to standard output instead.
     static void writeConsoleLine(Level level, std::string_view category, std::string_view message);
 
-    // Receives the records in place of syslog (an empty function restores syslog).
+    // Receives the records in place of the journal (an empty function restores it).
     using RecordSink = std::function<void(Level level, std::string_view subsystem,
                                           std::string_view category, std::string_view message)>;
     static void setRecordSink(RecordSink sink);
-    // Where mirror lines go; standard error (2) by default. Not owned.
+    // Where mirror lines go; standard error (2) by default. Not owned. When it
+    // is a terminal, records of every level are shown there.
     static void setConsoleDescriptor(int fd);
 
 private:

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace platform::desktop {
 class KeyTyper;
@@ -55,8 +56,14 @@ struct DesktopBackends {
 // On the portals a session granted in an earlier run starts again silently.
 DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::LinkKeychain> keychain);
 
-// The application in front: this one while one of its windows is active,
-// else the active X window's, else the accessibility bus's focused element's.
-std::optional<FrontApplication> frontmostApplication();
+// The application in front. On X11 the X server's word, which is current at
+// once (Qt's own activation state lags a focus change): the active window, or
+// the input focus where no window manager marks one; this application when
+// that window is one of its own. Where X names no window, and on the portals
+// (Wayland tells a client only about its own windows): this application while
+// Qt says it is active, else the accessibility bus's focused element's.
+// `display`: the X display (empty: $DISPLAY).
+std::optional<FrontApplication> frontmostApplication(DesktopKind kind = DesktopKind::x11,
+                                                     const std::string& display = {});
 
 }  // namespace talvero::desktop

@@ -10,6 +10,8 @@
 #include "talvero/HotkeyManager.h"
 #include "talvero/KeyCombo.h"
 
+#include "platform/desktop/KeyTyper.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 class QDBusMessage;
@@ -54,6 +57,9 @@ public:
 
     // A Wayland client cannot read the keyboard's state: nothing is held.
     std::uint64_t modifierFlags() const override { return 0; }
+    // The modifiers of the shortcuts the desktop reports down (activated, not
+    // yet deactivated): what typing must not carry.
+    platform::desktop::KeyModifiers heldShortcutModifiers() const;
     bool isKeyDown(std::uint16_t) const override { return false; }
 
     // The trigger the portal is asked for ("CTRL+SHIFT+k", "LOGO+space",
@@ -69,6 +75,7 @@ private:
         QString shortcutID;
         QString trigger;
         QString description;
+        std::uint32_t modifiers = 0;  // the combination's modifier bits, Fn aside
     };
 
     void createSession();
@@ -83,6 +90,7 @@ private:
     bool bindWanted_ = false;
     std::map<std::uint32_t, Entry> entries_;  // registered, by the manager's id
     std::map<QString, QString> bound_;        // shortcut id -> trigger the desktop bound
+    std::set<std::uint32_t> down_;            // activated and not yet deactivated, by id
     HotkeyManager* receiver_ = nullptr;
 };
 

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,9 +46,16 @@ public:
     // happens. The answer arrives later through grantedChanged.
     void start(bool mayAsk);
 
+    // The modifiers the user holds as far as this client can know (the
+    // shortcuts the desktop reports down). Typing releases them first, since
+    // the compositor applies held modifiers to these keys too; a Wayland
+    // client cannot tell whether a key is still down afterwards, so they are
+    // not pressed back (a key pressed through the portal could stay down).
+    void setHeldModifiers(std::function<platform::desktop::KeyModifiers()> held) { held_ = std::move(held); }
+
     bool type(std::string_view utf8) override;
     bool press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) override;
-    void finish() override {}
+    void finish() override { outOfPlay_ = false; }
 
     // The keysym that types one Unicode character.
     static platform::desktop::KeySymbol keysymFor(char32_t character);
@@ -63,12 +71,16 @@ private:
     void startSession(const QString& session);
     void fail(const QString& session);
     bool sendKey(platform::desktop::KeySymbol key, bool pressed);
+    // Releases the held modifiers once per insertion.
+    bool releaseHeldModifiers();
 
     QDBusConnection bus_;
     std::shared_ptr<sembrel::LinkKeychain> keychain_;
     bool available_ = false;
     bool starting_ = false;
     QString started_;  // the started session's handle
+    std::function<platform::desktop::KeyModifiers()> held_;
+    bool outOfPlay_ = false;  // the held modifiers were released for this insertion
 };
 
 }  // namespace talvero::desktop

@@ -10,10 +10,12 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -45,6 +47,11 @@ public:
     // Reads and dispatches whatever events wait (the notifier calls it too).
     void dispatchPending();
 
+    // The typer is about to send this key event to take a modifier the user
+    // holds out of play, or to give it back: its raw event is not the user's
+    // and is dropped (once, within a few seconds).
+    void expectOwnKeyEvent(int evdevCode, bool pressed);
+
 private:
     std::set<int> keysDownNow() const;
     std::uint32_t heldCarbonModifiers() const;
@@ -55,6 +62,13 @@ private:
     HotkeyManager* receiver_ = nullptr;
     QSocketNotifier* notifier_ = nullptr;
     std::set<int> rawHeld_;  // keys held as seen by raw events
+    bool monitoring_ = false;
+    struct OwnKeyEvent {
+        int evdevCode;
+        bool pressed;
+        std::chrono::steady_clock::time_point sent;
+    };
+    std::vector<OwnKeyEvent> ownEvents_;  // announced by the typer, not yet seen
 };
 
 }  // namespace talvero::desktop

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -22,18 +23,25 @@ namespace talvero::ui {
 class FloatingPanel;
 
 // Where panels go: the screens, and whether the pointer's position is known
-// desktop-wide (not on Wayland), without which "cursor" places as "bottom".
+// desktop-wide (not on Wayland), without which "cursor" places as "bottom";
+// and whether a compositor runs as a panel is made (empty: one does).
 struct PanelPlacement {
     std::shared_ptr<const ScreenLayout> screens;
     bool globalPointer = true;
+    std::function<bool()> compositing;
 
     // "top" and "bottom" as named; any other text is cursor.
     CapsulePosition positionFor(std::string_view setting) const;
     // Moves `panel` (of its own size) to where the setting puts it.
     void place(FloatingPanel& panel, std::string_view setting, double margin = 24) const;
+    bool composited() const { return !compositing || compositing(); }
 };
 
-// The desktop's screens and pointer, from Qt.
+// Whether a compositor blends windows on this desktop now: always on Wayland,
+// on X11 while a compositing manager owns the screen's selection.
+bool desktopCompositing();
+
+// The desktop's screens, pointer and compositor, from Qt.
 PanelPlacement desktopPanelPlacement();
 
 // The recording and live capsules: the overlay in dictation or live mode.

@@ -23,4 +23,17 @@ private:
     ColorRole role_;
 };
 
+// One line that gives up width to its row: where it is cut it ends in an
+// ellipsis; text() keeps the whole text.
+class ElidedTextLabel : public TextLabel {
+    Q_OBJECT
+public:
+    ElidedTextLabel(const QString& text, const QFont& font, ColorRole role, QWidget* parent = nullptr);
+    // The text as it is drawn at the current width.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 }  // namespace talvero::uikit

@@ -37,6 +37,10 @@ public:
     virtual ~AudioCaptureSource() = default;
 
     virtual CaptureAccess access() = 0;
+    // Why the latest access() did not grant, in the sound server's own words
+    // ("Connection refused", "Access denied"); empty when it granted or when
+    // the source cannot tell.
+    virtual std::string accessFailure() = 0;
 
     // Records from the source with this persistent name from the next start
     // on. An empty or unknown name keeps the source chosen before, else the

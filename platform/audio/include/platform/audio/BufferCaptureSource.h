@@ -28,7 +28,8 @@ public:
     std::size_t feed(std::size_t buffers);
     std::size_t feedAll();
 
-    void setAccess(CaptureAccess access);
+    // `failure` is what accessFailure() gives while access is not granted.
+    void setAccess(CaptureAccess access, std::string failure = {});
     // Nothing: no input source, as with no microphone connected.
     void setFormat(std::optional<AudioFormat> format);
     // The next start throws AudioError(captureFailed) with this message.
@@ -42,6 +43,7 @@ public:
     std::string selectedSource() const;
 
     CaptureAccess access() override;
+    std::string accessFailure() override;
     void selectSource(const std::string& uid) override;
     std::optional<AudioFormat> inputFormat() override;
     // Delivers the first buffer before returning; throws when there is none.
@@ -57,6 +59,7 @@ private:
     std::vector<float> queued_;
     std::size_t readOffset_ = 0;
     CaptureAccess access_ = CaptureAccess::granted;
+    std::string accessFailure_;
     std::optional<std::string> startFailure_;
     std::vector<std::string> knownSources_;
     std::string selected_;

@@ -3,7 +3,9 @@
 // carry the characters, whatever the keyboard layout. Not thread-safe: one
 // owner (the main thread).
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,20 +28,34 @@ public:
 
     // Types every character of the UTF-8 text in order, flushed to the display
     // server before returning. Characters the layout lacks go through a spare
-    // key borrowed for them. False when an event could not be sent; what was
-    // typed before stays typed.
+    // key borrowed for them. No character carries a modifier the user holds:
+    // the first call of an insertion waits for held keys to come up and
+    // takes the rest out of play until finish(). False when an event could not
+    // be sent; what was typed before stays typed.
     virtual bool type(std::string_view utf8) = 0;
 
-    // Presses and releases one key with exactly these modifiers held.
+    // Presses and releases one key with exactly these modifiers held (and no
+    // other modifier the user holds).
     virtual bool press(KeySymbol key, KeyModifiers modifiers) = 0;
 
-    // Gives back the keys borrowed for missing characters, once the receiving
-    // application has had time to read them. Call after a whole insertion.
+    // Ends an insertion: gives back the modifiers the user still holds and the
+    // keys borrowed for missing characters, once the receiving application has
+    // had time to read them. Call after a whole insertion.
     virtual void finish() = 0;
+};
+
+struct X11TypingOptions {
+    // How long typing waits for held keys (the shortcut that ended the
+    // dictation) to come up before it releases them itself.
+    std::chrono::milliseconds modifierReleaseWait{1000};
+    // Hears of each key event sent to take a held key out of play and to
+    // give a modifier back (evdev code, pressed), before it is sent: the
+    // shortcut reader must not take them for the user's.
+    std::function<void(int, bool)> onModifierEvent;
 };
 
 // Typing through the X server's test extension on `display` (empty: $DISPLAY).
 // Nothing when there is no X display or it lacks the extension.
-std::unique_ptr<KeyTyper> makeX11KeyTyper(const std::string& display = {});
+std::unique_ptr<KeyTyper> makeX11KeyTyper(const std::string& display = {}, X11TypingOptions options = {});
 
 }  // namespace platform::desktop

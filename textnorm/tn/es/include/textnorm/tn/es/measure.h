@@ -1,7 +1,7 @@
 #pragma once
 // Spanish measure class: a number followed by a unit symbol ("5 km",
-// "1,5 kg", "-3 °C"), with "uno" shortened before the unit ("veintiun
-// kilometros"). Pure, thread-safe; the unit table is read-only.
+// "1,5 kg", "-3 °C"), with "uno" shortened before the unit ("veintiún
+// kilómetros"). Pure, thread-safe; the unit table is read-only.
 
 #include "textnorm/tn/unit_candidates.h"
 

@@ -20,14 +20,14 @@ struct CurrencyWords {
 };
 
 // A final "uno" as it stands before a noun: "uno" is "un", "treinta y uno"
-// is "treinta y un", "veintiuno" is "veintiun"; other words are unchanged.
+// is "treinta y un", "veintiuno" is "veintiún"; other words are unchanged.
 std::string shorten_uno(const std::string& words);
 
 // A written amount (digits with "," or "." as decimal mark, or digit groups)
 // in the currency; nothing when it is unreadable or does not fit 64 bits.
 std::optional<std::string> speak_amount(std::string_view number, const CurrencyWords& currency);
 
-// Whole units and hundredths as words ("un dolar con veintiun centavos").
+// Whole units and hundredths as words ("un dólar con veintiún centavos").
 std::string format_amount(std::int64_t whole, std::int64_t minor, const CurrencyWords& currency);
 
 std::optional<std::string> parse(std::string_view span);

@@ -1,6 +1,6 @@
 #pragma once
-// Spanish number words of the rule-based normalizer: lower-case ASCII without
-// accents, no gender and no shortening ("veintiuno mil", "un millon").
+// Spanish number words of the rule-based normalizer: lower case, written with
+// their accents, no gender and no shortening ("veintiuno mil", "un millón").
 // Pure, never fail, thread-safe.
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace textnorm::tn::es {
 // (INT64_MIN included).
 std::string number_to_words(std::int64_t n);
 
-// Words of n > 0 in scales of millon, billon and trillon.
+// Words of n > 0 in scales of millón, billón and trillón.
 std::string number_to_words_unsigned(std::uint64_t n);
 
 // Words of n from 1 to 999,999 ("mil", "dos mil", "veintiuno mil quinientos").

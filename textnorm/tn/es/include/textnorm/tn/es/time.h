@@ -9,7 +9,7 @@
 
 namespace textnorm::tn::es::time {
 
-// Hour and minute as words: "medianoche", "mediodia", "{} en punto" or
+// Hour and minute as words: "medianoche", "mediodía", "{} en punto" or
 // "{} {}".
 std::string hour_minute_words(std::uint32_t hour, std::uint32_t minute);
 

@@ -33,7 +33,9 @@ using tn::detail::ends_with_unit;
 // may be grouped ("1 000 km", "1,00,000 km"). A single "," or "." is a decimal
 // mark unless it stands between one to three digits (no leading 0) and exactly
 // three digits, so "1,000 km" is a thousand kilometres and "2,5 km" two and a
-// half; with both, the last is the decimal mark.
+// half; with both, the last is the decimal mark. A plain whole part of 18
+// digits or more (past the number words) is said digit by digit, the unit still
+// spoken.
 std::optional<std::string> parse(std::string_view span);
 
 }  // namespace textnorm::tn::hi::measure

@@ -1,0 +1,32 @@
+#pragma once
+// The unified log as this platform keeps it: each record goes to the journal
+// through syslog(3) (journald serves the syslog socket where it runs), and,
+// when standard error is a terminal, also as one line there, so a user who
+// starts the program from a shell sees it. Safe from any thread.
+//
+// What callers pass is kept: never a pairing code, a key, audio or
+// transcript text.
+
+#include <string_view>
+
+namespace platform::log {
+
+enum class Priority { debug, info, notice, error, critical };
+
+// `text` to the system log at `priority`; dropped by syslog(3) when nothing
+// listens. Never throws.
+void writeSystemLog(Priority priority, std::string_view text);
+
+// One record: writeSystemLog, and `terminalLine` (a line feed added when it
+// has none) on `terminalFd` when that descriptor is a terminal. True when
+// the terminal line was written. Never throws.
+bool writeRecord(Priority priority, std::string_view text, std::string_view terminalLine, int terminalFd = 2);
+
+// Whether `fd` is a terminal.
+bool isTerminal(int fd);
+
+// Writes all of `bytes` to `fd`, retrying interrupted and partial writes;
+// gives errno, or 0.
+int writeAll(int fd, std::string_view bytes);
+
+}  // namespace platform::log
