@@ -74,8 +74,8 @@ std::size_t money_reach(const SpanTokens& tokens, std::size_t start, std::size_t
 }
 
 // Number (with a scale word) and unit of two words each, at most twice over
-// "/" ("5 million sq ft / sq m").
-// Every form opens with its number: a digit, a sign, a point or a comma.
+// "/" ("5 million sq ft / sq m"); every form opens with its number: a digit,
+// a sign, a point or a comma.
 std::size_t measure_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
     const char c = tokens.text(start).front();
     const bool number = is_ascii_digit(c) || c == '-' || c == '.' || c == ',';
@@ -132,16 +132,10 @@ std::size_t range_reach(const SpanTokens& tokens, std::size_t start, std::size_t
     return tokens.after_words(start, dash ? 15 : 3, last);
 }
 
-bool phone_characters(std::string_view token) {
-    return std::ranges::all_of(token, [](char c) {
-        return is_ascii_digit(c) || c == '(' || c == ')' || c == '-' || c == '.' || c == '+';
-    });
-}
-
 // "1-800-FLOWERS" is one word; digit groups run over tokens of digits and
 // separators.
 std::size_t telephone_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    return std::max(one_word(tokens, start, last), tokens.while_tokens(start, last, phone_characters));
+    return std::max(one_word(tokens, start, last), digit_groups(tokens, start, last));
 }
 
 }  // namespace
