@@ -104,14 +104,15 @@ std::string tn_normalize_lang(std::string_view text, std::string_view lang) {
 }
 
 std::string tn_normalize_sentence_with_max_span(std::string_view text, std::uint64_t max_span_tokens) {
-    return run_tn_sentence(text, max_span_tokens, [](std::string_view span) { return tn::en::convert(span); });
+    return run_tn_sentence(text, max_span_tokens, tn::en::convert_chain());
 }
 
 std::string tn_normalize_sentence_with_max_span_lang(std::string_view text, std::string_view lang,
                                                      std::uint64_t max_span_tokens) {
     if (lang.empty() || lang == "en") return tn_normalize_sentence_with_max_span(text, max_span_tokens);
-    return run_tn_sentence(text, max_span_tokens,
-                           [lang](std::string_view span) { return tn_convert(lang, span); });
+    // The chain tn_convert runs for the code.
+    const std::span<const tn::TnClass> chain = language_chain(lang).value_or(tn::en::convert_chain());
+    return run_tn_sentence(text, max_span_tokens, chain);
 }
 
 std::string tn_normalize_sentence(std::string_view text) {

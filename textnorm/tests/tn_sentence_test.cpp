@@ -84,6 +84,45 @@ TEST(TnSentence, TriesEveryEndLongestFirst) {
     EXPECT_EQ(asked, expected);
 }
 
+TEST(TnSentence, StopsAtTheLongestChangedSpan) {
+    std::vector<std::string> asked;
+    const FakeChain chain{{{"a b", "AB"}, {"a", "A"}}, &asked};
+    EXPECT_EQ(run_tn_sentence("a b c", 16, chain), "AB c");
+    const std::vector<std::string> expected = {"a b c", "a b", "c"};
+    EXPECT_EQ(asked, expected);
+}
+
+std::vector<std::string>* g_asked = nullptr;
+
+std::optional<std::string> capital_a(std::string_view span) {
+    g_asked->emplace_back(span);
+    if (span == "a") return std::string("A");
+    return std::nullopt;
+}
+
+std::size_t one_token(const tn::SpanTokens&, std::size_t start, std::size_t) {
+    return start + 1;
+}
+
+std::size_t two_words(const tn::SpanTokens& tokens, std::size_t start, std::size_t last) {
+    return tokens.after_words(start, 2, last);
+}
+
+TEST(TnSentence, ClassesAreOfferedOnlySpansWithinTheirReach) {
+    std::vector<std::string> asked;
+    g_asked = &asked;
+    const tn::TnClass one[] = {{capital_a, 70, one_token}};
+    EXPECT_EQ(run_tn_sentence("a b c", 16, one), "A b c");
+    EXPECT_EQ(asked, (std::vector<std::string>{"a", "b", "c"}));
+
+    // A word is a run of glued tokens: "x," is one word.
+    asked.clear();
+    const tn::TnClass words[] = {{capital_a, 70, two_words}};
+    EXPECT_EQ(run_tn_sentence("x, y z", 16, words), "x, y z");
+    EXPECT_EQ(asked, (std::vector<std::string>{"x, y", "x,", "x", ", y", ",", "y z", "y", "z"}));
+    g_asked = nullptr;
+}
+
 TEST(TnSentence, HugeLimitIsClampedToTheTokens) {
     std::vector<std::string> asked;
     const FakeChain chain{{}, &asked};

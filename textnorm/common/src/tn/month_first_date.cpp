@@ -3,6 +3,7 @@
 #include "textnorm/text_util.h"
 #include "textnorm/tn/integer_text.h"
 
+#include <algorithm>
 #include <array>
 
 namespace textnorm::tn {
@@ -77,6 +78,24 @@ std::optional<MonthFirstDate> read_month_first_date(std::string_view text) {
     date.day = *day;
     if (year_text) date.year = std::string(strip_trailing_punctuation(text::trim(*year_text)));
     return date;
+}
+
+bool may_open_month_first_date(std::string_view token) {
+    std::string letters;
+    for (const char c : token) {
+        if (c >= 'A' && c <= 'Z') {
+            letters += static_cast<char>(c - 'A' + 'a');
+        } else if (c >= 'a' && c <= 'z') {
+            letters += c;
+        } else {
+            // Past the letters only a space or a comma may follow a name; a
+            // byte of another script could lower-case to more letters.
+            if (static_cast<unsigned char>(c) >= 0x80) return true;
+            break;
+        }
+    }
+    if (letters.empty()) return token.empty() || static_cast<unsigned char>(token.front()) >= 0x80;
+    return std::ranges::find(kMonthNames, letters) != kMonthNames.end();
 }
 
 }  // namespace textnorm::tn

@@ -18,29 +18,147 @@
 #include "textnorm/tn/en/whitelist.h"
 #include "textnorm/tn/en/word.h"
 
+#include <algorithm>
 #include <array>
 
 namespace textnorm::tn::en {
 
+namespace {
+
+// How far each class can read from a position, from how its converter reads a
+// span; the sentence loop offers a class no span past it. A bound in words
+// counts the pieces of the span between spaces (runs of glued tokens).
+
+bool is_ascii_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+std::size_t two_words(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    return tokens.after_words(start, 2, last);
+}
+
+// The span starts with a currency sign ("$5", "US$ 5"): the sign is at the
+// start of the first token, or that token is the start of the sign.
+bool starts_with_sign(const SpanTokens& tokens, std::size_t start) {
+    const std::string_view first = tokens.text(start);
+    return std::ranges::any_of(money::CURRENCIES, [first](const money::Currency& currency) {
+        return first.starts_with(currency.sign) || currency.sign.starts_with(first);
+    });
+}
+
+// Initials ("J. R. R.") are single capitals between full stops and spaces.
+bool capitals_and_stops(std::string_view token) {
+    return std::ranges::all_of(token, [](char c) { return (c >= 'A' && c <= 'Z') || c == '.'; });
+}
+
+// A table word; "No. 5" and "St. Louis" (two words); initials of any length.
+std::size_t whitelist_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    const std::string_view first = tokens.text(start);
+    const std::size_t words = first == "No" || first == "St" ? 2 : 1;
+    return std::max(tokens.after_words(start, words, last), tokens.while_tokens(start, last, capitals_and_stops));
+}
+
+// Only a span with "=" in it.
+std::size_t math_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    return tokens.holds(start, last, '=') ? last : start;
+}
+
+// Only a span with "/" in it.
+std::size_t fraction_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    return tokens.holds(start, last, '/') ? last : start;
+}
+
+// A sign first, then an amount whose digit groups may stand apart.
+std::size_t money_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    return starts_with_sign(tokens, start) ? last : start;
+}
+
+// Number (with a scale word) and unit of two words each, at most twice over
+// "/" ("5 million sq ft / sq m"); every form opens with its number: a digit,
+// a sign, a point or a comma.
+std::size_t measure_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    const char c = tokens.text(start).front();
+    const bool number = is_ascii_digit(c) || c == '-' || c == '.' || c == ',';
+    return number ? tokens.after_words(start, 7, last) : start;
+}
+
+// A number of one word, then maybe a scale word.
+std::size_t decimal_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    const char c = tokens.text(start).front();
+    const bool number = is_ascii_digit(c) || c == '-' || c == '.';
+    return number ? two_words(tokens, start, last) : start;
+}
+
+// A house number first, then a direction, four names and a street suffix at
+// most (seven words); only a comma right after the suffix lets anything follow.
+std::size_t address_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    if (!starts_with_digit(tokens, start)) return start;
+    return tokens.holds(start, tokens.after_words(start, 8, last), ',') ? last : tokens.after_words(start, 7, last);
+}
+
+bool is_ascii_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// "the 5th of May 2024", "Jan / 5 /2020": four words at most. A date that
+// opens with a letter opens with "the" or a month.
+std::size_t date_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    const std::string_view first = tokens.text(start);
+    if (is_ascii_letter(first.front())) {
+        std::size_t letters = 1;
+        while (letters < first.size() && is_ascii_letter(first[letters])) ++letters;
+        const std::string_view word = first.substr(0, letters);
+        if (word != "the" && !date::parse_month(word)) return start;
+    }
+    return tokens.after_words(start, 4, last);
+}
+
+// An hour first; "7 : 30 : 15 p.m. est" is the longest.
+std::size_t time_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    return starts_with_digit(tokens, start) ? tokens.after_words(start, 7, last) : start;
+}
+
+// Two sides around "-", "+" or "x": money (any length), two times of seven
+// words, a number and a measure; or "mid-" and a date.
+std::size_t range_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    if (starts_with_sign(tokens, start)) return last;
+    const std::string_view first = tokens.text(start);
+    if (first.starts_with("mid-")) return tokens.after_words(start, 4, last);
+    const char c = first.front();
+    if (!is_ascii_digit(c) && c != '-' && c != '\'') return start;
+    // Around "+" or "x" stand two numbers (three words); the side before the
+    // first "-" is seven words at most (a time).
+    const bool dash = tokens.holds(start, tokens.after_words(start, 8, last), '-');
+    return tokens.after_words(start, dash ? 15 : 3, last);
+}
+
+// "1-800-FLOWERS" is one word; digit groups run over tokens of digits and
+// separators.
+std::size_t telephone_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    return std::max(one_word(tokens, start, last), digit_groups(tokens, start, last));
+}
+
+}  // namespace
+
 std::span<const TnClass> convert_chain() {
     static constexpr std::array classes{
-        TnClass{whitelist::parse, 100},
-        TnClass{math::parse, 96},
-        TnClass{roman::parse, 94},
-        TnClass{money::parse, 95},
-        TnClass{measure::parse, 90},
-        TnClass{address::parse, 89},
-        TnClass{date::parse, 88},
-        TnClass{time::parse, 85},
-        TnClass{fraction::parse, 81},
-        TnClass{electronic::parse, 82},
-        TnClass{range::parse, 79},
-        TnClass{telephone::parse, 78},
-        TnClass{ordinal::parse, 75},
-        TnClass{decimal::parse, 73},
-        TnClass{cardinal::parse, 70},
-        TnClass{serial::parse, 65},
-        TnClass{word::parse, 60},
+        TnClass{whitelist::parse, 100, whitelist_reach},
+        TnClass{math::parse, 96, math_reach},
+        TnClass{roman::parse, 94, two_words},
+        TnClass{money::parse, 95, money_reach},
+        TnClass{measure::parse, 90, measure_reach},
+        TnClass{address::parse, 89, address_reach},
+        TnClass{date::parse, 88, date_reach},
+        TnClass{time::parse, 85, time_reach},
+        TnClass{fraction::parse, 81, fraction_reach},
+        TnClass{electronic::parse, 82, one_word},
+        TnClass{range::parse, 79, range_reach},
+        TnClass{telephone::parse, 78, telephone_reach},
+        TnClass{ordinal::parse, 75, one_word},
+        TnClass{decimal::parse, 73, decimal_reach},
+        TnClass{cardinal::parse, 70, one_word},
+        TnClass{serial::parse, 65, one_word},
+        TnClass{word::parse, 60, one_word},
     };
     return classes;
 }

@@ -11,16 +11,31 @@
 #include "textnorm/tn/es/time.h"
 #include "textnorm/tn/es/whitelist.h"
 
+#include "textnorm/tn/month_first_date.h"
+
 #include <array>
 
 namespace textnorm::tn::es {
 
+namespace {
+
+// A date opens with its day or year, or with an English month name; it is
+// 5 words at most, runs of commas aside.
+std::size_t date_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    if (!starts_with_digit(tokens, start) && !may_open_month_first_date(tokens.text(start))) return start;
+    return tokens.after_words(start, 5, last, true);
+}
+
+}  // namespace
+
+// A time opens with its hour ("14 : 05"); an address is one word.
 std::span<const TnClass> chain() {
     static constexpr std::array classes{
-        TnClass{whitelist::parse, 100}, TnClass{money::parse, 95},     TnClass{measure::parse, 90},
-        TnClass{date::parse, 88},       TnClass{time::parse, 85},      TnClass{electronic::parse, 82},
-        TnClass{telephone::parse, 78},  TnClass{ordinal::parse, 75},   TnClass{decimal::parse, 73},
-        TnClass{cardinal::parse, 70},
+        TnClass{whitelist::parse, 100}, TnClass{money::parse, 95},     TnClass{measure::parse, 90, number_then_unit},
+        TnClass{date::parse, 88, date_reach}, TnClass{time::parse, 85, digit_first_words<3>},
+        TnClass{electronic::parse, 82, one_word},
+        TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75},   TnClass{decimal::parse, 73, scaled_number},
+        TnClass{cardinal::parse, 70, grouped_number},
     };
     return classes;
 }

@@ -11,16 +11,34 @@
 #include "textnorm/tn/zh/time.h"
 #include "textnorm/tn/zh/whitelist.h"
 
+#include "textnorm/tn/month_first_date.h"
+
 #include <array>
 
 namespace textnorm::tn::zh {
 
+namespace {
+
+// A date opens with the digits of its year, month or day, with 年 or 月 when
+// those digits are left out, or with an English month name: "2024年 3 月 5
+// 日"; five words at most, runs of commas aside.
+std::size_t date_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    const std::string_view first = tokens.text(start);
+    const bool opens = starts_with_digit(tokens, start) || first.starts_with("\u5E74") ||
+                       first.starts_with("\u6708") || may_open_month_first_date(first);
+    return opens ? tokens.after_words(start, 5, last, true) : start;
+}
+
+}  // namespace
+
+// A time opens with its hour ("9 : 30", "9点 30 分"); an address is one word.
 std::span<const TnClass> chain() {
     static constexpr std::array classes{
         TnClass{whitelist::parse, 100}, TnClass{money::parse, 95},      TnClass{measure::parse, 90},
-        TnClass{date::parse, 88},       TnClass{time::parse, 85},       TnClass{electronic::parse, 82},
-        TnClass{telephone::parse, 78},  TnClass{ordinal::parse, 75},    TnClass{decimal::parse, 73},
-        TnClass{cardinal::parse, 70},
+        TnClass{date::parse, 88, date_reach}, TnClass{time::parse, 85, digit_first_words<3>},
+        TnClass{electronic::parse, 82, one_word},
+        TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75},    TnClass{decimal::parse, 73, scaled_number},
+        TnClass{cardinal::parse, 70, grouped_number},
     };
     return classes;
 }

@@ -29,6 +29,10 @@ struct MonthFirstDate {
 // and "th", must be 1 to 31. Nothing otherwise.
 std::optional<MonthFirstDate> read_month_first_date(std::string_view text);
 
+// False only when no text opening with this token is a month-first date: it
+// opens with ASCII letters that are no English month name.
+bool may_open_month_first_date(std::string_view token);
+
 // ASCII digits (no sign) read as a day of the month, 1 to 31.
 std::optional<std::uint32_t> read_day_of_month(std::string_view text);
 

@@ -62,14 +62,17 @@ template <class Row>
 std::vector<const Row*> unit_candidates(std::span<const Row> rows, std::string_view span) {
     const std::string_view trimmed = text::trim(span);
     std::vector<const Row*> found;
+    if (trimmed.empty()) return found;
+    // Longest symbol first, rows of one length in table order: each row goes
+    // after every row found before it that is not shorter. A symbol ends the
+    // text only if its last byte does, which rules out most rows at once.
+    const char last = trimmed.back();
     for (const Row& row : rows) {
-        if (ends_with_unit(trimmed, row.symbol)) {
-            found.push_back(&row);
-        }
+        if (row.symbol.empty() || row.symbol.back() != last || !ends_with_unit(trimmed, row.symbol)) continue;
+        auto at = found.end();
+        while (at != found.begin() && (*(at - 1))->symbol.size() < row.symbol.size()) --at;
+        found.insert(at, &row);
     }
-    std::stable_sort(found.begin(), found.end(), [](const Row* a, const Row* b) {
-        return a->symbol.size() > b->symbol.size();
-    });
     return found;
 }
 
