@@ -182,6 +182,8 @@ void HistoryPage::build() {
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(20, 20, 20, 20);
+    // A nested layout inherits the card's spacing of 0, which ran "19words" together.
+    header->setSpacing(8);
     auto* titleBlock = new QVBoxLayout;
     titleBlock->setSpacing(6);
     p.title = new TextLabel("", uikit::kitFont(Typeface::display, 18, FontWeight::medium, -0.02 * 18), ColorRole::ink);

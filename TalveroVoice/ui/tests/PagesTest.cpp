@@ -107,6 +107,20 @@ TEST_F(PagesTest, HistoryEmptyStoreThenLiveRecords) {
     EXPECT_EQ(parts.countPill->text(), "9 SAVED");
 }
 
+TEST_F(PagesTest, HistoryWordCountAndItsLabelStandApart) {
+    store.addStandardSet();
+    ui::HistoryPage page(services());
+    page.resize(1240, 900);
+    page.show();
+    settlePages();
+    const QWidget* count = page.parts().wordCount;
+    const auto labels = count->parentWidget()->findChildren<talvero::uikit::TextLabel*>();
+    const auto words = std::find_if(labels.begin(), labels.end(), [](auto* l) { return l->text() == "words"; });
+    ASSERT_NE(words, labels.end());
+    // The header's nested row would inherit the card's zero spacing: "19words".
+    EXPECT_GE((*words)->x() - count->geometry().right(), 6);
+}
+
 TEST_F(PagesTest, HistoryExportWritesTheStoredTexts) {
     store.addAll({{"Hello there.", "hello there", berlinTime(3, 9), 1.0}});
     ui::HistoryPage page(services());
