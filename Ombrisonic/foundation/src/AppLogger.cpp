@@ -48,7 +48,7 @@ void writeSystemLog(AppLogger::Level level, std::string_view subsystem, std::str
 
 void writeLine(int fd, AppLogger::Level level, std::string_view category, std::string_view message) {
     const std::string line = detail::consoleLine(detail::consoleTimeStamp(), level, category, message);
-    if (const int failure = detail::writeAll(fd, line); failure != 0) {
+    if (const int failure = platform::log::writeAll(fd, line); failure != 0) {
         std::printf("Failed to write to stderr: %s\n", std::strerror(failure));
         std::fflush(stdout);
     }

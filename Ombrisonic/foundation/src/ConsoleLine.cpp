@@ -2,11 +2,8 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
 #include <chrono>
 #include <ctime>
-
-#include <unistd.h>
 
 namespace ombrisonic::detail {
 
@@ -24,18 +21,6 @@ std::string consoleLine(std::string_view timeStamp, AppLogger::Level level, std:
                         std::string_view message) {
     return fmt::format("[{}] [{}] [Ombrisonic.{}] {}\n", timeStamp, AppLogger::mirrorWord(level), category,
                        message);
-}
-
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
 }
 
 }  // namespace ombrisonic::detail

@@ -15,7 +15,4 @@ std::string consoleTimeStamp();
 std::string consoleLine(std::string_view timeStamp, AppLogger::Level level, std::string_view category,
                         std::string_view message);
 
-// Writes all bytes to fd, retrying interrupted and partial writes; gives errno or 0.
-int writeAll(int fd, std::string_view bytes);
-
 }  // namespace ombrisonic::detail

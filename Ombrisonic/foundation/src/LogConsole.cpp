@@ -2,6 +2,8 @@
 
 #include "ConsoleLine.h"
 
+#include "platform/log/SystemLog.h"
+
 #include <unicode/ustring.h>
 
 #include <cstdio>
@@ -23,7 +25,7 @@ void LogConsole::write(AppLogger::Level level, std::string_view category, std::s
     std::lock_guard lock(mutex_);
     const std::string line = detail::consoleLine(detail::consoleTimeStamp(), level, category, message);
     if (!isValidUtf8(line)) return;
-    if (const int failure = detail::writeAll(fd_, line); failure != 0) {
+    if (const int failure = platform::log::writeAll(fd_, line); failure != 0) {
         std::printf("Fatal: Failed to write to standard error. Underlying error: %s\n", std::strerror(failure));
         std::fflush(stdout);
     }
