@@ -56,26 +56,7 @@ enum class Audio { speechLike, halfFrameWindows };
 
 std::vector<float> codedAudio(Audio kind) {
     const bool speechLike = kind == Audio::speechLike;
-    const std::size_t windowSamples = speechLike ? 187 * asrtest::kSamplesPerFrame : 240000;
-    const std::size_t windowFrames = windowSamples / asrtest::kSamplesPerFrame;
-    std::vector<float> audio;
-    for (std::size_t w = 0; w < kWindows; ++w) {
-        std::vector<asrtest::CodedFrame> frames(windowFrames);
-        for (std::size_t f = 2; f + 2 < frames.size(); f += 4) {
-            frames[f] = {static_cast<int>(1 + (f / 4 + w) % 11), 1, 0.9F};
-        }
-        std::vector<float> window = asrtest::encodeFrames(frames, windowSamples);
-        for (std::size_t f = 0; speechLike && f < windowFrames; ++f) {
-            // A word is the four frames of a token; every third word is followed by a pause.
-            if ((f / 4) % 3 == 2) continue;
-            float* frame = window.data() + f * asrtest::kSamplesPerFrame;
-            for (std::size_t j = 128; j < asrtest::kSamplesPerFrame; ++j) {
-                frame[j] = 0.05F * static_cast<float>((j * 7 + f * 13) % 17) / 16.0F * (j % 2 == 0 ? 1.0F : -1.0F);
-            }
-        }
-        audio.insert(audio.end(), window.begin(), window.end());
-    }
-    return audio;
+    return asrtest::codedWindows(kWindows, speechLike ? 187 * asrtest::kSamplesPerFrame : 240000, speechLike);
 }
 
 struct Runs {

@@ -83,4 +83,29 @@ inline std::vector<float> encoderValues(const std::vector<CodedFrame>& frames, s
     return values;
 }
 
+// `windows` coded windows of `windowSamples` each, laid end to end: a token
+// every fourth frame (a word), ids cycling through 1..11. With `speechLike`,
+// energy the front end does not read fills the frames of two words out of
+// three, so the quiet-frame search sees speech with pauses.
+inline std::vector<float> codedWindows(std::size_t windows, std::size_t windowSamples, bool speechLike) {
+    const std::size_t windowFrames = windowSamples / kSamplesPerFrame;
+    std::vector<float> audio;
+    for (std::size_t w = 0; w < windows; ++w) {
+        std::vector<CodedFrame> frames(windowFrames);
+        for (std::size_t f = 2; f + 2 < frames.size(); f += 4) {
+            frames[f] = {static_cast<int>(1 + (f / 4 + w) % 11), 1, 0.9F};
+        }
+        std::vector<float> window = encodeFrames(frames, windowSamples);
+        for (std::size_t f = 0; speechLike && f < windowFrames; ++f) {
+            if ((f / 4) % 3 == 2) continue;
+            float* frame = window.data() + f * kSamplesPerFrame;
+            for (std::size_t j = 128; j < kSamplesPerFrame; ++j) {
+                frame[j] = 0.05F * static_cast<float>((j * 7 + f * 13) % 17) / 16.0F * (j % 2 == 0 ? 1.0F : -1.0F);
+            }
+        }
+        audio.insert(audio.end(), window.begin(), window.end());
+    }
+    return audio;
+}
+
 }  // namespace asrtest

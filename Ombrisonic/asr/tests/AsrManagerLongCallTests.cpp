@@ -28,28 +28,6 @@ struct TimedId {
     bool operator==(const TimedId&) const = default;
 };
 
-// Four windows, a token every fourth frame (a word); with `speech`, energy the
-// front end does not read in the frames of two words out of three.
-std::vector<float> minuteOfWindows(std::size_t windowSamples, bool speech) {
-    const std::size_t windowFrames = windowSamples / asrtest::kSamplesPerFrame;
-    std::vector<float> audio;
-    for (std::size_t w = 0; w < kWindows; ++w) {
-        std::vector<asrtest::CodedFrame> frames(windowFrames);
-        for (std::size_t f = 2; f + 2 < frames.size(); f += 4) {
-            frames[f] = {static_cast<int>(1 + (f / 4 + w) % 11), 1, 0.9F};
-        }
-        std::vector<float> window = asrtest::encodeFrames(frames, windowSamples);
-        for (std::size_t f = 0; speech && f < windowFrames; ++f) {
-            if ((f / 4) % 3 == 2) continue;
-            for (std::size_t j = 128; j < asrtest::kSamplesPerFrame; ++j) {
-                window[f * asrtest::kSamplesPerFrame + j] = j % 2 == 0 ? 0.04F : -0.04F;
-            }
-        }
-        audio.insert(audio.end(), window.begin(), window.end());
-    }
-    return audio;
-}
-
 std::vector<TimedId> timedIds(const ASRResult& result, double offsetSeconds = 0.0) {
     std::vector<TimedId> ids;
     for (const TokenTiming& timing : result.tokenTimings.value()) {
@@ -81,7 +59,7 @@ TEST(AsrManagerLongCallTest, AMinuteInOneCallGivesItsWindowsTokensWithFewEncoder
     const auto manager = managertest::makeManager(models);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<float> audio = minuteOfWindows(c.windowSamples, c.speech);
+        const std::vector<float> audio = asrtest::codedWindows(kWindows, c.windowSamples, c.speech);
         std::vector<TimedId> expected;
         for (const std::size_t k : c.readableWindows) {
             TdtDecoderState state(2);
