@@ -141,30 +141,47 @@ InsightsSummary InsightsCalculator::compute(const RecordList& records, const Cal
     InsightsHourReader hours(calendar.environment());
     DayLocator locator(calendar);
 
-    // Records are newest first: consecutive ones mostly share a day.
-    TimePoint lastDay{};
-    bool anyDay = false;
+    // Records are newest first: consecutive ones mostly share a day, so the
+    // per-day containers are updated once per run of one day.
+    struct DayRun {
+        TimePoint day{};
+        bool started = false;
+        bool inRange = false;
+        std::int64_t inRangeWords = 0;
+        bool inHeat = false;
+        std::int64_t heatWords = 0;
+    } run;
+    const auto flush = [&] {
+        if (!run.started) return;
+        allDays.insert(run.day);
+        if (run.inRange) {
+            activeDays.insert(run.day);
+            buckets[run.day] += run.inRangeWords;
+        }
+        if (run.inHeat) {
+            if (const auto found = heat.find(run.day); found != heat.end()) found->second += run.heatWords;
+        }
+    };
     memos.follow(records);
     for (std::size_t index = 0; index < records.size(); ++index) {
         const auto& record = records[index];
         auto& facts = memos.factsAt(index, *record, locator);
         const TimePoint created = facts.createdAt;
-        const TimePoint day = facts.day;
-        if (!anyDay || day != lastDay) {
-            allDays.insert(day);
-            lastDay = day;
-            anyDay = true;
+        if (!run.started || facts.day != run.day) {
+            flush();
+            run = DayRun{facts.day, true};
         }
         if (created >= heatFirst && created < heatEnd) {
-            if (const auto found = heat.find(day); found != heat.end()) found->second += memos.textWords(facts);
+            run.inHeat = true;
+            run.heatWords += memos.textWords(facts);
         }
         if (!(created >= cutoff)) continue;
         const std::int64_t textWords = memos.textWords(facts);
         ++summary.sessions;
         summary.totalWords += textWords;
         summary.totalDuration += record->duration.get();
-        activeDays.insert(day);
-        buckets[day] += textWords;
+        run.inRange = true;
+        run.inRangeWords += textWords;
         if (facts.hour < 0) {
             facts.hour = locator.plainHour(created);
             if (facts.hour < 0) facts.hour = hours.hour(created);
@@ -176,6 +193,7 @@ InsightsSummary InsightsCalculator::compute(const RecordList& records, const Cal
         if (facts.countsForApps) apps[facts.label] += textWords;
         languages[record->language.get()] += 1;
     }
+    flush();
     memos.endPass();
 
     for (TimePoint day = today; allDays.count(day) != 0; day = calendar.startOfDay(calendar.addingDays(day, -1))) {
