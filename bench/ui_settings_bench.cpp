@@ -1,7 +1,8 @@
 // The settings page over a large store (10,000 transcripts, 1,000 vocabulary
 // entries, whose count the "Style & vocabulary" card fetches at each build):
 // building each pane, switching panes, and the longest gap in the event loop
-// while "Delete everything" empties the store.
+// while "Delete everything" empties a store of 10,000 or 100,000 transcripts,
+// from the confirmation to the save that tells the pages.
 
 #include "talvero/AppEnvironment.h"
 #include "talvero/AudioDevices.h"
@@ -25,6 +26,8 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <memory>
@@ -51,12 +54,12 @@ struct SettingsBenchWorld {
         for (std::size_t i = 0; i < kVocabulary; ++i) {
             store.insert(std::make_shared<talvero::VocabularyEntry>("term " + std::to_string(i), "Term"));
         }
-        fillTranscripts();
+        fillTranscripts(kTranscripts);
     }
 
-    void fillTranscripts() {
+    void fillTranscripts(std::size_t count) {
         auto& store = container->mainContext();
-        for (std::size_t i = 0; i < kTranscripts; ++i) {
+        for (std::size_t i = 0; i < count; ++i) {
             store.insert(std::make_shared<talvero::TranscriptRecord>(
                 "um send the notes " + std::to_string(i), "Send the notes " + std::to_string(i), 4.0, "en",
                 "parakeet-v3", talvero::TranscriptSource::dictation));
@@ -124,33 +127,56 @@ void BM_SettingsPaneSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsPaneSwitch)->Unit(benchmark::kMillisecond);
 
-// The longest gap between two 1 ms ticks of the event loop while "Delete
-// everything" runs on 10,000 transcripts (reported as the time).
+// The longest gap between two 1 ms ticks of the event loop from the
+// confirmation of "Delete everything" (the confirmation's own call included)
+// until three ticks after the save that tells the pages (reported as the
+// time); the store is refilled afterwards.
 void BM_SettingsDeleteEverythingGap(benchmark::State& state) {
     auto& world = benchWorld();
+    const auto count = static_cast<std::size_t>(state.range(0));
+    auto& store = world.container->mainContext();
+    const auto held = store.transcriptsNewestFirst().size();
+    if (held < count) world.fillTranscripts(count - held);
     talvero::ui::SettingsPage page(world.services());
     page.model().setPane(SettingsPane::privacy);
+    QApplication::processEvents();
+    // The fill's freed objects would otherwise be gathered by the allocator at
+    // the first large allocation, inside the timed action.
+    malloc_trim(0);
+    bool saved = false;
+    const auto watch = store.observeSaves([&] { saved = true; });
     for (auto _ : state) {
         QElapsedTimer clock;
         qint64 last = 0;
         qint64 longest = 0;
+        qint64 longestEnd = 0;
         QTimer tick;
         tick.setInterval(1);
         bool done = false;
         int ticksAfter = 0;  // ticks since the deletion returned
         QObject::connect(&tick, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
+            if (now - last > longest) {
+                longest = now - last;
+                longestEnd = now;
+            }
             last = now;
             if (done) ++ticksAfter;
         });
         qint64 deleting = 0;
-        const auto stored = world.container->mainContext().transcriptsNewestFirst().size();
+        qint64 start = 0;
+        saved = false;
         clock.start();
         tick.start();
+        qint64 before = 0;  // the longest gap before the confirmation (the loop settling)
         QTimer::singleShot(5, [&] {
-            const qint64 start = clock.nsecsElapsed();
+            start = clock.nsecsElapsed();
+            before = longest;
+            longest = 0;
+            last = start;
             page.confirmDeleteHistory();
+        });
+        const auto watchDone = store.observeSaves([&] {
             deleting = clock.nsecsElapsed() - start;
             done = true;
         });
@@ -160,14 +186,23 @@ void BM_SettingsDeleteEverythingGap(benchmark::State& state) {
         tick.stop();
         state.SetIterationTime(static_cast<double>(longest) / 1e9);
         state.counters["delete_ms"] = static_cast<double>(deleting) / 1e6;
-        state.counters["deleted"] = static_cast<double>(stored);
+        // Where the longest gap ended, from the confirmation.
+        state.counters["gap_end_ms"] = static_cast<double>(longestEnd - start) / 1e6;
+        state.counters["gap_before_ms"] = static_cast<double>(before) / 1e6;
+        state.counters["deleted"] = static_cast<double>(count);
         state.PauseTiming();
-        if (!world.container->mainContext().transcriptsNewestFirst().empty()) state.SkipWithError("not emptied");
-        world.fillTranscripts();
+        if (!saved || !store.transcriptsNewestFirst().empty()) state.SkipWithError("not emptied");
+        world.fillTranscripts(count);
+        malloc_trim(0);
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SettingsDeleteEverythingGap)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsDeleteEverythingGap)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

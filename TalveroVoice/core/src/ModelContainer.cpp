@@ -120,7 +120,7 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
     auto impl = std::make_unique<Impl>();
     impl->file = storeFile;
     try {
-        impl->context = std::make_unique<detail::SqliteModelContext>(openStoreFile(storeFile));
+        impl->context = std::make_unique<detail::SqliteModelContext>(openStoreFile(storeFile), storeFile);
         impl->persistent = true;
     } catch (const StoreError& error) {
         impl->message = historyNotSavedMessage(error.what());

@@ -9,6 +9,7 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Mode mode) {
     std::string name = file.string();
     switch (mode) {
         case Mode::readOnly: flags |= SQLITE_OPEN_READONLY; break;
+        case Mode::readWrite: flags |= SQLITE_OPEN_READWRITE; break;
         case Mode::readWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
         case Mode::memory:
             flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY;

@@ -20,7 +20,7 @@ class SqliteStatement;
 
 class SqliteDatabase {
 public:
-    enum class Mode { readOnly, readWriteCreate, memory };
+    enum class Mode { readOnly, readWrite, readWriteCreate, memory };
 
     // Throws StoreError(cannotOpen) when the connection cannot be made.
     SqliteDatabase(const std::filesystem::path& file, Mode mode);

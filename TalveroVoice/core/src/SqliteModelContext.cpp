@@ -159,8 +159,8 @@ struct SqliteModelContext::Statements {
     SqliteStatement entryByID, entriesOldestFirst, insertEntry, updateEntry, deleteEntry;
 };
 
-SqliteModelContext::SqliteModelContext(std::unique_ptr<SqliteDatabase> db)
-    : db_(std::move(db)), sql_(std::make_unique<Statements>(*db_)) {}
+SqliteModelContext::SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file)
+    : db_(std::move(db)), sql_(std::make_unique<Statements>(*db_)), file_(std::move(file)) {}
 
 // Statements go before the connection they belong to.
 SqliteModelContext::~SqliteModelContext() { sql_.reset(); }
@@ -376,6 +376,122 @@ void SqliteModelContext::save() {
     forgetSaved(*records_);
     forgetSaved(*entries_);
     notifySaved();
+}
+
+namespace {
+
+// The highest rowid, 0 for an empty table. A bare max(rowid) reads one path
+// of the table's tree; wrapped in another function it would scan every row.
+std::int64_t lastTranscriptRow(SqliteDatabase& db, StoreError::Code code) {
+    return db.integer("SELECT max(rowid) FROM TranscriptRecord", code);  // NULL reads as 0
+}
+
+// The rows up to `bound` go in one transaction; any failure leaves them all.
+void deleteTranscriptRows(SqliteDatabase& db, std::int64_t bound) {
+    db.execute("BEGIN IMMEDIATE", Code::writeFailed);
+    try {
+        // Nothing saved since: the whole table goes, which SQLite does by
+        // dropping its pages rather than visiting each row.
+        if (lastTranscriptRow(db, Code::writeFailed) <= bound) {
+            db.execute("DELETE FROM TranscriptRecord", Code::writeFailed);
+        } else {
+            SqliteStatement rows(db, "DELETE FROM TranscriptRecord WHERE rowid <= ?1", Code::writeFailed);
+            rows.reset().bind(1, bound);
+            rows.run();
+        }
+        db.execute("COMMIT", Code::writeFailed);
+    } catch (const StoreError&) {
+        try {
+            db.execute("ROLLBACK", Code::writeFailed);
+        } catch (const StoreError&) {
+            // Already rolled back by SQLite.
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
+void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
+                                              std::function<void(std::optional<StoreError>)> done) {
+    // Rows saved after this call get higher rowids and stay.
+    std::int64_t bound = 0;
+    try {
+        bound = lastTranscriptRow(*db_, Code::readFailed);
+    } catch (const StoreError& error) {
+        toMain([done = std::move(done), error] { done(error); });
+        return;
+    }
+    // Unsaved inserts belong to "everything": held out so that no save writes
+    // them meanwhile; they come back if the deletion fails.
+    auto heldOut = std::make_shared<std::unordered_map<Uuid, RecordPtr>>(std::move(records_->inserted));
+    records_->inserted.clear();
+    auto finish = [this, alive = std::weak_ptr(records_), heldOut,
+                   done = std::move(done)](const std::optional<StoreError>& failure) {
+        if (!alive.lock()) return;  // the context is gone
+        if (failure) {
+            for (auto& [id, record] : *heldOut) {
+                records_->edited.erase(id);
+                records_->inserted.emplace(id, std::move(record));
+            }
+        } else {
+            forgetDeletedTranscripts(*heldOut);
+            notifySaved();
+        }
+        done(failure);
+    };
+    if (file_.empty()) {
+        std::optional<StoreError> failure;
+        try {
+            deleteTranscriptRows(*db_, bound);
+        } catch (const StoreError& error) {
+            failure = StoreError(Code::writeFailed, error.what());
+        }
+        toMain([finish = std::move(finish), failure] { finish(failure); });
+        return;
+    }
+    // One deletion at a time: a later one waits for the earlier to end.
+    if (deleter_.joinable()) deleter_.join();
+    deleter_ = std::jthread([file = file_, bound, toMain = std::move(toMain), finish = std::move(finish)]() mutable {
+        std::optional<StoreError> failure;
+        try {
+            // A connection of this thread's own; the main one stays free for reads.
+            SqliteDatabase db(file, SqliteDatabase::Mode::readWrite);
+            db.execute("PRAGMA synchronous = FULL", Code::writeFailed);
+            deleteTranscriptRows(db, bound);
+        } catch (const StoreError& error) {
+            failure = StoreError(Code::writeFailed, error.what());
+        }
+        toMain([finish = std::move(finish), failure] { finish(failure); });
+    });
+}
+
+void SqliteModelContext::forgetDeletedTranscripts(const std::unordered_map<Uuid, RecordPtr>& heldOut) {
+    auto& table = *records_;
+    for (const auto& [id, record] : heldOut) {
+        table.edited.erase(id);
+        if (!table.inserted.contains(id)) table.live.erase(id);
+    }
+    // What is left was saved while the deletion ran (normally nothing).
+    std::unordered_set<Uuid> remaining;
+    bool known = true;
+    try {
+        SqliteStatement ids(*db_, "SELECT id FROM TranscriptRecord", Code::readFailed);
+        while (ids.step()) {
+            if (const auto id = Uuid::fromString(ids.text(0))) remaining.insert(*id);
+        }
+    } catch (const StoreError&) {
+        known = false;  // unreadable now: every stored object is forgotten
+    }
+    const auto gone = [&](const Uuid& id) { return !known || !remaining.contains(id); };
+    std::erase_if(table.edited, [&](const auto& item) { return gone(item.first); });
+    std::erase_if(table.deleted, [&](const auto& item) { return gone(item.first); });
+    // Only objects still alive are forgotten here; entries of released
+    // objects already count as absent and go with the next sweep, since
+    // dropping a hundred thousand of them at once would stall the event loop.
+    std::erase_if(table.live, [&](const auto& item) {
+        return !item.second.object.expired() && !table.inserted.contains(item.first) && gone(item.first);
+    });
 }
 
 }  // namespace talvero::detail

@@ -4,8 +4,10 @@
 #include "SqliteDatabase.h"
 #include "talvero/ModelContext.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -26,7 +28,9 @@ struct StoreTable {
 
 class SqliteModelContext final : public ModelContext {
 public:
-    explicit SqliteModelContext(std::unique_ptr<SqliteDatabase> db);
+    // `file`: where `db` is open, for the connection that bulk deletions use;
+    // empty for a store in memory.
+    explicit SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file = {});
     ~SqliteModelContext() override;
 
     RecordPtr transcript(const Uuid& id) override;
@@ -42,6 +46,7 @@ public:
 
     bool hasChanges() const override;
     void save() override;
+    void deleteAllTranscripts(MainPoster toMain, std::function<void(std::optional<StoreError>)> done) override;
 
 private:
     template <typename Object>
@@ -63,6 +68,9 @@ private:
                       SqliteStatement& deleteRow);
     template <typename Object>
     static void forgetSaved(StoreTable<Object>& table);
+    // After a bulk deletion: forgets the objects of rows that are gone and the
+    // inserts held out of the context while it ran.
+    void forgetDeletedTranscripts(const std::unordered_map<Uuid, RecordPtr>& heldOut);
     std::weak_ptr<StoreTable<TranscriptRecord>> tableOf(const StoreTable<TranscriptRecord>&) const { return records_; }
     std::weak_ptr<StoreTable<VocabularyEntry>> tableOf(const StoreTable<VocabularyEntry>&) const { return entries_; }
 
@@ -72,6 +80,9 @@ private:
     std::shared_ptr<StoreTable<VocabularyEntry>> entries_ = std::make_shared<StoreTable<VocabularyEntry>>();
     struct Statements;
     std::unique_ptr<Statements> sql_;
+    std::filesystem::path file_;
+    // Last: destroyed first, so a running bulk deletion ends before the rest goes.
+    std::jthread deleter_;
 };
 
 }  // namespace talvero::detail

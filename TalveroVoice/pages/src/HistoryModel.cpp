@@ -2,6 +2,8 @@
 
 #include "talvero/StoreError.h"
 
+#include <algorithm>
+
 namespace talvero::pages {
 
 HistoryModel::HistoryModel(ModelContext& context, DateEnvironment dates, LearnCorrections learnCorrections,
@@ -19,18 +21,79 @@ HistoryModel::HistoryModel(ModelContext& context, DateEnvironment dates, LearnCo
     }));
 }
 
-RecordList HistoryModel::filtered() const { return filterHistory(records_, filter_, calendar_); }
+const std::shared_ptr<const std::vector<std::uint32_t>>& HistoryModel::matches() const {
+    if (!matches_) {
+        matches_ = std::make_shared<const std::vector<std::uint32_t>>(index_.matching(filter_.search, filter_.source));
+    }
+    return matches_;
+}
 
-ModelContext::RecordPtr HistoryModel::selected() const { return selectedHistoryRecord(filtered(), selectedID_); }
+void HistoryModel::forgetMatches() { matches_.reset(); }
+
+void HistoryModel::reindex() {
+    index_.setRecords(records_);
+    forgetMatches();
+}
+
+std::optional<TimePoint> HistoryModel::rangeCutoff() const {
+    if (filter_.rangeDays < 1) return std::nullopt;
+    return calendar_.addingDays(calendar_.environment().currentTime(), -filter_.rangeDays);
+}
+
+bool HistoryModel::inRange(const ModelContext::RecordPtr& record, const std::optional<TimePoint>& cutoff) const {
+    return !cutoff || !(record->createdAt.get() < *cutoff);
+}
+
+HistoryRows HistoryModel::filteredRows() const {
+    const auto& found = matches();
+    const auto cutoff = rangeCutoff();
+    if (!cutoff) return {records_, found, found->size()};
+    const RecordList& records = *records_;
+    if (newestFirst_) {
+        // The records in range are a prefix.
+        const auto end = std::partition_point(found->begin(), found->end(), [&](std::uint32_t position) {
+            return inRange(records[position], cutoff);
+        });
+        return {records_, found, static_cast<std::size_t>(end - found->begin())};
+    }
+    std::vector<std::uint32_t> kept;
+    for (const std::uint32_t position : *found) {
+        if (inRange(records[position], cutoff)) kept.push_back(position);
+    }
+    const auto count = kept.size();
+    return {records_, std::make_shared<const std::vector<std::uint32_t>>(std::move(kept)), count};
+}
+
+RecordList HistoryModel::filtered() const {
+    const HistoryRows rows = filteredRows();
+    RecordList kept;
+    kept.reserve(rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) kept.push_back(rows[row]);
+    return kept;
+}
+
+ModelContext::RecordPtr HistoryModel::selected() const {
+    // selectedHistoryRecord() over filtered(), without copying the list.
+    const HistoryRows rows = filteredRows();
+    if (rows.empty()) return nullptr;
+    if (selectedID_) {
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (rows[row]->id.get() == *selectedID_) return rows[row];
+        }
+    }
+    return rows[0];
+}
 
 void HistoryModel::setSearch(std::string search) {
     filter_.search = std::move(search);
+    forgetMatches();
     followShown();
     announce();
 }
 
 void HistoryModel::setSourceFilter(std::optional<TranscriptSource> source) {
     filter_.source = source;
+    forgetMatches();
     followShown();
     announce();
 }
@@ -135,17 +198,24 @@ void HistoryModel::followShown() {
 
 void HistoryModel::reload() {
     try {
-        records_ = context_.transcriptsNewestFirst();
+        auto records = context_.transcriptsNewestFirst();
+        newestFirst_ = std::is_sorted(records.begin(), records.end(), [](const auto& a, const auto& b) {
+            return a->createdAt.get() > b->createdAt.get();
+        });
+        records_ = std::make_shared<const RecordList>(std::move(records));
     } catch (const StoreError&) {
         // An unreadable store keeps what was last read.
     }
+    reindex();
 }
 
 void HistoryModel::saveQuietly() {
     try {
         context_.save();
     } catch (const StoreError&) {
-        // Ignored: the change stays on the record and the next save retries it.
+        // Ignored: the change stays on the record and the next save retries
+        // it. The search follows the edited text meanwhile.
+        reindex();
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "DayLocator.h"
 #include "IcuDates.h"
+#include "InsightsHours.h"
 
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
@@ -76,32 +77,6 @@ std::int64_t wordsCleanedOut(const RecordList& inRange) {
     return removed;
 }
 
-namespace {
-
-// Reads hours in the calendar's zone; hours from midnight would be off by one
-// on a daylight-saving day.
-class InsightsHourReader {
-public:
-    explicit InsightsHourReader(const DateEnvironment& environment) {
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_.reset(icu::Calendar::createInstance(icudates::makeZone(environment.timeZone).release(),
-                                                      icudates::makeLocale(environment.locale), status));
-        icudates::checkStatus(status, "Could not make a calendar");
-    }
-    int hour(TimePoint time) {
-        UErrorCode status = U_ZERO_ERROR;
-        calendar_->setTime(icudates::toUDate(time), status);
-        const int32_t hour = calendar_->get(UCAL_HOUR_OF_DAY, status);
-        icudates::checkStatus(status, "Could not read the hour");
-        return hour;
-    }
-
-private:
-    std::unique_ptr<icu::Calendar> calendar_;
-};
-
-}  // namespace
-
 int hourOfDay(const CalendarHelper& calendar, TimePoint time) {
     return InsightsHourReader(calendar.environment()).hour(time);
 }
@@ -117,7 +92,7 @@ std::string mostProductiveTime(const RecordList& inRange, const CalendarHelper& 
         const TimePoint created = record->createdAt.get();
         int hour = locator.plainHour(created);
         if (hour < 0) hour = hours.hour(created);
-        const int slot = hour >= 5 && hour <= 11 ? 0 : hour >= 12 && hour <= 16 ? 1 : hour >= 17 && hour <= 21 ? 2 : 3;
+        const int slot = insightsSlot(hour);
         totals[slot] += countWords(record->text.get());
         present[slot] = true;
     }

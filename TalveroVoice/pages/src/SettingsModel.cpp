@@ -1,12 +1,14 @@
 #include "talvero/pages/SettingsModel.h"
 
 #include "talvero/AudioDevices.h"
+#include "talvero/MainTask.h"
 #include "talvero/ModelContext.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
-#include "talvero/TranscriptHistory.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <set>
@@ -42,8 +44,23 @@ void SettingsModel::refreshOnAppear() {
     Q_EMIT changed();
 }
 
-void SettingsModel::deleteAllTranscripts() {
-    if (services_.context) talvero::clearHistory(*services_.context);
+void SettingsModel::deleteAllTranscripts(std::function<void(std::optional<std::string>)> done) {
+    if (deleting_) return;
+    if (!services_.context) {
+        if (done) done(std::nullopt);
+        return;
+    }
+    deleting_ = true;
+    Q_EMIT changed();
+    services_.context->deleteAllTranscripts(
+        services_.toMain ? services_.toMain : MainContext::qtExecutor(), [self = QPointer<SettingsModel>(this), done = std::move(done)](
+                                       std::optional<StoreError> failure) {
+            if (self) {
+                self->deleting_ = false;
+                Q_EMIT self->changed();
+            }
+            if (done) done(failure ? std::optional<std::string>(failure->what()) : std::nullopt);
+        });
 }
 
 std::vector<std::string> SettingsModel::removeAllModels() {

@@ -7,10 +7,13 @@
 #include "talvero/SettingsStore.h"
 
 #include "../../core/tests/SettingsTestFile.h"
+#include "../../core/tests/StoreTestSupport.h"
+#include "PostedToMain.h"
 #include "TestSupport.h"
 #include "TranscriptFixtures.h"
 
 #include <gtest/gtest.h>
+
 
 #include <cstdlib>
 
@@ -56,7 +59,7 @@ protected:
 
 TEST_F(SettingsModelTest, OnAppearForgetsAnUnpluggedMicrophoneOnly) {
     std::vector<AudioInputDevice> devices{{1, "usb-mic", "USB Mic"}, {2, "built-in", "Built-in"}};
-    SettingsModel model({settings, nullptr, nullptr, nullptr, [&] { return devices; }, {}});
+    SettingsModel model({settings, nullptr, nullptr, nullptr, [&] { return devices; }, {}, {}});
     EXPECT_EQ(model.pane(), SettingsPane::essentials);
 
     // Nothing chosen: nothing is written at all.
@@ -75,22 +78,65 @@ TEST_F(SettingsModelTest, OnAppearForgetsAnUnpluggedMicrophoneOnly) {
     EXPECT_EQ(launch()->microphoneUID.get(), "");  // persisted
 }
 
+namespace {
+
+// Starts the deletion and runs what it posts to the main thread until it has reported.
+std::optional<std::string> deleteAndWait(talvero::pages::SettingsModel& model, tvtest::PostedToMain& main) {
+    bool done = false;
+    std::optional<std::string> error;
+    model.deleteAllTranscripts([&](std::optional<std::string> failure) {
+        done = true;
+        error = std::move(failure);
+    });
+    EXPECT_TRUE(model.deletingTranscripts());
+    while (!done && main.runNext()) {
+    }
+    EXPECT_TRUE(done);
+    return error;
+}
+
+}  // namespace
+
 TEST_F(SettingsModelTest, DeleteEverythingEmptiesTheRealStore) {
     tvtest::TranscriptFixtureStore store;
     int saves = 0;
     const auto subscription = store.context().observeSaves([&] { ++saves; });
-    SettingsModel empty({settings, &store.context(), nullptr, nullptr, [] { return std::vector<AudioInputDevice>{}; }, {}});
-    empty.deleteAllTranscripts();  // an empty store: no error
+    tvtest::PostedToMain main;
+    SettingsModel empty({settings, &store.context(), nullptr, nullptr, [] { return std::vector<AudioInputDevice>{}; },
+                         {}, main.poster()});
+    EXPECT_FALSE(deleteAndWait(empty, main));  // an empty store: no error
     EXPECT_TRUE(store.context().transcriptsNewestFirst().empty());
 
     store.add({"one", "", tvtest::unixTime(1000)});
     store.add({"two", "", tvtest::unixTime(2000)});
     store.context().save();
     ASSERT_EQ(store.context().transcriptsNewestFirst().size(), 2u);
-    empty.deleteAllTranscripts();
+    EXPECT_FALSE(deleteAndWait(empty, main));
     EXPECT_TRUE(store.context().transcriptsNewestFirst().empty());
     EXPECT_FALSE(store.context().hasChanges());
-    EXPECT_EQ(saves, 2);
+    EXPECT_EQ(saves, 3);  // the first save, then one per deletion
+    EXPECT_FALSE(empty.deletingTranscripts());
+}
+
+TEST_F(SettingsModelTest, DeleteEverythingThatFailsSaysSoAndKeepsTheTranscripts) {
+    tvtest::TranscriptFixtureStore store;
+    store.add({"one", "", tvtest::unixTime(1000)});
+    store.add({"two", "", tvtest::unixTime(2000)});
+    store.context().save();
+    storetest::runSQL(store.container().storeFile(),
+                      "CREATE TRIGGER keep BEFORE DELETE ON TranscriptRecord WHEN old.text = 'two' "
+                      "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+    int saves = 0;
+    const auto subscription = store.context().observeSaves([&] { ++saves; });
+    tvtest::PostedToMain main;
+    SettingsModel model({settings, &store.context(), nullptr, nullptr, [] { return std::vector<AudioInputDevice>{}; },
+                         {}, main.poster()});
+    const auto error = deleteAndWait(model, main);
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("kept"), std::string::npos);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(store.context().transcriptsNewestFirst().size(), 2u);
+    EXPECT_FALSE(model.deletingTranscripts());
 }
 
 TEST_F(SettingsModelTest, RemoveModelsStartsOneRemovalPerInstalledRowInCatalogueOrder) {
@@ -105,7 +151,7 @@ TEST_F(SettingsModelTest, RemoveModelsStartsOneRemovalPerInstalledRowInCatalogue
         auto modelStore = talvero::ModelStore::create({[](std::function<void()> work) { work(); }, {}});
         std::vector<std::string> removed;
         modelStore->onBeforeRemove = [&](const std::string& id) { removed.push_back(id); };
-        SettingsModel model({settings, nullptr, modelStore, nullptr, [] { return std::vector<AudioInputDevice>{}; }, {}});
+        SettingsModel model({settings, nullptr, modelStore, nullptr, [] { return std::vector<AudioInputDevice>{}; }, {}, {}});
         EXPECT_TRUE(model.removeAllModels().empty());
         EXPECT_TRUE(removed.empty());
 

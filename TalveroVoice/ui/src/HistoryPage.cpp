@@ -163,7 +163,7 @@ void HistoryPage::build() {
     p.list->viewport()->setAutoFillBackground(false);
     p.list->setStyleSheet("QListView { background: transparent; }");
     connect(p.list, &QListView::clicked, this, [this, rows](const QModelIndex& index) {
-        if (index.isValid()) model_->selectRecord(rows->records()[static_cast<std::size_t>(index.row())]);
+        if (index.isValid()) model_->selectRecord(rows->record(index.row()));
     });
     listCard->contentLayout()->addWidget(p.list);
     body->addWidget(listCard, 0, Qt::AlignTop);
@@ -315,8 +315,8 @@ void HistoryPage::arrange() {
 void HistoryPage::refresh() {
     refreshing_ = true;
     Parts& p = *parts_;
-    const pages::RecordList filtered = model_->filtered();
-    const ModelContext::RecordPtr shown = pages::selectedHistoryRecord(filtered, model_->selectedID());
+    const auto filtered = model_->filteredRows();
+    const ModelContext::RecordPtr shown = model_->selected();
     p.countPill->setText(QString::number(model_->records().size()) + " SAVED");
     p.exportButton->setVisible(shown != nullptr);
     const bool empty = model_->records().empty();

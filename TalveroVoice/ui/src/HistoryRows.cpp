@@ -12,24 +12,30 @@ namespace talvero::ui {
 
 using uikit::Palette;
 
-void HistoryRowModel::setRecords(pages::RecordList records, std::optional<Uuid> selected) {
+void HistoryRowModel::setRecords(pages::HistoryRows rows, std::optional<Uuid> selected) {
+    if (rows == rows_) {
+        if (selected == selected_) return;
+        selected_ = selected;
+        if (!rows_.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+        return;
+    }
     beginResetModel();
-    records_ = std::move(records);
+    rows_ = std::move(rows);
     selected_ = selected;
     endResetModel();
 }
 
 bool HistoryRowModel::isSelected(int row) const {
-    return selected_ && row >= 0 && row < rowCount() && records_[static_cast<std::size_t>(row)]->id.get() == *selected_;
+    return selected_ && row >= 0 && row < rowCount() && record(row)->id.get() == *selected_;
 }
 
 int HistoryRowModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(records_.size());
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 QVariant HistoryRowModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const auto& record = records_[static_cast<std::size_t>(index.row())];
+    const auto& record = this->record(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         return QString::fromStdString(record->text.get().empty() ? "Empty transcript" : record->text.get());
     }
@@ -45,7 +51,7 @@ QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 }
 
 void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const auto& record = model_->records()[static_cast<std::size_t>(index.row())];
+    const auto& record = model_->record(index.row());
     const bool selected = model_->isSelected(index.row());
     const QRectF row = QRectF(option.rect);
     painter->save();

@@ -4,7 +4,7 @@
 // Rows are painted on demand, so only visible ones cost anything.
 
 #include "talvero/pages/DateFormatter.h"
-#include "talvero/pages/HomeMetrics.h"
+#include "talvero/pages/HistorySearch.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -17,14 +17,15 @@ class HistoryRowModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    void setRecords(pages::RecordList records, std::optional<Uuid> selected);
-    const pages::RecordList& records() const { return records_; }
+    // Shares the lists; the same rows again only repaint (the selection moved).
+    void setRecords(pages::HistoryRows rows, std::optional<Uuid> selected);
+    const ModelContext::RecordPtr& record(int row) const { return rows_[static_cast<std::size_t>(row)]; }
     bool isSelected(int row) const;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    pages::RecordList records_;
+    pages::HistoryRows rows_;
     std::optional<Uuid> selected_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "talvero/StoreError.h"
 #include "talvero/pages/InsightsFigures.h"
+#include "talvero/pages/InsightsSummary.h"
 #include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/FlowLayout.h"
 #include "talvero/uikit/Palette.h"
@@ -149,7 +150,10 @@ QWidget* insightsLanguageChip(const QString& text) {
 }  // namespace
 
 InsightsPage::InsightsPage(PageServices services, QWidget* parent)
-    : QWidget(parent), services_(std::move(services)), calendar_(services_.dates) {
+    : QWidget(parent),
+      services_(std::move(services)),
+      calendar_(services_.dates),
+      calculator_(std::make_unique<pages::InsightsCalculator>()) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scaffold = new uikit::FeatureScaffold(1240, this);
@@ -206,13 +210,12 @@ void InsightsPage::rebuild() {
         if (QWidget* widget = item->widget()) widget->deleteLater();
         delete item;
     }
-    const pages::TimePoint now = services_.dates.currentTime();
-    const pages::RecordList inRange = pages::recordsInRange(records_, calendar_, rangeDays_);
-    const std::int64_t words = pages::totalWords(inRange);
+    const pages::InsightsSummary figures = calculator_->compute(records_, calendar_, rangeDays_);
 
-    tileValues_ = {QString::number(words), insightsText(pages::formatInsightsDuration(pages::totalDuration(inRange))),
-                   QString::number(inRange.size()), QString::number(pages::dayStreak(records_, calendar_, now)),
-                   QString::number(pages::wordsPerActiveDay(inRange, calendar_))};
+    tileValues_ = {QString::number(figures.totalWords),
+                   insightsText(pages::formatInsightsDuration(figures.totalDuration)),
+                   QString::number(figures.sessions), QString::number(figures.dayStreak),
+                   QString::number(figures.wordsPerDay)};
     auto* tiles = new QWidget;
     auto* tileRow = new QHBoxLayout(tiles);
     tileRow->setContentsMargins(0, 0, 0, 0);
@@ -249,7 +252,7 @@ void InsightsPage::rebuild() {
     chartHeader->addStretch();
     chartHeader->addWidget(insightsCaption("last " + QString::number(rangeDays_) + " days"));
     chartCard->contentLayout()->addLayout(chartHeader);
-    chartCard->contentLayout()->addWidget(new WordsChart(pages::dailyBuckets(inRange, calendar_, rangeDays_),
+    chartCard->contentLayout()->addWidget(new WordsChart(figures.dailyBuckets,
                                                          pages::xAxisStride(rangeDays_), services_.dates));
     chartLayout->addWidget(chartCard, 1, Qt::AlignTop);
     auto* insights = new QWidget;
@@ -258,11 +261,11 @@ void InsightsPage::rebuild() {
     insightColumn->setContentsMargins(0, 0, 0, 0);
     insightColumn->setSpacing(12);
     insightColumn->addWidget(
-        insightsInsightCard("sun.max", insightsText(pages::mostProductiveTime(inRange, calendar_)), "Most productive"));
-    insightColumn->addWidget(insightsInsightCard("wand.and.stars", QString::number(pages::wordsCleanedOut(inRange)),
+        insightsInsightCard("sun.max", insightsText(figures.mostProductiveTime), "Most productive"));
+    insightColumn->addWidget(insightsInsightCard("wand.and.stars", QString::number(figures.wordsCleanedOut),
                                                  "Words cleaned out"));
     insightColumn->addWidget(insightsInsightCard("text.line.first.and.arrowtriangle.forward",
-                                                 QString::number(pages::wordsPerSession(inRange)), "Words per session"));
+                                                 QString::number(figures.wordsPerSession), "Words per session"));
     chartLayout->addWidget(insights, 0, Qt::AlignTop);
     column->addWidget(chartRow);
 
@@ -273,7 +276,7 @@ void InsightsPage::rebuild() {
     appsLayout->setSpacing(16);
     auto* appsCard = insightsCard(20, 14);
     appsCard->contentLayout()->addWidget(insightsCardTitle("Top apps"));
-    const auto apps = pages::topApps(inRange);
+    const auto& apps = figures.topApps;
     if (apps.empty()) {
         appsCard->contentLayout()->addWidget(new TextLabel("Dictate in another app to see where you use voice.",
                                                            uikit::kitFont(Typeface::body, 10.5), ColorRole::inkMuted));
@@ -304,7 +307,7 @@ void InsightsPage::rebuild() {
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(4);
-    const auto heat = pages::heatDays(records_, calendar_);
+    const auto& heat = figures.heatDays;
     for (std::size_t i = 0; i < heat.size(); ++i) {
         grid->addWidget(new InsightsHeatCell(heat[i]), static_cast<int>(i / 7), static_cast<int>(i % 7));
     }
@@ -323,7 +326,7 @@ void InsightsPage::rebuild() {
     languages->contentLayout()->addWidget(insightsCardTitle("Languages"));
     auto* chips = new QWidget;
     auto* flow = new uikit::FlowLayout(6, 6, chips);
-    for (const auto& entry : pages::languageCounts(inRange)) {
+    for (const auto& entry : figures.languageCounts) {
         flow->addWidget(insightsLanguageChip(insightsText(pages::languageName(entry.code)) + " \u00B7 " +
                                              QString::number(entry.count)));
     }

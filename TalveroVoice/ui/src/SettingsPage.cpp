@@ -31,6 +31,7 @@
 #include "talvero/uikit/TextLabel.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -43,10 +44,11 @@ SettingsPageServices settingsPageServices(const PageServices& services) {
     SettingsPageServices page;
     const auto withDialogs = withDefaultDialogs(services);
     page.confirm = withDialogs.confirm;
+    page.alert = withDialogs.alert;
     page.version = QCoreApplication::applicationVersion();
     if (const auto& env = services.env) {
         const auto& core = env->services();
-        page.model = {core.settings, services.context, core.modelStore, core.permissions, {}, {}};
+        page.model = {core.settings, services.context, core.modelStore, core.permissions, {}, {}, {}};
         page.hotkeys = core.hotkeys;
         if (core.permissions) {
             page.accessibilityTrusted = [permissions = std::weak_ptr<PermissionsCenter>(core.permissions)] {
@@ -197,14 +199,21 @@ QWidget* SettingsPage::makeCard(std::string_view title) {
 }
 
 void SettingsPage::confirmDeleteHistory() {
+    if (model_->deletingTranscripts()) return;  // the one running covers it
     if (services_.confirm && services_.confirm(this, "Delete all transcripts?",
                                                "All local transcripts will be removed. This cannot be undone.",
                                                "Delete everything")) {
-        if (services_.env) {
+        if (!services_.model.context && services_.env) {
             services_.env->clearHistory();
-        } else {
-            model_->deleteAllTranscripts();
+            return;
         }
+        // Runs away from the event loop; the pages reload when it has ended.
+        model_->deleteAllTranscripts([self = QPointer<SettingsPage>(this)](std::optional<std::string> error) {
+            if (error && self && self->services_.alert) {
+                self->services_.alert(self, "Transcripts not deleted",
+                                      "Nothing was deleted: " + QString::fromStdString(*error));
+            }
+        });
     }
 }
 

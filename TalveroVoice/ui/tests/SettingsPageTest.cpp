@@ -13,6 +13,7 @@
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/SegmentedControl.h"
 
+#include "../../core/tests/StoreTestSupport.h"
 #include "TestSupport.h"
 #include "TranscriptFixtures.h"
 
@@ -50,6 +51,9 @@ struct SettingsPageFixture {
             return answer;
         };
         services.scheduler = std::make_shared<talvero::ManualTimerScheduler>();
+        services.alert = [this](QWidget*, const QString& title, const QString& message) {
+            alerts.push_back(title + " / " + message);
+        };
     }
 
     tvtest::ScratchDir scratch;
@@ -62,7 +66,13 @@ struct SettingsPageFixture {
     int registrations = 0;
     bool answer = true;
     QStringList asked;
+    QStringList alerts;
 };
+
+// Runs the event loop until the page's deletion has ended (a hung one fails after a minute).
+void waitForDeletion(SettingsPage& page) {
+    QTRY_VERIFY_WITH_TIMEOUT(!page.model().deletingTranscripts(), 60000);
+}
 
 std::vector<QString> cardTitles(const SettingsPage& page) {
     std::vector<QString> titles;
@@ -110,9 +120,30 @@ TEST(SettingsPageTest, DeleteEverythingAsksThenEmptiesTheStore) {
     EXPECT_EQ(fixture.store.context().transcriptsNewestFirst().size(), 1u);
     fixture.answer = true;
     page.confirmDeleteHistory();
+    // Runs away from the event loop: done once the page's model says so.
+    EXPECT_TRUE(page.model().deletingTranscripts());
+    waitForDeletion(page);
     EXPECT_TRUE(fixture.store.context().transcriptsNewestFirst().empty());
     EXPECT_EQ(fixture.asked, (QStringList{"Delete all transcripts? / Delete everything",
                                           "Delete all transcripts? / Delete everything"}));
+    EXPECT_TRUE(fixture.alerts.isEmpty());
+}
+
+TEST(SettingsPageTest, DeleteEverythingThatFailsShowsWhyAndKeepsTheTranscripts) {
+    SettingsPageFixture fixture;
+    fixture.store.add({"kept", "", tvtest::unixTime(1000)});
+    fixture.store.context().save();
+    // The row refuses to go.
+    storetest::runSQL(fixture.store.container().storeFile(),
+                      "CREATE TRIGGER keep BEFORE DELETE ON TranscriptRecord "
+                      "BEGIN SELECT RAISE(ABORT, 'kept by the test'); END;");
+    SettingsPage page(fixture.services);
+    page.confirmDeleteHistory();
+    waitForDeletion(page);
+    EXPECT_EQ(fixture.store.context().transcriptsNewestFirst().size(), 1u);
+    ASSERT_EQ(fixture.alerts.size(), 1);
+    EXPECT_TRUE(fixture.alerts.front().startsWith("Transcripts not deleted / Nothing was deleted: "));
+    EXPECT_TRUE(fixture.alerts.front().contains("kept by the test"));
 }
 
 // Older versions stored each display with the other keyboard's glyphs.

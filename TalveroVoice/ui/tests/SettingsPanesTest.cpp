@@ -24,6 +24,7 @@
 #include "talvero/uikit/TextLabel.h"
 
 #include <QAction>
+#include <QTest>
 #include <QMenu>
 #include <QSlider>
 #include <QHostAddress>
@@ -249,6 +250,8 @@ TEST(SettingsHistoryTest, RetentionLabelsAndDeleteEverythingThroughTheStore) {
     EXPECT_EQ(card->retentionMenu()->text(), "1 year");
 
     card->deleteButton()->click();  // an empty store: nothing to do, no error
+    // The deletion runs away from the event loop; the page says when it has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(!page->model().deletingTranscripts(), 60000);
     auto& context = world.container->mainContext();
     for (int i = 0; i < 3; ++i) {
         context.insert(std::make_shared<talvero::TranscriptRecord>("kept " + std::to_string(i), "kept", 1.0, "en",
@@ -260,6 +263,7 @@ TEST(SettingsHistoryTest, RetentionLabelsAndDeleteEverythingThroughTheStore) {
     EXPECT_EQ(context.transcriptsNewestFirst().size(), 3u);
     world.confirmAnswer = true;
     card->deleteButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->model().deletingTranscripts(), 60000);
     EXPECT_TRUE(context.transcriptsNewestFirst().empty());
     EXPECT_FALSE(context.hasChanges());
     EXPECT_EQ(world.confirmations, (std::vector<QString>(3, "Delete all transcripts?")));

@@ -13,12 +13,14 @@
 
 #include "platform/observe/Signal.h"
 #include "talvero/Clock.h"
+#include "talvero/StoreError.h"
 #include "talvero/TranscriptRecord.h"
 #include "talvero/Uuid.h"
 #include "talvero/VocabularyEntry.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace talvero {
@@ -60,6 +62,18 @@ public:
     // Writes every change in one transaction. Nothing to write: nothing
     // happens. Throws StoreError(writeFailed) on failure, keeping the changes.
     virtual void save() = 0;
+
+    // Runs a function on the main thread (posts it; callable from any thread).
+    using MainPoster = std::function<void(std::function<void()>)>;
+    // Deletes every transcript record stored when called, and forgets the
+    // unsaved ones, in one transaction on a thread of the context's own
+    // (vocabulary entries and their unsaved changes stay). Returns at once.
+    // When it has ended, `done` runs through `toMain`: with nothing once the
+    // rows are gone (the save observers have been told just before), or with
+    // the error, the store and the context then as they were. A store in
+    // memory deletes on the calling thread; `done` is posted all the same.
+    // `done` is dropped when the context is destroyed first.
+    virtual void deleteAllTranscripts(MainPoster toMain, std::function<void(std::optional<StoreError>)> done) = 0;
 
     // `callback` runs once after each save that wrote changes (pages refresh on it).
     [[nodiscard]] platform::Subscription observeSaves(std::function<void()> callback) {

@@ -2,13 +2,18 @@
 // The history page's state and operations: filters, the selection held by id,
 // the detail panel's draft with its Cleaned/Raw switch, save, restore,
 // favourite and delete. Records are re-read after every save of the context.
+// The search runs over a folded index of the records, and its result (with
+// the source filter) is kept until the search, the filter or the records
+// change; the range is applied at each call, against the clock.
 // A failed save is ignored (the change stays on the record in memory). Main
 // thread only.
 
 #include "talvero/pages/HistoryFilter.h"
+#include "talvero/pages/HistorySearch.h"
 #include "talvero/pages/ViewModel.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,8 +30,12 @@ public:
                  QObject* parent = nullptr);
 
     // Every stored record, newest first.
-    const RecordList& records() const { return records_; }
+    const RecordList& records() const { return *records_; }
     RecordList filtered() const;
+    // The same records as positions in records(): the search and source
+    // result is kept until the search, the source or the records change; the
+    // range is checked against the clock at each call.
+    HistoryRows filteredRows() const;
     // The record the detail panel shows, or null ("No match" or empty store).
     ModelContext::RecordPtr selected() const;
 
@@ -67,11 +76,20 @@ private:
     void reload();
     void saveQuietly();
     void announce();
+    // The positions of the records passing the search and the source filter.
+    const std::shared_ptr<const std::vector<std::uint32_t>>& matches() const;
+    void forgetMatches();
+    void reindex();
+    bool inRange(const ModelContext::RecordPtr& record, const std::optional<TimePoint>& cutoff) const;
+    std::optional<TimePoint> rangeCutoff() const;
 
     ModelContext& context_;
     CalendarHelper calendar_;
     LearnCorrections learnCorrections_;
-    RecordList records_;
+    std::shared_ptr<const RecordList> records_ = std::make_shared<const RecordList>();
+    HistorySearchIndex index_;
+    bool newestFirst_ = true;  // records_ by createdAt, newest first: the range keeps a prefix
+    mutable std::shared_ptr<const std::vector<std::uint32_t>> matches_;
     HistoryFilter filter_;
     std::optional<Uuid> selectedID_;
     std::optional<Uuid> loadedID_;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct SettingsModelServices {
     std::shared_ptr<PermissionsCenter> permissions;     // none: nothing refreshed
     std::function<std::vector<AudioInputDevice>()> listDevices;  // empty: talvero::listInputDevices
     std::function<void()> haptic;  // performs the alignment pattern; empty: no haptic device
+    // Runs a function on the main thread, from any thread; empty: the Qt event loop.
+    std::function<void(std::function<void()>)> toMain;
 };
 
 class SettingsModel : public ViewModel {
@@ -47,9 +50,13 @@ public:
     // refreshes the permission states.
     void refreshOnAppear();
 
-    // "Delete everything": every transcript of the store, then one save. A
-    // failed fetch deletes nothing; a failed save is left to the next one.
-    void deleteAllTranscripts();
+    // "Delete everything": every transcript of the store in one transaction,
+    // away from the main thread; returns at once. `done` runs on the main
+    // thread when it has ended: with nothing once the transcripts are gone
+    // (the pages have reloaded by then), or with why nothing was deleted.
+    // Without a store it runs at once with nothing. Ignored while a deletion runs.
+    void deleteAllTranscripts(std::function<void(std::optional<std::string> error)> done = {});
+    bool deletingTranscripts() const { return deleting_; }
     // "Remove models": one removal per installed catalogue row, in catalogue
     // order; returns the ids whose removal was started.
     std::vector<std::string> removeAllModels();
@@ -64,6 +71,7 @@ private:
     SettingsModelServices services_;
     SettingsPane pane_ = SettingsPane::essentials;
     std::vector<AudioInputDevice> microphones_;
+    bool deleting_ = false;
 };
 
 }  // namespace talvero::pages

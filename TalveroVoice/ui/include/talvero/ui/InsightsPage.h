@@ -2,7 +2,8 @@
 // The insights page: five summary tiles, the daily words chart, three insight
 // cards, top apps, a 28-day heat map and the languages, over a 7, 30 or 90
 // day range. Every figure is recomputed from the store after each save and
-// on each range change; nothing is cached. Main thread only.
+// on each range change, in one pass that remembers word counts by text.
+// Main thread only.
 
 #include "talvero/pages/CalendarHelper.h"
 #include "talvero/pages/HomeMetrics.h"
@@ -11,10 +12,15 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace talvero::uikit {
 class SegmentedControl;
+}
+
+namespace talvero::pages {
+class InsightsCalculator;
 }
 
 namespace talvero::ui {
@@ -39,6 +45,7 @@ private:
     PageServices services_;
     pages::CalendarHelper calendar_;
     pages::RecordList records_;
+    std::unique_ptr<pages::InsightsCalculator> calculator_;
     int rangeDays_ = 7;
     QWidget* content_ = nullptr;
     uikit::SegmentedControl* picker_ = nullptr;

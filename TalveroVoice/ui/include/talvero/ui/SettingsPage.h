@@ -49,6 +49,8 @@ struct SettingsPageServices {
     platform::Observable<std::optional<std::string>>* hotkeyError = nullptr;  // the banner's text
     // A confirmation with a destructive action; true when it was chosen.
     std::function<bool(QWidget*, const QString& title, const QString& message, const QString& action)> confirm;
+    // An alert with a title and a message (a deletion that failed); empty: none.
+    std::function<void(QWidget*, const QString& title, const QString& message)> alert;
     std::shared_ptr<TimerScheduler> scheduler;   // empty: the Qt event loop
     QString version;                               // empty: "0.1.0"
 

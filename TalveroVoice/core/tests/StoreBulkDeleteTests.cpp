@@ -1,0 +1,177 @@
+// "Delete everything" on the store: one transaction on a thread of the
+// context's own, the context and the save observers told on the main thread
+// only once the rows are gone, and a failure that leaves everything as it was.
+
+#include "PostedToMain.h"
+#include "StoreTestSupport.h"
+#include "TestSupport.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
+#include "talvero/StoreError.h"
+#include "talvero/VocabularyEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+using talvero::ModelContainer;
+using talvero::ModelContext;
+using talvero::StoreError;
+
+struct Outcome {
+    bool done = false;
+    std::optional<StoreError> failure;
+};
+
+class StoreBulkDeleteTest : public ::testing::Test {
+protected:
+    std::filesystem::path storeFile() const { return scratch_ / "Vurer.store"; }
+
+    void addSaved(ModelContext& context, int count) {
+        for (int i = 0; i < count; ++i) context.insert(storetest::record("saved " + std::to_string(i), storetest::at(i + 1)));
+        context.save();
+    }
+
+    std::function<void(std::optional<StoreError>)> recordInto(Outcome& outcome) {
+        return [&outcome](std::optional<StoreError> failure) {
+            outcome.done = true;
+            outcome.failure = std::move(failure);
+        };
+    }
+
+    tvtest::ScratchDir scratch_;
+    tvtest::PostedToMain main_;
+};
+
+TEST_F(StoreBulkDeleteTest, DeletesAwayFromTheCallerAndTellsTheMainThreadWhenDone) {
+    auto container = ModelContainer::open(storeFile());
+    auto& context = container->mainContext();
+    addSaved(context, 50);
+    auto entry = std::make_shared<talvero::VocabularyEntry>("Maren", "Maren");
+    context.insert(entry);
+    context.save();
+    int saves = 0;
+    const auto watch = context.observeSaves([&] { ++saves; });
+
+    // Another writer holds the lock: a deletion on the calling thread would
+    // wait for it there and fail; one on a thread of its own waits there.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(storeFile().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Outcome outcome;
+    context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
+    // Returned with every row still there and nothing reported.
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 50);
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(context.transcriptsNewestFirst().size(), 50u);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+
+    ASSERT_TRUE(main_.runNext());
+    ASSERT_TRUE(outcome.done);
+    EXPECT_FALSE(outcome.failure) << outcome.failure->what();
+    EXPECT_EQ(saves, 1);  // the pages reload once, before `done`
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 0);
+    EXPECT_TRUE(context.transcriptsNewestFirst().empty());
+    EXPECT_FALSE(context.hasChanges());
+    // Vocabulary stays.
+    EXPECT_EQ(context.vocabularyEntries().size(), 1u);
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM VocabularyEntry"), 1);
+}
+
+TEST_F(StoreBulkDeleteTest, UnsavedRecordsGoAndRecordsSavedMeanwhileStay) {
+    auto container = ModelContainer::open(storeFile());
+    auto& context = container->mainContext();
+    addSaved(context, 3);
+    auto edited = context.transcriptsNewestFirst().front();
+    edited->text = "edited, not saved";
+    auto pending = storetest::record("inserted, not saved", storetest::at(100));
+    context.insert(pending);
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(storeFile().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    Outcome outcome;
+    context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
+    // A dictation saved after the confirmation, while the deletion waits: it
+    // is not part of "everything" as confirmed. (The pending changes go with this save.)
+    auto later = storetest::record("said after the confirmation", storetest::at(200));
+    context.insert(later);
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    context.save();
+
+    ASSERT_TRUE(main_.runNext());
+    ASSERT_TRUE(outcome.done);
+    EXPECT_FALSE(outcome.failure) << outcome.failure->what();
+    const auto left = context.transcriptsNewestFirst();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front(), later);
+    EXPECT_FALSE(context.hasChanges());
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 1);
+    // The surviving record is still the context's: edits to it are saved.
+    later->text = "changed";
+    EXPECT_TRUE(context.hasChanges());
+    context.save();
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord WHERE text = 'changed'"), 1);
+}
+
+TEST_F(StoreBulkDeleteTest, AFailureDeletesNothingAndIsReportedAsSuch) {
+    auto container = ModelContainer::open(storeFile());
+    auto& context = container->mainContext();
+    addSaved(context, 20);
+    auto pending = storetest::record("inserted, not saved", storetest::at(100));
+    context.insert(pending);
+    // The 20th row refuses to go, after 19 others went in the same statement.
+    storetest::runSQL(storeFile(),
+                      "CREATE TRIGGER keep BEFORE DELETE ON TranscriptRecord WHEN old.text = 'saved 19' "
+                      "BEGIN SELECT RAISE(ABORT, 'kept by the test'); END;");
+    int saves = 0;
+    const auto watch = context.observeSaves([&] { ++saves; });
+    Outcome outcome;
+    context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
+    ASSERT_TRUE(main_.runNext());
+    ASSERT_TRUE(outcome.done);
+    ASSERT_TRUE(outcome.failure);
+    EXPECT_EQ(outcome.failure->code(), StoreError::Code::writeFailed);
+    EXPECT_NE(std::string(outcome.failure->what()).find("kept by the test"), std::string::npos);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 20);
+    // The context is as it was: the unsaved record is still waiting to be saved.
+    EXPECT_EQ(context.transcriptsNewestFirst().size(), 21u);
+    EXPECT_TRUE(context.hasChanges());
+    context.save();
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 21);
+}
+
+TEST_F(StoreBulkDeleteTest, AStoreInMemoryDeletesTooAndStillReportsThroughTheMainThread) {
+    auto container = ModelContainer::inMemory();
+    auto& context = container->mainContext();
+    addSaved(context, 10);
+    Outcome outcome;
+    context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
+    EXPECT_FALSE(outcome.done);
+    ASSERT_TRUE(main_.runNext());
+    ASSERT_TRUE(outcome.done);
+    EXPECT_FALSE(outcome.failure);
+    EXPECT_TRUE(context.transcriptsNewestFirst().empty());
+}
+
+TEST_F(StoreBulkDeleteTest, AContextGoneBeforeTheEndReportsNothing) {
+    Outcome outcome;
+    {
+        auto container = ModelContainer::open(storeFile());
+        addSaved(container->mainContext(), 5);
+        container->mainContext().deleteAllTranscripts(main_.poster(), recordInto(outcome));
+    }  // waits for the running deletion
+    while (!main_.empty()) ASSERT_TRUE(main_.runNext());
+    EXPECT_FALSE(outcome.done);
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 0);
+}
+
+}  // namespace

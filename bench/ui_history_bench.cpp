@@ -1,0 +1,190 @@
+// The history and insights pages over a real store file of 100,000
+// transcripts with distinct texts (some with accents and dashes), as the user
+// meets them: one search keystroke, from the key event to the list laid out
+// again (typing "café m" and erasing it, key by key), and one insights
+// recompute (a range change, 30 and 90 days in turn: figures and cards, then
+// painted; recompute_ms is without the paint).
+// Then the insights figures alone over the same records (90 days): the page's
+// one-pass computation, and the plain functions it replaced.
+
+#include "TestSupport.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
+#include "talvero/pages/InsightsFigures.h"
+#include "talvero/pages/InsightsSummary.h"
+#include "talvero/ui/HistoryPage.h"
+#include "talvero/ui/InsightsPage.h"
+#include "talvero/uikit/Fonts.h"
+#include "talvero/uikit/Motion.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace pages = talvero::pages;
+
+// 2026-03-31 10:00 in Berlin.
+const pages::TimePoint kBenchNow{std::chrono::seconds(1774944000)};
+constexpr std::size_t kRecords = 100'000;
+
+pages::DateEnvironment benchDates() { return {"en_US", "Europe/Berlin", [] { return kBenchNow; }}; }
+
+std::shared_ptr<talvero::TranscriptRecord> benchRecord(std::size_t i) {
+    static const char* const texts[] = {
+        "Can you send the launch notes to Maren before Friday? I want one more pass",
+        "Meet at the café at noon and bring the printed agenda for the review",
+        "Fix the flaky test in the download module and rerun the whole suite tonight",
+        "Dear Jonas, thank you for the quick answer — that works for me",
+    };
+    static const char* const apps[] = {"Slack", "Mail", "Terminal", "iPhone companion", "Notes", ""};
+    static const char* const sources[] = {"dictation", "live", "note", "file", "dictation"};
+    static const char* const languages[] = {"auto", "en", "de", "EN"};
+    const std::string number = " " + std::to_string(i);
+    talvero::TranscriptRecord::Values values;
+    values.id = talvero::Uuid::random();
+    values.text = texts[i % 4] + number + ".";
+    values.rawText = std::string("um ") + texts[(i + 1) % 4] + number;
+    values.createdAt = kBenchNow - std::chrono::minutes(static_cast<long long>(i * 7 % (60 * 24 * 120)));
+    values.duration = 3.0 + static_cast<double>(i % 40);
+    values.language = languages[i % 4];
+    values.modelID = "parakeet-v3";
+    values.sourceRaw = sources[i % 5];
+    values.appName = std::string(apps[i % 6]);
+    return std::make_shared<talvero::TranscriptRecord>(std::move(values));
+}
+
+// Written once per process, then opened again, as at launch.
+class BenchStore {
+public:
+    BenchStore() {
+        {
+            auto writer = talvero::ModelContainer::open(file());
+            for (std::size_t i = 0; i < kRecords; ++i) writer->mainContext().insert(benchRecord(i));
+            writer->mainContext().save();
+        }
+        container_ = talvero::ModelContainer::open(file());
+    }
+    static BenchStore& shared() {
+        static BenchStore store;
+        return store;
+    }
+    talvero::ModelContext& context() { return container_->mainContext(); }
+    talvero::ui::PageServices services() {
+        talvero::ui::PageServices services;
+        services.context = &container_->mainContext();
+        services.dates = benchDates();
+        return services;
+    }
+
+private:
+    std::filesystem::path file() const { return scratch_ / "Vurer.store"; }
+
+    tvtest::ScratchDir scratch_;
+    std::unique_ptr<talvero::ModelContainer> container_;
+};
+
+void typeKey(QWidget* field, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(field, &release);
+}
+
+void BM_HistorySearchKeystroke(benchmark::State& state) {
+    auto& store = BenchStore::shared();
+    talvero::ui::HistoryPage page(store.services());
+    page.resize(1200, 900);
+    page.show();
+    QApplication::processEvents();
+    QLineEdit* search = page.parts().search;
+    const QString word = QString::fromUtf8("café m");
+    int typed = 0;
+    bool erasing = false;
+    std::size_t shown = 0;
+    for (auto _ : state) {
+        if (!erasing) {
+            typeKey(search, 0, word.mid(typed, 1));
+            if (++typed == word.size()) erasing = true;
+        } else {
+            typeKey(search, Qt::Key_Backspace, QString());
+            if (--typed == 0) erasing = false;
+        }
+        page.parts().list->doItemsLayout();
+        QApplication::processEvents();
+        shown += static_cast<std::size_t>(page.parts().list->model()->rowCount());
+    }
+    state.counters["rows_per_key"] = static_cast<double>(shown) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_HistorySearchKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_InsightsRangeRecompute(benchmark::State& state) {
+    auto& store = BenchStore::shared();
+    talvero::ui::InsightsPage page(store.services());
+    page.resize(1240, 1100);
+    page.show();
+    QApplication::processEvents();
+    bool longRange = false;
+    QElapsedTimer clock;
+    qint64 recomputing = 0;
+    for (auto _ : state) {
+        longRange = !longRange;
+        clock.start();
+        page.setRangeDays(longRange ? 90 : 30);
+        recomputing += clock.nsecsElapsed();
+        QApplication::processEvents();  // the new cards laid out and painted
+    }
+    // Figures and cards only, without the paint.
+    state.counters["recompute_ms"] = static_cast<double>(recomputing) / 1e6 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_InsightsRangeRecompute)->Unit(benchmark::kMillisecond);
+
+void BM_InsightsFiguresOnePass(benchmark::State& state) {
+    const auto records = BenchStore::shared().context().transcriptsNewestFirst();
+    const pages::CalendarHelper calendar(benchDates());
+    pages::InsightsCalculator calculator;
+    for (auto _ : state) benchmark::DoNotOptimize(calculator.compute(records, calendar, 90));
+}
+BENCHMARK(BM_InsightsFiguresOnePass)->Unit(benchmark::kMillisecond);
+
+void BM_InsightsFiguresPlain(benchmark::State& state) {
+    const auto records = BenchStore::shared().context().transcriptsNewestFirst();
+    const pages::CalendarHelper calendar(benchDates());
+    for (auto _ : state) {
+        const auto inRange = pages::recordsInRange(records, calendar, 90);
+        benchmark::DoNotOptimize(pages::totalWords(inRange));
+        benchmark::DoNotOptimize(pages::totalDuration(inRange));
+        benchmark::DoNotOptimize(pages::dayStreak(records, calendar, kBenchNow));
+        benchmark::DoNotOptimize(pages::wordsPerActiveDay(inRange, calendar));
+        benchmark::DoNotOptimize(pages::dailyBuckets(inRange, calendar, 90));
+        benchmark::DoNotOptimize(pages::mostProductiveTime(inRange, calendar));
+        benchmark::DoNotOptimize(pages::wordsCleanedOut(inRange));
+        benchmark::DoNotOptimize(pages::wordsPerSession(inRange));
+        benchmark::DoNotOptimize(pages::topApps(inRange));
+        benchmark::DoNotOptimize(pages::heatDays(records, calendar));
+        benchmark::DoNotOptimize(pages::languageCounts(inRange));
+    }
+}
+BENCHMARK(BM_InsightsFiguresPlain)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    talvero::uikit::registerKitFonts();
+    talvero::uikit::Motion::setAnimationsEnabled(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
