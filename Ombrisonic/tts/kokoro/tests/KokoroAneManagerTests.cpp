@@ -262,6 +262,24 @@ TEST_F(KokoroAneManagerTest, JapaneseNumbersAreReadInJapanese) {
     }
 }
 
+// The Japanese G2P hands Latin letters on as they are: an address in a sentence is
+// read in katakana, letter names, signs and digits one by one.
+TEST_F(KokoroAneManagerTest, JapaneseAddressesAreReadInKatakana) {
+    for (const std::string name : {"sys.dic", "unk.dic", "char.bin", "matrix.bin", "ja_words.txt"}) {
+        hub.serveFile(managerRepoId, "main", "ANE-ja/assets/" + name,
+                      dltest::FakeFile::of(dltest::readFile(tvtest::fixturePath("g2p/japanese/" + name))));
+    }
+    auto japanese = manager(KokoroAneVariant::Case::japanese);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"メールはa1@b.jpです", "メールはエーイチアットビードットジェーピーです"},
+        {"https://ab.jpを見て", "エイチティーティーピーエスコロンスラッシュスラッシュエービードットジェーピーを見て"},
+    };
+    for (const auto& [text, katakana] : cases) {
+        EXPECT_EQ(japanese->phonemizeText(text).normalizedText, katakana) << text;
+        EXPECT_EQ(japanese->phonemizeText(text).phonemes, japanese->phonemizeText(katakana).phonemes) << text;
+    }
+}
+
 TEST_F(KokoroAneManagerTest, JapaneseAndFrenchTextGoThroughTheirFrontEnds) {
     for (const std::string name : {"sys.dic", "unk.dic", "char.bin", "matrix.bin", "ja_words.txt"}) {
         hub.serveFile(managerRepoId, "main", "ANE-ja/assets/" + name,
