@@ -10,15 +10,7 @@ namespace {
 
 // "ninety" -> "nineties", "thousand" -> "thousands".
 std::string pluralizeLastWord(const std::string& phrase) {
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    while (start <= phrase.size()) {
-        const auto end = phrase.find(' ', start);
-        auto piece = phrase.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!piece.empty()) words.push_back(std::move(piece));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
+    auto words = spaceSeparatedWords(phrase);
     if (words.empty()) return phrase;
     auto& last = words.back();
     if (last.back() == 'y') {

@@ -104,21 +104,8 @@ TEST(MorvaneG2PTest, DecimalsTimesAndMoneyInTheVoicesLanguage) {
         {Lang::french, "covid19 et 2024", U"covid19 et 2024"},
         {Lang::french, "1,2", U"1 virgule 2"},
         {Lang::americanEnglish, "3,14 10:30", U"3,14 10:30"},
-    };
-    for (const auto& c : cases) {
-        const auto spoken = MorvaneG2P::speakNumberForms(MorvaneG2P::normalize(c.text, c.language, ""), c.language);
-        EXPECT_TRUE(spoken == c.normalized) << c.text;
-    }
-}
-
-// Spanish groups thousands with full stops, Hindi with commas in lakhs or thousands;
-// a whole number of millions takes "de" before its Spanish currency word.
-TEST(MorvaneG2PTest, GroupedThousandsAreOneNumber) {
-    const struct {
-        Lang language;
-        const char* text;
-        std::u32string normalized;
-    } cases[] = {
+        // Spanish groups thousands with full stops, Hindi with commas in lakhs or
+        // thousands; a whole number of millions takes "de" before the currency word.
         {Lang::spanish, "1.000.000 €", U"1000000 de euros"},
         {Lang::spanish, "cuesta 2.500 $.", U"cuesta 2500 dólares."},
         {Lang::spanish, "1.000 habitantes", U"1000 habitantes"},
