@@ -1,19 +1,18 @@
-#include "ElectronicAddressWords.h"
+#include "ombrisonic/tts/frontend/ElectronicAddressWords.h"
 
 #include "FrontendText.h"
 
 #include <array>
 #include <memory>
-#include <string_view>
 #include <utility>
 
-namespace ombrisonic::detail {
+namespace ombrisonic::ElectronicAddressWords {
 namespace {
 
 struct AddressPatterns {
-    std::unique_ptr<icu::RegexPattern> email =
-        compilePattern(uR"((?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+(?![A-Za-z0-9-]))");
-    std::unique_ptr<icu::RegexPattern> url = compilePattern(
+    std::unique_ptr<icu::RegexPattern> email = detail::compilePattern(
+        uR"((?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+(?![A-Za-z0-9-]))");
+    std::unique_ptr<icu::RegexPattern> url = detail::compilePattern(
         uR"((?<![A-Za-z0-9])(?:[Hh][Tt][Tt][Pp][Ss]?://|[Ww][Ww][Ww]\.)[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*(?:/[A-Za-z0-9._~%/?=&#+-]*)?)");
 };
 
@@ -22,72 +21,148 @@ const AddressPatterns& addressPatterns() {
     return patterns;
 }
 
-constexpr std::array<std::pair<char, std::string_view>, 12> kSymbolWords{{{'@', "at"},
-                                                                          {'.', "dot"},
-                                                                          {'/', "slash"},
-                                                                          {':', "colon"},
-                                                                          {'-', "dash"},
-                                                                          {'_', "underscore"},
-                                                                          {'%', "percent"},
-                                                                          {'+', "plus"},
-                                                                          {'~', "tilde"},
-                                                                          {'=', "equals"},
-                                                                          {'?', "question mark"},
-                                                                          {'&', "and"}}};
+constexpr std::string_view kSigns = "@./:-_%+~=?&";
 
-// Letters and digits stay together; every symbol becomes its word between spaces.
-std::string addressWords(std::string_view address) {
-    std::string out;
-    std::string piece;
-    const auto flush = [&] {
-        if (piece.empty()) return;
-        if (!out.empty()) out += ' ';
-        out += piece;
-        piece.clear();
-    };
-    for (const char c : address) {
-        const auto* symbol = [&]() -> const std::string_view* {
-            for (const auto& [mark, word] : kSymbolWords) {
-                if (mark == c) return &word;
-            }
-            return nullptr;
-        }();
-        if (!symbol) {
-            piece += c;
-            continue;
-        }
-        flush();
-        piece = *symbol;
-        flush();
+// The words of one reading: signs in the order of kSigns, digits, and letter
+// names (none: letter runs stay words).
+struct Vocabulary {
+    std::array<std::string_view, kSigns.size()> signs;
+    std::array<std::string_view, 10> digits;
+    std::array<std::string_view, 26> letters;
+    std::string_view separator;
+};
+
+constexpr Vocabulary kEnglish{
+    {"at", "dot", "slash", "colon", "dash", "underscore", "percent", "plus", "tilde", "equals", "question mark", "and"},
+    {"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"},
+    {},
+    " "};
+
+constexpr Vocabulary kMandarin{
+    {"艾特", "点", "斜杠", "冒号", "横杠", "下划线", "百分号", "加号", "波浪号", "等号", "问号", "和"},
+    {"零", "一", "二", "三", "四", "五", "六", "七", "八", "九"},
+    {"诶", "比", "西", "迪", "伊", "艾弗", "吉", "艾尺", "艾", "杰", "开", "艾勒", "艾马",
+     "艾娜", "哦", "屁", "吉吾", "艾儿", "艾丝", "提", "伊吾", "维", "豆贝尔维", "艾克斯", "吾艾", "贼德"},
+    ""};
+
+constexpr Vocabulary kJapanese{
+    {"アット", "ドット", "スラッシュ", "コロン", "ハイフン", "アンダーバー", "パーセント", "プラス", "チルダ", "イコール",
+     "クエスチョン", "アンド"},
+    {"ゼロ", "イチ", "ニ", "サン", "ヨン", "ゴ", "ロク", "ナナ", "ハチ", "キュウ"},
+    {"エー", "ビー", "シー", "ディー", "イー", "エフ", "ジー", "エイチ", "アイ", "ジェー", "ケー", "エル", "エム",
+     "エヌ", "オー", "ピー", "キュー", "アール", "エス", "ティー", "ユー", "ブイ", "ダブリュー", "エックス", "ワイ", "ゼット"},
+    ""};
+
+const Vocabulary& vocabularyOf(Reading reading) {
+    switch (reading) {
+        case Reading::mandarin: return kMandarin;
+        case Reading::japanese: return kJapanese;
+        default: return kEnglish;
     }
-    flush();
-    return out;
 }
 
-std::string urlWords(std::string_view url) {
-    while (url.ends_with('/')) url.remove_suffix(1);  // a closing slash is not said
-    std::string out;
-    if (const auto scheme = url.find("://"); scheme != std::string_view::npos) {
-        out = uppercased(url.substr(0, scheme)) + " colon slash slash ";
-        url.remove_prefix(scheme + 3);
+bool spellsLetters(const Vocabulary& words) { return !words.letters.front().empty(); }
+
+int letterIndex(char c) {
+    if (c >= 'a' && c <= 'z') return c - 'a';
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    return -1;
+}
+
+class Writer {
+public:
+    explicit Writer(const Vocabulary& words) : words_(words) {}
+
+    void word(std::string_view w) {
+        if (w.empty()) return;
+        if (!out_.empty()) out_ += words_.separator;
+        out_ += w;
     }
-    if (url.size() > 4 && lowercased(url.substr(0, 4)) == "www.") {
-        out += "WWW dot ";
-        url.remove_prefix(4);
+
+    // A scheme or "www": capitals, single letters, or letter names.
+    void spelled(std::string_view letters, Reading reading) {
+        if (reading == Reading::englishCapitals) return word(detail::uppercased(letters));
+        for (const char c : letters) letter(c);
     }
-    return out + addressWords(url);
+
+    // Letter runs stay words unless the reading names each letter; every sign and
+    // digit is said on its own.
+    void address(std::string_view text) {
+        std::string run;
+        const auto flush = [&] { word(run), run.clear(); };
+        for (const char c : text) {
+            if (c >= '0' && c <= '9') {
+                flush();
+                word(words_.digits[static_cast<std::size_t>(c - '0')]);
+            } else if (const auto sign = kSigns.find(c); sign != std::string_view::npos) {
+                flush();
+                word(words_.signs[sign]);
+            } else if (spellsLetters(words_) && letterIndex(c) >= 0) {
+                flush();
+                letter(c);
+            } else {
+                run += c;
+            }
+        }
+        flush();
+    }
+
+    std::string take() { return std::move(out_); }
+
+private:
+    void letter(char c) {
+        if (spellsLetters(words_) && letterIndex(c) >= 0) return word(words_.letters[static_cast<std::size_t>(letterIndex(c))]);
+        word(detail::lowercased(std::string_view(&c, 1)));
+    }
+
+    const Vocabulary& words_;
+    std::string out_;
+};
+
+// A sentence's closing mark after a path is no part of the address.
+std::pair<std::string_view, std::string_view> splitClosingMarks(std::string_view url) {
+    std::size_t end = url.size();
+    while (end > 0 && (url[end - 1] == '.' || url[end - 1] == '?' || url[end - 1] == '/')) --end;
+    return {url.substr(0, end), url.substr(end)};
+}
+
+std::string urlWords(std::string_view url, Reading reading) {
+    auto [address, closing] = splitClosingMarks(url);
+    const auto& words = vocabularyOf(reading);
+    Writer out(words);
+    if (const auto scheme = address.find("://"); scheme != std::string_view::npos) {
+        out.spelled(address.substr(0, scheme), reading);
+        out.address("://");
+        address.remove_prefix(scheme + 3);
+    }
+    if (address.size() > 4 && detail::lowercased(address.substr(0, 4)) == "www.") {
+        out.spelled("www", reading);
+        out.address(".");
+        address.remove_prefix(4);
+    }
+    out.address(address);
+    // A closing slash is not said; a full stop or question mark ends the sentence.
+    std::string text = out.take();
+    for (const char c : closing) {
+        if (c != '/') text += c;
+    }
+    return text;
 }
 
 }  // namespace
 
-icu::UnicodeString speakElectronicAddresses(const icu::UnicodeString& text) {
+std::string speak(std::string_view text, Reading reading) {
     const auto& p = addressPatterns();
-    const auto spokenUrls = replaceMatches(*p.url, text, [](const std::vector<std::string>& g) {
-        return std::optional<std::string>(urlWords(g[0]));
+    const auto spokenUrls =
+        detail::replaceMatches(*p.url, detail::toUnicode(text), [reading](const std::vector<std::string>& g) {
+            return std::optional<std::string>(urlWords(g[0], reading));
+        });
+    const auto spoken = detail::replaceMatches(*p.email, spokenUrls, [reading](const std::vector<std::string>& g) {
+        Writer out(vocabularyOf(reading));
+        out.address(g[0]);
+        return std::optional<std::string>(out.take());
     });
-    return replaceMatches(*p.email, spokenUrls, [](const std::vector<std::string>& g) {
-        return std::optional<std::string>(addressWords(g[0]));
-    });
+    return detail::toUtf8(spoken);
 }
 
-}  // namespace ombrisonic::detail
+}  // namespace ombrisonic::ElectronicAddressWords

@@ -1,8 +1,8 @@
 #include "ombrisonic/tts/frontend/EnglishTextNormalizer.h"
 
-#include "ElectronicAddressWords.h"
 #include "FrontendText.h"
-#include "ombrisonic/tts/frontend/SayAsInterpreter.h"
+#include "SpokenEnglishForms.h"
+#include "ombrisonic/tts/frontend/ElectronicAddressWords.h"
 
 #include <array>
 #include <memory>
@@ -12,6 +12,8 @@ namespace ombrisonic::EnglishTextNormalizer {
 namespace {
 
 using detail::compilePattern;
+using detail::sayAs;
+using detail::spokenUnlessNumeric;
 using Groups = std::vector<std::string>;
 
 struct EnglishPatterns {
@@ -58,20 +60,6 @@ int romanValue(std::string_view numeral) {
     return ones + 10 * static_cast<int>(groups[1].size());
 }
 
-// Say-as words with hyphens turned into spaces.
-std::string sayAs(std::string_view text, std::string_view kind) {
-    auto words = SayAsInterpreter::interpret(text, kind);
-    for (auto& c : words) {
-        if (c == '-') c = ' ';
-    }
-    return words;
-}
-
-std::optional<std::string> spokenUnlessNumeric(std::string words) {
-    if (detail::containsNumeric(words)) return std::nullopt;
-    return words;
-}
-
 std::size_t romanNumeralCandidateCount(const icu::UnicodeString& text) {
     std::vector<std::string> collected;
     for (const auto& match : detail::findMatches(*englishPatterns().parenthesizedRoman, text)) {
@@ -101,46 +89,12 @@ std::optional<std::string> romanNumeralWords(const std::string& s, bool manyCand
 }
 
 std::optional<std::string> expandTime(const Groups& g) {
-    auto words = spokenUnlessNumeric(sayAs(g[1] + ":" + g[2], "time"));
+    auto words = detail::clockWords(g[1] + ":" + g[2]);
     if (!words) return std::nullopt;
     return *words + (detail::lowercased(g[3]) == "p" ? " p m" : " a m");
 }
 
-std::string pluralizeLastWord(const std::string& phrase) {
-    std::vector<std::string> words;
-    std::size_t start = 0;
-    while (start <= phrase.size()) {
-        const auto end = phrase.find(' ', start);
-        auto piece = phrase.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!piece.empty()) words.push_back(std::move(piece));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    if (words.empty()) return phrase;
-    auto& last = words.back();
-    if (last.back() == 'y') {
-        last.pop_back();
-        last += "ies";
-    } else {
-        last += 's';
-    }
-    std::string out;
-    for (const auto& word : words) {
-        if (!out.empty()) out += ' ';
-        out += word;
-    }
-    return out;
-}
-
-std::optional<std::string> expandDecade(const Groups& g) {
-    const auto& digits = g[1];
-    if (digits.empty() || digits.back() != '0') return std::nullopt;
-    const auto value = detail::parseStrictInt64(digits);
-    if (!value || *value == 0) return std::nullopt;
-    const auto words = sayAs(digits, digits.size() == 4 ? "year" : "cardinal");
-    if (words.empty() || detail::containsNumeric(words)) return std::nullopt;
-    return pluralizeLastWord(words);
-}
+std::optional<std::string> expandDecade(const Groups& g) { return detail::decadeWords(g[1]); }
 
 std::optional<std::string> expandDecimal(const Groups& g) {
     const auto whole = sayAs(g[1], "cardinal");
@@ -204,12 +158,15 @@ std::string normalize(std::string_view text, const GrammarCall& grammar) {
                                              return g[1] + *words + g[3];
                                          });
     }
-    working = detail::speakElectronicAddresses(working);
+    // The grammar reads addresses itself; only those it left whole, or all of
+    // them when it read nothing, are said here, so each is read exactly once.
+    using ElectronicAddressWords::Reading;
     const auto handed = detail::toUtf8(working);
     if (auto spoken = grammar(handed, "en"); spoken && !detail::canonicallyEqual(*spoken, handed)) {
-        return std::move(*spoken);
+        return ElectronicAddressWords::speak(*spoken, Reading::englishCapitals);
     }
-    return detail::toUtf8(applyFallbackRules(working));
+    const auto addressesSaid = ElectronicAddressWords::speak(handed, Reading::englishCapitals);
+    return detail::toUtf8(applyFallbackRules(detail::toUnicode(addressesSaid)));
 }
 
 }  // namespace ombrisonic::EnglishTextNormalizer

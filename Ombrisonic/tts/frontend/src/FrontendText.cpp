@@ -69,6 +69,19 @@ std::string trimInlineWhitespace(std::string_view text) {
     return utf8Of(std::u32string_view(scalars).substr(start, end - start));
 }
 
+std::vector<std::string> spaceSeparatedWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = text.find(' ', start);
+        const auto piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!piece.empty()) words.emplace_back(piece);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return words;
+}
+
 bool isNumericScalar(char32_t scalar) {
     if (scalar < 0x80) return scalar >= U'0' && scalar <= U'9';
     return u_getIntPropertyValue(static_cast<UChar32>(scalar), UCHAR_NUMERIC_TYPE) != U_NT_NONE;

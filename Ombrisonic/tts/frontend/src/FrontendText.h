@@ -24,6 +24,8 @@ void appendUtf8(std::string& out, char32_t scalar);
 // Spaces and tabs: general category Zs and U+0009 (no line breaks).
 bool isInlineWhitespace(char32_t scalar);
 std::string trimInlineWhitespace(std::string_view text);
+// The pieces between single spaces, empty ones dropped.
+std::vector<std::string> spaceSeparatedWords(std::string_view text);
 
 // Numeric_Type other than none: digits of every script, fractions, and the like.
 bool isNumericScalar(char32_t scalar);

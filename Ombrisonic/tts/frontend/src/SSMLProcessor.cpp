@@ -55,16 +55,7 @@ std::int64_t wordIndexBefore(std::string_view text, std::size_t position) {
 std::vector<std::string> phonemeTokens(std::string_view ph) {
     const auto trimmed = detail::trimInlineWhitespace(ph);
     if (trimmed.find(' ') == std::string::npos) return {trimmed};
-    std::vector<std::string> tokens;
-    std::size_t start = 0;
-    while (start <= trimmed.size()) {
-        const auto end = trimmed.find(' ', start);
-        auto piece = trimmed.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!piece.empty()) tokens.push_back(std::move(piece));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return tokens;
+    return detail::spaceSeparatedWords(trimmed);
 }
 
 SSMLProcessingResult process(std::string_view text) {

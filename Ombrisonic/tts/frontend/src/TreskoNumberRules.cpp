@@ -1,4 +1,5 @@
 #include "FrontendText.h"
+#include "SpokenEnglishForms.h"
 #include "TreskoRules.h"
 
 #include <array>
@@ -367,6 +368,35 @@ std::optional<std::string> rewriteDigitGroups(std::u32string_view word) {
         if (after[g] == U'_') add("underscore");
     }
     return text + utf8(trailing);
+}
+
+}  // namespace ombrisonic::TreskoTextRewriter
+
+namespace ombrisonic::TreskoTextRewriter {
+
+std::optional<std::string> rewriteDecade(std::u32string_view word) {
+    auto [core, trailing] = splitTrailingPunctuation(word);
+    if (!core.empty() && (core.front() == U'\'' || core.front() == U'\u2019')) core.remove_prefix(1);
+    if (core.size() != 3 && core.size() != 5) return std::nullopt;
+    if (core.back() != U's' || !allDigits(core.substr(0, core.size() - 1))) return std::nullopt;
+    const auto words = detail::decadeWords(utf8(core.substr(0, core.size() - 1)));
+    if (!words) return std::nullopt;
+    return *words + utf8(trailing);
+}
+
+std::optional<std::string> rewriteClockTime(std::u32string_view word) {
+    const auto [core, trailing] = splitTrailingPunctuation(word);
+    const auto colon = core.find(U':');
+    if (colon == std::u32string_view::npos || colon == 0 || colon > 2 || core.size() != colon + 3) return std::nullopt;
+    const auto hours = core.substr(0, colon);
+    const auto minutes = core.substr(colon + 1);
+    if (!allDigits(hours) || !allDigits(minutes)) return std::nullopt;
+    const auto h = readInteger(hours);
+    const auto m = readInteger(minutes);
+    if (!h || !m || *h > 23 || *m > 59) return std::nullopt;
+    const auto words = detail::clockWords(utf8(core));
+    if (!words) return std::nullopt;
+    return *words + utf8(trailing);
 }
 
 }  // namespace ombrisonic::TreskoTextRewriter

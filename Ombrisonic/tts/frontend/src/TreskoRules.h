@@ -25,6 +25,10 @@ std::pair<std::u32string_view, std::u32string_view> splitTrailingPunctuation(std
 // "-" dropped, digits as words, everything else as itself, joined by spaces.
 std::string spellCharacters(std::u32string_view s);
 
+// "1990s", "'80s" and "10:30" said in words: the model reads neither.
+std::optional<std::string> rewriteDecade(std::u32string_view word);
+std::optional<std::string> rewriteClockTime(std::u32string_view word);
+
 // The single-word chain without its last rule; none when every rule declines.
 std::optional<std::string> innerChain(std::u32string_view word);
 

@@ -53,8 +53,9 @@ std::string spellCharacters(std::u32string_view s) {
 
 std::optional<std::string> innerChain(std::u32string_view word) {
     using Rule = std::optional<std::string> (*)(std::u32string_view);
-    static constexpr Rule rules[] = {rewriteNumber,  rewriteMoney,       rewriteDigitGroups, rewriteEmail,
-                                     rewriteWebAddress, expandAbbreviation, collapseElongation};
+    static constexpr Rule rules[] = {rewriteDecade,     rewriteClockTime,   rewriteNumber,     rewriteMoney,
+                                     rewriteDigitGroups, rewriteEmail,      rewriteWebAddress, expandAbbreviation,
+                                     collapseElongation};
     for (const Rule rule : rules) {
         if (auto result = rule(word)) return result;
     }

@@ -27,17 +27,38 @@ struct RecordingGrammar {
     }
 };
 
-// Addresses are said before the grammar reads the rest (it leaves them whole).
-TEST(EnglishTextNormalizerTest, ElectronicAddressesAreSaid) {
+// Without a grammar reading them, addresses are said by the front end's own words.
+TEST(EnglishTextNormalizerTest, ElectronicAddressesAreSaidWithoutTheGrammar) {
     const std::pair<const char*, const char*> rows[] = {
         {"jane@example.com", "jane at example dot com"},
-        {"write to j.doe_2@my-site.org by 10:30", "write to j dot doe underscore two at my dash site dot org by ten thirty"},
+        {"write to j.doe_2@my-site.org by 10:30 PM", "write to j dot doe underscore two at my dash site dot org by ten thirty p m"},
+        {"mail user12@example.com", "mail user one two at example dot com"},
         {"https://example.com", "HTTPS colon slash slash example dot com"},
         {"see http://www.example.com/docs/ now", "see HTTP colon slash slash WWW dot example dot com slash docs now"},
+        {"read https://example.com/docs.", "read HTTPS colon slash slash example dot com slash docs."},
         {"www.example.com", "WWW dot example dot com"},
         {"an @ sign and a.b", "an @ sign and a.b"},
     };
-    for (const auto& [text, spoken] : rows) EXPECT_EQ(EnglishTextNormalizer::normalize(text), spoken) << text;
+    for (const auto& [text, spoken] : rows) EXPECT_EQ(EnglishTextNormalizer::normalize(text, kNoGrammar), spoken) << text;
+}
+
+// The grammar reads addresses itself, so it gets them as written; one it leaves
+// whole is said afterwards, and what it said is not read again.
+TEST(EnglishTextNormalizerTest, TheGrammarReadsAddressesFirst) {
+    RecordingGrammar recording;
+    EnglishTextNormalizer::normalize("mail jane@example.com", recording.call());
+    EXPECT_EQ(recording.handed, "mail jane@example.com");
+
+    const GrammarCall readsNumbersOnly = [](std::string_view, std::string_view) -> std::optional<std::string> {
+        return std::string("three for jane@example.com");
+    };
+    EXPECT_EQ(EnglishTextNormalizer::normalize("3 for jane@example.com", readsNumbersOnly),
+              "three for jane at example dot com");
+    const GrammarCall readsAll = [](std::string_view, std::string_view) -> std::optional<std::string> {
+        return std::string("HTTPS colon slash slash WWW dot example dot com");
+    };
+    EXPECT_EQ(EnglishTextNormalizer::normalize("https://www.example.com", readsAll),
+              "HTTPS colon slash slash WWW dot example dot com");
 }
 
 TEST(EnglishTextNormalizerTest, FallbackRules) {
@@ -123,6 +144,13 @@ TEST(EnglishTextNormalizerTest, RealGrammarReadsDecadesTimesAndAddresses) {
         {"at 10:30:15", "at ten hours thirty minutes and fifteen seconds"},
         {"at 5:30 pm EST", "at five thirty PM EST"},
         {"mail jane@example.com", "mail jane at example dot com"},
+        // One reading per address, whichever side reads it: the grammar's, or the
+        // front end's for what the grammar leaves whole (the query here).
+        {"https://www.example.com/path", "HTTPS colon slash slash WWW dot example dot com slash path"},
+        {"mail j.doe_2@my-site.org now", "mail j dot doe underscore two at my dash site dot org now"},
+        {"write to jane@example.co.uk or 3 friends", "write to jane at example dot co dot UK or three friends"},
+        {"go to http://example.com/find?q=1 now",
+         "go to HTTP colon slash slash example dot com slash find question mark q equals one now"},
     };
     for (const auto& [input, expected] : rows) EXPECT_EQ(EnglishTextNormalizer::normalize(input), expected) << input;
 }

@@ -66,6 +66,20 @@ TEST(TreskoTextRewriterTest, Numbers) {
     EXPECT_EQ(formatted->second, U",");
 }
 
+// The model reads digits but not a decade's "s" or a clock's colon.
+TEST(TreskoTextRewriterTest, DecadesAndClockTimesInWords) {
+    expectRewrites({
+        {"the 1990s.", "the nineteen nineties."},
+        {"the '80s", "the eighties"},
+        {"the 2000s", "the two thousands"},
+        {"at 10:30", "at ten thirty"},
+        {"at 10:05, then 7:00!", "at ten oh five, then seven o'clock!"},
+        {"1995s", "1995s"},
+        {"25:61", "25:61"},
+        {"10:305", "10:305"},
+    });
+}
+
 TEST(TreskoTextRewriterTest, Money) {
     expectRewrites({
         {"$20", "20 dollars"},

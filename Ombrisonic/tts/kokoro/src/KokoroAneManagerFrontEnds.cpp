@@ -6,6 +6,7 @@
 #include "ombrisonic/g2p/mandarin/MandarinG2P.h"
 #include "ombrisonic/g2p/mandarin/MandarinNumberNormalizer.h"
 #include "ombrisonic/g2p/spanish/SpanishG2P.h"
+#include "ombrisonic/tts/frontend/ElectronicAddressWords.h"
 #include "ombrisonic/tts/frontend/EnglishTextNormalizer.h"
 #include "ombrisonic/tts/frontend/Graphemes.h"
 #include "ombrisonic/tts/kokoro/KokoroAneG2PAssets.h"
@@ -99,7 +100,9 @@ KokoroAneManager::Phonemized KokoroAneManager::phonemizeText(std::string_view te
         store_->loadIfNeeded();
         // Not the "zh" grammar: it writes numbers in pinyin, which the G2P spells as letters.
         // The G2P's own number reader gives Han numerals it reads in Mandarin.
-        auto normalizedText = MandarinNumberNormalizer::normalize(foldingFullWidthNumbers(text));
+        // Addresses first, their digits one by one: the G2P reads no Latin letters.
+        auto normalizedText = MandarinNumberNormalizer::normalize(foldingFullWidthNumbers(
+            ElectronicAddressWords::speak(text, ElectronicAddressWords::Reading::mandarin)));
         if (!MandarinG2P::looksLikeHanzi(normalizedText)) return {std::nullopt, std::move(normalizedText), std::nullopt};
         const auto pipeline = store_->mandarinG2PPipeline();
         auto [phonemes, overrides] = pipeline->phonemizeWithPunctuation(normalizedText);
@@ -109,7 +112,9 @@ KokoroAneManager::Phonemized KokoroAneManager::phonemizeText(std::string_view te
         if (!text.empty() && !containsNonPhonemeScalars(text)) return {std::nullopt, std::string(text), std::nullopt};
         // Not the "ja" grammar: it writes numbers in romaji. The G2P reads digits, dates,
         // times and counters in kana itself.
-        auto normalizedText = JapaneseCutlet::normalizeText(text);
+        // Addresses in katakana: the G2P would hand Latin letters on as they are.
+        auto normalizedText = ElectronicAddressWords::speak(JapaneseCutlet::normalizeText(text),
+                                                            ElectronicAddressWords::Reading::japanese);
         const auto g2p = store_->ensureJapaneseG2P();
         auto phonemes = g2p->phonemize(normalizedText);
         return {std::move(normalizedText), std::move(phonemes), std::nullopt};

@@ -62,6 +62,14 @@ protected:
         return made;
     }
 
+    // The Japanese G2P's dictionary files, served by the hub.
+    void serveJapaneseAssets() {
+        for (const std::string name : {"sys.dic", "unk.dic", "char.bin", "matrix.bin", "ja_words.txt"}) {
+            hub.serveFile(managerRepoId, "main", "ANE-ja/assets/" + name,
+                          dltest::FakeFile::of(dltest::readFile(tvtest::fixturePath("g2p/japanese/" + name))));
+        }
+    }
+
     // The English front end's files, placed as a finished download would leave them.
     void placeEnglishFrontEnd(const std::string& lexiconJson) {
         for (const auto& entry : fs::directory_iterator(tvtest::fixturePath("g2p/english/kokoro"))) {
@@ -246,10 +254,7 @@ TEST_F(KokoroAneManagerTest, CancellingAStreamStopsBeforeTheNextChunk) {
 
 // A Japanese voice reads numbers as it reads their kana, not as romaji.
 TEST_F(KokoroAneManagerTest, JapaneseNumbersAreReadInJapanese) {
-    for (const std::string name : {"sys.dic", "unk.dic", "char.bin", "matrix.bin", "ja_words.txt"}) {
-        hub.serveFile(managerRepoId, "main", "ANE-ja/assets/" + name,
-                      dltest::FakeFile::of(dltest::readFile(tvtest::fixturePath("g2p/japanese/" + name))));
-    }
+    serveJapaneseAssets();
     auto japanese = manager(KokoroAneVariant::Case::japanese);  // the library's own grammars
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"2024年3月5日", "にせんにじゅうよねん さんがつ いつか"},
@@ -262,11 +267,23 @@ TEST_F(KokoroAneManagerTest, JapaneseNumbersAreReadInJapanese) {
     }
 }
 
-TEST_F(KokoroAneManagerTest, JapaneseAndFrenchTextGoThroughTheirFrontEnds) {
-    for (const std::string name : {"sys.dic", "unk.dic", "char.bin", "matrix.bin", "ja_words.txt"}) {
-        hub.serveFile(managerRepoId, "main", "ANE-ja/assets/" + name,
-                      dltest::FakeFile::of(dltest::readFile(tvtest::fixturePath("g2p/japanese/" + name))));
+// The Japanese G2P hands Latin letters on as they are: an address in a sentence is
+// read in katakana, letter names, signs and digits one by one.
+TEST_F(KokoroAneManagerTest, JapaneseAddressesAreReadInKatakana) {
+    serveJapaneseAssets();
+    auto japanese = manager(KokoroAneVariant::Case::japanese);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"メールはa1@b.jpです", "メールはエーイチアットビードットジェーピーです"},
+        {"https://ab.jpを見て", "エイチティーティーピーエスコロンスラッシュスラッシュエービードットジェーピーを見て"},
+    };
+    for (const auto& [text, katakana] : cases) {
+        EXPECT_EQ(japanese->phonemizeText(text).normalizedText, katakana) << text;
+        EXPECT_EQ(japanese->phonemizeText(text).phonemes, japanese->phonemizeText(katakana).phonemes) << text;
     }
+}
+
+TEST_F(KokoroAneManagerTest, JapaneseAndFrenchTextGoThroughTheirFrontEnds) {
+    serveJapaneseAssets();
     auto japanese = manager(KokoroAneVariant::Case::japanese);
     std::vector<std::string> codes;
     japanese->setGrammarCall([&](std::string_view, std::string_view code) {

@@ -160,5 +160,17 @@ TEST_F(KokoroAneMandarinFrontEndTest, NumbersReachTheG2PAsHanNumerals) {
     }
 }
 
+// The G2P reads no Latin letters: an address reaches it as letter names, digits
+// and signs in Han characters, its digits one by one.
+TEST_F(KokoroAneMandarinFrontEndTest, AddressesReachTheG2PInHan) {
+    auto m = manager();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"邮箱a1@b.cn", "邮箱诶一艾特比点西艾娜"},
+        {"见www.ab.cn/x_2。", "见豆贝尔维豆贝尔维豆贝尔维点诶比点西艾娜斜杠艾克斯下划线二。"},
+        {"https://a.io", "艾尺提提屁艾丝冒号斜杠斜杠诶点艾哦"},
+    };
+    for (const auto& [text, normalized] : cases) EXPECT_EQ(m->phonemizeText(text).normalizedText, normalized) << text;
+}
+
 }  // namespace
 }  // namespace ombrisonic

@@ -1,11 +1,11 @@
 #include "ombrisonic/tts/luxtts/LuxTtsEnglishNormalizer.h"
 
+#include "ombrisonic/tts/frontend/ElectronicAddressWords.h"
 #include "ombrisonic/tts/frontend/Graphemes.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <functional>
@@ -141,11 +141,6 @@ struct LuxTtsPatterns {
     std::unique_ptr<icu::RegexPattern> percentages = compileLuxTtsPattern("([0-9\\.\\,]*[0-9]+%)");
     std::unique_ptr<icu::RegexPattern> ordinals = compileLuxTtsPattern("[0-9]+(st|nd|rd|th)");
     std::unique_ptr<icu::RegexPattern> numbers = compileLuxTtsPattern("[0-9]+");
-    // Read before any number pass would split them.
-    std::unique_ptr<icu::RegexPattern> emails =
-        compileLuxTtsPattern("(?<![A-Za-z0-9._%+-])([A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+)");
-    std::unique_ptr<icu::RegexPattern> urls =
-        compileLuxTtsPattern("(?:https?://|www\\.)[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+(?:/[A-Za-z0-9._~%/-]*)?");
     std::unique_ptr<icu::RegexPattern> times = compileLuxTtsPattern(
         "(?<![0-9:.,])([01]?[0-9]|2[0-3]):([0-5][0-9])(?![0-9]|:[0-9])(?:\\s*([AaPp])\\.?[Mm]\\.?(?![A-Za-z]))?");
     std::unique_ptr<icu::RegexPattern> decades =
@@ -297,43 +292,6 @@ std::string dollarWords(std::string_view amount) {
     return " zero dollars ";
 }
 
-std::string electronicWords(std::string_view address) {
-    static const std::array<std::pair<char, std::string_view>, 10> symbols{{
-        {'@', " at "}, {'.', " dot "}, {'/', " slash "}, {':', " colon "}, {'-', " dash "},
-        {'_', " underscore "}, {'%', " percent "}, {'+', " plus "}, {'~', " tilde "}, {'=', " equals "}}};
-    std::string out = " ";
-    for (std::size_t i = 0; i < address.size(); ++i) {
-        if (address.substr(i, 4) == "www.") {  // said as letters, not as a word
-            out += " w w w dot ";
-            i += 3;
-            continue;
-        }
-        const char c = address[i];
-        const auto symbol = std::find_if(symbols.begin(), symbols.end(), [c](const auto& s) { return s.first == c; });
-        if (symbol != symbols.end()) {
-            out += symbol->second;
-        } else if (c >= '0' && c <= '9') {
-            out += " " + numberWords(c - '0') + " ";  // digits one by one
-        } else {
-            out += c;
-        }
-    }
-    return out + " ";
-}
-
-std::string urlWords(std::string_view url) {
-    std::string out;
-    std::string_view rest = url;
-    for (const std::string_view scheme : {"https://", "http://"}) {
-        if (!rest.starts_with(scheme)) continue;
-        for (const char c : scheme.substr(0, scheme.size() - 3)) out += std::string(" ") + c;
-        out += " colon slash slash ";
-        rest.remove_prefix(scheme.size());
-    }
-    while (rest.ends_with('/')) rest.remove_suffix(1);
-    return out + electronicWords(rest);
-}
-
 std::string clockWords(std::int64_t hours, std::int64_t minutes, std::string_view meridiem) {
     std::string out = " " + numberWords(hours);
     if (minutes == 0) {
@@ -366,8 +324,9 @@ std::string decimalWords(std::string_view number) {
 
 std::string normalize(std::string_view text) {
     const LuxTtsPatterns& p = luxTtsPatterns();
-    std::string out = replaceMatches(*p.urls, text, [](const std::vector<std::string>& g) { return urlWords(g[0]); });
-    out = replaceMatches(*p.emails, out, [](const std::vector<std::string>& g) { return electronicWords(g[1]); });
+    // Addresses first, before any number pass would split them; the lexicon reads
+    // the scheme and "www" letter by letter.
+    std::string out = ElectronicAddressWords::speak(text, ElectronicAddressWords::Reading::englishLetters);
     out = replaceMatches(*p.times, out, [](const std::vector<std::string>& g) {
         return clockWords(luxTtsInt64(g[1]).value_or(0), luxTtsInt64(g[2]).value_or(0), g[3]);
     });

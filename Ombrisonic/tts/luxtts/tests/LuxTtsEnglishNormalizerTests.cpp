@@ -80,6 +80,8 @@ TEST(LuxTtsEnglishNormalizerTest, NumbersReadAsSpoken) {
         {"mail j.doe_2@my-site.org", "mail j dot doe underscore two at my dash site dot org"},
         {"https://example.com", "h t t p s colon slash slash example dot com"},
         {"www.example.com/docs", "w w w dot example dot com slash docs"},
+        {"see https://example.com/find?q=1&x=2.", "see h t t p s colon slash slash example dot com slash find question mark q equals one and x equals two."},
+        {"HTTP://WWW.Example.com", "h t t p colon slash slash w w w dot Example dot com"},
     };
     for (const auto& [input, spoken] : rows) EXPECT_EQ(squeezed(prepared(input)), spoken) << input;
 }

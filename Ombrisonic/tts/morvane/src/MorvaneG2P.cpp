@@ -215,7 +215,11 @@ std::string MorvaneG2P::phonemize(std::string_view text, MorvaneLanguage languag
             const bool first = piece == pieces.front().second;
             const bool last = piece == pieces.back().second;
             if (digit) {
-                parts.emplace_back(MorvaneNumberWords::sayDigitRun(piece, language, table, first ? context.left : "#"));
+                // "1 euro": a number that is the whole word, before a noun that shortens "uno".
+                const bool beforeNoun = pieces.size() == 1 && p + 1 < tokens.size() && words[p + 1] &&
+                                        MorvaneNumberWords::shortensOneBefore(words[p + 1]->core);
+                parts.emplace_back(
+                    MorvaneNumberWords::sayDigitRun(piece, language, table, first ? context.left : "#", beforeNoun));
             } else {
                 parts.emplace_back(jobs.size());
                 jobs.push_back({language, first ? context.left : "#", md::utf8Of(piece), last ? context.right : "#"});

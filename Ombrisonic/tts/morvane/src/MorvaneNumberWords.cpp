@@ -56,13 +56,15 @@ void softenPieces(Pieces& pieces, const std::string& first, const std::string& r
 }  // namespace
 
 std::string MorvaneNumberWords::sayDigitRun(std::u32string_view digits, MorvaneLanguage language,
-                                            const MorvaneStringTable& table, const std::string& soundBefore) {
+                                            const MorvaneStringTable& table, const std::string& soundBefore,
+                                            bool beforeMasculineNoun) {
     if (MorvaneLanguages::isEnglish(language)) return {};
     const bool spanishRun = language == MorvaneLanguage::spanish;
     if (digits.size() <= 9) {
         std::uint64_t value = 0;
         for (const char32_t c : digits) value = value * 10 + static_cast<std::uint64_t>(morvane_detail::digitValue(c));
-        auto pieces = numberPiecesFor(value, language, table);
+        auto pieces = spanishRun && beforeMasculineNoun ? MorvaneNumberWords::spanishMultiplier(value, table)
+                                                        : numberPiecesFor(value, language, table);
         if (spanishRun) softenPieces(pieces, soundBefore, soundBefore);
         return joinPieces(pieces);
     }

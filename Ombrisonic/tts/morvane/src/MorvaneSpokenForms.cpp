@@ -18,13 +18,14 @@ struct Currency {
     char32_t sign;
     std::array<std::u32string_view, 3> one;    // French, Spanish, Hindi: one unit
     std::array<std::u32string_view, 3> many;   // more units
+    bool spanishMasculine;                     // "un euro", but "una libra"
 };
 
 constexpr std::array<Currency, 4> kCurrencies{{
-    {U'€', {U"euro", U"euro", U"यूरो"}, {U"euros", U"euros", U"यूरो"}},
-    {U'$', {U"dollar", U"dólar", U"डॉलर"}, {U"dollars", U"dólares", U"डॉलर"}},
-    {U'£', {U"livre", U"libra", U"पाउंड"}, {U"livres", U"libras", U"पाउंड"}},
-    {U'₹', {U"roupie", U"rupia", U"रुपया"}, {U"roupies", U"rupias", U"रुपये"}},
+    {U'€', {U"euro", U"euro", U"यूरो"}, {U"euros", U"euros", U"यूरो"}, true},
+    {U'$', {U"dollar", U"dólar", U"डॉलर"}, {U"dollars", U"dólares", U"डॉलर"}, true},
+    {U'£', {U"livre", U"libra", U"पाउंड"}, {U"livres", U"libras", U"पाउंड"}, false},
+    {U'₹', {U"roupie", U"rupia", U"रुपया"}, {U"roupies", U"rupias", U"रुपये"}, false},
 }};
 
 struct LanguageWords {
@@ -106,10 +107,51 @@ void appendFraction(std::u32string& out, std::u32string_view fraction, const Lan
     appendDigits(out, fraction);
 }
 
+// Thousands grouped by "." in Spanish ("1.000.000"), by "," in Hindi, in lakhs
+// ("1,00,000") or in thousands ("1,000,000"): the end of the grouped number, or
+// `end` when no such grouping follows the first digits.
+std::size_t groupedEnd(const std::u32string& a, std::size_t start, std::size_t end, MorvaneLanguage language) {
+    const bool spanish = language == MorvaneLanguage::spanish;
+    if (!spanish && language != MorvaneLanguage::hindi) return end;
+    if (end == start || end - start > 3) return end;
+    const char32_t separator = spanish ? U'.' : U',';
+    std::size_t j = end;
+    std::size_t groups = 0;
+    std::size_t lakhGroups = 0;
+    std::size_t lastSize = 0;
+    while (j + 1 < a.size() && a[j] == separator && isDigit(a, j + 1)) {
+        const std::size_t next = digitsFrom(a, j + 1);
+        lastSize = next - j - 1;
+        if (lastSize != 3 && (spanish || lastSize != 2)) return end;
+        ++groups;
+        if (lastSize == 2) ++lakhGroups;
+        j = next;
+    }
+    if (groups == 0 || lastSize != 3) return end;
+    // Lakh grouping: every group but the last has two digits.
+    if (lakhGroups != 0 && lakhGroups != groups - 1) return end;
+    return j;
+}
+
+std::u32string digitsOnly(const std::u32string& a, std::size_t start, std::size_t end) {
+    std::u32string digits;
+    for (std::size_t i = start; i < end; ++i) {
+        if (isDecimalDigit(a[i])) digits.push_back(a[i]);
+    }
+    return digits;
+}
+
+// A whole number of millions: "un millón de euros".
+bool wholeMillions(std::u32string_view units) {
+    if (units.size() < 7) return false;
+    return allZero(units.substr(units.size() - 6)) && !allZero(units);
+}
+
 void appendAmount(std::u32string& out, std::u32string_view units, std::u32string_view cents, const Currency& currency,
                   std::size_t language) {
     const auto& words = wordsOf(language);
     appendDigits(out, units);
+    if (language == 1 && wholeMillions(units)) appendWord(out, U"de");
     appendWord(out, isOne(units) ? currency.one[language] : currency.many[language]);
     if (cents.empty() || allZero(cents)) return;
     appendWord(out, words.cents);
@@ -118,6 +160,13 @@ void appendAmount(std::u32string& out, std::u32string_view units, std::u32string
 }
 
 }  // namespace
+
+bool MorvaneNumberWords::shortensOneBefore(std::u32string_view word) {
+    for (const auto& currency : kCurrencies) {
+        if (currency.spanishMasculine && (word == currency.one[1] || word == currency.many[1])) return true;
+    }
+    return false;
+}
 
 std::u32string MorvaneG2P::speakNumberForms(const std::u32string& a, MorvaneLanguage language) {
     const auto index = languageIndex(language);
@@ -134,8 +183,9 @@ std::u32string MorvaneG2P::speakNumberForms(const std::u32string& a, MorvaneLang
             out.push_back(a[i++]);
             continue;
         }
-        std::size_t end = digitsFrom(a, start);
-        const std::u32string_view whole(a.data() + start, end - start);
+        std::size_t end = groupedEnd(a, start, digitsFrom(a, start), language);
+        const std::u32string wholeDigits = digitsOnly(a, start, end);
+        const std::u32string_view whole(wholeDigits);
 
         // Clock time: H:MM, or French 10h30 and 10h.
         const bool colonTime = !before && end - start <= 2 && end + 2 < a.size() && a[end] == U':' &&
@@ -206,7 +256,7 @@ std::u32string MorvaneG2P::speakNumberForms(const std::u32string& a, MorvaneLang
         }
         // Nothing to say here: copy the number as it stands.
         if (before) out.push_back(a[i++]);
-        out.append(a, start, end - start);
+        out += wholeDigits;
         i = end;
     }
     return out;

@@ -104,11 +104,40 @@ TEST(MorvaneG2PTest, DecimalsTimesAndMoneyInTheVoicesLanguage) {
         {Lang::french, "covid19 et 2024", U"covid19 et 2024"},
         {Lang::french, "1,2", U"1 virgule 2"},
         {Lang::americanEnglish, "3,14 10:30", U"3,14 10:30"},
+        // Spanish groups thousands with full stops, Hindi with commas in lakhs or
+        // thousands; a whole number of millions takes "de" before the currency word.
+        {Lang::spanish, "1.000.000 €", U"1000000 de euros"},
+        {Lang::spanish, "cuesta 2.500 $.", U"cuesta 2500 dólares."},
+        {Lang::spanish, "1.000 habitantes", U"1000 habitantes"},
+        {Lang::spanish, "1.234,50 €", U"1234 euros con 50"},
+        {Lang::spanish, "1.5 y 1.00", U"1.5 y 1.00"},
+        {Lang::hindi, "₹1,00,000", U"100000 रुपये"},
+        {Lang::hindi, "1,00,000 लोग", U"100000 लोग"},
+        {Lang::hindi, "12,34,567.5", U"1234567 दशमलव 5"},
+        {Lang::hindi, "1,000,000", U"1000000"},
+        {Lang::hindi, "1,00,00 1,0000", U"1,00,00 1,0000"},
     };
     for (const auto& c : cases) {
         const auto spoken = MorvaneG2P::speakNumberForms(MorvaneG2P::normalize(c.text, c.language, ""), c.language);
         EXPECT_TRUE(spoken == c.normalized) << c.text;
     }
+}
+
+// "un euro", "veintiún dólares": uno loses its final vowel before a masculine
+// currency word, not before a feminine one ("una libra" keeps the full number).
+TEST(MorvaneG2PTest, SpanishOneShortensBeforeMasculineCurrency) {
+    auto data = std::make_shared<MorvaneG2PData>(*fixtureData());
+    data->numbers["es"]["1"] = "\u02C8uno";
+    data->numbers["es"]["21"] = "bejnti\u02C8uno";
+    const MorvaneG2P g2p(data, Model::load(tvtest::fixturePath("tts/morvane/morvane-8m-coreml/v1.3/g2p/MorvaneG2P.onnx")));
+    const std::pair<const char*, const char*> rows[] = {
+        {"1 \u20AC", "\u02C8un EURO"},
+        {"21 \u20AC", "bejnti\u02C8un EUROS"},
+        {"1 euro", "\u02C8un EURO"},
+        {"1 \u00A3", "\u02C8uno LIBRA"},
+        {"1 gato", "\u02C8uno GATO"},
+    };
+    for (const auto& [text, phonemes] : rows) EXPECT_EQ(g2p.phonemize(text, Lang::spanish), phonemes) << text;
 }
 
 TEST(MorvaneG2PTest, WordsOfTokens) {

@@ -85,8 +85,13 @@ private:
 namespace MorvaneNumberWords {
 // A digit run (any script) as its text: at most 9 digits one number, more
 // digit by digit; empty for English. soundBefore matters for Spanish only.
+// beforeMasculineNoun: Spanish says "un euro", "veintiún euros" (the final
+// vowel of uno dropped, as before "mil").
 std::string sayDigitRun(std::u32string_view digits, MorvaneLanguage language, const MorvaneStringTable& table,
-                        const std::string& soundBefore);
+                        const std::string& soundBefore, bool beforeMasculineNoun = false);
+// The Spanish masculine nouns (the currency words said after an amount) that
+// shorten "uno" before them.
+bool shortensOneBefore(std::u32string_view word);
 std::vector<std::string> hindi(std::uint64_t n, const MorvaneStringTable& table);
 std::vector<std::string> french(std::uint64_t n, const MorvaneStringTable& table, bool topLevel);
 std::vector<std::string> spanish(std::uint64_t n, const MorvaneStringTable& table);
