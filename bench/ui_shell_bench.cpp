@@ -9,7 +9,8 @@
 //   `typefaces_ms` (main's registration), `environment_ms` (the core and its
 //   services), `window_ms` (the window built and shown), `first_paint_ms`
 //   (shown until the frame is done), and within those `pages_ms` (pages built)
-//   and `bootstrap_ms` (start-up work), counted before the first frame only.
+//   and `bootstrap_ms` (start-up work), counted before the first frame only;
+//   `cpu_ms` is the child's processor time until then (steadier when busy).
 // - BM_MainToFirstPaintedWindow: a fresh process of this binary from `main`
 //   (QApplication, typefaces, store, environment, window) until the main
 //   window's first frame is painted; the child reports its own time.
@@ -62,6 +63,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -281,8 +283,8 @@ double msSince(Clock::time_point& mark) {
 }
 
 // The child: main's own sequence, with the phases timed; prints
-// "total app typefaces environment window pages bootstrap first_paint" in
-// milliseconds.
+// "total app typefaces environment window pages bootstrap first_paint cpu" in
+// milliseconds (cpu: the process's processor time until the frame).
 int runStartChild(int argc, char** argv) {
     namespace kit = talvero::uikit;
     Clock::time_point mark = mainEntered();
@@ -343,8 +345,12 @@ int runStartChild(int argc, char** argv) {
     QApplication::processEvents();
     const double paintMs = msSince(mark);
     const double totalMs = std::chrono::duration<double, std::milli>(mark - mainEntered()).count();
-    std::printf("%f %f %f %f %f %f %f %f\n", totalMs, appMs, typefacesMs, environmentMs, windowMs, pagesMs,
-                bootstrapMs, paintMs);
+    // On a busy machine the processor time is the steadier figure.
+    timespec cpu{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const double cpuMs = static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6;
+    std::printf("%f %f %f %f %f %f %f %f %f\n", totalMs, appMs, typefacesMs, environmentMs, windowMs, pagesMs,
+                bootstrapMs, paintMs, cpuMs);
     std::fflush(stdout);
     return 0;
 }
@@ -359,8 +365,8 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     for (const auto& [name, value] : startHome().environment()) {
         environment.insert(QString::fromStdString(name), QString::fromStdString(value));
     }
-    const char* names[] = {"app_ms",   "typefaces_ms", "environment_ms",
-                           "window_ms", "pages_ms",     "bootstrap_ms", "first_paint_ms"};
+    const char* names[] = {"app_ms",   "typefaces_ms", "environment_ms", "window_ms",
+                           "pages_ms", "bootstrap_ms", "first_paint_ms", "cpu_ms"};
     std::vector<double> sums(std::size(names), 0.0);
     long runs = 0;
     for (auto _ : state) {
