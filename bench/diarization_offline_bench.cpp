@@ -6,10 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include "DiarizationVoices.h"
+#include "PeakMemory.h"
+#include "VoiceSampleSource.h"
 #include "TestSupport.h"
 #include "ombrisonic/diarization/offline/OfflineDiarizerManager.h"
 #include "ombrisonic/diarization/offline/clustering/AHCClustering.h"
-#include "ombrisonic/foundation/ArrayAudioSampleSource.h"
 #include "platform/ml/Model.h"
 #include "ombrisonic/diarization/offline/clustering/CentroidLinkage.h"
 #include "ombrisonic/diarization/offline/clustering/VBxClustering.h"
@@ -45,8 +46,11 @@ std::vector<double> speakerLikeRows(std::size_t n, std::size_t d, std::size_t sp
 
 // A whole recording of the three tone voices through the manager and the
 // tone-voice fixture models: turns of 3.5 to 4.5 s with 0.6 s pauses, every
-// fourth overlapping the previous by 1 s. Counters: real-time factor, the
-// share of the time spent inside the models, and each stage's share.
+// fourth overlapping the previous by 1 s, made on demand as the diarizer reads
+// it (as a file on disk would be). Counters: real-time factor, the share of
+// the time spent inside the models, each stage's share, and the process's peak
+// resident memory (run one length per process for that length's own peak:
+// --benchmark_filter=BM_WholeFile/3600/).
 void BM_WholeFile(benchmark::State& state) {
     const auto seconds = state.range(0);
     std::vector<dltest::VoiceTurn> turns;
@@ -58,8 +62,8 @@ void BM_WholeFile(benchmark::State& state) {
         turns.push_back({i % 3, std::llround(start * 16000), std::llround(end * 16000)});
         previousEnd = end;
     }
-    const auto source = std::make_shared<ombrisonic::ArrayAudioSampleSource>(
-        dltest::voiceRecording(turns, static_cast<std::int64_t>(seconds) * 16000));
+    const auto source =
+        std::make_shared<benchsets::VoiceSampleSource>(std::move(turns), static_cast<std::int64_t>(seconds) * 16000);
     const auto load = [](const char* name) {
         return platform::ml::Model::load(tvtest::fixturePath(std::string("diarization/offline/voices/") + name));
     };
@@ -95,6 +99,7 @@ void BM_WholeFile(benchmark::State& state) {
     state.counters["clusteringShare"] = timings.speakerClusteringSeconds / total;
     state.counters["postShare"] = timings.postProcessingSeconds / total;
     state.counters["speakers"] = static_cast<double>(speakers);
+    state.counters["peak_MB"] = benchsets::peakResidentMiB();
 }
 BENCHMARK(BM_WholeFile)->Arg(600)->Arg(3600)->Arg(10800)->Unit(benchmark::kSecond)->Iterations(1);
 

@@ -1,10 +1,12 @@
 // Streaming diarizers on the tone-voice fixture models (one intra-op thread):
-// the Sortformer streamed over 10 minutes, the whole-file Sortformer over 1 h,
+// the Sortformer streamed over 10 minutes, the whole-file Sortformer over 1 h
+// (read from a sample source),
 // Nemotron 3 over 10 minutes and LS-EEND (a state-step model, 8 kHz) over 10 minutes. "overhead" is the share of wall time spent outside
 // the models' run calls; Nemotron 3 also reports its input copies and state
 // updates (cache compression included) as shares of a chunk.
 
 #include "PeakMemory.h"
+#include "VoiceSampleSource.h"
 #include "DiarizationVoices.h"
 #include "TestSupport.h"
 #include "ombrisonic/diarization/lseend/LSEENDDiarizer.h"
@@ -58,8 +60,11 @@ void BM_SortformerStreamingTenMinutes(benchmark::State& state) {
 }
 BENCHMARK(BM_SortformerStreamingTenMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The hour is read a window at a time from a source that makes it on demand,
+// so peak_MB is what the diarizer itself holds.
 void BM_OfflineSortformerOneHour(benchmark::State& state) {
-    const auto audio = threeVoices(3600);
+    const std::int64_t total = 3600 * 16000;
+    const benchsets::VoiceSampleSource audio(dltest::alternatingTurns({0, 1, 2}, 51200, 12800, total), total);
     ml::ModelConfiguration configuration;
     configuration.intraOpThreadCount = 1;
     const auto config = ombrisonic::OfflineSortformerConfig::offlineV2_1();

@@ -50,10 +50,11 @@ void BM_CleanTranscriptAdvanced(benchmark::State& state) {
 }
 BENCHMARK(BM_CleanTranscriptAdvanced)->Unit(benchmark::kMicrosecond);
 
-// A selection handed to cleanup whole: the dictation repeated to about 1 MB.
+// A selection handed to cleanup whole: the dictation repeated to about 10 KB,
+// 100 KB and 1 MB. Goal: at least 20 MB/s, the same at every size (linear).
 void BM_CleanTranscriptDocument(benchmark::State& state) {
     std::string document;
-    while (document.size() < 1000000) document += kDictation + " ";
+    while (document.size() < static_cast<std::size_t>(state.range(0))) document += kDictation + " ";
     const auto vocabulary = fiftyRules();
     for (auto _ : state) {
         auto cleaned = talvero::cleanTranscript(document, talvero::CleanupMode::advanced, {}, vocabulary, true);
@@ -63,7 +64,7 @@ void BM_CleanTranscriptDocument(benchmark::State& state) {
                                                         static_cast<double>(document.size()),
                                                     benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_CleanTranscriptDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CleanTranscriptDocument)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_InterpretTranscript(benchmark::State& state) {
     const std::string transcript = "hey talvero, " + kDictation;

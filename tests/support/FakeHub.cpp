@@ -48,9 +48,12 @@ void FakeHub::answer(const std::string& target, std::vector<HubAnswer> script) {
 void FakeHub::serveFile(const std::string& repoId, const std::string& revision, const std::string& path,
                         FakeFile file) {
     auto shared = std::make_shared<FakeFile>(std::move(file));
+    auto answers = std::make_shared<std::atomic<size_t>>(0);
     route(resolveTarget(repoId, revision, path),
-          [this, shared](const httplib::Request& request, httplib::Response& response) {
-              serve(*shared, request, response);
+          [this, shared, answers](const httplib::Request& request, httplib::Response& response) {
+              const size_t answer = answers->fetch_add(1);
+              const bool stalls = shared->stallAfter && (!shared->stallingAnswers || answer < *shared->stallingAnswers);
+              serve(*shared, stalls, request, response);
           });
 }
 
@@ -112,7 +115,7 @@ void FakeHub::handle(const httplib::Request& request, httplib::Response& respons
     handler(request, response);
 }
 
-void FakeHub::serve(const FakeFile& file, const httplib::Request& request, httplib::Response& response) {
+void FakeHub::serve(const FakeFile& file, bool stalls, const httplib::Request& request, httplib::Response& response) {
     size_t offset = 0;
     int status = 200;
     const std::string range = request.get_header_value("Range");
@@ -139,9 +142,13 @@ void FakeHub::serve(const FakeFile& file, const httplib::Request& request, httpl
     if (file.lastModified) response.set_header("Last-Modified", *file.lastModified);
     const size_t length = file.body.size() - offset;
     auto stopping = stopping_;
+    auto stallCount = stalls_;
+    const std::optional<size_t> stallAfter = stalls ? file.stallAfter : std::nullopt;
     response.set_content_provider(
-        length, file.contentType, [file, offset, stopping](size_t sent, size_t, httplib::DataSink& sink) {
-            if (file.stallAfter && sent >= *file.stallAfter) {
+        length, file.contentType,
+        [file, offset, stopping, stallCount, stallAfter](size_t sent, size_t, httplib::DataSink& sink) {
+            if (stallAfter && sent >= *stallAfter) {
+                stallCount->fetch_add(1);
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
                 while (!stopping->load() && std::chrono::steady_clock::now() < deadline) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -150,7 +157,7 @@ void FakeHub::serve(const FakeFile& file, const httplib::Request& request, httpl
             }
             if (file.chunkDelay.count() > 0) std::this_thread::sleep_for(file.chunkDelay);
             size_t chunk = std::min(file.chunkSize, file.body.size() - offset - sent);
-            if (file.stallAfter) chunk = std::min(chunk, *file.stallAfter - sent);
+            if (stallAfter) chunk = std::min(chunk, *stallAfter - sent);
             sink.write(file.body.data() + offset + sent, chunk);
             return true;
         });

@@ -36,6 +36,7 @@ struct FakeFile {
     std::chrono::milliseconds chunkDelay{0};
     size_t chunkSize = 16 * 1024;
     std::optional<size_t> stallAfter;  // send this many bytes, then hang
+    std::optional<size_t> stallingAnswers;  // with stallAfter: only the first this many answers hang
 
     static FakeFile of(std::string body, std::string etag = "\"v1\"") {
         FakeFile file;
@@ -91,10 +92,12 @@ public:
     std::vector<RecordedRequest> requests() const;
     size_t count(const std::string& target) const;
     std::optional<RecordedRequest> last(const std::string& target) const;
+    // Bodies that have sent their bytes up to stallAfter and now hang.
+    size_t stalls() const { return stalls_->load(); }
 
 private:
     void handle(const httplib::Request& request, httplib::Response& response);
-    void serve(const FakeFile& file, const httplib::Request& request, httplib::Response& response);
+    void serve(const FakeFile& file, bool stalls, const httplib::Request& request, httplib::Response& response);
 
     httplib::Server server_;
     int port_ = 0;
@@ -103,6 +106,7 @@ private:
     std::map<std::string, Handler> routes_;
     std::vector<RecordedRequest> requests_;
     std::shared_ptr<std::atomic<bool>> stopping_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<size_t>> stalls_ = std::make_shared<std::atomic<size_t>>(0);
 };
 
 }  // namespace dltest

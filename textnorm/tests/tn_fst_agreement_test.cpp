@@ -61,7 +61,6 @@ TEST(FstAgreement, EnglishSentenceTable) {
 const std::map<std::string, std::string>& germanDifferences() {
     static const std::map<std::string, std::string> rows{
         {"Ruf 030 1234567 an", "telephone numbers: no German grammar class yet"},
-        {"Schreib an info@firma.de bitte", "e-mail and web addresses: no German grammar class yet"},
         {"Ruf an. 030 1234567", "telephone numbers: no German grammar class yet"},
     };
     return rows;
@@ -94,6 +93,36 @@ TEST(FstAgreement, JapaneseSentenceTable) {
 // Every Chinese row agrees.
 TEST(FstAgreement, ChineseSentenceTable) {
     expectAgreement("zh", textnorm::test_support::kChineseSentenceGolden, {});
+}
+
+struct BothPathsRow {
+    const char* lang;
+    const char* input;
+    const char* spoken;
+};
+
+// Decades, times with seconds or a zone, and addresses: the grammars and the rule
+// path read them alike.
+TEST(FstAgreement, DecadesTimesAndAddressesReadAlike) {
+    const BothPathsRow rows[] = {
+        {"en", "the 1990s", "the nineteen nineties"},
+        {"en", "in the '80s", "in the eighties"},
+        {"en", "the 2010s", "the twenty tens"},
+        {"en", "1900s", "nineteen hundreds"},
+        {"en", "Music of the 80s", "Music of the eighties"},
+        {"en", "10:30:15", "ten hours thirty minutes and fifteen seconds"},
+        {"en", "5:30 pm EST", "five thirty PM EST"},
+        {"en", "10:30 am", "ten thirty AM"},
+        {"en", "jane@example.com", "jane at example dot com"},
+        {"en", "https://www.example.com/path", "HTTPS colon slash slash WWW dot example dot com slash path"},
+        {"en", "Mail Jane.Doe@Example.co.uk today", "Mail jane dot doe at example dot co dot UK today"},
+        {"de", "jana@beispiel.de", "j a n a at b e i s p i e l punkt d e"},
+        {"de", "www.beispiel.de", "w w w punkt b e i s p i e l punkt d e"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(take(ruvo_tn_fst(row.input, row.lang)), row.spoken) << row.lang << ": " << row.input;
+        EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang(row.input, row.lang)), row.spoken) << row.lang << ": " << row.input;
+    }
 }
 
 }  // namespace

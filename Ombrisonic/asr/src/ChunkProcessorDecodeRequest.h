@@ -22,6 +22,8 @@ struct ChunkProcessor::DecodeRequest {
     std::shared_ptr<BatchWindowReuseCache> cache;
     // Seam probes skip a decode with misaligned sequences instead of failing.
     bool skipMisaligned = false;
+    // An empty first decode is tried again under the other length policies.
+    bool retryEmptyDecode = true;
 };
 
 }  // namespace ombrisonic

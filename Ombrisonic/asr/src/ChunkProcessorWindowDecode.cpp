@@ -95,12 +95,21 @@ std::optional<std::vector<WindowToken>> ChunkProcessor::runCoreDecode(const Deco
             return v ? std::optional<int>(static_cast<int>(*v)) : std::nullopt;
         };
         // A dense window must not lose its tail to the decoder's smaller per-call cap.
-        const AsrManager::WindowDecodeResult decoded = worker.decodeWindowWithRecoveryCapped(
-            padded, count, ceilFrames(count - request.contextSamples), state,
-            static_cast<int>(request.contextSamples / kDecodeFrame), request.isLastChunk, request.flushPendingTokens,
-            static_cast<int>(frameOffset), request.language, toInt(request.emitTokensAfterFrame),
-            toInt(request.initialTimeIndex), stop,
-            AsrManager::fullWindowTokenCap(static_cast<std::int64_t>(padded.size())));
+        const std::int64_t tokenCap = AsrManager::fullWindowTokenCap(static_cast<std::int64_t>(padded.size()));
+        const std::int64_t frames = ceilFrames(count - request.contextSamples);
+        const int contextFrames = static_cast<int>(request.contextSamples / kDecodeFrame);
+        const AsrManager::WindowDecodeResult decoded =
+            request.retryEmptyDecode
+                ? worker.decodeWindowWithRecoveryCapped(padded, count, frames, state, contextFrames,
+                                                        request.isLastChunk, request.flushPendingTokens,
+                                                        static_cast<int>(frameOffset), request.language,
+                                                        toInt(request.emitTokensAfterFrame),
+                                                        toInt(request.initialTimeIndex), stop, tokenCap)
+                : worker.decodeWindowCapped(padded, count, frames, AsrManager::InferenceLengthPolicy{}, state,
+                                            contextFrames, request.isLastChunk, request.flushPendingTokens,
+                                            static_cast<int>(frameOffset), request.language,
+                                            toInt(request.emitTokensAfterFrame), toInt(request.initialTimeIndex),
+                                            stop, tokenCap);
         platform::checkCancellation(stop);
 
         value.emplace();
@@ -111,7 +120,8 @@ std::optional<std::vector<WindowToken>> ChunkProcessor::runCoreDecode(const Deco
             value->confidences = hypothesis.tokenConfidences;
             value->durations = widened<std::int64_t>(hypothesis.tokenDurations);
         }
-        if (key) request.cache->store(value->tokens, value->timestamps, value->confidences, value->durations, *key);
+        // An empty decode that skipped the retries is not what a decode with them would give.
+        if (key && (request.retryEmptyDecode || !value->tokens.empty())) request.cache->store(value->tokens, value->timestamps, value->confidences, value->durations, *key);
     }
 
     if (value->tokens.size() != value->timestamps.size() || value->tokens.size() != value->confidences.size()) {

@@ -56,6 +56,20 @@ std::vector<int> idsIn(const std::vector<WindowToken>& tokens, std::size_t begin
     return ids;
 }
 
+// Whether a token of the stream (sorted by frame) lies in [start, end). An
+// excerpt that decodes to nothing although it holds words the windows heard
+// has failed, and the length policies may rescue it; one that holds none
+// agrees with the windows that decoded the same audio, and trying it again
+// under other length policies would cost five more encoder runs (on audio
+// with energy but no words, such as noise, for every excerpt of every gap)
+// for a rescue the windows' own decodes did not need.
+bool holdsHeardTokens(const std::vector<WindowToken>& tokens, std::int64_t startSample, std::int64_t endSample) {
+    const std::int64_t first = (startSample + kSeamFrame - 1) / kSeamFrame;
+    const auto it = std::lower_bound(tokens.begin(), tokens.end(), first,
+                                     [](const WindowToken& token, std::int64_t frame) { return token.timestamp < frame; });
+    return it != tokens.end() && it->timestamp * kSeamFrame < endSample;
+}
+
 }  // namespace
 
 struct ChunkProcessor::SeamGapProbe {
@@ -63,6 +77,8 @@ struct ChunkProcessor::SeamGapProbe {
         std::int64_t start = 0;
         std::vector<float> audio;
         bool isLastChunk = false;
+        // The excerpt holds words the windows heard; see holdsHeardTokens.
+        bool retryEmptyDecode = true;
     };
     std::int64_t gapStartFrame = 0;
     std::int64_t gapEndFrame = 0;
@@ -245,7 +261,8 @@ std::vector<ChunkProcessor::SeamGapProbe> ChunkProcessor::scanSeamGaps(
         probe.gapEndFrame = next.timestamp;
         if (i < 0) {
             const std::int64_t length = std::min(windowLength, endSample);
-            probe.placements.push_back({0, readSamples(0, length), length >= totalSamples});
+            probe.placements.push_back(
+                {0, readSamples(0, length), length >= totalSamples, holdsHeardTokens(tokens, 0, length)});
         } else {
             std::vector<std::pair<std::int64_t, std::int64_t>> candidates;
             if (gapFrames >= kWideGapFrames) {
@@ -259,7 +276,8 @@ std::vector<ChunkProcessor::SeamGapProbe> ChunkProcessor::scanSeamGaps(
                 start = start / kSeamFrame * kSeamFrame;
                 const std::int64_t end = std::min(totalSamples, start + length);
                 if (end <= start) continue;
-                probe.placements.push_back({start, readSamples(start, end), start + length >= totalSamples});
+                probe.placements.push_back({start, readSamples(start, end), start + length >= totalSamples,
+                                            holdsHeardTokens(tokens, start, end)});
             }
             probe.leadWord = probeWord(tokens, i, -1, boundaryIds, vocabulary);
         }
@@ -287,6 +305,7 @@ std::vector<WindowToken> ChunkProcessor::decodeSeamGapProbe(const SeamGapProbe& 
         request.language = language;
         request.cache = cache;
         request.skipMisaligned = true;
+        request.retryEmptyDecode = placement.retryEmptyDecode;
         const std::optional<std::vector<WindowToken>> decoded = runCoreDecode(request, worker, stop);
         if (!decoded) continue;
         std::vector<WindowToken> recovered = gapRecoveredTokens(*decoded, probe.gapStartFrame, probe.gapEndFrame,

@@ -206,6 +206,20 @@ TEST_F(SeamGapRepairFixtureTest, AShortGapNeedsSevenLoudFramesAndAWordStart) {
     }
 }
 
+TEST_F(SeamGapRepairFixtureTest, OnlyExcerptsHoldingHeardWordsAreRetriedUnderOtherLengthPolicies) {
+    // 48 s of sound without words; the stream heard w30 at frame 5 and w31 at
+    // 400, which the audio does not hold. The gap from frame 6 gets three
+    // excerpts of 187 frames: from frame 6 and from 109 (no heard word: one
+    // decode each) and from 0, the gap with its context, which holds w30: its
+    // empty decode is tried under the five other length policies.
+    const std::vector<float> samples = codedAudio(600, {}, frameRange(0, 599));
+    const Tokens stream{tok(30, 5), tok(31, 400)};
+    const AsrModels models = *manager_->asrModels();
+    models.encoder()->resetRunStatistics();
+    EXPECT_EQ(idsOf(repair(samples, stream, true, 1)), (std::vector<int>{30, 31}));
+    EXPECT_EQ(models.encoder()->runStatistics().calls, 1U + 1U + 6U);
+}
+
 TEST_F(SeamGapRepairFixtureTest, SpeechSecondsCountWholeFramesAboveTheThreshold) {
     const ChunkProcessor processor = chunktest::processorFor(codedAudio(20, {}, frameRange(3, 9)));
     EXPECT_DOUBLE_EQ(processor.speechSecondsInRange(0, 20 * 1280, 0.03f), 7 * 0.08);

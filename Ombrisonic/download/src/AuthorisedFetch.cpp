@@ -15,9 +15,19 @@ std::string fetchFile(const std::string& url, const std::string& description, in
                       std::stop_token stop) {
     if (DownloadUtils::isOfflineMode()) throw DownloadError::networkDisabled("fetchFile(" + description + ")");
     const HttpRequest request = authorisedRequest(url, 1800);
+    // What a failed attempt received is kept: the next one asks for the rest.
+    PartialBody held;
     return DownloadUtils::withRetry(
         description, maxAttempts, DownloadUtils::logger(), minBackoff,
-        [&](int) { return DownloadUtils::fetchFileAttempt(description, session(), request, stop); }, stop);
+        [&](int attempt) {
+            if (!held.bytes.empty()) {
+                DownloadUtils::logger().info("Resuming " + description + " from byte " +
+                                             std::to_string(held.bytes.size()) + " (attempt " +
+                                             std::to_string(attempt) + ")");
+            }
+            return DownloadUtils::fetchFileAttempt(description, session(), request, held, stop);
+        },
+        stop);
 }
 
 HttpBody fetchWithAuth(const std::string& url, std::stop_token stop) {

@@ -150,8 +150,14 @@ std::exception_ptr rateLimitError(const HttpResponse& response, const std::strin
 
 std::string fetchFileAttempt(const std::string& description, const HubSession& session, const HttpRequest& request,
                              std::stop_token stop) {
+    PartialBody nothingHeld;
+    return fetchFileAttempt(description, session, request, nothingHeld, std::move(stop));
+}
+
+std::string fetchFileAttempt(const std::string& description, const HubSession& session, const HttpRequest& request,
+                             PartialBody& held, std::stop_token stop) {
     if (isOfflineMode()) throw DownloadError::networkDisabled("fetchFile(" + description + ")");
-    HttpBody body = session.data(request, stop);
+    HttpBody body = session.data(request, held, stop);
     const int status = body.response.statusCode;
     if (status == 429 || status == 503) std::rethrow_exception(rateLimitError(body.response, "fetching " + description));
     if (status < 200 || status > 299) {

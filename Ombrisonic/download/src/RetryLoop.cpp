@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace ombrisonic::DownloadUtils {
 
@@ -34,8 +35,11 @@ void withRetryLoop(const std::string& description, int maxAttempts, const AppLog
         const double backoff = baseDelay * std::pow(2.0, attempt - 1);
         const double server = std::min(30.0, serverWait);
         const double delay = backoff <= server ? server : backoff;
+        // Most error texts end in a full stop already; the line adds its own.
+        std::string reason = describeError(underlying);
+        if (reason.ends_with('.') && !reason.ends_with("..")) reason.pop_back();
         logger.warning(fmt::format("Download attempt {} for {} failed: {}. Retrying in {:.1f}s{}.", attempt,
-                                   description, describeError(underlying), delay,
+                                   description, reason, delay,
                                    server > backoff ? " (server Retry-After)" : ""));
         const auto wait = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(std::max(0.0, delay)));

@@ -111,6 +111,126 @@ TEST_F(AuthorisedFetchTest, InMemoryFetchesThatStopMidBodyEndAsStalled) {
     }
 }
 
+// A small body that stops half way is noticed within seconds and the retry
+// asks for the rest; a server that ignores the range sends it all again.
+TEST_F(AuthorisedFetchTest, StalledFetchRetriesSoonFromTheHeldBytes) {
+    struct Case {
+        const char* name;
+        bool honourRange;
+        int secondStatus;
+    };
+    const Case cases[] = {{"resumes", true, 206}, {"server ignores Range", false, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto clock = std::make_shared<platform::ManualSleeper>();
+        DownloadUtils::setSleeper(clock);
+        std::string content(4096, ' ');
+        for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+        auto file = dltest::FakeFile::of(content);
+        file.stallAfter = 2048;
+        file.stallingAnswers = 1;
+        file.honourRange = c.honourRange;
+        const std::string path = std::string("vocab-") + (c.honourRange ? "a" : "b") + ".json";
+        hub.serveFile("o/r", "main", path, file);
+        const std::string target = dltest::FakeHub::resolveTarget("o/r", "main", path);
+        const size_t stallsBefore = hub.stalls();
+
+        dltest::LogCapture logs;
+        std::string fetched;
+        std::exception_ptr error;
+        std::atomic<bool> done{false};
+        std::stop_source guard;  // ends a fetch that never recovers, so the test fails instead of hanging
+        std::thread worker([&] {
+            try {
+                fetched = ModelHub::fetchFile(url(target), path, 4, 1.0, guard.get_token());
+            } catch (...) {
+                error = std::current_exception();
+            }
+            done = true;
+        });
+        // The first half is on the wire once the server hangs; from then on only the injected clock moves.
+        for (int i = 0; i < 5000 && hub.stalls() == stallsBefore; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int secondsToRetry = 0;
+        while (hub.count(target) < 2 && secondsToRetry < 200) {
+            clock->advance(std::chrono::seconds(1));
+            ++secondsToRetry;
+            for (int i = 0; i < 50 && hub.count(target) < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        guard.request_stop();
+        worker.join();
+
+        EXPECT_LE(secondsToRetry, 30);
+        EXPECT_FALSE(error) << describeError(error);
+        EXPECT_EQ(fetched, content);
+        ASSERT_EQ(hub.count(target), 2u);
+        const auto second = hub.last(target);
+        EXPECT_EQ(second->header("range"), "bytes=2048-");
+        EXPECT_EQ(second->header("if-range"), "\"v1\"");
+        EXPECT_TRUE(logs.contains("Resuming " + path + " from byte 2048 (attempt 2)"));
+        for (const auto& message : logs.messages()) EXPECT_EQ(message.find(".."), std::string::npos) << message;
+    }
+}
+
+// A range answer that does not continue the held bytes is not spliced on:
+// the held bytes go and the next attempt asks for the whole body.
+TEST_F(AuthorisedFetchTest, ARangeAnswerFromTheWrongOffsetStartsAgainFromByteZero) {
+    auto clock = std::make_shared<platform::ManualSleeper>();
+    DownloadUtils::setSleeper(clock);
+    std::string content(4096, ' ');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('A' + i % 26);
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    auto answers = std::make_shared<std::atomic<int>>(0);
+    auto stalled = std::make_shared<std::atomic<bool>>(false);
+    hub.route("/misplaced.json", [=](const httplib::Request&, httplib::Response& response) {
+        const int answer = answers->fetch_add(1);
+        if (answer == 1) {
+            // Claims the whole body in answer to "bytes=2048-".
+            response.status = 206;
+            response.set_header("Content-Range", "bytes 0-4095/4096");
+        }
+        response.set_header("ETag", "\"v1\"");
+        response.set_content_provider(content.size(), "application/json",
+                                      [=](size_t sent, size_t, httplib::DataSink& sink) {
+                                          if (answer == 0 && sent >= 2048) {
+                                              *stalled = true;
+                                              while (!*released) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                                              return false;
+                                          }
+                                          const size_t end = answer == 0 ? 2048 : content.size();
+                                          return sink.write(content.data() + sent, end - sent);
+                                      });
+    });
+    std::string fetched;
+    std::exception_ptr error;
+    std::atomic<bool> done{false};
+    std::stop_source guard;
+    std::thread worker([&] {
+        try {
+            fetched = ModelHub::fetchFile(url("/misplaced.json"), "misplaced.json", 4, 1.0, guard.get_token());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    });
+    for (int i = 0; i < 5000 && !*stalled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int second = 0; second < 60 && !done; ++second) {
+        clock->advance(std::chrono::seconds(1));
+        for (int i = 0; i < 50 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    for (int i = 0; i < 2000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    guard.request_stop();
+    *released = true;
+    worker.join();
+
+    EXPECT_FALSE(error) << describeError(error);
+    EXPECT_EQ(fetched, content);
+    const auto requests = hub.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].header("range"), "bytes=2048-");
+    EXPECT_EQ(requests[2].header("range"), std::nullopt);
+}
+
 // The shared session keeps 64 MiB; a session capped at 1 MiB shows the same
 // refusal without moving 64 MiB over loopback (slow under the sanitizers).
 TEST_F(AuthorisedFetchTest, BodiesAboveTheCapAreRefused) {

@@ -46,9 +46,39 @@ TEST(JapaneseCutlet, PrepareText) {
     EXPECT_EQ(prepareText("3〜5"), "さん からご ");
     EXPECT_EQ(prepareText("１２３"), "ひゃくにじゅうさん ");
     EXPECT_EQ(prepareText("ㇰ"), "ク");
-    EXPECT_EQ(prepareText("1,000"), "いち ,ゼロ ");
+    EXPECT_EQ(prepareText("1,000"), "せん ");  // a thousands separator, not two numbers
     EXPECT_TRUE(isDecimalDigit("７"));
     EXPECT_FALSE(isDecimalDigit("七"));
+}
+
+// Numbers are read in Japanese with what they count: dates, times, money, counters.
+TEST(JapaneseCutlet, NumbersWithCountersReadInKana) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"2024年3月5日", "にせんにじゅうよねん さんがつ いつか "},
+        {"1990年4月1日", "せんきゅうひゃくきゅうじゅうねん しがつ ついたち "},
+        {"9月14日", "くがつ じゅうよっか "},
+        {"20日", "はつか "},
+        {"3個", "さんこ "},
+        {"1個と6個と10個", "いっこ とろっこ とじゅっこ "},
+        {"3本", "さんぼん "},
+        {"1本", "いっぽん "},
+        {"2人", "ふたり "},
+        {"4人", "よにん "},
+        {"10時30分", "じゅうじ さんじゅっぷん "},
+        {"4時5分", "よじ ごふん "},
+        {"10:30", "じゅうじさんじゅっぷん "},
+        {"7:00", "しちじ "},
+        {"9:05:30", "くじごふんさんじゅうびょう "},
+        {"2時間", "にじかん "},
+        {"¥1,000", "せんえん "},
+        {"500円", "ごひゃくえん "},
+        {"$5.20", "ごドルにじゅうセント "},
+        {"3.14", "さんてんいちよん "},
+        {"50%", "ごじゅうパーセント "},
+        {"20歳", "はたち "},
+        {"13月", "じゅうさん 月"},
+    };
+    for (const auto& [text, reading] : cases) EXPECT_EQ(prepareText(text), reading) << text;
 }
 
 TEST(JapaneseCutlet, Kana) {

@@ -2,36 +2,41 @@
 #include "TextPatterns.h"
 #include "UnicodeText.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+
 #include <array>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <memory>
 #include <vector>
 
 namespace talvero::detail {
 namespace {
 
+struct FillerPhrase {
+    std::u16string_view text;
+    std::unique_ptr<icu::RegexPattern> pattern;
+};
+
 struct CleanupPatterns {
-    std::vector<std::unique_ptr<icu::RegexPattern>> fillerPhrases;
-    std::vector<icu::UnicodeString> fillerWords;
+    std::vector<FillerPhrase> fillerPhrases;
+    std::vector<std::u16string> fillerWords;
     std::unique_ptr<icu::RegexPattern> repeatedWord;
-    std::unique_ptr<icu::RegexPattern> spaceRun;
-    std::unique_ptr<icu::RegexPattern> spacesAroundLineBreak;
-    std::unique_ptr<icu::RegexPattern> blankLines;
-    std::unique_ptr<icu::RegexPattern> sentenceEnd;
 
     CleanupPatterns() {
-        for (const char16_t* phrase : {u"you know", u"i mean", u"sort of", u"kind of"}) {
-            fillerPhrases.push_back(
-                compilePattern(u"\\b" + literalPattern(phrase) + u"\\b[,]?\\s*", /*caseInsensitive=*/true));
+        for (std::u16string_view phrase : {u"you know", u"i mean", u"sort of", u"kind of"}) {
+            const icu::UnicodeString text(phrase.data(), static_cast<int32_t>(phrase.size()));
+            fillerPhrases.push_back(FillerPhrase{
+                phrase, compilePattern(u"\\b" + literalPattern(text) + u"\\b[,]?\\s*", /*caseInsensitive=*/true)});
         }
         for (const char16_t* word : {u"um", u"umm", u"uh", u"uhh", u"erm", u"er", u"hmm", u"mmm", u"uh-huh", u"eh",
                                      u"ähm", u"äh", u"ähem", u"öhm", u"mhm"}) {
             fillerWords.emplace_back(word);
         }
         repeatedWord = compilePattern(u"\\b([\\p{L}\\p{N}']+)(?:\\s+\\1\\b)+", true);
-        spaceRun = compilePattern(u"[\\t ]+", false);
-        spacesAroundLineBreak = compilePattern(u" *\\n *", false);
-        blankLines = compilePattern(u"\\n{3,}", false);
-        sentenceEnd = compilePattern(u"([.!?…])\\s+", false);
     }
 };
 
@@ -40,74 +45,219 @@ const CleanupPatterns& cleanupPatterns() {
     return patterns;
 }
 
-bool isFillerWord(const icu::UnicodeString& piece) {
-    const icu::UnicodeString key =
-        lowercased(trimmedWhere(piece, [](UChar32 c) { return isPunctuation(c) || isWhiteSpace(c); }));
+std::u16string_view view(const icu::UnicodeString& text) {
+    const char16_t* units = text.getBuffer();
+    return units ? std::u16string_view(units, static_cast<std::size_t>(text.length())) : std::u16string_view();
+}
+
+icu::UnicodeString unicode(const std::u16string& units) {
+    return icu::UnicodeString(units.data(), static_cast<int32_t>(units.size()));
+}
+
+bool isFillerKey(std::u16string_view key) {
     for (const auto& filler : cleanupPatterns().fillerWords) {
         if (key == filler) return true;
     }
     return false;
 }
 
+// Whether text[start, end), trimmed of punctuation and white space and
+// lower-cased, is a filler word. Plain ASCII pieces are judged in place.
+bool isFillerWord(const icu::UnicodeString& text, int32_t start, int32_t end) {
+    const auto drop = [](UChar32 c) { return isPunctuation(c) || isWhiteSpace(c); };
+    while (start < end && drop(text.char32At(start))) start = text.moveIndex32(start, 1);
+    while (end > start) {
+        const int32_t previous = text.moveIndex32(end, -1);
+        if (!drop(text.char32At(previous))) break;
+        end = previous;
+    }
+    constexpr int32_t kLongestAsciiFiller = 6;  // "uh-huh"
+    char16_t lower[kLongestAsciiFiller];
+    bool ascii = true;
+    for (int32_t i = start; i < end && ascii; ++i) ascii = text.charAt(i) < 0x80;
+    if (!ascii) return isFillerKey(view(lowercased(substring(text, start, end))));
+    if (end - start > kLongestAsciiFiller) return false;
+    for (int32_t i = start; i < end; ++i) {
+        const char16_t unit = text.charAt(i);
+        lower[i - start] = (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
+    }
+    return isFillerKey(std::u16string_view(lower, static_cast<std::size_t>(end - start)));
+}
+
 bool isSingleUnit(const icu::UnicodeString& text, int32_t start, int32_t end, char16_t unit) {
     return end - start == 1 && text.charAt(start) == unit;
+}
+
+bool isRepeatableCharacter(UChar32 c) {
+    if (c < 0x80) return c == u'\'' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9');
+    return u_isalpha(c) || (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0;
+}
+
+// Where a repeat may begin: a word whose run of letters, digits and
+// apostrophes is followed by spacing and then a word with the same first
+// character (compared in ASCII lower case; anything else is always tried).
+int32_t nextRepeatStart(const icu::UnicodeString& text, int32_t from) {
+    const std::u16string_view units = view(text);
+    std::size_t at = static_cast<std::size_t>(from);
+    UChar32 previous = at > 0 ? codePointBefore(units, at) : U_SENTINEL;
+    while (at < units.size()) {
+        std::size_t next = 0;
+        const UChar32 first = codePointAt(units, at, next);
+        const bool mayStart = isRepeatableCharacter(first) &&
+                              !(previous != U_SENTINEL && isCertainlyWordCharacter(previous) &&
+                                isCertainlyWordCharacter(first));
+        previous = first;
+        const std::size_t here = at;
+        at = next;
+        if (!mayStart) continue;
+        std::size_t end = here;
+        UChar32 after = U_SENTINEL;
+        while (end < units.size()) {
+            std::size_t following = 0;
+            after = codePointAt(units, end, following);
+            if (!isRepeatableCharacter(after)) break;
+            end = following;
+        }
+        if (end >= units.size() || !mayBePatternSpace(after)) continue;
+        std::size_t second = end;
+        UChar32 secondFirst = U_SENTINEL;
+        while (second < units.size()) {
+            std::size_t following = 0;
+            secondFirst = codePointAt(units, second, following);
+            if (!mayBePatternSpace(secondFirst)) break;
+            second = following;
+        }
+        if (second >= units.size()) continue;
+        if (first >= 0x80 || secondFirst >= 0x80 || (first | 0x20) == (secondFirst | 0x20)) {
+            return static_cast<int32_t>(here);
+        }
+    }
+    return -1;
+}
+
+void appendGroupOne(const icu::RegexMatcher& match, icu::UnicodeString& out) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int64_t start = match.start64(1, status);
+    const int64_t end = match.end64(1, status);
+    if (U_SUCCESS(status) && start >= 0) {
+        out.append(match.input(), static_cast<int32_t>(start), static_cast<int32_t>(end - start));
+    }
 }
 
 }  // namespace
 
 icu::UnicodeString removeFillers(const icu::UnicodeString& text) {
     icu::UnicodeString result = text;
-    for (const auto& phrase : cleanupPatterns().fillerPhrases) result = replacedOrSame(phrase.get(), result, u"");
+    for (const auto& phrase : cleanupPatterns().fillerPhrases) {
+        const auto starts = [&phrase](const icu::UnicodeString& input, int32_t from) {
+            return nextAsciiLiteralStart(input, from, phrase.text);
+        };
+        auto removed = replaceAllWhere(phrase.pattern.get(), result, starts,
+                                       [](const icu::RegexMatcher&, icu::UnicodeString&) {});
+        if (removed) result = std::move(*removed);
+    }
     // Split at single spaces, keeping empty pieces so that runs of spaces survive the join.
-    icu::UnicodeString kept;
+    const std::u16string_view units = view(result);
+    std::u16string kept;
+    kept.reserve(units.size());
     bool first = true;
     int32_t start = 0;
     while (start <= result.length()) {
         int32_t space = result.indexOf(u' ', start);
         if (space < 0) space = result.length();
-        const icu::UnicodeString piece = substring(result, start, space);
-        if (!isFillerWord(piece)) {
-            if (!first) kept.append(u' ');
-            kept.append(piece);
+        if (!isFillerWord(result, start, space)) {
+            if (!first) kept.push_back(u' ');
+            kept.append(units.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(space - start)));
             first = false;
         }
         start = space + 1;
     }
-    return kept;
+    return unicode(kept);
 }
 
 icu::UnicodeString collapseRepeatedWords(const icu::UnicodeString& text) {
-    return replacedOrSame(cleanupPatterns().repeatedWord.get(), text, u"$1");
+    auto collapsed = replaceAllWhere(cleanupPatterns().repeatedWord.get(), text, nextRepeatStart, appendGroupOne);
+    return collapsed ? std::move(*collapsed) : text;
 }
 
 icu::UnicodeString collapseWhitespace(const icu::UnicodeString& text) {
-    const auto& patterns = cleanupPatterns();
-    icu::UnicodeString result = replacedOrSame(patterns.spaceRun.get(), text, u" ");
-    result = replacedOrSame(patterns.spacesAroundLineBreak.get(), result, u"\n");
-    result = replacedOrSame(patterns.blankLines.get(), result, u"\n\n");
-    return trimmed(result);
+    // In one pass and in this order: runs of tabs and spaces become one
+    // space, spaces next to a line break go, three or more line breaks
+    // become two.
+    const std::u16string_view in = view(text);
+    std::u16string out;
+    out.reserve(in.size());
+    std::size_t newlines = 0;  // line breaks just written
+    for (std::size_t i = 0; i < in.size();) {
+        const char16_t unit = in[i];
+        if (unit == u' ' || unit == u'\t') {
+            while (i < in.size() && (in[i] == u' ' || in[i] == u'\t')) ++i;
+            if (newlines == 0) out.push_back(u' ');
+            continue;
+        }
+        if (unit == u'\n') {
+            if (newlines == 0) {
+                while (!out.empty() && out.back() == u' ') out.pop_back();
+            }
+            if (newlines < 2) out.push_back(u'\n');
+            ++newlines;
+            ++i;
+            continue;
+        }
+        newlines = 0;
+        out.push_back(unit);
+        ++i;
+    }
+    return trimmed(icu::UnicodeString(out.data(), static_cast<int32_t>(out.size())));
 }
 
 icu::UnicodeString capitalizeSentences(const icu::UnicodeString& text) {
-    const auto boundaries = graphemeBoundaries(text);
-    icu::UnicodeString result;
+    const std::u16string_view units = view(text);
+    std::u16string result;
+    result.reserve(units.size());
+    const int32_t length = text.length();
+    // Two ASCII characters always have a grapheme break between them, but for
+    // CR LF; the break iterator is asked only elsewhere.
+    UErrorCode status = U_ZERO_ERROR;
+    thread_local std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    bool iteratorSet = false;
+    const auto graphemeEnd = [&](int32_t start) {
+        const char16_t unit = text.charAt(start);
+        const char16_t next = start + 1 < length ? text.charAt(start + 1) : u'\0';
+        if (unit < 0x80 && (start + 1 == length || next < 0x80)) {
+            return (unit == u'\r' && next == u'\n') ? start + 2 : start + 1;
+        }
+        if (!breaks) return text.moveIndex32(start, 1);
+        if (!iteratorSet) {
+            breaks->setText(text);
+            iteratorSet = true;
+        }
+        const int32_t end = breaks->following(start);
+        return end == icu::BreakIterator::DONE ? length : end;
+    };
     bool capitalizeNext = true;
-    for (std::size_t i = 1; i < boundaries.size(); ++i) {
-        const int32_t start = boundaries[i - 1];
-        const int32_t end = boundaries[i];
+    for (int32_t start = 0; start < length;) {
+        const int32_t end = graphemeEnd(start);
         const UChar32 first = text.char32At(start);
         if (capitalizeNext && isLetter(first)) {
-            result.append(uppercased(substring(text, start, end)));
+            if (end - start == 1 && first >= u'a' && first <= u'z') {
+                result.push_back(static_cast<char16_t>(first - 32));
+            } else {
+                result.append(view(uppercased(substring(text, start, end))));
+            }
             capitalizeNext = false;
+            start = end;
             continue;
         }
-        result.append(text, start, end - start);
+        result.append(units.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
         if (isSingleUnit(text, start, end, u'.') || isSingleUnit(text, start, end, u'!') ||
             isSingleUnit(text, start, end, u'?') || isNewline(first)) {
             capitalizeNext = true;
         }
+        start = end;
     }
-    return result;
+    return unicode(result);
 }
 
 icu::UnicodeString ensureTerminalPunctuation(const icu::UnicodeString& text) {
@@ -123,14 +273,27 @@ icu::UnicodeString ensureTerminalPunctuation(const icu::UnicodeString& text) {
 }
 
 icu::UnicodeString addParagraphs(const icu::UnicodeString& text) {
-    const auto broken = replaceAll(cleanupPatterns().sentenceEnd.get(), text, u"$1\n");
-    if (!broken) return text;
+    // A sentence mark followed by white space ends its line (the marks and
+    // White_Space are what the pattern "([.!?…])\s+" meant).
+    const std::u16string_view units = view(text);
+    std::u16string lines;
+    lines.reserve(units.size());
+    for (std::size_t i = 0; i < units.size();) {
+        const char16_t unit = units[i];
+        lines.push_back(unit);
+        ++i;
+        const bool mark = unit == u'.' || unit == u'!' || unit == u'?' || unit == u'…';
+        if (!mark || i >= units.size() || !u_isUWhiteSpace(units[i])) continue;
+        while (i < units.size() && u_isUWhiteSpace(units[i])) ++i;
+        lines.push_back(u'\n');
+    }
+    const icu::UnicodeString broken = unicode(lines);
     std::vector<icu::UnicodeString> sentences;
     int32_t start = 0;
-    while (start <= broken->length()) {
-        int32_t lineBreak = broken->indexOf(u'\n', start);
-        if (lineBreak < 0) lineBreak = broken->length();
-        icu::UnicodeString sentence = trimmedWhere(substring(*broken, start, lineBreak),
+    while (start <= broken.length()) {
+        int32_t lineBreak = broken.indexOf(u'\n', start);
+        if (lineBreak < 0) lineBreak = broken.length();
+        icu::UnicodeString sentence = trimmedWhere(substring(broken, start, lineBreak),
                                                    [](UChar32 c) { return isWhiteSpace(c) && !isNewline(c); });
         if (!sentence.isEmpty()) sentences.push_back(std::move(sentence));
         start = lineBreak + 1;

@@ -4,9 +4,13 @@
 #include "TextPatterns.h"
 #include "UnicodeText.h"
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,8 +50,9 @@ constexpr std::int64_t kNumberLimit = 1000000000;
 
 template <std::size_t N>
 std::optional<std::int64_t> lookUp(const std::array<NumberWord, N>& table, const icu::UnicodeString& word) {
+    const std::u16string_view units(word.getBuffer() ? word.getBuffer() : u"", static_cast<std::size_t>(word.length()));
     for (const auto& entry : table) {
-        if (word == icu::UnicodeString(entry.word)) return entry.value;
+        if (units == entry.word) return entry.value;
     }
     return std::nullopt;
 }
@@ -82,6 +87,133 @@ std::unique_ptr<icu::RegexPattern> buildNumberRunPattern() {
 const icu::RegexPattern* numberRunPattern() {
     static const std::unique_ptr<icu::RegexPattern> pattern = buildNumberRunPattern();
     return pattern.get();
+}
+
+// The ASCII forms a run's first word may take once case-folded: the number
+// words (dreißig folds to dreissig), the joiners, and the compound parts a
+// word may contain anywhere.
+struct AsciiRunStarts {
+    std::vector<std::u16string> prefixes;
+    std::array<std::vector<std::u16string>, 26> byFirstLetter;
+    std::array<std::u16string_view, 3> compoundParts{u"und", u"hundert", u"tausend"};
+
+    AsciiRunStarts() {
+        const auto add = [this](std::u16string_view word) {
+            if (std::all_of(word.begin(), word.end(), [](char16_t c) { return c < 0x80; })) prefixes.emplace_back(word);
+        };
+        for (const auto& entry : kEnglishUnits) add(entry.word);
+        for (const auto& entry : kEnglishTens) add(entry.word);
+        for (const auto& entry : kEnglishScales) add(entry.word);
+        for (const auto& entry : kGermanWords) add(entry.word);
+        add(u"dreissig");
+        add(u"and");
+        add(u"und");
+        for (const auto& prefix : prefixes) byFirstLetter[static_cast<std::size_t>(prefix.front() - u'a')].push_back(prefix);
+    }
+
+    const std::vector<std::u16string>& wordsStartingLike(std::u16string_view lowerWord) const {
+        static const std::vector<std::u16string> none;
+        const char16_t first = lowerWord.empty() ? 0 : lowerWord.front();
+        return (first >= u'a' && first <= u'z') ? byFirstLetter[static_cast<std::size_t>(first - u'a')] : none;
+    }
+
+    // Whether a whole lower-case ASCII word is one word of a run.
+    bool isRunWord(std::u16string_view lowerWord) const {
+        for (const auto& prefix : wordsStartingLike(lowerWord)) {
+            if (lowerWord == prefix) return true;
+        }
+        for (const auto part : compoundParts) {
+            if (lowerWord.find(part) != std::u16string_view::npos) return true;
+        }
+        return false;
+    }
+
+    bool mayStart(std::u16string_view lowerWord) const {
+        for (const auto& prefix : wordsStartingLike(lowerWord)) {
+            if (lowerWord.substr(0, prefix.size()) == prefix) return true;
+        }
+        for (const auto part : compoundParts) {
+            if (lowerWord.find(part) != std::u16string_view::npos) return true;
+        }
+        return false;
+    }
+};
+
+// Where a number run may begin: the first letter of a run of letters not
+// preceded by a word character, when that run (lower-cased, if all ASCII)
+// begins with a number word or joiner or holds a compound part. A run with
+// any other character is always tried.
+int32_t nextNumberRunStart(const icu::UnicodeString& text, int32_t from) {
+    static const AsciiRunStarts starts;
+    const std::u16string_view units(text.getBuffer(), static_cast<std::size_t>(text.length()));
+    std::u16string lower;
+    std::size_t at = static_cast<std::size_t>(from);
+    while (at < units.size()) {
+        std::size_t next = 0;
+        const UChar32 c = detail::codePointAt(units, at, next);
+        if (!detail::isLetterFast(c)) {
+            at = next;
+            continue;
+        }
+        const bool boundary = at == 0 || !detail::isCertainlyWordCharacter(detail::codePointBefore(units, at));
+        std::size_t end = at;
+        bool ascii = true;
+        lower.clear();
+        while (end < units.size()) {
+            std::size_t after = 0;
+            const UChar32 letter = detail::codePointAt(units, end, after);
+            if (!detail::isLetterFast(letter)) break;
+            if (letter >= 0x80) ascii = false;
+            if (ascii) lower.push_back(static_cast<char16_t>(letter | 0x20));
+            end = after;
+        }
+        if (boundary && (!ascii || starts.mayStart(lower))) return static_cast<int32_t>(at);
+        // Inside the run no word boundary falls between two letters.
+        at = end;
+    }
+    return -1;
+}
+
+bool isAsciiWordCharacter(char16_t unit) {
+    return ((unit | 0x20) >= 'a' && (unit | 0x20) <= 'z') || (unit >= '0' && unit <= '9') || unit == '_';
+}
+
+bool isAsciiLetter(char16_t unit) { return (unit | 0x20) >= 'a' && (unit | 0x20) <= 'z'; }
+
+// The number-run pattern decided by hand where the text around is ASCII: a
+// run is ASCII words that are each a whole run word, joined by white space
+// and hyphens, ending at the last word followed by a word boundary. Anything
+// non-ASCII on the way leaves the try to the pattern.
+std::optional<int32_t> asciiNumberRun(const icu::UnicodeString& text, int32_t at) {
+    static const AsciiRunStarts words;
+    const std::u16string_view units(text.getBuffer(), static_cast<std::size_t>(text.length()));
+    const auto start = static_cast<std::size_t>(at);
+    if (start > 0) {
+        const char16_t before = units[start - 1];
+        if (before >= 0x80) return std::nullopt;
+        if (isAsciiWordCharacter(before)) return -1;
+    }
+    std::u16string lower;
+    int32_t lastEnd = -1;
+    std::size_t position = start;
+    while (true) {
+        std::size_t end = position;
+        lower.clear();
+        while (end < units.size() && isAsciiLetter(units[end])) lower.push_back(static_cast<char16_t>(units[end++] | 0x20));
+        if (end < units.size() && units[end] >= 0x80) return std::nullopt;
+        if (end == position || !words.isRunWord(lower)) break;
+        if (end < units.size() && isAsciiWordCharacter(units[end])) break;  // no boundary: cannot end or go on here
+        lastEnd = static_cast<int32_t>(end);
+        std::size_t next = end;
+        while (next < units.size() && ((units[next] >= 0x09 && units[next] <= 0x0D) || units[next] == u' ' ||
+                                       units[next] == u'-')) {
+            ++next;
+        }
+        if (next < units.size() && units[next] >= 0x80) return std::nullopt;
+        if (next == end) break;
+        position = next;
+    }
+    return lastEnd;
 }
 
 std::optional<std::int64_t> germanNumberWord(const icu::UnicodeString& word) {
@@ -177,18 +309,21 @@ detail::MatchSpan withoutEndJoiners(const icu::UnicodeString& text, detail::Matc
 }  // namespace
 
 icu::UnicodeString detail::convertNumberWords(const icu::UnicodeString& text) {
-    const auto runs = findAll(numberRunPattern(), text);
+    const auto runs = findAllWhere(numberRunPattern(), text, nextNumberRunStart, asciiNumberRun);
     if (!runs || runs->empty()) return text;
-    icu::UnicodeString result = text;
-    // Last to first, so earlier offsets stay valid.
-    for (auto found = runs->rbegin(); found != runs->rend(); ++found) {
-        const MatchSpan run = withoutEndJoiners(text, *found);
+    // Built front to back: replacing in place would move the tail once per run.
+    icu::UnicodeString result;
+    int32_t copied = 0;
+    for (const MatchSpan& found : *runs) {
+        const MatchSpan run = withoutEndJoiners(text, found);
         if (run.start == run.end) continue;
         const auto value = numberPhrase(substring(text, run.start, run.end));
         if (!value) continue;
-        result.replaceBetween(run.start, run.end,
-                              icu::UnicodeString(std::to_string(*value).c_str(), -1, icu::UnicodeString::kInvariant));
+        result.append(text, copied, run.start - copied);
+        result.append(icu::UnicodeString(std::to_string(*value).c_str(), -1, icu::UnicodeString::kInvariant));
+        copied = run.end;
     }
+    result.append(text, copied, text.length() - copied);
     return result;
 }
 

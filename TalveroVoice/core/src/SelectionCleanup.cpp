@@ -3,6 +3,7 @@
 #include "talvero/AppEnvironment.h"
 
 #include "talvero/ModelContainer.h"
+#include "talvero/MainTask.h"
 #include "talvero/ModelContext.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/StoreError.h"
@@ -22,12 +23,20 @@ constexpr int kMostCorrectionsPerEdit = 3;
 
 }  // namespace
 
-std::string detail::cleanInSettingMode(const AppEnvironment& environment, std::string_view text) {
+detail::SettingCleanup detail::SettingCleanup::of(const AppEnvironment& environment) {
     const auto& services = environment.services();
     const SettingsStore& settings = *services.settings;
-    const std::vector<VocabularyRule> vocabulary = services.vocabulary ? services.vocabulary() : std::vector<VocabularyRule>{};
-    return cleanTranscript(text, settings.cleanupMode(), settings.customRules.get(), vocabulary,
-                           settings.writeNumbersAsDigits.get());
+    return SettingCleanup{settings.cleanupMode(), settings.customRules.get(),
+                          services.vocabulary ? services.vocabulary() : std::vector<VocabularyRule>{},
+                          settings.writeNumbersAsDigits.get()};
+}
+
+std::string detail::SettingCleanup::clean(std::string_view text) const {
+    return cleanTranscript(text, mode, rules, vocabulary, numbersAsDigits);
+}
+
+std::string detail::cleanInSettingMode(const AppEnvironment& environment, std::string_view text) {
+    return SettingCleanup::of(environment).clean(text);
 }
 
 void AppEnvironment::cleanupSelection() {
@@ -37,22 +46,45 @@ void AppEnvironment::cleanupSelection() {
         state.set(RecordingState::failed("Accessibility is required to clean selected text."));
         return;
     }
+    // One cleanup at a time: a second press while one runs would clean the
+    // same selection again and race it for the replacement.
+    if (selectionCleanupRunning_) return;
     std::optional<std::string> selection = accessibility->selectedText();
     if (!selection || detail::trimmedUtf8(*selection).empty()) {
         lastActionMessage.set(std::string("Select some text first."));
         return;
     }
-    const std::string cleaned = detail::cleanInSettingMode(*this, *selection);
-    lastRaw.set(*selection);
+    // A long selection takes a while to clean: a worker does it, and the
+    // main thread applies the result.
+    selectionCleanupRunning_ = true;
+    std::weak_ptr<AppEnvironment> weak = weak_from_this();
+    const MainExecutor post = context().executor();
+    context().runOnWorker([weak, post, cleanup = detail::SettingCleanup::of(*this), selection = std::move(*selection)] {
+        std::string cleaned = cleanup.clean(selection);
+        post([weak, selection, cleaned = std::move(cleaned)] {
+            if (auto self = weak.lock()) self->applySelectionCleanup(selection, cleaned);
+        });
+    });
+}
+
+void AppEnvironment::applySelectionCleanup(const std::string& selection, const std::string& cleaned) {
+    selectionCleanupRunning_ = false;
+    lastRaw.set(selection);
     lastCleaned.set(cleaned);
 
-    if (accessibility->isTrusted() && services_.replaceSelectedText && services_.replaceSelectedText(cleaned)) {
+    // The replacement goes only over the selection that was cleaned; when the
+    // user has moved on meanwhile, the text goes to the clipboard instead.
+    Accessibility* accessibility = services_.accessibility.get();
+    const bool trusted = accessibility && accessibility->isTrusted();
+    const bool sameSelection = trusted && accessibility->selectedText() == selection;
+    if (sameSelection && services_.replaceSelectedText && services_.replaceSelectedText(cleaned)) {
         lastInsertion.set(InsertionOutcome::inserted);
         return;
     }
     if (services_.clipboard) services_.clipboard->writeText(textForInsertion(cleaned));
     lastInsertion.set(InsertionOutcome::copied);
-    lastActionMessage.set(std::string("Selection was not editable — copied instead."));
+    lastActionMessage.set(std::string(trusted && !sameSelection ? "Selection changed — copied instead."
+                                                                : "Selection was not editable — copied instead."));
 }
 
 void AppEnvironment::learnCorrections(const std::string& recognized, const std::string& edited) {

@@ -77,6 +77,113 @@ std::optional<std::vector<MatchSpan>> findAll(const icu::RegexPattern* pattern, 
     return spans;
 }
 
+namespace {
+
+// Runs `found` for each match tried at the offsets `starts` names, in order,
+// never overlapping. False when a try failed (the step limit).
+template <typename Found>
+bool eachMatchWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input, const MatchStarts& starts,
+                    const QuickMatch& quick, Found found) {
+    auto matcher = limitedMatcher(pattern, input, std::nullopt);
+    if (!matcher) return false;
+    const int32_t stepLimit = matchStepLimit(input);
+    // Word boundaries and look-around see the text outside the tried region.
+    matcher->useTransparentBounds(true);
+    matcher->useAnchoringBounds(false);
+    const int32_t length = input.length();
+    int32_t from = 0;
+    while (from <= length) {
+        const int32_t at = starts(input, from);
+        if (at < 0 || at > length) break;
+        if (const auto decided = quick ? quick(input, at) : std::nullopt) {
+            if (*decided < 0) {
+                from = at < length ? input.moveIndex32(at, 1) : length + 1;
+            } else {
+                found(nullptr, at, *decided);
+                from = *decided > at ? *decided : (*decided < length ? input.moveIndex32(*decided, 1) : length + 1);
+            }
+            continue;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        matcher->region(at, length, status);
+        matcher->setTimeLimit(stepLimit, status);
+        const bool matched = matcher->lookingAt(status);
+        if (U_FAILURE(status)) return false;
+        if (!matched) {
+            from = at < length ? input.moveIndex32(at, 1) : length + 1;
+            continue;
+        }
+        const int32_t end = matcher->end(status);
+        if (U_FAILURE(status)) return false;
+        found(matcher.get(), at, end);
+        // An empty match moves on by one character, as a search does.
+        from = end > at ? end : (end < length ? input.moveIndex32(end, 1) : length + 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<icu::UnicodeString> replaceAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
+                                                  const MatchStarts& starts, const MatchReplacement& replacement) {
+    icu::UnicodeString result;
+    int32_t copied = 0;
+    const bool ok = eachMatchWhere(pattern, input, starts, {},
+                                   [&](const icu::RegexMatcher* match, int32_t start, int32_t end) {
+                                       result.append(input, copied, start - copied);
+                                       replacement(*match, result);
+                                       copied = end;
+                                   });
+    if (!ok) return std::nullopt;
+    result.append(input, copied, input.length() - copied);
+    return result;
+}
+
+std::optional<std::vector<MatchSpan>> findAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
+                                                   const MatchStarts& starts, const QuickMatch& quick) {
+    std::vector<MatchSpan> spans;
+    const bool ok = eachMatchWhere(pattern, input, starts, quick, [&](const icu::RegexMatcher*, int32_t start, int32_t end) {
+        spans.push_back(MatchSpan{start, end});
+    });
+    if (!ok) return std::nullopt;
+    return spans;
+}
+
+bool isCertainlyWordCharacter(UChar32 c) {
+    if (c < 0x80) return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9');
+    return u_isalpha(c) || u_isdigit(c);
+}
+
+int32_t nextAsciiLiteralStart(const icu::UnicodeString& input, int32_t from, std::u16string_view lowerLiteral) {
+    if (lowerLiteral.empty()) return from <= input.length() ? from : -1;
+    const char16_t* units = input.getBuffer();
+    const int32_t length = input.length();
+    const char16_t first = lowerLiteral.front();
+    const bool letter = first >= u'a' && first <= u'z';
+    for (int32_t at = from; at < length; ++at) {
+        const char16_t unit = units[at];
+        const bool candidate = unit >= 0x80 || unit == first || (letter && unit == first - 32);
+        if (candidate && mayMatchAsciiLiteral(input, at, lowerLiteral)) return at;
+    }
+    return -1;
+}
+
+bool mayBePatternSpace(UChar32 c) {
+    return u_isUWhiteSpace(c) || u_isspace(c) || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+}
+
+bool mayMatchAsciiLiteral(const icu::UnicodeString& input, int32_t at, std::u16string_view lowerLiteral) {
+    for (std::size_t k = 0; k < lowerLiteral.size(); ++k) {
+        const int32_t index = at + static_cast<int32_t>(k);
+        if (index >= input.length()) return false;
+        const char16_t unit = input.charAt(index);
+        if (unit >= 0x80) return true;  // a folding may map it onto ASCII
+        const char16_t lower = (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
+        if (lower != lowerLiteral[k]) return false;
+    }
+    return true;
+}
+
 icu::UnicodeString literalPattern(const icu::UnicodeString& text) {
     // Letters and digits stand for themselves; everything else by its code
     // point, which no quoting trick in the text can break out of.

@@ -6,9 +6,13 @@
 // rule keeps its input.
 
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
 #include <unicode/unistr.h>
 
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +43,58 @@ struct MatchSpan {
 // Every match in order; nothing on failure (as replaceAll).
 std::optional<std::vector<MatchSpan>> findAll(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
                                               std::optional<int32_t> stepLimit = std::nullopt);
+
+// The next offset at or after `from` where a match may begin, or -1 when
+// none may. It may name offsets where nothing matches; it must never skip
+// one where something would.
+using MatchStarts = std::function<int32_t(const icu::UnicodeString& input, int32_t from)>;
+
+// The replacement of one match, from its matcher.
+using MatchReplacement = std::function<void(const icu::RegexMatcher& match, icu::UnicodeString& out)>;
+
+// replaceAll (and findAll) that try the pattern only where `starts` says a
+// match may begin, so a long text with few matches is not searched position
+// by position: the same matches and result as the plain search. The step
+// limit applies to each try.
+std::optional<icu::UnicodeString> replaceAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
+                                                  const MatchStarts& starts, const MatchReplacement& replacement);
+// Decides a try without the pattern where it can: the end of the match at
+// `at`, -1 for none there, or nothing to leave it to the pattern.
+using QuickMatch = std::function<std::optional<int32_t>(const icu::UnicodeString& input, int32_t at)>;
+std::optional<std::vector<MatchSpan>> findAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
+                                                   const MatchStarts& starts, const QuickMatch& quick = {});
+
+// Cheap tests for the start finders: a code point that is certainly a \w of
+// ICU patterns (letters and decimal digits), and one that may be a \s.
+bool isCertainlyWordCharacter(UChar32 c);
+bool mayBePatternSpace(UChar32 c);
+// Letters as \p{L}, with the ASCII ones decided inline.
+inline bool isLetterFast(UChar32 c) {
+    if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+    return u_isalpha(c) != 0;
+}
+// The code point at `index` and the offset after it.
+inline UChar32 codePointAt(std::u16string_view units, std::size_t index, std::size_t& next) {
+    UChar32 c;
+    std::size_t i = index;
+    U16_NEXT(units.data(), i, units.size(), c);
+    next = i;
+    return c;
+}
+// The code point before `index`.
+inline UChar32 codePointBefore(std::u16string_view units, std::size_t index) {
+    UChar32 c;
+    std::size_t i = index;
+    U16_PREV(units.data(), 0, i, c);
+    return c;
+}
+// The first offset at or after `from` where `lowerLiteral` may match (see
+// mayMatchAsciiLiteral), or -1.
+int32_t nextAsciiLiteralStart(const icu::UnicodeString& input, int32_t from, std::u16string_view lowerLiteral);
+
+// Whether the ASCII-only `lowerLiteral` may match case-insensitively at
+// `at`: false only when an ASCII character there differs from it.
+bool mayMatchAsciiLiteral(const icu::UnicodeString& input, int32_t at, std::u16string_view lowerLiteral);
 
 // The text as a pattern that matches it literally.
 icu::UnicodeString literalPattern(const icu::UnicodeString& text);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace talvero::detail {
@@ -40,6 +41,25 @@ TermPatternCache& termPatternCache() {
     return cache;
 }
 
+// Every whole-word, case-insensitive occurrence of `term` replaced. An ASCII
+// term is tried only where the text may spell it; others search throughout.
+icu::UnicodeString replacedTerm(const icu::RegexPattern* pattern, const icu::UnicodeString& term,
+                                const icu::UnicodeString& text, const icu::UnicodeString& replacement) {
+    std::u16string lowerTerm;
+    for (int32_t i = 0; i < term.length(); ++i) {
+        const char16_t unit = term.charAt(i);
+        if (unit >= 0x80) return replacedOrSame(pattern, text, literalTemplate(replacement));
+        lowerTerm.push_back((unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit);
+    }
+    const auto starts = [&lowerTerm](const icu::UnicodeString& input, int32_t from) {
+        return nextAsciiLiteralStart(input, from, lowerTerm);
+    };
+    auto replaced = replaceAllWhere(pattern, text, starts, [&replacement](const icu::RegexMatcher&, icu::UnicodeString& out) {
+        out.append(replacement);
+    });
+    return replaced ? std::move(*replaced) : text;
+}
+
 }  // namespace
 
 icu::UnicodeString applyVocabulary(const icu::UnicodeString& text, std::span<const VocabularyRule> vocabulary) {
@@ -54,7 +74,7 @@ icu::UnicodeString applyVocabulary(const icu::UnicodeString& text, std::span<con
         icu::UnicodeString replacement = trimmed(toUnicode(rule.replacement));
         if (replacement.isEmpty()) replacement = term;
         const auto pattern = termPatternCache().patternFor(term);
-        icu::UnicodeString replaced = replacedOrSame(pattern.get(), result, literalTemplate(replacement));
+        icu::UnicodeString replaced = replacedTerm(pattern.get(), term, result, replacement);
         if (replaced != result) {
             result = std::move(replaced);
             foldedResult = folded(result);

@@ -9,7 +9,15 @@ using talvero::InsertionOutcome;
 using talvero::NotificationAuthorization;
 using talvero::RecordingState;
 
-class SelectionCleanupTest : public StoredEnvironmentTest {};
+class SelectionCleanupTest : public StoredEnvironmentTest {
+protected:
+    // Presses the shortcut and lets the worker's result reach the main thread.
+    void cleanSelection() {
+        env_->lastInsertion.set(std::nullopt);
+        env_->cleanupSelection();
+        ASSERT_TRUE(coretest::pumpUntil([&] { return env_->lastInsertion.get().has_value(); }));
+    }
+};
 
 TEST_F(SelectionCleanupTest, DuringARecordingTheShortcutDoesNothing) {
     accessibility_->selection = "some text";
@@ -48,7 +56,7 @@ TEST_F(SelectionCleanupTest, VerbatimAppliesOnlyTheVocabularyAndNumbersToTheTrim
     settings_->writeNumbersAsDigits.set(true);
     addVocabulary("teh", "the");
     accessibility_->selection = "  um teh two  cats\n";
-    env_->cleanupSelection();
+    cleanSelection();
     EXPECT_EQ(replacements_, std::vector<std::string>{"um the 2  cats"});
     EXPECT_EQ(env_->lastRaw.get(), "  um teh two  cats\n");
     EXPECT_EQ(env_->lastCleaned.get(), "um the 2  cats");
@@ -61,7 +69,7 @@ TEST_F(SelectionCleanupTest, TheSettingsModeAppliesNeverTheFormatStyle) {
     settings_->cleanupModeRaw.set("light");
     env_->recordingIsFormat.set(true);
     accessibility_->selection = "um so so this works";
-    env_->cleanupSelection();
+    cleanSelection();
     EXPECT_EQ(env_->lastCleaned.get(), "So this works");
 }
 
@@ -78,7 +86,7 @@ TEST_F(SelectionCleanupTest, ARefusedSelectionIsCopiedWithTheInsertionSpace) {
     for (const auto& row : rows) {
         settings_->addSpaceAfterPaste.set(row.addSpace);
         accessibility_->selection = row.selection;
-        env_->cleanupSelection();
+        cleanSelection();
         ASSERT_FALSE(clipboard_->written.empty());
         EXPECT_EQ(clipboard_->written.back(), row.copied);
         EXPECT_EQ(env_->lastCleaned.get(), row.selection);
@@ -100,9 +108,45 @@ TEST_F(SelectionCleanupTest, TrustLostAfterReadingCopiesInsteadOfWriting) {
     services.accessibility = std::make_shared<LosesTrust>();
     env_.reset();
     env_ = talvero::AppEnvironment::make(std::move(services));
-    env_->cleanupSelection();
+    cleanSelection();
     EXPECT_TRUE(replacements_.empty());
     EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::copied));
+}
+
+TEST_F(SelectionCleanupTest, TheCleaningRunsOffTheMainThreadAndReplacesTheSameSelection) {
+    settings_->cleanupModeRaw.set("light");
+    accessibility_->selection = "um so so this works";
+    env_->cleanupSelection();
+    // Nothing is applied before the main thread takes the worker's result.
+    EXPECT_TRUE(replacements_.empty());
+    EXPECT_EQ(env_->lastInsertion.get(), std::nullopt);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return env_->lastInsertion.get().has_value(); }));
+    EXPECT_EQ(replacements_, std::vector<std::string>{"So this works"});
+    EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::inserted));
+    EXPECT_EQ(env_->lastActionMessage.get(), std::nullopt);
+}
+
+TEST_F(SelectionCleanupTest, ASelectionChangedWhileCleaningIsNotOverwritten) {
+    settings_->cleanupModeRaw.set("light");
+    settings_->addSpaceAfterPaste.set(false);
+    accessibility_->selection = "um so so this works";
+    env_->cleanupSelection();
+    accessibility_->selection = "something else the user picked";
+    ASSERT_TRUE(coretest::pumpUntil([&] { return env_->lastInsertion.get().has_value(); }));
+    EXPECT_TRUE(replacements_.empty());
+    ASSERT_EQ(clipboard_->written.size(), 1u);
+    EXPECT_EQ(clipboard_->written.back(), "So this works");
+    EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::copied));
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Selection changed — copied instead."));
+}
+
+TEST_F(SelectionCleanupTest, APressWhileACleanupRunsIsIgnored) {
+    accessibility_->selection = "hello there";
+    env_->cleanupSelection();
+    env_->cleanupSelection();
+    ASSERT_TRUE(coretest::pumpUntil([&] { return env_->lastInsertion.get().has_value(); }));
+    EXPECT_TRUE(context_->drainAndJoin([] { coretest::pump(); }));
+    EXPECT_EQ(replacements_.size(), 1u);
 }
 
 // ---- learned corrections --------------------------------------------------

@@ -1,3 +1,4 @@
+#include "talvero/NumberWords.h"
 #include "talvero/TextCleanup.h"
 #include "talvero/TranscriptInterpretation.h"
 #include "talvero/VocabularyEntry.h"
@@ -5,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -217,6 +220,75 @@ TEST(TextCleanupTest, LargeDocumentIsCleanedWhole) {
     EXPECT_EQ(cleaned.find("um "), std::string::npos);
     EXPECT_EQ(cleaned.find(" is is "), std::string::npos);
     EXPECT_NE(cleaned.rfind("This is line number 21. \nThis is line number 21."), std::string::npos);
+}
+
+// A long selection mixing every rule's material (fillers, repeats, spacing,
+// sentence ends, number words in English and German, vocabulary terms in
+// several cases, non-ASCII letters), from a fixed seed.
+std::string variedSelection(std::size_t bytes) {
+    const char* pieces[] = {
+        "um", "uh", "Uh,", "ähm", "you know,", "I mean", "sort of", "kind of", "erm", "mhm", "uh-huh",
+        "the the", "The the", "is is is", "we we", "don't don't", "Jon", "JON", "jon's", "spreadsheet",
+        "Spreadsheets", "budget", "quarterly", "marketing", "term7", "Term12", "term49", "term4",
+        "twenty one", "twenty-one", "two thousand twenty four", "forty five", "one", "three hundred and six",
+        "a million", "nine hundred ninety nine thousand", "dreiundzwanzig", "zweihundert", "fünf", "eins",
+        "und", "and", "found", "around", "Sound", "Straße", "café", "naïve", "日本語", "emoji 🙂", "x-ray",
+        "well-known", "e.g.", "Dr.", "3.5", "10", "2024", "it's", "I'm", "O'Brien", "...", "…", "!", "?", ".",
+        ",", ";", ":", "-", "—", "(see", "notes)", "\"quoted\"", "'single'", "#tag", "@name", "a/b",
+    };
+    const char* gaps[] = {" ", " ", " ", " ", "  ", "\t", " \n", "\n", "\n\n", "\n\n\n\n", ". ", "? ", "! ", "… ",
+                          ", ", " . ", ".\n", "   \t "};
+    std::string text;
+    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
+    const auto next = [&state](std::size_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>((state >> 33) % bound);
+    };
+    while (text.size() < bytes) {
+        text += pieces[next(std::size(pieces))];
+        text += gaps[next(std::size(gaps))];
+    }
+    text.erase(text.find_last_not_of(" \t\n") + 1);  // the pipeline trims first; the steps alone do not
+    return text;
+}
+
+std::uint64_t fnv1a(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ULL;
+    return hash;
+}
+
+std::vector<VocabularyRule> fiftyRules() {
+    std::vector<VocabularyRule> rules;
+    const char* terms[] = {"jon", "spreadsheet", "budget", "quarterly", "marketing"};
+    for (int i = 0; i < 50; ++i) {
+        const std::string term = i < 5 ? terms[i] : "term" + std::to_string(i);
+        rules.push_back({term, i < 5 ? std::string() : "Term " + std::to_string(i), i != 7});
+    }
+    rules[0].replacement = "John";
+    return rules;
+}
+
+// The whole pipeline over a long varied selection gives, byte for byte, what
+// the rules give one after the other, and what it gave before it was made fast.
+TEST(TextCleanupTest, LongVariedSelectionKeepsItsOutput) {
+    const std::string selection = variedSelection(200000);
+    const auto vocabulary = fiftyRules();
+    const std::string whole = clean(selection, CleanupMode::advanced, {}, vocabulary, true);
+
+    std::string piecewise = talvero::removeFillers(selection);
+    piecewise = talvero::collapseRepeatedWords(piecewise);
+    piecewise = talvero::collapseWhitespace(piecewise);
+    piecewise = talvero::capitalizeSentences(piecewise);
+    piecewise = talvero::addParagraphs(piecewise);
+    piecewise = talvero::applyVocabulary(piecewise, vocabulary);
+    piecewise = talvero::convertNumberWords(piecewise);
+    EXPECT_EQ(whole, piecewise);
+
+    // Pinned from the rules as they were before any of them was made fast.
+    EXPECT_EQ(whole.size(), 138567u);
+    EXPECT_EQ(fnv1a(whole), 14174328059887762352ULL);
+    EXPECT_EQ(fnv1a(clean(selection, CleanupMode::light, {}, {}, false)), 5581534293766826536ULL);
 }
 
 TEST(TextCleanupTest, SharedPatternsServeSeveralThreads) {

@@ -20,6 +20,13 @@ Fst classToken(std::string_view cls, const Fst& body, float cost) {
     return concat({&token, &close});
 }
 
+Fst nameToken(const Fst& body) {
+    Fst open = insert("tokens { name: \"");
+    Fst close = insert("\" } ");
+    Fst token = openAfterFirstByte(open, body);
+    return concat({&token, &close});
+}
+
 Fst unorderedToken(std::string_view cls, const Fst& fields, float cost) {
     Fst open = insert("tokens { " + std::string(cls) + " { ", cost);
     Fst close = insert(" } } ");

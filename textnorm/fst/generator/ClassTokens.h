@@ -14,6 +14,9 @@ namespace textnorm::grammargen {
 // ranks this reading against the others of the same text.
 Fst classToken(std::string_view cls, const Fst& body, float cost);
 
+// tokens { name: "<what body writes>" }: a plain word.
+Fst nameToken(const Fst& body);
+
 // tokens { <cls> { <fields> } } without preserve_order: the verbalizer then
 // picks the order it speaks the fields in.
 Fst unorderedToken(std::string_view cls, const Fst& fields, float cost);

@@ -28,13 +28,6 @@ constexpr std::string_view kMarks = "()[].,!?;:'\"";
 // byte map still puts each token's input after the previous token's closing
 // brace, because every token ends with a space written before the next one reads.
 
-Fst nameToken(const Fst& body) {
-    Fst open = insert("tokens { name: \"");
-    Fst close = insert("\" } ");
-    Fst token = openAfterFirstByte(open, body);
-    return concat({&token, &close});
-}
-
 // A plain word: tokens { name: "<bytes as read>" }
 Fst wordToken(const std::vector<unsigned char>& wordBytes, const std::vector<unsigned char>& digitBytes) {
     // The cost sits on the first byte: a token costs the same whatever its length.

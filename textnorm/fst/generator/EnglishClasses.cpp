@@ -16,6 +16,10 @@ constexpr float kEnRomanCost = 0.51f;
 // A keyword is also a capitalised name ("Chapter XIV"): the keyword reading wins.
 constexpr float kEnRegnalCost = 0.515f;
 constexpr float kEnMoneyCost = 0.52f;
+// Below the measure: "1990s" and "80s" are decades, not seconds.
+constexpr float kEnDecadeCost = 0.545f;
+// Below the decade: "30s" after a word about time are seconds ("wait 30s").
+constexpr float kEnSecondsAfterTimeWordCost = 0.54f;
 constexpr float kEnMeasureCost = 0.55f;
 constexpr float kEnDateCost = 0.56f;
 constexpr float kEnTimeCost = 0.57f;
@@ -25,6 +29,52 @@ constexpr float kEnTelephoneCost = 0.61f;
 constexpr float kEnOrdinalCost = 0.62f;
 constexpr float kEnDecimalCost = 0.63f;
 constexpr float kEnCardinalCost = 0.65f;
+// A plain word, as the classifier prices one.
+constexpr float kEnWordCost = 1.0f;
+
+// Inside an address a listed word ("com", "uk", "html") beats the same letters
+// said as a plain run, and a file extension at the end of a path beats both;
+// small enough that a long address still costs less than one word.
+constexpr float kRunCost = 0.001f;
+constexpr float kListedWordCost = 0.0005f;
+constexpr float kMixedLastLabelCost = 0.002f;
+// "www.example.com" is also a bare domain: the explicit reading wins.
+constexpr float kBareDomainCost = 0.002f;
+
+// Words after which "30s" are thirty seconds rather than the thirties.
+constexpr const char* kTimeWords[] = {"wait",  "waits",   "waited", "waiting", "after",   "for",   "in",
+                                      "within", "every",  "each",   "took",    "takes",   "take",  "lasted",
+                                      "lasts",  "sleep",  "pause",  "delay",   "timeout", "another"};
+
+constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// Columns of electronic_word.tsv.
+enum class Place { kExplicitInside = 1, kExplicitLast = 2, kBareInside = 3, kBareLast = 4 };
+
+char lowerOf(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
+char upperOf(char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); }
+
+// Reads `word` in any case and writes nothing (or copies what it reads).
+Fst caseless(const std::string& word, bool copy = false) {
+    Fst out = insert({});
+    for (char c : word) {
+        Fst letter = byteClass(bytesOf(std::string{lowerOf(c), upperOf(c)}), copy);
+        out = concat({&out, &letter});
+    }
+    return out;
+}
+
+// A run of letters in either case, written in lower (or upper) case.
+Fst letterRun(bool upper, float cost) {
+    Pairs rows;
+    for (char c : kLetters) rows.emplace_back(std::string(1, c), std::string(1, upper ? upperOf(c) : lowerOf(c)));
+    Fst first = stringMap(rows, cost);
+    Fst more = star(stringMap(rows));
+    return concat({&first, &more});
+}
+
+// Any byte of `chars`, copied.
+Fst anyOf(std::string_view chars) { return byteClass(bytesOf(chars), true); }
 
 // Groups of three after the leading group: thousand to quadrillion.
 constexpr int kMaxGroups = 5;
@@ -243,7 +293,43 @@ struct English {
         Fst gap = optionalSpaceGap();
         Fst clock = unite({&hmDay, &hDay});
         Fst withDay = concat({&clock, &gap, &day});
-        return classToken("time", unite({&hm, &withDay}), kEnTimeCost);
+        // "10:30:15": hours, minutes "and" seconds, each with its unit.
+        Fst hours = stringMap(rules.map("time_hms_h"));
+        Fst minutes = stringMap(rules.map("time_hms_m"));
+        Fst seconds = stringMap(rules.map("time_hms_s"));
+        Fst colon = rewrite(":", " ");
+        Fst hms = concat({&hours, &colon, &minutes, &colon, &seconds});
+        Fst hmsDay = concat({&hms, &gap, &day});
+        Fst core = uniteAll({hm, withDay, hms, hmsDay});
+        // "5:30 pm EST", "10:30 UTC": the zone follows, with or without a space.
+        Fst zone = stringMap(rules.map("time_zone"));
+        Fst zoneAfter = concat({&gap, &zone});
+        Fst maybeZone = optional(zoneAfter);
+        return classToken("time", concat({&core, &maybeZone}), kEnTimeCost);
+    }
+
+    // "1990s", "80s", "'80s": a decade wherever it stands, except after a time word.
+    Fst decade() const { return classToken("date", stringMap(rules.map("decade")), kEnDecadeCost); }
+
+    // "wait 30s", "Retry after 30s": a word about time, then a two-digit decade's
+    // digits read as seconds, as the measure reads them.
+    Fst secondsAfterTimeWord() const {
+        std::vector<Fst> words;
+        for (const char* lower : kTimeWords) {
+            std::string title = lower;
+            title[0] = upperOf(title[0]);
+            for (const std::string& form : {std::string(lower), title}) words.push_back(rewrite(form, form, kEnWordCost));
+        }
+        Fst word = nameToken(compact(uniteAll(words)));
+        Fst gap = spaceGap();
+        const std::string secondWords = lookupValue(pairsOf(rules.table("unit", 3), 2), "s");
+        Pairs rows;
+        for (int tens = 10; tens < 100; tens += 10) {
+            const std::string number = std::to_string(tens);
+            rows.emplace_back(number + "s", lookupValue(lastAnd, number) + " " + secondWords);
+        }
+        Fst seconds = classToken("measure", stringMap(rows), kEnSecondsAfterTimeWordCost);
+        return concat({&word, &gap, &seconds});
     }
 
     Fst date() const {
@@ -336,6 +422,137 @@ struct English {
         return unite({&cardinalToken, &ordinalToken});
     }
 
+    // An address word at `place`: a listed word as the rule path says it there,
+    // any other run of letters in lower case (in capitals as the last label of an
+    // explicit address, as "XYZ" in "user@example.xyz").
+    Fst addressWord(Place place) const {
+        std::vector<Fst> listed;
+        for (const auto& row : rules.table("electronic_word", 5)) {
+            Fst read = caseless(row[0]);
+            Fst said = insert(row[static_cast<std::size_t>(place)], kListedWordCost);
+            listed.push_back(concat({&read, &said}));
+        }
+        listed.push_back(letterRun(place == Place::kExplicitLast, kRunCost));
+        return compact(uniteAll(listed));
+    }
+
+    // Items joined by single spaces, never two letter runs in a row: `word` for a
+    // run of letters, `other` for any other item (a digit, a sign).
+    static Fst spacedItems(const Fst& word, const Fst& other) {
+        Fst space = insert(" ");
+        Fst tailOther = concat({&space, &other});
+        Fst tailWord = concat({&space, &word});
+        Fst others = plus(tailOther);
+        Fst maybeWord = optional(tailWord);
+        Fst block = concat({&others, &maybeWord});
+        Fst blocks = star(block);
+        Fst fromWord = concat({&word, &blocks});
+        Fst fromOther = concat({&other, &maybeWord, &blocks});
+        return unite({&fromWord, &fromOther});
+    }
+
+    static Fst signWord(const Pairs& signs, const std::string& sign) { return rewrite(sign, lookupValue(signs, sign)); }
+
+    // E-mail and web addresses as the rule path speaks them: words in lower case,
+    // "dot", "at", "slash", "colon", digits and signs as words, schemes and listed
+    // words as its tables say.
+    Fst electronic() const {
+        const Pairs signs = rules.map("electronic_sign");
+        std::vector<Fst> inPart{digit};
+        for (const char* sign : {"&", "+", "-", "_", "~"}) inPart.push_back(signWord(signs, sign));
+        Fst partSign = uniteAll(inPart);
+        std::vector<Fst> inPath = inPart;
+        for (const char* sign : {".", ":", "/"}) inPath.push_back(signWord(signs, sign));
+        Fst pathSign = uniteAll(inPath);
+        Fst dot = rewrite(".", " " + lookupValue(signs, ".") + " ");
+
+        // A host: labels joined by "dot"; the last one said as a last label when it
+        // is letters only.
+        auto host = [&](Place inside, Place last) {
+            Fst label = spacedItems(addressWord(inside), partSign);
+            Fst lastWord = addressWord(last);
+            Fst dearer = insert({}, kMixedLastLabelCost);
+            Fst mixed = concat({&label, &dearer});
+            Fst lastLabel = unite({&lastWord, &mixed});
+            Fst labelDot = concat({&label, &dot});
+            Fst labels = star(labelDot);
+            return std::pair{concat({&labels, &lastLabel}), label};
+        };
+        // A path: items joined by spaces, a listed file extension at the end in capitals.
+        auto path = [&](Place inside) {
+            Fst items = spacedItems(addressWord(inside), pathSign);
+            std::vector<Fst> extensions;
+            for (const auto& [ext, said] : rules.map("electronic_extension")) {
+                Fst read = caseless(ext);
+                Fst say = insert(said);
+                extensions.push_back(concat({&read, &say}));
+            }
+            Fst extension = uniteAll(extensions);
+            Fst dotExtension = concat({&dot, &extension});
+            Fst withExtension = concat({&items, &dotExtension});
+            return compact(unite({&items, &withExtension}));
+        };
+        Fst anyByte = star(byteClass(bytesExcept(std::string(kWhitespace)), true));
+
+        // "jane@example.com"
+        auto [emailHost, emailLabel] = host(Place::kExplicitInside, Place::kExplicitLast);
+        Fst localDot = concat({&emailLabel, &dot});
+        Fst localPieces = star(localDot);
+        Fst at = rewrite("@", " " + lookupValue(signs, "@") + " ");
+        Fst email = concat({&localPieces, &emailLabel, &at, &emailHost});
+
+        // "https://www.example.com/path": the scheme, then the rest from its colon.
+        Fst explicitPath = path(Place::kExplicitInside);
+        std::vector<Fst> schemes;
+        for (const auto& [written, said] : rules.map("electronic_scheme")) {
+            Fst read = caseless(written.substr(0, written.size() - 1));
+            Fst say = insert(said + " ");
+            schemes.push_back(concat({&read, &say}));
+        }
+        Fst scheme = uniteAll(schemes);
+        Fst colonFirst = anyOf(":");
+        Fst fromColon = concat({&colonFirst, &anyByte});
+        Fst rest = restrictInput(fromColon, explicitPath);
+        Fst withScheme = concat({&scheme, &rest});
+
+        // "www.example.com/path"
+        Fst wwwDot = caseless("www.", true);
+        Fst fromWww = concat({&wwwDot, &anyByte});
+        Fst withWww = restrictInput(fromWww, explicitPath);
+
+        // "example.com": at least two labels, a last one of two to four letters and a
+        // letter in another; a path may follow its slash.
+        const Fst bareHost = host(Place::kBareInside, Place::kBareLast).first;
+        Fst labelByte = anyOf(std::string(kLetters) + std::string(kDigits) + "&+-_~");
+        Fst letter = anyOf(kLetters);
+        Fst label = plus(labelByte);
+        Fst fullStop = anyOf(".");
+        Fst labelStop = concat({&label, &fullStop});
+        Fst anyLabels = star(labelStop);
+        Fst labelBytes = star(labelByte);
+        Fst lettered = concat({&labelBytes, &letter, &labelBytes, &fullStop});
+        Fst lastLetters = repeat(letter, 2, 4);
+        Fst domain = concat({&anyLabels, &lettered, &anyLabels, &lastLetters});
+        Fst bareDomain = restrictInput(domain, bareHost);
+        Fst slash = rewrite("/", " " + lookupValue(signs, "/"));
+        Fst space = insert(" ");
+        Fst barePath = path(Place::kBareInside);
+        Fst spacedPath = concat({&space, &barePath});
+        Fst maybePath = optional(spacedPath);
+        Fst slashPath = concat({&slash, &maybePath});
+        Fst afterHost = optional(slashPath);
+        Fst dearer = insert({}, kBareDomainCost);
+        Fst bare = concat({&bareDomain, &afterHost, &dearer});
+
+        // A letter or digit first; a letter, digit or "/" last.
+        Fst alnum = anyOf(std::string(kLetters) + std::string(kDigits));
+        Fst lastByte = anyOf(std::string(kLetters) + std::string(kDigits) + "/");
+        Fst middle = star(byteClass(bytesExcept(std::string(kWhitespace)), true));
+        Fst edges = concat({&alnum, &middle, &lastByte});
+        Fst all = restrictInput(edges, uniteAll({email, withScheme, withWww, bare}));
+        return classToken("electronic", all, kEnElectronicCost);
+    }
+
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kEnWhitelistCost); }
 };
 
@@ -343,9 +560,9 @@ struct English {
 
 std::vector<Fst> englishClasses(const LanguageRules& rules) {
     const English en(rules);
-    std::vector<Fst> classes{en.whitelist(), en.roman(), en.money(),     en.measure(),   en.date(),
-                             en.time(),      en.ipAddress(), en.fraction(),  en.telephone(),
-                             en.ordinal(),   en.decimal(),   en.cardinal()};
+    std::vector<Fst> classes{en.whitelist(), en.roman(),    en.money(),    en.decade(),    en.secondsAfterTimeWord(),
+                             en.measure(),   en.date(),     en.time(),     en.ipAddress(), en.electronic(),
+                             en.fraction(),  en.telephone(), en.ordinal(), en.decimal(),   en.cardinal()};
     return classes;
 }
 

@@ -8,6 +8,7 @@
 
 #include "ByteSets.h"
 #include "ClassTokens.h"
+#include "SpelledClasses.h"
 
 namespace textnorm::grammargen {
 namespace {
@@ -17,6 +18,7 @@ constexpr float kDeMoneyCost = 0.52f;
 constexpr float kDeMeasureCost = 0.55f;
 constexpr float kDeDateCost = 0.56f;
 constexpr float kDeTimeCost = 0.57f;
+constexpr float kDeElectronicCost = 0.58f;
 constexpr float kDeOrdinalCost = 0.62f;
 constexpr float kDeDecimalCost = 0.63f;
 constexpr float kDeCardinalCost = 0.65f;
@@ -232,6 +234,9 @@ struct German {
     }
 
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kDeWhitelistCost); }
+
+    // E-mail and web addresses, spelled as the rule path spells them ("punkt", "at").
+    Fst electronic() const { return classToken("electronic", electronicReading(rules), kDeElectronicCost); }
 };
 
 }  // namespace
@@ -239,7 +244,8 @@ struct German {
 LanguageClasses germanClasses(const LanguageRules& rules) {
     const German de(rules);
     LanguageClasses classes;
-    classes.anywhere = {de.whitelist(), de.money(), de.measure(), de.date(), de.time(), de.decimal(), de.cardinal()};
+    classes.anywhere = {de.whitelist(), de.money(), de.measure(), de.date(), de.time(), de.electronic(), de.decimal(),
+                         de.cardinal()};
     // "7." ends a sentence after a cardinal more often than it is an ordinal there.
     classes.beforeSpace = {de.ordinal()};
     return classes;

@@ -2,6 +2,7 @@
 // word tables as they are, and its readers run over every written form of a
 // bounded class, split into the parts the grammars put together again.
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -135,6 +136,41 @@ void times(const std::filesystem::path& dir) {
         if (auto words = en::time::parse(std::string("7 ") + mark)) day.add({mark, strip(*words, "seven", "")});
     }
     day.write();
+
+    // "10:30:15" is read as a duration: hours, minutes and seconds each with their unit.
+    TableFile hmsHours(dir / "time_hms_h.tsv", "hours of h:mm:ss -> words with their unit");
+    TableFile hmsMinutes(dir / "time_hms_m.tsv", "minutes of h:mm:ss -> words with their unit");
+    TableFile hmsSeconds(dir / "time_hms_s.tsv", "seconds of h:mm:ss, after \"and\" -> words with their unit");
+    for (int n = 0; n < 60; ++n) {
+        std::vector<std::string> forms{padded(n, 2)};
+        if (n < 10) forms.push_back(std::to_string(n));
+        for (const std::string& part : forms) {
+            if (n < 24) {
+                const std::string written = part + ":01:01";
+                hmsHours.add({part, strip(must(en::time::parse(written), written), "", "one minute and one second")});
+            }
+            const std::string minutes = "1:" + part + ":01";
+            hmsMinutes.add({part, strip(must(en::time::parse(minutes), minutes), "one hour", "and one second")});
+            const std::string seconds = "1:01:" + part;
+            hmsSeconds.add({part, strip(must(en::time::parse(seconds), seconds), "one hour one minute", "")});
+        }
+    }
+    hmsHours.write(), hmsMinutes.write(), hmsSeconds.write();
+
+    TableFile zone(dir / "time_zone.tsv", "time zone as written -> words");
+    for (const char* name : {"est", "pst", "cst", "mst", "gmt", "utc"}) {
+        const std::string lower = name;
+        std::string upper = lower;
+        for (char& c : upper) c = static_cast<char>(c - 'a' + 'A');
+        const std::string dottedLower{lower[0], '.', lower[1], '.', lower[2]};
+        const std::string dottedUpper{upper[0], '.', upper[1], '.', upper[2]};
+        // A closing full stop ("e.s.t.") is left to the sentence.
+        for (const std::string& form : {lower, upper, dottedLower, dottedUpper}) {
+            const std::string written = "10:30 " + form;
+            zone.add({form, strip(must(en::time::parse(written), written), "ten thirty", "")});
+        }
+    }
+    zone.write();
 }
 
 void dates(const std::filesystem::path& dir) {
@@ -151,6 +187,18 @@ void dates(const std::filesystem::path& dir) {
         if (auto words = en::date::parse("1/1/" + written)) year2.add({written, strip(*words, "january first", "")});
     }
     year4.write(), year2.write(), bare.write();
+
+    TableFile decade(dir / "decade.tsv", "decade -> words");
+    for (int y = 1000; y < 10000; y += 10) {
+        const std::string written = std::to_string(y) + "s";
+        decade.add({written, must(en::date::parse(written), written)});
+    }
+    for (int y = 10; y < 100; y += 10) {
+        const std::string written = std::to_string(y) + "s";
+        decade.add({written, must(en::date::parse(written), written)});
+        decade.add({"'" + written, must(en::date::parse("'" + written), "'" + written)});
+    }
+    decade.write();
 
     // Month and day with their separator; the year follows.
     TableFile numeric(dir / "date_md.tsv", "month and day of a numeric date, separator after -> words");
@@ -236,6 +284,54 @@ void romans(const std::filesystem::path& dir) {
     cardinal.write(), ordinal.write();
 }
 
+// Addresses: the words the rule path says for the signs, schemes and listed words
+// of an address; every other run of letters is said in lower case (in capitals
+// as the last label of an address with a scheme, "www." or "@").
+void electronic(const std::filesystem::path& dir) {
+    namespace el = en::electronic;
+    TableFile signs(dir / "electronic_sign.tsv", "sign inside an address -> words");
+    for (const char c : std::string_view(".:/")) {
+        const std::string written{'a', c, 'b'};
+        signs.add({std::string(1, c), strip(el::speak_path(written, true), "a", "b")});
+    }
+    for (const char c : std::string_view("&+-_~")) {
+        const std::string written{'a', c, 'b'};
+        signs.add({std::string(1, c), strip(el::spell_part(written, true, false), "a", "b")});
+    }
+    signs.add({"@", strip(must(el::speak_email("a@com"), "a@com"), "a", "com")});
+    signs.write();
+
+    TableFile schemes(dir / "electronic_scheme.tsv", "scheme with its colon -> words");
+    for (const char* scheme : {"https", "http", "ftp", "file"}) {
+        const std::string written = std::string(scheme) + "://a";
+        schemes.add({std::string(scheme) + ":", strip(must(el::parse(written), written), "", "colon slash slash a")});
+    }
+    schemes.write();
+
+    // Columns: explicit address inside a host or path, explicit last label, bare
+    // domain inside, bare last label.
+    TableFile listed(dir / "electronic_word.tsv", "listed word -> words in the four places it can stand");
+    std::vector<std::string_view> words{"jpg"};
+    for (const WordSet* set : {&el::SCHEME_WORDS, &el::COMMON_TLDS, &el::COUNTRY_CODES, &el::BRAND_TERMS,
+                                   &el::FILE_EXTENSIONS}) {
+        for (const auto word : *set) {
+            if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+        }
+    }
+    for (const auto word : words) {
+        listed.add({std::string(word), el::speak_word(word, true, false), el::speak_word(word, true, true),
+                    el::speak_word(word, false, false), el::speak_word(word, false, true)});
+    }
+    listed.write();
+
+    TableFile extensions(dir / "electronic_extension.tsv", "file extension at the end of a path -> words");
+    for (const auto word : el::FILE_EXTENSIONS) {
+        const std::string written = "a." + std::string(word);
+        extensions.add({std::string(word), strip(el::speak_path(written, true), "a dot", "")});
+    }
+    extensions.write();
+}
+
 }  // namespace
 
 void englishTables(const std::filesystem::path& dir) {
@@ -246,6 +342,7 @@ void englishTables(const std::filesystem::path& dir) {
     times(dir);
     dates(dir);
     romans(dir);
+    electronic(dir);
 }
 
 }  // namespace textnorm::tables

@@ -13,6 +13,7 @@
 #include "textnorm/tn/de/cardinal.h"
 #include "textnorm/tn/de/date.h"
 #include "textnorm/tn/de/decimal.h"
+#include "textnorm/tn/de/electronic.h"
 #include "textnorm/tn/de/measure.h"
 #include "textnorm/tn/de/money.h"
 #include "textnorm/tn/de/number_words.h"
@@ -153,6 +154,22 @@ void germanDates(const std::filesystem::path& dir) {
     named.write();
 }
 
+// Each character of an address as the rule path spells it, and the words that
+// join the pieces.
+void germanElectronic(const std::filesystem::path& dir) {
+    TableFile chars(dir / "electronic.tsv", "character or prefix of an address -> words");
+    for (char c = '!'; c <= '~'; ++c) {
+        if (c == '.' || c == '@') continue;
+        const std::string word = de::electronic::spell_label(std::string(1, c));
+        if (!word.empty()) chars.add({std::string(1, c), word});
+    }
+    chars.add({".", strip(de::electronic::speak_host("a.b"), "a", "b")});
+    chars.add({"@", strip(must(de::electronic::parse("a@b"), "a@b"), "a", "b")});
+    chars.add({"https://", de::electronic::speak_url("https://")});
+    chars.add({"http://", de::electronic::speak_url("http://")});
+    chars.write();
+}
+
 }  // namespace
 
 void germanTables(const std::filesystem::path& dir) {
@@ -162,6 +179,7 @@ void germanTables(const std::filesystem::path& dir) {
     writeWhitelistTable(dir, de::whitelist::WHITELIST);
     germanTimes(dir);
     germanDates(dir);
+    germanElectronic(dir);
 }
 
 }  // namespace textnorm::tables

@@ -47,10 +47,56 @@ TEST(EnglishGrammar, SentencesMixingClasses) {
     for (const auto& row : rows) EXPECT_EQ(normalize_lang(row.input, "en"), row.spoken) << row.input;
 }
 
+TEST(EnglishGrammar, DecadesAreDecadesAndSecondsAfterTimeWords) {
+    const SentenceRow rows[] = {
+        {"the 1990s", "the nineteen nineties"},
+        {"in the '80s", "in the eighties"},
+        {"the 2010s", "the twenty tens"},
+        {"1900s", "nineteen hundreds"},
+        {"The 2000s were loud.", "The two thousands were loud."},
+        {"Music of the 80s, again", "Music of the eighties, again"},
+        {"People in their 30s and The 60s", "People in their thirties and The sixties"},
+        {"Back in the early '70s!", "Back in the early seventies!"},
+        {"wait 30s", "wait thirty seconds"},
+        {"Retry after 30s or 5 s.", "Retry after thirty seconds or five seconds."},
+        {"Wait 30s; 80s music plays", "Wait thirty seconds; eighties music plays"},
+        {"It took 1995s", "It took one thousand nine hundred and ninety five seconds"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(normalize_lang(row.input, "en"), row.spoken) << row.input;
+}
+
+TEST(EnglishGrammar, TimesWithSecondsAndZones) {
+    const SentenceRow rows[] = {
+        {"10:30:15", "ten hours thirty minutes and fifteen seconds"},
+        {"It ran 1:02:03 and 2:01:01.", "It ran one hour two minutes and three seconds and two hours one minute and one second."},
+        {"5:30 pm EST", "five thirty PM EST"},
+        {"10:30 am", "ten thirty AM"},
+        {"Call at 10:00 UTC or 7 p.m. est, ok?", "Call at ten o'clock UTC or seven PM EST, ok?"},
+        {"Lunch at 12:15pm PST.", "Lunch at twelve fifteen PM PST."},
+        {"Clock 24:00:00 and 10:60:00 stay", "Clock 24:00:00 and 10:60:00 stay"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(normalize_lang(row.input, "en"), row.spoken) << row.input;
+}
+
+TEST(EnglishGrammar, EmailAndWebAddresses) {
+    const SentenceRow rows[] = {
+        {"jane@example.com", "jane at example dot com"},
+        {"https://www.example.com/path", "HTTPS colon slash slash WWW dot example dot com slash path"},
+        {"Mail Jane.Doe@Example.co.uk today.", "Mail jane dot doe at example dot co dot UK today."},
+        {"Write to user_42@example.xyz", "Write to user underscore four two at example dot XYZ"},
+        {"See www.example.de/docs/index.html.", "See WWW dot example dot DE slash docs slash index dot HTML."},
+        {"Go to example.com/docs/index.php", "Go to example dot com slash docs slash index dot PHP"},
+        {"Try ftp://ftp.example.org", "Try FTP colon slash slash FTP dot example dot org"},
+        {"Open photo.jpg and my-site.de", "Open photo dot jpeg and my dash site dot DE"},
+        {"www.zoraza.example.com", "WWW dot ZORAZA dot example dot com"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(normalize_lang(row.input, "en"), row.spoken) << row.input;
+}
+
 TEST(EnglishGrammar, TextNothingReadsComesBackUnchanged) {
     // A number glued to letters stays as written unless a class reads the whole
     // ("21st", "5kg", "7pm"); so does a decimal point inside a longer word.
-    for (const char* text : {"Room 12B is next to A4.", "see v1.2.3 now", "12-34-56", "", "  "}) {
+    for (const char* text : {"Room 12B is next to A4.", "see v1.2.3 now", "12-34-56", "U.S.A or Mr.Smith", "@home", "", "  "}) {
         EXPECT_EQ(normalize_lang(text, "en"), std::string(text)) << text;
     }
 }

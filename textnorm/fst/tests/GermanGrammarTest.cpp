@@ -62,9 +62,18 @@ TEST(GermanGrammar, TimesDatesAndAbbreviations) {
     });
 }
 
+TEST(GermanGrammar, EmailAndWebAddresses) {
+    expectGerman({
+        {"jana@beispiel.de", "j a n a at b e i s p i e l punkt d e"},
+        {"www.beispiel.de", "w w w punkt b e i s p i e l punkt d e"},
+        {"Schreib an Info.Team@Firma.de, bitte.", "Schreib an i n f o punkt t e a m at f i r m a punkt d e, bitte."},
+        {"Siehe https://www.beispiel.de/a_b", "Siehe h t t p s doppelpunkt schraegstrich schraegstrich w w w punkt b e i s p i e l punkt d e schraegstrich a unterstrich b"},
+    });
+}
+
 TEST(GermanGrammar, TextNothingReadsComesBackUnchanged) {
     // A number glued to letters stays as written unless a class reads the whole ("5km").
-    for (const char* text : {"Raum 12B neben A4.", "Version v1.2.3 jetzt", "", "  "}) {
+    for (const char* text : {"Raum 12B neben A4.", "Version v1.2.3 jetzt", "beispiel.de", "a@b@c", "", "  "}) {
         EXPECT_EQ(normalize_lang(text, "de"), std::string(text)) << text;
     }
 }

@@ -112,11 +112,11 @@ DiarizationResult OfflineClusteringStage::run(const PreparedDiarization& prepare
     if (timed.empty()) throw OfflineDiarizationError::noSpeechDetected();
 
     std::vector<std::vector<double>> all;
-    std::vector<std::vector<double>> allRho;
     std::vector<std::int64_t> chunkIndices;
+    all.reserve(timed.size());
+    chunkIndices.reserve(timed.size());
     for (const auto& t : timed) {
         all.emplace_back(t.embedding256.begin(), t.embedding256.end());
-        allRho.push_back(t.rho128);
         chunkIndices.push_back(t.chunkIndex);
     }
 
@@ -129,12 +129,18 @@ DiarizationResult OfflineClusteringStage::run(const PreparedDiarization& prepare
     if (valid.empty()) {
         for (std::size_t i = 0; i < timed.size(); ++i) valid.push_back(i);
     }
-    std::vector<std::vector<double>> filtered;
+    // Usually every embedding is finite: the filtered set is then `all` itself,
+    // not a second copy of it.
+    std::vector<std::vector<double>> filteredCopy;
     std::vector<std::vector<double>> filteredRho;
+    const bool allValid = valid.size() == all.size();
+    if (!allValid) filteredCopy.reserve(valid.size());
+    filteredRho.reserve(valid.size());
     for (const auto i : valid) {
-        filtered.push_back(all[i]);
-        filteredRho.push_back(allRho[i]);
+        if (!allValid) filteredCopy.push_back(all[i]);
+        filteredRho.push_back(timed[i].rho128);
     }
+    const auto& filtered = allValid ? all : filteredCopy;
     logger.debug("Clustering will use " + std::to_string(valid.size()) + "/" + std::to_string(timed.size()) +
                  " embeddings (NaN filtered)");
 

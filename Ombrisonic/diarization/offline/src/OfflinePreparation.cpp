@@ -80,13 +80,13 @@ PreparedDiarization prepareDiarization(const OfflineDiarizerModels& models, cons
             throw;
         }
     });
-    const auto results = group.wait();
+    auto results = group.wait();
 
-    const PreparedSegmentation* segmentation = nullptr;
-    const PreparedEmbeddings* embeddings = nullptr;
-    for (const auto& result : results) {
-        if (const auto* s = std::get_if<PreparedSegmentation>(&result)) segmentation = s;
-        if (const auto* e = std::get_if<PreparedEmbeddings>(&result)) embeddings = e;
+    PreparedSegmentation* segmentation = nullptr;
+    PreparedEmbeddings* embeddings = nullptr;
+    for (auto& result : results) {
+        if (auto* s = std::get_if<PreparedSegmentation>(&result)) segmentation = s;
+        if (auto* e = std::get_if<PreparedEmbeddings>(&result)) embeddings = e;
     }
     if (!segmentation || !embeddings) {
         throw OfflineDiarizationError::processingFailed("Offline preparation workers ended without complete results");
@@ -97,8 +97,9 @@ PreparedDiarization prepareDiarization(const OfflineDiarizerModels& models, cons
 
     PreparedDiarization prepared;
     prepared.audioSource = std::move(source);
-    prepared.segmentation = segmentation->output;
-    prepared.timedEmbeddings = embeddings->embeddings;
+    // Moved, not copied: for hours of audio each is a large share of the peak.
+    prepared.segmentation = std::move(segmentation->output);
+    prepared.timedEmbeddings = std::move(embeddings->embeddings);
     prepared.audioLoadingSeconds = audioLoadingSeconds;
     prepared.segmentationSeconds = segmentation->seconds;
     prepared.embeddingExtractionSeconds = embeddings->seconds;

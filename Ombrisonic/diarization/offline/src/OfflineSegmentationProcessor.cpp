@@ -177,6 +177,14 @@ SegmentationOutput OfflineSegmentationProcessor::process(const AudioSampleSource
             logger_.error("Segmentation model returned " + std::to_string(classes) +
                           " classes but only 8 powerset entries available");
         }
+        if (windowIndex == 0) {
+            // The whole recording's tables, sized once: grown by doubling they
+            // would briefly need twice their size for hours of audio.
+            const auto windows = static_cast<std::size_t>((total + S - 1) / S);
+            output.chunkOffsets.reserve(windows);
+            output.logProbs.reserve(windows * static_cast<std::size_t>(frames * classes));
+            output.speakerWeights.reserve(windows * static_cast<std::size_t>(frames) * localSpeakers);
+        }
         const float* data = scores->data<float>();
         const double frameDuration = config.segmentation.windowDurationSeconds / static_cast<double>(frames);
         const auto C = static_cast<std::size_t>(classes);

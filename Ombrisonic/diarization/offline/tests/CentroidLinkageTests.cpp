@@ -1,5 +1,7 @@
 #include "ombrisonic/diarization/offline/clustering/CentroidLinkage.h"
 
+#include "clustering/CentroidLinkageKernel.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -113,4 +115,65 @@ TEST(CentroidLinkageTest, MatchesBruteForceOnRandomPoints) {
         alive.erase(alive.begin() + static_cast<long>(ba));
         alive.push_back(n + k);
     }
+}
+
+// The bounded search builds the full scan's tree bit for bit: every merge, its
+// tie-breaks and every distance, on points with many exact ties (few integer
+// values), on embedding-like unit rows and on rows far from the origin, at
+// dimensions with and without a partial group of four, with and without bounds.
+TEST(CentroidLinkageTest, BoundedSearchBuildsTheFullScanTree) {
+    struct Case {
+        const char* name;
+        std::size_t count;
+        std::size_t dimension;
+        int kind;  // 0 integers 0..2, 1 unit rows around five directions, 2 offset by 1e6
+    };
+    const Case cases[] = {{"ties, 37 dims", 500, 37, 0},      {"ties, 8 dims", 300, 8, 0},
+                          {"unit rows, 256 dims", 700, 256, 1}, {"unit rows, 130 dims", 257, 130, 1},
+                          {"far rows, 64 dims", 300, 64, 2}};
+    std::uint64_t state = 99;
+    const auto next = [&] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    for (const auto& c : cases) {
+        std::vector<double> points(c.count * c.dimension);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            double norm = 0.0;
+            for (std::size_t k = 0; k < c.dimension; ++k) {
+                auto& x = points[i * c.dimension + k];
+                if (c.kind == 0) {
+                    x = std::floor(3.0 * next());
+                } else {
+                    x = next() - 0.5 + (i % 5 == k % 5 ? 1.0 : 0.0);
+                    norm += x * x;
+                }
+            }
+            for (std::size_t k = 0; k < c.dimension && c.kind != 0; ++k) {
+                auto& x = points[i * c.dimension + k];
+                x = c.kind == 1 ? x / std::sqrt(norm) : x + 1e6;
+            }
+        }
+        std::vector<double> full(4 * (c.count - 1), -1.0);
+        std::vector<double> bounded(4 * (c.count - 1), -2.0);
+        ASSERT_EQ(ombrisonic::computeCentroidLinkage(points.data(), c.count, c.dimension, full.data(), full.size(),
+                                                     ombrisonic::LinkageSearch::fullScan),
+                  0);
+        ASSERT_EQ(ombrisonic::computeCentroidLinkage(points.data(), c.count, c.dimension, bounded.data(),
+                                                     bounded.size(), ombrisonic::LinkageSearch::bounded),
+                  0);
+        EXPECT_EQ(bounded, full) << c.name;
+        EXPECT_EQ(linkageOf(points, c.dimension), full) << c.name;
+    }
+}
+
+TEST(CentroidLinkageTest, BoundedSearchReportsNaN) {
+    std::vector<double> points(40 * 50, 1.0);
+    for (std::size_t i = 0; i < points.size(); ++i) points[i] = static_cast<double>((i * 7919) % 13);
+    points[23 * 50 + 2] = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> out(4 * 39, -1.0);
+    EXPECT_EQ(ombrisonic::computeCentroidLinkage(points.data(), 40, 50, out.data(), out.size(),
+                                                 ombrisonic::LinkageSearch::bounded),
+              5);
+    EXPECT_EQ(out, std::vector<double>(4 * 39, -1.0));
 }

@@ -3,6 +3,9 @@
 #include "ombrisonic/diarization/sortformer/SortformerConfig.h"
 #include "ombrisonic/diarization/sortformer/SortformerFeatureLoader.h"
 #include "ombrisonic/foundation/AudioConverter.h"
+#include "ombrisonic/foundation/AudioSampleSource.h"
+#include "ombrisonic/foundation/AudioSourceFactory.h"
+#include "ombrisonic/foundation/DiskBackedAudioSampleSource.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,6 +16,21 @@
 namespace ombrisonic {
 
 namespace {
+// Samples already in memory, read in place.
+class SpanSampleSource final : public AudioSampleSource {
+public:
+    explicit SpanSampleSource(std::span<const float> samples) : samples_(samples) {}
+    std::int64_t sampleCount() const override { return static_cast<std::int64_t>(samples_.size()); }
+    void copySamples(float* destination, std::int64_t offset, std::int64_t count) const override {
+        const std::int64_t from = std::max<std::int64_t>(offset, 0);
+        const std::int64_t to = std::min(offset + count, sampleCount());
+        if (to > from) std::copy(samples_.begin() + from, samples_.begin() + to, destination + (from - offset));
+    }
+
+private:
+    std::span<const float> samples_;
+};
+
 DiarizerTimelineConfig offlineSortformerTimelineConfig(const OfflineSortformerConfig& config) {
     return DiarizerTimelineConfig::defaultConfig(config.numSpeakers, config.frameDurationSeconds());
 }
@@ -79,17 +97,31 @@ void OfflineSortformerDiarizer::install(OfflineSortformerModels models) {
 }
 
 std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processComplete(const std::filesystem::path& audioFile) {
-    const AudioConverter converter(static_cast<double>(config_.sampleRate), AudioConverter::ResamplerQuality::balanced,
-                                   false);
-    const auto samples = converter.resampleAudioFile(audioFile);
-    return processComplete(samples, std::nullopt);
+    // A 16 kHz PCM WAV is read in place, anything else converted to a temporary
+    // file first: hours of audio never sit in memory as one array.
+    auto converted = AudioSourceFactory().makeDiskBackedSource(audioFile, config_.sampleRate,
+                                                               AudioConverter::ResamplerQuality::balanced);
+    const DiskBackedAudioSampleSource source(std::move(converted.source));
+    const auto removeTemporary = [&source] {
+        if (!source.temporaryFileURL()) return;
+        try {
+            source.removeTemporaryFile();
+        } catch (const std::exception&) {
+            // Nothing to do about a file that would not go; the result stands.
+        }
+    };
+    try {
+        auto timeline = processComplete(source);
+        removeTemporary();
+        return timeline;
+    } catch (...) {
+        removeTemporary();
+        throw;
+    }
 }
 
 std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processComplete(std::span<const float> samples,
                                                                              std::optional<double> sourceSampleRate) {
-    const std::lock_guard guard(lock_);
-    if (!models_) throw SortformerError::notInitialized();
-
     std::vector<float> resampled;
     std::span<const float> audio = samples;
     const auto targetRate = static_cast<double>(config_.sampleRate);
@@ -98,11 +130,19 @@ std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processComplete(std
         resampled = converter.resample(samples, *sourceSampleRate);
         audio = resampled;
     }
-    if (audio.empty()) return std::make_shared<DiarizerTimeline>(timelineConfig_);
+    const SpanSampleSource source(audio);
+    return processComplete(source);
+}
 
-    const auto features =
-        melSpectrogram_.computeFlat(audio, 0.0F, AudioMelSpectrogram::PaddingMode::center, std::nullopt);
-    const std::int64_t M = features.melLength;
+std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processComplete(const AudioSampleSource& source) {
+    const std::lock_guard guard(lock_);
+    if (!models_) throw SortformerError::notInitialized();
+
+    const std::int64_t samples = source.sampleCount();
+    // The frame count centre padding gives the whole recording.
+    const std::int64_t nFFT = melSpectrogram_.nFFT();
+    const std::int64_t hop = melSpectrogram_.hopLength();
+    const std::int64_t M = samples > 0 ? (samples + 2 * (nFFT / 2) - melSpectrogram_.winLength()) / hop + 1 : 0;
     if (M < 1) return std::make_shared<DiarizerTimeline>(timelineConfig_);
 
     const std::int64_t W = config_.windowOutputFrames;
@@ -115,13 +155,45 @@ std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processComplete(std
     const std::int64_t strideMel = (W - ov) * S;
     const std::int64_t T = (M + S - 1) / S;
 
+    // Only the current window's mel is held; frames it shares with the previous
+    // window are carried over, the rest computed from the samples they cover.
+    std::vector<float> window;
+    std::int64_t windowStart = 0;
+    std::int64_t windowFrames = 0;
+    std::vector<float> slice;
+    const auto loadWindow = [&](std::int64_t start, std::int64_t frames) {
+        std::int64_t kept = 0;
+        if (windowFrames > 0 && start < windowStart + windowFrames && start >= windowStart) {
+            kept = windowStart + windowFrames - start;
+            std::copy(window.begin() + (start - windowStart) * F, window.begin() + windowFrames * F, window.begin());
+        }
+        window.resize(static_cast<std::size_t>(frames * F));
+        if (kept < frames) {
+            const std::int64_t first = start + kept;
+            const std::int64_t count = frames - kept;
+            // Frame t reads the pre-emphasised, zero-padded samples from t·hop − nFFT/2 on.
+            const std::int64_t from = first * hop - nFFT / 2;
+            const std::int64_t to = std::min(samples, (first + count - 1) * hop + nFFT - nFFT / 2);
+            slice.assign(static_cast<std::size_t>(to - from), 0.0F);
+            const std::int64_t lead = std::max<std::int64_t>(0, -from);
+            source.copySamples(slice.data() + lead, from + lead, to - from - lead);
+            float previous = 0.0F;
+            if (from > 0) source.copySamples(&previous, from - 1, 1);
+            const auto mel = melSpectrogram_.computeFlat(slice, previous, AudioMelSpectrogram::PaddingMode::prePadded,
+                                                         count);
+            std::copy_n(mel.mel.begin(), count * F, window.begin() + kept * F);
+        }
+        windowStart = start;
+        windowFrames = frames;
+    };
+
     std::vector<float> acc(static_cast<std::size_t>(T * K), 0.0F);
     std::vector<bool> filled(static_cast<std::size_t>(T), false);
     std::int64_t windows = 0;
     for (std::int64_t start = 0; start < M; start += strideMel) {
         const std::int64_t remaining = M - start;
         const std::int64_t valid = std::min(remaining, Wm);
-        const std::span<const float> window(features.mel.data() + start * F, static_cast<std::size_t>(valid * F));
+        loadWindow(start, valid);
         const auto preds = models_->runOffline(window, valid);
         const std::int64_t validOut = std::min((valid + S - 1) / S, W);
         const std::int64_t outStart = start / S;
@@ -145,11 +217,11 @@ std::shared_ptr<DiarizerTimeline> OfflineSortformerDiarizer::processComplete(std
             const std::int64_t t = outStart + i;
             if (t >= T) break;
             float* row = acc.data() + t * K;
-            const float* source = preds.data() + i * K;
+            const float* predicted = preds.data() + i * K;
             const bool wasFilled = filled[static_cast<std::size_t>(t)];
             for (std::int64_t s = 0; s < K; ++s) {
                 const auto g = perm[static_cast<std::size_t>(s)];
-                row[g] = wasFilled ? (row[g] + source[s]) * 0.5F : source[s];
+                row[g] = wasFilled ? (row[g] + predicted[s]) * 0.5F : predicted[s];
             }
             filled[static_cast<std::size_t>(t)] = true;
         }

@@ -1,7 +1,11 @@
 #include "ombrisonic/diarization/DiarizationDER.h"
 #include "ombrisonic/diarization/sortformer/OfflineSortformerDiarizer.h"
 #include "ombrisonic/diarization/sortformer/SortformerConfig.h"
+#include "ombrisonic/diarization/sortformer/SortformerFeatureLoader.h"
+#include "ombrisonic/foundation/AudioConverter.h"
+#include "ombrisonic/foundation/Environment.h"
 
+#include "AudioTestSignals.h"
 #include "DiarizationVoices.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
@@ -9,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -194,6 +199,129 @@ TEST(OfflineSortformerDiarizer, ResamplesOtherRates) {
     const auto resampled = diarizer.processComplete(doubled, 32000.0);
     EXPECT_NEAR(static_cast<double>(resampled->numFrames()), static_cast<double>(same->numFrames()), 1.0);
     EXPECT_LT(DiarizationDER::compute(reference(turns), hypothesis(*resampled), 0.01, 0.2).der, 0.05);
+}
+
+// Three voices with a little noise over a minute (three windows), so every
+// window edge cuts through sound.
+std::vector<float> noisyVoices() {
+    const std::int64_t total = 60 * 16000;
+    auto samples = dltest::voiceRecording(
+        dltest::alternatingTurns({0, 1, 2}, 40 * kFrameSamples, 10 * kFrameSamples, total), total);
+    std::uint32_t state = 7;
+    for (auto& s : samples) {
+        state = state * 1664525U + 1013904223U;
+        s += 0.01F * (static_cast<float>(state >> 8) / 16777216.0F - 0.5F);
+    }
+    return samples;
+}
+
+// The probabilities of the whole recording's mel features cut into windows,
+// each window's speakers matched to the frames already placed over the
+// overlap: the diarizer's result when it held the whole mel at once.
+std::vector<float> wholeMelPredictions(const std::vector<float>& samples) {
+    const auto config = OfflineSortformerConfig::offlineV2_1();
+    auto models = fixtureModels(config);
+    ombrisonic::AudioMelSpectrogram melSpectrogram(ombrisonic::sortformerMelOptions());
+    const auto features = melSpectrogram.computeFlat(
+        samples, 0.0F, ombrisonic::AudioMelSpectrogram::PaddingMode::center, std::nullopt);
+    const std::int64_t M = features.melLength;
+    const std::int64_t W = config.windowOutputFrames;
+    const std::int64_t S = config.subsamplingFactor;
+    const std::int64_t F = config.melFeatures;
+    const std::int64_t K = config.numSpeakers;
+    const std::int64_t overlap = std::max<std::int64_t>(std::min(W - 1, config.overlapOutputFrames), 0);
+    const std::int64_t T = (M + S - 1) / S;
+    std::vector<float> acc(static_cast<std::size_t>(T * K), 0.0F);
+    std::vector<bool> filled(static_cast<std::size_t>(T), false);
+    for (std::int64_t start = 0, window = 0; start < M; start += (W - overlap) * S, ++window) {
+        const std::int64_t valid = std::min(M - start, config.windowMelFrames());
+        const auto preds = models.runOffline(
+            std::span(features.mel).subspan(static_cast<std::size_t>(start * F), static_cast<std::size_t>(valid * F)),
+            valid);
+        const std::int64_t validOut = std::min((valid + S - 1) / S, W);
+        const std::int64_t outStart = start / S;
+        std::vector<std::int64_t> perm(static_cast<std::size_t>(K));
+        for (std::int64_t k = 0; k < K; ++k) perm[static_cast<std::size_t>(k)] = k;
+        const std::int64_t n = std::min({overlap, validOut, T - outStart});
+        if (window > 0 && n > 0) {
+            perm = OfflineSortformerDiarizer::bestSpeakerPermutation(
+                std::span(acc).subspan(static_cast<std::size_t>(outStart * K), static_cast<std::size_t>(n * K)),
+                std::span(preds).first(static_cast<std::size_t>(n * K)), n, K);
+        }
+        for (std::int64_t i = 0; i < validOut && outStart + i < T; ++i) {
+            const auto t = static_cast<std::size_t>(outStart + i);
+            for (std::int64_t k = 0; k < K; ++k) {
+                auto& slot = acc[t * static_cast<std::size_t>(K) + static_cast<std::size_t>(perm[static_cast<std::size_t>(k)])];
+                const float p = preds[static_cast<std::size_t>(i * K + k)];
+                slot = filled[t] ? (slot + p) * 0.5F : p;
+            }
+            filled[t] = true;
+        }
+        if (M - start < config.windowMelFrames()) break;
+    }
+    DiarizerTimeline timeline(OfflineSortformerDiarizer().timelineConfig());
+    timeline.rebuild(acc, {}, false, true);
+    return timeline.finalizedPredictions();
+}
+
+// Hands out samples like an array and keeps the longest read.
+class ReadCountingSource final : public ombrisonic::AudioSampleSource {
+public:
+    explicit ReadCountingSource(std::vector<float> samples) : samples_(std::move(samples)) {}
+    std::int64_t sampleCount() const override { return static_cast<std::int64_t>(samples_.size()); }
+    void copySamples(float* destination, std::int64_t offset, std::int64_t count) const override {
+        longestRead = std::max(longestRead.load(), count);
+        const auto to = std::min(offset + count, sampleCount());
+        for (auto i = offset; i < to; ++i) destination[i - offset] = samples_[static_cast<std::size_t>(i)];
+    }
+    mutable std::atomic<std::int64_t> longestRead{0};
+
+private:
+    std::vector<float> samples_;
+};
+
+// The probabilities of whole-recording mel features cut into windows, bit for
+// bit, whether the samples come as one array or are read a window at a time.
+TEST(OfflineSortformerDiarizer, WindowedReadingKeepsEveryProbability) {
+    const auto samples = noisyVoices();
+    OfflineSortformerDiarizer diarizer;
+    diarizer.initialize(fixtureModels());
+    const auto fromArray = diarizer.processComplete(samples);
+    EXPECT_EQ(fromArray->numFinalizedFrames(), 751);
+    EXPECT_EQ(fromArray->finalizedPredictions(), wholeMelPredictions(samples));
+
+    const ReadCountingSource source(samples);
+    const auto fromSource = diarizer.processComplete(source);
+    EXPECT_EQ(fromSource->finalizedPredictions(), fromArray->finalizedPredictions());
+    // No read reaches past one window of samples (3072 mel frames of 160).
+    EXPECT_GT(source.longestRead.load(), 0);
+    EXPECT_LE(source.longestRead.load(), 3072 * 160 + 512);
+}
+
+// A file is read from disk a window at a time, never decoded into one array,
+// and gives the probabilities of its fully decoded samples bit for bit: a
+// 16 kHz PCM file read in place and a 44.1 kHz one converted first. No
+// temporary file is left behind.
+TEST(OfflineSortformerDiarizer, FilesGiveTheProbabilitiesOfTheirDecodedSamples) {
+    const tvtest::ScratchDir scratch;
+    const auto runtime = scratch.path() / "runtime";
+    std::filesystem::create_directories(runtime);
+    const ombrisonic::ScopedEnvironment environment{{"XDG_RUNTIME_DIR", runtime.string()}};
+    const auto samples = noisyVoices();
+    OfflineSortformerDiarizer diarizer;
+    diarizer.initialize(fixtureModels());
+    const ombrisonic::AudioConverter upsampler(44100.0, ombrisonic::AudioConverter::ResamplerQuality::balanced, false);
+    for (const std::uint32_t rate : {16000U, 44100U}) {
+        const auto path = scratch.path() / ("voices" + std::to_string(rate) + ".wav");
+        audiotest::writeWav(path, rate, {rate == 16000U ? samples : upsampler.resample(samples, 16000.0)});
+        const auto fromFile = diarizer.processComplete(path);
+        const auto decoded = ombrisonic::AudioConverter(16000.0, ombrisonic::AudioConverter::ResamplerQuality::balanced,
+                                                        false)
+                                 .resampleAudioFile(path);
+        EXPECT_EQ(fromFile->finalizedPredictions(), diarizer.processComplete(decoded)->finalizedPredictions()) << rate;
+        EXPECT_GT(fromFile->numFinalizedFrames(), 700) << rate;
+        EXPECT_TRUE(std::filesystem::is_empty(runtime)) << rate;
+    }
 }
 
 }  // namespace

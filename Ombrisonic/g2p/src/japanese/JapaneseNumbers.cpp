@@ -108,7 +108,7 @@ std::string prepareText(std::string_view text) {
             first += c;
         }
     }
-    const std::string normalized = nfkcText(first);
+    const std::string normalized = readCountedNumbers(nfkcText(first));
     std::string out;
     std::string digits;
     const auto endRun = [&] {

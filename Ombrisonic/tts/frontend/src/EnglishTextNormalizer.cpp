@@ -1,5 +1,6 @@
 #include "ombrisonic/tts/frontend/EnglishTextNormalizer.h"
 
+#include "ElectronicAddressWords.h"
 #include "FrontendText.h"
 #include "ombrisonic/tts/frontend/SayAsInterpreter.h"
 
@@ -203,6 +204,7 @@ std::string normalize(std::string_view text, const GrammarCall& grammar) {
                                              return g[1] + *words + g[3];
                                          });
     }
+    working = detail::speakElectronicAddresses(working);
     const auto handed = detail::toUtf8(working);
     if (auto spoken = grammar(handed, "en"); spoken && !detail::canonicallyEqual(*spoken, handed)) {
         return std::move(*spoken);

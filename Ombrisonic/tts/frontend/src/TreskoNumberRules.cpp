@@ -211,7 +211,11 @@ std::optional<std::pair<std::string, std::u32string>> formatNumber(std::u32strin
             text += std::to_string(r);
         }
     }
-    if (!decimals.empty()) text += " point " + utf8(decimals);
+    if (!decimals.empty()) {
+        // One digit at a time: "3 point 14" would be said "three point fourteen".
+        text += " point";
+        for (const char32_t d : decimals) text += " " + utf8(std::u32string_view(&d, 1));
+    }
     if (negative) text = "minus " + text;
     return std::pair{std::move(text), std::u32string(remainder)};
 }

@@ -27,6 +27,19 @@ struct RecordingGrammar {
     }
 };
 
+// Addresses are said before the grammar reads the rest (it leaves them whole).
+TEST(EnglishTextNormalizerTest, ElectronicAddressesAreSaid) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"jane@example.com", "jane at example dot com"},
+        {"write to j.doe_2@my-site.org by 10:30", "write to j dot doe underscore two at my dash site dot org by ten thirty"},
+        {"https://example.com", "HTTPS colon slash slash example dot com"},
+        {"see http://www.example.com/docs/ now", "see HTTP colon slash slash WWW dot example dot com slash docs now"},
+        {"www.example.com", "WWW dot example dot com"},
+        {"an @ sign and a.b", "an @ sign and a.b"},
+    };
+    for (const auto& [text, spoken] : rows) EXPECT_EQ(EnglishTextNormalizer::normalize(text), spoken) << text;
+}
+
 TEST(EnglishTextNormalizerTest, FallbackRules) {
     const std::pair<const char*, const char*> rows[] = {
         {"It is 3:30 PM now", "It is three thirty p m now"},
@@ -97,6 +110,21 @@ TEST(EnglishTextNormalizerTest, RealGrammar) {
     EXPECT_EQ(EnglishTextNormalizer::normalize("plain words only"), "plain words only");
     const auto number = EnglishTextNormalizer::normalize("I have 3 apples");
     EXPECT_NE(number.find("three"), std::string::npos) << number;
+}
+
+// What every English voice gets: the grammar reads these itself, so the fallback
+// rules never see them.
+TEST(EnglishTextNormalizerTest, RealGrammarReadsDecadesTimesAndAddresses) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"the 1990s", "the nineteen nineties"},
+        {"in the '80s", "in the eighties"},
+        {"the 2010s", "the twenty tens"},
+        {"wait 30s", "wait thirty seconds"},
+        {"at 10:30:15", "at ten hours thirty minutes and fifteen seconds"},
+        {"at 5:30 pm EST", "at five thirty PM EST"},
+        {"mail jane@example.com", "mail jane at example dot com"},
+    };
+    for (const auto& [input, expected] : rows) EXPECT_EQ(EnglishTextNormalizer::normalize(input), expected) << input;
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ TEST(TreskoTextRewriterTest, Numbers) {
         {"2024", "2024"},
         {"1,999", "1999"},
         {"2100", "2 thousand 100"},
-        {"3.14", "3 point 14"},
+        {"3.14", "3 point 1 4"},  // the digits after the point one by one
+        {"2.05 and 12.75", "2 point 0 5 and 12 point 7 5"},
         {"-5", "minus 5"},
         {"5,", "5,"},
         {"1e6", "1e6"},

@@ -4,6 +4,7 @@
 #include "ombrisonic/g2p/japanese/JapaneseCutlet.h"
 #include "ombrisonic/g2p/japanese/JapaneseG2P.h"
 #include "ombrisonic/g2p/mandarin/MandarinG2P.h"
+#include "ombrisonic/g2p/mandarin/MandarinNumberNormalizer.h"
 #include "ombrisonic/g2p/spanish/SpanishG2P.h"
 #include "ombrisonic/tts/frontend/EnglishTextNormalizer.h"
 #include "ombrisonic/tts/frontend/Graphemes.h"
@@ -29,6 +30,31 @@ std::string replacingFlap(std::string phonemes) {
         phonemes.replace(at, flap.size(), "T");
     }
     return phonemes;
+}
+
+bool isFullWidthDigit(char32_t c) { return c >= U'\uFF10' && c <= U'\uFF19'; }
+
+// Chinese text often writes numbers in full-width forms (３个, １０：３０, ５０％), which the
+// number reader leaves alone: the digits, and a point, colon or percent sign that belongs
+// to them, become ASCII first.
+std::string foldingFullWidthNumbers(std::string_view text) {
+    const auto all = kokoro_text::scalars(text);
+    std::string out;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const char32_t c = all[i].value;
+        const bool afterDigit = i > 0 && isFullWidthDigit(all[i - 1].value);
+        const bool beforeDigit = i + 1 < all.size() && isFullWidthDigit(all[i + 1].value);
+        if (isFullWidthDigit(c)) {
+            out += static_cast<char>('0' + (c - U'\uFF10'));
+        } else if (c == U'\uFF05' && afterDigit) {
+            out += '%';
+        } else if ((c == U'\uFF0E' || c == U'\uFF1A') && afterDigit && beforeDigit) {
+            out += c == U'\uFF0E' ? '.' : ':';
+        } else {
+            out += all[i].utf8;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -71,7 +97,9 @@ KokoroAneManager::Phonemized KokoroAneManager::phonemizeText(std::string_view te
     }
     case KokoroAneVariant::Case::mandarin: {
         store_->loadIfNeeded();
-        auto normalizedText = normalized(text, "zh");
+        // Not the "zh" grammar: it writes numbers in pinyin, which the G2P spells as letters.
+        // The G2P's own number reader gives Han numerals it reads in Mandarin.
+        auto normalizedText = MandarinNumberNormalizer::normalize(foldingFullWidthNumbers(text));
         if (!MandarinG2P::looksLikeHanzi(normalizedText)) return {std::nullopt, std::move(normalizedText), std::nullopt};
         const auto pipeline = store_->mandarinG2PPipeline();
         auto [phonemes, overrides] = pipeline->phonemizeWithPunctuation(normalizedText);
@@ -79,7 +107,9 @@ KokoroAneManager::Phonemized KokoroAneManager::phonemizeText(std::string_view te
     }
     case KokoroAneVariant::Case::japanese: {
         if (!text.empty() && !containsNonPhonemeScalars(text)) return {std::nullopt, std::string(text), std::nullopt};
-        auto normalizedText = normalized(JapaneseCutlet::normalizeText(text), "ja");
+        // Not the "ja" grammar: it writes numbers in romaji. The G2P reads digits, dates,
+        // times and counters in kana itself.
+        auto normalizedText = JapaneseCutlet::normalizeText(text);
         const auto g2p = store_->ensureJapaneseG2P();
         auto phonemes = g2p->phonemize(normalizedText);
         return {std::move(normalizedText), std::move(phonemes), std::nullopt};

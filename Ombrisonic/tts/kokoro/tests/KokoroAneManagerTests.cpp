@@ -244,6 +244,24 @@ TEST_F(KokoroAneManagerTest, CancellingAStreamStopsBeforeTheNextChunk) {
               "KokoroAne input processing failed: G2P produced no phonemes for '\u00bf?!'.");
 }
 
+// A Japanese voice reads numbers as it reads their kana, not as romaji.
+TEST_F(KokoroAneManagerTest, JapaneseNumbersAreReadInJapanese) {
+    for (const std::string name : {"sys.dic", "unk.dic", "char.bin", "matrix.bin", "ja_words.txt"}) {
+        hub.serveFile(managerRepoId, "main", "ANE-ja/assets/" + name,
+                      dltest::FakeFile::of(dltest::readFile(tvtest::fixturePath("g2p/japanese/" + name))));
+    }
+    auto japanese = manager(KokoroAneVariant::Case::japanese);  // the library's own grammars
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"2024年3月5日", "にせんにじゅうよねん さんがつ いつか"},
+        {"3個", "さんこ"},
+        {"10時30分", "じゅうじ さんじゅっぷん"},
+        {"¥1,000", "せんえん"},
+    };
+    for (const auto& [text, kana] : cases) {
+        EXPECT_EQ(japanese->phonemizeText(text).phonemes, japanese->phonemizeText(kana).phonemes) << text;
+    }
+}
+
 TEST_F(KokoroAneManagerTest, JapaneseAndFrenchTextGoThroughTheirFrontEnds) {
     for (const std::string name : {"sys.dic", "unk.dic", "char.bin", "matrix.bin", "ja_words.txt"}) {
         hub.serveFile(managerRepoId, "main", "ANE-ja/assets/" + name,
@@ -258,7 +276,8 @@ TEST_F(KokoroAneManagerTest, JapaneseAndFrenchTextGoThroughTheirFrontEnds) {
     const auto withDigit = japanese->phonemizeText("ab1");
     EXPECT_TRUE(withDigit.normalizedText);
     EXPECT_FALSE(withDigit.phonemes.empty());
-    EXPECT_EQ(codes, std::vector<std::string>{"ja"});
+    // The "ja" grammar writes romaji; the Japanese G2P reads the digits itself.
+    EXPECT_TRUE(codes.empty());
     EXPECT_THROW(japanese->phonemizeText(""), KokoroAneError);  // the G2P refuses empty input
 
     hub.serveFile(managerRepoId, "main", "fr_lexicon_cache.json",

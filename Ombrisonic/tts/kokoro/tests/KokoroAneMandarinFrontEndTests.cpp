@@ -54,16 +54,10 @@ protected:
         files["ANE-zh/assets/pinyin_phrases.bin"] = mandarinPhrases();
         publish(mandarinRepoId, "main", files);
     }
+    // With the library's own grammars, as the app runs it.
     std::unique_ptr<KokoroAneManager> manager() {
-        auto made = std::make_unique<KokoroAneManager>(KokoroAneVariant::Case::mandarin, std::nullopt, models,
-                                                       KokoroAneComputeUnits::cpuOnly());
-        // The grammar writes digits as Han characters the fixture dictionary knows.
-        made->setGrammarCall([](std::string_view text, std::string_view code) -> std::optional<std::string> {
-            EXPECT_EQ(code, "zh");
-            if (text == "12") return std::string("\u4F60\u597D");
-            return std::nullopt;
-        });
-        return made;
+        return std::make_unique<KokoroAneManager>(KokoroAneVariant::Case::mandarin, std::nullopt, models,
+                                                  KokoroAneComputeUnits::cpuOnly());
     }
     fs::path g2pFolder() const { return models / "kokoro-82m-coreml/ANE-zh/g2p"; }
 };
@@ -122,8 +116,9 @@ TEST_F(KokoroAneMandarinFrontEndTest, RoutingAndCustomLexicon) {
     EXPECT_EQ(plain.phonemes, "ab");
     EXPECT_FALSE(plain.overrides);
 
+    // Digits alone become Han numerals, so they go through the Mandarin G2P.
     const auto digits = m->phonemizeText("12");
-    EXPECT_EQ(digits.normalizedText, "\u4F60\u597D");
+    EXPECT_EQ(digits.normalizedText, "\u5341\u4E8C");
     EXPECT_FALSE(digits.phonemes.empty());
     ASSERT_TRUE(digits.overrides);
 
@@ -142,6 +137,27 @@ TEST_F(KokoroAneMandarinFrontEndTest, RoutingAndCustomLexicon) {
     EXPECT_NE(after, before);
     m->cleanup();
     EXPECT_EQ(m->phonemes("\u4F60\u597D"), after);
+}
+
+// Numbers, dates, money and times reach the G2P as Han numerals it reads in Mandarin,
+// never as the pinyin the "zh" grammar writes (which the G2P would spell letter by letter).
+TEST_F(KokoroAneMandarinFrontEndTest, NumbersReachTheG2PAsHanNumerals) {
+    auto m = manager();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"我有3个苹果", "我有三个苹果"},
+        {"2024年3月5日", "二零二四年三月五日"},
+        {"¥12.50", "十二点五元"},
+        {"10:30", "十点三十分"},
+        {"打折50%", "打折百分之五十"},
+        {"我有３个苹果", "我有三个苹果"},
+        {"时间：１０：３０，涨了５０％", "时间：十点三十分，涨了百分之五十"},
+        {"３．１４", "三点一四"},
+    };
+    for (const auto& [text, normalized] : cases) {
+        const auto result = m->phonemizeText(text);
+        EXPECT_EQ(result.normalizedText, normalized) << text;
+        EXPECT_EQ(result.phonemes.find_first_of("abcdefghijklmnopqrstuvwxyz"), std::string::npos) << result.phonemes;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <functional>
@@ -140,6 +141,15 @@ struct LuxTtsPatterns {
     std::unique_ptr<icu::RegexPattern> percentages = compileLuxTtsPattern("([0-9\\.\\,]*[0-9]+%)");
     std::unique_ptr<icu::RegexPattern> ordinals = compileLuxTtsPattern("[0-9]+(st|nd|rd|th)");
     std::unique_ptr<icu::RegexPattern> numbers = compileLuxTtsPattern("[0-9]+");
+    // Read before any number pass would split them.
+    std::unique_ptr<icu::RegexPattern> emails =
+        compileLuxTtsPattern("(?<![A-Za-z0-9._%+-])([A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+)");
+    std::unique_ptr<icu::RegexPattern> urls =
+        compileLuxTtsPattern("(?:https?://|www\\.)[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+(?:/[A-Za-z0-9._~%/-]*)?");
+    std::unique_ptr<icu::RegexPattern> times = compileLuxTtsPattern(
+        "(?<![0-9:.,])([01]?[0-9]|2[0-3]):([0-5][0-9])(?![0-9]|:[0-9])(?:\\s*([AaPp])\\.?[Mm]\\.?(?![A-Za-z]))?");
+    std::unique_ptr<icu::RegexPattern> decades =
+        compileLuxTtsPattern("(?<![A-Za-z0-9.,:])'?([0-9]{4}|[0-9]{2})s(?![A-Za-z0-9])");
 
     LuxTtsPatterns() {
         // Case-insensitive for ASCII letters only: each letter as a class of its two cases.
@@ -273,7 +283,10 @@ std::string dollarWords(std::string_view amount) {
     }
     if (pieces.size() >= 3) return " " + std::string(amount) + " dollars ";
     const std::int64_t dollars = luxTtsInt64(pieces[0]).value_or(0);
-    const std::int64_t cents = pieces.size() == 2 ? luxTtsInt64(pieces[1]).value_or(0) : 0;
+    // Cents are the first two places: $1.5 is fifty cents.
+    std::string centDigits = pieces.size() == 2 ? std::string(pieces[1].substr(0, 2)) : std::string();
+    if (centDigits.size() == 1) centDigits += '0';
+    const std::int64_t cents = luxTtsInt64(centDigits).value_or(0);
     const std::string dollarUnit = dollars == 1 ? "dollar" : "dollars";
     const std::string centUnit = cents == 1 ? "cent" : "cents";
     if (dollars != 0 && cents != 0) {
@@ -284,15 +297,91 @@ std::string dollarWords(std::string_view amount) {
     return " zero dollars ";
 }
 
+std::string electronicWords(std::string_view address) {
+    static const std::array<std::pair<char, std::string_view>, 10> symbols{{
+        {'@', " at "}, {'.', " dot "}, {'/', " slash "}, {':', " colon "}, {'-', " dash "},
+        {'_', " underscore "}, {'%', " percent "}, {'+', " plus "}, {'~', " tilde "}, {'=', " equals "}}};
+    std::string out = " ";
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        if (address.substr(i, 4) == "www.") {  // said as letters, not as a word
+            out += " w w w dot ";
+            i += 3;
+            continue;
+        }
+        const char c = address[i];
+        const auto symbol = std::find_if(symbols.begin(), symbols.end(), [c](const auto& s) { return s.first == c; });
+        if (symbol != symbols.end()) {
+            out += symbol->second;
+        } else if (c >= '0' && c <= '9') {
+            out += " " + numberWords(c - '0') + " ";  // digits one by one
+        } else {
+            out += c;
+        }
+    }
+    return out + " ";
+}
+
+std::string urlWords(std::string_view url) {
+    std::string out;
+    std::string_view rest = url;
+    for (const std::string_view scheme : {"https://", "http://"}) {
+        if (!rest.starts_with(scheme)) continue;
+        for (const char c : scheme.substr(0, scheme.size() - 3)) out += std::string(" ") + c;
+        out += " colon slash slash ";
+        rest.remove_prefix(scheme.size());
+    }
+    while (rest.ends_with('/')) rest.remove_suffix(1);
+    return out + electronicWords(rest);
+}
+
+std::string clockWords(std::int64_t hours, std::int64_t minutes, std::string_view meridiem) {
+    std::string out = " " + numberWords(hours);
+    if (minutes == 0) {
+        if (meridiem.empty()) out += " o'clock";
+    } else if (minutes < 10) {
+        out += " oh " + numberWords(minutes);
+    } else {
+        out += " " + numberWords(minutes);
+    }
+    if (!meridiem.empty()) out += meridiem == "a" || meridiem == "A" ? " a m" : " p m";
+    return out + " ";
+}
+
+std::string decadeWords(std::string_view digits) {
+    const auto value = luxTtsInt64(digits);
+    if (!value || *value == 0 || digits.back() != '0') return {};
+    std::string words = digits.size() == 4 ? spokenNumber(*value) : " " + numberWords(*value) + " ";
+    while (words.ends_with(' ')) words.pop_back();
+    // Plural of the last word: ninety -> nineties, hundred -> hundreds.
+    if (words.ends_with('y')) return words.substr(0, words.size() - 1) + "ies ";
+    return words + "s ";
+}
+
+std::string decimalWords(std::string_view number) {
+    const std::size_t dot = number.find('.');
+    std::string out = std::string(number.substr(0, dot)) + " point";
+    for (const char digit : number.substr(dot + 1)) out += std::string(" ") + digit;  // one by one
+    return out;  // a following % still touches the last digit
+}
+
 std::string normalize(std::string_view text) {
     const LuxTtsPatterns& p = luxTtsPatterns();
-    std::string out = replaceCharacterInMatches(*p.thousands, text, ',', "");
+    std::string out = replaceMatches(*p.urls, text, [](const std::vector<std::string>& g) { return urlWords(g[0]); });
+    out = replaceMatches(*p.emails, out, [](const std::vector<std::string>& g) { return electronicWords(g[1]); });
+    out = replaceMatches(*p.times, out, [](const std::vector<std::string>& g) {
+        return clockWords(luxTtsInt64(g[1]).value_or(0), luxTtsInt64(g[2]).value_or(0), g[3]);
+    });
+    out = replaceMatches(*p.decades, out, [](const std::vector<std::string>& g) {
+        const std::string words = decadeWords(g[1]);
+        return words.empty() ? g[0] : words;
+    });
+    out = replaceCharacterInMatches(*p.thousands, out, ',', "");
     out = replaceMatches(*p.pounds, out, [](const std::vector<std::string>& g) { return g[1] + " pounds"; });
     out = replaceMatches(*p.dollars, out, [](const std::vector<std::string>& g) { return dollarWords(g[1]); });
     out = replaceMatches(*p.fractions, out, [](const std::vector<std::string>& g) {
         return fractionWords(luxTtsInt64(g[1]).value_or(0), luxTtsInt64(g[2]).value_or(1));
     });
-    out = replaceCharacterInMatches(*p.decimals, out, '.', " point ");
+    out = replaceMatches(*p.decimals, out, [](const std::vector<std::string>& g) { return decimalWords(g[1]); });
     out = replaceCharacterInMatches(*p.percentages, out, '%', " percent");
     out = replaceMatches(*p.ordinals, out, [](const std::vector<std::string>& g) {
         return " " + ordinalFromDigits(g[0]) + " ";

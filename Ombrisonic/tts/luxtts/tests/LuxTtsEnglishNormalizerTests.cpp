@@ -48,7 +48,7 @@ TEST(LuxTtsEnglishNormalizerTest, GoldenSentences) {
         {"2/3 and 12/25", "two third and twelve twenty-fifth"},
         {"5/100", "five one hundredth"},
         {"12.5%", "twelve point five percent"},
-        {"3.14 and 1.05", "three point fourteen and one point five"},
+        {"3.14 and 1.05", "three point one four and one point zero five"},
         {"21st 2nd 3rd 11th 12th 20th", "twenty-first second third eleventh twelfth twentieth"},
         {"1th 100th 2000th", "first one hundredth two thousandth"},
         {"1ST", "one ST"},
@@ -63,12 +63,33 @@ TEST(LuxTtsEnglishNormalizerTest, GoldenSentences) {
     for (const Row& row : rows) EXPECT_EQ(squeezed(prepared(row.input)), row.spoken) << row.input;
 }
 
+// Decimals digit by digit, decades, clock times, money, ordinals and electronic addresses.
+TEST(LuxTtsEnglishNormalizerTest, NumbersReadAsSpoken) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"3.14", "three point one four"},
+        {"1990s", "nineteen nineties"},
+        {"the '80s and the 2000s", "the eighties and the two thousands"},
+        {"1995s", "nineteen ninety-five s"},  // no decade
+        {"10:30", "ten thirty"},
+        {"at 10:05 or 7:00", "at ten oh five or seven o'clock"},
+        {"3:30 PM", "three thirty p m"},
+        {"$5.20", "five dollars, twenty cents"},
+        {"$1.5", "one dollar, fifty cents"},
+        {"1st", "first"},
+        {"jane@example.com", "jane at example dot com"},
+        {"mail j.doe_2@my-site.org", "mail j dot doe underscore two at my dash site dot org"},
+        {"https://example.com", "h t t p s colon slash slash example dot com"},
+        {"www.example.com/docs", "w w w dot example dot com slash docs"},
+    };
+    for (const auto& [input, spoken] : rows) EXPECT_EQ(squeezed(prepared(input)), spoken) << input;
+}
+
 TEST(LuxTtsEnglishNormalizerTest, WordsAreWrittenBetweenTheirOwnSpaces) {
     EXPECT_EQ(N::normalize("1999."), " nineteen ninety-nine .");
     EXPECT_EQ(N::normalize("at 5"), "at  five ");
     EXPECT_EQ(N::normalize("no digits"), "no digits");
     EXPECT_EQ(N::dollarWords("1.2.3"), " 1.2.3 dollars ");
-    EXPECT_EQ(N::dollarWords("1.5"), " 1 dollar, 5 cents ");
+    EXPECT_EQ(N::dollarWords("1.5"), " 1 dollar, 50 cents ");  // the first two places are the cents
     EXPECT_EQ(N::dollarWords(".50"), " 50 cents ");
     // Abbreviations need a word boundary on both sides, in any ASCII case only.
     EXPECT_EQ(N::expandAbbreviations("Street st. ST sT 1st first"), "Street saint. saint saint 1st first");

@@ -173,7 +173,7 @@ std::vector<std::string> MorvaneG2P::resolveJobs(const std::vector<Record>& jobs
 }
 
 std::string MorvaneG2P::phonemize(std::string_view text, MorvaneLanguage language) const {
-    const auto tokens = splitOnWhitespace(normalize(text, language, percentWord(language)));
+    const auto tokens = splitOnWhitespace(speakNumberForms(normalize(text, language, percentWord(language)), language));
     std::vector<std::optional<Word>> words;
     words.reserve(tokens.size());
     for (const auto& token : tokens) words.push_back(makeWord(token));

@@ -37,8 +37,10 @@ TEST(MorvaneG2PTest, PhonemizeGoldenTable) {
         {Lang::french, "50 %", "\u02C8\u27E850\u27E9 pu\u0281 s\u0251\u0303"},
         {Lang::french, "50%", "\u02C8\u27E850\u27E9 pu\u0281 s\u0251\u0303"},
         {Lang::hindi, "\u096B\u0966%", "\u27E850\u27E9 pr\u0259t\u026A\u0283\u0259t"},
-        {Lang::french, "1 000 000 \u20AC", "\u0153\u0303 \u02C8\u27E8million\u27E9 \u20AC"},
-        {Lang::spanish, "1 000 000 \u20AC", "\u27E81\u27E9 \u27E80\u27E9 \u27E80\u27E9 \u20AC"},
+        {Lang::french, "1 000 000 \u20AC", "\u0153\u0303 \u02C8\u27E8million\u27E9 EUROS"},
+        {Lang::spanish, "1 000 000 \u20AC", "\u27E81\u27E9 \u27E80\u27E9 \u27E80\u27E9 EUROS"},
+        {Lang::french, "3,14", "\u02C8\u27E83\u27E9 VIRGULE \u02C8\u27E814\u27E9"},
+        {Lang::french, "10:30", "\u02C8\u27E810\u27E9 HEURES \u02C8\u27E830\u27E9"},
         {Lang::spanish, "covid19", "COVID \u27E819\u27E9"},
         {Lang::spanish, "ab1ab", "AB \u27E81\u27E9 AB"},
         {Lang::spanish, "la casa", "la \u02C8kaza"},
@@ -73,6 +75,40 @@ TEST(MorvaneG2PTest, NormalizeSteps) {
     EXPECT_EQ(MorvaneG2P::normalize("5  %", Lang::spanish, "x"), U"5  %");
     EXPECT_EQ(MorvaneG2P::normalize("5%", Lang::americanEnglish, ""), U"5 ");
     EXPECT_EQ(MorvaneG2P::normalize("\u0964\u0964a", Lang::hindi, ""), U"\u0964 \u0964 a");
+}
+
+// Decimals, clock times and money are said with their words, the numbers left to the number words.
+TEST(MorvaneG2PTest, DecimalsTimesAndMoneyInTheVoicesLanguage) {
+    const struct {
+        Lang language;
+        const char* text;
+        std::u32string normalized;
+    } cases[] = {
+        {Lang::french, "pi vaut 3,14", U"pi vaut 3 virgule 14"},
+        {Lang::french, "3,05", U"3 virgule 0 5"},
+        {Lang::french, "à 10:30.", U"à 10 heures 30."},
+        {Lang::french, "10h05 et 1h", U"10 heures 5 et 1 heure"},
+        {Lang::french, "22:00", U"22 heures"},
+        {Lang::french, "5,20 €", U"5 euros 20"},
+        {Lang::french, "(1€)", U"(1 euro)"},
+        {Lang::french, "$12", U"12 dollars"},
+        {Lang::french, "1 000 000 €", U"1000000 euros"},
+        {Lang::spanish, "3,14", U"3 coma 14"},
+        {Lang::spanish, "a las 10:30", U"a las 10 y 30"},
+        {Lang::spanish, "10:00", U"10 en punto"},
+        {Lang::spanish, "5,20 €", U"5 euros con 20"},
+        {Lang::spanish, "$1", U"1 dólar"},
+        {Lang::hindi, "3.14", U"3 दशमलव 1 4"},
+        {Lang::hindi, "10:30", U"10 बजकर 30 मिनट"},
+        {Lang::hindi, "₹5.20", U"5 रुपये और 20 पैसे"},
+        {Lang::french, "covid19 et 2024", U"covid19 et 2024"},
+        {Lang::french, "1,2", U"1 virgule 2"},
+        {Lang::americanEnglish, "3,14 10:30", U"3,14 10:30"},
+    };
+    for (const auto& c : cases) {
+        const auto spoken = MorvaneG2P::speakNumberForms(MorvaneG2P::normalize(c.text, c.language, ""), c.language);
+        EXPECT_TRUE(spoken == c.normalized) << c.text;
+    }
 }
 
 TEST(MorvaneG2PTest, WordsOfTokens) {

@@ -314,7 +314,10 @@ public:
     void saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes);
     // Deletes every transcript record.
     void clearHistory();
-    // The cleanup shortcut: cleans the selected text in place, or copies it.
+    // The cleanup shortcut: cleans the selected text on a worker, then (back
+    // on the main thread) replaces that same selection, or copies the result
+    // when the selection changed or cannot be written. A press while one
+    // cleanup runs is ignored.
     void cleanupSelection();
     // Learns at most three word fixes from `recognized` to `edited` as
     // vocabulary entries, skipping terms already there in any case.
@@ -348,6 +351,7 @@ private:
     void armTranscriptionWatchdog(const std::filesystem::path& url, const Uuid& generation, double duration);
     void transcriptionTimedOut(const std::filesystem::path& url, const Uuid& generation);
     void endTranscriptionRun(bool keep, const std::filesystem::path& url);
+    void applySelectionCleanup(const std::string& selection, const std::string& cleaned);
 
     // The context of an environment still there; null once it is gone.
     static std::shared_ptr<MainContext> contextOf(const std::weak_ptr<AppEnvironment>& weak);
@@ -369,6 +373,7 @@ private:
     // The start under way came from the shortcut (a release during the
     // permission answer then counts even before recordingViaHotkey is set).
     bool startViaHotkey_ = false;
+    bool selectionCleanupRunning_ = false;
 };
 
 // The retry folder: "Talvero Vurer/Pending" in the data folder, or in the

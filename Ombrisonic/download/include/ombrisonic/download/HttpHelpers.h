@@ -56,6 +56,10 @@ std::exception_ptr rateLimitError(const HttpResponse& response, const std::strin
 // transport's error.
 std::string fetchFileAttempt(const std::string& description, const HubSession& session,
                              const HttpRequest& request, std::stop_token stop = {});
+// The same, continuing the bytes an earlier attempt left in `held`
+// (HubSession::data); on failure `held` keeps what this one added.
+std::string fetchFileAttempt(const std::string& description, const HubSession& session,
+                             const HttpRequest& request, PartialBody& held, std::stop_token stop = {});
 
 // `path` percent-encoded for a URL path ("/" kept).
 std::string percentEncodedPath(std::string_view path);

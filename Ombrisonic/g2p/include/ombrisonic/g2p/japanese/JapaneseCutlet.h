@@ -42,6 +42,9 @@ const std::string* kanaTableValue(std::string_view key);
 // --- text preparation and number reading ---
 std::string normalizeText(std::string_view text);
 std::string prepareText(std::string_view text);
+// Numbers with a counter, date or time mark (3本, 5日, 10:30, ¥1,000, 50%) in kana;
+// other digits stay for readNumber, thousands separators dropped. Text after NFKC.
+std::string readCountedNumbers(std::string_view text);
 bool isDecimalDigit(std::string_view character);
 std::string readNumber(std::string_view digits);
 std::string readDigits(const std::vector<std::string>& digits);

@@ -7,6 +7,7 @@
 #include "ombrisonic/diarization/sortformer/OfflineSortformerModels.h"
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/foundation/AudioMelSpectrogram.h"
+#include "ombrisonic/foundation/AudioSampleSource.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +42,9 @@ public:
     std::shared_ptr<DiarizerTimeline> processComplete(std::span<const float> samples,
                                                       std::optional<double> sourceSampleRate = std::nullopt);
     std::shared_ptr<DiarizerTimeline> processComplete(const std::filesystem::path& audioFile);
+    // Samples at the model's rate, read one window at a time: only that window's
+    // mel and the speaker probabilities so far are held.
+    std::shared_ptr<DiarizerTimeline> processComplete(const AudioSampleSource& source);
 
     // For each speaker column of the candidate, the reference column it matches best
     // over n frames of s columns (frame-major); every permutation is tried.

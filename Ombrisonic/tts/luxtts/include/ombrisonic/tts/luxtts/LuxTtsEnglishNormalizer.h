@@ -1,7 +1,8 @@
 #pragma once
 // English text prepared for the LuxTTS lexicon: punctuation folded to plain
 // forms, a fixed list of abbreviations expanded, numbers, money, fractions,
-// decimals, percentages, ordinals and years written as words. Pure functions
+// decimals, percentages, ordinals, years, decades, clock times and web and
+// e-mail addresses written as words. Pure functions
 // over tables built once; thread-safe; nothing fails.
 
 #include <cstdint>
@@ -15,7 +16,8 @@ namespace ombrisonic::LuxTtsEnglishNormalizer {
 std::string foldPunctuation(std::string_view text);
 // The 20 abbreviations, each between word boundaries, any case.
 std::string expandAbbreviations(std::string_view text);
-// The eight number passes in order; words are written between spaces.
+// Web and e-mail addresses, clock times and decades, then the eight number
+// passes in order; words are written between spaces.
 std::string normalize(std::string_view text);
 
 // Cardinal words ("one million, two hundred thirty-four thousand, ...").

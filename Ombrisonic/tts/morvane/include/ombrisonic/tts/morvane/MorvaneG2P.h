@@ -52,6 +52,11 @@ public:
     // Nothing for a word with a digit or nothing speakable.
     std::optional<std::string> phonemizeEnglishWord(std::string_view word, bool british) const;
 
+    // After normalize: French, Spanish and Hindi decimals, clock times and money in
+    // words, numbers left as digits ("3,14" -> "3 virgule 14", "10:30" -> "10 y 30",
+    // "₹5.20" -> "5 रुपये और 20 पैसे"); other languages unchanged.
+    static std::u32string speakNumberForms(const std::u32string& scalars, MorvaneLanguage language);
+
     // One string per record, batches of 64.
     std::vector<std::string> predictWords(const std::vector<Record>& records) const;
     std::vector<std::int32_t> encodeRecord(const Record& record) const;
