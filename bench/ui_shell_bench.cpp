@@ -1,6 +1,16 @@
 // The shell over a store of 10,000 transcripts (scratch folders, offscreen),
 // with the real home, history, insights, vocabulary, style, models and
 // settings pages over an AppEnvironment on that store:
+// - BM_StartToFirstPaint: a fresh process of this binary doing what main does
+//   (QApplication, single-instance guard, typefaces, the application's own
+//   core with every service over a scratch XDG home, the shell and its window)
+//   until the main window's first frame is painted, timed inside the process
+//   from entry; the phases are counters: `app_ms` (QApplication and guard),
+//   `typefaces_ms` (main's registration), `environment_ms` (the core and its
+//   services), `window_ms` (the window built and shown), `first_paint_ms`
+//   (shown until the frame is done), and within those `pages_ms` (pages built)
+//   and `bootstrap_ms` (start-up work), counted before the first frame only;
+//   `cpu_ms` is the child's processor time until then (steadier when busy).
 // - BM_MainToFirstPaintedWindow: a fresh process of this binary from `main`
 //   (QApplication, typefaces, store, environment, window) until the main
 //   window's first frame is painted; the child reports its own time.
@@ -11,6 +21,8 @@
 //   section against after start-up (`rss_ratio`).
 // The desktop's backends (X11, portals) are left out: the window does not
 // depend on them.
+#include "ApplicationCore.h"
+#include "AppDelegate.h"
 #include "TestSupport.h"
 #include "talvero/AppEnvironment.h"
 #include "talvero/IniUserDefaults.h"
@@ -33,12 +45,15 @@
 #include "talvero/ui/PageServices.h"
 #include "talvero/ui/SettingsPage.h"
 #include "talvero/ui/ShellApplication.h"
+#include "talvero/ui/SingleInstanceGuard.h"
 #include "talvero/ui/StylePage.h"
 #include "talvero/ui/VocabularyPage.h"
 #include "talvero/uikit/ApplicationAppearance.h"
 #include "talvero/uikit/Appearance.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Motion.h"
+#include "talvero/uikit/MotionPreference.h"
+#include "talvero/uikit/SystemColorScheme.h"
 
 #include "platform/audio/AudioCapture.h"
 
@@ -46,15 +61,20 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -62,6 +82,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kTranscripts = 10'000;
 constexpr const char* kChildFlag = "--first-window-child";
+constexpr const char* kStartChildFlag = "--start-child";
 
 Clock::time_point& mainEntered() {
     static Clock::time_point entered;
@@ -170,10 +191,50 @@ private:
     bool dark_ = false;
 };
 
+// A scratch XDG home (data, config, cache, runtime) holding the application's
+// own store of 10,000 transcripts and its settings file, where main's core
+// finds them; made once per run, handed to each child by its environment.
+class StartHome {
+public:
+    StartHome() {
+        for (const char* name : {"data", "config", "cache", "runtime"}) {
+            std::filesystem::create_directories(scratch_.path() / name);
+            ::chmod((scratch_.path() / name).c_str(), 0700);
+        }
+        const auto variables = environment();
+        std::map<std::string, std::string> saved;
+        for (const auto& [name, value] : variables) {
+            if (const char* old = std::getenv(name.c_str())) saved[name] = old;
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        std::filesystem::create_directories(talvero::storeDirectory());
+        std::filesystem::copy_file(files().storeFile(), talvero::storeFilePath());
+        std::filesystem::create_directories(talvero::IniUserDefaults::standardFile().parent_path());
+        std::filesystem::copy_file(ShellBenchFiles::settingsFile(files().folder()),
+                                   talvero::IniUserDefaults::standardFile());
+        for (const auto& [name, value] : variables) {
+            if (saved.contains(name)) ::setenv(name.c_str(), saved[name].c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+
+    std::vector<std::pair<std::string, std::string>> environment() const {
+        const auto at = [this](const char* name) { return (scratch_.path() / name).string(); };
+        return {{"HOME", scratch_.path().string()}, {"XDG_DATA_HOME", at("data")}, {"XDG_CONFIG_HOME", at("config")},
+                {"XDG_CACHE_HOME", at("cache")}, {"XDG_RUNTIME_DIR", at("runtime")}};
+    }
+
+private:
+    static ShellBenchFiles& files();
+    tvtest::ScratchDir scratch_;
+};
+
 ShellBenchFiles& files() {
     static ShellBenchFiles shared;
     return shared;
 }
+
+ShellBenchFiles& StartHome::files() { return ::files(); }
 
 ShellBenchWorld& world() {
     static ShellBenchWorld shared(files().folder());
@@ -213,6 +274,121 @@ int runFirstWindowChild(int argc, char** argv, const std::filesystem::path& fold
     std::printf("%lld\n", static_cast<long long>(elapsed.count()));
     return 0;
 }
+
+double msSince(Clock::time_point& mark) {
+    const auto now = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - mark).count();
+    mark = now;
+    return ms;
+}
+
+// The child: main's own sequence, with the phases timed; prints
+// "total app typefaces environment window pages bootstrap first_paint cpu" in
+// milliseconds (cpu: the process's processor time until the frame).
+int runStartChild(int argc, char** argv) {
+    namespace kit = talvero::uikit;
+    Clock::time_point mark = mainEntered();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Talvero Vurer");
+    QApplication::setDesktopFileName("com.talvero.voice");
+    QApplication::setQuitOnLastWindowClosed(false);
+    talvero::ui::SingleInstanceGuard guard;
+    if (guard.notifyRunningInstance() || !guard.listen()) return 2;
+    const double appMs = msSince(mark);
+
+    kit::registerKitFonts();
+    const double typefacesMs = msSince(mark);
+
+    kit::SystemColorScheme scheme(kit::portalDesktopSettings(), kit::appearanceArgument(QApplication::arguments()));
+    kit::setSystemSchemeProvider([&scheme] { return scheme.current(); });
+    kit::MotionPreference motion(kit::portalDesktopSettings());
+    kit::Motion::setReduceMotion(motion.reduceMotion());
+    std::vector<std::string> arguments{"talvero-voice"};
+    talvero::app::ApplicationCore core(arguments);
+    talvero::ui::ShellContext context = core.shellContext();
+    kit::setCurrentAppearanceMode(static_cast<kit::AppearanceMode>(context.settings->appearance()));
+    kit::applyApplicationAppearance(kit::currentAppearanceMode(), scheme.current());
+    const auto appearance = context.appearanceVersion->observe([&context, &scheme](const int&) {
+        kit::setCurrentAppearanceMode(static_cast<kit::AppearanceMode>(context.settings->appearance()));
+        kit::applyApplicationAppearance(kit::currentAppearanceMode(), scheme.current());
+    });
+    const double environmentMs = msSince(mark);
+
+    // The pages built and the start-up work done before the first frame,
+    // wherever in the window's build and show they happen.
+    FirstPaint first;
+    double pagesMs = 0, bootstrapMs = 0;
+    const auto timedBefore = [&first](double& sum, auto&& work) {
+        const auto start = Clock::now();
+        auto result = work();
+        if (!first.painted) sum += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        return result;
+    };
+    context.makePage = [&, make = context.makePage](talvero::AppSection section) {
+        return timedBefore(pagesMs, [&] { return make(section); });
+    };
+    if (auto bootstrap = context.operations.bootstrap) {
+        context.operations.bootstrap = [&, bootstrap] {
+            timedBefore(bootstrapMs, [&] {
+                bootstrap();
+                return 0;
+            });
+        };
+    }
+    talvero::ui::ShellApplication shell(context);
+    talvero::app::AppDelegate delegate(core, shell, guard, scheme);
+    shell.openMainWindow();
+    shell.window()->installEventFilter(&first);
+    const double windowMs = msSince(mark);
+
+    while (!first.painted) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    const double paintMs = msSince(mark);
+    const double totalMs = std::chrono::duration<double, std::milli>(mark - mainEntered()).count();
+    // On a busy machine the processor time is the steadier figure.
+    timespec cpu{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+    const double cpuMs = static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6;
+    std::printf("%f %f %f %f %f %f %f %f %f\n", totalMs, appMs, typefacesMs, environmentMs, windowMs, pagesMs,
+                bootstrapMs, paintMs, cpuMs);
+    std::fflush(stdout);
+    return 0;
+}
+
+StartHome& startHome() {
+    static StartHome shared;
+    return shared;
+}
+
+void BM_StartToFirstPaint(benchmark::State& state) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : startHome().environment()) {
+        environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+    }
+    const char* names[] = {"app_ms",   "typefaces_ms", "environment_ms", "window_ms",
+                           "pages_ms", "bootstrap_ms", "first_paint_ms", "cpu_ms"};
+    std::vector<double> sums(std::size(names), 0.0);
+    long runs = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {kStartChildFlag});
+        if (!child.waitForFinished(120'000) || child.exitCode() != 0) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        const QStringList fields = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(' ');
+        if (fields.size() != static_cast<int>(sums.size()) + 1) {
+            state.SkipWithError("the child process reported no time");
+            return;
+        }
+        state.SetIterationTime(fields[0].toDouble() / 1e3);
+        for (std::size_t i = 0; i < sums.size(); ++i) sums[i] += fields[static_cast<int>(i) + 1].toDouble();
+        ++runs;
+    }
+    for (std::size_t i = 0; i < sums.size(); ++i) state.counters[names[i]] = sums[i] / static_cast<double>(runs);
+}
+BENCHMARK(BM_StartToFirstPaint)->UseManualTime()->Iterations(15)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 void BM_MainToFirstPaintedWindow(benchmark::State& state) {
     const QString folder = QString::fromStdString(files().folder().string());
@@ -284,6 +460,7 @@ int main(int argc, char** argv) {
     mainEntered() = Clock::now();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0) return runFirstWindowChild(argc, argv, argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], kStartChildFlag) == 0) return runStartChild(argc, argv);
     QApplication app(argc, argv);
     talvero::uikit::registerKitFonts();
     talvero::uikit::Motion::setAnimationsEnabled(false);

@@ -23,7 +23,10 @@ HomeMetricsModel::HomeMetricsModel(ModelContext& context,
 }
 
 void HomeMetricsModel::appeared() {
-    reload();
+    // Every save re-reads, so a read that succeeded is current while the
+    // context holds no unsaved change: the page's first appearance, just
+    // after its construction read, does not read 10,000 records again.
+    if (!readCurrent_ || context_.hasChanges()) reload();
     recompute();
     Q_EMIT changed();
 }
@@ -31,8 +34,10 @@ void HomeMetricsModel::appeared() {
 void HomeMetricsModel::reload() {
     try {
         records_ = context_.transcriptsNewestFirst();
+        readCurrent_ = true;
     } catch (const StoreError&) {
         // An unreadable store shows what was last read.
+        readCurrent_ = false;
     }
 }
 

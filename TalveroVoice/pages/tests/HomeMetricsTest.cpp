@@ -81,3 +81,28 @@ TEST(HomeMetricsTest, RecomputesOnCountAndLatestRecordNotOnEdits) {
     lastRecordID.set(newest->id.get());
     EXPECT_EQ(model.metrics().wordCount, 4 + 5 + 2);
 }
+
+// The first appearance right after construction reuses the construction's
+// read; what changed in between (unsaved, or saved) still counts.
+TEST(HomeMetricsTest, TheFirstAppearanceCountsWhatChangedSinceConstruction) {
+    struct Case {
+        const char* name;
+        bool save;
+    };
+    for (const Case& c : {Case{"unsaved", false}, Case{"saved", true}}) {
+        SCOPED_TRACE(c.name);
+        tvtest::TranscriptFixtureStore store;
+        store.addStandardSet();
+        platform::Observable<std::optional<talvero::Uuid>> lastRecordID;
+        pages::HomeMetricsModel model(store.context(), lastRecordID, metricsDates(berlinTime(3, 10)));
+        store.add({"two more", "", berlinTime(3, 9, 45), 1.0});
+        if (c.save) store.context().save();
+        model.appeared();
+        EXPECT_EQ(model.metrics().wordCount, 9 + 2);
+        EXPECT_EQ(model.metrics().sessionCount, 3);
+        EXPECT_EQ(model.records().front()->text.get(), "two more");
+        // Shown again with nothing changed: the same numbers.
+        model.appeared();
+        EXPECT_EQ(model.metrics().sessionCount, 3);
+    }
+}

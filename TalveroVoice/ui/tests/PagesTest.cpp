@@ -11,6 +11,10 @@
 #include "talvero/ui/HomePage.h"
 #include "talvero/ui/InsightsPage.h"
 #include "talvero/ui/KeyComboBadge.h"
+#include "talvero/ui/MainWindow.h"
+#include "talvero/pages/HistoryModel.h"
+#include "talvero/pages/RootModel.h"
+#include "talvero/NotificationCenter.h"
 #include "talvero/ui/RecordButton.h"
 #include "talvero/pages/HomeTexts.h"
 #include "talvero/ui/ShortcutAccessBanner.h"
@@ -385,4 +389,56 @@ TEST_F(HomePageTest, LiveCardTexts) {
     EXPECT_EQ(parts.liveMeter->style().color, talvero::uikit::Palette::signal());
     parts.liveStop->click();
     EXPECT_FALSE(env->services().settings->liveModeEnabled.get());
+}
+
+// The window builds the page it opens on, filled in before its first frame;
+// every other page is built when first shown, from the store as it is then.
+TEST_F(HomePageTest, TheWindowBuildsItsFirstPageWholeAndTheOthersWhenFirstShown) {
+    using talvero::AppSection;
+    store.addAll({{"one", "", berlinTime(3, 9), 30}, {"two", "", berlinTime(3, 8), 59}});
+    auto& settings = *env->services().settings;
+    settings.hasCompletedOnboarding.set(true);
+    talvero::NotificationCenter notifications;
+    platform::Observable<int> appearance{0};
+    ui::ShellContext context = ui::shellContextOver(settings, *env->services().modelStore, *permissions, notifications,
+                                                    std::make_shared<talvero::ManualTimerScheduler>(), env->state,
+                                                    env->isLiveListening, env->liveStatus, appearance);
+    context.arguments = {"talvero-voice"};
+    std::vector<AppSection> built;
+    context.makePage = [&](AppSection section) -> QWidget* {
+        built.push_back(section);
+        auto withEnv = services();
+        withEnv.env = env;
+        if (section == AppSection::home) return new ui::HomePage(withEnv);
+        if (section == AppSection::history) return new ui::HistoryPage(withEnv);
+        return nullptr;
+    };
+    ui::MainWindow window(context);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    settlePages();
+    auto* home = dynamic_cast<ui::HomePage*>(window.page());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->parts().tileValues[1]->text(), "2");  // sessions today
+    EXPECT_EQ(home->parts().tileValues[2]->text(), "1");  // 89 s
+    EXPECT_EQ(home->parts().recentRowWidgets.size(), 2u + 1u);
+    EXPECT_EQ(built, std::vector<AppSection>{AppSection::home});
+
+    // Saved while the history page did not exist: it is there when the page is.
+    store.addAll({{"three", "", berlinTime(3, 9, 30), 1}});
+    window.root().setSelection(AppSection::history);
+    settlePages();
+    EXPECT_EQ(built, (std::vector<AppSection>{AppSection::home, AppSection::history}));
+    auto* history = dynamic_cast<ui::HistoryPage*>(window.page());
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(history->model().records().size(), 3u);
+    EXPECT_EQ(history->model().records().front()->text.get(), "three");
+
+    // Home again: a new page, with the record it did not see built in.
+    window.root().setSelection(AppSection::home);
+    settlePages();
+    home = dynamic_cast<ui::HomePage*>(window.page());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->parts().tileValues[1]->text(), "3");
+    EXPECT_EQ(built, (std::vector<AppSection>{AppSection::home, AppSection::history, AppSection::home}));
 }

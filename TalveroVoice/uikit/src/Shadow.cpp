@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 namespace talvero::uikit {
@@ -25,15 +27,40 @@ void boxBlurLine(const std::vector<float>& in, std::vector<float>& out, int coun
     }
 }
 
+int boxRadius(double sigma) {
+    return std::max(1, static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5)));
+}
+
 // Three box passes per axis approximate a Gaussian of standard deviation sigma.
 void gaussianBlur(std::vector<float>& alpha, int width, int height, double sigma) {
     if (sigma <= 0) return;
-    const int r = std::max(1, static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0 - 0.5)));
+    const int r = boxRadius(sigma);
     std::vector<float> scratch(alpha.size());
     for (int pass = 0; pass < 3; ++pass) {
         for (int y = 0; y < height; ++y) boxBlurLine(alpha, scratch, width, 1, r, static_cast<std::size_t>(y) * width);
         for (int x = 0; x < width; ++x) boxBlurLine(scratch, alpha, height, width, r, static_cast<std::size_t>(x));
     }
+}
+
+// Where each line of a side maps in the side with the middle of its longest
+// run of equal lines cut down to 2 * keep + 1 lines: every line of that run
+// more than `keep` lines from its ends blurs alike, so one stands for all.
+std::vector<int> squeezedLines(int count, int keep, const std::function<bool(int, int)>& equal) {
+    int runStart = 0, bestStart = 0, bestEnd = count > 0 ? 1 : 0;
+    for (int i = 1; i <= count; ++i) {
+        if (i < count && equal(i, i - 1)) continue;
+        if (i - runStart > bestEnd - bestStart) bestStart = runStart, bestEnd = i;
+        runStart = i;
+    }
+    std::vector<int> map(static_cast<std::size_t>(count));
+    const bool squeeze = bestEnd - bestStart > 2 * keep + 1;
+    const int cut = squeeze ? (bestEnd - bestStart) - (2 * keep + 1) : 0;
+    for (int i = 0; i < count; ++i) {
+        if (!squeeze || i <= bestStart + keep) map[static_cast<std::size_t>(i)] = i;
+        else if (i >= bestEnd - keep) map[static_cast<std::size_t>(i)] = i - cut;
+        else map[static_cast<std::size_t>(i)] = bestStart + keep;
+    }
+    return map;
 }
 
 QImage makeShadowImage(const QSizeF& shape, double radius, const ShadowStyle& style, double ratio, double reach) {
@@ -49,18 +76,42 @@ QImage makeShadowImage(const QSizeF& shape, double radius, const ShadowStyle& st
         path.addRoundedRect(QRectF(QPointF(reach, reach), shape), radius, radius);
         painter.fillPath(path, Qt::black);
     }
-    std::vector<float> alpha(static_cast<std::size_t>(width) * height);
+    // The straight middle of a card is most of its shadow: it is blurred
+    // once, on a mask with the long runs of equal rows and columns cut short.
+    const double sigma = style.blur / 2.0 * ratio;
+    const int keep = 3 * boxRadius(sigma) + 2;
+    const std::vector<int> rowOf = squeezedLines(height, keep, [&mask, width](int a, int b) {
+        return std::memcmp(mask.constScanLine(a), mask.constScanLine(b), static_cast<std::size_t>(width)) == 0;
+    });
+    const std::vector<int> columnOf = squeezedLines(width, keep, [&mask, height](int a, int b) {
+        for (int y = 0; y < height; ++y) {
+            if (mask.constScanLine(y)[a] != mask.constScanLine(y)[b]) return false;
+        }
+        return true;
+    });
+    const int rows = height > 0 ? rowOf.back() + 1 : 0;
+    const int columns = width > 0 ? columnOf.back() + 1 : 0;
+    std::vector<float> alpha(static_cast<std::size_t>(rows) * columns);
     for (int y = 0; y < height; ++y) {
+        if (y > 0 && rowOf[static_cast<std::size_t>(y)] == rowOf[static_cast<std::size_t>(y) - 1]) continue;
         const uchar* line = mask.constScanLine(y);
-        for (int x = 0; x < width; ++x) alpha[static_cast<std::size_t>(y) * width + x] = line[x];
+        for (int x = 0; x < width; ++x) {
+            alpha[static_cast<std::size_t>(rowOf[static_cast<std::size_t>(y)]) * columns +
+                  columnOf[static_cast<std::size_t>(x)]] = line[x];
+        }
     }
-    gaussianBlur(alpha, width, height, style.blur / 2.0 * ratio);
+    gaussianBlur(alpha, columns, rows, sigma);
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     const QColor color = style.color;
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        if (y > 0 && rowOf[static_cast<std::size_t>(y)] == rowOf[static_cast<std::size_t>(y) - 1]) {
+            std::memcpy(line, image.constScanLine(y - 1), static_cast<std::size_t>(width) * sizeof(QRgb));
+            continue;
+        }
+        const std::size_t row = static_cast<std::size_t>(rowOf[static_cast<std::size_t>(y)]) * columns;
         for (int x = 0; x < width; ++x) {
-            const double a = alpha[static_cast<std::size_t>(y) * width + x] / 255.0 * color.alphaF();
+            const double a = alpha[row + columnOf[static_cast<std::size_t>(x)]] / 255.0 * color.alphaF();
             line[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(),
                                          std::clamp(static_cast<int>(std::lround(a * 255.0)), 0, 255)));
         }

@@ -89,6 +89,36 @@ TEST(ShadowCacheTest, OneImagePerShapeNotPerPaint) {
     EXPECT_EQ(kit::ShadowCache::size(), 2u);
 }
 
+// A long card's shadow is its short twin's with the straight middle drawn
+// longer: the ends match pixel for pixel and the middle keeps its profile.
+TEST(ShadowCacheTest, ALongCardsShadowIsAShortOnesStretched) {
+    kit::ShadowCache::clear();
+    const kit::ShadowStyle style{QColor(0, 0, 0, 60), 24, {0, 0}};
+    const auto shadow = [&style](double width, double height) {
+        QImage target(int(width) + 120, int(height) + 120, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        QPainter painter(&target);
+        kit::ShadowCache::paint(painter, QRectF(60, 60, width, height), 20, style);
+        return target;
+    };
+    const QImage shortCard = shadow(200, 100), longCard = shadow(900, 400);
+    const auto alpha = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)); };
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            ASSERT_EQ(alpha(longCard, x, y), alpha(shortCard, x, y)) << x << "," << y;  // top left corner
+            ASSERT_NEAR(alpha(longCard, longCard.width() - 1 - x, longCard.height() - 1 - y),
+                        alpha(shortCard, shortCard.width() - 1 - x, shortCard.height() - 1 - y), 1);
+        }
+    }
+    for (int y = 0; y < longCard.height(); y += 7) {
+        // Along the straight middle the shadow does not change.
+        EXPECT_NEAR(alpha(longCard, 300, y), alpha(longCard, 600, y), 1) << y;
+    }
+    for (int x = 0; x < 60; ++x) EXPECT_NEAR(alpha(longCard, x, 260), alpha(longCard, 1019 - x, 260), 1) << x;
+    EXPECT_GT(alpha(longCard, 59, 260), alpha(longCard, 30, 260));  // darker towards the card
+    EXPECT_EQ(alpha(longCard, 0, 0), 0);
+}
+
 TEST(FeatureScaffoldTest, TheColumnIsCentredAndLimitedToItsWidth) {
     kit::FeatureScaffold scaffold(400);
     auto* first = new QWidget;

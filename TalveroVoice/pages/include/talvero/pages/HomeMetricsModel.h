@@ -25,7 +25,7 @@ public:
     // The newest records, newest first, as the page last read them.
     const RecordList& records() const { return records_; }
 
-    // The page appeared: re-read and recompute.
+    // The page appeared: re-read (when the last read may be stale) and recompute.
     void appeared();
 
 private:
@@ -36,6 +36,7 @@ private:
     CalendarHelper calendar_;
     RecordList records_;
     HomeMetrics metrics_;
+    bool readCurrent_ = false;  // the last read succeeded
 };
 
 }  // namespace talvero::pages
