@@ -17,7 +17,8 @@
 // perWorker = speedup / workers. On a shared machine the wall figures move
 // with the load; the CPU-time ones do not: cpu_s = process CPU per pass,
 // cpu_growth = cpu_s over the paired one-worker pass's (work added by
-// contention), caller_cpu_s = CPU of the calling thread (planning and
+// contention), work_efficiency = its inverse (goal: at least 0.8 at 8
+// workers), caller_cpu_s = CPU of the calling thread (planning and
 // merging: the serial part), waits = voluntary context switches per pass
 // (lock and channel waits), cpu_speedup = the speed-up the CPU times allow on
 // an idle machine: one-worker CPU over caller CPU plus the workers' CPU
@@ -35,6 +36,11 @@
 // own weights, prepacked copies and arena) per worker instead of one shared
 // by all: the working set the workers would have without sharing.
 //
+// BM_EncoderSideBySide[OwnSessions] runs the encoder alone, without the
+// pipeline, on N threads at once: its work_efficiency is what the runtime's
+// arithmetic leaves when N runs share the machine, the ceiling of the
+// pipeline's.
+//
 // On the whole machine (the goal's figures):
 //   build/release/bench/asr_chunk_bench --benchmark_filter=BM_RealEncoder
 
@@ -48,6 +54,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <ctime>
 #include <vector>
 
 #include "PeakMemory.h"
@@ -57,6 +65,7 @@
 #include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/asr/ChunkProcessor.h"
 #include "ombrisonic/foundation/ArrayAudioSampleSource.h"
+#include "platform/ml/ML.h"
 
 namespace {
 
@@ -205,6 +214,7 @@ void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std
             figures["perWorker"].push_back(speedup / n);
             figures["perWorker_ex_tail"].push_back(speedup / n / (1.0 - last.tailIdle));
             figures["cpu_growth"].push_back(used.processCpu / base.used.processCpu);
+            figures["work_efficiency"].push_back(base.used.processCpu / used.processCpu);
             figures["cpu_speedup"].push_back(cpuSpeedup);
             figures["cpu_perWorker"].push_back(cpuSpeedup / n);
         }
@@ -249,6 +259,82 @@ BENCHMARK(BM_RealEncoderOwnSessions)
     ->ArgName("workers")
     ->Arg(1)->Arg(2)->Arg(4)->Arg(6)->Arg(8)
     ->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+
+// The encoder alone, no pipeline: N threads each run it on a 15 s window
+// (1500 mel frames) `kRuns` times, all at once, on the one shared session or
+// on a session each. work_efficiency = CPU per run of one thread alone over
+// CPU per run with N (thread CPU clocks, so other load on the machine adds
+// only through shared caches and cores). If this falls with N as the
+// pipeline's does, the runs slow each other down inside the runtime's
+// arithmetic (caches, memory, the host's cores), not in the pipeline.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Mean CPU seconds per encoder run over `threads` threads running side by side.
+double encoderCpuPerRun(const std::vector<std::shared_ptr<platform::ml::Model>>& sessions, std::size_t threads,
+                        int runs) {
+    constexpr std::int64_t kMelFrames = 1500;
+    std::vector<double> cpu(threads, 0.0);
+    std::vector<std::thread> pool;
+    for (std::size_t k = 0; k < threads; ++k) {
+        pool.emplace_back([&, k] {
+            const auto& model = *sessions[k % sessions.size()];
+            auto mel = std::make_shared<platform::ml::MultiArray>(std::vector<std::int64_t>{1, 128, kMelFrames},
+                                                                  platform::ml::DataType::float32);
+            for (std::int64_t i = 0; i < mel->count(); ++i) mel->data<float>()[i] = 0.01F * static_cast<float>(i % 97);
+            auto length = std::make_shared<platform::ml::MultiArray>(std::vector<std::int64_t>{1},
+                                                                     platform::ml::DataType::int32);
+            length->data<std::int32_t>()[0] = static_cast<std::int32_t>(kMelFrames);
+            const platform::ml::DictionaryFeatureProvider input({{"mel", mel}, {"mel_length", length}});
+            model.prediction(input);  // warm: the arena reaches its size
+            const double start = threadCpuSeconds();
+            for (int r = 0; r < runs; ++r) benchmark::DoNotOptimize(model.prediction(input));
+            cpu[k] = threadCpuSeconds() - start;
+        });
+    }
+    for (auto& thread : pool) thread.join();
+    double sum = 0;
+    for (const double c : cpu) sum += c;
+    return sum / static_cast<double>(threads * static_cast<std::size_t>(runs));
+}
+
+void encoderSideBySide(benchmark::State& state, bool ownSessions) {
+    const auto& set = benchsets::workingEncoderSet();
+    if (!set) {
+        state.SkipWithError("tools/make_bench_asr_set.py failed (needs /usr/bin/python3 with onnx and numpy)");
+        return;
+    }
+    const auto threads = static_cast<std::size_t>(state.range(0));
+    platform::ml::ModelConfiguration configuration = AsrModels::defaultConfiguration();
+    configuration.intraOpThreadCount = 1;
+    const AsrModels models = AsrModels::loadLocal(*set, AsrModelVersion::v3, configuration);
+    std::vector<std::shared_ptr<platform::ml::Model>> sessions{models.encoder()};
+    while (ownSessions && sessions.size() < threads) sessions.push_back(models.encoder()->withOwnSession());
+    constexpr int kRuns = 4;
+    std::vector<double> efficiency;
+    std::vector<double> alone;
+    for (auto _ : state) {
+        // Alone and side by side in turn, so load that comes and goes falls on both.
+        for (int p = 0; p < 3; ++p) {
+            const double one = encoderCpuPerRun(sessions, 1, kRuns);
+            const double many = encoderCpuPerRun(sessions, threads, kRuns);
+            alone.push_back(one);
+            efficiency.push_back(one / many);
+        }
+    }
+    state.counters["cpu_per_run_alone_s"] = median(alone);
+    state.counters["work_efficiency"] = median(efficiency);
+}
+
+void BM_EncoderSideBySide(benchmark::State& state) { encoderSideBySide(state, false); }
+BENCHMARK(BM_EncoderSideBySide)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
+
+void BM_EncoderSideBySideOwnSessions(benchmark::State& state) { encoderSideBySide(state, true); }
+BENCHMARK(BM_EncoderSideBySideOwnSessions)
+    ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -43,6 +43,8 @@ void BM_Transcribe60sPublicExport(benchmark::State& state) {
     double total = 0;
     double inRuntime = 0;
     std::uint64_t calls = 0;
+    std::vector<double> perModel(3, 0.0);  // preprocessor, encoder, step
+    std::uint64_t stepCalls = 0;
     std::size_t tokens = 0;
     for (auto _ : state) {
 #if TV_MODEL_RUN_TIMER
@@ -53,10 +55,13 @@ void BM_Transcribe60sPublicExport(benchmark::State& state) {
         const ASRResult result = manager->transcribe(std::span<const float>(audio), decoderState);
         total += std::chrono::duration<double>(Clock::now() - start).count();
 #if TV_MODEL_RUN_TIMER
-        for (const auto* model : runtimeModels) {
-            const auto statistics = model->runStatistics();
-            inRuntime += std::chrono::duration<double>(statistics.time).count();
+        for (std::size_t m = 0; m < runtimeModels.size(); ++m) {
+            const auto statistics = runtimeModels[m]->runStatistics();
+            const double seconds = std::chrono::duration<double>(statistics.time).count();
+            inRuntime += seconds;
+            perModel[m] += seconds;
             calls += statistics.calls;
+            if (m == 2) stepCalls += statistics.calls;
         }
 #endif
         tokens += result.tokenTimings ? result.tokenTimings->size() : 0;
@@ -68,6 +73,11 @@ void BM_Transcribe60sPublicExport(benchmark::State& state) {
         state.counters["runtime_ms"] = 1000.0 * inRuntime / iterations;
         state.counters["transcribe_over_runtime"] = total / inRuntime;
         state.counters["runtime_calls"] = static_cast<double>(calls) / iterations;
+        // Where the runtime's time goes, and the time spent outside it.
+        state.counters["encoder_ms"] = 1000.0 * perModel[1] / iterations;
+        state.counters["step_ms"] = 1000.0 * perModel[2] / iterations;
+        state.counters["step_calls"] = static_cast<double>(stepCalls) / iterations;
+        state.counters["outside_ms"] = 1000.0 * (total - inRuntime) / iterations;
     }
 }
 BENCHMARK(BM_Transcribe60sPublicExport)->Unit(benchmark::kMillisecond)->MinTime(3.0);

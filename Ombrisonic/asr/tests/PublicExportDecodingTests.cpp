@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace ombrisonic {
@@ -64,6 +66,63 @@ TEST(FusedDecoderStepTest, DecisionFromTheScoreRow) {
     const std::vector<float> row{0, 0, 0, 0, 0};
     EXPECT_FALSE(FusedDecoderStep::decide(row.data(), 5, 3, false).topKIds.has_value());
     EXPECT_THROW(FusedDecoderStep::decide(row.data(), 4, 3, false), ASRError);  // no duration scores
+}
+
+// The plain reading of a row: the first maximum of each part, the softmax
+// share summed term by term in order.
+JointDecision plainDecision(const std::vector<float>& row, int blankId) {
+    const auto tokenEnd = row.begin() + blankId + 1;
+    JointDecision decision;
+    decision.token = static_cast<int>(std::max_element(row.begin(), tokenEnd) - row.begin());
+    decision.durationBin = static_cast<int>(std::max_element(tokenEnd, row.end()) - tokenEnd);
+    if (decision.token == blankId) return decision;
+    double sum = 0;
+    for (auto score = row.begin(); score != tokenEnd; ++score) sum += std::exp(*score - row[decision.token]);
+    decision.probability = static_cast<float>(1.0 / sum);
+    return decision;
+}
+
+TEST(FusedDecoderStepTest, FullWidthRowsReadAsThePlainScanReadsThem) {
+    constexpr int kBlankId = 8192;  // v3's width: 8193 token scores, then 5 durations
+    std::mt19937 random(66);
+    std::normal_distribution<float> logit(0.0F, 4.0F);
+    struct Row {
+        const char* what;
+        int best;          // where a clear maximum is put, -1 for none
+        bool tieAfter;     // the same maximum again further on
+        bool nanBefore;    // a NaN ahead of the maximum
+    };
+    const Row rows[]{
+        {"maximum in the first block", 3, false, false},
+        {"maximum in the last full block", 8184, false, false},
+        {"maximum in the tail past the blocks", 8191, false, false},
+        {"the blank", kBlankId, false, false},
+        {"tie: the first wins", 517, true, false},
+        {"a NaN is never the maximum", 4000, false, true},
+        {"no planted maximum", -1, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (int trial = 0; trial < 20; ++trial) {
+            std::vector<float> row(kBlankId + 1 + 5);
+            for (float& value : row) value = logit(random);
+            if (r.best >= 0) row[static_cast<std::size_t>(r.best)] = 40.0F;
+            if (r.tieAfter) row[static_cast<std::size_t>(r.best + 3001)] = 40.0F;
+            if (r.nanBefore) row[17] = std::numeric_limits<float>::quiet_NaN();
+            const JointDecision fast =
+                FusedDecoderStep::decide(row.data(), static_cast<std::int64_t>(row.size()), kBlankId, false);
+            if (r.nanBefore) {
+                // NaN rows take the ordinary scan's answer, whatever it is.
+                EXPECT_EQ(fast.token, static_cast<int>(std::max_element(row.begin(), row.begin() + kBlankId + 1) -
+                                                        row.begin()));
+                continue;
+            }
+            const JointDecision plain = plainDecision(row, kBlankId);
+            EXPECT_EQ(fast.token, plain.token);
+            EXPECT_EQ(fast.durationBin, plain.durationBin);
+            EXPECT_FLOAT_EQ(fast.probability, plain.probability);
+        }
+    }
 }
 
 AsrModels exportSet(const char* folder, AsrModelVersion version) { return managertest::loadFixtureSet(folder, version); }
