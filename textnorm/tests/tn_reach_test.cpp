@@ -59,6 +59,7 @@ std::vector<Language> languages() {
           "In 2020, we saw 5. Then 6! And 7?", "``quoted'' and ```x",
           "from 9am-5pm EST and 7:30pm - 9:30 p.m. est or 7 P.M. e.s.t. and 7pm est at 07:30:15 utc",
           "at 7.30am and 7 .30 P.M. and 7 am and 12:00 and 7 30 pm and 7 o'clock", "5 - 10 sq ft / sq m and 5-10 km and",
+          "on the 5th May 2024 and the ,5th May and the -5 May and the 5 and the5th May and The 5th May",
           "5 million sq ft and 5 kg/ h and 3.5 km / h and the 1990s - 2000s and -5 + 3 and 5 x 3 and 5 - -3"}},
         {"de", tn::de::chain(), test_support::kGermanSentenceGolden,
          {"Am 5. Januar 2024 um 9:30 Uhr kamen 1.234 Leute.", "Das kostet \u20AC2,50, nicht 5 \u20AC.",

@@ -114,7 +114,15 @@ std::size_t date_reach(const SpanTokens& tokens, std::size_t start, std::size_t 
         std::size_t letters = 1;
         while (letters < first.size() && is_ascii_letter(first[letters])) ++letters;
         const std::string_view word = first.substr(0, letters);
-        if (word != "the" && !date::parse_month(word)) return start;
+        if (word == "the") {
+            // "the " and a day: a word of its own opening with its digits, or
+            // with "," or "-", which the date reads as spaces.
+            if (first != "the" || start + 1 >= last || !tokens.spaced(start + 1)) return start;
+            const char c = tokens.text(start + 1).front();
+            if (!is_ascii_digit(c) && c != ',' && c != '-') return start;
+        } else if (!date::parse_month(word)) {
+            return start;
+        }
     }
     return tokens.after_words(start, 4, last);
 }
