@@ -79,7 +79,10 @@ std::size_t money_reach(const SpanTokens& tokens, std::size_t start, std::size_t
 std::size_t measure_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
     const char c = tokens.text(start).front();
     const bool number = is_ascii_digit(c) || c == '-' || c == '.' || c == ',';
-    return number ? tokens.after_words(start, 7, last) : start;
+    if (!number) return start;
+    // Past the first number and unit (four words) only over "/".
+    const bool per = tokens.holds(start, tokens.after_words(start, 5, last), '/');
+    return tokens.after_words(start, per ? 7 : 4, last);
 }
 
 // A number of one word, then maybe a scale word.
@@ -91,8 +94,11 @@ std::size_t decimal_reach(const SpanTokens& tokens, std::size_t start, std::size
 
 // A house number first, then a direction, four names and a street suffix at
 // most (seven words); only a comma right after the suffix lets anything follow.
+// A span of one word is no address.
 std::size_t address_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    if (!starts_with_digit(tokens, start)) return start;
+    // The house number is a word of digits alone ("1,200" and "5," are not).
+    if (start + 1 >= last || tokens.spaced(start + 1) == false) return start;
+    if (!std::ranges::all_of(tokens.text(start), is_ascii_digit)) return start;
     return tokens.holds(start, tokens.after_words(start, 8, last), ',') ? last : tokens.after_words(start, 7, last);
 }
 
@@ -108,14 +114,35 @@ std::size_t date_reach(const SpanTokens& tokens, std::size_t start, std::size_t 
         std::size_t letters = 1;
         while (letters < first.size() && is_ascii_letter(first[letters])) ++letters;
         const std::string_view word = first.substr(0, letters);
-        if (word != "the" && !date::parse_month(word)) return start;
+        if (word == "the") {
+            // "the " and a day: a word of its own opening with its digits, or
+            // with "," or "-", which the date reads as spaces.
+            if (first != "the" || start + 1 >= last || !tokens.spaced(start + 1)) return start;
+            const char c = tokens.text(start + 1).front();
+            if (!is_ascii_digit(c) && c != ',' && c != '-') return start;
+        } else if (!date::parse_month(word)) {
+            return start;
+        }
     }
     return tokens.after_words(start, 4, last);
 }
 
-// An hour first; "7 : 30 : 15 p.m. est" is the longest.
+bool clock_characters(std::string_view token) {
+    return std::ranges::all_of(token, [](char c) { return is_ascii_digit(c) || c == ':' || c == '.'; });
+}
+
+// An hour first, its minutes and seconds after ":" or "." ("7 : 30 : 15",
+// "7.30"), then a day period and a zone of a word each ("p.m. est"). Without
+// ":" the day period must follow the hour's digits.
 std::size_t time_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    return starts_with_digit(tokens, start) ? tokens.after_words(start, 7, last) : start;
+    if (!starts_with_digit(tokens, start)) return start;
+    const std::size_t clock = tokens.while_tokens(start, last, clock_characters);
+    if (clock == last) return last;
+    if (clock > start && !tokens.holds(start, clock, ':')) {
+        const char c = tokens.text(clock).front();
+        if (c != 'a' && c != 'A' && c != 'p' && c != 'P') return clock;
+    }
+    return tokens.after_words(clock, 2, last);
 }
 
 // Two sides around "-", "+" or "x": money (any length), two times of seven
@@ -126,10 +153,19 @@ std::size_t range_reach(const SpanTokens& tokens, std::size_t start, std::size_t
     if (first.starts_with("mid-")) return tokens.after_words(start, 4, last);
     const char c = first.front();
     if (!is_ascii_digit(c) && c != '-' && c != '\'') return start;
-    // Around "+" or "x" stand two numbers (three words); the side before the
-    // first "-" is seven words at most (a time).
-    const bool dash = tokens.holds(start, tokens.after_words(start, 8, last), '-');
-    return tokens.after_words(start, dash ? 15 : 3, last);
+    // Around "+" or "x" stand two numbers (three words). The first "-" splits:
+    // the side before it is seven words at most (a time); the side after it
+    // is a time, a measure or a number, as far as those reach from there.
+    const std::size_t three = tokens.after_words(start, 3, last);
+    const std::size_t eight = tokens.after_words(start, 8, last);
+    std::size_t dash = start;
+    while (dash < eight && tokens.text(dash).find('-') == std::string_view::npos) ++dash;
+    if (dash == eight) return three;
+    if (tokens.text(dash) != "-") return std::max(three, tokens.after_words(dash, 8, last));
+    const std::size_t right = dash + 1;
+    if (right == last) return last;
+    return std::max({three, time_reach(tokens, right, last), measure_reach(tokens, right, last),
+                     one_word(tokens, right, last)});
 }
 
 // "1-800-FLOWERS" is one word; digit groups run over tokens of digits and

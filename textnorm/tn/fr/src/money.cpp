@@ -102,4 +102,8 @@ std::optional<std::string> parse(std::string_view span) {
     return read_money(span, kWords);
 }
 
+std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    return sign_first_or_number_then_unit(tokens, start, last, kPrefixes);
+}
+
 }  // namespace textnorm::tn::fr::money

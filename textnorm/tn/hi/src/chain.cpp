@@ -31,10 +31,10 @@ std::size_t date_reach(const SpanTokens& tokens, std::size_t start, std::size_t 
 // A time opens with its hour ("5 baj kar 10 minat"); an address is one word.
 std::span<const TnClass> chain() {
     static constexpr std::array classes{
-        TnClass{whitelist::parse, 100}, TnClass{money::parse, 95},     TnClass{measure::parse, 90},
+        TnClass{whitelist::parse, 100, one_word}, TnClass{money::parse, 95, money::reach},     TnClass{measure::parse, 90, number_then_unit},
         TnClass{date::parse, 88, date_reach}, TnClass{time::parse, 85, digit_first_words<5>},
         TnClass{electronic::parse, 82, one_word},
-        TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75},   TnClass{decimal::parse, 73, scaled_number},
+        TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75, digit_first_words<1>},   TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},
     };
     return classes;

@@ -27,15 +27,21 @@ std::size_t date_reach(const SpanTokens& tokens, std::size_t start, std::size_t 
     return tokens.after_words(start, 3, last, true);
 }
 
+// An ordinal is one word opening with 第 or a digit: "第3", "3rd".
+std::size_t ordinal_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    const bool opens = starts_with_digit(tokens, start) || tokens.text(start).starts_with("\u7B2C");
+    return opens ? one_word(tokens, start, last) : start;
+}
+
 }  // namespace
 
 // A time opens with its hour ("9 : 30", "9時 30"); an address is one word.
 std::span<const TnClass> chain() {
     static constexpr std::array classes{
-        TnClass{whitelist::parse, 100}, TnClass{money::parse, 95},      TnClass{measure::parse, 90},
+        TnClass{whitelist::parse, 100, one_word}, TnClass{money::parse, 95, money::reach},      TnClass{measure::parse, 90, number_then_unit},
         TnClass{date::parse, 88, date_reach}, TnClass{time::parse, 85, digit_first_words<3>},
         TnClass{electronic::parse, 82, one_word},
-        TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75},    TnClass{decimal::parse, 73, scaled_number},
+        TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75, ordinal_reach},    TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},
     };
     return classes;

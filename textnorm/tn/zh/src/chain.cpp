@@ -29,15 +29,22 @@ std::size_t date_reach(const SpanTokens& tokens, std::size_t start, std::size_t 
     return opens ? tokens.after_words(start, 5, last, true) : start;
 }
 
+// An ordinal opens with 第, which may stand apart from its digits ("第 3"),
+// or is one word opening with a digit ("3rd").
+std::size_t ordinal_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    if (tokens.text(start).starts_with("\u7B2C")) return tokens.after_words(start, 2, last);
+    return starts_with_digit(tokens, start) ? one_word(tokens, start, last) : start;
+}
+
 }  // namespace
 
 // A time opens with its hour ("9 : 30", "9点 30 分"); an address is one word.
 std::span<const TnClass> chain() {
     static constexpr std::array classes{
-        TnClass{whitelist::parse, 100}, TnClass{money::parse, 95},      TnClass{measure::parse, 90},
+        TnClass{whitelist::parse, 100, one_word}, TnClass{money::parse, 95, money::reach},      TnClass{measure::parse, 90, number_then_unit},
         TnClass{date::parse, 88, date_reach}, TnClass{time::parse, 85, digit_first_words<3>},
         TnClass{electronic::parse, 82, one_word},
-        TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75},    TnClass{decimal::parse, 73, scaled_number},
+        TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75, ordinal_reach},    TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},
     };
     return classes;

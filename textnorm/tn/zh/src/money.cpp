@@ -152,4 +152,8 @@ std::optional<std::string> parse(std::string_view span) {
     return std::nullopt;
 }
 
+std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    return sign_first_or_number_then_unit(tokens, start, last, kSigns);
+}
+
 }  // namespace textnorm::tn::zh::money

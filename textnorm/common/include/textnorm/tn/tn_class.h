@@ -71,6 +71,20 @@ std::size_t digit_groups(const SpanTokens& tokens, std::size_t start, std::size_
 // the word the unit starts in and one more.
 std::size_t number_then_unit(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
+// Money: a currency sign in front reads an amount whose digit groups may
+// stand apart, so any length; otherwise a grouped number and a sign behind it
+// of one word (number_then_unit). `signs` are the signs in front (`.text`).
+template <class Signs>
+std::size_t sign_first_or_number_then_unit(const SpanTokens& tokens, std::size_t start, std::size_t last,
+                                           const Signs& signs) {
+    const std::string_view first = tokens.text(start);
+    for (const auto& sign : signs) {
+        const std::string_view text = sign.text;
+        if (first.starts_with(text) || text.starts_with(first)) return last;
+    }
+    return number_then_unit(tokens, start, last);
+}
+
 struct TnClass {
     ClassParse parse;
     std::uint8_t priority;

@@ -4,6 +4,9 @@
 // "$5 millones"); "uno" is shortened before a masculine unit. Pure,
 // thread-safe.
 
+#include "textnorm/tn/tn_class.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,5 +34,8 @@ std::optional<std::string> speak_amount(std::string_view number, const CurrencyW
 std::string format_amount(std::int64_t whole, std::int64_t minor, const CurrencyWords& currency);
 
 std::optional<std::string> parse(std::string_view span);
+// The furthest end a money span may reach from `start`: any length after a
+// sign in front, else a grouped number and a sign behind it.
+std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
 }  // namespace textnorm::tn::es::money

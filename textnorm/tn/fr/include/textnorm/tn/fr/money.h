@@ -3,6 +3,9 @@
 // or "EUR" after it, optionally with a scale word ("$2,5 millions"), in
 // French words ("douze euros et cinquante centimes"). Pure, thread-safe.
 
+#include "textnorm/tn/tn_class.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +27,9 @@ extern const CurrencyInfo POUND;
 extern const CurrencyInfo YEN;
 
 std::optional<std::string> parse(std::string_view span);
+// The furthest end a money span may reach from `start`: any length after a
+// sign in front, else a grouped number and a sign behind it.
+std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
 // A written amount ("12,50", "1 000", "1.000,50") in words with the currency.
 // The decimal mark is the last of "," and "." when both occur; a single mark

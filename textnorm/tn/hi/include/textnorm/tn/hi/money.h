@@ -4,6 +4,9 @@
 // "lakh" or "hazaar", in romanized Hindi ("das rupaye aur pachaas paise").
 // "." is the decimal mark; "," only groups digits. Pure, thread-safe.
 
+#include "textnorm/tn/tn_class.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +28,9 @@ extern const CurrencyInfo POUND;
 extern const CurrencyInfo YEN;
 
 std::optional<std::string> parse(std::string_view span);
+// The furthest end a money span may reach from `start`: any length after a
+// sign in front, else a grouped number and a sign behind it.
+std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
 // A written amount ("10.50", "1,00,000") in words with the currency. Digits
 // past the second after the mark are read only when they are zeros, so no

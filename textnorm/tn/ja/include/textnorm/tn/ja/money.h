@@ -3,6 +3,9 @@
 // behind, optionally with the scale "man" or "oku" ("$5man" is "go man
 // doru"). Pure, thread-safe.
 
+#include "textnorm/tn/tn_class.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +24,9 @@ inline constexpr CurrencyInfo EURO{"yuuro", "sento"};
 inline constexpr CurrencyInfo POUND{"pondo", "pensu"};
 
 std::optional<std::string> parse(std::string_view span);
+// The furthest end a money span may reach from `start`: any length after a
+// sign in front, else a grouped number and a sign behind it.
+std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
 // An amount without sign or scale: a full stop, or else a comma, is the
 // decimal mark; the minor part is read from its first two characters.
