@@ -238,6 +238,22 @@ icu::UnicodeString capitalizeSentences(const icu::UnicodeString& text) {
     };
     bool capitalizeNext = true;
     for (int32_t start = 0; start < length;) {
+        // An ASCII unit followed by ASCII (but CR LF) is a character of its own.
+        const char16_t unit = units[static_cast<std::size_t>(start)];
+        const char16_t next = start + 1 < length ? units[static_cast<std::size_t>(start) + 1] : u'\0';
+        if (unit < 0x80 && next < 0x80 && unit != u'\r') {
+            if (capitalizeNext && (unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') {
+                result.push_back(unit >= u'a' ? static_cast<char16_t>(unit - 32) : unit);
+                capitalizeNext = false;
+            } else {
+                result.push_back(unit);
+                if (unit == u'.' || unit == u'!' || unit == u'?' || (unit >= 0x0A && unit <= 0x0D)) {
+                    capitalizeNext = true;
+                }
+            }
+            ++start;
+            continue;
+        }
         const int32_t end = graphemeEnd(start);
         const UChar32 first = text.char32At(start);
         if (capitalizeNext && isLetter(first)) {
