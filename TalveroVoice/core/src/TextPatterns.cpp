@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 
@@ -169,6 +170,16 @@ int32_t nextAsciiLiteralStart(const icu::UnicodeString& input, int32_t from, std
 }
 
 bool mayBePatternSpace(UChar32 c) {
+    // The ASCII answers asked of ICU once: this is tested at nearly every word end.
+    static const std::array<bool, 128> ascii = [] {
+        std::array<bool, 128> table{};
+        for (UChar32 a = 0; a < 128; ++a) {
+            table[static_cast<std::size_t>(a)] = u_isUWhiteSpace(a) || u_isspace(a) || a == u'\t' || a == u'\n' ||
+                                                 a == u'\f' || a == u'\r';
+        }
+        return table;
+    }();
+    if (static_cast<uint32_t>(c) < 0x80) return ascii[static_cast<std::size_t>(c)];
     return u_isUWhiteSpace(c) || u_isspace(c) || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
 }
 
