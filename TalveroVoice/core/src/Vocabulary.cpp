@@ -2,12 +2,14 @@
 #include "TextPatterns.h"
 #include "UnicodeText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace talvero::detail {
@@ -68,7 +70,7 @@ icu::UnicodeString replacedTerm(const icu::RegexPattern* pattern, const icu::Uni
 std::vector<bool> presentTerms(const icu::UnicodeString& foldedText, const std::vector<std::u16string>& foldedTerms,
                                const std::vector<bool>& wanted) {
     std::vector<bool> present(foldedTerms.size(), false);
-    std::unordered_map<uint32_t, std::vector<std::size_t>> byPair;
+    std::vector<std::pair<uint32_t, std::size_t>> byPair;  // (first two units, term), sorted
     std::vector<std::size_t> single;  // one-unit terms
     std::vector<uint64_t> pairBits(1024, 0);  // pairs hashed to 16 bits
     const auto pairHash = [](char16_t a, char16_t b) { return (static_cast<uint32_t>(a) * 31U + b) & 0xFFFFU; };
@@ -81,11 +83,12 @@ std::vector<bool> presentTerms(const icu::UnicodeString& foldedText, const std::
             single.push_back(i);
             continue;
         }
-        byPair[(static_cast<uint32_t>(term[0]) << 16) | term[1]].push_back(i);
+        byPair.emplace_back((static_cast<uint32_t>(term[0]) << 16) | term[1], i);
         const uint32_t hash = pairHash(term[0], term[1]);
         pairBits[hash >> 6] |= uint64_t{1} << (hash & 63);
     }
     if (remaining == 0) return present;
+    std::sort(byPair.begin(), byPair.end());
     const std::u16string_view text(foldedText.getBuffer(), static_cast<std::size_t>(foldedText.length()));
     for (const std::size_t i : single) {
         if (text.find(foldedTerms[i][0]) != std::u16string_view::npos) {
@@ -97,9 +100,10 @@ std::vector<bool> presentTerms(const icu::UnicodeString& foldedText, const std::
     for (std::size_t at = 0; at + 1 < text.size() && remaining > 0; ++at) {
         const uint32_t hash = pairHash(text[at], text[at + 1]);
         if ((pairBits[hash >> 6] & (uint64_t{1} << (hash & 63))) == 0) continue;
-        const auto found = byPair.find((static_cast<uint32_t>(text[at]) << 16) | text[at + 1]);
-        if (found == byPair.end()) continue;
-        for (const std::size_t i : found->second) {
+        const uint32_t key = (static_cast<uint32_t>(text[at]) << 16) | text[at + 1];
+        auto found = std::lower_bound(byPair.begin(), byPair.end(), std::pair<uint32_t, std::size_t>(key, 0));
+        for (; found != byPair.end() && found->first == key; ++found) {
+            const std::size_t i = found->second;
             if (present[i]) continue;
             if (text.substr(at).starts_with(foldedTerms[i])) {
                 present[i] = true;
