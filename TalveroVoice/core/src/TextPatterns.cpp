@@ -152,11 +152,6 @@ std::optional<std::vector<MatchSpan>> findAllWhere(const icu::RegexPattern* patt
     return spans;
 }
 
-bool isCertainlyWordCharacter(UChar32 c) {
-    if (c < 0x80) return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9');
-    return u_isalpha(c) || u_isdigit(c);
-}
-
 int32_t nextAsciiLiteralStart(const icu::UnicodeString& input, int32_t from, std::u16string_view lowerLiteral) {
     if (lowerLiteral.empty()) return from <= input.length() ? from : -1;
     const char16_t* units = input.getBuffer();
