@@ -142,8 +142,24 @@ icu::UnicodeString applyVocabulary(const icu::UnicodeString& text, std::span<con
         icu::UnicodeString replaced = replacedTerm(pattern.get(), term, result, replacement);
         if (replaced != result) {
             result = std::move(replaced);
-            for (std::size_t k = 0; k <= i; ++k) wanted[k] = false;
-            present = presentTerms(folded(result), foldedTerms, wanted);
+            // Case folding maps each code point alone, so a term absent so far can
+            // appear only across an inserted replacement: only a later term sharing
+            // a unit with the folded replacement is looked for again. Present ones
+            // stay present (a try that finds nothing changes nothing).
+            const icu::UnicodeString foldedReplacement = folded(replacement);
+            const std::u16string_view inserted(foldedReplacement.getBuffer(),
+                                               static_cast<std::size_t>(foldedReplacement.length()));
+            std::vector<bool> recheck(vocabulary.size(), false);
+            bool anyRecheck = false;
+            for (std::size_t k = i + 1; k < vocabulary.size(); ++k) {
+                if (!wanted[k] || present[k]) continue;
+                recheck[k] = foldedTerms[k].find_first_of(inserted) != std::u16string::npos;
+                anyRecheck = anyRecheck || recheck[k];
+            }
+            if (anyRecheck) {
+                const std::vector<bool> found = presentTerms(folded(result), foldedTerms, recheck);
+                for (std::size_t k = i + 1; k < vocabulary.size(); ++k) present[k] = present[k] || found[k];
+            }
         }
     }
     return result;
