@@ -24,6 +24,7 @@ struct FillerPhrase {
 struct CleanupPatterns {
     std::vector<FillerPhrase> fillerPhrases;
     std::vector<std::u16string> fillerWords;
+    std::array<bool, 128> fillerHeads{};  // the ASCII first letters of the fillers
     std::unique_ptr<icu::RegexPattern> repeatedWord;
 
     CleanupPatterns() {
@@ -35,6 +36,7 @@ struct CleanupPatterns {
         for (const char16_t* word : {u"um", u"umm", u"uh", u"uhh", u"erm", u"er", u"hmm", u"mmm", u"uh-huh", u"eh",
                                      u"ähm", u"äh", u"ähem", u"öhm", u"mhm"}) {
             fillerWords.emplace_back(word);
+            if (word[0] < 0x80) fillerHeads[word[0]] = true;
         }
         repeatedWord = compilePattern(u"\\b([\\p{L}\\p{N}']+)(?:\\s+\\1\\b)+", true);
     }
@@ -77,6 +79,10 @@ bool isFillerWord(const icu::UnicodeString& text, int32_t start, int32_t end) {
     for (int32_t i = start; i < end && ascii; ++i) ascii = text.charAt(i) < 0x80;
     if (!ascii) return isFillerKey(view(lowercased(substring(text, start, end))));
     if (end - start > kLongestAsciiFiller) return false;
+    if (start == end) return false;
+    const char16_t head = text.charAt(start);
+    const char16_t lowerHead = (head >= u'A' && head <= u'Z') ? static_cast<char16_t>(head + 32) : head;
+    if (!cleanupPatterns().fillerHeads[lowerHead]) return false;
     for (int32_t i = start; i < end; ++i) {
         const char16_t unit = text.charAt(i);
         lower[i - start] = (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
@@ -238,6 +244,22 @@ icu::UnicodeString capitalizeSentences(const icu::UnicodeString& text) {
     };
     bool capitalizeNext = true;
     for (int32_t start = 0; start < length;) {
+        // An ASCII unit followed by ASCII (but CR LF) is a character of its own.
+        const char16_t unit = units[static_cast<std::size_t>(start)];
+        const char16_t next = start + 1 < length ? units[static_cast<std::size_t>(start) + 1] : u'\0';
+        if (unit < 0x80 && next < 0x80 && unit != u'\r') {
+            if (capitalizeNext && (unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') {
+                result.push_back(unit >= u'a' ? static_cast<char16_t>(unit - 32) : unit);
+                capitalizeNext = false;
+            } else {
+                result.push_back(unit);
+                if (unit == u'.' || unit == u'!' || unit == u'?' || (unit >= 0x0A && unit <= 0x0D)) {
+                    capitalizeNext = true;
+                }
+            }
+            ++start;
+            continue;
+        }
         const int32_t end = graphemeEnd(start);
         const UChar32 first = text.char32At(start);
         if (capitalizeNext && isLetter(first)) {
@@ -283,8 +305,8 @@ icu::UnicodeString addParagraphs(const icu::UnicodeString& text) {
         lines.push_back(unit);
         ++i;
         const bool mark = unit == u'.' || unit == u'!' || unit == u'?' || unit == u'…';
-        if (!mark || i >= units.size() || !u_isUWhiteSpace(units[i])) continue;
-        while (i < units.size() && u_isUWhiteSpace(units[i])) ++i;
+        if (!mark || i >= units.size() || !isWhiteSpace(units[i])) continue;
+        while (i < units.size() && isWhiteSpace(units[i])) ++i;
         lines.push_back(u'\n');
     }
     const icu::UnicodeString broken = unicode(lines);

@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 
@@ -127,6 +128,8 @@ bool eachMatchWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& 
 std::optional<icu::UnicodeString> replaceAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
                                                   const MatchStarts& starts, const MatchReplacement& replacement) {
     icu::UnicodeString result;
+    // Room for the whole input at once, so appending never moves the text.
+    if (result.getBuffer(input.length()) != nullptr) result.releaseBuffer(0);
     int32_t copied = 0;
     const bool ok = eachMatchWhere(pattern, input, starts, {},
                                    [&](const icu::RegexMatcher* match, int32_t start, int32_t end) {
@@ -149,26 +152,39 @@ std::optional<std::vector<MatchSpan>> findAllWhere(const icu::RegexPattern* patt
     return spans;
 }
 
-bool isCertainlyWordCharacter(UChar32 c) {
-    if (c < 0x80) return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9');
-    return u_isalpha(c) || u_isdigit(c);
-}
-
 int32_t nextAsciiLiteralStart(const icu::UnicodeString& input, int32_t from, std::u16string_view lowerLiteral) {
     if (lowerLiteral.empty()) return from <= input.length() ? from : -1;
     const char16_t* units = input.getBuffer();
     const int32_t length = input.length();
     const char16_t first = lowerLiteral.front();
-    const bool letter = first >= u'a' && first <= u'z';
+    const char16_t upperFirst = (first >= u'a' && first <= u'z') ? static_cast<char16_t>(first - 32) : first;
+    // The second unit is compared here too, so most candidates cost no call.
+    const bool pair = lowerLiteral.size() >= 2;
+    const char16_t second = pair ? lowerLiteral[1] : u'\0';
+    const char16_t upperSecond = (second >= u'a' && second <= u'z') ? static_cast<char16_t>(second - 32) : second;
     for (int32_t at = from; at < length; ++at) {
         const char16_t unit = units[at];
-        const bool candidate = unit >= 0x80 || unit == first || (letter && unit == first - 32);
-        if (candidate && mayMatchAsciiLiteral(input, at, lowerLiteral)) return at;
+        if (unit < 0x80 && unit != first && unit != upperFirst) continue;
+        if (pair && unit < 0x80 && at + 1 < length) {
+            const char16_t next = units[at + 1];
+            if (next < 0x80 && next != second && next != upperSecond) continue;
+        }
+        if (mayMatchAsciiLiteral(input, at, lowerLiteral)) return at;
     }
     return -1;
 }
 
 bool mayBePatternSpace(UChar32 c) {
+    // The ASCII answers asked of ICU once: this is tested at nearly every word end.
+    static const std::array<bool, 128> ascii = [] {
+        std::array<bool, 128> table{};
+        for (UChar32 a = 0; a < 128; ++a) {
+            table[static_cast<std::size_t>(a)] = u_isUWhiteSpace(a) || u_isspace(a) || a == u'\t' || a == u'\n' ||
+                                                 a == u'\f' || a == u'\r';
+        }
+        return table;
+    }();
+    if (static_cast<uint32_t>(c) < 0x80) return ascii[static_cast<std::size_t>(c)];
     return u_isUWhiteSpace(c) || u_isspace(c) || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
 }
 

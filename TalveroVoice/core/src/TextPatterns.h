@@ -66,7 +66,10 @@ std::optional<std::vector<MatchSpan>> findAllWhere(const icu::RegexPattern* patt
 
 // Cheap tests for the start finders: a code point that is certainly a \w of
 // ICU patterns (letters and decimal digits), and one that may be a \s.
-bool isCertainlyWordCharacter(UChar32 c);
+inline bool isCertainlyWordCharacter(UChar32 c) {
+    if (c < 0x80) return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9');
+    return u_isalpha(c) || u_isdigit(c);
+}
 bool mayBePatternSpace(UChar32 c);
 // Letters as \p{L}, with the ASCII ones decided inline.
 inline bool isLetterFast(UChar32 c) {

@@ -124,6 +124,8 @@ TEST(TextCleanupTest, VocabularyGolden) {
         {"disabled entry does nothing", {{"cat", "dog", false}}, "cat", "cat"},
         {"later entries see earlier output", {{"a", "b", true}, {"b", "c", true}}, "a", "c"},
         {"a replacement can make a later term", {{"x", "new term", true}, {"new term", "done", true}}, "x x", "done done"},
+        {"a later term across a replacement's edge", {{"x", "y z", true}, {"w y", "done", true}}, "w x", "done z"},
+        {"a later term a replacement took away", {{"a", "b", true}, {"a c", "d", true}}, "a c", "b c"},
         {"terms match in any case", {{"strasse", "Straße", true}}, "STRASSE strasse", "Straße Straße"},
         {"terms with pattern characters are literal",
          {{"c.t", "x", true}, {"(a", "y", true}},
