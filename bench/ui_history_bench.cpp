@@ -8,6 +8,7 @@
 // one-pass computation, and the plain functions it replaced.
 
 #include "TestSupport.h"
+#include "InsightsFiguresOneByOne.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
 #include "talvero/pages/InsightsFigures.h"
@@ -160,18 +161,7 @@ void BM_InsightsFiguresPlain(benchmark::State& state) {
     const auto records = BenchStore::shared().context().transcriptsNewestFirst();
     const pages::CalendarHelper calendar(benchDates());
     for (auto _ : state) {
-        const auto inRange = pages::recordsInRange(records, calendar, 90);
-        benchmark::DoNotOptimize(pages::totalWords(inRange));
-        benchmark::DoNotOptimize(pages::totalDuration(inRange));
-        benchmark::DoNotOptimize(pages::dayStreak(records, calendar, kBenchNow));
-        benchmark::DoNotOptimize(pages::wordsPerActiveDay(inRange, calendar));
-        benchmark::DoNotOptimize(pages::dailyBuckets(inRange, calendar, 90));
-        benchmark::DoNotOptimize(pages::mostProductiveTime(inRange, calendar));
-        benchmark::DoNotOptimize(pages::wordsCleanedOut(inRange));
-        benchmark::DoNotOptimize(pages::wordsPerSession(inRange));
-        benchmark::DoNotOptimize(pages::topApps(inRange));
-        benchmark::DoNotOptimize(pages::heatDays(records, calendar));
-        benchmark::DoNotOptimize(pages::languageCounts(inRange));
+        benchsupport::computeInsightsOneByOne(records, calendar, kBenchNow);
     }
 }
 BENCHMARK(BM_InsightsFiguresPlain)->Unit(benchmark::kMillisecond);

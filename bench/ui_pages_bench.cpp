@@ -3,6 +3,7 @@
 // (the pages keep no index or cache, so the cost should grow linearly), and an
 // offscreen paint of the insights page.
 
+#include "InsightsFiguresOneByOne.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
 #include "talvero/pages/HistoryFilter.h"
@@ -79,18 +80,7 @@ void BM_InsightsRecompute(benchmark::State& state) {
     const auto& records = benchRecords(static_cast<std::size_t>(state.range(0)));
     const pages::CalendarHelper calendar(benchDates());
     for (auto _ : state) {
-        const auto inRange = pages::recordsInRange(records, calendar, 90);
-        benchmark::DoNotOptimize(pages::totalWords(inRange));
-        benchmark::DoNotOptimize(pages::totalDuration(inRange));
-        benchmark::DoNotOptimize(pages::dayStreak(records, calendar, kBenchNow));
-        benchmark::DoNotOptimize(pages::wordsPerActiveDay(inRange, calendar));
-        benchmark::DoNotOptimize(pages::dailyBuckets(inRange, calendar, 90));
-        benchmark::DoNotOptimize(pages::mostProductiveTime(inRange, calendar));
-        benchmark::DoNotOptimize(pages::wordsCleanedOut(inRange));
-        benchmark::DoNotOptimize(pages::wordsPerSession(inRange));
-        benchmark::DoNotOptimize(pages::topApps(inRange));
-        benchmark::DoNotOptimize(pages::heatDays(records, calendar));
-        benchmark::DoNotOptimize(pages::languageCounts(inRange));
+        benchsupport::computeInsightsOneByOne(records, calendar, kBenchNow);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
