@@ -101,6 +101,8 @@ TEST(StandardDialogsTest, ReturnInDeleteAllTranscriptsKeepsTheStore) {
 
     whenShown<QMessageBox>([](QMessageBox* box) { buttonLabelled(box, "Delete everything")->click(); });
     page.confirmDeleteHistory();
+    // The delete runs away from the event loop; the store empties when it ends.
+    QTRY_VERIFY_WITH_TIMEOUT(!page.model().deletingTranscripts(), 60000);
     EXPECT_TRUE(store.context().transcriptsNewestFirst().empty());
 }
 
