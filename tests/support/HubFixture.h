@@ -19,6 +19,8 @@
 namespace dltest {
 
 std::string readFile(const std::filesystem::path& path);
+// Every file directly in `folder`, by file name (a fixture set to publish).
+std::map<std::string, std::string> readFolderFiles(const std::filesystem::path& folder);
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string sha256Hex(const std::string& bytes);
 

@@ -36,13 +36,7 @@ const char* const kV3Revision = "8f23f0c03c8761650bdb5b40aaf3e40d2c15f1ce";
 
 fs::path exportFixture() { return tvtest::fixturePath("asr/export-v3"); }
 
-std::map<std::string, std::string> exportFiles() {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(exportFixture())) {
-        files[entry.path().filename().string()] = dltest::readFile(entry.path());
-    }
-    return files;
-}
+std::map<std::string, std::string> exportFiles() { return dltest::readFolderFiles(exportFixture()); }
 
 class LocalModelCheckTest : public dltest::HubTest {
 protected:
