@@ -83,6 +83,15 @@ inline std::vector<float> encoderValues(const std::vector<CodedFrame>& frames, s
     return values;
 }
 
+// One second holding tokens 10 and 11, which the fixture sets' vocabulary
+// reads as "hello world".
+inline std::vector<float> helloWorldSamples() {
+    std::vector<CodedFrame> frames(6);
+    frames[2] = {10, 1, 0.9F};
+    frames[3] = {11, 1, 0.9F};
+    return encodeFrames(frames, 16000);
+}
+
 // `windows` coded windows of `windowSamples` each, laid end to end: a token
 // every fourth frame (a word), ids cycling through 1..11. With `speechLike`,
 // energy the front end does not read fills the frames of two words out of

@@ -70,10 +70,7 @@ TEST_F(LocalModelCheckTest, ACopiedFolderLoadsAndInstallsWithNoRequestToTheHub) 
         ASSERT_FALSE(marked());
 
         const auto manager = managertest::makeManager(AsrModels::load(folder(), std::nullopt, AsrModelVersion::v3));
-        std::vector<asrtest::CodedFrame> frames(6);
-        frames[2] = {10, 1, 0.9F};
-        frames[3] = {11, 1, 0.9F};
-        const auto samples = asrtest::encodeFrames(frames, 16000);
+        const auto samples = asrtest::helloWorldSamples();
         TdtDecoderState state(2);
         EXPECT_EQ(manager->transcribe(std::span<const float>(samples), state).text, "hello world");
         // Verified once: the marker now says so, as after a download.

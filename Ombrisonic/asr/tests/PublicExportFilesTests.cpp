@@ -155,10 +155,7 @@ TEST_F(PublicExportDownloadTest, DownloadsThroughTheAliasAtThePinnedRevisionAndT
     EXPECT_TRUE(sawResolve);
 
     const auto manager = managertest::makeManager(AsrModels::load(folder, std::nullopt, AsrModelVersion::v3));
-    std::vector<asrtest::CodedFrame> frames(6);
-    frames[2] = {10, 1, 0.9F};
-    frames[3] = {11, 1, 0.9F};
-    const auto samples = asrtest::encodeFrames(frames, 16000);
+    const auto samples = asrtest::helloWorldSamples();
     TdtDecoderState state(2);
     EXPECT_EQ(manager->transcribe(std::span<const float>(samples), state).text, "hello world");
 
