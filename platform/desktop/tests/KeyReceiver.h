@@ -1,7 +1,9 @@
 #pragma once
 // A focused X window that writes down the characters its key presses carry,
 // read the way an ordinary X client reads them (the current keymap, Shift and
-// the layout group), on its own connection and thread.
+// the layout group), on its own connection and thread. Like a real client it
+// looks a key's symbol up when it handles the event, in the keymap of that
+// moment.
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -62,6 +64,11 @@ public:
         return modified_;
     }
 
+    // An application too busy to read its events: while paused, nothing is
+    // read off the connection; resume() handles what queued up meanwhile.
+    void pause() { paused_ = true; }
+    void resume() { paused_ = false; }
+
     // Waits (bounded) until the text reaches `length` bytes.
     std::string waitForText(std::size_t length) {
         for (int i = 0; i < 300 && text().size() < length; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -72,6 +79,10 @@ private:
     void run() {
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};
         while (!stop_) {
+            if (paused_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
             if (!XPending(display_)) {
                 ::poll(&connection, 1, 20);
                 continue;
@@ -116,6 +127,7 @@ private:
     Display* display_ = nullptr;
     Window window_ = 0;
     std::atomic<bool> stop_ = false;
+    std::atomic<bool> paused_ = false;
     std::mutex mutex_;
     std::string text_;
     std::string control_;
