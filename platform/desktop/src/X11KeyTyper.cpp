@@ -1,5 +1,6 @@
 #include "platform/desktop/KeyTyper.h"
 
+#include "X11BorrowedKeys.h"
 #include "X11Display.h"
 #include "X11HeldModifiers.h"
 
@@ -9,11 +10,9 @@
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include <algorithm>
 #include <chrono>
 #include <map>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace platform::desktop {
@@ -21,16 +20,6 @@ namespace platform::desktop {
 namespace {
 
 using x11::ErrorTrap;
-
-// Time the receiving application gets to read a borrowed key's symbol before
-// the key is given back: Xlib takes a new mapping in as soon as it reads the
-// notice off the wire, even when key events before it are still queued, so a
-// busy client needs this long to catch up (300 ms was seen to fall short on a
-// loaded machine: the client then read earlier keys as the new symbols). Only
-// text with more distinct missing characters than there are spare keys pays it.
-constexpr auto borrowedKeyGrace = std::chrono::milliseconds(1000);
-// Time clients get to take in new key symbols before the keys are pressed.
-constexpr auto borrowedKeySettle = std::chrono::milliseconds(20);
 
 // One key and whether Shift selects the character on it.
 struct KeyStroke {
@@ -78,15 +67,15 @@ public:
         : display_(std::move(display)), wait_(options.modifierReleaseWait),
           held_(display_.get(), [announce = std::move(options.onModifierEvent)](int keycode, bool pressed) {
               if (announce) announce(keycode - x11::evdevKeycodeOffset, pressed);
-          }) {
-        findSpareKeys();
-    }
+          }),
+          borrowed_(display_.get()) {}
     ~X11KeyTyper() override { finish(); }
 
     bool type(std::string_view utf8) override {
         Display* display = display_.get();
-        const auto strokes = layoutStrokes();
         ErrorTrap trap(display);
+        borrowed_.refresh();
+        const auto strokes = layoutStrokes();
         held_.release(wait_);
         std::vector<KeySym> keysyms;
         for (const char32_t point : codePoints(utf8)) {
@@ -97,25 +86,20 @@ public:
         // clients read new key symbols lazily, after the mapping notice.
         for (std::size_t begin = 0; begin < keysyms.size();) {
             std::size_t end = begin;
-            std::vector<KeySym> toBorrow;
             for (; end < keysyms.size(); ++end) {
-                const KeySym keysym = keysyms[end];
-                if (layoutStroke(strokes, keysym) || borrowed_.count(keysym)) continue;
-                if (std::find(toBorrow.begin(), toBorrow.end(), keysym) != toBorrow.end()) continue;
-                if (borrowed_.size() + toBorrow.size() == spare_.size()) {
-                    if (end == begin) returnBorrowedKeys();  // all lent out by earlier text
-                    if (borrowed_.size() + toBorrow.size() == spare_.size()) break;
-                }
-                toBorrow.push_back(keysym);
+                if (!layoutStroke(strokes, keysyms[end]) && !borrowed_.reserve(keysyms[end])) break;
             }
             if (end == begin) return false;  // no spare key at all
-            if (!borrowKeys(toBorrow)) return false;
-            for (std::size_t i = begin; i < end; ++i) {
+            borrowed_.commit();
+            bool sent = true;
+            for (std::size_t i = begin; i < end && sent; ++i) {
                 auto stroke = layoutStroke(strokes, keysyms[i]);
-                if (!stroke) stroke = KeyStroke{borrowed_.at(keysyms[i]), false};
-                if (!strike(*stroke)) return false;
+                if (!stroke) stroke = KeyStroke{borrowed_.keyFor(keysyms[i]), false};
+                sent = stroke->keycode != 0 && strike(*stroke);
             }
             XFlush(display);
+            borrowed_.struck();
+            if (!sent) return false;
             begin = end;
         }
         return !trap.failed();
@@ -132,10 +116,10 @@ public:
         return sent && !trap.failed();
     }
 
+    // Borrowed keys stay lent (see X11BorrowedKeys.h).
     void finish() override {
         ErrorTrap trap(display_.get());
         held_.restore();
-        if (!borrowed_.empty()) returnBorrowedKeys();
     }
 
 private:
@@ -166,37 +150,6 @@ private:
         return sent;
     }
 
-    // Caller holds an error trap.
-    void returnBorrowedKeys() {
-        Display* display = display_.get();
-        XSync(display, False);
-        std::this_thread::sleep_for(borrowedKeyGrace);
-        for (const auto& [keysym, keycode] : borrowed_) {
-            KeySym none[2] = {NoSymbol, NoSymbol};
-            XChangeKeyboardMapping(display, keycode, 2, none, 1);
-        }
-        borrowed_.clear();
-        nextSpare_ = 0;
-        XSync(display, False);
-    }
-
-    // Keys with no symbol at all: free to borrow.
-    void findSpareKeys() {
-        Display* display = display_.get();
-        int minimum = 0;
-        int maximum = 0;
-        XDisplayKeycodes(display, &minimum, &maximum);
-        int perKey = 0;
-        KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(minimum), maximum - minimum + 1, &perKey);
-        if (!map) return;
-        for (int code = maximum; code >= minimum; --code) {
-            bool empty = true;
-            for (int k = 0; k < perKey && empty; ++k) empty = map[(code - minimum) * perKey + k] == NoSymbol;
-            if (empty) spare_.push_back(static_cast<KeyCode>(code));
-        }
-        XFree(map);
-    }
-
     // Every character the current layout group types without a borrowed key:
     // on its first level, or its second with Shift.
     std::map<char32_t, KeyStroke> layoutStrokes() {
@@ -208,6 +161,7 @@ private:
         XkbGetState(display, XkbUseCoreKbd, &state);
         for (int code = keyboard->min_key_code; code <= keyboard->max_key_code; ++code) {
             const auto keycode = static_cast<KeyCode>(code);
+            if (borrowed_.lends(keycode)) continue;  // a borrowed key types its character as such
             const int groups = XkbKeyNumGroups(keyboard, keycode);
             if (groups == 0) continue;
             const int group = state.group < groups ? state.group : 0;
@@ -243,23 +197,6 @@ private:
         return std::nullopt;
     }
 
-    // Remaps free spare keys to these symbols, then gives clients time to
-    // take the new mapping in.
-    bool borrowKeys(const std::vector<KeySym>& keysyms) {
-        if (keysyms.empty()) return true;
-        Display* display = display_.get();
-        for (const KeySym keysym : keysyms) {
-            if (nextSpare_ == spare_.size()) return false;
-            const KeyCode keycode = spare_[nextSpare_++];
-            KeySym symbols[2] = {keysym, keysym};
-            XChangeKeyboardMapping(display, keycode, 2, symbols, 1);
-            borrowed_[keysym] = keycode;
-        }
-        XSync(display, False);
-        std::this_thread::sleep_for(borrowedKeySettle);
-        return true;
-    }
-
     bool strike(const KeyStroke& stroke) {
         Display* display = display_.get();
         const KeyCode shift = stroke.shift ? XKeysymToKeycode(display, XK_Shift_L) : 0;
@@ -275,9 +212,7 @@ private:
     x11::DisplayPointer display_;
     std::chrono::milliseconds wait_;
     x11::HeldModifiers held_;
-    std::vector<KeyCode> spare_;
-    std::size_t nextSpare_ = 0;
-    std::map<KeySym, KeyCode> borrowed_;
+    x11::BorrowedKeys borrowed_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "KeyReceiver.h"
 #include "XTestKeyboard.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
@@ -46,6 +47,38 @@ protected:
     tvtest::XvfbFixture server_;
 };
 
+// Counts the keymap changes the server announces to every client (each one
+// makes toolkits reload their keymap).
+class KeymapWatcher {
+public:
+    explicit KeymapWatcher(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+        int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+        XkbQueryExtension(display_, &opcode, &event_, &error, &major, &minor);
+        XkbSelectEvents(display_, XkbUseCoreKbd, XkbMapNotifyMask, XkbMapNotifyMask);
+        XSync(display_, False);
+    }
+    ~KeymapWatcher() { XCloseDisplay(display_); }
+    KeymapWatcher(const KeymapWatcher&) = delete;
+    KeymapWatcher& operator=(const KeymapWatcher&) = delete;
+
+    // Announcements so far of changes the server made before this call.
+    int changes() {
+        XSync(display_, False);
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            const auto* any = reinterpret_cast<const XkbAnyEvent*>(&event);
+            if (event.type == event_ && any->xkb_type == XkbMapNotify) ++changes_;
+        }
+        return changes_;
+    }
+
+private:
+    Display* display_;
+    int event_ = 0;
+    int changes_ = 0;
+};
+
 TEST_F(X11TypingTest, TypesExactlyUnderEachLayout) {
     struct Case {
         const char* layout;
@@ -67,8 +100,63 @@ TEST_F(X11TypingTest, TypesExactlyUnderEachLayout) {
         EXPECT_TRUE(typer->type(c.text));
         EXPECT_EQ(receiver.waitForText(c.text.size()), c.text);
         typer->finish();
+        typer.reset();
         EXPECT_EQ(freeKeyCount(), freeBefore);  // borrowed keys are given back
     }
+}
+
+TEST_F(X11TypingTest, AnApplicationThatReadsItsKeysLateStillGetsEveryBorrowedCharacter) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"us", "caf\u00E9 \u00DF \U0001F44D ok"},
+        {"fr", "bient\u00F4t \U0001F44D \u00DF"},
+    };
+    for (const auto& [layout, text] : cases) {
+        SCOPED_TRACE(layout);
+        ASSERT_EQ(server_.run(std::string("setxkbmap ") + layout), 0);
+        const int freeBefore = freeKeyCount();
+        desktoptest::KeyReceiver receiver(server_.display());
+        ASSERT_TRUE(receiver.ok());
+        auto typer = platform::desktop::makeX11KeyTyper(server_.display());
+        ASSERT_TRUE(typer);
+        // Busy for the whole insertion: it reads its keys only after typing is over.
+        receiver.pause();
+        EXPECT_TRUE(typer->type(text));
+        typer->finish();
+        receiver.resume();
+        EXPECT_EQ(receiver.waitForText(text.size()), text);
+
+        // The same characters again take the keys they already have: no
+        // keymap change for every client to reload.
+        KeymapWatcher watcher(server_.display());
+        EXPECT_TRUE(typer->type(text));
+        typer->finish();
+        EXPECT_EQ(receiver.waitForText(2 * text.size()), text + text);
+        EXPECT_EQ(watcher.changes(), 0);
+
+        EXPECT_LT(freeKeyCount(), freeBefore);  // still lent between insertions
+        typer.reset();
+        EXPECT_EQ(freeKeyCount(), freeBefore);  // and given back when typing ends for good
+    }
+}
+
+TEST_F(X11TypingTest, ATyperKeptAcrossLayoutChangesTypesEveryCharacter) {
+    // A new layout replaces the whole keymap, borrowed keys included.
+    const std::string text = "\u00DF \u20AC \u00E9 \U0001F44D \u00E7";
+    auto typer = platform::desktop::makeX11KeyTyper(server_.display());
+    ASSERT_TRUE(typer);
+    int freeBefore = 0;
+    for (const char* layout : {"us", "de", "us", "fr"}) {
+        SCOPED_TRACE(layout);
+        ASSERT_EQ(server_.run(std::string("setxkbmap ") + layout), 0);
+        freeBefore = freeKeyCount();
+        desktoptest::KeyReceiver receiver(server_.display());
+        ASSERT_TRUE(receiver.ok());
+        EXPECT_TRUE(typer->type(text));
+        typer->finish();
+        EXPECT_EQ(receiver.waitForText(text.size()), text);
+    }
+    typer.reset();
+    EXPECT_EQ(freeKeyCount(), freeBefore);
 }
 
 // evdev codes of the modifier keys a shortcut leaves held.

@@ -28,7 +28,10 @@ public:
 
     // Types every character of the UTF-8 text in order, flushed to the display
     // server before returning. Characters the layout lacks go through a spare
-    // key borrowed for them. No character carries a modifier the user holds:
+    // key borrowed for them; it stays theirs (an application slow to read its
+    // keys still finds the character there) until another character needs it,
+    // the layout changes, or the typer is destroyed, which gives every
+    // borrowed key back. No character carries a modifier the user holds:
     // the first call of an insertion waits for held keys to come up and
     // takes the rest out of play until finish(). False when an event could not
     // be sent; what was typed before stays typed.
@@ -38,9 +41,8 @@ public:
     // other modifier the user holds).
     virtual bool press(KeySymbol key, KeyModifiers modifiers) = 0;
 
-    // Ends an insertion: gives back the modifiers the user still holds and the
-    // keys borrowed for missing characters, once the receiving application has
-    // had time to read them. Call after a whole insertion.
+    // Ends an insertion: gives back the modifiers the user still holds. Call
+    // after a whole insertion.
     virtual void finish() = 0;
 };
 

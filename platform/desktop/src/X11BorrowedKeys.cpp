@@ -1,0 +1,132 @@
+#include "X11BorrowedKeys.h"
+
+#include "X11Display.h"
+
+#include <algorithm>
+#include <thread>
+#include <utility>
+
+namespace platform::desktop::x11 {
+
+namespace {
+
+// Time an application gets to read a lent key's symbol before the key goes to
+// another character or back to no symbol: Xlib takes a new mapping in as
+// soon as it reads the notice off the wire, even when key events before it
+// are still queued (300 ms was seen to fall short on a loaded machine). Only
+// a text with more distinct missing characters than there are free keys, or
+// quitting right after typing, waits for it.
+constexpr auto borrowedKeyGrace = std::chrono::milliseconds(1000);
+// Time clients get to take in new key symbols before the keys are pressed.
+constexpr auto borrowedKeySettle = std::chrono::milliseconds(20);
+
+}  // namespace
+
+BorrowedKeys::~BorrowedKeys() {
+    if (lent_.empty()) return;
+    ErrorTrap trap(display_);
+    refresh();  // a key a new layout took over is not ours to clear
+    Clock::time_point lastStruck{};
+    std::vector<std::pair<KeyCode, KeySym>> changes;
+    for (const Lent& lent : lent_) {
+        lastStruck = std::max(lastStruck, lent.struck);
+        changes.emplace_back(lent.keycode, NoSymbol);
+    }
+    waitForGrace(lastStruck);
+    remap(std::move(changes));
+    XSync(display_, False);
+}
+
+void BorrowedKeys::refresh() {
+    pending_.clear();
+    graceOfTaken_ = {};
+    free_.clear();
+    int minimum = 0;
+    int maximum = 0;
+    int perKey = 0;
+    XDisplayKeycodes(display_, &minimum, &maximum);
+    KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(minimum), maximum - minimum + 1, &perKey);
+    if (!map) return;
+    const auto symbol = [&](int code, int k) { return map[(code - minimum) * perKey + k]; };
+    std::erase_if(lent_, [&](const Lent& lent) { return perKey == 0 || symbol(lent.keycode, 0) != lent.keysym; });
+    for (Lent& lent : lent_) lent.held = false;
+    for (int code = minimum; code <= maximum; ++code) {
+        if (lends(static_cast<KeyCode>(code))) continue;
+        bool empty = true;
+        for (int k = 0; k < perKey && empty; ++k) empty = symbol(code, k) == NoSymbol;
+        if (empty) free_.push_back(static_cast<KeyCode>(code));
+    }
+    XFree(map);
+}
+
+bool BorrowedKeys::lends(KeyCode keycode) const {
+    return std::any_of(lent_.begin(), lent_.end(), [keycode](const Lent& lent) { return lent.keycode == keycode; });
+}
+
+bool BorrowedKeys::reserve(KeySym keysym) {
+    for (Lent& lent : lent_) {
+        if (lent.keysym != keysym) continue;
+        lent.held = true;
+        return true;
+    }
+    if (!free_.empty()) {
+        lent_.push_back({free_.back(), keysym, {}, true});
+        pending_.emplace_back(free_.back(), keysym);
+        free_.pop_back();
+        return true;
+    }
+    Lent* oldest = nullptr;
+    for (Lent& lent : lent_) {
+        if (!lent.held && (!oldest || lent.struck < oldest->struck)) oldest = &lent;
+    }
+    if (!oldest) return false;
+    graceOfTaken_ = std::max(graceOfTaken_, oldest->struck);
+    oldest->keysym = keysym;
+    oldest->held = true;
+    pending_.emplace_back(oldest->keycode, keysym);
+    return true;
+}
+
+void BorrowedKeys::commit() {
+    if (pending_.empty()) return;
+    waitForGrace(graceOfTaken_);
+    graceOfTaken_ = {};
+    remap(std::exchange(pending_, {}));
+    XSync(display_, False);
+    std::this_thread::sleep_for(borrowedKeySettle);
+}
+
+KeyCode BorrowedKeys::keyFor(KeySym keysym) const {
+    for (const Lent& lent : lent_) {
+        if (lent.keysym == keysym) return lent.keycode;
+    }
+    return 0;
+}
+
+void BorrowedKeys::struck() {
+    const auto now = Clock::now();
+    for (Lent& lent : lent_) {
+        if (!lent.held) continue;
+        lent.struck = now;
+        lent.held = false;
+    }
+}
+
+void BorrowedKeys::remap(std::vector<std::pair<KeyCode, KeySym>> changes) {
+    std::sort(changes.begin(), changes.end());
+    for (std::size_t begin = 0; begin < changes.size();) {
+        std::size_t end = begin + 1;
+        while (end < changes.size() && changes[end].first == changes[end - 1].first + 1) ++end;
+        std::vector<KeySym> symbols;  // the character with and without Shift
+        for (std::size_t i = begin; i < end; ++i) symbols.insert(symbols.end(), 2, changes[i].second);
+        XChangeKeyboardMapping(display_, changes[begin].first, 2, symbols.data(), static_cast<int>(end - begin));
+        begin = end;
+    }
+}
+
+void BorrowedKeys::waitForGrace(Clock::time_point lastStruck) {
+    if (lastStruck == Clock::time_point{}) return;
+    std::this_thread::sleep_until(lastStruck + borrowedKeyGrace);
+}
+
+}  // namespace platform::desktop::x11
