@@ -112,7 +112,9 @@ TEST_F(DesktopInsertionTest, TypesExactlyUnderGermanAndFrenchLayoutsAndPutsTheCl
         desktoptest::KeyReceiver receiver(server_.display());
         putOnClipboard({{"text/plain", "before"}, {"text/html", "<i>before</i>"}});
         auto insert = inserter(std::nullopt);  // no focused element reported: type anyway
+        receiver.pause();  // busy: it reads its keys only once the insertion is over
         EXPECT_EQ(insert.insertText(text, false, false, std::nullopt), InsertionOutcome::inserted);
+        receiver.resume();
         EXPECT_EQ(receiver.waitForText(text.size()), text);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(text));
         ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::clipboard()->text() == "before"; }, 3000));
