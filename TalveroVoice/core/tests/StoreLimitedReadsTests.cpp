@@ -109,13 +109,16 @@ TEST_F(StoreLimitedReadsTest, SavedRowsTiesAndUnsavedChangesReadAsTheFullRead) {
     // fetches skip it, and so do the limited reads (the count excepted).
     storetest::runSQL(storeFile(),
                       "INSERT INTO TranscriptRecord (id, rawText, text, createdAt, duration, language, modelID, "
-                      "sourceRaw, isFavorite) VALUES ('not-an-id', 'x', 'x', 600000000000, 1, 'en', 'm', 'dictation', 0)");
+                      "sourceRaw, isFavorite) "
+                      "VALUES ('not-an-id', 'x', 'x', 600000000000, 1, 'en', 'm', 'dictation', 0)");
 
     auto container = ModelContainer::open(storeFile());
     auto& context = container->mainContext();
     EXPECT_EQ(context.transcriptCount(), 9);
     ASSERT_EQ(context.transcriptsNewestFirst().size(), 8u);
     EXPECT_EQ(context.latestTranscriptTimeBefore(storetest::at(700)), storetest::at(500));
+    EXPECT_EQ(textsOf(context.newestTranscripts(1)), std::vector<std::string>{"h"});
+    EXPECT_EQ(textsOf(context.transcriptsCreatedSince(storetest::at(450))), std::vector<std::string>{"h"});
     // Without the foreign row the count is the full read's.
     storetest::runSQL(storeFile(), "DELETE FROM TranscriptRecord WHERE id = 'not-an-id'");
     {

@@ -120,9 +120,12 @@ QImage makeShadowImage(const QSizeF& shape, double radius, const ShadowStyle& st
         const std::size_t row = static_cast<std::size_t>(rowOf[static_cast<std::size_t>(y)]) * columns;
         for (std::size_t c = 0; c < colored.size(); ++c) {
             const double a = alpha[row + c] / 255.0 * opacity;
-            colored[c] = qPremultiply(qRgba(red, green, blue, std::clamp(static_cast<int>(std::lround(a * 255.0)), 0, 255)));
+            const int opaque = std::clamp(static_cast<int>(std::lround(a * 255.0)), 0, 255);
+            colored[c] = qPremultiply(qRgba(red, green, blue, opaque));
         }
-        for (int x = 0; x < width; ++x) line[x] = colored[static_cast<std::size_t>(columnOf[static_cast<std::size_t>(x)])];
+        for (int x = 0; x < width; ++x) {
+            line[x] = colored[static_cast<std::size_t>(columnOf[static_cast<std::size_t>(x)])];
+        }
     }
     image.setDevicePixelRatio(ratio);
     return image;
