@@ -1,4 +1,5 @@
-// The shell over a store of 10,000 transcripts (scratch folders, offscreen),
+// The shell over a store of 10,000 transcripts, 100 a day up to now
+// (scratch folders, offscreen),
 // with the real home, history, insights, vocabulary, style, models and
 // settings pages over an AppEnvironment on that store:
 // - BM_StartToFirstPaint: a fresh process of this binary doing what main does
@@ -104,11 +105,13 @@ public:
         std::filesystem::create_directories(folder() / "data");
         auto writer = talvero::ModelContainer::open(storeFile());
         auto& context = writer->mainContext();
-        const auto now = talvero::WallTime(std::chrono::seconds(1'780'000'000));
+        // A heavy daily user: 100 a day over the last 100 days up to now, so
+        // home has today's records and a 100-day streak to count.
+        const auto now = std::chrono::system_clock::now();
         for (int i = 0; i < kTranscripts; ++i) {
             context.insert(std::make_shared<talvero::TranscriptRecord>(talvero::TranscriptRecord::Values{
                 talvero::Uuid::random(), "notes for the review " + std::to_string(i),
-                "Notes for the review " + std::to_string(i) + ".", now - std::chrono::seconds(60 * i), 3.5, "auto",
+                "Notes for the review " + std::to_string(i) + ".", now - std::chrono::seconds(864 * i), 3.5, "auto",
                 "parakeet-v3", "dictation", "Text Editor", false, std::nullopt}));
         }
         context.save();

@@ -47,6 +47,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include <future>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -87,6 +88,10 @@ struct ApplicationCore::Parts {
 ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     p.arguments = std::move(arguments);
+    // Opening the store checks the whole file (quick_check); that runs on a
+    // thread of its own while the desktop services below are set up, and
+    // nothing touches the store until it is taken.
+    auto opening = std::async(std::launch::async, [] { return makeModelContainer(); });
     // The public model exports stand in for the catalogue's repositories.
     ombrisonic::PublicModelExports::installRegistryEntries();
 
@@ -138,8 +143,6 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
     services.modelStore = p.models;
     services.recorder = std::make_shared<AudioRecorder>(capture);
     services.engine = std::make_shared<TranscriptionEngine>();
-    p.container = std::shared_ptr<ModelContainer>(makeModelContainer());
-    services.container = p.container;
     services.hotkeys = p.hotkeys;
     // The phone link: account "mac", named after this computer; start-up
     // starts it when the setting is on.
@@ -177,6 +180,8 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
         if (!front) return std::nullopt;
         return ActiveApplication{front->identifier, front->identifier};
     };
+    p.container = std::shared_ptr<ModelContainer>(opening.get());
+    services.container = p.container;
     p.environment = AppEnvironment::make(std::move(services));
 
     // The environment hands the manager's presses to itself when it registers the keys.

@@ -130,6 +130,13 @@ struct SqliteModelContext::Statements {
                              Code::readFailed),
           recordsBefore(db, std::string("SELECT ") + kRecordColumns + " FROM TranscriptRecord WHERE createdAt < ?1",
                         Code::readFailed),
+          recordsSince(db,
+                       std::string("SELECT ") + kRecordColumns +
+                           " FROM TranscriptRecord WHERE createdAt >= ?1 ORDER BY createdAt DESC, id ASC",
+                       Code::readFailed),
+          recordCount(db, "SELECT count(*) FROM TranscriptRecord", Code::readFailed),
+          timesBefore(db, "SELECT id, createdAt FROM TranscriptRecord WHERE createdAt < ?1 ORDER BY createdAt DESC",
+                      Code::readFailed),
           insertRecord(db,
                        std::string("INSERT INTO TranscriptRecord (") + kRecordColumns +
                            ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
@@ -155,7 +162,8 @@ struct SqliteModelContext::Statements {
                       Code::writeFailed),
           deleteEntry(db, "DELETE FROM VocabularyEntry WHERE id = ?1", Code::writeFailed) {}
 
-    SqliteStatement recordByID, recordsNewestFirst, recordsBefore, insertRecord, updateRecord, deleteRecord;
+    SqliteStatement recordByID, recordsNewestFirst, recordsBefore, recordsSince, recordCount, timesBefore;
+    SqliteStatement insertRecord, updateRecord, deleteRecord;
     SqliteStatement entryByID, entriesOldestFirst, insertEntry, updateEntry, deleteEntry;
 };
 
@@ -254,6 +262,76 @@ std::vector<ModelContext::RecordPtr> SqliteModelContext::transcriptsCreatedBefor
     auto records = fetchMany(*records_, sql_->recordsBefore);
     std::erase_if(records, [cutoff](const RecordPtr& record) { return !(record->createdAt.get() < cutoff); });
     return records;
+}
+
+std::vector<ModelContext::RecordPtr> SqliteModelContext::transcriptsCreatedSince(WallTime from) {
+    sql_->recordsSince.reset().bind(1, storedTime(from));
+    auto records = fetchMany(*records_, sql_->recordsSince);
+    std::erase_if(records, [from](const RecordPtr& record) { return record->createdAt.get() < from; });
+    if (!records_->inserted.empty() || !records_->edited.empty())
+        std::stable_sort(records.begin(), records.end(), newerFirst);
+    return records;
+}
+
+std::vector<ModelContext::RecordPtr> SqliteModelContext::newestTranscripts(std::size_t limit) {
+    auto& table = *records_;
+    std::vector<RecordPtr> records;
+    if (limit == 0) return records;
+    std::unordered_set<const TranscriptRecord*> seen;
+    // Stored rows in order until `limit` of them are unchanged in the context:
+    // a deleted or edited row may fall out of the first ones, and the unsaved
+    // objects join below by their live values.
+    std::size_t unchanged = 0;
+    auto& query = sql_->recordsNewestFirst;
+    query.reset();
+    while (unchanged < limit && query.step()) {
+        auto record = materialize(table, query);
+        if (!record) continue;
+        if (!table.edited.contains(record->id.get())) ++unchanged;
+        seen.insert(record.get());
+        records.push_back(std::move(record));
+    }
+    query.reset();
+    for (const auto* pending : {&table.inserted, &table.edited}) {
+        for (const auto& [id, object] : *pending) {
+            if (!seen.contains(object.get())) records.push_back(object);
+        }
+    }
+    std::stable_sort(records.begin(), records.end(), newerFirst);
+    if (records.size() > limit) records.resize(limit);
+    return records;
+}
+
+std::int64_t SqliteModelContext::transcriptCount() {
+    auto& query = sql_->recordCount;
+    query.reset();
+    const std::int64_t stored = query.step() ? query.integer(0) : 0;
+    query.reset();
+    return stored + static_cast<std::int64_t>(records_->inserted.size()) -
+           static_cast<std::int64_t>(records_->deleted.size());
+}
+
+std::optional<WallTime> SqliteModelContext::latestTranscriptTimeBefore(WallTime bound) {
+    const auto& table = *records_;
+    std::optional<WallTime> latest;
+    // The newest stored row the context has not deleted or changed; the
+    // changed ones count below by their live values.
+    auto& query = sql_->timesBefore;
+    query.reset().bind(1, storedTime(bound));
+    while (query.step()) {
+        const auto id = Uuid::fromString(query.text(0));
+        if (!id || table.deleted.contains(*id) || table.edited.contains(*id)) continue;
+        latest = timeFromStored(query.integer(1));
+        break;
+    }
+    query.reset();
+    for (const auto* pending : {&table.inserted, &table.edited}) {
+        for (const auto& [id, object] : *pending) {
+            const WallTime created = object->createdAt.get();
+            if (created < bound && (!latest || created > *latest)) latest = created;
+        }
+    }
+    return latest;
 }
 
 ModelContext::EntryPtr SqliteModelContext::vocabularyEntry(const Uuid& id) {

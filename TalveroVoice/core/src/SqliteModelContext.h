@@ -36,6 +36,10 @@ public:
     RecordPtr transcript(const Uuid& id) override;
     std::vector<RecordPtr> transcriptsNewestFirst() override;
     std::vector<RecordPtr> transcriptsCreatedBefore(WallTime cutoff) override;
+    std::vector<RecordPtr> transcriptsCreatedSince(WallTime from) override;
+    std::vector<RecordPtr> newestTranscripts(std::size_t limit) override;
+    std::int64_t transcriptCount() override;
+    std::optional<WallTime> latestTranscriptTimeBefore(WallTime bound) override;
     EntryPtr vocabularyEntry(const Uuid& id) override;
     std::vector<EntryPtr> vocabularyEntries() override;
 

@@ -4,6 +4,7 @@
 
 #include "DayLocator.h"
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 
@@ -22,8 +23,20 @@ std::int64_t dayStreak(const RecordList& records, const CalendarHelper& calendar
     return streak;
 }
 
-HomeMetrics computeHomeMetrics(const RecordList& records, const CalendarHelper& calendar) {
-    const TimePoint now = calendar.environment().currentTime();
+namespace {
+
+TimePoint previousDay(const CalendarHelper& calendar, TimePoint day) {
+    return calendar.startOfDay(calendar.addingDays(day, -1));
+}
+
+// The next day's first moment, as DayLocator bounds a day.
+TimePoint nextDay(const CalendarHelper& calendar, TimePoint day) {
+    const TimePoint next = calendar.startOfDay(calendar.addingDays(day, 1));
+    return next > day ? next : day + std::chrono::hours(24);
+}
+
+// Today's words, sessions and minutes over records that hold today's.
+HomeMetrics todaysFigures(const RecordList& records, const CalendarHelper& calendar, TimePoint now) {
     const TimePoint today = calendar.startOfDay(now);
     const TimePoint tomorrow = calendar.startOfDay(calendar.addingDays(today, 1));
     HomeMetrics metrics;
@@ -36,7 +49,53 @@ HomeMetrics computeHomeMetrics(const RecordList& records, const CalendarHelper& 
         seconds += record->duration.get();
     }
     metrics.minutes = seconds / 60.0;
+    return metrics;
+}
+
+}  // namespace
+
+HomeMetrics computeHomeMetrics(const RecordList& records, const CalendarHelper& calendar) {
+    const TimePoint now = calendar.environment().currentTime();
+    HomeMetrics metrics = todaysFigures(records, calendar, now);
     metrics.streakDays = dayStreak(records, calendar, now);
+    return metrics;
+}
+
+HomeSnapshot readHomeSnapshot(ModelContext& context, const CalendarHelper& calendar, std::size_t newestLimit) {
+    HomeSnapshot snapshot;
+    snapshot.since = calendar.startOfDay(calendar.environment().currentTime());
+    snapshot.dayBefore = previousDay(calendar, snapshot.since);
+    snapshot.recordsSince = context.transcriptsCreatedSince(snapshot.since);
+    // Walks back one day per probe: the latest record before a day's end
+    // falls inside that day exactly when the day holds one.
+    for (TimePoint day = snapshot.dayBefore;;) {
+        const auto latest = context.latestTranscriptTimeBefore(nextDay(calendar, day));
+        if (!latest || *latest < day) break;
+        ++snapshot.streakBefore;
+        const TimePoint earlier = previousDay(calendar, day);
+        if (earlier >= day) break;
+        day = earlier;
+    }
+    snapshot.newest = context.newestTranscripts(newestLimit);
+    snapshot.count = context.transcriptCount();
+    return snapshot;
+}
+
+HomeMetrics computeHomeMetrics(const HomeSnapshot& snapshot, const CalendarHelper& calendar) {
+    const TimePoint now = calendar.environment().currentTime();
+    HomeMetrics metrics = todaysFigures(snapshot.recordsSince, calendar, now);
+    // The days from the read's on are in the records; the streak before them is counted.
+    std::set<TimePoint> days;
+    DayLocator locator(calendar);
+    for (const auto& record : snapshot.recordsSince) days.insert(locator.startOfDay(record->createdAt.get()));
+    for (TimePoint day = calendar.startOfDay(now);; day = previousDay(calendar, day)) {
+        if (day < snapshot.since) {
+            if (day == snapshot.dayBefore) metrics.streakDays += snapshot.streakBefore;
+            break;
+        }
+        if (days.count(day) == 0) break;
+        ++metrics.streakDays;
+    }
     return metrics;
 }
 

@@ -10,9 +10,9 @@ HomeMetricsModel::HomeMetricsModel(ModelContext& context,
     : ViewModel(parent), context_(context), calendar_(std::move(dates)) {
     reload();
     keep(context_.observeSaves([this] {
-        const std::size_t before = records_.size();
+        const std::int64_t before = snapshot_.count;
         reload();
-        if (records_.size() != before) recompute();
+        if (snapshot_.count != before) recompute();
         Q_EMIT changed();
     }));
     keep(lastRecordID.observe([this](const std::optional<Uuid>&) {
@@ -25,7 +25,7 @@ HomeMetricsModel::HomeMetricsModel(ModelContext& context,
 void HomeMetricsModel::appeared() {
     // Every save re-reads, so a read that succeeded is current while the
     // context holds no unsaved change: the page's first appearance, just
-    // after its construction read, does not read 10,000 records again.
+    // after its construction read, does not read the store again.
     if (!readCurrent_ || context_.hasChanges()) reload();
     recompute();
     Q_EMIT changed();
@@ -33,7 +33,7 @@ void HomeMetricsModel::appeared() {
 
 void HomeMetricsModel::reload() {
     try {
-        records_ = context_.transcriptsNewestFirst();
+        snapshot_ = readHomeSnapshot(context_, calendar_);
         readCurrent_ = true;
     } catch (const StoreError&) {
         // An unreadable store shows what was last read.
@@ -41,6 +41,6 @@ void HomeMetricsModel::reload() {
     }
 }
 
-void HomeMetricsModel::recompute() { metrics_ = computeHomeMetrics(records_, calendar_); }
+void HomeMetricsModel::recompute() { metrics_ = computeHomeMetrics(snapshot_, calendar_); }
 
 }  // namespace talvero::pages

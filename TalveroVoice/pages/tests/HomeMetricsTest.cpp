@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace pages = talvero::pages;
@@ -105,4 +106,81 @@ TEST(HomeMetricsTest, TheFirstAppearanceCountsWhatChangedSinceConstruction) {
         model.appeared();
         EXPECT_EQ(model.metrics().sessionCount, 3);
     }
+}
+
+// What the home page reads (today's records, the newest five, the count and
+// one probe per streak day) gives the figures of the full read: over weeks
+// with gaps, a streak across the spring change or a gap on its short day,
+// records on the first and last minute of a day and one in the future, at
+// many times of many days, in two zones; a snapshot also serves the days
+// after its read.
+TEST(HomeMetricsTest, TheSnapshotGivesTheFullReadsFiguresOnEveryDay) {
+    struct Case {
+        const char* name;
+        std::vector<int> emptyDays;
+        std::int64_t streakOn31March;
+    };
+    for (const Case& c : {Case{"a streak across the change", {-33, -20, -19, -9}, 12},
+                          Case{"the change's day empty", {-33, 1}, 2}}) {
+        SCOPED_TRACE(c.name);
+        tvtest::TranscriptFixtureStore store;
+        std::vector<tvtest::FixtureRecord> fixtures;
+        for (int day = -40; day <= 4; ++day) {
+            if (std::find(c.emptyDays.begin(), c.emptyDays.end(), day) != c.emptyDays.end()) continue;
+            fixtures.push_back({"first minute of the day", "", berlinTime(day, 0, 0), 2.0});
+            if (day % 3 == 0) fixtures.push_back({"two words", "", berlinTime(day, 12, 30), 4.5});
+            if (day % 4 == 0) fixtures.push_back({"", "said but cleaned away", berlinTime(day, 23, 59), 1.0});
+        }
+        fixtures.push_back({"from the future", "", berlinTime(9, 8, 0), 3.0});
+        store.addAll(fixtures);
+        const auto all = store.newestFirst();
+
+        for (const char* zone : {"Europe/Berlin", "America/St_Johns"}) {
+            SCOPED_TRACE(zone);
+            pages::TimePoint now{};
+            const pages::CalendarHelper calendar({"en_US", zone, [&now] { return now; }});
+            for (int day = -42; day <= 6; ++day) {
+                for (const auto& [hour, minute] : {std::pair{0, 0}, std::pair{5, 30}, std::pair{23, 59}}) {
+                    now = berlinTime(day, hour, minute);
+                    SCOPED_TRACE(::testing::Message() << "day " << day << " " << hour << ":" << minute);
+                    const pages::HomeSnapshot snapshot = pages::readHomeSnapshot(store.context(), calendar);
+                    EXPECT_EQ(pages::computeHomeMetrics(snapshot, calendar), pages::computeHomeMetrics(all, calendar));
+                    EXPECT_EQ(snapshot.newest, pages::RecordList(all.begin(), all.begin() + 5));
+                    EXPECT_EQ(snapshot.count, static_cast<std::int64_t>(all.size()));
+                    for (const int later : {1, 2, 9}) {
+                        now = berlinTime(day + later, hour, minute);
+                        EXPECT_EQ(pages::computeHomeMetrics(snapshot, calendar),
+                                  pages::computeHomeMetrics(all, calendar))
+                            << later << " days after the read";
+                    }
+                }
+            }
+        }
+        const pages::CalendarHelper berlin(metricsDates(berlinTime(3, 10)));
+        EXPECT_EQ(pages::computeHomeMetrics(pages::readHomeSnapshot(store.context(), berlin), berlin).streakDays,
+                  c.streakOn31March);
+    }
+}
+
+// A saved deletion reaches the tiles and the recent rows, as a saved insert does.
+TEST(HomeMetricsTest, ASavedDeletionRecomputes) {
+    tvtest::TranscriptFixtureStore store;
+    store.addStandardSet();
+    platform::Observable<std::optional<talvero::Uuid>> lastRecordID;
+    pages::HomeMetricsModel model(store.context(), lastRecordID, metricsDates(berlinTime(3, 10)));
+    model.appeared();
+    ASSERT_EQ(model.metrics().sessionCount, 2);
+    ASSERT_EQ(model.records().size(), 5u);
+    const auto newest = model.records().front();
+    const auto second = model.records()[1];
+    store.context().remove(*newest);
+    store.context().save();
+    EXPECT_EQ(model.metrics().sessionCount, 1);
+    EXPECT_EQ(model.metrics().wordCount, 5);
+    EXPECT_EQ(model.records().front(), second);
+    store.context().remove(*second);
+    store.context().save();
+    // Today is empty now: no streak, though yesterday holds records.
+    EXPECT_EQ(model.metrics(), pages::HomeMetrics{});
+    EXPECT_EQ(model.records().front()->text.get(), "Note to self");
 }

@@ -83,11 +83,15 @@ QImage makeShadowImage(const QSizeF& shape, double radius, const ShadowStyle& st
     const std::vector<int> rowOf = squeezedLines(height, keep, [&mask, width](int a, int b) {
         return std::memcmp(mask.constScanLine(a), mask.constScanLine(b), static_cast<std::size_t>(width)) == 0;
     });
-    const std::vector<int> columnOf = squeezedLines(width, keep, [&mask, height](int a, int b) {
-        for (int y = 0; y < height; ++y) {
-            if (mask.constScanLine(y)[a] != mask.constScanLine(y)[b]) return false;
-        }
-        return true;
+    // Which columns differ from the one before, in one pass along the rows
+    // (squeezedLines compares neighbours only).
+    std::vector<char> columnDiffers(static_cast<std::size_t>(width), 0);
+    for (int y = 0; y < height; ++y) {
+        const uchar* line = mask.constScanLine(y);
+        for (int x = 1; x < width; ++x) columnDiffers[static_cast<std::size_t>(x)] |= line[x] != line[x - 1];
+    }
+    const std::vector<int> columnOf = squeezedLines(width, keep, [&columnDiffers](int a, int b) {
+        return b == a - 1 && columnDiffers[static_cast<std::size_t>(a)] == 0;
     });
     const int rows = height > 0 ? rowOf.back() + 1 : 0;
     const int columns = width > 0 ? columnOf.back() + 1 : 0;
@@ -103,6 +107,10 @@ QImage makeShadowImage(const QSizeF& shape, double radius, const ShadowStyle& st
     gaussianBlur(alpha, columns, rows, sigma);
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     const QColor color = style.color;
+    const double opacity = color.alphaF();
+    const int red = color.red(), green = color.green(), blue = color.blue();
+    // Each blurred value is coloured once, then spread over the columns it stands for.
+    std::vector<QRgb> colored(static_cast<std::size_t>(columns));
     for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         if (y > 0 && rowOf[static_cast<std::size_t>(y)] == rowOf[static_cast<std::size_t>(y) - 1]) {
@@ -110,10 +118,13 @@ QImage makeShadowImage(const QSizeF& shape, double radius, const ShadowStyle& st
             continue;
         }
         const std::size_t row = static_cast<std::size_t>(rowOf[static_cast<std::size_t>(y)]) * columns;
+        for (std::size_t c = 0; c < colored.size(); ++c) {
+            const double a = alpha[row + c] / 255.0 * opacity;
+            const int opaque = std::clamp(static_cast<int>(std::lround(a * 255.0)), 0, 255);
+            colored[c] = qPremultiply(qRgba(red, green, blue, opaque));
+        }
         for (int x = 0; x < width; ++x) {
-            const double a = alpha[row + columnOf[static_cast<std::size_t>(x)]] / 255.0 * color.alphaF();
-            line[x] = qPremultiply(qRgba(color.red(), color.green(), color.blue(),
-                                         std::clamp(static_cast<int>(std::lround(a * 255.0)), 0, 255)));
+            line[x] = colored[static_cast<std::size_t>(columnOf[static_cast<std::size_t>(x)])];
         }
     }
     image.setDevicePixelRatio(ratio);

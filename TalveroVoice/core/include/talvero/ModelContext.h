@@ -18,6 +18,8 @@
 #include "talvero/Uuid.h"
 #include "talvero/VocabularyEntry.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +41,19 @@ public:
     virtual std::vector<RecordPtr> transcriptsNewestFirst() = 0;
     // Records whose createdAt is strictly earlier than `cutoff`, unsorted.
     virtual std::vector<RecordPtr> transcriptsCreatedBefore(WallTime cutoff) = 0;
+    // The limited reads below visit only the rows they return (through the
+    // createdAt index), so a page showing a few records never loads them all.
+    // Records whose createdAt is `from` or later, newest first (equal times: id order).
+    virtual std::vector<RecordPtr> transcriptsCreatedSince(WallTime from) = 0;
+    // The first `limit` records of transcriptsNewestFirst().
+    virtual std::vector<RecordPtr> newestTranscripts(std::size_t limit) = 0;
+    // How many records there are (unsaved inserts in, unsaved deletes out).
+    // Counted in SQL: stored rows the fetches skip (ids this store did not
+    // write) count too.
+    virtual std::int64_t transcriptCount() = 0;
+    // The latest createdAt strictly earlier than `bound`; nothing when no
+    // record is that old. One step back through the days that hold records.
+    virtual std::optional<WallTime> latestTranscriptTimeBefore(WallTime bound) = 0;
     // The entry with this id, or nullptr.
     virtual EntryPtr vocabularyEntry(const Uuid& id) = 0;
     // Every vocabulary entry, oldest createdAt first.

@@ -1,11 +1,14 @@
 #pragma once
 // Today's numbers on the home page and the day streak the insights page
 // shares. Pure functions of the records and one calendar (whose clock is read
-// once per computation). Main thread only (records are main-thread objects).
+// once per computation). The home page reads only what they need
+// (HomeSnapshot), never every record. Main thread only (records are
+// main-thread objects).
 
 #include "talvero/ModelContext.h"
 #include "talvero/pages/CalendarHelper.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +31,27 @@ struct HomeMetrics {
 std::int64_t dayStreak(const RecordList& records, const CalendarHelper& calendar, TimePoint now);
 
 HomeMetrics computeHomeMetrics(const RecordList& records, const CalendarHelper& calendar);
+
+// What the home page reads from the store: the records of the read's day
+// and later, the streak up to the day before, the newest records and the
+// count. Enough for the figures on that day or any later one, so a page left
+// open past midnight needs no new read to count the new day.
+struct HomeSnapshot {
+    TimePoint since{};              // the start of the read's day
+    TimePoint dayBefore{};          // the start of the day before it
+    RecordList recordsSince;        // createdAt at `since` or later, newest first
+    std::int64_t streakBefore = 0;  // consecutive days with a record ending on `dayBefore`
+    RecordList newest;              // the newest records (at most `newestLimit`), newest first
+    std::int64_t count = 0;         // every record
+};
+
+// Reads a snapshot at the calendar's current time: a few rows and one
+// indexed probe per streak day. Throws StoreError when the store cannot be read.
+HomeSnapshot readHomeSnapshot(ModelContext& context, const CalendarHelper& calendar, std::size_t newestLimit = 5);
+
+// The figures computeHomeMetrics gives over every record, from a snapshot
+// read on the calendar's current day or an earlier one.
+HomeMetrics computeHomeMetrics(const HomeSnapshot& snapshot, const CalendarHelper& calendar);
 
 // The four tiles' value texts: plain integers, the minutes with "%.0f".
 std::vector<std::string> homeMetricTexts(const HomeMetrics& metrics);

@@ -1,8 +1,8 @@
 #pragma once
 // The home page's snapshot of today's numbers. It is recomputed when the page
 // appears, when a save changes the number of records and when the latest
-// record's id changes; an edit of a record's text alone leaves it. Main
-// thread only.
+// record's id changes; an edit of a record's text alone leaves it. Each read
+// takes only what the page shows (HomeSnapshot). Main thread only.
 
 #include "platform/observe/Observable.h"
 #include "talvero/Uuid.h"
@@ -22,8 +22,8 @@ public:
                      DateEnvironment dates, QObject* parent = nullptr);
 
     const HomeMetrics& metrics() const { return metrics_; }
-    // The newest records, newest first, as the page last read them.
-    const RecordList& records() const { return records_; }
+    // The newest records (at most five), newest first, as the page last read them.
+    const RecordList& records() const { return snapshot_.newest; }
 
     // The page appeared: re-read (when the last read may be stale) and recompute.
     void appeared();
@@ -34,7 +34,7 @@ private:
 
     ModelContext& context_;
     CalendarHelper calendar_;
-    RecordList records_;
+    HomeSnapshot snapshot_;
     HomeMetrics metrics_;
     bool readCurrent_ = false;  // the last read succeeded
 };

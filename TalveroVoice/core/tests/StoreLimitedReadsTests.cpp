@@ -1,0 +1,163 @@
+// The limited reads (records since a time, the newest N, the count, the
+// latest time before a bound) on a real store file: each must give what the
+// full newest-first read gives, filtered, with the same objects, whether the
+// context holds unsaved inserts, deletes and edited dates or not.
+
+#include "StoreTestSupport.h"
+#include "TestSupport.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace limitedreads {
+
+using talvero::ModelContainer;
+using talvero::ModelContext;
+using talvero::WallTime;
+using Records = std::vector<ModelContext::RecordPtr>;
+
+constexpr std::chrono::nanoseconds kTick(1);
+
+Records since(const Records& all, WallTime from) {
+    Records kept;
+    for (const auto& record : all) {
+        if (record->createdAt.get() >= from) kept.push_back(record);
+    }
+    return kept;
+}
+
+std::optional<WallTime> latestBefore(const Records& all, WallTime bound) {
+    std::optional<WallTime> latest;
+    for (const auto& record : all) {
+        const WallTime created = record->createdAt.get();
+        if (created < bound && (!latest || created > *latest)) latest = created;
+    }
+    return latest;
+}
+
+std::vector<std::string> textsOf(const Records& records) {
+    std::vector<std::string> texts;
+    for (const auto& record : records) texts.push_back(record->text.get());
+    return texts;
+}
+
+// Every limited read against the full read of the same context, at times
+// on, just before and just after each record and past both ends.
+void expectLimitedReadsMatchFullRead(ModelContext& context) {
+    const Records all = context.transcriptsNewestFirst();
+    std::vector<WallTime> times{storetest::at(0), storetest::at(1'000'000)};
+    for (const auto& record : all) {
+        for (const auto offset : {-kTick, std::chrono::nanoseconds(0), kTick}) {
+            times.push_back(record->createdAt.get() + offset);
+        }
+    }
+    for (const WallTime time : times) {
+        SCOPED_TRACE(time.time_since_epoch().count());
+        EXPECT_EQ(context.transcriptsCreatedSince(time), since(all, time)) << ::testing::PrintToString(textsOf(all));
+        EXPECT_EQ(context.latestTranscriptTimeBefore(time), latestBefore(all, time));
+    }
+    for (std::size_t limit = 0; limit <= all.size() + 2; ++limit) {
+        const Records expected(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(limit, all.size())));
+        EXPECT_EQ(context.newestTranscripts(limit), expected) << "limit " << limit;
+    }
+    EXPECT_EQ(context.transcriptCount(), static_cast<std::int64_t>(all.size()));
+}
+
+class StoreLimitedReadsTest : public ::testing::Test {
+protected:
+    std::filesystem::path storeFile() const { return scratch_ / "Vurer.store"; }
+
+    tvtest::ScratchDir scratch_;
+};
+
+TEST_F(StoreLimitedReadsTest, AnEmptyStoreGivesNothing) {
+    auto container = ModelContainer::open(storeFile());
+    auto& context = container->mainContext();
+    EXPECT_TRUE(context.transcriptsCreatedSince(storetest::at(0)).empty());
+    EXPECT_TRUE(context.newestTranscripts(5).empty());
+    EXPECT_EQ(context.transcriptCount(), 0);
+    EXPECT_EQ(context.latestTranscriptTimeBefore(storetest::at(1'000'000)), std::nullopt);
+
+    // An unsaved insert counts, and is gone again once removed.
+    auto record = storetest::record("unsaved", storetest::at(10));
+    context.insert(record);
+    EXPECT_EQ(context.newestTranscripts(5), Records{record});
+    EXPECT_EQ(context.transcriptCount(), 1);
+    context.remove(*record);
+    EXPECT_EQ(context.transcriptCount(), 0);
+    EXPECT_EQ(context.latestTranscriptTimeBefore(storetest::at(11)), std::nullopt);
+}
+
+TEST_F(StoreLimitedReadsTest, SavedRowsTiesAndUnsavedChangesReadAsTheFullRead) {
+    {
+        auto container = ModelContainer::open(storeFile());
+        auto& context = container->mainContext();
+        // Three records share one time (their order is the ids'), two others another.
+        for (const auto& [text, seconds] : std::vector<std::pair<std::string, int>>{
+                 {"a", 100}, {"b", 200}, {"c", 200}, {"d", 300}, {"e", 300}, {"f", 300}, {"g", 400}, {"h", 500}}) {
+            context.insert(storetest::record(text, storetest::at(seconds)));
+        }
+        context.save();
+    }
+    // A row another program wrote, with an id this store cannot read: the
+    // fetches skip it, and so do the limited reads (the count excepted).
+    storetest::runSQL(storeFile(),
+                      "INSERT INTO TranscriptRecord (id, rawText, text, createdAt, duration, language, modelID, "
+                      "sourceRaw, isFavorite) "
+                      "VALUES ('not-an-id', 'x', 'x', 600000000000, 1, 'en', 'm', 'dictation', 0)");
+
+    auto container = ModelContainer::open(storeFile());
+    auto& context = container->mainContext();
+    EXPECT_EQ(context.transcriptCount(), 9);
+    ASSERT_EQ(context.transcriptsNewestFirst().size(), 8u);
+    EXPECT_EQ(context.latestTranscriptTimeBefore(storetest::at(700)), storetest::at(500));
+    EXPECT_EQ(textsOf(context.newestTranscripts(1)), std::vector<std::string>{"h"});
+    EXPECT_EQ(textsOf(context.transcriptsCreatedSince(storetest::at(450))), std::vector<std::string>{"h"});
+    // Without the foreign row the count is the full read's.
+    storetest::runSQL(storeFile(), "DELETE FROM TranscriptRecord WHERE id = 'not-an-id'");
+    {
+        SCOPED_TRACE("saved, nothing changed");
+        expectLimitedReadsMatchFullRead(context);
+    }
+
+    const auto byText = [&](const std::string& text) {
+        for (const auto& record : context.transcriptsNewestFirst()) {
+            if (record->text.get() == text) return record;
+        }
+        return ModelContext::RecordPtr();
+    };
+    // Unsaved: a new record between others, one tied with a stored time, a
+    // stored one deleted, one moved to the front and one moved to the back.
+    context.insert(storetest::record("new", storetest::at(350)));
+    context.insert(storetest::record("tie", storetest::at(300)));
+    context.remove(*byText("g"));
+    byText("a")->createdAt = storetest::at(900);
+    byText("h")->createdAt = storetest::at(50);
+    {
+        SCOPED_TRACE("unsaved changes");
+        EXPECT_EQ(textsOf(context.newestTranscripts(2)), (std::vector<std::string>{"a", "new"}));
+        expectLimitedReadsMatchFullRead(context);
+    }
+    context.save();
+    {
+        SCOPED_TRACE("changes saved");
+        EXPECT_EQ(context.transcriptCount(), 9);
+        expectLimitedReadsMatchFullRead(context);
+    }
+    // Deleted and saved: gone from every read.
+    for (const auto& text : {"a", "new", "d"}) context.remove(*byText(text));
+    context.save();
+    {
+        SCOPED_TRACE("deleted and saved");
+        EXPECT_EQ(context.transcriptCount(), 6);
+        expectLimitedReadsMatchFullRead(context);
+    }
+}
+
+}  // namespace limitedreads
