@@ -65,29 +65,38 @@ bool isFillerKey(std::u16string_view key) {
 
 // Whether text[start, end), trimmed of punctuation and white space and
 // lower-cased, is a filler word. Plain ASCII pieces are judged in place.
-bool isFillerWord(const icu::UnicodeString& text, int32_t start, int32_t end) {
+bool isFillerWord(std::u16string_view text, std::size_t start, std::size_t end) {
     const auto drop = [](UChar32 c) { return isPunctuation(c) || isWhiteSpace(c); };
-    while (start < end && drop(text.char32At(start))) start = text.moveIndex32(start, 1);
+    while (start < end) {
+        std::size_t next = 0;
+        if (!drop(codePointAt(text, start, next))) break;
+        start = next;
+    }
     while (end > start) {
-        const int32_t previous = text.moveIndex32(end, -1);
-        if (!drop(text.char32At(previous))) break;
+        std::size_t previous = end;
+        UChar32 c = 0;
+        U16_PREV(text.data(), 0, previous, c);
+        if (!drop(c)) break;
         end = previous;
     }
-    constexpr int32_t kLongestAsciiFiller = 6;  // "uh-huh"
+    constexpr std::size_t kLongestAsciiFiller = 6;  // "uh-huh"
     char16_t lower[kLongestAsciiFiller];
     bool ascii = true;
-    for (int32_t i = start; i < end && ascii; ++i) ascii = text.charAt(i) < 0x80;
-    if (!ascii) return isFillerKey(view(lowercased(substring(text, start, end))));
+    for (std::size_t i = start; i < end && ascii; ++i) ascii = text[i] < 0x80;
+    if (!ascii) {
+        const icu::UnicodeString piece(text.data() + start, static_cast<int32_t>(end - start));
+        return isFillerKey(view(lowercased(piece)));
+    }
     if (end - start > kLongestAsciiFiller) return false;
     if (start == end) return false;
-    const char16_t head = text.charAt(start);
+    const char16_t head = text[start];
     const char16_t lowerHead = (head >= u'A' && head <= u'Z') ? static_cast<char16_t>(head + 32) : head;
     if (!cleanupPatterns().fillerHeads[lowerHead]) return false;
-    for (int32_t i = start; i < end; ++i) {
-        const char16_t unit = text.charAt(i);
+    for (std::size_t i = start; i < end; ++i) {
+        const char16_t unit = text[i];
         lower[i - start] = (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
     }
-    return isFillerKey(std::u16string_view(lower, static_cast<std::size_t>(end - start)));
+    return isFillerKey(std::u16string_view(lower, end - start));
 }
 
 bool isSingleUnit(const icu::UnicodeString& text, int32_t start, int32_t end, char16_t unit) {
@@ -167,13 +176,13 @@ icu::UnicodeString removeFillers(const icu::UnicodeString& text) {
     std::u16string kept;
     kept.reserve(units.size());
     bool first = true;
-    int32_t start = 0;
-    while (start <= result.length()) {
-        int32_t space = result.indexOf(u' ', start);
-        if (space < 0) space = result.length();
-        if (!isFillerWord(result, start, space)) {
+    std::size_t start = 0;
+    while (start <= units.size()) {
+        std::size_t space = units.find(u' ', start);
+        if (space == std::u16string_view::npos) space = units.size();
+        if (!isFillerWord(units, start, space)) {
             if (!first) kept.push_back(u' ');
-            kept.append(units.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(space - start)));
+            kept.append(units.substr(start, space - start));
             first = false;
         }
         start = space + 1;

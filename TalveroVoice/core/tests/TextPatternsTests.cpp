@@ -1,4 +1,5 @@
 #include "TextPatterns.h"
+#include "UnicodeText.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,55 @@ TEST(TextPatternsTest, HandWrittenClassesAgreeWithThePatterns) {
         ASSERT_EQ(isSpace, u_isUWhiteSpace(c) != 0) << std::hex << c;
         if (isSpace) ASSERT_TRUE(talvero::detail::mayBePatternSpace(c)) << std::hex << c;
         if (talvero::detail::isCertainlyWordCharacter(c)) ASSERT_TRUE(isWord) << std::hex << c;
+    }
+}
+
+// The literal scan skips blocks of text at once; it still names exactly the
+// first offset where the literal may match, wherever that falls in a block.
+TEST(TextPatternsTest, LiteralStartsAreTheFirstPossibleOnes) {
+    const std::u16string_view plain = u"xX. -zZ";
+    const std::u16string_view near = u"iImMyYoOuUkKnN ";
+    const std::u16string_view wide = u"\u00e4\u212a";
+    std::uint64_t state = 7;
+    const auto next = [&state](std::size_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>((state >> 33) % bound);
+    };
+    for (int round = 0; round < 1000; ++round) {
+        // Mostly units no literal begins with, so whole blocks are skipped;
+        // now and then a literal's letters, and in some texts a non-ASCII unit.
+        std::u16string text;
+        const std::size_t length = static_cast<std::size_t>(round % 100);
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::size_t pick = next(24);
+            if (pick < 4) {
+                text.push_back(near[next(near.size())]);
+            } else if (pick == 4 && round % 2 == 0) {
+                text.push_back(wide[next(wide.size())]);
+            } else {
+                text.push_back(plain[next(plain.size())]);
+            }
+        }
+        const icu::UnicodeString input(text.data(), static_cast<int32_t>(text.size()));
+        for (const std::u16string_view literal : {u"i mean", u"you know", u"k", u"mm"}) {
+            for (int32_t from = 0; from <= input.length(); ++from) {
+                int32_t expected = -1;
+                for (int32_t at = from; at < input.length() && expected < 0; ++at) {
+                    if (talvero::detail::mayMatchAsciiLiteral(input, at, literal)) expected = at;
+                }
+                ASSERT_EQ(talvero::detail::nextAsciiLiteralStart(input, from, literal), expected)
+                    << round << " " << from;
+            }
+        }
+    }
+}
+
+// The written-out ASCII classes are ICU's, and the tests agree with ICU beyond ASCII.
+TEST(TextPatternsTest, AsciiClassesAgreeWithIcu) {
+    for (UChar32 c = 0; c <= 0x10FFFF; c += (c < 0x3000 ? 1 : 97)) {
+        ASSERT_EQ(talvero::detail::isWhiteSpace(c), u_isUWhiteSpace(c) != 0) << std::hex << c;
+        ASSERT_EQ(talvero::detail::isPunctuation(c), u_ispunct(c) != 0) << std::hex << c;
+        ASSERT_EQ(talvero::detail::isLetter(c), u_isalpha(c) != 0) << std::hex << c;
     }
 }
 
