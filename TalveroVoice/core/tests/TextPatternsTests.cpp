@@ -1,10 +1,13 @@
 #include "TextPatterns.h"
 #include "UnicodeText.h"
+#include "talvero/TextCleanup.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unicode/uchar.h>
 
@@ -97,6 +100,41 @@ TEST(TextPatternsTest, LiteralStartsAreTheFirstPossibleOnes) {
                 ASSERT_EQ(talvero::detail::nextAsciiLiteralStart(input, from, literal), expected)
                     << round << " " << from;
             }
+        }
+    }
+}
+
+// A vocabulary rule decides plain ASCII places by hand; it replaces exactly
+// what its whole-word, case-insensitive pattern matches, next to word
+// characters, digits, "_", combining marks, case-folding letters and emoji.
+TEST(TextPatternsTest, VocabularyReplacesWhatItsPatternMatches) {
+    const char* const pieces[] = {"jon", "JON", "Jon's", "jon_", "_jon", "jon1", "jonjon", "j", "on", "key", "KEY",
+                                  "\u212Aey", "e.g.", "E.G.", "e.g.x", "o'clock", "O'CLOCK", "a", "A", "x-ray",
+                                  "jon\u0301", "\u0301jon", "j\u00f6n", "jon\U0001F642", "\u00e9", "-", ".", "'"};
+    const char* const gaps[] = {" ", "", "\n", ", ", "\u00a0", "\t"};
+    std::uint64_t state = 11;
+    const auto next = [&state](std::size_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>((state >> 33) % bound);
+    };
+    for (const char* term : {"jon", "e.g.", "key", "o'clock", "a", "x-ray"}) {
+        const auto pattern = compilePattern(u"\\b" + talvero::detail::literalPattern(icu::UnicodeString::fromUTF8(term)) +
+                                                u"\\b",
+                                            true);
+        ASSERT_TRUE(pattern);
+        for (int round = 0; round < 300; ++round) {
+            std::string text;
+            for (std::size_t k = 1 + next(12); k > 0; --k) {
+                text += pieces[next(std::size(pieces))];
+                text += gaps[next(std::size(gaps))];
+            }
+            const std::vector<talvero::VocabularyRule> rule{{term, "R$1\\", true}};
+            const auto expected = talvero::detail::replaceAll(pattern.get(), icu::UnicodeString::fromUTF8(text),
+                                                              talvero::detail::literalTemplate(u"R$1\\"));
+            ASSERT_TRUE(expected);
+            std::string expectedUtf8;
+            expected->toUTF8String(expectedUtf8);
+            ASSERT_EQ(talvero::applyVocabulary(text, rule), expectedUtf8) << term << " in " << text;
         }
     }
 }
