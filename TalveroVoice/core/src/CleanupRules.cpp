@@ -114,22 +114,21 @@ bool isRepeatableCharacter(UChar32 c) {
 int32_t nextRepeatStart(const icu::UnicodeString& text, int32_t from) {
     const std::u16string_view units = view(text);
     std::size_t at = static_cast<std::size_t>(from);
-    UChar32 previous = at > 0 ? codePointBefore(units, at) : U_SENTINEL;
+    bool previousIsWord = at > 0 && isCertainlyWordCharacter(codePointBefore(units, at));
     while (at < units.size()) {
-        std::size_t next = 0;
-        const UChar32 first = codePointAt(units, at, next);
-        const bool mayStart = isRepeatableCharacter(first) &&
-                              !(previous != U_SENTINEL && isCertainlyWordCharacter(previous) &&
-                                isCertainlyWordCharacter(first));
-        previous = first;
+        std::size_t next = at + 1;
+        const UChar32 first = units[at] < 0x80 ? UChar32{units[at]} : codePointAt(units, at, next);
+        const bool isWord = isCertainlyWordCharacter(first);
+        const bool mayStart = isRepeatableCharacter(first) && !(previousIsWord && isWord);
+        previousIsWord = isWord;
         const std::size_t here = at;
         at = next;
         if (!mayStart) continue;
         std::size_t end = here;
         UChar32 after = U_SENTINEL;
         while (end < units.size()) {
-            std::size_t following = 0;
-            after = codePointAt(units, end, following);
+            std::size_t following = end + 1;
+            after = units[end] < 0x80 ? UChar32{units[end]} : codePointAt(units, end, following);
             if (!isRepeatableCharacter(after)) break;
             end = following;
         }
@@ -137,8 +136,8 @@ int32_t nextRepeatStart(const icu::UnicodeString& text, int32_t from) {
         std::size_t second = end;
         UChar32 secondFirst = U_SENTINEL;
         while (second < units.size()) {
-            std::size_t following = 0;
-            secondFirst = codePointAt(units, second, following);
+            std::size_t following = second + 1;
+            secondFirst = units[second] < 0x80 ? UChar32{units[second]} : codePointAt(units, second, following);
             if (!mayBePatternSpace(secondFirst)) break;
             second = following;
         }
@@ -148,6 +147,70 @@ int32_t nextRepeatStart(const icu::UnicodeString& text, int32_t from) {
         }
     }
     return -1;
+}
+
+bool isAsciiWordUnit(char16_t unit) {
+    return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
+}
+
+bool isAsciiRepeatable(char16_t unit) {
+    return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'\'';
+}
+
+bool isAsciiSpace(char16_t unit) { return (unit >= 0x09 && unit <= 0x0D) || unit == u' '; }
+
+// The end of the word a repeat begins with: its run of ASCII letters, digits and apostrophes.
+std::size_t asciiRepeatableEnd(std::u16string_view units, std::size_t at) {
+    while (at < units.size() && units[at] < 0x80 && isAsciiRepeatable(units[at])) ++at;
+    return at;
+}
+
+// The repeat pattern "\b([\p{L}\p{N}']+)(?:\s+\1\b)+" decided by hand where
+// everything it looks at is ASCII: the group is the whole run of letters,
+// digits and apostrophes (it must be followed by white space), each repeat is
+// all the white space, the same run in any ASCII case, and a word boundary
+// (between a letter, digit or "_" and anything else). Anything non-ASCII on
+// the way leaves the try to the pattern.
+std::optional<int32_t> asciiRepeat(const icu::UnicodeString& text, int32_t from) {
+    const std::u16string_view units = view(text);
+    const auto at = static_cast<std::size_t>(from);
+    if (at >= units.size() || units[at] >= 0x80 || (at > 0 && units[at - 1] >= 0x80)) return std::nullopt;
+    const bool previousIsWord = at > 0 && isAsciiWordUnit(units[at - 1]);
+    if (!isAsciiRepeatable(units[at])) return -1;
+    if (previousIsWord == isAsciiWordUnit(units[at])) return -1;  // no word boundary before the word
+    const std::size_t groupEnd = asciiRepeatableEnd(units, at);
+    const std::size_t length = groupEnd - at;
+    // A non-ASCII unit may fold to several ("ß" to "ss"), so a shorter rest is not yet a mismatch.
+    const auto same = [&](std::size_t place) -> std::optional<bool> {
+        for (std::size_t k = 0; k < length; ++k) {
+            if (place + k >= units.size()) return false;
+            const char16_t unit = units[place + k];
+            if (unit >= 0x80) return std::nullopt;
+            const char16_t want = units[at + k];
+            if (unit != want && !(((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') && (unit | 0x20) == (want | 0x20))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::size_t matchEnd = 0;
+    std::size_t position = groupEnd;
+    while (true) {
+        std::size_t word = position;
+        while (word < units.size() && units[word] < 0x80 && isAsciiSpace(units[word])) ++word;
+        if (word < units.size() && units[word] >= 0x80) return std::nullopt;
+        if (word == position) break;
+        const auto matches = same(word);
+        if (!matches) return std::nullopt;
+        if (!*matches) break;
+        const std::size_t end = word + length;
+        if (end < units.size() && units[end] >= 0x80) return std::nullopt;
+        const bool boundary = isAsciiWordUnit(units[end - 1]) != (end < units.size() && isAsciiWordUnit(units[end]));
+        if (!boundary) break;
+        matchEnd = end;
+        position = end;
+    }
+    return matchEnd == 0 ? -1 : static_cast<int32_t>(matchEnd);
 }
 
 void appendGroupOne(const icu::RegexMatcher& match, icu::UnicodeString& out) {
@@ -191,7 +254,12 @@ icu::UnicodeString removeFillers(const icu::UnicodeString& text) {
 }
 
 icu::UnicodeString collapseRepeatedWords(const icu::UnicodeString& text) {
-    auto collapsed = replaceAllWhere(cleanupPatterns().repeatedWord.get(), text, nextRepeatStart, appendGroupOne);
+    const auto groupOne = [](const icu::UnicodeString& input, int32_t start, int32_t, icu::UnicodeString& out) {
+        const auto end = asciiRepeatableEnd(view(input), static_cast<std::size_t>(start));
+        out.append(input, start, static_cast<int32_t>(end) - start);
+    };
+    auto collapsed = replaceAllWhere(cleanupPatterns().repeatedWord.get(), text, nextRepeatStart, appendGroupOne,
+                                     asciiRepeat, groupOne);
     return collapsed ? std::move(*collapsed) : text;
 }
 

@@ -127,10 +127,16 @@ bool eachMatchWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& 
 
 std::optional<icu::UnicodeString> replaceAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
                                                   const MatchStarts& starts, const MatchReplacement& replacement) {
+    return replaceAllWhere(pattern, input, starts, replacement, {}, {});
+}
+
+std::optional<icu::UnicodeString> replaceAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
+                                                  const MatchStarts& starts, const MatchReplacement& replacement,
+                                                  const QuickMatch& quick, const QuickReplacement& quickReplacement) {
     icu::UnicodeString result;
     bool matched = false;
     int32_t copied = 0;
-    const bool ok = eachMatchWhere(pattern, input, starts, {},
+    const bool ok = eachMatchWhere(pattern, input, starts, quick,
                                    [&](const icu::RegexMatcher* match, int32_t start, int32_t end) {
                                        // Room for the whole input at once, so appending never moves the text.
                                        if (!matched && result.getBuffer(input.length()) != nullptr) {
@@ -138,7 +144,11 @@ std::optional<icu::UnicodeString> replaceAllWhere(const icu::RegexPattern* patte
                                        }
                                        matched = true;
                                        result.append(input, copied, start - copied);
-                                       replacement(*match, result);
+                                       if (match != nullptr) {
+                                           replacement(*match, result);
+                                       } else {
+                                           quickReplacement(input, start, end, result);
+                                       }
                                        copied = end;
                                    });
     if (!ok) return std::nullopt;
@@ -221,17 +231,7 @@ int32_t nextAsciiLiteralStart(const icu::UnicodeString& input, int32_t from, std
     return -1;
 }
 
-bool mayBePatternSpace(UChar32 c) {
-    // The ASCII answers asked of ICU once: this is tested at nearly every word end.
-    static const std::array<bool, 128> ascii = [] {
-        std::array<bool, 128> table{};
-        for (UChar32 a = 0; a < 128; ++a) {
-            table[static_cast<std::size_t>(a)] = u_isUWhiteSpace(a) || u_isspace(a) || a == u'\t' || a == u'\n' ||
-                                                 a == u'\f' || a == u'\r';
-        }
-        return table;
-    }();
-    if (static_cast<uint32_t>(c) < 0x80) return ascii[static_cast<std::size_t>(c)];
+bool mayBePatternSpaceBeyondAscii(UChar32 c) {
     return u_isUWhiteSpace(c) || u_isspace(c) || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
 }
 

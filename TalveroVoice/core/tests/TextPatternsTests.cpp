@@ -139,12 +139,47 @@ TEST(TextPatternsTest, VocabularyReplacesWhatItsPatternMatches) {
     }
 }
 
+// Repeated words are collapsed by hand where all is ASCII; the result is
+// what the repeat pattern gives, next to apostrophes, "_", digits, non-ASCII
+// spacing, letters that fold to several ("ß") and combining marks.
+TEST(TextPatternsTest, RepeatsCollapseAsTheirPatternSays) {
+    const char* const pieces[] = {"the", "The", "THE", "ss", "SS", "\u00df", "don't", "'tis", "dogs'", "'", "a1", "1",
+                                  "_x", "x_", "th\u00e9", "the\u0301", "\u212Aey", "key", "k", "K", "\u0130", "i",
+                                  "we", "We", "\U0001F642", "ss \u00df", "SS ss \u00df", "sss s\u00df"};
+    const char* const gaps[] = {" ", " ", "  ", "\t", "\n", "\u00a0", "\u2028", "", ",", "_", " \u0301"};
+    const auto pattern = compilePattern(u"\\b([\\p{L}\\p{N}']+)(?:\\s+\\1\\b)+", true);
+    ASSERT_TRUE(pattern);
+    std::uint64_t state = 5;
+    const auto next = [&state](std::size_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>((state >> 33) % bound);
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (std::size_t k = 1 + next(10); k > 0; --k) {
+            // Pieces come twice or more in a row, now and then in another case.
+            const std::size_t piece = next(std::size(pieces));
+            for (std::size_t copies = 1 + next(3); copies > 0; --copies) {
+                text += pieces[piece];
+                if (k > 1 || copies > 1 || round % 2 == 0) text += gaps[next(std::size(gaps))];  // odd rounds end on a word
+            }
+        }
+        const auto expected = talvero::detail::replaceAll(pattern.get(), icu::UnicodeString::fromUTF8(text), u"$1");
+        ASSERT_TRUE(expected);
+        std::string expectedUtf8;
+        expected->toUTF8String(expectedUtf8);
+        ASSERT_EQ(talvero::collapseRepeatedWords(text), expectedUtf8) << text;
+    }
+}
+
 // The written-out ASCII classes are ICU's, and the tests agree with ICU beyond ASCII.
 TEST(TextPatternsTest, AsciiClassesAgreeWithIcu) {
     for (UChar32 c = 0; c <= 0x10FFFF; c += (c < 0x3000 ? 1 : 97)) {
         ASSERT_EQ(talvero::detail::isWhiteSpace(c), u_isUWhiteSpace(c) != 0) << std::hex << c;
         ASSERT_EQ(talvero::detail::isPunctuation(c), u_ispunct(c) != 0) << std::hex << c;
         ASSERT_EQ(talvero::detail::isLetter(c), u_isalpha(c) != 0) << std::hex << c;
+        const bool maySpace = u_isUWhiteSpace(c) || u_isspace(c) || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+        ASSERT_EQ(talvero::detail::mayBePatternSpace(c), maySpace) << std::hex << c;
     }
 }
 
