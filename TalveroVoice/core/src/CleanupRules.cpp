@@ -291,7 +291,24 @@ icu::UnicodeString collapseWhitespace(const icu::UnicodeString& text) {
         out.push_back(unit);
         ++i;
     }
-    return trimmed(icu::UnicodeString(out.data(), static_cast<int32_t>(out.size())));
+    // Trimmed here, so the text is copied once more only.
+    std::size_t first = 0;
+    std::size_t last = out.size();
+    while (first < last) {
+        std::size_t next = first;
+        UChar32 c = 0;
+        U16_NEXT(out.data(), next, last, c);
+        if (!isWhiteSpace(c)) break;
+        first = next;
+    }
+    while (last > first) {
+        std::size_t previous = last;
+        UChar32 c = 0;
+        U16_PREV(out.data(), first, previous, c);
+        if (!isWhiteSpace(c)) break;
+        last = previous;
+    }
+    return icu::UnicodeString(out.data() + first, static_cast<int32_t>(last - first));
 }
 
 icu::UnicodeString capitalizeSentences(const icu::UnicodeString& text) {
@@ -386,25 +403,44 @@ icu::UnicodeString addParagraphs(const icu::UnicodeString& text) {
         while (i < units.size() && isWhiteSpace(units[i])) ++i;
         lines.push_back(u'\n');
     }
-    const icu::UnicodeString broken = unicode(lines);
-    std::vector<icu::UnicodeString> sentences;
-    int32_t start = 0;
-    while (start <= broken.length()) {
-        int32_t lineBreak = broken.indexOf(u'\n', start);
-        if (lineBreak < 0) lineBreak = broken.length();
-        icu::UnicodeString sentence = trimmedWhere(substring(broken, start, lineBreak),
-                                                   [](UChar32 c) { return isWhiteSpace(c) && !isNewline(c); });
-        if (!sentence.isEmpty()) sentences.push_back(std::move(sentence));
+    // The lines, trimmed of white space other than line breaks; the empty ones go.
+    const auto drop = [](UChar32 c) { return isWhiteSpace(c) && !isNewline(c); };
+    std::vector<std::pair<std::size_t, std::size_t>> sentences;  // [start, end) in `lines`
+    std::size_t kept = 0;
+    for (std::size_t start = 0; start <= lines.size();) {
+        std::size_t lineBreak = lines.find(u'\n', start);
+        if (lineBreak == std::u16string::npos) lineBreak = lines.size();
+        std::size_t first = start;
+        std::size_t last = lineBreak;
+        while (first < last) {
+            std::size_t next = first;
+            UChar32 c = 0;
+            U16_NEXT(lines.data(), next, last, c);
+            if (!drop(c)) break;
+            first = next;
+        }
+        while (last > first) {
+            std::size_t previous = last;
+            UChar32 c = 0;
+            U16_PREV(lines.data(), first, previous, c);
+            if (!drop(c)) break;
+            last = previous;
+        }
+        if (last > first) {
+            sentences.emplace_back(first, last);
+            kept += last - first;
+        }
         start = lineBreak + 1;
     }
     if (sentences.size() <= 3) return text;
-    icu::UnicodeString result = sentences.front();
-    for (std::size_t i = 1; i < sentences.size(); ++i) {
-        result.append(u' ');
-        if (i % 3 == 0) result.append(u'\n');
-        result.append(sentences[i]);
+    std::u16string result;
+    result.reserve(kept + 2 * sentences.size());
+    for (std::size_t i = 0; i < sentences.size(); ++i) {
+        if (i > 0) result.push_back(u' ');
+        if (i > 0 && i % 3 == 0) result.push_back(u'\n');
+        result.append(lines, sentences[i].first, sentences[i].second - sentences[i].first);
     }
-    return result;
+    return unicode(result);
 }
 
 }  // namespace talvero::detail

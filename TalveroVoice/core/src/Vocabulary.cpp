@@ -141,6 +141,7 @@ std::vector<bool> presentTerms(std::u16string_view text, const std::vector<std::
     std::vector<std::size_t> single;                        // one-unit terms
     std::vector<uint64_t> pairBits(1024, 0);               // keys hashed to 16 bits
     std::vector<uint64_t> quadBits(1024, 0);
+    std::vector<uint64_t> anyPairBits(1024, 0);  // the first two units of every term, long ones too
     const auto pairKey = [](const char16_t* units) {
         return (static_cast<uint64_t>(units[0]) << 16) | units[1];
     };
@@ -169,6 +170,8 @@ std::vector<bool> presentTerms(std::u16string_view text, const std::vector<std::
         const uint32_t h = isLong ? quadHash(term.data()) : pairHash(term.data());
         (isLong ? quadBits : pairBits)[h >> 6] |= uint64_t{1} << (h & 63);
         (isLong ? byQuad : byPair).emplace_back(key, i);
+        const uint32_t anyPair = pairHash(term.data());
+        anyPairBits[anyPair >> 6] |= uint64_t{1} << (anyPair & 63);
     }
     if (remaining == 0) return present;
     std::sort(byPair.begin(), byPair.end());
@@ -192,6 +195,7 @@ std::vector<bool> presentTerms(std::u16string_view text, const std::vector<std::
         }
     };
     for (std::size_t at = 0; at + 1 < text.size() && remaining > 0; ++at) {
+        if (!test(anyPairBits, pairHash(text.data() + at))) continue;
         if (test(pairBits, pairHash(text.data() + at))) check(byPair, pairKey(text.data() + at), at);
         if (at + 3 < text.size() && test(quadBits, quadHash(text.data() + at))) {
             check(byQuad, quadKey(text.data() + at), at);
