@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -267,54 +268,62 @@ icu::UnicodeString collapseWhitespace(const icu::UnicodeString& text) {
     // In one pass and in this order: runs of tabs and spaces become one
     // space, spaces next to a line break go, three or more line breaks
     // become two.
+    // Written by index into room for the whole input: the text only shrinks.
     const std::u16string_view in = view(text);
-    std::u16string out;
-    out.reserve(in.size());
+    std::u16string buffer(in.size(), u'\0');
+    char16_t* const out = buffer.data();
+    std::size_t length = 0;
     std::size_t newlines = 0;  // line breaks just written
     for (std::size_t i = 0; i < in.size();) {
         const char16_t unit = in[i];
         if (unit == u' ' || unit == u'\t') {
             while (i < in.size() && (in[i] == u' ' || in[i] == u'\t')) ++i;
-            if (newlines == 0) out.push_back(u' ');
+            if (newlines == 0) out[length++] = u' ';
             continue;
         }
         if (unit == u'\n') {
             if (newlines == 0) {
-                while (!out.empty() && out.back() == u' ') out.pop_back();
+                while (length > 0 && out[length - 1] == u' ') --length;
             }
-            if (newlines < 2) out.push_back(u'\n');
+            if (newlines < 2) out[length++] = u'\n';
             ++newlines;
             ++i;
             continue;
         }
         newlines = 0;
-        out.push_back(unit);
+        out[length++] = unit;
         ++i;
     }
     // Trimmed here, so the text is copied once more only.
     std::size_t first = 0;
-    std::size_t last = out.size();
+    std::size_t last = length;
     while (first < last) {
         std::size_t next = first;
         UChar32 c = 0;
-        U16_NEXT(out.data(), next, last, c);
+        U16_NEXT(out, next, last, c);
         if (!isWhiteSpace(c)) break;
         first = next;
     }
     while (last > first) {
         std::size_t previous = last;
         UChar32 c = 0;
-        U16_PREV(out.data(), first, previous, c);
+        U16_PREV(out, first, previous, c);
         if (!isWhiteSpace(c)) break;
         last = previous;
     }
-    return icu::UnicodeString(out.data() + first, static_cast<int32_t>(last - first));
+    return icu::UnicodeString(out + first, static_cast<int32_t>(last - first));
 }
 
 icu::UnicodeString capitalizeSentences(const icu::UnicodeString& text) {
     const std::u16string_view units = view(text);
-    std::u16string result;
-    result.reserve(units.size());
+    // Written by index into room for the input, grown only when an upper case is longer.
+    std::u16string result(units.size(), u'\0');
+    std::size_t written = 0;
+    const auto put = [&](std::u16string_view piece) {
+        if (written + piece.size() > result.size()) result.resize(std::max(result.size() * 2, written + piece.size()));
+        std::copy(piece.begin(), piece.end(), result.begin() + static_cast<std::ptrdiff_t>(written));
+        written += piece.size();
+    };
     const int32_t length = text.length();
     // Two ASCII characters always have a grapheme break between them, but for
     // CR LF; the break iterator is asked only elsewhere.
@@ -343,10 +352,12 @@ icu::UnicodeString capitalizeSentences(const icu::UnicodeString& text) {
         const char16_t next = start + 1 < length ? units[static_cast<std::size_t>(start) + 1] : u'\0';
         if (unit < 0x80 && next < 0x80 && unit != u'\r') {
             if (capitalizeNext && (unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') {
-                result.push_back(unit >= u'a' ? static_cast<char16_t>(unit - 32) : unit);
+                if (written == result.size()) result.resize(result.size() * 2 + 1);
+                result[written++] = unit >= u'a' ? static_cast<char16_t>(unit - 32) : unit;
                 capitalizeNext = false;
             } else {
-                result.push_back(unit);
+                if (written == result.size()) result.resize(result.size() * 2 + 1);
+                result[written++] = unit;
                 if (unit == u'.' || unit == u'!' || unit == u'?' || (unit >= 0x0A && unit <= 0x0D)) {
                     capitalizeNext = true;
                 }
@@ -358,21 +369,23 @@ icu::UnicodeString capitalizeSentences(const icu::UnicodeString& text) {
         const UChar32 first = text.char32At(start);
         if (capitalizeNext && isLetter(first)) {
             if (end - start == 1 && first >= u'a' && first <= u'z') {
-                result.push_back(static_cast<char16_t>(first - 32));
+                const char16_t upper = static_cast<char16_t>(first - 32);
+                put(std::u16string_view(&upper, 1));
             } else {
-                result.append(view(uppercased(substring(text, start, end))));
+                put(view(uppercased(substring(text, start, end))));
             }
             capitalizeNext = false;
             start = end;
             continue;
         }
-        result.append(units.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+        put(units.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
         if (isSingleUnit(text, start, end, u'.') || isSingleUnit(text, start, end, u'!') ||
             isSingleUnit(text, start, end, u'?') || isNewline(first)) {
             capitalizeNext = true;
         }
         start = end;
     }
+    result.resize(written);
     return unicode(result);
 }
 
@@ -392,17 +405,19 @@ icu::UnicodeString addParagraphs(const icu::UnicodeString& text) {
     // A sentence mark followed by white space ends its line (the marks and
     // White_Space are what the pattern "([.!?…])\s+" meant).
     const std::u16string_view units = view(text);
-    std::u16string lines;
-    lines.reserve(units.size());
+    // Written by index into room for the whole input: a run of spaces becomes one line break.
+    std::u16string lines(units.size(), u'\0');
+    std::size_t length = 0;
     for (std::size_t i = 0; i < units.size();) {
         const char16_t unit = units[i];
-        lines.push_back(unit);
+        lines[length++] = unit;
         ++i;
         const bool mark = unit == u'.' || unit == u'!' || unit == u'?' || unit == u'…';
         if (!mark || i >= units.size() || !isWhiteSpace(units[i])) continue;
         while (i < units.size() && isWhiteSpace(units[i])) ++i;
-        lines.push_back(u'\n');
+        lines[length++] = u'\n';
     }
+    lines.resize(length);
     // The lines, trimmed of white space other than line breaks; the empty ones go.
     const auto drop = [](UChar32 c) { return isWhiteSpace(c) && !isNewline(c); };
     std::vector<std::pair<std::size_t, std::size_t>> sentences;  // [start, end) in `lines`
