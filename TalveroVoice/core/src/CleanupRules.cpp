@@ -235,23 +235,40 @@ icu::UnicodeString removeFillers(const icu::UnicodeString& text) {
                                        [](const icu::RegexMatcher&, icu::UnicodeString&) {});
         if (removed) result = std::move(*removed);
     }
-    // Split at single spaces, keeping empty pieces so that runs of spaces survive the join.
+    // Split at single spaces, keeping empty pieces so that runs of spaces
+    // survive the join. Kept pieces that follow on in the text are copied as
+    // one run, into room for the whole text.
     const std::u16string_view units = view(result);
-    std::u16string kept;
-    kept.reserve(units.size());
+    std::u16string kept(units.size(), u'\0');
+    std::size_t length = 0;
+    std::size_t runStart = 0;  // text waiting to be copied
+    std::size_t runEnd = 0;
+    const auto flush = [&] {
+        std::copy(units.begin() + static_cast<std::ptrdiff_t>(runStart), units.begin() + static_cast<std::ptrdiff_t>(runEnd),
+                  kept.begin() + static_cast<std::ptrdiff_t>(length));
+        length += runEnd - runStart;
+        runStart = runEnd = 0;
+    };
     bool first = true;
-    std::size_t start = 0;
-    while (start <= units.size()) {
+    bool previousKept = false;
+    for (std::size_t start = 0; start <= units.size();) {
         std::size_t space = units.find(u' ', start);
         if (space == std::u16string_view::npos) space = units.size();
-        if (!isFillerWord(units, start, space)) {
-            if (!first) kept.push_back(u' ');
-            kept.append(units.substr(start, space - start));
-            first = false;
+        const bool keep = !isFillerWord(units, start, space);
+        if (keep && previousKept) {
+            runEnd = space;  // the one space before this piece and the piece follow on
+        } else if (keep) {
+            flush();
+            if (!first) kept[length++] = u' ';
+            runStart = start;
+            runEnd = space;
         }
+        first = first && !keep;
+        previousKept = keep;
         start = space + 1;
     }
-    return unicode(kept);
+    flush();
+    return icu::UnicodeString(kept.data(), static_cast<int32_t>(length));
 }
 
 icu::UnicodeString collapseRepeatedWords(const icu::UnicodeString& text) {
