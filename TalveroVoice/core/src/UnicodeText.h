@@ -69,6 +69,7 @@ icu::UnicodeString trimmedWhere(const icu::UnicodeString& text, Predicate drop) 
         if (!drop(text.char32At(previous))) break;
         end = previous;
     }
+    if (start == 0 && end == text.length()) return text;  // shares the buffer: no copy of a long text
     return substring(text, start, end);
 }
 
