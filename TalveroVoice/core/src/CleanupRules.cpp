@@ -6,6 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -65,29 +66,38 @@ bool isFillerKey(std::u16string_view key) {
 
 // Whether text[start, end), trimmed of punctuation and white space and
 // lower-cased, is a filler word. Plain ASCII pieces are judged in place.
-bool isFillerWord(const icu::UnicodeString& text, int32_t start, int32_t end) {
+bool isFillerWord(std::u16string_view text, std::size_t start, std::size_t end) {
     const auto drop = [](UChar32 c) { return isPunctuation(c) || isWhiteSpace(c); };
-    while (start < end && drop(text.char32At(start))) start = text.moveIndex32(start, 1);
+    while (start < end) {
+        std::size_t next = 0;
+        if (!drop(codePointAt(text, start, next))) break;
+        start = next;
+    }
     while (end > start) {
-        const int32_t previous = text.moveIndex32(end, -1);
-        if (!drop(text.char32At(previous))) break;
+        std::size_t previous = end;
+        UChar32 c = 0;
+        U16_PREV(text.data(), 0, previous, c);
+        if (!drop(c)) break;
         end = previous;
     }
-    constexpr int32_t kLongestAsciiFiller = 6;  // "uh-huh"
+    constexpr std::size_t kLongestAsciiFiller = 6;  // "uh-huh"
     char16_t lower[kLongestAsciiFiller];
     bool ascii = true;
-    for (int32_t i = start; i < end && ascii; ++i) ascii = text.charAt(i) < 0x80;
-    if (!ascii) return isFillerKey(view(lowercased(substring(text, start, end))));
+    for (std::size_t i = start; i < end && ascii; ++i) ascii = text[i] < 0x80;
+    if (!ascii) {
+        const icu::UnicodeString piece(text.data() + start, static_cast<int32_t>(end - start));
+        return isFillerKey(view(lowercased(piece)));
+    }
     if (end - start > kLongestAsciiFiller) return false;
     if (start == end) return false;
-    const char16_t head = text.charAt(start);
+    const char16_t head = text[start];
     const char16_t lowerHead = (head >= u'A' && head <= u'Z') ? static_cast<char16_t>(head + 32) : head;
     if (!cleanupPatterns().fillerHeads[lowerHead]) return false;
-    for (int32_t i = start; i < end; ++i) {
-        const char16_t unit = text.charAt(i);
+    for (std::size_t i = start; i < end; ++i) {
+        const char16_t unit = text[i];
         lower[i - start] = (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
     }
-    return isFillerKey(std::u16string_view(lower, static_cast<std::size_t>(end - start)));
+    return isFillerKey(std::u16string_view(lower, end - start));
 }
 
 bool isSingleUnit(const icu::UnicodeString& text, int32_t start, int32_t end, char16_t unit) {
@@ -105,22 +115,21 @@ bool isRepeatableCharacter(UChar32 c) {
 int32_t nextRepeatStart(const icu::UnicodeString& text, int32_t from) {
     const std::u16string_view units = view(text);
     std::size_t at = static_cast<std::size_t>(from);
-    UChar32 previous = at > 0 ? codePointBefore(units, at) : U_SENTINEL;
+    bool previousIsWord = at > 0 && isCertainlyWordCharacter(codePointBefore(units, at));
     while (at < units.size()) {
-        std::size_t next = 0;
-        const UChar32 first = codePointAt(units, at, next);
-        const bool mayStart = isRepeatableCharacter(first) &&
-                              !(previous != U_SENTINEL && isCertainlyWordCharacter(previous) &&
-                                isCertainlyWordCharacter(first));
-        previous = first;
+        std::size_t next = at + 1;
+        const UChar32 first = units[at] < 0x80 ? UChar32{units[at]} : codePointAt(units, at, next);
+        const bool isWord = isCertainlyWordCharacter(first);
+        const bool mayStart = isRepeatableCharacter(first) && !(previousIsWord && isWord);
+        previousIsWord = isWord;
         const std::size_t here = at;
         at = next;
         if (!mayStart) continue;
         std::size_t end = here;
         UChar32 after = U_SENTINEL;
         while (end < units.size()) {
-            std::size_t following = 0;
-            after = codePointAt(units, end, following);
+            std::size_t following = end + 1;
+            after = units[end] < 0x80 ? UChar32{units[end]} : codePointAt(units, end, following);
             if (!isRepeatableCharacter(after)) break;
             end = following;
         }
@@ -128,8 +137,8 @@ int32_t nextRepeatStart(const icu::UnicodeString& text, int32_t from) {
         std::size_t second = end;
         UChar32 secondFirst = U_SENTINEL;
         while (second < units.size()) {
-            std::size_t following = 0;
-            secondFirst = codePointAt(units, second, following);
+            std::size_t following = second + 1;
+            secondFirst = units[second] < 0x80 ? UChar32{units[second]} : codePointAt(units, second, following);
             if (!mayBePatternSpace(secondFirst)) break;
             second = following;
         }
@@ -139,6 +148,70 @@ int32_t nextRepeatStart(const icu::UnicodeString& text, int32_t from) {
         }
     }
     return -1;
+}
+
+bool isAsciiWordUnit(char16_t unit) {
+    return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
+}
+
+bool isAsciiRepeatable(char16_t unit) {
+    return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'\'';
+}
+
+bool isAsciiSpace(char16_t unit) { return (unit >= 0x09 && unit <= 0x0D) || unit == u' '; }
+
+// The end of the word a repeat begins with: its run of ASCII letters, digits and apostrophes.
+std::size_t asciiRepeatableEnd(std::u16string_view units, std::size_t at) {
+    while (at < units.size() && units[at] < 0x80 && isAsciiRepeatable(units[at])) ++at;
+    return at;
+}
+
+// The repeat pattern "\b([\p{L}\p{N}']+)(?:\s+\1\b)+" decided by hand where
+// everything it looks at is ASCII: the group is the whole run of letters,
+// digits and apostrophes (it must be followed by white space), each repeat is
+// all the white space, the same run in any ASCII case, and a word boundary
+// (between a letter, digit or "_" and anything else). Anything non-ASCII on
+// the way leaves the try to the pattern.
+std::optional<int32_t> asciiRepeat(const icu::UnicodeString& text, int32_t from) {
+    const std::u16string_view units = view(text);
+    const auto at = static_cast<std::size_t>(from);
+    if (at >= units.size() || units[at] >= 0x80 || (at > 0 && units[at - 1] >= 0x80)) return std::nullopt;
+    const bool previousIsWord = at > 0 && isAsciiWordUnit(units[at - 1]);
+    if (!isAsciiRepeatable(units[at])) return -1;
+    if (previousIsWord == isAsciiWordUnit(units[at])) return -1;  // no word boundary before the word
+    const std::size_t groupEnd = asciiRepeatableEnd(units, at);
+    const std::size_t length = groupEnd - at;
+    // A non-ASCII unit may fold to several ("ß" to "ss"), so a shorter rest is not yet a mismatch.
+    const auto same = [&](std::size_t place) -> std::optional<bool> {
+        for (std::size_t k = 0; k < length; ++k) {
+            if (place + k >= units.size()) return false;
+            const char16_t unit = units[place + k];
+            if (unit >= 0x80) return std::nullopt;
+            const char16_t want = units[at + k];
+            if (unit != want && !(((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') && (unit | 0x20) == (want | 0x20))) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::size_t matchEnd = 0;
+    std::size_t position = groupEnd;
+    while (true) {
+        std::size_t word = position;
+        while (word < units.size() && units[word] < 0x80 && isAsciiSpace(units[word])) ++word;
+        if (word < units.size() && units[word] >= 0x80) return std::nullopt;
+        if (word == position) break;
+        const auto matches = same(word);
+        if (!matches) return std::nullopt;
+        if (!*matches) break;
+        const std::size_t end = word + length;
+        if (end < units.size() && units[end] >= 0x80) return std::nullopt;
+        const bool boundary = isAsciiWordUnit(units[end - 1]) != (end < units.size() && isAsciiWordUnit(units[end]));
+        if (!boundary) break;
+        matchEnd = end;
+        position = end;
+    }
+    return matchEnd == 0 ? -1 : static_cast<int32_t>(matchEnd);
 }
 
 void appendGroupOne(const icu::RegexMatcher& match, icu::UnicodeString& out) {
@@ -162,27 +235,49 @@ icu::UnicodeString removeFillers(const icu::UnicodeString& text) {
                                        [](const icu::RegexMatcher&, icu::UnicodeString&) {});
         if (removed) result = std::move(*removed);
     }
-    // Split at single spaces, keeping empty pieces so that runs of spaces survive the join.
+    // Split at single spaces, keeping empty pieces so that runs of spaces
+    // survive the join. Kept pieces that follow on in the text are copied as
+    // one run, into room for the whole text.
     const std::u16string_view units = view(result);
-    std::u16string kept;
-    kept.reserve(units.size());
+    std::u16string kept(units.size(), u'\0');
+    std::size_t length = 0;
+    std::size_t runStart = 0;  // text waiting to be copied
+    std::size_t runEnd = 0;
+    const auto flush = [&] {
+        std::copy(units.begin() + static_cast<std::ptrdiff_t>(runStart), units.begin() + static_cast<std::ptrdiff_t>(runEnd),
+                  kept.begin() + static_cast<std::ptrdiff_t>(length));
+        length += runEnd - runStart;
+        runStart = runEnd = 0;
+    };
     bool first = true;
-    int32_t start = 0;
-    while (start <= result.length()) {
-        int32_t space = result.indexOf(u' ', start);
-        if (space < 0) space = result.length();
-        if (!isFillerWord(result, start, space)) {
-            if (!first) kept.push_back(u' ');
-            kept.append(units.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(space - start)));
-            first = false;
+    bool previousKept = false;
+    for (std::size_t start = 0; start <= units.size();) {
+        std::size_t space = units.find(u' ', start);
+        if (space == std::u16string_view::npos) space = units.size();
+        const bool keep = !isFillerWord(units, start, space);
+        if (keep && previousKept) {
+            runEnd = space;  // the one space before this piece and the piece follow on
+        } else if (keep) {
+            flush();
+            if (!first) kept[length++] = u' ';
+            runStart = start;
+            runEnd = space;
         }
+        first = first && !keep;
+        previousKept = keep;
         start = space + 1;
     }
-    return unicode(kept);
+    flush();
+    return icu::UnicodeString(kept.data(), static_cast<int32_t>(length));
 }
 
 icu::UnicodeString collapseRepeatedWords(const icu::UnicodeString& text) {
-    auto collapsed = replaceAllWhere(cleanupPatterns().repeatedWord.get(), text, nextRepeatStart, appendGroupOne);
+    const auto groupOne = [](const icu::UnicodeString& input, int32_t start, int32_t, icu::UnicodeString& out) {
+        const auto end = asciiRepeatableEnd(view(input), static_cast<std::size_t>(start));
+        out.append(input, start, static_cast<int32_t>(end) - start);
+    };
+    auto collapsed = replaceAllWhere(cleanupPatterns().repeatedWord.get(), text, nextRepeatStart, appendGroupOne,
+                                     asciiRepeat, groupOne);
     return collapsed ? std::move(*collapsed) : text;
 }
 
@@ -190,37 +285,62 @@ icu::UnicodeString collapseWhitespace(const icu::UnicodeString& text) {
     // In one pass and in this order: runs of tabs and spaces become one
     // space, spaces next to a line break go, three or more line breaks
     // become two.
+    // Written by index into room for the whole input: the text only shrinks.
     const std::u16string_view in = view(text);
-    std::u16string out;
-    out.reserve(in.size());
+    std::u16string buffer(in.size(), u'\0');
+    char16_t* const out = buffer.data();
+    std::size_t length = 0;
     std::size_t newlines = 0;  // line breaks just written
     for (std::size_t i = 0; i < in.size();) {
         const char16_t unit = in[i];
         if (unit == u' ' || unit == u'\t') {
             while (i < in.size() && (in[i] == u' ' || in[i] == u'\t')) ++i;
-            if (newlines == 0) out.push_back(u' ');
+            if (newlines == 0) out[length++] = u' ';
             continue;
         }
         if (unit == u'\n') {
             if (newlines == 0) {
-                while (!out.empty() && out.back() == u' ') out.pop_back();
+                while (length > 0 && out[length - 1] == u' ') --length;
             }
-            if (newlines < 2) out.push_back(u'\n');
+            if (newlines < 2) out[length++] = u'\n';
             ++newlines;
             ++i;
             continue;
         }
         newlines = 0;
-        out.push_back(unit);
+        out[length++] = unit;
         ++i;
     }
-    return trimmed(icu::UnicodeString(out.data(), static_cast<int32_t>(out.size())));
+    // Trimmed here, so the text is copied once more only.
+    std::size_t first = 0;
+    std::size_t last = length;
+    while (first < last) {
+        std::size_t next = first;
+        UChar32 c = 0;
+        U16_NEXT(out, next, last, c);
+        if (!isWhiteSpace(c)) break;
+        first = next;
+    }
+    while (last > first) {
+        std::size_t previous = last;
+        UChar32 c = 0;
+        U16_PREV(out, first, previous, c);
+        if (!isWhiteSpace(c)) break;
+        last = previous;
+    }
+    return icu::UnicodeString(out + first, static_cast<int32_t>(last - first));
 }
 
 icu::UnicodeString capitalizeSentences(const icu::UnicodeString& text) {
     const std::u16string_view units = view(text);
-    std::u16string result;
-    result.reserve(units.size());
+    // Written by index into room for the input, grown only when an upper case is longer.
+    std::u16string result(units.size(), u'\0');
+    std::size_t written = 0;
+    const auto put = [&](std::u16string_view piece) {
+        if (written + piece.size() > result.size()) result.resize(std::max(result.size() * 2, written + piece.size()));
+        std::copy(piece.begin(), piece.end(), result.begin() + static_cast<std::ptrdiff_t>(written));
+        written += piece.size();
+    };
     const int32_t length = text.length();
     // Two ASCII characters always have a grapheme break between them, but for
     // CR LF; the break iterator is asked only elsewhere.
@@ -249,10 +369,12 @@ icu::UnicodeString capitalizeSentences(const icu::UnicodeString& text) {
         const char16_t next = start + 1 < length ? units[static_cast<std::size_t>(start) + 1] : u'\0';
         if (unit < 0x80 && next < 0x80 && unit != u'\r') {
             if (capitalizeNext && (unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') {
-                result.push_back(unit >= u'a' ? static_cast<char16_t>(unit - 32) : unit);
+                if (written == result.size()) result.resize(result.size() * 2 + 1);
+                result[written++] = unit >= u'a' ? static_cast<char16_t>(unit - 32) : unit;
                 capitalizeNext = false;
             } else {
-                result.push_back(unit);
+                if (written == result.size()) result.resize(result.size() * 2 + 1);
+                result[written++] = unit;
                 if (unit == u'.' || unit == u'!' || unit == u'?' || (unit >= 0x0A && unit <= 0x0D)) {
                     capitalizeNext = true;
                 }
@@ -264,21 +386,23 @@ icu::UnicodeString capitalizeSentences(const icu::UnicodeString& text) {
         const UChar32 first = text.char32At(start);
         if (capitalizeNext && isLetter(first)) {
             if (end - start == 1 && first >= u'a' && first <= u'z') {
-                result.push_back(static_cast<char16_t>(first - 32));
+                const char16_t upper = static_cast<char16_t>(first - 32);
+                put(std::u16string_view(&upper, 1));
             } else {
-                result.append(view(uppercased(substring(text, start, end))));
+                put(view(uppercased(substring(text, start, end))));
             }
             capitalizeNext = false;
             start = end;
             continue;
         }
-        result.append(units.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+        put(units.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
         if (isSingleUnit(text, start, end, u'.') || isSingleUnit(text, start, end, u'!') ||
             isSingleUnit(text, start, end, u'?') || isNewline(first)) {
             capitalizeNext = true;
         }
         start = end;
     }
+    result.resize(written);
     return unicode(result);
 }
 
@@ -298,36 +422,57 @@ icu::UnicodeString addParagraphs(const icu::UnicodeString& text) {
     // A sentence mark followed by white space ends its line (the marks and
     // White_Space are what the pattern "([.!?…])\s+" meant).
     const std::u16string_view units = view(text);
-    std::u16string lines;
-    lines.reserve(units.size());
+    // Written by index into room for the whole input: a run of spaces becomes one line break.
+    std::u16string lines(units.size(), u'\0');
+    std::size_t length = 0;
     for (std::size_t i = 0; i < units.size();) {
         const char16_t unit = units[i];
-        lines.push_back(unit);
+        lines[length++] = unit;
         ++i;
         const bool mark = unit == u'.' || unit == u'!' || unit == u'?' || unit == u'…';
         if (!mark || i >= units.size() || !isWhiteSpace(units[i])) continue;
         while (i < units.size() && isWhiteSpace(units[i])) ++i;
-        lines.push_back(u'\n');
+        lines[length++] = u'\n';
     }
-    const icu::UnicodeString broken = unicode(lines);
-    std::vector<icu::UnicodeString> sentences;
-    int32_t start = 0;
-    while (start <= broken.length()) {
-        int32_t lineBreak = broken.indexOf(u'\n', start);
-        if (lineBreak < 0) lineBreak = broken.length();
-        icu::UnicodeString sentence = trimmedWhere(substring(broken, start, lineBreak),
-                                                   [](UChar32 c) { return isWhiteSpace(c) && !isNewline(c); });
-        if (!sentence.isEmpty()) sentences.push_back(std::move(sentence));
+    lines.resize(length);
+    // The lines, trimmed of white space other than line breaks; the empty ones go.
+    const auto drop = [](UChar32 c) { return isWhiteSpace(c) && !isNewline(c); };
+    std::vector<std::pair<std::size_t, std::size_t>> sentences;  // [start, end) in `lines`
+    std::size_t kept = 0;
+    for (std::size_t start = 0; start <= lines.size();) {
+        std::size_t lineBreak = lines.find(u'\n', start);
+        if (lineBreak == std::u16string::npos) lineBreak = lines.size();
+        std::size_t first = start;
+        std::size_t last = lineBreak;
+        while (first < last) {
+            std::size_t next = first;
+            UChar32 c = 0;
+            U16_NEXT(lines.data(), next, last, c);
+            if (!drop(c)) break;
+            first = next;
+        }
+        while (last > first) {
+            std::size_t previous = last;
+            UChar32 c = 0;
+            U16_PREV(lines.data(), first, previous, c);
+            if (!drop(c)) break;
+            last = previous;
+        }
+        if (last > first) {
+            sentences.emplace_back(first, last);
+            kept += last - first;
+        }
         start = lineBreak + 1;
     }
     if (sentences.size() <= 3) return text;
-    icu::UnicodeString result = sentences.front();
-    for (std::size_t i = 1; i < sentences.size(); ++i) {
-        result.append(u' ');
-        if (i % 3 == 0) result.append(u'\n');
-        result.append(sentences[i]);
+    std::u16string result;
+    result.reserve(kept + 2 * sentences.size());
+    for (std::size_t i = 0; i < sentences.size(); ++i) {
+        if (i > 0) result.push_back(u' ');
+        if (i > 0 && i % 3 == 0) result.push_back(u'\n');
+        result.append(lines, sentences[i].first, sentences[i].second - sentences[i].first);
     }
-    return result;
+    return unicode(result);
 }
 
 }  // namespace talvero::detail

@@ -18,7 +18,7 @@ namespace talvero {
 namespace {
 
 struct NumberWord {
-    const char16_t* word;
+    std::u16string_view word;
     std::int64_t value;
 };
 
@@ -49,12 +49,36 @@ constexpr std::array<NumberWord, 29> kGermanWords{{
 constexpr std::int64_t kNumberLimit = 1000000000;
 
 template <std::size_t N>
-std::optional<std::int64_t> lookUp(const std::array<NumberWord, N>& table, const icu::UnicodeString& word) {
-    const std::u16string_view units(word.getBuffer() ? word.getBuffer() : u"", static_cast<std::size_t>(word.length()));
+std::optional<std::int64_t> lookUp(const std::array<NumberWord, N>& table, std::u16string_view word) {
     for (const auto& entry : table) {
-        if (units == entry.word) return entry.value;
+        if (word == entry.word) return entry.value;
     }
     return std::nullopt;
+}
+
+std::u16string_view view(const icu::UnicodeString& text) {
+    const char16_t* units = text.getBuffer();
+    return units ? std::u16string_view(units, static_cast<std::size_t>(text.length())) : std::u16string_view();
+}
+
+bool isAscii(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
+}
+
+// The root locale's full lower case of `text` into `out`; ASCII is mapped
+// here, the rest by ICU (a mapping may change the length).
+void lowerInto(std::u16string_view text, std::u16string& out) {
+    if (isAscii(text)) {
+        out.resize(text.size());
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const char16_t unit = text[i];
+            out[i] = (unit >= u'A' && unit <= u'Z') ? static_cast<char16_t>(unit + 32) : unit;
+        }
+        return;
+    }
+    const icu::UnicodeString lower =
+        detail::lowercased(icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())));
+    out.assign(view(lower));
 }
 
 template <std::size_t N>
@@ -62,7 +86,7 @@ icu::UnicodeString alternatives(const std::array<NumberWord, N>& table) {
     icu::UnicodeString joined;
     for (const auto& entry : table) {
         if (!joined.isEmpty()) joined.append(u'|');
-        joined.append(entry.word);
+        joined.append(entry.word.data(), static_cast<int32_t>(entry.word.size()));
     }
     return joined;
 }
@@ -71,7 +95,7 @@ std::unique_ptr<icu::RegexPattern> buildNumberRunPattern() {
     const icu::UnicodeString english =
         alternatives(kEnglishUnits) + u"|" + alternatives(kEnglishTens) + u"|" + alternatives(kEnglishScales);
     std::vector<icu::UnicodeString> germanWords;
-    for (const auto& entry : kGermanWords) germanWords.emplace_back(entry.word);
+    for (const auto& entry : kGermanWords) germanWords.emplace_back(entry.word.data(), static_cast<int32_t>(entry.word.size()));
     std::stable_sort(germanWords.begin(), germanWords.end(),
                      [](const auto& a, const auto& b) { return a.length() > b.length(); });
     icu::UnicodeString german;
@@ -95,7 +119,8 @@ const icu::RegexPattern* numberRunPattern() {
 struct AsciiRunStarts {
     std::vector<std::u16string> prefixes;
     std::array<std::vector<std::u16string>, 26> byFirstLetter;
-    std::array<std::u16string_view, 3> compoundParts{u"und", u"hundert", u"tausend"};
+    // Bit k of entry f: some form begins with letter f then letter k (every form has three letters or more).
+    std::array<uint32_t, 26> secondLetters{};
 
     AsciiRunStarts() {
         const auto add = [this](std::u16string_view word) {
@@ -108,13 +133,28 @@ struct AsciiRunStarts {
         add(u"dreissig");
         add(u"and");
         add(u"und");
-        for (const auto& prefix : prefixes) byFirstLetter[static_cast<std::size_t>(prefix.front() - u'a')].push_back(prefix);
+        for (const auto& prefix : prefixes) {
+            byFirstLetter[static_cast<std::size_t>(prefix[0] - u'a')].push_back(prefix);
+            secondLetters[static_cast<std::size_t>(prefix[0] - u'a')] |= uint32_t{1} << (prefix[1] - u'a');
+        }
     }
 
+    // The forms that may begin `lowerWord` (a-z only), judged by its first two letters.
     const std::vector<std::u16string>& wordsStartingLike(std::u16string_view lowerWord) const {
         static const std::vector<std::u16string> none;
-        const char16_t first = lowerWord.empty() ? 0 : lowerWord.front();
-        return (first >= u'a' && first <= u'z') ? byFirstLetter[static_cast<std::size_t>(first - u'a')] : none;
+        if (lowerWord.size() < 2) return none;
+        const auto first = static_cast<std::size_t>(lowerWord[0] - u'a');
+        if ((secondLetters[first] & (uint32_t{1} << (lowerWord[1] - u'a'))) == 0) return none;
+        return byFirstLetter[first];
+    }
+
+    // Holds a compound part: "und", "hundert" (which holds "und") or "tausend".
+    static bool holdsCompoundPart(std::u16string_view lowerWord) {
+        for (std::size_t i = 0; i + 3 <= lowerWord.size(); ++i) {
+            if (lowerWord[i] == u'u' && lowerWord[i + 1] == u'n' && lowerWord[i + 2] == u'd') return true;
+            if (lowerWord[i] == u't' && lowerWord.substr(i, 7) == u"tausend") return true;
+        }
+        return false;
     }
 
     // Whether a whole lower-case ASCII word is one word of a run.
@@ -122,33 +162,40 @@ struct AsciiRunStarts {
         for (const auto& prefix : wordsStartingLike(lowerWord)) {
             if (lowerWord == prefix) return true;
         }
-        for (const auto part : compoundParts) {
-            if (lowerWord.find(part) != std::u16string_view::npos) return true;
-        }
-        return false;
+        return holdsCompoundPart(lowerWord);
     }
 
     bool mayStart(std::u16string_view lowerWord) const {
         for (const auto& prefix : wordsStartingLike(lowerWord)) {
-            if (lowerWord.substr(0, prefix.size()) == prefix) return true;
+            if (lowerWord.starts_with(prefix)) return true;
         }
-        for (const auto part : compoundParts) {
-            if (lowerWord.find(part) != std::u16string_view::npos) return true;
-        }
-        return false;
+        return holdsCompoundPart(lowerWord);
     }
 };
+
+bool isAsciiWordCharacter(char16_t unit) {
+    return ((unit | 0x20) >= 'a' && (unit | 0x20) <= 'z') || (unit >= '0' && unit <= '9') || unit == '_';
+}
+
+bool isAsciiLetter(char16_t unit) { return (unit | 0x20) >= 'a' && (unit | 0x20) <= 'z'; }
+
+// All-ASCII words longer than this are left to the pattern: no number word is that long.
+constexpr std::size_t kLongestAsciiWord = 32;
 
 // Where a number run may begin: the first letter of a run of letters not
 // preceded by a word character, when that run (lower-cased, if all ASCII)
 // begins with a number word or joiner or holds a compound part. A run with
-// any other character is always tried.
+// any other character, or a very long one, is always tried.
 int32_t nextNumberRunStart(const icu::UnicodeString& text, int32_t from) {
     static const AsciiRunStarts starts;
-    const std::u16string_view units(text.getBuffer(), static_cast<std::size_t>(text.length()));
-    std::u16string lower;
+    std::array<char16_t, kLongestAsciiWord> lower;
+    const std::u16string_view units = view(text);
     std::size_t at = static_cast<std::size_t>(from);
     while (at < units.size()) {
+        if (units[at] < 0x80 && !isAsciiLetter(units[at])) {
+            ++at;
+            continue;
+        }
         std::size_t next = 0;
         const UChar32 c = detail::codePointAt(units, at, next);
         if (!detail::isLetterFast(c)) {
@@ -157,51 +204,56 @@ int32_t nextNumberRunStart(const icu::UnicodeString& text, int32_t from) {
         }
         const bool boundary = at == 0 || !detail::isCertainlyWordCharacter(detail::codePointBefore(units, at));
         std::size_t end = at;
+        std::size_t length = 0;
         bool ascii = true;
-        lower.clear();
         while (end < units.size()) {
+            const char16_t unit = units[end];
+            if (unit < 0x80) {
+                if (!isAsciiLetter(unit)) break;
+                if (length < lower.size()) lower[length] = static_cast<char16_t>(unit | 0x20);
+                ++length;
+                ++end;
+                continue;
+            }
             std::size_t after = 0;
-            const UChar32 letter = detail::codePointAt(units, end, after);
-            if (!detail::isLetterFast(letter)) break;
-            if (letter >= 0x80) ascii = false;
-            if (ascii) lower.push_back(static_cast<char16_t>(letter | 0x20));
+            if (!detail::isLetterFast(detail::codePointAt(units, end, after))) break;
+            ascii = false;
             end = after;
         }
-        if (boundary && (!ascii || starts.mayStart(lower))) return static_cast<int32_t>(at);
+        if (boundary && (!ascii || length > lower.size() || starts.mayStart(std::u16string_view(lower.data(), length)))) {
+            return static_cast<int32_t>(at);
+        }
         // Inside the run no word boundary falls between two letters.
         at = end;
     }
     return -1;
 }
 
-bool isAsciiWordCharacter(char16_t unit) {
-    return ((unit | 0x20) >= 'a' && (unit | 0x20) <= 'z') || (unit >= '0' && unit <= '9') || unit == '_';
-}
-
-bool isAsciiLetter(char16_t unit) { return (unit | 0x20) >= 'a' && (unit | 0x20) <= 'z'; }
-
 // The number-run pattern decided by hand where the text around is ASCII: a
 // run is ASCII words that are each a whole run word, joined by white space
 // and hyphens, ending at the last word followed by a word boundary. Anything
-// non-ASCII on the way leaves the try to the pattern.
+// non-ASCII on the way, or a very long word, leaves the try to the pattern.
 std::optional<int32_t> asciiNumberRun(const icu::UnicodeString& text, int32_t at) {
     static const AsciiRunStarts words;
-    const std::u16string_view units(text.getBuffer(), static_cast<std::size_t>(text.length()));
+    std::array<char16_t, kLongestAsciiWord> lower;
+    const std::u16string_view units = view(text);
     const auto start = static_cast<std::size_t>(at);
     if (start > 0) {
         const char16_t before = units[start - 1];
         if (before >= 0x80) return std::nullopt;
         if (isAsciiWordCharacter(before)) return -1;
     }
-    std::u16string lower;
     int32_t lastEnd = -1;
     std::size_t position = start;
     while (true) {
         std::size_t end = position;
-        lower.clear();
-        while (end < units.size() && isAsciiLetter(units[end])) lower.push_back(static_cast<char16_t>(units[end++] | 0x20));
+        while (end < units.size() && isAsciiLetter(units[end])) {
+            if (end - position == lower.size()) return std::nullopt;
+            lower[end - position] = static_cast<char16_t>(units[end] | 0x20);
+            ++end;
+        }
         if (end < units.size() && units[end] >= 0x80) return std::nullopt;
-        if (end == position || !words.isRunWord(lower)) break;
+        if (end == position || !words.isRunWord(std::u16string_view(lower.data(), end - position))) break;
         if (end < units.size() && isAsciiWordCharacter(units[end])) break;  // no boundary: cannot end or go on here
         lastEnd = static_cast<int32_t>(end);
         std::size_t next = end;
@@ -216,46 +268,48 @@ std::optional<int32_t> asciiNumberRun(const icu::UnicodeString& text, int32_t at
     return lastEnd;
 }
 
-std::optional<std::int64_t> germanNumberWord(const icu::UnicodeString& word) {
+std::optional<std::int64_t> germanNumberWord(std::u16string_view word) {
     if (auto value = lookUp(kGermanWords, word)) return value;
-    for (const auto& [suffix, scale] : {std::pair<const char16_t*, std::int64_t>{u"hundert", 100},
-                                        std::pair<const char16_t*, std::int64_t>{u"tausend", 1000}}) {
-        const icu::UnicodeString ending(suffix);
-        if (word.endsWith(ending)) {
-            const icu::UnicodeString prefix = detail::substring(word, 0, word.length() - ending.length());
-            return lookUp(kGermanWords, prefix).value_or(1) * scale;
+    for (const auto& [suffix, scale] : {std::pair<std::u16string_view, std::int64_t>{u"hundert", 100},
+                                        std::pair<std::u16string_view, std::int64_t>{u"tausend", 1000}}) {
+        if (word.ends_with(suffix)) {
+            return lookUp(kGermanWords, word.substr(0, word.size() - suffix.size())).value_or(1) * scale;
         }
     }
-    const int32_t joiner = word.indexOf(u"und");
-    if (joiner >= 0) {
-        const auto left = lookUp(kGermanWords, detail::substring(word, 0, joiner));
-        const auto right = lookUp(kGermanWords, detail::substring(word, joiner + 3, word.length()));
+    const std::size_t joiner = word.find(u"und");
+    if (joiner != std::u16string_view::npos) {
+        const auto left = lookUp(kGermanWords, word.substr(0, joiner));
+        const auto right = lookUp(kGermanWords, word.substr(joiner + 3));
         if (left && right && *right >= 20) return *left + *right;
     }
     return std::nullopt;
 }
 
-std::optional<std::int64_t> numberPhrase(const icu::UnicodeString& phrase) {
-    icu::UnicodeString lower = detail::lowercased(phrase);
-    lower.findAndReplace(u"-", u" ");
-    std::vector<icu::UnicodeString> words;
-    int32_t start = 0;
-    while (start <= lower.length()) {
-        int32_t end = start;
-        while (end < lower.length() && lower.charAt(end) != u' ' && lower.charAt(end) != u'\t') ++end;
-        icu::UnicodeString piece = detail::substring(lower, start, end);
-        if (!piece.isEmpty() && piece != u"and" && piece != u"und") words.push_back(std::move(piece));
+// A phrase already in lower case: hyphens, spaces and tabs part its words.
+std::optional<std::int64_t> lowerNumberPhrase(std::u16string_view lower) {
+    constexpr std::size_t kMostWords = 8;
+    std::array<std::u16string_view, kMostWords> words;
+    std::size_t count = 0;
+    for (std::size_t start = 0; start <= lower.size();) {
+        std::size_t end = start;
+        while (end < lower.size() && lower[end] != u' ' && lower[end] != u'\t' && lower[end] != u'-') ++end;
+        const std::u16string_view piece = lower.substr(start, end - start);
+        if (!piece.empty() && piece != u"and" && piece != u"und") {
+            if (count == kMostWords) return std::nullopt;
+            words[count++] = piece;
+        }
         start = end + 1;
     }
-    if (words.empty() || words.size() > 8) return std::nullopt;
-    if (words.size() == 1) {
-        const auto& only = words.front();
+    if (count == 0) return std::nullopt;
+    if (count == 1) {
+        const std::u16string_view only = words.front();
         if (only == u"one" || only == u"ein" || only == u"eins") return std::nullopt;
         if (auto value = germanNumberWord(only)) return value;
     }
     std::int64_t total = 0;
     std::int64_t current = 0;
-    for (const auto& word : words) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::u16string_view word = words[i];
         if (auto value = lookUp(kEnglishUnits, word)) {
             current += *value;
         } else if (auto ten = lookUp(kEnglishTens, word)) {
@@ -279,31 +333,47 @@ std::optional<std::int64_t> numberPhrase(const icu::UnicodeString& phrase) {
     return value;
 }
 
-bool isJoiner(const icu::UnicodeString& word) {
-    const icu::UnicodeString lower = detail::lowercased(word);
+// `lower` is scratch space, reused across calls.
+std::optional<std::int64_t> numberPhrase(std::u16string_view phrase, std::u16string& lower) {
+    lowerInto(phrase, lower);
+    return lowerNumberPhrase(lower);
+}
+
+bool isJoiner(std::u16string_view word) {
+    if (word.size() == 3 && isAscii(word)) {
+        const char16_t first = static_cast<char16_t>(word[0] | 0x20);
+        return (first == u'a' || first == u'u') && (word[1] | 0x20) == u'n' && (word[2] | 0x20) == u'd';
+    }
+    if (isAscii(word)) return false;
+    std::u16string lower;
+    lowerInto(word, lower);
     return lower == u"and" || lower == u"und";
 }
 
+
 // A run without the joiners at its ends: those belong to the surrounding text
 // ("cats and three dogs" keeps its "and"). Empty when only joiners remain.
-detail::MatchSpan withoutEndJoiners(const icu::UnicodeString& text, detail::MatchSpan run) {
-    std::vector<detail::MatchSpan> words;
-    int32_t index = run.start;
-    while (index < run.end) {
-        const auto isSeparator = [&](int32_t at) {
-            return text.charAt(at) == u'-' || detail::isWhiteSpace(text.char32At(at));
-        };
-        while (index < run.end && isSeparator(index)) index = text.moveIndex32(index, 1);
-        const int32_t start = index;
-        while (index < run.end && !isSeparator(index)) index = text.moveIndex32(index, 1);
-        if (index > start) words.push_back(detail::MatchSpan{start, index});
+detail::MatchSpan withoutEndJoiners(std::u16string_view text, detail::MatchSpan run) {
+    const auto end = static_cast<std::size_t>(run.end);
+    const auto isSeparatorAt = [&](std::size_t at, std::size_t& next) {
+        const UChar32 c = detail::codePointAt(text, at, next);
+        return c == u'-' || detail::isWhiteSpace(c);
+    };
+    int32_t first = -1;
+    int32_t last = -1;
+    std::size_t index = static_cast<std::size_t>(run.start);
+    while (index < end) {
+        std::size_t next = 0;
+        while (index < end && isSeparatorAt(index, next)) index = next;
+        const std::size_t start = index;
+        while (index < end && !isSeparatorAt(index, next)) index = next;
+        if (index > start && !isJoiner(text.substr(start, index - start))) {
+            if (first < 0) first = static_cast<int32_t>(start);
+            last = static_cast<int32_t>(index);
+        }
     }
-    auto first = words.begin();
-    auto last = words.end();
-    while (first != last && isJoiner(detail::substring(text, first->start, first->end))) ++first;
-    while (last != first && isJoiner(detail::substring(text, (last - 1)->start, (last - 1)->end))) --last;
-    if (first == last) return detail::MatchSpan{run.start, run.start};
-    return detail::MatchSpan{first->start, (last - 1)->end};
+    if (first < 0) return detail::MatchSpan{run.start, run.start};
+    return detail::MatchSpan{first, last};
 }
 
 }  // namespace
@@ -311,16 +381,22 @@ detail::MatchSpan withoutEndJoiners(const icu::UnicodeString& text, detail::Matc
 icu::UnicodeString detail::convertNumberWords(const icu::UnicodeString& text) {
     const auto runs = findAllWhere(numberRunPattern(), text, nextNumberRunStart, asciiNumberRun);
     if (!runs || runs->empty()) return text;
+    const std::u16string_view units = view(text);
     // Built front to back: replacing in place would move the tail once per run.
     icu::UnicodeString result;
+    if (result.getBuffer(text.length()) != nullptr) result.releaseBuffer(0);
+    std::u16string lower;
     int32_t copied = 0;
     for (const MatchSpan& found : *runs) {
-        const MatchSpan run = withoutEndJoiners(text, found);
+        const MatchSpan run = withoutEndJoiners(units, found);
         if (run.start == run.end) continue;
-        const auto value = numberPhrase(substring(text, run.start, run.end));
+        const auto value = numberPhrase(units.substr(static_cast<std::size_t>(run.start),
+                                                     static_cast<std::size_t>(run.end - run.start)),
+                                        lower);
         if (!value) continue;
         result.append(text, copied, run.start - copied);
-        result.append(icu::UnicodeString(std::to_string(*value).c_str(), -1, icu::UnicodeString::kInvariant));
+        const std::string digits = std::to_string(*value);
+        for (const char digit : digits) result.append(static_cast<char16_t>(digit));
         copied = run.end;
     }
     result.append(text, copied, text.length() - copied);
@@ -337,7 +413,8 @@ std::string convertNumberWords(std::string_view text) {
 
 std::optional<std::int64_t> parseNumberPhrase(std::string_view phrase) {
     try {
-        return numberPhrase(detail::toUnicode(phrase));
+        std::u16string lower;
+        return numberPhrase(view(detail::toUnicode(phrase)), lower);
     } catch (...) {
         return std::nullopt;
     }
@@ -345,7 +422,7 @@ std::optional<std::int64_t> parseNumberPhrase(std::string_view phrase) {
 
 std::optional<std::int64_t> parseGermanNumberWord(std::string_view word) {
     try {
-        return germanNumberWord(detail::lowercased(detail::toUnicode(word)));
+        return germanNumberWord(view(detail::lowercased(detail::toUnicode(word))));
     } catch (...) {
         return std::nullopt;
     }

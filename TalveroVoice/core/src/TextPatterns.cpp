@@ -127,17 +127,33 @@ bool eachMatchWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& 
 
 std::optional<icu::UnicodeString> replaceAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
                                                   const MatchStarts& starts, const MatchReplacement& replacement) {
+    return replaceAllWhere(pattern, input, starts, replacement, {}, {});
+}
+
+std::optional<icu::UnicodeString> replaceAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
+                                                  const MatchStarts& starts, const MatchReplacement& replacement,
+                                                  const QuickMatch& quick, const QuickReplacement& quickReplacement) {
     icu::UnicodeString result;
-    // Room for the whole input at once, so appending never moves the text.
-    if (result.getBuffer(input.length()) != nullptr) result.releaseBuffer(0);
+    bool matched = false;
     int32_t copied = 0;
-    const bool ok = eachMatchWhere(pattern, input, starts, {},
+    const bool ok = eachMatchWhere(pattern, input, starts, quick,
                                    [&](const icu::RegexMatcher* match, int32_t start, int32_t end) {
+                                       // Room for the whole input at once, so appending never moves the text.
+                                       if (!matched && result.getBuffer(input.length()) != nullptr) {
+                                           result.releaseBuffer(0);
+                                       }
+                                       matched = true;
                                        result.append(input, copied, start - copied);
-                                       replacement(*match, result);
+                                       if (match != nullptr) {
+                                           replacement(*match, result);
+                                       } else {
+                                           quickReplacement(input, start, end, result);
+                                       }
                                        copied = end;
                                    });
     if (!ok) return std::nullopt;
+    // Without a match the input comes back as it is (a shared copy, no new text).
+    if (!matched) return input;
     result.append(input, copied, input.length() - copied);
     return result;
 }
@@ -152,6 +168,42 @@ std::optional<std::vector<MatchSpan>> findAllWhere(const icu::RegexPattern* patt
     return spans;
 }
 
+namespace {
+
+constexpr int32_t kBlock = 16;
+
+// A literal's first two units in both ASCII cases; `anySecond` for a
+// literal of one unit.
+struct LiteralHead {
+    char16_t first;
+    char16_t upperFirst;
+    char16_t second;
+    char16_t upperSecond;
+    bool anySecond;
+};
+
+// Whether a literal may begin in the block of kBlock units (the unit after
+// the block is read too): somewhere either form of its first unit followed
+// by either form of its second or a non-ASCII unit, or a non-ASCII unit.
+// Tested without branches, so the compiler does it in a few vector
+// instructions (which it does only when this stays a call of its own).
+[[gnu::noinline]] bool blockMayHold(const char16_t* block, LiteralHead head) {
+    unsigned any = 0;
+    for (int32_t k = 0; k < kBlock; ++k) {
+        const char16_t unit = block[k];
+        const char16_t next = block[k + 1];
+        const unsigned firstMatches =
+            static_cast<unsigned>(unit == head.first) | static_cast<unsigned>(unit == head.upperFirst);
+        const unsigned secondMatches = static_cast<unsigned>(next == head.second) |
+                                       static_cast<unsigned>(next == head.upperSecond) |
+                                       static_cast<unsigned>(next >= 0x80) | static_cast<unsigned>(head.anySecond);
+        any |= (firstMatches & secondMatches) | static_cast<unsigned>(unit >= 0x80);
+    }
+    return any != 0;
+}
+
+}  // namespace
+
 int32_t nextAsciiLiteralStart(const icu::UnicodeString& input, int32_t from, std::u16string_view lowerLiteral) {
     if (lowerLiteral.empty()) return from <= input.length() ? from : -1;
     const char16_t* units = input.getBuffer();
@@ -163,6 +215,11 @@ int32_t nextAsciiLiteralStart(const icu::UnicodeString& input, int32_t from, std
     const char16_t second = pair ? lowerLiteral[1] : u'\0';
     const char16_t upperSecond = (second >= u'a' && second <= u'z') ? static_cast<char16_t>(second - 32) : second;
     for (int32_t at = from; at < length; ++at) {
+        if (at % kBlock == 0) {
+            const LiteralHead head{first, upperFirst, second, upperSecond, !pair};
+            while (at + kBlock < length && !blockMayHold(units + at, head)) at += kBlock;
+            if (at >= length) break;
+        }
         const char16_t unit = units[at];
         if (unit < 0x80 && unit != first && unit != upperFirst) continue;
         if (pair && unit < 0x80 && at + 1 < length) {
@@ -174,17 +231,7 @@ int32_t nextAsciiLiteralStart(const icu::UnicodeString& input, int32_t from, std
     return -1;
 }
 
-bool mayBePatternSpace(UChar32 c) {
-    // The ASCII answers asked of ICU once: this is tested at nearly every word end.
-    static const std::array<bool, 128> ascii = [] {
-        std::array<bool, 128> table{};
-        for (UChar32 a = 0; a < 128; ++a) {
-            table[static_cast<std::size_t>(a)] = u_isUWhiteSpace(a) || u_isspace(a) || a == u'\t' || a == u'\n' ||
-                                                 a == u'\f' || a == u'\r';
-        }
-        return table;
-    }();
-    if (static_cast<uint32_t>(c) < 0x80) return ascii[static_cast<std::size_t>(c)];
+bool mayBePatternSpaceBeyondAscii(UChar32 c) {
     return u_isUWhiteSpace(c) || u_isspace(c) || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
 }
 

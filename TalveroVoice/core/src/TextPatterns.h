@@ -61,6 +61,13 @@ std::optional<icu::UnicodeString> replaceAllWhere(const icu::RegexPattern* patte
 // Decides a try without the pattern where it can: the end of the match at
 // `at`, -1 for none there, or nothing to leave it to the pattern.
 using QuickMatch = std::function<std::optional<int32_t>(const icu::UnicodeString& input, int32_t at)>;
+// The replacement of a match that `quick` decided, input[start, end).
+using QuickReplacement = std::function<void(const icu::UnicodeString& input, int32_t start, int32_t end,
+                                            icu::UnicodeString& out)>;
+// replaceAllWhere with the tries `quick` decides replaced by `quickReplacement`.
+std::optional<icu::UnicodeString> replaceAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
+                                                  const MatchStarts& starts, const MatchReplacement& replacement,
+                                                  const QuickMatch& quick, const QuickReplacement& quickReplacement);
 std::optional<std::vector<MatchSpan>> findAllWhere(const icu::RegexPattern* pattern, const icu::UnicodeString& input,
                                                    const MatchStarts& starts, const QuickMatch& quick = {});
 
@@ -70,7 +77,13 @@ inline bool isCertainlyWordCharacter(UChar32 c) {
     if (c < 0x80) return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9');
     return u_isalpha(c) || u_isdigit(c);
 }
-bool mayBePatternSpace(UChar32 c);
+// The ASCII ones are U+0009 to U+000D, U+001C to U+001F and the space (the
+// White_Space ones and those u_isspace adds); a test holds them to ICU.
+bool mayBePatternSpaceBeyondAscii(UChar32 c);
+inline bool mayBePatternSpace(UChar32 c) {
+    if (static_cast<uint32_t>(c) >= 0x80) return mayBePatternSpaceBeyondAscii(c);
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+}
 // Letters as \p{L}, with the ASCII ones decided inline.
 inline bool isLetterFast(UChar32 c) {
     if (c < 0x80) return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';

@@ -21,50 +21,6 @@ std::string toUtf8(const icu::UnicodeString& text) {
     return out;
 }
 
-namespace {
-
-enum AsciiClass : uint8_t { kWhiteSpace = 1, kPunctuation = 2, kLetter = 4 };
-
-// The classes of the ASCII characters, asked of ICU once: the rules test
-// nearly every character of a text, and most are ASCII.
-struct AsciiClasses {
-    std::array<uint8_t, 128> bits{};
-    AsciiClasses() {
-        for (UChar32 c = 0; c < 128; ++c) {
-            bits[static_cast<std::size_t>(c)] = static_cast<uint8_t>((u_isUWhiteSpace(c) ? kWhiteSpace : 0) |
-                                                                     (u_ispunct(c) ? kPunctuation : 0) |
-                                                                     (u_isalpha(c) ? kLetter : 0));
-        }
-    }
-};
-
-// Asked on first use, so a rule run from another file's start-up sees it filled.
-const AsciiClasses& asciiClasses() {
-    static const AsciiClasses classes;
-    return classes;
-}
-
-bool isAscii(UChar32 c) { return static_cast<uint32_t>(c) < 0x80; }
-
-}  // namespace
-
-bool isWhiteSpace(UChar32 c) {
-    if (isAscii(c)) return (asciiClasses().bits[static_cast<std::size_t>(c)] & kWhiteSpace) != 0;
-    return u_isUWhiteSpace(c) != 0;
-}
-
-bool isNewline(UChar32 c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
-
-bool isPunctuation(UChar32 c) {
-    if (isAscii(c)) return (asciiClasses().bits[static_cast<std::size_t>(c)] & kPunctuation) != 0;
-    return u_ispunct(c) != 0;
-}
-
-bool isLetter(UChar32 c) {
-    if (isAscii(c)) return (asciiClasses().bits[static_cast<std::size_t>(c)] & kLetter) != 0;
-    return u_isalpha(c) != 0;
-}
-
 icu::UnicodeString trimmed(const icu::UnicodeString& text) { return trimmedWhere(text, isWhiteSpace); }
 
 std::string trimmedUtf8(std::string_view text) { return toUtf8(trimmed(toUnicode(text))); }

@@ -3,8 +3,11 @@
 // grapheme clusters; white space, line breaks, letters and punctuation are
 // tested by Unicode properties. Pure and thread-safe.
 
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,14 +18,39 @@ namespace talvero::detail {
 icu::UnicodeString toUnicode(std::string_view utf8);
 std::string toUtf8(const icu::UnicodeString& text);
 
+// The classes of the ASCII characters, written out: the rules test nearly
+// every character of a text, and most are ASCII. A test holds them to ICU.
+namespace ascii {
+inline constexpr uint8_t kWhiteSpace = 1;  // U+0009 to U+000D and the space
+inline constexpr uint8_t kPunctuation = 2;  // general category P*
+inline constexpr uint8_t kLetter = 4;       // A to Z, a to z
+inline constexpr std::array<uint8_t, 128> kClasses = [] {
+    std::array<uint8_t, 128> classes{};
+    for (char c = 0x09; c <= 0x0D; ++c) classes[static_cast<std::size_t>(c)] = kWhiteSpace;
+    classes[' '] = kWhiteSpace;
+    for (const char c : std::string_view("!\"#%&'()*,-./:;?@[\\]_{}")) classes[static_cast<std::size_t>(c)] = kPunctuation;
+    for (char c = 'A'; c <= 'Z'; ++c) classes[static_cast<std::size_t>(c)] = classes[static_cast<std::size_t>(c + 32)] = kLetter;
+    return classes;
+}();
+inline bool is(UChar32 c, uint8_t classBit) {
+    return (kClasses[static_cast<std::size_t>(c)] & classBit) != 0;
+}
+}  // namespace ascii
+
 // The White_Space property (spaces, tabs, line breaks and the other separators).
-bool isWhiteSpace(UChar32 c);
+inline bool isWhiteSpace(UChar32 c) {
+    return static_cast<uint32_t>(c) < 0x80 ? ascii::is(c, ascii::kWhiteSpace) : u_isUWhiteSpace(c) != 0;
+}
 // A line break: U+000A to U+000D, U+0085, U+2028, U+2029.
-bool isNewline(UChar32 c);
+inline bool isNewline(UChar32 c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 // General category P*.
-bool isPunctuation(UChar32 c);
+inline bool isPunctuation(UChar32 c) {
+    return static_cast<uint32_t>(c) < 0x80 ? ascii::is(c, ascii::kPunctuation) : u_ispunct(c) != 0;
+}
 // General category L*.
-bool isLetter(UChar32 c);
+inline bool isLetter(UChar32 c) {
+    return static_cast<uint32_t>(c) < 0x80 ? ascii::is(c, ascii::kLetter) : u_isalpha(c) != 0;
+}
 
 // A copy of [start, end). (ICU's temporary substrings alias the source, even
 // through copies, so none is used here.)
@@ -41,6 +69,7 @@ icu::UnicodeString trimmedWhere(const icu::UnicodeString& text, Predicate drop) 
         if (!drop(text.char32At(previous))) break;
         end = previous;
     }
+    if (start == 0 && end == text.length()) return text;  // shares the buffer: no copy of a long text
     return substring(text, start, end);
 }
 

@@ -46,6 +46,10 @@ TEST(NumberWordsTest, ConvertGolden) {
         {"eighteen", "18"},
         {"fünfundfünfzig Äpfel", "55 Äpfel"},
         {"no numbers here", "no numbers here"},
+        // Words longer than any number word, holding a compound part or not.
+        {"a Donaudampfschifffahrtsgesellschaftstausend b", "a 1000 b"},
+        {"two Donaudampfschifffahrtsgesellschaftstausend", "two Donaudampfschifffahrtsgesellschaftstausend"},
+        {"Donaudampfschifffahrtsgesellschaftskapitaen one two", "Donaudampfschifffahrtsgesellschaftskapitaen 3"},
         {"", ""},
     };
     for (const auto& [input, expected] : rows) EXPECT_EQ(talvero::convertNumberWords(input), expected) << input;

@@ -1,9 +1,13 @@
 #include "TextPatterns.h"
+#include "UnicodeText.h"
+#include "talvero/TextCleanup.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <unicode/uchar.h>
 
@@ -57,6 +61,125 @@ TEST(TextPatternsTest, HandWrittenClassesAgreeWithThePatterns) {
         ASSERT_EQ(isSpace, u_isUWhiteSpace(c) != 0) << std::hex << c;
         if (isSpace) ASSERT_TRUE(talvero::detail::mayBePatternSpace(c)) << std::hex << c;
         if (talvero::detail::isCertainlyWordCharacter(c)) ASSERT_TRUE(isWord) << std::hex << c;
+    }
+}
+
+// The literal scan skips blocks of text at once; it still names exactly the
+// first offset where the literal may match, wherever that falls in a block.
+TEST(TextPatternsTest, LiteralStartsAreTheFirstPossibleOnes) {
+    const std::u16string_view plain = u"xX. -zZ";
+    const std::u16string_view near = u"iImMyYoOuUkKnN ";
+    const std::u16string_view wide = u"\u00e4\u212a";
+    std::uint64_t state = 7;
+    const auto next = [&state](std::size_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>((state >> 33) % bound);
+    };
+    for (int round = 0; round < 1000; ++round) {
+        // Mostly units no literal begins with, so whole blocks are skipped;
+        // now and then a literal's letters, and in some texts a non-ASCII unit.
+        std::u16string text;
+        const std::size_t length = static_cast<std::size_t>(round % 100);
+        for (std::size_t i = 0; i < length; ++i) {
+            const std::size_t pick = next(24);
+            if (pick < 4) {
+                text.push_back(near[next(near.size())]);
+            } else if (pick == 4 && round % 2 == 0) {
+                text.push_back(wide[next(wide.size())]);
+            } else {
+                text.push_back(plain[next(plain.size())]);
+            }
+        }
+        const icu::UnicodeString input(text.data(), static_cast<int32_t>(text.size()));
+        for (const std::u16string_view literal : {u"i mean", u"you know", u"k", u"mm"}) {
+            for (int32_t from = 0; from <= input.length(); ++from) {
+                int32_t expected = -1;
+                for (int32_t at = from; at < input.length() && expected < 0; ++at) {
+                    if (talvero::detail::mayMatchAsciiLiteral(input, at, literal)) expected = at;
+                }
+                ASSERT_EQ(talvero::detail::nextAsciiLiteralStart(input, from, literal), expected)
+                    << round << " " << from;
+            }
+        }
+    }
+}
+
+// A vocabulary rule decides plain ASCII places by hand; it replaces exactly
+// what its whole-word, case-insensitive pattern matches, next to word
+// characters, digits, "_", combining marks, case-folding letters and emoji.
+TEST(TextPatternsTest, VocabularyReplacesWhatItsPatternMatches) {
+    const char* const pieces[] = {"jon", "JON", "Jon's", "jon_", "_jon", "jon1", "jonjon", "j", "on", "key", "KEY",
+                                  "\u212Aey", "e.g.", "E.G.", "e.g.x", "o'clock", "O'CLOCK", "a", "A", "x-ray",
+                                  "jon\u0301", "\u0301jon", "j\u00f6n", "jon\U0001F642", "\u00e9", "-", ".", "'"};
+    const char* const gaps[] = {" ", "", "\n", ", ", "\u00a0", "\t"};
+    std::uint64_t state = 11;
+    const auto next = [&state](std::size_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>((state >> 33) % bound);
+    };
+    for (const char* term : {"jon", "e.g.", "key", "o'clock", "a", "x-ray"}) {
+        const auto pattern = compilePattern(u"\\b" + talvero::detail::literalPattern(icu::UnicodeString::fromUTF8(term)) +
+                                                u"\\b",
+                                            true);
+        ASSERT_TRUE(pattern);
+        for (int round = 0; round < 300; ++round) {
+            std::string text;
+            for (std::size_t k = 1 + next(12); k > 0; --k) {
+                text += pieces[next(std::size(pieces))];
+                text += gaps[next(std::size(gaps))];
+            }
+            const std::vector<talvero::VocabularyRule> rule{{term, "R$1\\", true}};
+            const auto expected = talvero::detail::replaceAll(pattern.get(), icu::UnicodeString::fromUTF8(text),
+                                                              talvero::detail::literalTemplate(u"R$1\\"));
+            ASSERT_TRUE(expected);
+            std::string expectedUtf8;
+            expected->toUTF8String(expectedUtf8);
+            ASSERT_EQ(talvero::applyVocabulary(text, rule), expectedUtf8) << term << " in " << text;
+        }
+    }
+}
+
+// Repeated words are collapsed by hand where all is ASCII; the result is
+// what the repeat pattern gives, next to apostrophes, "_", digits, non-ASCII
+// spacing, letters that fold to several ("ß") and combining marks.
+TEST(TextPatternsTest, RepeatsCollapseAsTheirPatternSays) {
+    const char* const pieces[] = {"the", "The", "THE", "ss", "SS", "\u00df", "don't", "'tis", "dogs'", "'", "a1", "1",
+                                  "_x", "x_", "th\u00e9", "the\u0301", "\u212Aey", "key", "k", "K", "\u0130", "i",
+                                  "we", "We", "\U0001F642", "ss \u00df", "SS ss \u00df", "sss s\u00df"};
+    const char* const gaps[] = {" ", " ", "  ", "\t", "\n", "\u00a0", "\u2028", "", ",", "_", " \u0301"};
+    const auto pattern = compilePattern(u"\\b([\\p{L}\\p{N}']+)(?:\\s+\\1\\b)+", true);
+    ASSERT_TRUE(pattern);
+    std::uint64_t state = 5;
+    const auto next = [&state](std::size_t bound) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::size_t>((state >> 33) % bound);
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        for (std::size_t k = 1 + next(10); k > 0; --k) {
+            // Pieces come twice or more in a row, now and then in another case.
+            const std::size_t piece = next(std::size(pieces));
+            for (std::size_t copies = 1 + next(3); copies > 0; --copies) {
+                text += pieces[piece];
+                if (k > 1 || copies > 1 || round % 2 == 0) text += gaps[next(std::size(gaps))];  // odd rounds end on a word
+            }
+        }
+        const auto expected = talvero::detail::replaceAll(pattern.get(), icu::UnicodeString::fromUTF8(text), u"$1");
+        ASSERT_TRUE(expected);
+        std::string expectedUtf8;
+        expected->toUTF8String(expectedUtf8);
+        ASSERT_EQ(talvero::collapseRepeatedWords(text), expectedUtf8) << text;
+    }
+}
+
+// The written-out ASCII classes are ICU's, and the tests agree with ICU beyond ASCII.
+TEST(TextPatternsTest, AsciiClassesAgreeWithIcu) {
+    for (UChar32 c = 0; c <= 0x10FFFF; c += (c < 0x3000 ? 1 : 97)) {
+        ASSERT_EQ(talvero::detail::isWhiteSpace(c), u_isUWhiteSpace(c) != 0) << std::hex << c;
+        ASSERT_EQ(talvero::detail::isPunctuation(c), u_ispunct(c) != 0) << std::hex << c;
+        ASSERT_EQ(talvero::detail::isLetter(c), u_isalpha(c) != 0) << std::hex << c;
+        const bool maySpace = u_isUWhiteSpace(c) || u_isspace(c) || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
+        ASSERT_EQ(talvero::detail::mayBePatternSpace(c), maySpace) << std::hex << c;
     }
 }
 
