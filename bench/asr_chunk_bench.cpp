@@ -27,10 +27,20 @@
 // pass over the recording runs on the calling thread; with more it is shared
 // among them, so from two workers on caller_cpu_s is the serial part.
 // sys_s = the kernel's part of cpu_s, faults = minor page faults per pass,
-// peak_MiB = the process's peak resident memory so far. tail_idle = the share
+// preempted = involuntary context switches per pass (other load taking the
+// cores: the measurement's own noise), load1 = the machine's one-minute load
+// average at the end of the case, peak_MiB = the process's peak resident
+// memory so far. tail_idle = the share
 // of the workers' time spent idle in the last round (windows left < workers),
 // from the moments the windows finish; perWorker_ex_tail = perWorker /
 // (1 - tail_idle), the ratio without that tail: what contention leaves.
+// Per window, the N-worker pass and (suffix _1) the paired one-worker pass:
+// cpu_ms_per_window; where the processor's counters can be read (not in most
+// virtual machines), instructions_per_window and cycles_per_window, with
+// instruction_growth and cycle_growth (N over one) and ipc: equal
+// instructions with more cycles is time lost to shared caches and memory;
+// more instructions is work the pipeline or the runtime repeats (spinning,
+// retries).
 //
 // BM_RealEncoderOwnSessions is BM_RealEncoder with an encoder session (its
 // own weights, prepacked copies and arena) per worker instead of one shared
@@ -39,7 +49,8 @@
 // BM_EncoderSideBySide[OwnSessions] runs the encoder alone, without the
 // pipeline, on N threads at once: its work_efficiency is what the runtime's
 // arithmetic leaves when N runs share the machine, the ceiling of the
-// pipeline's.
+// pipeline's. With the processor's counters, instruction_growth and
+// cycle_growth compare a run side by side with one alone.
 //
 // On the whole machine (the goal's figures):
 //   build/release/bench/asr_chunk_bench --benchmark_filter=BM_RealEncoder
@@ -58,6 +69,7 @@
 #include <ctime>
 #include <vector>
 
+#include "InstructionCounters.h"
 #include "PeakMemory.h"
 #include "TestSupport.h"
 #include "WorkingEncoderSet.h"
@@ -96,6 +108,7 @@ struct Usage {
     double systemCpu = 0;   // seconds in the kernel, every thread
     long waits = 0;         // voluntary context switches, every thread
     long faults = 0;        // minor page faults, every thread
+    long preempted = 0;     // involuntary context switches, every thread
 
     static double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec); }
     static Usage now() {
@@ -104,7 +117,7 @@ struct Usage {
         getrusage(RUSAGE_SELF, &self);
         getrusage(RUSAGE_THREAD, &thread);
         return {seconds(self.ru_utime) + seconds(self.ru_stime), seconds(thread.ru_utime) + seconds(thread.ru_stime),
-                seconds(self.ru_stime), self.ru_nvcsw, self.ru_minflt};
+                seconds(self.ru_stime), self.ru_nvcsw, self.ru_minflt, self.ru_nivcsw};
     }
 };
 
@@ -131,24 +144,34 @@ struct Pass {
     double tailIdle = 0;
     std::size_t windows = 0;
     std::size_t tokens = 0;
+    std::optional<benchsets::InstructionCounters::Reading> counted;  // over the pass, all threads
 };
 
 Pass timedPass(const ChunkProcessor& processor, AsrManager& manager, std::size_t workers,
-               std::vector<std::chrono::steady_clock::time_point>& finished) {
+               std::vector<std::chrono::steady_clock::time_point>& finished,
+               const benchsets::InstructionCounters& counters) {
     finished.clear();
+    const auto countedBefore = counters.read();
     const Usage before = Usage::now();
     const auto start = std::chrono::steady_clock::now();
     const ASRResult result = processor.processWindows(manager, start, {}, std::nullopt);
     const auto end = std::chrono::steady_clock::now();
     const Usage after = Usage::now();
+    // The workers are joined when the pass returns, so their counts are in.
+    const auto countedAfter = counters.read();
     benchmark::DoNotOptimize(result);
     Pass pass;
     pass.seconds = std::chrono::duration<double>(end - start).count();
     pass.used = {after.processCpu - before.processCpu, after.callerCpu - before.callerCpu,
-                 after.systemCpu - before.systemCpu, after.waits - before.waits, after.faults - before.faults};
+                 after.systemCpu - before.systemCpu, after.waits - before.waits, after.faults - before.faults,
+                 after.preempted - before.preempted};
     pass.tailIdle = tailIdleShare(finished, workers, start);
     pass.windows = finished.size();
     pass.tokens = result.tokenTimings->size();
+    if (countedBefore && countedAfter) {
+        pass.counted = {countedAfter->instructions - countedBefore->instructions,
+                        countedAfter->cycles - countedBefore->cycles};
+    }
     return pass;
 }
 
@@ -156,6 +179,28 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t mid = values.size() / 2;
     return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+// The per-window figures of one pair: a window costs the same work whichever
+// worker count decodes it, so any growth is contention.
+void addPerWindow(std::map<std::string, std::vector<double>>& figures, const Pass& base, const Pass& many) {
+    if (base.windows == 0 || many.windows == 0) return;
+    const auto perWindow = [](double total, const Pass& pass) { return total / static_cast<double>(pass.windows); };
+    figures["cpu_ms_per_window_1"].push_back(1e3 * perWindow(base.used.processCpu, base));
+    figures["cpu_ms_per_window"].push_back(1e3 * perWindow(many.used.processCpu, many));
+    if (!base.counted || !many.counted || base.counted->instructions == 0 || base.counted->cycles == 0) return;
+    const auto instructions = [&](const Pass& pass) {
+        return perWindow(static_cast<double>(pass.counted->instructions), pass);
+    };
+    const auto cycles = [&](const Pass& pass) { return perWindow(static_cast<double>(pass.counted->cycles), pass); };
+    figures["instructions_per_window_1"].push_back(instructions(base));
+    figures["instructions_per_window"].push_back(instructions(many));
+    figures["cycles_per_window_1"].push_back(cycles(base));
+    figures["cycles_per_window"].push_back(cycles(many));
+    figures["instruction_growth"].push_back(instructions(many) / instructions(base));
+    figures["cycle_growth"].push_back(cycles(many) / cycles(base));
+    figures["ipc_1"].push_back(instructions(base) / cycles(base));
+    if (cycles(many) > 0) figures["ipc"].push_back(instructions(many) / cycles(many));
 }
 
 // `pairs` times a one-worker pass and an N-worker pass, in turn first, on two recognizers
@@ -182,6 +227,9 @@ void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std
     processor.totalSamples = static_cast<std::int64_t>(samples.size());
     processor.sampleSource = std::make_shared<const ArrayAudioSampleSource>(samples);
     std::vector<std::chrono::steady_clock::time_point> finished;
+    // Opened before any worker thread starts: each pass's threads are counted.
+    const benchsets::InstructionCounters counters;
+    if (!counters.available()) state.SetLabel("no processor counters: per-window CPU only");
     for (const auto& manager : {one, many}) {
         // One untimed pass builds and warms the workers, as a long-lived recognizer would have them.
         processor.processWindows(*manager, std::chrono::steady_clock::now(), {}, std::nullopt);
@@ -197,9 +245,9 @@ void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std
             // Every other pair runs the N-worker pass first, so neither side always
             // comes second (warmer caches, a later share of the host).
             Pass base;
-            if (p % 2 == 1) last = timedPass(processor, *many, static_cast<std::size_t>(workers), finished);
-            base = timedPass(processor, *one, 1, finished);
-            if (p % 2 == 0) last = timedPass(processor, *many, static_cast<std::size_t>(workers), finished);
+            if (p % 2 == 1) last = timedPass(processor, *many, static_cast<std::size_t>(workers), finished, counters);
+            base = timedPass(processor, *one, 1, finished, counters);
+            if (p % 2 == 0) last = timedPass(processor, *many, static_cast<std::size_t>(workers), finished, counters);
             const Usage& used = last.used;
             const double speedup = base.seconds / last.seconds;
             const double cpuSpeedup = base.used.processCpu / (used.callerCpu + (used.processCpu - used.callerCpu) / n);
@@ -217,6 +265,8 @@ void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std
             figures["work_efficiency"].push_back(base.used.processCpu / used.processCpu);
             figures["cpu_speedup"].push_back(cpuSpeedup);
             figures["cpu_perWorker"].push_back(cpuSpeedup / n);
+            figures["preempted"].push_back(static_cast<double>(used.preempted));
+            addPerWindow(figures, base, last);
         }
         state.SetIterationTime(median(figures["xRT"]) > 0 ? audioSeconds / median(figures["xRT"]) : 0);
     }
@@ -224,6 +274,7 @@ void runLongAudio(benchmark::State& state, const std::filesystem::path& set, std
     state.counters["tokens"] = static_cast<double>(last.tokens);
     state.counters["windows"] = static_cast<double>(last.windows);
     state.counters["peak_MiB"] = benchsets::peakResidentMiB();
+    if (double load[1]; getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
 }
 
 void BM_HourOfAudio(benchmark::State& state) {
@@ -273,11 +324,18 @@ double threadCpuSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// Mean CPU seconds per encoder run over `threads` threads running side by side.
-double encoderCpuPerRun(const std::vector<std::shared_ptr<platform::ml::Model>>& sessions, std::size_t threads,
-                        int runs) {
+struct RunCost {
+    double cpu = 0;  // seconds per timed run
+    std::optional<benchsets::InstructionCounters::Reading> counted;  // per run, the warming one included
+};
+
+// Mean cost of an encoder run over `threads` threads running side by side.
+RunCost encoderCostPerRun(const std::vector<std::shared_ptr<platform::ml::Model>>& sessions, std::size_t threads,
+                          int runs) {
     constexpr std::int64_t kMelFrames = 1500;
     std::vector<double> cpu(threads, 0.0);
+    const benchsets::InstructionCounters counters;  // before the threads start, so it counts them
+    const auto countedBefore = counters.read();
     std::vector<std::thread> pool;
     for (std::size_t k = 0; k < threads; ++k) {
         pool.emplace_back([&, k] {
@@ -296,9 +354,16 @@ double encoderCpuPerRun(const std::vector<std::shared_ptr<platform::ml::Model>>&
         });
     }
     for (auto& thread : pool) thread.join();
+    const auto countedAfter = counters.read();
     double sum = 0;
     for (const double c : cpu) sum += c;
-    return sum / static_cast<double>(threads * static_cast<std::size_t>(runs));
+    RunCost cost{sum / static_cast<double>(threads * static_cast<std::size_t>(runs)), std::nullopt};
+    if (countedBefore && countedAfter) {
+        const auto all = threads * static_cast<std::size_t>(runs + 1);
+        cost.counted = {(countedAfter->instructions - countedBefore->instructions) / all,
+                        (countedAfter->cycles - countedBefore->cycles) / all};
+    }
+    return cost;
 }
 
 void encoderSideBySide(benchmark::State& state, bool ownSessions) {
@@ -314,19 +379,27 @@ void encoderSideBySide(benchmark::State& state, bool ownSessions) {
     std::vector<std::shared_ptr<platform::ml::Model>> sessions{models.encoder()};
     while (ownSessions && sessions.size() < threads) sessions.push_back(models.encoder()->withOwnSession());
     constexpr int kRuns = 4;
-    std::vector<double> efficiency;
-    std::vector<double> alone;
+    if (!benchsets::InstructionCounters().available()) state.SetLabel("no processor counters: CPU times only");
+    std::map<std::string, std::vector<double>> figures;
     for (auto _ : state) {
         // Alone and side by side in turn, so load that comes and goes falls on both.
         for (int p = 0; p < 3; ++p) {
-            const double one = encoderCpuPerRun(sessions, 1, kRuns);
-            const double many = encoderCpuPerRun(sessions, threads, kRuns);
-            alone.push_back(one);
-            efficiency.push_back(one / many);
+            const RunCost one = encoderCostPerRun(sessions, 1, kRuns);
+            const RunCost many = encoderCostPerRun(sessions, threads, kRuns);
+            figures["cpu_per_run_alone_s"].push_back(one.cpu);
+            figures["work_efficiency"].push_back(one.cpu / many.cpu);
+            if (one.counted && many.counted && one.counted->instructions > 0 && one.counted->cycles > 0) {
+                const auto ratio = [](std::uint64_t a, std::uint64_t b) {
+                    return static_cast<double>(a) / static_cast<double>(b);
+                };
+                figures["instructions_per_run_alone"].push_back(static_cast<double>(one.counted->instructions));
+                figures["instruction_growth"].push_back(ratio(many.counted->instructions, one.counted->instructions));
+                figures["cycle_growth"].push_back(ratio(many.counted->cycles, one.counted->cycles));
+            }
         }
     }
-    state.counters["cpu_per_run_alone_s"] = median(alone);
-    state.counters["work_efficiency"] = median(efficiency);
+    for (const auto& [name, values] : figures) state.counters[name] = median(values);
+    if (double load[1]; getloadavg(load, 1) == 1) state.counters["load1"] = load[0];
 }
 
 void BM_EncoderSideBySide(benchmark::State& state) { encoderSideBySide(state, false); }
