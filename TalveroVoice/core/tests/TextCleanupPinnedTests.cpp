@@ -5,6 +5,7 @@
 // space): the outputs are pinned, byte for byte, to what the rules gave when
 // each ran as its own pass, so a faster rule or a fused pass cannot drift.
 
+#include "CleanupTestSupport.h"
 #include "talvero/NumberWords.h"
 #include "talvero/TextCleanup.h"
 
@@ -43,11 +44,7 @@ const char* const kGaps[] = {" ", " ", " ", " ", "", "  ", "\t", "\n", "\r\n", "
 // the very start and end of a text.
 std::vector<std::string> trickyTexts() {
     std::vector<std::string> texts;
-    std::uint64_t state = 0x2545F4914F6CDD1DULL;
-    const auto next = [&state](std::size_t bound) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::size_t>((state >> 33) % bound);
-    };
+    cleanuptest::SeededPicks next(0x2545F4914F6CDD1DULL);
     for (int i = 0; i < 3000; ++i) {
         const std::size_t pieces = 1 + next(i % 3 == 0 ? 40 : 8);
         std::string text;
@@ -118,13 +115,7 @@ TEST(TextCleanupPinnedTest, PipelineIsItsRulesInOrder) {
     const auto vocabulary = trickyVocabulary();
     for (const auto& text : trickyTexts()) {
         const std::string whole = talvero::cleanTranscript(text, CleanupMode::advanced, {}, vocabulary, true);
-        std::string piecewise = talvero::removeFillers(talvero::detail::trimmedUtf8(text));
-        piecewise = talvero::collapseRepeatedWords(piecewise);
-        piecewise = talvero::collapseWhitespace(piecewise);
-        piecewise = talvero::capitalizeSentences(piecewise);
-        piecewise = talvero::addParagraphs(piecewise);
-        piecewise = talvero::applyVocabulary(piecewise, vocabulary);
-        piecewise = talvero::convertNumberWords(piecewise);
+        const std::string piecewise = cleanuptest::rulesOneByOne(talvero::detail::trimmedUtf8(text), vocabulary);
         ASSERT_EQ(whole, piecewise) << text;
     }
 }

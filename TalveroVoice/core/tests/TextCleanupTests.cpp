@@ -1,3 +1,4 @@
+#include "CleanupTestSupport.h"
 #include "talvero/NumberWords.h"
 #include "talvero/TextCleanup.h"
 #include "talvero/TranscriptInterpretation.h"
@@ -241,11 +242,7 @@ std::string variedSelection(std::size_t bytes) {
     const char* gaps[] = {" ", " ", " ", " ", "  ", "\t", " \n", "\n", "\n\n", "\n\n\n\n", ". ", "? ", "! ", "… ",
                           ", ", " . ", ".\n", "   \t "};
     std::string text;
-    std::uint64_t state = 0x9E3779B97F4A7C15ULL;
-    const auto next = [&state](std::size_t bound) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::size_t>((state >> 33) % bound);
-    };
+    cleanuptest::SeededPicks next(0x9E3779B97F4A7C15ULL);
     while (text.size() < bytes) {
         text += pieces[next(std::size(pieces))];
         text += gaps[next(std::size(gaps))];
@@ -278,13 +275,7 @@ TEST(TextCleanupTest, LongVariedSelectionKeepsItsOutput) {
     const auto vocabulary = fiftyRules();
     const std::string whole = clean(selection, CleanupMode::advanced, {}, vocabulary, true);
 
-    std::string piecewise = talvero::removeFillers(selection);
-    piecewise = talvero::collapseRepeatedWords(piecewise);
-    piecewise = talvero::collapseWhitespace(piecewise);
-    piecewise = talvero::capitalizeSentences(piecewise);
-    piecewise = talvero::addParagraphs(piecewise);
-    piecewise = talvero::applyVocabulary(piecewise, vocabulary);
-    piecewise = talvero::convertNumberWords(piecewise);
+    const std::string piecewise = cleanuptest::rulesOneByOne(selection, vocabulary);
     EXPECT_EQ(whole, piecewise);
 
     // Pinned from the rules as they were before any of them was made fast.

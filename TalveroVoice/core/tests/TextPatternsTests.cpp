@@ -1,3 +1,4 @@
+#include "CleanupTestSupport.h"
 #include "TextPatterns.h"
 #include "UnicodeText.h"
 #include "talvero/TextCleanup.h"
@@ -70,11 +71,7 @@ TEST(TextPatternsTest, LiteralStartsAreTheFirstPossibleOnes) {
     const std::u16string_view plain = u"xX. -zZ";
     const std::u16string_view near = u"iImMyYoOuUkKnN ";
     const std::u16string_view wide = u"\u00e4\u212a";
-    std::uint64_t state = 7;
-    const auto next = [&state](std::size_t bound) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::size_t>((state >> 33) % bound);
-    };
+    cleanuptest::SeededPicks next(7);
     for (int round = 0; round < 1000; ++round) {
         // Mostly units no literal begins with, so whole blocks are skipped;
         // now and then a literal's letters, and in some texts a non-ASCII unit.
@@ -112,11 +109,7 @@ TEST(TextPatternsTest, VocabularyReplacesWhatItsPatternMatches) {
                                   "\u212Aey", "e.g.", "E.G.", "e.g.x", "o'clock", "O'CLOCK", "a", "A", "x-ray",
                                   "jon\u0301", "\u0301jon", "j\u00f6n", "jon\U0001F642", "\u00e9", "-", ".", "'"};
     const char* const gaps[] = {" ", "", "\n", ", ", "\u00a0", "\t"};
-    std::uint64_t state = 11;
-    const auto next = [&state](std::size_t bound) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::size_t>((state >> 33) % bound);
-    };
+    cleanuptest::SeededPicks next(11);
     for (const char* term : {"jon", "e.g.", "key", "o'clock", "a", "x-ray"}) {
         const auto pattern = compilePattern(u"\\b" + talvero::detail::literalPattern(icu::UnicodeString::fromUTF8(term)) +
                                                 u"\\b",
@@ -149,11 +142,7 @@ TEST(TextPatternsTest, RepeatsCollapseAsTheirPatternSays) {
     const char* const gaps[] = {" ", " ", "  ", "\t", "\n", "\u00a0", "\u2028", "", ",", "_", " \u0301"};
     const auto pattern = compilePattern(u"\\b([\\p{L}\\p{N}']+)(?:\\s+\\1\\b)+", true);
     ASSERT_TRUE(pattern);
-    std::uint64_t state = 5;
-    const auto next = [&state](std::size_t bound) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<std::size_t>((state >> 33) % bound);
-    };
+    cleanuptest::SeededPicks next(5);
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         for (std::size_t k = 1 + next(10); k > 0; --k) {
