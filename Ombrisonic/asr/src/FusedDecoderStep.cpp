@@ -5,8 +5,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <string>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "platform/ml/MultiArray.h"
 #include "ombrisonic/asr/ASRError.h"
@@ -46,7 +51,8 @@ const platform::ml::FeatureDescription& fusedFeature(const std::map<std::string,
 // baseline target does not vectorise the plain loops below on its own.
 using Float4 = float __attribute__((vector_size(16)));
 using Mask4 = std::int32_t __attribute__((vector_size(16)));
-constexpr std::ptrdiff_t kLanes = 8;  // two vectors per step
+using Double4 = double __attribute__((vector_size(32)));
+constexpr std::ptrdiff_t kLanes = 16;  // four vectors per step
 
 inline Float4 load4(const float* p) {
     Float4 v;
@@ -54,58 +60,102 @@ inline Float4 load4(const float* p) {
     return v;
 }
 
-// Each lane keeps its value unless a larger one comes, so a NaN is never taken.
+inline Float4 splat(float value) { return Float4{} + value; }
+
+inline Float4 select(Mask4 mask, Float4 yes, Float4 no) {
+    return reinterpret_cast<Float4>((reinterpret_cast<Mask4>(yes) & mask) | (reinterpret_cast<Mask4>(no) & ~mask));
+}
+
+// Each lane keeps its value unless a larger one comes, so a NaN in `v` is never taken.
 inline Float4 larger(Float4 lanes, Float4 v) {
-    const Mask4 greater = v > lanes;
-    return reinterpret_cast<Float4>((reinterpret_cast<Mask4>(v) & greater) |
-                                    (reinterpret_cast<Mask4>(lanes) & ~greater));
+#if defined(__SSE__)
+    // maxps gives its second operand unless the first is larger: one instruction.
+    return reinterpret_cast<Float4>(_mm_max_ps(reinterpret_cast<__m128>(v), reinterpret_cast<__m128>(lanes)));
+#else
+    return select(v > lanes, v, lanes);
+#endif
 }
 
 inline bool anyLane(Mask4 mask) {
+#if defined(__SSE__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0;
+#else
     std::uint64_t words[2];
     std::memcpy(words, &mask, sizeof words);
     return (words[0] | words[1]) != 0;
+#endif
 }
 
-// The first maximum of [begin, end) (end for an empty range): the maximum is
-// found on eight lanes, then its first position eight values at a time.
+// The first maximum of [begin, end) as std::max_element finds it (end for an
+// empty range; NaNs are passed over, except a leading one, which stays): the
+// maximum is found on sixteen lanes, then its first position sixteen values at a time.
 const float* firstMaximum(const float* begin, const float* end) {
     if (begin == end) return end;
+    if (*begin != *begin) return begin;
     const std::ptrdiff_t n = end - begin;
-    float maximum = *begin;
+    // Lanes start below every number, so a NaN never gets into them.
+    const Float4 none = splat(-std::numeric_limits<float>::infinity());
+    Float4 lanes[4] = {none, none, none, none};
     std::ptrdiff_t i = 0;
-    if (n >= kLanes) {
-        Float4 low = load4(begin);
-        Float4 high = load4(begin + 4);
-        for (i = kLanes; i + kLanes <= n; i += kLanes) {
-            low = larger(low, load4(begin + i));
-            high = larger(high, load4(begin + i + 4));
-        }
-        for (int j = 0; j < 4; ++j) maximum = std::max(maximum, low[j]);
-        for (int j = 0; j < 4; ++j) maximum = std::max(maximum, high[j]);
+    for (; i + kLanes <= n; i += kLanes) {
+        for (int j = 0; j < 4; ++j) lanes[j] = larger(lanes[j], load4(begin + i + 4 * j));
     }
+    const Float4 all = larger(larger(lanes[0], lanes[1]), larger(lanes[2], lanes[3]));
+    float maximum = *begin;
+    for (int j = 0; j < 4; ++j) maximum = std::max(maximum, all[j]);
     for (; i < n; ++i) maximum = std::max(maximum, begin[i]);
-    // A NaN row has no maximum: fall back to the ordinary scan.
-    if (maximum != maximum) return std::max_element(begin, end);
-    const Float4 wanted = Float4{} + maximum;
+    const Float4 wanted = splat(maximum);
     std::ptrdiff_t k = 0;
     for (; k + kLanes <= n; k += kLanes) {
-        if (anyLane((load4(begin + k) == wanted) | (load4(begin + k + 4) == wanted))) break;
+        const Mask4 hit = (load4(begin + k) == wanted) | (load4(begin + k + 4) == wanted) |
+                          (load4(begin + k + 8) == wanted) | (load4(begin + k + 12) == wanted);
+        if (anyLane(hit)) break;
     }
-    const float* found = std::find(begin + k, end, maximum);
-    return found != end ? found : std::max_element(begin, end);
+    // The maximum is one of the values (the front one is a number), so it is found.
+    return std::find(begin + k, end, maximum);
 }
 
-// Sum of exp(score - best) over [begin, end) in double: each term is the
-// float exponential; four partial sums let the additions overlap.
+// exp(x) on four lanes for x <= 0, within one unit in the last place of the
+// float exponential: 2^n times a degree-7 polynomial of the remainder
+// x - n ln 2, |x - n ln 2| <= ln 2 / 2, with ln 2 split in two so that the
+// remainder is exact. Below -87 (where the float exponential is under 2^-125)
+// it gives 0; a NaN stays a NaN.
+inline Float4 exponential4(Float4 x) {
+    constexpr float kLowest = -87.0F;
+    const Mask4 inRange = x >= splat(kLowest);  // false for a NaN too
+    const Float4 clamped = select(inRange, x, splat(kLowest));
+    // n = floor(x / ln 2 + 1/2), from the truncation of a value in (-126, 1/2].
+    const Float4 scaled = clamped * 1.44269504088896341F + 0.5F;
+    Float4 n = __builtin_convertvector(__builtin_convertvector(scaled, Mask4), Float4);
+    n -= select(n > scaled, splat(1.0F), Float4{});
+    const Float4 r = (clamped - n * 0.693359375F) - n * -2.12194440e-4F;
+    Float4 p = splat(1.9875691500e-4F);
+    p = p * r + 1.3981999507e-3F;
+    p = p * r + 8.3334519073e-3F;
+    p = p * r + 4.1665795894e-2F;
+    p = p * r + 1.6666665459e-1F;
+    p = p * r + 5.0000001201e-1F;
+    p = p * (r * r) + r + 1.0F;
+    // 2^n for -126 <= n <= 0, built in the exponent bits.
+    const Mask4 power = (__builtin_convertvector(n, Mask4) + 127) << 23;
+    const Float4 nanOrZero = reinterpret_cast<Float4>(reinterpret_cast<Mask4>(x) & (x != x));
+    return select(inRange, p * reinterpret_cast<Float4>(power), nanOrZero);
+}
+
+// Sum of exp(score - best) over [begin, end) in double, best being the
+// maximum: each term is a float exponential, summed four lanes at a time.
 double exponentialSum(const float* begin, const float* end, float best) {
-    double partial[4] = {0, 0, 0, 0};
+    const Float4 shift = splat(best);
+    Double4 partial[2] = {Double4{}, Double4{}};
     const float* p = begin;
-    for (; p + 4 <= end; p += 4) {
-        for (int j = 0; j < 4; ++j) partial[j] += std::exp(p[j] - best);
+    for (; p + 8 <= end; p += 8) {
+        partial[0] += __builtin_convertvector(exponential4(load4(p) - shift), Double4);
+        partial[1] += __builtin_convertvector(exponential4(load4(p + 4) - shift), Double4);
     }
-    for (; p != end; ++p) partial[0] += std::exp(*p - best);
-    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
+    double tail = 0;
+    for (; p != end; ++p) tail += std::exp(*p - best);
+    const Double4 sum = partial[0] + partial[1];
+    return ((sum[0] + sum[1]) + (sum[2] + sum[3])) + tail;
 }
 
 }  // namespace
