@@ -51,7 +51,8 @@ const platform::ml::FeatureDescription& fusedFeature(const std::map<std::string,
 // baseline target does not vectorise the plain loops below on its own.
 using Float4 = float __attribute__((vector_size(16)));
 using Mask4 = std::int32_t __attribute__((vector_size(16)));
-using Double4 = double __attribute__((vector_size(32)));
+using Bits4 = std::uint32_t __attribute__((vector_size(16)));
+using Double2 = double __attribute__((vector_size(16)));
 constexpr std::ptrdiff_t kLanes = 16;  // four vectors per step
 
 inline Float4 load4(const float* p) {
@@ -118,16 +119,21 @@ const float* firstMaximum(const float* begin, const float* end) {
 // exp(x) on four lanes for x <= 0, within one unit in the last place of the
 // float exponential: 2^n times a degree-7 polynomial of the remainder
 // x - n ln 2, |x - n ln 2| <= ln 2 / 2, with ln 2 split in two so that the
-// remainder is exact. Below -87 (where the float exponential is under 2^-125)
-// it gives 0; a NaN stays a NaN.
+// remainder is exact. x is taken as at least -87 (the float exponential is
+// under 2^-125 there, nothing beside the maximum's term 1); a NaN stays a NaN.
 inline Float4 exponential4(Float4 x) {
-    constexpr float kLowest = -87.0F;
-    const Mask4 inRange = x >= splat(kLowest);  // false for a NaN too
-    const Float4 clamped = select(inRange, x, splat(kLowest));
-    // n = floor(x / ln 2 + 1/2), from the truncation of a value in (-126, 1/2].
-    const Float4 scaled = clamped * 1.44269504088896341F + 0.5F;
-    Float4 n = __builtin_convertvector(__builtin_convertvector(scaled, Mask4), Float4);
-    n -= select(n > scaled, splat(1.0F), Float4{});
+    // maxps keeps its second operand, the NaN, when one is there.
+#if defined(__SSE__)
+    const Float4 clamped = reinterpret_cast<Float4>(_mm_max_ps(reinterpret_cast<__m128>(splat(-87.0F)),
+                                                               reinterpret_cast<__m128>(x)));
+#else
+    const Float4 clamped = select(x < splat(-87.0F), splat(-87.0F), x);
+#endif
+    // n = x / ln 2 rounded to the nearest integer by adding 1.5 * 2^23, whose
+    // float then holds n in its low bits.
+    constexpr float kRounder = 12582912.0F;
+    const Float4 shifted = clamped * 1.44269504088896341F + kRounder;
+    const Float4 n = shifted - kRounder;
     const Float4 r = (clamped - n * 0.693359375F) - n * -2.12194440e-4F;
     Float4 p = splat(1.9875691500e-4F);
     p = p * r + 1.3981999507e-3F;
@@ -136,26 +142,34 @@ inline Float4 exponential4(Float4 x) {
     p = p * r + 1.6666665459e-1F;
     p = p * r + 5.0000001201e-1F;
     p = p * (r * r) + r + 1.0F;
-    // 2^n for -126 <= n <= 0, built in the exponent bits.
-    const Mask4 power = (__builtin_convertvector(n, Mask4) + 127) << 23;
-    const Float4 nanOrZero = reinterpret_cast<Float4>(reinterpret_cast<Mask4>(x) & (x != x));
-    return select(inRange, p * reinterpret_cast<Float4>(power), nanOrZero);
+    // 2^n for -126 <= n <= 0 in the exponent bits: the low bits of the
+    // rounder's float plus the bias, moved up; the rounder's own bits fall off the top.
+    const Bits4 power = (reinterpret_cast<Bits4>(shifted) + 127U) << 23U;
+    return p * reinterpret_cast<Float4>(power);
 }
 
+// The halves of four floats as doubles.
+inline Double2 lowHalf(Float4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), Double2); }
+inline Double2 highHalf(Float4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), Double2); }
+
 // Sum of exp(score - best) over [begin, end) in double, best being the
-// maximum: each term is a float exponential, summed four lanes at a time.
+// maximum: each term is a float exponential, eight summed side by side.
 double exponentialSum(const float* begin, const float* end, float best) {
     const Float4 shift = splat(best);
-    Double4 partial[2] = {Double4{}, Double4{}};
+    Double2 partial[4] = {};
     const float* p = begin;
     for (; p + 8 <= end; p += 8) {
-        partial[0] += __builtin_convertvector(exponential4(load4(p) - shift), Double4);
-        partial[1] += __builtin_convertvector(exponential4(load4(p + 4) - shift), Double4);
+        const Float4 low = exponential4(load4(p) - shift);
+        const Float4 high = exponential4(load4(p + 4) - shift);
+        partial[0] += lowHalf(low);
+        partial[1] += highHalf(low);
+        partial[2] += lowHalf(high);
+        partial[3] += highHalf(high);
     }
     double tail = 0;
     for (; p != end; ++p) tail += std::exp(*p - best);
-    const Double4 sum = partial[0] + partial[1];
-    return ((sum[0] + sum[1]) + (sum[2] + sum[3])) + tail;
+    const Double2 sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+    return (sum[0] + sum[1]) + tail;
 }
 
 }  // namespace
@@ -238,7 +252,11 @@ void FusedDecoderStep::bind() {
 
 JointDecision FusedDecoderStep::joint(const EncoderFrameView& frames, std::int64_t frame, bool readTopK) {
     if (!step_) bind();
-    frames.copyFrame(frame, encoderStep_->data<float>(), encoderStep_->strides()[1]);
+    if (!frames_ || frames_->frames().array() != frames.array() ||
+        frames_->frames().basePointer() != frames.basePointer() || frames_->frames().count() != frames.count()) {
+        frames_.emplace(frames);
+    }
+    frames_->copyFrame(frame, encoderStep_->data<float>());  // the step's input is dense
     targets_->data<std::int32_t>()[0] = target_;
     step_->run();
     stepRan_ = true;
