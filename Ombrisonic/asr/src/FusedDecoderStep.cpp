@@ -1,5 +1,7 @@
 #include "FusedDecoderStep.h"
 
+#include "ScoreRow.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,9 +11,6 @@
 #include <numeric>
 #include <string>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 #include "platform/ml/MultiArray.h"
 #include "ombrisonic/asr/ASRError.h"
@@ -44,132 +43,6 @@ const platform::ml::FeatureDescription& fusedFeature(const std::map<std::string,
         throw ASRError::processingFailed(std::string("Fused decoder step lacks ") + name);
     }
     return found->second;
-}
-
-// Four floats as one vector of the compiler's (an SSE register on the
-// baseline target), with the same-sized integer vector for masks: the
-// baseline target does not vectorise the plain loops below on its own.
-using Float4 = float __attribute__((vector_size(16)));
-using Mask4 = std::int32_t __attribute__((vector_size(16)));
-using Bits4 = std::uint32_t __attribute__((vector_size(16)));
-using Double2 = double __attribute__((vector_size(16)));
-constexpr std::ptrdiff_t kLanes = 16;  // four vectors per step
-
-inline Float4 load4(const float* p) {
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline Float4 splat(float value) { return Float4{} + value; }
-
-inline Float4 select(Mask4 mask, Float4 yes, Float4 no) {
-    return reinterpret_cast<Float4>((reinterpret_cast<Mask4>(yes) & mask) | (reinterpret_cast<Mask4>(no) & ~mask));
-}
-
-// Each lane keeps its value unless a larger one comes, so a NaN in `v` is never taken.
-inline Float4 larger(Float4 lanes, Float4 v) {
-#if defined(__SSE__)
-    // maxps gives its second operand unless the first is larger: one instruction.
-    return reinterpret_cast<Float4>(_mm_max_ps(reinterpret_cast<__m128>(v), reinterpret_cast<__m128>(lanes)));
-#else
-    return select(v > lanes, v, lanes);
-#endif
-}
-
-inline bool anyLane(Mask4 mask) {
-#if defined(__SSE__)
-    return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) != 0;
-#else
-    std::uint64_t words[2];
-    std::memcpy(words, &mask, sizeof words);
-    return (words[0] | words[1]) != 0;
-#endif
-}
-
-// The first maximum of [begin, end) as std::max_element finds it (end for an
-// empty range; NaNs are passed over, except a leading one, which stays): the
-// maximum is found on sixteen lanes, then its first position sixteen values at a time.
-const float* firstMaximum(const float* begin, const float* end) {
-    if (begin == end) return end;
-    if (*begin != *begin) return begin;
-    const std::ptrdiff_t n = end - begin;
-    // Lanes start below every number, so a NaN never gets into them.
-    const Float4 none = splat(-std::numeric_limits<float>::infinity());
-    Float4 lanes[4] = {none, none, none, none};
-    std::ptrdiff_t i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        for (int j = 0; j < 4; ++j) lanes[j] = larger(lanes[j], load4(begin + i + 4 * j));
-    }
-    const Float4 all = larger(larger(lanes[0], lanes[1]), larger(lanes[2], lanes[3]));
-    float maximum = *begin;
-    for (int j = 0; j < 4; ++j) maximum = std::max(maximum, all[j]);
-    for (; i < n; ++i) maximum = std::max(maximum, begin[i]);
-    const Float4 wanted = splat(maximum);
-    std::ptrdiff_t k = 0;
-    for (; k + kLanes <= n; k += kLanes) {
-        const Mask4 hit = (load4(begin + k) == wanted) | (load4(begin + k + 4) == wanted) |
-                          (load4(begin + k + 8) == wanted) | (load4(begin + k + 12) == wanted);
-        if (anyLane(hit)) break;
-    }
-    // The maximum is one of the values (the front one is a number), so it is found.
-    return std::find(begin + k, end, maximum);
-}
-
-// exp(x) on four lanes for x <= 0, within one unit in the last place of the
-// float exponential: 2^n times a degree-7 polynomial of the remainder
-// x - n ln 2, |x - n ln 2| <= ln 2 / 2, with ln 2 split in two so that the
-// remainder is exact. x is taken as at least -87 (the float exponential is
-// under 2^-125 there, nothing beside the maximum's term 1); a NaN stays a NaN.
-inline Float4 exponential4(Float4 x) {
-    // maxps keeps its second operand, the NaN, when one is there.
-#if defined(__SSE__)
-    const Float4 clamped = reinterpret_cast<Float4>(_mm_max_ps(reinterpret_cast<__m128>(splat(-87.0F)),
-                                                               reinterpret_cast<__m128>(x)));
-#else
-    const Float4 clamped = select(x < splat(-87.0F), splat(-87.0F), x);
-#endif
-    // n = x / ln 2 rounded to the nearest integer by adding 1.5 * 2^23, whose
-    // float then holds n in its low bits.
-    constexpr float kRounder = 12582912.0F;
-    const Float4 shifted = clamped * 1.44269504088896341F + kRounder;
-    const Float4 n = shifted - kRounder;
-    const Float4 r = (clamped - n * 0.693359375F) - n * -2.12194440e-4F;
-    Float4 p = splat(1.9875691500e-4F);
-    p = p * r + 1.3981999507e-3F;
-    p = p * r + 8.3334519073e-3F;
-    p = p * r + 4.1665795894e-2F;
-    p = p * r + 1.6666665459e-1F;
-    p = p * r + 5.0000001201e-1F;
-    p = p * (r * r) + r + 1.0F;
-    // 2^n for -126 <= n <= 0 in the exponent bits: the low bits of the
-    // rounder's float plus the bias, moved up; the rounder's own bits fall off the top.
-    const Bits4 power = (reinterpret_cast<Bits4>(shifted) + 127U) << 23U;
-    return p * reinterpret_cast<Float4>(power);
-}
-
-// The halves of four floats as doubles.
-inline Double2 lowHalf(Float4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1), Double2); }
-inline Double2 highHalf(Float4 v) { return __builtin_convertvector(__builtin_shufflevector(v, v, 2, 3), Double2); }
-
-// Sum of exp(score - best) over [begin, end) in double, best being the
-// maximum: each term is a float exponential, eight summed side by side.
-double exponentialSum(const float* begin, const float* end, float best) {
-    const Float4 shift = splat(best);
-    Double2 partial[4] = {};
-    const float* p = begin;
-    for (; p + 8 <= end; p += 8) {
-        const Float4 low = exponential4(load4(p) - shift);
-        const Float4 high = exponential4(load4(p + 4) - shift);
-        partial[0] += lowHalf(low);
-        partial[1] += highHalf(low);
-        partial[2] += lowHalf(high);
-        partial[3] += highHalf(high);
-    }
-    double tail = 0;
-    for (; p != end; ++p) tail += std::exp(*p - best);
-    const Double2 sum = (partial[0] + partial[1]) + (partial[2] + partial[3]);
-    return (sum[0] + sum[1]) + tail;
 }
 
 }  // namespace
@@ -281,7 +154,7 @@ JointDecision FusedDecoderStep::decide(const float* scores, std::int64_t count, 
                                          ") leave no duration scores after blank id " + std::to_string(blankId));
     }
     const float* tokenEnd = scores + tokenCount;
-    const float* best = firstMaximum(scores, tokenEnd);
+    const float* best = scorerow::firstMaximum(scores, tokenEnd);
     JointDecision decision;
     decision.token = static_cast<int>(best - scores);
     decision.durationBin = static_cast<int>(std::max_element(tokenEnd, scores + count) - tokenEnd);
@@ -289,7 +162,7 @@ JointDecision FusedDecoderStep::decide(const float* scores, std::int64_t count, 
     // so a blank decision skips the softmax over the whole vocabulary.
     if (decision.token == blankId) return decision;
     // 8193 terms: a float sum would be off in the fourth digit.
-    const double sum = exponentialSum(scores, tokenEnd, *best);
+    const double sum = scorerow::exponentialSum(scores, tokenEnd, *best);
     decision.probability = static_cast<float>(1.0 / sum);
     if (readTopK) {
         std::vector<int> ids(static_cast<std::size_t>(tokenCount));
