@@ -3,14 +3,9 @@
 #include "ScoreRow.h"
 
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <numeric>
 #include <string>
-
 
 #include "platform/ml/MultiArray.h"
 #include "ombrisonic/asr/ASRError.h"
