@@ -76,7 +76,14 @@ FusedDecoderStep::FusedDecoderStep(const platform::ml::Model& model, std::int64_
     targets_ = std::make_shared<MultiArray>(std::vector<std::int64_t>{1, 1}, DataType::int32);
     targetLength_ = std::make_shared<MultiArray>(std::vector<std::int64_t>{1}, DataType::int32);
     targetLength_->data<std::int32_t>()[0] = 1;
-    stateShape_ = stateShape;
+    nextHidden_ = ANEMemoryUtils::createAlignedArray(stateShape, DataType::float32, true);
+    nextCell_ = ANEMemoryUtils::createAlignedArray(stateShape, DataType::float32, true);
+    if (scoreShape.back() >= 0) scores_ = std::make_shared<MultiArray>(oneStepShape(scoreShape), DataType::float32);
+    const auto lengths = description.outputDescriptionsByName.find("prednet_lengths");
+    hasPrednetLengths_ = lengths != description.outputDescriptionsByName.end();
+    if (hasPrednetLengths_) {
+        prednetLengths_ = std::make_shared<MultiArray>(oneStepShape(lengths->second.shape), lengths->second.dataType);
+    }
 }
 
 std::shared_ptr<MultiArray> FusedDecoderStep::predict(int token, TdtDecoderState& state) {
@@ -87,15 +94,8 @@ std::shared_ptr<MultiArray> FusedDecoderStep::predict(int token, TdtDecoderState
         step_.reset();
     }
     if (stepRan_) {
-        for (const auto& next : {ranHidden_, ranCell_}) {
-            if (!next || next->shape() != stateShape_ || next->dataType() != DataType::float32) {
-                throw ASRError::processingFailed("Fused decoder step gave states " +
-                                                 (next ? platform::ml::shapeText(next->shape()) : "none") +
-                                                 ", expected " + platform::ml::shapeText(stateShape_));
-            }
-        }
-        MLMultiArray::copyContents(*hidden_, *ranHidden_);
-        MLMultiArray::copyContents(*cell_, *ranCell_);
+        MLMultiArray::copyContents(*hidden_, *nextHidden_);
+        MLMultiArray::copyContents(*cell_, *nextCell_);
         stepRan_ = false;
     }
     target_ = token;
@@ -110,14 +110,15 @@ void FusedDecoderStep::bind() {
                                                          {"target_length", targetLength_},
                                                          {"input_states_1", hidden_},
                                                          {"input_states_2", cell_}});
-    // No output backings: the export declares its outputs with symbolic
-    // dimensions, and a backing of such an output is copied into after every
-    // run, while the runtime's own buffer is read in place (a fixed shape gets
-    // an array of the binding's, written in place).
-    step_.emplace(model_, input);
+    // Every output is backed by an array of ours, written in place by the
+    // runtime (the backings' shapes fix the export's symbolic dimensions), so
+    // a step allocates and copies nothing.
+    platform::ml::PredictionOptions options;
+    options.outputBackings = {{"output_states_1", nextHidden_}, {"output_states_2", nextCell_}};
+    if (scores_) options.outputBackings["outputs"] = scores_;
+    if (hasPrednetLengths_) options.outputBackings["prednet_lengths"] = prednetLengths_;
+    step_.emplace(model_, input, options);
     scoresIndex_ = step_->outputIndex("outputs");
-    hiddenIndex_ = step_->outputIndex("output_states_1");
-    cellIndex_ = step_->outputIndex("output_states_2");
 }
 
 JointDecision FusedDecoderStep::joint(const EncoderFrameView& frames, std::int64_t frame, bool readTopK) {
@@ -130,9 +131,6 @@ JointDecision FusedDecoderStep::joint(const EncoderFrameView& frames, std::int64
     targets_->data<std::int32_t>()[0] = target_;
     step_->run();
     stepRan_ = true;
-    // Kept until a token commits them: the step may be bound again before that.
-    ranHidden_ = step_->output(hiddenIndex_);
-    ranCell_ = step_->output(cellIndex_);
 
     const std::shared_ptr<MultiArray>& scores = step_->output(scoresIndex_);
     if (!scores || scores->dataType() != DataType::float32) {

@@ -74,14 +74,14 @@ private:
     std::shared_ptr<platform::ml::MultiArray> encoderStep_;
     std::shared_ptr<platform::ml::MultiArray> targets_;
     std::shared_ptr<platform::ml::MultiArray> targetLength_;
-    std::vector<std::int64_t> stateShape_;
-    std::shared_ptr<platform::ml::MultiArray> ranHidden_;  // the states after the last step
-    std::shared_ptr<platform::ml::MultiArray> ranCell_;
+    std::shared_ptr<platform::ml::MultiArray> nextHidden_;
+    std::shared_ptr<platform::ml::MultiArray> nextCell_;
+    std::shared_ptr<platform::ml::MultiArray> scores_;  // null when the width is known only at run time
+    std::shared_ptr<platform::ml::MultiArray> prednetLengths_;
+    bool hasPrednetLengths_ = false;
     std::optional<platform::ml::PreparedPrediction> step_;  // bound to the arrays above
     std::optional<EncoderFrameBlocks> frames_;              // the frames the last joint read
     std::size_t scoresIndex_ = platform::ml::PreparedPrediction::npos;
-    std::size_t hiddenIndex_ = platform::ml::PreparedPrediction::npos;
-    std::size_t cellIndex_ = platform::ml::PreparedPrediction::npos;
 };
 
 }  // namespace ombrisonic
