@@ -58,15 +58,16 @@ AsrManager::WindowDecodeResult AsrManager::decodeWindowWithRecoveryCapped(
     std::optional<std::int64_t> tokenCap) {
     const std::int64_t realLength = realSampleCount.value_or(static_cast<std::int64_t>(windowSamples.size()));
     const std::optional<AsrModelVersion> version = snapshot().version();
-    const bool armed = version && version->isV3Family() && hasSpeechEnergy(windowSamples, realLength);
+    const bool mayRetry = version && version->isV3Family();
     std::optional<TdtDecoderState> startState;
-    if (armed) startState = decoderState.copy();
+    if (mayRetry) startState = decoderState.copy();
 
     WindowDecodeResult first =
         decodeWindowCapped(windowSamples, realSampleCount, validFrameCount, InferenceLengthPolicy{}, decoderState,
                            leadingContextFrames, isLastChunk, flushPendingTokens, windowFrameOffset, language,
                            emitTokensAfterFrame, initialTimeIndex, stop, tokenCap);
-    if (!armed || !isEmptyDecode(first.hypothesis)) return first;
+    // The window's level is measured only when it decides something: after an empty decode.
+    if (!mayRetry || !isEmptyDecode(first.hypothesis) || !hasSpeechEnergy(windowSamples, realLength)) return first;
 
     for (const InferenceLengthPolicy policy : emptyDecodeRetryOrder()) {
         TdtDecoderState retryState = startState->copy();

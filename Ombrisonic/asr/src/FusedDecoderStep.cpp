@@ -1,10 +1,9 @@
 #include "FusedDecoderStep.h"
 
+#include "ScoreRow.h"
+
 #include <algorithm>
-#include <array>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numeric>
 #include <string>
 
@@ -39,73 +38,6 @@ const platform::ml::FeatureDescription& fusedFeature(const std::map<std::string,
         throw ASRError::processingFailed(std::string("Fused decoder step lacks ") + name);
     }
     return found->second;
-}
-
-// Four floats as one vector of the compiler's (an SSE register on the
-// baseline target), with the same-sized integer vector for masks: the
-// baseline target does not vectorise the plain loops below on its own.
-using Float4 = float __attribute__((vector_size(16)));
-using Mask4 = std::int32_t __attribute__((vector_size(16)));
-constexpr std::ptrdiff_t kLanes = 8;  // two vectors per step
-
-inline Float4 load4(const float* p) {
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Each lane keeps its value unless a larger one comes, so a NaN is never taken.
-inline Float4 larger(Float4 lanes, Float4 v) {
-    const Mask4 greater = v > lanes;
-    return reinterpret_cast<Float4>((reinterpret_cast<Mask4>(v) & greater) |
-                                    (reinterpret_cast<Mask4>(lanes) & ~greater));
-}
-
-inline bool anyLane(Mask4 mask) {
-    std::uint64_t words[2];
-    std::memcpy(words, &mask, sizeof words);
-    return (words[0] | words[1]) != 0;
-}
-
-// The first maximum of [begin, end) (end for an empty range): the maximum is
-// found on eight lanes, then its first position eight values at a time.
-const float* firstMaximum(const float* begin, const float* end) {
-    if (begin == end) return end;
-    const std::ptrdiff_t n = end - begin;
-    float maximum = *begin;
-    std::ptrdiff_t i = 0;
-    if (n >= kLanes) {
-        Float4 low = load4(begin);
-        Float4 high = load4(begin + 4);
-        for (i = kLanes; i + kLanes <= n; i += kLanes) {
-            low = larger(low, load4(begin + i));
-            high = larger(high, load4(begin + i + 4));
-        }
-        for (int j = 0; j < 4; ++j) maximum = std::max(maximum, low[j]);
-        for (int j = 0; j < 4; ++j) maximum = std::max(maximum, high[j]);
-    }
-    for (; i < n; ++i) maximum = std::max(maximum, begin[i]);
-    // A NaN row has no maximum: fall back to the ordinary scan.
-    if (maximum != maximum) return std::max_element(begin, end);
-    const Float4 wanted = Float4{} + maximum;
-    std::ptrdiff_t k = 0;
-    for (; k + kLanes <= n; k += kLanes) {
-        if (anyLane((load4(begin + k) == wanted) | (load4(begin + k + 4) == wanted))) break;
-    }
-    const float* found = std::find(begin + k, end, maximum);
-    return found != end ? found : std::max_element(begin, end);
-}
-
-// Sum of exp(score - best) over [begin, end) in double: each term is the
-// float exponential; four partial sums let the additions overlap.
-double exponentialSum(const float* begin, const float* end, float best) {
-    double partial[4] = {0, 0, 0, 0};
-    const float* p = begin;
-    for (; p + 4 <= end; p += 4) {
-        for (int j = 0; j < 4; ++j) partial[j] += std::exp(p[j] - best);
-    }
-    for (; p != end; ++p) partial[0] += std::exp(*p - best);
-    return (partial[0] + partial[1]) + (partial[2] + partial[3]);
 }
 
 }  // namespace
@@ -178,6 +110,9 @@ void FusedDecoderStep::bind() {
                                                          {"target_length", targetLength_},
                                                          {"input_states_1", hidden_},
                                                          {"input_states_2", cell_}});
+    // Every output is backed by an array of ours, written in place by the
+    // runtime (the backings' shapes fix the export's symbolic dimensions), so
+    // a step allocates and copies nothing.
     platform::ml::PredictionOptions options;
     options.outputBackings = {{"output_states_1", nextHidden_}, {"output_states_2", nextCell_}};
     if (scores_) options.outputBackings["outputs"] = scores_;
@@ -188,7 +123,11 @@ void FusedDecoderStep::bind() {
 
 JointDecision FusedDecoderStep::joint(const EncoderFrameView& frames, std::int64_t frame, bool readTopK) {
     if (!step_) bind();
-    frames.copyFrame(frame, encoderStep_->data<float>(), encoderStep_->strides()[1]);
+    if (!frames_ || frames_->frames().array() != frames.array() ||
+        frames_->frames().basePointer() != frames.basePointer() || frames_->frames().count() != frames.count()) {
+        frames_.emplace(frames);
+    }
+    frames_->copyFrame(frame, encoderStep_->data<float>());  // the step's input is dense
     targets_->data<std::int32_t>()[0] = target_;
     step_->run();
     stepRan_ = true;
@@ -208,7 +147,7 @@ JointDecision FusedDecoderStep::decide(const float* scores, std::int64_t count, 
                                          ") leave no duration scores after blank id " + std::to_string(blankId));
     }
     const float* tokenEnd = scores + tokenCount;
-    const float* best = firstMaximum(scores, tokenEnd);
+    const float* best = scorerow::firstMaximum(scores, tokenEnd);
     JointDecision decision;
     decision.token = static_cast<int>(best - scores);
     decision.durationBin = static_cast<int>(std::max_element(tokenEnd, scores + count) - tokenEnd);
@@ -216,7 +155,7 @@ JointDecision FusedDecoderStep::decide(const float* scores, std::int64_t count, 
     // so a blank decision skips the softmax over the whole vocabulary.
     if (decision.token == blankId) return decision;
     // 8193 terms: a float sum would be off in the fourth digit.
-    const double sum = exponentialSum(scores, tokenEnd, *best);
+    const double sum = scorerow::exponentialSum(scores, tokenEnd, *best);
     decision.probability = static_cast<float>(1.0 / sum);
     if (readTopK) {
         std::vector<int> ids(static_cast<std::size_t>(tokenCount));

@@ -13,6 +13,7 @@
 // Bound by the names the session declares; the score width, state shape and
 // hidden size come from the model. The step is a prepared prediction, bound
 // at the first joint call and again only if the state's arrays are replaced.
+// Frames reach its input through an EncoderFrameBlocks over the joint's frames.
 // One instance serves one decode.
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "EncoderFrameBlocks.h"
 #include "ombrisonic/asr/EncoderFrameView.h"
 #include "ombrisonic/asr/TdtDecoderState.h"
 #include "ombrisonic/asr/TdtModelInference.h"
@@ -78,6 +80,7 @@ private:
     std::shared_ptr<platform::ml::MultiArray> prednetLengths_;
     bool hasPrednetLengths_ = false;
     std::optional<platform::ml::PreparedPrediction> step_;  // bound to the arrays above
+    std::optional<EncoderFrameBlocks> frames_;              // the frames the last joint read
     std::size_t scoresIndex_ = platform::ml::PreparedPrediction::npos;
 };
 

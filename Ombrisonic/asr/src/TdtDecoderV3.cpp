@@ -28,15 +28,17 @@ std::shared_ptr<MultiArray> denseArray(std::vector<std::int64_t> shape, DataType
 }
 
 // Arrays and model bindings made once per decode and reused by every
-// prediction. The frames are made time-major once, so that each joint
-// evaluation copies one block. The LSTM state is double-buffered: a
+// prediction. For separate joint models the frames are made time-major once,
+// so that each joint evaluation copies one block; the fused step, which
+// reads most frames once, moves them over eight at a time as it goes
+// (EncoderFrameBlocks). The LSTM state is double-buffered: a
 // prediction-network run reads one pair of arrays and writes the other, and
 // settle() leaves the result in the caller's arrays.
 class WorkingSet {
 public:
     WorkingSet(const EncoderFrameView& frames, std::int64_t encoderHiddenSize, const platform::ml::Model& decoderModel,
                const platform::ml::Model& jointModel, bool readTopK, const TdtDecoderState& state, int blankId)
-        : frames_(frames.contiguousFrames()),
+        : frames_(FusedDecoderStep::serves(decoderModel) ? frames : frames.contiguousFrames()),
           decoderModel_(decoderModel),
           readTopK_(readTopK),
           targets_(denseArray({1, 1}, DataType::int32)),

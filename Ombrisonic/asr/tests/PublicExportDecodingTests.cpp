@@ -91,6 +91,9 @@ TEST(FusedDecoderStepTest, FullWidthRowsReadAsThePlainScanReadsThem) {
         int best;          // where a clear maximum is put, -1 for none
         bool tieAfter;     // the same maximum again further on
         bool nanBefore;    // a NaN ahead of the maximum
+        float spread = 1;  // the logits' scale against the default 4
+        bool minusInfinity = false;  // a score of -infinity in every block
+        bool nanInFront = false;     // a NaN as the first score
     };
     const Row rows[]{
         {"maximum in the first block", 3, false, false},
@@ -100,15 +103,25 @@ TEST(FusedDecoderStepTest, FullWidthRowsReadAsThePlainScanReadsThem) {
         {"tie: the first wins", 517, true, false},
         {"a NaN is never the maximum", 4000, false, true},
         {"no planted maximum", -1, false, false},
+        // Terms from 1 down to far below the float exponential's range.
+        {"scores spread over hundreds", 2000, false, false, 30.0F},
+        {"scores near where the exponential vanishes", 2000, false, false, 0.0F},
+        {"-infinity scores", 6000, false, false, 1.0F, true},
+        {"a NaN in front is what the plain scan keeps", 4000, false, true, 1.0F, false, true},
     };
+    // Against the planted 40: exponents from -87.5 to -86, where the float exponential vanishes.
+    std::uniform_real_distribution<float> nearVanishing(-47.5F, -46.0F);
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         for (int trial = 0; trial < 20; ++trial) {
             std::vector<float> row(kBlankId + 1 + 5);
-            for (float& value : row) value = logit(random);
+            for (float& value : row) value = r.spread == 0.0F ? nearVanishing(random) : r.spread * logit(random);
+            if (r.minusInfinity) {
+                for (std::size_t i = 5; i < row.size(); i += 64) row[i] = -std::numeric_limits<float>::infinity();
+            }
             if (r.best >= 0) row[static_cast<std::size_t>(r.best)] = 40.0F;
             if (r.tieAfter) row[static_cast<std::size_t>(r.best + 3001)] = 40.0F;
-            if (r.nanBefore) row[17] = std::numeric_limits<float>::quiet_NaN();
+            if (r.nanBefore) row[r.nanInFront ? 0 : 17] = std::numeric_limits<float>::quiet_NaN();
             const JointDecision fast =
                 FusedDecoderStep::decide(row.data(), static_cast<std::int64_t>(row.size()), kBlankId, false);
             if (r.nanBefore) {

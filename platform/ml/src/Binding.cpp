@@ -105,7 +105,9 @@ Binding::Binding(const Model::Impl& model, const FeatureProvider& input, const P
                 return storageOverlaps(*other, array);
             });
             out.array = backing->second;
-            if (overlaps || !array.isContiguous() || array.count() == 0 || !isStaticShape(declared.shape)) {
+            // A backing of an output with symbolic dimensions is written in place too: the
+            // runtime fails the run when the shape it computes is not the backing's.
+            if (overlaps || !array.isContiguous() || array.count() == 0) {
                 out.backing = backing->second;  // the runtime writes its own buffer; copied in after the run
                 continue;
             }
