@@ -96,6 +96,11 @@ AsrManager::Snapshot AsrManager::snapshot() const {
     return s;
 }
 
+std::optional<AsrModelVersion> AsrManager::loadedVersion() const {
+    std::lock_guard lock(mutex_);
+    return asrModels_ ? std::optional<AsrModelVersion>(asrModels_->version()) : std::nullopt;
+}
+
 // ---- properties ---------------------------------------------------------------
 
 int AsrManager::decoderLayerCount() const {

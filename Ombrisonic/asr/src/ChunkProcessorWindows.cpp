@@ -18,11 +18,6 @@ namespace {
 
 constexpr double kWindowFrameSeconds = 0.08;
 
-std::optional<AsrModelVersion> loadedVersion(const AsrManager& manager) {
-    const std::optional<AsrModels> models = manager.asrModels();
-    return models ? std::optional<AsrModelVersion>(models->version()) : std::nullopt;
-}
-
 bool isBlank(const std::string& text) {
     return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos;
 }
@@ -84,7 +79,7 @@ ASRResult ChunkProcessor::processWindows(AsrManager& manager, std::chrono::stead
     const std::int64_t poolSize = std::max<std::int64_t>(1, config.parallelChunkConcurrency);
     const WorkerPool pool = makeWorkerPool(manager, poolSize).value_or(WorkerPool{poolSlot(manager)});
 
-    const std::optional<AsrModelVersion> version = loadedVersion(manager);
+    const std::optional<AsrModelVersion> version = manager.loadedVersion();
     const int decoderLayers = version == AsrModelVersion::tdtCtc110m ? 1 : 2;
     const bool melContext = manager.usesMelChunkContext();
 

@@ -331,9 +331,7 @@ std::vector<WindowToken> ChunkProcessor::repairSeamGaps(std::vector<WindowToken>
     const std::int64_t windowLength = std::max(kSeamFrame, (limit - 160) / kSeamFrame * kSeamFrame);
     const std::int64_t budget =
         std::max<std::int64_t>(32, static_cast<std::int64_t>(static_cast<double>(totalSamples) / 16000.0 / 60.0 * 12.0));
-    const std::optional<AsrModels> firstModels = pool.front()->asrModels();
-    const std::int64_t startIndex =
-        isPauseAware(firstModels ? std::optional<AsrModelVersion>(firstModels->version()) : std::nullopt) ? -1 : 0;
+    const std::int64_t startIndex = isPauseAware(pool.front()->loadedVersion()) ? -1 : 0;
 
     std::int64_t accepted = 0;
     std::unordered_set<std::int64_t> probedStarts;

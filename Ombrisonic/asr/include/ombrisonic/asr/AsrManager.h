@@ -284,6 +284,8 @@ private:
 
     struct Snapshot;
     Snapshot snapshot() const;
+    // The installed set's version, without copying the set (its vocabulary).
+    std::optional<AsrModelVersion> loadedVersion() const;
 
     // `count` recognizers for the chunk pipeline's workers, sharing this one's
     // model set and configuration. Kept for later long transcriptions of the
