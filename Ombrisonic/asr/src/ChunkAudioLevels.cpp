@@ -18,13 +18,16 @@ constexpr std::int64_t kLevelFrame = ChunkProcessor::encoderFrameSamples;
 // Frames per block read: about 1.3 MB of samples per reading thread.
 constexpr std::int64_t kLevelBlockFrames = 256;
 
-// out[r] = sum of data[r * step + i]^2 for i in [0, length), each in order.
-void orderedSquareSums(const float* data, std::size_t step, std::size_t length, std::size_t runs, double* out) {
+// out[r] = sum of data[r * step + i]^2 for i in [0, length), each in order,
+// added to start[r] when given (a sum carried on from an earlier run).
+void orderedSquareSums(const float* data, std::size_t step, std::size_t length, std::size_t runs, double* out,
+                       const double* start = nullptr) {
     constexpr std::size_t kLanes = 8;
     std::size_t r = 0;
     for (; r + kLanes <= runs; r += kLanes) {
         const float* p = data + r * step;
         double a[kLanes] = {};
+        if (start != nullptr) std::copy(start + r, start + r + kLanes, a);
         for (std::size_t i = 0; i < length; ++i) {
             for (std::size_t lane = 0; lane < kLanes; ++lane) {
                 const float s = p[lane * step + i];
@@ -35,7 +38,7 @@ void orderedSquareSums(const float* data, std::size_t step, std::size_t length, 
     }
     for (; r < runs; ++r) {
         const float* p = data + r * step;
-        double sum = 0.0;
+        double sum = start != nullptr ? start[r] : 0.0;
         for (std::size_t i = 0; i < length; ++i) sum += static_cast<double>(p[i]) * p[i];
         out[r] = sum;
     }
@@ -56,6 +59,7 @@ ChunkProcessor::AudioLevels ChunkProcessor::measureLevels(std::size_t threads, b
     const auto measure = [&](std::int64_t first, std::int64_t last) {
         std::vector<float> block;
         std::vector<double> sums;
+        std::vector<double> starts;
         for (std::int64_t f0 = first; f0 < last; f0 += kLevelBlockFrames) {
             const std::int64_t f1 = std::min(f0 + kLevelBlockFrames, last);
             const std::int64_t begin = std::max<std::int64_t>(0, (f0 - 1) * kLevelFrame);
@@ -82,11 +86,22 @@ ChunkProcessor::AudioLevels ChunkProcessor::measureLevels(std::size_t threads, b
             if (!boundaryEnergies) continue;
 
             // Boundary k reads [k - 1, k + 1) frames: whole pairs, then the clipped ones.
+            // A pair's in-order sum is frame k - 1's sum carried on over frame k,
+            // so each frame is read once more, not twice.
             const std::int64_t b0 = std::max<std::int64_t>(f0, 1);
             const std::int64_t pairs = std::min(f1, total / kLevelFrame);  // (k + 1) frames fit for k < pairs
             if (pairs > b0) {
-                sums.resize(static_cast<std::size_t>(pairs - b0));
-                orderedSquareSums(at + (b0 - 1) * kLevelFrame, kLevelFrame, 2 * kLevelFrame, sums.size(), sums.data());
+                // Frames [b0 - 1, pairs - 1): this block's sums, and the one before it when b0 == f0.
+                starts.resize(static_cast<std::size_t>(pairs - b0));
+                std::int64_t k = b0;
+                if (b0 == f0) {
+                    orderedSquareSums(at + (f0 - 1) * kLevelFrame, 0, kLevelFrame, 1, starts.data());
+                    ++k;
+                }
+                for (; k < pairs; ++k) starts[static_cast<std::size_t>(k - b0)] = levels.frameSums[static_cast<std::size_t>(k - 1)];
+                sums.resize(starts.size());
+                orderedSquareSums(at + b0 * kLevelFrame, kLevelFrame, kLevelFrame, sums.size(), sums.data(),
+                                  starts.data());
                 for (std::size_t j = 0; j < sums.size(); ++j) {
                     levels.boundaryEnergies[static_cast<std::size_t>(b0) + j] =
                         static_cast<float>(sums[j] / static_cast<double>(2 * kLevelFrame));
