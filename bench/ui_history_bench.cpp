@@ -7,6 +7,7 @@
 // Then the insights figures alone over the same records (90 days): the page's
 // one-pass computation, and the plain functions it replaced.
 
+#include "PageBenchSupport.h"
 #include "TestSupport.h"
 #include "InsightsFiguresOneByOne.h"
 #include "talvero/ModelContainer.h"
@@ -15,8 +16,6 @@
 #include "talvero/pages/InsightsSummary.h"
 #include "talvero/ui/HistoryPage.h"
 #include "talvero/ui/InsightsPage.h"
-#include "talvero/uikit/Fonts.h"
-#include "talvero/uikit/Motion.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -34,35 +33,7 @@ namespace {
 
 namespace pages = talvero::pages;
 
-// 2026-03-31 10:00 in Berlin.
-const pages::TimePoint kBenchNow{std::chrono::seconds(1774944000)};
 constexpr std::size_t kRecords = 100'000;
-
-pages::DateEnvironment benchDates() { return {"en_US", "Europe/Berlin", [] { return kBenchNow; }}; }
-
-std::shared_ptr<talvero::TranscriptRecord> benchRecord(std::size_t i) {
-    static const char* const texts[] = {
-        "Can you send the launch notes to Maren before Friday? I want one more pass",
-        "Meet at the café at noon and bring the printed agenda for the review",
-        "Fix the flaky test in the download module and rerun the whole suite tonight",
-        "Dear Jonas, thank you for the quick answer — that works for me",
-    };
-    static const char* const apps[] = {"Slack", "Mail", "Terminal", "iPhone companion", "Notes", ""};
-    static const char* const sources[] = {"dictation", "live", "note", "file", "dictation"};
-    static const char* const languages[] = {"auto", "en", "de", "EN"};
-    const std::string number = " " + std::to_string(i);
-    talvero::TranscriptRecord::Values values;
-    values.id = talvero::Uuid::random();
-    values.text = texts[i % 4] + number + ".";
-    values.rawText = std::string("um ") + texts[(i + 1) % 4] + number;
-    values.createdAt = kBenchNow - std::chrono::minutes(static_cast<long long>(i * 7 % (60 * 24 * 120)));
-    values.duration = 3.0 + static_cast<double>(i % 40);
-    values.language = languages[i % 4];
-    values.modelID = "parakeet-v3";
-    values.sourceRaw = sources[i % 5];
-    values.appName = std::string(apps[i % 6]);
-    return std::make_shared<talvero::TranscriptRecord>(std::move(values));
-}
 
 // Written once per process, then opened again, as at launch.
 class BenchStore {
@@ -70,7 +41,7 @@ public:
     BenchStore() {
         {
             auto writer = talvero::ModelContainer::open(file());
-            for (std::size_t i = 0; i < kRecords; ++i) writer->mainContext().insert(benchRecord(i));
+            for (std::size_t i = 0; i < kRecords; ++i) writer->mainContext().insert(benchsupport::pageBenchRecord(i, true));
             writer->mainContext().save();
         }
         container_ = talvero::ModelContainer::open(file());
@@ -83,7 +54,7 @@ public:
     talvero::ui::PageServices services() {
         talvero::ui::PageServices services;
         services.context = &container_->mainContext();
-        services.dates = benchDates();
+        services.dates = benchsupport::pageBenchDates();
         return services;
     }
 
@@ -151,7 +122,7 @@ BENCHMARK(BM_InsightsRangeRecompute)->Unit(benchmark::kMillisecond);
 
 void BM_InsightsFiguresOnePass(benchmark::State& state) {
     const auto records = BenchStore::shared().context().transcriptsNewestFirst();
-    const pages::CalendarHelper calendar(benchDates());
+    const pages::CalendarHelper calendar(benchsupport::pageBenchDates());
     pages::InsightsCalculator calculator;
     for (auto _ : state) benchmark::DoNotOptimize(calculator.compute(records, calendar, 90));
 }
@@ -159,22 +130,13 @@ BENCHMARK(BM_InsightsFiguresOnePass)->Unit(benchmark::kMillisecond);
 
 void BM_InsightsFiguresPlain(benchmark::State& state) {
     const auto records = BenchStore::shared().context().transcriptsNewestFirst();
-    const pages::CalendarHelper calendar(benchDates());
+    const pages::CalendarHelper calendar(benchsupport::pageBenchDates());
     for (auto _ : state) {
-        benchsupport::computeInsightsOneByOne(records, calendar, kBenchNow);
+        benchsupport::computeInsightsOneByOne(records, calendar, benchsupport::kPageBenchNow);
     }
 }
 BENCHMARK(BM_InsightsFiguresPlain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    talvero::uikit::registerKitFonts();
-    talvero::uikit::Motion::setAnimationsEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runPageBenchmarks(argc, argv); }

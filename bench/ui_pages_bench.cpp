@@ -3,6 +3,7 @@
 // (the pages keep no index or cache, so the cost should grow linearly), and an
 // offscreen paint of the insights page.
 
+#include "PageBenchSupport.h"
 #include "InsightsFiguresOneByOne.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
@@ -10,8 +11,6 @@
 #include "talvero/pages/HomeMetrics.h"
 #include "talvero/pages/InsightsFigures.h"
 #include "talvero/ui/InsightsPage.h"
-#include "talvero/uikit/Fonts.h"
-#include "talvero/uikit/Motion.h"
 
 #include <QApplication>
 #include <QImage>
@@ -29,38 +28,12 @@ namespace {
 
 namespace pages = talvero::pages;
 
-// 2026-03-31 10:00 in Berlin.
-const pages::TimePoint kBenchNow{std::chrono::seconds(1774944000)};
-
-pages::DateEnvironment benchDates() { return {"en_US", "Europe/Berlin", [] { return kBenchNow; }}; }
-
-std::shared_ptr<talvero::TranscriptRecord> benchRecord(std::size_t i) {
-    static const char* const texts[] = {
-        "Can you send the launch notes to Maren before Friday? I want one more pass.",
-        "Meet at the café at noon and bring the printed agenda for the review.",
-        "Fix the flaky test in the download module and rerun the whole suite tonight.",
-        "Dear Jonas, thank you for the quick answer — that works for me.",
-    };
-    static const char* const apps[] = {"Slack", "Mail", "Terminal", "iPhone companion", "Notes", ""};
-    static const char* const sources[] = {"dictation", "live", "note", "file", "dictation"};
-    static const char* const languages[] = {"auto", "en", "de", "EN"};
-    talvero::TranscriptRecord::Values values;
-    values.id = talvero::Uuid::random();
-    values.text = texts[i % 4];
-    values.rawText = std::string("um ") + texts[(i + 1) % 4];
-    values.createdAt = kBenchNow - std::chrono::minutes(static_cast<long long>(i * 7 % (60 * 24 * 120)));
-    values.duration = 3.0 + static_cast<double>(i % 40);
-    values.language = languages[i % 4];
-    values.sourceRaw = sources[i % 5];
-    values.appName = std::string(apps[i % 6]);
-    return std::make_shared<talvero::TranscriptRecord>(std::move(values));
-}
 
 const pages::RecordList& benchRecords(std::size_t count) {
     static std::map<std::size_t, pages::RecordList> made;
     auto& records = made[count];
     if (records.empty()) {
-        for (std::size_t i = 0; i < count; ++i) records.push_back(benchRecord(i));
+        for (std::size_t i = 0; i < count; ++i) records.push_back(benchsupport::pageBenchRecord(i, false));
         std::sort(records.begin(), records.end(),
                   [](const auto& a, const auto& b) { return a->createdAt.get() > b->createdAt.get(); });
     }
@@ -69,7 +42,7 @@ const pages::RecordList& benchRecords(std::size_t count) {
 
 void BM_HistoryFilterKeystroke(benchmark::State& state) {
     const auto& records = benchRecords(static_cast<std::size_t>(state.range(0)));
-    const pages::CalendarHelper calendar(benchDates());
+    const pages::CalendarHelper calendar(benchsupport::pageBenchDates());
     const pages::HistoryFilter filter{"café", std::nullopt, 30};
     for (auto _ : state) benchmark::DoNotOptimize(pages::filterHistory(records, filter, calendar));
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -78,9 +51,9 @@ BENCHMARK(BM_HistoryFilterKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::k
 
 void BM_InsightsRecompute(benchmark::State& state) {
     const auto& records = benchRecords(static_cast<std::size_t>(state.range(0)));
-    const pages::CalendarHelper calendar(benchDates());
+    const pages::CalendarHelper calendar(benchsupport::pageBenchDates());
     for (auto _ : state) {
-        benchsupport::computeInsightsOneByOne(records, calendar, kBenchNow);
+        benchsupport::computeInsightsOneByOne(records, calendar, benchsupport::kPageBenchNow);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -88,7 +61,7 @@ BENCHMARK(BM_InsightsRecompute)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilli
 
 void BM_HomeMetrics(benchmark::State& state) {
     const auto& records = benchRecords(static_cast<std::size_t>(state.range(0)));
-    const pages::CalendarHelper calendar(benchDates());
+    const pages::CalendarHelper calendar(benchsupport::pageBenchDates());
     for (auto _ : state) benchmark::DoNotOptimize(pages::computeHomeMetrics(records, calendar));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -97,11 +70,11 @@ BENCHMARK(BM_HomeMetrics)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 void BM_InsightsPagePaint(benchmark::State& state) {
     auto container = talvero::ModelContainer::inMemory();
     auto& context = container->mainContext();
-    for (std::size_t i = 0; i < static_cast<std::size_t>(state.range(0)); ++i) context.insert(benchRecord(i));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(state.range(0)); ++i) context.insert(benchsupport::pageBenchRecord(i, false));
     context.save();
     talvero::ui::PageServices services;
     services.context = &context;
-    services.dates = benchDates();
+    services.dates = benchsupport::pageBenchDates();
     talvero::ui::InsightsPage page(services);
     page.resize(1240, 1100);
     page.show();
@@ -116,13 +89,4 @@ BENCHMARK(BM_InsightsPagePaint)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    talvero::uikit::registerKitFonts();
-    talvero::uikit::Motion::setAnimationsEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runPageBenchmarks(argc, argv); }

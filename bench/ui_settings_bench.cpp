@@ -4,6 +4,7 @@
 // while "Delete everything" empties a store of 10,000 or 100,000 transcripts,
 // from the confirmation to the save that tells the pages.
 
+#include "PageBenchSupport.h"
 #include "talvero/AppEnvironment.h"
 #include "talvero/AudioDevices.h"
 #include "talvero/IniUserDefaults.h"
@@ -15,8 +16,6 @@
 #include "talvero/TimerScheduler.h"
 #include "talvero/VocabularyEntry.h"
 #include "talvero/ui/SettingsPage.h"
-#include "talvero/uikit/Fonts.h"
-#include "talvero/uikit/Motion.h"
 
 #include "TestSupport.h"
 
@@ -206,13 +205,4 @@ BENCHMARK(BM_SettingsDeleteEverythingGap)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    talvero::uikit::registerKitFonts();
-    talvero::uikit::Motion::setAnimationsEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runPageBenchmarks(argc, argv); }
