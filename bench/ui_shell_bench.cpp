@@ -24,6 +24,7 @@
 // depend on them.
 #include "ApplicationCore.h"
 #include "AppDelegate.h"
+#include "PageBenchSupport.h"
 #include "TestSupport.h"
 #include "talvero/AppEnvironment.h"
 #include "talvero/IniUserDefaults.h"
@@ -464,12 +465,5 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && std::strcmp(argv[1], kChildFlag) == 0) return runFirstWindowChild(argc, argv, argv[2]);
     if (argc == 2 && std::strcmp(argv[1], kStartChildFlag) == 0) return runStartChild(argc, argv);
-    QApplication app(argc, argv);
-    talvero::uikit::registerKitFonts();
-    talvero::uikit::Motion::setAnimationsEnabled(false);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return benchsupport::runPageBenchmarks(argc, argv);
 }
