@@ -18,37 +18,76 @@ using detail::SqliteDatabase;
 // user_version holds major * 1,000,000 + minor * 1,000 + patch.
 constexpr std::int64_t kStoreUserVersion = ModelContainer::kSchemaMajor * 1'000'000LL +
                                            ModelContainer::kSchemaMinor * 1'000LL + ModelContainer::kSchemaPatch;
+// The first schema, without word counts; opened files of it are brought up to date.
+constexpr std::int64_t kFirstUserVersion = 1'000'000;
 
-constexpr const char* kCreateSchema =
+// The word counts let the usage figures be read from one narrow index (its
+// columns are all they need) instead of every text; sourceRaw is indexed for
+// the notes list.
+constexpr const char* kCreateIndexes =
+    "CREATE INDEX TranscriptRecordTally ON TranscriptRecord"
+    " (createdAt, textWords, rawWords, duration, sourceRaw, language, appName);"
+    "CREATE INDEX TranscriptRecordBySource ON TranscriptRecord (sourceRaw, createdAt);";
+
+constexpr const char* kCreateTables =
     "CREATE TABLE TranscriptRecord ("
     " id TEXT PRIMARY KEY NOT NULL, rawText TEXT NOT NULL, text TEXT NOT NULL, createdAt INTEGER NOT NULL,"
     " duration REAL NOT NULL, language TEXT NOT NULL, modelID TEXT NOT NULL, sourceRaw TEXT NOT NULL,"
-    " appName TEXT, isFavorite INTEGER NOT NULL, notes TEXT);"
-    "CREATE INDEX TranscriptRecordByCreatedAt ON TranscriptRecord (createdAt);"
+    " appName TEXT, isFavorite INTEGER NOT NULL, notes TEXT,"
+    " textWords INTEGER NOT NULL DEFAULT 0, rawWords INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE VocabularyEntry ("
     " id TEXT PRIMARY KEY NOT NULL, term TEXT NOT NULL, replacement TEXT NOT NULL, isEnabled INTEGER NOT NULL,"
-    " createdAt INTEGER NOT NULL);"
-    "PRAGMA user_version = 1000000;";
-static_assert(kStoreUserVersion == 1'000'000, "kCreateSchema writes the version literally");
+    " createdAt INTEGER NOT NULL);";
+
+// From the first schema: the counts of every stored text, once.
+constexpr const char* kAddWordCounts =
+    "ALTER TABLE TranscriptRecord ADD COLUMN textWords INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE TranscriptRecord ADD COLUMN rawWords INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE TranscriptRecord SET textWords = talvero_count_words(text), rawWords = talvero_count_words(rawText);"
+    "DROP INDEX TranscriptRecordByCreatedAt;";
+
+constexpr const char* kSetUserVersion = "PRAGMA user_version = 1001000;";
+static_assert(kStoreUserVersion == 1'001'000, "kSetUserVersion writes the version literally");
+
+void createSchema(SqliteDatabase& db) {
+    db.execute(kCreateTables, StoreCode::cannotOpen);
+    db.execute(kCreateIndexes, StoreCode::cannotOpen);
+    db.execute(kSetUserVersion, StoreCode::cannotOpen);
+}
+
+void addWordCounts(SqliteDatabase& db) {
+    db.defineWordCount();
+    db.execute(kAddWordCounts, StoreCode::cannotOpen);
+    db.execute(kCreateIndexes, StoreCode::cannotOpen);
+    db.execute(kSetUserVersion, StoreCode::cannotOpen);
+}
 
 StoreError storeCannotOpen(const std::string& reason) { return StoreError(StoreCode::cannotOpen, reason); }
 
 // Why an existing file is not a store this version can use, or nothing when
 // it is. Read on a read-only connection, so an unusable file is never written to.
 std::optional<std::string> reasonStoreUnusable(const std::filesystem::path& file) {
+    const auto known = [](std::int64_t version) { return version == kStoreUserVersion || version == kFirstUserVersion; };
     std::int64_t version = 0, objects = 0;
     std::string integrity;
     try {
         SqliteDatabase db(file, SqliteDatabase::Mode::readOnly);
         version = db.integer("PRAGMA user_version", StoreCode::cannotOpen);
         objects = db.integer("SELECT count(*) FROM sqlite_schema", StoreCode::cannotOpen);
-        if (version == kStoreUserVersion) integrity = db.texts("PRAGMA quick_check", StoreCode::cannotOpen);
+        if (known(version)) {
+            try {
+                integrity = db.texts("PRAGMA quick_check", StoreCode::cannotOpen);
+            } catch (const StoreError&) {
+                // The check itself stopped at a malformed page.
+                return "it is damaged.";
+            }
+        }
     } catch (const StoreError&) {
         return "it could not be read.";
     }
     if (version > kStoreUserVersion) return "it was written by a newer version of Talvero Vurer.";
     if (version == 0 && objects == 0) return std::nullopt;  // an empty database becomes the store
-    if (version != kStoreUserVersion) return "it is not a transcript store of this version.";
+    if (!known(version)) return "it is not a transcript store of this version.";
     if (integrity != "ok") return "it is damaged.";
     return std::nullopt;
 }
@@ -77,7 +116,9 @@ std::unique_ptr<SqliteDatabase> openStoreFile(const std::filesystem::path& file)
         // Read again under the write lock: another launch may have created it meanwhile.
         const auto version = db->integer("PRAGMA user_version", StoreCode::cannotOpen);
         if (version == 0) {
-            db->execute(kCreateSchema, StoreCode::cannotOpen);
+            createSchema(*db);
+        } else if (version == kFirstUserVersion) {
+            addWordCounts(*db);
         } else if (version != kStoreUserVersion) {
             throw storeCannotOpen("it is not a transcript store of this version.");
         }
@@ -91,7 +132,7 @@ std::unique_ptr<SqliteDatabase> openStoreFile(const std::filesystem::path& file)
 
 std::unique_ptr<SqliteDatabase> openMemoryStore() {
     auto db = std::make_unique<SqliteDatabase>(std::filesystem::path(), SqliteDatabase::Mode::memory);
-    db->execute(kCreateSchema, StoreCode::cannotOpen);
+    createSchema(*db);
     return db;
 }
 
