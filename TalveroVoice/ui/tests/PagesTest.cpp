@@ -152,10 +152,10 @@ TEST_F(PagesTest, HistoryDeleteAsksFirst) {
     ui::HistoryPage page(services());
     confirmDelete = false;
     page.requestDelete();
-    EXPECT_EQ(page.model().records().size(), 9u);
+    EXPECT_EQ(page.model().recordCount(), 9u);
     confirmDelete = true;
     page.requestDelete();
-    EXPECT_EQ(page.model().records().size(), 8u);
+    EXPECT_EQ(page.model().recordCount(), 8u);
     EXPECT_EQ(page.parts().editor->toPlainText(), "Call Maren about the café");
 }
 
@@ -431,8 +431,8 @@ TEST_F(HomePageTest, TheWindowBuildsItsFirstPageWholeAndTheOthersWhenFirstShown)
     EXPECT_EQ(built, (std::vector<AppSection>{AppSection::home, AppSection::history}));
     auto* history = dynamic_cast<ui::HistoryPage*>(window.page());
     ASSERT_NE(history, nullptr);
-    ASSERT_EQ(history->model().records().size(), 3u);
-    EXPECT_EQ(history->model().records().front()->text.get(), "three");
+    ASSERT_EQ(history->model().recordCount(), 3u);
+    EXPECT_EQ(history->model().recordAt(0)->text.get(), "three");
 
     // Home again: a new page, with the record it did not see built in.
     window.root().setSelection(AppSection::home);
