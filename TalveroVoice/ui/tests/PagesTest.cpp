@@ -191,6 +191,21 @@ TEST_F(PagesTest, InsightsEmptyAndFilled) {
     EXPECT_EQ(page.tileValues()[2], "9");
 }
 
+TEST_F(PagesTest, InsightsRangesDrawOneBarPerDayOfTheRange) {
+    store.addStandardSet();
+    // 11:00 on the day before the seven days, an hour after the present time of day.
+    store.addAll({{"the day before", "", berlinTime(-4, 11), 60}});
+    ui::InsightsPage page(services());
+    for (const int days : {7, 30, 90}) {
+        page.setRangeDays(days);
+        ASSERT_EQ(page.chartDays().size(), static_cast<std::size_t>(days)) << days;
+        EXPECT_EQ(page.chartDays().back().date, berlinTime(3, 0));
+    }
+    page.setRangeDays(7);
+    EXPECT_EQ(page.chartDays().front().date, berlinTime(-3, 0));
+    EXPECT_EQ(page.tileValues()[2], "7");  // the day before is not counted either
+}
+
 class HomePageTest : public PagesTest {
 protected:
     HomePageTest() {
