@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 
@@ -65,13 +64,6 @@ private:
     std::unique_ptr<talvero::ModelContainer> container_;
 };
 
-void typeKey(QWidget* field, int key, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &release);
-}
-
 void BM_HistorySearchKeystroke(benchmark::State& state) {
     auto& store = BenchStore::shared();
     talvero::ui::HistoryPage page(store.services());
@@ -85,10 +77,10 @@ void BM_HistorySearchKeystroke(benchmark::State& state) {
     std::size_t shown = 0;
     for (auto _ : state) {
         if (!erasing) {
-            typeKey(search, 0, word.mid(typed, 1));
+            benchsupport::typeKey(search, 0, word.mid(typed, 1));
             if (++typed == word.size()) erasing = true;
         } else {
-            typeKey(search, Qt::Key_Backspace, QString());
+            benchsupport::typeKey(search, Qt::Key_Backspace, QString());
             if (--typed == 0) erasing = false;
         }
         page.parts().list->doItemsLayout();

@@ -4,7 +4,8 @@
 // and Settings built and shown together.
 // - DeleteEverythingGap: the longest gap between two 1 ms ticks of the event
 //   loop from the confirmation of "Delete everything" until three ticks after
-//   the pages were told (the store is refilled between iterations).
+//   the pages were told (the store is refilled, opened and the pages built
+//   again between iterations).
 // - InsightsFirstOpen: a cold first open of Insights after start (the store
 //   opened again, then the page built, shown and painted).
 // - InsightsRangeChange: one click on 7D, 30D or 90D in turn, with the paint.
@@ -37,7 +38,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QTimer>
@@ -109,11 +109,14 @@ std::shared_ptr<talvero::TranscriptRecord> dictation(std::size_t i) {
     return std::make_shared<talvero::TranscriptRecord>(std::move(values));
 }
 
-// The store file, written once per process and refilled after a deletion;
+// The store file, written once per process and again after a deletion (by
+// a connection of its own, as an earlier run of the application would have);
 // `open` opens it again as a launch does, with an environment for the pages.
 class RecordsWorld {
 public:
-    RecordsWorld() {
+    RecordsWorld() { refill(); }
+
+    void refill() {
         {
             auto writer = talvero::ModelContainer::open(file());
             fill(writer->mainContext());
@@ -249,9 +252,11 @@ struct GapWatch {
 
 void BM_DeleteEverythingGap(benchmark::State& state) {
     auto& world = RecordsWorld::shared();
-    OpenPages pages(world);
-    malloc_trim(0);
     for (auto _ : state) {
+        state.PauseTiming();
+        auto pages = std::make_unique<OpenPages>(world);
+        malloc_trim(0);
+        state.ResumeTiming();
         bool told = false;
         const auto watch = world.context().observeSaves([&] { told = true; });
         QElapsedTimer clock;
@@ -260,7 +265,7 @@ void BM_DeleteEverythingGap(benchmark::State& state) {
         gap.run(
             [&] {
                 clock.start();
-                pages.settings->confirmDeleteHistory();
+                pages->settings->confirmDeleteHistory();
             },
             [&] {
                 if (told && deleting == 0) deleting = clock.nsecsElapsed();
@@ -269,9 +274,8 @@ void BM_DeleteEverythingGap(benchmark::State& state) {
         state.SetIterationTime(static_cast<double>(gap.longest) / 1e9);
         state.counters["delete_ms"] = static_cast<double>(deleting) / 1e6;
         state.PauseTiming();
-        world.fill(world.context());
-        settle();
-        malloc_trim(0);
+        pages.reset();
+        world.refill();
         state.ResumeTiming();
     }
 }
@@ -305,16 +309,9 @@ void BM_InsightsRangeChange(benchmark::State& state) {
 }
 BENCHMARK(BM_InsightsRangeChange)->Unit(benchmark::kMillisecond);
 
-void typeKey(QWidget* field, int key, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &release);
-}
-
 // From the key to the list laid out and painted.
 void searchKey(talvero::ui::HistoryPage& page, int key, const QString& text) {
-    typeKey(page.parts().search, key, text);
+    benchsupport::typeKey(page.parts().search, key, text);
     page.parts().list->doItemsLayout();
     settle();
 }
