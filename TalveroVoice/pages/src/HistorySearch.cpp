@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <numeric>
+#include <thread>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -16,6 +18,10 @@ namespace {
 
 // Records per block: a save rewrites one block (a few hundred kilobytes).
 constexpr std::size_t kBlockRecords = 256;
+// Searches over fewer records than this run on the calling thread alone;
+// larger ones on up to kScanThreads threads.
+constexpr std::size_t kScannedAlone = 8192;
+constexpr std::size_t kScanThreads = 4;
 // Ends each folded field. Folded text is valid UTF-8, which never holds this
 // byte, so no folded search can match across two fields.
 constexpr char kFieldEnd = '\xFF';
@@ -45,9 +51,11 @@ struct FoldedRecord {
 
 FoldedRecord foldRecord(std::string_view text, std::string_view rawText, std::optional<std::string_view> appName) {
     FoldedRecord record;
-    record.folded = searchFolded(text);
-    record.folded += kFieldEnd;
-    record.folded += searchFolded(rawText);
+    const std::string folded = searchFolded(text);
+    const std::string raw = searchFolded(rawText);
+    record.folded = folded + kFieldEnd;
+    // A raw text that folds like the text finds nothing more: kept once.
+    if (raw != folded) record.folded += raw;
     record.folded += kFieldEnd;
     // An absent name folds like an empty one: neither holds a non-empty needle.
     if (appName) record.folded += searchFolded(*appName);
@@ -182,6 +190,38 @@ struct HistorySearchIndex::Blocks {
         }
         renumber();
     }
+    // The positions of `candidates` (ascending) whose records hold the needle.
+    std::vector<std::uint32_t> holding(const std::vector<std::uint32_t>& candidates, const Needle& needle) const {
+        const auto scan = [&](std::size_t first, std::size_t last) {
+            std::vector<std::uint32_t> found;
+            if (first == last) return found;
+            std::size_t block = locate(candidates[first]).first;
+            for (std::size_t i = first; i < last; ++i) {
+                const std::uint32_t position = candidates[i];
+                while (starts[block] + blocks[block].size() <= position) ++block;
+                if (blocks[block].holds(position - starts[block], needle)) found.push_back(position);
+            }
+            return found;
+        };
+        // A search over many records reads most of the folded texts, and
+        // one thread alone waits on memory: a few threads take a run each.
+        const std::size_t parts =
+            candidates.size() < kScannedAlone || needle.text.size() <= 1
+                ? 1
+                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kScanThreads);
+        std::vector<std::vector<std::uint32_t>> found(parts);
+        {
+            std::vector<std::jthread> helpers;
+            const auto bound = [&](std::size_t part) { return candidates.size() * part / parts; };
+            for (std::size_t part = 1; part < parts; ++part) {
+                helpers.emplace_back([&, part] { found[part] = scan(bound(part), bound(part + 1)); });
+            }
+            found[0] = scan(0, bound(1));
+        }
+        std::vector<std::uint32_t> joined = std::move(found[0]);
+        for (std::size_t part = 1; part < parts; ++part) joined.insert(joined.end(), found[part].begin(), found[part].end());
+        return joined;
+    }
     void erase(std::size_t position) {
         const auto [block, local] = locate(position);
         blocks[block].erase(local);
@@ -293,24 +333,13 @@ std::shared_ptr<const std::vector<std::uint32_t>> HistorySearchIndex::textMatche
             longest = text.size();
         }
     }
-    auto matches = std::make_shared<std::vector<std::uint32_t>>();
-    const auto& blocks = blocks_->blocks;
-    if (candidates) {
-        std::size_t block = 0;
-        for (const std::uint32_t position : *candidates) {
-            while (blocks_->starts[block] + blocks[block].size() <= position) ++block;
-            if (blocks[block].holds(position - blocks_->starts[block], needle)) matches->push_back(position);
-        }
-    } else {
-        matches->reserve(entries_->size());
-        for (std::size_t block = 0; block < blocks.size(); ++block) {
-            const auto start = static_cast<std::uint32_t>(blocks_->starts[block]);
-            for (std::size_t local = 0; local < blocks[block].size(); ++local) {
-                if (blocks[block].holds(local, needle)) matches->push_back(start + static_cast<std::uint32_t>(local));
-            }
-        }
-        matches->shrink_to_fit();
+    std::vector<std::uint32_t> every;
+    if (!candidates) {
+        every.resize(entries_->size());
+        std::iota(every.begin(), every.end(), 0U);
+        candidates = &every;
     }
+    auto matches = std::make_shared<const std::vector<std::uint32_t>>(blocks_->holding(*candidates, needle));
     if (recent.size() == Found::kKept) recent.erase(recent.begin());
     recent.emplace_back(needle.text, matches);
     return matches;
