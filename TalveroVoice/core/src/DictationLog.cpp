@@ -15,7 +15,7 @@ std::string seconds(double value) {
 
 std::string transcribed(const TranscriptionOutput& output, double duration, bool noText,
                         const std::optional<InsertionOutcome>& insertion) {
-    std::string delivery = "delivered nowhere (the text stays on the page)";
+    std::string delivery = "shown in the window, not inserted";
     if (noText) {
         delivery = "no text to deliver (no speech, or a voice command)";
     } else if (insertion == InsertionOutcome::inserted) {

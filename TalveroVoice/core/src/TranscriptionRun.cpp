@@ -16,9 +16,9 @@
 #include "ombrisonic/foundation/Folders.h"
 
 #include <algorithm>
-#include <functional>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 #include <fcntl.h>

@@ -218,8 +218,8 @@ public:
                                                  double duration) const;
     // Watchdog seconds for a recording: max(30, 1.5 x duration + 15).
     static double watchdogTimeout(double duration);
-    // Moves the recording into the retry folder and makes it the retry
-    // target; the kept path, or nothing when there was no file.
+    // Moves the recording into the retry folder (moveIntoRetryFolder) and
+    // makes it the retry target; what moveIntoRetryFolder gives.
     std::optional<std::filesystem::path> keepAudioForRetry(const std::filesystem::path& url);
     std::filesystem::path retryFolder() const;
     // Rereads the retry folder into keptRecordings; when the target is gone,
