@@ -11,7 +11,12 @@
 #include "talvero/SettingsStore.h"
 #include "talvero/TranscriptHistory.h"
 
+#include "AppLog.h"
+#include "DictationLog.h"
+
 #include "ombrisonic/foundation/Folders.h"
+#include "platform/audio/AudioError.h"
+#include "platform/audio/WAVWriter.h"
 
 #include <algorithm>
 
@@ -26,6 +31,7 @@ void AppEnvironment::bootstrap() {
     if (history_) history_->pruneHistory();
     prunePendingAudio(retryFolder(), now());
     recoverOrphanedRecordings();
+    refreshKeptRecordings();  // those kept before the last quit are offered too
     removeLeftoverPhoneRecordings();
     registerHotkeys();
     if (settings().launchAtLogin.get() && services_.enableLoginItem) services_.enableLoginItem();
@@ -118,8 +124,16 @@ void AppEnvironment::recoverOrphanedRecordings() {
     }
     std::sort(orphans.begin(), orphans.end());
     for (const auto& [written, path] : orphans) {
-        const auto kept = keepAudioForRetry(path);
-        if (kept) retryAudioURL.set(*kept);  // the newest, last, stays the target
+        // The recorder refreshes the header now and then; the samples reached the disk as they came.
+        std::string length = "with an unreadable header";
+        try {
+            platform::audio::repairWAVHeader(path);
+            length = "of " + dictationlog::seconds(audioFileDuration(path));
+        } catch (const platform::audio::AudioError&) {
+            // Kept all the same: a retry reports what is wrong with it.
+        }
+        applog::info("dictation: recovered a recording " + length + " left by a crash, kept for a retry");
+        keepAudioForRetry(path);  // the newest, last, stays the target
     }
 }
 

@@ -121,6 +121,25 @@ std::string liveStatusText(bool audioPaused, const std::string& preview) {
     return preview;
 }
 
+std::optional<DictationBanner> dictationBanner(const RecordingState& state, std::size_t keptRecordings,
+                                               bool modelDamaged) {
+    DictationBanner banner;
+    if (state.kind == Kind::failed) {
+        banner.message = state.message;
+        banner.dismiss = true;
+    } else if (state.kind == Kind::idle && keptRecordings > 0) {
+        banner.message = keptRecordings == 1
+                             ? "A recording is waiting to be transcribed."
+                             : std::to_string(keptRecordings) + " recordings are waiting to be transcribed.";
+    } else {
+        return std::nullopt;
+    }
+    banner.reinstall = modelDamaged;
+    banner.retry = keptRecordings > 0 && !modelDamaged;
+    banner.remove = keptRecordings > 0;
+    return banner;
+}
+
 void dismissFailure(platform::Observable<RecordingState>& state) {
     if (state.get().kind == Kind::failed) state.set(RecordingState::idle());
 }

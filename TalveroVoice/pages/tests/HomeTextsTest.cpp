@@ -102,6 +102,35 @@ TEST(HomeTextsTest, LiveCardTexts) {
     EXPECT_EQ(pages::liveStatusText(false, "<b>hi</b>"), "<b>hi</b>");
 }
 
+TEST(HomeTextsTest, AKeptRecordingIsOfferedUntilActedOnAndADamagedModelIsReinstalled) {
+    using pages::DictationBanner;
+    const RecordingState failed = RecordingState::failed("It failed.");
+    const struct {
+        const char* name;
+        RecordingState state;
+        std::size_t kept;
+        bool damaged;
+        std::optional<DictationBanner> banner;
+    } cases[]{
+        {"idle, nothing kept", RecordingState::idle(), 0, false, std::nullopt},
+        {"a failure with its recording kept", failed, 1, false, DictationBanner{"It failed.", true, false, true, true}},
+        {"a failure that kept nothing", failed, 0, false, DictationBanner{"It failed.", false, false, false, true}},
+        {"a failure on a damaged model", failed, 1, true, DictationBanner{"It failed.", false, true, true, true}},
+        {"closed, or found at start: still offered", RecordingState::idle(), 1, false,
+         DictationBanner{"A recording is waiting to be transcribed.", true, false, true, false}},
+        {"several kept", RecordingState::idle(), 3, false,
+         DictationBanner{"3 recordings are waiting to be transcribed.", true, false, true, false}},
+        {"kept, the model damaged", RecordingState::idle(), 1, true,
+         DictationBanner{"A recording is waiting to be transcribed.", false, true, true, false}},
+        {"recording", RecordingState::recording(), 2, false, std::nullopt},
+        {"transcribing", RecordingState::transcribing(), 2, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pages::dictationBanner(c.state, c.kept, c.damaged), c.banner);
+    }
+}
+
 TEST(HomeTextsTest, DismissSetsIdleOnlyFromFailed) {
     platform::Observable<RecordingState> state{RecordingState::failed("Oops.")};
     int announced = 0;

@@ -99,6 +99,7 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     subscriptions_.push_back(env.lastOutputChanged.connect([this] { scheduleRefresh(); }));
     subscriptions_.push_back(env.lastCleaned.observe(later));
     subscriptions_.push_back(env.retryAudioURL.observe(later));
+    subscriptions_.push_back(env.keptRecordings.observe(later));
     subscriptions_.push_back(env.isLiveListening.observe(later));
     subscriptions_.push_back(env.liveLevels.observe(later));
     subscriptions_.push_back(env.liveStatus.observe(later));
@@ -115,6 +116,7 @@ HomePage::HomePage(PageServices services, QWidget* parent)
         subscriptions_.push_back(permissions->accessibility.observe(later));
     }
     subscriptions_.push_back(env.services().modelStore->installedIDs.observe(later));
+    subscriptions_.push_back(env.services().modelStore->states.observe(later));
     refreshRecent();
     refresh();
 }
@@ -400,20 +402,26 @@ void HomePage::refresh() {
     const KeyCombo shortcut = pages::effectiveDictationShortcut(configured, trusted);
 
     // Banners.
-    const bool failed = state.kind == RecordingState::Kind::failed;
-    const bool canRetry = env.retryAudioURL.get().has_value();
-    if (p.errorBanner &&
-        (!failed || p.errorBanner->message() != homeText(state.message) || (p.errorBanner->retryButton() != nullptr) != canRetry)) {
+    const ModelDescriptor* model = ModelDescriptor::find(settings.defaultModelID.get());
+    if (!model) model = &ModelDescriptor::catalog().front();
+    ModelStore& models = *env.services().modelStore;
+    const auto banner =
+        pages::dictationBanner(state, env.keptRecordings.get().size(), models.installState(*model).isDamaged());
+    if (p.errorBanner && banner != p.shownBanner) {
         p.errorBanner->deleteLater();
         p.errorBanner = nullptr;
     }
-    if (failed && !p.errorBanner) {
+    if (banner && !p.errorBanner) {
         std::optional<std::function<void()>> retry;
-        if (canRetry) retry = [this] { services_.env->retryTranscription(); };
-        p.errorBanner = new ErrorBanner(homeText(state.message), retry,
+        if (banner->retry) retry = [this] { services_.env->retryTranscription(); };
+        p.errorBanner = new ErrorBanner(homeText(banner->message), retry,
                                         [this] { pages::dismissFailure(services_.env->state); });
+        if (banner->reinstall) p.errorBanner->addAction("Reinstall", [store = env.services().modelStore, row = *model] { store->install(row); });
+        if (banner->remove) p.errorBanner->addAction("Delete", [this] { services_.env->deleteRetryRecording(); });
+        p.errorBanner->closeButton()->setVisible(banner->dismiss);
         p.bannerSlot->insertWidget(0, p.errorBanner);
     }
+    p.shownBanner = banner;
     p.accessBanner->setVisible(pages::needsAccessBanner(configured, trusted));
 
     // Hero.
@@ -465,10 +473,8 @@ void HomePage::refresh() {
     static_cast<HomeDisc*>(p.phoneDot)
         ->setColor(clients >= 1 ? Palette::success() : paired ? Palette::signal() : Palette::inkMuted());
     p.phoneButton->setText(settings.companionEnabled.get() || paired ? "Manage" : "Pair");
-    const ModelDescriptor* model = ModelDescriptor::find(settings.defaultModelID.get());
-    if (!model) model = &ModelDescriptor::catalog().front();
     p.engineName->setText(homeText(model->name));
-    const bool installed = env.services().modelStore->installedIDs.get().count(model->id) != 0;
+    const bool installed = models.installedIDs.get().count(model->id) != 0;
     static_cast<HomeDisc*>(p.engineDot)->setColor(installed ? Palette::success() : Palette::warning());
 
     // Last transcript.

@@ -1,7 +1,10 @@
 #pragma once
 // The home page's widgets, for the page and its tests.
 
+#include "talvero/pages/HomeTexts.h"
 #include "talvero/ui/HomePage.h"
+
+#include <optional>
 
 class QVBoxLayout;
 
@@ -26,6 +29,7 @@ class ShortcutAccessBanner;
 struct HomePage::Parts {
     QVBoxLayout* bannerSlot = nullptr;
     ErrorBanner* errorBanner = nullptr;  // null when absent
+    std::optional<pages::DictationBanner> shownBanner;  // what errorBanner shows
     ShortcutAccessBanner* accessBanner = nullptr;
     RecordButton* recordButton = nullptr;
     uikit::LiveIndicator* liveIndicator = nullptr;

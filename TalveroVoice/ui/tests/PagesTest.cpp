@@ -202,7 +202,30 @@ protected:
         permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{});
         made.permissions = permissions;
         made.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
+        made.pendingFolder = dir / "Pending";
         env = talvero::AppEnvironment::make(std::move(made));
+    }
+
+    // The banner's shown buttons from left to right, by their text ("Close" for the close button).
+    static QStringList bannerButtons(ui::ErrorBanner* banner) {
+        banner->resize(900, 120);
+        banner->layout()->activate();
+        std::vector<std::pair<int, QString>> shown;
+        for (const auto* button : banner->findChildren<QAbstractButton*>()) {
+            if (button->isHidden()) continue;
+            shown.emplace_back(button->mapTo(banner, QPoint()).x(),
+                               button == banner->closeButton() ? QString("Close") : button->text());
+        }
+        std::sort(shown.begin(), shown.end());
+        QStringList texts;
+        for (const auto& [x, text] : shown) texts << text;
+        return texts;
+    }
+    static QAbstractButton* bannerButton(const ui::ErrorBanner* banner, const QString& text) {
+        for (auto* button : banner->findChildren<QAbstractButton*>()) {
+            if (button->text() == text) return button;
+        }
+        return nullptr;
     }
 
     std::unique_ptr<ui::HomePage> makePage() {
@@ -243,6 +266,38 @@ TEST_F(HomePageTest, HeroFollowsTheState) {
     parts.errorBanner->closeButton()->click();
     EXPECT_EQ(env->state.get(), RecordingState::idle());
     settlePages();
+    EXPECT_EQ(parts.errorBanner, nullptr);
+}
+
+TEST_F(HomePageTest, AKeptRecordingStaysOfferedWithRetryAndDeleteUntilActedOn) {
+    std::filesystem::create_directories(dir / "Pending");
+    const auto kept = dir / "Pending" / "retry-recovered.wav";
+    std::ofstream(kept) << "RIFF";
+    env->refreshKeptRecordings();  // as at start-up
+    auto page = makePage();
+    const auto& parts = page->parts();
+    ASSERT_NE(parts.errorBanner, nullptr);
+    EXPECT_EQ(parts.errorBanner->message(), "A recording is waiting to be transcribed.");
+    EXPECT_EQ(bannerButtons(parts.errorBanner), (QStringList{"Retry", "Delete"}));
+
+    // A failure shows its own message; closing it leaves the recording offered.
+    env->state.set(RecordingState::failed("The microphone went away."));
+    settlePages();
+    EXPECT_EQ(parts.errorBanner->message(), "The microphone went away.");
+    EXPECT_EQ(bannerButtons(parts.errorBanner), (QStringList{"Retry", "Delete", "Close"}));
+    parts.errorBanner->closeButton()->click();
+    settlePages();
+    ASSERT_NE(parts.errorBanner, nullptr);
+    EXPECT_EQ(parts.errorBanner->message(), "A recording is waiting to be transcribed.");
+
+    // A damaged model: Reinstall in place of a Retry that could only fail.
+    env->services().modelStore->markDamaged("parakeet-v3", {"vocab.txt"});
+    settlePages();
+    EXPECT_EQ(bannerButtons(parts.errorBanner), (QStringList{"Reinstall", "Delete"}));
+
+    bannerButton(parts.errorBanner, "Delete")->click();
+    settlePages();
+    EXPECT_FALSE(std::filesystem::exists(kept));
     EXPECT_EQ(parts.errorBanner, nullptr);
 }
 

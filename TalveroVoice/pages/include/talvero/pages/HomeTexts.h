@@ -7,6 +7,8 @@
 #include "talvero/KeyCombo.h"
 #include "talvero/RecordingState.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,22 @@ std::string heroCancelLabel(const RecordingState& state);
 
 std::string liveDescription(bool isLiveListening, bool audioPaused);
 std::string liveStatusText(bool audioPaused, const std::string& preview);
+
+// The banner above the hero: a failed dictation, or recordings kept for a
+// retry (after a failure, a crash or a phone's failed recording). A kept
+// recording stays offered, with Retry and Delete, until one of them is used;
+// closing a failure leaves it offered.
+struct DictationBanner {
+    std::string message;
+    bool retry = false;      // "Retry": the newest kept recording
+    bool reinstall = false;  // "Reinstall", in place of a Retry that could only fail on the damaged model
+    bool remove = false;     // "Delete": the newest kept recording
+    bool dismiss = false;    // the close button: a failure's alone
+    bool operator==(const DictationBanner&) const = default;
+};
+// Nothing while a dictation is under way or nothing is to be shown.
+std::optional<DictationBanner> dictationBanner(const RecordingState& state, std::size_t keptRecordings,
+                                               bool modelDamaged);
 
 // The error banner's close: idle, written only from failed. Other errors
 // (import, calendar, shortcut) show the banner while a dictation may run;
