@@ -9,12 +9,14 @@
 #include <XvfbFixture.h>
 
 #include "KeyReceiver.h"
+#include "ServerKeyboard.h"
 #include "XTestKeyboard.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -255,6 +257,97 @@ TEST_F(X11TypingTest, TypingWaitsForAShortcutLetGoSoonAfter) {
             EXPECT_EQ(receiver.modifiedPresses(), "");
             EXPECT_TRUE(announced.empty());  // the user let go: nothing to take out of play
         }
+    }
+}
+
+TEST_F(X11TypingTest, AModifierHeldOnTheKeyboardComesUpWithTheUsersHand) {
+    // Held on the server's own keyboard through a dictation and let go after
+    // it: the next dictation's Ctrl+V and capitals must still arrive, and XTest's
+    // keyboard must hold nothing of the typer's.
+    for (const auto& held : {heldKeys[0], heldKeys[1], heldKeys[2], heldKeys[3], heldKeys[5]}) {
+        SCOPED_TRACE(std::string(held.name) + " held");
+        desktoptest::KeyReceiver receiver(server_.display());
+        ASSERT_TRUE(receiver.ok());
+        desktoptest::ServerKeyboard hands(server_.display());
+        ASSERT_TRUE(hands.ok());
+        auto typer = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+        ASSERT_TRUE(typer);
+
+        hands.key(held.evdev, true);
+        const std::string first = "bada ok ";
+        EXPECT_TRUE(typer->type(first));
+        typer->finish();
+        EXPECT_EQ(receiver.waitForText(first.size()), first);
+        EXPECT_TRUE(hands.coreHolds(held.evdev));  // still the user's, as the hand holds it
+        hands.key(held.evdev, false);
+        EXPECT_FALSE(hands.coreHolds(held.evdev));
+
+        const std::string second = "Hello World";
+        EXPECT_TRUE(typer->type(second));
+        EXPECT_TRUE(typer->press(XK_v, KeyModifiers{.control = true}));
+        typer->finish();
+        EXPECT_EQ(receiver.waitForText(first.size() + second.size()), first + second);
+        for (int i = 0; i < 300 && receiver.controlPresses().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(receiver.controlPresses(), "v ");
+        EXPECT_EQ(receiver.modifiedPresses(), std::to_string(ControlMask) + ":v ");  // nothing else carried a modifier
+        EXPECT_FALSE(hands.xtestHolds(held.evdev));
+    }
+}
+
+TEST_F(X11TypingTest, AModifierPressedBackIsLetGoWhenTheTyperGoes) {
+    desktoptest::KeyReceiver receiver(server_.display());
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    auto typer = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+    ASSERT_TRUE(typer);
+    hands.key(heldKeys[0].evdev, true);
+    EXPECT_TRUE(typer->type("ok"));
+    typer->finish();
+    EXPECT_TRUE(hands.xtestHolds(heldKeys[0].evdev));  // pressed back for the hand that holds it
+    typer.reset();
+    EXPECT_FALSE(hands.xtestHolds(heldKeys[0].evdev));
+    hands.key(heldKeys[0].evdev, false);
+    EXPECT_EQ(receiver.waitForText(2), "ok");
+}
+
+TEST_F(X11TypingTest, KeysPressedWhileTypingNeverReachTheLaterCharacters) {
+    // Nothing held at the start; the user presses Ctrl, Shift and Alt on the
+    // server's own keyboard between chunks and keeps them down.
+    constexpr auto wait = std::chrono::milliseconds(1500);
+    desktoptest::KeyReceiver receiver(server_.display());
+    ASSERT_TRUE(receiver.ok());
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    std::vector<std::pair<int, bool>> announced;
+    auto typer = platform::desktop::makeX11KeyTyper(
+        server_.display(), {wait, [&announced](int evdev, bool pressed) { announced.emplace_back(evdev, pressed); }});
+    ASSERT_TRUE(typer);
+    const std::pair<const char*, int> chunks[] = {
+        {"bada dw ", 0}, {"Hello wq ", heldKeys[0].evdev}, {"World, ", heldKeys[2].evdev}, {"bye", heldKeys[1].evdev}};
+    std::string text;
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& [chunk, pressedBefore] : chunks) {
+        if (pressedBefore) hands.key(pressedBefore, true);
+        EXPECT_TRUE(typer->type(chunk));
+        text += chunk;
+    }
+    EXPECT_TRUE(typer->press(XK_Return, {}));
+    typer->finish();
+    // One wait (for Ctrl, pressed first), not one per chunk that found a key down.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * wait);
+    EXPECT_EQ(receiver.waitForText(text.size() + 1), text + "\n");
+    EXPECT_EQ(receiver.modifiedPresses(), "");
+    // Each taken out of play before the chunk that found it, and given back at the end.
+    const std::vector<std::pair<int, bool>> expected = {
+        {heldKeys[0].evdev, false}, {heldKeys[2].evdev, false}, {heldKeys[1].evdev, false},
+        {heldKeys[0].evdev, true},  {heldKeys[2].evdev, true},  {heldKeys[1].evdev, true}};
+    EXPECT_EQ(announced, expected);
+    for (const int evdev : {heldKeys[0].evdev, heldKeys[1].evdev, heldKeys[2].evdev}) {
+        EXPECT_TRUE(hands.coreHolds(evdev));
+        hands.key(evdev, false);
+        EXPECT_FALSE(hands.coreHolds(evdev));
     }
 }
 
