@@ -16,7 +16,12 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -158,6 +163,56 @@ TEST_F(X11TypingTest, ATyperKeptAcrossLayoutChangesTypesEveryCharacter) {
         EXPECT_EQ(receiver.waitForText(text.size()), text);
     }
     typer.reset();
+    EXPECT_EQ(freeKeyCount(), freeBefore);
+}
+
+TEST_F(X11TypingTest, KeysLentByATyperThatWasKilledAreGivenBackByTheNextToStart) {
+    ASSERT_EQ(server_.run("setxkbmap us"), 0);
+    const int freeBefore = freeKeyCount();
+    // A typer that is alive keeps its key through another's start.
+    auto alive = platform::desktop::makeX11KeyTyper(server_.display());
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(alive->type("\u00E9"));
+    alive->finish();
+
+    // Forked before any other thread of this process runs.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto typer = platform::desktop::makeX11KeyTyper(server_.display());
+        const bool typed = typer && typer->type("\u00DF \u20AC \U0001F44D");
+        const char done = typed ? 1 : 0;
+        if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+        for (;;) ::pause();  // killed here, its keys still lent
+    }
+    ::close(ready[1]);
+    char typed = 0;
+    pollfd report{ready[0], POLLIN, 0};
+    const bool reported = ::poll(&report, 1, 60'000) == 1 && ::read(ready[0], &typed, 1) == 1;
+    ::close(ready[0]);
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(reported && typed) << "the child did not type";
+    EXPECT_EQ(freeKeyCount(), freeBefore - 4);  // its three and the live typer's one
+
+    auto next = platform::desktop::makeX11KeyTyper(server_.display());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(freeKeyCount(), freeBefore - 1);  // given back at the start, before any typing
+
+    desktoptest::KeyReceiver receiver(server_.display());
+    ASSERT_TRUE(receiver.ok());
+    const std::string text = "\u00DF \u00E9";
+    EXPECT_TRUE(next->type("\u00DF "));
+    next->finish();
+    EXPECT_TRUE(alive->type("\u00E9"));
+    alive->finish();
+    EXPECT_EQ(receiver.waitForText(text.size()), text);
+    alive.reset();
+    next.reset();
     EXPECT_EQ(freeKeyCount(), freeBefore);
 }
 

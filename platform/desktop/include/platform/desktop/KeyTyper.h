@@ -31,11 +31,11 @@ public:
     // key borrowed for them; it stays theirs (an application slow to read its
     // keys still finds the character there) until another character needs it,
     // the layout changes, or the typer is destroyed, which gives every
-    // borrowed key back. No character carries a key the user holds, from
-    // before the insertion or pressed during it: each call takes held keys
-    // out of play until finish(), after waiting for them to come up (once per
-    // insertion). False when an event could not be sent; what was typed
-    // before stays typed.
+    // borrowed key back (the next typer to start does, when one was killed).
+    // No character carries a key the user holds, from before the insertion
+    // or pressed during it: each call takes held keys out of play until
+    // finish(), after waiting for them to come up (once per insertion). False
+    // when an event could not be sent; what was typed before stays typed.
     virtual bool type(std::string_view utf8) = 0;
 
     // Presses and releases one key with exactly these modifiers held (and no
