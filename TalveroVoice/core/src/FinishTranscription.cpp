@@ -24,7 +24,7 @@ bool endsWithSpaceOrBreak(const std::string& text) {
 
 }  // namespace
 
-void AppEnvironment::recordInsertion(InsertionOutcome outcome) {
+void AppEnvironment::setInsertionOutcome(InsertionOutcome outcome) {
     lastInsertion.set(outcome);
     if (outcome == InsertionOutcome::copiedAfterFailure) lastActionMessage.set(std::string(kFocusChangedMessage));
 }
@@ -86,7 +86,7 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
             services_.insertText ? services_.insertText(delivered, settings().pressEnterAfterInsertion.get(),
                                                         clipboardOnly || targetWasTalvero.get(), targetBundleID.get())
                                  : InsertionOutcome::copied;
-        recordInsertion(outcome);
+        setInsertionOutcome(outcome);
         if (outcome == InsertionOutcome::copied && targetBundleID.get()) {
             const auto front = services_.frontmostApplication ? services_.frontmostApplication() : std::nullopt;
             if (!front || front->identifier != targetBundleID.get()) {

@@ -313,7 +313,8 @@ TEST_F(DictationFlowTest, TypingCutShortSaysSoWhateverCutItShort) {
         ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
         EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::copiedAfterFailure));
         EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Focus changed — copied instead."));
-        EXPECT_EQ(status_->shown.back(), (StatusShown{"Focus changed — copied instead.", "exclamationmark.triangle", 1.6}));
+        EXPECT_EQ(status_->shown.back(),
+                  (StatusShown{"Focus changed — copied instead.", "exclamationmark.triangle", 1.6}));
     }
 }
 

@@ -379,7 +379,8 @@ void HomePage::build() {
     last->contentLayout()->addWidget(p.lastText);
     QHBoxLayout* stoppedRow = nullptr;
     p.lastStoppedNote = homeRow(stoppedRow, 6);
-    stoppedRow->addWidget(new uikit::SymbolView("exclamationmark.triangle", 10, Palette::warning(), FontWeight::semibold));
+    stoppedRow->addWidget(
+        new uikit::SymbolView("exclamationmark.triangle", 10, Palette::warning(), FontWeight::semibold));
     stoppedRow->addWidget(new TextLabel(homeText(std::string(kFocusChangedMessage)), uikit::kitFont(Typeface::body, 11),
                                         ColorRole::inkSoft),
                           1);

@@ -126,7 +126,8 @@ void BorrowedKeys::commit() {
     if (pending_.empty()) return;
     waitForGrace(graceOfTaken_);
     graceOfTaken_ = {};
-    // Recorded before the keys change, so that no key is lent unrecorded.
+    // Recorded before the remap, so that a crash between the two leaves no
+    // new character unrecorded.
     std::vector<LentKey> lent;
     for (const Lent& key : lent_) lent.emplace_back(key.keycode, key.keysym);
     record_.write(lent);

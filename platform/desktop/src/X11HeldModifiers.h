@@ -55,8 +55,8 @@ private:
     Display* display_;
     std::function<void(int, bool)> announce_;
     bool inInsertion_ = false;
-    bool waited_ = false;             // this insertion has had its wait
-    std::vector<KeyCode> released_;   // taken out of play in this insertion
+    bool waited_ = false;               // this insertion has had its wait
+    std::vector<KeyCode> released_;     // taken out of play in this insertion
     std::vector<KeyCode> pressedBack_;  // down on XTest's keyboard for the user's hands
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace platform::desktop::x11 {
 
@@ -30,6 +31,27 @@ private:
     Display* display_;
 };
 
+// The words of a CARDINAL property; nothing when the window (or the
+// property) is not there. Caller traps errors where the window may be gone.
+std::optional<std::vector<unsigned long>> cardinals(Display* display, Window window, Atom property, long most) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, most, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) != Success) {
+        return std::nullopt;
+    }
+    std::optional<std::vector<unsigned long>> words;
+    if (type == XA_CARDINAL && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);  // format 32 arrives as longs
+        words.emplace(values, values + count);
+    }
+    if (data) XFree(data);
+    return words;
+}
+
 }  // namespace
 
 // The records are read before this typer's window exists: the server may
@@ -52,13 +74,13 @@ std::vector<LentKey> LentKeyRecord::takeAbandoned() {
     ErrorTrap trap(display_);  // asking after a window that is gone fails
     ServerGrab grab(display_);
     auto entries = readAll();
-    std::map<Window, bool> alive;
+    std::map<Window, bool> gone;  // each owner asked after once
     std::vector<LentKey> abandoned;
     std::erase_if(entries, [&](const Entry& entry) {
-        auto [known, fresh] = alive.try_emplace(entry.owner, true);
-        if (fresh) known->second = ownerAlive(entry.owner);
-        if (!known->second) abandoned.push_back(entry.key);
-        return !known->second;
+        auto [owner, fresh] = gone.try_emplace(entry.owner);
+        if (fresh) owner->second = !ownerAlive(entry.owner);
+        if (owner->second) abandoned.push_back(entry.key);
+        return owner->second;
     });
     if (!abandoned.empty()) writeAll(entries);
     return abandoned;
@@ -76,23 +98,13 @@ void LentKeyRecord::write(const std::vector<LentKey>& keys) {
 
 std::vector<LentKeyRecord::Entry> LentKeyRecord::readAll() {
     std::vector<Entry> entries;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, DefaultRootWindow(display_), atom_, 0, mostRecordWords, False, XA_CARDINAL,
-                           &type, &format, &count, &after, &data) != Success) {
-        return entries;
+    const auto words = cardinals(display_, DefaultRootWindow(display_), atom_, mostRecordWords);
+    if (!words) return entries;
+    for (std::size_t i = 0; i + 2 < words->size(); i += 3) {
+        const unsigned long keycode = (*words)[i + 1];
+        if (keycode < 8 || keycode > 255) continue;
+        entries.push_back({(*words)[i], {static_cast<KeyCode>(keycode), (*words)[i + 2]}});
     }
-    if (type == XA_CARDINAL && format == 32) {
-        const auto* words = reinterpret_cast<const unsigned long*>(data);  // format 32 arrives as longs
-        for (unsigned long i = 0; i + 2 < count; i += 3) {
-            if (words[i + 1] < 8 || words[i + 1] > 255) continue;
-            entries.push_back({words[i], {static_cast<KeyCode>(words[i + 1]), words[i + 2]}});
-        }
-    }
-    if (data) XFree(data);
     return entries;
 }
 
@@ -108,16 +120,6 @@ void LentKeyRecord::writeAll(const std::vector<Entry>& entries) {
                     reinterpret_cast<const unsigned char*>(words.data()), static_cast<int>(words.size()));
 }
 
-bool LentKeyRecord::ownerAlive(Window owner) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    const bool answered = XGetWindowProperty(display_, owner, atom_, 0, 0, False, XA_CARDINAL, &type, &format, &count,
-                                             &after, &data) == Success;
-    if (data) XFree(data);
-    return answered && type == XA_CARDINAL;
-}
+bool LentKeyRecord::ownerAlive(Window owner) { return cardinals(display_, owner, atom_, 0).has_value(); }
 
 }  // namespace platform::desktop::x11

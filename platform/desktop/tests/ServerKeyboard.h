@@ -58,6 +58,7 @@ public:
         for (int c = 0; c < state->num_classes; ++c) {
             const auto* any = reinterpret_cast<XInputClass*>(entry);
             if (any->c_class == KeyClass) down = isDown(reinterpret_cast<XKeyStatus*>(entry)->keys, evdev);
+            if (any->length == 0) break;
             entry += any->length;
         }
         XFreeDeviceState(state);

@@ -347,7 +347,7 @@ private:
     void showStatus(const std::string& title, const std::string& symbol, double seconds) const;
     void hideCapsule() const;
     // Sets lastInsertion; typing stopped part-way also says so in lastActionMessage.
-    void recordInsertion(InsertionOutcome outcome);
+    void setInsertionOutcome(InsertionOutcome outcome);
     void startRecordingTimer();
     void startDictationPreview();
     void armTranscriptionWatchdog(const std::filesystem::path& url, const Uuid& generation, double duration);
