@@ -98,6 +98,7 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     subscriptions_.push_back(env.elapsed.observe(later));
     subscriptions_.push_back(env.lastOutputChanged.connect([this] { scheduleRefresh(); }));
     subscriptions_.push_back(env.lastCleaned.observe(later));
+    subscriptions_.push_back(env.lastInsertion.observe(later));
     subscriptions_.push_back(env.retryAudioURL.observe(later));
     subscriptions_.push_back(env.keptRecordings.observe(later));
     subscriptions_.push_back(env.isLiveListening.observe(later));
@@ -378,6 +379,14 @@ void HomePage::build() {
     p.lastText->setWordWrap(true);
     p.lastText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     last->contentLayout()->addWidget(p.lastText);
+    QHBoxLayout* stoppedRow = nullptr;
+    p.lastStoppedNote = homeRow(stoppedRow, 6);
+    stoppedRow->addWidget(
+        new uikit::SymbolView("exclamationmark.triangle", 10, Palette::warning(), FontWeight::semibold));
+    stoppedRow->addWidget(new TextLabel(homeText(std::string(kFocusChangedMessage)), uikit::kitFont(Typeface::body, 11),
+                                        ColorRole::inkSoft),
+                          1);
+    last->contentLayout()->addWidget(p.lastStoppedNote);
     scaffold->addItem(last);
     // The blocks keep their own heights in a tall window; the room left stays below them.
     scaffold->column()->addStretch(1);
@@ -480,6 +489,8 @@ void HomePage::refresh() {
     // Last transcript.
     p.lastCard->setVisible(!env.lastCleaned.get().empty());
     p.lastText->setText(homeText(env.lastCleaned.get()));
+    p.lastStoppedNote->setVisible(env.lastInsertion.get() ==
+                                  std::optional<InsertionOutcome>(InsertionOutcome::copiedAfterFailure));
 }
 
 void HomePage::refreshRecent() {

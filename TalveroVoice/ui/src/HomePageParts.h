@@ -62,6 +62,7 @@ struct HomePage::Parts {
     QWidget* engineDot = nullptr;
     QWidget* lastCard = nullptr;
     uikit::TextLabel* lastText = nullptr;
+    QWidget* lastStoppedNote = nullptr;  // typing it stopped part-way
 };
 
 }  // namespace talvero::ui

@@ -446,6 +446,32 @@ TEST_F(HomePageTest, LiveCardTexts) {
     EXPECT_FALSE(env->services().settings->liveModeEnabled.get());
 }
 
+TEST_F(HomePageTest, TheLastTranscriptSaysWhenItsTypingStoppedPartWay) {
+    auto page = makePage();
+    const QString stopped = "Focus changed — copied instead.";
+    const auto shownTimes = [&] {
+        const auto labels = page->findChildren<talvero::uikit::TextLabel*>();
+        return std::count_if(labels.begin(), labels.end(), [&](const talvero::uikit::TextLabel* label) {
+            return label->text() == stopped && label->isVisibleTo(page.get());
+        });
+    };
+    env->lastCleaned.set("hello world");
+    settlePages();
+    EXPECT_EQ(shownTimes(), 0);
+    // What a dictation whose typing stopped part-way leaves, live listening off.
+    env->lastInsertion.set(talvero::InsertionOutcome::copiedAfterFailure);
+    env->lastActionMessage.set(stopped.toStdString());
+    settlePages();
+    EXPECT_EQ(shownTimes(), 1);
+    for (const std::optional<talvero::InsertionOutcome> outcome :
+         {std::optional(talvero::InsertionOutcome::inserted), std::optional(talvero::InsertionOutcome::copied),
+          std::optional<talvero::InsertionOutcome>()}) {
+        env->lastInsertion.set(outcome);
+        settlePages();
+        EXPECT_EQ(shownTimes(), 0);
+    }
+}
+
 // The window builds the page it opens on, filled in before its first frame;
 // every other page is built when first shown, from the store as it is then.
 TEST_F(HomePageTest, TheWindowBuildsItsFirstPageWholeAndTheOthersWhenFirstShown) {

@@ -358,6 +358,8 @@ private:
     void playCue(SoundFeedback::Cue cue) const;
     void showStatus(const std::string& title, const std::string& symbol, double seconds) const;
     void hideCapsule() const;
+    // Sets lastInsertion; typing stopped part-way also says so in lastActionMessage.
+    void setInsertionOutcome(InsertionOutcome outcome);
     void startRecordingTimer();
     void startDictationPreview();
     void armTranscriptionWatchdog(const std::filesystem::path& url, const Uuid& generation, double duration);

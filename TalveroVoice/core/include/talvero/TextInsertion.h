@@ -30,6 +30,10 @@ enum class InsertionOutcome {
     copiedAfterFailure,  // typing failed part-way; the text is on the clipboard
 };
 
+// What the user is told when typing stopped part-way (`copiedAfterFailure`),
+// or never began because the focus had moved.
+inline constexpr std::string_view kFocusChangedMessage = "Focus changed — copied instead.";
+
 // One clipboard item: its data per type, in the clipboard's order.
 using ClipboardItem = std::vector<std::pair<std::string, std::string>>;
 // The whole clipboard; never empty.
