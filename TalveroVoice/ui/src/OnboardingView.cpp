@@ -168,8 +168,10 @@ void OnboardingView::rebuild() {
     page->addStretch(1);
     page->addSpacing(20);
 
+    // A fixed width: a centred item is measured at the full width but given
+    // only its hint's, and its wrapped subtitle would be cut.
     auto* holder = new QWidget;
-    holder->setMaximumWidth(560);
+    holder->setFixedWidth(560);
     content_ = new QVBoxLayout(holder);
     content_->setContentsMargins(0, 0, 0, 0);
     content_->setSpacing(18);

@@ -67,7 +67,9 @@ QWidget* stylePreviewColumn(const QString& label, bool highlighted, TextLabel** 
     (*text)->setStyleSheet(QString("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
                                .arg((*text)->objectName(), fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
     layout->addWidget(*text);
-    layout->setAlignment(Qt::AlignTop);
+    // Room below rather than an aligned layout: an aligned layout takes its
+    // size hint's height and would cut the text's last line.
+    layout->addStretch(1);
     return column;
 }
 
