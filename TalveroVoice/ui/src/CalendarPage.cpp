@@ -139,7 +139,7 @@ QWidget* CalendarPage::buildConnectCard() {
     QWidget* tile = calendarTile(64, 64, 16, uikit::withOpacity(Palette::signal(), 0.08));
     auto* tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(new uikit::SymbolView("calendar", 25, Palette::signal(), FontWeight::light), 0,
+    tileLayout->addWidget(new uikit::SymbolView("calendar", 25, Palette::signalText(), FontWeight::light), 0,
                           Qt::AlignCenter);
     row->addWidget(tile, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;

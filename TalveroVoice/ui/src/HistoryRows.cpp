@@ -63,7 +63,7 @@ void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QString symbol = QString::fromUtf8(talvero::symbol(record->source()).data());
     const double side = uikit::symbolSide(10);
     uikit::paintSymbol(*painter, QRectF(left + (18 - side) / 2, top + (22 - side) / 2, side, side), symbol,
-                       selected ? Palette::signal() : Palette::inkMuted(), uikit::FontWeight::medium);
+                       selected ? Palette::signalText() : Palette::inkMuted(), uikit::FontWeight::medium);
 
     // The preview: at most two lines, the second elided.
     const double textLeft = left + 18 + 10;

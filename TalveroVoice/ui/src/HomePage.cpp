@@ -452,7 +452,7 @@ void HomePage::refresh() {
     const bool paused = env.liveAudioPaused.get();
     static_cast<HomeDisc*>(p.liveDisc)->setColor(listening ? uikit::withOpacity(Palette::signal(), 0.14) : Palette::sunken());
     p.liveIcon->setSymbol(settings.liveWakeWord.get() ? "ear.badge.waveform" : "waveform");
-    p.liveIcon->setTint(listening ? Palette::signal() : Palette::inkSoft());
+    p.liveIcon->setTint(listening ? Palette::signalText() : Palette::inkSoft());
     p.livePill->setVisible(listening);
     p.livePill->setText(paused ? "PAUSED" : "LIVE");
     p.livePill->setTone(paused ? uikit::StatusPill::Tone::warning : uikit::StatusPill::Tone::signal);
@@ -477,7 +477,7 @@ void HomePage::refresh() {
     const bool paired = services_.hasPairedDevice && services_.hasPairedDevice();
     p.phoneStatus->setText(clients >= 1 ? "Connected" : paired ? "Paired" : "Not paired");
     static_cast<HomeDisc*>(p.phoneDot)
-        ->setColor(clients >= 1 ? Palette::success() : paired ? Palette::signal() : Palette::inkMuted());
+        ->setColor(clients >= 1 ? Palette::success() : paired ? Palette::signalText() : Palette::inkMuted());
     p.phoneButton->setText(settings.companionEnabled.get() || paired ? "Manage" : "Pair");
     const ModelDescriptor* model = ModelDescriptor::find(settings.defaultModelID.get());
     if (!model) model = &ModelDescriptor::catalog().front();

@@ -49,7 +49,7 @@ QWidget* insightsStatTile(const QString& caption, const QString& symbol, const Q
     auto* top = new QHBoxLayout;
     top->addWidget(insightsCaption(caption));
     top->addStretch();
-    top->addWidget(new uikit::SymbolView(symbol, 10, Palette::signal()));
+    top->addWidget(new uikit::SymbolView(symbol, 10, Palette::signalText()));
     card->contentLayout()->addLayout(top);
     card->contentLayout()->addWidget(
         new TextLabel(value, uikit::kitFont(Typeface::display, 24, FontWeight::medium, -0.48), ColorRole::ink));
@@ -64,7 +64,7 @@ QWidget* insightsInsightCard(const QString& symbol, const QString& value, const 
     disc->setFixedSize(26, 26);
     auto* discLayout = new QHBoxLayout(disc);
     discLayout->setContentsMargins(0, 0, 0, 0);
-    discLayout->addWidget(new uikit::SymbolView(symbol, 14, Palette::signal()), 0, Qt::AlignCenter);
+    discLayout->addWidget(new uikit::SymbolView(symbol, 14, Palette::signalText()), 0, Qt::AlignCenter);
     disc->setStyleSheet(QString("background: %1; border-radius: 13px;")
                             .arg(uikit::withOpacity(Palette::signal(), 0.08).name(QColor::HexArgb)));
     row->addWidget(disc);

@@ -56,7 +56,7 @@ QWidget* modelsIconTile() {
                             .arg(uikit::withOpacity(Palette::signal(), 0.08).name(QColor::HexArgb)));
     auto* layout = new QHBoxLayout(tile);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new uikit::SymbolView("cpu", 13, Palette::signal(), FontWeight::medium), 0, Qt::AlignCenter);
+    layout->addWidget(new uikit::SymbolView("cpu", 13, Palette::signalText(), FontWeight::medium), 0, Qt::AlignCenter);
     return tile;
 }
 

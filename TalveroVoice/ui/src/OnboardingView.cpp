@@ -60,7 +60,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 7, 10, 7);
         row->setSpacing(6);
-        row->addWidget(new kit::SymbolView(symbol, 10, kit::Palette::signal(), kit::FontWeight::medium));
+        row->addWidget(new kit::SymbolView(symbol, 10, kit::Palette::signalText(), kit::FontWeight::medium));
         row->addWidget(new kit::TextLabel(label, kit::kitFont(kit::Typeface::body, 10), kit::ColorRole::inkSoft));
     }
 
@@ -112,6 +112,18 @@ kit::SurfaceCard* guideCard(double padding) {
 }
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+// A step's large symbol: a disc in the accent (or green) with its icon white
+// in both modes; any other symbol in the accent's text shade, which reads on
+// the dark canvas too.
+kit::SymbolView* stepSymbol(const QString& name, bool successTint) {
+    const kit::SymbolSpec* spec = kit::findSymbol(name);
+    const bool disc = spec && spec->disc;
+    const QColor tint = successTint ? kit::Palette::success() : disc ? kit::Palette::signal() : kit::Palette::signalText();
+    auto* view = new kit::SymbolView(name, 62, tint, kit::FontWeight::light);
+    if (disc) view->setGlyphColor(QColor(Qt::white));
+    return view;
+}
 
 }  // namespace
 
@@ -176,10 +188,7 @@ void OnboardingView::rebuild() {
     content_->setContentsMargins(0, 0, 0, 0);
     content_->setSpacing(18);
     const auto text = model_->stepText();
-    content_->addWidget(new kit::SymbolView(qtext(text.symbol), 62,
-                                            text.successTint ? kit::Palette::success() : kit::Palette::signal(),
-                                            kit::FontWeight::light),
-                        0, Qt::AlignHCenter);
+    content_->addWidget(stepSymbol(qtext(text.symbol), text.successTint), 0, Qt::AlignHCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(8);
     titles->addWidget(guideText(qtext(text.title), kit::Typeface::display, text.titleSize, kit::FontWeight::semibold,

@@ -199,11 +199,11 @@ void StylePage::refresh() {
         const bool isCurrent = modes[i] == current;
         static_cast<StyleModeCard*>(parts_.cards[i])->setCurrent(isCurrent);
         parts_.checks[i]->setSymbol(isCurrent ? "checkmark.circle.fill" : "circle");
-        parts_.checks[i]->setTint(isCurrent ? Palette::signal() : Palette::inkFaint());
+        parts_.checks[i]->setTint(isCurrent ? Palette::signalText() : Palette::inkFaint());
         QWidget* badge = parts_.cards[i]->findChild<QWidget*>("styleBadge");
         const QColor fill = isCurrent ? uikit::withOpacity(Palette::signal(), 0.12) : styleWell();
         badge->setStyleSheet(QString("#styleBadge { background: %1; border-radius: 10px; }").arg(fill.name(QColor::HexArgb)));
-        if (auto* icon = badge->findChild<uikit::SymbolView*>()) icon->setTint(isCurrent ? Palette::signal() : Palette::inkSoft());
+        if (auto* icon = badge->findChild<uikit::SymbolView*>()) icon->setTint(isCurrent ? Palette::signalText() : Palette::inkSoft());
     }
     parts_.said->setText(QString::fromStdString(model_->sample()));
     parts_.delivered->setText(QString::fromStdString(model_->previewText()));

@@ -100,7 +100,7 @@ QSize LinkButton::sizeHint() const {
 void LinkButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(uikit::kitFont(Typeface::body, points_, FontWeight::medium));
-    painter.setPen(uikit::withOpacity(Palette::signal(), isDown() ? 0.7 : (isEnabled() ? 1.0 : 0.36)));
+    painter.setPen(uikit::withOpacity(Palette::signalText(), isDown() ? 0.7 : (isEnabled() ? 1.0 : 0.36)));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
