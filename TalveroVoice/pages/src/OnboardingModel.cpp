@@ -167,7 +167,7 @@ ModelInstallState OnboardingModel::engineState() const {
 
 std::string OnboardingModel::engineDetail() const {
     const ModelDescriptor* row = engine();
-    return row ? models_.sizeText(*row) + " \u00B7 English and German \u00B7 local" : std::string();
+    return row ? models_.sizeText(*row) + " \u00B7 " + row->languages + " \u00B7 local" : std::string();
 }
 
 void OnboardingModel::installEngine() {

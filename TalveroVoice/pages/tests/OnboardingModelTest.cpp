@@ -111,6 +111,22 @@ TEST_F(OnboardingModelTest, AlreadyDeniedAsksOnceThenOpensSettings) {
     EXPECT_EQ(settingsOpened_.size(), 1u);
 }
 
+// The engine card names the model's languages as the Models page does.
+TEST_F(OnboardingModelTest, TheEngineCardNamesTheModelsLanguages) {
+    const struct {
+        const char* id;
+        const char* languages;
+    } rows[] = {{"parakeet-v3", "25 European languages, including German and English"}, {"parakeet-v2", "English only"}};
+    for (const auto& row : rows) {
+        settings_.defaultModelID.set(row.id);
+        auto g = guide();
+        ASSERT_NE(g->engine(), nullptr);
+        EXPECT_EQ(g->engine()->languages, row.languages);
+        const std::string detail = g->engineDetail();
+        EXPECT_NE(detail.find(std::string(" \u00B7 ") + row.languages + " \u00B7 local"), std::string::npos) << detail;
+    }
+}
+
 TEST_F(OnboardingModelTest, TriggerCardWritesAtOnceAndUseFnReRegisters) {
     auto g = guide();
     g->setHoldToTalk(true);

@@ -43,9 +43,10 @@ TEST(SettingsCardTextsTest, NumberLabels) {
     EXPECT_EQ(idleMinutesText(10), "10 min");
     EXPECT_EQ(idleMinutesText(7), "7 min");
     EXPECT_EQ(idleMinuteChoices(), (std::vector<int>{5, 10, 15, 30}));
-    EXPECT_EQ(vocabularyButtonTitle(0), "0 words");
-    EXPECT_EQ(vocabularyButtonTitle(1), "1 words");
-    EXPECT_EQ(vocabularyButtonTitle(12), "12 words");
+    EXPECT_EQ(vocabularyButtonTitle(0, "en_US"), "0 words");
+    EXPECT_EQ(vocabularyButtonTitle(1, "en_US"), "1 word");
+    EXPECT_EQ(vocabularyButtonTitle(12, "en_US"), "12 words");
+    EXPECT_EQ(vocabularyButtonTitle(1234, "en_US"), "1,234 words");
     EXPECT_EQ(vocabularyEntryCount(nullptr), 0);
 }
 

@@ -469,7 +469,7 @@ void HomePage::refresh() {
     if (lastAction) p.liveLastActionText->setText(homeText(*lastAction));
 
     // Today's numbers.
-    const auto texts = pages::homeMetricTexts(metrics_->metrics());
+    const auto texts = pages::homeMetricTexts(metrics_->metrics(), services_.dates.locale);
     for (std::size_t i = 0; i < texts.size(); ++i) p.tileValues[i]->setText(homeText(texts[i]));
 
     // Phone and engine.

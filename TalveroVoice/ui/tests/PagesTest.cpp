@@ -126,6 +126,31 @@ TEST_F(PagesTest, HistoryWordCountAndItsLabelStandApart) {
     EXPECT_GE((*words)->x() - count->geometry().right(), 6);
 }
 
+// Every count the pages show is grouped as the locale writes it (en_US here),
+// and the most productive time of the night shows the moon.
+TEST_F(PagesTest, CountsAreGroupedAsTheLocaleWritesThem) {
+    std::string thousand;
+    for (int i = 0; i < 1234; ++i) thousand += "word ";
+    store.addAll({{thousand, thousand, berlinTime(3, 2), 1.0, "en", "dictation", "Slack"}});
+
+    ui::HistoryPage history(services());
+    history.resize(1240, 900);
+    history.show();
+    settlePages();
+    EXPECT_EQ(history.parts().wordCount->text(), "1,234");
+
+    ui::InsightsPage insights(services());
+    EXPECT_EQ(insights.tileValues()[0], "1,234");
+    EXPECT_EQ(insights.tileValues()[4], "1,234");
+    QStringList symbols;
+    for (auto* symbol : insights.findChildren<talvero::uikit::SymbolView*>()) symbols << symbol->symbol();
+    EXPECT_TRUE(symbols.contains("moon")) << symbols.join(" ").toStdString();
+    EXPECT_FALSE(symbols.contains("sun.max")) << symbols.join(" ").toStdString();
+    QStringList captions;
+    for (auto* label : insights.findChildren<talvero::uikit::TextLabel*>()) captions << label->text();
+    EXPECT_TRUE(captions.contains("1,234")) << captions.join(" | ").toStdString();  // Slack's words
+}
+
 TEST_F(PagesTest, HistoryExportWritesTheStoredTexts) {
     store.addAll({{"Hello there.", "hello there", berlinTime(3, 9), 1.0}});
     ui::HistoryPage page(services());
