@@ -57,7 +57,7 @@ std::string diagnosticsText(const DiagnosticsFacts& facts) {
 std::vector<std::pair<std::string, std::string>> systemRows(const DiagnosticsFacts& facts) {
     const ModelDescriptor* row = ModelDescriptor::find(facts.defaultModelID);
     return {{"System", facts.systemVersion},
-            {"Chip", facts.machine},
+            {"Processor", facts.machine},
             {"Default model", row ? row->name : std::string("None")},
             {"Installed models", countText(static_cast<std::int64_t>(facts.installedIDs.size()))},
             {"History", facts.historyEnabled ? "On" : "Off"}};

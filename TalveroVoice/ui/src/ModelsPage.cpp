@@ -112,7 +112,7 @@ void ModelsPage::build() {
     for (size_t i = 0; i < rows.size(); ++i) list->contentLayout()->addWidget(makeRow(rows[i], i + 1 == rows.size()));
     scaffold->addItem(list);
 
-    scaffold->addItem(modelsNote("Whisper and System Speech are planned and not installable in this build."));
+    scaffold->addItem(modelsNote("Whisper is planned and not installable in this build."));
 
     parts_.testCard = new uikit::SurfaceCard(20, 20, false);
     auto* card = parts_.testCard->contentLayout();

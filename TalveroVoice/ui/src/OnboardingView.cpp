@@ -233,11 +233,12 @@ QWidget* OnboardingView::stepBody() {
     if (step == 1) {
         const bool granted = model_->microphone() == Mic::granted;
         auto* body = new QWidget;
+        // A fixed width: the wrapped hint is measured at the width it gets.
+        body->setFixedWidth(460);
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
         auto* card = guideCard(14);
-        card->setMinimumWidth(420);
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         row->addWidget(new kit::SymbolView(granted ? "checkmark.circle.fill" : "circle.dashed", 14,
@@ -250,13 +251,18 @@ QWidget* OnboardingView::stepBody() {
                                    kit::FontWeight::regular, kit::ColorRole::inkMuted));
         row->addLayout(texts);
         row->addStretch(1);
-        row->addWidget(new kit::StatusPill(granted ? "GRANTED" : "NEEDED",
+        row->addWidget(new kit::StatusPill(granted ? "READY" : "NEEDED",
                                            granted ? kit::StatusPill::Tone::success : kit::StatusPill::Tone::warning));
         card->contentLayout()->addLayout(row);
         column->addWidget(card);
-        if (!granted) {
-            auto* open = kit::KitButton::quiet("Open Microphone settings", true);
-            connect(open, &QAbstractButton::clicked, this, [this] { model_->openMicrophoneSettings(); });
+        auto* hint = guideText(qtext(model_->microphoneHint()), kit::Typeface::body, 10, kit::FontWeight::regular,
+                               kit::ColorRole::inkMuted);
+        hint->setWordWrap(true);
+        hint->setAlignment(Qt::AlignHCenter);
+        column->addWidget(hint);
+        if (model_->canOpenSoundSettings()) {
+            auto* open = kit::KitButton::quiet("Open Sound settings", true);
+            connect(open, &QAbstractButton::clicked, this, [this] { model_->openSoundSettings(); });
             column->addWidget(open, 0, Qt::AlignHCenter);
         }
         return body;
