@@ -114,7 +114,8 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
         },
         trusted,
         [&p] { return p.calendar ? static_cast<int>(p.calendar->readAuthorizationStatus()) : 0; },
-        [] { desktop::openSoundSettings(); },
+        // Offered only where a settings program is installed.
+        desktop::hasSoundSettings() ? std::function<void()>([] { desktop::openSoundSettings(); }) : nullptr,
         [&p] {
             if (p.calendar) p.calendar->openCalendarSettings();
         }});

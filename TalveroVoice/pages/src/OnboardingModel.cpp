@@ -52,7 +52,7 @@ std::vector<FeatureChip> OnboardingModel::chips() const {
 std::string OnboardingModel::primaryButtonTitle() const {
     switch (step_) {
         case 0: return "Get started";
-        case 1: return microphone() == PermissionsCenter::MicrophoneState::granted ? "Continue" : "Allow microphone";
+        case 1: return microphone() == PermissionsCenter::MicrophoneState::granted ? "Continue" : "Check microphone";
         case 4: return "Start dictating";
         default: return "Continue";
     }
@@ -81,11 +81,9 @@ void OnboardingModel::primaryButtonAction() {
         return;
     }
     if (step_ == 1) {
-        const auto state = microphone();
-        if (state == PermissionsCenter::MicrophoneState::granted) {
+        // No permission to ask for here: asking the sound server again is the check.
+        if (microphone() == PermissionsCenter::MicrophoneState::granted) {
             advance();
-        } else if (requestedMicrophone_ && state == PermissionsCenter::MicrophoneState::denied) {
-            openMicrophoneSettings();
         } else {
             requestedMicrophone_ = true;
             requestMicrophone();
@@ -111,16 +109,25 @@ PermissionsCenter::MicrophoneState OnboardingModel::microphone() const { return 
 std::string OnboardingModel::microphoneDetail() const {
     switch (microphone()) {
         case PermissionsCenter::MicrophoneState::notDetermined:
-            return "Microphone access has not been requested yet.";
+            return "No sound server is running: start PipeWire or PulseAudio.";
         case PermissionsCenter::MicrophoneState::granted:
             return "Talvero Vurer can hear you.";
         case PermissionsCenter::MicrophoneState::denied:
-            return "Enable microphone access in Settings → Privacy.";
+            return "The sound server refused this application's connection.";
     }
     return {};
 }
 
-void OnboardingModel::openMicrophoneSettings() const {
+std::string OnboardingModel::microphoneHint() const {
+    const std::string how =
+        "No permission is needed on this desktop: Talvero Vurer records from the sound server's default input (or "
+        "the one picked in Settings). Choose the microphone, unmute it and set its level in the sound settings.";
+    return canOpenSoundSettings() ? how : how + " Install pavucontrol where the desktop has none.";
+}
+
+bool OnboardingModel::canOpenSoundSettings() const { return permissions_.canOpenSoundSettings(); }
+
+void OnboardingModel::openSoundSettings() const {
     permissions_.openSettingsURL(PermissionsCenter::microphoneSettingsAddress);
 }
 
@@ -167,7 +174,7 @@ ModelInstallState OnboardingModel::engineState() const {
 
 std::string OnboardingModel::engineDetail() const {
     const ModelDescriptor* row = engine();
-    return row ? models_.sizeText(*row) + " \u00B7 English and German \u00B7 local" : std::string();
+    return row ? models_.sizeText(*row) + " \u00B7 " + row->languages + " \u00B7 local" : std::string();
 }
 
 void OnboardingModel::installEngine() {

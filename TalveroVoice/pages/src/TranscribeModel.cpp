@@ -39,6 +39,7 @@ TranscribeModel::TranscribeModel(std::shared_ptr<AppEnvironment> env, Services s
     keep(settings.languageCode.observe(redraw));
     keep(settings.cleanupModeRaw.observe(redraw));
     keep(settings.shortcuts.observe(redraw));
+    keep(settings.pushToTalk.observe(redraw));
     if (const auto& permissions = e.services().permissions) track(permissions->accessibility);
     track(e.services().modelStore->installedIDs);
 }
@@ -96,6 +97,10 @@ KeyCombo TranscribeModel::hintCombo() const {
     const auto& permissions = env_->services().permissions;
     const bool trusted = permissions && permissions->accessibility.get();
     return effectiveDictationShortcut(env_->services().settings->keyCombo(ShortcutAction::dictation), trusted);
+}
+
+std::string TranscribeModel::hintText() const {
+    return shortcutHintText(env_->services().settings->pushToTalk.get());
 }
 
 std::optional<std::string> TranscribeModel::failureMessage() const {
@@ -246,7 +251,9 @@ std::string TranscribeModel::displayedText() const {
 
 bool TranscribeModel::hasTranscript() const { return !env_->lastCleaned.get().empty() || !env_->lastRaw.get().empty(); }
 
-std::string TranscribeModel::wordCaption() const { return transcriptWordCaption(displayedText()); }
+std::string TranscribeModel::wordCaption() const {
+    return transcriptWordCaption(displayedText(), services_.locale);
+}
 
 bool TranscribeModel::hasRaw() const { return !env_->lastRaw.get().empty(); }
 

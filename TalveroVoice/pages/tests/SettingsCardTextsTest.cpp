@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -43,9 +45,10 @@ TEST(SettingsCardTextsTest, NumberLabels) {
     EXPECT_EQ(idleMinutesText(10), "10 min");
     EXPECT_EQ(idleMinutesText(7), "7 min");
     EXPECT_EQ(idleMinuteChoices(), (std::vector<int>{5, 10, 15, 30}));
-    EXPECT_EQ(vocabularyButtonTitle(0), "0 words");
-    EXPECT_EQ(vocabularyButtonTitle(1), "1 words");
-    EXPECT_EQ(vocabularyButtonTitle(12), "12 words");
+    EXPECT_EQ(vocabularyButtonTitle(0, "en_US"), "0 words");
+    EXPECT_EQ(vocabularyButtonTitle(1, "en_US"), "1 word");
+    EXPECT_EQ(vocabularyButtonTitle(12, "en_US"), "12 words");
+    EXPECT_EQ(vocabularyButtonTitle(1234, "en_US"), "1,234 words");
     EXPECT_EQ(vocabularyEntryCount(nullptr), 0);
 }
 
@@ -157,6 +160,25 @@ TEST(SettingsCardTextsTest, FixedTables) {
     EXPECT_EQ(retentionItems().size(), 4u);
     EXPECT_EQ(fixedSwatchColors(talvero::AppearanceMode::system), std::nullopt);
     EXPECT_EQ(fixedSwatchColors(talvero::AppearanceMode::cream)->window, (SwatchRGB{0.949, 0.929, 0.886}));
+}
+
+// The application's own cues go by what they sound like, never by another
+// desktop's sound names; the stored names stay what settings hold.
+TEST(SettingsCardTextsTest, CueSoundsGoByWhatTheySoundLike) {
+    const std::vector<std::pair<std::string, std::string>> titles{
+        {"Tink", "Tick"}, {"Purr", "Hum"}, {"Bottle", "Knock"}, {"Basso", "Low tone"}, {"Sosumi", "Two-tone"},
+        {"Gong", "Gong"},  // a sound theme's name, stored by hand: as it is
+    };
+    for (const auto& [stored, title] : titles) EXPECT_EQ(cueSoundTitle(stored), title) << stored;
+    const std::vector<std::string> bundled{"Basso", "Blow", "Bottle", "Frog", "Funk", "Glass", "Hero",
+                                           "Morse", "Ping",  "Pop",    "Purr", "Sosumi", "Submarine", "Tink"};
+    std::vector<std::string> shown;
+    for (const auto& name : cueSoundsByTitle(bundled)) shown.push_back(cueSoundTitle(name));
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    for (const auto& title : shown) {
+        EXPECT_EQ(std::find(bundled.begin(), bundled.end(), title), bundled.end()) << title;
+    }
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), bundled.size());
 }
 
 }  // namespace

@@ -174,10 +174,20 @@ void HomePage::build() {
     connect(p.recordButton, &QAbstractButton::clicked, this, [this] { recordButtonPressed(); });
     recordLayout->addWidget(p.recordButton, 0, Qt::AlignHCenter);
     QHBoxLayout* statusRow = nullptr;
-    QWidget* status = homeRow(statusRow, 6);
+    // Room for the dot's ring on both sides.
+    QWidget* status = homeRow(statusRow, 6, {uikit::LiveIndicator::ringReach, 0, uikit::LiveIndicator::ringReach, 0});
     p.liveIndicator = new uikit::LiveIndicator(false);
     p.stateLabel = new TextLabel("Ready", uikit::kitFont(Typeface::display, 14, FontWeight::medium, -0.28), ColorRole::ink);
-    statusRow->addWidget(p.liveIndicator, 0, Qt::AlignVCenter);
+    // A long state ("Something needs attention") wraps inside the column; the
+    // dot stays beside its first line.
+    p.stateLabel->setWordWrap(true);
+    p.stateLabel->setMaximumWidth(recordColumn->maximumWidth() - 2 * uikit::LiveIndicator::ringReach -
+                                  p.liveIndicator->sizeHint().width() - statusRow->spacing());
+    auto* dotColumn = new QVBoxLayout;
+    dotColumn->addSpacing(std::max(0, (p.stateLabel->fontMetrics().height() - p.liveIndicator->sizeHint().height()) / 2));
+    dotColumn->addWidget(p.liveIndicator);
+    dotColumn->addStretch(1);
+    statusRow->addLayout(dotColumn);
     statusRow->addWidget(p.stateLabel);
     recordLayout->addWidget(status, 0, Qt::AlignHCenter);
     heroRow->addWidget(recordColumn);
@@ -439,6 +449,10 @@ void HomePage::refresh() {
     p.recordButton->setState(recording, busy);
     p.liveIndicator->setActive(recording || busy);
     p.stateLabel->setText(homeText(pages::heroStateLabel(state)));
+    // As wide as its one line, or all the room it has when it wraps: the row is
+    // centred at that width and measured at the column's.
+    const int oneLine = p.stateLabel->fontMetrics().horizontalAdvance(p.stateLabel->text());
+    p.stateLabel->setMinimumWidth(std::min(oneLine, p.stateLabel->maximumWidth()));
     p.hint->setText(homeText(pages::heroHint(state, shortcut.shownText(), settings.pushToTalk.get())));
     std::optional<double> lastAudio;
     if (env.lastOutput) lastAudio = env.lastOutput->audioDuration;
@@ -455,7 +469,7 @@ void HomePage::refresh() {
     const bool paused = env.liveAudioPaused.get();
     static_cast<HomeDisc*>(p.liveDisc)->setColor(listening ? uikit::withOpacity(Palette::signal(), 0.14) : Palette::sunken());
     p.liveIcon->setSymbol(settings.liveWakeWord.get() ? "ear.badge.waveform" : "waveform");
-    p.liveIcon->setTint(listening ? Palette::signal() : Palette::inkSoft());
+    p.liveIcon->setTint(listening ? Palette::signalText() : Palette::inkSoft());
     p.livePill->setVisible(listening);
     p.livePill->setText(paused ? "PAUSED" : "LIVE");
     p.livePill->setTone(paused ? uikit::StatusPill::Tone::warning : uikit::StatusPill::Tone::signal);
@@ -472,7 +486,7 @@ void HomePage::refresh() {
     if (lastAction) p.liveLastActionText->setText(homeText(*lastAction));
 
     // Today's numbers.
-    const auto texts = pages::homeMetricTexts(metrics_->metrics());
+    const auto texts = pages::homeMetricTexts(metrics_->metrics(), services_.dates.locale);
     for (std::size_t i = 0; i < texts.size(); ++i) p.tileValues[i]->setText(homeText(texts[i]));
 
     // Phone and engine.
@@ -480,7 +494,7 @@ void HomePage::refresh() {
     const bool paired = services_.hasPairedDevice && services_.hasPairedDevice();
     p.phoneStatus->setText(clients >= 1 ? "Connected" : paired ? "Paired" : "Not paired");
     static_cast<HomeDisc*>(p.phoneDot)
-        ->setColor(clients >= 1 ? Palette::success() : paired ? Palette::signal() : Palette::inkMuted());
+        ->setColor(clients >= 1 ? Palette::success() : paired ? Palette::signalText() : Palette::inkMuted());
     p.phoneButton->setText(settings.companionEnabled.get() || paired ? "Manage" : "Pair");
     p.engineName->setText(homeText(model->name));
     const bool installed = models.installedIDs.get().count(model->id) != 0;

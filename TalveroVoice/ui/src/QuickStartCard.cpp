@@ -33,7 +33,7 @@ protected:
         painter.setBrush(uikit::withOpacity(uikit::Palette::signal(), 0.1));
         painter.drawEllipse(disc);
         painter.setFont(uikit::kitFont(uikit::Typeface::systemMono, 10, uikit::FontWeight::semibold));
-        painter.setPen(uikit::Palette::signal());
+        painter.setPen(uikit::Palette::signalText());
         painter.drawText(rect(), Qt::AlignCenter, number_);
     }
 

@@ -25,6 +25,7 @@
 #include "talvero/uikit/TextLabel.h"
 #include "talvero/uikit/WaveformView.h"
 
+#include "FitCheck.h"
 #include "HomePageParts.h"
 #include "ScreenTexts.h"
 #include "TranscriptFixtures.h"
@@ -123,6 +124,31 @@ TEST_F(PagesTest, HistoryWordCountAndItsLabelStandApart) {
     ASSERT_NE(words, labels.end());
     // The header's nested row would inherit the card's zero spacing: "19words".
     EXPECT_GE((*words)->x() - count->geometry().right(), 6);
+}
+
+// Every count the pages show is grouped as the locale writes it (en_US here),
+// and the most productive time of the night shows the moon.
+TEST_F(PagesTest, CountsAreGroupedAsTheLocaleWritesThem) {
+    std::string thousand;
+    for (int i = 0; i < 1234; ++i) thousand += "word ";
+    store.addAll({{thousand, thousand, berlinTime(3, 2), 1.0, "en", "dictation", "Slack"}});
+
+    ui::HistoryPage history(services());
+    history.resize(1240, 900);
+    history.show();
+    settlePages();
+    EXPECT_EQ(history.parts().wordCount->text(), "1,234");
+
+    ui::InsightsPage insights(services());
+    EXPECT_EQ(insights.tileValues()[0], "1,234");
+    EXPECT_EQ(insights.tileValues()[4], "1,234");
+    QStringList symbols;
+    for (auto* symbol : insights.findChildren<talvero::uikit::SymbolView*>()) symbols << symbol->symbol();
+    EXPECT_TRUE(symbols.contains("moon")) << symbols.join(" ").toStdString();
+    EXPECT_FALSE(symbols.contains("sun.max")) << symbols.join(" ").toStdString();
+    QStringList captions;
+    for (auto* label : insights.findChildren<talvero::uikit::TextLabel*>()) captions << label->text();
+    EXPECT_TRUE(captions.contains("1,234")) << captions.join(" | ").toStdString();  // Slack's words
 }
 
 TEST_F(PagesTest, HistoryExportWritesTheStoredTexts) {
@@ -376,6 +402,33 @@ TEST_F(HomePageTest, EachTileLabelSitsSixBesideItsValueOnItsBaseline) {
         EXPECT_LE(value->width(), value->fontMetrics().horizontalAdvance(value->text()) + 2);
         EXPECT_EQ(caption->x() - (value->x() + value->width()), 6);
         EXPECT_NEAR(baseline(caption), baseline(value), 1);
+    }
+}
+
+// Every state's words show whole beside their dot in the page as the
+// window holds it at its first size and at its smallest (less the sidebar
+// and the menu bar).
+TEST_F(HomePageTest, EveryStateShowsWholeAtTheWindowsSizes) {
+    auto page = makePage();
+    page->show();
+    for (const QSize size : {QSize(1200 - 232, 800 - 30), QSize(940 - 232, 640 - 30)}) {
+        page->resize(size);
+        for (const RecordingState& state : {RecordingState::idle(), RecordingState::requestingPermission(),
+                                            RecordingState::recording(), RecordingState::transcribing(),
+                                            RecordingState::failed("The microphone went away.")}) {
+            env->state.set(state);
+            for (int i = 0; i < 4; ++i) settlePages();
+            SCOPED_TRACE(page->parts().stateLabel->text().toStdString() + " at " + std::to_string(size.width()));
+            const auto problems = uitest::fitProblems(*page);
+            EXPECT_TRUE(problems.empty()) << problems.size() << " cut, first: " << problems.front();
+            // The dot sits beside the words, inside the hero card.
+            QWidget* dot = page->parts().liveIndicator;
+            const QRect dotBox(dot->mapTo(page.get(), QPoint()), dot->size());
+            const QRect words(page->parts().stateLabel->mapTo(page.get(), QPoint()), page->parts().stateLabel->size());
+            EXPECT_LT(dotBox.right(), words.left());
+            EXPECT_GE(dotBox.top(), words.top());
+            EXPECT_LE(dotBox.bottom(), words.top() + page->parts().stateLabel->fontMetrics().height());
+        }
     }
 }
 

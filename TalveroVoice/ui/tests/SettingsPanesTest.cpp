@@ -1,6 +1,7 @@
 // The cards of the Audio, App and Privacy panes on the real core: sound,
 // model, style and vocabulary, general, history, permissions, iPhone, data.
 
+#include "ScreenTexts.h"
 #include "SettingsWorld.h"
 
 #include "../src/DataCard.h"
@@ -83,9 +84,16 @@ TEST(SettingsSoundTest, VolumeLabelPickersAndPreviews) {
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->volumeLabel()->text(), "70%");
     EXPECT_EQ(card->previewButtons()[3]->toolTip(), "Preview needs attention");
-    EXPECT_EQ(card->cueMenus()[0]->text(), "Tink");
-    EXPECT_EQ(checkedOf(card->cueMenus()[0]), QStringList{"Tink"});
-    EXPECT_EQ(titlesOf(card->cueMenus()[0]).size(), 14);
+    // The sounds go by what they sound like, in that order; the stored names stay.
+    EXPECT_EQ(world.settings->startSound.get(), "Tink");
+    EXPECT_EQ(card->cueMenus()[0]->text(), "Tick");
+    EXPECT_EQ(checkedOf(card->cueMenus()[0]), QStringList{"Tick"});
+    EXPECT_EQ(titlesOf(card->cueMenus()[0]),
+              (QStringList{"Beep", "Bell", "Blip", "Chime", "Chord", "Croak", "Hum", "Knock", "Low tone", "Soft fall",
+                           "Sonar", "Tick", "Two-tone", "Warm pulse"}));
+    EXPECT_EQ(card->cueMenus()[1]->text(), "Hum");
+    EXPECT_EQ(card->cueMenus()[2]->text(), "Knock");
+    EXPECT_EQ(card->cueMenus()[3]->text(), "Low tone");
 
     // Above 100 %: the label says so and the preview plays at full volume,
     // also with the cues switched off (the slider is then disabled).
@@ -96,13 +104,14 @@ TEST(SettingsSoundTest, VolumeLabelPickersAndPreviews) {
     card->previewButtons()[0]->click();
     EXPECT_EQ(played, (std::vector<Played>{{"Tink", 1.0}}));
 
-    // Choosing stores and previews the choice; at volume 0 nothing plays.
+    // Choosing stores and previews the choice by its stored name; at volume 0 nothing plays.
     card->cueMenus()[1]->menu()->actions()[0]->trigger();
-    EXPECT_EQ(world.settings->finishSound.get(), "Basso");
-    EXPECT_EQ(played.back(), (Played{"Basso", 1.0}));
+    EXPECT_EQ(world.settings->finishSound.get(), "Morse");
+    EXPECT_EQ(card->cueMenus()[1]->text(), "Beep");
+    EXPECT_EQ(played.back(), (Played{"Morse", 1.0}));
     world.settings->soundVolume.set(0);
     card->cueMenus()[1]->menu()->actions()[1]->trigger();
-    EXPECT_EQ(world.settings->finishSound.get(), "Blow");
+    EXPECT_EQ(world.settings->finishSound.get(), "Ping");
     card->previewButtons()[1]->click();
     EXPECT_EQ(played.size(), 2u);
     EXPECT_EQ(card->volumeLabel()->text(), "0%");
@@ -119,10 +128,8 @@ TEST(SettingsSoundTest, VolumeLabelPickersAndPreviews) {
     card->capsuleMenu()->menu()->actions()[2]->trigger();
     EXPECT_EQ(world.settings->capsulePositionRaw.get(), "bottom");
 
-    card->hapticTestButton()->click();
-    world.settings->hapticFeedback.set(false);
-    card->hapticTestButton()->click();
-    EXPECT_EQ(world.haptics, 1);
+    // No haptic setting: nothing here gives haptic feedback.
+    EXPECT_EQ(uitest::shownTexts(page).filter("aptic").join(" | ").toStdString(), "");
 }
 
 TEST(SettingsCommandsAndModelTest, HintsDimAndModelMenus) {

@@ -52,7 +52,7 @@ public:
         std::function<CaptureAnswer()> microphoneAccess;
         std::function<bool()> accessibilityTrusted;  // keys may be sent
         std::function<int()> calendarStatus;         // calendar* values
-        std::function<void()> openSoundSettings;     // the desktop's sound settings
+        std::function<void()> openSoundSettings;     // the desktop's sound settings; empty: it has none
         std::function<void()> chooseCalendarFiles;   // the calendar file chooser
     };
 
@@ -83,6 +83,8 @@ public:
     // Opens the pane for one of the two addresses above; any other text,
     // the empty one included, does nothing. Never runs a command.
     void openSettingsURL(std::string_view address) const;
+    // Whether the desktop has sound settings to open (the microphone's address).
+    bool canOpenSoundSettings() const { return static_cast<bool>(services_.openSoundSettings); }
 
     // Asks the capture source for access without touching the observed state
     // (safe on a worker as far as the service function is): the answer that

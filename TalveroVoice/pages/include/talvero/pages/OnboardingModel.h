@@ -59,10 +59,14 @@ public:
     // The page was shown: refresh the permission statuses.
     void shown();
 
-    // Microphone card.
+    // Microphone card: the sound server's answer in words, how the microphone
+    // is chosen and turned on here, and the sound settings where the desktop
+    // has a program for them.
     PermissionsCenter::MicrophoneState microphone() const;
     std::string microphoneDetail() const;
-    void openMicrophoneSettings() const;
+    std::string microphoneHint() const;
+    bool canOpenSoundSettings() const;
+    void openSoundSettings() const;
 
     // Trigger card.
     KeyCombo dictationCombo() const;

@@ -39,6 +39,7 @@ public:
         std::function<void(const std::string&)> copyText;  // replaces the clipboard's text
         std::function<void()> transcribeSample;             // the bundled sample as a file
         std::filesystem::path copyFolder;  // where copies go; empty: the private temporary folder
+        std::string locale;                // how counts are written (ICU id); empty: the process's
     };
 
     TranscribeModel(std::shared_ptr<AppEnvironment> env, Services services, QObject* parent = nullptr);
@@ -60,6 +61,8 @@ public:
     ChoiceMenu cleanupMenu() const;
     // The dictation shortcut, or Alt+Space while an Fn or modifier-only one lacks Accessibility.
     KeyCombo hintCombo() const;
+    // The words beside it: "Hold anywhere" or "Press anywhere", by the activation setting.
+    std::string hintText() const;
     // The failed state's message.
     std::optional<std::string> failureMessage() const;
 
