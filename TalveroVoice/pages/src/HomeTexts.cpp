@@ -1,5 +1,7 @@
 #include "talvero/pages/HomeTexts.h"
 
+#include "talvero/pages/CountText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -130,7 +132,7 @@ std::optional<DictationBanner> dictationBanner(const RecordingState& state, std:
     } else if (state.kind == Kind::idle && keptRecordings > 0) {
         banner.message = keptRecordings == 1
                              ? "A recording is waiting to be transcribed."
-                             : std::to_string(keptRecordings) + " recordings are waiting to be transcribed.";
+                             : countText(static_cast<std::int64_t>(keptRecordings)) + " recordings are waiting to be transcribed.";
     } else {
         return std::nullopt;
     }
