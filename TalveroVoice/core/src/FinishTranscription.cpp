@@ -83,24 +83,29 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
                                  : InsertionOutcome::copied;
         lastInsertion.set(outcome);
         // Also when the focus moved while the text was being typed: the rest is on the clipboard.
-        if (outcome != InsertionOutcome::inserted && targetBundleID.get()) {
+        if ((outcome == InsertionOutcome::copied || outcome == InsertionOutcome::copiedAfterFailure) &&
+            targetBundleID.get()) {
             const auto front = services_.frontmostApplication ? services_.frontmostApplication() : std::nullopt;
             if (!front || front->identifier != targetBundleID.get()) {
                 lastActionMessage.set(std::string("Focus changed — copied instead."));
             }
         }
     } else if (clipboardOnly) {
-        if (services_.clipboard) services_.clipboard->writeText(delivered);
-        lastInsertion.set(InsertionOutcome::copied);
+        const bool copied = services_.clipboard && services_.clipboard->writeText(delivered);
+        lastInsertion.set(copied ? InsertionOutcome::copied : InsertionOutcome::notCopied);
     } else {
         lastInsertion.set(std::nullopt);
     }
 
     if (isDictation) {
-        if (insert) {
-            const bool inserted = lastInsertion.get() == std::optional<InsertionOutcome>(InsertionOutcome::inserted);
-            showStatus(inserted ? "Inserted" : "Copied to clipboard", inserted ? "checkmark" : "doc.on.doc", 1.2);
-        } else if (clipboardOnly) {
+        const auto outcome = lastInsertion.get();
+        if (outcome == InsertionOutcome::notCopied) {
+            // The desktop keeps the clipboard from a client without the focus.
+            showStatus(settings().historyEnabled.get() ? "Not copied: see History" : "Not copied", "exclamationmark",
+                       1.6);
+        } else if (outcome == InsertionOutcome::inserted) {
+            showStatus("Inserted", "checkmark", 1.2);
+        } else if (outcome) {
             showStatus("Copied to clipboard", "doc.on.doc", 1.2);
         } else {
             showStatus("Transcript ready", "checkmark", 1.2);

@@ -81,7 +81,11 @@ void AppEnvironment::applySelectionCleanup(const std::string& selection, const s
         lastInsertion.set(InsertionOutcome::inserted);
         return;
     }
-    if (services_.clipboard) services_.clipboard->writeText(textForInsertion(cleaned));
+    if (!services_.clipboard || !services_.clipboard->writeText(textForInsertion(cleaned))) {
+        lastInsertion.set(InsertionOutcome::notCopied);
+        lastActionMessage.set(std::string("The desktop did not let this application set the clipboard."));
+        return;
+    }
     lastInsertion.set(InsertionOutcome::copied);
     lastActionMessage.set(std::string(trusted && !sameSelection ? "Selection changed — copied instead."
                                                                 : "Selection was not editable — copied instead."));
