@@ -128,8 +128,8 @@ std::string ShortcutRecorder::helpText() const {
     return "Record a shortcut. Right Ctrl, F-keys and modifier combinations are supported.";
 }
 
-bool ShortcutRecorder::showsAccessibilityWarning(bool trusted) const {
-    if (trusted) return false;
+bool ShortcutRecorder::showsUnwatchedKeyWarning(bool keysWatched) const {
+    if (keysWatched) return false;
     const KeyCombo current = combo();
     return current.usesFunction || current.modifierOnly;
 }

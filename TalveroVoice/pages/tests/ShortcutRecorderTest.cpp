@@ -174,8 +174,8 @@ TEST(ShortcutRecorderTest, TextsAndWarningFollowTheState) {
     EXPECT_EQ(dictation.recorder.fieldText(), "Right Ctrl");
     EXPECT_EQ(dictation.recorder.helpText(),
               "Record a shortcut. Right Ctrl, F-keys and modifier combinations are supported.");
-    EXPECT_TRUE(dictation.recorder.showsAccessibilityWarning(false));
-    EXPECT_FALSE(dictation.recorder.showsAccessibilityWarning(true));
+    EXPECT_TRUE(dictation.recorder.showsUnwatchedKeyWarning(false));
+    EXPECT_FALSE(dictation.recorder.showsUnwatchedKeyWarning(true));
     dictation.recorder.toggleRecording();
     EXPECT_EQ(dictation.recorder.fieldText(), "Press keys\u2026");
     EXPECT_EQ(dictation.recorder.helpText(), "Press a key combination. Esc cancels.");
@@ -184,7 +184,7 @@ TEST(ShortcutRecorderTest, TextsAndWarningFollowTheState) {
     EXPECT_FALSE(dictation.recorder.isRecording());
 
     RecorderFixture cancel(ShortcutAction::cancel);
-    EXPECT_FALSE(cancel.recorder.showsAccessibilityWarning(false));
+    EXPECT_FALSE(cancel.recorder.showsUnwatchedKeyWarning(false));
 }
 
 TEST(ShortcutRecorderTest, EventsAreLeftAloneWhileIdle) {

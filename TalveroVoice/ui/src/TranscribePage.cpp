@@ -259,7 +259,8 @@ QWidget* TranscribePage::buildRecorderCard() {
     column->addWidget(transcribeRow(hint, 7));
     p.hintKeys = new KeyComboBadge(KeyCombo{});
     hint->addWidget(p.hintKeys);
-    hint->addWidget(new TextLabel("Hold anywhere", uikit::kitFont(Typeface::body, 9.5), ColorRole::inkMuted));
+    p.hintWords = new TextLabel("Hold anywhere", uikit::kitFont(Typeface::body, 9.5), ColorRole::inkMuted);
+    hint->addWidget(p.hintWords);
     hint->addStretch();
     p.trySample = new LinkButton("Try sample", 10);
     connect(p.trySample, &QAbstractButton::clicked, this, [this] { model_->trySample(); });
@@ -324,10 +325,13 @@ void TranscribePage::refresh() {
     p.modelMenu->present(m.modelMenu());
     p.languageMenu->present(m.languageMenu());
     p.cleanupMenu->present(m.cleanupMenu());
-    const KeyCombo hint = m.hintCombo();
+    const std::vector<std::string> hint = m.hintKeys();
     QStringList hintKeys;
-    for (const std::string& key : hint.shownKeys()) hintKeys << QString::fromStdString(key);
-    if (p.hintKeys->keys() != hintKeys) p.hintKeys->setCombo(hint);
+    for (const std::string& key : hint) hintKeys << QString::fromStdString(key);
+    if (p.hintKeys->keys() != hintKeys) p.hintKeys->setKeys(hint);
+    // No key starts dictation on this desktop: the record button is the way.
+    p.hintKeys->setVisible(!hint.empty());
+    p.hintWords->setVisible(!hint.empty());
 
     p.panel->refresh();
     p.dropHighlight->setVisible(m.isDropTargeted());

@@ -220,7 +220,10 @@ void TranscriptPanel::refresh() {
         p.outputModel->setText(panelText(output->first));
         p.outputConfidence->setText(panelText(output->second));
     }
-    p.emptyMessage->setText("Record with " + panelText(model_.hintCombo().shownText()) +
+    // With no key that starts dictation here, the record button is the way.
+    std::string keys;
+    for (const auto& key : model_.hintKeys()) keys += (keys.empty() ? "" : "+") + key;
+    p.emptyMessage->setText("Record with " + panelText(keys.empty() ? std::string("the record button") : keys) +
                             ", start live listening, or drop an audio file.");
     refreshing_ = false;
 }

@@ -80,8 +80,8 @@ public:
     // Texts and state of the view.
     std::string fieldText() const;
     std::string helpText() const;
-    // The combination needs the permission to watch keys, which is missing.
-    bool showsAccessibilityWarning(bool trusted) const;
+    // The combination needs its keys watched (an Fn or modifier-only one), which this desktop does not do.
+    bool showsUnwatchedKeyWarning(bool keysWatched) const;
 
 private:
     // Holds the capture: the flag set and the monitor installed from

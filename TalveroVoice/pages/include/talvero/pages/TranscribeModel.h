@@ -58,8 +58,8 @@ public:
     ChoiceMenu modelMenu() const;
     ChoiceMenu languageMenu() const;
     ChoiceMenu cleanupMenu() const;
-    // The dictation shortcut, or Alt+Space while an Fn or modifier-only one lacks Accessibility.
-    KeyCombo hintCombo() const;
+    // The keys that start dictation here (dictationTrigger); none where no key does.
+    std::vector<std::string> hintKeys() const;
     // The failed state's message.
     std::optional<std::string> failureMessage() const;
 

@@ -76,6 +76,7 @@ public:
         ChoiceMenuButton* languageMenu = nullptr;
         ChoiceMenuButton* cleanupMenu = nullptr;
         KeyComboBadge* hintKeys = nullptr;
+        QWidget* hintWords = nullptr;  // beside the keys; hidden with them
         QAbstractButton* trySample = nullptr;
         TranscriptPanel* panel = nullptr;
         DropHighlight* dropHighlight = nullptr;
