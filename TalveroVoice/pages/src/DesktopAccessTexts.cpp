@@ -60,8 +60,12 @@ DictationTrigger dictationTrigger(const KeyCombo& configured, bool trusted, cons
 }
 
 std::optional<std::string> shortcutState(ShortcutAction action, const HotkeyManager& hotkeys) {
+    if (!hotkeys.desktopBindsKeys() && !hotkeys.unavailableMessage()) return std::nullopt;
+    // Escape is never global here: the window's own shortcut and the tray are left.
+    if (action == ShortcutAction::cancel) {
+        return "Esc cancels in this application\u2019s window; elsewhere use \u201CCancel Recording\u201D in the tray menu.";
+    }
     if (auto missing = hotkeys.unavailableMessage()) return missing;
-    if (!hotkeys.desktopBindsKeys()) return std::nullopt;
     const DesktopBinding* binding = bindingOf(action, hotkeys);
     if (!binding) return errorOf(action, hotkeys);
     if (!binding->answered) return "Waiting for the desktop\u2019s answer\u2026";

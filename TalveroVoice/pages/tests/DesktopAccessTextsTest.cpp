@@ -65,6 +65,8 @@ TEST(DesktopAccessTextsTest, EachShortcutRowSaysHowItStandsAndWhereKeysAreAssign
         Desktop desktop(row.binding, row.available);
         EXPECT_EQ(pages::shortcutState(ShortcutAction::cleanupSelection, *desktop.manager), row.state);
         EXPECT_EQ(pages::desktopShortcutText(ShortcutAction::cleanupSelection, *desktop.manager), row.field);
+        // Escape is not global there.
+        EXPECT_NE(pages::shortcutState(ShortcutAction::cancel, *desktop.manager)->find("tray menu"), std::string::npos);
     }
 }
 

@@ -122,7 +122,9 @@ SettingRow::SettingRow(const QString& title, std::optional<QString> detail, QWid
 }
 
 void SettingRow::setDetail(const QString& detail) {
-    if (detail_) detail_->setText(detail);
+    if (!detail_) return;
+    detail_->setText(detail);
+    detail_->setVisible(!detail.isEmpty());
 }
 
 QString SettingRow::detail() const { return detail_ ? detail_->text() : QString(); }

@@ -489,13 +489,13 @@ TEST(SettingsShortcutsTest, OnAPortalDesktopEachRowShowsWhatTheDesktopBoundAndWh
     world.hotkeys = desktop.manager;
     auto page = pageOn(world, SettingsPane::essentials);
     const QString bound = "Bound by the desktop: change it in the desktop\u2019s settings.";
-    // Dictation, cancel (Escape is not bound on Wayland), cleanup and format.
+    // Dictation, cancel (Escape is not global on Wayland), cleanup and format.
     auto rows = shortcutRows(*page);
     ASSERT_EQ(rows.size(), 4u);
     for (const std::size_t i : {0u, 2u, 3u}) {
         EXPECT_EQ(rows[i], (std::pair<QString, QString>{"Ctrl+Shift+F8", bound})) << i;
     }
-    EXPECT_EQ(rows[1].second, "");
+    EXPECT_TRUE(rows[1].second.contains("Cancel Recording"));
 
     // The desktop says no key is bound: where to assign one.
     desktop.backend->binding = {true, ""};
@@ -510,7 +510,8 @@ TEST(SettingsShortcutsTest, WithoutGlobalShortcutsEachRowSaysWhatToUseInstead) {
     pagestest::BindingDesktop desktop({}, /*shortcutsExist=*/false);
     world.hotkeys = desktop.manager;
     auto page = pageOn(world, SettingsPane::essentials);
-    for (const auto& [field, state] : shortcutRows(*page)) EXPECT_EQ(state, "This desktop offers no global shortcuts.");
+    const auto rows = shortcutRows(*page);
+    for (const std::size_t i : {0u, 2u, 3u}) EXPECT_EQ(rows[i].second, "This desktop offers no global shortcuts.");
 
     // On X11 the recorded keys are the shortcut: no state line.
     SettingsWorld x11;

@@ -37,6 +37,8 @@ class SettingsWorld {
 public:
     // `keyAccess`: how the desktop lets the application send keys.
     explicit SettingsWorld(talvero::PermissionsCenter::KeyAccess keyAccess = talvero::PermissionsCenter::KeyAccess::keyEvents) {
+        // On X11 keys go through the X server: nothing to allow.
+        answers.trusted = keyAccess == talvero::PermissionsCenter::KeyAccess::keyEvents;
         source = std::make_shared<platform::audio::BufferCaptureSource>(
             platform::audio::AudioFormat{16000, 1, platform::audio::CommonFormat::float32, true});
         permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{
