@@ -10,6 +10,8 @@
 #include <QDBusObjectPath>
 #include <QStringList>
 
+#include <utility>
+
 namespace talvero::desktop {
 
 namespace {
@@ -119,18 +121,8 @@ void PortalHotkeyBackend::commitHotKeys() {
         if (!wanted.empty()) createSession();
         return;
     }
-    // Another set: the old session goes first, since the new one has its handle.
-    busy_ = true;
-    const std::uint64_t attempt = ++attempt_;
-    const QString old = session_;
-    session_.clear();
-    sessionIDs_.clear();
-    portal::closeSession(bus_, old, this, [this, attempt] {
-        if (attempt != attempt_) return;
-        busy_ = false;
-        commitWaiting_ = false;
-        commitHotKeys();
-    });
+    // Another set: the old session goes first, since the new one takes its handle.
+    replaceSession();
 }
 
 void PortalHotkeyBackend::createSession() {
@@ -233,20 +225,34 @@ void PortalHotkeyBackend::settle() {
 
 void PortalHotkeyBackend::lose(const char* why) {
     if (log_) log_(std::string("desktop portal: shortcut session lost: ") + why);
-    bus_.disconnect(portal::serviceName, session_, portal::sessionInterface, "Closed", this,
-                    SLOT(onSessionClosed(QDBusMessage)));
-    ++attempt_;
-    busy_ = false;
-    commitWaiting_ = false;
-    session_.clear();
-    sessionIDs_.clear();
     // A key held when the session went never reports its release: let it go.
     const auto held = down_;
     down_.clear();
     if (receiver_) {
         for (const std::uint32_t id : held) receiver_->handleHotKey(id, false);
     }
-    commitHotKeys();
+    // The portal may still hold the session's object (its backend restarted).
+    replaceSession();
+}
+
+void PortalHotkeyBackend::replaceSession() {
+    bus_.disconnect(portal::serviceName, session_, portal::sessionInterface, "Closed", this,
+                    SLOT(onSessionClosed(QDBusMessage)));
+    busy_ = true;
+    commitWaiting_ = false;
+    const std::uint64_t attempt = ++attempt_;
+    const QString old = std::exchange(session_, QString());
+    sessionIDs_.clear();
+    const auto again = [this, attempt] {
+        if (attempt != attempt_) return;
+        busy_ = false;
+        commitHotKeys();
+    };
+    if (old.isEmpty()) {
+        again();
+    } else {
+        portal::closeSession(bus_, old, this, again);
+    }
 }
 
 void PortalHotkeyBackend::changed() {

@@ -26,7 +26,7 @@ QString answerWord(std::uint32_t code) {
     switch (code) {
     case responseSuccess: return "granted";
     case responseCancelled: return "cancelled by the user";
-    default: return "refused";
+    default: return "failed";
     }
 }
 
@@ -47,7 +47,6 @@ private:
 };
 
 }  // namespace
-
 
 QDBusArgument& operator<<(QDBusArgument& argument, const Shortcut& shortcut) {
     argument.beginStructure();

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string>
 
 class QDBusArgument;
 class QDBusMessage;

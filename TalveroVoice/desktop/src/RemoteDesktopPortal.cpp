@@ -110,7 +110,7 @@ void RemoteDesktopPortal::startSession(const QString& session, std::uint64_t att
                 // Each start hands out a new token and retires the old one.
                 const QString token = response.results.value("restore_token").toString();
                 if (!token.isEmpty()) keychain_->save(sembrel::bytesOf(token.toStdString()), restoreTokenAccount);
-                keychain_->save(sembrel::bytesOf("1"), allowedAccount);
+                if (!keychain_->load(allowedAccount)) keychain_->save(sembrel::bytesOf("1"), allowedAccount);
             }
             starting_ = false;
             retries_ = 0;

@@ -222,20 +222,18 @@ void WaylandSeat::Impl::finished(void* data, zwlr_data_control_device_v1*) {
     self.device = nullptr;
 }
 
-void WaylandSeat::Impl::send(void* data, zwlr_data_control_source_v1* source, const char* type, int32_t fd) {
+void WaylandSeat::Impl::send(void* data, zwlr_data_control_source_v1*, const char* type, int32_t fd) {
     auto& self = *static_cast<Impl*>(data);
-    if (source == self.source) {
-        const auto found = std::find_if(self.sourceData.begin(), self.sourceData.end(),
-                                        [type](const auto& entry) { return entry.first == type; });
-        if (found != self.sourceData.end()) writeToReader(fd, found->second);
-    }
+    const auto found = std::find_if(self.sourceData.begin(), self.sourceData.end(),
+                                    [type](const auto& entry) { return entry.first == type; });
+    if (found != self.sourceData.end()) writeToReader(fd, found->second);
     ::close(fd);
 }
 
+// Only the current source can be cancelled: earlier ones are destroyed when replaced.
 void WaylandSeat::Impl::cancelled(void* data, zwlr_data_control_source_v1* source) {
     auto& self = *static_cast<Impl*>(data);
     zwlr_data_control_source_v1_destroy(source);
-    if (source != self.source) return;
     self.source = nullptr;
     self.sourceData.clear();
 }
@@ -343,7 +341,8 @@ void WaylandSeat::write(const ClipboardSnapshot& snapshot) {
     zwlr_data_control_source_v1_add_listener(source, &Impl::sourceListener, &p);
     for (const auto& type : types) zwlr_data_control_source_v1_offer(source, type.c_str());
     zwlr_data_control_device_v1_set_selection(p.device, source);
-    // The previous source is replaced: the compositor cancels it, which destroys it.
+    // The previous source serves nothing any more.
+    if (p.source) zwlr_data_control_source_v1_destroy(p.source);
     p.source = source;
     p.sourceData = std::move(data);
     p.flush();

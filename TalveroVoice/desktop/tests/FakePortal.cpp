@@ -55,6 +55,7 @@ public:
             {
                 std::lock_guard lock(owner_.mutex_);
                 owner_.state_.liveSessions.erase(message.path());
+                owner_.state_.portalSessions.erase(message.path());
             }
             connection.send(message.createReply());
             return true;
@@ -122,6 +123,11 @@ private:
         {
             std::lock_guard lock(owner_.mutex_);
             auto& state = owner_.state_;
+            // The portal keeps a session's object until it is closed, even when its backend restarted.
+            if (!state.portalSessions.insert(session).second) {
+                connection.send(message.createErrorReply(QDBusError::Failed, "the session exists"));
+                return true;
+            }
             state.liveSessions.insert(session);
             if (message.interface() == globalShortcuts) {
                 state.shortcutsSession = session;
@@ -358,6 +364,7 @@ void FakePortal::closeShortcutSession() {
         std::lock_guard lock(mutex_);
         session = state_.shortcutsSession;
         state_.liveSessions.erase(session);
+        state_.portalSessions.erase(session);
     }
     sendClosed(connectionName_, session);
 }
@@ -397,6 +404,7 @@ void FakePortal::closeRemoteSession() {
         std::lock_guard lock(mutex_);
         session = state_.remoteSession;
         state_.liveSessions.erase(session);
+        state_.portalSessions.erase(session);
     }
     sendClosed(connectionName_, session);
 }

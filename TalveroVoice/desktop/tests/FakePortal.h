@@ -120,7 +120,8 @@ private:
         QString currentToken;
         QString shortcutsSession;
         QString remoteSession;
-        std::set<QString> liveSessions;  // what the backend knows
+        std::set<QString> portalSessions;  // session objects the portal holds (until closed)
+        std::set<QString> liveSessions;    // what the backend knows
         std::vector<std::pair<int, bool>> keys;
     };
     void sendShortcutSignal(const char* member, const QString& shortcutID);

@@ -26,6 +26,7 @@
 #include <TestSupport.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QTest>
@@ -36,6 +37,8 @@
 #include <linux/input-event-codes.h>
 
 #include <thread>
+
+#include <csignal>
 
 namespace {
 
@@ -54,6 +57,11 @@ public:
     explicit UserKeyboard(const WaylandSession& session)
         : bus_(QDBusConnection::connectToBus(session.busAddress(), "the user's keyboard")) {
         portal::registerTypes();
+        reopen();
+    }
+    // A new session (the backend that held the last one is gone).
+    void reopen() {
+        session_.clear();
         // KDE's backend refuses a session until it has seen the outputs.
         (void)QTest::qWaitFor(
             [this] {
@@ -122,6 +130,18 @@ void assignKeyInDesktopSettings(const WaylandSession& session, const QString& ac
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
 }
 
+// KDE's portal backend dies (as when it crashes); the bus starts it again on
+// the next call. Its process was started by the session's bus.
+void restartKdeBackend(const WaylandSession& session) {
+    const QString backend = "org.freedesktop.impl.portal.desktop.kde";
+    const QDBusConnection bus = QDBusConnection::connectToBus(session.busAddress(), "the backend's end");
+    const auto pid = bus.interface()->servicePid(backend);
+    ASSERT_TRUE(pid.isValid()) << pid.error().message().toStdString();
+    ::kill(static_cast<pid_t>(pid.value()), SIGKILL);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bus.interface()->isServiceRegistered(backend).value(); }, waitMs));
+    QDBusConnection::disconnectFromBus("the backend's end");
+}
+
 // One launch of the application's shortcut side: its own bus connection.
 struct Launch {
     Launch(const WaylandSession& session, int number)
@@ -187,6 +207,17 @@ TEST(WaylandDesktopTest, AKeyAssignedInKdesSettingsStartsAndStopsDictationNowAnd
                                                                        {ShortcutAction::dictation, false}};
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->reports.size() >= 4; }, waitMs)) << first->reports.size();
     EXPECT_EQ(first->reports, startAndStop);
+
+    // The portal's backend restarts: the session is made again and the key still works.
+    restartKdeBackend(session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->dictationKeys() == "Ctrl+Shift+F8"; }, waitMs))
+        << first->dictationKeys();
+    keyboard.reopen();
+    first->reports.clear();
+    keyboard.press(ctrlShiftF8);
+    keyboard.press(ctrlShiftF8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->reports.size() >= 4; }, waitMs)) << first->reports.size();
+    EXPECT_EQ(first->reports, startAndStop);
     first.reset();
 
     auto next = std::make_unique<Launch>(session, 2);
@@ -231,6 +262,12 @@ TEST(WaylandDesktopTest, TypedTextArrivesExactlyAndWhatTheLayoutLacksIsOnTheClip
     // The field has kept the focus; the user pastes.
     ASSERT_TRUE(inserter.postCommandShortcut(talvero::CommandKey::paste));
     ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓ here", printed));
+
+    // The portal's backend restarts: typing is opened again without asking.
+    restartKdeBackend(session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backends.trusted(); }, waitMs));
+    EXPECT_EQ(inserter.insertText("!", false, false, std::nullopt), InsertionOutcome::inserted);
+    ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓! here", printed));
 }
 
 TEST(WaylandDesktopTest, OnWestonShortcutsSayWhatToUseAndTheClipboardClaimsNothing) {

@@ -111,6 +111,8 @@ private:
     void refuseUnbound(const std::string& message);
     // The session is gone: forget it and ask again.
     void lose(const char* why);
+    // Closes the session (its handle is the next one's) and commits the set again.
+    void replaceSession();
     // The request in flight ended: a commit that waited runs now.
     void settle();
     void changed();
