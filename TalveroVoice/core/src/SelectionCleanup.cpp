@@ -43,7 +43,7 @@ void AppEnvironment::cleanupSelection() {
     if (state.get().kind == RecordingState::Kind::recording) return;
     Accessibility* accessibility = services_.accessibility.get();
     if (!accessibility || !accessibility->isTrusted()) {
-        state.set(RecordingState::failed("Accessibility is required to clean selected text."));
+        state.set(RecordingState::failed("Cleaning selected text needs permission to type into other apps."));
         return;
     }
     // One cleanup at a time: a second press while one runs would clean the

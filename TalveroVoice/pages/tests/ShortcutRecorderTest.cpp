@@ -187,6 +187,25 @@ TEST(ShortcutRecorderTest, TextsAndWarningFollowTheState) {
     EXPECT_FALSE(cancel.recorder.showsUnwatchedKeyWarning(false));
 }
 
+TEST(ShortcutRecorderTest, WhereRightCtrlCannotBeBoundItIsNotRecorded) {
+    RecorderFixture fixture(ShortcutAction::dictateFormat);
+    RecorderHooks hooks{[](bool) {}, [] { return true; }, [] {}, [&fixture] { ++fixture.beeps; }, false};
+    ShortcutRecorder recorder(
+        ShortcutAction::dictateFormat, [&fixture] { return fixture.combo; },
+        [&fixture](const KeyCombo& value) { fixture.combo = value; }, [] {}, hooks, fixture.scheduler);
+    EXPECT_EQ(recorder.helpText(), "Record a shortcut. F-keys and modifier combinations are supported.");
+    const KeyCombo before = fixture.combo;
+    recorder.toggleRecording();
+    recorder.handleEvent(flagsChanged(63, kFn));  // Right Ctrl held alone
+    fixture.scheduler.advance(std::chrono::milliseconds(1000));
+    recorder.handleEvent(keyDown(0, kFn, "a"));  // Right Ctrl+A
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_EQ(fixture.combo, before);
+    EXPECT_EQ(fixture.beeps, 1);
+    recorder.handleEvent(keyDown(96));  // F5 still records
+    EXPECT_EQ(fixture.combo.keyCode, 96u);
+}
+
 TEST(ShortcutRecorderTest, EventsAreLeftAloneWhileIdle) {
     RecorderFixture fixture;
     EXPECT_FALSE(fixture.recorder.handleEvent(keyDown(96)));

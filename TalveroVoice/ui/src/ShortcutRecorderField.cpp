@@ -36,6 +36,9 @@ ShortcutRecorderField::ShortcutRecorderField(ShortcutAction action, ShortcutReco
     };
     hooks.removeMonitor = [this] { qApp->removeEventFilter(this); };
     hooks.beep = [] { QApplication::beep(); };
+    if (const auto hotkeys = services_.hotkeys.lock()) {
+        hooks.rightCtrlWatched = !hotkeys->desktopBindsKeys() && !hotkeys->unavailableMessage();
+    }
     auto onChanged = [this, changed = std::move(binding.onChanged)] {
         if (changed) changed();
         refresh();

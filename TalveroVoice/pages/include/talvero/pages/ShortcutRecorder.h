@@ -42,6 +42,9 @@ struct RecorderHooks {
     std::function<bool()> installMonitor;      // start swallowing key events; false: none installed
     std::function<void()> removeMonitor;
     std::function<void()> beep;
+    // Right Ctrl (the Fn key) can be part of a shortcut here; where the desktop
+    // binds the keys (Wayland's portal) it cannot, and is not recorded.
+    bool rightCtrlWatched = true;
 };
 
 // The Carbon bits of modifier flags: command, shift, option, control, plus
