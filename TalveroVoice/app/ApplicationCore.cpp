@@ -24,7 +24,6 @@
 #include "talvero/desktop/DesktopAccessibility.h"
 #include "talvero/desktop/DesktopBackends.h"
 #include "talvero/desktop/DesktopNotifications.h"
-#include "talvero/desktop/QtClipboard.h"
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/desktop/RemoteDesktopPortal.h"
 #include "talvero/desktop/SoundSettings.h"
@@ -118,7 +117,13 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
         desktop::hasSoundSettings() ? std::function<void()>([] { desktop::openSoundSettings(); }) : nullptr,
         [&p] {
             if (p.calendar) p.calendar->openCalendarSettings();
-        }});
+        },
+        p.backends.keyAccess});
+    // The desktop's answer to a typing request comes later.
+    if (p.backends.remoteDesktop) {
+        QObject::connect(p.backends.remoteDesktop.get(), &desktop::RemoteDesktopPortal::grantedChanged,
+                         [&p] { p.permissions->refreshStatuses(); });
+    }
     // The calendar: the .ics files chosen in the open dialog, kept as a setting.
     CalendarService::Services calendar;
     calendar.defaults = p.settings->defaults();
@@ -130,7 +135,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
     p.calendar = std::make_shared<CalendarService>(std::move(calendar));
     p.models = ModelStore::create({p.context->executor(), {}});
 
-    auto clipboard = std::make_shared<desktop::QtClipboard>();
+    const std::shared_ptr<Clipboard> clipboard = p.backends.clipboard;
     auto accessibility = std::make_shared<desktop::DesktopAccessibility>(trusted);
     p.inserter = std::make_shared<TextInserter>(TextInserter::Services{
         p.backends.typer, clipboard, accessibility,
@@ -204,6 +209,7 @@ QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
     services.context = &p.container->mainContext();
     services.calendar = p.calendar;
     services.companion = p.companion;
+    services.requestAccessibility = p.backends.requestKeyAccess;
     if (std::shared_ptr<sembrel::LinkServer> server = p.companion) {
         services.connectedClients = [server] { return server->authenticatedClients().get(); };
         services.hasPairedDevice = [server] { return server->hasPairedDevice().get(); };
@@ -239,9 +245,7 @@ ui::ShellContext ApplicationCore::shellContext() const {
 
     pages::ShellOperations& ops = c.operations;
     ops = pages::environmentOperations(p.environment);
-    ops.requestKeyTrust = [&p] {
-        if (p.backends.remoteDesktop) p.backends.remoteDesktop->start(true);
-    };
+    ops.requestKeyTrust = p.backends.requestKeyAccess;
     ops.openWebAddress = [](const std::string& address) {
         QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
     };

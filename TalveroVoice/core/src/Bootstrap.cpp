@@ -68,10 +68,19 @@ void AppEnvironment::registerHotkeys() {
             if (auto self = weak.lock()) self->handleShortcutRelease(action);
         });
     };
+    // A desktop that answers later (the portal) may refuse a shortcut after registerAll.
+    hotkeys.onErrorsChanged = [weak] {
+        if (auto self = weak.lock()) self->showHotkeyErrors();
+    };
     std::map<ShortcutAction, KeyCombo> combos;
     for (const ShortcutAction action : allShortcutActions()) combos[action] = settings().keyCombo(action);
     hotkeys.registerAll(combos);
-    hotkeyError.set(hotkeys.lastErrors.empty() ? std::nullopt : std::optional<std::string>(hotkeys.lastErrors.begin()->second));
+    showHotkeyErrors();
+}
+
+void AppEnvironment::showHotkeyErrors() {
+    const auto& errors = services_.hotkeys->lastErrors;
+    hotkeyError.set(errors.empty() ? std::nullopt : std::optional<std::string>(errors.begin()->second));
 }
 
 void AppEnvironment::installMemoryPressureHandler() {

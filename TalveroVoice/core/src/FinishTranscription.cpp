@@ -94,20 +94,24 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
             }
         }
     } else if (clipboardOnly) {
-        if (services_.clipboard) services_.clipboard->writeText(delivered);
-        lastInsertion.set(InsertionOutcome::copied);
+        const bool copied = services_.clipboard && services_.clipboard->writeText(delivered);
+        lastInsertion.set(copied ? InsertionOutcome::copied : InsertionOutcome::notCopied);
     } else {
         lastInsertion.set(std::nullopt);
     }
 
     if (isDictation) {
         const auto outcome = lastInsertion.get();
-        if (outcome == InsertionOutcome::inserted) {
+        if (outcome == InsertionOutcome::notCopied) {
+            // The desktop keeps the clipboard from a client without the focus.
+            showStatus(settings().historyEnabled.get() ? "Not copied: see History" : "Not copied", "exclamationmark",
+                       1.6);
+        } else if (outcome == InsertionOutcome::inserted) {
             showStatus("Inserted", "checkmark", 1.2);
         } else if (outcome == InsertionOutcome::copiedAfterFailure) {
             // Part of the text went out: "Copied to clipboard" alone would hide that the rest did not.
             showStatus(std::string(kFocusChangedMessage), "exclamationmark.triangle", 1.6);
-        } else if (insert || clipboardOnly) {
+        } else if (outcome) {
             showStatus("Copied to clipboard", "doc.on.doc", 1.2);
         } else {
             showStatus("Transcript ready", "checkmark", 1.2);

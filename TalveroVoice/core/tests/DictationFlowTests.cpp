@@ -318,6 +318,19 @@ TEST_F(DictationFlowTest, TypingCutShortSaysSoWhateverCutItShort) {
     }
 }
 
+TEST_F(DictationFlowTest, TextTheClipboardDidNotTakeIsNotCalledCopied) {
+    speak(kHelloWorld);
+    startByShortcut();
+    source_->feedAll();
+    clock_->advance(1500ms);
+    insertionResult_ = [] { return InsertionOutcome::notCopied; };
+    env_->handleShortcutPress(ShortcutAction::dictation);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
+    EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::notCopied));
+    EXPECT_FALSE(env_->lastActionMessage.get());  // not "copied instead"
+    EXPECT_EQ(status_->shown.back(), (StatusShown{"Not copied: see History", "exclamationmark", 1.6}));
+}
+
 TEST_F(DictationFlowTest, TheElapsedTimeTicksWhileRecording) {
     speak(kHelloWorld);
     startByShortcut();

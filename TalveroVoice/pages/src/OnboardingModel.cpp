@@ -1,5 +1,6 @@
 #include "talvero/pages/OnboardingModel.h"
 
+#include "talvero/HotkeyManager.h"
 #include "talvero/KeyCombo.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/ModelStore.h"
@@ -8,10 +9,13 @@
 namespace talvero::pages {
 
 OnboardingModel::OnboardingModel(SettingsStore& settings, PermissionsCenter& permissions, ModelStore& models,
-                                 ShellOperations operations, std::function<void()> onFinish, QObject* parent)
+                                 ShellOperations operations, std::function<void()> onFinish,
+                                 std::shared_ptr<HotkeyManager> hotkeys, QObject* parent)
     : ViewModel(parent), settings_(settings), permissions_(permissions), models_(models),
-      operations_(std::move(operations)), onFinish_(std::move(onFinish)) {
+      operations_(std::move(operations)), onFinish_(std::move(onFinish)), hotkeys_(std::move(hotkeys)) {
     track(permissions_.microphone);
+    track(permissions_.accessibility);
+    if (hotkeys_) track(hotkeys_->desktopBindings);
     track(models_.states);
     track(models_.installedIDs);
     keep(settings_.pushToTalk.observe([this](const bool&) { Q_EMIT changed(); }));
@@ -35,17 +39,26 @@ OnboardingStepText OnboardingModel::stepText() const {
             return {"cpu.fill", false, "Install the local engine.", 30,
                     name + " runs on this computer. Download it once, then everything works offline.", true};
         }
-        default:
-            return {"checkmark.circle.fill", true, "You\u2019re ready.", 32,
-                    "Press " + dictationCombo().shownText() +
-                        " in any app and start talking. Press again or release to paste. Esc cancels.",
-                    true};
+        default: {
+            const DictationTrigger trigger = dictationTrigger();
+            std::string keys;
+            for (const auto& key : trigger.keys) keys += (keys.empty() ? "" : "+") + key;
+            // Escape is global only where the application grabs the keys.
+            const std::string subtitle =
+                keys.empty() ? trigger.missing
+                             : "Press " + keys + " in any app and start talking. Press again or release to paste." +
+                                   (offersRightCtrl() ? " Esc cancels." : "");
+            return {"checkmark.circle.fill", true, "You\u2019re ready.", 32, subtitle, true};
+        }
     }
 }
 
 std::vector<FeatureChip> OnboardingModel::chips() const {
     if (step_ == 0) return {{"mic.fill", "One shortcut"}, {"lock.fill", "Local only"}, {"text.cursor", "Clicks into place"}};
-    if (step_ == 4) return {{"text.cursor", "Pastes at the cursor"}, {"waveform", "Live transcript"}, {"escape", "Esc cancels"}};
+    if (step_ == 4) {
+        if (!offersRightCtrl()) return {{"text.cursor", "Pastes at the cursor"}, {"waveform", "Live transcript"}};
+        return {{"text.cursor", "Pastes at the cursor"}, {"waveform", "Live transcript"}, {"escape", "Esc cancels"}};
+    }
     return {};
 }
 
@@ -150,6 +163,14 @@ void OnboardingModel::setHoldToTalk(bool hold) {
 
 std::string OnboardingModel::activationCaption() const {
     return holdToTalk() ? "Press and hold, release to finish" : "Press once to start, again to stop";
+}
+
+DictationTrigger OnboardingModel::dictationTrigger() const {
+    return pages::dictationTrigger(dictationCombo(), permissions_.accessibility.get(), hotkeys_.get());
+}
+
+bool OnboardingModel::offersRightCtrl() const {
+    return !hotkeys_ || (!hotkeys_->desktopBindsKeys() && !hotkeys_->unavailableMessage());
 }
 
 void OnboardingModel::useFnKey() {

@@ -1,5 +1,7 @@
 #include "talvero/pages/TranscribeModel.h"
 
+#include "talvero/pages/DesktopAccessTexts.h"
+
 #include "ombrisonic/foundation/Folders.h"
 #include "talvero/AppEnvironment.h"
 #include "talvero/ModelStore.h"
@@ -93,10 +95,12 @@ ChoiceMenu TranscribeModel::cleanupMenu() const {
     return cleanupChoiceMenu(env_->services().settings->cleanupModeRaw.get());
 }
 
-KeyCombo TranscribeModel::hintCombo() const {
+std::vector<std::string> TranscribeModel::hintKeys() const {
     const auto& permissions = env_->services().permissions;
     const bool trusted = permissions && permissions->accessibility.get();
-    return effectiveDictationShortcut(env_->services().settings->keyCombo(ShortcutAction::dictation), trusted);
+    return dictationTrigger(env_->services().settings->keyCombo(ShortcutAction::dictation), trusted,
+                            env_->services().hotkeys.get())
+        .keys;
 }
 
 std::string TranscribeModel::hintText() const {

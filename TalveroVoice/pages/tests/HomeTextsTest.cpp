@@ -10,7 +10,7 @@ namespace pages = talvero::pages;
 using talvero::KeyCombo;
 using talvero::RecordingState;
 
-TEST(HomeTextsTest, EffectiveShortcutFallsBackWithoutAccessibility) {
+TEST(HomeTextsTest, EffectiveShortcutFallsBackWhereKeysAreNotWatched) {
     const KeyCombo fn{63, talvero::kCarbonFunctionFlag, "Fn", true, true};
     const KeyCombo optionShiftC{8, talvero::kCarbonOption | talvero::kCarbonShift, "⌥ ⇧ C", false, false};
     EXPECT_EQ(pages::effectiveDictationShortcut(fn, false).display, "Alt+Space");
@@ -18,11 +18,8 @@ TEST(HomeTextsTest, EffectiveShortcutFallsBackWithoutAccessibility) {
     EXPECT_EQ(pages::effectiveDictationShortcut(fn, false).carbonModifiers, 2048u);
     EXPECT_EQ(pages::effectiveDictationShortcut(fn, true), fn);
     EXPECT_EQ(pages::effectiveDictationShortcut(optionShiftC, false), optionShiftC);
-    EXPECT_TRUE(pages::needsAccessBanner(fn, false));
-    EXPECT_FALSE(pages::needsAccessBanner(fn, true));
-    EXPECT_FALSE(pages::needsAccessBanner(optionShiftC, false));
     const KeyCombo modifierOnly{58, talvero::kCarbonOption, "⌥", false, true};
-    EXPECT_TRUE(pages::needsAccessBanner(modifierOnly, false));
+    EXPECT_EQ(pages::effectiveDictationShortcut(modifierOnly, false).display, "Alt+Space");
 }
 
 TEST(HomeTextsTest, KeyCapsDropEmptyPieces) {
@@ -83,12 +80,18 @@ TEST(HomeTextsTest, HeroByState) {
     for (const auto& row : rows) {
         const bool recording = row.state.kind == RecordingState::Kind::recording;
         EXPECT_EQ(pages::heroStateLabel(row.state), row.label);
-        EXPECT_EQ(pages::heroHint(row.state, "Alt+Space", row.pushToTalk), row.hint);
+        EXPECT_EQ(pages::heroHint(row.state, {{"Alt", "Space"}, ""}, row.pushToTalk), row.hint);
         EXPECT_EQ(pages::heroCancelLabel(row.state), row.cancel);
         EXPECT_EQ(pages::recordButtonAccessibleName(recording, pages::isBusy(row.state)), row.accessibleName);
         EXPECT_EQ(pages::recordButtonAction(row.state), row.action);
     }
     EXPECT_EQ(pages::recordButtonAccessibleName(true, true), "Stop recording");
+
+    // No key starts dictation on this desktop: the hint says why.
+    const pages::DictationTrigger none{{}, "No key starts dictation yet: assign one in the settings."};
+    EXPECT_EQ(pages::heroHint(RecordingState::idle(), none, false), none.missing);
+    EXPECT_EQ(pages::heroHint(RecordingState::failed("x"), none, false), none.missing);
+    EXPECT_EQ(pages::heroHint(RecordingState::recording(), none, true), "Click the record button to finish");
 }
 
 TEST(HomeTextsTest, LiveCardTexts) {

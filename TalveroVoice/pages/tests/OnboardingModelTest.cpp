@@ -26,6 +26,7 @@ protected:
 
 TEST_F(OnboardingModelTest, StepsTitlesBackAndPrimaryTitles) {
     auto g = guide();
+    trusted_ = true;
     permissions_.refreshStatuses();  // granted
     const struct {
         const char* title;

@@ -3,6 +3,7 @@
 #include "talvero/AudioDevices.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/pages/AppearanceCard.h"
+#include "talvero/pages/DesktopAccessTexts.h"
 #include "talvero/pages/DictationCard.h"
 #include "talvero/pages/HistoryCard.h"
 #include "talvero/pages/LiveListeningCard.h"
@@ -133,18 +134,41 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
 
     using talvero::PermissionsCenter;
     using Mic = PermissionsCenter::MicrophoneState;
-    const auto none = permissionRows(Mic::denied, false, PermissionsCenter::calendarWriteOnly);
+    using Access = PermissionsCenter::KeyAccess;
+    const auto none = permissionRows(Mic::denied, false, Access::desktopPortal, PermissionsCenter::calendarWriteOnly);
     const std::vector<PermissionRowContent> expectedNone{
         {PermissionKind::microphone, "mic.fill", "Microphone", false, "Grant"},
-        {PermissionKind::accessibility, "accessibility", "Accessibility", false, "Open"},
+        {PermissionKind::typing, "keyboard", "Typing into apps", false, "Allow",
+         "Allow the desktop portal\u2019s remote keyboard; until then text is copied."},
         {PermissionKind::calendar, "calendar", "Calendar", false, "Connect"}};
     EXPECT_EQ(none, expectedNone);
-    const auto all = permissionRows(Mic::granted, true, PermissionsCenter::calendarFullAccess);
-    for (const auto& row : all) {
-        EXPECT_TRUE(row.granted);
-        EXPECT_EQ(row.actionLabel, "Settings");
+    const auto all = permissionRows(Mic::granted, true, Access::desktopPortal, PermissionsCenter::calendarFullAccess);
+    for (const auto& row : all) EXPECT_TRUE(row.granted);
+    EXPECT_EQ(all[0].actionLabel, "Settings");
+    EXPECT_EQ(all[2].actionLabel, "Settings");
+    EXPECT_FALSE(permissionRows(Mic::notDetermined, false, Access::keyEvents, 0)[0].granted);
+
+    // The typing row offers a button only where asking does something: on
+    // Wayland's portal until typing is allowed; never on X11 (nothing to
+    // allow) or where the desktop has no way to type.
+    struct TypingRow {
+        Access access;
+        bool granted;
+        std::string_view action;
+        std::string_view detail;
+    };
+    for (const auto& row : std::vector<TypingRow>{
+             {Access::keyEvents, true, "",
+              "Nothing to allow on X11. Selection cleanup reads the selection through the accessibility bus."},
+             {Access::desktopPortal, true, "", "Allowed through the desktop portal\u2019s remote keyboard."},
+             {Access::desktopPortal, false, "Allow",
+              "Allow the desktop portal\u2019s remote keyboard; until then text is copied."},
+             {Access::none, false, "", "This desktop offers no way to type into apps, so text is copied."}}) {
+        const auto typing = permissionRows(Mic::granted, row.granted, row.access, 0)[1];
+        EXPECT_EQ(typing.actionLabel, row.action) << row.detail;
+        EXPECT_EQ(typing.detail, row.detail);
+        EXPECT_EQ(typing.title.find("Accessibility"), std::string_view::npos);
     }
-    EXPECT_FALSE(permissionRows(Mic::notDetermined, false, 0)[0].granted);
 }
 
 TEST(SettingsCardTextsTest, FixedTables) {
@@ -156,7 +180,14 @@ TEST(SettingsCardTextsTest, FixedTables) {
     EXPECT_EQ(liveOptionRows()[3].detail,
               std::optional<std::string_view>(
                   "Stops listening while videos, calls or music are playing through this computer."));
-    EXPECT_EQ(pasteFormattingRows().size(), 5u);
+    EXPECT_EQ(pasteFormattingRows(talvero::PermissionsCenter::KeyAccess::keyEvents).size(), 5u);
+    for (const auto access : {talvero::PermissionsCenter::KeyAccess::keyEvents,
+                              talvero::PermissionsCenter::KeyAccess::desktopPortal,
+                              talvero::PermissionsCenter::KeyAccess::none}) {
+        const auto detail = *pasteFormattingRows(access).front().detail;
+        EXPECT_EQ(detail, pasteIntoAppDetail(access));
+        EXPECT_EQ(detail.find("Accessibility"), std::string_view::npos) << detail;
+    }
     EXPECT_EQ(retentionItems().size(), 4u);
     EXPECT_EQ(fixedSwatchColors(talvero::AppearanceMode::system), std::nullopt);
     EXPECT_EQ(fixedSwatchColors(talvero::AppearanceMode::cream)->window, (SwatchRGB{0.949, 0.929, 0.886}));

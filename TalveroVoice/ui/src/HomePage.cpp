@@ -5,6 +5,7 @@
 #include "talvero/AppEnvironment.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/ModelStore.h"
+#include "talvero/HotkeyManager.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/pages/DateFormatter.h"
@@ -116,6 +117,9 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     if (const auto& permissions = env.services().permissions) {
         subscriptions_.push_back(permissions->accessibility.observe(later));
     }
+    // What the desktop bound (or refused) changes what starts dictation.
+    if (const auto& hotkeys = env.services().hotkeys) subscriptions_.push_back(hotkeys->desktopBindings.observe(later));
+    subscriptions_.push_back(env.hotkeyError.observe(later));
     subscriptions_.push_back(env.services().modelStore->installedIDs.observe(later));
     subscriptions_.push_back(env.services().modelStore->states.observe(later));
     refreshRecent();
@@ -416,9 +420,10 @@ void HomePage::refresh() {
     Parts& p = *parts_;
     const RecordingState state = env.state.get();
     const auto& settings = *env.services().settings;
-    const bool trusted = env.services().permissions && env.services().permissions->accessibility.get();
-    const KeyCombo configured = settings.keyCombo(ShortcutAction::dictation);
-    const KeyCombo shortcut = pages::effectiveDictationShortcut(configured, trusted);
+    const auto& permissions = env.services().permissions;
+    const bool trusted = permissions && permissions->accessibility.get();
+    const auto trigger = pages::dictationTrigger(settings.keyCombo(ShortcutAction::dictation), trusted,
+                                                 env.services().hotkeys.get());
 
     // Banners.
     const ModelDescriptor* model = ModelDescriptor::find(settings.defaultModelID.get());
@@ -441,7 +446,10 @@ void HomePage::refresh() {
         p.bannerSlot->insertWidget(0, p.errorBanner);
     }
     p.shownBanner = banner;
-    p.accessBanner->setVisible(pages::needsAccessBanner(configured, trusted));
+    const auto access = pages::accessBanner(
+        permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents, trusted);
+    if (access) p.accessBanner->setContent(*access);
+    p.accessBanner->setVisible(access.has_value());
 
     // Hero.
     const bool recording = state.kind == RecordingState::Kind::recording;
@@ -453,14 +461,14 @@ void HomePage::refresh() {
     // centred at that width and measured at the column's.
     const int oneLine = p.stateLabel->fontMetrics().horizontalAdvance(p.stateLabel->text());
     p.stateLabel->setMinimumWidth(std::min(oneLine, p.stateLabel->maximumWidth()));
-    p.hint->setText(homeText(pages::heroHint(state, shortcut.shownText(), settings.pushToTalk.get())));
+    p.hint->setText(homeText(pages::heroHint(state, trigger, settings.pushToTalk.get())));
     std::optional<double> lastAudio;
     if (env.lastOutput) lastAudio = env.lastOutput->audioDuration;
     p.time->present(state, env.elapsed.get(), lastAudio);
     p.waveform->present(state, env.levels.get());
     const std::string cancel = pages::heroCancelLabel(state);
-    p.keys->setCombo(shortcut);
-    p.keys->setVisible(cancel.empty());
+    p.keys->setKeys(trigger.keys);
+    p.keys->setVisible(cancel.empty() && !trigger.keys.empty());
     p.cancel->setVisible(!cancel.empty());
     p.cancel->setText(homeText(cancel));
 

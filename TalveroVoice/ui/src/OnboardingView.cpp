@@ -321,11 +321,15 @@ QWidget* OnboardingView::triggerCard() {
     card->contentLayout()->setSpacing(12);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    trigger_.badge = new KeyComboBadge(model_->dictationCombo());
+    trigger_.badge = new KeyComboBadge(KeyCombo{});
+    trigger_.badge->setKeys(model_->dictationTrigger().keys);
     row->addWidget(trigger_.badge);
-    auto* useFn = kit::KitButton::quiet("Use Right Ctrl", true);
-    connect(useFn, &QAbstractButton::clicked, this, [this] { model_->useFnKey(); });
-    row->addWidget(useFn);
+    // Where the desktop binds the keys, a key held alone can never be one.
+    if (model_->offersRightCtrl()) {
+        auto* useFn = kit::KitButton::quiet("Use Right Ctrl", true);
+        connect(useFn, &QAbstractButton::clicked, this, [this] { model_->useFnKey(); });
+        row->addWidget(useFn);
+    }
     row->addStretch(1);
     trigger_.recorder = new ShortcutRecorderField(
         ShortcutAction::dictation,
@@ -346,7 +350,7 @@ QWidget* OnboardingView::triggerCard() {
 }
 
 void OnboardingView::refreshTriggerCard() {
-    trigger_.badge->setCombo(model_->dictationCombo());
+    trigger_.badge->setKeys(model_->dictationTrigger().keys);
     {
         const QSignalBlocker quiet(trigger_.picker);
         trigger_.picker->setCurrentIndex(model_->holdToTalk() ? 1 : 0);

@@ -54,7 +54,8 @@ struct ShellScreenshotCore {
     SettingsStore settings{
         std::make_shared<IniUserDefaults>(std::filesystem::path(folder.path().toStdString()) / "settings.ini")};
     PermissionsCenter permissions{PermissionsCenter::Services{
-        [] { return platform::audio::CaptureAccess::noServer; }, [] { return false; }, {}, [] {}, {}}};
+        [] { return platform::audio::CaptureAccess::noServer; }, [] { return false; }, {}, [] {}, {},
+        PermissionsCenter::KeyAccess::desktopPortal}};
     std::shared_ptr<ModelStore> models = ModelStore::create({MainContext::qtExecutor(), {}});
     NotificationCenter notifications;
     std::shared_ptr<ManualTimerScheduler> scheduler = std::make_shared<ManualTimerScheduler>();

@@ -335,11 +335,14 @@ void TranscribePage::refresh() {
     p.modelMenu->present(m.modelMenu());
     p.languageMenu->present(m.languageMenu());
     p.cleanupMenu->present(m.cleanupMenu());
-    const KeyCombo hint = m.hintCombo();
+    const std::vector<std::string> hint = m.hintKeys();
     QStringList hintKeys;
-    for (const std::string& key : hint.shownKeys()) hintKeys << QString::fromStdString(key);
-    if (p.hintKeys->keys() != hintKeys) p.hintKeys->setCombo(hint);
+    for (const std::string& key : hint) hintKeys << QString::fromStdString(key);
+    if (p.hintKeys->keys() != hintKeys) p.hintKeys->setKeys(hint);
     p.hintText->setText(QString::fromStdString(m.hintText()));
+    // No key starts dictation on this desktop: the record button is the way.
+    p.hintKeys->setVisible(!hint.empty());
+    p.hintText->setVisible(!hint.empty());
 
     p.panel->refresh();
     p.dropHighlight->setVisible(m.isDropTargeted());

@@ -208,7 +208,10 @@ void TranscriptPanel::refresh() {
     const auto output = model_.outputLine();
     p.outputLine->setVisible(output.has_value());
     if (output) p.outputLine->setTexts(panelText(output->first), panelText(output->second));
-    p.emptyMessage->setText("Record with " + panelText(model_.hintCombo().shownText()) +
+    // With no key that starts dictation here, the record button is the way.
+    std::string keys;
+    for (const auto& key : model_.hintKeys()) keys += (keys.empty() ? "" : "+") + key;
+    p.emptyMessage->setText("Record with " + panelText(keys.empty() ? std::string("the record button") : keys) +
                             ", start live listening, or drop an audio file.");
     refreshing_ = false;
 }

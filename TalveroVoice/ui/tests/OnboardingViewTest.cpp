@@ -29,6 +29,9 @@ namespace ui = talvero::ui;
 class OnboardingViewTest : public shelltest::ShellTest {
 protected:
     OnboardingViewTest() {
+        // The backend below watches keys: the permission centre says the same.
+        trusted_ = true;
+        permissions_.refreshStatuses();
         hotkeys_->registerAll({});
         ui::ShellContext c = ui::shellContextOver(settings_, models(), permissions_, notifications_, scheduler_, state_,
                                                   listening_, liveStatus_, appearanceVersion_);

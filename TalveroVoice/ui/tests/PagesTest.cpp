@@ -25,6 +25,7 @@
 #include "talvero/uikit/TextLabel.h"
 #include "talvero/uikit/WaveformView.h"
 
+#include "DesktopBindingBackend.h"
 #include "FitCheck.h"
 #include "HomePageParts.h"
 #include "ScreenTexts.h"
@@ -219,16 +220,22 @@ TEST_F(PagesTest, InsightsEmptyAndFilled) {
 
 class HomePageTest : public PagesTest {
 protected:
-    HomePageTest() {
+    HomePageTest() { onDesktop(talvero::PermissionsCenter::KeyAccess::keyEvents, nullptr); }
+
+    // The application on a desktop that sends keys this way and holds the shortcuts in `hotkeys`.
+    void onDesktop(talvero::PermissionsCenter::KeyAccess keyAccess, std::shared_ptr<talvero::HotkeyManager> hotkeys) {
         talvero::AppEnvironment::Services made;
         made.context = std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(),
                                                               std::make_shared<talvero::ManualTimerScheduler>(), 1);
         made.settings = std::make_shared<talvero::SettingsStore>(
             std::make_shared<talvero::IniUserDefaults>(dir / "settings.ini"));
-        permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{});
+        talvero::PermissionsCenter::Services desktop;
+        desktop.keyAccess = keyAccess;
+        permissions = std::make_shared<talvero::PermissionsCenter>(std::move(desktop));
         made.permissions = permissions;
         made.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
         made.pendingFolder = dir / "Pending";
+        made.hotkeys = std::move(hotkeys);
         env = talvero::AppEnvironment::make(std::move(made));
     }
 
@@ -257,6 +264,7 @@ protected:
     std::unique_ptr<ui::HomePage> makePage() {
         auto withEnv = services();
         withEnv.env = env;
+        withEnv.requestAccessibility = [this] { ++accessRequests; };
         auto page = std::make_unique<ui::HomePage>(withEnv);
         page->appeared();
         page->refresh();
@@ -265,6 +273,7 @@ protected:
 
     std::shared_ptr<talvero::PermissionsCenter> permissions;
     std::shared_ptr<talvero::AppEnvironment> env;
+    int accessRequests = 0;
 };
 
 TEST_F(HomePageTest, HeroFollowsTheState) {
@@ -339,19 +348,60 @@ TEST_F(HomePageTest, TheHintNamesRightCtrlForAStoredFn) {
     EXPECT_EQ(uitest::foreignTexts(*page).join(" | ").toStdString(), "");
 }
 
-TEST_F(HomePageTest, AccessBannerAndEffectiveShortcut) {
-    auto page = makePage();
-    const auto& parts = page->parts();
-    // The built-in dictation shortcut is Right Ctrl: without trust, Alt+Space stands in.
-    const bool needsTrust = env->services().settings->keyCombo(talvero::ShortcutAction::dictation).modifierOnly;
-    if (needsTrust) {
-        EXPECT_FALSE(parts.accessBanner->isHidden());
-        EXPECT_EQ(parts.hint->text(), "Press Alt+Space anywhere");
-        EXPECT_EQ(parts.keys->keys(), (QStringList{"Alt", "Space"}));
+TEST_F(HomePageTest, TheAccessBannerSaysWhatTypingNeedsHereAndEnableAccessAsksForIt) {
+    using Access = talvero::PermissionsCenter::KeyAccess;
+    struct Row {
+        Access access;
+        bool allowed;
+        bool shown;
+        bool offersAccess;
+    };
+    for (const Row& row : {Row{Access::keyEvents, true, false, false}, Row{Access::desktopPortal, false, true, true},
+                           Row{Access::desktopPortal, true, false, false}, Row{Access::none, false, true, false}}) {
+        SCOPED_TRACE(static_cast<int>(row.access));
+        onDesktop(row.access, nullptr);
+        permissions->setAccessibility(row.allowed);
+        accessRequests = 0;
+        auto page = makePage();
+        const auto& parts = page->parts();
+        EXPECT_EQ(!parts.accessBanner->isHidden(), row.shown);
+        if (row.shown) EXPECT_EQ(!parts.accessBanner->enableButton()->isHidden(), row.offersAccess);
+        if (row.offersAccess) {
+            parts.accessBanner->enableButton()->click();
+            EXPECT_EQ(accessRequests, 1);  // the typing session is asked for
+        }
+        EXPECT_EQ(uitest::foreignTexts(*page).join(" | ").toStdString(), "");
+        for (const QString& text : uitest::shownTexts(*page)) EXPECT_FALSE(text.contains("Accessibility")) << text.toStdString();
     }
-    permissions->setAccessibility(true);
-    page->refresh();
-    EXPECT_TRUE(parts.accessBanner->isHidden());
+}
+
+TEST_F(HomePageTest, OnAPortalDesktopTheHintShowsOnlyWhatTheDesktopBound) {
+    struct Row {
+        talvero::DesktopBinding answer;
+        QString hint;
+        QStringList keys;
+    };
+    for (const Row& row :
+         {Row{{true, "Ctrl+Shift+F8"}, "Press Ctrl+Shift+F8 anywhere", {"Ctrl", "Shift", "F8"}},
+          Row{{true, ""}, "No key starts dictation yet: assign one in the desktop\u2019s settings.", {}},
+          Row{{false, ""}, "Waiting for the desktop to bind the dictation shortcut\u2026", {}}}) {
+        pagestest::BindingDesktop desktop(row.answer);
+        onDesktop(talvero::PermissionsCenter::KeyAccess::desktopPortal, desktop.manager);
+        auto page = makePage();
+        // Right Ctrl is stored; it can never be bound there.
+        EXPECT_EQ(page->parts().hint->text(), row.hint);
+        EXPECT_EQ(page->parts().keys->keys(), row.keys);
+        EXPECT_EQ(page->parts().keys->isHidden(), row.keys.isEmpty());
+    }
+
+    // The user assigns a key in the desktop's settings: the page follows.
+    pagestest::BindingDesktop desktop({true, ""});
+    onDesktop(talvero::PermissionsCenter::KeyAccess::desktopPortal, desktop.manager);
+    auto page = makePage();
+    desktop.backend->binding = {true, "Meta+D"};
+    desktop.manager->handleDesktopBindingsChanged();
+    settlePages();
+    EXPECT_EQ(page->parts().hint->text(), "Press Meta+D anywhere");
 }
 
 TEST_F(HomePageTest, RecentListAndTodaysNumbers) {

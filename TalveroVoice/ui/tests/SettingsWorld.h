@@ -35,13 +35,16 @@ struct DesktopAnswers {
 
 class SettingsWorld {
 public:
-    SettingsWorld() {
+    // `keyAccess`: how the desktop lets the application send keys.
+    explicit SettingsWorld(talvero::PermissionsCenter::KeyAccess keyAccess = talvero::PermissionsCenter::KeyAccess::keyEvents) {
+        // On X11 keys go through the X server: nothing to allow.
+        answers.trusted = keyAccess == talvero::PermissionsCenter::KeyAccess::keyEvents;
         source = std::make_shared<platform::audio::BufferCaptureSource>(
             platform::audio::AudioFormat{16000, 1, platform::audio::CommonFormat::float32, true});
         permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{
             [this] { return answers.microphone; }, [this] { return answers.trusted; },
             [this] { return answers.calendar; }, [this] { answers.opened.push_back("sound settings"); },
-            [this] { answers.opened.push_back("calendar files"); }});
+            [this] { answers.opened.push_back("calendar files"); }, keyAccess});
         talvero::AppEnvironment::Services core;
         core.context = context;
         core.settings = settings;

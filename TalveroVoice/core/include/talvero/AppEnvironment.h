@@ -239,6 +239,8 @@ public:
     void bootstrap();
     void applyAppearance(AppearanceMode mode, bool force);
     void registerHotkeys();
+    // hotkeyError from the manager's lastErrors.
+    void showHotkeyErrors();
     void installMemoryPressureHandler();
     void preloadActiveModel();
     // Moves recordings a crash left ("talvero-voice-*.wav") into the retry

@@ -22,6 +22,14 @@ class PermissionsCenter {
 public:
     enum class MicrophoneState { notDetermined, granted, denied };
 
+    // How this desktop lets the application send keys (typing, commands,
+    // Right Ctrl), which decides what the pages say it needs.
+    enum class KeyAccess {
+        keyEvents,      // X11: the X server takes them; nothing to grant
+        desktopPortal,  // Wayland: the desktop portal's remote keyboard, which the user allows
+        none,           // neither: text is only copied
+    };
+
     // Calendar statuses as stored in `calendar` (raw values kept for readers).
     static constexpr int calendarNotDetermined = 0;
     static constexpr int calendarRestricted = 1;
@@ -54,6 +62,7 @@ public:
         std::function<int()> calendarStatus;         // calendar* values
         std::function<void()> openSoundSettings;     // the desktop's sound settings; empty: it has none
         std::function<void()> chooseCalendarFiles;   // the calendar file chooser
+        KeyAccess keyAccess = KeyAccess::keyEvents;
     };
 
     // The microphone as read once, with what the user reads when it cannot
@@ -74,6 +83,8 @@ public:
     void setMicrophone(MicrophoneState state) { microphone.set(state); }
     void setAccessibility(bool trusted) { accessibility.set(trusted); }
     void setCalendar(int status) { calendar.set(status); }
+
+    KeyAccess keyAccess() const { return services_.keyAccess; }
 
     // Re-reads the microphone, then the key permission, then the calendar.
     void refreshStatuses();

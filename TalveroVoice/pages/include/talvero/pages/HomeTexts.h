@@ -6,6 +6,7 @@
 #include "platform/observe/Observable.h"
 #include "talvero/KeyCombo.h"
 #include "talvero/RecordingState.h"
+#include "talvero/pages/DesktopAccessTexts.h"
 
 #include <cstddef>
 #include <optional>
@@ -14,12 +15,10 @@
 
 namespace talvero::pages {
 
-// The shortcut that really starts dictation: an Fn or modifier-only
-// combination needs Accessibility, without it Alt+Space stands in.
-KeyCombo effectiveDictationShortcut(const KeyCombo& configured, bool accessibilityTrusted);
-// The access banner shows: the configured combination needs Accessibility
-// and it is not granted.
-bool needsAccessBanner(const KeyCombo& configured, bool accessibilityTrusted);
+// The combination that really starts dictation where the application grabs
+// the keys (X11): an Fn or modifier-only one needs its keys watched, without
+// that Alt+Space stands in.
+KeyCombo effectiveDictationShortcut(const KeyCombo& configured, bool keysWatched);
 
 // The key caps of a display text: cut at each space, empty pieces dropped.
 std::vector<std::string> keyCapNames(const std::string& display);
@@ -47,7 +46,9 @@ enum class RecordButtonAction { start, stop, cancel };
 RecordButtonAction recordButtonAction(const RecordingState& state);
 
 std::string heroStateLabel(const RecordingState& state);
-std::string heroHint(const RecordingState& state, const std::string& shortcutDisplay, bool pushToTalk);
+// "Press Alt+Space anywhere" with the keys that start dictation here, or, with
+// none, why not and what to do.
+std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk);
 // The cancel button's label in the shortcut row; empty when the key caps show.
 std::string heroCancelLabel(const RecordingState& state);
 

@@ -59,10 +59,10 @@ public:
     ChoiceMenu modelMenu() const;
     ChoiceMenu languageMenu() const;
     ChoiceMenu cleanupMenu() const;
-    // The dictation shortcut, or Alt+Space while an Fn or modifier-only one lacks Accessibility.
-    KeyCombo hintCombo() const;
-    // The words beside it: "Hold anywhere" or "Press anywhere", by the activation setting.
+    // The words beside the keys: "Hold anywhere" or "Press anywhere", by the activation setting.
     std::string hintText() const;
+    // The keys that start dictation here (dictationTrigger); none where no key does.
+    std::vector<std::string> hintKeys() const;
     // The failed state's message.
     std::optional<std::string> failureMessage() const;
 

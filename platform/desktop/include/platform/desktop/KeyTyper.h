@@ -38,6 +38,11 @@ public:
     // when an event could not be sent; what was typed before stays typed.
     virtual bool type(std::string_view utf8) = 0;
 
+    // Whether every character of the UTF-8 text would arrive as itself; a
+    // typer that cannot promise it for some character says so before any
+    // key is sent, and the text is delivered another way.
+    virtual bool canType(std::string_view /*utf8*/) const { return true; }
+
     // Presses and releases one key with exactly these modifiers held (and no
     // other modifier the user holds).
     virtual bool press(KeySymbol key, KeyModifiers modifiers) = 0;
