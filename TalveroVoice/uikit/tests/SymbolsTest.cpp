@@ -49,7 +49,9 @@ TEST(SymbolsTest, TheTableCoversTheNamesThePagesUse) {
                              "info.circle", "mic.fill", "waveform.badge.plus", "doc.on.doc", "checkmark.circle.fill",
                              "exclamationmark.triangle.fill", "circle.lefthalf.filled", "sun.max", "cup.and.saucer",
                              "moon", "macwindow", "escape", "command.circle.fill", "exclamationmark.triangle",
-                             "lock.fill", "note.text", "waveform.badge.plus"}) {
+                             "lock.fill", "note.text", "waveform.badge.plus",
+                             // the status capsule's
+                             "checkmark", "xmark", "clock", "exclamationmark"}) {
         EXPECT_NE(kit::findSymbol(name), nullptr) << name;
     }
 }
