@@ -2,9 +2,13 @@
 // real sockets on 127.0.0.x, the server's clock standing still unless a
 // test moves it.
 #include "ServerHarness.h"
+#include "StrangerCrowd.h"
+#include "TerminalCapture.h"
 #include "TestPhone.h"
 
+#include <algorithm>
 #include <chrono>
+#include <sstream>
 
 namespace linktest {
 namespace {
@@ -15,10 +19,39 @@ using Crowd = ServerHarness;
 // "closed" when the server ended the connection instead of replying.
 std::string typeOf(const nlohmann::json& reply) { return reply.is_null() ? "closed" : reply.value("type", ""); }
 
+// A paired phone connecting anew: hello, then the proof over its challenge.
+struct Try {
+    bool authenticated = false;
+    std::chrono::milliseconds took{};
+};
+
+Try authenticateFrom(std::uint16_t port, const Raw& key) {
+    const auto began = std::chrono::steady_clock::now();
+    TestPhone phone(port, "127.0.0.1");
+    phone.sendLine(R"({"deviceName":"Test phone","type":"hello","version":1})");
+    const auto ack = phone.read();
+    const bool authenticated =
+        typeOf(ack) == "helloAck" && typeOf(phone.auth(key, ack.value("challenge", ""))) == "authenticated";
+    return {authenticated,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)};
+}
+
 // A round trip after which the server has handled everything this phone sent.
 void settle(TestPhone& phone) {
     phone.sendLine(R"({"type":"auth","version":1})");
     EXPECT_EQ(phone.read().value("reason", ""), "Pairing is required.");
+}
+
+// A stranger the server has accepted and, when it says hello, heard.
+std::unique_ptr<TestPhone> stranger(std::uint16_t port, const std::string& address, StrangerCrowd::Manner manner) {
+    auto phone = std::make_unique<TestPhone>(port, address);
+    if (manner == StrangerCrowd::Manner::silent) {
+        EXPECT_EQ(typeOf(phone->read()), "helloAck");
+    } else {
+        phone->hello();
+        settle(*phone);
+    }
+    return phone;
 }
 
 TEST_F(Crowd, TwentyIdleStrangersDoNotKeepThePairedPhoneOut) {
@@ -79,6 +112,95 @@ TEST_F(Crowd, ASilentConnectionClosesAfterTheHandshakeDeadline) {
     ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 1; }));
     EXPECT_TRUE(silent.closedByServer());
     settle(spoken);  // a phone that spoke keeps the 300 s it has to pair
+}
+
+class CrowdFlood : public ServerHarness, public ::testing::WithParamInterface<StrangerCrowd::Manner> {};
+
+INSTANTIATE_TEST_SUITE_P(Crowd, CrowdFlood,
+                         ::testing::Values(StrangerCrowd::Manner::silent, StrangerCrowd::Manner::sayingHello),
+                         [](const auto& info) {
+                             return info.param == StrangerCrowd::Manner::silent ? "Silent" : "SayingHello";
+                         });
+
+TEST_P(CrowdFlood, APhoneGetsInWhileTwentyAddressesReconnect) {
+    const Raw key = pairedPhone()->key;
+    StrangerCrowd crowd(port, 2, 20, GetParam());  // 127.0.0.2 to .21
+    ASSERT_TRUE(crowd.waitForClosed(300));
+    std::ostringstream tries;
+    int inTime = 0;
+    for (int i = 0; i < 20; ++i) {
+        const Try attempt = authenticateFrom(port, key);
+        tries << (attempt.authenticated ? "in" : "out") << " after " << attempt.took.count() << " ms; ";
+        inTime += attempt.authenticated && attempt.took <= std::chrono::seconds(1) ? 1 : 0;
+    }
+    EXPECT_GE(inTime, 19) << tries.str();
+    EXPECT_GT(crowd.closedByServer(), 300u);
+}
+
+TEST_P(CrowdFlood, APhoneInItsHandshakeOutlastsTheCrowdArriving) {
+    const Raw key = pairedPhone()->key;
+    ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
+    TestPhone phone(port, "127.0.0.1");
+    phone.hello();
+    // The crowd's first connections, each handled by the server before the
+    // next comes, then the same addresses reconnecting as fast as they can.
+    std::vector<std::unique_ptr<TestPhone>> first;
+    for (int i = 0; i < 20; ++i) first.push_back(stranger(port, "127.0.0." + std::to_string(2 + i), GetParam()));
+    StrangerCrowd crowd(port, 2, 20, GetParam());
+    ASSERT_TRUE(crowd.waitForClosed(300));
+    EXPECT_EQ(typeOf(phone.auth(key, phone.challenge)), "authenticated");
+}
+
+TEST_F(Crowd, APhoneTypingItsCodeOutlastsNineStrangersFromThreeAddresses) {
+    TestPhone pairing(port, "127.0.0.2");
+    pairing.hello();
+    settle(pairing);
+    clock->advance(30s);  // the user reads the code and types it
+    std::vector<std::unique_ptr<TestPhone>> strangers;
+    for (int i = 0; i < 9; ++i) {
+        strangers.push_back(stranger(port, "127.0.1." + std::to_string(1 + i % 3), StrangerCrowd::Manner::sayingHello));
+    }
+    EXPECT_EQ(main.call([&] { return server->connectedClients().get(); }), 8);
+    EXPECT_EQ(typeOf(pairing.pair(code())), "paired");
+}
+
+TEST_F(Crowd, StrangersHoldingEveryPlaceMakeWayForAPhoneAndKeepIt) {
+    const Raw key = pairedPhone()->key;
+    ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
+    StrangerCrowd crowd(port, 2, 8, StrangerCrowd::Manner::sayingHello);
+    ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 8; }));
+    clock->advance(3s);  // every stranger has had its round trip
+    TestPhone phone(port, "127.0.0.1");
+    phone.hello();
+    // Each stranger the phone's arrival closed reconnects and closes another.
+    ASSERT_TRUE(crowd.waitForClosed(200));
+    EXPECT_EQ(typeOf(phone.auth(key, phone.challenge)), "authenticated");
+}
+
+TEST_F(Crowd, AFloodOfStrangersIsAFewLinesInTheLog) {
+    tvtest::TerminalCapture terminal;
+    const tvtest::StandardErrorOn onTerminal(terminal.terminal());  // the server's default log reaches it
+    const auto began = std::chrono::steady_clock::now();
+    std::string shown;
+    {
+        StrangerCrowd crowd(port, 2, 20, StrangerCrowd::Manner::sayingHello);
+        const auto end = began + 30s;
+        while (crowd.closedByServer() < 3000 && std::chrono::steady_clock::now() < end) {
+            shown += terminal.drain();  // read, as a user's terminal is
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_GE(crowd.closedByServer(), 3000u);
+    }
+    main.call([] { return 0; });
+    shown += terminal.drain();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    std::istringstream lines(shown);
+    long taken = 0;
+    for (std::string line; std::getline(lines, line);) {
+        taken += line.find("phone link: all connections taken") != std::string::npos ? 1 : 0;
+    }
+    // Five as they came, then a count for each 10 s (one more may come due).
+    EXPECT_LE(taken, 5 + seconds.count() / 10 + 1) << shown.substr(0, 600);
 }
 
 }  // namespace

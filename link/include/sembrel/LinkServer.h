@@ -45,13 +45,27 @@ struct LinkServerOptions {
     LinkLog log = logToSystem;  // never receives a secret
     // Secure random bytes; throws when it cannot fill them.
     std::function<Bytes(std::size_t)> random;
-    // When all are taken, a new connection replaces the oldest one that has
-    // not authenticated (silent ones first); authenticated ones are never
-    // replaced, so with all of them authenticated a new one is closed.
+    // When all are taken, a new connection takes the place of one that has
+    // not authenticated (authenticated ones are never replaced), or is closed
+    // when none may go. An address's unproven count is its connections open
+    // and not authenticated plus those closed or turned away so lately. The
+    // one replaced is of the address with the highest count; among equals one
+    // past its round trip (silent ones, then the oldest) before one inside it
+    // (the newest first). Inside its round trip a connection gives way only
+    // to a newcomer whose address, counting the newcomer, has no higher count
+    // than its own. So strangers that keep reconnecting only replace each
+    // other, and a phone answering its challenge is left to finish.
     std::size_t maxConnections = 8;
-    // Unauthenticated connections one address may hold; its own oldest makes
-    // room for its next one, so strangers cannot crowd out another device.
+    // Unauthenticated connections one address may hold; one of its own, in
+    // the order above, makes room for its next one.
     std::size_t unauthenticatedPerAddress = 3;
+    // The time an honest phone takes to answer its challenge: a round trip.
+    std::chrono::milliseconds proofWindow{2000};
+    // Closed or turned-away connections count against their address until it
+    // has had none for this long, or until it authenticates.
+    std::chrono::seconds unprovenMemory{60};
+    // Addresses whose closed connections are counted, at most.
+    std::size_t rememberedAddresses = 1024;
     std::chrono::seconds codeLifetime{300};
     std::chrono::seconds unauthenticatedTimeout{300};
     // A connection that has sent no message by then is closed (a phone says
@@ -136,10 +150,18 @@ private:
     // expired code; run on every watchdog wake.
     void sweep();
     bool noteCodeExpiry();
-    // The unauthenticated connection to close for room: silent ones first,
-    // then the oldest. Only those of `address` when given; null when none.
-    std::shared_ptr<ClientState> replaceable(const std::string* address) const;
+    // The unauthenticated connection to close for a newcomer from `address`,
+    // in the order of maxConnections, only among its own when asked; null
+    // when none may go.
+    std::shared_ptr<ClientState> replaceable(const std::string& address, bool amongItsOwn) const;
+    bool hadRoundTrip(const ClientState& client, TimePoint current) const;
+    // Whether `newer` goes before `older` among equally unproven addresses.
+    bool closesBefore(const ClientState& newer, const ClientState& older, TimePoint current) const;
     std::size_t unauthenticatedFrom(const std::string& address) const;
+    // Its unproven count (see maxConnections).
+    std::size_t unprovenFrom(const std::string& address) const;
+    void noteUnproven(const std::string& address);
+    void forgetAddresses();
 
     // The conversation on one connection (LinkServerHandshake.cpp).
     void sendHelloAck(ClientState& client);
@@ -154,6 +176,9 @@ private:
     struct AddressRecord {
         int wrongProofs = 0;
         std::optional<TimePoint> refusedUntil;
+        std::size_t unproven = 0;  // closed or turned away without authenticating, lately
+        TimePoint lastUnproven;
+        bool empty() const { return wrongProofs == 0 && !refusedUntil && unproven == 0; }
     };
 
     LinkServerOptions options_;
