@@ -215,6 +215,7 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
     if (sessions_.size() >= options_.maxConnections) {
         auto replaced = replaceable(client->address, false);
         if (!replaced) {
+            options_.log("phone link: all connections taken; turned a new one away");
             noteUnproven(client->address);
             connection->cancel();
             return;

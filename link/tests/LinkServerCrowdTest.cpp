@@ -6,9 +6,10 @@
 #include "TerminalCapture.h"
 #include "TestPhone.h"
 
-#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace linktest {
 namespace {
@@ -114,28 +115,48 @@ TEST_F(Crowd, ASilentConnectionClosesAfterTheHandshakeDeadline) {
     settle(spoken);  // a phone that spoke keeps the 300 s it has to pair
 }
 
-class CrowdFlood : public ServerHarness, public ::testing::WithParamInterface<StrangerCrowd::Manner> {};
+class CrowdFlood : public ServerHarness, public ::testing::WithParamInterface<StrangerCrowd::Manner> {
+protected:
+    // Twenty addresses reconnect while a paired phone tries twenty times.
+    void expectThePhoneGetsIn() {
+        const Raw key = pairedPhone()->key;
+        StrangerCrowd crowd(port, 2, 20, GetParam());  // 127.0.0.2 to .21
+        ASSERT_TRUE(crowd.waitForClosed(300));
+        std::ostringstream tries;
+        int inTime = 0;
+        for (int i = 0; i < 20; ++i) {
+            const Try attempt = authenticateFrom(port, key);
+            tries << (attempt.authenticated ? "in" : "out") << " after " << attempt.took.count() << " ms; ";
+            inTime += attempt.authenticated && attempt.took <= std::chrono::seconds(1) ? 1 : 0;
+        }
+        EXPECT_GE(inTime, 19) << tries.str();
+        EXPECT_GT(crowd.closedByServer(), 300u);
+    }
+};
+
+// On the real clock, with round trips short enough to run out many times
+// while the crowd churns, as they do over a longer flood.
+class RealTimeCrowdFlood : public CrowdFlood {
+    void adjust(sembrel::LinkServerOptions& options) override {
+        options.clock = platform::Sleeper::real();
+        options.proofWindow = 100ms;
+    }
+};
+
+std::string mannerName(const ::testing::TestParamInfo<StrangerCrowd::Manner>& info) {
+    return info.param == StrangerCrowd::Manner::silent ? "Silent" : "SayingHello";
+}
 
 INSTANTIATE_TEST_SUITE_P(Crowd, CrowdFlood,
                          ::testing::Values(StrangerCrowd::Manner::silent, StrangerCrowd::Manner::sayingHello),
-                         [](const auto& info) {
-                             return info.param == StrangerCrowd::Manner::silent ? "Silent" : "SayingHello";
-                         });
+                         mannerName);
+INSTANTIATE_TEST_SUITE_P(Crowd, RealTimeCrowdFlood,
+                         ::testing::Values(StrangerCrowd::Manner::silent, StrangerCrowd::Manner::sayingHello),
+                         mannerName);
 
-TEST_P(CrowdFlood, APhoneGetsInWhileTwentyAddressesReconnect) {
-    const Raw key = pairedPhone()->key;
-    StrangerCrowd crowd(port, 2, 20, GetParam());  // 127.0.0.2 to .21
-    ASSERT_TRUE(crowd.waitForClosed(300));
-    std::ostringstream tries;
-    int inTime = 0;
-    for (int i = 0; i < 20; ++i) {
-        const Try attempt = authenticateFrom(port, key);
-        tries << (attempt.authenticated ? "in" : "out") << " after " << attempt.took.count() << " ms; ";
-        inTime += attempt.authenticated && attempt.took <= std::chrono::seconds(1) ? 1 : 0;
-    }
-    EXPECT_GE(inTime, 19) << tries.str();
-    EXPECT_GT(crowd.closedByServer(), 300u);
-}
+TEST_P(CrowdFlood, APhoneGetsInWhileTwentyAddressesReconnect) { expectThePhoneGetsIn(); }
+
+TEST_P(RealTimeCrowdFlood, APhoneGetsInWhileTwentyAddressesReconnect) { expectThePhoneGetsIn(); }
 
 TEST_P(CrowdFlood, APhoneInItsHandshakeOutlastsTheCrowdArriving) {
     const Raw key = pairedPhone()->key;
@@ -180,27 +201,37 @@ TEST_F(Crowd, StrangersHoldingEveryPlaceMakeWayForAPhoneAndKeepIt) {
 TEST_F(Crowd, AFloodOfStrangersIsAFewLinesInTheLog) {
     tvtest::TerminalCapture terminal;
     const tvtest::StandardErrorOn onTerminal(terminal.terminal());  // the server's default log reaches it
-    const auto began = std::chrono::steady_clock::now();
+    std::mutex shownLock;
     std::string shown;
     {
-        StrangerCrowd crowd(port, 2, 20, StrangerCrowd::Manner::sayingHello);
-        const auto end = began + 30s;
-        while (crowd.closedByServer() < 3000 && std::chrono::steady_clock::now() < end) {
-            shown += terminal.drain();  // read, as a user's terminal is
-            std::this_thread::sleep_for(5ms);
+        // Read as a user's terminal is, so that a flood never blocks the server.
+        std::jthread reader([&](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                const std::string more = terminal.drain();
+                std::lock_guard lock(shownLock);
+                shown += more;
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+        const auto began = std::chrono::steady_clock::now();
+        {
+            StrangerCrowd crowd(port, 2, 20, StrangerCrowd::Manner::sayingHello);
+            EXPECT_TRUE(crowd.waitForClosed(3000));
         }
-        ASSERT_GE(crowd.closedByServer(), 3000u);
+        main.call([] { return 0; });  // the server has written all it will
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+        reader.request_stop();
+        reader.join();
+        shown += terminal.drain();
+        long taken = 0;
+        std::istringstream lines(shown);
+        for (std::string line; std::getline(lines, line);) {
+            taken += line.find("phone link: all connections taken") != std::string::npos ? 1 : 0;
+        }
+        // Of each of its two records (a connection replaced, a newcomer turned
+        // away): five as they came, then a count for each 10 s, one more may come due.
+        EXPECT_LE(taken, 2 * (5 + seconds.count() / 10 + 1)) << shown.substr(0, 600);
     }
-    main.call([] { return 0; });
-    shown += terminal.drain();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
-    std::istringstream lines(shown);
-    long taken = 0;
-    for (std::string line; std::getline(lines, line);) {
-        taken += line.find("phone link: all connections taken") != std::string::npos ? 1 : 0;
-    }
-    // Five as they came, then a count for each 10 s (one more may come due).
-    EXPECT_LE(taken, 5 + seconds.count() / 10 + 1) << shown.substr(0, 600);
 }
 
 }  // namespace
