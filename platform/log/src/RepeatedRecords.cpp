@@ -9,9 +9,14 @@ RepeatedRecords::RepeatedRecords(Clock::duration interval, int burst, std::size_
 
 RepeatedRecords::Record RepeatedRecords::summary(const Seen& seen, long long count) {
     const std::string tail = " (repeated " + std::to_string(count) + " more times)";
+    // The count goes on the record's own line, before any line feed it ends with.
+    const auto counted = [&tail](std::string line) {
+        while (!line.empty() && line.back() == '\n') line.pop_back();
+        return line + tail;
+    };
     Record line = seen.first;
-    line.text += tail;
-    line.terminalLine += tail;
+    line.text = counted(std::move(line.text));
+    line.terminalLine = counted(std::move(line.terminalLine));
     return line;
 }
 

@@ -83,6 +83,17 @@ TEST(RepeatedRecordsTest, RecordsThatDoNotFloodPassAsTheyCome) {
     }
 }
 
+TEST(RepeatedRecordsTest, TheCountStaysOnTheLineOfARecordEndingInALineFeed) {
+    RepeatedRecords records{10s, 1, 64};
+    const RepeatedRecords::Record ending{Priority::error, "ends itself\n", "ends itself\n", 7};
+    EXPECT_EQ(records.admit(ending, start).size(), 1u);
+    EXPECT_TRUE(records.admit(ending, start + 1s).empty());
+    const auto due = records.admit(record("next"), start + 10s);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(due[0], (RepeatedRecords::Record{Priority::error, "ends itself (repeated 1 more times)",
+                                               "ends itself (repeated 1 more times)", 7}));
+}
+
 TEST(RepeatedRecordsTest, TextsBeyondItsCapacityPassUnsummarised) {
     RepeatedRecords records{10s, 1, 2};
     std::vector<std::string> written;
