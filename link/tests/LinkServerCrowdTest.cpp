@@ -1,6 +1,6 @@
 // Connections that never authenticate against a phone that must get in:
 // real sockets on 127.0.0.x, the server's clock standing still unless a
-// test moves it.
+// test moves it or runs on the real one.
 #include "ServerHarness.h"
 #include "StrangerCrowd.h"
 #include "TerminalCapture.h"
@@ -208,8 +208,10 @@ TEST_F(Crowd, AFloodOfStrangersIsAFewLinesInTheLog) {
         std::jthread reader([&](std::stop_token stop) {
             while (!stop.stop_requested()) {
                 const std::string more = terminal.drain();
-                std::lock_guard lock(shownLock);
-                shown += more;
+                {
+                    std::lock_guard lock(shownLock);
+                    shown += more;
+                }
                 std::this_thread::sleep_for(5ms);
             }
         });
