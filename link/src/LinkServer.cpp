@@ -216,7 +216,6 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
         auto replaced = replaceable(client->address, false);
         if (!replaced) {
             options_.log("phone link: all connections taken; turned a new one away");
-            noteUnproven(client->address);
             connection->cancel();
             return;
         }
@@ -307,33 +306,18 @@ void LinkServer::noteUnproven(const std::string& address) {
     it->second.lastUnproven = now();
 }
 
-bool LinkServer::hadRoundTrip(const ClientState& client, TimePoint current) const {
-    return current - client.acceptedAt >= options_.proofWindow;
-}
-
-bool LinkServer::closesBefore(const ClientState& newer, const ClientState& older, TimePoint current) const {
-    // Inside its round trip a connection may be a phone about to prove
-    // itself: the newest has waited least. After it, a phone would have
-    // spoken, and the one that had longest to prove itself goes first.
-    if (!hadRoundTrip(older, current)) return true;
-    if (!hadRoundTrip(newer, current)) return false;
-    return !newer.spoke && older.spoke;
-}
-
 std::shared_ptr<ClientState> LinkServer::replaceable(const std::string& address, bool amongItsOwn) const {
-    const auto current = now();
     const std::size_t newcomer = unprovenFrom(address) + 1;
     std::shared_ptr<ClientState> chosen;
     std::size_t chosenUnproven = 0;
-    // Session ids grow with every accept, so the table runs oldest first.
+    // Session ids grow with every accept, so the table runs oldest first and
+    // among equals the newest, which has waited least, is chosen.
     for (const auto& [id, client] : sessions_) {
         if (client->authenticated || (amongItsOwn && client->address != address)) continue;
         const std::size_t count = unprovenFrom(client->address);
-        // A stranger that keeps reconnecting cannot cut a round trip short:
-        // inside it, only a newcomer no more unproven gets the place.
-        if (!amongItsOwn && count < newcomer && !hadRoundTrip(*client, current)) continue;
-        if (!chosen || count > chosenUnproven ||
-            (count == chosenUnproven && closesBefore(*client, *chosen, current))) {
+        // A stranger that keeps reconnecting never takes a cleaner address's place.
+        if (!amongItsOwn && count < newcomer) continue;
+        if (!chosen || count >= chosenUnproven) {
             chosen = client;
             chosenUnproven = count;
         }

@@ -134,13 +134,9 @@ protected:
     }
 };
 
-// On the real clock, with round trips short enough to run out many times
-// while the crowd churns, as they do over a longer flood.
+// On the real clock, as a user's desktop runs.
 class RealTimeCrowdFlood : public CrowdFlood {
-    void adjust(sembrel::LinkServerOptions& options) override {
-        options.clock = platform::Sleeper::real();
-        options.proofWindow = 100ms;
-    }
+    void adjust(sembrel::LinkServerOptions& options) override { options.clock = platform::Sleeper::real(); }
 };
 
 std::string mannerName(const ::testing::TestParamInfo<StrangerCrowd::Manner>& info) {
@@ -157,6 +153,15 @@ INSTANTIATE_TEST_SUITE_P(Crowd, RealTimeCrowdFlood,
 TEST_P(CrowdFlood, APhoneGetsInWhileTwentyAddressesReconnect) { expectThePhoneGetsIn(); }
 
 TEST_P(RealTimeCrowdFlood, APhoneGetsInWhileTwentyAddressesReconnect) { expectThePhoneGetsIn(); }
+
+TEST_P(RealTimeCrowdFlood, APhoneWaitingForItsCodeOutlastsTheCrowd) {
+    TestPhone pairing(port, "127.0.0.1");
+    pairing.hello();
+    settle(pairing);
+    StrangerCrowd crowd(port, 2, 20, GetParam());
+    ASSERT_TRUE(crowd.waitForClosed(3000));  // while the user reads the code and types it
+    EXPECT_EQ(typeOf(pairing.pair(code())), "paired");
+}
 
 TEST_P(CrowdFlood, APhoneInItsHandshakeOutlastsTheCrowdArriving) {
     const Raw key = pairedPhone()->key;
@@ -190,10 +195,9 @@ TEST_F(Crowd, StrangersHoldingEveryPlaceMakeWayForAPhoneAndKeepIt) {
     ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
     StrangerCrowd crowd(port, 2, 8, StrangerCrowd::Manner::sayingHello);
     ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 8; }));
-    clock->advance(3s);  // every stranger has had its round trip
     TestPhone phone(port, "127.0.0.1");
     phone.hello();
-    // Each stranger the phone's arrival closed reconnects and closes another.
+    // The stranger whose place the phone took reconnects as fast as it can.
     ASSERT_TRUE(crowd.waitForClosed(200));
     EXPECT_EQ(typeOf(phone.auth(key, phone.challenge)), "authenticated");
 }

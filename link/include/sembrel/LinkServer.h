@@ -46,23 +46,20 @@ struct LinkServerOptions {
     // Secure random bytes; throws when it cannot fill them.
     std::function<Bytes(std::size_t)> random;
     // When all are taken, a new connection takes the place of one that has
-    // not authenticated (authenticated ones are never replaced), or is closed
-    // when none may go. An address's unproven count is its connections open
-    // and not authenticated plus those closed or turned away so lately. The
-    // one replaced is of the address with the highest count; among equals one
-    // past its round trip (silent ones, then the oldest) before one inside it
-    // (the newest first). Inside its round trip a connection gives way only
-    // to a newcomer whose address, counting the newcomer, has no higher count
-    // than its own. So strangers that keep reconnecting only replace each
-    // other, and a phone answering its challenge is left to finish.
+    // not authenticated (authenticated ones are never replaced). An address's
+    // unproven count is its connections open and not authenticated plus
+    // those closed so lately. A connection gives way only to a newcomer whose
+    // address, counting the newcomer, has no higher count than its own; of
+    // those, the highest count goes, the newest first among equals. With
+    // none to replace the newcomer is closed. So strangers that keep
+    // reconnecting only replace each other, and a phone keeps its place
+    // while it proves itself or its user types the code.
     std::size_t maxConnections = 8;
     // Unauthenticated connections one address may hold; one of its own, in
     // the order above, makes room for its next one.
     std::size_t unauthenticatedPerAddress = 3;
-    // The time an honest phone takes to answer its challenge: a round trip.
-    std::chrono::milliseconds proofWindow{2000};
-    // Closed or turned-away connections count against their address until it
-    // has had none for this long, or until it authenticates.
+    // Closed unproven connections count against their address until it has
+    // had none for this long, or until it authenticates.
     std::chrono::seconds unprovenMemory{60};
     // Addresses whose closed connections are counted, at most.
     std::size_t rememberedAddresses = 1024;
@@ -154,9 +151,6 @@ private:
     // in the order of maxConnections, only among its own when asked; null
     // when none may go.
     std::shared_ptr<ClientState> replaceable(const std::string& address, bool amongItsOwn) const;
-    bool hadRoundTrip(const ClientState& client, TimePoint current) const;
-    // Whether `newer` goes before `older` among equally unproven addresses.
-    bool closesBefore(const ClientState& newer, const ClientState& older, TimePoint current) const;
     std::size_t unauthenticatedFrom(const std::string& address) const;
     // Its unproven count (see maxConnections).
     std::size_t unprovenFrom(const std::string& address) const;
@@ -176,7 +170,7 @@ private:
     struct AddressRecord {
         int wrongProofs = 0;
         std::optional<TimePoint> refusedUntil;
-        std::size_t unproven = 0;  // closed or turned away without authenticating, lately
+        std::size_t unproven = 0;  // closed without authenticating, lately
         TimePoint lastUnproven;
         bool empty() const { return wrongProofs == 0 && !refusedUntil && unproven == 0; }
     };
