@@ -210,10 +210,6 @@ QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
     services.calendar = p.calendar;
     services.companion = p.companion;
     services.requestAccessibility = p.backends.requestKeyAccess;
-    if (std::shared_ptr<sembrel::LinkServer> server = p.companion) {
-        services.connectedClients = [server] { return server->authenticatedClients().get(); };
-        services.hasPairedDevice = [server] { return server->hasPairedDevice().get(); };
-    }
     services.select = [](AppSection target) {
         const std::optional<std::string_view> name = openNotificationFor(target);
         if (name) NotificationCenter::defaultCenter().post(*name);

@@ -11,6 +11,7 @@
 #include "talvero/pages/DateFormatter.h"
 #include "talvero/pages/HomeMetricsModel.h"
 #include "talvero/pages/HomeTexts.h"
+#include "talvero/pages/PhoneLinkModel.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/HeroWaveform.h"
 #include "talvero/ui/KeyComboBadge.h"
@@ -88,11 +89,13 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     : QWidget(parent), services_(withDefaultDialogs(std::move(services))), parts_(std::make_unique<Parts>()) {
     AppEnvironment& env = *services_.env;
     metrics_ = std::make_unique<pages::HomeMetricsModel>(*services_.context, env.lastRecordID, services_.dates);
+    phoneLink_ = std::make_unique<pages::PhoneLinkModel>(services_.companion);
     build();
     connect(metrics_.get(), &pages::ViewModel::changed, this, [this] {
         refreshRecent();
         scheduleRefresh();
     });
+    connect(phoneLink_.get(), &pages::ViewModel::changed, this, [this] { scheduleRefresh(); });
     const auto later = [this](const auto&) { scheduleRefresh(); };
     subscriptions_.push_back(env.state.observe(later));
     subscriptions_.push_back(env.levels.observe(later));
@@ -498,12 +501,14 @@ void HomePage::refresh() {
     for (std::size_t i = 0; i < texts.size(); ++i) p.tileValues[i]->setText(homeText(texts[i]));
 
     // Phone and engine.
-    const int clients = services_.connectedClients ? services_.connectedClients() : 0;
-    const bool paired = services_.hasPairedDevice && services_.hasPairedDevice();
-    p.phoneStatus->setText(clients >= 1 ? "Connected" : paired ? "Paired" : "Not paired");
+    const auto phone = pages::homePhoneCard(phoneLink_->state(), settings.companionEnabled.get());
+    using Dot = pages::HomePhoneCard::Dot;
+    p.phoneStatus->setText(homeText(std::string(phone.status)));
     static_cast<HomeDisc*>(p.phoneDot)
-        ->setColor(clients >= 1 ? Palette::success() : paired ? Palette::signalText() : Palette::inkMuted());
-    p.phoneButton->setText(settings.companionEnabled.get() || paired ? "Manage" : "Pair");
+        ->setColor(phone.dot == Dot::success ? Palette::success()
+                   : phone.dot == Dot::signal ? Palette::signalText()
+                                              : Palette::inkMuted());
+    p.phoneButton->setText(homeText(std::string(phone.button)));
     p.engineName->setText(homeText(model->name));
     const bool installed = models.installedIDs.get().count(model->id) != 0;
     static_cast<HomeDisc*>(p.engineDot)->setColor(installed ? Palette::success() : Palette::warning());

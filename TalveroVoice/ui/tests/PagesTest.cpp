@@ -28,6 +28,8 @@
 #include "DesktopBindingBackend.h"
 #include "FitCheck.h"
 #include "HomePageParts.h"
+#include "LinkPeers.h"
+#include "PageWorld.h"
 #include "ScreenTexts.h"
 #include "TranscriptFixtures.h"
 
@@ -482,32 +484,50 @@ TEST_F(HomePageTest, EveryStateShowsWholeAtTheWindowsSizes) {
     }
 }
 
-TEST_F(HomePageTest, PhoneAndEngineCards) {
-    int clients = 0;
-    bool paired = false;
+TEST_F(HomePageTest, ThePhoneCardFollowsARealPhoneWhileThePageStaysUp) {
+    auto keychain = sembrel::LinkKeychain::file(dir / "desk-keys");
+    auto server = uitest::loopbackLinkServer(keychain, std::make_shared<platform::ManualSleeper>());
     auto withEnv = services();
     withEnv.env = env;
-    withEnv.connectedClients = [&] { return clients; };
-    withEnv.hasPairedDevice = [&] { return paired; };
+    withEnv.companion = server;
     ui::HomePage page(withEnv);
+    page.resize(1000, 900);
+    page.show();
+    settlePages();
     const auto& parts = page.parts();
-    struct Row {
-        int clients;
-        bool paired, companion;
-        QString status, button;
+    const auto shows = [&](const QString& status, const QString& button) {
+        return tvtest::PageWorld::waitFor(
+            [&] { return parts.phoneStatus->text() == status && parts.phoneButton->text() == button; });
     };
-    for (const Row& row : {Row{0, false, false, "Not paired", "Pair"}, Row{0, false, true, "Not paired", "Manage"},
-                           Row{0, true, false, "Paired", "Manage"}, Row{1, false, false, "Connected", "Pair"}}) {
-        clients = row.clients;
-        paired = row.paired;
-        env->services().settings->companionEnabled.set(row.companion);
-        page.refresh();
-        EXPECT_EQ(parts.phoneStatus->text(), row.status);
-        EXPECT_EQ(parts.phoneButton->text(), row.button);
-    }
+    EXPECT_TRUE(shows("Not paired", "Pair"));
+    env->services().settings->companionEnabled.set(true);
+    server->start();
+    EXPECT_TRUE(shows("Not paired", "Manage"));
+
+    using Case = sembrel::LinkClient::State::Case;
+    auto phone = uitest::loopbackPhone(dir / "phone-keys");
+    phone->connect(uitest::peerFor(*server));
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return phone->state().value == Case::pairing; }));
+    EXPECT_EQ(parts.phoneStatus->text(), "Not paired");  // connected, but nothing proved yet
+    phone->submitPairingCode(server->pairingCode().get());
+    EXPECT_TRUE(shows("Connected", "Manage"));
+    phone->disconnect();
+    EXPECT_TRUE(shows("Paired", "Manage"));
+    phone->connect(uitest::peerFor(*server));  // back with the stored key
+    EXPECT_TRUE(shows("Connected", "Manage"));
+    phone.reset();  // gone without a word
+    EXPECT_TRUE(shows("Paired", "Manage"));
+    server->forgetPairing();
+    env->services().settings->companionEnabled.set(false);
+    EXPECT_TRUE(shows("Not paired", "Pair"));
+    server->stop();
+}
+
+TEST_F(HomePageTest, TheEngineCardNamesTheDefaultModel) {
+    auto page = makePage();
     env->services().settings->defaultModelID.set("no-such-model");
-    page.refresh();
-    EXPECT_EQ(parts.engineName->text().toStdString(), talvero::ModelDescriptor::catalog().front().name);
+    settlePages();
+    EXPECT_EQ(page->parts().engineName->text().toStdString(), talvero::ModelDescriptor::catalog().front().name);
 }
 
 TEST_F(HomePageTest, LiveCardTexts) {
