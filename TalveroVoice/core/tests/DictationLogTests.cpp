@@ -4,6 +4,8 @@
 
 #include "TerminalCapture.h"
 
+#include "platform/log/SystemLog.h"
+
 #include <sstream>
 
 namespace dictation_log_tests {
@@ -13,6 +15,9 @@ using talvero::InsertionOutcome;
 
 class DictationLogTest : public DictationTest {
 protected:
+    // Other tests of this process said the same words: a flood to the log.
+    DictationLogTest() { platform::log::forgetRepeatedRecords(); }
+
     // The lines the application itself wrote, in order.
     std::vector<std::string> dictationLines() {
         std::vector<std::string> lines;

@@ -20,6 +20,11 @@ RepeatedRecords::Record RepeatedRecords::summary(const Seen& seen, long long cou
     return line;
 }
 
+void RepeatedRecords::forget() {
+    std::lock_guard lock(mutex_);
+    seen_.clear();
+}
+
 std::vector<RepeatedRecords::Record> RepeatedRecords::admit(Record record, Clock::time_point now) {
     std::vector<Record> out;
     std::lock_guard lock(mutex_);

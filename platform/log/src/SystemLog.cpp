@@ -47,6 +47,8 @@ void writeSystemLog(Priority priority, std::string_view text) {
     writeAdmitted(repeats().admit({priority, std::string(text), {}, -1}, RepeatedRecords::Clock::now()));
 }
 
+void forgetRepeatedRecords() { repeats().forget(); }
+
 bool isTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
 
 int writeAll(int fd, std::string_view bytes) {

@@ -54,6 +54,16 @@ TEST(RepeatedRecordsTest, ASteadyFloodIsItsBurstThenOneCountedLinePerInterval) {
     EXPECT_EQ(feed.written, expected);
 }
 
+TEST(RepeatedRecordsTest, AfterForgettingAFloodTheTextPassesAgainAndItsCountIsDropped) {
+    Feed feed;
+    for (int ms = 0; ms < 10; ++ms) feed.at(std::chrono::milliseconds(ms), "table full");
+    feed.records.forget();
+    feed.at(20ms, "table full");
+    feed.at(11s, "listener failed");
+    EXPECT_EQ(feed.written, (std::vector<std::string>{"table full", "table full", "table full", "table full",
+                                                      "listener failed"}));
+}
+
 TEST(RepeatedRecordsTest, RecordsThatDoNotFloodPassAsTheyCome) {
     struct Step {
         int ms;

@@ -39,6 +39,10 @@ public:
     // come, unsummarised.
     std::vector<Record> admit(Record record, Clock::time_point now);
 
+    // Forgets every text seen, counts held back included: what comes next is
+    // written as if nothing came before.
+    void forget();
+
 private:
     struct Seen {
         Record first;  // priority, terminal and texts of its summary

@@ -24,6 +24,10 @@ void writeSystemLog(Priority priority, std::string_view text);
 // Never throws.
 bool writeRecord(Priority priority, std::string_view text, std::string_view terminalLine, int terminalFd = 2);
 
+// Forgets the texts seen so far, so the next records are written as if none
+// came before: for tests that each read their own records in one process.
+void forgetRepeatedRecords();
+
 // Whether `fd` is a terminal.
 bool isTerminal(int fd);
 
