@@ -84,22 +84,28 @@ struct ApplicationCore::Parts {
     std::shared_ptr<AppEnvironment> environment;
 };
 
-ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(std::make_unique<Parts>()) {
+StartupReads startStartupReads() {
+    StartupReads reads;
+    // Nothing touches the store until it is taken.
+    reads.store = std::async(std::launch::async, [] { return std::shared_ptr<ModelContainer>(makeModelContainer()); });
+    reads.keychain = std::async(std::launch::async, []() -> std::shared_ptr<sembrel::LinkKeychain> {
+        try {
+            return sembrel::LinkKeychain::system(ombrisonic::applicationSupportDirectory() / "Talvero Vurer");
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    });
+    return reads;
+}
+
+ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupReads reads)
+    : parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     p.arguments = std::move(arguments);
-    // Opening the store checks the whole file (quick_check); that runs on a
-    // thread of its own while the desktop services below are set up, and
-    // nothing touches the store until it is taken.
-    auto opening = std::async(std::launch::async, [] { return makeModelContainer(); });
     // The public model exports stand in for the catalogue's repositories.
     ombrisonic::PublicModelExports::installRegistryEntries();
 
-    std::shared_ptr<sembrel::LinkKeychain> keychain;
-    try {
-        keychain = sembrel::LinkKeychain::system(ombrisonic::applicationSupportDirectory() / "Talvero Vurer");
-    } catch (const std::exception&) {
-        keychain = nullptr;
-    }
+    const std::shared_ptr<sembrel::LinkKeychain> keychain = reads.keychain.get();
     p.backends = desktop::makeDesktopBackends(desktop::chooseDesktop(desktop::currentDesktopFacts()), keychain);
     p.hotkeys = std::make_shared<HotkeyManager>(p.backends.hotkeys, p.backends.keyboard, p.timers);
     if (p.backends.setReceiver) p.backends.setReceiver(p.hotkeys.get());
@@ -186,7 +192,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
         if (!front) return std::nullopt;
         return ActiveApplication{front->identifier, front->identifier};
     };
-    p.container = std::shared_ptr<ModelContainer>(opening.get());
+    p.container = reads.store.get();
     services.container = p.container;
     p.environment = AppEnvironment::make(std::move(services));
 
