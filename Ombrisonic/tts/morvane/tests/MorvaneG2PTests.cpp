@@ -92,7 +92,7 @@ TEST(MorvaneG2PTest, DecimalsTimesAndMoneyInTheVoicesLanguage) {
         {Lang::french, "5,20 €", U"5 euros 20"},
         {Lang::french, "(1€)", U"(1 euro)"},
         {Lang::french, "$12", U"12 dollars"},
-        {Lang::french, "1 000 000 €", U"1000000 euros"},
+        {Lang::french, "1 000 000 €", U"1000000 d'euros"},
         {Lang::spanish, "3,14", U"3 coma 14"},
         {Lang::spanish, "a las 10:30", U"a las 10 y 30"},
         {Lang::spanish, "10:00", U"10 en punto"},
@@ -116,6 +116,31 @@ TEST(MorvaneG2PTest, DecimalsTimesAndMoneyInTheVoicesLanguage) {
         {Lang::hindi, "12,34,567.5", U"1234567 दशमलव 5"},
         {Lang::hindi, "1,000,000", U"1000000"},
         {Lang::hindi, "1,00,00 1,0000", U"1,00,00 1,0000"},
+    };
+    for (const auto& c : cases) {
+        const auto spoken = MorvaneG2P::speakNumberForms(MorvaneG2P::normalize(c.text, c.language, ""), c.language);
+        EXPECT_TRUE(spoken == c.normalized) << c.text;
+    }
+}
+
+// A whole number of millions puts "de" before the currency word, "d'" before a
+// French vowel; any other amount says the currency word straight after it.
+TEST(MorvaneG2PTest, RoundMillionsOfMoneyTakeDe) {
+    const struct {
+        Lang language;
+        const char* text;
+        std::u32string normalized;
+    } cases[] = {
+        {Lang::french, "Le budget atteint 2 000 000 €.", U"Le budget atteint 2000000 d'euros."},
+        {Lang::french, "une levée de 5000000 €", U"une levée de 5000000 d'euros"},
+        {Lang::french, "il a reçu $3000000", U"il a reçu 3000000 de dollars"},
+        {Lang::french, "un prêt de 1 000 000 000 £", U"un prêt de 1000000000 de livres"},
+        {Lang::french, "2 500 000 € investis", U"2500000 euros investis"},
+        {Lang::french, "1 000 € par mois", U"1000 euros par mois"},
+        {Lang::spanish, "El premio es de 2.000.000 €.", U"El premio es de 2000000 de euros."},
+        {Lang::spanish, "costó $1.000.000", U"costó 1000000 de dólares"},
+        {Lang::spanish, "unos 3.000.000 £", U"unos 3000000 de libras"},
+        {Lang::spanish, "2.500.000 € en total", U"2500000 euros en total"},
     };
     for (const auto& c : cases) {
         const auto spoken = MorvaneG2P::speakNumberForms(MorvaneG2P::normalize(c.text, c.language, ""), c.language);
