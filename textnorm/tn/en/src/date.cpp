@@ -63,6 +63,15 @@ std::string join3(std::string_view a, std::string_view b, std::string_view c) {
 }
 
 std::optional<std::string> read_decade(std::string_view t) {
+    // "1980s-style": the decade, then its suffix as a word.
+    if (const std::size_t hyphen = t.find("s-"); hyphen != std::string_view::npos && hyphen + 2 < t.size()) {
+        const std::string_view suffix = t.substr(hyphen + 2);
+        const bool letters = std::ranges::all_of(suffix, [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+        if (!letters) return std::nullopt;
+        auto decade = read_decade(t.substr(0, hyphen + 1));
+        if (!decade) return std::nullopt;
+        return *decade + ' ' + std::string(suffix);
+    }
     std::string decade(t);
     if (t.size() >= 2 && t.ends_with(" s")) decade = std::string(t.substr(0, t.size() - 2)) + "s";
     std::string_view rest = decade;

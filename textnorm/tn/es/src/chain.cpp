@@ -33,7 +33,7 @@ std::span<const TnClass> chain() {
     static constexpr std::array classes{
         TnClass{whitelist::parse, 100, one_word}, TnClass{money::parse, 95, money::reach},     TnClass{measure::parse, 90, number_then_unit},
         TnClass{date::parse, 88, date_reach}, TnClass{time::parse, 85, digit_first_words<3>},
-        TnClass{electronic::parse, 82, one_word},
+        TnClass{electronic::parse, 82, one_word},       TnClass{telephone::parse_after_word, 79, telephone::after_word_reach},
         TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75, digit_first_words<1>},   TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},
     };
