@@ -163,8 +163,9 @@ std::string normalize(std::string_view text, const GrammarCall& grammar) {
     // here, so each is read exactly once and none reaches the phonemizer raw.
     const auto handed = detail::toUtf8(working);
     const auto read = grammar(handed, "en");
+    const bool changed = read && !detail::canonicallyEqual(*read, handed);
     const auto addressesSaid =
-        ElectronicAddressWords::speak(read ? *read : handed, ElectronicAddressWords::Reading::englishCapitals);
+        ElectronicAddressWords::speak(changed ? *read : handed, ElectronicAddressWords::Reading::englishCapitals);
     return detail::toUtf8(applyFallbackRules(detail::toUnicode(addressesSaid)));
 }
 

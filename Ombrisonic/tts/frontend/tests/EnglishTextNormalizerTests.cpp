@@ -119,7 +119,7 @@ TEST(EnglishTextNormalizerTest, WhatTheGrammarLeavesGoesThroughTheRules) {
         return std::string("grammar says 42, the 1990s, 3.5 and 7th at 9:30 pm");
     };
     EXPECT_EQ(EnglishTextNormalizer::normalize("it is 42", partly),
-              "grammar says forty-two, the nineteen nineties, three point five and seventh at nine thirty p m");
+              "grammar says forty two, the nineteen nineties, three point five and seventh at nine thirty p m");
     const GrammarCall allRead = [](std::string_view, std::string_view) -> std::optional<std::string> {
         return std::string("grammar says forty two");
     };

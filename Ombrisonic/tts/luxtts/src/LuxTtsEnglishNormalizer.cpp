@@ -157,11 +157,12 @@ struct LuxTtsPatterns {
     // "$3.2M", "$5 billion": an amount with its scale.
     std::unique_ptr<icu::RegexPattern> scaledDollars = compileLuxTtsPattern(
         "\\$([0-9]+(?:\\.[0-9]+)?)\\s?([KkMmBbTt]|thousand|million|billion|trillion)(?![A-Za-z0-9])");
-    // "2h 30m", "1h30m": hours and minutes; then "45s", "10 min", "90 sec", "3h".
+    // "2h 30m", "1h30m": hours and minutes; then "45s", "10 min", "90 sec", "3h"
+    // (three digits at most: "1995s" is no span of time).
     std::unique_ptr<icu::RegexPattern> hoursMinutes =
         compileLuxTtsPattern("(?<![A-Za-z0-9.,])([0-9]+)\\s?h\\s?([0-9]+)\\s?m(?:in)?(?![A-Za-z0-9])");
     std::unique_ptr<icu::RegexPattern> timeUnits = compileLuxTtsPattern(
-        "(?<![A-Za-z0-9.,])([0-9]+)\\s?(s|secs?|mins?|h|hrs?)(?![A-Za-z0-9])");
+        "(?<![A-Za-z0-9.,])([0-9]{1,3})\\s?(s|secs?|mins?|h|hrs?)(?![A-Za-z0-9])");
 
     LuxTtsPatterns() {
         // Case-insensitive for ASCII letters only: each letter as a class of its two cases.

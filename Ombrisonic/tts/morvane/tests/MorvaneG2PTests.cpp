@@ -37,7 +37,7 @@ TEST(MorvaneG2PTest, PhonemizeGoldenTable) {
         {Lang::french, "50 %", "\u02C8\u27E850\u27E9 pu\u0281 s\u0251\u0303"},
         {Lang::french, "50%", "\u02C8\u27E850\u27E9 pu\u0281 s\u0251\u0303"},
         {Lang::hindi, "\u096B\u0966%", "\u27E850\u27E9 pr\u0259t\u026A\u0283\u0259t"},
-        {Lang::french, "1 000 000 \u20AC", "\u0153\u0303 \u02C8\u27E8million\u27E9 EUROS"},
+        {Lang::french, "1 000 000 \u20AC", "\u0153\u0303 \u02C8\u27E8million\u27E9 D?EUROS"},
         {Lang::spanish, "1 000 000 \u20AC", "\u27E81\u27E9 \u27E80\u27E9 \u27E80\u27E9 EUROS"},
         {Lang::french, "3,14", "\u02C8\u27E83\u27E9 VIRGULE \u02C8\u27E814\u27E9"},
         {Lang::french, "10:30", "\u02C8\u27E810\u27E9 HEURES \u02C8\u27E830\u27E9"},

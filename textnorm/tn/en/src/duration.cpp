@@ -93,8 +93,12 @@ std::optional<std::string> parse(std::string_view span) {
 }
 
 std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    // Three units of two words at most, opening with a digit.
-    return starts_with_digit(tokens, start) ? tokens.after_words(start, 6, last) : start;
+    // Three units of two words at most, opening with a digit; hours or minutes
+    // within the first two words.
+    if (!starts_with_digit(tokens, start)) return start;
+    const std::size_t first = tokens.after_words(start, 2, last);
+    if (!tokens.holds(start, first, 'h') && !tokens.holds(start, first, 'm')) return start;
+    return tokens.after_words(start, 6, last);
 }
 
 std::optional<std::string> parse_after_time_word(std::string_view span) {
