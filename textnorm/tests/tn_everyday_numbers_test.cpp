@@ -39,6 +39,7 @@ TEST(EverydayNumbers, EnglishDecadesAndSecondsInContext) {
         {"wait 30s", "wait thirty seconds"},
         {"The timeout is 10 min, so wait 20s and retry.", "The timeout is ten minutes, so wait twenty seconds and retry."},
         {"Hold the button for 10s then release it.", "Hold the button for ten seconds then release it."},
+        {"Keep it there for 10s then.", "Keep it there for ten seconds then."},
         {"She was known for 80s hits.", "She was known for eighties hits."},
         {"The band is famous for 90s grunge.", "The band is famous for nineties grunge."},
         {"He bought a 1980s-style jacket.", "He bought a nineteen eighties style jacket."},

@@ -383,15 +383,21 @@ struct English {
         return classToken("date", unite({&decades, &suffixed}), kEnDecadeCost);
     }
 
-    // A word of `words` as written, its first letter in either case, as a plain word.
-    static Fst wordOf(const std::vector<std::string>& words) {
+    // A word of `words` as written, its first letter in either case, as a plain
+    // word; with `marks`, the marks glued after it belong to the word ("then.").
+    static Fst wordOf(const std::vector<std::string>& words, bool marks = false) {
         std::vector<Fst> forms;
         for (const std::string& lower : words) {
             std::string title = lower;
             title[0] = upperOf(title[0]);
             for (const std::string& form : {lower, title}) forms.push_back(rewrite(form, form, kEnWordCost));
         }
-        return nameToken(compact(uniteAll(forms)));
+        Fst word = uniteAll(forms);
+        if (marks) {
+            Fst glued = star(byteClass(bytesExcept(std::string(kWhitespace) + std::string(kLetters)), true));
+            word = concat({&word, &glued});
+        }
+        return nameToken(compact(word));
     }
 
     // "wait 30s", "Retry after 30s": a word about time, then a two-digit decade's
@@ -416,7 +422,8 @@ struct English {
         Fst everyWord = unite({&anyTimeWord, &sharedWord});
         Fst seconds = classToken("measure", stringMap(rows), kEnSecondsAfterTimeWordCost);
         Fst afterAnyWord = concat({&everyWord, &gap, &seconds});
-        Fst follower = wordOf(followers);
+        // The word after the number keeps the marks glued to it, as a plain word does.
+        Fst follower = wordOf(followers, true);
         Fst secondsBefore = classToken("measure", stringMap(rows), kEnSecondsBeforeFollowerCost);
         Fst beforeFollower = concat({&sharedWord, &gap, &secondsBefore, &gap, &follower});
         Pairs decadeRows;
@@ -426,8 +433,8 @@ struct English {
         }
         Fst decade = classToken("date", stringMap(decadeRows), kEnDecadeBeforeWordCost);
         Fst firstLetter = byteClass(bytesOf(kLetters), true, kEnWordCost);
-        Fst moreLetters = star(byteClass(bytesOf(kLetters), true));
-        Fst nextWord = nameToken(concat({&firstLetter, &moreLetters}));
+        Fst moreBytes = star(byteClass(bytesExcept(kWhitespace), true));
+        Fst nextWord = nameToken(concat({&firstLetter, &moreBytes}));
         Fst beforeWord = concat({&sharedWord, &gap, &decade, &gap, &nextWord});
         return uniteAll({afterAnyWord, beforeFollower, beforeWord});
     }
