@@ -101,4 +101,28 @@ TEST(EverydayNumbers, SpanishPhonesWithFullStops) {
     expect_both_paths("es", kRows);
 }
 
+// German words keep their letters ("fünf", "zwölf", "dreißig") and nouns their
+// capital ("Uhr", "Oktober", "Euro"); after "am", "zum", "im"... the day or
+// ordinal is dative, after "der" it takes -e; years before 2000 are said in
+// hundreds.
+TEST(EverydayNumbers, GermanNumbersDatesAndTimes) {
+    static constexpr SentenceCase kRows[] = {
+        {"Der Termin ist am 3. Oktober.", "Der Termin ist am dritten Oktober."},
+        {"Am 3. Oktober 2024 feiern wir.", "Am dritten Oktober zweitausendvierundzwanzig feiern wir."},
+        {"Wir treffen uns um 14:30 Uhr.", "Wir treffen uns um vierzehn Uhr dreißig."},
+        {"Sie kam am 03.10.1990 an.", "Sie kam am dritten Oktober neunzehnhundertneunzig an."},
+        {"Bis zum 15. März bitte.", "Bis zum fünfzehnten März bitte."},
+        {"Heute ist der 1. Mai.", "Heute ist der erste Mai."},
+        {"Wir wohnen im 2. Stock links.", "Wir wohnen im zweiten Stock links."},
+        {"Er ist 12 Jahre alt und läuft 5 km.", "Er ist zwölf Jahre alt und läuft fünf Kilometer."},
+        {"Die Miete beträgt 1.250 € im Monat.", "Die Miete beträgt eintausend zweihundertfünfzig Euro im Monat."},
+        {"Es sind 30 °C und 50 % Regen.", "Es sind dreißig Grad Celsius und fünfzig Prozent Regen."},
+        {"Die Fahrt dauert 1 h und 35 min.", "Die Fahrt dauert eine Stunde und fünfunddreißig Minuten."},
+        {"Das kostet 2,99 € pro Stück.", "Das kostet zwei Euro und neunundneunzig Cent pro Stück."},
+        {"Über 1.500.000 Menschen kamen.", "Über eine Million fünfhunderttausend Menschen kamen."},
+        {"Der Zug fährt um 0:00 Uhr ab.", "Der Zug fährt um Mitternacht ab."},
+    };
+    expect_both_paths("de", kRows);
+}
+
 }  // namespace

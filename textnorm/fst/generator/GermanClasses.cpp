@@ -1,8 +1,9 @@
 // German classes of the classifier, put together from the tables the rule-based
 // normalizer writes (tables/), so both paths speak a class the same way: its
-// number words (ASCII, "fuenf", "dreissig"), units, currencies, whitelist and
-// the readings of ordinals, clock times and dates.
+// number words ("fünf", "dreißig"), units, currencies, whitelist and the
+// readings of ordinals, clock times and dates.
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -22,13 +23,18 @@ constexpr float kDeElectronicCost = 0.58f;
 constexpr float kDeOrdinalCost = 0.62f;
 constexpr float kDeDecimalCost = 0.63f;
 constexpr float kDeCardinalCost = 0.65f;
+// After "am", "der"... a date or ordinal is read with the article, below the
+// article read as a word and the plain reading after it.
+constexpr float kDeDateAfterArticleCost = 0.555f;
+constexpr float kDeOrdinalAfterArticleCost = 0.615f;
+constexpr float kDeWordCost = 1.0f;
 
 // Groups of three after the leading group: tausend to billiarde.
 constexpr int kDeMaxGroups = 5;
 
 // Thousands separators of a German number: none, full stop, space, no-break space.
 constexpr const char* kDeSeparators[] = {"", ".", " ", "\xC2\xA0"};
-// Above the exact reading of "1" with a unit ("ein"), so the singular wins there.
+// Above the exact reading of "1" with a unit ("ein Kilometer"), so the singular wins there.
 constexpr float kDePluralCost = 0.01f;
 
 struct German {
@@ -121,9 +127,38 @@ struct German {
         return classToken("decimal", compact(unite({&withComma, &negative})), kDeDecimalCost);
     }
 
-    Fst ordinal() const { return classToken("ordinal", stringMap(rules.map("ordinal")), kDeOrdinalCost); }
+    // `suffix` "_<ending>" picks the forms after an article ("ersten" after "am").
+    Fst ordinal(const std::string& suffix, float cost) const {
+        return classToken("ordinal", stringMap(rules.map("ordinal" + suffix)), cost);
+    }
 
-    // A number and a unit: "ein" and the singular after exactly 1, the plural otherwise.
+    // "am 3. Oktober", "zum 1. Mal", "der 3. Oktober": an article whose
+    // ordinal takes `ending`, as written, its first letter in either case,
+    // then `reading`.
+    Fst afterArticle(const std::string& ending, const Fst& reading) const {
+        std::vector<Fst> forms;
+        for (const auto& [word, itsEnding] : rules.map("article")) {
+            if (itsEnding != ending) continue;
+            std::string capital = word;
+            capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+            for (const std::string& form : {word, capital}) forms.push_back(rewrite(form, form, kDeWordCost));
+        }
+        Fst article = nameToken(compact(uniteAll(forms)));
+        Fst gap = spaceGap();
+        return concat({&article, &gap, &reading});
+    }
+
+    // The endings articles give the ordinals after them.
+    std::vector<std::string> endings() const {
+        std::vector<std::string> out;
+        for (const auto& row : rules.map("article")) {
+            if (std::find(out.begin(), out.end(), row.second) == out.end()) out.push_back(row.second);
+        }
+        return out;
+    }
+
+    // A number and a unit: the singular with its article ("eine Stunde") for
+    // exactly 1, the plural otherwise.
     Fst measure() const {
         const Rows units = rules.table("unit", 3);
         Rows letters;
@@ -132,7 +167,7 @@ struct German {
             const bool oneLetter = row[0].size() == 1 && std::isalpha(static_cast<unsigned char>(row[0][0]));
             (oneLetter ? letters : others).push_back(row);
         }
-        Fst one = rewrite("1", lookupValue(words, "1u"));
+        Fst one = remove("1");
         Fst plain = plainNumber();
         Fst comma = commaNumber(",");
         // A full stop not before a group of three is a decimal point here ("1.5 km").
@@ -144,9 +179,10 @@ struct German {
             if (rows.empty()) continue;
             // A one-letter symbol stands after a space; any other may follow the digits.
             Fst gap = side == 0 ? spaceGap() : optionalSpaceGap();
+            Fst silentGap = inputOnly(gap);
             Fst singular = stringMap(pairsOf(rows, 1));
             Fst plural = stringMap(pairsOf(rows, 2), kDePluralCost);
-            parts.push_back(concat({&one, &gap, &singular}));
+            parts.push_back(concat({&one, &silentGap, &singular}));
             parts.push_back(concat({&many, &gap, &plural}));
         }
         Fst amounts = uniteAll(parts);
@@ -172,10 +208,10 @@ struct German {
         Fst dearer = insert({}, kDePluralCost);
         Fst other = concat({&dearer, &number});
         Fst whole = field("integer_part", uniteAll({one, zeroWhole, other}));
-        // Cents: two digits, or one digit meaning tens; zero cents are not said.
+        // Cents: two digits, or one digit meaning tens; zero cents are not said; one is "ein".
         Pairs centRows;
         for (int c = 1; c < 100; ++c) {
-            const std::string spoken = groups[static_cast<std::size_t>(c - 1)][1];
+            const std::string spoken = c == 1 ? lookupValue(moneyWords, "1") : groups[static_cast<std::size_t>(c - 1)][1];
             centRows.emplace_back((c < 10 ? "0" : "") + std::to_string(c), spoken);
             if (c % 10 == 0) centRows.emplace_back(std::to_string(c / 10), spoken);
         }
@@ -214,13 +250,13 @@ struct German {
         return classToken("time", unite({&clock, &hour}), kDeTimeCost);
     }
 
-    // "05.01.2024", "5/1/24", "5. Januar", "5. Januar 2024".
-    Fst date() const {
+    // "05.01.2024", "5/1/24", "5. Januar", "5. Januar 2024"; `suffix` as for ordinals.
+    Fst date(const std::string& suffix, float cost) const {
         Fst year = stringMap(rules.map("year"));
         Fst space = insert(" ");
-        Fst dayMonth = stringMap(rules.map("date_dm"));
+        Fst dayMonth = stringMap(rules.map("date_dm" + suffix));
         Fst numeric = concat({&dayMonth, &space, &year});
-        Fst named = stringMap(rules.map("date_day_month"));
+        Fst named = stringMap(rules.map("date_day_month" + suffix));
         Fst gap = spaceGap();
         Pairs fourDigits;
         for (const auto& row : rules.map("year")) {
@@ -230,7 +266,7 @@ struct German {
         Fst yearAfter = concat({&gap, &year4});
         Fst maybeYear = optional(yearAfter);
         Fst namedYear = concat({&named, &maybeYear});
-        return classToken("date", unite({&numeric, &namedYear}), kDeDateCost);
+        return classToken("date", unite({&numeric, &namedYear}), cost);
     }
 
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kDeWhitelistCost); }
@@ -244,10 +280,14 @@ struct German {
 LanguageClasses germanClasses(const LanguageRules& rules) {
     const German de(rules);
     LanguageClasses classes;
-    classes.anywhere = {de.whitelist(), de.money(), de.measure(), de.date(), de.time(), de.electronic(), de.decimal(),
-                         de.cardinal()};
+    classes.anywhere = {de.whitelist(), de.money(),      de.measure(), de.date("", kDeDateCost),
+                        de.time(),      de.electronic(), de.decimal(), de.cardinal()};
     // "7." ends a sentence after a cardinal more often than it is an ordinal there.
-    classes.beforeSpace = {de.ordinal()};
+    classes.beforeSpace = {de.ordinal("", kDeOrdinalCost)};
+    for (const std::string& ending : de.endings()) {
+        classes.anywhere.push_back(de.afterArticle(ending, de.date("_" + ending, kDeDateAfterArticleCost)));
+        classes.beforeSpace.push_back(de.afterArticle(ending, de.ordinal("_" + ending, kDeOrdinalAfterArticleCost)));
+    }
     return classes;
 }
 

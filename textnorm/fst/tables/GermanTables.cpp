@@ -3,8 +3,10 @@
 // over every written form of a bounded class (ordinals, clock times, days and
 // months), split into the parts the grammars put together again.
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,11 +28,31 @@ namespace {
 
 namespace de = textnorm::tn::de;
 
+// The endings an article gives the ordinal after it ("en", "e").
+std::vector<std::string> endings() {
+    std::vector<std::string> out;
+    for (const auto& article : de::ordinal::ARTICLES) {
+        if (std::find(out.begin(), out.end(), article.ending) == out.end()) out.emplace_back(article.ending);
+    }
+    return out;
+}
+
+// `read`'s reading of `written` after the first article with `ending`, without the article.
+std::optional<std::string> afterArticle(std::optional<std::string> (*read)(std::string_view),
+                                        const std::string& ending, const std::string& written) {
+    const auto article = std::find_if(de::ordinal::ARTICLES.begin(), de::ordinal::ARTICLES.end(),
+                                      [&](const auto& a) { return a.ending == ending; });
+    const std::string word(article->word);
+    const auto words = read(word + " " + written);
+    if (!words) return std::nullopt;
+    return strip(*words, word + " ", "");
+}
+
 // Groups of three digits after the leading group: tausend to billiarde.
 constexpr int kGermanMaxGroups = 5;
 
 void germanNumbers(const std::filesystem::path& dir) {
-    // Each group said alone with its scale: "234" at k=1 is "zweihundertvierunddreissigtausend".
+    // Each group said alone with its scale: "234" at k=1 is "zweihundertvierunddreißigtausend".
     TableFile groups(dir / "card_groups.tsv", "group value -> its words at scale 0 to 5");
     for (std::uint64_t n = 1; n < 1000; ++n) {
         std::vector<std::string> row{std::to_string(n)};
@@ -47,8 +69,7 @@ void germanNumbers(const std::filesystem::path& dir) {
     TableFile words(dir / "number_words.tsv", "signs and marks said inside numbers");
     words.add({"-", strip(must(de::cardinal::parse("-1"), "-1"), "", "eins")});
     words.add({"0", must(de::cardinal::parse("0"), "0")});
-    words.add({",", strip(must(de::decimal::parse("1,5"), "1,5"), "eins", "fuenf")});
-    words.add({"1u", strip(must(de::measure::parse("1 km"), "1 km"), "", "kilometer")});
+    words.add({",", strip(must(de::decimal::parse("1,5"), "1,5"), "eins", "fünf")});
     words.write();
 
     TableFile digit(dir / "digit.tsv", "digit -> word");
@@ -61,6 +82,19 @@ void germanNumbers(const std::filesystem::path& dir) {
         ordinal.add({written, must(de::ordinal::parse(written), written)});
     }
     ordinal.write();
+
+    TableFile articles(dir / "article.tsv", "article -> ending of the ordinal after it");
+    for (const auto& article : de::ordinal::ARTICLES) articles.add({std::string(article.word), std::string(article.ending)});
+    articles.write();
+    // An ordinal with each ending an article gives it.
+    for (const std::string& ending : endings()) {
+        TableFile declined(dir / ("ordinal_" + ending + ".tsv"), "digits with a full stop -> ordinal words after its articles");
+        for (int n = 1; n < 10000; ++n) {
+            const std::string written = std::to_string(n) + ".";
+            declined.add({written, must(afterArticle(de::ordinal::parse_after_article, ending, written), written)});
+        }
+        declined.write();
+    }
 }
 
 void germanMoney(const std::filesystem::path& dir) {
@@ -73,14 +107,14 @@ void germanMoney(const std::filesystem::path& dir) {
             if (!one) continue;
             currency.add({s, front ? "front" : "behind", strip(*one, "ein", ""),
                           strip(must(de::money::parse(amount("2")), amount("2")), "zwei", ""),
-                          strip(must(de::money::parse(amount("0,01")), amount("0,01")), "eins", ""),
+                          strip(must(de::money::parse(amount("0,01")), amount("0,01")), "ein", ""),
                           strip(must(de::money::parse(amount("0,02")), amount("0,02")), "zwei", "")});
         }
     }
     currency.write();
     TableFile words(dir / "money_words.tsv", "words inside an amount");
-    words.add({"1", strip(must(de::money::parse("$1"), "$1"), "", "dollar")});
-    words.add({"and", strip(must(de::money::parse("$2,02"), "$2,02"), "zwei dollar", "zwei cent")});
+    words.add({"1", strip(must(de::money::parse("$1"), "$1"), "", "Dollar")});
+    words.add({"and", strip(must(de::money::parse("$2,02"), "$2,02"), "zwei Dollar", "zwei Cent")});
     words.write();
 }
 
@@ -111,47 +145,56 @@ void germanDates(const std::filesystem::path& dir) {
     TableFile year(dir / "year.tsv", "year of a date -> words");
     for (int y = 0; y < 3000; ++y) {
         const std::string written = std::to_string(y);
-        year.add({written, strip(must(de::date::parse("1.1." + written), "1.1." + written), "erster januar", "")});
+        year.add({written, strip(must(de::date::parse("1.1." + written), "1.1." + written), "erster Januar", "")});
     }
     for (int y = 0; y < 10; ++y) {
         const std::string written = padded(y, 2);
-        year.add({written, strip(must(de::date::parse("1.1." + written), "1.1." + written), "erster januar", "")});
+        year.add({written, strip(must(de::date::parse("1.1." + written), "1.1." + written), "erster Januar", "")});
     }
     year.write();
 
+    // Each table with the day on its own ("dritter") and after each ending's
+    // articles ("am dritten", "der dritte").
     const std::string tail = " zweitausendvierundzwanzig";
-    TableFile numeric(dir / "date_dm.tsv", "day and month of a numeric date, separator after -> words");
-    for (const char* sep : {".", "/", "-"}) {
-        for (int d = 1; d <= 31; ++d) {
-            for (int m = 1; m <= 12; ++m) {
-                for (const std::string& day : germanForms(d)) {
-                    for (const std::string& month : germanForms(m)) {
-                        const std::string written = day + sep + month + sep;
-                        const auto words = de::date::parse(written + "2024");
-                        if (!words || !words->ends_with(tail)) continue;
-                        numeric.add({written, strip(*words, "", tail)});
+    using Reader = std::function<std::optional<std::string>(const std::string&)>;
+    std::vector<std::pair<std::string, Reader>> readers{{"", [](const std::string& written) { return de::date::parse(written); }}};
+    for (const std::string& ending : endings()) {
+        readers.emplace_back("_" + ending, [ending](const std::string& written) {
+            return afterArticle(de::date::parse_after_article, ending, written);
+        });
+    }
+    for (const auto& [suffix, read] : readers) {
+        TableFile numeric(dir / ("date_dm" + suffix + ".tsv"), "day and month of a numeric date, separator after -> words");
+        for (const char* sep : {".", "/", "-"}) {
+            for (int d = 1; d <= 31; ++d) {
+                for (int m = 1; m <= 12; ++m) {
+                    for (const std::string& day : germanForms(d)) {
+                        for (const std::string& month : germanForms(m)) {
+                            const std::string written = day + sep + month + sep;
+                            const auto words = read(written + "2024");
+                            if (!words || !words->ends_with(tail)) continue;
+                            numeric.add({written, strip(*words, "", tail)});
+                        }
                     }
                 }
             }
         }
-    }
-    numeric.write();
+        numeric.write();
 
-    TableFile named(dir / "date_day_month.tsv", "day with a German month name -> words");
-    static constexpr std::array<const char*, 12> kMonate{"januar", "februar", "maerz", "april", "mai", "juni",
-                                                         "juli", "august", "september", "oktober", "november", "dezember"};
-    for (const char* month : kMonate) {
-        std::string upper = month;
-        upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
-        for (const std::string& form : {std::string(month), upper, std::string(upper == "Maerz" ? "M\u00E4rz" : "")}) {
-            if (form.empty()) continue;
-            for (int d = 1; d <= 31; ++d) {
-                const std::string written = std::to_string(d) + ". " + form;
-                if (auto words = de::date::parse(written)) named.add({written, *words});
+        // Each month as written in lower case and with its capital.
+        TableFile named(dir / ("date_day_month" + suffix + ".tsv"), "day with a German month name -> words");
+        for (const auto& month : de::date::MONTHS) {
+            std::string capital(month.written);
+            capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+            for (const std::string& form : {std::string(month.written), capital}) {
+                for (int d = 1; d <= 31; ++d) {
+                    const std::string written = std::to_string(d) + ". " + form;
+                    named.add({written, must(read(written), written)});
+                }
             }
         }
+        named.write();
     }
-    named.write();
 }
 
 // Each character of an address as the rule path spells it, and the words that
