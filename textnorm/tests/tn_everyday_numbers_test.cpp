@@ -24,6 +24,7 @@ TEST(EverydayNumbers, EnglishDurations) {
         {"The drive was 1h45m without traffic.", "The drive was one hour forty five minutes without traffic."},
         {"Bake for 1h 5m 30s.", "Bake for one hour five minutes thirty seconds."},
         {"Her best lap was 5m 30s.", "Her best lap was five minutes thirty seconds."},
+        {"The drive took 1h 05m in all.", "The drive took one hour five minutes in all."},
         {"Please wait 45s before retrying.", "Please wait forty five seconds before retrying."},
         {"The battery lasts 12h on a charge.", "The battery lasts twelve hours on a charge."},
         {"Allow 10 min for setup and 90 sec to cool.", "Allow ten minutes for setup and ninety seconds to cool."},

@@ -256,7 +256,7 @@ struct English {
             Fst gap = optionalSpaceGap();
             Fst one = rewrite("1", "one");
             Fst oneUnit = stringMap(singular);
-            Fst number = andNumber();
+            Fst number = shortNumber();
             Fst manyUnits = stringMap(plural, 0.01f);
             Fst single = concat({&one, &gap, &oneUnit});
             Fst many = concat({&number, &gap, &manyUnits});
@@ -273,7 +273,21 @@ struct English {
         return classToken("measure", compact(unite({&withHours, &withSeconds})), kEnDurationCost);
     }
 
-    // "$3.2M", "$5 billion": an amount, a scale letter or word, then the units.
+    // One to four digits, a leading zero too ("05"), with "and": the numbers of a
+    // span of time, as the rule path reads them.
+    Fst shortNumber() const {
+        Fst small = stringMap(lastAnd);
+        NumberWords four = withAnd;
+        four.lead = stringMap(filterRows(rules.map("card_lead"), oneDigit));
+        Fst plainFour = four.withGroups(1, "");
+        Fst zero = remove("0");
+        Fst padded = concat({&zero, &small});
+        return compact(uniteAll({small, plainFour, padded}));
+    }
+
+    // "$3.2M", "$5 billion": the sign, then an amount and its scale letter or
+    // word; the verbalizer says the units after the amount, as for any amount,
+    // so one amount machine serves every currency.
     Fst scaledMoney() const {
         Pairs scales;
         const Pairs scaleRows = rules.map("scale");
@@ -289,13 +303,14 @@ struct English {
         Fst amountNumber = unite({&whole, &withFraction});
         Fst scale = stringMap(scales);
         Fst scaled = compact(concat({&amountNumber, &scale}));
-        std::vector<Fst> forms;
-        for (const auto& row : rules.table("currency", 5)) {
-            Fst sign = remove(row[0]);
-            Fst units = insert(" " + row[2]);
-            forms.push_back(concat({&sign, &scaled, &units}));
-        }
-        return classToken("money", uniteAll(forms), kEnMoneyCost);
+        std::vector<Fst> signs;
+        for (const auto& row : rules.table("currency", 5)) signs.push_back(field("currency", rewrite(row[0], row[0])));
+        Fst anySign = uniteAll(signs);
+        Fst space = insert(" ");
+        Fst amountField = field("integer_part", scaled);
+        Fst open = insert("tokens { money { ", kEnMoneyCost);
+        Fst close = insert(" } } ");
+        return concat({&open, &anySign, &space, &amountField, &close});
     }
 
     // Fields in reading order: the sign first, then the amount. The verbalizer

@@ -127,9 +127,43 @@ struct German {
         return classToken("decimal", compact(unite({&withComma, &negative})), kDeDecimalCost);
     }
 
-    // `suffix` "_<ending>" picks the forms after an article ("ersten" after "am").
-    Fst ordinal(const std::string& suffix, float cost) const {
-        return classToken("ordinal", stringMap(rules.map("ordinal" + suffix)), cost);
+    // "1." to "9999.": the ordinal's stem and `ending` ("dritt" and "e" alone,
+    // "en" after "am"). A stem is the number's words and a suffix, "t" below
+    // twenty and "st" from twenty, unless ordinal_irregular.tsv lists it.
+    Fst ordinalStem() const {
+        const Pairs irregular = rules.map("ordinal_irregular");
+        const Pairs suffixes = rules.map("ordinal_suffix");
+        Pairs teens;
+        for (int n = 1; n < 20; ++n) {
+            const std::string written = std::to_string(n);
+            bool listed = false;
+            for (const auto& row : irregular) listed = listed || row.first == written;
+            if (!listed) teens.emplace_back(written, written);
+        }
+        for (const auto& row : irregular) {
+            if (std::stoi(row.first) >= 20) throw std::runtime_error("irregular ordinal from twenty: " + row.first);
+        }
+        // Two to four digits from twenty: [2-9]d, [1-9]dd, [1-9]ddd.
+        Fst first = byteClass(bytesOf("123456789"), true);
+        Fst firstOfTwo = byteClass(bytesOf("23456789"), true);
+        Fst digitByte = byteClass(bytesOf(kDigits), true);
+        Fst two = concat({&firstOfTwo, &digitByte});
+        Fst three = concat({&first, &digitByte, &digitByte});
+        Fst four = concat({&first, &digitByte, &digitByte, &digitByte});
+        Fst below20 = restrictInput(stringMap(teens), number);
+        Fst from20 = restrictInput(uniteAll({two, three, four}), number);
+        Fst teenSuffix = insert(lookupValue(suffixes, "below20"));
+        Fst suffix = insert(lookupValue(suffixes, "from20"));
+        Fst teenStems = concat({&below20, &teenSuffix});
+        Fst stems = concat({&from20, &suffix});
+        return compact(uniteAll({stringMap(irregular), teenStems, stems}));
+    }
+
+    Fst ordinal(const std::string& ending, float cost) const {
+        Fst stem = ordinalStem();
+        Fst point = remove(".");
+        Fst end = insert(ending);
+        return classToken("ordinal", concat({&stem, &point, &end}), cost);
     }
 
     // "am 3. Oktober", "zum 1. Mal", "der 3. Oktober": an article whose
@@ -250,14 +284,25 @@ struct German {
         return classToken("time", unite({&clock, &hour}), kDeTimeCost);
     }
 
-    // "05.01.2024", "5/1/24", "5. Januar", "5. Januar 2024"; `suffix` as for ordinals.
-    Fst date(const std::string& suffix, float cost) const {
-        Fst year = stringMap(rules.map("year"));
+    // "05.01.2024", "5/1/24", "5. Januar", "5. Januar 2024": the day's ordinal
+    // with `ending` ("dritter" alone, "dritten" after "am"), the month, the year.
+    Fst date(const std::string& ending, float cost) const {
+        Fst day = stringMap(rules.map("date_day"));
+        Fst end = insert(ending);
         Fst space = insert(" ");
-        Fst dayMonth = stringMap(rules.map("date_dm" + suffix));
+        Fst month = stringMap(rules.map("date_month"));
+        std::vector<Fst> numerics;
+        for (const char* separator : {".", "/", "-"}) {
+            Fst sep = remove(separator);
+            numerics.push_back(concat({&day, &end, &sep, &space, &month, &sep}));
+        }
+        Fst dayMonth = uniteAll(numerics);
+        Fst year = stringMap(rules.map("year"));
         Fst numeric = concat({&dayMonth, &space, &year});
-        Fst named = stringMap(rules.map("date_day_month" + suffix));
+        Fst point = remove(".");
         Fst gap = spaceGap();
+        Fst name = stringMap(rules.map("month_name"));
+        Fst named = concat({&day, &point, &end, &gap, &name});
         Pairs fourDigits;
         for (const auto& row : rules.map("year")) {
             if (row.first.size() == 4) fourDigits.push_back(row);
@@ -280,13 +325,19 @@ struct German {
 LanguageClasses germanClasses(const LanguageRules& rules) {
     const German de(rules);
     LanguageClasses classes;
-    classes.anywhere = {de.whitelist(), de.money(),      de.measure(), de.date("", kDeDateCost),
+    const Pairs alone = rules.map("ending");
+    const std::string dateEnding = lookupValue(alone, "date");
+    const std::string ordinalEnding = lookupValue(alone, "ordinal");
+    classes.anywhere = {de.whitelist(), de.money(),      de.measure(), de.date(dateEnding, kDeDateCost),
                         de.time(),      de.electronic(), de.decimal(), de.cardinal()};
     // "7." ends a sentence after a cardinal more often than it is an ordinal there.
-    classes.beforeSpace = {de.ordinal("", kDeOrdinalCost)};
+    classes.beforeSpace = {de.ordinal(ordinalEnding, kDeOrdinalCost)};
     for (const std::string& ending : de.endings()) {
-        classes.anywhere.push_back(de.afterArticle(ending, de.date("_" + ending, kDeDateAfterArticleCost)));
-        classes.beforeSpace.push_back(de.afterArticle(ending, de.ordinal("_" + ending, kDeOrdinalAfterArticleCost)));
+        classes.anywhere.push_back(de.afterArticle(ending, de.date(ending, kDeDateAfterArticleCost)));
+        // An ordinal that ends as it does alone reads the same without its article.
+        if (ending != ordinalEnding) {
+            classes.beforeSpace.push_back(de.afterArticle(ending, de.ordinal(ending, kDeOrdinalAfterArticleCost)));
+        }
     }
     return classes;
 }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -28,24 +28,12 @@ namespace {
 
 namespace de = textnorm::tn::de;
 
-// The endings an article gives the ordinal after it ("en", "e").
-std::vector<std::string> endings() {
-    std::vector<std::string> out;
-    for (const auto& article : de::ordinal::ARTICLES) {
-        if (std::find(out.begin(), out.end(), article.ending) == out.end()) out.emplace_back(article.ending);
+// Throws unless the rule path read `written` as `expected`: the grammar puts
+// these readings together from parts, which must give the same words.
+void check(const std::optional<std::string>& reading, const std::string& written, const std::string& expected) {
+    if (must(reading, written) != expected) {
+        throw std::runtime_error("\"" + written + "\" reads \"" + *reading + "\", its parts \"" + expected + "\"");
     }
-    return out;
-}
-
-// `read`'s reading of `written` after the first article with `ending`, without the article.
-std::optional<std::string> afterArticle(std::optional<std::string> (*read)(std::string_view),
-                                        const std::string& ending, const std::string& written) {
-    const auto article = std::find_if(de::ordinal::ARTICLES.begin(), de::ordinal::ARTICLES.end(),
-                                      [&](const auto& a) { return a.ending == ending; });
-    const std::string word(article->word);
-    const auto words = read(word + " " + written);
-    if (!words) return std::nullopt;
-    return strip(*words, word + " ", "");
 }
 
 // Groups of three digits after the leading group: tausend to billiarde.
@@ -76,25 +64,32 @@ void germanNumbers(const std::filesystem::path& dir) {
     for (int d = 0; d < 10; ++d) digit.add({std::to_string(d), de::spell_digits(std::to_string(d))});
     digit.write();
 
-    TableFile ordinal(dir / "ordinal.tsv", "digits with a full stop -> ordinal words");
-    for (int n = 1; n < 10000; ++n) {
-        const std::string written = std::to_string(n) + ".";
-        ordinal.add({written, must(de::ordinal::parse(written), written)});
-    }
-    ordinal.write();
-
+    // An ordinal is its stem and an ending: "e" alone ("dritte"), or the ending
+    // its article gives ("am dritten").
     TableFile articles(dir / "article.tsv", "article -> ending of the ordinal after it");
     for (const auto& article : de::ordinal::ARTICLES) articles.add({std::string(article.word), std::string(article.ending)});
     articles.write();
-    // An ordinal with each ending an article gives it.
-    for (const std::string& ending : endings()) {
-        TableFile declined(dir / ("ordinal_" + ending + ".tsv"), "digits with a full stop -> ordinal words after its articles");
-        for (int n = 1; n < 10000; ++n) {
-            const std::string written = std::to_string(n) + ".";
-            declined.add({written, must(afterArticle(de::ordinal::parse_after_article, ending, written), written)});
+    // Most stems are the number's words and a suffix, "t" below twenty
+    // ("neunzehnt") and "st" from twenty ("zwanzigst"); the others are listed.
+    const std::string below20 = strip(de::ordinal_stem(19), de::number_to_words(19), "");
+    const std::string from20 = strip(de::ordinal_stem(20), de::number_to_words(20), "");
+    TableFile suffixes(dir / "ordinal_suffix.tsv", "numbers below twenty or from twenty -> the suffix of their stem");
+    suffixes.add({"below20", below20});
+    suffixes.add({"from20", from20});
+    suffixes.write();
+    TableFile irregular(dir / "ordinal_irregular.tsv", "number -> the stem of its ordinal, where it is not words and suffix");
+    for (std::uint32_t n = 1; n < 10000; ++n) {
+        const std::string written = std::to_string(n) + ".";
+        const std::string stem = de::ordinal_stem(n);
+        check(de::ordinal::parse(written), written, stem + "e");
+        for (const auto& article : de::ordinal::ARTICLES) {
+            const std::string withArticle = std::string(article.word) + " " + written;
+            check(de::ordinal::parse_after_article(withArticle), withArticle,
+                  std::string(article.word) + " " + stem + std::string(article.ending));
         }
-        declined.write();
+        if (stem != de::number_to_words(n) + (n < 20 ? below20 : from20)) irregular.add({std::to_string(n), stem});
     }
+    irregular.write();
 }
 
 void germanMoney(const std::filesystem::path& dir) {
@@ -153,48 +148,57 @@ void germanDates(const std::filesystem::path& dir) {
     }
     year.write();
 
-    // Each table with the day on its own ("dritter") and after each ending's
-    // articles ("am dritten", "der dritte").
-    const std::string tail = " zweitausendvierundzwanzig";
-    using Reader = std::function<std::optional<std::string>(const std::string&)>;
-    std::vector<std::pair<std::string, Reader>> readers{{"", [](const std::string& written) { return de::date::parse(written); }}};
-    for (const std::string& ending : endings()) {
-        readers.emplace_back("_" + ending, [ending](const std::string& written) {
-            return afterArticle(de::date::parse_after_article, ending, written);
-        });
+    // A date is the day's ordinal stem, its ending ("er" alone, "en" after
+    // "am", "e" after "der"), the month and the year, each from its table.
+    std::vector<std::pair<std::string, std::string>> days;
+    std::vector<std::pair<std::string, std::string>> months;
+    std::vector<std::pair<std::string, std::string>> names;
+    for (int d = 1; d <= 31; ++d) {
+        for (const std::string& day : germanForms(d)) days.emplace_back(day, de::ordinal_stem(static_cast<std::uint32_t>(d)));
     }
-    for (const auto& [suffix, read] : readers) {
-        TableFile numeric(dir / ("date_dm" + suffix + ".tsv"), "day and month of a numeric date, separator after -> words");
-        for (const char* sep : {".", "/", "-"}) {
-            for (int d = 1; d <= 31; ++d) {
-                for (int m = 1; m <= 12; ++m) {
-                    for (const std::string& day : germanForms(d)) {
-                        for (const std::string& month : germanForms(m)) {
-                            const std::string written = day + sep + month + sep;
-                            const auto words = read(written + "2024");
-                            if (!words || !words->ends_with(tail)) continue;
-                            numeric.add({written, strip(*words, "", tail)});
-                        }
-                    }
-                }
-            }
-        }
-        numeric.write();
+    for (int m = 1; m <= 12; ++m) {
+        const std::string written = "1." + std::to_string(m) + ".2024";
+        const std::string said = strip(must(de::date::parse(written), written), "erster", "zweitausendvierundzwanzig");
+        for (const std::string& month : germanForms(m)) months.emplace_back(month, said);
+    }
+    for (const auto& month : de::date::MONTHS) {
+        std::string capital(month.written);
+        capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+        for (const std::string& form : {std::string(month.written), capital}) names.emplace_back(form, month.spoken);
+    }
+    for (const auto& [file, heading, rows] : {std::tuple{"date_day.tsv", "day of a date -> the stem of its ordinal", &days},
+                                              {"date_month.tsv", "month of a numeric date -> its name", &months},
+                                              {"month_name.tsv", "month name as written -> as said", &names}}) {
+        TableFile table(dir / file, heading);
+        for (const auto& [in, out] : *rows) table.add({in, out});
+        table.write();
+    }
 
-        // Each month as written in lower case and with its capital.
-        TableFile named(dir / ("date_day_month" + suffix + ".tsv"), "day with a German month name -> words");
-        for (const auto& month : de::date::MONTHS) {
-            std::string capital(month.written);
-            capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
-            for (const std::string& form : {std::string(month.written), capital}) {
-                for (int d = 1; d <= 31; ++d) {
-                    const std::string written = std::to_string(d) + ". " + form;
-                    named.add({written, must(read(written), written)});
+    // The rule path reads every date these parts make, alone and after each article.
+    const std::string stemOf1 = de::ordinal_stem(1);
+    const std::string alone = strip(must(de::date::parse("1. Januar"), "1. Januar"), stemOf1, "Januar");
+    for (const auto& [day, stem] : days) {
+        for (const auto& [month, said] : months) {
+            for (const char* sep : {".", "/", "-"}) {
+                const std::string written = day + sep + month + sep + "2024";
+                check(de::date::parse(written), written, stem + alone + " " + said + " zweitausendvierundzwanzig");
+                for (const auto& article : de::ordinal::ARTICLES) {
+                    const std::string withArticle = std::string(article.word) + " " + written;
+                    check(de::date::parse_after_article(withArticle), withArticle,
+                          std::string(article.word) + " " + stem + std::string(article.ending) + " " + said +
+                              " zweitausendvierundzwanzig");
                 }
             }
         }
-        named.write();
+        for (const auto& [name, said] : names) {
+            const std::string written = day + ". " + name;
+            check(de::date::parse(written), written, stem + alone + " " + said);
+        }
     }
+    TableFile endings(dir / "ending.tsv", "class -> ending of its ordinal alone");
+    endings.add({"date", alone});
+    endings.add({"ordinal", strip(must(de::ordinal::parse("1."), "1."), stemOf1, "")});
+    endings.write();
 }
 
 // Each character of an address as the rule path spells it, and the words that

@@ -93,11 +93,15 @@ std::optional<std::string> parse(std::string_view span) {
 }
 
 std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    // Three units of two words at most, opening with a digit; hours or minutes
-    // within the first two words.
-    if (!starts_with_digit(tokens, start)) return start;
-    const std::size_t first = tokens.after_words(start, 2, last);
-    if (!tokens.holds(start, first, 'h') && !tokens.holds(start, first, 'm')) return start;
+    // Three units of two words at most, opening with a number whose hours or
+    // minutes follow it, glued ("2h") or as the next word ("2 hrs").
+    const std::string_view first = tokens.text(start);
+    if (!is_digit(first.front())) return start;
+    std::size_t digits = 1;
+    while (digits < first.size() && is_digit(first[digits])) ++digits;
+    char unit = digits < first.size() ? first[digits] : 0;
+    if (unit == 0 && start + 1 < last && tokens.spaced(start + 1)) unit = tokens.text(start + 1).front();
+    if (unit != 'h' && unit != 'm') return start;
     return tokens.after_words(start, 6, last);
 }
 

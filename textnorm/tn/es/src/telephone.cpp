@@ -59,9 +59,11 @@ std::size_t after_word_reach(const SpanTokens& tokens, std::size_t start, std::s
     if (std::string_view("tTmMcCfFwW").find(tokens.text(start).front()) == std::string_view::npos) return start;
     const std::size_t number = tokens.after_words(start, 1, last);
     if (number == last || !tokens.spaced(number)) return start;
-    const std::size_t word_end = number;
+    // A telephone number opens with a digit, "+" or "(".
+    const char opening = tokens.text(number).front();
+    if (!(opening >= '0' && opening <= '9') && opening != '+' && opening != '(') return start;
     std::string word;
-    for (std::size_t i = start; i < word_end; ++i) word += tokens.text(i);
+    for (std::size_t i = start; i < number; ++i) word += tokens.text(i);
     if (!is_phone_word(word)) return start;
     return digit_groups(tokens, number, last);
 }
