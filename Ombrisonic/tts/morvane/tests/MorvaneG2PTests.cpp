@@ -4,6 +4,8 @@
 
 #include "MorvaneFixture.h"
 
+#include <span>
+
 namespace ombrisonic {
 namespace {
 
@@ -77,13 +79,22 @@ TEST(MorvaneG2PTest, NormalizeSteps) {
     EXPECT_EQ(MorvaneG2P::normalize("\u0964\u0964a", Lang::hindi, ""), U"\u0964 \u0964 a");
 }
 
+struct SpokenFormCase {
+    Lang language;
+    const char* text;
+    std::u32string normalized;
+};
+
+void expectSpokenForms(std::span<const SpokenFormCase> cases) {
+    for (const auto& c : cases) {
+        const auto spoken = MorvaneG2P::speakNumberForms(MorvaneG2P::normalize(c.text, c.language, ""), c.language);
+        EXPECT_TRUE(spoken == c.normalized) << c.text;
+    }
+}
+
 // Decimals, clock times and money are said with their words, the numbers left to the number words.
 TEST(MorvaneG2PTest, DecimalsTimesAndMoneyInTheVoicesLanguage) {
-    const struct {
-        Lang language;
-        const char* text;
-        std::u32string normalized;
-    } cases[] = {
+    const SpokenFormCase cases[] = {
         {Lang::french, "pi vaut 3,14", U"pi vaut 3 virgule 14"},
         {Lang::french, "3,05", U"3 virgule 0 5"},
         {Lang::french, "à 10:30.", U"à 10 heures 30."},
@@ -117,20 +128,13 @@ TEST(MorvaneG2PTest, DecimalsTimesAndMoneyInTheVoicesLanguage) {
         {Lang::hindi, "1,000,000", U"1000000"},
         {Lang::hindi, "1,00,00 1,0000", U"1,00,00 1,0000"},
     };
-    for (const auto& c : cases) {
-        const auto spoken = MorvaneG2P::speakNumberForms(MorvaneG2P::normalize(c.text, c.language, ""), c.language);
-        EXPECT_TRUE(spoken == c.normalized) << c.text;
-    }
+    expectSpokenForms(cases);
 }
 
 // A whole number of millions puts "de" before the currency word, "d'" before a
 // French vowel; any other amount says the currency word straight after it.
 TEST(MorvaneG2PTest, RoundMillionsOfMoneyTakeDe) {
-    const struct {
-        Lang language;
-        const char* text;
-        std::u32string normalized;
-    } cases[] = {
+    const SpokenFormCase cases[] = {
         {Lang::french, "Le budget atteint 2 000 000 €.", U"Le budget atteint 2000000 d'euros."},
         {Lang::french, "une levée de 5000000 €", U"une levée de 5000000 d'euros"},
         {Lang::french, "il a reçu $3000000", U"il a reçu 3000000 de dollars"},
@@ -142,10 +146,7 @@ TEST(MorvaneG2PTest, RoundMillionsOfMoneyTakeDe) {
         {Lang::spanish, "unos 3.000.000 £", U"unos 3000000 de libras"},
         {Lang::spanish, "2.500.000 € en total", U"2500000 euros en total"},
     };
-    for (const auto& c : cases) {
-        const auto spoken = MorvaneG2P::speakNumberForms(MorvaneG2P::normalize(c.text, c.language, ""), c.language);
-        EXPECT_TRUE(spoken == c.normalized) << c.text;
-    }
+    expectSpokenForms(cases);
 }
 
 // "un euro", "veintiún dólares": uno loses its final vowel before a masculine

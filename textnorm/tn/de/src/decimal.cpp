@@ -2,27 +2,33 @@
 
 #include "textnorm/tn/de/number_words.h"
 
-#include "textnorm/text_util.h"
 #include "textnorm/tn/decimal_reader.h"
-#include "textnorm/tn/scale_word.h"
+
+#include <array>
 
 namespace textnorm::tn::de::decimal {
 
+namespace {
+
+// Tested in this order, so a plural is found before its singular. A scale
+// word stays as written; one written with its capital ("2,5 Millionen") is
+// left beside the number the same way.
+constexpr std::array<std::string_view, 9> kScales{
+    "billiarden", "billiarde", "billionen", "billion", "milliarden", "milliarde", "millionen", "million", "tausend",
+};
+
+}  // namespace
+
 std::optional<std::string> parse(std::string_view span) {
-    static const DecimalWords kWords{
+    static constexpr DecimalWords kWords{
         .marks = ",",
-        .scales = SCALE_WORDS,
+        .scales = kScales,
         .number_to_words = number_to_words,
         .spell_digits = spell_digits,
         .point_word = "Komma",
         .minus_word = "minus",
     };
-    std::optional<std::string> spoken = read_decimal(span, kWords);
-    // The reading ends in the scale word as written; a noun is said with its capital.
-    if (const auto split = split_scale_word(text::trim(span), SCALE_WORDS); spoken && split) {
-        spoken->replace(spoken->size() - split->scale.size(), split->scale.size(), scale_word(split->scale));
-    }
-    return spoken;
+    return read_decimal(span, kWords);
 }
 
 }  // namespace textnorm::tn::de::decimal

@@ -16,12 +16,27 @@ constexpr std::array<Article, 8> kArticles{{
     {"am", "en"}, {"im", "en"}, {"vom", "en"}, {"zum", "en"}, {"beim", "en"}, {"dem", "en"}, {"den", "en"}, {"der", "e"},
 }};
 
+// A word of four bytes at most as one number, its first letter lowered: the
+// sentence loop asks at every word before a number.
+constexpr std::uint32_t packed(std::string_view word) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const auto c = static_cast<unsigned char>(i == 0 && word[i] >= 'A' && word[i] <= 'Z' ? word[i] + 32 : word[i]);
+        bits |= std::uint32_t{c} << (8 * i);
+    }
+    return bits;
+}
+
+constexpr auto kPackedArticles = [] {
+    std::array<std::uint32_t, kArticles.size()> out{};
+    for (std::size_t i = 0; i < kArticles.size(); ++i) out[i] = packed(kArticles[i].word);
+    return out;
+}();
+
 const Article* find_article(std::string_view word) {
     if (word.size() < 2 || word.size() > 4) return nullptr;
-    std::string lower(word);
-    if (lower.front() >= 'A' && lower.front() <= 'Z') lower.front() = static_cast<char>(lower.front() - 'A' + 'a');
-    const auto found = std::find_if(kArticles.begin(), kArticles.end(), [&](const Article& a) { return a.word == lower; });
-    return found == kArticles.end() ? nullptr : &*found;
+    const auto found = std::ranges::find(kPackedArticles, packed(word));
+    return found == kPackedArticles.end() ? nullptr : &kArticles[static_cast<std::size_t>(found - kPackedArticles.begin())];
 }
 
 // "12." -> its stem ("zwölft"); nothing for anything else.
@@ -67,10 +82,6 @@ std::optional<std::string> parse_after_article(std::string_view span) {
     auto stem = stem_of(split->rest);
     if (!stem) return std::nullopt;
     return std::string(split->article) + " " + *stem + std::string(split->ending);
-}
-
-std::size_t after_article_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    return article_reach(tokens, start, last, 2);
 }
 
 }  // namespace textnorm::tn::de::ordinal

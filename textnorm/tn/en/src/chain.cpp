@@ -80,7 +80,7 @@ std::size_t money_reach(const SpanTokens& tokens, std::size_t start, std::size_t
 std::size_t measure_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
     const std::string_view first = tokens.text(start);
     const char c = first.front();
-    const bool number = is_ascii_digit(c) || c == '-' || c == '.' || c == ',' || first.starts_with("\u2212");
+    const bool number = is_ascii_digit(c) || c == '-' || c == '.' || c == ',' || (c == '\xE2' && first.starts_with("\u2212"));
     if (!number) return start;
     // Past the first number and unit (four words) only over "/".
     const bool per = tokens.holds(start, tokens.after_words(start, 5, last), '/');
@@ -184,8 +184,7 @@ std::span<const TnClass> convert_chain() {
         TnClass{math::parse, 96, math_reach},
         TnClass{roman::parse, 94, two_words},
         TnClass{money::parse, 95, money_reach},
-        TnClass{duration::parse_after_time_word, 92, duration::after_time_word_reach},
-        TnClass{duration::parse, 91, duration::reach},
+        TnClass{duration::parse_in_sentence, 92, duration::sentence_reach},
         TnClass{measure::parse, 90, measure_reach},
         TnClass{address::parse, 89, address_reach},
         TnClass{date::parse, 88, date_reach},

@@ -35,6 +35,29 @@ bool in(std::span<const std::string_view> words, std::string_view word) {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
+// A word of eight bytes at most as one number, its first letter lowered: the
+// sentence loop asks at every word before a number.
+constexpr std::uint64_t packed(std::string_view word) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const auto c = static_cast<unsigned char>(i == 0 && word[i] >= 'A' && word[i] <= 'Z' ? word[i] + 32 : word[i]);
+        bits |= std::uint64_t{c} << (8 * i);
+    }
+    return bits;
+}
+
+constexpr auto kPackedTimeWords = [] {
+    std::array<std::uint64_t, kTimeWords.size()> out{};
+    for (std::size_t i = 0; i < kTimeWords.size(); ++i) out[i] = packed(kTimeWords[i]);
+    return out;
+}();
+
+// A word of TIME_WORDS, its first letter in either case.
+bool is_time_word(std::string_view word) {
+    if (word.empty() || word.size() > 8) return false;
+    return std::ranges::find(kPackedTimeWords, packed(word)) != kPackedTimeWords.end();
+}
+
 // The word in lower case when only its first letter may be a capital.
 std::string lower_first(std::string_view word) {
     std::string out(word);
@@ -128,9 +151,19 @@ std::optional<std::string> parse_after_time_word(std::string_view span) {
 std::size_t after_time_word_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
     // A time word of its own, then a word that opens with a digit.
     const std::string_view first = tokens.text(start);
-    if (first.empty() || first.size() > 8 || start + 1 >= last || !tokens.spaced(start + 1)) return start;
-    if (!is_digit(tokens.text(start + 1).front()) || !in(TIME_WORDS, lower_first(first))) return start;
+    if (first.size() < 2 || first.size() > 8 || start + 1 >= last || !tokens.spaced(start + 1)) return start;
+    if (!is_digit(tokens.text(start + 1).front()) || !is_time_word(first)) return start;
     return tokens.after_words(start, 3, last);
+}
+
+std::optional<std::string> parse_in_sentence(std::string_view span) {
+    if (auto said = parse_after_time_word(span)) return said;
+    return parse(span);
+}
+
+std::size_t sentence_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    if (is_digit(tokens.text(start).front())) return reach(tokens, start, last);
+    return after_time_word_reach(tokens, start, last);
 }
 
 }  // namespace textnorm::tn::en::duration

@@ -199,7 +199,7 @@ std::optional<std::string> with_unit(std::string_view number, const UnitRow& uni
     }
     bool negative = false;
     constexpr std::string_view kMinusSign = "\u2212";
-    if (number.front() == '-' || number.starts_with(kMinusSign)) {
+    if (number.front() == '-' || (number.front() == '\xE2' && number.starts_with(kMinusSign))) {
         negative = true;
         number = text::trim(number.substr(number.front() == '-' ? 1 : kMinusSign.size()));
     }

@@ -56,9 +56,11 @@ std::optional<std::string> parse_after_word(std::string_view span) {
 
 std::size_t after_word_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
     // The word and the marks glued to it, then digit groups from the next word.
-    if (std::string_view("tTmMcCfFwW").find(tokens.text(start).front()) == std::string_view::npos) return start;
-    const std::size_t number = tokens.after_words(start, 1, last);
-    if (number == last || !tokens.spaced(number)) return start;
+    const char initial = static_cast<char>(tokens.text(start).front() | 0x20);
+    if (initial != 't' && initial != 'm' && initial != 'c' && initial != 'f' && initial != 'w') return start;
+    std::size_t number = start + 1;
+    while (number < last && !tokens.spaced(number)) ++number;
+    if (number == last) return start;
     // A telephone number opens with a digit, "+" or "(".
     const char opening = tokens.text(number).front();
     if (!(opening >= '0' && opening <= '9') && opening != '+' && opening != '(') return start;

@@ -26,8 +26,8 @@ std::string positive_number_words(std::uint64_t n);
 // (INT64_MIN included).
 std::string number_to_words(std::int64_t n);
 
-// The scale words a written amount may end in ("2,5 Millionen"): each noun
-// with its capital and in lower case, a plural before its singular, then
+// The scale words an amount of money may end in ("€2,5 Millionen"): each
+// noun with its capital and in lower case, a plural before its singular, then
 // "tausend".
 extern const std::span<const std::string_view> SCALE_WORDS;
 

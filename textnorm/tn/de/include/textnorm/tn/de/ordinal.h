@@ -39,6 +39,5 @@ std::size_t article_reach(const SpanTokens& tokens, std::size_t start, std::size
 
 // "am 1." -> "am ersten".
 std::optional<std::string> parse_after_article(std::string_view span);
-std::size_t after_article_reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
 }  // namespace textnorm::tn::de::ordinal

@@ -41,4 +41,10 @@ std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last)
 std::optional<std::string> parse_after_time_word(std::string_view span);
 std::size_t after_time_word_reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
+// Both as one class of the sentence chain: seconds after a word about time,
+// else a span of time. A span opens with a word for the one and a number for
+// the other, so the reach is whichever of theirs applies.
+std::optional<std::string> parse_in_sentence(std::string_view span);
+std::size_t sentence_reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
+
 }  // namespace textnorm::tn::en::duration
