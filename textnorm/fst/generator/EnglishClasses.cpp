@@ -310,7 +310,9 @@ struct English {
         Fst amountField = field("integer_part", scaled);
         Fst open = insert("tokens { money { ", kEnMoneyCost);
         Fst close = insert(" } } ");
-        return concat({&open, &anySign, &space, &amountField, &close});
+        Fst body = concat({&anySign, &space, &amountField});
+        Fst opened = openAfterFirstByte(open, body);
+        return concat({&opened, &close});
     }
 
     // Fields in reading order: the sign first, then the amount. The verbalizer
@@ -349,7 +351,10 @@ struct English {
         Fst all = concat({&anySign, &amounts});
         Fst open = insert("tokens { money { ", kEnMoneyCost);
         Fst close = insert(" } } ");
-        return concat({&open, &all, &close});
+        // The opening and the sign's field are written after the sign's first
+        // byte: written ahead, they were followed at every word of every text.
+        Fst opened = openAfterFirstByte(open, all);
+        return concat({&opened, &close});
     }
 
     Fst ordinal() const { return classToken("ordinal", stringMap(rules.map("ordinal")), kEnOrdinalCost); }
@@ -451,7 +456,8 @@ struct English {
         Fst moreBytes = star(byteClass(bytesExcept(kWhitespace), true));
         Fst nextWord = nameToken(concat({&firstLetter, &moreBytes}));
         Fst beforeWord = concat({&sharedWord, &gap, &decade, &gap, &nextWord});
-        return uniteAll({afterAnyWord, beforeFollower, beforeWord});
+        // One copy of the time words for all three.
+        return compact(uniteAll({afterAnyWord, beforeFollower, beforeWord}));
     }
 
     Fst date() const {

@@ -267,7 +267,9 @@ struct German {
         Fst all = unite({&frontForm, &behindForm});
         Fst open = insert("tokens { money { ", kDeMoneyCost);
         Fst close = insert(" } } ");
-        return concat({&open, &all, &close});
+        // Written after the first byte of the amount or the sign, as a class token's opening is.
+        Fst opened = openAfterFirstByte(open, all);
+        return concat({&opened, &close});
     }
 
     // "9:30", "9:30 Uhr", "9 Uhr".
