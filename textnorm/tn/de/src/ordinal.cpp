@@ -4,8 +4,8 @@
 
 #include "textnorm/text_util.h"
 #include "textnorm/tn/integer_text.h"
+#include "textnorm/tn/packed_words.h"
 
-#include <algorithm>
 #include <array>
 
 namespace textnorm::tn::de::ordinal {
@@ -16,27 +16,11 @@ constexpr std::array<Article, 8> kArticles{{
     {"am", "en"}, {"im", "en"}, {"vom", "en"}, {"zum", "en"}, {"beim", "en"}, {"dem", "en"}, {"den", "en"}, {"der", "e"},
 }};
 
-// A word of four bytes at most as one number, its first letter lowered: the
-// sentence loop asks at every word before a number.
-constexpr std::uint32_t packed(std::string_view word) {
-    std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const auto c = static_cast<unsigned char>(i == 0 && word[i] >= 'A' && word[i] <= 'Z' ? word[i] + 32 : word[i]);
-        bits |= std::uint32_t{c} << (8 * i);
-    }
-    return bits;
-}
-
-constexpr auto kPackedArticles = [] {
-    std::array<std::uint32_t, kArticles.size()> out{};
-    for (std::size_t i = 0; i < kArticles.size(); ++i) out[i] = packed(kArticles[i].word);
-    return out;
-}();
+constexpr auto kPackedArticles = packed_words(kArticles, [](const Article& article) { return article.word; });
 
 const Article* find_article(std::string_view word) {
-    if (word.size() < 2 || word.size() > 4) return nullptr;
-    const auto found = std::ranges::find(kPackedArticles, packed(word));
-    return found == kPackedArticles.end() ? nullptr : &kArticles[static_cast<std::size_t>(found - kPackedArticles.begin())];
+    const std::size_t found = find_packed(kPackedArticles, word);
+    return found < kArticles.size() ? &kArticles[found] : nullptr;
 }
 
 // "12." -> its stem ("zwölft"); nothing for anything else.

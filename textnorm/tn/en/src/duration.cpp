@@ -4,6 +4,7 @@
 #include "textnorm/tn/en/date.h"
 #include "textnorm/tn/en/number_words.h"
 #include "textnorm/tn/integer_text.h"
+#include "textnorm/tn/packed_words.h"
 
 #include <algorithm>
 #include <array>
@@ -35,27 +36,11 @@ bool in(std::span<const std::string_view> words, std::string_view word) {
     return std::find(words.begin(), words.end(), word) != words.end();
 }
 
-// A word of eight bytes at most as one number, its first letter lowered: the
-// sentence loop asks at every word before a number.
-constexpr std::uint64_t packed(std::string_view word) {
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        const auto c = static_cast<unsigned char>(i == 0 && word[i] >= 'A' && word[i] <= 'Z' ? word[i] + 32 : word[i]);
-        bits |= std::uint64_t{c} << (8 * i);
-    }
-    return bits;
-}
-
-constexpr auto kPackedTimeWords = [] {
-    std::array<std::uint64_t, kTimeWords.size()> out{};
-    for (std::size_t i = 0; i < kTimeWords.size(); ++i) out[i] = packed(kTimeWords[i]);
-    return out;
-}();
+constexpr auto kPackedTimeWords = packed_words(kTimeWords, [](std::string_view word) { return word; });
 
 // A word of TIME_WORDS, its first letter in either case.
 bool is_time_word(std::string_view word) {
-    if (word.empty() || word.size() > 8) return false;
-    return std::ranges::find(kPackedTimeWords, packed(word)) != kPackedTimeWords.end();
+    return find_packed(kPackedTimeWords, word) < kPackedTimeWords.size();
 }
 
 // The word in lower case when only its first letter may be a capital.
