@@ -100,7 +100,9 @@ std::optional<std::string> parse(std::string_view span) {
     return out;
 }
 
-std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+namespace {
+
+std::size_t span_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
     // Three units of two words at most, opening with a number whose hours or
     // minutes follow it, glued ("2h") or as the next word ("2 hrs").
     const std::string_view first = tokens.text(start);
@@ -116,8 +118,8 @@ std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last)
 std::optional<std::string> parse_after_time_word(std::string_view span) {
     const std::vector<std::string_view> words = text::split_white_space(text::trim(span));
     if (words.size() < 2 || words.size() > 3 || !tens_with_s(words[1])) return std::nullopt;
+    if (!is_time_word(words[0])) return std::nullopt;
     const std::string word = lower_first(words[0]);
-    if (!in(TIME_WORDS, word)) return std::nullopt;
     const std::string tens = number_to_words_and(static_cast<Uint128>((words[1][0] - '0') * 10));
     const std::string said = std::string(words[0]) + ' ' + tens + " seconds";
     if (words.size() == 2) return said;
@@ -141,13 +143,15 @@ std::size_t after_time_word_reach(const SpanTokens& tokens, std::size_t start, s
     return tokens.after_words(start, 3, last);
 }
 
+}  // namespace
+
 std::optional<std::string> parse_in_sentence(std::string_view span) {
     if (auto said = parse_after_time_word(span)) return said;
     return parse(span);
 }
 
 std::size_t sentence_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    if (is_digit(tokens.text(start).front())) return reach(tokens, start, last);
+    if (is_digit(tokens.text(start).front())) return span_reach(tokens, start, last);
     return after_time_word_reach(tokens, start, last);
 }
 

@@ -34,16 +34,12 @@ extern const std::span<const Unit> SECONDS;
 
 // "2h 30m" -> "two hours thirty minutes".
 std::optional<std::string> parse(std::string_view span);
-std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
-// "wait 30s" -> "wait thirty seconds"; "known for 80s hits" -> "known for
-// eighties hits" (the span from the time word to the word after the number).
-std::optional<std::string> parse_after_time_word(std::string_view span);
-std::size_t after_time_word_reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
-
-// Both as one class of the sentence chain: seconds after a word about time,
-// else a span of time. A span opens with a word for the one and a number for
-// the other, so the reach is whichever of theirs applies.
+// The sentence chain's class: "wait 30s" -> "wait thirty seconds", "known for
+// 80s hits" -> "known for eighties hits" (the span from the time word to the
+// word after the number), else a span of time as `parse` reads it. A span
+// opens with a word for the one and a number for the other, so the reach is
+// whichever of theirs applies.
 std::optional<std::string> parse_in_sentence(std::string_view span);
 std::size_t sentence_reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
