@@ -3,7 +3,6 @@
 // over every written form of a bounded class (ordinals, clock times, days and
 // months), split into the parts the grammars put together again.
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <tuple>
