@@ -38,7 +38,10 @@ tvtest::XvfbFixture& server() {
 class MemoryClipboard final : public talvero::Clipboard {
 public:
     std::optional<talvero::ClipboardSnapshot> snapshot() override { return std::nullopt; }
-    void writeText(const std::string& text) override { text_ = text; }
+    bool writeText(const std::string& text) override {
+        text_ = text;
+        return true;
+    }
     std::optional<std::string> readText() override { return text_; }
     void write(const talvero::ClipboardSnapshot&) override {}
 

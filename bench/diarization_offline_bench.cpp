@@ -1,7 +1,8 @@
-// A whole recording through the tone-voice fixture models, then the clustering of a
-// whole recording: the centroid-linkage core at the
-// embedding counts long recordings reach (3 local speakers per 2 s window, so
-// a 3 h file gives up to 16,200), and VBx over 128-value PLDA features.
+// A whole recording through the tone-voice fixture models, from memory and from
+// a real file on disk, then the clustering of a whole recording: the
+// centroid-linkage core at the embedding counts long recordings reach (3 local
+// speakers per 2 s window, so a 3 h file gives up to 16,200), and VBx over
+// 128-value PLDA features.
 
 #include <benchmark/benchmark.h>
 
@@ -14,6 +15,9 @@
 #include "platform/ml/Model.h"
 #include "ombrisonic/diarization/offline/clustering/CentroidLinkage.h"
 #include "ombrisonic/diarization/offline/clustering/VBxClustering.h"
+#include "ombrisonic/foundation/Environment.h"
+
+#include <sndfile.h>
 
 #include <chrono>
 #include <cmath>
@@ -44,15 +48,9 @@ std::vector<double> speakerLikeRows(std::size_t n, std::size_t d, std::size_t sp
     return rows;
 }
 
-// A whole recording of the three tone voices through the manager and the
-// tone-voice fixture models: turns of 3.5 to 4.5 s with 0.6 s pauses, every
-// fourth overlapping the previous by 1 s, made on demand as the diarizer reads
-// it (as a file on disk would be). Counters: real-time factor, the share of
-// the time spent inside the models, each stage's share, and the process's peak
-// resident memory (run one length per process for that length's own peak:
-// --benchmark_filter=BM_WholeFile/3600/).
-void BM_WholeFile(benchmark::State& state) {
-    const auto seconds = state.range(0);
+// The three tone voices in turns of 3.5 to 4.5 s with 0.6 s pauses, every
+// fourth overlapping the previous by 1 s, for `seconds`.
+std::vector<dltest::VoiceTurn> voiceTurns(std::int64_t seconds) {
     std::vector<dltest::VoiceTurn> turns;
     double previousEnd = 0.0;
     for (int i = 0;; ++i) {
@@ -62,37 +60,52 @@ void BM_WholeFile(benchmark::State& state) {
         turns.push_back({i % 3, std::llround(start * 16000), std::llround(end * 16000)});
         previousEnd = end;
     }
-    const auto source =
-        std::make_shared<benchsets::VoiceSampleSource>(std::move(turns), static_cast<std::int64_t>(seconds) * 16000);
-    const auto load = [](const char* name) {
-        return platform::ml::Model::load(tvtest::fixturePath(std::string("diarization/offline/voices/") + name));
-    };
-    ombrisonic::OfflineDiarizerModels models;
-    models.segmentationModel = load("Segmentation.onnx");
-    models.fbankModel = load("FBank.onnx");
-    models.embeddingModel = load("Embedding.onnx");
-    models.pldaRhoModel = load("PldaRho.onnx");
-    models.pldaPsi.assign(128, 1.0);
-    const std::vector<std::shared_ptr<const platform::ml::Model>> all = {
-        models.segmentationModel, models.fbankModel, models.embeddingModel, models.pldaRhoModel};
-    ombrisonic::OfflineDiarizerManager manager(ombrisonic::OfflineDiarizerConfig::defaultConfig());
-    manager.initialize(models);
+    return turns;
+}
+
+// A manager holding the tone-voice fixture models; `all` lists them for their run statistics.
+struct VoiceDiarizer {
+    VoiceDiarizer() {
+        const auto load = [](const char* name) {
+            return platform::ml::Model::load(tvtest::fixturePath(std::string("diarization/offline/voices/") + name));
+        };
+        ombrisonic::OfflineDiarizerModels models;
+        models.segmentationModel = load("Segmentation.onnx");
+        models.fbankModel = load("FBank.onnx");
+        models.embeddingModel = load("Embedding.onnx");
+        models.pldaRhoModel = load("PldaRho.onnx");
+        models.pldaPsi.assign(128, 1.0);
+        all = {models.segmentationModel, models.fbankModel, models.embeddingModel, models.pldaRhoModel};
+        manager.initialize(models);
+    }
+
+    ombrisonic::OfflineDiarizerManager manager{ombrisonic::OfflineDiarizerConfig::defaultConfig()};
+    std::vector<std::shared_ptr<const platform::ml::Model>> all;
+};
+
+// Runs `process` once per iteration and reports its real-time factor, the
+// share of the time inside the models and in each stage, the speakers found
+// and the process's peak resident memory; returns the last run's seconds.
+template <class Process>
+double reportWholeRecording(benchmark::State& state, double seconds, VoiceDiarizer& diarizer, Process process) {
     double total = 0.0;
     double inModels = 0.0;
     std::size_t speakers = 0;
     ombrisonic::PipelineTimings timings;
     for (auto _ : state) {
-        for (const auto& model : all) model->resetRunStatistics();
+        for (const auto& model : diarizer.all) model->resetRunStatistics();
         const auto started = std::chrono::steady_clock::now();
-        const auto result = manager.process(source, 0.0);
+        const auto result = process();
         total = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         inModels = 0.0;
-        for (const auto& model : all) inModels += std::chrono::duration<double>(model->runStatistics().time).count();
+        for (const auto& model : diarizer.all) {
+            inModels += std::chrono::duration<double>(model->runStatistics().time).count();
+        }
         timings = *result.timings;
         speakers = result.speakerDatabase ? result.speakerDatabase->size() : 0;
         benchmark::DoNotOptimize(result.segments.data());
     }
-    state.counters["rtf"] = total / static_cast<double>(seconds);
+    state.counters["rtf"] = total / seconds;
     state.counters["modelShare"] = inModels / total;
     state.counters["segmentationShare"] = timings.segmentationSeconds / total;
     state.counters["embeddingShare"] = timings.embeddingExtractionSeconds / total;
@@ -100,8 +113,70 @@ void BM_WholeFile(benchmark::State& state) {
     state.counters["postShare"] = timings.postProcessingSeconds / total;
     state.counters["speakers"] = static_cast<double>(speakers);
     state.counters["peak_MB"] = benchsets::peakResidentMiB();
+    return total;
+}
+
+// A whole recording of the three tone voices through the manager and the
+// tone-voice fixture models, made on demand as the diarizer reads it (no
+// file). Counters as reportWholeRecording's (run one length per process for
+// that length's own peak: --benchmark_filter=BM_WholeFile/3600/).
+void BM_WholeFile(benchmark::State& state) {
+    const auto seconds = state.range(0);
+    const auto source = std::make_shared<benchsets::VoiceSampleSource>(voiceTurns(seconds), seconds * 16000);
+    VoiceDiarizer diarizer;
+    reportWholeRecording(state, static_cast<double>(seconds), diarizer,
+                         [&] { return diarizer.manager.process(source, 0.0); });
 }
 BENCHMARK(BM_WholeFile)->Arg(600)->Arg(3600)->Arg(10800)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The same recording as a real file on disk, through the file entry
+// (OfflineDiarizerManager::process(path)): range(1) 0 is a 16 kHz 16-bit WAV,
+// read in place, 1 a FLAC file, decoded into a temporary float file first
+// (in the scratch folder, as the runtime folder). Both are written from the
+// voices a second at a time into a scratch folder at start and removed at the
+// end. Counters as reportWholeRecording's, the conversion in `loadShare`; run
+// one per process for its own peak: --benchmark_filter=BM_WholeFileFromDisk/10800/1/.
+void BM_WholeFileFromDisk(benchmark::State& state) {
+    const auto seconds = state.range(0);
+    const bool flac = state.range(1) == 1;
+    tvtest::ScratchDir scratch;
+    const ombrisonic::ScopedEnvironment environment({{"XDG_RUNTIME_DIR", scratch.path().string()}});
+    const auto path = scratch / (flac ? "recording.flac" : "recording.wav");
+    {
+        const benchsets::VoiceSampleSource voices(voiceTurns(seconds), seconds * 16000);
+        SF_INFO info{};
+        info.samplerate = 16000;
+        info.channels = 1;
+        info.format = flac ? SF_FORMAT_FLAC | SF_FORMAT_PCM_16 : SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+        if (!file) {
+            state.SkipWithError("cannot write the recording");
+            return;
+        }
+        std::vector<float> second(16000);
+        for (std::int64_t s = 0; s < seconds; ++s) {
+            voices.copySamples(second.data(), s * 16000, 16000);
+            sf_writef_float(file, second.data(), 16000);
+        }
+        sf_close(file);
+    }
+    VoiceDiarizer diarizer;
+    double loading = 0.0;
+    const double total = reportWholeRecording(state, static_cast<double>(seconds), diarizer, [&] {
+        auto result = diarizer.manager.process(path);
+        loading = result.timings->audioLoadingSeconds;
+        return result;
+    });
+    state.counters["loadShare"] = loading / total;
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_WholeFileFromDisk)
+    ->Args({600, 0})
+    ->Args({600, 1})
+    ->Args({10800, 0})
+    ->Args({10800, 1})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
 
 void BM_CentroidLinkage(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0));

@@ -298,6 +298,7 @@ int runStartChild(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     talvero::ui::SingleInstanceGuard guard;
     if (guard.notifyRunningInstance() || !guard.listen()) return 2;
+    talvero::app::StartupReads reads = talvero::app::startStartupReads();
     const double appMs = msSince(mark);
 
     kit::registerKitFonts();
@@ -308,7 +309,7 @@ int runStartChild(int argc, char** argv) {
     kit::MotionPreference motion(kit::portalDesktopSettings());
     kit::Motion::setReduceMotion(motion.reduceMotion());
     std::vector<std::string> arguments{"talvero-voice"};
-    talvero::app::ApplicationCore core(arguments);
+    talvero::app::ApplicationCore core(arguments, std::move(reads));
     talvero::ui::ShellContext context = core.shellContext();
     kit::setCurrentAppearanceMode(static_cast<kit::AppearanceMode>(context.settings->appearance()));
     kit::applyApplicationAppearance(kit::currentAppearanceMode(), scheme.current());

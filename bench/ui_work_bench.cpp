@@ -126,7 +126,7 @@ void BM_ImportEventLoopGap(benchmark::State& state) {
     services.engine = std::make_shared<talvero::TranscriptionEngine>();
     services.container = talvero::ModelContainer::inMemory();
     auto env = talvero::AppEnvironment::make(std::move(services));
-    pages::TranscribeModel model(env, {{}, {}, scratch.path() / "copies"});
+    pages::TranscribeModel model(env, {{}, {}, scratch.path() / "copies", {}});
 
     double longestGap = 0;
     double importTime = 0;

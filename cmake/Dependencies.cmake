@@ -20,6 +20,8 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
 pkg_check_modules(XI REQUIRED IMPORTED_TARGET xi)
 pkg_check_modules(XKBCOMMON REQUIRED IMPORTED_TARGET xkbcommon)
+pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
+find_program(WAYLAND_SCANNER wayland-scanner REQUIRED)
 pkg_check_modules(ATSPI REQUIRED IMPORTED_TARGET atspi-2 gobject-2.0)
 pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
 pkg_check_modules(OPENBLAS REQUIRED IMPORTED_TARGET openblas)
@@ -42,15 +44,16 @@ find_library(FST_LIBRARY fst REQUIRED)
 add_library(openfst::fst UNKNOWN IMPORTED)
 set_target_properties(openfst::fst PROPERTIES IMPORTED_LOCATION ${FST_LIBRARY})
 
-# ONNX Runtime comes from scripts/setup into .deps/onnxruntime.
+# ONNX Runtime comes from scripts/setup into .deps/onnxruntime. Only its headers
+# are built against: platform/ml opens the library when the first model loads
+# (TV_ONNXRUNTIME_LIBRARY), so programs that never run a model never load it.
 set(TV_ONNXRUNTIME_DIR ${CMAKE_SOURCE_DIR}/.deps/onnxruntime CACHE PATH "ONNX Runtime folder")
-if(NOT EXISTS ${TV_ONNXRUNTIME_DIR}/lib/libonnxruntime.so.1)
+set(TV_ONNXRUNTIME_LIBRARY ${TV_ONNXRUNTIME_DIR}/lib/libonnxruntime.so.1)
+if(NOT EXISTS ${TV_ONNXRUNTIME_LIBRARY})
   message(FATAL_ERROR "ONNX Runtime is missing from ${TV_ONNXRUNTIME_DIR}: run scripts/setup")
 endif()
-add_library(onnxruntime::onnxruntime SHARED IMPORTED)
-set_target_properties(onnxruntime::onnxruntime PROPERTIES
-  IMPORTED_LOCATION ${TV_ONNXRUNTIME_DIR}/lib/libonnxruntime.so.1
-  IMPORTED_SONAME libonnxruntime.so.1
+add_library(onnxruntime::headers INTERFACE IMPORTED)
+set_target_properties(onnxruntime::headers PROPERTIES
   INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${TV_ONNXRUNTIME_DIR}/include
   INTERFACE_INCLUDE_DIRECTORIES ${TV_ONNXRUNTIME_DIR}/include)
 

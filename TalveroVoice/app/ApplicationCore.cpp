@@ -24,7 +24,6 @@
 #include "talvero/desktop/DesktopAccessibility.h"
 #include "talvero/desktop/DesktopBackends.h"
 #include "talvero/desktop/DesktopNotifications.h"
-#include "talvero/desktop/QtClipboard.h"
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/desktop/RemoteDesktopPortal.h"
 #include "talvero/desktop/SoundSettings.h"
@@ -85,22 +84,28 @@ struct ApplicationCore::Parts {
     std::shared_ptr<AppEnvironment> environment;
 };
 
-ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(std::make_unique<Parts>()) {
+StartupReads startStartupReads() {
+    StartupReads reads;
+    // Nothing touches the store until it is taken.
+    reads.store = std::async(std::launch::async, [] { return std::shared_ptr<ModelContainer>(makeModelContainer()); });
+    reads.keychain = std::async(std::launch::async, []() -> std::shared_ptr<sembrel::LinkKeychain> {
+        try {
+            return sembrel::LinkKeychain::system(ombrisonic::applicationSupportDirectory() / "Talvero Vurer");
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    });
+    return reads;
+}
+
+ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupReads reads)
+    : parts_(std::make_unique<Parts>()) {
     Parts& p = *parts_;
     p.arguments = std::move(arguments);
-    // Opening the store checks the whole file (quick_check); that runs on a
-    // thread of its own while the desktop services below are set up, and
-    // nothing touches the store until it is taken.
-    auto opening = std::async(std::launch::async, [] { return makeModelContainer(); });
     // The public model exports stand in for the catalogue's repositories.
     ombrisonic::PublicModelExports::installRegistryEntries();
 
-    std::shared_ptr<sembrel::LinkKeychain> keychain;
-    try {
-        keychain = sembrel::LinkKeychain::system(ombrisonic::applicationSupportDirectory() / "Talvero Vurer");
-    } catch (const std::exception&) {
-        keychain = nullptr;
-    }
+    const std::shared_ptr<sembrel::LinkKeychain> keychain = reads.keychain.get();
     p.backends = desktop::makeDesktopBackends(desktop::chooseDesktop(desktop::currentDesktopFacts()), keychain);
     p.hotkeys = std::make_shared<HotkeyManager>(p.backends.hotkeys, p.backends.keyboard, p.timers);
     if (p.backends.setReceiver) p.backends.setReceiver(p.hotkeys.get());
@@ -114,10 +119,17 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
         },
         trusted,
         [&p] { return p.calendar ? static_cast<int>(p.calendar->readAuthorizationStatus()) : 0; },
-        [] { desktop::openSoundSettings(); },
+        // Offered only where a settings program is installed.
+        desktop::hasSoundSettings() ? std::function<void()>([] { desktop::openSoundSettings(); }) : nullptr,
         [&p] {
             if (p.calendar) p.calendar->openCalendarSettings();
-        }});
+        },
+        p.backends.keyAccess});
+    // The desktop's answer to a typing request comes later.
+    if (p.backends.remoteDesktop) {
+        QObject::connect(p.backends.remoteDesktop.get(), &desktop::RemoteDesktopPortal::grantedChanged,
+                         [&p] { p.permissions->refreshStatuses(); });
+    }
     // The calendar: the .ics files chosen in the open dialog, kept as a setting.
     CalendarService::Services calendar;
     calendar.defaults = p.settings->defaults();
@@ -129,7 +141,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
     p.calendar = std::make_shared<CalendarService>(std::move(calendar));
     p.models = ModelStore::create({p.context->executor(), {}});
 
-    auto clipboard = std::make_shared<desktop::QtClipboard>();
+    const std::shared_ptr<Clipboard> clipboard = p.backends.clipboard;
     auto accessibility = std::make_shared<desktop::DesktopAccessibility>(trusted);
     p.inserter = std::make_shared<TextInserter>(TextInserter::Services{
         p.backends.typer, clipboard, accessibility,
@@ -180,7 +192,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments) : parts_(st
         if (!front) return std::nullopt;
         return ActiveApplication{front->identifier, front->identifier};
     };
-    p.container = std::shared_ptr<ModelContainer>(opening.get());
+    p.container = reads.store.get();
     services.container = p.container;
     p.environment = AppEnvironment::make(std::move(services));
 
@@ -203,10 +215,7 @@ QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
     services.context = &p.container->mainContext();
     services.calendar = p.calendar;
     services.companion = p.companion;
-    if (std::shared_ptr<sembrel::LinkServer> server = p.companion) {
-        services.connectedClients = [server] { return server->authenticatedClients().get(); };
-        services.hasPairedDevice = [server] { return server->hasPairedDevice().get(); };
-    }
+    services.requestAccessibility = p.backends.requestKeyAccess;
     services.select = [](AppSection target) {
         const std::optional<std::string_view> name = openNotificationFor(target);
         if (name) NotificationCenter::defaultCenter().post(*name);
@@ -238,9 +247,7 @@ ui::ShellContext ApplicationCore::shellContext() const {
 
     pages::ShellOperations& ops = c.operations;
     ops = pages::environmentOperations(p.environment);
-    ops.requestKeyTrust = [&p] {
-        if (p.backends.remoteDesktop) p.backends.remoteDesktop->start(true);
-    };
+    ops.requestKeyTrust = p.backends.requestKeyAccess;
     ops.openWebAddress = [](const std::string& address) {
         QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
     };

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talvero-voice: another launch will not find this one (%s)\n",
                      qPrintable(guard.errorString()));
     }
+    talvero::app::StartupReads reads = talvero::app::startStartupReads();
 
     kit::registerKitFonts();
     kit::SystemColorScheme scheme(kit::portalDesktopSettings(), kit::appearanceArgument(QApplication::arguments()));
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> arguments;
     for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
-    talvero::app::ApplicationCore core(arguments);
+    talvero::app::ApplicationCore core(arguments, std::move(reads));
     const talvero::ui::ShellContext context = core.shellContext();
     kit::setCurrentAppearanceMode(static_cast<kit::AppearanceMode>(context.settings->appearance()));
     kit::applyApplicationAppearance(kit::currentAppearanceMode(), scheme.current());

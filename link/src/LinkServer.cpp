@@ -210,16 +210,17 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
     // Connections that never authenticate must not keep a phone out: an
     // address makes room among its own, a full table among all of them.
     if (unauthenticatedFrom(client->address) >= options_.unauthenticatedPerAddress) {
-        if (auto own = replaceable(&client->address)) own->session->close();
+        if (auto own = replaceable(client->address, true)) own->session->close();
     }
     if (sessions_.size() >= options_.maxConnections) {
-        auto oldest = replaceable(nullptr);
-        if (!oldest) {
+        auto replaced = replaceable(client->address, false);
+        if (!replaced) {
+            options_.log("phone link: all connections taken; turned a new one away");
             connection->cancel();
             return;
         }
         options_.log("phone link: all connections taken; closed one that had not authenticated");
-        oldest->session->close();
+        replaced->session->close();
     }
     client->acceptedAt = now();
     client->session = LinkSession::make(std::move(connection));
@@ -272,6 +273,7 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
 
 void LinkServer::removeClient(const std::shared_ptr<ClientState>& client) {
     sessions_.erase(client->session->id());
+    if (!client->authenticated && listener_) noteUnproven(client->address);
     countClients();
     stateChanged();
 }
@@ -289,15 +291,48 @@ std::size_t LinkServer::unauthenticatedFrom(const std::string& address) const {
     return count;
 }
 
-std::shared_ptr<ClientState> LinkServer::replaceable(const std::string* address) const {
-    // Session ids grow with every accept, so the table runs oldest first.
-    std::shared_ptr<ClientState> oldestSpoken;
-    for (const auto& [id, client] : sessions_) {
-        if (client->authenticated || (address && client->address != *address)) continue;
-        if (!client->spoke) return client;
-        if (!oldestSpoken) oldestSpoken = client;
+std::size_t LinkServer::unprovenFrom(const std::string& address) const {
+    const auto it = addresses_.find(address);
+    return unauthenticatedFrom(address) + (it == addresses_.end() ? 0 : it->second.unproven);
+}
+
+void LinkServer::noteUnproven(const std::string& address) {
+    auto it = addresses_.find(address);
+    if (it == addresses_.end()) {
+        if (addresses_.size() >= options_.rememberedAddresses) return;
+        it = addresses_.emplace(address, AddressRecord{}).first;
     }
-    return oldestSpoken;
+    ++it->second.unproven;
+    it->second.lastUnproven = now();
+}
+
+std::shared_ptr<ClientState> LinkServer::replaceable(const std::string& address, bool amongItsOwn) const {
+    const std::size_t newcomer = unprovenFrom(address) + 1;
+    std::shared_ptr<ClientState> chosen;
+    std::size_t chosenUnproven = 0;
+    // Session ids grow with every accept, so the table runs oldest first and
+    // among equals the newest, which has waited least, is chosen.
+    for (const auto& [id, client] : sessions_) {
+        if (client->authenticated || (amongItsOwn && client->address != address)) continue;
+        const std::size_t count = unprovenFrom(client->address);
+        // A stranger that keeps reconnecting never takes a cleaner address's place.
+        if (!amongItsOwn && count < newcomer) continue;
+        if (!chosen || count >= chosenUnproven) {
+            chosen = client;
+            chosenUnproven = count;
+        }
+    }
+    return chosen;
+}
+
+void LinkServer::forgetAddresses() {
+    const auto current = now();
+    for (auto it = addresses_.begin(); it != addresses_.end();) {
+        AddressRecord& record = it->second;
+        if (record.unproven > 0 && current - record.lastUnproven >= options_.unprovenMemory) record.unproven = 0;
+        if (record.refusedUntil && !(current < *record.refusedUntil)) record.refusedUntil.reset();
+        it = record.empty() ? addresses_.erase(it) : std::next(it);
+    }
 }
 
 void LinkServer::sweep() {
@@ -311,6 +346,7 @@ void LinkServer::sweep() {
         }
     }
     for (const auto& client : idle) client->session->close();
+    forgetAddresses();
     if (noteCodeExpiry()) stateChanged();
 }
 

@@ -47,7 +47,8 @@ bool LinkServer::addressRefused(const std::string& address) {
     const auto it = addresses_.find(address);
     if (it == addresses_.end() || !it->second.refusedUntil) return false;
     if (now() < *it->second.refusedUntil) return true;
-    addresses_.erase(it);
+    it->second.refusedUntil.reset();
+    if (it->second.empty()) addresses_.erase(it);
     return false;
 }
 
@@ -119,6 +120,10 @@ void LinkServer::handleAuth(const LinkMessage& message, ClientState& client) {
     }
     client.authenticated = true;
     countClients();
+    if (const auto it = addresses_.find(client.address); it != addresses_.end()) {
+        it->second.unproven = 0;
+        if (it->second.empty()) addresses_.erase(it);
+    }
     const std::string name = client.deviceName.value_or(pairedDeviceName_.get().value_or(defaultPhoneName));
     client.deviceName = name;
     pairedDeviceName_.set(name);

@@ -1,10 +1,15 @@
 // Connections that never authenticate against a phone that must get in:
 // real sockets on 127.0.0.x, the server's clock standing still unless a
-// test moves it.
+// test moves it or runs on the real one.
 #include "ServerHarness.h"
+#include "StrangerCrowd.h"
+#include "TerminalCapture.h"
 #include "TestPhone.h"
 
 #include <chrono>
+#include <mutex>
+#include <sstream>
+#include <thread>
 
 namespace linktest {
 namespace {
@@ -15,10 +20,39 @@ using Crowd = ServerHarness;
 // "closed" when the server ended the connection instead of replying.
 std::string typeOf(const nlohmann::json& reply) { return reply.is_null() ? "closed" : reply.value("type", ""); }
 
+// A paired phone connecting anew: hello, then the proof over its challenge.
+struct Try {
+    bool authenticated = false;
+    std::chrono::milliseconds took{};
+};
+
+Try authenticateFrom(std::uint16_t port, const Raw& key) {
+    const auto began = std::chrono::steady_clock::now();
+    TestPhone phone(port, "127.0.0.1");
+    phone.sendLine(R"({"deviceName":"Test phone","type":"hello","version":1})");
+    const auto ack = phone.read();
+    const bool authenticated =
+        typeOf(ack) == "helloAck" && typeOf(phone.auth(key, ack.value("challenge", ""))) == "authenticated";
+    return {authenticated,
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)};
+}
+
 // A round trip after which the server has handled everything this phone sent.
 void settle(TestPhone& phone) {
     phone.sendLine(R"({"type":"auth","version":1})");
     EXPECT_EQ(phone.read().value("reason", ""), "Pairing is required.");
+}
+
+// A stranger the server has accepted and, when it says hello, heard.
+std::unique_ptr<TestPhone> stranger(std::uint16_t port, const std::string& address, StrangerCrowd::Manner manner) {
+    auto phone = std::make_unique<TestPhone>(port, address);
+    if (manner == StrangerCrowd::Manner::silent) {
+        EXPECT_EQ(typeOf(phone->read()), "helloAck");
+    } else {
+        phone->hello();
+        settle(*phone);
+    }
+    return phone;
 }
 
 TEST_F(Crowd, TwentyIdleStrangersDoNotKeepThePairedPhoneOut) {
@@ -79,6 +113,131 @@ TEST_F(Crowd, ASilentConnectionClosesAfterTheHandshakeDeadline) {
     ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 1; }));
     EXPECT_TRUE(silent.closedByServer());
     settle(spoken);  // a phone that spoke keeps the 300 s it has to pair
+}
+
+class CrowdFlood : public ServerHarness, public ::testing::WithParamInterface<StrangerCrowd::Manner> {
+protected:
+    // Twenty addresses reconnect while a paired phone tries twenty times.
+    void expectThePhoneGetsIn() {
+        const Raw key = pairedPhone()->key;
+        StrangerCrowd crowd(port, 2, 20, GetParam());  // 127.0.0.2 to .21
+        ASSERT_TRUE(crowd.waitForClosed(300));
+        std::ostringstream tries;
+        int inTime = 0;
+        for (int i = 0; i < 20; ++i) {
+            const Try attempt = authenticateFrom(port, key);
+            tries << (attempt.authenticated ? "in" : "out") << " after " << attempt.took.count() << " ms; ";
+            inTime += attempt.authenticated && attempt.took <= std::chrono::seconds(1) ? 1 : 0;
+        }
+        EXPECT_GE(inTime, 19) << tries.str();
+        EXPECT_GT(crowd.closedByServer(), 300u);
+    }
+};
+
+// On the real clock, as a user's desktop runs.
+class RealTimeCrowdFlood : public CrowdFlood {
+    void adjust(sembrel::LinkServerOptions& options) override { options.clock = platform::Sleeper::real(); }
+};
+
+std::string mannerName(const ::testing::TestParamInfo<StrangerCrowd::Manner>& info) {
+    return info.param == StrangerCrowd::Manner::silent ? "Silent" : "SayingHello";
+}
+
+INSTANTIATE_TEST_SUITE_P(Crowd, CrowdFlood,
+                         ::testing::Values(StrangerCrowd::Manner::silent, StrangerCrowd::Manner::sayingHello),
+                         mannerName);
+INSTANTIATE_TEST_SUITE_P(Crowd, RealTimeCrowdFlood,
+                         ::testing::Values(StrangerCrowd::Manner::silent, StrangerCrowd::Manner::sayingHello),
+                         mannerName);
+
+TEST_P(CrowdFlood, APhoneGetsInWhileTwentyAddressesReconnect) { expectThePhoneGetsIn(); }
+
+TEST_P(RealTimeCrowdFlood, APhoneGetsInWhileTwentyAddressesReconnect) { expectThePhoneGetsIn(); }
+
+TEST_P(RealTimeCrowdFlood, APhoneWaitingForItsCodeOutlastsTheCrowd) {
+    TestPhone pairing(port, "127.0.0.1");
+    pairing.hello();
+    settle(pairing);
+    StrangerCrowd crowd(port, 2, 20, GetParam());
+    ASSERT_TRUE(crowd.waitForClosed(3000));  // while the user reads the code and types it
+    EXPECT_EQ(typeOf(pairing.pair(code())), "paired");
+}
+
+TEST_P(CrowdFlood, APhoneInItsHandshakeOutlastsTheCrowdArriving) {
+    const Raw key = pairedPhone()->key;
+    ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
+    TestPhone phone(port, "127.0.0.1");
+    phone.hello();
+    // The crowd's first connections, each handled by the server before the
+    // next comes, then the same addresses reconnecting as fast as they can.
+    std::vector<std::unique_ptr<TestPhone>> first;
+    for (int i = 0; i < 20; ++i) first.push_back(stranger(port, "127.0.0." + std::to_string(2 + i), GetParam()));
+    StrangerCrowd crowd(port, 2, 20, GetParam());
+    ASSERT_TRUE(crowd.waitForClosed(300));
+    EXPECT_EQ(typeOf(phone.auth(key, phone.challenge)), "authenticated");
+}
+
+TEST_F(Crowd, APhoneTypingItsCodeOutlastsNineStrangersFromThreeAddresses) {
+    TestPhone pairing(port, "127.0.0.2");
+    pairing.hello();
+    settle(pairing);
+    clock->advance(30s);  // the user reads the code and types it
+    std::vector<std::unique_ptr<TestPhone>> strangers;
+    for (int i = 0; i < 9; ++i) {
+        strangers.push_back(stranger(port, "127.0.1." + std::to_string(1 + i % 3), StrangerCrowd::Manner::sayingHello));
+    }
+    EXPECT_EQ(main.call([&] { return server->connectedClients().get(); }), 8);
+    EXPECT_EQ(typeOf(pairing.pair(code())), "paired");
+}
+
+TEST_F(Crowd, StrangersHoldingEveryPlaceMakeWayForAPhoneAndKeepIt) {
+    const Raw key = pairedPhone()->key;
+    ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
+    StrangerCrowd crowd(port, 2, 8, StrangerCrowd::Manner::sayingHello);
+    ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 8; }));
+    TestPhone phone(port, "127.0.0.1");
+    phone.hello();
+    // The stranger whose place the phone took reconnects as fast as it can.
+    ASSERT_TRUE(crowd.waitForClosed(200));
+    EXPECT_EQ(typeOf(phone.auth(key, phone.challenge)), "authenticated");
+}
+
+TEST_F(Crowd, AFloodOfStrangersIsAFewLinesInTheLog) {
+    tvtest::TerminalCapture terminal;
+    const tvtest::StandardErrorOn onTerminal(terminal.terminal());  // the server's default log reaches it
+    std::mutex shownLock;
+    std::string shown;
+    {
+        // Read as a user's terminal is, so that a flood never blocks the server.
+        std::jthread reader([&](std::stop_token stop) {
+            while (!stop.stop_requested()) {
+                const std::string more = terminal.drain();
+                {
+                    std::lock_guard lock(shownLock);
+                    shown += more;
+                }
+                std::this_thread::sleep_for(5ms);
+            }
+        });
+        const auto began = std::chrono::steady_clock::now();
+        {
+            StrangerCrowd crowd(port, 2, 20, StrangerCrowd::Manner::sayingHello);
+            EXPECT_TRUE(crowd.waitForClosed(3000));
+        }
+        main.call([] { return 0; });  // the server has written all it will
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+        reader.request_stop();
+        reader.join();
+        shown += terminal.drain();
+        long taken = 0;
+        std::istringstream lines(shown);
+        for (std::string line; std::getline(lines, line);) {
+            taken += line.find("phone link: all connections taken") != std::string::npos ? 1 : 0;
+        }
+        // Of each of its two records (a connection replaced, a newcomer turned
+        // away): five as they came, then a count for each 10 s, one more may come due.
+        EXPECT_LE(taken, 2 * (5 + seconds.count() / 10 + 1)) << shown.substr(0, 600);
+    }
 }
 
 }  // namespace

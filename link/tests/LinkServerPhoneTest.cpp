@@ -257,6 +257,8 @@ TEST_F(Server, UnauthenticatedConnectionsCloseAfter300Seconds) {
     auto paired = pairedPhone();
     TestPhone idle(port);
     idle.hello();
+    idle.sendLine(R"({"type":"auth","version":1})");  // answered once its hello is handled
+    EXPECT_EQ(reasonOf(idle.read()), "Pairing is required.");
     // The watchdog wakes every 5 s of the manual clock and posts a sweep
     // before it asks for its next sleep.
     auto sweepsAfter = [&](std::size_t sleeps) {

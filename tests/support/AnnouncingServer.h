@@ -1,7 +1,8 @@
 #pragma once
 // A server process for tests that writes one line on a file descriptor we
 // give it once it accepts connections (Xvfb's display number, dbus-daemon's
-// address). Its output goes to /dev/null; it is stopped with the object.
+// address). Its output goes to /dev/null; it is stopped with the object,
+// together with what it started (a bus's activated services).
 
 #include <csignal>
 #include <functional>
@@ -48,7 +49,7 @@ public:
 
     ~AnnouncingServer() {
         if (server_ > 0) {
-            ::kill(server_, SIGTERM);
+            ::kill(-server_, SIGTERM);  // its process group
             ::waitpid(server_, nullptr, 0);
         }
     }

@@ -49,16 +49,15 @@ std::string first_or_same(std::span<const tn::TnClass> classes, std::string_view
 namespace tn {
 
 std::string replace_backtick_quotes(std::string_view text) {
+    // Copied a run at a time: most sentences hold no pair at all.
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '`' && i + 1 < text.size() && text[i + 1] == '`') {
-            out += '"';
-            ++i;
-        } else {
-            out += text[i];
-        }
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find("``", from)) != std::string_view::npos; from = at + 2) {
+        out.append(text, from, at - from);
+        out += '"';
     }
+    out.append(text, from);
     return out;
 }
 

@@ -62,10 +62,10 @@ int main(void) {
     check(ruvo_rule_count() == 0, "count after remove");
 
     expect_owned(ruvo_tn_normalize(" Dr. "), "doctor", "rule-based expression");
-    expect_owned(ruvo_tn_normalize_lang("Dr.", "de"), "doktor", "rule-based German");
+    expect_owned(ruvo_tn_normalize_lang("Dr.", "de"), "Doktor", "rule-based German");
     expect_owned(ruvo_tn_normalize_lang("Dr.", "pt"), "doctor", "unknown code runs English");
     expect_owned(ruvo_tn_normalize_sentence("Ask Dr. Who"), "Ask doctor Who", "rule-based sentence");
-    expect_owned(ruvo_tn_normalize_sentence_lang("Frag Dr. Who", "de"), "Frag doktor Who",
+    expect_owned(ruvo_tn_normalize_sentence_lang("Frag Dr. Who", "de"), "Frag Doktor Who",
                  "rule-based German sentence");
     /* "Prof." is two tokens and only the whole of it is in the table. */
     expect_owned(ruvo_tn_normalize_sentence_with_max_span("Ask Prof. Who", 0), "Ask Prof. Who",

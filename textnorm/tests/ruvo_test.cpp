@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpanCase{"tn_max_span_lang_zero_is_one", [] { return ruvo_tn_normalize_sentence_with_max_span_lang("my 401(k) plan", "en", 0); }, "my four hundred and one(k) plan"},
         SpanCase{"tn_options_zero_is_16", [] { return ruvo_tn_normalize_sentence_lang_with_options("my 401(k) plan", "en", 0, 0); }, "my four oh one k plan"},
         SpanCase{"tn_options_three", [] { return ruvo_tn_normalize_sentence_lang_with_options("my 401(k) plan", "en", 3, 0); }, "my four hundred and one(k) plan"},
-        SpanCase{"tn_lang_default", [] { return ruvo_tn_normalize_sentence_lang("Herr Dr. X", "de"); }, "Herr doktor X"}),
+        SpanCase{"tn_lang_default", [] { return ruvo_tn_normalize_sentence_lang("Herr Dr. X", "de"); }, "Herr Doktor X"}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(FlatInterface, SentenceWithOptionsZeroMatchesPlainSentence) {
@@ -210,7 +210,7 @@ TEST_F(FlatInterface, RomanEnumeratorFlagSpellsMarkersForEnglishOnly) {
     EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang_with_options("(iv) Dr. X", "", 0, 1)),
               "(four) doctor X");
     EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang_with_options("(iv) Dr. X", "de", 0, 1)),
-              "(iv) doktor X");
+              "(iv) Doktor X");
     EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang_with_options("(iv) Dr. X", "en", 0, 0)),
               "(iv) doctor X");
 }

@@ -116,8 +116,8 @@ TEST(FstAgreement, DecadesTimesAndAddressesReadAlike) {
         {"en", "jane@example.com", "jane at example dot com"},
         {"en", "https://www.example.com/path", "HTTPS colon slash slash WWW dot example dot com slash path"},
         {"en", "Mail Jane.Doe@Example.co.uk today", "Mail jane dot doe at example dot co dot UK today"},
-        {"de", "jana@beispiel.de", "j a n a at b e i s p i e l punkt d e"},
-        {"de", "www.beispiel.de", "w w w punkt b e i s p i e l punkt d e"},
+        {"de", "jana@beispiel.de", "j a n a at b e i s p i e l Punkt d e"},
+        {"de", "www.beispiel.de", "w w w Punkt b e i s p i e l Punkt d e"},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(take(ruvo_tn_fst(row.input, row.lang)), row.spoken) << row.lang << ": " << row.input;

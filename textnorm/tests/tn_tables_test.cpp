@@ -58,10 +58,10 @@ TEST_P(WhitelistLookup, ExactMatchAfterTrimming) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WhitelistLookup,
-    ::testing::Values(WhitelistCase{de::whitelist::parse, "Dr.", "doktor"},
-                      WhitelistCase{de::whitelist::parse, "Dr", "doktor"},
+    ::testing::Values(WhitelistCase{de::whitelist::parse, "Dr.", "Doktor"},
+                      WhitelistCase{de::whitelist::parse, "Dr", "Doktor"},
                       WhitelistCase{de::whitelist::parse, "dr.", nullptr},
-                      WhitelistCase{de::whitelist::parse, "GmbH", "gesellschaft mit beschraenkter haftung"},
+                      WhitelistCase{de::whitelist::parse, "GmbH", "Gesellschaft mit beschränkter Haftung"},
                       WhitelistCase{en::whitelist::parse, " Prof. ", "professor"},
                       WhitelistCase{en::whitelist::parse, "\u00A0Prof.\t", "professor"},
                       WhitelistCase{en::whitelist::parse, "Prof. Smith", nullptr},

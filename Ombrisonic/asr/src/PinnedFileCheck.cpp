@@ -1,6 +1,11 @@
 #include "PinnedFileCheck.h"
 
+#include "AsrModelPaths.h"
+#include "VerifiedFiles.h"
+#include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/asr/PublicExportSet.h"
+#include "ombrisonic/download/ModelHub.h"
+#include "ombrisonic/download/RepositoryLock.h"
 #include "ombrisonic/download/RevisionMarker.h"
 
 #include <system_error>
@@ -8,8 +13,35 @@
 namespace ombrisonic::pincheck {
 
 namespace fs = std::filesystem;
+namespace exports = PublicModelExports;
+using Kind = LocalModelState::Kind;
 
-std::string quickMismatch(const fs::path& file, const PublicModelExports::PinnedFile& pin) {
+namespace {
+
+// Checks every pinned file with `mismatch`; damaged wins over missing.
+template <typename Check>
+LocalModelState judge(const fs::path& folder, Repo repo, Check mismatch) {
+    LocalModelState damaged{Kind::damaged, {}, {}};
+    LocalModelState missing{Kind::missing, {}, {}};
+    for (const auto& pin : exports::pinnedFiles(repo)) {
+        const fs::path file = folder / pin.name;
+        if (!asrpaths::itemExists(file)) {
+            missing.files.push_back(pin.name);
+            continue;
+        }
+        const std::string why = mismatch(file, pin);
+        if (why.empty()) continue;
+        if (damaged.files.empty()) damaged.reason = pin.name + ": " + why;
+        damaged.files.push_back(pin.name);
+    }
+    if (!damaged.files.empty()) return damaged;
+    if (!missing.files.empty()) return missing;
+    return {Kind::complete, {}, {}};
+}
+
+}  // namespace
+
+std::string quickMismatch(const fs::path& file, const exports::PinnedFile& pin) {
     std::error_code error;
     if (!fs::is_regular_file(file, error)) return "it is not a file";
     if (pin.sha256.empty()) {
@@ -23,7 +55,7 @@ std::string quickMismatch(const fs::path& file, const PublicModelExports::Pinned
     return "";
 }
 
-std::string fullMismatch(const fs::path& file, const PublicModelExports::PinnedFile& pin) {
+std::string fullMismatch(const fs::path& file, const exports::PinnedFile& pin) {
     std::string mismatch = quickMismatch(file, pin);
     if (!mismatch.empty() || pin.sha256.empty()) return mismatch;
     std::string digest;
@@ -34,6 +66,50 @@ std::string fullMismatch(const fs::path& file, const PublicModelExports::PinnedF
     }
     if (digest != pin.sha256) return "SHA-256 " + digest + ", pinned " + pin.sha256;
     return "";
+}
+
+LocalModelState quickState(const fs::path& folder, Repo repo) { return judge(folder, repo, quickMismatch); }
+
+bool recordedAsTheyAre(const fs::path& folder, Repo repo) {
+    const std::string revision = DownloadUtils::wantedRevision(repo);
+    if (!DownloadUtils::folderHoldsRevision(folder, revision)) return false;
+    const verified::Identities recorded = verified::read(folder, revision);
+    for (const auto& pin : exports::pinnedFiles(repo)) {
+        const auto known = recorded.find(pin.name);
+        if (known == recorded.end() || verified::identityOf(folder / pin.name) != known->second) return false;
+    }
+    return true;
+}
+
+LocalModelState verifyFolder(const fs::path& folder, Repo repo, bool everyFile) {
+    const auto& log = AsrModels::logger();
+    const std::string revision = DownloadUtils::wantedRevision(repo);
+    const RepositoryLock lock(folder);
+    const verified::Identities recorded = everyFile ? verified::Identities{} : verified::read(folder, revision);
+    verified::Identities matching;
+    const LocalModelState state = judge(folder, repo, [&](const fs::path& file, const exports::PinnedFile& pin) {
+        // Taken before the hash: a change while it runs moves the identity, so the next check hashes again.
+        const auto identity = verified::identityOf(file);
+        const auto known = recorded.find(pin.name);
+        const bool unchanged = identity && known != recorded.end() && known->second == *identity;
+        std::string why = unchanged ? quickMismatch(file, pin) : fullMismatch(file, pin);
+        if (why.empty() && identity) matching[pin.name] = *identity;
+        return why;
+    });
+    try {
+        if (matching != recorded) verified::write(folder, revision, matching);
+        if (state.kind == Kind::complete) DownloadUtils::writeMarker(folder, revision);
+    } catch (const std::exception& error) {
+        // The files are what they are; only the record is missing, so the next check hashes again.
+        log.warning("Checked " + folder.string() + " but could not record it: " + error.what());
+        return state;
+    }
+    if (state.kind == Kind::damaged) {
+        log.error("Model folder " + folder.string() + " does not match its pinned files: " + state.reason);
+    } else if (state.kind == Kind::complete && matching != recorded) {
+        log.info("Verified " + folder.string() + " against the pinned files of revision " + revision);
+    }
+    return state;
 }
 
 }  // namespace ombrisonic::pincheck

@@ -43,16 +43,21 @@ bool holdsLayout(const fs::path& folder) {
 }
 
 void verifyFiles(const fs::path& folder, Repo repo) {
-    for (const auto& pin : exports::pinnedFiles(repo)) {
-        const fs::path file = folder / pin.name;
-        if (!asrpaths::itemExists(file)) throw AsrModelsError::modelNotFound(pin.name, file);
-        const std::string mismatch = pincheck::fullMismatch(file, pin);
-        if (mismatch.empty()) continue;
-        std::error_code error;
-        fs::remove(file, error);
-        AsrModels::logger().error("Removed " + file.string() + ": " + mismatch);
-        throw AsrModelsError::downloadFailed(pin.name + " does not match its pinned file (" + mismatch + ")");
+    const LocalModelState state = pincheck::verifyFolder(folder, repo, false);
+    if (state.kind == LocalModelState::Kind::missing) {
+        const std::string& name = state.files.front();
+        throw AsrModelsError::modelNotFound(name, folder / name);
     }
+    if (state.kind != LocalModelState::Kind::damaged) return;
+    for (const auto& name : state.files) {
+        std::error_code error;
+        fs::remove(folder / name, error);
+        AsrModels::logger().error("Removed " + (folder / name).string() + ": it does not match its pinned file");
+    }
+    // The reason reads "<first file>: <why>".
+    const std::string& first = state.files.front();
+    throw AsrModelsError::downloadFailed(first + " does not match its pinned file (" +
+                                         state.reason.substr(first.size() + 2) + ")");
 }
 
 TextVocabulary parseVocabulary(const fs::path& file) {
@@ -94,7 +99,6 @@ TextVocabulary parseVocabulary(const fs::path& file) {
 fs::path download(const fs::path& target, bool force, AsrModelVersion version,
                   const ProgressHandler& progressHandler) {
     const auto& log = AsrModels::logger();
-    log.info("Downloading ASR models to: " + target.string());
     const Repo repo = version.repo();
     const fs::path root = asrpaths::modelsRoot(target);
     const fs::path folder = root / repo.folderName();
@@ -115,6 +119,8 @@ fs::path download(const fs::path& target, bool force, AsrModelVersion version,
             }
         }
     }
+    // Said only now: a load passes through here and finds its files in place.
+    log.info("Downloading ASR models to: " + target.string());
     ModelHub::download(repo, root, std::nullopt, {}, DownloadConfig::defaultConfig(), progressHandler);
     verifyFiles(folder, repo);
     log.info("Successfully downloaded ASR models");

@@ -5,6 +5,7 @@
 #include "FrameCode.h"
 #include "HubFixture.h"
 #include "InstalledExports.h"
+#include "LogCapture.h"
 #include "ManagerFixtureSets.h"
 #include "RefusingAddress.h"
 #include "ombrisonic/asr/AsrModels.h"
@@ -80,6 +81,16 @@ TEST_F(LocalModelCheckTest, ACopiedFolderLoadsAndInstallsWithNoRequestToTheHub) 
     }
 }
 
+TEST_F(LocalModelCheckTest, ALoadOfAnInstalledSetSaysNothingOfDownloading) {
+    copyFolder();
+    ASSERT_EQ(LocalModelCheck::verify(folder(), AsrModelVersion::v3).kind, Kind::complete);
+    const dltest::LogCapture log;
+    AsrModels::load(folder(), std::nullopt, AsrModelVersion::v3);
+    EXPECT_EQ(log.countStartingWith("Downloading ASR models to: "), 0u);
+    EXPECT_EQ(log.countStartingWith("Loading ASR models from: "), 1u);
+    EXPECT_TRUE(hub.requests().empty());
+}
+
 TEST_F(LocalModelCheckTest, FolderStatesFromTheFilesAlone) {
     const fs::path encoder = folder() / exports::encoderFile;
     const std::string encoderBytes = dltest::readFile(exportFixture() / exports::encoderFile);
@@ -92,7 +103,10 @@ TEST_F(LocalModelCheckTest, FolderStatesFromTheFilesAlone) {
         LocalModelState verified;
     } cases[]{
         {"copied", [] {}, {Kind::unverified, {}, {}}, {Kind::complete, {}, {}}},
-        {"marked", [&] { DownloadUtils::writeMarker(folder(), kV3Revision); }, {Kind::complete, {}, {}},
+        {"verified", [&] { LocalModelCheck::verify(folder(), AsrModelVersion::v3); }, {Kind::complete, {}, {}},
+         {Kind::complete, {}, {}}},
+        // A marker with no record of the files' identities (an older build's): hashed once more.
+        {"marked", [&] { DownloadUtils::writeMarker(folder(), kV3Revision); }, {Kind::unverified, {}, {}},
          {Kind::complete, {}, {}}},
         {"marked at an older revision", [&] { DownloadUtils::writeMarker(folder(), "0123abcd"); },
          {Kind::unverified, {}, {}}, {Kind::complete, {}, {}}},
@@ -157,6 +171,104 @@ TEST_F(LocalModelCheckTest, ADownloadReplacesOnlyTheDamagedFile) {
         EXPECT_EQ(dltest::readFile(folder() / exports::vocabularyFile), vocabulary);
         EXPECT_EQ(LocalModelCheck::inspect(folder(), AsrModelVersion::v3).kind, Kind::complete);
     }
+}
+
+// One digit of vocab.txt, at the same size: the ids then run out of order.
+std::string withOneDigitChanged(std::string vocabulary) {
+    const auto digit = vocabulary.find_last_of("0123456789", vocabulary.find("\n", vocabulary.size() / 2));
+    vocabulary[digit] = vocabulary[digit] == '9' ? '8' : static_cast<char>(vocabulary[digit] + 1);
+    return vocabulary;
+}
+
+TEST_F(LocalModelCheckTest, AFileChangedAfterAVerifiedInstallIsHashedAgain) {
+    publish(kV3Repository, kV3Revision, exportFiles());
+    const fs::path vocabulary = folder() / exports::vocabularyFile;
+    const std::string pinned = exportFiles().at(exports::vocabularyFile);
+    const std::string changed = withOneDigitChanged(pinned);
+    ASSERT_EQ(changed.size(), pinned.size());
+    const fs::path elsewhere = scratch / "elsewhere";
+    fs::create_directories(elsewhere);
+    const auto linkTo = [&](const std::string& bytes) {
+        dltest::writeFile(elsewhere / "vocab.txt", bytes);
+        fs::remove(vocabulary);
+        fs::create_symlink(elsewhere / "vocab.txt", vocabulary);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        Kind verified;
+    } cases[]{
+        {"one digit changed in place", [&] { dltest::writeFile(vocabulary, changed); }, Kind::damaged},
+        {"replaced by a link to a changed copy", [&] { linkTo(changed); }, Kind::damaged},
+        {"replaced by a link to an exact copy", [&] { linkTo(pinned); }, Kind::complete},
+        {"a verified link whose target then changed",
+         [&] {
+             linkTo(pinned);
+             ASSERT_EQ(LocalModelCheck::verify(folder(), AsrModelVersion::v3).kind, Kind::complete);
+             dltest::writeFile(elsewhere / "vocab.txt", changed);
+         },
+         Kind::damaged},
+        {"a verified link pointed elsewhere",
+         [&] {
+             linkTo(pinned);
+             ASSERT_EQ(LocalModelCheck::verify(folder(), AsrModelVersion::v3).kind, Kind::complete);
+             dltest::writeFile(elsewhere / "other.txt", changed);
+             fs::remove(vocabulary);
+             fs::create_symlink(elsewhere / "other.txt", vocabulary);
+         },
+         Kind::damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder());
+        AsrModels::download(folder(), false, AsrModelVersion::v3);  // a verified install from the hub
+        ASSERT_EQ(LocalModelCheck::inspect(folder(), AsrModelVersion::v3).kind, Kind::complete);
+        const auto requests = hub.requests().size();
+
+        c.change();
+        EXPECT_EQ(LocalModelCheck::inspect(folder(), AsrModelVersion::v3).kind, Kind::unverified);
+        const LocalModelState verified = LocalModelCheck::verify(folder(), AsrModelVersion::v3);
+        EXPECT_EQ(verified.kind, c.verified);
+        EXPECT_EQ(hub.requests().size(), requests) << "a check asks no hub";
+        if (c.verified == Kind::damaged) {
+            EXPECT_EQ(verified.files, std::vector<std::string>{exports::vocabularyFile});
+            // It stays damaged: nothing records it as verified.
+            EXPECT_EQ(LocalModelCheck::verify(folder(), AsrModelVersion::v3).kind, Kind::damaged);
+            // The next download fetches that file alone, in place of the link.
+            const size_t files = fileRequests();
+            AsrModels::download(folder(), false, AsrModelVersion::v3);
+            EXPECT_EQ(fileRequests(), files + 1);
+            EXPECT_NE(hub.requests().back().target.find(exports::vocabularyFile), std::string::npos);
+            EXPECT_FALSE(fs::is_symlink(vocabulary));
+            EXPECT_EQ(dltest::readFile(vocabulary), pinned);
+        }
+        EXPECT_EQ(LocalModelCheck::verify(folder(), AsrModelVersion::v3).kind, Kind::complete);
+        EXPECT_EQ(LocalModelCheck::inspect(folder(), AsrModelVersion::v3).kind, Kind::complete);
+    }
+}
+
+TEST_F(LocalModelCheckTest, ARecheckHashesEveryFileAFailedLoadStillTrusts) {
+    copyFolder();
+    const fs::path vocabulary = folder() / exports::vocabularyFile;
+    dltest::writeFile(vocabulary, withOneDigitChanged(dltest::readFile(vocabulary)));
+    {
+        // The changed file recorded as verified: what a change that keeps a
+        // file's identity (or the disk going bad under it) leaves.
+        const tvtest::InstalledExports trusting(folder());
+        ASSERT_EQ(LocalModelCheck::verify(folder(), AsrModelVersion::v3).kind, Kind::complete);
+    }
+    const tvtest::InstalledExports pinned(exportFixture());
+    ASSERT_EQ(LocalModelCheck::verify(folder(), AsrModelVersion::v3).kind, Kind::complete);
+
+    const LocalModelState rechecked = LocalModelCheck::recheck(folder(), AsrModelVersion::v3);
+    EXPECT_EQ(rechecked.kind, Kind::damaged);
+    EXPECT_EQ(rechecked.files, std::vector<std::string>{exports::vocabularyFile});
+    EXPECT_EQ(rechecked.reason.rfind("vocab.txt: SHA-256 ", 0), 0u) << rechecked.reason;
+    // Its record is gone: every later check hashes it and finds the same.
+    EXPECT_EQ(LocalModelCheck::inspect(folder(), AsrModelVersion::v3).kind, Kind::unverified);
+    EXPECT_EQ(LocalModelCheck::verify(folder(), AsrModelVersion::v3).files, rechecked.files);
+    EXPECT_TRUE(fs::exists(vocabulary));
+    EXPECT_TRUE(hub.requests().empty());
 }
 
 TEST(LocalModelCheckOtherVersions, CompleteWhenTheRequiredFilesExist) {

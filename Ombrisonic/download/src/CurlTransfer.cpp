@@ -3,6 +3,7 @@
 #include "ombrisonic/download/DownloadError.h"
 
 #include "platform/concurrency/CancellationError.h"
+#include "platform/loader/SharedLibrary.h"
 
 #include <curl/curl.h>
 
@@ -10,7 +11,6 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace ombrisonic::detail {
@@ -21,9 +21,70 @@ constexpr int kTickMilliseconds = 20;
 // 128 KiB measured faster over loopback than both 16 KiB and 512 KiB.
 constexpr long kReceiveBufferBytes = 128L * 1024;
 
-void initialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened for the first transfer or URL this file reads, so programs
+// that never download do not load it (nor the TLS, SSH, LDAP... libraries it
+// needs) at start-up. The functions of it that this file calls:
+struct LibCurl {
+    decltype(&::curl_global_init) curl_global_init;
+    decltype(&::curl_easy_init) curl_easy_init;
+    decltype(&::curl_easy_cleanup) curl_easy_cleanup;
+    decltype(&::curl_easy_setopt) curl_easy_setopt;
+    decltype(&::curl_easy_getinfo) curl_easy_getinfo;
+    decltype(&::curl_easy_strerror) curl_easy_strerror;
+    decltype(&::curl_multi_init) curl_multi_init;
+    decltype(&::curl_multi_cleanup) curl_multi_cleanup;
+    decltype(&::curl_multi_add_handle) curl_multi_add_handle;
+    decltype(&::curl_multi_remove_handle) curl_multi_remove_handle;
+    decltype(&::curl_multi_perform) curl_multi_perform;
+    decltype(&::curl_multi_poll) curl_multi_poll;
+    decltype(&::curl_multi_wakeup) curl_multi_wakeup;
+    decltype(&::curl_multi_info_read) curl_multi_info_read;
+    decltype(&::curl_slist_append) curl_slist_append;
+    decltype(&::curl_slist_free_all) curl_slist_free_all;
+    decltype(&::curl_url) curl_url;
+    decltype(&::curl_url_cleanup) curl_url_cleanup;
+    decltype(&::curl_url_get) curl_url_get;
+    decltype(&::curl_url_set) curl_url_set;
+    decltype(&::curl_free) curl_free;
+};
+
+// Opens and initialises libcurl once; throws TransportError(unknown) when it
+// cannot be loaded (a later call tries again).
+const LibCurl& libcurl() {
+    static const LibCurl functions = [] {
+        const auto find = [](auto& function, const char* name) {
+            platform::loadFunction(function, "libcurl.so.4", name);
+        };
+        LibCurl f{};
+        try {
+            find(f.curl_global_init, "curl_global_init");
+            find(f.curl_easy_init, "curl_easy_init");
+            find(f.curl_easy_cleanup, "curl_easy_cleanup");
+            find(f.curl_easy_setopt, "curl_easy_setopt");
+            find(f.curl_easy_getinfo, "curl_easy_getinfo");
+            find(f.curl_easy_strerror, "curl_easy_strerror");
+            find(f.curl_multi_init, "curl_multi_init");
+            find(f.curl_multi_cleanup, "curl_multi_cleanup");
+            find(f.curl_multi_add_handle, "curl_multi_add_handle");
+            find(f.curl_multi_remove_handle, "curl_multi_remove_handle");
+            find(f.curl_multi_perform, "curl_multi_perform");
+            find(f.curl_multi_poll, "curl_multi_poll");
+            find(f.curl_multi_wakeup, "curl_multi_wakeup");
+            find(f.curl_multi_info_read, "curl_multi_info_read");
+            find(f.curl_slist_append, "curl_slist_append");
+            find(f.curl_slist_free_all, "curl_slist_free_all");
+            find(f.curl_url, "curl_url");
+            find(f.curl_url_cleanup, "curl_url_cleanup");
+            find(f.curl_url_get, "curl_url_get");
+            find(f.curl_url_set, "curl_url_set");
+            find(f.curl_free, "curl_free");
+        } catch (const std::runtime_error& error) {
+            throw TransportError(TransportError::Code::unknown, error.what());
+        }
+        f.curl_global_init(CURL_GLOBAL_DEFAULT);
+        return f;
+    }();
+    return functions;
 }
 
 TransportError::Code transportCode(CURLcode code) {
@@ -88,13 +149,13 @@ std::string trimmed(std::string_view text) {
 }
 
 struct EasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { libcurl().curl_easy_cleanup(handle); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+    void operator()(CURLM* handle) const { libcurl().curl_multi_cleanup(handle); }
 };
 struct SlistDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { libcurl().curl_slist_free_all(list); }
 };
 
 // State shared with the C callbacks of one transfer.
@@ -120,15 +181,15 @@ struct TransferState {
         if (headDelivered) return true;
         headDelivered = true;
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        libcurl().curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         if (status <= 0) return true;
         HttpResponse head;
         head.statusCode = static_cast<int>(status);
         char* url = nullptr;
-        if (curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) head.url = url;
+        if (libcurl().curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) head.url = url;
         head.headers = pendingHeaders;
         curl_off_t length = -1;
-        if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+        if (libcurl().curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
             head.expectedContentLength = static_cast<int64_t>(length);
         }
         response = head;
@@ -151,7 +212,7 @@ size_t headerLine(TransferState* state, char* data, size_t size, size_t count) {
     if (line == "\r\n" || line == "\n") {
         // End of a head: hand it over now unless curl is about to follow it.
         long status = 0;
-        curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &status);
+        libcurl().curl_easy_getinfo(state->easy, CURLINFO_RESPONSE_CODE, &status);
         const bool interim = status >= 100 && status < 200;
         const bool followed = status >= 300 && status < 400 && state->pendingHeaders.value("Location").has_value();
         if (!interim && !followed && !state->deliverHead()) return 0;
@@ -198,10 +259,10 @@ std::string proxyFor(const SessionConfiguration& configuration, const std::strin
 TransferResult performTransfer(const SessionConfiguration& configuration, const HttpRequest& request,
                                const TransferCallbacks& callbacks, std::stop_token stop) {
     if (stop.stop_requested()) throw platform::CancellationError();
-    initialiseCurlOnce();
 
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    const LibCurl& curl = libcurl();
+    std::unique_ptr<CURL, EasyDeleter> easy(curl.curl_easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl.curl_multi_init());
     if (!easy || !multi) throw TransportError(TransportError::Code::unknown, "Could not start an HTTP transfer");
 
     TransferState state;
@@ -211,7 +272,7 @@ TransferResult performTransfer(const SessionConfiguration& configuration, const 
     std::unique_ptr<curl_slist, SlistDeleter> headerList;
     for (const auto& [name, value] : request.headers.fields()) {
         const std::string line = name + ": " + value;
-        curl_slist* next = curl_slist_append(headerList.get(), line.c_str());
+        curl_slist* next = curl.curl_slist_append(headerList.get(), line.c_str());
         if (!next) throw TransportError(TransportError::Code::unknown, "Could not build the request headers");
         headerList.release();
         headerList.reset(next);
@@ -219,46 +280,46 @@ TransferResult performTransfer(const SessionConfiguration& configuration, const 
 
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl.curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl.curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    curl.curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl.curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     // Credentials never follow a redirect to another scheme, host or port.
-    curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &curlCallback<headerLine>);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &state);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &curlCallback<bodyChunk>);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
+    curl.curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl.curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl.curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &curlCallback<headerLine>);
+    curl.curl_easy_setopt(e, CURLOPT_HEADERDATA, &state);
+    curl.curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &curlCallback<bodyChunk>);
+    curl.curl_easy_setopt(e, CURLOPT_WRITEDATA, &state);
     // Large reads mean fewer polls and larger writes to the partial file.
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
-    if (headerList) curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList.get());
+    curl.curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    if (headerList) curl.curl_easy_setopt(e, CURLOPT_HTTPHEADER, headerList.get());
     const std::string proxy = proxyFor(configuration, request.url);
-    curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());  // "" also ignores proxy variables
+    curl.curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());  // "" also ignores proxy variables
     // A proxy's CONNECT answer is not the server's response head.
-    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl.curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (request.timeoutSeconds > 0) {
         const double seconds = std::min(request.timeoutSeconds, 1.0e6);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(seconds * 1000)));
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(seconds))));
+        curl.curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(seconds * 1000)));
+        curl.curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl.curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(seconds))));
     }
     if (request.totalTimeoutSeconds > 0) {
         const double seconds = std::min(request.totalTimeoutSeconds, 1.0e6);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(seconds * 1000)));
+        curl.curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(seconds * 1000)));
     }
 
-    curl_multi_add_handle(multi.get(), e);
+    curl.curl_multi_add_handle(multi.get(), e);
     TransferResult result;
     {
         CURLM* m = multi.get();
-        std::stop_callback wake(stop, [m] { curl_multi_wakeup(m); });
+        std::stop_callback wake(stop, [m, &curl] { curl.curl_multi_wakeup(m); });
         int running = 1;
         while (true) {
-            curl_multi_perform(m, &running);
+            curl.curl_multi_perform(m, &running);
             if (running == 0 || state.abortedByCallback) break;
             if (stop.stop_requested()) {
                 result.ending = TransferResult::Ending::stopped;
@@ -275,19 +336,19 @@ TransferResult performTransfer(const SessionConfiguration& configuration, const 
                 result.ending = TransferResult::Ending::abortedByCallback;
                 break;
             }
-            curl_multi_poll(m, nullptr, 0, kTickMilliseconds, nullptr);
+            curl.curl_multi_poll(m, nullptr, 0, kTickMilliseconds, nullptr);
         }
         if (result.ending == TransferResult::Ending::completed) {
             CURLcode code = CURLE_OK;
             int queued = 0;
-            while (CURLMsg* message = curl_multi_info_read(m, &queued)) {
+            while (CURLMsg* message = curl.curl_multi_info_read(m, &queued)) {
                 if (message->msg == CURLMSG_DONE) code = message->data.result;
             }
             if (state.abortedByCallback) {
                 result.ending = TransferResult::Ending::abortedByCallback;
             } else if (code != CURLE_OK) {
                 result.ending = TransferResult::Ending::failed;
-                std::string text = curl_easy_strerror(code);
+                std::string text = curl.curl_easy_strerror(code);
                 if (errorBuffer[0] != '\0') text += std::string(" (") + errorBuffer + ")";
                 result.error = std::make_exception_ptr(TransportError(transportCode(code), text));
             } else {
@@ -296,7 +357,7 @@ TransferResult performTransfer(const SessionConfiguration& configuration, const 
             }
         }
     }
-    curl_multi_remove_handle(multi.get(), e);
+    curl.curl_multi_remove_handle(multi.get(), e);
     if (state.callbackError) std::rethrow_exception(state.callbackError);
     result.response = state.response;
     return result;
@@ -321,20 +382,20 @@ namespace ombrisonic::detail {
 namespace {
 
 struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+    void operator()(CURLU* url) const { libcurl().curl_url_cleanup(url); }
 };
 
 std::optional<std::string> urlPart(CURLU* url, CURLUPart part, unsigned flags) {
     char* text = nullptr;
-    if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text) return std::nullopt;
+    if (libcurl().curl_url_get(url, part, &text, flags) != CURLUE_OK || !text) return std::nullopt;
     std::string value(text);
-    curl_free(text);
+    libcurl().curl_free(text);
     return value;
 }
 
 std::unique_ptr<CURLU, UrlDeleter> parsedUrl(const std::string& text) {
-    std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
+    std::unique_ptr<CURLU, UrlDeleter> url(libcurl().curl_url());
+    if (!url || libcurl().curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
     return url;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// One HTTP GET over libcurl, driven on the calling thread. The only place that
-// includes the curl headers.
+// One HTTP GET over libcurl, driven on the calling thread. Its source is the
+// only place that includes the curl headers and opens libcurl, on first use.
 
 #include "ombrisonic/download/HttpMessage.h"
 #include "ombrisonic/download/HubSession.h"
@@ -30,7 +30,8 @@ struct TransferResult {
     std::exception_ptr error;              // a TransportError when ending is failed
 };
 
-// Throws CancellationError when the stop token fired before the request left.
+// Throws CancellationError when the stop token fired before the request left,
+// TransportError(unknown) when libcurl cannot be loaded.
 // An exception thrown by a callback ends the transfer; it is rethrown here
 // once curl has let go of the handle.
 TransferResult performTransfer(const SessionConfiguration& configuration, const HttpRequest& request,

@@ -2,7 +2,6 @@
 
 #include "ombrisonic/foundation/AudioSourceError.h"
 #include "ombrisonic/foundation/Folders.h"
-#include "ombrisonic/foundation/MappedData.h"
 #include "ombrisonic/foundation/TextFormatting.h"
 
 #include <platform/audio/AudioFile.h>
@@ -15,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -80,42 +81,87 @@ private:
     std::filesystem::path path_;
 };
 
+// A RIFF/WAVE image or file as the header walk reads it: its size, and a
+// reader of any range inside it.
+struct WavBytes {
+    std::uint64_t size = 0;
+    std::function<void(std::uint64_t offset, std::uint8_t* into, std::size_t count)> read;
+};
+
+// parsePcm16Wav's chunk walk; it reads only the chunk headers and the "fmt " body.
+std::optional<AudioSourceFactory::Pcm16WavLayout> walkPcm16Wav(const WavBytes& wav, std::int64_t expectedSampleRate) {
+    const std::uint64_t size = wav.size;
+    if (size < 12) return std::nullopt;
+    std::array<std::uint8_t, 12> riff{};
+    wav.read(0, riff.data(), riff.size());
+    if (!hasTag(riff, 0, "RIFF") || !hasTag(riff, 8, "WAVE")) return std::nullopt;
+    if (size < 20) return std::nullopt;
+
+    bool formatMatches = false;
+    std::uint64_t header = 12;  // a full 8-byte header is known to fit here
+    for (;;) {
+        std::array<std::uint8_t, 8> chunk{};
+        wav.read(header, chunk.data(), chunk.size());
+        const std::uint64_t chunkSize = readU32(chunk, 4);
+        const std::uint64_t body = header + 8;
+        if (hasTag(chunk, 0, "data")) {
+            if (!formatMatches) return std::nullopt;
+            const std::uint64_t present = size - body;
+            const auto usable = std::min(present, chunkSize);
+            return AudioSourceFactory::Pcm16WavLayout{static_cast<std::int64_t>(body),
+                                                      static_cast<std::int64_t>(usable / 2)};
+        }
+        if (hasTag(chunk, 0, "fmt ")) {
+            if (size - body < 16) return std::nullopt;
+            std::array<std::uint8_t, 26> format{};
+            const auto present = static_cast<std::size_t>(std::min<std::uint64_t>(format.size(), size - body));
+            wav.read(body, format.data(), present);
+            std::uint32_t formatTag = readU16(format, 0);
+            const std::uint32_t channels = readU16(format, 2);
+            const std::uint32_t sampleRate = readU32(format, 4);
+            const std::uint32_t bitsPerSample = readU16(format, 14);
+            // Extensible format: the sub-format's first two bytes are the real tag.
+            if (formatTag == 0xFFFE && chunkSize >= 40 && present >= 26) formatTag = readU16(format, 24);
+            formatMatches = formatTag == 1 && channels == 1 && sampleRate == expectedSampleRate && bitsPerSample == 16;
+        }
+        // Chunks are padded to an even size.
+        const std::uint64_t next = body + chunkSize + (chunkSize & 1);
+        if (next + 8 > size) return std::nullopt;
+        header = next;
+    }
+}
+
+// The header walk over a file, reading only what it asks for.
+std::optional<AudioSourceFactory::Pcm16WavLayout> readPcm16WavLayout(const std::filesystem::path& path,
+                                                                     std::int64_t expectedSampleRate) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::filesystem::filesystem_error("Cannot open file", path,
+                                                std::error_code(errno, std::system_category()));
+    }
+    const WavBytes wav{std::filesystem::file_size(path),
+                       [&file, &path](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+                           file.seekg(static_cast<std::streamoff>(offset));
+                           file.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(count));
+                           if (!file) {
+                               throw std::filesystem::filesystem_error(
+                                   "Cannot read file", path, std::make_error_code(std::errc::io_error));
+                           }
+                       }};
+    return walkPcm16Wav(wav, expectedSampleRate);
+}
+
 }  // namespace
 
 AudioSourceFactory::AudioSourceFactory() : logger_("AudioSourceFactory") {}
 
 std::optional<AudioSourceFactory::Pcm16WavLayout> AudioSourceFactory::parsePcm16Wav(
     std::span<const std::uint8_t> bytes, std::int64_t expectedSampleRate) {
-    const std::size_t size = bytes.size();
-    if (size < 12 || !hasTag(bytes, 0, "RIFF") || !hasTag(bytes, 8, "WAVE")) return std::nullopt;
-    if (size < 20) return std::nullopt;
-
-    bool formatMatches = false;
-    std::size_t header = 12;  // a full 8-byte header is known to fit here
-    for (;;) {
-        const std::uint64_t chunkSize = readU32(bytes, header + 4);
-        const std::size_t body = header + 8;
-        if (hasTag(bytes, header, "data")) {
-            if (!formatMatches) return std::nullopt;
-            const std::uint64_t present = size - body;
-            const auto usable = std::min(present, chunkSize);
-            return Pcm16WavLayout{static_cast<std::int64_t>(body), static_cast<std::int64_t>(usable / 2)};
-        }
-        if (hasTag(bytes, header, "fmt ")) {
-            if (size - body < 16) return std::nullopt;
-            std::uint32_t formatTag = readU16(bytes, body);
-            const std::uint32_t channels = readU16(bytes, body + 2);
-            const std::uint32_t sampleRate = readU32(bytes, body + 4);
-            const std::uint32_t bitsPerSample = readU16(bytes, body + 14);
-            // Extensible format: the sub-format's first two bytes are the real tag.
-            if (formatTag == 0xFFFE && chunkSize >= 40 && size - body >= 26) formatTag = readU16(bytes, body + 24);
-            formatMatches = formatTag == 1 && channels == 1 && sampleRate == expectedSampleRate && bitsPerSample == 16;
-        }
-        // Chunks are padded to an even size.
-        const std::uint64_t next = body + chunkSize + (chunkSize & 1);
-        if (next + 8 > size) return std::nullopt;
-        header = static_cast<std::size_t>(next);
-    }
+    return walkPcm16Wav(
+        {bytes.size(), [bytes](std::uint64_t offset, std::uint8_t* into, std::size_t count) {
+             std::memcpy(into, bytes.data() + offset, count);
+         }},
+        expectedSampleRate);
 }
 
 std::filesystem::path AudioSourceFactory::makeTemporaryURL() {
@@ -138,11 +184,9 @@ AudioSourceFactory::DiskBackedSource AudioSourceFactory::makeDiskBackedSource(
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (extension == ".wav") {
-            auto mapped = MappedData::mapFile(from);
-            if (const auto layout = parsePcm16Wav(mapped->bytes(), targetSampleRate)) {
+            if (const auto layout = readPcm16WavLayout(from, targetSampleRate)) {
                 logger_.debug(fmt::format("Mapped PCM wav in place: {} samples", layout->sampleCount));
-                DiskBackedAudioSampleSource source(std::move(mapped),
-                                                   DiskBackedAudioSampleSource::Pcm16{layout->dataOffset},
+                DiskBackedAudioSampleSource source(from, DiskBackedAudioSampleSource::Pcm16{layout->dataOffset},
                                                    std::nullopt, layout->sampleCount);
                 return {std::move(source), elapsed()};
             }
@@ -177,10 +221,8 @@ AudioSourceFactory::DiskBackedSource AudioSourceFactory::makeDiskBackedSource(
         }
         logger_.debug(fmt::format("Streaming audio temp file size={} bytes", static_cast<std::int64_t>(info.st_size)));
         logger_.debug(fmt::format("Streaming audio total samples={}", tracked));
-        auto mapped = MappedData::mapFile(url);
-        const auto sampleCount = static_cast<std::int64_t>(mapped->size() / 4);
-        DiskBackedAudioSampleSource source(std::move(mapped), DiskBackedAudioSampleSource::Float32{}, url,
-                                           sampleCount);
+        const auto sampleCount = static_cast<std::int64_t>(info.st_size / 4);
+        DiskBackedAudioSampleSource source(url, DiskBackedAudioSampleSource::Float32{}, url, sampleCount);
         if (sampleCount != tracked) {
             logger_.warning(
                 fmt::format("Mapped sample count mismatch (reported={}, tracked={}); continuing", sampleCount, tracked));

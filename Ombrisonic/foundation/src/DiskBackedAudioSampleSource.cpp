@@ -4,26 +4,114 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ombrisonic {
 
-DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(std::shared_ptr<const MappedData> mappedData,
-                                                         Encoding encoding,
+class DiskBackedAudioSampleSource::Bytes {
+public:
+    virtual ~Bytes() = default;
+    virtual std::int64_t size() const = 0;
+    // Copies `count` bytes from `offset` on; throws std::system_error when they cannot be read.
+    virtual void read(std::int64_t offset, std::uint8_t* into, std::size_t count) const = 0;
+};
+
+namespace {
+
+class MemoryBytes final : public DiskBackedAudioSampleSource::Bytes {
+public:
+    explicit MemoryBytes(std::shared_ptr<const MappedData> data)
+        : data_(data ? std::move(data) : MappedData::fromBytes({})) {}
+    std::int64_t size() const override { return static_cast<std::int64_t>(data_->size()); }
+    void read(std::int64_t offset, std::uint8_t* into, std::size_t count) const override {
+        std::memcpy(into, data_->bytes().data() + offset, count);
+    }
+
+private:
+    std::shared_ptr<const MappedData> data_;
+};
+
+// Read at offsets with pread, so pages read stay in the page cache, never in
+// this process: a file of any length costs the windows being copied.
+class FileBytes final : public DiskBackedAudioSampleSource::Bytes {
+public:
+    explicit FileBytes(std::filesystem::path path) : path_(std::move(path)) {
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) fail("Cannot open audio file", errno);
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) {
+            const int code = errno;
+            ::close(fd_);
+            fail("Cannot inspect audio file", code);
+        }
+        size_ = static_cast<std::int64_t>(info.st_size);
+    }
+    ~FileBytes() override { ::close(fd_); }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    std::int64_t size() const override { return size_; }
+
+    void read(std::int64_t offset, std::uint8_t* into, std::size_t count) const override {
+        while (count > 0) {
+            const ssize_t got = ::pread(fd_, into, count, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                throw std::system_error(errno, std::system_category(), "Cannot read " + path_.string());
+            }
+            if (got == 0) {
+                throw std::system_error(std::make_error_code(std::errc::io_error),
+                                        fmt::format("Cannot read {}: it ends at byte {}", path_.string(), offset));
+            }
+            into += got;
+            offset += got;
+            count -= static_cast<std::size_t>(got);
+        }
+    }
+
+private:
+    [[noreturn]] void fail(const char* what, int code) const {
+        throw std::filesystem::filesystem_error(what, path_, std::error_code(code, std::system_category()));
+    }
+
+    std::filesystem::path path_;
+    int fd_ = -1;
+    std::int64_t size_ = 0;
+};
+
+}  // namespace
+
+DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(const std::filesystem::path& file, Encoding encoding,
                                                          std::optional<std::filesystem::path> temporaryFileURL,
                                                          std::int64_t sampleCount)
-    : mappedData_(mappedData ? std::move(mappedData) : MappedData::fromBytes({})),
+    : DiskBackedAudioSampleSource(std::make_shared<const FileBytes>(file), encoding, std::move(temporaryFileURL),
+                                  sampleCount) {}
+
+DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(std::shared_ptr<const MappedData> bytes, Encoding encoding,
+                                                         std::optional<std::filesystem::path> temporaryFileURL,
+                                                         std::int64_t sampleCount)
+    : DiskBackedAudioSampleSource(std::make_shared<const MemoryBytes>(std::move(bytes)), encoding,
+                                  std::move(temporaryFileURL), sampleCount) {}
+
+DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(std::shared_ptr<const Bytes> bytes, Encoding encoding,
+                                                         std::optional<std::filesystem::path> temporaryFileURL,
+                                                         std::int64_t sampleCount)
+    : bytes_(std::move(bytes)),
       encoding_(encoding),
       temporaryFileURL_(std::move(temporaryFileURL)),
       sampleCount_(sampleCount) {
     // copySamples trusts these numbers, so check them once here.
-    const auto size = static_cast<std::int64_t>(mappedData_->size());
+    const auto size = bytes_->size();
     const std::int64_t start = std::holds_alternative<Pcm16>(encoding_) ? std::get<Pcm16>(encoding_).dataOffset : 0;
     const std::int64_t width = std::holds_alternative<Pcm16>(encoding_) ? 2 : 4;
     if (sampleCount_ < 0 || start < 0 || start > size || sampleCount_ > (size - start) / width) {
@@ -35,15 +123,24 @@ DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(std::shared_ptr<const M
 void DiskBackedAudioSampleSource::copySamples(float* destination, std::int64_t offset, std::int64_t count) const {
     const auto range = detail::clampSampleRange(offset, count, sampleCount_);
     if (range.count == 0) return;
-    const std::uint8_t* bytes = mappedData_->bytes().data();
-    if (const auto* pcm = std::get_if<Pcm16>(&encoding_)) {
-        const std::uint8_t* at = bytes + pcm->dataOffset + 2 * range.offset;
-        for (std::int64_t i = 0; i < range.count; ++i, at += 2) {
+    const auto* pcm = std::get_if<Pcm16>(&encoding_);
+    if (!pcm) {
+        bytes_->read(4 * range.offset, reinterpret_cast<std::uint8_t*>(destination),
+                     static_cast<std::size_t>(range.count) * 4);
+        return;
+    }
+    // Converted a block at a time, through a buffer on the stack.
+    std::array<std::uint8_t, 32768> block;
+    constexpr std::int64_t blockSamples = block.size() / 2;
+    for (std::int64_t done = 0; done < range.count;) {
+        const std::int64_t samples = std::min(blockSamples, range.count - done);
+        bytes_->read(pcm->dataOffset + 2 * (range.offset + done), block.data(), static_cast<std::size_t>(2 * samples));
+        const std::uint8_t* at = block.data();
+        for (std::int64_t i = 0; i < samples; ++i, at += 2) {
             const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | (at[1] << 8)));
-            destination[i] = static_cast<float>(value) / 32768.0f;
+            destination[done + i] = static_cast<float>(value) / 32768.0f;
         }
-    } else {
-        std::memcpy(destination, bytes + 4 * range.offset, static_cast<std::size_t>(range.count) * 4);
+        done += samples;
     }
 }
 

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -40,17 +42,27 @@ std::vector<std::uint8_t> pcmBytes(const std::vector<std::int16_t>& samples, std
     return bytes;
 }
 
-// The three kinds of source over the samples 0.1, 0.2, 0.3, 0.4 (pcm16 holds them as k * 3276.8).
+std::filesystem::path writeBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// The kinds of source over the samples 0.1, 0.2, 0.3, 0.4 (pcm16 holds them as
+// k * 3276.8), disk-backed ones over bytes in memory and over files.
 std::vector<std::pair<const char*, std::shared_ptr<AudioSampleSource>>> fourSampleSources() {
     const std::vector<float> values{0.1f, 0.2f, 0.3f, 0.4f};
+    const auto floats = floatBytes(values);
+    const auto pcm = pcmBytes({3277, 6554, 9830, 13107}, 3);
+    tvtest::ScratchDir scratch;  // the open files outlive their names
+    using Source = DiskBackedAudioSampleSource;
     return {
         {"array", std::make_shared<ArrayAudioSampleSource>(values)},
-        {"float32", std::make_shared<DiskBackedAudioSampleSource>(MappedData::fromBytes(floatBytes(values)),
-                                                                  DiskBackedAudioSampleSource::Float32{},
-                                                                  std::nullopt, 4)},
-        {"pcm16", std::make_shared<DiskBackedAudioSampleSource>(
-                      MappedData::fromBytes(pcmBytes({3277, 6554, 9830, 13107}, 3)),
-                      DiskBackedAudioSampleSource::Pcm16{3}, std::nullopt, 4)},
+        {"float32", std::make_shared<Source>(MappedData::fromBytes(floats), Source::Float32{}, std::nullopt, 4)},
+        {"pcm16", std::make_shared<Source>(MappedData::fromBytes(pcm), Source::Pcm16{3}, std::nullopt, 4)},
+        {"float32 file",
+         std::make_shared<Source>(writeBytes(scratch / "f.raw", floats), Source::Float32{}, std::nullopt, 4)},
+        {"pcm16 file", std::make_shared<Source>(writeBytes(scratch / "p.raw", pcm), Source::Pcm16{3}, std::nullopt, 4)},
     };
 }
 
@@ -143,18 +155,67 @@ TEST(AudioSampleSource, RemoveTemporaryFile) {
     const auto path = scratch / "samples.raw";
     std::ofstream(path, std::ios::binary).write("\0\0\0\0", 4);
 
-    DiskBackedAudioSampleSource owning(MappedData::mapFile(path), DiskBackedAudioSampleSource::Float32{}, path, 1);
-    DiskBackedAudioSampleSource copy = owning;  // copies share the mapping and the file
+    DiskBackedAudioSampleSource owning(path, DiskBackedAudioSampleSource::Float32{}, path, 1);
+    DiskBackedAudioSampleSource copy = owning;  // copies share the open file
     owning.removeTemporaryFile();
     EXPECT_FALSE(std::filesystem::exists(path));
     float sample = kSentinel;
-    copy.copySamples(&sample, 0, 1);  // the mapping outlives the name
+    copy.copySamples(&sample, 0, 1);  // the open file outlives the name
     EXPECT_EQ(sample, 0.0f);
     EXPECT_THROW(copy.removeTemporaryFile(), std::filesystem::filesystem_error);  // already gone
 
     DiskBackedAudioSampleSource inPlace(MappedData::fromBytes({0, 0}), DiskBackedAudioSampleSource::Pcm16{0},
                                         std::nullopt, 1);
     EXPECT_NO_THROW(inPlace.removeTemporaryFile());
+}
+
+TEST(AudioSampleSource, Pcm16FilesReadAcrossTheirConversionBlocks) {
+    // A ramp long enough for several blocks of the conversion buffer, after an odd header.
+    std::vector<std::int16_t> ramp(70'000);
+    for (std::size_t i = 0; i < ramp.size(); ++i) {
+        ramp[i] = static_cast<std::int16_t>(static_cast<int>(i % 65536) - 32768);
+    }
+    const auto bytes = pcmBytes(ramp, 45);
+    tvtest::ScratchDir scratch;
+    using Source = DiskBackedAudioSampleSource;
+    const Source file(writeBytes(scratch / "ramp.raw", bytes), Source::Pcm16{45}, std::nullopt, 70'000);
+    const Source memory(MappedData::fromBytes(bytes), Source::Pcm16{45}, std::nullopt, 70'000);
+    const std::pair<std::int64_t, std::int64_t> ranges[] = {{0, 70'000}, {16'383, 2}, {16'000, 40'000}, {69'999, 5}};
+    for (const auto& [offset, count] : ranges) {
+        std::vector<float> fromFile(static_cast<std::size_t>(count), kSentinel);
+        std::vector<float> fromMemory(static_cast<std::size_t>(count), kSentinel);
+        file.copySamples(fromFile.data(), offset, count);
+        memory.copySamples(fromMemory.data(), offset, count);
+        EXPECT_EQ(fromFile, fromMemory) << offset << "," << count;
+        EXPECT_EQ(fromFile[0], ramp[static_cast<std::size_t>(offset)] / 32768.0f) << offset;
+    }
+}
+
+TEST(AudioSampleSource, AFileCutShortAfterOpeningFailsToReadInsteadOfCrashing) {
+    tvtest::ScratchDir scratch;
+    const auto path = writeBytes(scratch / "long.raw", floatBytes(std::vector<float>(4096, 0.25f)));
+    const DiskBackedAudioSampleSource source(path, DiskBackedAudioSampleSource::Float32{}, std::nullopt, 4096);
+    std::filesystem::resize_file(path, 400);  // another program shortens it
+    std::vector<float> head(100, kSentinel);
+    source.copySamples(head.data(), 0, 100);
+    EXPECT_EQ(head, std::vector<float>(100, 0.25f));
+    std::vector<float> tail(1000, kSentinel);
+    try {
+        source.copySamples(tail.data(), 3000, 1000);
+        FAIL() << "reading past the new end must throw";
+    } catch (const std::system_error& error) {
+        EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+    }
+}
+
+TEST(AudioSampleSource, AFileThatCannotBeOpenedIsNamed) {
+    tvtest::ScratchDir scratch;
+    try {
+        DiskBackedAudioSampleSource(scratch / "missing.raw", DiskBackedAudioSampleSource::Float32{}, std::nullopt, 0);
+        FAIL() << "a missing file must throw";
+    } catch (const std::filesystem::filesystem_error& error) {
+        EXPECT_EQ(error.path1(), scratch / "missing.raw");
+    }
 }
 
 TEST(MappedData, MapsFilesAndNamesTheOnesItCannotOpen) {

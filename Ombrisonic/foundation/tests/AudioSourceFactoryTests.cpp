@@ -223,17 +223,25 @@ std::vector<float> allSamples(const DiskBackedAudioSampleSource& source) {
 
 using Quality = ombrisonic::AudioConverter::ResamplerQuality;
 
-TEST_F(AudioSourceFactoryTest, MatchingWavIsMappedInPlaceWhateverTheCaseOfItsExtension) {
+TEST_F(AudioSourceFactoryTest, MatchingWavIsReadInPlaceWhateverTheCaseOfItsExtension) {
     const auto samples = tone(1000, 16000);
     const auto path = writeFile("take.WAV", riff({{"fmt ", fmtBody(1, 1, 16000, 16)}, {"data", pcm(samples)}}));
     const auto result = factory_.makeDiskBackedSource(path, 16000, Quality::balanced);
     const auto& source = result.source;
     EXPECT_EQ(source.encoding(), DiskBackedAudioSampleSource::Encoding(DiskBackedAudioSampleSource::Pcm16{44}));
     EXPECT_FALSE(source.temporaryFileURL());
-    EXPECT_TRUE(source.mappedData().isMapped());
     ASSERT_EQ(source.sampleCount(), 1000);
     const auto read = allSamples(source);
     for (std::size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i], samples[i] / 32768.0f) << i;
+    {
+        // The source reads the user's file itself, not a copy: a sample written now shows.
+        std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(44);
+        file.write("\x00\x40", 2);
+    }
+    float first = 0.0f;
+    source.copySamples(&first, 0, 1);
+    EXPECT_EQ(first, 0.5f);
     EXPECT_GE(result.loadDuration, 0.0);
     EXPECT_TRUE(logged(AppLogger::Level::debug, "Mapped PCM wav in place: 1000 samples"));
     EXPECT_TRUE(temporaryFiles().empty());

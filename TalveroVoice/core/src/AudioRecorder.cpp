@@ -34,8 +34,7 @@ AudioRecorder::AudioRecorder(std::shared_ptr<platform::audio::AudioCaptureSource
                              std::shared_ptr<const Clock> clock, fs::path temporaryFolder)
     : source_(std::move(source)),
       clock_(std::move(clock)),
-      temporaryFolder_(std::move(temporaryFolder)),
-      captureRing_(ringSamples, 0.0f) {}
+      temporaryFolder_(std::move(temporaryFolder)) {}
 
 AudioRecorder::~AudioRecorder() { cancel(); }
 
@@ -78,6 +77,8 @@ void AudioRecorder::start(const std::optional<std::string>& deviceUID, double se
 
     {
         std::lock_guard lock(mutex_);
+        // 3.8 MB that a start of the application need not clear: made at the first recording.
+        if (captureRing_.empty()) captureRing_.resize(ringSamples);
         converter_ = std::move(converter);
         outputFile_ = std::move(file);
         tempURL_ = url;

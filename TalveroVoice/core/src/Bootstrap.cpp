@@ -11,7 +11,12 @@
 #include "talvero/SettingsStore.h"
 #include "talvero/TranscriptHistory.h"
 
+#include "AppLog.h"
+#include "DictationLog.h"
+
 #include "ombrisonic/foundation/Folders.h"
+#include "platform/audio/AudioError.h"
+#include "platform/audio/WAVWriter.h"
 
 #include <algorithm>
 
@@ -26,6 +31,7 @@ void AppEnvironment::bootstrap() {
     if (history_) history_->pruneHistory();
     prunePendingAudio(retryFolder(), now());
     recoverOrphanedRecordings();
+    refreshKeptRecordings();  // those kept before the last quit are offered too
     removeLeftoverPhoneRecordings();
     registerHotkeys();
     if (settings().launchAtLogin.get() && services_.enableLoginItem) services_.enableLoginItem();
@@ -62,10 +68,19 @@ void AppEnvironment::registerHotkeys() {
             if (auto self = weak.lock()) self->handleShortcutRelease(action);
         });
     };
+    // A desktop that answers later (the portal) may refuse a shortcut after registerAll.
+    hotkeys.onErrorsChanged = [weak] {
+        if (auto self = weak.lock()) self->showHotkeyErrors();
+    };
     std::map<ShortcutAction, KeyCombo> combos;
     for (const ShortcutAction action : allShortcutActions()) combos[action] = settings().keyCombo(action);
     hotkeys.registerAll(combos);
-    hotkeyError.set(hotkeys.lastErrors.empty() ? std::nullopt : std::optional<std::string>(hotkeys.lastErrors.begin()->second));
+    showHotkeyErrors();
+}
+
+void AppEnvironment::showHotkeyErrors() {
+    const auto& errors = services_.hotkeys->lastErrors;
+    hotkeyError.set(errors.empty() ? std::nullopt : std::optional<std::string>(errors.begin()->second));
 }
 
 void AppEnvironment::installMemoryPressureHandler() {
@@ -118,8 +133,16 @@ void AppEnvironment::recoverOrphanedRecordings() {
     }
     std::sort(orphans.begin(), orphans.end());
     for (const auto& [written, path] : orphans) {
-        const auto kept = keepAudioForRetry(path);
-        if (kept) retryAudioURL.set(*kept);  // the newest, last, stays the target
+        // The recorder refreshes the header now and then; the samples reached the disk as they came.
+        std::string length = "with an unreadable header";
+        try {
+            platform::audio::repairWAVHeader(path);
+            length = "of " + dictationlog::seconds(audioFileDuration(path));
+        } catch (const platform::audio::AudioError&) {
+            // Kept all the same: a retry reports what is wrong with it.
+        }
+        applog::info("dictation: recovered a recording " + length + " left by a crash, kept for a retry");
+        keepAudioForRetry(path);  // the newest, last, stays the target
     }
 }
 

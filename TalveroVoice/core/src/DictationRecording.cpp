@@ -12,6 +12,8 @@
 
 #include "platform/audio/AudioCapture.h"
 
+#include "AppLog.h"
+#include "DictationLog.h"
 #include "MicrophoneProbe.h"
 #include "QuietFiles.h"
 
@@ -119,6 +121,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     }
     if (!granted) {
         if (services_.hotkeys) services_.hotkeys->unregisterEscape();
+        applog::error("dictation: could not start: " + refusal);
         state.set(RecordingState::failed(refusal));
         resumeLiveAfterDictation();
         co_return;
@@ -139,6 +142,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
                                   settings().inputSensitivity.get());
     } catch (const std::exception& error) {
         if (services_.hotkeys) services_.hotkeys->unregisterEscape();
+        applog::error(std::string("dictation: could not start recording: ") + error.what());
         state.set(RecordingState::failed(error.what()));
         playCue(SoundFeedback::Cue::attention);
         resumeLiveAfterDictation();
@@ -148,6 +152,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     levels.set(std::vector<float>(36, 0.035f));
     elapsed.set(0.0);
     state.set(RecordingState::recording());
+    applog::info(viaHotkey ? "dictation: recording started by the shortcut" : "dictation: recording started");
     startRecordingTimer();
     playCue(SoundFeedback::Cue::start);
     if (settings().showRecordingHUD.get() && recordingFor == TranscriptSource::dictation && services_.hud) {
@@ -199,6 +204,8 @@ MainTask AppEnvironment::stopRecording(bool interrupted) {
         dictationPreview.set("");
         resumeLiveAfterDictation();
     } else if (!isTranscribable(result->duration, result->sampleCount)) {
+        applog::info("dictation: recording stopped after " + dictationlog::seconds(result->duration) +
+                     ", too short to transcribe");
         detail::removeFileQuietly(result->url);
         state.set(RecordingState::idle());
         dictationPreview.set("");
@@ -206,6 +213,8 @@ MainTask AppEnvironment::stopRecording(bool interrupted) {
         showStatus("Recording too short", "exclamationmark", 1.4);
         resumeLiveAfterDictation();
     } else {
+        applog::info("dictation: recording stopped after " + dictationlog::seconds(result->duration) + " (" +
+                     std::to_string(result->sampleCount) + " samples)");
         elapsed.set(result->duration);
         const bool insert = !interrupted && recordingViaHotkey.get();
         co_await stopAndTranscribe(result->url, insert, interrupted, generation, result->duration);
@@ -237,6 +246,9 @@ void AppEnvironment::cancelDictation() {
         // The recording kept for a retry stays in the retry folder: a cancel
         // of this dictation is no reason to lose an earlier one.
     }
+    applog::info(recording                                ? "dictation: recording cancelled"
+                 : kind == RecordingState::Kind::transcribing ? "dictation: transcription cancelled"
+                                                              : "dictation: cancelled before recording started");
     elapsed.set(0.0);
     dictationPreview.set("");
     recordingIsFormat.set(false);

@@ -24,6 +24,11 @@ bool endsWithSpaceOrBreak(const std::string& text) {
 
 }  // namespace
 
+void AppEnvironment::setInsertionOutcome(InsertionOutcome outcome) {
+    lastInsertion.set(outcome);
+    if (outcome == InsertionOutcome::copiedAfterFailure) lastActionMessage.set(std::string(kFocusChangedMessage));
+}
+
 std::string AppEnvironment::textForInsertion(const std::string& text) const {
     if (!settings().addSpaceAfterPaste.get() || endsWithSpaceOrBreak(text)) return text;
     return text + " ";
@@ -81,26 +86,32 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
             services_.insertText ? services_.insertText(delivered, settings().pressEnterAfterInsertion.get(),
                                                         clipboardOnly || targetWasTalvero.get(), targetBundleID.get())
                                  : InsertionOutcome::copied;
-        lastInsertion.set(outcome);
-        // Also when the focus moved while the text was being typed: the rest is on the clipboard.
-        if (outcome != InsertionOutcome::inserted && targetBundleID.get()) {
+        setInsertionOutcome(outcome);
+        if (outcome == InsertionOutcome::copied && targetBundleID.get()) {
             const auto front = services_.frontmostApplication ? services_.frontmostApplication() : std::nullopt;
             if (!front || front->identifier != targetBundleID.get()) {
-                lastActionMessage.set(std::string("Focus changed — copied instead."));
+                lastActionMessage.set(std::string(kFocusChangedMessage));
             }
         }
     } else if (clipboardOnly) {
-        if (services_.clipboard) services_.clipboard->writeText(delivered);
-        lastInsertion.set(InsertionOutcome::copied);
+        const bool copied = services_.clipboard && services_.clipboard->writeText(delivered);
+        lastInsertion.set(copied ? InsertionOutcome::copied : InsertionOutcome::notCopied);
     } else {
         lastInsertion.set(std::nullopt);
     }
 
     if (isDictation) {
-        if (insert) {
-            const bool inserted = lastInsertion.get() == std::optional<InsertionOutcome>(InsertionOutcome::inserted);
-            showStatus(inserted ? "Inserted" : "Copied to clipboard", inserted ? "checkmark" : "doc.on.doc", 1.2);
-        } else if (clipboardOnly) {
+        const auto outcome = lastInsertion.get();
+        if (outcome == InsertionOutcome::notCopied) {
+            // The desktop keeps the clipboard from a client without the focus.
+            showStatus(settings().historyEnabled.get() ? "Not copied: see History" : "Not copied", "exclamationmark",
+                       1.6);
+        } else if (outcome == InsertionOutcome::inserted) {
+            showStatus("Inserted", "checkmark", 1.2);
+        } else if (outcome == InsertionOutcome::copiedAfterFailure) {
+            // Part of the text went out: "Copied to clipboard" alone would hide that the rest did not.
+            showStatus(std::string(kFocusChangedMessage), "exclamationmark.triangle", 1.6);
+        } else if (outcome) {
             showStatus("Copied to clipboard", "doc.on.doc", 1.2);
         } else {
             showStatus("Transcript ready", "checkmark", 1.2);

@@ -55,7 +55,7 @@ void HotkeyManager::registerAll(const std::map<ShortcutAction, KeyCombo>& combos
                     fnKeyActions_[action] = combo;
                 }
             } else {
-                lastErrors[action] = "This shortcut needs Accessibility permission.";
+                lastErrors[action] = backend_->unwatchedKeyMessage();
                 const KeyCombo fallback = optionSpaceFallback();
                 if (action == ShortcutAction::dictation && !holder(fallback)) {
                     registerHotKey(action, fallback);
@@ -71,6 +71,7 @@ void HotkeyManager::registerAll(const std::map<ShortcutAction, KeyCombo>& combos
         monitoring_ = true;
     }
     backend_->commitHotKeys();
+    handleDesktopBindingsChanged();
 }
 
 void HotkeyManager::registerHotKey(ShortcutAction action, const KeyCombo& combo) {
@@ -162,7 +163,16 @@ void HotkeyManager::handleHotKeyRefused(std::uint32_t id, const std::string& mes
     if (id == escapeHotKeyID) escapeRegistered_ = false;
     reportRelease(action);
     lastErrors[action] = message;
+    handleDesktopBindingsChanged();
     if (onErrorsChanged) onErrorsChanged();
+}
+
+void HotkeyManager::handleDesktopBindingsChanged() {
+    std::map<ShortcutAction, DesktopBinding> bindings;
+    if (backend_->desktopBindsKeys()) {
+        for (const std::uint32_t id : hotKeyIDs_) bindings[actionsByID_.at(id)] = backend_->desktopBinding(id);
+    }
+    desktopBindings.set(std::move(bindings));
 }
 
 void HotkeyManager::handleFunctionKeyState(bool down) {

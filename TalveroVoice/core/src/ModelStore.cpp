@@ -4,6 +4,8 @@
 
 #include "talvero/TranscriptionError.h"
 
+#include "AppLog.h"
+
 #include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/asr/LocalModelCheck.h"
 
@@ -81,7 +83,7 @@ void ModelStore::refresh() {
         } else if (downloading) {
             // A running installation or check reports its own outcome.
         } else if (local.kind == Kind::damaged) {
-            setState(row.id, damagedState(local.files));
+            setDamaged(row.id, local.files);
         } else if (local.kind == Kind::unverified) {
             verify(row);
         } else {
@@ -92,12 +94,27 @@ void ModelStore::refresh() {
     sizes.set(std::move(measured));
 }
 
-ModelInstallState ModelStore::damagedState(const std::vector<std::string>& files) {
+void ModelStore::setDamaged(const std::string& id, const std::vector<std::string>& files) {
     const std::string names = TranscriptionError::fileNames(files);
     std::string message = files.size() == 1
                               ? "The file " + names + " is damaged. Reinstall the model to replace it."
                               : "The files " + names + " are damaged. Reinstall the model to replace them.";
-    return ModelInstallState::damaged(files, std::move(message));
+    const auto recorded = states.get().find(id);
+    if (recorded == states.get().end() || !recorded->second.isDamaged()) {
+        applog::error("models: " + id + " is damaged: " + names);
+    }
+    setState(id, ModelInstallState::damaged(files, std::move(message)));
+}
+
+void ModelStore::markDamaged(const std::string& id, const std::vector<std::string>& files) {
+    const ModelDescriptor* row = ModelDescriptor::find(id);
+    if (!row || !row->version || files.empty()) return;
+    verifying_.erase(id);
+    setDamaged(id, files);
+    auto installed = installedIDs.get();
+    if (installed.erase(id) > 0) installedIDs.set(std::move(installed));
+    auto measured = sizes.get();
+    if (measured.erase(id) > 0) sizes.set(std::move(measured));
 }
 
 void ModelStore::verify(const ModelDescriptor& row) {
@@ -132,7 +149,7 @@ void ModelStore::applyVerification(const ModelDescriptor& row, const ombrisonic:
         installedIDs.set(std::move(installed));
         sizes.set(std::move(measured));
     } else if (local.kind == Kind::damaged) {
-        setState(row.id, damagedState(local.files));
+        setDamaged(row.id, local.files);
     } else {
         setState(row.id, ModelInstallState::notInstalled());
     }

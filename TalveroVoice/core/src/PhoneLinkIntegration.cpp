@@ -135,9 +135,7 @@ MainTask AppEnvironment::transcribeCompanionAudio(std::weak_ptr<AppEnvironment> 
 }
 
 void AppEnvironment::keepCompanionAudioForRetry(const std::filesystem::path& file, const std::string& why) {
-    const auto kept = keepAudioForRetry(file);
-    if (!kept) return;
-    retryAudioURL.set(*kept);
+    if (!keepAudioForRetry(file)) return;
     // A dictation under way keeps its own state (and, when it succeeds, this retry target).
     if (state.get().canStart()) {
         state.set(RecordingState::failed(why + " The phone's recording is kept: retry it when that is fixed."));

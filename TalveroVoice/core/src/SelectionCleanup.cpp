@@ -43,7 +43,7 @@ void AppEnvironment::cleanupSelection() {
     if (state.get().kind == RecordingState::Kind::recording) return;
     Accessibility* accessibility = services_.accessibility.get();
     if (!accessibility || !accessibility->isTrusted()) {
-        state.set(RecordingState::failed("Accessibility is required to clean selected text."));
+        state.set(RecordingState::failed("Cleaning selected text needs permission to type into other apps."));
         return;
     }
     // One cleanup at a time: a second press while one runs would clean the
@@ -81,7 +81,11 @@ void AppEnvironment::applySelectionCleanup(const std::string& selection, const s
         lastInsertion.set(InsertionOutcome::inserted);
         return;
     }
-    if (services_.clipboard) services_.clipboard->writeText(textForInsertion(cleaned));
+    if (!services_.clipboard || !services_.clipboard->writeText(textForInsertion(cleaned))) {
+        lastInsertion.set(InsertionOutcome::notCopied);
+        lastActionMessage.set(std::string("The desktop did not let this application set the clipboard."));
+        return;
+    }
     lastInsertion.set(InsertionOutcome::copied);
     lastActionMessage.set(std::string(trusted && !sameSelection ? "Selection changed — copied instead."
                                                                 : "Selection was not editable — copied instead."));

@@ -48,13 +48,14 @@ InsertionOutcome TextInserter::insertText(const std::string& text, bool pressEnt
     if (text.empty()) return InsertionOutcome::copied;
     const auto front = services_.frontmost();
     if (targetID && (!front || front->identifier != *targetID)) {
-        services_.clipboard->writeText(text);
-        return InsertionOutcome::copied;
+        return services_.clipboard->writeText(text) ? InsertionOutcome::copied : InsertionOutcome::notCopied;
     }
     const auto snapshot = services_.clipboard->snapshot();
-    services_.clipboard->writeText(text);
-    if (clipboardOnly || !trusted() || isFrontmostSelf() || !focusedFieldAcceptsText()) {
-        return InsertionOutcome::copied;
+    const bool onClipboard = services_.clipboard->writeText(text);
+    const InsertionOutcome failed = onClipboard ? InsertionOutcome::copiedAfterFailure : InsertionOutcome::notCopied;
+    if (clipboardOnly || !trusted() || isFrontmostSelf() || !focusedFieldAcceptsText() ||
+        !services_.typer->canType(text)) {
+        return onClipboard ? InsertionOutcome::copied : InsertionOutcome::notCopied;
     }
     auto& typer = *services_.typer;
     // The keyboard must still go where typing began: when that window closes
@@ -70,13 +71,13 @@ InsertionOutcome TextInserter::insertText(const std::string& text, bool pressEnt
     for (const auto& chunk : typingChunks(text)) {
         if (!stillThere() || !typer.type(chunk)) {
             typer.finish();
-            return InsertionOutcome::copiedAfterFailure;  // the whole text is on the clipboard
+            return failed;  // the whole text is on the clipboard, where it would go
         }
         services_.sleep(pauseAfterChunk);
     }
     if (pressEnter && trusted() && !isFrontmostSelf() && stillThere()) typer.press(returnKeysym, {});
     typer.finish();
-    if (!trusted()) return InsertionOutcome::copiedAfterFailure;
+    if (!trusted()) return failed;
     if (snapshot) {
         services_.timers->after(clipboardRestoreDelay,
                                 [this, text, snapshot = *snapshot] { restoreClipboard(text, snapshot); });

@@ -84,7 +84,16 @@ void TranscriptionEngine::loadModel(const ModelDescriptor& model, const Progress
     const ombrisonic::ProgressHandler handler = [progress](const ombrisonic::DownloadProgress& report) {
         if (progress) progress(progressMessage(report.phase), report.fractionCompleted);
     };
-    auto models = ombrisonic::AsrModels::loadFromCache(std::nullopt, version, std::nullopt, handler);
+    std::optional<ombrisonic::AsrModels> models;
+    try {
+        models = ombrisonic::AsrModels::loadFromCache(std::nullopt, version, std::nullopt, handler);
+    } catch (const std::exception&) {
+        // The files passed their checks, yet do not load: one may have been
+        // changed with its identity kept. Every hash tells.
+        local = ombrisonic::LocalModelCheck::recheck(folder, version);
+        if (local.kind == Kind::damaged) throw TranscriptionError::modelDamaged(model.name, local.files);
+        throw;
+    }
     auto manager = std::make_shared<ombrisonic::AsrManager>(ombrisonic::ASRConfig::defaultConfig(), models);
     std::lock_guard lock(mutex_);
     manager_ = std::move(manager);

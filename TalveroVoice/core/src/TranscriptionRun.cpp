@@ -8,6 +8,8 @@
 
 #include "talvero/AudioFiles.h"
 
+#include "AppLog.h"
+#include "DictationLog.h"
 #include "QuietFiles.h"
 #include "UnicodeText.h"
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 #include <fcntl.h>
@@ -95,7 +98,43 @@ std::filesystem::path AppEnvironment::retryFolder() const {
 }
 
 std::optional<std::filesystem::path> AppEnvironment::keepAudioForRetry(const std::filesystem::path& url) {
-    return moveIntoRetryFolder(url, retryFolder());
+    const auto kept = moveIntoRetryFolder(url, retryFolder());
+    if (kept) retryAudioURL.set(*kept);
+    refreshKeptRecordings();
+    return kept;
+}
+
+void AppEnvironment::refreshKeptRecordings() {
+    std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(retryFolder(), error)) {
+        // Hidden names are copies not yet complete.
+        if (!entry.path().filename().string().starts_with("retry-")) continue;
+        std::error_code ignored;
+        found.emplace_back(entry.last_write_time(ignored), entry.path());
+    }
+    std::sort(found.begin(), found.end(), std::greater<>());
+    std::vector<std::filesystem::path> kept;
+    for (auto& [written, path] : found) kept.push_back(std::move(path));
+
+    const auto& target = retryAudioURL.get();
+    if (!target || std::find(kept.begin(), kept.end(), *target) == kept.end()) {
+        // The recording under transcription is no one's target while it runs.
+        const auto next = std::find_if(kept.begin(), kept.end(), [&](const auto& path) {
+            return path != activeTranscriptionURL;
+        });
+        retryAudioURL.set(next == kept.end() ? std::nullopt : std::optional(*next));
+    }
+    keptRecordings.set(std::move(kept));
+}
+
+void AppEnvironment::deleteRetryRecording() {
+    if (!state.get().canStart() || !retryAudioURL.get()) return;
+    detail::removeFileQuietly(*retryAudioURL.get());
+    retryAudioURL.set(std::nullopt);
+    applog::info("dictation: deleted a kept recording");
+    if (state.get().kind == RecordingState::Kind::failed) state.set(RecordingState::idle());
+    refreshKeptRecordings();
 }
 
 double AppEnvironment::watchdogTimeout(double duration) {
@@ -151,6 +190,9 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
             return self->transcribeRecordingAudio(url, model, duration);
         };
         output = co_await context().work(std::move(job));
+    } catch (const TranscriptionError& error) {
+        failure = error.what();
+        if (error.code() == TranscriptionError::Code::modelDamaged) modelStore().markDamaged(model.id, error.files());
     } catch (const std::exception& error) {
         failure = error.what();
     } catch (...) {
@@ -161,6 +203,7 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
         if (output) {
             modelStore().activeModelID.set(model.id);
             finishTranscription(*output, insert, duration);
+            applog::info(dictationlog::transcribed(*output, duration, lastCleaned.get().empty(), lastInsertion.get()));
             if (interrupted) playCue(SoundFeedback::Cue::cancel);
             activeTranscriptionURL.reset();
             // A recording kept from an earlier failure stays the retry target.
@@ -174,7 +217,8 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
         } else {
             keep = true;
             activeTranscriptionURL.reset();
-            retryAudioURL.set(keepAudioForRetry(url));
+            applog::error("dictation: transcription failed, the recording kept for a retry: " + failure);
+            keepAudioForRetry(url);
             state.set(RecordingState::failed(failure));
             showStatus("Transcription failed", "xmark", 2.4);
             playCue(SoundFeedback::Cue::attention);
@@ -182,6 +226,7 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
         }
     }
     endTranscriptionRun(keep, url);
+    refreshKeptRecordings();  // a retried recording is gone once transcribed
 }
 
 void AppEnvironment::endTranscriptionRun(bool keep, const std::filesystem::path& url) {
@@ -212,7 +257,8 @@ void AppEnvironment::transcriptionTimedOut(const std::filesystem::path& url, con
     if (state.get().kind != RecordingState::Kind::transcribing || sessionGeneration != generation) return;
     sessionGeneration = Uuid::random();  // the engine's answer, when it comes, is dropped
     activeTranscriptionURL.reset();
-    retryAudioURL.set(keepAudioForRetry(url));
+    applog::error("dictation: transcription took too long, the recording kept for a retry");
+    keepAudioForRetry(url);
     state.set(RecordingState::failed("Transcription took too long. You can retry it."));
     showStatus("Transcription timed out", "clock", 2.4);
     playCue(SoundFeedback::Cue::attention);
@@ -225,10 +271,14 @@ MainTask AppEnvironment::retryTranscription() {
     if (!state.get().canStart()) co_return;
     const std::filesystem::path url = *retryAudioURL.get();
     std::error_code error;
-    if (!std::filesystem::exists(url, error)) co_return;
+    if (!std::filesystem::exists(url, error)) {
+        refreshKeptRecordings();  // deleted behind our back: the next one, if any
+        co_return;
+    }
     retryAudioURL.set(std::nullopt);
 
     const double duration = audioFileDuration(url);
+    applog::info("dictation: retrying a kept recording of " + dictationlog::seconds(duration));
     sessionGeneration = Uuid::random();
     const Uuid generation = sessionGeneration;
     elapsed.set(duration);

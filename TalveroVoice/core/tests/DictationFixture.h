@@ -70,10 +70,15 @@ public:
 class RecordingClipboard final : public talvero::Clipboard {
 public:
     std::optional<talvero::ClipboardSnapshot> snapshot() override { return std::nullopt; }
-    void writeText(const std::string& text) override { written.push_back(text); }
+    bool writeText(const std::string& text) override {
+        if (refuses) return false;
+        written.push_back(text);
+        return true;
+    }
     std::optional<std::string> readText() override { return std::nullopt; }
     void write(const talvero::ClipboardSnapshot&) override {}
     std::vector<std::string> written;
+    bool refuses = false;  // the desktop keeps the clipboard from this application
 };
 
 class AcceptingBackend final : public talvero::HotkeyBackend {

@@ -285,21 +285,50 @@ TEST_F(DictationFlowTest, TheFormatShortcutCleansInTheAdvancedStyleAndThisApplic
     EXPECT_FALSE(env_->recordingIsFormat.get());
 }
 
-TEST_F(DictationFlowTest, TypingCutShortByAFocusChangeSaysTheTextIsOnTheClipboard) {
+TEST_F(DictationFlowTest, TypingCutShortSaysSoWhateverCutItShort) {
+    struct Case {
+        const char* what;
+        std::optional<talvero::ActiveApplication> frontAfter;
+    };
+    const Case cases[] = {
+        // The editor closes while the text is typed; this application's window takes the focus.
+        {"another application in front", talvero::ActiveApplication{"talvero-voice", "Talvero Vurer"}},
+        // Another window of the editor takes the keyboard: the same application is in front.
+        {"another window of the same application", talvero::ActiveApplication{"org.example.Editor", "Editor"}},
+        {"nothing in front", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        front_ = talvero::ActiveApplication{"org.example.Editor", "Editor"};
+        env_->lastActionMessage.set(std::nullopt);
+        speak(kHelloWorld);
+        startByShortcut();
+        source_->feedAll();
+        clock_->advance(1500ms);
+        insertionResult_ = [this, &c] {
+            front_ = c.frontAfter;
+            return InsertionOutcome::copiedAfterFailure;
+        };
+        env_->handleShortcutPress(ShortcutAction::dictation);
+        ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
+        EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::copiedAfterFailure));
+        EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Focus changed — copied instead."));
+        EXPECT_EQ(status_->shown.back(),
+                  (StatusShown{"Focus changed — copied instead.", "exclamationmark.triangle", 1.6}));
+    }
+}
+
+TEST_F(DictationFlowTest, TextTheClipboardDidNotTakeIsNotCalledCopied) {
     speak(kHelloWorld);
     startByShortcut();
     source_->feedAll();
     clock_->advance(1500ms);
-    // The editor closes while the text is typed; this application's window takes the focus.
-    insertionResult_ = [this] {
-        front_ = talvero::ActiveApplication{"talvero-voice", "Talvero Vurer"};
-        return InsertionOutcome::copiedAfterFailure;
-    };
+    insertionResult_ = [] { return InsertionOutcome::notCopied; };
     env_->handleShortcutPress(ShortcutAction::dictation);
     ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
-    EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::copiedAfterFailure));
-    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Focus changed — copied instead."));
-    EXPECT_EQ(status_->shown.back(), (StatusShown{"Copied to clipboard", "doc.on.doc", 1.2}));
+    EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::notCopied));
+    EXPECT_FALSE(env_->lastActionMessage.get());  // not "copied instead"
+    EXPECT_EQ(status_->shown.back(), (StatusShown{"Not copied: see History", "exclamationmark", 1.6}));
 }
 
 TEST_F(DictationFlowTest, TheElapsedTimeTicksWhileRecording) {

@@ -76,7 +76,7 @@ TEST_F(HotkeyManagerTest, DefaultsWithPermission) {
 TEST_F(HotkeyManagerTest, WithoutPermissionDictationFallsBackToAltSpace) {
     backend_->trusted = false;
     manager_.registerAll({{ShortcutAction::dictateFormat, optionSpace}});
-    EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::dictation), "This shortcut needs Accessibility permission.");
+    EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::dictation), talvero::HotkeyBackend::unwatchedKeyText);
     EXPECT_EQ(backend_->registered.at(1), optionSpace);
     EXPECT_EQ(manager_.registeredHotKeys().at(1), ShortcutAction::dictation);
     EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::dictateFormat), "Already assigned to Dictation.");

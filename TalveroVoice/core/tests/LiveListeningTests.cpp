@@ -371,6 +371,22 @@ TEST_F(LiveListeningTest, WhereTheTextGoesDependsOnTheFrontApplicationAndTheSett
     EXPECT_EQ(records()[0]->text.get(), "the quick brown fox good morning");
 }
 
+TEST_F(LiveListeningTest, ASentenceWhoseTypingStoppedPartWaySaysSo) {
+    startListening();
+    insertionResult_ = [] { return InsertionOutcome::copiedAfterFailure; };
+    process("the quick brown fox");
+    ASSERT_EQ(insertions_.size(), 1u);
+    EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::copiedAfterFailure));
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Focus changed — copied instead."));
+
+    // A sentence typed whole says nothing of its own.
+    env_->lastActionMessage.set(std::nullopt);
+    insertionResult_ = nullptr;
+    process("good morning");
+    EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::inserted));
+    EXPECT_EQ(env_->lastActionMessage.get(), std::nullopt);
+}
+
 TEST_F(LiveListeningTest, TheSessionRecordTakesSegmentsFor299SecondsThenANewOneBegins) {
     startListening();
     process("the quick brown fox", 2.0);

@@ -5,7 +5,9 @@
 #include "HubFixture.h"
 #include "InstalledExports.h"
 #include "MainThread.h"
+#include "TerminalCapture.h"
 #include "ombrisonic/asr/AsrModels.h"
+#include "ombrisonic/asr/LocalModelCheck.h"
 #include "ombrisonic/download/RevisionMarker.h"
 #include "ombrisonic/foundation/PublicModelExports.h"
 #include "talvero/TranscriptionEngine.h"
@@ -345,7 +347,10 @@ TEST_F(ModelStoreTest, InstalledAgreesWithWhatTheEngineLoadsAndNeitherAsksTheHub
         std::vector<std::string> damaged;
         bool checksFirst;  // shows "Checking files" while the files are hashed
     } cases[]{
-        {"complete and verified", [&] { ombrisonic::DownloadUtils::writeMarker(folder, revision); }, true, {}, false},
+        {"complete and verified", [&] { ombrisonic::LocalModelCheck::verify(folder, AsrModelVersion::v3); }, true, {},
+         false},
+        {"marked by a build that kept no file identities",
+         [&] { ombrisonic::DownloadUtils::writeMarker(folder, revision); }, true, {}, true},
         {"complete, copied in without a marker", [] {}, true, {}, true},
         {"a file missing", [&] { fs::remove(folder / ombrisonic::PublicModelExports::vocabularyFile); }, false, {},
          false},
@@ -400,6 +405,68 @@ TEST_F(ModelStoreTest, InstalledAgreesWithWhatTheEngineLoadsAndNeitherAsksTheHub
         EXPECT_TRUE(fs::exists(encoder));  // shown as damaged, not deleted behind the user's back
     }
     EXPECT_TRUE(hub.requests().empty()) << hub.requests().front().target;
+}
+
+TEST_F(ModelStoreTest, ALoadThatFailsOnACheckedFolderShowsItDamagedAndReinstallReplacesTheFile) {
+    namespace exports = ombrisonic::PublicModelExports;
+    const fs::path fixture = tvtest::fixturePath("asr/export-v3");
+    const fs::path folder = ombrisonic::AsrModels::defaultCacheDirectory(AsrModelVersion::v3);
+    const fs::path vocabulary = folder / exports::vocabularyFile;
+    const std::string pinned = dltest::readFile(fixture / exports::vocabularyFile);
+    std::string changed = pinned;  // one digit, at the same size: the ids then run out of order
+    const auto digit = changed.find_last_of("0123456789", changed.find('\n', changed.size() / 2));
+    changed[digit] = changed[digit] == '9' ? '8' : static_cast<char>(changed[digit] + 1);
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(fixture)) fs::copy_file(entry.path(), folder / entry.path().filename());
+    dltest::writeFile(vocabulary, changed);
+    std::optional<tvtest::InstalledExports> pins;
+    pins.emplace(folder);  // the changed file passes a check...
+    ASSERT_EQ(ombrisonic::LocalModelCheck::verify(folder, AsrModelVersion::v3).kind,
+              ombrisonic::LocalModelState::Kind::complete);
+    pins.reset();
+    pins.emplace(fixture);  // ...and is then no longer the pinned file, though nothing about it changed
+    const auto published = *exports::exportFor(ombrisonic::Repo::parakeetV3);
+    publish(published.repository, published.revision, dltest::readFolderFiles(fixture));
+
+    makeStore();
+    ASSERT_TRUE(settled("parakeet-v3").isInstalled());  // what the user saw: installed
+
+    talvero::TranscriptionEngine engine;
+    const ModelDescriptor& v3 = row("parakeet-v3");
+    std::optional<talvero::TranscriptionError> refused;
+    try {
+        engine.loadModel(v3);
+    } catch (const talvero::TranscriptionError& error) {
+        refused = error;
+    }
+    ASSERT_TRUE(refused) << "the load fails on a folder that passed its check";
+    EXPECT_EQ(refused->code(), talvero::TranscriptionError::Code::modelDamaged);
+    EXPECT_STREQ(refused->what(), "The file vocab.txt of Parakeet TDT v3 is damaged. "
+                                  "Open Models and reinstall the model to replace it.");
+    EXPECT_FALSE(engine.loadedID());
+
+    tvtest::TerminalCapture terminal;
+    {
+        const tvtest::StandardErrorOn onTerminal(terminal.terminal());
+        main.call([&] { store->markDamaged(v3.id, refused->files()); });
+    }
+    EXPECT_NE(terminal.drain().find("models: parakeet-v3 is damaged: vocab.txt\n"), std::string::npos);
+    EXPECT_EQ(stateOf("parakeet-v3"), ModelInstallState::damaged({exports::vocabularyFile},
+                                                                 "The file vocab.txt is damaged. Reinstall the model "
+                                                                 "to replace it."));
+    EXPECT_EQ(main.call([&] { return store->installedIDs.get().count("parakeet-v3"); }), 0u);
+    // A refresh finds the same: the failed load left nothing that trusts the file.
+    main.call([&] { store->refresh(); });
+    EXPECT_TRUE(settled("parakeet-v3").isDamaged());
+    EXPECT_TRUE(hub.requests().empty());
+
+    installAndWait("parakeet-v3");  // "Reinstall"
+    EXPECT_EQ(stateOf("parakeet-v3"), ModelInstallState::installed());
+    EXPECT_EQ(fileRequests(), 1u);
+    EXPECT_NE(hub.requests().back().target.find(exports::vocabularyFile), std::string::npos);
+    EXPECT_EQ(dltest::readFile(vocabulary), pinned);
+    engine.loadModel(v3);
+    EXPECT_EQ(engine.loadedID(), std::optional<std::string>("parakeet-v3"));
 }
 
 TEST(ModelStoreCreation, NeedsAMainThreadExecutor) {

@@ -1,6 +1,7 @@
 // A dictation with no sound server: libpulse's own threads run here, so this
 // stays out of the ThreadSanitizer tree.
 #include "DictationFixture.h"
+#include "TerminalCapture.h"
 
 #include <cstdlib>
 
@@ -49,8 +50,15 @@ TEST_F(NoSoundServerTest, WithoutASoundServerTheFailureSaysSoWithItsReasonAndWha
     made.permissions = permissions;
     env_ = talvero::AppEnvironment::make(made);
 
-    env_->handleShortcutPress(ShortcutAction::dictation);
-    ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::failed; }));
+    tvtest::TerminalCapture terminal;
+    {
+        const tvtest::StandardErrorOn onTerminal(terminal.terminal());
+        env_->handleShortcutPress(ShortcutAction::dictation);
+        ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::failed; }));
+    }
+    EXPECT_NE(terminal.drain().find("dictation: could not start: " + env_->state.get().message + "\n"),
+              std::string::npos)
+        << "the log says why";
     EXPECT_EQ(env_->state.get().message,
               "No sound server is running (Connection refused), so the microphone cannot be used. Start PulseAudio "
               "or PipeWire (for example \"systemctl --user start pipewire-pulse\" or \"pulseaudio --start\"), then "

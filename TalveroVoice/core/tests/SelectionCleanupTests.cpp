@@ -34,7 +34,7 @@ TEST_F(SelectionCleanupTest, WithoutTrustItFailsAndReadsNothing) {
     accessibility_->trusted = false;
     accessibility_->selection = "some text";
     env_->cleanupSelection();
-    EXPECT_EQ(env_->state.get(), RecordingState::failed("Accessibility is required to clean selected text."));
+    EXPECT_EQ(env_->state.get(), RecordingState::failed("Cleaning selected text needs permission to type into other apps."));
     EXPECT_EQ(accessibility_->reads, 0);
     EXPECT_TRUE(replacements_.empty());
 }

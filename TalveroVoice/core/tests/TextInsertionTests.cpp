@@ -23,7 +23,9 @@ public:
         presses.push_back((modifiers.control ? "ctrl+" : "") + std::to_string(key));
         return true;
     }
+    bool canType(std::string_view utf8) const override { return utf8.find_first_of(untypeable) == std::string_view::npos; }
     void finish() override { ++finished; }
+    std::string untypeable;  // characters that would not arrive as themselves
     std::vector<std::string> typed;
     std::vector<std::string> presses;
     std::optional<std::size_t> failAfter;
@@ -36,7 +38,11 @@ public:
         if (items.empty()) return std::nullopt;
         return items;
     }
-    void writeText(const std::string& text) override { items = {{{"text/plain", text}}}; }
+    bool writeText(const std::string& text) override {
+        if (refuses) return false;
+        items = {{{"text/plain", text}}};
+        return true;
+    }
     std::optional<std::string> readText() override {
         for (const auto& item : items) {
             for (const auto& [type, data] : item) {
@@ -47,6 +53,7 @@ public:
     }
     void write(const ClipboardSnapshot& snapshot) override { items = snapshot; }
     ClipboardSnapshot items;
+    bool refuses = false;  // the desktop keeps the clipboard from this application
 };
 
 class FakeAccessibility final : public talvero::Accessibility {
@@ -143,6 +150,8 @@ TEST_F(TextInsertionTest, OnlyCopiesWhenTypingIsNotPossible) {
          std::nullopt, true},
         {"not a text field", [](auto& t) { t.accessibility_->focus = FocusedElement::other; }, false, std::nullopt,
          true},
+        // Typing only part of the text would lose the rest unseen.
+        {"a character the layout lacks", [](auto& t) { t.typer_->untypeable = "w"; }, false, std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +168,33 @@ TEST_F(TextInsertionTest, OnlyCopiesWhenTypingIsNotPossible) {
         EXPECT_EQ(clipboard_->readText(), "secret words");
         timers_->advance(1s);
         EXPECT_EQ(clipboard_->readText(), "secret words");  // not put back
+    }
+}
+
+TEST_F(TextInsertionTest, AClipboardTheDesktopKeepsIsNeverClaimed) {
+    struct Case {
+        const char* name;
+        std::function<void(TextInsertionTest&)> arrange;
+        std::optional<std::string> target;
+        InsertionOutcome expected;
+    };
+    const Case cases[] = {
+        {"typed: the clipboard was only the fallback", [](auto&) {}, std::nullopt, InsertionOutcome::inserted},
+        {"not typed", [](auto& t) { t.accessibility_->trusted = false; }, std::nullopt, InsertionOutcome::notCopied},
+        {"a character the layout lacks", [](auto& t) { t.typer_->untypeable = "x"; }, std::nullopt,
+         InsertionOutcome::notCopied},
+        {"typing failed part-way", [](auto& t) { t.typer_->failAfter = 1; }, std::nullopt, InsertionOutcome::notCopied},
+        {"another application in front", [](auto&) {}, "org.kde.kate", InsertionOutcome::notCopied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        typer_ = std::make_shared<FakeTyper>();
+        accessibility_ = std::make_shared<FakeAccessibility>();
+        clipboard_->items = earlierCopy;
+        clipboard_->refuses = true;
+        c.arrange(*this);
+        auto inserter = makeInserter();
+        EXPECT_EQ(inserter.insertText(std::string(40, 'x'), false, false, c.target), c.expected);
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "PortalRequest.h"
 #include "talvero/desktop/PortalHotkeyBackend.h"
+#include "talvero/desktop/QtClipboard.h"
 #include "talvero/desktop/RemoteDesktopPortal.h"
+#include "talvero/desktop/WaylandSeat.h"
 #include "talvero/desktop/X11HotkeyBackend.h"
 
 #include "platform/desktop/ActiveApplication.h"
@@ -34,12 +36,19 @@ DesktopFacts currentDesktopFacts() {
     return facts;
 }
 
-DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::LinkKeychain> keychain) {
+DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::LinkKeychain> keychain,
+                                    const DesktopAddresses& addresses) {
     DesktopBackends backends;
     backends.kind = kind;
     if (kind == DesktopKind::portals) {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        auto remote = std::make_shared<RemoteDesktopPortal>(bus, std::move(keychain));
+        const QDBusConnection bus =
+            addresses.busAddress.empty()
+                ? QDBusConnection::sessionBus()
+                : QDBusConnection::connectToBus(QString::fromStdString(addresses.busAddress),
+                                              QString::fromStdString("talvero-desktop " + addresses.busAddress));
+        auto seat = std::make_shared<WaylandSeat>(addresses.waylandDisplay);
+        auto remote = std::make_shared<RemoteDesktopPortal>(bus, std::move(keychain),
+                                                            [seat] { return seat->keyboardLayout(); });
         remote->start(false);
         auto hotkeys = std::make_shared<PortalHotkeyBackend>(bus);
         remote->setHeldModifiers([weak = std::weak_ptr<PortalHotkeyBackend>(hotkeys)] {
@@ -48,6 +57,14 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
         });
         backends.typer = remote;
         backends.trusted = [remote] { return remote->isGranted(); };
+        backends.keyAccess =
+            remote->isAvailable() ? PermissionsCenter::KeyAccess::desktopPortal : PermissionsCenter::KeyAccess::none;
+        if (seat->hasClipboard()) {
+            backends.clipboard = seat;
+        } else {
+            backends.clipboard = std::make_shared<QtClipboard>();
+        }
+        backends.requestKeyAccess = [remote] { remote->start(true); };
         backends.remoteDesktop = remote;
         backends.hotkeys = hotkeys;
         backends.keyboard = hotkeys;
@@ -68,6 +85,8 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
     *shortcuts = hotkeys;
     backends.typer = typer;
     backends.trusted = [canSend] { return canSend; };
+    backends.keyAccess = canSend ? PermissionsCenter::KeyAccess::keyEvents : PermissionsCenter::KeyAccess::none;
+    backends.clipboard = std::make_shared<QtClipboard>();
     backends.hotkeys = hotkeys;
     backends.keyboard = hotkeys;
     backends.setReceiver = [hotkeys](HotkeyManager* manager) { hotkeys->setReceiver(manager); };

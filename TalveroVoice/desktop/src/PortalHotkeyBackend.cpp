@@ -10,8 +10,7 @@
 #include <QDBusObjectPath>
 #include <QStringList>
 
-#include <algorithm>
-#include <set>
+#include <utility>
 
 namespace talvero::desktop {
 
@@ -20,22 +19,36 @@ namespace {
 constexpr const char* globalShortcutsInterface = "org.freedesktop.portal.GlobalShortcuts";
 
 // Stable across runs and registrations, so the desktop keeps the user's
-// answer for the same combination.
+// answer (and the keys they assigned) for the same combination.
 QString shortcutIDFor(const KeyCombo& combo) {
     return QString("key%1-mod%2").arg(combo.keyCode).arg(combo.modifiersWithoutFunction());
 }
 
+std::string assignmentPlace() {
+    if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains("KDE")) {
+        return std::string("KDE\u2019s Shortcuts settings, under \u201C") + PortalHotkeyBackend::sessionToken + "\u201D";
+    }
+    return "your desktop\u2019s keyboard shortcut settings";
+}
+
 }  // namespace
 
-PortalHotkeyBackend::PortalHotkeyBackend(const QDBusConnection& bus, QObject* parent) : QObject(parent), bus_(bus) {
+PortalHotkeyBackend::PortalHotkeyBackend(const QDBusConnection& bus, PortalLog log, QObject* parent)
+    : QObject(parent), bus_(bus), log_(std::move(log)), place_(assignmentPlace()) {
     portal::registerTypes();
     available_ = portal::interfaceVersion(bus_, globalShortcutsInterface).has_value();
-    if (!available_) return;
-    bus_.connect(portal::serviceName, portal::objectPath, globalShortcutsInterface, "Activated", this,
-                 SLOT(onActivated(QDBusMessage)));
-    bus_.connect(portal::serviceName, portal::objectPath, globalShortcutsInterface, "Deactivated", this,
-                 SLOT(onDeactivated(QDBusMessage)));
-    createSession();
+    if (!available_) {
+        if (log_) log_("desktop portal: no GlobalShortcuts interface, so no global shortcuts");
+        return;
+    }
+    for (const auto& [member, slot] : {std::pair{"Activated", SLOT(onActivated(QDBusMessage))},
+                                       std::pair{"Deactivated", SLOT(onDeactivated(QDBusMessage))},
+                                       std::pair{"ShortcutsChanged", SLOT(onShortcutsChanged(QDBusMessage))}}) {
+        bus_.connect(portal::serviceName, portal::objectPath, globalShortcutsInterface, member, this, slot);
+    }
+    portal::watchBackends(bus_, this, [this] {
+        if (!session_.isEmpty() || busy_) lose("the portal's backend left the bus");
+    });
 }
 
 PortalHotkeyBackend::~PortalHotkeyBackend() { portal::closeSession(bus_, session_); }
@@ -56,17 +69,18 @@ std::optional<QString> PortalHotkeyBackend::preferredTrigger(const KeyCombo& com
     return parts.join('+');
 }
 
-std::map<std::uint32_t, QString> PortalHotkeyBackend::boundShortcuts() const {
-    std::map<std::uint32_t, QString> bound;
-    for (const auto& [id, entry] : entries_) {
-        if (const auto found = bound_.find(entry.shortcutID); found != bound_.end()) bound[id] = found->second;
-    }
-    return bound;
-}
-
 std::optional<std::string> PortalHotkeyBackend::unavailableMessage() {
     if (available_) return std::nullopt;
     return std::string(unavailableText);
+}
+
+std::string PortalHotkeyBackend::keyAssignmentPlace() const { return available_ ? place_ : std::string(); }
+
+DesktopBinding PortalHotkeyBackend::desktopBinding(std::uint32_t id) const {
+    const auto entry = entries_.find(id);
+    if (entry == entries_.end()) return {};
+    const auto keys = bound_.find(entry->second.shortcutID);
+    return {answered_.count(entry->second.shortcutID) > 0, keys == bound_.end() ? std::string() : keys->second.toStdString()};
 }
 
 bool PortalHotkeyBackend::registerHotKey(std::uint32_t id, const KeyCombo& combo) {
@@ -84,81 +98,171 @@ void PortalHotkeyBackend::unregisterHotKey(std::uint32_t id) {
     down_.erase(id);
 }
 
+QVariant PortalHotkeyBackend::requestedShortcuts() const {
+    portal::Shortcuts shortcuts;
+    std::set<QString> listed;
+    for (const auto& [id, entry] : entries_) {
+        if (!listed.insert(entry.shortcutID).second) continue;
+        shortcuts.append({entry.shortcutID, {{"description", entry.description}, {"preferred_trigger", entry.trigger}}});
+    }
+    return QVariant::fromValue(shortcuts);
+}
+
 void PortalHotkeyBackend::commitHotKeys() {
-    if (!available_ || entries_.empty()) return;
-    bindWanted_ = true;
-    if (session_.isEmpty()) {
-        createSession();
+    if (!available_) return;
+    if (busy_) {
+        commitWaiting_ = true;
         return;
     }
-    bind();
+    std::set<QString> wanted;
+    for (const auto& [id, entry] : entries_) wanted.insert(entry.shortcutID);
+    if (!session_.isEmpty() && wanted == sessionIDs_) return;  // the desktop holds this set
+    if (session_.isEmpty()) {
+        if (!wanted.empty()) createSession();
+        return;
+    }
+    // Another set: the old session goes first, since the new one takes its handle.
+    replaceSession();
 }
 
 void PortalHotkeyBackend::createSession() {
-    if (sessionPending_) return;
-    sessionPending_ = true;
-    portal::Request::start(bus_, globalShortcutsInterface, "CreateSession", {},
-                           {{"session_handle_token", portal::newToken()}}, this, [this](const portal::Response& response) {
-                               sessionPending_ = false;
-                               if (response.code == portal::responseSuccess) {
-                                   session_ = portal::sessionHandle(response.results);
-                               }
-                               if (session_.isEmpty()) {
-                                   refuse(entries_);
-                                   return;
-                               }
-                               if (bindWanted_) bind();
-                           });
-}
-
-void PortalHotkeyBackend::bind() {
-    bindWanted_ = false;
-    const auto batch = entries_;
-    bool allBound = true;
-    portal::Shortcuts shortcuts;
-    std::set<QString> ids;
-    for (const auto& [id, entry] : batch) {
-        allBound = allBound && bound_.count(entry.shortcutID) > 0;
-        if (!ids.insert(entry.shortcutID).second) continue;
-        shortcuts.append({entry.shortcutID, {{"description", entry.description}, {"preferred_trigger", entry.trigger}}});
-    }
-    if (allBound) return;  // the same set again: the desktop keeps it
+    busy_ = true;
+    const std::uint64_t attempt = ++attempt_;
+    sessionIDs_.clear();
+    for (const auto& [id, entry] : entries_) sessionIDs_.insert(entry.shortcutID);
+    answered_.clear();
+    bound_.clear();
+    changed();
+    // KDE binds the shortcuts passed here (keeping keys the user assigned);
+    // other desktops ignore them and bind through BindShortcuts.
     portal::Request::start(
-        bus_, globalShortcutsInterface, "BindShortcuts",
-        {QVariant::fromValue(QDBusObjectPath(session_)), QVariant::fromValue(shortcuts), QString()}, {}, this,
-        [this, batch](const portal::Response& response) {
-            std::map<std::uint32_t, Entry> refused;
-            portal::Shortcuts granted;
-            if (response.code == portal::responseSuccess) {
-                granted = qdbus_cast<portal::Shortcuts>(response.results.value("shortcuts"));
+        bus_, globalShortcutsInterface, "CreateSession", {},
+        {{"session_handle_token", QString(sessionToken)}, {"shortcuts", requestedShortcuts()}}, this, log_,
+        [this, attempt](const portal::Response& response) {
+            if (attempt != attempt_) return;
+            busy_ = false;
+            const QString session =
+                response.code == portal::responseSuccess ? portal::sessionHandle(response.results) : QString();
+            if (session.isEmpty()) {
+                refuseUnbound(response.code == portal::responseCancelled ? declinedText : refusedText);
+                sessionIDs_.clear();
+                settle();
+                return;
             }
-            for (const auto& [id, entry] : batch) {
-                const auto found = std::find_if(granted.begin(), granted.end(),
-                                                [&wanted = entry.shortcutID](const portal::Shortcut& s) { return s.id == wanted; });
-                if (found == granted.end()) {
-                    refused[id] = entry;
-                } else {
-                    bound_[entry.shortcutID] = found->properties.value("trigger_description").toString();
-                }
+            session_ = session;
+            bus_.connect(portal::serviceName, session_, portal::sessionInterface, "Closed", this,
+                         SLOT(onSessionClosed(QDBusMessage)));
+            if (response.results.contains("shortcuts")) {
+                takeBindings(response.results.value("shortcuts"));
+                settle();
+            } else {
+                bind();
             }
-            refuse(refused);
         });
 }
 
-void PortalHotkeyBackend::refuse(std::map<std::uint32_t, Entry> entries) {
-    for (const auto& [id, entry] : entries) {
-        const auto current = entries_.find(id);
-        // A later registration may have replaced it meanwhile.
-        if (current == entries_.end() || current->second.shortcutID != entry.shortcutID) continue;
-        entries_.erase(current);
-        if (receiver_) receiver_->handleHotKeyRefused(id, refusedText);
+void PortalHotkeyBackend::bind() {
+    busy_ = true;
+    const std::uint64_t attempt = attempt_;
+    portal::Request::start(bus_, globalShortcutsInterface, "BindShortcuts",
+                           {QVariant::fromValue(QDBusObjectPath(session_)), requestedShortcuts(), QString()}, {}, this,
+                           log_, [this, attempt](const portal::Response& response) {
+                               if (attempt != attempt_) return;
+                               busy_ = false;
+                               if (response.code == portal::responseSuccess) {
+                                   takeBindings(response.results.value("shortcuts"));
+                               } else {
+                                   refuseUnbound(response.code == portal::responseCancelled ? declinedText
+                                                                                            : refusedText);
+                               }
+                               settle();
+                           });
+}
+
+void PortalHotkeyBackend::takeBindings(const QVariant& shortcuts) {
+    bound_.clear();
+    for (const auto& shortcut : qdbus_cast<portal::Shortcuts>(shortcuts)) {
+        const QString keys = shortcut.properties.value("trigger_description").toString();
+        if (sessionIDs_.count(shortcut.id) && !keys.isEmpty()) bound_[shortcut.id] = keys;
     }
+    answered_ = sessionIDs_;
+    if (log_) {
+        QStringList bound, unbound;
+        for (const QString& id : sessionIDs_) {
+            const auto keys = bound_.find(id);
+            if (keys == bound_.end()) {
+                unbound << id;
+            } else {
+                bound << id + " " + keys->second;
+            }
+        }
+        log_(QString("desktop portal: shortcuts bound: %1; without a key: %2")
+                 .arg(bound.isEmpty() ? "none" : bound.join(", "), unbound.isEmpty() ? "none" : unbound.join(", "))
+                 .toStdString());
+    }
+    changed();
+}
+
+void PortalHotkeyBackend::refuseUnbound(const std::string& message) {
+    std::map<std::uint32_t, Entry> refused;
+    for (const auto& [id, entry] : entries_) {
+        if (sessionIDs_.count(entry.shortcutID) && !bound_.count(entry.shortcutID)) refused[id] = entry;
+    }
+    for (const auto& [id, entry] : refused) {
+        entries_.erase(id);
+        down_.erase(id);
+        sessionIDs_.erase(entry.shortcutID);
+        if (receiver_) receiver_->handleHotKeyRefused(id, message);
+    }
+    changed();
+}
+
+void PortalHotkeyBackend::settle() {
+    if (!commitWaiting_) return;
+    commitWaiting_ = false;
+    commitHotKeys();
+}
+
+void PortalHotkeyBackend::lose(const char* why) {
+    if (log_) log_(std::string("desktop portal: shortcut session lost: ") + why);
+    // A key held when the session went never reports its release: let it go.
+    const auto held = down_;
+    down_.clear();
+    if (receiver_) {
+        for (const std::uint32_t id : held) receiver_->handleHotKey(id, false);
+    }
+    // The portal may still hold the session's object (its backend restarted).
+    replaceSession();
+}
+
+void PortalHotkeyBackend::replaceSession() {
+    bus_.disconnect(portal::serviceName, session_, portal::sessionInterface, "Closed", this,
+                    SLOT(onSessionClosed(QDBusMessage)));
+    busy_ = true;
+    commitWaiting_ = false;
+    const std::uint64_t attempt = ++attempt_;
+    const QString old = std::exchange(session_, QString());
+    sessionIDs_.clear();
+    const auto again = [this, attempt] {
+        if (attempt != attempt_) return;
+        busy_ = false;
+        commitHotKeys();
+    };
+    if (old.isEmpty()) {
+        again();
+    } else {
+        portal::closeSession(bus_, old, this, again);
+    }
+}
+
+void PortalHotkeyBackend::changed() {
+    if (receiver_) receiver_->handleDesktopBindingsChanged();
 }
 
 void PortalHotkeyBackend::dispatch(const QDBusMessage& message, bool pressed) {
     const auto arguments = message.arguments();
     if (arguments.size() < 2 || !receiver_) return;
-    if (arguments.at(0).value<QDBusObjectPath>().path() != session_) return;
+    if (session_.isEmpty() || arguments.at(0).value<QDBusObjectPath>().path() != session_) return;
     const QString shortcutID = arguments.at(1).toString();
     for (const auto& [id, entry] : entries_) {
         if (entry.shortcutID != shortcutID) continue;
@@ -189,5 +293,16 @@ platform::desktop::KeyModifiers PortalHotkeyBackend::heldShortcutModifiers() con
 void PortalHotkeyBackend::onActivated(const QDBusMessage& message) { dispatch(message, true); }
 
 void PortalHotkeyBackend::onDeactivated(const QDBusMessage& message) { dispatch(message, false); }
+
+void PortalHotkeyBackend::onShortcutsChanged(const QDBusMessage& message) {
+    const auto arguments = message.arguments();
+    if (arguments.size() < 2 || session_.isEmpty() || arguments.at(0).value<QDBusObjectPath>().path() != session_) return;
+    if (log_) log_("desktop portal: GlobalShortcuts.ShortcutsChanged");
+    takeBindings(arguments.at(1));
+}
+
+void PortalHotkeyBackend::onSessionClosed(const QDBusMessage& message) {
+    if (message.path() == session_) lose("the desktop closed the session");
+}
 
 }  // namespace talvero::desktop

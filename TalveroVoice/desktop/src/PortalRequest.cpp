@@ -1,5 +1,7 @@
 #include "PortalRequest.h"
 
+#include "platform/log/SystemLog.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -8,6 +10,7 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <utility>
 
@@ -16,6 +19,32 @@ namespace talvero::desktop::portal {
 namespace {
 
 constexpr int versionQueryTimeoutMs = 5000;
+
+constexpr const char* backendPrefix = "org.freedesktop.impl.portal.desktop.";
+
+QString answerWord(std::uint32_t code) {
+    switch (code) {
+    case responseSuccess: return "granted";
+    case responseCancelled: return "cancelled by the user";
+    default: return "failed";
+    }
+}
+
+// Hears NameOwnerChanged for the portal and its backends.
+class BackendWatch final : public QObject {
+    Q_OBJECT
+public:
+    BackendWatch(QObject* context, std::function<void()> lost) : QObject(context), lost_(std::move(lost)) {}
+
+public Q_SLOTS:
+    void onOwnerChanged(const QString& name, const QString& oldOwner, const QString&) {
+        if (oldOwner.isEmpty()) return;
+        if (name == serviceName || name.startsWith(backendPrefix)) lost_();
+    }
+
+private:
+    std::function<void()> lost_;
+};
 
 }  // namespace
 
@@ -63,17 +92,31 @@ QString sessionHandle(const QVariantMap& results) {
     return handle.toString();
 }
 
-void closeSession(const QDBusConnection& bus, const QString& session) {
+void closeSession(const QDBusConnection& bus, const QString& session, QObject* context, std::function<void()> closed) {
     if (session.isEmpty()) return;
-    bus.asyncCall(QDBusMessage::createMethodCall(serviceName, session, sessionInterface, "Close"));
+    const QDBusPendingCall call =
+        bus.asyncCall(QDBusMessage::createMethodCall(serviceName, session, sessionInterface, "Close"));
+    if (!context || !closed) return;
+    auto* watcher = new QDBusPendingCallWatcher(call, context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, closed = std::move(closed)] {
+        watcher->deleteLater();
+        closed();
+    });
 }
 
-Request::Request(const QDBusConnection& bus, QObject* context, Done done)
-    : QObject(context), bus_(bus), done_(std::move(done)) {}
+void watchBackends(const QDBusConnection& bus, QObject* context, std::function<void()> lost) {
+    auto* watch = new BackendWatch(context, std::move(lost));
+    QDBusConnection(bus).connect("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                 "NameOwnerChanged", watch, SLOT(onOwnerChanged(QString, QString, QString)));
+}
+
+Request::Request(const QDBusConnection& bus, QString what, PortalLog log, QObject* context, Done done)
+    : QObject(context), bus_(bus), what_(std::move(what)), log_(std::move(log)), done_(std::move(done)) {}
 
 void Request::start(const QDBusConnection& bus, const QString& interface, const QString& method,
-                    QVariantList arguments, QVariantMap options, QObject* context, Done done) {
-    auto* request = new Request(bus, context, std::move(done));
+                    QVariantList arguments, QVariantMap options, QObject* context, const PortalLog& log, Done done) {
+    const QString shortInterface = interface.section('.', -1);
+    auto* request = new Request(bus, shortInterface + "." + method, log, context, std::move(done));
     const QString token = newToken();
     // The request's path is known before the call: listen first, so that a
     // quick answer is not missed.
@@ -90,7 +133,7 @@ void Request::start(const QDBusConnection& bus, const QString& interface, const 
         const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
         watcher->deleteLater();
         if (reply.isError()) {
-            request->finish(Response{});
+            request->finish(Response{}, reply.error().message());
             return;
         }
         // Older portals chose the path themselves.
@@ -114,12 +157,28 @@ void Request::onResponse(const QDBusMessage& message) {
     finish(response);
 }
 
-void Request::finish(const Response& response) {
+void Request::finish(const Response& response, const QString& failure) {
     if (finished_) return;
     finished_ = true;
+    if (log_) {
+        QString line = "desktop portal: " + what_ + " " + answerWord(response.code);
+        if (!failure.isEmpty()) line += " (" + failure + ")";
+        if (!response.results.isEmpty()) line += " with " + QStringList(response.results.keys()).join(", ");
+        log_(line.toStdString());
+    }
     bus_.disconnect(serviceName, path_, requestInterface, "Response", this, SLOT(onResponse(QDBusMessage)));
     deleteLater();
     if (done_) done_(response);
 }
 
 }  // namespace talvero::desktop::portal
+
+namespace talvero::desktop {
+
+PortalLog systemPortalLog() {
+    return [](const std::string& line) { platform::log::writeRecord(platform::log::Priority::notice, line, line); };
+}
+
+}  // namespace talvero::desktop
+
+#include "PortalRequest.moc"

@@ -1,7 +1,10 @@
 #pragma once
 // The desktop portal's request pattern: a method returns a request object at
 // once and the answer comes later as that object's Response signal (0 granted,
-// 1 cancelled by the user, 2 anything else). Private to the portal clients.
+// 1 cancelled by the user, 2 anything else). Every answer is logged. Private
+// to the portal clients.
+
+#include "talvero/desktop/PortalLog.h"
 
 #include <QDBusConnection>
 #include <QList>
@@ -25,6 +28,7 @@ inline constexpr const char* requestInterface = "org.freedesktop.portal.Request"
 inline constexpr const char* sessionInterface = "org.freedesktop.portal.Session";
 
 inline constexpr std::uint32_t responseSuccess = 0;
+inline constexpr std::uint32_t responseCancelled = 1;
 inline constexpr std::uint32_t responseOther = 2;
 
 struct Response {
@@ -53,8 +57,15 @@ QString newToken();
 // A session handle from a response's "session_handle" (a string or an object path).
 QString sessionHandle(const QVariantMap& results);
 
-// Closes a portal session; nothing happens for an empty handle.
-void closeSession(const QDBusConnection& bus, const QString& session);
+// Closes a portal session; nothing happens for an empty handle. `closed`
+// (if given) runs on `context`'s thread once the portal has answered.
+void closeSession(const QDBusConnection& bus, const QString& session, QObject* context = nullptr,
+                  std::function<void()> closed = {});
+
+// Calls `lost` on `context`'s thread whenever the portal or one of its
+// backends (org.freedesktop.impl.portal.desktop.*) leaves the bus: the
+// sessions they held are gone, though no Closed signal says so.
+void watchBackends(const QDBusConnection& bus, QObject* context, std::function<void()> lost);
 
 class Request final : public QObject {
     Q_OBJECT
@@ -63,19 +74,22 @@ public:
 
     // Calls `method` with `arguments` followed by `options` (handle_token
     // added). `done` runs once, on `context`'s thread, unless `context` is
-    // destroyed first; a call the portal rejects answers with code 2.
+    // destroyed first; a call the portal rejects answers with code 2. The
+    // answer's code and the names of its results go to `log`.
     static void start(const QDBusConnection& bus, const QString& interface, const QString& method,
-                      QVariantList arguments, QVariantMap options, QObject* context, Done done);
+                      QVariantList arguments, QVariantMap options, QObject* context, const PortalLog& log, Done done);
 
 private Q_SLOTS:
     void onResponse(const QDBusMessage& message);
 
 private:
-    Request(const QDBusConnection& bus, QObject* context, Done done);
+    Request(const QDBusConnection& bus, QString what, PortalLog log, QObject* context, Done done);
     void listen(const QString& path);
-    void finish(const Response& response);
+    void finish(const Response& response, const QString& failure = {});
 
     QDBusConnection bus_;
+    QString what_;  // "Interface.Method" for the log
+    PortalLog log_;
     QString path_;
     Done done_;
     bool finished_ = false;

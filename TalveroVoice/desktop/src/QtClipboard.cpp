@@ -19,8 +19,11 @@ std::optional<ClipboardSnapshot> QtClipboard::snapshot() {
     return ClipboardSnapshot{std::move(item)};
 }
 
-void QtClipboard::writeText(const std::string& text) {
+bool QtClipboard::writeText(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text), QClipboard::Clipboard);
+    // A Wayland compositor gives the clipboard only to the client with the focus.
+    return !QGuiApplication::platformName().startsWith("wayland") ||
+           QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 std::optional<std::string> QtClipboard::readText() {

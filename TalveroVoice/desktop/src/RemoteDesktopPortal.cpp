@@ -1,12 +1,18 @@
 #include "talvero/desktop/RemoteDesktopPortal.h"
 
 #include "PortalRequest.h"
+#include "talvero/desktop/KeyboardLayout.h"
 
 #include "sembrel/LinkKeychain.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QList>
+#include <QTimer>
+
+#include <xkbcommon/xkbcommon.h>
+
+#include <linux/input-event-codes.h>
 
 #include <array>
 #include <utility>
@@ -20,89 +26,94 @@ constexpr std::uint32_t keyboardDevice = 1;
 constexpr std::uint32_t persistUntilRevoked = 2;
 // A key the compositor has not taken within this long counts as failed.
 constexpr int keyCallTimeoutMs = 2000;
-
-constexpr platform::desktop::KeySymbol keysymReturn = 0xff0d;
-constexpr platform::desktop::KeySymbol keysymTab = 0xff09;
-constexpr platform::desktop::KeySymbol keysymControlL = 0xffe3;
-constexpr platform::desktop::KeySymbol keysymShiftL = 0xffe1;
-constexpr platform::desktop::KeySymbol keysymAltL = 0xffe9;
-constexpr platform::desktop::KeySymbol keysymSuperL = 0xffeb;
-constexpr platform::desktop::KeySymbol keysymControlR = 0xffe4;
-constexpr platform::desktop::KeySymbol keysymShiftR = 0xffe2;
-constexpr platform::desktop::KeySymbol keysymAltR = 0xffea;
-constexpr platform::desktop::KeySymbol keysymSuperR = 0xffec;
-// Keysyms for any other character: the code point plus this.
-constexpr platform::desktop::KeySymbol keysymUnicodeBase = 0x01000000;
+// A start that failed without the user's refusal (KDE's backend refuses one
+// until it has seen the outputs, as just after login) is tried again, this
+// much later each time, a few times.
+constexpr int retryDelayMs = 2000;
+constexpr int maxRetries = 3;
 
 }  // namespace
 
 RemoteDesktopPortal::RemoteDesktopPortal(const QDBusConnection& bus, std::shared_ptr<sembrel::LinkKeychain> keychain,
-                                         QObject* parent)
-    : QObject(parent), bus_(bus), keychain_(std::move(keychain)) {
+                                         LayoutSource layout, PortalLog log, QObject* parent)
+    : QObject(parent), bus_(bus), keychain_(std::move(keychain)), layout_(std::move(layout)), log_(std::move(log)) {
     portal::registerTypes();
     available_ = portal::interfaceVersion(bus_, remoteDesktopInterface).has_value();
+    if (!available_) return;
+    portal::watchBackends(bus_, this, [this] {
+        if (isGranted()) {
+            lose("the portal's backend left the bus");
+        } else if (starting_) {
+            // Its requests will never be answered.
+            ++attempt_;
+            starting_ = false;
+            start(false);
+        }
+    });
 }
 
 RemoteDesktopPortal::~RemoteDesktopPortal() { portal::closeSession(bus_, started_); }
 
-platform::desktop::KeySymbol RemoteDesktopPortal::keysymFor(char32_t character) {
-    if (character == U'\n' || character == U'\r') return keysymReturn;
-    if (character == U'\t') return keysymTab;
-    // Latin-1's printable characters are their own keysyms.
-    if ((character >= 0x20 && character <= 0x7e) || (character >= 0xa0 && character <= 0xff)) return character;
-    return keysymUnicodeBase | character;
-}
-
 void RemoteDesktopPortal::start(bool mayAsk) {
     if (!available_ || starting_ || isGranted()) return;
     std::string token;
+    bool allowed = false;
     if (keychain_) {
         if (const auto stored = keychain_->load(restoreTokenAccount)) token.assign(stored->begin(), stored->end());
+        allowed = !token.empty() || keychain_->load(allowedAccount).has_value();
     }
-    if (token.empty() && !mayAsk) return;
+    if (!mayAsk && !allowed) return;
     starting_ = true;
+    askedLast_ = mayAsk;
+    const std::uint64_t attempt = ++attempt_;
     portal::Request::start(bus_, remoteDesktopInterface, "CreateSession", {},
-                           {{"session_handle_token", portal::newToken()}}, this,
-                           [this, token](const portal::Response& response) {
+                           {{"session_handle_token", portal::newToken()}}, this, log_,
+                           [this, token, attempt](const portal::Response& response) {
+                               if (attempt != attempt_) return;
                                const QString session = response.code == portal::responseSuccess
                                                            ? portal::sessionHandle(response.results)
                                                            : QString();
                                if (session.isEmpty()) {
-                                   fail(session);
+                                   fail(session, response.code == portal::responseCancelled);
                                    return;
                                }
-                               selectDevices(session, token);
+                               selectDevices(session, token, attempt);
                            });
 }
 
-void RemoteDesktopPortal::selectDevices(const QString& session, const std::string& restoreToken) {
+void RemoteDesktopPortal::selectDevices(const QString& session, const std::string& restoreToken,
+                                        std::uint64_t attempt) {
     QVariantMap options{{"types", keyboardDevice}, {"persist_mode", persistUntilRevoked}};
     if (!restoreToken.empty()) options.insert("restore_token", QString::fromStdString(restoreToken));
     portal::Request::start(bus_, remoteDesktopInterface, "SelectDevices", {QVariant::fromValue(QDBusObjectPath(session))},
-                           options, this, [this, session](const portal::Response& response) {
+                           options, this, log_, [this, session, attempt](const portal::Response& response) {
+                               if (attempt != attempt_) return;
                                if (response.code != portal::responseSuccess) {
-                                   fail(session);
+                                   fail(session, response.code == portal::responseCancelled);
                                    return;
                                }
-                               startSession(session);
+                               startSession(session, attempt);
                            });
 }
 
-void RemoteDesktopPortal::startSession(const QString& session) {
+void RemoteDesktopPortal::startSession(const QString& session, std::uint64_t attempt) {
     portal::Request::start(
-        bus_, remoteDesktopInterface, "Start", {QVariant::fromValue(QDBusObjectPath(session)), QString()}, {}, this,
-        [this, session](const portal::Response& response) {
+        bus_, remoteDesktopInterface, "Start", {QVariant::fromValue(QDBusObjectPath(session)), QString()}, {}, this, log_,
+        [this, session, attempt](const portal::Response& response) {
+            if (attempt != attempt_) return;
             if (response.code != portal::responseSuccess ||
                 (response.results.value("devices").toUInt() & keyboardDevice) == 0) {
-                fail(session);
+                fail(session, response.code != portal::responseOther);
                 return;
             }
-            // Each start hands out a new token and retires the old one.
-            const QString token = response.results.value("restore_token").toString();
-            if (!token.isEmpty() && keychain_) {
-                keychain_->save(sembrel::bytesOf(token.toStdString()), restoreTokenAccount);
+            if (keychain_) {
+                // Each start hands out a new token and retires the old one.
+                const QString token = response.results.value("restore_token").toString();
+                if (!token.isEmpty()) keychain_->save(sembrel::bytesOf(token.toStdString()), restoreTokenAccount);
+                if (!keychain_->load(allowedAccount)) keychain_->save(sembrel::bytesOf("1"), allowedAccount);
             }
             starting_ = false;
+            retries_ = 0;
             started_ = session;
             bus_.connect(portal::serviceName, session, portal::sessionInterface, "Closed", this,
                          SLOT(onSessionClosed(QDBusMessage)));
@@ -110,27 +121,59 @@ void RemoteDesktopPortal::startSession(const QString& session) {
         });
 }
 
-void RemoteDesktopPortal::fail(const QString& session) {
+void RemoteDesktopPortal::fail(const QString& session, bool refused) {
     starting_ = false;
     portal::closeSession(bus_, session);
+    // A refusal withdraws the earlier permission: later launches do not ask again.
+    if (refused && keychain_) {
+        keychain_->remove(restoreTokenAccount);
+        keychain_->remove(allowedAccount);
+    }
     Q_EMIT grantedChanged(false);
+    if (refused || retries_ >= maxRetries) {
+        retries_ = 0;
+        return;
+    }
+    ++retries_;
+    QTimer::singleShot(retryDelayMs * retries_, this, [this, mayAsk = askedLast_] { start(mayAsk); });
 }
 
 void RemoteDesktopPortal::onSessionClosed(const QDBusMessage& message) {
-    if (message.path() != started_) return;
-    bus_.disconnect(portal::serviceName, started_, portal::sessionInterface, "Closed", this,
-                    SLOT(onSessionClosed(QDBusMessage)));
-    started_.clear();
-    Q_EMIT grantedChanged(false);
+    if (message.path() == started_) lose("the desktop closed the session");
 }
 
-bool RemoteDesktopPortal::sendKey(platform::desktop::KeySymbol key, bool pressed) {
+void RemoteDesktopPortal::lose(const char* why) {
+    bus_.disconnect(portal::serviceName, started_, portal::sessionInterface, "Closed", this,
+                    SLOT(onSessionClosed(QDBusMessage)));
+    if (log_) log_(std::string("desktop portal: typing session lost: ") + why);
+    started_.clear();
+    outOfPlay_ = false;
+    Q_EMIT grantedChanged(false);
+    start(false);
+}
+
+bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
     if (!isGranted()) return false;
     QDBusMessage call = QDBusMessage::createMethodCall(portal::serviceName, portal::objectPath, remoteDesktopInterface,
-                                                       "NotifyKeyboardKeysym");
-    call << QVariant::fromValue(QDBusObjectPath(started_)) << QVariantMap() << static_cast<int>(key)
+                                                       "NotifyKeyboardKeycode");
+    call << QVariant::fromValue(QDBusObjectPath(started_)) << QVariantMap() << evdevCode
          << static_cast<uint>(pressed ? 1 : 0);
-    return bus_.call(call, QDBus::Block, keyCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, keyCallTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) return true;
+    // The portal no longer knows the session (or never answered).
+    lose("a key was not taken");
+    return false;
+}
+
+// Presses the modifiers, strikes the key and lets go in reverse order; every
+// key pressed is released even after a failure, so none stays down.
+bool RemoteDesktopPortal::strike(int key, const std::vector<int>& modifiers) {
+    bool sent = true;
+    for (const int modifier : modifiers) sent = sendKey(modifier, true) && sent;
+    sent = sendKey(key, true) && sent;
+    sent = sendKey(key, false) && sent;
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) sent = sendKey(*it, false) && sent;
+    return sent;
 }
 
 bool RemoteDesktopPortal::releaseHeldModifiers() {
@@ -138,52 +181,54 @@ bool RemoteDesktopPortal::releaseHeldModifiers() {
     outOfPlay_ = true;
     const auto held = held_();
     // Either hand's key may be the one held.
-    const std::pair<bool, std::array<platform::desktop::KeySymbol, 2>> keys[] = {
-        {held.control, {keysymControlL, keysymControlR}},
-        {held.shift, {keysymShiftL, keysymShiftR}},
-        {held.alt, {keysymAltL, keysymAltR}},
-        {held.super, {keysymSuperL, keysymSuperR}},
+    const std::pair<bool, std::array<int, 2>> keys[] = {
+        {held.control, {KEY_LEFTCTRL, KEY_RIGHTCTRL}},
+        {held.shift, {KEY_LEFTSHIFT, KEY_RIGHTSHIFT}},
+        {held.alt, {KEY_LEFTALT, KEY_RIGHTALT}},
+        {held.super, {KEY_LEFTMETA, KEY_RIGHTMETA}},
     };
     bool sent = true;
-    for (const auto& [on, symbols] : keys) {
+    for (const auto& [on, codes] : keys) {
         if (!on) continue;
-        for (const auto symbol : symbols) sent = sendKey(symbol, false) && sent;
+        for (const int code : codes) sent = sendKey(code, false) && sent;
     }
     return sent;
 }
 
+bool RemoteDesktopPortal::canType(std::string_view utf8) const {
+    const auto layout = layout_ ? layout_() : nullptr;
+    return layout && layout->canType(utf8);
+}
+
 bool RemoteDesktopPortal::type(std::string_view utf8) {
-    if (!releaseHeldModifiers()) return false;
+    const auto layout = layout_ ? layout_() : nullptr;
+    if (!layout || !layout->canType(utf8) || !releaseHeldModifiers()) return false;
     const QList<uint> characters = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
     for (qsizetype i = 0; i < characters.size(); ++i) {
-        const uint character = characters[i];
         // A CR LF line break is one Return.
-        if (character == U'\r' && i + 1 < characters.size() && characters[i + 1] == U'\n') continue;
-        const auto key = keysymFor(static_cast<char32_t>(character));
-        const bool down = sendKey(key, true);
-        const bool up = sendKey(key, false);  // also after a failed press: never leave a key held
-        if (!down || !up) return false;
+        if (characters[i] == U'\r' && i + 1 < characters.size() && characters[i + 1] == U'\n') continue;
+        const auto stroke = layout->strokeFor(static_cast<char32_t>(characters[i]));
+        if (!stroke || !strike(stroke->key, stroke->modifiers)) return false;
     }
     return true;
 }
 
 bool RemoteDesktopPortal::press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) {
+    const auto layout = layout_ ? layout_() : nullptr;
+    const auto stroke = layout ? layout->strokeFor(xkb_keysym_to_utf32(key)) : std::nullopt;
+    // Only a key typed alone: its level's own modifiers would change the command.
+    if (!stroke || !stroke->modifiers.empty()) return false;
     // Alone (a command shortcut), the press is an insertion of its own.
     const bool alone = !outOfPlay_;
     const bool released = releaseHeldModifiers();
     if (alone) outOfPlay_ = false;
     if (!released) return false;
-    QList<platform::desktop::KeySymbol> held;
-    if (modifiers.control) held << keysymControlL;
-    if (modifiers.shift) held << keysymShiftL;
-    if (modifiers.alt) held << keysymAltL;
-    if (modifiers.super) held << keysymSuperL;
-    bool sent = true;
-    for (const auto modifier : held) sent = sendKey(modifier, true) && sent;
-    sent = sendKey(key, true) && sent;
-    sent = sendKey(key, false) && sent;
-    for (auto it = held.rbegin(); it != held.rend(); ++it) sent = sendKey(*it, false) && sent;
-    return sent;
+    std::vector<int> held;
+    if (modifiers.control) held.push_back(KEY_LEFTCTRL);
+    if (modifiers.shift) held.push_back(KEY_LEFTSHIFT);
+    if (modifiers.alt) held.push_back(KEY_LEFTALT);
+    if (modifiers.super) held.push_back(KEY_LEFTMETA);
+    return strike(stroke->key, held);
 }
 
 }  // namespace talvero::desktop

@@ -6,23 +6,38 @@
 
 namespace talvero::desktop {
 
-bool openSoundSettings() {
-    struct Program {
+namespace {
+
+struct SettingsProgram {
+    QString path;
+    QStringList arguments;
+};
+
+// The first installed program: GNOME, KDE Plasma, then the stand-alone
+// PulseAudio/PipeWire mixer; an empty path when there is none.
+SettingsProgram soundSettingsProgram() {
+    const struct {
         const char* name;
         QStringList arguments;
-    };
-    // GNOME, KDE Plasma, then the stand-alone PulseAudio/PipeWire mixer.
-    const Program programs[] = {
+    } programs[] = {
         {"gnome-control-center", {"sound"}},
         {"systemsettings", {"kcm_pulseaudio"}},
         {"pavucontrol", {"--tab=4"}},
     };
     for (const auto& program : programs) {
         const QString path = QStandardPaths::findExecutable(QString::fromLatin1(program.name));
-        if (path.isEmpty()) continue;
-        return QProcess::startDetached(path, program.arguments);
+        if (!path.isEmpty()) return {path, program.arguments};
     }
-    return false;
+    return {};
+}
+
+}  // namespace
+
+bool hasSoundSettings() { return !soundSettingsProgram().path.isEmpty(); }
+
+bool openSoundSettings() {
+    const SettingsProgram program = soundSettingsProgram();
+    return !program.path.isEmpty() && QProcess::startDetached(program.path, program.arguments);
 }
 
 }  // namespace talvero::desktop

@@ -13,6 +13,7 @@
 #include "platform/desktop/KeyTyper.h"
 
 #include <SessionBusFixture.h>
+#include <TestSupport.h>
 #include <XvfbFixture.h>
 
 #include <QProcess>
@@ -24,11 +25,26 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 namespace {
 
 using platform::desktop::FocusedAccessible;
+
+// A runtime folder of the test program's own, set before the bus starts: the
+// accessibility bus puts its socket there, and test programs that run at the
+// same time (the shards) must not share one.
+class PrivateRuntimeFolder {
+public:
+    PrivateRuntimeFolder() {
+        std::filesystem::permissions(folder_.path(), std::filesystem::perms::owner_all);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder_.path().string()));
+    }
+
+private:
+    tvtest::ScratchDir folder_;
+};
 
 // A private session bus for the whole test program (AT-SPI connects once per
 // process, through the environment's address).
@@ -42,6 +58,7 @@ public:
     bool ready() const { return bus_.ready(); }
 
 private:
+    PrivateRuntimeFolder runtime_;  // before the bus, which starts the accessibility bus
     tvtest::SessionBusFixture bus_;
 };
 

@@ -1,17 +1,20 @@
 #pragma once
 // A stand-in for the desktop portal on a private session bus: the
 // GlobalShortcuts and RemoteDesktop interfaces with the request/response
-// pattern, restore tokens that a later start may reuse, and signals the test
-// fires. It answers on a thread of its own, so the code under test may block
-// on it. What it saw is read under a lock.
+// pattern, and the answers a real backend gives but a headless desktop will
+// not: a refusal, a consent still pending, a backend that restarts. It
+// answers on a thread of its own, so the code under test may block on it.
+// What it saw is read under a lock.
 
 #include <QDBusConnection>
 #include <QString>
 #include <QThread>
+#include <QVariantMap>
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -28,6 +31,14 @@ public:
         bool remoteDesktop = true;
     };
 
+    // How BindShortcuts answers.
+    enum class Binding {
+        preferred,  // binds each preferred trigger (unless refused by id)
+        none,       // success with an empty list, as KDE answers
+        cancelled,  // the user cancelled the desktop's dialog
+        pending,    // the dialog stays open until answerPendingBind()
+    };
+
     FakePortal(const std::string& busAddress, Interfaces interfaces);
     ~FakePortal();
     FakePortal(const FakePortal&) = delete;
@@ -36,14 +47,31 @@ public:
     bool ready() const { return ready_; }
 
     // ---- what the test sets ------------------------------------------------
-    void refuseRemoteDesktop(bool refuse);
-    // NotifyKeyboardKeysym fails from this many calls on (negative: never).
-    void failKeysAfter(int calls);
+    void setBinding(Binding binding);
+    // As KDE: CreateSession binds the shortcuts its options carry and answers with them.
+    void bindAtCreateSession(bool bind);
     void refuseShortcut(const QString& id);
+    // Answers a pending BindShortcuts with the preferred triggers.
+    void answerPendingBind();
+    // The user assigns `keys` to `id` in the desktop's settings (ShortcutsChanged).
+    void assignKeys(const QString& id, const QString& keys);
     void activate(const QString& shortcutID);
     void deactivate(const QString& shortcutID);
+    void closeShortcutSession();
+
+    void refuseRemoteDesktop(bool refuse);
+    // Start hands out no restore token (a RemoteDesktop of version 1).
+    void giveNoTokens(bool none);
+    // Start waits until answerPendingStart().
+    void holdStart(bool hold);
+    void answerPendingStart();
+    // Key calls fail from this many on (negative: never).
+    void failKeysAfter(int calls);
     // Ends the last RemoteDesktop session, as when the user revokes it.
     void closeRemoteSession();
+    // The portal's backend leaves the bus and comes back: every session is
+    // gone without a Closed signal, and keys for them are dropped unseen.
+    void restartBackend();
 
     // ---- what it saw -------------------------------------------------------
     // The triggers of the last BindShortcuts, by shortcut id.
@@ -51,38 +79,62 @@ public:
     // The descriptions of the last BindShortcuts (what the desktop's dialog shows), by shortcut id.
     std::map<QString, QString> boundDescriptions() const;
     int bindCalls() const;
+    // Every GlobalShortcuts CreateSession: its session_handle_token and the shortcut ids its options carried.
+    std::vector<std::pair<QString, std::vector<QString>>> shortcutSessions() const;
     // The restore token of every SelectDevices, empty when none was given.
     std::vector<QString> restoreTokensGiven() const;
     // Starts at which the user was asked (no valid restore token).
     int dialogs() const;
+    // RemoteDesktop sessions started.
+    int remoteStarts() const;
     // The token the last granted start handed out.
     QString currentToken() const;
-    // Every key event: keysym and pressed.
+    // Every key event taken: evdev code and pressed.
     std::vector<std::pair<int, bool>> keys() const;
 
 private:
     friend class FakePortalObject;
+    struct Pending {
+        QString path;          // the request object
+        QVariantMap results;   // what it will answer
+    };
     struct State {
-        bool refuseRemoteDesktop = false;
-        int failKeysAfter = -1;
+        Binding binding = Binding::preferred;
+        bool bindAtCreateSession = false;
         std::set<QString> refusedShortcuts;
         std::map<QString, QString> boundTriggers;
         std::map<QString, QString> boundDescriptions;
+        std::map<QString, QString> desktopKeys;  // what the desktop has bound now
         int bindCalls = 0;
+        std::vector<std::pair<QString, std::vector<QString>>> shortcutSessions;
+        std::optional<Pending> pendingBind;
+        bool refuseRemoteDesktop = false;
+        bool noTokens = false;
+        bool holdStart = false;
+        std::optional<Pending> pendingStart;
+        int failKeysAfter = -1;
         std::vector<QString> restoreTokensGiven;
         int dialogs = 0;
+        int remoteStarts = 0;
         int tokensIssued = 0;
         QString currentToken;
         QString shortcutsSession;
         QString remoteSession;
+        std::set<QString> portalSessions;  // session objects the portal holds (until closed)
+        std::set<QString> liveSessions;    // what the backend knows
         std::vector<std::pair<int, bool>> keys;
     };
     void sendShortcutSignal(const char* member, const QString& shortcutID);
+    void sendResponse(const Pending& pending);
+    void ownBackendName();
 
     mutable std::mutex mutex_;
     State state_;
     Interfaces interfaces_;
+    QString address_;
     QString connectionName_;
+    QString backendConnectionName_;
+    int backendGeneration_ = 0;
     QThread thread_;
     FakePortalObject* object_ = nullptr;
     bool ready_ = false;

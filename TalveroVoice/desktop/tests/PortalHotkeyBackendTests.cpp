@@ -1,8 +1,9 @@
 // The shortcut manager over the GlobalShortcuts portal, against a fake portal
-// on a private session bus: one binding per registration, Activated and
-// Deactivated as press and release (no watcher), Escape never bound, Fn
-// shortcuts on the path for a missing permission, refusals and a missing
-// portal as messages.
+// on a private session bus: the set asked for once per change, under the same
+// session token at every launch; Activated and Deactivated as press and
+// release (no watcher), also for shortcuts the desktop has bound no key for
+// yet; the desktop's bindings as it reports them; a declined dialog, a
+// pending one, a lost session and a missing portal; every answer logged.
 #include <gtest/gtest.h>
 
 #include "talvero/HotkeyManager.h"
@@ -16,15 +17,19 @@
 
 #include "FakePortal.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
 
+using talvero::DesktopBinding;
 using talvero::HotkeyManager;
 using talvero::KeyCombo;
 using talvero::ShortcutAction;
 using talvero::desktop::PortalHotkeyBackend;
+using Binding = desktoptest::FakePortal::Binding;
+using Bindings = std::map<ShortcutAction, DesktopBinding>;
 
 struct ShortcutReport {
     ShortcutAction action;
@@ -39,13 +44,21 @@ const QString altSpace = "key49-mod2048";
 
 class PortalHotkeyBackendTest : public ::testing::Test {
 protected:
-    void start(desktoptest::FakePortal::Interfaces interfaces) {
+    void start(desktoptest::FakePortal::Interfaces interfaces = {}) {
         ASSERT_TRUE(bus_.ready()) << "no private D-Bus session";
         portal_ = std::make_unique<desktoptest::FakePortal>(bus_.address(), interfaces);
         ASSERT_TRUE(portal_->ready());
-        const QDBusConnection client = QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), clientName_);
+        launch();
+    }
+    // The application starts: a connection, backend and manager of its own.
+    void launch() {
+        manager_.reset();
+        backend_.reset();
+        QDBusConnection::disconnectFromBus(clientName());
+        ++launches_;
+        const QDBusConnection client = QDBusConnection::connectToBus(QString::fromStdString(bus_.address()), clientName());
         ASSERT_TRUE(client.isConnected());
-        backend_ = std::make_shared<PortalHotkeyBackend>(client);
+        backend_ = std::make_shared<PortalHotkeyBackend>(client, [this](const std::string& line) { log_.push_back(line); });
         timers_ = std::make_shared<talvero::desktop::QtTimerScheduler>();
         manager_ = std::make_unique<HotkeyManager>(backend_, backend_, timers_);
         backend_->setReceiver(manager_.get());
@@ -56,21 +69,35 @@ protected:
     void TearDown() override {
         manager_.reset();
         backend_.reset();
-        QDBusConnection::disconnectFromBus(clientName_);
+        QDBusConnection::disconnectFromBus(clientName());
         portal_.reset();
     }
+    QString clientName() const { return QString("portal-hotkeys-client-%1").arg(launches_); }
 
-    bool waitForBinding(std::size_t count) {
-        return QTest::qWaitFor([&] { return backend_->boundShortcuts().size() >= count; }, 5000);
+    bool waitForBindings(const Bindings& expected) {
+        return QTest::qWaitFor([&] { return manager_->desktopBindings.get() == expected; }, 5000);
+    }
+    bool waitForReports(std::size_t count) {
+        return QTest::qWaitFor([&] { return reports_.size() >= count; }, 5000);
+    }
+    bool logged(const std::string& part) const {
+        return std::any_of(log_.begin(), log_.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
     }
 
-    const QString clientName_ = "portal-hotkeys-client";
+    static Bindings defaultsBound() {
+        return {{ShortcutAction::dictation, {true, "ALT+space"}},
+                {ShortcutAction::cleanupSelection, {true, "ALT+SHIFT+c"}},
+                {ShortcutAction::dictateFormat, {true, "ALT+SHIFT+space"}}};
+    }
+
+    int launches_ = 0;
     tvtest::SessionBusFixture bus_;
     std::unique_ptr<desktoptest::FakePortal> portal_;
     std::shared_ptr<PortalHotkeyBackend> backend_;
     std::shared_ptr<talvero::desktop::QtTimerScheduler> timers_;
     std::unique_ptr<HotkeyManager> manager_;
     std::vector<ShortcutReport> reports_;
+    std::vector<std::string> log_;
     int errorNotices_ = 0;
 };
 
@@ -94,13 +121,13 @@ TEST(PortalTriggerTest, CombinationsBecomeThePortalsTriggers) {
 }
 
 TEST_F(PortalHotkeyBackendTest, DefaultsAreBoundOnceAndActivationsArePressAndRelease) {
-    start({});
+    start();
     ASSERT_TRUE(backend_->isAvailable());
     manager_->registerAll({});
-    // Fn alone cannot be bound: dictation takes the fallback Alt-Space.
-    EXPECT_EQ(manager_->lastErrors, (std::map<ShortcutAction, std::string>{
-                                        {ShortcutAction::dictation, "This shortcut needs Accessibility permission."}}));
-    ASSERT_TRUE(waitForBinding(3));
+    // Right Ctrl alone cannot be bound: dictation asks for the fallback Alt-Space.
+    EXPECT_EQ(manager_->lastErrors,
+              (std::map<ShortcutAction, std::string>{{ShortcutAction::dictation, PortalHotkeyBackend::unwatchedText}}));
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
     EXPECT_EQ(portal_->boundTriggers(), (std::map<QString, QString>{
                                             {altShiftC, "ALT+SHIFT+c"}, {altShiftSpace, "ALT+SHIFT+space"}, {altSpace, "ALT+space"}}));
     // The desktop's shortcut dialog names the keys as a PC keyboard does.
@@ -110,76 +137,174 @@ TEST_F(PortalHotkeyBackendTest, DefaultsAreBoundOnceAndActivationsArePressAndRel
     EXPECT_EQ(portal_->bindCalls(), 1);
 
     portal_->activate(altShiftC);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports_.size() == 1; }, 3000));
+    ASSERT_TRUE(waitForReports(1));
     EXPECT_EQ(timers_->activeCount(), 0u);  // the desktop reports the release: no watcher
     portal_->activate(altShiftC);           // a second press while down: nothing
     portal_->deactivate(altShiftC);
     portal_->deactivate(altShiftC);  // a second release: nothing
     portal_->activate(altSpace);
     portal_->deactivate(altSpace);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports_.size() >= 4; }, 3000));
+    ASSERT_TRUE(waitForReports(4));
     QTest::qWait(100);
     EXPECT_EQ(reports_, (std::vector<ShortcutReport>{{ShortcutAction::cleanupSelection, true},
                                                      {ShortcutAction::cleanupSelection, false},
                                                      {ShortcutAction::dictation, true},
                                                      {ShortcutAction::dictation, false}}));
 
-    // The same set again keeps the binding; new ids still map to it.
+    // The same set again keeps the session; new ids still map to it.
     manager_->registerAll({});
     EXPECT_EQ(manager_->registeredHotKeys().count(4), 1u);
     QTest::qWait(100);
     EXPECT_EQ(portal_->bindCalls(), 1);
+    EXPECT_EQ(portal_->shortcutSessions().size(), 1u);
     reports_.clear();
     portal_->activate(altShiftSpace);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports_.size() == 1; }, 3000));
+    ASSERT_TRUE(waitForReports(1));
     EXPECT_EQ(reports_.front(), (ShortcutReport{ShortcutAction::dictateFormat, true}));
+    EXPECT_TRUE(logged("GlobalShortcuts.CreateSession granted"));
+    EXPECT_TRUE(logged("GlobalShortcuts.BindShortcuts granted with shortcuts"));
+}
+
+TEST_F(PortalHotkeyBackendTest, AnAnswerThatBindsNoKeyKeepsTheShortcutsAndTheirEvents) {
+    start();
+    portal_->setBinding(Binding::none);  // KDE: success, nothing bound, its settings opened instead
+    manager_->registerAll({});
+    ASSERT_TRUE(waitForBindings({{ShortcutAction::dictation, {true, ""}},
+                                 {ShortcutAction::cleanupSelection, {true, ""}},
+                                 {ShortcutAction::dictateFormat, {true, ""}}}));
+    EXPECT_EQ(manager_->registeredHotKeys().size(), 3u);
+    EXPECT_EQ(errorNotices_, 0);  // no refusal
+    EXPECT_TRUE(logged("shortcuts bound: none; without a key: key49-mod2048, key49-mod2560, key8-mod2560"));
+    EXPECT_NE(backend_->keyAssignmentPlace(), "");
+
+    // The user assigns a key in the desktop's settings and presses it.
+    portal_->assignKeys(altSpace, "Ctrl+Shift+F9");
+    Bindings assigned = {{ShortcutAction::dictation, {true, "Ctrl+Shift+F9"}},
+                         {ShortcutAction::cleanupSelection, {true, ""}},
+                         {ShortcutAction::dictateFormat, {true, ""}}};
+    ASSERT_TRUE(waitForBindings(assigned));
+    portal_->activate(altSpace);
+    portal_->deactivate(altSpace);
+    ASSERT_TRUE(waitForReports(2));
+    EXPECT_EQ(reports_, (std::vector<ShortcutReport>{{ShortcutAction::dictation, true}, {ShortcutAction::dictation, false}}));
+}
+
+TEST_F(PortalHotkeyBackendTest, TheSessionTokenAndTheAssignedKeysOutliveTheLaunch) {
+    start();
+    portal_->bindAtCreateSession(true);  // KDE binds what CreateSession carries
+    manager_->registerAll({});
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
+    EXPECT_EQ(portal_->bindCalls(), 0);  // nothing left to bind: no dialog
+    portal_->assignKeys(altShiftC, "Meta+K");
+
+    launch();
+    manager_->registerAll({});
+    Bindings kept = defaultsBound();
+    kept[ShortcutAction::cleanupSelection] = {true, "Meta+K"};
+    ASSERT_TRUE(waitForBindings(kept));
+    const auto sessions = portal_->shortcutSessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[0].first, PortalHotkeyBackend::sessionToken);
+    EXPECT_EQ(sessions[1].first, PortalHotkeyBackend::sessionToken);
+    auto asked = sessions[1].second;
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<QString>{altSpace, altShiftSpace, altShiftC}));
+    portal_->activate(altShiftC);
+    ASSERT_TRUE(waitForReports(1));
+    EXPECT_EQ(reports_.front(), (ShortcutReport{ShortcutAction::cleanupSelection, true}));
+}
+
+TEST_F(PortalHotkeyBackendTest, APendingDialogIsWaitedForAndADeclinedOneRefuses) {
+    start();
+    portal_->setBinding(Binding::pending);
+    manager_->registerAll({});
+    const Bindings waiting = {{ShortcutAction::dictation, {false, ""}},
+                              {ShortcutAction::cleanupSelection, {false, ""}},
+                              {ShortcutAction::dictateFormat, {false, ""}}};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->bindCalls() == 1; }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(manager_->desktopBindings.get(), waiting);
+    // A change of the shortcuts waits for the open dialog.
+    manager_->registerAll({{ShortcutAction::cleanupSelection, KeyCombo{40, talvero::kCarbonControl | talvero::kCarbonShift, "", false, false}}});
+    QTest::qWait(100);
+    EXPECT_EQ(portal_->shortcutSessions().size(), 1u);
+    portal_->setBinding(Binding::preferred);
+    portal_->answerPendingBind();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->shortcutSessions().size() == 2; }, 5000));
+    ASSERT_TRUE(waitForBindings({{ShortcutAction::dictation, {true, "ALT+space"}},
+                                 {ShortcutAction::cleanupSelection, {true, "CTRL+SHIFT+k"}},
+                                 {ShortcutAction::dictateFormat, {true, "ALT+SHIFT+space"}}}));
+
+    // The user declines the next dialog.
+    portal_->setBinding(Binding::cancelled);
+    manager_->registerAll({{ShortcutAction::cleanupSelection, KeyCombo{2, talvero::kCarbonControl | talvero::kCarbonShift, "", false, false}}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return errorNotices_ > 0 && manager_->registeredHotKeys().empty(); }, 5000));
+    EXPECT_EQ(manager_->lastErrors.at(ShortcutAction::cleanupSelection), PortalHotkeyBackend::declinedText);
+    EXPECT_EQ(manager_->lastErrors.at(ShortcutAction::dictateFormat), PortalHotkeyBackend::declinedText);
+    EXPECT_TRUE(manager_->desktopBindings.get().empty());
+    EXPECT_TRUE(logged("BindShortcuts cancelled by the user"));
+}
+
+TEST_F(PortalHotkeyBackendTest, ALostSessionIsMadeAgain) {
+    start();
+    manager_->registerAll({});
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
+    portal_->activate(altShiftSpace);
+    ASSERT_TRUE(waitForReports(1));
+
+    // The desktop closes the session while the shortcut is down.
+    portal_->closeShortcutSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->shortcutSessions().size() == 2; }, 5000));
+    ASSERT_TRUE(waitForReports(2));
+    EXPECT_EQ(reports_[1], (ShortcutReport{ShortcutAction::dictateFormat, false}));
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
+
+    // The backend restarts: no Closed signal comes, the session is gone all the same.
+    portal_->restartBackend();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->shortcutSessions().size() == 3; }, 5000));
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
+    portal_->activate(altShiftC);
+    ASSERT_TRUE(waitForReports(3));
+    EXPECT_EQ(reports_[2], (ShortcutReport{ShortcutAction::cleanupSelection, true}));
+    EXPECT_TRUE(logged("shortcut session lost"));
 }
 
 TEST_F(PortalHotkeyBackendTest, TheModifiersOfAShortcutStillDownAreKnown) {
-    start({});
+    start();
     manager_->registerAll({});
-    ASSERT_TRUE(waitForBinding(3));
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
     const auto held = [this] {
         const auto modifiers = backend_->heldShortcutModifiers();
         return std::vector<bool>{modifiers.control, modifiers.shift, modifiers.alt, modifiers.super};
     };
     EXPECT_EQ(held(), (std::vector<bool>{false, false, false, false}));
     portal_->activate(altShiftSpace);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports_.size() == 1; }, 3000));
+    ASSERT_TRUE(waitForReports(1));
     EXPECT_EQ(held(), (std::vector<bool>{false, true, true, false}));
     portal_->deactivate(altShiftSpace);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports_.size() == 2; }, 3000));
+    ASSERT_TRUE(waitForReports(2));
     EXPECT_EQ(held(), (std::vector<bool>{false, false, false, false}));
 }
 
 TEST_F(PortalHotkeyBackendTest, EscapeIsNotBoundWhileRecording) {
-    start({});
+    start();
     manager_->registerAll({});
     EXPECT_FALSE(manager_->registerEscape());
     EXPECT_EQ(manager_->registeredHotKeys().count(HotkeyManager::escapeHotKeyID), 0u);
 }
 
-TEST_F(PortalHotkeyBackendTest, ACombinationTheDesktopRefusesIsReportedAndDropped) {
-    start({});
-    portal_->refuseShortcut(altShiftC);
-    manager_->registerAll({});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return errorNotices_ == 1; }, 5000));
-    EXPECT_EQ(manager_->lastErrors.at(ShortcutAction::cleanupSelection), PortalHotkeyBackend::refusedText);
-    for (const auto& [id, action] : manager_->registeredHotKeys()) {
-        EXPECT_NE(action, ShortcutAction::cleanupSelection) << id;
-    }
-    EXPECT_EQ(backend_->boundShortcuts().size(), 2u);
-}
-
-TEST_F(PortalHotkeyBackendTest, WithoutThePortalEveryShortcutSaysSo) {
+TEST_F(PortalHotkeyBackendTest, WithoutThePortalEveryShortcutSaysSoAndWhatToUseInstead) {
     start({.globalShortcuts = false, .remoteDesktop = true});
     EXPECT_FALSE(backend_->isAvailable());
+    EXPECT_FALSE(manager_->desktopBindsKeys());
     manager_->registerAll({});
     const std::string missing = PortalHotkeyBackend::unavailableText;
+    EXPECT_NE(missing.find("record button"), std::string::npos);
     EXPECT_EQ(manager_->lastErrors, (std::map<ShortcutAction, std::string>{{ShortcutAction::dictation, missing},
                                                                            {ShortcutAction::cleanupSelection, missing},
                                                                            {ShortcutAction::dictateFormat, missing}}));
     EXPECT_TRUE(manager_->registeredHotKeys().empty());
+    EXPECT_TRUE(logged("no GlobalShortcuts"));
 }
 
 }  // namespace

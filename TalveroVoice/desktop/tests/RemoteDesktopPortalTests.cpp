@@ -1,12 +1,14 @@
 // Typing over the RemoteDesktop portal, against a fake portal on a private
-// session bus: the user is asked once and the restore token, kept in an
-// owner-only keychain file, starts the next session silently; keysyms carry
-// the characters; a refusal or a missing portal only copies, and a failure
-// while typing is reported as such.
+// session bus: keys of the compositor's layout, text with a character the
+// layout lacks only copied; the user asked once, with the restore token (kept
+// in an owner-only keychain file) or, where the portal keeps none, the
+// remembered permission starting later sessions; a refusal, a pending consent,
+// a closed session and a restarted backend; answers logged, tokens never.
 #include <gtest/gtest.h>
 
 #include "talvero/TextInsertion.h"
 #include "talvero/desktop/DesktopAccessibility.h"
+#include "talvero/desktop/KeyboardLayout.h"
 #include "talvero/desktop/QtClipboard.h"
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/desktop/RemoteDesktopPortal.h"
@@ -16,13 +18,15 @@
 #include <SessionBusFixture.h>
 #include <TestSupport.h>
 
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QGuiApplication>
-#include <QClipboard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "FakePortal.h"
+
+#include <linux/input-event-codes.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,7 +36,18 @@
 namespace {
 
 using talvero::InsertionOutcome;
+using talvero::desktop::KeyboardLayout;
 using talvero::desktop::RemoteDesktopPortal;
+using Keys = std::vector<std::pair<int, bool>>;
+using Stroke = KeyboardLayout::Stroke;
+
+// A key struck alone, and one under Shift.
+Keys tap(int key) { return {{key, true}, {key, false}}; }
+Keys shifted(int key) { return {{KEY_LEFTSHIFT, true}, {key, true}, {key, false}, {KEY_LEFTSHIFT, false}}; }
+Keys operator+(Keys a, const Keys& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 class RemoteDesktopPortalTest : public ::testing::Test {
 protected:
@@ -49,7 +64,10 @@ protected:
         portal_.reset();
     }
 
-    std::shared_ptr<RemoteDesktopPortal> open() { return std::make_shared<RemoteDesktopPortal>(client_, keychain_); }
+    std::shared_ptr<RemoteDesktopPortal> open() {
+        return std::make_shared<RemoteDesktopPortal>(
+            client_, keychain_, [this] { return layout_; }, [this](const std::string& line) { log_.push_back(line); });
+    }
 
     // Starts a session and waits for the answer; whether it was granted.
     static bool startAndWait(RemoteDesktopPortal& remote, bool mayAsk) {
@@ -62,11 +80,14 @@ protected:
         answered.wait(5000);
         return remote.isGranted();
     }
+    static bool waitUntilGranted(RemoteDesktopPortal& remote) {
+        return QTest::qWaitFor([&] { return remote.isGranted(); }, 5000);
+    }
 
-    std::optional<std::string> storedToken() {
-        const auto stored = keychain_->load(RemoteDesktopPortal::restoreTokenAccount);
-        if (!stored) return std::nullopt;
-        return std::string(stored->begin(), stored->end());
+    std::optional<std::string> stored(const char* account) {
+        const auto bytes = keychain_->load(account);
+        if (!bytes) return std::nullopt;
+        return std::string(bytes->begin(), bytes->end());
     }
 
     talvero::TextInserter inserter(const std::shared_ptr<RemoteDesktopPortal>& remote) {
@@ -84,17 +105,47 @@ protected:
     std::unique_ptr<desktoptest::FakePortal> portal_;
     QDBusConnection client_{QString()};
     std::shared_ptr<sembrel::LinkKeychain> keychain_;
+    std::shared_ptr<const KeyboardLayout> layout_ = KeyboardLayout::fromNames("us");
+    std::vector<std::string> log_;
 };
 
-TEST(RemoteDesktopKeysymTest, CharactersBecomeKeysyms) {
-    const std::vector<std::pair<char32_t, std::uint32_t>> rows = {
-        {U'a', 0x61},          {U'Z', 0x5a},          {U' ', 0x20},         {U'\u00df', 0xdf},  // ß
-        {U'\u00e9', 0xe9},     {U'\n', 0xff0d},       {U'\t', 0xff09},      {U'\u20ac', 0x10020ac},  // €
-        {U'\U0001F600', 0x101F600},
+TEST(KeyboardLayoutTest, EachCharacterTakesTheKeyItsLayoutTypesItWith) {
+    struct Row {
+        const char* layouts;
+        char32_t character;
+        std::optional<Stroke> stroke;
     };
-    for (const auto& [character, keysym] : rows) {
-        EXPECT_EQ(RemoteDesktopPortal::keysymFor(character), keysym) << static_cast<std::uint32_t>(character);
+    const std::vector<Row> rows = {
+        {"us", U'a', Stroke{KEY_A, {}}},
+        {"us", U'A', Stroke{KEY_A, {KEY_LEFTSHIFT}}},
+        {"us", U'@', Stroke{KEY_2, {KEY_LEFTSHIFT}}},
+        {"us", U' ', Stroke{KEY_SPACE, {}}},
+        {"us", U'\n', Stroke{KEY_ENTER, {}}},
+        {"us", U'\t', Stroke{KEY_TAB, {}}},
+        {"us", U'*', Stroke{KEY_8, {KEY_LEFTSHIFT}}},  // not the keypad's
+        {"us", U'\u00FC', std::nullopt},                // ü
+        {"us", U'\u2013', std::nullopt},                // en dash
+        {"us", U'\u2713', std::nullopt},                // check mark
+        {"de", U'\u00FC', Stroke{KEY_LEFTBRACE, {}}},
+        {"de", U'\u00DF', Stroke{KEY_MINUS, {}}},
+        {"de", U'z', Stroke{KEY_Y, {}}},
+        {"de", U'@', Stroke{KEY_Q, {KEY_RIGHTALT}}},
+        {"de", U'\u20AC', Stroke{KEY_E, {KEY_RIGHTALT}}},  // €
+        {"de", U'\u00E9', std::nullopt},                   // é only through a dead key
+        // Two layouts: the active one is not known, so only keys both agree on.
+        {"us,de", U'a', Stroke{KEY_A, {}}},
+        {"us,de", U'z', std::nullopt},
+        {"us,de", U'\u00FC', std::nullopt},
+    };
+    for (const auto& row : rows) {
+        const auto layout = KeyboardLayout::fromNames(row.layouts);
+        ASSERT_TRUE(layout) << row.layouts;
+        EXPECT_EQ(layout->strokeFor(row.character), row.stroke)
+            << row.layouts << " U+" << std::hex << static_cast<std::uint32_t>(row.character);
     }
+    EXPECT_TRUE(KeyboardLayout::fromNames("de")->canType("Grüße, Maren!\n"));
+    EXPECT_FALSE(KeyboardLayout::fromNames("us")->canType("Grüße"));
+    EXPECT_FALSE(KeyboardLayout::fromKeymap("not a keymap"));
 }
 
 TEST_F(RemoteDesktopPortalTest, TheUserIsAskedOnceAndTheRestoreTokenStartsTheNextSession) {
@@ -102,35 +153,94 @@ TEST_F(RemoteDesktopPortalTest, TheUserIsAskedOnceAndTheRestoreTokenStartsTheNex
     {
         auto remote = open();
         ASSERT_TRUE(remote->isAvailable());
-        remote->start(false);  // nothing stored yet: no dialog at start-up
+        remote->start(false);  // nothing allowed yet: no dialog at start-up
         QTest::qWait(100);
         EXPECT_FALSE(remote->isGranted());
         EXPECT_EQ(portal_->dialogs(), 0);
 
         ASSERT_TRUE(startAndWait(*remote, true));
         EXPECT_EQ(portal_->dialogs(), 1);
-        EXPECT_EQ(storedToken(), portal_->currentToken().toStdString());
+        EXPECT_EQ(stored(RemoteDesktopPortal::restoreTokenAccount), portal_->currentToken().toStdString());
         const auto file = scratch_.path() / sembrel::LinkKeychain::fileName();
         EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
-        ASSERT_TRUE(remote->type("a\u00DF\U0001F600\r\n"));
-        EXPECT_EQ(portal_->keys(), (std::vector<std::pair<int, bool>>{{0x61, true},
-                                                                      {0x61, false},
-                                                                      {0xdf, true},
-                                                                      {0xdf, false},
-                                                                      {0x101F600, true},
-                                                                      {0x101F600, false},
-                                                                      {0xff0d, true},
-                                                                      {0xff0d, false}}));
+        ASSERT_TRUE(remote->type("aA\r\n"));
+        EXPECT_EQ(portal_->keys(), tap(KEY_A) + shifted(KEY_A) + tap(KEY_ENTER));
     }
     const QString firstToken = portal_->currentToken();
     auto again = open();
     ASSERT_TRUE(startAndWait(*again, false));
     EXPECT_EQ(portal_->dialogs(), 1);  // not asked again
     EXPECT_EQ(portal_->restoreTokensGiven(), (std::vector<QString>{QString(), firstToken}));
-    EXPECT_EQ(storedToken(), portal_->currentToken().toStdString());  // the new token replaced the used one
+    EXPECT_EQ(stored(RemoteDesktopPortal::restoreTokenAccount), portal_->currentToken().toStdString());
     EXPECT_NE(portal_->currentToken(), firstToken);
+    for (const auto& line : log_) EXPECT_EQ(line.find("restore-"), std::string::npos) << line;
+    EXPECT_TRUE(std::any_of(log_.begin(), log_.end(), [](const auto& line) {
+        return line == "desktop portal: RemoteDesktop.Start granted with devices, restore_token";
+    }));
+}
+
+TEST_F(RemoteDesktopPortalTest, WithoutARestoreTokenTheNextLaunchStartsTheSessionAgain) {
+    start();
+    portal_->giveNoTokens(true);  // portal 1.16 drops persist_mode
+    {
+        auto remote = open();
+        ASSERT_TRUE(startAndWait(*remote, true));
+        EXPECT_FALSE(stored(RemoteDesktopPortal::restoreTokenAccount));
+    }
+    auto again = open();
+    ASSERT_TRUE(startAndWait(*again, false));
+    EXPECT_EQ(portal_->remoteStarts(), 2);
+    ASSERT_TRUE(again->type("ok"));
+    EXPECT_EQ(portal_->keys(), tap(KEY_O) + tap(KEY_K));
+
+    // Once refused, later launches do not ask by themselves.
+    again.reset();
+    portal_->refuseRemoteDesktop(true);
+    auto refused = open();
+    EXPECT_FALSE(startAndWait(*refused, true));
+    EXPECT_FALSE(stored(RemoteDesktopPortal::allowedAccount));
+    auto quiet = open();
+    quiet->start(false);
+    QTest::qWait(100);
+    EXPECT_FALSE(quiet->isStarting());
+    EXPECT_EQ(portal_->dialogs(), 3);
+}
+
+TEST_F(RemoteDesktopPortalTest, WhileTheDesktopWaitsForConsentTextIsOnlyCopied) {
+    start();
+    portal_->holdStart(true);
+    auto remote = open();
+    remote->start(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->dialogs() == 1; }, 5000));
+    EXPECT_TRUE(remote->isStarting());
+    remote->start(true);  // pressed again while the dialog is open: no second dialog
+    QTest::qWait(100);
+    EXPECT_EQ(portal_->dialogs(), 1);
+    EXPECT_EQ(inserter(remote).insertText("not yet", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_TRUE(portal_->keys().empty());
+
+    portal_->answerPendingStart();
+    ASSERT_TRUE(waitUntilGranted(*remote));
+    EXPECT_FALSE(remote->isStarting());
+    EXPECT_EQ(inserter(remote).insertText("now", false, false, std::nullopt), InsertionOutcome::inserted);
+}
+
+TEST_F(RemoteDesktopPortalTest, TextWithACharacterTheLayoutLacksIsOnlyCopied) {
+    start();
+    auto remote = open();
+    ASSERT_TRUE(startAndWait(*remote, true));
+    EXPECT_EQ(inserter(remote).insertText("Grüße – ✓", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_TRUE(portal_->keys().empty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Grüße – ✓");
+
+    layout_ = KeyboardLayout::fromNames("de");  // the user switched layouts
+    EXPECT_EQ(inserter(remote).insertText("Grüße", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(portal_->keys(), shifted(KEY_G) + tap(KEY_R) + tap(KEY_LEFTBRACE) + tap(KEY_MINUS) + tap(KEY_E));
+
+    layout_.reset();  // no keymap from the compositor: nothing is typed
+    EXPECT_FALSE(remote->canType("a"));
 }
 
 TEST_F(RemoteDesktopPortalTest, CommandShortcutsHoldTheirModifiers) {
@@ -138,8 +248,7 @@ TEST_F(RemoteDesktopPortalTest, CommandShortcutsHoldTheirModifiers) {
     auto remote = open();
     ASSERT_TRUE(startAndWait(*remote, true));
     ASSERT_TRUE(inserter(remote).postCommandShortcut(talvero::CommandKey::paste));
-    EXPECT_EQ(portal_->keys(),
-              (std::vector<std::pair<int, bool>>{{0xffe3, true}, {0x76, true}, {0x76, false}, {0xffe3, false}}));
+    EXPECT_EQ(portal_->keys(), (Keys{{KEY_LEFTCTRL, true}, {KEY_V, true}, {KEY_V, false}, {KEY_LEFTCTRL, false}}));
 }
 
 TEST_F(RemoteDesktopPortalTest, ModifiersOfAShortcutStillDownAreReleasedBeforeTheText) {
@@ -150,22 +259,25 @@ TEST_F(RemoteDesktopPortalTest, ModifiersOfAShortcutStillDownAreReleasedBeforeTh
     remote->setHeldModifiers([&held] { return held; });
     EXPECT_EQ(inserter(remote).insertText("bad text of more than one chunk", true, false, std::nullopt),
               InsertionOutcome::inserted);
-    using Keys = std::vector<std::pair<int, bool>>;
     auto keys = portal_->keys();
-    const Keys released = {{0xffe1, false}, {0xffe2, false}, {0xffe9, false}, {0xffea, false}};
+    const Keys released = {{KEY_LEFTSHIFT, false}, {KEY_RIGHTSHIFT, false}, {KEY_LEFTALT, false}, {KEY_RIGHTALT, false}};
     ASSERT_GT(keys.size(), released.size());
     EXPECT_EQ(Keys(keys.begin(), keys.begin() + 4), released);
     // Once per insertion, and never pressed back.
-    const auto isModifier = [](const auto& key) { return key.first >= 0xffe1 && key.first <= 0xffee; };
+    const auto isModifier = [](const auto& key) {
+        return key.first == KEY_LEFTSHIFT || key.first == KEY_RIGHTSHIFT || key.first == KEY_LEFTALT ||
+               key.first == KEY_RIGHTALT;
+    };
     EXPECT_EQ(std::count_if(keys.begin(), keys.end(), isModifier), 4);
-    EXPECT_EQ(keys.back(), (std::pair<int, bool>{0xff0d, false}));  // the Return
+    EXPECT_EQ(keys.back(), (std::pair<int, bool>{KEY_ENTER, false}));  // the Return
 
     // A command shortcut on its own releases them too.
     held = {.control = true};
     const std::size_t before = keys.size();
     ASSERT_TRUE(inserter(remote).postCommandShortcut(talvero::CommandKey::paste));
     keys = portal_->keys();
-    const Keys paste = {{0xffe3, false}, {0xffe4, false}, {0xffe3, true}, {0x76, true}, {0x76, false}, {0xffe3, false}};
+    const Keys paste = {{KEY_LEFTCTRL, false}, {KEY_RIGHTCTRL, false}, {KEY_LEFTCTRL, true},
+                        {KEY_V, true},         {KEY_V, false},         {KEY_LEFTCTRL, false}};
     EXPECT_EQ(Keys(keys.begin() + static_cast<std::ptrdiff_t>(before), keys.end()), paste);
 }
 
@@ -177,7 +289,7 @@ TEST_F(RemoteDesktopPortalTest, ARefusalOrAMissingPortalOnlyCopies) {
         auto remote = open();
         EXPECT_EQ(remote->isAvailable(), portalThere);
         EXPECT_FALSE(startAndWait(*remote, true));
-        EXPECT_FALSE(storedToken());
+        EXPECT_FALSE(stored(RemoteDesktopPortal::restoreTokenAccount));
         EXPECT_EQ(inserter(remote).insertText("kept on the clipboard", false, false, std::nullopt),
                   InsertionOutcome::copied);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept on the clipboard");
@@ -187,27 +299,42 @@ TEST_F(RemoteDesktopPortalTest, ARefusalOrAMissingPortalOnlyCopies) {
     }
 }
 
-TEST_F(RemoteDesktopPortalTest, AFailureWhileTypingIsReported) {
+TEST_F(RemoteDesktopPortalTest, AFailureWhileTypingIsReportedAndTheSessionOpenedAgain) {
     start();
     auto remote = open();
     ASSERT_TRUE(startAndWait(*remote, true));
-    portal_->failKeysAfter(21);  // part of the second chunk
+    portal_->failKeysAfter(21);  // part of the first chunk
     EXPECT_EQ(inserter(remote).insertText("a text longer than one chunk of eighteen", false, false, std::nullopt),
               InsertionOutcome::copiedAfterFailure);
     EXPECT_EQ(portal_->keys().size(), 21u);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "a text longer than one chunk of eighteen");
+    portal_->failKeysAfter(-1);
+    ASSERT_TRUE(waitUntilGranted(*remote));
+    EXPECT_EQ(portal_->dialogs(), 1);  // the restore token: not asked again
 }
 
-TEST_F(RemoteDesktopPortalTest, ASessionTheDesktopEndsIsNoLongerTrusted) {
+TEST_F(RemoteDesktopPortalTest, ALostSessionIsNoLongerTrustedAndStartsAgain) {
     start();
+    portal_->giveNoTokens(true);
     auto remote = open();
     ASSERT_TRUE(startAndWait(*remote, true));
+
+    // The desktop ends the session.
     QSignalSpy ended(remote.get(), &RemoteDesktopPortal::grantedChanged);
     portal_->closeRemoteSession();
     ASSERT_TRUE(ended.wait(5000));
     EXPECT_FALSE(remote->isGranted());
     EXPECT_EQ(inserter(remote).insertText("only copied", false, false, std::nullopt), InsertionOutcome::copied);
     EXPECT_TRUE(portal_->keys().empty());
+    ASSERT_TRUE(waitUntilGranted(*remote));
+
+    // The backend restarts: its sessions are gone without a word, and keys
+    // sent for them would vanish.
+    portal_->restartBackend();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->remoteStarts() == 3; }, 5000));
+    ASSERT_TRUE(waitUntilGranted(*remote));
+    EXPECT_EQ(inserter(remote).insertText("hi", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(portal_->keys(), tap(KEY_H) + tap(KEY_I));
 }
 
 }  // namespace

@@ -212,7 +212,8 @@ TEST_F(X11HotkeyBackendTest, ACombinationAnotherClientHoldsIsReportedAndNotRegis
 TEST_F(X11HotkeyBackendTest, WithoutXTestTheFnShortcutFallsBackToAltSpace) {
     trusted_ = false;
     manager_->registerAll({});
-    EXPECT_EQ(manager_->lastErrors.at(ShortcutAction::dictation), "This shortcut needs Accessibility permission.");
+    EXPECT_EQ(manager_->lastErrors.at(ShortcutAction::dictation), backend_->unwatchedKeyMessage());
+    EXPECT_NE(backend_->unwatchedKeyMessage().find("XTest"), std::string::npos);
     bool fallback = false;
     for (const auto& [id, action] : manager_->registeredHotKeys()) fallback |= action == ShortcutAction::dictation;
     EXPECT_TRUE(fallback);

@@ -4,6 +4,7 @@
 #include "talvero/ModelStore.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/TimerScheduler.h"
+#include "talvero/pages/CountText.h"
 
 #include <QPointer>
 #include <QSysInfo>
@@ -56,9 +57,9 @@ std::string diagnosticsText(const DiagnosticsFacts& facts) {
 std::vector<std::pair<std::string, std::string>> systemRows(const DiagnosticsFacts& facts) {
     const ModelDescriptor* row = ModelDescriptor::find(facts.defaultModelID);
     return {{"System", facts.systemVersion},
-            {"Chip", facts.machine},
+            {"Processor", facts.machine},
             {"Default model", row ? row->name : std::string("None")},
-            {"Installed models", std::to_string(facts.installedIDs.size())},
+            {"Installed models", countText(static_cast<std::int64_t>(facts.installedIDs.size()))},
             {"History", facts.historyEnabled ? "On" : "Off"}};
 }
 

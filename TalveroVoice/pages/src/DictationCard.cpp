@@ -2,6 +2,7 @@
 
 #include "talvero/LanguageOption.h"
 #include "talvero/SettingsStore.h"
+#include "talvero/pages/DesktopAccessTexts.h"
 
 #include <charconv>
 #include <cmath>
@@ -22,9 +23,9 @@ std::string sensitivityLabel(double sensitivity) {
     return std::string(text, end) + "\u00D7";
 }
 
-const std::vector<SettingSwitchRow>& pasteFormattingRows() {
-    static const std::vector<SettingSwitchRow> rows{
-        {"Paste into active app", "Needs Accessibility; otherwise text is copied.", &SettingsStore::autoInsert},
+std::vector<SettingSwitchRow> pasteFormattingRows(PermissionsCenter::KeyAccess keyAccess) {
+    return {
+        {"Paste into active app", pasteIntoAppDetail(keyAccess), &SettingsStore::autoInsert},
         {"Space after pasting", "Keeps the next sentence from running into this one.",
          &SettingsStore::addSpaceAfterPaste},
         {"Press Return after pasting", "Sends Return after the insertion.", &SettingsStore::pressEnterAfterInsertion},
@@ -32,7 +33,6 @@ const std::vector<SettingSwitchRow>& pasteFormattingRows() {
         {"Write numbers as digits", "\u201Ctwenty five\u201D becomes 25 in English and German.",
          &SettingsStore::writeNumbersAsDigits},
     };
-    return rows;
 }
 
 }  // namespace talvero::pages

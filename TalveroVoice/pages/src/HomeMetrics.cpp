@@ -1,11 +1,12 @@
 #include "talvero/pages/HomeMetrics.h"
 
+#include "talvero/pages/CountText.h"
 #include "talvero/pages/WordCount.h"
 
 #include "DayLocator.h"
 
 #include <chrono>
-#include <cstdio>
+#include <cmath>
 #include <set>
 
 namespace talvero::pages {
@@ -99,11 +100,11 @@ HomeMetrics computeHomeMetrics(const HomeSnapshot& snapshot, const CalendarHelpe
     return metrics;
 }
 
-std::vector<std::string> homeMetricTexts(const HomeMetrics& metrics) {
-    char minutes[64];
-    std::snprintf(minutes, sizeof minutes, "%.0f", metrics.minutes);
-    return {std::to_string(metrics.wordCount), std::to_string(metrics.sessionCount), minutes,
-            std::to_string(metrics.streakDays)};
+std::vector<std::string> homeMetricTexts(const HomeMetrics& metrics, const std::string& locale) {
+    // Whole minutes, halves to even.
+    const auto minutes = std::isfinite(metrics.minutes) ? static_cast<std::int64_t>(std::nearbyint(metrics.minutes)) : 0;
+    return {countText(metrics.wordCount, locale), countText(metrics.sessionCount, locale), countText(minutes, locale),
+            countText(metrics.streakDays, locale)};
 }
 
 }  // namespace talvero::pages

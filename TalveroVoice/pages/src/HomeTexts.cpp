@@ -1,5 +1,7 @@
 #include "talvero/pages/HomeTexts.h"
 
+#include "talvero/pages/CountText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,12 +10,8 @@ namespace talvero::pages {
 
 using Kind = RecordingState::Kind;
 
-bool needsAccessBanner(const KeyCombo& configured, bool accessibilityTrusted) {
-    return (configured.usesFunction || configured.modifierOnly) && !accessibilityTrusted;
-}
-
-KeyCombo effectiveDictationShortcut(const KeyCombo& configured, bool accessibilityTrusted) {
-    if (!needsAccessBanner(configured, accessibilityTrusted)) return configured;
+KeyCombo effectiveDictationShortcut(const KeyCombo& configured, bool keysWatched) {
+    if (keysWatched || !(configured.usesFunction || configured.modifierOnly)) return configured;
     return KeyCombo{49, kCarbonOption, "Alt+Space", false, false};
 }
 
@@ -92,15 +90,19 @@ std::string heroStateLabel(const RecordingState& state) {
     return "Ready";
 }
 
-std::string heroHint(const RecordingState& state, const std::string& shortcutDisplay, bool pushToTalk) {
+std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk) {
+    std::string keys;
+    for (const auto& key : trigger.keys) keys += (keys.empty() ? "" : "+") + key;
     switch (state.kind) {
     case Kind::requestingPermission: return "Approve microphone access in the system prompt";
-    case Kind::recording: return pushToTalk ? "Release to finish" : "Press " + shortcutDisplay + " to finish";
+    case Kind::recording:
+        if (keys.empty()) return "Click the record button to finish";
+        return pushToTalk ? "Release to finish" : "Press " + keys + " to finish";
     case Kind::transcribing: return "Transcribing on this computer…";
     case Kind::idle:
     case Kind::failed: break;
     }
-    return "Press " + shortcutDisplay + " anywhere";
+    return keys.empty() ? trigger.missing : "Press " + keys + " anywhere";
 }
 
 std::string heroCancelLabel(const RecordingState& state) {
@@ -119,6 +121,25 @@ std::string liveStatusText(bool audioPaused, const std::string& preview) {
     if (audioPaused) return "Paused while audio plays";
     if (preview.empty()) return "Waiting for speech…";
     return preview;
+}
+
+std::optional<DictationBanner> dictationBanner(const RecordingState& state, std::size_t keptRecordings,
+                                               bool modelDamaged) {
+    DictationBanner banner;
+    if (state.kind == Kind::failed) {
+        banner.message = state.message;
+        banner.dismiss = true;
+    } else if (state.kind == Kind::idle && keptRecordings > 0) {
+        banner.message = keptRecordings == 1
+                             ? "A recording is waiting to be transcribed."
+                             : countText(static_cast<std::int64_t>(keptRecordings)) + " recordings are waiting to be transcribed.";
+    } else {
+        return std::nullopt;
+    }
+    banner.reinstall = modelDamaged;
+    banner.retry = keptRecordings > 0 && !modelDamaged;
+    banner.remove = keptRecordings > 0;
+    return banner;
 }
 
 void dismissFailure(platform::Observable<RecordingState>& state) {

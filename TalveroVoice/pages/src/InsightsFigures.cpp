@@ -174,6 +174,14 @@ std::string appSymbol(const std::string& label) {
     return "macwindow";
 }
 
+std::string timeOfDaySymbol(const std::string& slot) {
+    if (slot == "Morning") return "sunrise";
+    if (slot == "Afternoon") return "sun.max";
+    if (slot == "Evening") return "sunset";
+    if (slot == "Night") return "moon";
+    return "clock";
+}
+
 std::vector<AppUsage> topApps(const RecordList& inRange) {
     std::unordered_map<std::string, std::int64_t> totals;
     for (const auto& record : inRange) {

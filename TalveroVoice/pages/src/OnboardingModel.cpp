@@ -1,5 +1,6 @@
 #include "talvero/pages/OnboardingModel.h"
 
+#include "talvero/HotkeyManager.h"
 #include "talvero/KeyCombo.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/ModelStore.h"
@@ -8,10 +9,13 @@
 namespace talvero::pages {
 
 OnboardingModel::OnboardingModel(SettingsStore& settings, PermissionsCenter& permissions, ModelStore& models,
-                                 ShellOperations operations, std::function<void()> onFinish, QObject* parent)
+                                 ShellOperations operations, std::function<void()> onFinish,
+                                 std::shared_ptr<HotkeyManager> hotkeys, QObject* parent)
     : ViewModel(parent), settings_(settings), permissions_(permissions), models_(models),
-      operations_(std::move(operations)), onFinish_(std::move(onFinish)) {
+      operations_(std::move(operations)), onFinish_(std::move(onFinish)), hotkeys_(std::move(hotkeys)) {
     track(permissions_.microphone);
+    track(permissions_.accessibility);
+    if (hotkeys_) track(hotkeys_->desktopBindings);
     track(models_.states);
     track(models_.installedIDs);
     keep(settings_.pushToTalk.observe([this](const bool&) { Q_EMIT changed(); }));
@@ -35,24 +39,33 @@ OnboardingStepText OnboardingModel::stepText() const {
             return {"cpu.fill", false, "Install the local engine.", 30,
                     name + " runs on this computer. Download it once, then everything works offline.", true};
         }
-        default:
-            return {"checkmark.circle.fill", true, "You\u2019re ready.", 32,
-                    "Press " + dictationCombo().shownText() +
-                        " in any app and start talking. Press again or release to paste. Esc cancels.",
-                    true};
+        default: {
+            const DictationTrigger trigger = dictationTrigger();
+            std::string keys;
+            for (const auto& key : trigger.keys) keys += (keys.empty() ? "" : "+") + key;
+            // Escape is global only where the application grabs the keys.
+            const std::string subtitle =
+                keys.empty() ? trigger.missing
+                             : "Press " + keys + " in any app and start talking. Press again or release to paste." +
+                                   (offersRightCtrl() ? " Esc cancels." : "");
+            return {"checkmark.circle.fill", true, "You\u2019re ready.", 32, subtitle, true};
+        }
     }
 }
 
 std::vector<FeatureChip> OnboardingModel::chips() const {
     if (step_ == 0) return {{"mic.fill", "One shortcut"}, {"lock.fill", "Local only"}, {"text.cursor", "Clicks into place"}};
-    if (step_ == 4) return {{"text.cursor", "Pastes at the cursor"}, {"waveform", "Live transcript"}, {"escape", "Esc cancels"}};
+    if (step_ == 4) {
+        if (!offersRightCtrl()) return {{"text.cursor", "Pastes at the cursor"}, {"waveform", "Live transcript"}};
+        return {{"text.cursor", "Pastes at the cursor"}, {"waveform", "Live transcript"}, {"escape", "Esc cancels"}};
+    }
     return {};
 }
 
 std::string OnboardingModel::primaryButtonTitle() const {
     switch (step_) {
         case 0: return "Get started";
-        case 1: return microphone() == PermissionsCenter::MicrophoneState::granted ? "Continue" : "Allow microphone";
+        case 1: return microphone() == PermissionsCenter::MicrophoneState::granted ? "Continue" : "Check microphone";
         case 4: return "Start dictating";
         default: return "Continue";
     }
@@ -81,11 +94,9 @@ void OnboardingModel::primaryButtonAction() {
         return;
     }
     if (step_ == 1) {
-        const auto state = microphone();
-        if (state == PermissionsCenter::MicrophoneState::granted) {
+        // No permission to ask for here: asking the sound server again is the check.
+        if (microphone() == PermissionsCenter::MicrophoneState::granted) {
             advance();
-        } else if (requestedMicrophone_ && state == PermissionsCenter::MicrophoneState::denied) {
-            openMicrophoneSettings();
         } else {
             requestedMicrophone_ = true;
             requestMicrophone();
@@ -111,16 +122,25 @@ PermissionsCenter::MicrophoneState OnboardingModel::microphone() const { return 
 std::string OnboardingModel::microphoneDetail() const {
     switch (microphone()) {
         case PermissionsCenter::MicrophoneState::notDetermined:
-            return "Microphone access has not been requested yet.";
+            return "No sound server is running: start PipeWire or PulseAudio.";
         case PermissionsCenter::MicrophoneState::granted:
             return "Talvero Vurer can hear you.";
         case PermissionsCenter::MicrophoneState::denied:
-            return "Enable microphone access in Settings → Privacy.";
+            return "The sound server refused this application's connection.";
     }
     return {};
 }
 
-void OnboardingModel::openMicrophoneSettings() const {
+std::string OnboardingModel::microphoneHint() const {
+    const std::string how =
+        "No permission is needed on this desktop: Talvero Vurer records from the sound server's default input (or "
+        "the one picked in Settings). Choose the microphone, unmute it and set its level in the sound settings.";
+    return canOpenSoundSettings() ? how : how + " Install pavucontrol where the desktop has none.";
+}
+
+bool OnboardingModel::canOpenSoundSettings() const { return permissions_.canOpenSoundSettings(); }
+
+void OnboardingModel::openSoundSettings() const {
     permissions_.openSettingsURL(PermissionsCenter::microphoneSettingsAddress);
 }
 
@@ -145,6 +165,14 @@ std::string OnboardingModel::activationCaption() const {
     return holdToTalk() ? "Press and hold, release to finish" : "Press once to start, again to stop";
 }
 
+DictationTrigger OnboardingModel::dictationTrigger() const {
+    return pages::dictationTrigger(dictationCombo(), permissions_.accessibility.get(), hotkeys_.get());
+}
+
+bool OnboardingModel::offersRightCtrl() const {
+    return !hotkeys_ || (!hotkeys_->desktopBindsKeys() && !hotkeys_->unavailableMessage());
+}
+
 void OnboardingModel::useFnKey() {
     setDictationCombo(KeyCombo::defaultCombo(ShortcutAction::dictation));
     callIfSet(operations_.registerHotkeys);
@@ -167,7 +195,7 @@ ModelInstallState OnboardingModel::engineState() const {
 
 std::string OnboardingModel::engineDetail() const {
     const ModelDescriptor* row = engine();
-    return row ? models_.sizeText(*row) + " \u00B7 English and German \u00B7 local" : std::string();
+    return row ? models_.sizeText(*row) + " \u00B7 " + row->languages + " \u00B7 local" : std::string();
 }
 
 void OnboardingModel::installEngine() {

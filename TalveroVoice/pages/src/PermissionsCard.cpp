@@ -1,17 +1,18 @@
 #include "talvero/pages/PermissionsCard.h"
 
 #include "talvero/CalendarService.h"
+#include "talvero/pages/DesktopAccessTexts.h"
 
 namespace talvero::pages {
 
-std::vector<PermissionRowContent> permissionRows(PermissionsCenter::MicrophoneState microphone, bool accessibility,
-                                                 int calendarStatus) {
+std::vector<PermissionRowContent> permissionRows(PermissionsCenter::MicrophoneState microphone, bool typing,
+                                                 PermissionsCenter::KeyAccess keyAccess, int calendarStatus) {
     const bool micGranted = microphone == PermissionsCenter::MicrophoneState::granted;
     const bool calendarGranted = calendarStatus == PermissionsCenter::calendarFullAccess;
     return {
         {PermissionKind::microphone, "mic.fill", "Microphone", micGranted, micGranted ? "Settings" : "Grant"},
-        {PermissionKind::accessibility, "accessibility", "Accessibility", accessibility,
-         accessibility ? "Settings" : "Open"},
+        {PermissionKind::typing, "keyboard", "Typing into apps", typing, typingPermissionAction(keyAccess, typing),
+         typingPermissionDetail(keyAccess, typing)},
         {PermissionKind::calendar, "calendar", "Calendar", calendarGranted, calendarGranted ? "Settings" : "Connect"},
     };
 }
@@ -32,7 +33,7 @@ void runPermissionAction(PermissionKind kind, const PermissionActions& actions) 
                 permissions->requestMicrophoneAccess();
             }
             return;
-        case PermissionKind::accessibility:
+        case PermissionKind::typing:
             // The answer is read back by the refresh.
             if (actions.requestAccessibility) actions.requestAccessibility();
             if (permissions) permissions->refreshStatuses();

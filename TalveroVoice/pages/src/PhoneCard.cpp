@@ -19,6 +19,13 @@ PhoneLinkState phoneLinkState(const sembrel::LinkServer& server) {
             server.codeExpired().get()};
 }
 
+HomePhoneCard homePhoneCard(const PhoneLinkState& state, bool companionEnabled) {
+    const std::string_view button = companionEnabled || state.hasPairedDevice ? "Manage" : "Pair";
+    if (state.authenticatedPhones >= 1) return {"Connected", HomePhoneCard::Dot::success, button};
+    if (state.hasPairedDevice) return {"Paired", HomePhoneCard::Dot::signal, button};
+    return {"Not paired", HomePhoneCard::Dot::muted, button};
+}
+
 void setPhoneLink(SettingsStore& settings, sembrel::LinkServer* server, bool value) {
     settings.companionEnabled.set(value);
     if (!server) return;

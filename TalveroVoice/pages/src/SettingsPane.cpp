@@ -38,7 +38,7 @@ std::string_view pickerLabel(SettingsPane pane) {
 const std::vector<std::string_view>& settingsCardTitles(SettingsPane pane) {
     static const std::vector<std::string_view> essentials{"Quick start", "Appearance", "Shortcuts", "Dictation",
                                                           "Live listening"};
-    static const std::vector<std::string_view> audio{"Sound & haptics", "Vurer commands", "Model"};
+    static const std::vector<std::string_view> audio{"Sound", "Vurer commands", "Model"};
     static const std::vector<std::string_view> app{"Style & vocabulary", "General", "iPhone"};
     static const std::vector<std::string_view> privacy{"History & privacy", "Permissions", "Data"};
     switch (pane) {

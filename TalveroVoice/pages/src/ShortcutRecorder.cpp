@@ -77,6 +77,10 @@ bool ShortcutRecorder::handleEvent(const RecorderKeyEvent& event) {
     if (isModifierKeyCode(event.keyCode)) return true;
     const std::uint32_t carbon = recorderCarbonFlags(event.modifierFlags);
     const bool function = (event.modifierFlags & kRecorderFlagFunction) != 0;
+    if (function && !hooks_.rightCtrlWatched) {
+        if (hooks_.beep) hooks_.beep();
+        return true;
+    }
     const bool hasModifier = (carbon & (kCarbonCommand | kCarbonShift | kCarbonOption | kCarbonControl)) != 0;
     if (!hasModifier && !function && !isFunctionKeyCode(event.keyCode)) {
         if (hooks_.beep) hooks_.beep();
@@ -95,7 +99,7 @@ bool ShortcutRecorder::handleEvent(const RecorderKeyEvent& event) {
 void ShortcutRecorder::handleFlagsChanged(const RecorderKeyEvent& event) {
     ++fnGeneration_;
     fnPending_ = false;
-    if ((event.modifierFlags & kRecorderFlagFunction) == 0) return;
+    if ((event.modifierFlags & kRecorderFlagFunction) == 0 || !hooks_.rightCtrlWatched) return;
     fnPending_ = true;
     const std::uint64_t generation = fnGeneration_;
     std::weak_ptr<ShortcutRecorder*> alive = alive_;
@@ -125,11 +129,12 @@ std::string ShortcutRecorder::fieldText() const { return recording_ ? "Press key
 
 std::string ShortcutRecorder::helpText() const {
     if (recording_) return "Press a key combination. Esc cancels.";
+    if (!hooks_.rightCtrlWatched) return "Record a shortcut. F-keys and modifier combinations are supported.";
     return "Record a shortcut. Right Ctrl, F-keys and modifier combinations are supported.";
 }
 
-bool ShortcutRecorder::showsAccessibilityWarning(bool trusted) const {
-    if (trusted) return false;
+bool ShortcutRecorder::showsUnwatchedKeyWarning(bool keysWatched) const {
+    if (keysWatched) return false;
     const KeyCombo current = combo();
     return current.usesFunction || current.modifierOnly;
 }

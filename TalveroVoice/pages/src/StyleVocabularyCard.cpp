@@ -2,6 +2,7 @@
 
 #include "talvero/ModelContext.h"
 #include "talvero/StoreError.h"
+#include "talvero/pages/CountText.h"
 
 namespace talvero::pages {
 
@@ -9,7 +10,9 @@ CleanupMode selectedCleanupMode(std::string_view cleanupModeRaw) {
     return cleanupModeFromRawValue(cleanupModeRaw).value_or(CleanupMode::verbatim);
 }
 
-std::string vocabularyButtonTitle(std::int64_t count) { return std::to_string(count) + " words"; }
+std::string vocabularyButtonTitle(std::int64_t count, const std::string& locale) {
+    return countOf(count, "word", "words", locale);
+}
 
 std::int64_t vocabularyEntryCount(ModelContext* context) {
     if (!context) return 0;

@@ -1,5 +1,7 @@
 #include "talvero/pages/TranscribeModel.h"
 
+#include "talvero/pages/DesktopAccessTexts.h"
+
 #include "ombrisonic/foundation/Folders.h"
 #include "talvero/AppEnvironment.h"
 #include "talvero/ModelStore.h"
@@ -39,6 +41,7 @@ TranscribeModel::TranscribeModel(std::shared_ptr<AppEnvironment> env, Services s
     keep(settings.languageCode.observe(redraw));
     keep(settings.cleanupModeRaw.observe(redraw));
     keep(settings.shortcuts.observe(redraw));
+    keep(settings.pushToTalk.observe(redraw));
     if (const auto& permissions = e.services().permissions) track(permissions->accessibility);
     track(e.services().modelStore->installedIDs);
 }
@@ -92,10 +95,16 @@ ChoiceMenu TranscribeModel::cleanupMenu() const {
     return cleanupChoiceMenu(env_->services().settings->cleanupModeRaw.get());
 }
 
-KeyCombo TranscribeModel::hintCombo() const {
+std::vector<std::string> TranscribeModel::hintKeys() const {
     const auto& permissions = env_->services().permissions;
     const bool trusted = permissions && permissions->accessibility.get();
-    return effectiveDictationShortcut(env_->services().settings->keyCombo(ShortcutAction::dictation), trusted);
+    return dictationTrigger(env_->services().settings->keyCombo(ShortcutAction::dictation), trusted,
+                            env_->services().hotkeys.get())
+        .keys;
+}
+
+std::string TranscribeModel::hintText() const {
+    return shortcutHintText(env_->services().settings->pushToTalk.get());
 }
 
 std::optional<std::string> TranscribeModel::failureMessage() const {
@@ -246,7 +255,9 @@ std::string TranscribeModel::displayedText() const {
 
 bool TranscribeModel::hasTranscript() const { return !env_->lastCleaned.get().empty() || !env_->lastRaw.get().empty(); }
 
-std::string TranscribeModel::wordCaption() const { return transcriptWordCaption(displayedText()); }
+std::string TranscribeModel::wordCaption() const {
+    return transcriptWordCaption(displayedText(), services_.locale);
+}
 
 bool TranscribeModel::hasRaw() const { return !env_->lastRaw.get().empty(); }
 

@@ -3,6 +3,7 @@
 #include "talvero/CleanupMode.h"
 #include "talvero/LanguageOption.h"
 #include "talvero/ModelDescriptor.h"
+#include "talvero/pages/CountText.h"
 #include "talvero/pages/HomeTexts.h"
 #include "talvero/pages/WordCount.h"
 
@@ -70,15 +71,17 @@ ChoiceMenu cleanupChoiceMenu(const std::string& cleanupModeRaw) {
     return menu;
 }
 
-std::string transcriptWordCaption(std::string_view displayedText) {
+std::string transcriptWordCaption(std::string_view displayedText, const std::string& locale) {
     if (displayedText.empty()) return "No transcript yet";
-    return std::to_string(countWords(displayedText)) + " words · editable · raw kept";
+    return countOf(countWords(displayedText), "word", "words", locale) + " · editable · raw kept";
 }
 
 std::string confidenceText(float confidence) {
     char text[64];
-    std::snprintf(text, sizeof text, "· %.0f%%", static_cast<double>(confidence) * 100.0);
+    std::snprintf(text, sizeof text, "%.0f%% confidence", static_cast<double>(confidence) * 100.0);
     return text;
 }
+
+std::string shortcutHintText(bool pushToTalk) { return pushToTalk ? "Hold anywhere" : "Press anywhere"; }
 
 }  // namespace talvero::pages

@@ -1,5 +1,6 @@
 #include "talvero/pages/VocabularyModel.h"
 
+#include "talvero/pages/CountText.h"
 #include "talvero/pages/VocabularyText.h"
 
 #include <algorithm>
@@ -28,7 +29,13 @@ VocabularyModel::VocabularyModel(ModelContext& context, std::string locale, Now 
 
 VocabularyModel::~VocabularyModel() = default;
 
-std::string VocabularyModel::headerCountText(std::size_t count) { return std::to_string(count) + " TERMS"; }
+std::string VocabularyModel::headerCountText(std::size_t count, const std::string& locale) {
+    return countOf(static_cast<std::int64_t>(count), "TERM", "TERMS", locale);
+}
+
+std::string VocabularyModel::matchCountText() const {
+    return countText(static_cast<std::int64_t>(filteredEntries().size()), locale_);
+}
 
 void VocabularyModel::reload() {
     try {

@@ -25,9 +25,15 @@ pages::HomeMetrics metricsAt(tvtest::TranscriptFixtureStore& store, pages::TimeP
 TEST(HomeMetricsTest, MinutesAreRoundedOnlyForShowing) {
     const std::vector<std::pair<double, std::string>> cases{{29, "0"}, {89, "1"}, {90, "2"}, {150, "2"}, {0, "0"}};
     for (const auto& [seconds, text] : cases) {
-        EXPECT_EQ(pages::homeMetricTexts({0, 0, seconds / 60.0, 0})[2], text) << seconds;
+        EXPECT_EQ(pages::homeMetricTexts({0, 0, seconds / 60.0, 0}, "en_US")[2], text) << seconds;
     }
-    EXPECT_EQ(pages::homeMetricTexts({12345, 1, 0, 1}), (std::vector<std::string>{"12345", "1", "0", "1"}));
+}
+
+TEST(HomeMetricsTest, TheTilesGroupTheirDigitsAsTheLocaleDoes) {
+    EXPECT_EQ(pages::homeMetricTexts({12345, 1, 1500, 1}, "en_US"),
+              (std::vector<std::string>{"12,345", "1", "1,500", "1"}));
+    EXPECT_EQ(pages::homeMetricTexts({12345, 1, 1500, 1}, "de_DE"),
+              (std::vector<std::string>{"12.345", "1", "1.500", "1"}));
 }
 
 TEST(HomeMetricsTest, TodayAndTheStreakAcrossDaylightSaving) {

@@ -10,7 +10,7 @@ namespace pages = talvero::pages;
 using talvero::KeyCombo;
 using talvero::RecordingState;
 
-TEST(HomeTextsTest, EffectiveShortcutFallsBackWithoutAccessibility) {
+TEST(HomeTextsTest, EffectiveShortcutFallsBackWhereKeysAreNotWatched) {
     const KeyCombo fn{63, talvero::kCarbonFunctionFlag, "Fn", true, true};
     const KeyCombo optionShiftC{8, talvero::kCarbonOption | talvero::kCarbonShift, "⌥ ⇧ C", false, false};
     EXPECT_EQ(pages::effectiveDictationShortcut(fn, false).display, "Alt+Space");
@@ -18,11 +18,8 @@ TEST(HomeTextsTest, EffectiveShortcutFallsBackWithoutAccessibility) {
     EXPECT_EQ(pages::effectiveDictationShortcut(fn, false).carbonModifiers, 2048u);
     EXPECT_EQ(pages::effectiveDictationShortcut(fn, true), fn);
     EXPECT_EQ(pages::effectiveDictationShortcut(optionShiftC, false), optionShiftC);
-    EXPECT_TRUE(pages::needsAccessBanner(fn, false));
-    EXPECT_FALSE(pages::needsAccessBanner(fn, true));
-    EXPECT_FALSE(pages::needsAccessBanner(optionShiftC, false));
     const KeyCombo modifierOnly{58, talvero::kCarbonOption, "⌥", false, true};
-    EXPECT_TRUE(pages::needsAccessBanner(modifierOnly, false));
+    EXPECT_EQ(pages::effectiveDictationShortcut(modifierOnly, false).display, "Alt+Space");
 }
 
 TEST(HomeTextsTest, KeyCapsDropEmptyPieces) {
@@ -83,12 +80,18 @@ TEST(HomeTextsTest, HeroByState) {
     for (const auto& row : rows) {
         const bool recording = row.state.kind == RecordingState::Kind::recording;
         EXPECT_EQ(pages::heroStateLabel(row.state), row.label);
-        EXPECT_EQ(pages::heroHint(row.state, "Alt+Space", row.pushToTalk), row.hint);
+        EXPECT_EQ(pages::heroHint(row.state, {{"Alt", "Space"}, ""}, row.pushToTalk), row.hint);
         EXPECT_EQ(pages::heroCancelLabel(row.state), row.cancel);
         EXPECT_EQ(pages::recordButtonAccessibleName(recording, pages::isBusy(row.state)), row.accessibleName);
         EXPECT_EQ(pages::recordButtonAction(row.state), row.action);
     }
     EXPECT_EQ(pages::recordButtonAccessibleName(true, true), "Stop recording");
+
+    // No key starts dictation on this desktop: the hint says why.
+    const pages::DictationTrigger none{{}, "No key starts dictation yet: assign one in the settings."};
+    EXPECT_EQ(pages::heroHint(RecordingState::idle(), none, false), none.missing);
+    EXPECT_EQ(pages::heroHint(RecordingState::failed("x"), none, false), none.missing);
+    EXPECT_EQ(pages::heroHint(RecordingState::recording(), none, true), "Click the record button to finish");
 }
 
 TEST(HomeTextsTest, LiveCardTexts) {
@@ -100,6 +103,35 @@ TEST(HomeTextsTest, LiveCardTexts) {
     EXPECT_EQ(pages::liveStatusText(true, "hello"), "Paused while audio plays");
     EXPECT_EQ(pages::liveStatusText(false, ""), "Waiting for speech…");
     EXPECT_EQ(pages::liveStatusText(false, "<b>hi</b>"), "<b>hi</b>");
+}
+
+TEST(HomeTextsTest, AKeptRecordingIsOfferedUntilActedOnAndADamagedModelIsReinstalled) {
+    using pages::DictationBanner;
+    const RecordingState failed = RecordingState::failed("It failed.");
+    const struct {
+        const char* name;
+        RecordingState state;
+        std::size_t kept;
+        bool damaged;
+        std::optional<DictationBanner> banner;
+    } cases[]{
+        {"idle, nothing kept", RecordingState::idle(), 0, false, std::nullopt},
+        {"a failure with its recording kept", failed, 1, false, DictationBanner{"It failed.", true, false, true, true}},
+        {"a failure that kept nothing", failed, 0, false, DictationBanner{"It failed.", false, false, false, true}},
+        {"a failure on a damaged model", failed, 1, true, DictationBanner{"It failed.", false, true, true, true}},
+        {"closed, or found at start: still offered", RecordingState::idle(), 1, false,
+         DictationBanner{"A recording is waiting to be transcribed.", true, false, true, false}},
+        {"several kept", RecordingState::idle(), 3, false,
+         DictationBanner{"3 recordings are waiting to be transcribed.", true, false, true, false}},
+        {"kept, the model damaged", RecordingState::idle(), 1, true,
+         DictationBanner{"A recording is waiting to be transcribed.", false, true, true, false}},
+        {"recording", RecordingState::recording(), 2, false, std::nullopt},
+        {"transcribing", RecordingState::transcribing(), 2, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pages::dictationBanner(c.state, c.kept, c.damaged), c.banner);
+    }
 }
 
 TEST(HomeTextsTest, DismissSetsIdleOnlyFromFailed) {

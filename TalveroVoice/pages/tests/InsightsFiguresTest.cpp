@@ -175,6 +175,12 @@ TEST(InsightsLabelTest, LabelsAndSymbols) {
     for (const auto& [label, symbol] : symbols) EXPECT_EQ(pages::appSymbol(label), symbol) << label;
 }
 
+TEST(InsightsLabelTest, EachTimeOfDayHasItsOwnSymbolAndNightTheMoon) {
+    const std::vector<std::pair<std::string, std::string>> symbols{
+        {"Morning", "sunrise"}, {"Afternoon", "sun.max"}, {"Evening", "sunset"}, {"Night", "moon"}, {"\u2014", "clock"}};
+    for (const auto& [slot, symbol] : symbols) EXPECT_EQ(pages::timeOfDaySymbol(slot), symbol) << slot;
+}
+
 TEST_F(InsightsFiguresTest, HeatDaysOverDaylightSavingIgnoreTheFuture) {
     store.addAll({{"from the future", "", berlinTime(5, 9), 1}});
     const auto days = pages::heatDays(store.newestFirst(), calendar);

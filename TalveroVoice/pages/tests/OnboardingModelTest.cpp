@@ -26,6 +26,7 @@ protected:
 
 TEST_F(OnboardingModelTest, StepsTitlesBackAndPrimaryTitles) {
     auto g = guide();
+    trusted_ = true;
     permissions_.refreshStatuses();  // granted
     const struct {
         const char* title;
@@ -76,39 +77,66 @@ TEST_F(OnboardingModelTest, MicrophoneUndeterminedThenGrantedAdvances) {
     g->shown();
     g->advance();
     EXPECT_EQ(g->microphone(), Mic::notDetermined);
-    EXPECT_EQ(g->primaryButtonTitle(), "Allow microphone");
-    EXPECT_EQ(g->microphoneDetail(), "Microphone access has not been requested yet.");
-    access_ = CaptureAccess::granted;  // the answer to the request
+    EXPECT_EQ(g->primaryButtonTitle(), "Check microphone");
+    EXPECT_EQ(g->microphoneDetail(), "No sound server is running: start PipeWire or PulseAudio.");
+    access_ = CaptureAccess::granted;  // the answer to the check
     g->primaryButtonAction();
     EXPECT_EQ(g->step(), 2);
     EXPECT_TRUE(g->requestedMicrophone());
 }
 
-TEST_F(OnboardingModelTest, MicrophoneRefusedStaysThenOpensSettings) {
-    access_ = CaptureAccess::noServer;
+// No permission exists to be granted here: the primary button checks the
+// sound server again, however often it refused; the sound settings (where the
+// microphone is chosen and turned on) open from their own button.
+TEST_F(OnboardingModelTest, ARefusedMicrophoneIsCheckedAgainAndTheSoundSettingsOpenApart) {
+    access_ = CaptureAccess::denied;
     auto g = guide();
     g->shown();
     g->advance();
-    access_ = CaptureAccess::denied;
-    g->primaryButtonAction();
-    EXPECT_EQ(g->step(), 1);
-    EXPECT_EQ(g->primaryButtonTitle(), "Allow microphone");
-    EXPECT_EQ(g->microphoneDetail(), "Enable microphone access in Settings → Privacy.");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        g->primaryButtonAction();
+        EXPECT_EQ(g->step(), 1);
+        EXPECT_EQ(g->primaryButtonTitle(), "Check microphone");
+        EXPECT_EQ(g->microphoneDetail(), "The sound server refused this application's connection.");
+    }
     EXPECT_TRUE(settingsOpened_.empty());
-    g->primaryButtonAction();
+    ASSERT_TRUE(g->canOpenSoundSettings());
+    g->openSoundSettings();
     EXPECT_EQ(settingsOpened_, std::vector<std::string>{"sound"});
-    EXPECT_EQ(g->step(), 1);
+    access_ = CaptureAccess::granted;  // set up in the sound settings: the check finds it and goes on
+    g->primaryButtonAction();
+    EXPECT_EQ(g->step(), 2);
 }
 
-TEST_F(OnboardingModelTest, AlreadyDeniedAsksOnceThenOpensSettings) {
-    access_ = CaptureAccess::denied;
+TEST_F(OnboardingModelTest, TheMicrophoneHintSaysHowItIsChosenHereAndNamesNoPermissionToGrant) {
     auto g = guide();
-    g->shown();
-    g->advance();
-    g->primaryButtonAction();  // asks; the answer comes back at once
-    EXPECT_TRUE(settingsOpened_.empty());
-    g->primaryButtonAction();
-    EXPECT_EQ(settingsOpened_.size(), 1u);
+    const std::string hint = g->microphoneHint();
+    EXPECT_NE(hint.find("No permission is needed"), std::string::npos) << hint;
+    EXPECT_NE(hint.find("sound settings"), std::string::npos) << hint;
+    EXPECT_EQ(hint.find("pavucontrol"), std::string::npos) << hint;
+
+    // A desktop without a sound settings program: no button, and the hint says what to install.
+    talvero::PermissionsCenter bare{talvero::PermissionsCenter::Services{
+        [] { return talvero::PermissionsCenter::CaptureAnswer(CaptureAccess::granted); }, {}, {}, {}, {}}};
+    pages::OnboardingModel plain(settings_, bare, models(), log_.operations(), [] {});
+    EXPECT_FALSE(plain.canOpenSoundSettings());
+    EXPECT_NE(plain.microphoneHint().find("Install pavucontrol"), std::string::npos);
+}
+
+// The engine card names the model's languages as the Models page does.
+TEST_F(OnboardingModelTest, TheEngineCardNamesTheModelsLanguages) {
+    const struct {
+        const char* id;
+        const char* languages;
+    } rows[] = {{"parakeet-v3", "25 European languages, including German and English"}, {"parakeet-v2", "English only"}};
+    for (const auto& row : rows) {
+        settings_.defaultModelID.set(row.id);
+        auto g = guide();
+        ASSERT_NE(g->engine(), nullptr);
+        EXPECT_EQ(g->engine()->languages, row.languages);
+        const std::string detail = g->engineDetail();
+        EXPECT_NE(detail.find(std::string(" \u00B7 ") + row.languages + " \u00B7 local"), std::string::npos) << detail;
+    }
 }
 
 TEST_F(OnboardingModelTest, TriggerCardWritesAtOnceAndUseFnReRegisters) {

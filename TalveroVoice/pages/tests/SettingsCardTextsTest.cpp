@@ -3,6 +3,7 @@
 #include "talvero/AudioDevices.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/pages/AppearanceCard.h"
+#include "talvero/pages/DesktopAccessTexts.h"
 #include "talvero/pages/DictationCard.h"
 #include "talvero/pages/HistoryCard.h"
 #include "talvero/pages/LiveListeningCard.h"
@@ -16,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -43,9 +46,10 @@ TEST(SettingsCardTextsTest, NumberLabels) {
     EXPECT_EQ(idleMinutesText(10), "10 min");
     EXPECT_EQ(idleMinutesText(7), "7 min");
     EXPECT_EQ(idleMinuteChoices(), (std::vector<int>{5, 10, 15, 30}));
-    EXPECT_EQ(vocabularyButtonTitle(0), "0 words");
-    EXPECT_EQ(vocabularyButtonTitle(1), "1 words");
-    EXPECT_EQ(vocabularyButtonTitle(12), "12 words");
+    EXPECT_EQ(vocabularyButtonTitle(0, "en_US"), "0 words");
+    EXPECT_EQ(vocabularyButtonTitle(1, "en_US"), "1 word");
+    EXPECT_EQ(vocabularyButtonTitle(12, "en_US"), "12 words");
+    EXPECT_EQ(vocabularyButtonTitle(1234, "en_US"), "1,234 words");
     EXPECT_EQ(vocabularyEntryCount(nullptr), 0);
 }
 
@@ -130,18 +134,41 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
 
     using talvero::PermissionsCenter;
     using Mic = PermissionsCenter::MicrophoneState;
-    const auto none = permissionRows(Mic::denied, false, PermissionsCenter::calendarWriteOnly);
+    using Access = PermissionsCenter::KeyAccess;
+    const auto none = permissionRows(Mic::denied, false, Access::desktopPortal, PermissionsCenter::calendarWriteOnly);
     const std::vector<PermissionRowContent> expectedNone{
         {PermissionKind::microphone, "mic.fill", "Microphone", false, "Grant"},
-        {PermissionKind::accessibility, "accessibility", "Accessibility", false, "Open"},
+        {PermissionKind::typing, "keyboard", "Typing into apps", false, "Allow",
+         "Allow the desktop portal\u2019s remote keyboard; until then text is copied."},
         {PermissionKind::calendar, "calendar", "Calendar", false, "Connect"}};
     EXPECT_EQ(none, expectedNone);
-    const auto all = permissionRows(Mic::granted, true, PermissionsCenter::calendarFullAccess);
-    for (const auto& row : all) {
-        EXPECT_TRUE(row.granted);
-        EXPECT_EQ(row.actionLabel, "Settings");
+    const auto all = permissionRows(Mic::granted, true, Access::desktopPortal, PermissionsCenter::calendarFullAccess);
+    for (const auto& row : all) EXPECT_TRUE(row.granted);
+    EXPECT_EQ(all[0].actionLabel, "Settings");
+    EXPECT_EQ(all[2].actionLabel, "Settings");
+    EXPECT_FALSE(permissionRows(Mic::notDetermined, false, Access::keyEvents, 0)[0].granted);
+
+    // The typing row offers a button only where asking does something: on
+    // Wayland's portal until typing is allowed; never on X11 (nothing to
+    // allow) or where the desktop has no way to type.
+    struct TypingRow {
+        Access access;
+        bool granted;
+        std::string_view action;
+        std::string_view detail;
+    };
+    for (const auto& row : std::vector<TypingRow>{
+             {Access::keyEvents, true, "",
+              "Nothing to allow on X11. Selection cleanup reads the selection through the accessibility bus."},
+             {Access::desktopPortal, true, "", "Allowed through the desktop portal\u2019s remote keyboard."},
+             {Access::desktopPortal, false, "Allow",
+              "Allow the desktop portal\u2019s remote keyboard; until then text is copied."},
+             {Access::none, false, "", "This desktop offers no way to type into apps, so text is copied."}}) {
+        const auto typing = permissionRows(Mic::granted, row.granted, row.access, 0)[1];
+        EXPECT_EQ(typing.actionLabel, row.action) << row.detail;
+        EXPECT_EQ(typing.detail, row.detail);
+        EXPECT_EQ(typing.title.find("Accessibility"), std::string_view::npos);
     }
-    EXPECT_FALSE(permissionRows(Mic::notDetermined, false, 0)[0].granted);
 }
 
 TEST(SettingsCardTextsTest, FixedTables) {
@@ -153,10 +180,36 @@ TEST(SettingsCardTextsTest, FixedTables) {
     EXPECT_EQ(liveOptionRows()[3].detail,
               std::optional<std::string_view>(
                   "Stops listening while videos, calls or music are playing through this computer."));
-    EXPECT_EQ(pasteFormattingRows().size(), 5u);
+    EXPECT_EQ(pasteFormattingRows(talvero::PermissionsCenter::KeyAccess::keyEvents).size(), 5u);
+    for (const auto access : {talvero::PermissionsCenter::KeyAccess::keyEvents,
+                              talvero::PermissionsCenter::KeyAccess::desktopPortal,
+                              talvero::PermissionsCenter::KeyAccess::none}) {
+        const auto detail = *pasteFormattingRows(access).front().detail;
+        EXPECT_EQ(detail, pasteIntoAppDetail(access));
+        EXPECT_EQ(detail.find("Accessibility"), std::string_view::npos) << detail;
+    }
     EXPECT_EQ(retentionItems().size(), 4u);
     EXPECT_EQ(fixedSwatchColors(talvero::AppearanceMode::system), std::nullopt);
     EXPECT_EQ(fixedSwatchColors(talvero::AppearanceMode::cream)->window, (SwatchRGB{0.949, 0.929, 0.886}));
+}
+
+// The application's own cues go by what they sound like, never by another
+// desktop's sound names; the stored names stay what settings hold.
+TEST(SettingsCardTextsTest, CueSoundsGoByWhatTheySoundLike) {
+    const std::vector<std::pair<std::string, std::string>> titles{
+        {"Tink", "Tick"}, {"Purr", "Hum"}, {"Bottle", "Knock"}, {"Basso", "Low tone"}, {"Sosumi", "Two-tone"},
+        {"Gong", "Gong"},  // a sound theme's name, stored by hand: as it is
+    };
+    for (const auto& [stored, title] : titles) EXPECT_EQ(cueSoundTitle(stored), title) << stored;
+    const std::vector<std::string> bundled{"Basso", "Blow", "Bottle", "Frog", "Funk", "Glass", "Hero",
+                                           "Morse", "Ping",  "Pop",    "Purr", "Sosumi", "Submarine", "Tink"};
+    std::vector<std::string> shown;
+    for (const auto& name : cueSoundsByTitle(bundled)) shown.push_back(cueSoundTitle(name));
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    for (const auto& title : shown) {
+        EXPECT_EQ(std::find(bundled.begin(), bundled.end(), title), bundled.end()) << title;
+    }
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), bundled.size());
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ TEST(SettingsPaneTest, PanesAndTheirCardsInOrder) {
     const std::vector<Row> table{
         {SettingsPane::essentials, "essentials", "Essentials",
          {"Quick start", "Appearance", "Shortcuts", "Dictation", "Live listening"}},
-        {SettingsPane::audio, "audio", "Audio", {"Sound & haptics", "Vurer commands", "Model"}},
+        {SettingsPane::audio, "audio", "Audio", {"Sound", "Vurer commands", "Model"}},
         {SettingsPane::app, "app", "App", {"Style & vocabulary", "General", "iPhone"}},
         {SettingsPane::privacy, "privacy", "Privacy", {"History & privacy", "Permissions", "Data"}},
     };

@@ -112,6 +112,9 @@ TEST(AboutModelTest, DiagnosticsTable) {
     EXPECT_NE(text.find("\nDefault model: gone-model\nInstalled models: \nHistory"), std::string::npos);
     const auto rows = pages::systemRows(none);
     ASSERT_EQ(rows.size(), 5u);
+    std::vector<std::string> labels;
+    for (const auto& row : rows) labels.push_back(row.first);
+    EXPECT_EQ(labels, (std::vector<std::string>{"System", "Processor", "Default model", "Installed models", "History"}));
     EXPECT_EQ(rows[2], (std::pair<std::string, std::string>{"Default model", "None"}));
     EXPECT_EQ(rows[3].second, "0");
     EXPECT_EQ(pages::systemRows(base)[2].second, "Parakeet TDT v3");

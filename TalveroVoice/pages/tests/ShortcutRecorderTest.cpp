@@ -174,8 +174,8 @@ TEST(ShortcutRecorderTest, TextsAndWarningFollowTheState) {
     EXPECT_EQ(dictation.recorder.fieldText(), "Right Ctrl");
     EXPECT_EQ(dictation.recorder.helpText(),
               "Record a shortcut. Right Ctrl, F-keys and modifier combinations are supported.");
-    EXPECT_TRUE(dictation.recorder.showsAccessibilityWarning(false));
-    EXPECT_FALSE(dictation.recorder.showsAccessibilityWarning(true));
+    EXPECT_TRUE(dictation.recorder.showsUnwatchedKeyWarning(false));
+    EXPECT_FALSE(dictation.recorder.showsUnwatchedKeyWarning(true));
     dictation.recorder.toggleRecording();
     EXPECT_EQ(dictation.recorder.fieldText(), "Press keys\u2026");
     EXPECT_EQ(dictation.recorder.helpText(), "Press a key combination. Esc cancels.");
@@ -184,7 +184,26 @@ TEST(ShortcutRecorderTest, TextsAndWarningFollowTheState) {
     EXPECT_FALSE(dictation.recorder.isRecording());
 
     RecorderFixture cancel(ShortcutAction::cancel);
-    EXPECT_FALSE(cancel.recorder.showsAccessibilityWarning(false));
+    EXPECT_FALSE(cancel.recorder.showsUnwatchedKeyWarning(false));
+}
+
+TEST(ShortcutRecorderTest, WhereRightCtrlCannotBeBoundItIsNotRecorded) {
+    RecorderFixture fixture(ShortcutAction::dictateFormat);
+    RecorderHooks hooks{[](bool) {}, [] { return true; }, [] {}, [&fixture] { ++fixture.beeps; }, false};
+    ShortcutRecorder recorder(
+        ShortcutAction::dictateFormat, [&fixture] { return fixture.combo; },
+        [&fixture](const KeyCombo& value) { fixture.combo = value; }, [] {}, hooks, fixture.scheduler);
+    EXPECT_EQ(recorder.helpText(), "Record a shortcut. F-keys and modifier combinations are supported.");
+    const KeyCombo before = fixture.combo;
+    recorder.toggleRecording();
+    recorder.handleEvent(flagsChanged(63, kFn));  // Right Ctrl held alone
+    fixture.scheduler.advance(std::chrono::milliseconds(1000));
+    recorder.handleEvent(keyDown(0, kFn, "a"));  // Right Ctrl+A
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_EQ(fixture.combo, before);
+    EXPECT_EQ(fixture.beeps, 1);
+    recorder.handleEvent(keyDown(96));  // F5 still records
+    EXPECT_EQ(fixture.combo.keyCode, 96u);
 }
 
 TEST(ShortcutRecorderTest, EventsAreLeftAloneWhileIdle) {

@@ -24,13 +24,13 @@ TEST(StyleModel, PreviewOfTheSampleInEachMode) {
         CustomCleanupRules rules;
         std::string expected;
     } cases[] = {
-        {CleanupMode::verbatim, {}, "Um, so I think the the Launch v2 is, uh, ready for Friday. Can you you send the notes to Maren?"},
-        {CleanupMode::light, {}, "So I think the Launch v2 is, ready for Friday. Can you send the notes to Maren?"},
-        {CleanupMode::advanced, {}, "So I think the Launch v2 is, ready for Friday. Can you send the notes to Maren?"},  // two sentences: no paragraphs
-        {CleanupMode::custom, CustomCleanupRules::defaults(), "So I think the Launch v2 is, ready for Friday. Can you send the notes to Maren?"},
-        {CleanupMode::custom, allOff, "Um, so I think the the Launch v2 is, uh, ready for Friday. Can you you send the notes to Maren?"},
-        {CleanupMode::custom, onlyPeriod, "Um, so I think the the Launch v2 is, uh, ready for Friday. Can you you send the notes to Maren?"},  // ends with "?"
-        {CleanupMode::custom, onlyRepeats, "Um, so I think the Launch v2 is, uh, ready for Friday. Can you send the notes to Maren?"},
+        {CleanupMode::verbatim, {}, "Um, so, uh, I think the the Launch v2 is ready for Friday. Can you you send the notes to Maren?"},
+        {CleanupMode::light, {}, "So, I think the Launch v2 is ready for Friday. Can you send the notes to Maren?"},
+        {CleanupMode::advanced, {}, "So, I think the Launch v2 is ready for Friday. Can you send the notes to Maren?"},  // two sentences: no paragraphs
+        {CleanupMode::custom, CustomCleanupRules::defaults(), "So, I think the Launch v2 is ready for Friday. Can you send the notes to Maren?"},
+        {CleanupMode::custom, allOff, "Um, so, uh, I think the the Launch v2 is ready for Friday. Can you you send the notes to Maren?"},
+        {CleanupMode::custom, onlyPeriod, "Um, so, uh, I think the the Launch v2 is ready for Friday. Can you you send the notes to Maren?"},  // ends with "?"
+        {CleanupMode::custom, onlyRepeats, "Um, so, uh, I think the Launch v2 is ready for Friday. Can you send the notes to Maren?"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StyleModel::previewText(sample, c.mode, c.rules, kStyleVocabulary), c.expected)

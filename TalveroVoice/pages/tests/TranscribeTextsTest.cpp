@@ -112,16 +112,34 @@ TEST(TranscribeTexts, LanguageAndCleanupMenus) {
 }
 
 TEST(TranscribeTexts, WordCaptionAndConfidence) {
-    const std::vector<std::pair<std::string, std::string>> captions{
-        {"", "No transcript yet"},
-        {"one  two\nthree", "3 words · editable · raw kept"},
-        {"word", "1 words · editable · raw kept"},
-        {"  \n ", "0 words · editable · raw kept"},
+    std::string thousands;
+    for (int i = 0; i < 1234; ++i) thousands += "word ";
+    const struct {
+        std::string text;
+        const char* locale;
+        const char* caption;
+    } captions[] = {
+        {"", "en_US", "No transcript yet"},
+        {"one  two\nthree", "en_US", "3 words · editable · raw kept"},
+        {"word", "en_US", "1 word · editable · raw kept"},
+        {"  \n ", "en_US", "0 words · editable · raw kept"},
+        {thousands, "en_US", "1,234 words · editable · raw kept"},
+        {thousands, "de_DE", "1.234 words · editable · raw kept"},
     };
-    for (const auto& [text, caption] : captions) EXPECT_EQ(pages::transcriptWordCaption(text), caption) << text;
-    const std::vector<std::pair<float, std::string>> confidences{
-        {0.873f, "· 87%"}, {1.0f, "· 100%"}, {0.004f, "· 0%"}, {0.0f, "· 0%"}};
+    for (const auto& row : captions) {
+        EXPECT_EQ(pages::transcriptWordCaption(row.text, row.locale), row.caption) << row.text.substr(0, 20);
+    }
+    // A label of its own, no separator: the model's name may be cut away beside it.
+    const std::vector<std::pair<float, std::string>> confidences{{0.873f, "87% confidence"},
+                                                                 {1.0f, "100% confidence"},
+                                                                 {0.004f, "0% confidence"},
+                                                                 {0.0f, "0% confidence"}};
     for (const auto& [value, text] : confidences) EXPECT_EQ(pages::confidenceText(value), text) << value;
+}
+
+TEST(TranscribeTexts, TheShortcutHintSaysHoldOnlyWhenTheKeysAreHeld) {
+    EXPECT_EQ(pages::shortcutHintText(true), "Hold anywhere");
+    EXPECT_EQ(pages::shortcutHintText(false), "Press anywhere");
 }
 
 }  // namespace transcribe_texts_tests

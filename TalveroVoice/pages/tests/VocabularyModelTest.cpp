@@ -162,7 +162,21 @@ TEST_F(VocabularyModelTest, SwitchDeleteAndEditor) {
 
     model.remove(maren);
     EXPECT_EQ(model.entries().size(), 1u);
-    EXPECT_EQ(model.headerCountText(), "1 TERMS");
+    EXPECT_EQ(model.headerCountText(), "1 TERM");
+}
+
+TEST(VocabularyHeaderTest, TheCountIsInTheLocalesDigitsAndSaysTermForOne) {
+    const struct {
+        std::size_t count;
+        const char* locale;
+        const char* text;
+    } rows[] = {
+        {0, "en_US", "0 TERMS"},         {1, "en_US", "1 TERM"},      {2, "en_US", "2 TERMS"},
+        {1234, "en_US", "1,234 TERMS"}, {1234, "de_DE", "1.234 TERMS"}, {100000, "en_IN", "1,00,000 TERMS"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(VocabularyModel::headerCountText(row.count, row.locale), row.text) << row.count << " " << row.locale;
+    }
 }
 
 }  // namespace vocabulary_model_tests

@@ -212,9 +212,9 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
     auto* linkRow = new QHBoxLayout(privacyLink);
     linkRow->setContentsMargins(0, 0, 0, 0);
     linkRow->setSpacing(6);
-    linkRow->addWidget(new kit::SymbolView("checkmark.circle", 9, kit::Palette::signal()));
+    linkRow->addWidget(new kit::SymbolView("checkmark.circle", 9, kit::Palette::signalText()));
     auto* linkText = aboutText("Open Privacy page", kit::Typeface::body, 10.5, kit::FontWeight::medium,
-                               kit::ColorRole::signal);
+                               kit::ColorRole::signalText);
     linkRow->addWidget(linkText);
     linkRow->addStretch(1);
     privacy->contentLayout()->addWidget(privacyLink);

@@ -4,6 +4,7 @@
 
 #include "talvero/AppEnvironment.h"
 #include "talvero/NotificationCenter.h"
+#include "talvero/pages/CountText.h"
 #include "talvero/pages/HomeTexts.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/uikit/EmptyStateView.h"
@@ -139,7 +140,7 @@ QWidget* CalendarPage::buildConnectCard() {
     QWidget* tile = calendarTile(64, 64, 16, uikit::withOpacity(Palette::signal(), 0.08));
     auto* tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(new uikit::SymbolView("calendar", 25, Palette::signal(), FontWeight::light), 0,
+    tileLayout->addWidget(new uikit::SymbolView("calendar", 25, Palette::signalText(), FontWeight::light), 0,
                           Qt::AlignCenter);
     row->addWidget(tile, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
@@ -224,7 +225,8 @@ void CalendarPage::rebuildDays() {
         day.title = new TextLabel(calendarText(model_->dayTitle(group.date)),
                                   uikit::kitFont(Typeface::display, 15, FontWeight::medium, -0.3), ColorRole::ink);
         heading->addWidget(day.title, 0, Qt::AlignVCenter);
-        day.count = new TextLabel(QString::number(group.events.size()),
+        day.count = new TextLabel(
+            calendarText(pages::countText(static_cast<std::int64_t>(group.events.size()), services_.dates.locale)),
                                   uikit::kitFont(Typeface::mono, 9, FontWeight::regular, 0.72), ColorRole::inkMuted);
         heading->addWidget(day.count, 0, Qt::AlignVCenter);
         heading->addStretch();

@@ -1,6 +1,7 @@
 #include "CapsulePreviews.h"
 
 #include "talvero/ui/FloatingPanel.h"
+#include "talvero/ui/HUDControllers.h"
 #include "talvero/ui/StatusHUDView.h"
 #include "talvero/ui/TranscriptOverlayView.h"
 
@@ -95,7 +96,7 @@ QWidget* makeUncompositedCapsulesPreview() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(24);
     auto* overlay = new TranscriptOverlayView(pages::OverlayMode::dictation, previewState(false));
-    overlay->resize(420, 140);
+    overlay->resize(capsulePanelSize(*overlay));
     auto* status = new StatusHUDView("Transcribing\u2026", "waveform");
     layout->addWidget(new UncompositedView(overlay), 0, Qt::AlignCenter);
     layout->addWidget(new UncompositedView(status), 0, Qt::AlignCenter);

@@ -1,5 +1,7 @@
 #include "DictationCard.h"
 
+#include "talvero/PermissionsCenter.h"
+
 #include "talvero/LanguageOption.h"
 #include "talvero/pages/DictationCard.h"
 #include "talvero/ui/SettingsComponents.h"
@@ -70,7 +72,11 @@ DictationCard::DictationCard(SettingsCard* card, SettingsCardContext context) : 
     holderColumn->addWidget(disclosure);
     auto* group = new SettingsCardBody(static_cast<QWidget*>(groupHolder), context_);
     group->setContentsMargins(0, 2, 0, 0);
-    for (const auto& row : pages::pasteFormattingRows()) group->addSwitchRow(row);
+    const auto& permissions = context_.services.model.permissions;
+    for (const auto& row : pages::pasteFormattingRows(permissions ? permissions->keyAccess()
+                                                                  : PermissionsCenter::KeyAccess::keyEvents)) {
+        group->addSwitchRow(row);
+    }
     holderColumn->addWidget(group);
     group_ = group;
     addRow(groupHolder);

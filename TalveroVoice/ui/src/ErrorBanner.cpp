@@ -13,24 +13,28 @@ namespace talvero::ui {
 ErrorBanner::ErrorBanner(const QString& message, std::optional<std::function<void()>> onRetry,
                          std::function<void()> onDismiss, QWidget* parent)
     : QWidget(parent),
+      row_(makeWarningBannerRow(this, "exclamationmark.triangle.fill")),
       message_(new uikit::TextLabel(message, uikit::kitFont(uikit::Typeface::body, 12), uikit::ColorRole::ink)),
       close_(uikit::KitButton::icon("xmark", 24)) {
-    QHBoxLayout* row = makeWarningBannerRow(this, "exclamationmark.triangle.fill");
     message_->setWordWrap(true);
     message_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    row->addWidget(message_, 1);
-    if (onRetry) {
-        retry_ = uikit::KitButton::quiet("Retry", true);
-        row->addWidget(retry_, 0, Qt::AlignVCenter);
-        connect(retry_, &QAbstractButton::clicked, this, [retry = std::move(*onRetry)] {
-            if (retry) retry();
-        });
-    }
+    row_->addWidget(message_, 1);
+    if (onRetry) retry_ = addAction("Retry", std::move(*onRetry));
     close_->setAccessibleName("Close");
-    row->addWidget(close_, 0, Qt::AlignVCenter);
+    row_->addWidget(close_, 0, Qt::AlignVCenter);
     connect(close_, &QAbstractButton::clicked, this, [dismiss = std::move(onDismiss)] {
         if (dismiss) dismiss();
     });
+}
+
+uikit::KitButton* ErrorBanner::addAction(const QString& title, std::function<void()> action) {
+    auto* button = uikit::KitButton::quiet(title, true);
+    // Before the close button once that is in the row.
+    row_->insertWidget(row_->indexOf(close_) >= 0 ? row_->indexOf(close_) : row_->count(), button, 0, Qt::AlignVCenter);
+    connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action) action();
+    });
+    return button;
 }
 
 QString ErrorBanner::message() const { return message_->text(); }

@@ -16,7 +16,6 @@ namespace talvero::ui {
 
 namespace {
 
-constexpr QSize capsulePanelSize(420, 140);
 constexpr QSize statusPanelSize(300, 46);
 // No message stays longer than a day, whatever the caller passes.
 constexpr double longestStatusSeconds = 24 * 60 * 60;
@@ -74,6 +73,10 @@ PanelPlacement desktopPanelPlacement() {
             desktopCompositing};
 }
 
+QSize capsulePanelSize(const TranscriptOverlayView& view) {
+    return QSize(420, std::max(140, view.tallestHeight()));
+}
+
 OverlayHUDController::OverlayHUDController(pages::OverlayMode mode, PanelPlacement placement)
     : mode_(mode), placement_(std::move(placement)) {}
 OverlayHUDController::~OverlayHUDController() { hide(); }
@@ -81,8 +84,8 @@ OverlayHUDController::~OverlayHUDController() { hide(); }
 void OverlayHUDController::show(pages::OverlayState& state) {
     if (panel_ && mode_ == pages::OverlayMode::live) return;
     orderOut(panel_);
-    panel_ = new FloatingPanel(new TranscriptOverlayView(mode_, state), capsulePanelSize, false,
-                               placement_.composited());
+    auto* view = new TranscriptOverlayView(mode_, state);
+    panel_ = new FloatingPanel(view, capsulePanelSize(*view), false, placement_.composited());
     placement_.place(*panel_, state.capsulePositionRaw.get());
     panel_->show();
 }

@@ -2,6 +2,8 @@
 
 #include "HistoryRows.h"
 
+#include "talvero/pages/CountText.h"
+#include "talvero/pages/DateFormatter.h"
 #include "talvero/pages/TranscriptExport.h"
 #include "talvero/pages/WordCount.h"
 #include "talvero/uikit/EmptyStateView.h"
@@ -319,7 +321,8 @@ void HistoryPage::refresh() {
     Parts& p = *parts_;
     const auto filtered = model_->filteredRows();
     const ModelContext::RecordPtr shown = model_->selected();
-    p.countPill->setText(QString::number(model_->recordCount()) + " SAVED");
+    const auto saved = static_cast<std::int64_t>(model_->recordCount());
+    p.countPill->setText(historyText(pages::countText(saved, services_.dates.locale)) + " SAVED");
     p.exportButton->setVisible(shown != nullptr);
     const bool empty = model_->recordCount() == 0;
     p.emptyCard->setVisible(empty);
@@ -348,7 +351,7 @@ void HistoryPage::refreshDetail(const ModelContext::RecordPtr& shown) {
     std::snprintf(duration, sizeof duration, "%.1fs audio", shown->duration.get());
     p.duration->setText(duration);
     p.modelID->setText(historyText(shown->modelID.get()));
-    p.wordCount->setText(QString::number(pages::countWords(shown->text.get())));
+    p.wordCount->setText(historyText(pages::countText(pages::countWords(shown->text.get()), services_.dates.locale)));
     const auto& notes = shown->notes.get();
     const bool hasNotes = notes && !QString::fromStdString(*notes).trimmed().isEmpty();
     p.notes->setVisible(hasNotes);

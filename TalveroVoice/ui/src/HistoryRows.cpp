@@ -1,5 +1,6 @@
 #include "HistoryRows.h"
 
+#include "talvero/pages/CountText.h"
 #include "talvero/pages/WordCount.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Palette.h"
@@ -49,7 +50,7 @@ QVariant HistoryRowModel::data(const QModelIndex& index, int role) const {
 
 HistoryRowDelegate::HistoryRowDelegate(const pages::DateEnvironment& dates, const HistoryRowModel* model,
                                        QObject* parent)
-    : QStyledItemDelegate(parent), meta_(dates, "yMMMdjmm"), model_(model) {}
+    : QStyledItemDelegate(parent), meta_(dates, "yMMMdjmm"), locale_(dates.locale), model_(model) {}
 
 QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     return {option.rect.width(), 11 + 2 * 16 + 4 + 12 + 11 + 1};
@@ -69,7 +70,7 @@ void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QString symbol = QString::fromUtf8(talvero::symbol(record->source()).data());
     const double side = uikit::symbolSide(10);
     uikit::paintSymbol(*painter, QRectF(left + (18 - side) / 2, top + (22 - side) / 2, side, side), symbol,
-                       selected ? Palette::signal() : Palette::inkMuted(), uikit::FontWeight::medium);
+                       selected ? Palette::signalText() : Palette::inkMuted(), uikit::FontWeight::medium);
 
     // The preview: at most two lines, the second elided.
     const double textLeft = left + 18 + 10;
@@ -109,8 +110,9 @@ void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QFont metaFont = uikit::kitFont(uikit::Typeface::body, 9);
     painter->setFont(metaFont);
     painter->setPen(Palette::inkMuted());
-    const QString meta = QString::fromStdString(meta_.format(record->createdAt.get())) + "  ·  " +
-                         QString::number(pages::countWords(record->text.get())) + " words";
+    const QString meta = QString::fromStdString(meta_.format(record->createdAt.get()) + "  ·  " +
+                                                pages::countOf(pages::countWords(record->text.get()), "word", "words",
+                                                               locale_));
     const QFontMetricsF metaMetrics(metaFont);
     const double metaY = top + 2 * 16 + 4;
     painter->drawText(QPointF(textLeft, metaY + metaMetrics.ascent()), meta);

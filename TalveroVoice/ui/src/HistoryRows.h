@@ -43,6 +43,7 @@ public:
 
 private:
     pages::DateFormatter meta_;
+    std::string locale_;  // for the word counts
     const HistoryRowModel* model_;
 };
 

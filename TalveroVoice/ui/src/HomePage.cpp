@@ -5,11 +5,13 @@
 #include "talvero/AppEnvironment.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/ModelStore.h"
+#include "talvero/HotkeyManager.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/pages/DateFormatter.h"
 #include "talvero/pages/HomeMetricsModel.h"
 #include "talvero/pages/HomeTexts.h"
+#include "talvero/pages/PhoneLinkModel.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/HeroWaveform.h"
 #include "talvero/ui/KeyComboBadge.h"
@@ -87,18 +89,22 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     : QWidget(parent), services_(withDefaultDialogs(std::move(services))), parts_(std::make_unique<Parts>()) {
     AppEnvironment& env = *services_.env;
     metrics_ = std::make_unique<pages::HomeMetricsModel>(*services_.context, env.lastRecordID, services_.dates);
+    phoneLink_ = std::make_unique<pages::PhoneLinkModel>(services_.companion);
     build();
     connect(metrics_.get(), &pages::ViewModel::changed, this, [this] {
         refreshRecent();
         scheduleRefresh();
     });
+    connect(phoneLink_.get(), &pages::ViewModel::changed, this, [this] { scheduleRefresh(); });
     const auto later = [this](const auto&) { scheduleRefresh(); };
     subscriptions_.push_back(env.state.observe(later));
     subscriptions_.push_back(env.levels.observe(later));
     subscriptions_.push_back(env.elapsed.observe(later));
     subscriptions_.push_back(env.lastOutputChanged.connect([this] { scheduleRefresh(); }));
     subscriptions_.push_back(env.lastCleaned.observe(later));
+    subscriptions_.push_back(env.lastInsertion.observe(later));
     subscriptions_.push_back(env.retryAudioURL.observe(later));
+    subscriptions_.push_back(env.keptRecordings.observe(later));
     subscriptions_.push_back(env.isLiveListening.observe(later));
     subscriptions_.push_back(env.liveLevels.observe(later));
     subscriptions_.push_back(env.liveStatus.observe(later));
@@ -114,7 +120,11 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     if (const auto& permissions = env.services().permissions) {
         subscriptions_.push_back(permissions->accessibility.observe(later));
     }
+    // What the desktop bound (or refused) changes what starts dictation.
+    if (const auto& hotkeys = env.services().hotkeys) subscriptions_.push_back(hotkeys->desktopBindings.observe(later));
+    subscriptions_.push_back(env.hotkeyError.observe(later));
     subscriptions_.push_back(env.services().modelStore->installedIDs.observe(later));
+    subscriptions_.push_back(env.services().modelStore->states.observe(later));
     refreshRecent();
     refresh();
 }
@@ -171,10 +181,20 @@ void HomePage::build() {
     connect(p.recordButton, &QAbstractButton::clicked, this, [this] { recordButtonPressed(); });
     recordLayout->addWidget(p.recordButton, 0, Qt::AlignHCenter);
     QHBoxLayout* statusRow = nullptr;
-    QWidget* status = homeRow(statusRow, 6);
+    // Room for the dot's ring on both sides.
+    QWidget* status = homeRow(statusRow, 6, {uikit::LiveIndicator::ringReach, 0, uikit::LiveIndicator::ringReach, 0});
     p.liveIndicator = new uikit::LiveIndicator(false);
     p.stateLabel = new TextLabel("Ready", uikit::kitFont(Typeface::display, 14, FontWeight::medium, -0.28), ColorRole::ink);
-    statusRow->addWidget(p.liveIndicator, 0, Qt::AlignVCenter);
+    // A long state ("Something needs attention") wraps inside the column; the
+    // dot stays beside its first line.
+    p.stateLabel->setWordWrap(true);
+    p.stateLabel->setMaximumWidth(recordColumn->maximumWidth() - 2 * uikit::LiveIndicator::ringReach -
+                                  p.liveIndicator->sizeHint().width() - statusRow->spacing());
+    auto* dotColumn = new QVBoxLayout;
+    dotColumn->addSpacing(std::max(0, (p.stateLabel->fontMetrics().height() - p.liveIndicator->sizeHint().height()) / 2));
+    dotColumn->addWidget(p.liveIndicator);
+    dotColumn->addStretch(1);
+    statusRow->addLayout(dotColumn);
     statusRow->addWidget(p.stateLabel);
     recordLayout->addWidget(status, 0, Qt::AlignHCenter);
     heroRow->addWidget(recordColumn);
@@ -376,6 +396,14 @@ void HomePage::build() {
     p.lastText->setWordWrap(true);
     p.lastText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     last->contentLayout()->addWidget(p.lastText);
+    QHBoxLayout* stoppedRow = nullptr;
+    p.lastStoppedNote = homeRow(stoppedRow, 6);
+    stoppedRow->addWidget(
+        new uikit::SymbolView("exclamationmark.triangle", 10, Palette::warning(), FontWeight::semibold));
+    stoppedRow->addWidget(new TextLabel(homeText(std::string(kFocusChangedMessage)), uikit::kitFont(Typeface::body, 11),
+                                        ColorRole::inkSoft),
+                          1);
+    last->contentLayout()->addWidget(p.lastStoppedNote);
     scaffold->addItem(last);
     // The blocks keep their own heights in a tall window; the room left stays below them.
     scaffold->column()->addStretch(1);
@@ -395,26 +423,36 @@ void HomePage::refresh() {
     Parts& p = *parts_;
     const RecordingState state = env.state.get();
     const auto& settings = *env.services().settings;
-    const bool trusted = env.services().permissions && env.services().permissions->accessibility.get();
-    const KeyCombo configured = settings.keyCombo(ShortcutAction::dictation);
-    const KeyCombo shortcut = pages::effectiveDictationShortcut(configured, trusted);
+    const auto& permissions = env.services().permissions;
+    const bool trusted = permissions && permissions->accessibility.get();
+    const auto trigger = pages::dictationTrigger(settings.keyCombo(ShortcutAction::dictation), trusted,
+                                                 env.services().hotkeys.get());
 
     // Banners.
-    const bool failed = state.kind == RecordingState::Kind::failed;
-    const bool canRetry = env.retryAudioURL.get().has_value();
-    if (p.errorBanner &&
-        (!failed || p.errorBanner->message() != homeText(state.message) || (p.errorBanner->retryButton() != nullptr) != canRetry)) {
+    const ModelDescriptor* model = ModelDescriptor::find(settings.defaultModelID.get());
+    if (!model) model = &ModelDescriptor::catalog().front();
+    ModelStore& models = *env.services().modelStore;
+    const auto banner =
+        pages::dictationBanner(state, env.keptRecordings.get().size(), models.installState(*model).isDamaged());
+    if (p.errorBanner && banner != p.shownBanner) {
         p.errorBanner->deleteLater();
         p.errorBanner = nullptr;
     }
-    if (failed && !p.errorBanner) {
+    if (banner && !p.errorBanner) {
         std::optional<std::function<void()>> retry;
-        if (canRetry) retry = [this] { services_.env->retryTranscription(); };
-        p.errorBanner = new ErrorBanner(homeText(state.message), retry,
+        if (banner->retry) retry = [this] { services_.env->retryTranscription(); };
+        p.errorBanner = new ErrorBanner(homeText(banner->message), retry,
                                         [this] { pages::dismissFailure(services_.env->state); });
+        if (banner->reinstall) p.errorBanner->addAction("Reinstall", [store = env.services().modelStore, row = *model] { store->install(row); });
+        if (banner->remove) p.errorBanner->addAction("Delete", [this] { services_.env->deleteRetryRecording(); });
+        p.errorBanner->closeButton()->setVisible(banner->dismiss);
         p.bannerSlot->insertWidget(0, p.errorBanner);
     }
-    p.accessBanner->setVisible(pages::needsAccessBanner(configured, trusted));
+    p.shownBanner = banner;
+    const auto access = pages::accessBanner(
+        permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents, trusted);
+    if (access) p.accessBanner->setContent(*access);
+    p.accessBanner->setVisible(access.has_value());
 
     // Hero.
     const bool recording = state.kind == RecordingState::Kind::recording;
@@ -422,14 +460,18 @@ void HomePage::refresh() {
     p.recordButton->setState(recording, busy);
     p.liveIndicator->setActive(recording || busy);
     p.stateLabel->setText(homeText(pages::heroStateLabel(state)));
-    p.hint->setText(homeText(pages::heroHint(state, shortcut.shownText(), settings.pushToTalk.get())));
+    // As wide as its one line, or all the room it has when it wraps: the row is
+    // centred at that width and measured at the column's.
+    const int oneLine = p.stateLabel->fontMetrics().horizontalAdvance(p.stateLabel->text());
+    p.stateLabel->setMinimumWidth(std::min(oneLine, p.stateLabel->maximumWidth()));
+    p.hint->setText(homeText(pages::heroHint(state, trigger, settings.pushToTalk.get())));
     std::optional<double> lastAudio;
     if (env.lastOutput) lastAudio = env.lastOutput->audioDuration;
     p.time->present(state, env.elapsed.get(), lastAudio);
     p.waveform->present(state, env.levels.get());
     const std::string cancel = pages::heroCancelLabel(state);
-    p.keys->setCombo(shortcut);
-    p.keys->setVisible(cancel.empty());
+    p.keys->setKeys(trigger.keys);
+    p.keys->setVisible(cancel.empty() && !trigger.keys.empty());
     p.cancel->setVisible(!cancel.empty());
     p.cancel->setText(homeText(cancel));
 
@@ -438,7 +480,7 @@ void HomePage::refresh() {
     const bool paused = env.liveAudioPaused.get();
     static_cast<HomeDisc*>(p.liveDisc)->setColor(listening ? uikit::withOpacity(Palette::signal(), 0.14) : Palette::sunken());
     p.liveIcon->setSymbol(settings.liveWakeWord.get() ? "ear.badge.waveform" : "waveform");
-    p.liveIcon->setTint(listening ? Palette::signal() : Palette::inkSoft());
+    p.liveIcon->setTint(listening ? Palette::signalText() : Palette::inkSoft());
     p.livePill->setVisible(listening);
     p.livePill->setText(paused ? "PAUSED" : "LIVE");
     p.livePill->setTone(paused ? uikit::StatusPill::Tone::warning : uikit::StatusPill::Tone::signal);
@@ -455,25 +497,27 @@ void HomePage::refresh() {
     if (lastAction) p.liveLastActionText->setText(homeText(*lastAction));
 
     // Today's numbers.
-    const auto texts = pages::homeMetricTexts(metrics_->metrics());
+    const auto texts = pages::homeMetricTexts(metrics_->metrics(), services_.dates.locale);
     for (std::size_t i = 0; i < texts.size(); ++i) p.tileValues[i]->setText(homeText(texts[i]));
 
     // Phone and engine.
-    const int clients = services_.connectedClients ? services_.connectedClients() : 0;
-    const bool paired = services_.hasPairedDevice && services_.hasPairedDevice();
-    p.phoneStatus->setText(clients >= 1 ? "Connected" : paired ? "Paired" : "Not paired");
+    const auto phone = pages::homePhoneCard(phoneLink_->state(), settings.companionEnabled.get());
+    using Dot = pages::HomePhoneCard::Dot;
+    p.phoneStatus->setText(homeText(std::string(phone.status)));
     static_cast<HomeDisc*>(p.phoneDot)
-        ->setColor(clients >= 1 ? Palette::success() : paired ? Palette::signal() : Palette::inkMuted());
-    p.phoneButton->setText(settings.companionEnabled.get() || paired ? "Manage" : "Pair");
-    const ModelDescriptor* model = ModelDescriptor::find(settings.defaultModelID.get());
-    if (!model) model = &ModelDescriptor::catalog().front();
+        ->setColor(phone.dot == Dot::success ? Palette::success()
+                   : phone.dot == Dot::signal ? Palette::signalText()
+                                              : Palette::inkMuted());
+    p.phoneButton->setText(homeText(std::string(phone.button)));
     p.engineName->setText(homeText(model->name));
-    const bool installed = env.services().modelStore->installedIDs.get().count(model->id) != 0;
+    const bool installed = models.installedIDs.get().count(model->id) != 0;
     static_cast<HomeDisc*>(p.engineDot)->setColor(installed ? Palette::success() : Palette::warning());
 
     // Last transcript.
     p.lastCard->setVisible(!env.lastCleaned.get().empty());
     p.lastText->setText(homeText(env.lastCleaned.get()));
+    p.lastStoppedNote->setVisible(env.lastInsertion.get() ==
+                                  std::optional<InsertionOutcome>(InsertionOutcome::copiedAfterFailure));
 }
 
 void HomePage::refreshRecent() {

@@ -1,7 +1,10 @@
 #pragma once
 // The home page's widgets, for the page and its tests.
 
+#include "talvero/pages/HomeTexts.h"
 #include "talvero/ui/HomePage.h"
+
+#include <optional>
 
 class QVBoxLayout;
 
@@ -26,6 +29,7 @@ class ShortcutAccessBanner;
 struct HomePage::Parts {
     QVBoxLayout* bannerSlot = nullptr;
     ErrorBanner* errorBanner = nullptr;  // null when absent
+    std::optional<pages::DictationBanner> shownBanner;  // what errorBanner shows
     ShortcutAccessBanner* accessBanner = nullptr;
     RecordButton* recordButton = nullptr;
     uikit::LiveIndicator* liveIndicator = nullptr;
@@ -58,6 +62,7 @@ struct HomePage::Parts {
     QWidget* engineDot = nullptr;
     QWidget* lastCard = nullptr;
     uikit::TextLabel* lastText = nullptr;
+    QWidget* lastStoppedNote = nullptr;  // typing it stopped part-way
 };
 
 }  // namespace talvero::ui

@@ -2,7 +2,9 @@
 
 #include "WordsChart.h"
 
+#include "talvero/pages/CountText.h"
 #include "talvero/pages/InsightsDays.h"
+#include "talvero/pages/InsightsFigures.h"
 #include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/FlowLayout.h"
 #include "talvero/uikit/Palette.h"
@@ -47,7 +49,7 @@ QWidget* insightsStatTile(const QString& caption, const QString& symbol, const Q
     auto* top = new QHBoxLayout;
     top->addWidget(insightsCaption(caption));
     top->addStretch();
-    top->addWidget(new uikit::SymbolView(symbol, 10, Palette::signal()));
+    top->addWidget(new uikit::SymbolView(symbol, 10, Palette::signalText()));
     card->contentLayout()->addLayout(top);
     card->contentLayout()->addWidget(
         new TextLabel(value, uikit::kitFont(Typeface::display, 24, FontWeight::medium, -0.48), ColorRole::ink));
@@ -62,7 +64,7 @@ QWidget* insightsInsightCard(const QString& symbol, const QString& value, const 
     disc->setFixedSize(26, 26);
     auto* discLayout = new QHBoxLayout(disc);
     discLayout->setContentsMargins(0, 0, 0, 0);
-    discLayout->addWidget(new uikit::SymbolView(symbol, 14, Palette::signal()), 0, Qt::AlignCenter);
+    discLayout->addWidget(new uikit::SymbolView(symbol, 14, Palette::signalText()), 0, Qt::AlignCenter);
     disc->setStyleSheet(QString("background: %1; border-radius: 13px;")
                             .arg(uikit::withOpacity(Palette::signal(), 0.08).name(QColor::HexArgb)));
     row->addWidget(disc);
@@ -100,10 +102,10 @@ private:
 // One day of the heat map: tinted by its share of the busiest day.
 class InsightsHeatCell : public QWidget {
 public:
-    explicit InsightsHeatCell(const pages::HeatDay& day) : day_(day) {
+    InsightsHeatCell(const pages::HeatDay& day, const std::string& locale) : day_(day) {
         setMinimumWidth(10);
         setFixedHeight(18);
-        setToolTip(QString::number(day.words) + " words");
+        setToolTip(QString::fromStdString(pages::countOf(day.words, "word", "words", locale)));
     }
 
 protected:
@@ -198,10 +200,10 @@ void InsightsPage::rebuild() {
     const pages::InsightsSummary figures = days_->summary(rangeDays_);
     chartDays_ = figures.dailyBuckets;
 
-    tileValues_ = {QString::number(figures.totalWords),
-                   insightsText(pages::formatInsightsDuration(figures.totalDuration)),
-                   QString::number(figures.sessions), QString::number(figures.dayStreak),
-                   QString::number(figures.wordsPerDay)};
+    const std::string& locale = services_.dates.locale;
+    const auto count = [&locale](std::int64_t value) { return insightsText(pages::countText(value, locale)); };
+    tileValues_ = {count(figures.totalWords), insightsText(pages::formatInsightsDuration(figures.totalDuration)),
+                   count(figures.sessions), count(figures.dayStreak), count(figures.wordsPerDay)};
     auto* tiles = new QWidget;
     auto* tileRow = new QHBoxLayout(tiles);
     tileRow->setContentsMargins(0, 0, 0, 0);
@@ -247,11 +249,11 @@ void InsightsPage::rebuild() {
     insightColumn->setContentsMargins(0, 0, 0, 0);
     insightColumn->setSpacing(12);
     insightColumn->addWidget(
-        insightsInsightCard("sun.max", insightsText(figures.mostProductiveTime), "Most productive"));
-    insightColumn->addWidget(insightsInsightCard("wand.and.stars", QString::number(figures.wordsCleanedOut),
-                                                 "Words cleaned out"));
+        insightsInsightCard(insightsText(pages::timeOfDaySymbol(figures.mostProductiveTime)),
+                            insightsText(figures.mostProductiveTime), "Most productive"));
+    insightColumn->addWidget(insightsInsightCard("wand.and.stars", count(figures.wordsCleanedOut), "Words cleaned out"));
     insightColumn->addWidget(insightsInsightCard("text.line.first.and.arrowtriangle.forward",
-                                                 QString::number(figures.wordsPerSession), "Words per session"));
+                                                 count(figures.wordsPerSession), "Words per session"));
     chartLayout->addWidget(insights, 0, Qt::AlignTop);
     column->addWidget(chartRow);
 
@@ -277,7 +279,7 @@ void InsightsPage::rebuild() {
         row->addWidget(new TextLabel(insightsText(app.name), uikit::kitFont(Typeface::body, 11, FontWeight::medium),
                                      ColorRole::ink));
         row->addStretch();
-        row->addWidget(insightsCaption(QString::number(app.words), 8.5));
+        row->addWidget(insightsCaption(count(app.words), 8.5));
         row->addWidget(new InsightsUsageBar(app.fraction));
         appsCard->contentLayout()->addLayout(row);
     }
@@ -295,7 +297,7 @@ void InsightsPage::rebuild() {
     grid->setVerticalSpacing(4);
     const auto& heat = figures.heatDays;
     for (std::size_t i = 0; i < heat.size(); ++i) {
-        grid->addWidget(new InsightsHeatCell(heat[i]), static_cast<int>(i / 7), static_cast<int>(i % 7));
+        grid->addWidget(new InsightsHeatCell(heat[i], locale), static_cast<int>(i / 7), static_cast<int>(i % 7));
     }
     activity->contentLayout()->addLayout(grid);
     auto* legend = new QHBoxLayout;
@@ -314,7 +316,7 @@ void InsightsPage::rebuild() {
     auto* flow = new uikit::FlowLayout(6, 6, chips);
     for (const auto& entry : figures.languageCounts) {
         flow->addWidget(insightsLanguageChip(insightsText(pages::languageName(entry.code)) + " \u00B7 " +
-                                             QString::number(entry.count)));
+                                             count(entry.count)));
     }
     languages->contentLayout()->addWidget(chips);
     column->addWidget(languages);

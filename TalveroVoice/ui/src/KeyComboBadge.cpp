@@ -54,15 +54,19 @@ KeyComboBadge::KeyComboBadge(const KeyCombo& combo, QWidget* parent) : QWidget(p
     setCombo(combo);
 }
 
-void KeyComboBadge::setCombo(const KeyCombo& combo) {
+void KeyComboBadge::setCombo(const KeyCombo& combo) { setKeys(combo.shownKeys()); }
+
+void KeyComboBadge::setKeys(const std::vector<std::string>& keys) {
     while (QLayoutItem* item = row_->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    for (const std::string& key : combo.shownKeys()) {
-        row_->addWidget(new KeyCap(QString::fromStdString(key), this), 0, Qt::AlignVCenter);
+    QStringList names;
+    for (const std::string& key : keys) {
+        names << QString::fromStdString(key);
+        row_->addWidget(new KeyCap(names.back(), this), 0, Qt::AlignVCenter);
     }
-    setAccessibleName(QString::fromStdString(combo.shownText()));
+    setAccessibleName(names.join('+'));
 }
 
 QStringList KeyComboBadge::keys() const {

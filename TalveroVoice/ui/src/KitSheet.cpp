@@ -69,7 +69,7 @@ QWidget* typeCard() {
     for (auto role : {kit::ColorRole::ink, kit::ColorRole::inkSoft, kit::ColorRole::inkMuted,
                       kit::ColorRole::inkFaint, kit::ColorRole::hairline, kit::ColorRole::sunken,
                       kit::ColorRole::surfaceRaised, kit::ColorRole::surface, kit::ColorRole::canvas,
-                      kit::ColorRole::signal, kit::ColorRole::success, kit::ColorRole::warning,
+                      kit::ColorRole::signal, kit::ColorRole::signalText, kit::ColorRole::success, kit::ColorRole::warning,
                       kit::ColorRole::danger}) {
         auto* swatch = new QWidget;
         swatch->setFixedSize(34, 22);

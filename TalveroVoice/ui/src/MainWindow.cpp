@@ -136,7 +136,8 @@ void MainWindow::updateOnboarding() {
     if (root_->showOnboarding()) {
         if (onboarding_) return;
         auto* model = new pages::OnboardingModel(*context_.settings, *context_.permissions, *context_.models,
-                                                 context_.operations, [this] { root_->finishOnboarding(); });
+                                                 context_.operations, [this] { root_->finishOnboarding(); },
+                                                 context_.hotkeys.lock());
         ShortcutRecorderServices recorder{context_.hotkeys, {}, context_.scheduler};
         if (PermissionsCenter* permissions = context_.permissions) {
             recorder.accessibilityTrusted = [permissions] { return permissions->accessibility.get(); };

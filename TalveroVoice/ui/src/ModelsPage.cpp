@@ -56,7 +56,7 @@ QWidget* modelsIconTile() {
                             .arg(uikit::withOpacity(Palette::signal(), 0.08).name(QColor::HexArgb)));
     auto* layout = new QHBoxLayout(tile);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new uikit::SymbolView("cpu", 13, Palette::signal(), FontWeight::medium), 0, Qt::AlignCenter);
+    layout->addWidget(new uikit::SymbolView("cpu", 13, Palette::signalText(), FontWeight::medium), 0, Qt::AlignCenter);
     return tile;
 }
 
@@ -112,7 +112,7 @@ void ModelsPage::build() {
     for (size_t i = 0; i < rows.size(); ++i) list->contentLayout()->addWidget(makeRow(rows[i], i + 1 == rows.size()));
     scaffold->addItem(list);
 
-    scaffold->addItem(modelsNote("Whisper and System Speech are planned and not installable in this build."));
+    scaffold->addItem(modelsNote("Whisper is planned and not installable in this build."));
 
     parts_.testCard = new uikit::SurfaceCard(20, 20, false);
     auto* card = parts_.testCard->contentLayout();

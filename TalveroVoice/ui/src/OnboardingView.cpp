@@ -60,7 +60,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 7, 10, 7);
         row->setSpacing(6);
-        row->addWidget(new kit::SymbolView(symbol, 10, kit::Palette::signal(), kit::FontWeight::medium));
+        row->addWidget(new kit::SymbolView(symbol, 10, kit::Palette::signalText(), kit::FontWeight::medium));
         row->addWidget(new kit::TextLabel(label, kit::kitFont(kit::Typeface::body, 10), kit::ColorRole::inkSoft));
     }
 
@@ -112,6 +112,18 @@ kit::SurfaceCard* guideCard(double padding) {
 }
 
 QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+// A step's large symbol: a disc in the accent (or green) with its icon white
+// in both modes; any other symbol in the accent's text shade, which reads on
+// the dark canvas too.
+kit::SymbolView* stepSymbol(const QString& name, bool successTint) {
+    const kit::SymbolSpec* spec = kit::findSymbol(name);
+    const bool disc = spec && spec->disc;
+    const QColor tint = successTint ? kit::Palette::success() : disc ? kit::Palette::signal() : kit::Palette::signalText();
+    auto* view = new kit::SymbolView(name, 62, tint, kit::FontWeight::light);
+    if (disc) view->setGlyphColor(QColor(Qt::white));
+    return view;
+}
 
 }  // namespace
 
@@ -168,16 +180,15 @@ void OnboardingView::rebuild() {
     page->addStretch(1);
     page->addSpacing(20);
 
+    // A fixed width: a centred item is measured at the full width but given
+    // only its hint's, and its wrapped subtitle would be cut.
     auto* holder = new QWidget;
-    holder->setMaximumWidth(560);
+    holder->setFixedWidth(560);
     content_ = new QVBoxLayout(holder);
     content_->setContentsMargins(0, 0, 0, 0);
     content_->setSpacing(18);
     const auto text = model_->stepText();
-    content_->addWidget(new kit::SymbolView(qtext(text.symbol), 62,
-                                            text.successTint ? kit::Palette::success() : kit::Palette::signal(),
-                                            kit::FontWeight::light),
-                        0, Qt::AlignHCenter);
+    content_->addWidget(stepSymbol(qtext(text.symbol), text.successTint), 0, Qt::AlignHCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(8);
     titles->addWidget(guideText(qtext(text.title), kit::Typeface::display, text.titleSize, kit::FontWeight::semibold,
@@ -222,11 +233,12 @@ QWidget* OnboardingView::stepBody() {
     if (step == 1) {
         const bool granted = model_->microphone() == Mic::granted;
         auto* body = new QWidget;
+        // A fixed width: the wrapped hint is measured at the width it gets.
+        body->setFixedWidth(460);
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(10);
         auto* card = guideCard(14);
-        card->setMinimumWidth(420);
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         row->addWidget(new kit::SymbolView(granted ? "checkmark.circle.fill" : "circle.dashed", 14,
@@ -239,13 +251,18 @@ QWidget* OnboardingView::stepBody() {
                                    kit::FontWeight::regular, kit::ColorRole::inkMuted));
         row->addLayout(texts);
         row->addStretch(1);
-        row->addWidget(new kit::StatusPill(granted ? "GRANTED" : "NEEDED",
+        row->addWidget(new kit::StatusPill(granted ? "READY" : "NEEDED",
                                            granted ? kit::StatusPill::Tone::success : kit::StatusPill::Tone::warning));
         card->contentLayout()->addLayout(row);
         column->addWidget(card);
-        if (!granted) {
-            auto* open = kit::KitButton::quiet("Open Microphone settings", true);
-            connect(open, &QAbstractButton::clicked, this, [this] { model_->openMicrophoneSettings(); });
+        auto* hint = guideText(qtext(model_->microphoneHint()), kit::Typeface::body, 10, kit::FontWeight::regular,
+                               kit::ColorRole::inkMuted);
+        hint->setWordWrap(true);
+        hint->setAlignment(Qt::AlignHCenter);
+        column->addWidget(hint);
+        if (model_->canOpenSoundSettings()) {
+            auto* open = kit::KitButton::quiet("Open Sound settings", true);
+            connect(open, &QAbstractButton::clicked, this, [this] { model_->openSoundSettings(); });
             column->addWidget(open, 0, Qt::AlignHCenter);
         }
         return body;
@@ -304,11 +321,15 @@ QWidget* OnboardingView::triggerCard() {
     card->contentLayout()->setSpacing(12);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    trigger_.badge = new KeyComboBadge(model_->dictationCombo());
+    trigger_.badge = new KeyComboBadge(KeyCombo{});
+    trigger_.badge->setKeys(model_->dictationTrigger().keys);
     row->addWidget(trigger_.badge);
-    auto* useFn = kit::KitButton::quiet("Use Right Ctrl", true);
-    connect(useFn, &QAbstractButton::clicked, this, [this] { model_->useFnKey(); });
-    row->addWidget(useFn);
+    // Where the desktop binds the keys, a key held alone can never be one.
+    if (model_->offersRightCtrl()) {
+        auto* useFn = kit::KitButton::quiet("Use Right Ctrl", true);
+        connect(useFn, &QAbstractButton::clicked, this, [this] { model_->useFnKey(); });
+        row->addWidget(useFn);
+    }
     row->addStretch(1);
     trigger_.recorder = new ShortcutRecorderField(
         ShortcutAction::dictation,
@@ -329,7 +350,7 @@ QWidget* OnboardingView::triggerCard() {
 }
 
 void OnboardingView::refreshTriggerCard() {
-    trigger_.badge->setCombo(model_->dictationCombo());
+    trigger_.badge->setKeys(model_->dictationTrigger().keys);
     {
         const QSignalBlocker quiet(trigger_.picker);
         trigger_.picker->setCurrentIndex(model_->holdToTalk() ? 1 : 0);

@@ -1,5 +1,6 @@
 #include "talvero/ui/PageServices.h"
 
+#include "AlertSheet.h"
 #include "FileDialogFolder.h"
 
 #include <QApplication>
@@ -7,8 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace talvero::ui {
 
@@ -35,23 +34,8 @@ PageServices withDefaultDialogs(PageServices services) {
             return files;
         };
     }
-    if (!services.alert) {
-        services.alert = [](QWidget* parent, const QString& title, const QString& message) {
-            QMessageBox::warning(parent, title, message);
-        };
-    }
-    if (!services.confirm) {
-        services.confirm = [](QWidget* parent, const QString& title, const QString& message, const QString& action) {
-            QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::NoButton, parent);
-            QAbstractButton* destructive = box.addButton(action, QMessageBox::DestructiveRole);
-            // Return and Escape both cancel: only a deliberate click destroys.
-            QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-            box.setDefaultButton(cancel);
-            box.setEscapeButton(cancel);
-            box.exec();
-            return box.clickedButton() == destructive;
-        };
-    }
+    if (!services.alert) services.alert = alertInSheet;
+    if (!services.confirm) services.confirm = confirmInSheet;
     if (!services.copyToClipboard) {
         services.copyToClipboard = [](const QString& text) {
             QClipboard* clipboard = QApplication::clipboard();

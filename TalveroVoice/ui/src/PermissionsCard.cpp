@@ -11,6 +11,7 @@ PermissionsCard::PermissionsCard(SettingsCard* card, SettingsCardContext context
         auto* row = new PermissionRow(text(content.icon), text(content.title), content.granted, text(content.actionLabel),
                                       [this, kind = content.kind] { pages::runPermissionAction(kind, actions()); },
                                       this);
+        row->setDetail(text(content.detail));
         rows_.push_back(row);
         addRow(row);
     }
@@ -31,14 +32,17 @@ std::vector<pages::PermissionRowContent> PermissionsCard::contents() const {
     const auto& permissions = context_.services.model.permissions;
     return pages::permissionRows(
         permissions ? permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined,
-        permissions && permissions->accessibility.get(), pages::calendarStatusFor(actions()));
+        permissions && permissions->accessibility.get(),
+        permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents,
+        pages::calendarStatusFor(actions()));
 }
 
 void PermissionsCard::refresh() {
     const auto current = contents();
+    const auto text = [](std::string_view view) { return QString::fromUtf8(view.data(), static_cast<int>(view.size())); };
     for (std::size_t i = 0; i < rows_.size() && i < current.size(); ++i) {
-        rows_[i]->setGranted(current[i].granted, QString::fromUtf8(current[i].actionLabel.data(),
-                                                                   static_cast<int>(current[i].actionLabel.size())));
+        rows_[i]->setGranted(current[i].granted, text(current[i].actionLabel));
+        rows_[i]->setDetail(text(current[i].detail));
     }
 }
 

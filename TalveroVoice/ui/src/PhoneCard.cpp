@@ -3,6 +3,7 @@
 #include "ToggleSwitch.h"
 #include "sembrel/LinkServer.h"
 #include "talvero/pages/PhoneCard.h"
+#include "talvero/pages/PhoneLinkModel.h"
 #include "talvero/ui/SettingsComponents.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/KitButton.h"
@@ -15,7 +16,8 @@
 
 namespace talvero::ui {
 
-PhoneCard::PhoneCard(SettingsCard* card, SettingsCardContext context) : SettingsCardBody(card, context) {
+PhoneCard::PhoneCard(SettingsCard* card, SettingsCardContext context)
+    : SettingsCardBody(card, context), phoneLink_(new pages::PhoneLinkModel(context_.services.companion, this)) {
     link_ = boundSwitch([this] { return settings().companionEnabled.get(); },
                         [this](bool value) { pages::setPhoneLink(settings(), context_.services.companion.get(), value); },
                         this);
@@ -63,13 +65,7 @@ PhoneCard::PhoneCard(SettingsCard* card, SettingsCardContext context) : Settings
     });
 
     watch(settings().companionEnabled);
-    if (const auto& server = context_.services.companion) {
-        watch(server->pairingCode());
-        watch(server->hasPairedDevice());
-        watch(server->authenticatedClients());
-        watch(server->pairingLocked());
-        watch(server->codeExpired());
-    }
+    connect(phoneLink_, &pages::ViewModel::changed, this, [this] { refresh(); });
     refresh();
 }
 
@@ -83,7 +79,7 @@ void PhoneCard::refresh() {
     const auto& server = context_.services.companion;
     // The code is drawn only while the user has the link on.
     code_->setText(enabled && server ? QString::fromStdString(server->formattedCode()) : QString());
-    const auto state = server ? pages::phoneLinkState(*server) : pages::PhoneLinkState{};
+    const auto state = phoneLink_->state();
     const auto status = pages::phoneStatus(state);
     status_->setText(QString::fromUtf8(status.word.data(), static_cast<int>(status.word.size())));
     status_->setRole(status.connected ? uikit::ColorRole::success : uikit::ColorRole::inkMuted);

@@ -5,6 +5,9 @@
 
 #include "SettingsCardKit.h"
 
+namespace talvero::pages {
+class PhoneLinkModel;
+}
 namespace talvero::uikit {
 class KitButton;
 class TextLabel;
@@ -35,6 +38,7 @@ private:
     uikit::KitButton* copy_ = nullptr;
     uikit::KitButton* renew_ = nullptr;
     uikit::KitButton* forget_ = nullptr;
+    pages::PhoneLinkModel* phoneLink_ = nullptr;
 };
 
 }  // namespace talvero::ui

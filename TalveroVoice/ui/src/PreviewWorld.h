@@ -45,7 +45,10 @@ struct PreviewWorld {
         services.context = context;
         services.settings = std::make_shared<SettingsStore>(
             std::make_shared<IniUserDefaults>((folder.path() + "/settings.ini").toStdString()));
-        services.permissions = std::make_shared<PermissionsCenter>(PermissionsCenter::Services{});
+        // A Wayland desktop whose portal has not been allowed to type yet.
+        PermissionsCenter::Services desktop;
+        desktop.keyAccess = PermissionsCenter::KeyAccess::desktopPortal;
+        services.permissions = std::make_shared<PermissionsCenter>(std::move(desktop));
         services.modelStore = ModelStore::create({MainContext::qtExecutor(), {}});
         services.container = container;
         env = AppEnvironment::make(std::move(services));

@@ -4,6 +4,8 @@
 #include "talvero/DictationActivation.h"
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/pages/QuickStartCard.h"
+#include "talvero/HotkeyManager.h"
+#include "talvero/pages/DesktopAccessTexts.h"
 #include "talvero/ui/KeyComboBadge.h"
 #include "talvero/ui/SettingsComponents.h"
 #include "talvero/uikit/Fonts.h"
@@ -33,7 +35,7 @@ protected:
         painter.setBrush(uikit::withOpacity(uikit::Palette::signal(), 0.1));
         painter.drawEllipse(disc);
         painter.setFont(uikit::kitFont(uikit::Typeface::systemMono, 10, uikit::FontWeight::semibold));
-        painter.setPen(uikit::Palette::signal());
+        painter.setPen(uikit::Palette::signalText());
         painter.drawText(rect(), Qt::AlignCenter, number_);
     }
 
@@ -63,7 +65,7 @@ QuickStartCard::QuickStartCard(SettingsCard* card, SettingsCardContext context)
     auto* row = new QHBoxLayout(trailing);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(7);
-    badge_ = new KeyComboBadge(settings().keyCombo(ShortcutAction::dictation), trailing);
+    badge_ = new KeyComboBadge(KeyCombo{}, trailing);
     row->addWidget(badge_);
     test_ = uikit::KitButton::quiet("Test", /*compact=*/true, trailing);
     test_->setToolTip("Record a two-second microphone test");
@@ -78,6 +80,8 @@ QuickStartCard::QuickStartCard(SettingsCard* card, SettingsCardContext context)
     watch(settings().microphoneUID);
     watch(settings().pushToTalk);
     watch(settings().shortcuts);
+    // What the desktop binds (Wayland's portal) is the shortcut to press.
+    if (const auto hotkeys = context_.services.hotkeys.lock()) watch(hotkeys->desktopBindings);
     connect(&context_.model, &pages::ViewModel::changed, this, [this] { refresh(); });
     refresh();
 }
@@ -127,7 +131,12 @@ void QuickStartCard::refresh() {
     }
     const auto detail = pages::quickStartSteps(hold).at(1).detail;
     activationDetail_->setText(QString::fromUtf8(detail.data(), static_cast<int>(detail.size())));
-    badge_->setCombo(settings().keyCombo(ShortcutAction::dictation));
+    const auto& permissions = context_.services.model.permissions;
+    const auto trigger = pages::dictationTrigger(settings().keyCombo(ShortcutAction::dictation),
+                                                 permissions && permissions->accessibility.get(),
+                                                 context_.services.hotkeys.lock().get());
+    badge_->setKeys(trigger.keys);
+    badge_->setVisible(!trigger.keys.empty());
 }
 
 }  // namespace talvero::ui

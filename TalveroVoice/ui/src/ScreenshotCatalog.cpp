@@ -2,6 +2,7 @@
 
 #include "talvero/ui/KitSheet.h"
 
+#include "AlertSheet.h"
 #include "CapsulePreviews.h"
 #include "NotesCalendarPreviews.h"
 #include "PagePreviews.h"
@@ -31,6 +32,13 @@ const std::vector<Screenshot>& screenshotCatalog() {
             {"models", QSize(1240, 860), makeModelsPreview},
             {"vocabulary", QSize(1240, 900), makeVocabularyPreview},
             {"vocabulary-editor", QSize(420, 300), makeVocabularyEditorPreview},
+            {"confirmation-sheet", QSize(420, 141),
+             [] {
+                 return static_cast<QWidget*>(new AlertSheet(nullptr, "Delete all transcripts?",
+                                                             "All local transcripts will be removed. This cannot be "
+                                                             "undone.",
+                                                             QString("Delete everything")));
+             }},
             {"style", QSize(1240, 900), makeStylePreview},
             {"transcribe", QSize(1240, 900), makeTranscribePreview},
             {"transcribe-empty", QSize(1240, 900), makeTranscribeEmptyPreview},

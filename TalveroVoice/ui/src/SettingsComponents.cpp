@@ -104,10 +104,10 @@ SettingRow::SettingRow(const QString& title, std::optional<QString> detail, QWid
     texts->addWidget(new uikit::TextLabel(title, uikit::kitFont(uikit::Typeface::body, 12, uikit::FontWeight::medium),
                                           uikit::ColorRole::ink, this));
     if (hasDetail) {
-        auto* detailLabel = new uikit::TextLabel(*detail, uikit::kitFont(uikit::Typeface::body, 10),
-                                                 uikit::ColorRole::inkMuted, this);
-        detailLabel->setWordWrap(true);
-        texts->addWidget(detailLabel);
+        detail_ = new uikit::TextLabel(*detail, uikit::kitFont(uikit::Typeface::body, 10), uikit::ColorRole::inkMuted,
+                                       this);
+        detail_->setWordWrap(true);
+        texts->addWidget(detail_);
     }
     const Qt::Alignment alignment = hasDetail ? Qt::AlignTop : Qt::AlignVCenter;
     row->addLayout(texts, 1);
@@ -121,6 +121,14 @@ SettingRow::SettingRow(const QString& title, std::optional<QString> detail, QWid
     }
 }
 
+void SettingRow::setDetail(const QString& detail) {
+    if (!detail_) return;
+    detail_->setText(detail);
+    detail_->setVisible(!detail.isEmpty());
+}
+
+QString SettingRow::detail() const { return detail_ ? detail_->text() : QString(); }
+
 PermissionRow::PermissionRow(const QString& icon, const QString& title, bool granted, const QString& actionLabel,
                              std::function<void()> action, QWidget* parent)
     : QWidget(parent), granted_(granted) {
@@ -130,9 +138,15 @@ PermissionRow::PermissionRow(const QString& icon, const QString& title, bool gra
     auto* symbol = new uikit::SymbolView(icon, 12, uikit::Palette::inkSoft(), uikit::FontWeight::medium, this);
     symbol->setFixedWidth(22);
     row->addWidget(symbol, 0, Qt::AlignVCenter);
-    row->addWidget(new uikit::TextLabel(title, uikit::kitFont(uikit::Typeface::body, 12, uikit::FontWeight::medium),
-                                        uikit::ColorRole::ink, this));
-    row->addStretch(1);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new uikit::TextLabel(title, uikit::kitFont(uikit::Typeface::body, 12, uikit::FontWeight::medium),
+                                          uikit::ColorRole::ink, this));
+    detail_ = new uikit::TextLabel("", uikit::kitFont(uikit::Typeface::body, 10), uikit::ColorRole::inkMuted, this);
+    detail_->setWordWrap(true);
+    detail_->hide();
+    texts->addWidget(detail_);
+    row->addLayout(texts, 1);
     dot_ = new StatusDot(granted ? uikit::ColorRole::success : uikit::ColorRole::inkMuted, this);
     row->addWidget(dot_, 0, Qt::AlignVCenter);
     button_ = uikit::KitButton::quiet(actionLabel, /*compact=*/true, this);
@@ -140,13 +154,22 @@ PermissionRow::PermissionRow(const QString& icon, const QString& title, bool gra
         if (action) action();
     });
     row->addWidget(button_);
+    button_->setVisible(!actionLabel.isEmpty());
 }
 
 void PermissionRow::setGranted(bool granted, const QString& actionLabel) {
     granted_ = granted;
     dot_->setRole(granted ? uikit::ColorRole::success : uikit::ColorRole::inkMuted);
     button_->setText(actionLabel);
+    button_->setVisible(!actionLabel.isEmpty());
 }
+
+void PermissionRow::setDetail(const QString& detail) {
+    detail_->setText(detail);
+    detail_->setVisible(!detail.isEmpty());
+}
+
+QString PermissionRow::detail() const { return detail_->text(); }
 
 SettingsMenuLabel::SettingsMenuLabel(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

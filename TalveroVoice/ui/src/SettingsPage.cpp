@@ -180,7 +180,7 @@ QWidget* SettingsPage::makeCard(std::string_view title) {
         {"Shortcuts", [](SettingsCard* c, SettingsCardContext x) { new ShortcutsCard(c, x); }},
         {"Dictation", [](SettingsCard* c, SettingsCardContext x) { new DictationCard(c, x); }},
         {"Live listening", [](SettingsCard* c, SettingsCardContext x) { new LiveListeningCard(c, x); }},
-        {"Sound & haptics", [](SettingsCard* c, SettingsCardContext x) { new SoundCard(c, x); }},
+        {"Sound", [](SettingsCard* c, SettingsCardContext x) { new SoundCard(c, x); }},
         {"Vurer commands", [](SettingsCard* c, SettingsCardContext x) { new VoiceCommandsCard(c, x); }},
         {"Model", [](SettingsCard* c, SettingsCardContext x) { new ModelCard(c, x); }},
         {"Style & vocabulary", [](SettingsCard* c, SettingsCardContext x) { new StyleVocabularyCard(c, x); }},

@@ -47,14 +47,15 @@ QWidget* sectionPage(AppSection section) {
     return nullptr;
 }
 
-// Settings in a temporary file, the default model installed, the microphone
-// not yet asked for, nothing recording.
+// Settings in a temporary file, the default model installed, no sound server
+// yet (a desktop with sound settings to open), nothing recording.
 struct ShellScreenshotCore {
     QTemporaryDir folder;
     SettingsStore settings{
         std::make_shared<IniUserDefaults>(std::filesystem::path(folder.path().toStdString()) / "settings.ini")};
     PermissionsCenter permissions{PermissionsCenter::Services{
-        [] { return platform::audio::CaptureAccess::noServer; }, [] { return false; }, {}, {}, {}}};
+        [] { return platform::audio::CaptureAccess::noServer; }, [] { return false; }, {}, [] {}, {},
+        PermissionsCenter::KeyAccess::desktopPortal}};
     std::shared_ptr<ModelStore> models = ModelStore::create({MainContext::qtExecutor(), {}});
     NotificationCenter notifications;
     std::shared_ptr<ManualTimerScheduler> scheduler = std::make_shared<ManualTimerScheduler>();

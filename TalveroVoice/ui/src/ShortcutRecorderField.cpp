@@ -1,6 +1,7 @@
 #include "talvero/ui/ShortcutRecorderField.h"
 
 #include "talvero/HotkeyManager.h"
+#include "talvero/pages/DesktopAccessTexts.h"
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/pages/RecorderKeyTranslator.h"
 #include "talvero/pages/ShortcutRecorder.h"
@@ -35,6 +36,9 @@ ShortcutRecorderField::ShortcutRecorderField(ShortcutAction action, ShortcutReco
     };
     hooks.removeMonitor = [this] { qApp->removeEventFilter(this); };
     hooks.beep = [] { QApplication::beep(); };
+    if (const auto hotkeys = services_.hotkeys.lock()) {
+        hooks.rightCtrlWatched = !hotkeys->desktopBindsKeys() && !hotkeys->unavailableMessage();
+    }
     auto onChanged = [this, changed = std::move(binding.onChanged)] {
         if (changed) changed();
         refresh();
@@ -49,7 +53,6 @@ ShortcutRecorderField::ShortcutRecorderField(ShortcutAction action, ShortcutReco
     field_ = new RecorderFieldButton(this);
     warning_ = new uikit::SymbolView("exclamationmark.triangle", 9, uikit::Palette::warning(), uikit::FontWeight::regular,
                                      this);
-    warning_->setToolTip("This shortcut needs Accessibility permission.");
     reset_ = uikit::KitButton::icon("arrow.counterclockwise", 26, this);
     reset_->setToolTip("Reset to default");
     row->addWidget(field_, 0, Qt::AlignVCenter);
@@ -81,11 +84,17 @@ QAbstractButton* ShortcutRecorderField::fieldButton() const { return field_; }
 bool ShortcutRecorderField::showsWarning() const { return !warning_->isHidden(); }
 
 void ShortcutRecorderField::refresh() {
+    const auto hotkeys = services_.hotkeys.lock();
+    // Where the desktop binds the keys, the field shows what it bound.
+    std::optional<std::string> desktopKeys;
+    if (hotkeys && !recorder_->isRecording()) desktopKeys = pages::desktopShortcutText(recorder_->action(), *hotkeys);
     field_->setRecording(recorder_->isRecording());
-    field_->setText(QString::fromStdString(recorder_->fieldText()));
+    field_->setText(QString::fromStdString(desktopKeys.value_or(recorder_->fieldText())));
     field_->setToolTip(QString::fromStdString(recorder_->helpText()));
     const bool trusted = services_.accessibilityTrusted ? services_.accessibilityTrusted() : true;
-    warning_->setVisible(recorder_->showsAccessibilityWarning(trusted));
+    warning_->setVisible(recorder_->showsUnwatchedKeyWarning(trusted));
+    warning_->setToolTip(QString::fromStdString(hotkeys ? hotkeys->unwatchedKeyMessage()
+                                                        : HotkeyBackend::unwatchedKeyText));
     reset_->setEnabled(recorder_->canReset());
 }
 

@@ -19,17 +19,6 @@ SoundCard::SoundCard(SettingsCard* card, SettingsCardContext context) : Settings
     addSwitchRow({"Dictation sounds", "Short cues when dictation starts, finishes or needs attention.",
                   &SettingsStore::dictationSounds});
 
-    auto* haptics = new QWidget(this);
-    auto* hapticsRow = new QHBoxLayout(haptics);
-    hapticsRow->setContentsMargins(0, 0, 0, 0);
-    hapticsRow->setSpacing(8);
-    hapticsRow->addWidget(linkedSwitch(settings().hapticFeedback, haptics));
-    hapticTest_ = uikit::KitButton::quiet("Test", /*compact=*/true, haptics);
-    connect(hapticTest_, &QAbstractButton::clicked, this, [this] { context_.model.hapticTap(); });
-    hapticsRow->addWidget(hapticTest_);
-    addRow(new SettingRow("Haptic feedback", QString("Subtle trackpad feedback for buttons, navigation and dictation."),
-                          haptics, this));
-
     const ValueSlider volume = makeValueSlider(0, 20, 120, this);  // twentieths: 0 to 1 by 0.05
     volume_ = volume.slider;
     volumeLabel_ = volume.label;
@@ -84,15 +73,15 @@ void SoundCard::refresh() {
     volume_->setEnabled(settings().dictationSounds.get());
     volumeLabel_->setText(QString::fromStdString(pages::volumeLabel(volume)));
 
-    const std::vector<std::string>& names = sounds().availableSounds();
+    const std::vector<std::string> names = pages::cueSoundsByTitle(sounds().availableSounds());
     for (std::size_t i = 0; i < cueMenus_.size(); ++i) {
         const auto setting = pages::cuePickerRows()[i].setting;
         const std::string current = (settings().*setting).get();
-        cueMenus_[i]->setText(QString::fromStdString(current));
+        cueMenus_[i]->setText(QString::fromStdString(pages::cueSoundTitle(current)));
         cueMenus_[i]->updateGeometry();
         std::vector<ChoiceItem> items;
         for (const auto& name : names) {
-            items.push_back({QString::fromStdString(name), name == current, [this, setting, name] {
+            items.push_back({QString::fromStdString(pages::cueSoundTitle(name)), name == current, [this, setting, name] {
                                  (settings().*setting).set(name);
                                  preview(name);
                              }});

@@ -1,7 +1,8 @@
 #pragma once
-// The "Sound & haptics" card: cue sounds, haptics with a test, volume, the
-// four cue pickers with previews, the no-speech notice and the capsule
-// position. Main thread only.
+// The "Sound" card: cue sounds, volume, the four cue pickers with previews
+// (each sound shown by what it sounds like), the no-speech notice and the
+// capsule position. No haptic setting: the desktop has no haptic device.
+// Main thread only.
 
 #include "SettingsCardKit.h"
 
@@ -26,7 +27,6 @@ public:
     SoundCard(SettingsCard* card, SettingsCardContext context);
     QSlider* volumeSlider() const { return volume_; }
     uikit::TextLabel* volumeLabel() const { return volumeLabel_; }
-    uikit::KitButton* hapticTestButton() const { return hapticTest_; }
     // Start, finish, cancel, needs attention.
     const std::vector<SettingsChoiceMenu*>& cueMenus() const { return cueMenus_; }
     const std::vector<uikit::KitButton*>& previewButtons() const { return previews_; }
@@ -41,7 +41,6 @@ private:
 
     QSlider* volume_ = nullptr;
     uikit::TextLabel* volumeLabel_ = nullptr;
-    uikit::KitButton* hapticTest_ = nullptr;
     std::vector<SettingsChoiceMenu*> cueMenus_;
     std::vector<uikit::KitButton*> previews_;
     SettingsChoiceMenu* capsule_ = nullptr;

@@ -67,7 +67,9 @@ QWidget* stylePreviewColumn(const QString& label, bool highlighted, TextLabel** 
     (*text)->setStyleSheet(QString("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
                                .arg((*text)->objectName(), fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
     layout->addWidget(*text);
-    layout->setAlignment(Qt::AlignTop);
+    // Room below rather than an aligned layout: an aligned layout takes its
+    // size hint's height and would cut the text's last line.
+    layout->addStretch(1);
     return column;
 }
 
@@ -197,11 +199,11 @@ void StylePage::refresh() {
         const bool isCurrent = modes[i] == current;
         static_cast<StyleModeCard*>(parts_.cards[i])->setCurrent(isCurrent);
         parts_.checks[i]->setSymbol(isCurrent ? "checkmark.circle.fill" : "circle");
-        parts_.checks[i]->setTint(isCurrent ? Palette::signal() : Palette::inkFaint());
+        parts_.checks[i]->setTint(isCurrent ? Palette::signalText() : Palette::inkFaint());
         QWidget* badge = parts_.cards[i]->findChild<QWidget*>("styleBadge");
         const QColor fill = isCurrent ? uikit::withOpacity(Palette::signal(), 0.12) : styleWell();
         badge->setStyleSheet(QString("#styleBadge { background: %1; border-radius: 10px; }").arg(fill.name(QColor::HexArgb)));
-        if (auto* icon = badge->findChild<uikit::SymbolView*>()) icon->setTint(isCurrent ? Palette::signal() : Palette::inkSoft());
+        if (auto* icon = badge->findChild<uikit::SymbolView*>()) icon->setTint(isCurrent ? Palette::signalText() : Palette::inkSoft());
     }
     parts_.said->setText(QString::fromStdString(model_->sample()));
     parts_.delivered->setText(QString::fromStdString(model_->previewText()));

@@ -75,11 +75,20 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        const int sideBySide = 300 + layout_->spacing() + transcript_->minimumSizeHint().width();
-        arrange(width() >= std::max(630, sideBySide));
+        arrange(fitsSideBySide());
+    }
+    // The transcript card's smallest width changes with what it shows.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) arrange(fitsSideBySide());
+        return QWidget::event(event);
     }
 
 private:
+    bool fitsSideBySide() const {
+        const int sideBySide = 300 + layout_->spacing() + transcript_->minimumSizeHint().width();
+        return width() >= std::max(630, sideBySide);
+    }
+
     void arrange(bool wide) {
         const auto direction = wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
         if (layout_->direction() == direction && recorder_->maximumWidth() == (wide ? 300 : QWIDGETSIZE_MAX)) return;
@@ -109,6 +118,7 @@ TranscribePage::TranscribePage(PageServices services, QWidget* parent)
         copy(QString::fromStdString(text));
     };
     modelServices.transcribeSample = services_.transcribeSample;
+    modelServices.locale = services_.dates.locale;
     model_ = std::make_unique<pages::TranscribeModel>(services_.env, std::move(modelServices));
     setAcceptDrops(true);
     build();
@@ -259,7 +269,8 @@ QWidget* TranscribePage::buildRecorderCard() {
     column->addWidget(transcribeRow(hint, 7));
     p.hintKeys = new KeyComboBadge(KeyCombo{});
     hint->addWidget(p.hintKeys);
-    hint->addWidget(new TextLabel("Hold anywhere", uikit::kitFont(Typeface::body, 9.5), ColorRole::inkMuted));
+    p.hintText = new TextLabel("", uikit::kitFont(Typeface::body, 9.5), ColorRole::inkMuted);
+    hint->addWidget(p.hintText);
     hint->addStretch();
     p.trySample = new LinkButton("Try sample", 10);
     connect(p.trySample, &QAbstractButton::clicked, this, [this] { model_->trySample(); });
@@ -324,10 +335,14 @@ void TranscribePage::refresh() {
     p.modelMenu->present(m.modelMenu());
     p.languageMenu->present(m.languageMenu());
     p.cleanupMenu->present(m.cleanupMenu());
-    const KeyCombo hint = m.hintCombo();
+    const std::vector<std::string> hint = m.hintKeys();
     QStringList hintKeys;
-    for (const std::string& key : hint.shownKeys()) hintKeys << QString::fromStdString(key);
-    if (p.hintKeys->keys() != hintKeys) p.hintKeys->setCombo(hint);
+    for (const std::string& key : hint) hintKeys << QString::fromStdString(key);
+    if (p.hintKeys->keys() != hintKeys) p.hintKeys->setKeys(hint);
+    p.hintText->setText(QString::fromStdString(m.hintText()));
+    // No key starts dictation on this desktop: the record button is the way.
+    p.hintKeys->setVisible(!hint.empty());
+    p.hintText->setVisible(!hint.empty());
 
     p.panel->refresh();
     p.dropHighlight->setVisible(m.isDropTargeted());

@@ -23,6 +23,10 @@ namespace {
 
 QFont choiceMenuFont() { return uikit::kitFont(Typeface::body, 10, FontWeight::medium); }
 
+const QString kOutputSeparator = QStringLiteral(" \u00B7 ");
+
+QFont outputFont() { return uikit::kitFont(Typeface::mono, 8, FontWeight::regular, 0.64); }
+
 QIcon choiceCheckIcon(const QWidget* owner) {
     const qreal ratio = owner ? owner->devicePixelRatioF() : 1.0;
     QImage image = uikit::symbolImage("checkmark", Palette::ink(), int(std::ceil(14 * ratio)), FontWeight::semibold);
@@ -100,8 +104,48 @@ QSize LinkButton::sizeHint() const {
 void LinkButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(uikit::kitFont(Typeface::body, points_, FontWeight::medium));
-    painter.setPen(uikit::withOpacity(Palette::signal(), isDown() ? 0.7 : (isEnabled() ? 1.0 : 0.36)));
+    painter.setPen(uikit::withOpacity(Palette::signalText(), isDown() ? 0.7 : (isEnabled() ? 1.0 : 0.36)));
     painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+OutputLine::OutputLine(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void OutputLine::setTexts(const QString& model, const QString& confidence) {
+    model_ = model;
+    confidence_ = confidence;
+    setAccessibleName(model_.isEmpty() ? confidence_ : model_ + kOutputSeparator + confidence_);
+    updateGeometry();
+    update();
+}
+
+QString OutputLine::shownText() const {
+    const QFontMetrics metrics(outputFont());
+    const QString whole = model_.isEmpty() ? confidence_ : model_ + kOutputSeparator + confidence_;
+    if (metrics.horizontalAdvance(whole) <= width()) return whole;
+    const int room = width() - metrics.horizontalAdvance(kOutputSeparator + confidence_);
+    const QString model = metrics.elidedText(model_, Qt::ElideRight, std::max(room, 0));
+    // Nothing of the name left but the ellipsis: the name and its separator go.
+    if (model.isEmpty() || model == QString(QChar(0x2026))) return confidence_;
+    return model + kOutputSeparator + confidence_;
+}
+
+QSize OutputLine::sizeHint() const {
+    const QFontMetrics metrics(outputFont());
+    return {metrics.horizontalAdvance(accessibleName()) + 1, metrics.height()};
+}
+
+QSize OutputLine::minimumSizeHint() const {
+    const QFontMetrics metrics(outputFont());
+    return {metrics.horizontalAdvance(confidence_) + 1, metrics.height()};
+}
+
+void OutputLine::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(outputFont());
+    painter.setPen(Palette::inkMuted());
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 
 BusySpinner::BusySpinner(QWidget* parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {

@@ -57,6 +57,30 @@ private:
     double points_;
 };
 
+// The transcript's output line, "parakeet-v3 · 87% confidence" in the mono
+// face: where it is narrow the model's name gives way first (with an
+// ellipsis), and where none of it would show it goes with its separator;
+// the confidence always shows whole.
+class OutputLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit OutputLine(QWidget* parent = nullptr);
+
+    void setTexts(const QString& model, const QString& confidence);
+    // The line as it is drawn at the current width.
+    QString shownText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString model_;
+    QString confidence_;
+};
+
 // A small indeterminate spinner (still while animations are off).
 class BusySpinner : public QWidget {
     Q_OBJECT

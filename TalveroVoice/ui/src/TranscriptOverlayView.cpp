@@ -146,4 +146,9 @@ QString TranscriptOverlayView::shownText() const { return text_->text(); }
 QString TranscriptOverlayView::elapsed() const { return elapsed_ ? elapsed_->text() : QString(); }
 std::vector<float> TranscriptOverlayView::meterLevels() const { return meter_->levels(); }
 
+int TranscriptOverlayView::tallestHeight() const {
+    // The hint holds the transcript at its present height.
+    return sizeHint().height() - text_->sizeHint().height() + text_->tallestHeight();
+}
+
 }  // namespace talvero::ui

@@ -125,16 +125,7 @@ void TranscriptPanel::build() {
     footer->addWidget(p.insert);
     footer->addWidget(p.save);
     footer->addStretch();
-    p.outputLine = new QWidget;
-    auto* output = new QHBoxLayout(p.outputLine);
-    output->setContentsMargins(0, 0, 0, 0);
-    output->setSpacing(6);
-    const QFont outputFont = uikit::kitFont(Typeface::mono, 8, FontWeight::regular, 0.64);
-    // The model's name gives way first when the card is narrow.
-    p.outputModel = new uikit::ElidedTextLabel("", outputFont, ColorRole::inkMuted);
-    p.outputConfidence = new TextLabel("", outputFont, ColorRole::inkMuted);
-    output->addWidget(p.outputModel);
-    output->addWidget(p.outputConfidence);
+    p.outputLine = new OutputLine;
     footer->addWidget(p.outputLine);
     p.clear = KitButton::icon("trash", 28);
     p.clear->setToolTip("Clear transcript");
@@ -216,11 +207,11 @@ void TranscriptPanel::refresh() {
     p.save->setEnabled(!raw);
     const auto output = model_.outputLine();
     p.outputLine->setVisible(output.has_value());
-    if (output) {
-        p.outputModel->setText(panelText(output->first));
-        p.outputConfidence->setText(panelText(output->second));
-    }
-    p.emptyMessage->setText("Record with " + panelText(model_.hintCombo().shownText()) +
+    if (output) p.outputLine->setTexts(panelText(output->first), panelText(output->second));
+    // With no key that starts dictation here, the record button is the way.
+    std::string keys;
+    for (const auto& key : model_.hintKeys()) keys += (keys.empty() ? "" : "+") + key;
+    p.emptyMessage->setText("Record with " + panelText(keys.empty() ? std::string("the record button") : keys) +
                             ", start live listening, or drop an audio file.");
     refreshing_ = false;
 }

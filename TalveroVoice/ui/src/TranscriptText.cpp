@@ -19,6 +19,11 @@ constexpr int transcriptMaxLines = 3;
 constexpr double transcriptLineGap = 3;
 constexpr int transcriptMinHeight = 45;
 
+int linesHeight(const QFont& font, int lines) {
+    const double height = lines * QFontMetricsF(font).height() + (lines - 1) * transcriptLineGap;
+    return std::max(transcriptMinHeight, static_cast<int>(std::ceil(height)));
+}
+
 }  // namespace
 
 TranscriptText::TranscriptText(QWidget* parent)
@@ -74,11 +79,10 @@ QString TranscriptText::fittedText(double width) const {
 }
 
 int TranscriptText::heightForWidth(int width) const {
-    const QFontMetricsF metrics(font_);
-    const int lines = std::clamp(lineCount(fittedText(width), width), 1, transcriptMaxLines);
-    const double height = lines * metrics.height() + (lines - 1) * transcriptLineGap;
-    return std::max(transcriptMinHeight, static_cast<int>(std::ceil(height)));
+    return linesHeight(font_, std::clamp(lineCount(fittedText(width), width), 1, transcriptMaxLines));
 }
+
+int TranscriptText::tallestHeight() const { return linesHeight(font_, transcriptMaxLines); }
 
 QSize TranscriptText::sizeHint() const { return {390, heightForWidth(390)}; }
 

@@ -18,6 +18,9 @@ public:
     // The text as drawn in `width`: whole, or its head replaced by "…".
     QString fittedText(double width) const;
 
+    // The height of three lines (or the least height): what it may grow to.
+    int tallestHeight() const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

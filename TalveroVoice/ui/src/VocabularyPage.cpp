@@ -200,7 +200,7 @@ void VocabularyPage::build() {
     auto* noteCard = new uikit::SurfaceCard(20, 20, false);
     auto* note = new QHBoxLayout;
     note->setSpacing(14);
-    note->addWidget(new uikit::SymbolView("info.circle", 15, Palette::signal()), 0, Qt::AlignTop);
+    note->addWidget(new uikit::SymbolView("info.circle", 15, Palette::signalText()), 0, Qt::AlignTop);
     auto* noteTexts = new QVBoxLayout;
     noteTexts->setSpacing(6);
     noteTexts->addWidget(new TextLabel("How it works", uikit::kitFont(Typeface::display, 14, FontWeight::medium, -0.28),
@@ -258,7 +258,7 @@ void VocabularyPage::rebuildRows() {
         if (row.entry->hasReplacement()) {
             detail->addWidget(new TextLabel("replaces", uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted));
             row.detail = new TextLabel(vocabularyText(row.entry->replacement.get()), uikit::kitFont(Typeface::body, 10),
-                                       ColorRole::signal);
+                                       ColorRole::signalText);
         } else {
             row.detail = new TextLabel("casing only", uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted);
         }

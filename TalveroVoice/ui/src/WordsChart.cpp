@@ -1,5 +1,6 @@
 #include "WordsChart.h"
 
+#include "talvero/pages/CountText.h"
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Palette.h"
 
@@ -34,7 +35,7 @@ void fillInBands(QPainter& painter, const QPainterPath& shape, const QColor& col
 
 WordsChart::WordsChart(std::vector<pages::DayWords> buckets, int stride, const pages::DateEnvironment& dates,
                        QWidget* parent)
-    : QWidget(parent), buckets_(std::move(buckets)), stride_(std::max(1, stride)) {
+    : QWidget(parent), buckets_(std::move(buckets)), locale_(dates.locale), stride_(std::max(1, stride)) {
     setFixedHeight(235);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     const pages::DateFormatter weekday(dates, "EEEEE");
@@ -50,20 +51,22 @@ void WordsChart::paintEvent(QPaintEvent*) {
     std::int64_t maximum = 0;
     for (const auto& bucket : buckets_) maximum = std::max(maximum, bucket.words);
     const std::vector<std::int64_t> marks = pages::yAxisMarks(maximum);
+    std::vector<QString> markTexts;
+    for (const auto mark : marks) markTexts.push_back(QString::fromStdString(pages::countText(mark, locale_)));
     const double top = metrics.height() / 2;
     double labelWidth = 0;
-    for (const auto mark : marks) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(QString::number(mark)));
+    for (const QString& text : markTexts) labelWidth = std::max(labelWidth, metrics.horizontalAdvance(text));
     const QRectF plot(labelWidth + 6, top, width() - labelWidth - 6, height() - top - metrics.height() - 6);
     const double scaleTop = static_cast<double>(std::max<std::int64_t>(marks.back(), 1));
     const QColor grid = uikit::withOpacity(Palette::hairline(), 0.4);
 
     // Y marks on the leading side.
-    for (const auto mark : marks) {
-        const double y = plot.bottom() - plot.height() * static_cast<double>(mark) / scaleTop;
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+        const double y = plot.bottom() - plot.height() * static_cast<double>(marks[i]) / scaleTop;
         painter.fillRect(QRectF(plot.left(), y - 0.5, plot.width(), 1), grid);
         painter.setPen(Palette::inkMuted());
         painter.drawText(QRectF(0, y - metrics.height() / 2, labelWidth, metrics.height()),
-                         Qt::AlignRight | Qt::AlignVCenter, QString::number(mark));
+                         Qt::AlignRight | Qt::AlignVCenter, markTexts[i]);
     }
     if (buckets_.empty()) return;
     const double slot = plot.width() / static_cast<double>(buckets_.size());

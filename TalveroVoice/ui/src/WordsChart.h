@@ -23,6 +23,7 @@ protected:
 private:
     std::vector<pages::DayWords> buckets_;
     std::vector<QString> labels_;
+    std::string locale_;  // for the marks' figures
     int stride_;
 };
 

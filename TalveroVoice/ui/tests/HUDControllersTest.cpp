@@ -7,6 +7,7 @@
 #include "talvero/ui/TranscriptOverlayView.h"
 
 #include "DesktopCompositing.h"
+#include "FitCheck.h"
 
 #include <XvfbFixture.h>
 
@@ -64,7 +65,8 @@ TEST(HUDControllersTest, PanelsFloatWithoutTakingFocusAndOnlyTheStatusLetsClicks
         EXPECT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
         EXPECT_TRUE(panel->isVisible());
     }
-    EXPECT_EQ(recording.panel()->size(), QSize(420, 140));
+    EXPECT_EQ(recording.panel()->width(), 420);
+    EXPECT_GE(recording.panel()->height(), 140);
     EXPECT_EQ(status.panel()->size(), QSize(300, 46));
     EXPECT_FALSE(recording.panel()->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(status.panel()->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -154,13 +156,15 @@ TEST(HUDControllersTest, TheSettingPlacesThePanels) {
     struct Case {
         const char* setting;
         bool globalPointer;
-        QPoint origin;
+        int top;     // where the panel's top goes, or -1:
+        int bottom;  // where its bottom goes
     };
-    // Screen 1000 × 800, visible to 760, mouse at (500, 500), margin 24.
+    // Screen 1000 × 800, visible to 760, mouse at (500, 500), margin 24; the
+    // panel is 420 wide.
     const Case cases[] = {
-        {"top", true, {290, 24}},         {"bottom", true, {290, 596}},   {"cursor", true, {290, 336}},
-        {"", true, {290, 336}},           {"Top", true, {290, 336}},      {"anything", true, {290, 336}},
-        {"cursor", false, {290, 596}},  // no pointer position: as bottom
+        {"top", true, 24, -1},        {"bottom", true, -1, 736},    {"cursor", true, -1, 476},
+        {"", true, -1, 476},          {"Top", true, -1, 476},       {"anything", true, -1, 476},
+        {"cursor", false, -1, 736},  // no pointer position: as bottom
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
@@ -168,7 +172,30 @@ TEST(HUDControllersTest, TheSettingPlacesThePanels) {
         state.capsulePositionRaw = std::string(c.setting);
         talvero::ui::RecordingHUDController recording(placement(c.globalPointer));
         recording.show(state);
-        EXPECT_EQ(recording.panel()->pos(), c.origin);
+        const QRect box = recording.panel()->geometry();
+        EXPECT_EQ(box.x(), 290);
+        if (c.top >= 0) {
+            EXPECT_EQ(box.y(), c.top);
+        } else {
+            EXPECT_EQ(box.y() + box.height(), c.bottom);
+        }
+    }
+}
+
+// The longest transcript the capsule shows is three lines; they show whole,
+// with and without a compositor, whatever height the system font has.
+TEST(HUDControllersTest, TheCapsuleShowsThreeLinesOfTranscriptWhole) {
+    for (const bool composited : {true, false}) {
+        SCOPED_TRACE(composited ? "compositor" : "no compositor");
+        OverlayState state;
+        std::string words;
+        for (int i = 0; i < 80; ++i) words += "review ";
+        state.dictationPreview = words;
+        talvero::ui::RecordingHUDController recording(placement(true, composited));
+        recording.show(state);
+        settle();
+        const auto problems = uitest::fitProblems(*recording.panel());
+        EXPECT_TRUE(problems.empty()) << problems.size() << " cut, first: " << problems.front();
     }
 }
 

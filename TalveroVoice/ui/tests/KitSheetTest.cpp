@@ -3,11 +3,11 @@
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Motion.h"
 
-#include <QAbstractScrollArea>
+#include "FitCheck.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QScrollBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -30,48 +30,7 @@ public:
 
 }  // namespace
 
-TEST(ScreenshotCatalogTest, EveryViewBuildsAndDrawsInBothModes) {
-    std::set<QString> names;
-    for (const auto& shot : talvero::ui::screenshotCatalog()) {
-        EXPECT_TRUE(names.insert(shot.name).second) << shot.name.toStdString();
-        for (auto mode : {talvero::uikit::AppearanceMode::light, talvero::uikit::AppearanceMode::dark}) {
-            talvero::uikit::setCurrentAppearanceMode(mode);
-            std::unique_ptr<QWidget> view(shot.make());
-            view->resize(shot.size);
-            view->show();
-            QApplication::processEvents();
-            const QImage image = view->grab().toImage();
-            EXPECT_EQ(image.size(), shot.size * view->devicePixelRatioF());
-            // Every label the view shows is plain text.
-            for (const QLabel* label : view->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
-        }
-    }
-    talvero::uikit::setCurrentAppearanceMode(talvero::uikit::AppearanceMode::light);
-}
-
 namespace {
-
-// Where a widget is drawn outside its parent horizontally, unless the parent
-// is a viewport that scrolls sideways (then the width is reachable).
-std::vector<std::string> clippedWidgets(QWidget& root) {
-    std::vector<std::string> clipped;
-    for (QWidget* widget : root.findChildren<QWidget*>()) {
-        QWidget* parent = widget->parentWidget();
-        if (!widget->isVisible() || widget->isWindow() || !parent) continue;
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(parent->parentWidget());
-            area && area->viewport() == parent && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
-            continue;
-        }
-        const QRect box = widget->geometry();
-        if (box.left() < 0 || box.right() > parent->width() - 1) {
-            clipped.push_back(std::string(widget->metaObject()->className()) + " '" +
-                              widget->objectName().toStdString() + "' " + std::to_string(box.left()) + ".." +
-                              std::to_string(box.right()) + " in " + parent->metaObject()->className() + " " +
-                              std::to_string(parent->width()));
-        }
-    }
-    return clipped;
-}
 
 int shownTexts(QWidget& root) {
     int count = 0;
@@ -81,24 +40,32 @@ int shownTexts(QWidget& root) {
 
 }  // namespace
 
-// The window shots are the pages as the application builds them, and no page
-// is cut off on the right at the window's first size nor at its smallest
-// (the narrow shots: each page at full length in the smallest window's width).
-TEST(ScreenshotCatalogTest, EveryWindowShotShowsItsWholePage) {
+// Every view builds and draws in both modes and shows its texts whole: the
+// window shots (the pages as the application builds them, at the window's
+// first size and its smallest), the narrow shots (each page at full length
+// in the smallest window's width) and every sheet, capsule and guide step.
+TEST(ScreenshotCatalogTest, EveryViewDrawsInBothModesAndShowsItsTextsWhole) {
+    std::set<QString> names;
     int windows = 0;
     int narrow = 0;
     for (const auto& shot : talvero::ui::screenshotCatalog()) {
+        EXPECT_TRUE(names.insert(shot.name).second) << shot.name.toStdString();
         const bool isWindow = shot.name.startsWith("window-");
-        if (!isWindow && !shot.name.endsWith("-narrow")) continue;
+        windows += isWindow;
+        narrow += shot.name.endsWith("-narrow");
         SCOPED_TRACE(shot.name.toStdString());
-        ++(isWindow ? windows : narrow);
         for (auto mode : {talvero::uikit::AppearanceMode::light, talvero::uikit::AppearanceMode::dark}) {
             talvero::uikit::setCurrentAppearanceMode(mode);
             std::unique_ptr<QWidget> view(shot.make());
             view->resize(shot.size);
             view->show();
+            // A few turns: what a page learns as it appears resizes its rows on the next.
             for (int i = 0; i < 4; ++i) QApplication::processEvents();
             EXPECT_EQ(view->size(), shot.size);
+            const QImage image = view->grab().toImage();
+            EXPECT_EQ(image.size(), shot.size * view->devicePixelRatioF());
+            // Every label the view shows is plain text.
+            for (const QLabel* label : view->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
             if (isWindow) {
                 auto* window = qobject_cast<QMainWindow*>(view.get());
                 ASSERT_NE(window, nullptr);
@@ -107,11 +74,39 @@ TEST(ScreenshotCatalogTest, EveryWindowShotShowsItsWholePage) {
                 ASSERT_NE(page, nullptr);
                 EXPECT_GT(shownTexts(*page), 3);
             }
-            const auto clipped = clippedWidgets(*view);
-            EXPECT_TRUE(clipped.empty()) << clipped.size() << " clipped, first: " << (clipped.empty() ? "" : clipped.front());
+            const auto problems = uitest::fitProblems(*view);
+            EXPECT_TRUE(problems.empty()) << problems.size() << " cut, first: " << problems.front();
         }
     }
     EXPECT_EQ(windows, 22);
     EXPECT_EQ(narrow, 13);
+    talvero::uikit::setCurrentAppearanceMode(talvero::uikit::AppearanceMode::light);
+}
+
+// The window may take any size from its smallest up: every page shows its
+// texts whole at sizes across that range, the window resized in place.
+TEST(ScreenshotCatalogTest, EveryPageShowsItsTextsWholeAtEveryWindowSize) {
+    const QSize sizes[] = {{940, 640},  {1000, 700}, {1080, 720},  {1200, 800},
+                           {1366, 768}, {1600, 900}, {1920, 1080}, {940, 1080}};
+    int pages = 0;
+    for (const auto& shot : talvero::ui::screenshotCatalog()) {
+        if (!shot.name.startsWith("window-") || shot.name.endsWith("-minimum")) continue;
+        ++pages;
+        for (auto mode : {talvero::uikit::AppearanceMode::light, talvero::uikit::AppearanceMode::dark}) {
+            talvero::uikit::setCurrentAppearanceMode(mode);
+            std::unique_ptr<QWidget> window(shot.make());
+            window->show();
+            for (const QSize size : sizes) {
+                SCOPED_TRACE(shot.name.toStdString() + " at " + std::to_string(size.width()) + "x" +
+                             std::to_string(size.height()));
+                window->resize(size);
+                for (int i = 0; i < 4; ++i) QApplication::processEvents();
+                ASSERT_EQ(window->size(), size);
+                const auto problems = uitest::fitProblems(*window);
+                EXPECT_TRUE(problems.empty()) << problems.size() << " cut, first: " << problems.front();
+            }
+        }
+    }
+    EXPECT_EQ(pages, 11);
     talvero::uikit::setCurrentAppearanceMode(talvero::uikit::AppearanceMode::light);
 }

@@ -153,9 +153,9 @@ TEST_F(ModelsPageTest, ARealInstallShowsProgressThenUseAndMenuThenRemovesAfterCo
 
 // With the dictation models mapped to their public exports, as the
 // application runs: a model folder copied in from another computer is
-// installed once its files are checked, with no request to the hub; a
-// damaged file is named, the row is not installed and offers Reinstall,
-// which fetches that file again.
+// installed once its files are checked, with no request to the hub; a file
+// changed afterwards is checked again, named as damaged, the row is not
+// installed and offers Reinstall, which fetches that file again.
 TEST_F(ModelsPageTest, ACopiedFolderIsInstalledAndADamagedFileIsNamedWithReinstall) {
     const fs::path fixture = tvtest::fixturePath("asr/export-v3");
     const tvtest::InstalledExports exportsInstalled(fixture);
@@ -179,8 +179,14 @@ TEST_F(ModelsPageTest, ACopiedFolderIsInstalledAndADamagedFileIsNamedWithReinsta
     EXPECT_TRUE(v3.problem->isHidden());
     EXPECT_TRUE(hub.requests().empty());
 
-    dltest::writeFile(folder / "vocab.txt", files.at("vocab.txt").substr(0, 100));
+    // One digit changed at the same size after the verified install: hashed again, found damaged.
+    std::string changed = files.at("vocab.txt");
+    const auto digit = changed.find_last_of("0123456789", changed.find('\n', changed.size() / 2));
+    changed[digit] = changed[digit] == '9' ? '8' : static_cast<char>(changed[digit] + 1);
+    dltest::writeFile(folder / "vocab.txt", changed);
     page->parts().refresh->click();
+    EXPECT_EQ(v3.progressLabel->text(), "Checking files · 0%");
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !v3.reinstall->isHidden(); }));
     EXPECT_FALSE(installed());
     EXPECT_FALSE(v3.reinstall->isHidden());
     EXPECT_FALSE(v3.problem->isHidden());

@@ -4,7 +4,10 @@
 #include "talvero/ui/KeyComboBadge.h"
 #include "talvero/ui/MainWindow.h"
 #include "talvero/ui/OnboardingView.h"
+#include "talvero/uikit/Appearance.h"
 #include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/Palette.h"
+#include "talvero/uikit/Symbols.h"
 
 #include "HotkeyTestDoubles.h"
 #include "ScreenTexts.h"
@@ -12,6 +15,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineF>
 
 #include <algorithm>
 
@@ -25,6 +29,9 @@ namespace ui = talvero::ui;
 class OnboardingViewTest : public shelltest::ShellTest {
 protected:
     OnboardingViewTest() {
+        // The backend below watches keys: the permission centre says the same.
+        trusted_ = true;
+        permissions_.refreshStatuses();
         hotkeys_->registerAll({});
         ui::ShellContext c = ui::shellContextOver(settings_, models(), permissions_, notifications_, scheduler_, state_,
                                                   listening_, liveStatus_, appearanceVersion_);
@@ -93,6 +100,57 @@ TEST_F(OnboardingViewTest, TheRecorderStoresTheDictationShortcutAndTheBadgeAndRe
     ASSERT_EQ(guide().model().step(), 4);
     EXPECT_EQ(guide().recorderField(), nullptr);
     EXPECT_NE(guide().model().stepText().subtitle.find("Press Alt+Shift+D in any app"), std::string::npos);
+}
+
+// The steps' disc symbols show their icon white on the accent or green in
+// both modes: in dark the icon must not show the dark canvas through the disc.
+TEST_F(OnboardingViewTest, TheStepsDiscGlyphsAreWhiteInBothModes) {
+    namespace kit = talvero::uikit;
+    for (auto mode : {kit::AppearanceMode::light, kit::AppearanceMode::dark}) {
+        kit::setCurrentAppearanceMode(mode);
+        const QColor canvas = kit::Palette::canvas();
+        int discs = 0;
+        while (guide().model().step() > 0) guide().model().goBack();
+        for (int step = 0; step < talvero::pages::OnboardingModel::stepCount; ++step) {
+            // Each step is built anew in the mode set now.
+            if (step == 0) {
+                guide().model().advance();
+                guide().model().goBack();
+            } else {
+                guide().model().advance();
+            }
+            const QString name = QString::fromStdString(guide().model().stepText().symbol);
+            const kit::SymbolSpec* spec = kit::findSymbol(name);
+            ASSERT_NE(spec, nullptr);
+            if (!spec->disc) continue;
+            ++discs;
+            SCOPED_TRACE(name.toStdString() + (mode == kit::AppearanceMode::dark ? " (dark)" : " (light)"));
+            kit::SymbolView* symbol = nullptr;
+            for (auto* view : guide().findChildren<kit::SymbolView*>()) {
+                if (view->symbol() == name) symbol = view;
+            }
+            ASSERT_NE(symbol, nullptr);
+            const QImage image = symbol->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            // Inside the disc: the disc's colour or white, never the canvas.
+            int white = 0;
+            int canvasLike = 0;
+            const QPointF centre(image.width() / 2.0, image.height() / 2.0);
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (QLineF(centre, QPointF(x + 0.5, y + 0.5)).length() > image.width() * 0.38) continue;
+                    const QColor pixel = image.pixelColor(x, y);
+                    white += pixel.lightness() > 245;
+                    canvasLike += std::abs(pixel.red() - canvas.red()) + std::abs(pixel.green() - canvas.green()) +
+                                      std::abs(pixel.blue() - canvas.blue()) < 30;
+                }
+            }
+            EXPECT_GT(white, 20);
+            // (The light canvas is nearly white: only the dark one can be told apart.)
+            if (mode == kit::AppearanceMode::dark) EXPECT_EQ(canvasLike, 0);
+        }
+        EXPECT_EQ(discs, 4);
+    }
+    kit::setCurrentAppearanceMode(kit::AppearanceMode::light);
 }
 
 TEST_F(OnboardingViewTest, AStoredFnShowsAsRightCtrlOnTheTriggerAndReadySteps) {

@@ -25,7 +25,11 @@
 #include "talvero/uikit/TextLabel.h"
 #include "talvero/uikit/WaveformView.h"
 
+#include "DesktopBindingBackend.h"
+#include "FitCheck.h"
 #include "HomePageParts.h"
+#include "LinkPeers.h"
+#include "PageWorld.h"
 #include "ScreenTexts.h"
 #include "TranscriptFixtures.h"
 
@@ -125,6 +129,31 @@ TEST_F(PagesTest, HistoryWordCountAndItsLabelStandApart) {
     EXPECT_GE((*words)->x() - count->geometry().right(), 6);
 }
 
+// Every count the pages show is grouped as the locale writes it (en_US here),
+// and the most productive time of the night shows the moon.
+TEST_F(PagesTest, CountsAreGroupedAsTheLocaleWritesThem) {
+    std::string thousand;
+    for (int i = 0; i < 1234; ++i) thousand += "word ";
+    store.addAll({{thousand, thousand, berlinTime(3, 2), 1.0, "en", "dictation", "Slack"}});
+
+    ui::HistoryPage history(services());
+    history.resize(1240, 900);
+    history.show();
+    settlePages();
+    EXPECT_EQ(history.parts().wordCount->text(), "1,234");
+
+    ui::InsightsPage insights(services());
+    EXPECT_EQ(insights.tileValues()[0], "1,234");
+    EXPECT_EQ(insights.tileValues()[4], "1,234");
+    QStringList symbols;
+    for (auto* symbol : insights.findChildren<talvero::uikit::SymbolView*>()) symbols << symbol->symbol();
+    EXPECT_TRUE(symbols.contains("moon")) << symbols.join(" ").toStdString();
+    EXPECT_FALSE(symbols.contains("sun.max")) << symbols.join(" ").toStdString();
+    QStringList captions;
+    for (auto* label : insights.findChildren<talvero::uikit::TextLabel*>()) captions << label->text();
+    EXPECT_TRUE(captions.contains("1,234")) << captions.join(" | ").toStdString();  // Slack's words
+}
+
 TEST_F(PagesTest, HistoryExportWritesTheStoredTexts) {
     store.addAll({{"Hello there.", "hello there", berlinTime(3, 9), 1.0}});
     ui::HistoryPage page(services());
@@ -208,21 +237,51 @@ TEST_F(PagesTest, InsightsRangesDrawOneBarPerDayOfTheRange) {
 
 class HomePageTest : public PagesTest {
 protected:
-    HomePageTest() {
+    HomePageTest() { onDesktop(talvero::PermissionsCenter::KeyAccess::keyEvents, nullptr); }
+
+    // The application on a desktop that sends keys this way and holds the shortcuts in `hotkeys`.
+    void onDesktop(talvero::PermissionsCenter::KeyAccess keyAccess, std::shared_ptr<talvero::HotkeyManager> hotkeys) {
         talvero::AppEnvironment::Services made;
         made.context = std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(),
                                                               std::make_shared<talvero::ManualTimerScheduler>(), 1);
         made.settings = std::make_shared<talvero::SettingsStore>(
             std::make_shared<talvero::IniUserDefaults>(dir / "settings.ini"));
-        permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{});
+        talvero::PermissionsCenter::Services desktop;
+        desktop.keyAccess = keyAccess;
+        permissions = std::make_shared<talvero::PermissionsCenter>(std::move(desktop));
         made.permissions = permissions;
         made.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
+        made.pendingFolder = dir / "Pending";
+        made.hotkeys = std::move(hotkeys);
         env = talvero::AppEnvironment::make(std::move(made));
+    }
+
+    // The banner's shown buttons from left to right, by their text ("Close" for the close button).
+    static QStringList bannerButtons(ui::ErrorBanner* banner) {
+        banner->resize(900, 120);
+        banner->layout()->activate();
+        std::vector<std::pair<int, QString>> shown;
+        for (const auto* button : banner->findChildren<QAbstractButton*>()) {
+            if (button->isHidden()) continue;
+            shown.emplace_back(button->mapTo(banner, QPoint()).x(),
+                               button == banner->closeButton() ? QString("Close") : button->text());
+        }
+        std::sort(shown.begin(), shown.end());
+        QStringList texts;
+        for (const auto& [x, text] : shown) texts << text;
+        return texts;
+    }
+    static QAbstractButton* bannerButton(const ui::ErrorBanner* banner, const QString& text) {
+        for (auto* button : banner->findChildren<QAbstractButton*>()) {
+            if (button->text() == text) return button;
+        }
+        return nullptr;
     }
 
     std::unique_ptr<ui::HomePage> makePage() {
         auto withEnv = services();
         withEnv.env = env;
+        withEnv.requestAccessibility = [this] { ++accessRequests; };
         auto page = std::make_unique<ui::HomePage>(withEnv);
         page->appeared();
         page->refresh();
@@ -231,6 +290,7 @@ protected:
 
     std::shared_ptr<talvero::PermissionsCenter> permissions;
     std::shared_ptr<talvero::AppEnvironment> env;
+    int accessRequests = 0;
 };
 
 TEST_F(HomePageTest, HeroFollowsTheState) {
@@ -261,6 +321,38 @@ TEST_F(HomePageTest, HeroFollowsTheState) {
     EXPECT_EQ(parts.errorBanner, nullptr);
 }
 
+TEST_F(HomePageTest, AKeptRecordingStaysOfferedWithRetryAndDeleteUntilActedOn) {
+    std::filesystem::create_directories(dir / "Pending");
+    const auto kept = dir / "Pending" / "retry-recovered.wav";
+    std::ofstream(kept) << "RIFF";
+    env->refreshKeptRecordings();  // as at start-up
+    auto page = makePage();
+    const auto& parts = page->parts();
+    ASSERT_NE(parts.errorBanner, nullptr);
+    EXPECT_EQ(parts.errorBanner->message(), "A recording is waiting to be transcribed.");
+    EXPECT_EQ(bannerButtons(parts.errorBanner), (QStringList{"Retry", "Delete"}));
+
+    // A failure shows its own message; closing it leaves the recording offered.
+    env->state.set(RecordingState::failed("The microphone went away."));
+    settlePages();
+    EXPECT_EQ(parts.errorBanner->message(), "The microphone went away.");
+    EXPECT_EQ(bannerButtons(parts.errorBanner), (QStringList{"Retry", "Delete", "Close"}));
+    parts.errorBanner->closeButton()->click();
+    settlePages();
+    ASSERT_NE(parts.errorBanner, nullptr);
+    EXPECT_EQ(parts.errorBanner->message(), "A recording is waiting to be transcribed.");
+
+    // A damaged model: Reinstall in place of a Retry that could only fail.
+    env->services().modelStore->markDamaged("parakeet-v3", {"vocab.txt"});
+    settlePages();
+    EXPECT_EQ(bannerButtons(parts.errorBanner), (QStringList{"Reinstall", "Delete"}));
+
+    bannerButton(parts.errorBanner, "Delete")->click();
+    settlePages();
+    EXPECT_FALSE(std::filesystem::exists(kept));
+    EXPECT_EQ(parts.errorBanner, nullptr);
+}
+
 TEST_F(HomePageTest, TheHintNamesRightCtrlForAStoredFn) {
     env->services().settings->setShortcuts({{"dictation", talvero::KeyCombo{63, 0x800000, "Fn", true, true}}});
     permissions->setAccessibility(true);
@@ -273,19 +365,60 @@ TEST_F(HomePageTest, TheHintNamesRightCtrlForAStoredFn) {
     EXPECT_EQ(uitest::foreignTexts(*page).join(" | ").toStdString(), "");
 }
 
-TEST_F(HomePageTest, AccessBannerAndEffectiveShortcut) {
-    auto page = makePage();
-    const auto& parts = page->parts();
-    // The built-in dictation shortcut is Right Ctrl: without trust, Alt+Space stands in.
-    const bool needsTrust = env->services().settings->keyCombo(talvero::ShortcutAction::dictation).modifierOnly;
-    if (needsTrust) {
-        EXPECT_FALSE(parts.accessBanner->isHidden());
-        EXPECT_EQ(parts.hint->text(), "Press Alt+Space anywhere");
-        EXPECT_EQ(parts.keys->keys(), (QStringList{"Alt", "Space"}));
+TEST_F(HomePageTest, TheAccessBannerSaysWhatTypingNeedsHereAndEnableAccessAsksForIt) {
+    using Access = talvero::PermissionsCenter::KeyAccess;
+    struct Row {
+        Access access;
+        bool allowed;
+        bool shown;
+        bool offersAccess;
+    };
+    for (const Row& row : {Row{Access::keyEvents, true, false, false}, Row{Access::desktopPortal, false, true, true},
+                           Row{Access::desktopPortal, true, false, false}, Row{Access::none, false, true, false}}) {
+        SCOPED_TRACE(static_cast<int>(row.access));
+        onDesktop(row.access, nullptr);
+        permissions->setAccessibility(row.allowed);
+        accessRequests = 0;
+        auto page = makePage();
+        const auto& parts = page->parts();
+        EXPECT_EQ(!parts.accessBanner->isHidden(), row.shown);
+        if (row.shown) EXPECT_EQ(!parts.accessBanner->enableButton()->isHidden(), row.offersAccess);
+        if (row.offersAccess) {
+            parts.accessBanner->enableButton()->click();
+            EXPECT_EQ(accessRequests, 1);  // the typing session is asked for
+        }
+        EXPECT_EQ(uitest::foreignTexts(*page).join(" | ").toStdString(), "");
+        for (const QString& text : uitest::shownTexts(*page)) EXPECT_FALSE(text.contains("Accessibility")) << text.toStdString();
     }
-    permissions->setAccessibility(true);
-    page->refresh();
-    EXPECT_TRUE(parts.accessBanner->isHidden());
+}
+
+TEST_F(HomePageTest, OnAPortalDesktopTheHintShowsOnlyWhatTheDesktopBound) {
+    struct Row {
+        talvero::DesktopBinding answer;
+        QString hint;
+        QStringList keys;
+    };
+    for (const Row& row :
+         {Row{{true, "Ctrl+Shift+F8"}, "Press Ctrl+Shift+F8 anywhere", {"Ctrl", "Shift", "F8"}},
+          Row{{true, ""}, "No key starts dictation yet: assign one in the desktop\u2019s settings.", {}},
+          Row{{false, ""}, "Waiting for the desktop to bind the dictation shortcut\u2026", {}}}) {
+        pagestest::BindingDesktop desktop(row.answer);
+        onDesktop(talvero::PermissionsCenter::KeyAccess::desktopPortal, desktop.manager);
+        auto page = makePage();
+        // Right Ctrl is stored; it can never be bound there.
+        EXPECT_EQ(page->parts().hint->text(), row.hint);
+        EXPECT_EQ(page->parts().keys->keys(), row.keys);
+        EXPECT_EQ(page->parts().keys->isHidden(), row.keys.isEmpty());
+    }
+
+    // The user assigns a key in the desktop's settings: the page follows.
+    pagestest::BindingDesktop desktop({true, ""});
+    onDesktop(talvero::PermissionsCenter::KeyAccess::desktopPortal, desktop.manager);
+    auto page = makePage();
+    desktop.backend->binding = {true, "Meta+D"};
+    desktop.manager->handleDesktopBindingsChanged();
+    settlePages();
+    EXPECT_EQ(page->parts().hint->text(), "Press Meta+D anywhere");
 }
 
 TEST_F(HomePageTest, RecentListAndTodaysNumbers) {
@@ -339,32 +472,77 @@ TEST_F(HomePageTest, EachTileLabelSitsSixBesideItsValueOnItsBaseline) {
     }
 }
 
-TEST_F(HomePageTest, PhoneAndEngineCards) {
-    int clients = 0;
-    bool paired = false;
+// Every state's words show whole beside their dot in the page as the
+// window holds it at its first size and at its smallest (less the sidebar
+// and the menu bar).
+TEST_F(HomePageTest, EveryStateShowsWholeAtTheWindowsSizes) {
+    auto page = makePage();
+    page->show();
+    for (const QSize size : {QSize(1200 - 232, 800 - 30), QSize(940 - 232, 640 - 30)}) {
+        page->resize(size);
+        for (const RecordingState& state : {RecordingState::idle(), RecordingState::requestingPermission(),
+                                            RecordingState::recording(), RecordingState::transcribing(),
+                                            RecordingState::failed("The microphone went away.")}) {
+            env->state.set(state);
+            for (int i = 0; i < 4; ++i) settlePages();
+            SCOPED_TRACE(page->parts().stateLabel->text().toStdString() + " at " + std::to_string(size.width()));
+            const auto problems = uitest::fitProblems(*page);
+            EXPECT_TRUE(problems.empty()) << problems.size() << " cut, first: " << problems.front();
+            // The dot sits beside the words, inside the hero card.
+            QWidget* dot = page->parts().liveIndicator;
+            const QRect dotBox(dot->mapTo(page.get(), QPoint()), dot->size());
+            const QRect words(page->parts().stateLabel->mapTo(page.get(), QPoint()), page->parts().stateLabel->size());
+            EXPECT_LT(dotBox.right(), words.left());
+            EXPECT_GE(dotBox.top(), words.top());
+            EXPECT_LE(dotBox.bottom(), words.top() + page->parts().stateLabel->fontMetrics().height());
+        }
+    }
+}
+
+TEST_F(HomePageTest, ThePhoneCardFollowsARealPhoneWhileThePageStaysUp) {
+    auto keychain = sembrel::LinkKeychain::file(dir / "desk-keys");
+    auto server = uitest::loopbackLinkServer(keychain, std::make_shared<platform::ManualSleeper>());
     auto withEnv = services();
     withEnv.env = env;
-    withEnv.connectedClients = [&] { return clients; };
-    withEnv.hasPairedDevice = [&] { return paired; };
+    withEnv.companion = server;
     ui::HomePage page(withEnv);
+    page.resize(1000, 900);
+    page.show();
+    settlePages();
     const auto& parts = page.parts();
-    struct Row {
-        int clients;
-        bool paired, companion;
-        QString status, button;
+    const auto shows = [&](const QString& status, const QString& button) {
+        return tvtest::PageWorld::waitFor(
+            [&] { return parts.phoneStatus->text() == status && parts.phoneButton->text() == button; });
     };
-    for (const Row& row : {Row{0, false, false, "Not paired", "Pair"}, Row{0, false, true, "Not paired", "Manage"},
-                           Row{0, true, false, "Paired", "Manage"}, Row{1, false, false, "Connected", "Pair"}}) {
-        clients = row.clients;
-        paired = row.paired;
-        env->services().settings->companionEnabled.set(row.companion);
-        page.refresh();
-        EXPECT_EQ(parts.phoneStatus->text(), row.status);
-        EXPECT_EQ(parts.phoneButton->text(), row.button);
-    }
+    EXPECT_TRUE(shows("Not paired", "Pair"));
+    env->services().settings->companionEnabled.set(true);
+    server->start();
+    EXPECT_TRUE(shows("Not paired", "Manage"));
+
+    using Case = sembrel::LinkClient::State::Case;
+    auto phone = uitest::loopbackPhone(dir / "phone-keys");
+    phone->connect(uitest::peerFor(*server));
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return phone->state().value == Case::pairing; }));
+    EXPECT_EQ(parts.phoneStatus->text(), "Not paired");  // connected, but nothing proved yet
+    phone->submitPairingCode(server->pairingCode().get());
+    EXPECT_TRUE(shows("Connected", "Manage"));
+    phone->disconnect();
+    EXPECT_TRUE(shows("Paired", "Manage"));
+    phone->connect(uitest::peerFor(*server));  // back with the stored key
+    EXPECT_TRUE(shows("Connected", "Manage"));
+    phone.reset();  // gone without a word
+    EXPECT_TRUE(shows("Paired", "Manage"));
+    server->forgetPairing();
+    env->services().settings->companionEnabled.set(false);
+    EXPECT_TRUE(shows("Not paired", "Pair"));
+    server->stop();
+}
+
+TEST_F(HomePageTest, TheEngineCardNamesTheDefaultModel) {
+    auto page = makePage();
     env->services().settings->defaultModelID.set("no-such-model");
-    page.refresh();
-    EXPECT_EQ(parts.engineName->text().toStdString(), talvero::ModelDescriptor::catalog().front().name);
+    settlePages();
+    EXPECT_EQ(page->parts().engineName->text().toStdString(), talvero::ModelDescriptor::catalog().front().name);
 }
 
 TEST_F(HomePageTest, LiveCardTexts) {
@@ -404,6 +582,32 @@ TEST_F(HomePageTest, LiveCardTexts) {
     EXPECT_EQ(parts.liveMeter->style().color, talvero::uikit::Palette::signal());
     parts.liveStop->click();
     EXPECT_FALSE(env->services().settings->liveModeEnabled.get());
+}
+
+TEST_F(HomePageTest, TheLastTranscriptSaysWhenItsTypingStoppedPartWay) {
+    auto page = makePage();
+    const QString stopped = "Focus changed — copied instead.";
+    const auto shownTimes = [&] {
+        const auto labels = page->findChildren<talvero::uikit::TextLabel*>();
+        return std::count_if(labels.begin(), labels.end(), [&](const talvero::uikit::TextLabel* label) {
+            return label->text() == stopped && label->isVisibleTo(page.get());
+        });
+    };
+    env->lastCleaned.set("hello world");
+    settlePages();
+    EXPECT_EQ(shownTimes(), 0);
+    // What a dictation whose typing stopped part-way leaves, live listening off.
+    env->lastInsertion.set(talvero::InsertionOutcome::copiedAfterFailure);
+    env->lastActionMessage.set(stopped.toStdString());
+    settlePages();
+    EXPECT_EQ(shownTimes(), 1);
+    for (const std::optional<talvero::InsertionOutcome> outcome :
+         {std::optional(talvero::InsertionOutcome::inserted), std::optional(talvero::InsertionOutcome::copied),
+          std::optional<talvero::InsertionOutcome>()}) {
+        env->lastInsertion.set(outcome);
+        settlePages();
+        EXPECT_EQ(shownTimes(), 0);
+    }
 }
 
 // The window builds the page it opens on, filled in before its first frame;

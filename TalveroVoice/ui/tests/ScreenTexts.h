@@ -37,10 +37,14 @@ inline QStringList shownTexts(const QWidget& view) {
 }
 
 // The texts naming the other desktop's keys (its modifier glyphs, "Fn",
-// "Option", "Command") or places ("menu bar", "Mac", "Finder", "System Settings").
+// "Option", "Command"), places ("menu bar", "Mac", "Finder", "System
+// Settings", its microphone settings), engine ("System Speech"), hardware
+// ("Chip", haptics on a trackpad) or system sounds.
 inline QStringList foreignTexts(const QWidget& view) {
     static const QRegularExpression foreign(QStringLiteral(
-        "[\u2303\u2325\u21E7\u2318]|\\bFn\\b|\\bOption\\b|\\bCommand\\b|\\bMac\\b|macOS|\\bFinder\\b|System Settings"));
+        "[\u2303\u2325\u21E7\u2318]|\\bFn\\b|\\bOption\\b|\\bCommand\\b|\\bMac\\b|macOS|\\bFinder\\b|System Settings|"
+        "System Speech|\\bChip\\b|[Hh]aptic|trackpad|\\b(Tink|Purr|Basso|Sosumi|Submarine|Funk)\\b|"
+        "Microphone settings|access has not been requested"));
     static const QRegularExpression menuBar(QStringLiteral("menu bar"), QRegularExpression::CaseInsensitiveOption);
     QStringList found;
     for (const QString& text : shownTexts(view)) {

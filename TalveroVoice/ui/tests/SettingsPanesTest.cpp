@@ -1,6 +1,8 @@
 // The cards of the Audio, App and Privacy panes on the real core: sound,
 // model, style and vocabulary, general, history, permissions, iPhone, data.
 
+#include "DesktopBindingBackend.h"
+#include "ScreenTexts.h"
 #include "SettingsWorld.h"
 
 #include "../src/DataCard.h"
@@ -9,6 +11,7 @@
 #include "../src/ModelCard.h"
 #include "../src/PermissionsCard.h"
 #include "../src/PhoneCard.h"
+#include "../src/ShortcutsCard.h"
 #include "../src/SoundCard.h"
 #include "../src/StyleVocabularyCard.h"
 #include "../src/ToggleSwitch.h"
@@ -18,8 +21,10 @@
 #include "talvero/ModelDescriptor.h"
 #include "talvero/SoundFeedback.h"
 #include "talvero/pages/DataCard.h"
+#include "talvero/pages/DesktopAccessTexts.h"
 #include "talvero/pages/GeneralCard.h"
 #include "talvero/ui/SettingsComponents.h"
+#include "talvero/ui/ShortcutRecorderField.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/TextLabel.h"
 
@@ -83,9 +88,16 @@ TEST(SettingsSoundTest, VolumeLabelPickersAndPreviews) {
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->volumeLabel()->text(), "70%");
     EXPECT_EQ(card->previewButtons()[3]->toolTip(), "Preview needs attention");
-    EXPECT_EQ(card->cueMenus()[0]->text(), "Tink");
-    EXPECT_EQ(checkedOf(card->cueMenus()[0]), QStringList{"Tink"});
-    EXPECT_EQ(titlesOf(card->cueMenus()[0]).size(), 14);
+    // The sounds go by what they sound like, in that order; the stored names stay.
+    EXPECT_EQ(world.settings->startSound.get(), "Tink");
+    EXPECT_EQ(card->cueMenus()[0]->text(), "Tick");
+    EXPECT_EQ(checkedOf(card->cueMenus()[0]), QStringList{"Tick"});
+    EXPECT_EQ(titlesOf(card->cueMenus()[0]),
+              (QStringList{"Beep", "Bell", "Blip", "Chime", "Chord", "Croak", "Hum", "Knock", "Low tone", "Soft fall",
+                           "Sonar", "Tick", "Two-tone", "Warm pulse"}));
+    EXPECT_EQ(card->cueMenus()[1]->text(), "Hum");
+    EXPECT_EQ(card->cueMenus()[2]->text(), "Knock");
+    EXPECT_EQ(card->cueMenus()[3]->text(), "Low tone");
 
     // Above 100 %: the label says so and the preview plays at full volume,
     // also with the cues switched off (the slider is then disabled).
@@ -96,13 +108,14 @@ TEST(SettingsSoundTest, VolumeLabelPickersAndPreviews) {
     card->previewButtons()[0]->click();
     EXPECT_EQ(played, (std::vector<Played>{{"Tink", 1.0}}));
 
-    // Choosing stores and previews the choice; at volume 0 nothing plays.
+    // Choosing stores and previews the choice by its stored name; at volume 0 nothing plays.
     card->cueMenus()[1]->menu()->actions()[0]->trigger();
-    EXPECT_EQ(world.settings->finishSound.get(), "Basso");
-    EXPECT_EQ(played.back(), (Played{"Basso", 1.0}));
+    EXPECT_EQ(world.settings->finishSound.get(), "Morse");
+    EXPECT_EQ(card->cueMenus()[1]->text(), "Beep");
+    EXPECT_EQ(played.back(), (Played{"Morse", 1.0}));
     world.settings->soundVolume.set(0);
     card->cueMenus()[1]->menu()->actions()[1]->trigger();
-    EXPECT_EQ(world.settings->finishSound.get(), "Blow");
+    EXPECT_EQ(world.settings->finishSound.get(), "Ping");
     card->previewButtons()[1]->click();
     EXPECT_EQ(played.size(), 2u);
     EXPECT_EQ(card->volumeLabel()->text(), "0%");
@@ -119,10 +132,8 @@ TEST(SettingsSoundTest, VolumeLabelPickersAndPreviews) {
     card->capsuleMenu()->menu()->actions()[2]->trigger();
     EXPECT_EQ(world.settings->capsulePositionRaw.get(), "bottom");
 
-    card->hapticTestButton()->click();
-    world.settings->hapticFeedback.set(false);
-    card->hapticTestButton()->click();
-    EXPECT_EQ(world.haptics, 1);
+    // No haptic setting: nothing here gives haptic feedback.
+    EXPECT_EQ(uitest::shownTexts(page).filter("aptic").join(" | ").toStdString(), "");
 }
 
 TEST(SettingsCommandsAndModelTest, HintsDimAndModelMenus) {
@@ -270,17 +281,20 @@ TEST(SettingsHistoryTest, RetentionLabelsAndDeleteEverythingThroughTheStore) {
 }
 
 TEST(SettingsPermissionsTest, RowsFollowTheStatesAndTheirButtonsAsk) {
-    SettingsWorld world;
+    SettingsWorld world(talvero::PermissionsCenter::KeyAccess::desktopPortal);
     world.answers.microphone = platform::audio::CaptureAccess::denied;
     auto page = pageOn(world, SettingsPane::privacy);
     page->show();  // appearing reads the states
     auto* card = page->findChild<talvero::ui::PermissionsCard*>();
+    // A button's label, or nothing where the row offers none.
     auto labels = [&] {
         QStringList shown;
-        for (auto* row : card->rows()) shown << row->button()->text() + (row->granted() ? "+" : "-");
+        for (auto* row : card->rows()) {
+            shown << (row->button()->isHidden() ? QString() : row->button()->text()) + (row->granted() ? "+" : "-");
+        }
         return shown;
     };
-    EXPECT_EQ(labels(), (QStringList{"Grant-", "Open-", "Connect-"}));
+    EXPECT_EQ(labels(), (QStringList{"Grant-", "Allow-", "Connect-"}));
 
     // Denied: "Grant" only reads the state again.
     card->rows()[0]->button()->click();
@@ -292,16 +306,30 @@ TEST(SettingsPermissionsTest, RowsFollowTheStatesAndTheirButtonsAsk) {
     EXPECT_EQ(world.answers.opened, std::vector<std::string>{"sound settings"});
 
     world.answers.trusted = true;
-    card->rows()[1]->button()->click();
+    card->rows()[1]->button()->click();  // "Allow" asks the desktop
     EXPECT_EQ(world.trustPrompts, 1);
-    EXPECT_EQ(labels()[1], "Settings+");
+    EXPECT_EQ(labels()[1], "+");  // allowed: nothing more to ask
 
     // No calendar service: the permission centre's state and its chooser.
     card->rows()[2]->button()->click();
     EXPECT_EQ(world.answers.opened.back(), "calendar files");
     world.answers.calendar = talvero::PermissionsCenter::calendarFullAccess;
     world.permissions->refreshStatuses();
-    EXPECT_EQ(labels(), (QStringList{"Settings+", "Settings+", "Settings+"}));
+    EXPECT_EQ(labels(), (QStringList{"Settings+", "+", "Settings+"}));
+}
+
+TEST(SettingsPermissionsTest, TheTypingRowSaysWhatThisDesktopNeedsAndOffersNothingThatDoesNothing) {
+    using Access = talvero::PermissionsCenter::KeyAccess;
+    for (const Access access : {Access::keyEvents, Access::none}) {
+        SettingsWorld world(access);
+        world.answers.trusted = access == Access::keyEvents;
+        auto page = pageOn(world, SettingsPane::privacy);
+        page->show();
+        auto* typing = page->findChild<talvero::ui::PermissionsCard*>()->rows()[1];
+        EXPECT_TRUE(typing->button()->isHidden());
+        EXPECT_EQ(typing->detail().toStdString(), talvero::pages::typingPermissionDetail(access, world.answers.trusted));
+        EXPECT_EQ(uitest::foreignTexts(*page).join(" | ").toStdString(), "");
+    }
 }
 
 TEST(SettingsPhoneTest, TheSwitchRunsTheLinkAndTheRowShowsItsState) {
@@ -446,3 +474,54 @@ TEST(SettingsDataTest, FoldersAndTheRemoveButton) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shortcuts card's rows: each field's text and the row's state line.
+std::vector<std::pair<QString, QString>> shortcutRows(SettingsPage& page) {
+    std::vector<std::pair<QString, QString>> rows;
+    for (auto* row : page.findChild<talvero::ui::ShortcutsCard*>()->findChildren<talvero::ui::SettingRow*>()) {
+        const auto* field = row->findChild<talvero::ui::ShortcutRecorderField*>();
+        rows.emplace_back(field->fieldButton()->text(), row->detail());
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST(SettingsShortcutsTest, OnAPortalDesktopEachRowShowsWhatTheDesktopBoundAndWhereKeysAreAssigned) {
+    SettingsWorld world(talvero::PermissionsCenter::KeyAccess::desktopPortal);
+    pagestest::BindingDesktop desktop({true, "Ctrl+Shift+F8"});
+    world.hotkeys = desktop.manager;
+    auto page = pageOn(world, SettingsPane::essentials);
+    const QString bound = "Bound by the desktop: change it in the desktop\u2019s settings.";
+    // Dictation, cancel (Escape is not global on Wayland), cleanup and format.
+    auto rows = shortcutRows(*page);
+    ASSERT_EQ(rows.size(), 4u);
+    for (const std::size_t i : {0u, 2u, 3u}) {
+        EXPECT_EQ(rows[i], (std::pair<QString, QString>{"Ctrl+Shift+F8", bound})) << i;
+    }
+    EXPECT_TRUE(rows[1].second.contains("Cancel Recording"));
+
+    // The desktop says no key is bound: where to assign one.
+    desktop.backend->binding = {true, ""};
+    desktop.manager->handleDesktopBindingsChanged();
+    rows = shortcutRows(*page);
+    EXPECT_EQ(rows[0], (std::pair<QString, QString>{"Not set", "No key bound yet: assign one in the desktop\u2019s settings."}));
+    EXPECT_EQ(uitest::foreignTexts(*page).join(" | ").toStdString(), "");
+}
+
+TEST(SettingsShortcutsTest, WithoutGlobalShortcutsEachRowSaysWhatToUseInstead) {
+    SettingsWorld world(talvero::PermissionsCenter::KeyAccess::none);
+    pagestest::BindingDesktop desktop({}, /*shortcutsExist=*/false);
+    world.hotkeys = desktop.manager;
+    auto page = pageOn(world, SettingsPane::essentials);
+    const auto rows = shortcutRows(*page);
+    for (const std::size_t i : {0u, 2u, 3u}) EXPECT_EQ(rows[i].second, "This desktop offers no global shortcuts.");
+
+    // On X11 the recorded keys are the shortcut: no state line.
+    SettingsWorld x11;
+    auto shortcuts = pageOn(x11, SettingsPane::essentials);
+    for (const auto& [field, state] : shortcutRows(*shortcuts)) EXPECT_EQ(state, "");
+    EXPECT_EQ(shortcutRows(*shortcuts)[0].first, "Right Ctrl");
+}

@@ -6,13 +6,11 @@
 // keychain in the scratch folder. Nothing touches the user's files.
 
 #include "HotkeyTestDoubles.h"
+#include "LinkPeers.h"
 #include "PageWorld.h"
 
 #include "platform/audio/AudioCapture.h"
 #include "platform/audio/BufferCaptureSource.h"
-#include "platform/concurrency/ManualSleeper.h"
-#include "sembrel/LinkClient.h"
-#include "sembrel/LinkServer.h"
 #include "talvero/AudioDevices.h"
 #include "talvero/AudioRecorder.h"
 #include "talvero/HotkeyManager.h"
@@ -35,13 +33,16 @@ struct DesktopAnswers {
 
 class SettingsWorld {
 public:
-    SettingsWorld() {
+    // `keyAccess`: how the desktop lets the application send keys.
+    explicit SettingsWorld(talvero::PermissionsCenter::KeyAccess keyAccess = talvero::PermissionsCenter::KeyAccess::keyEvents) {
+        // On X11 keys go through the X server: nothing to allow.
+        answers.trusted = keyAccess == talvero::PermissionsCenter::KeyAccess::keyEvents;
         source = std::make_shared<platform::audio::BufferCaptureSource>(
             platform::audio::AudioFormat{16000, 1, platform::audio::CommonFormat::float32, true});
         permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{
             [this] { return answers.microphone; }, [this] { return answers.trusted; },
             [this] { return answers.calendar; }, [this] { answers.opened.push_back("sound settings"); },
-            [this] { answers.opened.push_back("calendar files"); }});
+            [this] { answers.opened.push_back("calendar files"); }, keyAccess});
         talvero::AppEnvironment::Services core;
         core.context = context;
         core.settings = settings;
@@ -64,29 +65,12 @@ public:
     std::shared_ptr<sembrel::LinkServer> link(bool paired = false) {
         if (companion) return companion;
         if (paired) keychain->save(sembrel::Bytes(32, 7), "mac");
-        sembrel::LinkServerOptions options;
-        options.executor = talvero::MainContext::qtExecutor();
-        options.keychain = keychain;
-        options.clock = linkClock;
-        options.listenAddress = "127.0.0.1";
-        options.hostName = "desk.local";
-        options.advertise = [](const std::string&, const std::string&, std::uint16_t, const sembrel::LinkLog&) {
-            return std::unique_ptr<sembrel::ServiceAdvertiser>();
-        };
-        options.log = [this](const std::string& line) { linkLog.push_back(line); };
-        companion = sembrel::LinkServer::make("mac", std::nullopt, options);
+        companion = uitest::loopbackLinkServer(keychain, linkClock, &linkLog);
         return companion;
     }
 
     // A phone on the Qt executor with its own keychain, for the server above.
-    std::shared_ptr<sembrel::LinkClient> phone() {
-        sembrel::LinkClientOptions options;
-        options.executor = talvero::MainContext::qtExecutor();
-        options.keychain = sembrel::LinkKeychain::file(scratch.path() / "phone-keys");
-        options.browse = [](const std::string&, std::function<void(std::vector<sembrel::BrowseResult>)>,
-                            std::function<void(std::string)>) { return std::unique_ptr<sembrel::ServiceBrowser>(); };
-        return sembrel::LinkClient::make("Pocket", "phone", options);
-    }
+    std::shared_ptr<sembrel::LinkClient> phone() { return uitest::loopbackPhone(scratch.path() / "phone-keys"); }
 
     talvero::ui::SettingsPageServices services() {
         auto page = talvero::ui::settingsPageServices(pageWorld().pageServices());

@@ -1,5 +1,6 @@
-// The standard dialogs the pages fall back to: destructive confirmations that
-// only a deliberate click confirms, and file dialogs that open in the home
+// The standard dialogs the pages fall back to: confirmations and alerts that
+// show their question in themselves, destructive confirmations that only a
+// deliberate choice of the action confirms, and file dialogs that open in the home
 // folder or the folder last used, never the process's working directory.
 #include "talvero/ui/CalendarFileDialog.h"
 #include "talvero/ui/PageServices.h"
@@ -14,8 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 
@@ -45,36 +45,57 @@ void whenShown(std::function<void(Dialog*)> act) {
     poll->start(0);
 }
 
-QAbstractButton* buttonLabelled(QMessageBox* box, const QString& text) {
-    for (QAbstractButton* button : box->buttons()) {
+QAbstractButton* buttonLabelled(QDialog* dialog, const QString& text) {
+    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
         if (button->text().remove('&') == text) return button;
     }
     return nullptr;
 }
 
-TEST(StandardDialogsTest, OnlyAClickOnTheDestructiveButtonConfirms) {
+// The texts the dialog itself draws (not its window title, which a desktop
+// without a window manager never shows).
+std::string drawnTexts(QDialog* dialog) {
+    QStringList texts;
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
+    }
+    return texts.join(" | ").toStdString();
+}
+
+TEST(StandardDialogsTest, AConfirmationAsksInItselfAndOnlyItsActionConfirms) {
     const auto confirm = ui::withDefaultDialogs({}).confirm;
     const struct {
         const char* name;
-        std::function<void(QMessageBox*)> answer;
+        std::function<void(QDialog*)> answer;
         bool confirmed;
     } rows[] = {
-        {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, false},
-        {"Enter", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Enter); }, false},
-        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
-        {"Cancel clicked", [](QMessageBox* box) { buttonLabelled(box, "Cancel")->click(); }, false},
-        {"Delete clicked", [](QMessageBox* box) { buttonLabelled(box, "Delete")->click(); }, true},
+        {"Return", [](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Return); }, false},
+        {"Enter", [](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Enter); }, false},
+        {"Escape", [](QDialog* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }, false},
+        {"Space", [](QDialog* dialog) { QTest::keyClick(dialog->focusWidget(), Qt::Key_Space); }, false},
+        {"Cancel clicked", [](QDialog* dialog) { buttonLabelled(dialog, "Cancel")->click(); }, false},
+        {"Delete clicked", [](QDialog* dialog) { buttonLabelled(dialog, "Delete")->click(); }, true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        QString defaultButton;
-        whenShown<QMessageBox>([&](QMessageBox* box) {
-            if (QPushButton* button = box->defaultButton()) defaultButton = button->text().remove('&');
-            row.answer(box);
+        std::string shown;
+        whenShown<QDialog>([&](QDialog* dialog) {
+            shown = drawnTexts(dialog);
+            row.answer(dialog);
         });
         EXPECT_EQ(confirm(nullptr, "Delete this transcript?", "This cannot be undone.", "Delete"), row.confirmed);
-        EXPECT_EQ(defaultButton, "Cancel");
+        EXPECT_EQ(shown, "Delete this transcript? | This cannot be undone.");
     }
+}
+
+TEST(StandardDialogsTest, AnAlertShowsItsTitleInItselfAndReturnDismissesIt) {
+    std::string shown;
+    whenShown<QDialog>([&](QDialog* dialog) {
+        shown = drawnTexts(dialog);
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    ui::withDefaultDialogs({}).alert(nullptr, "Could not export the transcript", "The disk is full.");
+    EXPECT_EQ(shown, "Could not export the transcript | The disk is full.");
 }
 
 TEST(StandardDialogsTest, ReturnInDeleteAllTranscriptsKeepsTheStore) {
@@ -90,16 +111,16 @@ TEST(StandardDialogsTest, ReturnInDeleteAllTranscriptsKeepsTheStore) {
     services.confirm = ui::withDefaultDialogs({}).confirm;
     ui::SettingsPage page(services);
 
-    QString title;
-    whenShown<QMessageBox>([&](QMessageBox* box) {
-        title = box->windowTitle();
-        QTest::keyClick(box, Qt::Key_Return);
+    std::string shown;
+    whenShown<QDialog>([&](QDialog* dialog) {
+        shown = drawnTexts(dialog);
+        QTest::keyClick(dialog, Qt::Key_Return);
     });
     page.confirmDeleteHistory();
-    EXPECT_EQ(title, "Delete all transcripts?");
+    EXPECT_EQ(shown, "Delete all transcripts? | All local transcripts will be removed. This cannot be undone.");
     EXPECT_EQ(store.context().transcriptsNewestFirst().size(), 1u);
 
-    whenShown<QMessageBox>([](QMessageBox* box) { buttonLabelled(box, "Delete everything")->click(); });
+    whenShown<QDialog>([](QDialog* dialog) { buttonLabelled(dialog, "Delete everything")->click(); });
     page.confirmDeleteHistory();
     // The delete runs away from the event loop; the store empties when it ends.
     QTRY_VERIFY_WITH_TIMEOUT(!page.model().deletingTranscripts(), 60000);

@@ -34,16 +34,16 @@ TEST_F(StylePageTest, CardsSelectTheModeAndThePreviewFollows) {
     // The stored default is verbatim: only the vocabulary's enabled entry applies.
     EXPECT_EQ(parts.modeTitle->text(), "VERBATIM");
     EXPECT_EQ(parts.delivered->text(),
-              "Um, so I think the the Launch v2 is, uh, ready for Friday. Can you you send the notes to Maren?");
+              "Um, so, uh, I think the the Launch v2 is ready for Friday. Can you you send the notes to Maren?");
     EXPECT_EQ(parts.said->text(),
-              "Um, so I think the the launch is, uh, ready for Friday. Can you you send the notes to Maren?");
+              "Um, so, uh, I think the the launch is ready for Friday. Can you you send the notes to Maren?");
     EXPECT_TRUE(parts.customCard->isHidden());
     EXPECT_EQ(parts.checks[0]->symbol(), "checkmark.circle.fill");
 
     parts.cards[1]->click();
     EXPECT_EQ(world.settings->cleanupModeRaw.get(), "light");
     EXPECT_EQ(parts.modeTitle->text(), "LIGHT CLEANUP");
-    EXPECT_EQ(parts.delivered->text(), "So I think the Launch v2 is, ready for Friday. Can you send the notes to Maren?");
+    EXPECT_EQ(parts.delivered->text(), "So, I think the Launch v2 is ready for Friday. Can you send the notes to Maren?");
     EXPECT_EQ(parts.checks[0]->symbol(), "circle");
     EXPECT_EQ(parts.checks[1]->symbol(), "checkmark.circle.fill");
 
@@ -61,10 +61,10 @@ TEST_F(StylePageTest, CustomSwitchesPersistAndShapeThePreview) {
     }
     EXPECT_EQ(world.settings->customRules.get(), (talvero::CustomCleanupRules{false, false, false, false, false}));
     EXPECT_EQ(parts.delivered->text(),
-              "Um, so I think the the Launch v2 is, uh, ready for Friday. Can you you send the notes to Maren?");
+              "Um, so, uh, I think the the Launch v2 is ready for Friday. Can you you send the notes to Maren?");
     parts.rules[0]->click();  // Remove fillers
     parts.rules[1]->click();  // Collapse repeats
-    EXPECT_EQ(parts.delivered->text(), "so I think the Launch v2 is, ready for Friday. Can you send the notes to Maren?");
+    EXPECT_EQ(parts.delivered->text(), "so, I think the Launch v2 is ready for Friday. Can you send the notes to Maren?");
 
     // Stored for good: a new settings store over the same file reads them.
     talvero::SettingsStore again(

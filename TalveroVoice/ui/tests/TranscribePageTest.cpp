@@ -205,6 +205,15 @@ TEST_F(TranscribePageTest, MenusShowTheSettingsAndWriteThem) {
     EXPECT_EQ(kind(), Kind::idle);  // a setting starts nothing
 }
 
+TEST_F(TranscribePageTest, TheHintSaysHoldOnlyWhileDictationIsHeld) {
+    EXPECT_FALSE(world.settings->pushToTalk.get());
+    EXPECT_EQ(parts().hintText->text(), "Press anywhere");
+    world.settings->pushToTalk.set(true);
+    EXPECT_EQ(parts().hintText->text(), "Hold anywhere");
+    world.settings->pushToTalk.set(false);
+    EXPECT_EQ(parts().hintText->text(), "Press anywhere");
+}
+
 TEST_F(TranscribePageTest, HintShowsTheShortcutOnlyWithAccessibility) {
     // The stored default is Right Ctrl alone, which needs Accessibility.
     EXPECT_EQ(parts().hintKeys->keys(), QStringList({"Alt", "Space"}));
@@ -246,7 +255,7 @@ TEST_F(TranscribePageTest, ImportTranscribesAPrivateCopyAndRemovesIt) {
     EXPECT_EQ(transcribeFileBytes(memo), original);
     EXPECT_EQ(parts().importBanner, nullptr);
     EXPECT_FALSE(panel().body->isHidden());
-    EXPECT_EQ(panel().outputModel->text(), "parakeet-v3");
+    EXPECT_TRUE(panel().outputLine->accessibleName().startsWith("parakeet-v3 \u00B7 "));
 }
 
 TEST_F(TranscribePageTest, AFailedTranscriptionAlsoRemovesTheCopy) {
@@ -361,7 +370,41 @@ TEST_F(TranscribePageTest, PanelCaptionAndCleanRawControls) {
     env.lastOutput = output;
     env.lastOutputChanged.emit();
     EXPECT_FALSE(panel().outputLine->isHidden());
-    EXPECT_EQ(panel().outputConfidence->text(), "· 87%");
+    EXPECT_EQ(panel().outputLine->accessibleName(), "parakeet-v3 \u00B7 87% confidence");
+}
+
+// Where the footer is narrow the model's name gives way, and with it its
+// separator: never a "·" before the confidence alone.
+TEST_F(TranscribePageTest, TheOutputLineNeverShowsAStraySeparator) {
+    talvero::AppEnvironment& env = *world.env;
+    env.lastCleaned.set("one two three");
+    talvero::TranscriptionOutput output;
+    output.modelID = "parakeet-v3";
+    output.confidence = 0.94f;
+    env.lastOutput = output;
+    env.lastOutputChanged.emit();
+    page->show();
+    QStringList shown;
+    for (const int width : {1200, 900, 700, 560, 420}) {
+        page->resize(width, 800);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        const QString line = panel().outputLine->shownText();
+        shown << line;
+        EXPECT_TRUE(line.endsWith("94% confidence")) << line.toStdString() << " at " << width;
+        EXPECT_FALSE(line.startsWith("\u00B7")) << width;
+        EXPECT_FALSE(line.startsWith("\u2026")) << width;
+    }
+    EXPECT_EQ(shown.front(), "parakeet-v3 \u00B7 94% confidence");
+
+    // Where nothing of the name but its ellipsis would fit, the name goes.
+    talvero::ui::OutputLine line;
+    line.setTexts("parakeet-v3", "94% confidence");
+    for (const int extra : {0, 8, 16}) {
+        line.resize(line.minimumSizeHint().width() + extra, line.minimumSizeHint().height());
+        EXPECT_EQ(line.shownText(), "94% confidence") << extra;
+    }
+    line.resize(line.sizeHint());
+    EXPECT_EQ(line.shownText(), "parakeet-v3 \u00B7 94% confidence");
 }
 
 TEST_F(TranscribePageTest, ClearAsksFirstAndEmptiesTheLastTranscript) {

@@ -125,7 +125,7 @@ TEST_F(VocabularyPageTest, SwitchEditorSaveCancelAndDelete) {
 
     page->parts().rows[0].remove->click();
     settleVocabulary();
-    EXPECT_EQ(page->parts().countPill->text(), "1 TERMS");
+    EXPECT_EQ(page->parts().countPill->text(), "1 TERM");
     EXPECT_EQ(store.context().vocabularyEntries().size(), 1u);
 }
 

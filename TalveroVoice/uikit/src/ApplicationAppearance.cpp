@@ -30,8 +30,8 @@ QPalette fusionPalette(ColorScheme scheme) {
     palette.setColor(QPalette::BrightText, Palette::danger());
     palette.setColor(QPalette::Highlight, Palette::signal());
     palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::Link, Palette::signal());
-    palette.setColor(QPalette::LinkVisited, Palette::signal());
+    palette.setColor(QPalette::Link, pick(ColorRole::signalText));
+    palette.setColor(QPalette::LinkVisited, pick(ColorRole::signalText));
     palette.setColor(QPalette::Mid, pick(ColorRole::hairline));
     palette.setColor(QPalette::Light, byScheme(Qt::white, button.lighter(130)));
     palette.setColor(QPalette::Dark, byScheme(QColor(0xa0, 0xa4, 0xa8), QColor(0x10, 0x11, 0x13)));

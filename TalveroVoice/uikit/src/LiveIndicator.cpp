@@ -15,7 +15,8 @@ namespace {
 constexpr double kDotSide = 7;
 constexpr double kRingMaxScale = 2.2;
 // The overlay is large enough for the ring at its largest.
-constexpr int kRingOverlaySide = 17;
+constexpr int kRingOverlaySide = 7 + 2 * LiveIndicator::ringReach;
+static_assert(kRingOverlaySide >= kDotSide * kRingMaxScale);
 
 }  // namespace
 

@@ -13,7 +13,7 @@ struct ThemedRole {
 };
 
 // Rows in the order of ColorRole's themed cases.
-constexpr std::array<ThemedRole, 9> kThemedRoles{{
+constexpr std::array<ThemedRole, 10> kThemedRoles{{
     {{0.071, 0.075, 0.078}, {0.075, 0.071, 0.067}, {0.965, 0.961, 0.949}},  // ink
     {{0.333, 0.345, 0.361}, {0.29, 0.278, 0.251}, {0.84, 0.848, 0.868}},    // inkSoft
     {{0.478, 0.49, 0.506}, {0.475, 0.449, 0.4}, {0.68, 0.69, 0.72}},        // inkMuted
@@ -23,6 +23,7 @@ constexpr std::array<ThemedRole, 9> kThemedRoles{{
     {{0.968, 0.973, 0.976}, {0.976, 0.949, 0.902}, {0.195, 0.202, 0.225}},  // surfaceRaised
     {{1.0, 1.0, 1.0}, {1.0, 0.992, 0.969}, {0.145, 0.151, 0.17}},           // surface
     {{0.958, 0.961, 0.958}, {0.949, 0.929, 0.886}, {0.07, 0.073, 0.082}},   // canvas
+    {{47.0 / 255, 50.0 / 255, 1.0}, {47.0 / 255, 50.0 / 255, 1.0}, {0.627, 0.635, 1.0}},  // signalText
 }};
 
 QColor rgbColor(const std::array<double, 3>& rgb) { return fixedColor(rgb[0], rgb[1], rgb[2]); }
@@ -61,6 +62,7 @@ QColor Palette::sunken() { return color(ColorRole::sunken); }
 QColor Palette::surfaceRaised() { return color(ColorRole::surfaceRaised); }
 QColor Palette::surface() { return color(ColorRole::surface); }
 QColor Palette::canvas() { return color(ColorRole::canvas); }
+QColor Palette::signalText() { return color(ColorRole::signalText); }
 
 const QColor& Palette::signal() {
     static const QColor color = fixedColor(47.0 / 255.0, 50.0 / 255.0, 1.0);

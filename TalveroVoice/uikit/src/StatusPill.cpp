@@ -33,7 +33,7 @@ StatusPill::StatusPill(QString text, Tone tone, std::optional<QString> icon, QWi
 QColor StatusPill::toneColor(Tone tone) {
     switch (tone) {
         case Tone::neutral: return Palette::inkSoft();
-        case Tone::signal: return Palette::signal();
+        case Tone::signal: return Palette::signalText();
         case Tone::success: return Palette::success();
         case Tone::warning: return Palette::warning();
         case Tone::danger: return Palette::danger();

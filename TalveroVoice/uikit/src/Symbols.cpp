@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace talvero::uikit {
@@ -110,35 +111,58 @@ void renderSvg(QPainter& painter, const QByteArray& svg, const QRectF& rect) {
     renderer.render(&painter, rect);
 }
 
-// The symbol as an alpha mask (black), before tinting.
-QImage symbolMask(const SymbolSpec& spec, int pixels, FontWeight weight) {
+QImage emptyMask(int pixels) {
     QImage mask(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
+    return mask;
+}
+
+std::optional<SvgParts> iconParts(const SymbolSpec& spec) {
     QFile file(symbolIconPath(spec.icon));
-    if (!file.open(QIODevice::ReadOnly)) return mask;
-    const SvgParts parts = splitSvg(QString::fromUtf8(file.readAll()));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return splitSvg(QString::fromUtf8(file.readAll()));
+}
+
+// A disc symbol's icon: bold, in the middle of the disc.
+void drawDiscIcon(QPainter& painter, const SvgParts& parts, int pixels) {
+    const double inset = pixels * 0.24;
+    renderSvg(painter, svgVariant(parts, FontWeight::bold, [](int) { return true; }, [](int) { return false; }),
+              QRectF(0, 0, pixels, pixels).adjusted(inset, inset, -inset, -inset));
+}
+
+// The symbol as an alpha mask (black), before tinting; a disc symbol's icon is
+// cut out of its disc unless `cutDiscIcon` is false.
+QImage symbolMask(const SymbolSpec& spec, int pixels, FontWeight weight, bool cutDiscIcon = true) {
+    QImage mask = emptyMask(pixels);
+    const std::optional<SvgParts> parts = iconParts(spec);
+    if (!parts) return mask;
     QPainter painter(&mask);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF full(0, 0, pixels, pixels);
     const auto none = [](int) { return false; };
-    const auto all = [](int) { return true; };
     if (spec.disc) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::black);
         painter.drawEllipse(full.adjusted(pixels * 0.04, pixels * 0.04, -pixels * 0.04, -pixels * 0.04));
+        if (!cutDiscIcon) return mask;
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        const double inset = pixels * 0.24;
-        renderSvg(painter, svgVariant(parts, FontWeight::bold, all, none), full.adjusted(inset, inset, -inset, -inset));
+        drawDiscIcon(painter, *parts, pixels);
         return mask;
     }
     const auto isKnocked = [&](int i) { return contains(spec.knocked, i); };
     const auto isFilled = [&](int i) { return spec.fillAll || contains(spec.filled, i); };
-    renderSvg(painter, svgVariant(parts, weight, [&](int i) { return !isKnocked(i); }, isFilled), full);
+    renderSvg(painter, svgVariant(*parts, weight, [&](int i) { return !isKnocked(i); }, isFilled), full);
     if (!spec.knocked.empty()) {
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        renderSvg(painter, svgVariant(parts, weight, isKnocked, none), full);
+        renderSvg(painter, svgVariant(*parts, weight, isKnocked, none), full);
     }
     return mask;
+}
+
+void tintMask(QImage& mask, const QColor& tint) {
+    QPainter painter(&mask);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(mask.rect(), tint);
 }
 
 QImage placeholderMask(int pixels) {
@@ -181,21 +205,36 @@ QStringList unknownSymbolsDrawn() { return symbolCache().reportedUnknown; }
 
 QString symbolIconPath(const QString& icon) { return ":/kit/icons/" + icon + ".svg"; }
 
-QImage symbolImage(const QString& name, const QColor& tint, int pixels, FontWeight weight) {
+QImage symbolImage(const QString& name, const QColor& tint, int pixels, FontWeight weight,
+                   const std::optional<QColor>& glyph) {
     pixels = std::max(pixels, 1);
     auto& cache = symbolCache();
-    const QString key = QString("%1|%2|%3|%4").arg(name).arg(tint.rgba()).arg(pixels).arg(static_cast<int>(weight));
+    const QString key = QString("%1|%2|%3|%4|%5")
+                            .arg(name)
+                            .arg(tint.rgba())
+                            .arg(pixels)
+                            .arg(static_cast<int>(weight))
+                            .arg(glyph ? QString::number(glyph->rgba()) : QString());
     if (auto it = cache.images.constFind(key); it != cache.images.constEnd()) return *it;
     const SymbolSpec* spec = findSymbol(name);
     if (!spec && !cache.reportedUnknown.contains(name)) {
         cache.reportedUnknown.append(name);
         qWarning() << "kit: unknown symbol" << name;
     }
-    QImage image = spec ? symbolMask(*spec, pixels, weight) : placeholderMask(pixels);
-    {
-        QPainter painter(&image);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), tint);
+    const bool paintsGlyph = spec && spec->disc && glyph;
+    QImage image = spec ? symbolMask(*spec, pixels, weight, !paintsGlyph) : placeholderMask(pixels);
+    tintMask(image, tint);
+    if (paintsGlyph) {
+        if (const std::optional<SvgParts> parts = iconParts(*spec)) {
+            QImage icon = emptyMask(pixels);
+            {
+                QPainter painter(&icon);
+                painter.setRenderHint(QPainter::Antialiasing);
+                drawDiscIcon(painter, *parts, pixels);
+            }
+            tintMask(icon, *glyph);
+            QPainter(&image).drawImage(0, 0, icon);
+        }
     }
     // Symbols are a small fixed set; the cache stays small unless tints churn.
     if (cache.images.size() > 512) cache.images.clear();
@@ -204,11 +243,11 @@ QImage symbolImage(const QString& name, const QColor& tint, int pixels, FontWeig
 }
 
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& name, const QColor& tint,
-                 FontWeight weight) {
+                 FontWeight weight, const std::optional<QColor>& glyph) {
     const double side = std::min(rect.width(), rect.height());
     if (side <= 0) return;
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    QImage image = symbolImage(name, tint, static_cast<int>(std::ceil(side * ratio)), weight);
+    QImage image = symbolImage(name, tint, static_cast<int>(std::ceil(side * ratio)), weight, glyph);
     image.setDevicePixelRatio(ratio);
     const QRectF target(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
     painter.save();
@@ -236,6 +275,11 @@ void SymbolView::setTint(const QColor& tint) {
     update();
 }
 
+void SymbolView::setGlyphColor(std::optional<QColor> glyph) {
+    glyph_ = std::move(glyph);
+    update();
+}
+
 QSize SymbolView::sizeHint() const {
     const int side = static_cast<int>(symbolSide(points_));
     return {side, side};
@@ -243,7 +287,7 @@ QSize SymbolView::sizeHint() const {
 
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintSymbol(painter, rect(), name_, tint_, weight_);
+    paintSymbol(painter, rect(), name_, tint_, weight_, glyph_);
 }
 
 }  // namespace talvero::uikit

@@ -44,7 +44,7 @@ TalveroWordmark::TalveroWordmark(bool compact, QWidget* parent) : QWidget(parent
     row->addWidget(new MarkImage(compact ? 18 : 22), 0, Qt::AlignVCenter);
     const QFont font = kitFont(Typeface::mono, compact ? 9 : 10, FontWeight::regular, 0.08);
     row->addWidget(new TextLabel("TALVERO", font, ColorRole::ink), 0, Qt::AlignVCenter);
-    row->addWidget(new TextLabel("VOICE", font, ColorRole::signal), 0, Qt::AlignVCenter);
+    row->addWidget(new TextLabel("VOICE", font, ColorRole::signalText), 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <optional>
 #include <tuple>
 
 namespace kit = talvero::uikit;
@@ -109,4 +112,84 @@ TEST_F(PaletteTest, ElevatedFillIsLighterThanOrdinaryInDarkAndDarkerInLight) {
 TEST_F(PaletteTest, OpacityMultipliesAlpha) {
     EXPECT_NEAR(kit::withOpacity(QColor(0, 0, 0, 255), 0.45).alphaF(), 0.45, 1e-3);
     EXPECT_NEAR(kit::withOpacity(kit::withOpacity(Qt::black, 0.5), 0.5).alphaF(), 0.25, 1e-3);
+}
+
+namespace {
+
+double linear(double channel) {
+    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const QColor& color) {
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+// The contrast ratio of two opaque colours, 1 to 21.
+double contrast(const QColor& a, const QColor& b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `top` at `opacity` over the opaque `bottom`.
+QColor over(const QColor& top, double opacity, const QColor& bottom) {
+    const auto mix = [&](double t, double b) { return t * opacity + b * (1 - opacity); };
+    return QColor::fromRgbF(static_cast<float>(mix(top.redF(), bottom.redF())),
+                            static_cast<float>(mix(top.greenF(), bottom.greenF())),
+                            static_cast<float>(mix(top.blueF(), bottom.blueF())));
+}
+
+}  // namespace
+
+// Text in the accent reaches 4.5:1 against what it stands on and symbols 3:1,
+// in both modes; white on the accent's fills (buttons, the guide's discs) too.
+TEST_F(PaletteTest, TheAccentReadsOnWhatItStandsOnInBothModes) {
+    using R = kit::ColorRole;
+    struct Tint {
+        R role;
+        double opacity;
+    };
+    struct Pair {
+        const char* what;
+        R foreground;
+        R background;
+        std::optional<Tint> tint;  // laid over the background
+        double ratio;
+    };
+    const Pair pairs[] = {
+        {"links and labels on cards", R::signalText, R::surface, {}, 4.5},
+        {"labels on raised cards", R::signalText, R::surfaceRaised, {}, 4.5},
+        {"the wordmark on the sidebar", R::signalText, R::sunken, {}, 4.5},
+        {"links on the canvas", R::signalText, R::canvas, {}, 4.5},
+        {"a pill on a card", R::signalText, R::surface, Tint{R::signalText, 0.09}, 4.5},
+        {"a pill on a raised card", R::signalText, R::surfaceRaised, Tint{R::signalText, 0.09}, 4.5},
+        {"a step number on its disc", R::signalText, R::surfaceRaised, Tint{R::signal, 0.1}, 4.5},
+        {"tile symbols on cards", R::signalText, R::surface, {}, 3},
+        {"chip and insight symbols on their tint", R::signalText, R::surface, Tint{R::signal, 0.08}, 3},
+        {"the current style's badge", R::signalText, R::surface, Tint{R::signal, 0.12}, 3},
+        {"the live disc on Home", R::signalText, R::surface, Tint{R::signal, 0.14}, 3},
+        {"the selected history row's symbol", R::signalText, R::surface, Tint{R::signal, 0.055}, 3},
+        {"a button's label on the accent", R::white, R::signal, {}, 4.5},
+        {"a guide disc's glyph on the accent", R::white, R::signal, {}, 3},
+        {"a guide disc's glyph on green", R::white, R::success, {}, 3},
+    };
+    for (auto mode : {kit::AppearanceMode::light, kit::AppearanceMode::dark}) {
+        const auto color = [mode](R role) { return kit::Palette::color(role, mode, kit::ColorScheme::light); };
+        for (const Pair& pair : pairs) {
+            SCOPED_TRACE(::testing::Message() << pair.what << (mode == kit::AppearanceMode::dark ? " (dark)" : " (light)"));
+            QColor background = color(pair.background);
+            if (pair.tint) background = over(color(pair.tint->role), pair.tint->opacity, background);
+            EXPECT_GE(contrast(color(pair.foreground), background), pair.ratio);
+        }
+    }
+}
+
+TEST_F(PaletteTest, TheAccentsTextShadeIsTheAccentInLightAndLighterInDark) {
+    const QColor signal = kit::Palette::signal();
+    for (auto mode : {kit::AppearanceMode::light, kit::AppearanceMode::cream}) {
+        EXPECT_EQ(kit::Palette::color(kit::ColorRole::signalText, mode, kit::ColorScheme::light), signal);
+    }
+    const QColor dark = kit::Palette::color(kit::ColorRole::signalText, kit::AppearanceMode::dark, kit::ColorScheme::light);
+    EXPECT_GT(luminance(dark), luminance(signal));
+    EXPECT_EQ(kit::Palette::color(kit::ColorRole::signalText, kit::AppearanceMode::system, kit::ColorScheme::dark), dark);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <set>
 
 namespace kit = talvero::uikit;
@@ -47,7 +49,9 @@ TEST(SymbolsTest, TheTableCoversTheNamesThePagesUse) {
                              "info.circle", "mic.fill", "waveform.badge.plus", "doc.on.doc", "checkmark.circle.fill",
                              "exclamationmark.triangle.fill", "circle.lefthalf.filled", "sun.max", "cup.and.saucer",
                              "moon", "macwindow", "escape", "command.circle.fill", "exclamationmark.triangle",
-                             "lock.fill", "note.text", "waveform.badge.plus"}) {
+                             "lock.fill", "note.text", "waveform.badge.plus",
+                             // the status capsule's
+                             "checkmark", "xmark", "clock", "exclamationmark"}) {
         EXPECT_NE(kit::findSymbol(name), nullptr) << name;
     }
 }
@@ -99,4 +103,35 @@ TEST(SymbolsTest, AnUnknownNameDrawsAPlaceholderAndLogsOnce) {
     EXPECT_EQ(kit::findSymbol("no.such.symbol.here"), nullptr);
     EXPECT_EQ(kit::unknownSymbolsDrawn().count("no.such.symbol.here"), 1);
     EXPECT_FALSE(kit::unknownSymbolsDrawn().contains("mic.fill"));
+}
+
+// A disc's icon is cut out of it, so whatever lies behind shows through, or
+// drawn on it in a colour of its own: then the disc is whole.
+TEST(SymbolsTest, ADiscsIconIsCutOutOrDrawnInItsGlyphColour) {
+    const QColor tint(47, 50, 255);
+    const auto insideDisc = [](const QImage& image, const std::function<void(QRgb)>& visit) {
+        const QImage plain = image.convertToFormat(QImage::Format_ARGB32);
+        const double centre = plain.width() / 2.0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                if (std::hypot(x + 0.5 - centre, y + 0.5 - centre) < plain.width() * 0.4) visit(plain.pixel(x, y));
+            }
+        }
+    };
+    int holes = 0;
+    insideDisc(kit::symbolImage("mic.circle.fill", tint, 64), [&](QRgb pixel) { holes += qAlpha(pixel) < 128; });
+    EXPECT_GT(holes, 20);
+
+    int clear = 0;
+    int white = 0;
+    insideDisc(kit::symbolImage("mic.circle.fill", tint, 64, kit::FontWeight::regular, QColor(Qt::white)),
+               [&](QRgb pixel) {
+                   clear += qAlpha(pixel) < 255;
+                   white += qRed(pixel) > 240 && qGreen(pixel) > 240 && qBlue(pixel) > 240;
+               });
+    EXPECT_EQ(clear, 0);
+    EXPECT_GT(white, 20);
+    // The glyph colour changes nothing on a symbol that is not a disc.
+    EXPECT_EQ(kit::symbolImage("mic.fill", tint, 64, kit::FontWeight::regular, QColor(Qt::white)),
+              kit::symbolImage("mic.fill", tint, 64));
 }

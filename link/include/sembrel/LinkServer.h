@@ -45,13 +45,24 @@ struct LinkServerOptions {
     LinkLog log = logToSystem;  // never receives a secret
     // Secure random bytes; throws when it cannot fill them.
     std::function<Bytes(std::size_t)> random;
-    // When all are taken, a new connection replaces the oldest one that has
-    // not authenticated (silent ones first); authenticated ones are never
-    // replaced, so with all of them authenticated a new one is closed.
+    // When all are taken, a new connection takes the place of one that has
+    // not authenticated (authenticated ones are never replaced). An address's
+    // unproven count is its connections open and not authenticated plus
+    // those closed so lately. A connection gives way only to a newcomer whose
+    // address, counting the newcomer, has no higher count than its own; of
+    // those, the highest count goes, the newest first among equals. With
+    // none to replace the newcomer is closed. So strangers that keep
+    // reconnecting only replace each other, and a phone keeps its place
+    // while it proves itself or its user types the code.
     std::size_t maxConnections = 8;
-    // Unauthenticated connections one address may hold; its own oldest makes
-    // room for its next one, so strangers cannot crowd out another device.
+    // Unauthenticated connections one address may hold; one of its own, in
+    // the order above, makes room for its next one.
     std::size_t unauthenticatedPerAddress = 3;
+    // Closed unproven connections count against their address until it has
+    // had none for this long, or until it authenticates.
+    std::chrono::seconds unprovenMemory{60};
+    // Addresses whose closed connections are counted, at most.
+    std::size_t rememberedAddresses = 1024;
     std::chrono::seconds codeLifetime{300};
     std::chrono::seconds unauthenticatedTimeout{300};
     // A connection that has sent no message by then is closed (a phone says
@@ -136,10 +147,15 @@ private:
     // expired code; run on every watchdog wake.
     void sweep();
     bool noteCodeExpiry();
-    // The unauthenticated connection to close for room: silent ones first,
-    // then the oldest. Only those of `address` when given; null when none.
-    std::shared_ptr<ClientState> replaceable(const std::string* address) const;
+    // The unauthenticated connection to close for a newcomer from `address`,
+    // in the order of maxConnections, only among its own when asked; null
+    // when none may go.
+    std::shared_ptr<ClientState> replaceable(const std::string& address, bool amongItsOwn) const;
     std::size_t unauthenticatedFrom(const std::string& address) const;
+    // Its unproven count (see maxConnections).
+    std::size_t unprovenFrom(const std::string& address) const;
+    void noteUnproven(const std::string& address);
+    void forgetAddresses();
 
     // The conversation on one connection (LinkServerHandshake.cpp).
     void sendHelloAck(ClientState& client);
@@ -154,6 +170,9 @@ private:
     struct AddressRecord {
         int wrongProofs = 0;
         std::optional<TimePoint> refusedUntil;
+        std::size_t unproven = 0;  // closed without authenticating, lately
+        TimePoint lastUnproven;
+        bool empty() const { return wrongProofs == 0 && !refusedUntil && unproven == 0; }
     };
 
     LinkServerOptions options_;

@@ -1,6 +1,7 @@
 #pragma once
 // The decoding back ends behind AudioFile: libsndfile for PCM and FLAC files
-// (exact lengths), FFmpeg for everything else.
+// (exact lengths), FFmpeg for everything else. Each opens its library when it
+// first reads a file.
 
 #include "platform/audio/AudioFile.h"
 #include "platform/audio/AudioFormat.h"
@@ -48,7 +49,8 @@ std::string quoted(const std::filesystem::path& path);
 // file is of its kind but unusable.
 std::unique_ptr<AudioFile::Decoder> openSndfileDecoder(const std::filesystem::path& path);
 
-// FFmpeg decoder; throws AudioError naming the file.
+// FFmpeg decoder; throws AudioError naming the file (also when FFmpeg cannot
+// be loaded).
 std::unique_ptr<AudioFile::Decoder> openFFmpegDecoder(const std::filesystem::path& path);
 
 // Declared frame count of a RIFF/WAVE file's data chunk, or -1 when the file

@@ -3,6 +3,7 @@
 
 #include "Decoder.h"
 #include "platform/audio/AudioError.h"
+#include "platform/loader/SharedLibrary.h"
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/macros.h>
 #include <libavutil/mathematics.h>
 }
 
@@ -18,7 +20,6 @@ extern "C" {
 #include <array>
 #include <cerrno>
 #include <exception>
-#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -27,34 +28,95 @@ namespace platform::audio::detail {
 
 namespace {
 
-// FFmpeg's own chatter (timestamp fix-ups, probe guesses) is not for our users;
-// its real failures reach them as AudioError. This module is its only user.
-void quietLibraryLog() {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+// FFmpeg is opened for the first file this back end reads (libavformat loads
+// libavcodec and libavutil), so programs that never decode such a file do not
+// load it, nor the hundred libraries it needs. The functions this file calls:
+struct LibAv {
+    decltype(&::av_find_best_stream) av_find_best_stream;
+    decltype(&::av_frame_alloc) av_frame_alloc;
+    decltype(&::av_frame_free) av_frame_free;
+    decltype(&::av_frame_unref) av_frame_unref;
+    decltype(&::av_get_packed_sample_fmt) av_get_packed_sample_fmt;
+    decltype(&::av_log_set_level) av_log_set_level;
+    decltype(&::av_packet_alloc) av_packet_alloc;
+    decltype(&::av_packet_free) av_packet_free;
+    decltype(&::av_packet_unref) av_packet_unref;
+    decltype(&::av_read_frame) av_read_frame;
+    decltype(&::av_rescale) av_rescale;
+    decltype(&::av_rescale_q) av_rescale_q;
+    decltype(&::av_sample_fmt_is_planar) av_sample_fmt_is_planar;
+    decltype(&::av_strerror) av_strerror;
+    decltype(&::avcodec_alloc_context3) avcodec_alloc_context3;
+    decltype(&::avcodec_free_context) avcodec_free_context;
+    decltype(&::avcodec_open2) avcodec_open2;
+    decltype(&::avcodec_parameters_to_context) avcodec_parameters_to_context;
+    decltype(&::avcodec_receive_frame) avcodec_receive_frame;
+    decltype(&::avcodec_send_packet) avcodec_send_packet;
+    decltype(&::avformat_close_input) avformat_close_input;
+    decltype(&::avformat_find_stream_info) avformat_find_stream_info;
+    decltype(&::avformat_open_input) avformat_open_input;
+};
+
+constexpr char kLibrary[] = "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR);
+
+// Throws std::runtime_error naming the library when it cannot be loaded; a
+// later call tries again.
+const LibAv& libav() {
+    static const LibAv functions = [] {
+        const auto find = [](auto& function, const char* name) { loadFunction(function, kLibrary, name); };
+        LibAv f{};
+        find(f.av_find_best_stream, "av_find_best_stream");
+        find(f.av_frame_alloc, "av_frame_alloc");
+        find(f.av_frame_free, "av_frame_free");
+        find(f.av_frame_unref, "av_frame_unref");
+        find(f.av_get_packed_sample_fmt, "av_get_packed_sample_fmt");
+        find(f.av_log_set_level, "av_log_set_level");
+        find(f.av_packet_alloc, "av_packet_alloc");
+        find(f.av_packet_free, "av_packet_free");
+        find(f.av_packet_unref, "av_packet_unref");
+        find(f.av_read_frame, "av_read_frame");
+        find(f.av_rescale, "av_rescale");
+        find(f.av_rescale_q, "av_rescale_q");
+        find(f.av_sample_fmt_is_planar, "av_sample_fmt_is_planar");
+        find(f.av_strerror, "av_strerror");
+        find(f.avcodec_alloc_context3, "avcodec_alloc_context3");
+        find(f.avcodec_free_context, "avcodec_free_context");
+        find(f.avcodec_open2, "avcodec_open2");
+        find(f.avcodec_parameters_to_context, "avcodec_parameters_to_context");
+        find(f.avcodec_receive_frame, "avcodec_receive_frame");
+        find(f.avcodec_send_packet, "avcodec_send_packet");
+        find(f.avformat_close_input, "avformat_close_input");
+        find(f.avformat_find_stream_info, "avformat_find_stream_info");
+        find(f.avformat_open_input, "avformat_open_input");
+        // FFmpeg's own chatter (timestamp fix-ups, probe guesses) is not for our
+        // users; its real failures reach them as AudioError.
+        f.av_log_set_level(AV_LOG_ERROR);
+        return f;
+    }();
+    return functions;
 }
 
 std::string errorText(int code) {
     std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
-    av_strerror(code, text.data(), text.size());
+    libav().av_strerror(code, text.data(), text.size());
     return text.data();
 }
 
 struct FormatContextCloser {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    void operator()(AVFormatContext* context) const { libav().avformat_close_input(&context); }
 };
 struct CodecContextFreer {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+    void operator()(AVCodecContext* context) const { libav().avcodec_free_context(&context); }
 };
 struct PacketFreer {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    void operator()(AVPacket* packet) const { libav().av_packet_free(&packet); }
 };
 struct FrameFreer {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    void operator()(AVFrame* frame) const { libav().av_frame_free(&frame); }
 };
 
 CommonFormat commonFormatOf(AVSampleFormat format) {
-    switch (av_get_packed_sample_fmt(format)) {
+    switch (libav().av_get_packed_sample_fmt(format)) {
         case AV_SAMPLE_FMT_U8:
         case AV_SAMPLE_FMT_S16: return CommonFormat::int16;
         case AV_SAMPLE_FMT_S32:
@@ -189,9 +251,8 @@ private:
     // Opens the container and the decoder; sets the formats and the length estimate.
     void open() {
         trimToLength_ = false;
-        quietLibraryLog();
         AVFormatContext* rawFormat = nullptr;
-        int status = avformat_open_input(&rawFormat, path_.c_str(), nullptr, nullptr);
+        int status = libav().avformat_open_input(&rawFormat, path_.c_str(), nullptr, nullptr);
         if (status < 0) {
             fail(status == AVERROR(ENOENT) ? AudioError::Code::fileNotFound
                  : status == AVERROR_INVALIDDATA ? AudioError::Code::corruptFile
@@ -199,12 +260,12 @@ private:
                  "cannot be opened", status);
         }
         format_.reset(rawFormat);
-        status = avformat_find_stream_info(format_.get(), nullptr);
+        status = libav().avformat_find_stream_info(format_.get(), nullptr);
         if (status < 0) {
             fail(AudioError::Code::corruptFile, "has no readable stream information", status);
         }
         const AVCodec* codec = nullptr;
-        status = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        status = libav().av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
         if (status == AVERROR_STREAM_NOT_FOUND) {
             fail(AudioError::Code::openFailed, "has no audio stream", status);
         }
@@ -213,13 +274,13 @@ private:
         }
         streamIndex_ = status;
         stream_ = format_->streams[streamIndex_];
-        codec_.reset(avcodec_alloc_context3(codec));
+        codec_.reset(libav().avcodec_alloc_context3(codec));
         if (!codec_) {
             fail(AudioError::Code::openFailed, "cannot be decoded", AVERROR(ENOMEM));
         }
-        status = avcodec_parameters_to_context(codec_.get(), stream_->codecpar);
+        status = libav().avcodec_parameters_to_context(codec_.get(), stream_->codecpar);
         if (status >= 0) {
-            status = avcodec_open2(codec_.get(), codec, nullptr);
+            status = libav().avcodec_open2(codec_.get(), codec, nullptr);
         }
         if (status < 0) {
             fail(AudioError::Code::unsupportedFormat, "cannot be decoded", status);
@@ -233,20 +294,20 @@ private:
         fileFormat_ = AudioFormat{static_cast<double>(rate), static_cast<std::uint32_t>(channels),
                                   sampleFormat == AV_SAMPLE_FMT_NONE ? CommonFormat::float32
                                                                      : commonFormatOf(sampleFormat),
-                                  sampleFormat != AV_SAMPLE_FMT_NONE && !av_sample_fmt_is_planar(sampleFormat)};
+                                  sampleFormat != AV_SAMPLE_FMT_NONE && !libav().av_sample_fmt_is_planar(sampleFormat)};
         processingFormat_ = AudioFormat{static_cast<double>(rate), static_cast<std::uint32_t>(channels),
                                         CommonFormat::float32, false};
         if (stream_->duration != AV_NOPTS_VALUE && stream_->duration > 0) {
-            length_ = av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, rate});
+            length_ = libav().av_rescale_q(stream_->duration, stream_->time_base, AVRational{1, rate});
             // MP4 stores the exact length (its edit list) but the decoder
             // still delivers the codec's end padding: stop at the length.
             const std::string_view demuxer = format_->iformat->name;
             trimToLength_ = demuxer.find("mp4") != std::string_view::npos;
         } else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
-            length_ = av_rescale(format_->duration, rate, AV_TIME_BASE);
+            length_ = libav().av_rescale(format_->duration, rate, AV_TIME_BASE);
         }
-        packet_.reset(av_packet_alloc());
-        frame_.reset(av_frame_alloc());
+        packet_.reset(libav().av_packet_alloc());
+        frame_.reset(libav().av_frame_alloc());
         if (!packet_ || !frame_) {
             fail(AudioError::Code::openFailed, "cannot be decoded", AVERROR(ENOMEM));
         }
@@ -299,10 +360,10 @@ private:
         compactQueues();
         const std::size_t before = queues_[0].size();
         while (queues_[0].size() == before && !endOfStream_) {
-            const int received = avcodec_receive_frame(codec_.get(), frame_.get());
+            const int received = libav().avcodec_receive_frame(codec_.get(), frame_.get());
             if (received >= 0) {
                 queueFrame();
-                av_frame_unref(frame_.get());
+                libav().av_frame_unref(frame_.get());
                 continue;
             }
             if (received == AVERROR_EOF) {
@@ -321,10 +382,10 @@ private:
     }
 
     void sendNextPacket() {
-        const int status = av_read_frame(format_.get(), packet_.get());
+        const int status = libav().av_read_frame(format_.get(), packet_.get());
         if (status == AVERROR_EOF) {
             drainingDecoder_ = true;
-            avcodec_send_packet(codec_.get(), nullptr);
+            libav().avcodec_send_packet(codec_.get(), nullptr);
             return;
         }
         if (status < 0) {
@@ -332,13 +393,13 @@ private:
                         status);
         }
         if (packet_->stream_index == streamIndex_) {
-            const int sent = avcodec_send_packet(codec_.get(), packet_.get());
-            av_packet_unref(packet_.get());
+            const int sent = libav().avcodec_send_packet(codec_.get(), packet_.get());
+            libav().av_packet_unref(packet_.get());
             if (sent < 0 && sent != AVERROR(EAGAIN)) {
                 readFailure(AudioError::Code::corruptFile, sent);
             }
         } else {
-            av_packet_unref(packet_.get());
+            libav().av_packet_unref(packet_.get());
         }
     }
 
@@ -351,8 +412,8 @@ private:
                                          quoted(path_)));
         }
         const auto format = static_cast<AVSampleFormat>(frame.format);
-        const bool planar = av_sample_fmt_is_planar(format) != 0;
-        switch (av_get_packed_sample_fmt(format)) {
+        const bool planar = libav().av_sample_fmt_is_planar(format) != 0;
+        switch (libav().av_get_packed_sample_fmt(format)) {
             case AV_SAMPLE_FMT_U8: appendFrame<std::uint8_t>(frame, planar, queues_); break;
             case AV_SAMPLE_FMT_S16: appendFrame<std::int16_t>(frame, planar, queues_); break;
             case AV_SAMPLE_FMT_S32: appendFrame<std::int32_t>(frame, planar, queues_); break;
@@ -399,6 +460,12 @@ private:
 }  // namespace
 
 std::unique_ptr<AudioFile::Decoder> openFFmpegDecoder(const std::filesystem::path& path) {
+    try {
+        libav();
+    } catch (const std::runtime_error& error) {
+        throw AudioError(AudioError::Code::openFailed,
+                         fmt::format("Audio file {} needs FFmpeg: {}", quoted(path), error.what()));
+    }
     return std::make_unique<FFmpegDecoder>(path);
 }
 

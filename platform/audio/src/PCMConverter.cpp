@@ -2,12 +2,14 @@
 
 #include "platform/audio/AudioError.h"
 #include "platform/audio/AudioPCMBuffer.h"
+#include "platform/loader/SharedLibrary.h"
 
 #include <fmt/format.h>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/macros.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -20,10 +22,55 @@ extern "C" {
 
 namespace platform::audio {
 
+namespace {
+
+// libswresample (with libavutil, which it loads) is opened for the first
+// converter, so programs that never convert audio do not load it, nor the
+// libraries libavutil needs. The functions this file calls:
+struct LibSwresample {
+    decltype(&::av_channel_layout_default) av_channel_layout_default;
+    decltype(&::av_channel_layout_uninit) av_channel_layout_uninit;
+    decltype(&::av_opt_set_double) av_opt_set_double;
+    decltype(&::av_opt_set_int) av_opt_set_int;
+    decltype(&::av_strerror) av_strerror;
+    decltype(&::swr_alloc_set_opts2) swr_alloc_set_opts2;
+    decltype(&::swr_convert) swr_convert;
+    decltype(&::swr_free) swr_free;
+    decltype(&::swr_get_out_samples) swr_get_out_samples;
+    decltype(&::swr_init) swr_init;
+    decltype(&::swr_set_matrix) swr_set_matrix;
+};
+
+constexpr char kLibrary[] = "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR);
+
+// Throws std::runtime_error naming the library when it cannot be loaded; a
+// later call tries again.
+const LibSwresample& libswresample() {
+    static const LibSwresample functions = [] {
+        const auto find = [](auto& function, const char* name) { loadFunction(function, kLibrary, name); };
+        LibSwresample f{};
+        find(f.av_channel_layout_default, "av_channel_layout_default");
+        find(f.av_channel_layout_uninit, "av_channel_layout_uninit");
+        find(f.av_opt_set_double, "av_opt_set_double");
+        find(f.av_opt_set_int, "av_opt_set_int");
+        find(f.av_strerror, "av_strerror");
+        find(f.swr_alloc_set_opts2, "swr_alloc_set_opts2");
+        find(f.swr_convert, "swr_convert");
+        find(f.swr_free, "swr_free");
+        find(f.swr_get_out_samples, "swr_get_out_samples");
+        find(f.swr_init, "swr_init");
+        find(f.swr_set_matrix, "swr_set_matrix");
+        return f;
+    }();
+    return functions;
+}
+
+}  // namespace
+
 // Named, not anonymous: PCMConverter::Impl holds one.
 namespace pcm_converter_detail {
 struct SwrFreer {
-    void operator()(SwrContext* context) const { swr_free(&context); }
+    void operator()(SwrContext* context) const { libswresample().swr_free(&context); }
 };
 using SwrPointer = std::unique_ptr<SwrContext, SwrFreer>;
 }  // namespace pcm_converter_detail
@@ -34,7 +81,7 @@ using pcm_converter_detail::SwrPointer;
 
 std::string errorText(int code) {
     std::array<char, AV_ERROR_MAX_STRING_SIZE> text{};
-    av_strerror(code, text.data(), text.size());
+    libswresample().av_strerror(code, text.data(), text.size());
     return text.data();
 }
 
@@ -71,14 +118,19 @@ std::string describe(const AudioFormat& format) {
 }
 
 bool probeSoxr() {
-    SwrContext* context = nullptr;
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    if (swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_FLTP, 16000, &mono, AV_SAMPLE_FMT_FLTP, 48000, 0,
-                            nullptr) < 0) {
-        return false;
+    try {
+        const auto& swr = libswresample();
+        SwrContext* context = nullptr;
+        AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+        if (swr.swr_alloc_set_opts2(&context, &mono, AV_SAMPLE_FMT_FLTP, 16000, &mono, AV_SAMPLE_FMT_FLTP, 48000, 0,
+                                    nullptr) < 0) {
+            return false;
+        }
+        SwrPointer owner(context);
+        return swr.av_opt_set_int(context, "resampler", SWR_ENGINE_SOXR, 0) >= 0 && swr.swr_init(context) >= 0;
+    } catch (const std::runtime_error&) {
+        return false;  // no library, no engine
     }
-    SwrPointer owner(context);
-    return av_opt_set_int(context, "resampler", SWR_ENGINE_SOXR, 0) >= 0 && swr_init(context) >= 0;
 }
 
 // Input buffers without frames still need valid plane pointers.
@@ -95,6 +147,11 @@ class PCMConverter::Impl {
 public:
     Impl(const AudioFormat& inputFormat, const AudioFormat& outputFormat, ResamplerQuality quality)
         : input_(inputFormat), output_(outputFormat), quality_(quality) {
+        try {
+            libswresample();
+        } catch (const std::runtime_error& error) {
+            throw AudioError(AudioError::Code::conversionFailed, std::string("Cannot convert audio: ") + error.what());
+        }
         if (!inputFormat.isValid() || !outputFormat.isValid()) {
             unsupported(inputFormat, outputFormat, "invalid format");
         }
@@ -112,20 +169,21 @@ public:
     void build() {
         AVChannelLayout inLayout{};
         AVChannelLayout outLayout{};
-        av_channel_layout_default(&inLayout, static_cast<int>(input_.channelCount));
-        av_channel_layout_default(&outLayout, static_cast<int>(output_.channelCount));
+        const auto& swr = libswresample();
+        swr.av_channel_layout_default(&inLayout, static_cast<int>(input_.channelCount));
+        swr.av_channel_layout_default(&outLayout, static_cast<int>(output_.channelCount));
         SwrContext* raw = nullptr;
-        const int status = swr_alloc_set_opts2(&raw, &outLayout, sampleFormatOf(output_), outRate_, &inLayout,
-                                               sampleFormatOf(input_), inRate_, 0, nullptr);
-        av_channel_layout_uninit(&inLayout);
-        av_channel_layout_uninit(&outLayout);
+        const int status = swr.swr_alloc_set_opts2(&raw, &outLayout, sampleFormatOf(output_), outRate_, &inLayout,
+                                                   sampleFormatOf(input_), inRate_, 0, nullptr);
+        swr.av_channel_layout_uninit(&inLayout);
+        swr.av_channel_layout_uninit(&outLayout);
         if (status < 0) {
             unsupported(input_, output_, errorText(status));
         }
         SwrPointer context(raw);
         setMatrix(context.get());
         setQuality(context.get());
-        const int initialised = swr_init(context.get());
+        const int initialised = libswresample().swr_init(context.get());
         if (initialised < 0) {
             unsupported(input_, output_, errorText(initialised));
         }
@@ -208,7 +266,8 @@ private:
             out[b] = output.bufferData(b) + byteOffset;
         }
         const int room = static_cast<int>(output.frameCapacity() - offset);
-        const int got = swr_convert(context_.get(), out.data(), room, const_cast<const std::uint8_t**>(in), inFrames);
+        const int got = libswresample().swr_convert(context_.get(), out.data(), room,
+                                                    const_cast<const std::uint8_t**>(in), inFrames);
         if (got < 0) {
             throw AudioError(AudioError::Code::conversionFailed,
                              fmt::format("Resampling {} to {} failed: {}", describe(input_), describe(output_),
@@ -235,7 +294,7 @@ private:
         const std::int64_t room = output.frameCapacity() - produced;
         std::int64_t frames = std::min<std::int64_t>(
             pendingFrames_, static_cast<std::int64_t>(std::floor(static_cast<double>(room) * inRate_ / outRate_)));
-        while (frames > 1 && swr_get_out_samples(context_.get(), static_cast<int>(frames)) > room) {
+        while (frames > 1 && libswresample().swr_get_out_samples(context_.get(), static_cast<int>(frames)) > room) {
             frames = frames * 7 / 8;
         }
         frames = std::max<std::int64_t>(frames, 1);
@@ -260,7 +319,7 @@ private:
         }
         // N -> mono: equal-weight average; mono -> N: the channel copied.
         std::vector<double> matrix(std::size_t{in} * out, out == 1 ? 1.0 / in : 1.0);
-        const int status = swr_set_matrix(context, matrix.data(), static_cast<int>(in));
+        const int status = libswresample().swr_set_matrix(context, matrix.data(), static_cast<int>(in));
         if (status < 0) {
             unsupported(input_, output_, errorText(status));
         }
@@ -269,19 +328,19 @@ private:
     void setQuality(SwrContext* context) const {
         switch (quality_) {
             case ResamplerQuality::fast:
-                av_opt_set_int(context, "filter_size", 8, 0);
-                av_opt_set_int(context, "phase_shift", 6, 0);
+                libswresample().av_opt_set_int(context, "filter_size", 8, 0);
+                libswresample().av_opt_set_int(context, "phase_shift", 6, 0);
                 break;
             case ResamplerQuality::balanced:
                 break;  // swresample's defaults: 32-tap filter, 1024 phases
             case ResamplerQuality::best:
                 if (PCMConverter::hasSoxr()) {
-                    av_opt_set_int(context, "resampler", SWR_ENGINE_SOXR, 0);
-                    av_opt_set_int(context, "precision", 28, 0);
+                    libswresample().av_opt_set_int(context, "resampler", SWR_ENGINE_SOXR, 0);
+                    libswresample().av_opt_set_int(context, "precision", 28, 0);
                 } else {
-                    av_opt_set_int(context, "filter_size", 64, 0);
-                    av_opt_set_int(context, "phase_shift", 14, 0);
-                    av_opt_set_double(context, "cutoff", 0.98, 0);
+                    libswresample().av_opt_set_int(context, "filter_size", 64, 0);
+                    libswresample().av_opt_set_int(context, "phase_shift", 14, 0);
+                    libswresample().av_opt_set_double(context, "cutoff", 0.98, 0);
                 }
                 break;
         }

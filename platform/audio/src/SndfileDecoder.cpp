@@ -1,10 +1,10 @@
 // libsndfile back end: PCM containers and FLAC, whose lengths are exact.
 
 #include "Decoder.h"
+#include "LibSndfile.h"
 #include "platform/audio/AudioError.h"
 
 #include <fmt/format.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <array>
@@ -57,7 +57,7 @@ public:
         length_ = std::max<std::int64_t>(available_, declared);
     }
 
-    ~SndfileDecoder() override { sf_close(file_); }
+    ~SndfileDecoder() override { libsndfile().sf_close(file_); }
     SndfileDecoder(const SndfileDecoder&) = delete;
     SndfileDecoder& operator=(const SndfileDecoder&) = delete;
 
@@ -67,9 +67,9 @@ public:
                              fmt::format("Cannot seek {} to frame {}: the file is truncated after frame {}",
                                          quoted(path_), frame, available_));
         }
-        if (sf_seek(file_, frame, SEEK_SET) < 0) {
+        if (libsndfile().sf_seek(file_, frame, SEEK_SET) < 0) {
             throw AudioError(AudioError::Code::seekFailed, fmt::format("Cannot seek {} to frame {}: {}", quoted(path_),
-                                                                       frame, sf_strerror(file_)));
+                                                                       frame, libsndfile().sf_strerror(file_)));
         }
         position_ = frame;
         failed_ = false;
@@ -91,10 +91,10 @@ public:
         const std::uint32_t channelCount = processingFormat_.channelCount;
         sf_count_t got = 0;
         if (channelCount == 1) {
-            got = sf_readf_float(file_, channels[0], wanted);
+            got = libsndfile().sf_readf_float(file_, channels[0], wanted);
         } else {
             interleaved_.resize(std::size_t{wanted} * channelCount);
-            got = sf_readf_float(file_, interleaved_.data(), wanted);
+            got = libsndfile().sf_readf_float(file_, interleaved_.data(), wanted);
             for (sf_count_t i = 0; i < got; ++i) {
                 for (std::uint32_t c = 0; c < channelCount; ++c) {
                     channels[c][i] = interleaved_[static_cast<std::size_t>(i) * channelCount + c];
@@ -106,9 +106,9 @@ public:
         if (static_cast<std::uint32_t>(got) < wanted) {
             // Frames that did decode are delivered; the failure surfaces on the next read.
             failed_ = true;
-            const bool decodeError = sf_error(file_) != SF_ERR_NO_ERROR;
+            const bool decodeError = libsndfile().sf_error(file_) != SF_ERR_NO_ERROR;
             failureCode_ = decodeError ? AudioError::Code::corruptFile : AudioError::Code::truncatedFile;
-            failure_ = decodeError ? sf_strerror(file_) : "the data ends early";
+            failure_ = decodeError ? libsndfile().sf_strerror(file_) : "the data ends early";
             if (got == 0) {
                 throwDecodeError();
             }
@@ -168,13 +168,19 @@ std::int64_t declaredWaveFrames(const std::filesystem::path& path) {
 }
 
 std::unique_ptr<AudioFile::Decoder> openSndfileDecoder(const std::filesystem::path& path) {
+    try {
+        libsndfile();
+    } catch (const std::runtime_error& error) {
+        throw AudioError(AudioError::Code::openFailed,
+                         fmt::format("Audio file {} needs libsndfile: {}", quoted(path), error.what()));
+    }
     SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    SNDFILE* file = libsndfile().sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) {
         return nullptr;
     }
     if (!ownsFormat(info.format) || info.channels <= 0 || info.samplerate <= 0) {
-        sf_close(file);
+        libsndfile().sf_close(file);
         return nullptr;
     }
     return std::make_unique<SndfileDecoder>(path, file, info);

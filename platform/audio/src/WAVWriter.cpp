@@ -1,11 +1,11 @@
 #include "platform/audio/WAVWriter.h"
 
 #include "Decoder.h"
+#include "LibSndfile.h"
 #include "platform/audio/AudioError.h"
 #include "platform/audio/AudioPCMBuffer.h"
 
 #include <fmt/format.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <utility>
@@ -40,22 +40,29 @@ public:
                              fmt::format("Cannot write {}: {} Hz with {} channel(s) is not a valid WAV format",
                                          detail::quoted(path), sampleRate, channelCount));
         }
+        try {
+            detail::libsndfile();
+        } catch (const std::runtime_error& error) {
+            throw AudioError(AudioError::Code::writeFailed,
+                             fmt::format("Cannot create {}: {}", detail::quoted(path), error.what()));
+        }
         SF_INFO info{};
         info.samplerate = static_cast<int>(sampleRate);
         info.channels = static_cast<int>(channelCount);
         info.format = SF_FORMAT_WAV | (sampleFormat == WAVSampleFormat::pcm16 ? SF_FORMAT_PCM_16 : SF_FORMAT_FLOAT);
-        file_ = sf_open(path.c_str(), SFM_WRITE, &info);
+        file_ = detail::libsndfile().sf_open(path.c_str(), SFM_WRITE, &info);
         if (file_ == nullptr) {
             throw AudioError(AudioError::Code::writeFailed,
-                             fmt::format("Cannot create {}: {}", detail::quoted(path), sf_strerror(nullptr)));
+                             fmt::format("Cannot create {}: {}", detail::quoted(path),
+                                         detail::libsndfile().sf_strerror(nullptr)));
         }
         // Out-of-range floats clip instead of wrapping around in 16-bit files.
-        sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        detail::libsndfile().sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
     }
 
     ~Impl() {
         if (file_ != nullptr) {
-            sf_close(file_);
+            detail::libsndfile().sf_close(file_);
         }
     }
     Impl(const Impl&) = delete;
@@ -66,10 +73,12 @@ public:
         std::uint64_t done = 0;
         while (done < frames) {
             const auto chunk = static_cast<sf_count_t>(std::min<std::uint64_t>(frames - done, 1u << 20));
-            const sf_count_t written = sf_writef_float(file_, interleaved + done * channels_, chunk);
+            const sf_count_t written =
+                detail::libsndfile().sf_writef_float(file_, interleaved + done * channels_, chunk);
             if (written != chunk) {
                 throw AudioError(AudioError::Code::writeFailed,
-                                 fmt::format("Cannot write to {}: {}", detail::quoted(path_), sf_strerror(file_)));
+                                 fmt::format("Cannot write to {}: {}", detail::quoted(path_),
+                                             detail::libsndfile().sf_strerror(file_)));
             }
             done += static_cast<std::uint64_t>(chunk);
             framesWritten_ += static_cast<std::uint64_t>(chunk);
@@ -93,20 +102,22 @@ public:
 
     void updateHeader() {
         requireOpen();
-        sf_write_sync(file_);
-        if (sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0) != 0) {
+        detail::libsndfile().sf_write_sync(file_);
+        if (detail::libsndfile().sf_command(file_, SFC_UPDATE_HEADER_NOW, nullptr, 0) != 0) {
             throw AudioError(AudioError::Code::writeFailed,
-                             fmt::format("Cannot update {}: {}", detail::quoted(path_), sf_strerror(file_)));
+                             fmt::format("Cannot update {}: {}", detail::quoted(path_),
+                                         detail::libsndfile().sf_strerror(file_)));
         }
     }
 
     void close() {
         requireOpen();
         SNDFILE* file = std::exchange(file_, nullptr);
-        const int status = sf_close(file);
+        const int status = detail::libsndfile().sf_close(file);
         if (status != 0) {
             throw AudioError(AudioError::Code::writeFailed,
-                             fmt::format("Cannot finish {}: {}", detail::quoted(path_), sf_error_number(status)));
+                             fmt::format("Cannot finish {}: {}", detail::quoted(path_),
+                                         detail::libsndfile().sf_error_number(status)));
         }
     }
 

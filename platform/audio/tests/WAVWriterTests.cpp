@@ -95,6 +95,73 @@ TEST(WAVWriter, UpdatedHeaderMakesAnOpenFileReadable) {
     EXPECT_THROW(writer.updateHeader(), AudioError);
 }
 
+// A writer that dies between header updates: the copy taken while it is
+// still open is what a crash leaves on disk.
+TEST(WAVHeaderRepair, TheHeaderComesToDescribeEveryWholeFrameOnDisk) {
+    tvtest::ScratchDir dir;
+    const struct {
+        const char* name;
+        WAVSampleFormat format;
+        std::uint32_t channels;
+        std::size_t unfinishedBytes;  // of a frame the writer had not finished
+    } cases[]{{"float mono", WAVSampleFormat::float32, 1, 0},
+              {"float mono, a frame cut", WAVSampleFormat::float32, 1, 3},
+              {"16-bit stereo, a frame cut", WAVSampleFormat::pcm16, 2, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "open.wav";
+        const auto crashed = dir / "crashed.wav";
+        WAVWriter writer(path, 16000, c.channels, c.format);
+        std::vector<float> samples(2 * 1600 * c.channels);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 200) / 400.0f;
+        writer.write(samples.data(), 1600);
+        writer.updateHeader();
+        writer.write(samples.data() + 1600 * c.channels, 1600);  // on disk, not in the header
+        std::filesystem::copy_file(path, crashed, std::filesystem::copy_options::overwrite_existing);
+        writer.close();
+        {
+            std::ofstream tail(crashed, std::ios::binary | std::ios::app);
+            tail << std::string(c.unfinishedBytes, '\x7f');
+        }
+        ASSERT_EQ(AudioFile(crashed).length(), 1600);  // what the stale header says
+
+        EXPECT_EQ(repairWAVHeader(crashed), 3200u);
+        EXPECT_EQ(bytesOf(crashed), bytesOf(path)) << "the header a finished writer leaves, byte for byte";
+        AudioFile repaired(crashed);
+        ASSERT_EQ(repaired.length(), 3200);
+        AudioPCMBuffer back(repaired.processingFormat(), 3200);
+        repaired.read(back, 3200);
+        ASSERT_EQ(back.frameLength(), 3200u);
+    }
+}
+
+TEST(WAVHeaderRepair, WhatIsNotAWAVFileIsRefusedUntouched) {
+    tvtest::ScratchDir dir;
+    const struct {
+        const char* name;
+        std::string bytes;
+        AudioError::Code code;
+    } cases[]{{"text", "hello, this is no audio file at all", AudioError::Code::corruptFile},
+              {"a header with no data chunk", std::string("RIFF\x04\0\0\0WAVE", 12), AudioError::Code::corruptFile},
+              {"a chunk running past the end", std::string("RIFF\x04\0\0\0WAVEfmt \xff\xff\0\0", 20),
+               AudioError::Code::corruptFile}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "not.wav";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        try {
+            repairWAVHeader(path);
+            ADD_FAILURE() << "repaired";
+        } catch (const AudioError& error) {
+            EXPECT_EQ(error.code(), c.code);
+            EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos);
+        }
+        const auto kept = bytesOf(path);
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), c.bytes);
+    }
+    EXPECT_THROW(repairWAVHeader(dir / "missing.wav"), AudioError);
+}
+
 TEST(WAVWriter, ErrorsNameTheFile) {
     tvtest::ScratchDir dir;
     const auto path = dir / "missing-folder" / "out.wav";

@@ -20,14 +20,55 @@ constexpr auto borrowedKeyGrace = std::chrono::milliseconds(1000);
 // Time clients get to take in new key symbols before the keys are pressed.
 constexpr auto borrowedKeySettle = std::chrono::milliseconds(20);
 
+// The server's key symbols, every keycode's levels in a row.
+class KeyboardMap {
+public:
+    explicit KeyboardMap(Display* display) {
+        XDisplayKeycodes(display, &minimum, &maximum);
+        map_ = XGetKeyboardMapping(display, static_cast<KeyCode>(minimum), maximum - minimum + 1, &perKey);
+    }
+    ~KeyboardMap() {
+        if (map_) XFree(map_);
+    }
+    KeyboardMap(const KeyboardMap&) = delete;
+    KeyboardMap& operator=(const KeyboardMap&) = delete;
+
+    bool ok() const { return map_ && perKey > 0; }
+    // Caller checks ok() and that `code` is within minimum..maximum.
+    KeySym symbol(int code, int level) const { return map_[(code - minimum) * perKey + level]; }
+
+    int minimum = 0;
+    int maximum = 0;
+    int perKey = 0;
+
+private:
+    KeySym* map_ = nullptr;
+};
+
 }  // namespace
+
+BorrowedKeys::BorrowedKeys(Display* display) : display_(display), record_(display) {
+    const auto& abandoned = record_.abandoned();
+    if (abandoned.empty()) return;
+    ErrorTrap trap(display_);
+    const KeyboardMap map(display_);
+    if (!map.ok()) return;
+    std::vector<LentKey> changes;
+    for (const auto& [keycode, keysym] : abandoned) {
+        // A key a new layout took over is not ours to clear.
+        if (keycode >= map.minimum && keycode <= map.maximum && map.symbol(keycode, 0) == keysym) {
+            changes.emplace_back(keycode, NoSymbol);
+        }
+    }
+    remap(std::move(changes));
+}
 
 BorrowedKeys::~BorrowedKeys() {
     if (lent_.empty()) return;
     ErrorTrap trap(display_);
     refresh();  // a key a new layout took over is not ours to clear
     Clock::time_point lastStruck{};
-    std::vector<std::pair<KeyCode, KeySym>> changes;
+    std::vector<LentKey> changes;
     for (const Lent& lent : lent_) {
         lastStruck = std::max(lastStruck, lent.struck);
         changes.emplace_back(lent.keycode, NoSymbol);
@@ -41,22 +82,16 @@ void BorrowedKeys::refresh() {
     pending_.clear();
     graceOfTaken_ = {};
     free_.clear();
-    int minimum = 0;
-    int maximum = 0;
-    int perKey = 0;
-    XDisplayKeycodes(display_, &minimum, &maximum);
-    KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(minimum), maximum - minimum + 1, &perKey);
-    if (!map) return;
-    const auto symbol = [&](int code, int k) { return map[(code - minimum) * perKey + k]; };
-    std::erase_if(lent_, [&](const Lent& lent) { return perKey == 0 || symbol(lent.keycode, 0) != lent.keysym; });
+    const KeyboardMap map(display_);
+    if (!map.ok()) return;
+    std::erase_if(lent_, [&](const Lent& lent) { return map.symbol(lent.keycode, 0) != lent.keysym; });
     for (Lent& lent : lent_) lent.held = false;
-    for (int code = minimum; code <= maximum; ++code) {
+    for (int code = map.minimum; code <= map.maximum; ++code) {
         if (lends(static_cast<KeyCode>(code))) continue;
         bool empty = true;
-        for (int k = 0; k < perKey && empty; ++k) empty = symbol(code, k) == NoSymbol;
+        for (int k = 0; k < map.perKey && empty; ++k) empty = map.symbol(code, k) == NoSymbol;
         if (empty) free_.push_back(static_cast<KeyCode>(code));
     }
-    XFree(map);
 }
 
 bool BorrowedKeys::lends(KeyCode keycode) const {
@@ -91,6 +126,11 @@ void BorrowedKeys::commit() {
     if (pending_.empty()) return;
     waitForGrace(graceOfTaken_);
     graceOfTaken_ = {};
+    // Recorded before the remap, so that a crash between the two leaves no
+    // new character unrecorded.
+    std::vector<LentKey> lent;
+    for (const Lent& key : lent_) lent.emplace_back(key.keycode, key.keysym);
+    record_.write(lent);
     remap(std::exchange(pending_, {}));
     XSync(display_, False);
     std::this_thread::sleep_for(borrowedKeySettle);
@@ -112,7 +152,7 @@ void BorrowedKeys::struck() {
     }
 }
 
-void BorrowedKeys::remap(std::vector<std::pair<KeyCode, KeySym>> changes) {
+void BorrowedKeys::remap(std::vector<LentKey> changes) {
     std::sort(changes.begin(), changes.end());
     for (std::size_t begin = 0; begin < changes.size();) {
         std::size_t end = begin + 1;

@@ -5,8 +5,12 @@
 // (busy, or far away over the network) loses its character. A key therefore
 // stays lent to its character, and typing that character again changes no
 // keymap, until another character needs the key (the one struck longest ago
-// goes first), a new layout replaces the keymap, or this goes away. Not
+// goes first), a new layout replaces the keymap, or this goes away. What is
+// lent is recorded on the root window, so that a typer killed before it gave
+// its keys back has them given back by the next one to start. Not
 // thread-safe: one owner.
+
+#include "X11LentKeyRecord.h"
 
 #include <X11/Xlib.h>
 
@@ -18,7 +22,9 @@ namespace platform::desktop::x11 {
 
 class BorrowedKeys {
 public:
-    explicit BorrowedKeys(Display* display) : display_(display) {}
+    // Gives back the keys a typer that is gone left lent, where they still
+    // carry what was lent. Traps its own errors.
+    explicit BorrowedKeys(Display* display);
     // Gives every key still lent back, once the last one struck has had its
     // grace. Traps its own errors.
     ~BorrowedKeys();
@@ -55,13 +61,14 @@ private:
 
     // Writes these symbols, one change request per run of adjacent keys:
     // every request makes every client reload its keymap.
-    void remap(std::vector<std::pair<KeyCode, KeySym>> changes);
+    void remap(std::vector<LentKey> changes);
     void waitForGrace(Clock::time_point lastStruck);
 
     Display* display_;
+    LentKeyRecord record_;
     std::vector<KeyCode> free_;  // lowest first; taken from the back
     std::vector<Lent> lent_;
-    std::vector<std::pair<KeyCode, KeySym>> pending_;
+    std::vector<LentKey> pending_;
     Clock::time_point graceOfTaken_{};  // last stroke of a key taken from another character
 };
 

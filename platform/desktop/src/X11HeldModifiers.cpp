@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace platform::desktop::x11 {
 
@@ -59,14 +60,15 @@ std::vector<KeyCode> HeldModifiers::keysDown() {
     return down;
 }
 
-std::vector<KeyCode> HeldModifiers::keysHeldOnKeyboards() {
+std::vector<KeyCode> HeldModifiers::keysHeldOnKeyboards(const std::vector<KeyCode>& keys) {
     std::vector<KeyCode> held;
+    if (keys.empty()) return held;
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
     if (!devices) return held;
     for (int i = 0; i < count; ++i) {
         const XIDeviceInfo& info = devices[i];
-        // XTest's devices carry our own presses (and the one we released).
+        // XTest's devices carry our own presses (and the ones we released).
         if (info.use != XISlaveKeyboard || !info.name || std::strstr(info.name, "XTEST")) continue;
         XDevice* device = XOpenDevice(display_, static_cast<XID>(info.deviceid));
         if (!device) continue;
@@ -75,9 +77,9 @@ std::vector<KeyCode> HeldModifiers::keysHeldOnKeyboards() {
             for (int c = 0; c < state->num_classes; ++c) {
                 const auto* any = reinterpret_cast<XInputClass*>(entry);
                 if (any->c_class == KeyClass) {
-                    const auto* keys = reinterpret_cast<XKeyStatus*>(entry);
-                    for (const KeyCode code : released_) {
-                        if (isDown(keys->keys, code) && std::find(held.begin(), held.end(), code) == held.end()) {
+                    const auto* status = reinterpret_cast<XKeyStatus*>(entry);
+                    for (const KeyCode code : keys) {
+                        if (isDown(status->keys, code) && std::find(held.begin(), held.end(), code) == held.end()) {
                             held.push_back(code);
                         }
                     }
@@ -93,31 +95,60 @@ std::vector<KeyCode> HeldModifiers::keysHeldOnKeyboards() {
     return held;
 }
 
-void HeldModifiers::release(std::chrono::milliseconds wait) {
-    if (!released_.empty()) return;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    auto down = keysDown();
-    while (!down.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(pollInterval);
-        down = keysDown();
+void HeldModifiers::send(KeyCode keycode, bool pressed) {
+    if (announce_) announce_(keycode, pressed);
+    XTestFakeKeyEvent(display_, keycode, pressed ? True : False, CurrentTime);
+}
+
+void HeldModifiers::releaseKeysLetGo() {
+    if (pressedBack_.empty()) return;
+    const auto held = keysHeldOnKeyboards(pressedBack_);
+    for (const KeyCode code : pressedBack_) {
+        if (std::find(held.begin(), held.end(), code) == held.end()) send(code, false);
     }
+    pressedBack_ = held;
+    XSync(display_, False);
+}
+
+void HeldModifiers::release(std::chrono::milliseconds wait) {
+    inInsertion_ = true;
+    auto down = keysDown();
+    if (!down.empty() && !waited_) {
+        waited_ = true;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (!down.empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(pollInterval);
+            down = keysDown();
+        }
+    }
+    releaseKeysLetGo();
     // A key typed while its own key is down would repeat instead of typing.
     for (const KeyCode code : down) {
-        if (announce_) announce_(code, false);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        send(code, false);
+        std::erase(pressedBack_, code);
+        if (std::find(released_.begin(), released_.end(), code) == released_.end()) released_.push_back(code);
     }
-    released_ = std::move(down);
     XSync(display_, False);
 }
 
 void HeldModifiers::restore() {
-    if (released_.empty()) return;
-    for (const KeyCode code : keysHeldOnKeyboards()) {
+    if (!inInsertion_) return;
+    for (const KeyCode code : keysHeldOnKeyboards(released_)) {
         if (!isModifier(code)) continue;  // pressing it back would type it
-        if (announce_) announce_(code, true);
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        send(code, true);
+        pressedBack_.push_back(code);
     }
     released_.clear();
+    waited_ = false;
+    inInsertion_ = false;
+    XSync(display_, False);
+    // One let go just before it was pressed back stays down otherwise, for
+    // every application, until the next insertion.
+    releaseKeysLetGo();
+}
+
+void HeldModifiers::releasePressedBack() {
+    for (const KeyCode code : std::exchange(pressedBack_, {})) send(code, false);
     XSync(display_, False);
 }
 

@@ -1,10 +1,17 @@
 #pragma once
-// Keys still held while text is typed. The shortcut that ended a dictation
-// is often still down when its text is ready, and the server applies held
-// modifiers to synthetic keys too: "bad" would arrive as Ctrl+B, Ctrl+A,
-// Ctrl+D. So typing first waits for the keys to come up, then releases those
-// still down through XTest for the typing and presses back, afterwards, the
-// modifiers a keyboard still holds (never another key: that would type it).
+// Keys held while text is typed. The shortcut that ended a dictation is
+// often still down when its text is ready, and the user may press a key while
+// the text goes out; the server applies held modifiers to synthetic keys too:
+// "bad" would arrive as Ctrl+B, Ctrl+A, Ctrl+D. So before each stroke of an
+// insertion the held keys are taken out of play (after waiting, once per
+// insertion, for them to come up), and afterwards the modifiers a keyboard
+// still holds are pressed back (never another key: that would type it).
+//
+// A key pressed back goes down on XTest's own keyboard, which keeps it down
+// after the user lets go of the real one; the server then drops XTest's next
+// press of it (Ctrl+V would arrive as "v"). So a key pressed back is released
+// again once no keyboard holds it: checked right after pressing it back,
+// before every later stroke, and when this goes away.
 
 #include <X11/Xlib.h>
 
@@ -19,25 +26,38 @@ public:
     // `announce` hears of every key event sent here (X keycode, pressed), before it is sent.
     HeldModifiers(Display* display, std::function<void(int, bool)> announce);
 
-    // Waits up to `wait` for every key (lock keys aside) to come up, then
-    // releases the ones still down. Does nothing while keys are already
-    // released. Caller holds an error trap.
+    // Call before each stroke of an insertion: releases the keys pressed back
+    // that the user has let go of, waits (at most once until finish(), up to
+    // `wait`) for the keys down (lock keys aside) to come up, then releases
+    // those still down. Caller holds an error trap.
     void release(std::chrono::milliseconds wait);
-    // Presses back the released modifier keys that a keyboard device still
-    // holds (keys let go meanwhile stay up). Caller holds an error trap.
+    // Ends the insertion: presses back the released modifier keys that a
+    // keyboard device still holds (keys let go meanwhile stay up). Caller
+    // holds an error trap.
     void restore();
-    bool holdsReleasedKeys() const { return !released_.empty(); }
+    // Releases every key pressed back, held or not: nothing of the typer's
+    // may stay down on XTest's keyboard once it is gone. Caller holds an
+    // error trap.
+    void releasePressedBack();
+    // Between release() and restore().
+    bool inInsertion() const { return inInsertion_; }
 
 private:
     // The keys down now (lock keys aside: holding them changes nothing).
     std::vector<KeyCode> keysDown();
     bool isModifier(KeyCode keycode);
-    // Keys that a keyboard other than XTest's own devices holds: the user's hands.
-    std::vector<KeyCode> keysHeldOnKeyboards();
+    // Those of `keys` that a keyboard other than XTest's own devices holds: the user's hands.
+    std::vector<KeyCode> keysHeldOnKeyboards(const std::vector<KeyCode>& keys);
+    void send(KeyCode keycode, bool pressed);
+    // Releases the keys pressed back that no keyboard holds any more.
+    void releaseKeysLetGo();
 
     Display* display_;
     std::function<void(int, bool)> announce_;
-    std::vector<KeyCode> released_;
+    bool inInsertion_ = false;
+    bool waited_ = false;               // this insertion has had its wait
+    std::vector<KeyCode> released_;     // taken out of play in this insertion
+    std::vector<KeyCode> pressedBack_;  // down on XTest's keyboard for the user's hands
 };
 
 }  // namespace platform::desktop::x11

@@ -69,7 +69,10 @@ public:
               if (announce) announce(keycode - x11::evdevKeycodeOffset, pressed);
           }),
           borrowed_(display_.get()) {}
-    ~X11KeyTyper() override { finish(); }
+    ~X11KeyTyper() override {
+        ErrorTrap trap(display_.get());
+        held_.releasePressedBack();
+    }
 
     bool type(std::string_view utf8) override {
         Display* display = display_.get();
@@ -109,7 +112,7 @@ public:
         Display* display = display_.get();
         ErrorTrap trap(display);
         // Alone (a command shortcut), the press gives the user's keys back itself.
-        const bool alone = !held_.holdsReleasedKeys();
+        const bool alone = !held_.inInsertion();
         held_.release(wait_);
         const bool sent = pressWith(key, modifiers);
         if (alone) held_.restore();

@@ -28,6 +28,11 @@ public:
         if (!display_) return;
         int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
         XkbQueryExtension(display_, &opcode, &event, &error, &major, &minor);
+        // Read the keymap now, as toolkits do when they start: Xlib otherwise
+        // reads it on the first key lookup and asks for change notices only
+        // then, so a key remapped before that request goes out would stay
+        // stale here for good.
+        XKeysymToKeycode(display_, XK_space);
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 200, 100, 0, 0, 0);
         XClassHint hint{const_cast<char*>("talvero-test"), const_cast<char*>(windowClass)};
         XSetClassHint(display_, window_, &hint);

@@ -9,12 +9,19 @@
 #include <XvfbFixture.h>
 
 #include "KeyReceiver.h"
+#include "ServerKeyboard.h"
 #include "XTestKeyboard.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -159,6 +166,56 @@ TEST_F(X11TypingTest, ATyperKeptAcrossLayoutChangesTypesEveryCharacter) {
     EXPECT_EQ(freeKeyCount(), freeBefore);
 }
 
+TEST_F(X11TypingTest, KeysLentByATyperThatWasKilledAreGivenBackByTheNextToStart) {
+    ASSERT_EQ(server_.run("setxkbmap us"), 0);
+    const int freeBefore = freeKeyCount();
+    // A typer that is alive keeps its key through another's start.
+    auto alive = platform::desktop::makeX11KeyTyper(server_.display());
+    ASSERT_TRUE(alive);
+    EXPECT_TRUE(alive->type("\u00E9"));
+    alive->finish();
+
+    // Forked before any other thread of this process runs.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto typer = platform::desktop::makeX11KeyTyper(server_.display());
+        const bool typed = typer && typer->type("\u00DF \u20AC \U0001F44D");
+        const char done = typed ? 1 : 0;
+        if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+        for (;;) ::pause();  // killed here, its keys still lent
+    }
+    ::close(ready[1]);
+    char typed = 0;
+    pollfd report{ready[0], POLLIN, 0};
+    const bool reported = ::poll(&report, 1, 60'000) == 1 && ::read(ready[0], &typed, 1) == 1;
+    ::close(ready[0]);
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(reported && typed) << "the child did not type";
+    EXPECT_EQ(freeKeyCount(), freeBefore - 4);  // its three and the live typer's one
+
+    auto next = platform::desktop::makeX11KeyTyper(server_.display());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(freeKeyCount(), freeBefore - 1);  // given back at the start, before any typing
+
+    desktoptest::KeyReceiver receiver(server_.display());
+    ASSERT_TRUE(receiver.ok());
+    const std::string text = "\u00DF \u00E9";
+    EXPECT_TRUE(next->type("\u00DF "));
+    next->finish();
+    EXPECT_TRUE(alive->type("\u00E9"));
+    alive->finish();
+    EXPECT_EQ(receiver.waitForText(text.size()), text);
+    alive.reset();
+    next.reset();
+    EXPECT_EQ(freeKeyCount(), freeBefore);
+}
+
 // evdev codes of the modifier keys a shortcut leaves held.
 struct HeldKey {
     const char* name;
@@ -255,6 +312,97 @@ TEST_F(X11TypingTest, TypingWaitsForAShortcutLetGoSoonAfter) {
             EXPECT_EQ(receiver.modifiedPresses(), "");
             EXPECT_TRUE(announced.empty());  // the user let go: nothing to take out of play
         }
+    }
+}
+
+TEST_F(X11TypingTest, AModifierHeldOnTheKeyboardComesUpWithTheUsersHand) {
+    // Held on the server's own keyboard through a dictation and let go after
+    // it: the next dictation's Ctrl+V and capitals must still arrive, and XTest's
+    // keyboard must hold nothing of the typer's.
+    for (const auto& held : {heldKeys[0], heldKeys[1], heldKeys[2], heldKeys[3], heldKeys[5]}) {
+        SCOPED_TRACE(std::string(held.name) + " held");
+        desktoptest::KeyReceiver receiver(server_.display());
+        ASSERT_TRUE(receiver.ok());
+        desktoptest::ServerKeyboard hands(server_.display());
+        ASSERT_TRUE(hands.ok());
+        auto typer = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+        ASSERT_TRUE(typer);
+
+        hands.key(held.evdev, true);
+        const std::string first = "bada ok ";
+        EXPECT_TRUE(typer->type(first));
+        typer->finish();
+        EXPECT_EQ(receiver.waitForText(first.size()), first);
+        EXPECT_TRUE(hands.coreHolds(held.evdev));  // still the user's, as the hand holds it
+        hands.key(held.evdev, false);
+        EXPECT_FALSE(hands.coreHolds(held.evdev));
+
+        const std::string second = "Hello World";
+        EXPECT_TRUE(typer->type(second));
+        EXPECT_TRUE(typer->press(XK_v, KeyModifiers{.control = true}));
+        typer->finish();
+        EXPECT_EQ(receiver.waitForText(first.size() + second.size()), first + second);
+        for (int i = 0; i < 300 && receiver.controlPresses().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(receiver.controlPresses(), "v ");
+        EXPECT_EQ(receiver.modifiedPresses(), std::to_string(ControlMask) + ":v ");  // nothing else carried a modifier
+        EXPECT_FALSE(hands.xtestHolds(held.evdev));
+    }
+}
+
+TEST_F(X11TypingTest, AModifierPressedBackIsLetGoWhenTheTyperGoes) {
+    desktoptest::KeyReceiver receiver(server_.display());
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    auto typer = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+    ASSERT_TRUE(typer);
+    hands.key(heldKeys[0].evdev, true);
+    EXPECT_TRUE(typer->type("ok"));
+    typer->finish();
+    EXPECT_TRUE(hands.xtestHolds(heldKeys[0].evdev));  // pressed back for the hand that holds it
+    typer.reset();
+    EXPECT_FALSE(hands.xtestHolds(heldKeys[0].evdev));
+    hands.key(heldKeys[0].evdev, false);
+    EXPECT_EQ(receiver.waitForText(2), "ok");
+}
+
+TEST_F(X11TypingTest, KeysPressedWhileTypingNeverReachTheLaterCharacters) {
+    // Nothing held at the start; the user presses Ctrl, Shift and Alt on the
+    // server's own keyboard between chunks and keeps them down.
+    constexpr auto wait = std::chrono::milliseconds(1500);
+    desktoptest::KeyReceiver receiver(server_.display());
+    ASSERT_TRUE(receiver.ok());
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    std::vector<std::pair<int, bool>> announced;
+    auto typer = platform::desktop::makeX11KeyTyper(
+        server_.display(), {wait, [&announced](int evdev, bool pressed) { announced.emplace_back(evdev, pressed); }});
+    ASSERT_TRUE(typer);
+    const std::pair<const char*, int> chunks[] = {
+        {"bada dw ", 0}, {"Hello wq ", heldKeys[0].evdev}, {"World, ", heldKeys[2].evdev}, {"bye", heldKeys[1].evdev}};
+    std::string text;
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& [chunk, pressedBefore] : chunks) {
+        if (pressedBefore) hands.key(pressedBefore, true);
+        EXPECT_TRUE(typer->type(chunk));
+        text += chunk;
+    }
+    EXPECT_TRUE(typer->press(XK_Return, {}));
+    typer->finish();
+    // One wait (for Ctrl, pressed first), not one per chunk that found a key down.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * wait);
+    EXPECT_EQ(receiver.waitForText(text.size() + 1), text + "\n");
+    EXPECT_EQ(receiver.modifiedPresses(), "");
+    // Each taken out of play before the chunk that found it, and given back at the end.
+    const std::vector<std::pair<int, bool>> expected = {
+        {heldKeys[0].evdev, false}, {heldKeys[2].evdev, false}, {heldKeys[1].evdev, false},
+        {heldKeys[0].evdev, true},  {heldKeys[2].evdev, true},  {heldKeys[1].evdev, true}};
+    EXPECT_EQ(announced, expected);
+    for (const int evdev : {heldKeys[0].evdev, heldKeys[1].evdev, heldKeys[2].evdev}) {
+        EXPECT_TRUE(hands.coreHolds(evdev));
+        hands.key(evdev, false);
+        EXPECT_FALSE(hands.coreHolds(evdev));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/log/SystemLog.h"
 
+#include "platform/log/RepeatedRecords.h"
+
 #include <array>
 #include <cerrno>
 #include <string>
@@ -13,13 +15,39 @@ namespace {
 
 constexpr std::array<int, 5> kSyslogPriorities{LOG_DEBUG, LOG_INFO, LOG_NOTICE, LOG_ERR, LOG_CRIT};
 
-}  // namespace
+// Created on first use and never destroyed, so logging from static destructors stays safe.
+RepeatedRecords& repeats() {
+    static RepeatedRecords* const shared = new RepeatedRecords();
+    return *shared;
+}
 
-void writeSystemLog(Priority priority, std::string_view text) {
+void journal(Priority priority, std::string_view text) {
     const int level = kSyslogPriorities[static_cast<std::size_t>(priority)];
     if ((setlogmask(0) & LOG_MASK(level)) == 0) return;
     syslog(level, "%.*s", static_cast<int>(text.size()), text.data());
 }
+
+// Each record to the journal and, when its descriptor is a terminal, as a
+// line there; true when a line reached the terminal.
+bool writeAdmitted(const std::vector<RepeatedRecords::Record>& records) {
+    bool shown = false;
+    for (const auto& record : records) {
+        journal(record.priority, record.text);
+        if (!isTerminal(record.terminalFd)) continue;
+        std::string line = record.terminalLine;
+        if (line.empty() || line.back() != '\n') line += '\n';
+        shown = writeAll(record.terminalFd, line) == 0 || shown;
+    }
+    return shown;
+}
+
+}  // namespace
+
+void writeSystemLog(Priority priority, std::string_view text) {
+    writeAdmitted(repeats().admit({priority, std::string(text), {}, -1}, RepeatedRecords::Clock::now()));
+}
+
+void forgetRepeatedRecords() { repeats().forget(); }
 
 bool isTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
 
@@ -36,11 +64,8 @@ int writeAll(int fd, std::string_view bytes) {
 }
 
 bool writeRecord(Priority priority, std::string_view text, std::string_view terminalLine, int terminalFd) {
-    writeSystemLog(priority, text);
-    if (!isTerminal(terminalFd)) return false;
-    std::string line(terminalLine);
-    if (line.empty() || line.back() != '\n') line += '\n';
-    return writeAll(terminalFd, line) == 0;
+    return writeAdmitted(repeats().admit({priority, std::string(text), std::string(terminalLine), terminalFd},
+                                         RepeatedRecords::Clock::now()));
 }
 
 }  // namespace platform::log

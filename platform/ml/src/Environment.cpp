@@ -1,8 +1,13 @@
 #include "platform/ml/Environment.h"
 
+#include "platform/loader/SharedLibrary.h"
+#include "platform/ml/ModelError.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "EnvironmentAccess.h"
@@ -19,6 +24,25 @@ namespace {
 // the process is still single-threaded.
 const bool runtimeTelemetryOff = ::setenv("ORT_DISABLE_TELEMETRY", "1", 1) == 0;
 
+// Opens the runtime library and hands its function table to the C++
+// interface, before any of the runtime's objects exists (even an empty one
+// calls the table when it goes). Throws ModelError(loadFailed).
+void openRuntime() {
+    using GetApiBase = const OrtApiBase* (*)();
+    try {
+        const auto getApiBase =
+            reinterpret_cast<GetApiBase>(sharedLibrarySymbol(TV_ONNXRUNTIME_LIBRARY, "OrtGetApiBase"));
+        const OrtApi* api = getApiBase()->GetApi(ORT_API_VERSION);
+        if (!api) {
+            throw std::runtime_error("the library lacks interface version " + std::to_string(ORT_API_VERSION));
+        }
+        Ort::InitApi(api);
+    } catch (const std::runtime_error& error) {
+        throw ModelError(ModelError::Code::loadFailed,
+                         std::string("The model runtime is unavailable: ") + error.what());
+    }
+}
+
 }  // namespace
 
 struct Environment::Impl {
@@ -33,10 +57,11 @@ struct Environment::Impl {
         std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4)};
 };
 
-Environment::Environment() : impl_(new Impl) {}
+Environment::Environment() : impl_((openRuntime(), new Impl)) {}
 
 Environment& Environment::shared() {
     // Never destroyed: models in other process-wide objects may outlive any static here.
+    // A runtime that would not open is tried again on the next call.
     static Environment* const instance = new Environment();
     return *instance;
 }

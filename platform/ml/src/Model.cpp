@@ -170,6 +170,7 @@ Model::Model(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Model::~Model() = default;
 
 std::shared_ptr<Model> Model::load(const std::filesystem::path& path, const ModelConfiguration& configuration) {
+    Environment::shared();  // the runtime opens before any of its objects exists
     auto impl = std::make_unique<Impl>();
     impl->configuration = configuration;
     impl->path = detail::modelFile(path);

@@ -20,6 +20,13 @@ constexpr float kEnMoneyCost = 0.52f;
 constexpr float kEnDecadeCost = 0.545f;
 // Below the decade: "30s" after a word about time are seconds ("wait 30s").
 constexpr float kEnSecondsAfterTimeWordCost = 0.54f;
+// After "for" or "in" a word decides: a decade before a word ("known for 80s
+// hits"), below the seconds with the word read apart; seconds before a word
+// such as "then", below that again.
+constexpr float kEnDecadeBeforeWordCost = 0.50f;
+constexpr float kEnSecondsBeforeFollowerCost = 0.49f;
+// Below two measures: "2h 30m" is one span of time, not hours and metres.
+constexpr float kEnDurationCost = 0.548f;
 constexpr float kEnMeasureCost = 0.55f;
 constexpr float kEnDateCost = 0.56f;
 constexpr float kEnTimeCost = 0.57f;
@@ -40,11 +47,6 @@ constexpr float kListedWordCost = 0.0005f;
 constexpr float kMixedLastLabelCost = 0.002f;
 // "www.example.com" is also a bare domain: the explicit reading wins.
 constexpr float kBareDomainCost = 0.002f;
-
-// Words after which "30s" are thirty seconds rather than the thirties.
-constexpr const char* kTimeWords[] = {"wait",  "waits",   "waited", "waiting", "after",   "for",   "in",
-                                      "within", "every",  "each",   "took",    "takes",   "take",  "lasted",
-                                      "lasts",  "sleep",  "pause",  "delay",   "timeout", "another"};
 
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
@@ -230,7 +232,87 @@ struct English {
         Fst pluralUnit = stringMap(pairsOf(units, 2), 0.01f);
         parts.push_back(concat({&one, &gap, &singularUnit}));
         parts.push_back(concat({&numbers, &gap, &pluralUnit}));
+        // "-5 °C", "−12°C": below zero, with a hyphen or the minus sign.
+        Fst hyphenMinus = minusSign();
+        Fst minusCharacter = rewrite("\u2212", minus + " ");
+        Fst sign = unite({&hyphenMinus, &minusCharacter});
+        Fst signedNumbers = concat({&sign, &numbers});
+        parts.push_back(concat({&signedNumbers, &gap, &pluralUnit}));
         return classToken("measure", uniteAll(parts), kEnMeasureCost);
+    }
+
+    // "2h 30m", "1h30m15s", "5m 30s": hours, minutes and seconds each with its
+    // unit; minutes only beside hours or seconds ("30m" alone is metres).
+    Fst duration() const {
+        const Rows units = rules.table("duration_unit", 4);
+        auto part = [&](const std::string& which) {
+            Pairs singular;
+            Pairs plural;
+            for (const auto& row : units) {
+                if (row[1] != which) continue;
+                singular.emplace_back(row[0], row[2]);
+                plural.emplace_back(row[0], row[3]);
+            }
+            Fst gap = optionalSpaceGap();
+            Fst one = rewrite("1", "one");
+            Fst oneUnit = stringMap(singular);
+            Fst number = shortNumber();
+            Fst manyUnits = stringMap(plural, 0.01f);
+            Fst single = concat({&one, &gap, &oneUnit});
+            Fst many = concat({&number, &gap, &manyUnits});
+            return unite({&single, &many});
+        };
+        Fst hours = part("h");
+        Fst minutes = part("m");
+        Fst seconds = part("s");
+        Fst gap = optionalSpaceGap();
+        Fst secondsAfter = concat({&gap, &seconds});
+        Fst maybeSeconds = optional(secondsAfter);
+        Fst withHours = concat({&hours, &gap, &minutes, &maybeSeconds});
+        Fst withSeconds = concat({&minutes, &secondsAfter});
+        return classToken("measure", compact(unite({&withHours, &withSeconds})), kEnDurationCost);
+    }
+
+    // One to four digits, a leading zero too ("05"), with "and": the numbers of a
+    // span of time, as the rule path reads them.
+    Fst shortNumber() const {
+        Fst small = stringMap(lastAnd);
+        NumberWords four = withAnd;
+        four.lead = stringMap(filterRows(rules.map("card_lead"), oneDigit));
+        Fst plainFour = four.withGroups(1, "");
+        Fst zero = remove("0");
+        Fst padded = concat({&zero, &small});
+        return compact(uniteAll({small, plainFour, padded}));
+    }
+
+    // "$3.2M", "$5 billion": the sign, then an amount and its scale letter or
+    // word; the verbalizer says the units after the amount, as for any amount,
+    // so one amount machine serves every currency.
+    Fst scaledMoney() const {
+        Pairs scales;
+        const Pairs scaleRows = rules.map("scale");
+        for (const auto& [letter, k] : std::initializer_list<std::pair<char, int>>{{'K', 1}, {'M', 2}, {'B', 3}, {'T', 4}}) {
+            const std::string word = " " + lookupValue(scaleRows, std::to_string(k));
+            scales.emplace_back(std::string(1, letter), word);
+            scales.emplace_back(std::string(1, static_cast<char>(letter - 'A' + 'a')), word);
+            scales.emplace_back(" " + word.substr(1), word);
+        }
+        Fst whole = plainNumber();
+        Fst fraction = pointDigits();
+        Fst withFraction = concat({&whole, &fraction});
+        Fst amountNumber = unite({&whole, &withFraction});
+        Fst scale = stringMap(scales);
+        Fst scaled = compact(concat({&amountNumber, &scale}));
+        std::vector<Fst> signs;
+        for (const auto& row : rules.table("currency", 5)) signs.push_back(field("currency", rewrite(row[0], row[0])));
+        Fst anySign = uniteAll(signs);
+        Fst space = insert(" ");
+        Fst amountField = field("integer_part", scaled);
+        Fst open = insert("tokens { money { ", kEnMoneyCost);
+        Fst close = insert(" } } ");
+        Fst body = concat({&anySign, &space, &amountField});
+        Fst opened = openAfterFirstByte(open, body);
+        return concat({&opened, &close});
     }
 
     // Fields in reading order: the sign first, then the amount. The verbalizer
@@ -269,7 +351,10 @@ struct English {
         Fst all = concat({&anySign, &amounts});
         Fst open = insert("tokens { money { ", kEnMoneyCost);
         Fst close = insert(" } } ");
-        return concat({&open, &all, &close});
+        // The opening and the sign's field are written after the sign's first
+        // byte: written ahead, they were followed at every word of every text.
+        Fst opened = openAfterFirstByte(open, all);
+        return concat({&opened, &close});
     }
 
     Fst ordinal() const { return classToken("ordinal", stringMap(rules.map("ordinal")), kEnOrdinalCost); }
@@ -309,27 +394,70 @@ struct English {
     }
 
     // "1990s", "80s", "'80s": a decade wherever it stands, except after a time word.
-    Fst decade() const { return classToken("date", stringMap(rules.map("decade")), kEnDecadeCost); }
+    // "1980s-style": the decade, then its suffix as a word.
+    Fst decade() const {
+        Fst decades = stringMap(rules.map("decade"));
+        Fst hyphen = rewrite("-", " ");
+        Fst suffix = letterRun(false, 0.0f);
+        Fst suffixed = concat({&decades, &hyphen, &suffix});
+        return classToken("date", unite({&decades, &suffixed}), kEnDecadeCost);
+    }
 
-    // "wait 30s", "Retry after 30s": a word about time, then a two-digit decade's
-    // digits read as seconds, as the measure reads them.
-    Fst secondsAfterTimeWord() const {
-        std::vector<Fst> words;
-        for (const char* lower : kTimeWords) {
+    // A word of `words` as written, its first letter in either case, as a plain
+    // word; with `marks`, the marks glued after it belong to the word ("then.").
+    static Fst wordOf(const std::vector<std::string>& words, bool marks = false) {
+        std::vector<Fst> forms;
+        for (const std::string& lower : words) {
             std::string title = lower;
             title[0] = upperOf(title[0]);
-            for (const std::string& form : {std::string(lower), title}) words.push_back(rewrite(form, form, kEnWordCost));
+            for (const std::string& form : {lower, title}) forms.push_back(rewrite(form, form, kEnWordCost));
         }
-        Fst word = nameToken(compact(uniteAll(words)));
-        Fst gap = spaceGap();
+        Fst word = uniteAll(forms);
+        if (marks) {
+            Fst glued = star(byteClass(bytesExcept(std::string(kWhitespace) + std::string(kLetters)), true));
+            word = concat({&word, &glued});
+        }
+        return nameToken(compact(word));
+    }
+
+    // "wait 30s", "Retry after 30s": a word about time, then a two-digit decade's
+    // digits read as seconds, as the measure reads them. After "for" and "in",
+    // which also stand before decades, a following word decides: "for 30s then"
+    // are seconds, "known for 80s hits" a decade.
+    Fst secondsAfterTimeWord() const {
+        std::vector<std::string> own;
+        std::vector<std::string> shared;
+        for (const auto& [word, kind] : rules.map("time_word")) (kind == "shared" ? shared : own).push_back(word);
+        std::vector<std::string> followers;
+        for (const auto& row : rules.map("seconds_follower")) followers.push_back(row.first);
         const std::string secondWords = lookupValue(pairsOf(rules.table("unit", 3), 2), "s");
         Pairs rows;
         for (int tens = 10; tens < 100; tens += 10) {
             const std::string number = std::to_string(tens);
             rows.emplace_back(number + "s", lookupValue(lastAnd, number) + " " + secondWords);
         }
+        Fst gap = spaceGap();
+        Fst anyTimeWord = wordOf(own);
+        Fst sharedWord = wordOf(shared);
+        Fst everyWord = unite({&anyTimeWord, &sharedWord});
         Fst seconds = classToken("measure", stringMap(rows), kEnSecondsAfterTimeWordCost);
-        return concat({&word, &gap, &seconds});
+        Fst afterAnyWord = concat({&everyWord, &gap, &seconds});
+        // The word after the number keeps the marks glued to it, as a plain word does.
+        Fst follower = wordOf(followers, true);
+        Fst secondsBefore = classToken("measure", stringMap(rows), kEnSecondsBeforeFollowerCost);
+        Fst beforeFollower = concat({&sharedWord, &gap, &secondsBefore, &gap, &follower});
+        Pairs decadeRows;
+        for (int tens = 10; tens < 100; tens += 10) {
+            const std::string written = std::to_string(tens) + "s";
+            decadeRows.emplace_back(written, lookupValue(rules.map("decade"), written));
+        }
+        Fst decade = classToken("date", stringMap(decadeRows), kEnDecadeBeforeWordCost);
+        Fst firstLetter = byteClass(bytesOf(kLetters), true, kEnWordCost);
+        Fst moreBytes = star(byteClass(bytesExcept(kWhitespace), true));
+        Fst nextWord = nameToken(concat({&firstLetter, &moreBytes}));
+        Fst beforeWord = concat({&sharedWord, &gap, &decade, &gap, &nextWord});
+        // One copy of the time words for all three.
+        return compact(uniteAll({afterAnyWord, beforeFollower, beforeWord}));
     }
 
     Fst date() const {
@@ -462,7 +590,7 @@ struct English {
         for (const char* sign : {"&", "+", "-", "_", "~"}) inPart.push_back(signWord(signs, sign));
         Fst partSign = uniteAll(inPart);
         std::vector<Fst> inPath = inPart;
-        for (const char* sign : {".", ":", "/"}) inPath.push_back(signWord(signs, sign));
+        for (const char* sign : {".", ":", "/", "?", "="}) inPath.push_back(signWord(signs, sign));
         Fst pathSign = uniteAll(inPath);
         Fst dot = rewrite(".", " " + lookupValue(signs, ".") + " ");
 
@@ -560,7 +688,8 @@ struct English {
 
 std::vector<Fst> englishClasses(const LanguageRules& rules) {
     const English en(rules);
-    std::vector<Fst> classes{en.whitelist(), en.roman(),    en.money(),    en.decade(),    en.secondsAfterTimeWord(),
+    std::vector<Fst> classes{en.whitelist(), en.roman(),    en.money(),    en.scaledMoney(), en.decade(),
+                             en.secondsAfterTimeWord(), en.duration(),
                              en.measure(),   en.date(),     en.time(),     en.ipAddress(), en.electronic(),
                              en.fraction(),  en.telephone(), en.ordinal(), en.decimal(),   en.cardinal()};
     return classes;

@@ -138,6 +138,8 @@ struct French {
         moneyWords.cents = [this](const std::vector<std::string>&, int c) {
             return hundreds[static_cast<std::size_t>(c - 1)][kFrAlone];
         };
+        // Groups of three digits: mille (1) takes no "de", million (2) and above do.
+        moneyWords.millionWords = millionWords(scales, 2);
         return romanceMoney(rules, moneyWords, kFrMoneyCost);
     }
 

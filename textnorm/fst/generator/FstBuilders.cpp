@@ -269,6 +269,44 @@ Fst restrictInput(const Fst& acceptor, const Fst& fst) {
     return result;
 }
 
+Fst restrictLastWord(const Fst& fst, const std::vector<std::string>& words, bool ending) {
+    // An acceptor of texts whose last word is one of `words`, as a deterministic
+    // machine without epsilons, so that its complement is a difference.
+    Fst anyText;
+    const auto only = anyText.AddState();
+    anyText.SetStart(only);
+    anyText.SetFinal(only, StdArc::Weight::One());
+    for (int b = 1; b < 256; ++b) anyText.AddArc(only, StdArc(b, b, StdArc::Weight::One(), only));
+    Fst space = byteClass({' '}, true);
+    Fst lead = concat({&anyText, &space});
+    Fst maybeLead = optional(lead);
+    std::vector<Fst> spelled;
+    for (const std::string& word : words) {
+        Fst one = insert({});
+        for (const char c : word) {
+            Fst letter = byteClass({static_cast<unsigned char>(c)}, true);
+            one = concat({&one, &letter});
+        }
+        spelled.push_back(one);
+    }
+    Fst word = uniteAll(spelled);
+    Fst endsIn = concat({&maybeLead, &word});
+    ::fst::RmEpsilon(&endsIn);
+    Fst lastWord;
+    ::fst::Determinize(endsIn, &lastWord);
+    ::fst::Minimize(&lastWord);
+    Fst acceptor = lastWord;
+    if (!ending) acceptor = Fst(::fst::DifferenceFst<StdArc>(anyText, lastWord));
+    check(acceptor, "last word");
+    Fst left = fst;
+    ::fst::ArcSort(&left, ::fst::OLabelCompare<StdArc>());
+    ::fst::ArcSort(&acceptor, ::fst::ILabelCompare<StdArc>());
+    Fst result;
+    ::fst::Compose(left, acceptor, &result);
+    check(result, "composition");
+    return result;
+}
+
 Fst uniteAll(const std::vector<Fst>& parts) {
     if (parts.empty()) throw std::invalid_argument("union of nothing");
     Fst result = parts.front();

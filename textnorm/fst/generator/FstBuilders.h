@@ -48,6 +48,9 @@ Fst repeat(const Fst& fst, int min, int max);
 Fst inputOnly(const Fst& fst);
 // `fst` limited to the inputs `acceptor` accepts (composition with it).
 Fst restrictInput(const Fst& acceptor, const Fst& fst);
+// `fst` limited to what it writes ending (or, with `ending` false, not ending)
+// in one of `words` as a whole word: after the start or a space.
+Fst restrictLastWord(const Fst& fst, const std::vector<std::string>& words, bool ending);
 // Union of `parts` (a vector, for machines built in loops).
 Fst uniteAll(const std::vector<Fst>& parts);
 

@@ -1,8 +1,9 @@
 // German classes of the classifier, put together from the tables the rule-based
 // normalizer writes (tables/), so both paths speak a class the same way: its
-// number words (ASCII, "fuenf", "dreissig"), units, currencies, whitelist and
-// the readings of ordinals, clock times and dates.
+// number words ("fünf", "dreißig"), units, currencies, whitelist and the
+// readings of ordinals, clock times and dates.
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -22,13 +23,18 @@ constexpr float kDeElectronicCost = 0.58f;
 constexpr float kDeOrdinalCost = 0.62f;
 constexpr float kDeDecimalCost = 0.63f;
 constexpr float kDeCardinalCost = 0.65f;
+// After "am", "der"... a date or ordinal is read with the article, below the
+// article read as a word and the plain reading after it.
+constexpr float kDeDateAfterArticleCost = 0.555f;
+constexpr float kDeOrdinalAfterArticleCost = 0.615f;
+constexpr float kDeWordCost = 1.0f;
 
 // Groups of three after the leading group: tausend to billiarde.
 constexpr int kDeMaxGroups = 5;
 
 // Thousands separators of a German number: none, full stop, space, no-break space.
 constexpr const char* kDeSeparators[] = {"", ".", " ", "\xC2\xA0"};
-// Above the exact reading of "1" with a unit ("ein"), so the singular wins there.
+// Above the exact reading of "1" with a unit ("ein Kilometer"), so the singular wins there.
 constexpr float kDePluralCost = 0.01f;
 
 struct German {
@@ -121,9 +127,72 @@ struct German {
         return classToken("decimal", compact(unite({&withComma, &negative})), kDeDecimalCost);
     }
 
-    Fst ordinal() const { return classToken("ordinal", stringMap(rules.map("ordinal")), kDeOrdinalCost); }
+    // "1." to "9999.": the ordinal's stem and `ending` ("dritt" and "e" alone,
+    // "en" after "am"). A stem is the number's words and a suffix, "t" below
+    // twenty and "st" from twenty, unless ordinal_irregular.tsv lists it.
+    Fst ordinalStem() const {
+        const Pairs irregular = rules.map("ordinal_irregular");
+        const Pairs suffixes = rules.map("ordinal_suffix");
+        Pairs teens;
+        for (int n = 1; n < 20; ++n) {
+            const std::string written = std::to_string(n);
+            bool listed = false;
+            for (const auto& row : irregular) listed = listed || row.first == written;
+            if (!listed) teens.emplace_back(written, written);
+        }
+        for (const auto& row : irregular) {
+            if (std::stoi(row.first) >= 20) throw std::runtime_error("irregular ordinal from twenty: " + row.first);
+        }
+        // Two to four digits from twenty: [2-9]d, [1-9]dd, [1-9]ddd.
+        Fst first = byteClass(bytesOf("123456789"), true);
+        Fst firstOfTwo = byteClass(bytesOf("23456789"), true);
+        Fst digitByte = byteClass(bytesOf(kDigits), true);
+        Fst two = concat({&firstOfTwo, &digitByte});
+        Fst three = concat({&first, &digitByte, &digitByte});
+        Fst four = concat({&first, &digitByte, &digitByte, &digitByte});
+        Fst below20 = restrictInput(stringMap(teens), number);
+        Fst from20 = restrictInput(uniteAll({two, three, four}), number);
+        Fst teenSuffix = insert(lookupValue(suffixes, "below20"));
+        Fst suffix = insert(lookupValue(suffixes, "from20"));
+        Fst teenStems = concat({&below20, &teenSuffix});
+        Fst stems = concat({&from20, &suffix});
+        return compact(uniteAll({stringMap(irregular), teenStems, stems}));
+    }
 
-    // A number and a unit: "ein" and the singular after exactly 1, the plural otherwise.
+    Fst ordinal(const std::string& ending, float cost) const {
+        Fst stem = ordinalStem();
+        Fst point = remove(".");
+        Fst end = insert(ending);
+        return classToken("ordinal", concat({&stem, &point, &end}), cost);
+    }
+
+    // "am 3. Oktober", "zum 1. Mal", "der 3. Oktober": an article whose
+    // ordinal takes `ending`, as written, its first letter in either case,
+    // then `reading`.
+    Fst afterArticle(const std::string& ending, const Fst& reading) const {
+        std::vector<Fst> forms;
+        for (const auto& [word, itsEnding] : rules.map("article")) {
+            if (itsEnding != ending) continue;
+            std::string capital = word;
+            capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+            for (const std::string& form : {word, capital}) forms.push_back(rewrite(form, form, kDeWordCost));
+        }
+        Fst article = nameToken(compact(uniteAll(forms)));
+        Fst gap = spaceGap();
+        return concat({&article, &gap, &reading});
+    }
+
+    // The endings articles give the ordinals after them.
+    std::vector<std::string> endings() const {
+        std::vector<std::string> out;
+        for (const auto& row : rules.map("article")) {
+            if (std::find(out.begin(), out.end(), row.second) == out.end()) out.push_back(row.second);
+        }
+        return out;
+    }
+
+    // A number and a unit: the singular with its article ("eine Stunde") for
+    // exactly 1, the plural otherwise.
     Fst measure() const {
         const Rows units = rules.table("unit", 3);
         Rows letters;
@@ -132,7 +201,7 @@ struct German {
             const bool oneLetter = row[0].size() == 1 && std::isalpha(static_cast<unsigned char>(row[0][0]));
             (oneLetter ? letters : others).push_back(row);
         }
-        Fst one = rewrite("1", lookupValue(words, "1u"));
+        Fst one = remove("1");
         Fst plain = plainNumber();
         Fst comma = commaNumber(",");
         // A full stop not before a group of three is a decimal point here ("1.5 km").
@@ -144,9 +213,10 @@ struct German {
             if (rows.empty()) continue;
             // A one-letter symbol stands after a space; any other may follow the digits.
             Fst gap = side == 0 ? spaceGap() : optionalSpaceGap();
+            Fst silentGap = inputOnly(gap);
             Fst singular = stringMap(pairsOf(rows, 1));
             Fst plural = stringMap(pairsOf(rows, 2), kDePluralCost);
-            parts.push_back(concat({&one, &gap, &singular}));
+            parts.push_back(concat({&one, &silentGap, &singular}));
             parts.push_back(concat({&many, &gap, &plural}));
         }
         Fst amounts = uniteAll(parts);
@@ -172,10 +242,10 @@ struct German {
         Fst dearer = insert({}, kDePluralCost);
         Fst other = concat({&dearer, &number});
         Fst whole = field("integer_part", uniteAll({one, zeroWhole, other}));
-        // Cents: two digits, or one digit meaning tens; zero cents are not said.
+        // Cents: two digits, or one digit meaning tens; zero cents are not said; one is "ein".
         Pairs centRows;
         for (int c = 1; c < 100; ++c) {
-            const std::string spoken = groups[static_cast<std::size_t>(c - 1)][1];
+            const std::string spoken = c == 1 ? lookupValue(moneyWords, "1") : groups[static_cast<std::size_t>(c - 1)][1];
             centRows.emplace_back((c < 10 ? "0" : "") + std::to_string(c), spoken);
             if (c % 10 == 0) centRows.emplace_back(std::to_string(c / 10), spoken);
         }
@@ -197,7 +267,9 @@ struct German {
         Fst all = unite({&frontForm, &behindForm});
         Fst open = insert("tokens { money { ", kDeMoneyCost);
         Fst close = insert(" } } ");
-        return concat({&open, &all, &close});
+        // Written after the first byte of the amount or the sign, as a class token's opening is.
+        Fst opened = openAfterFirstByte(open, all);
+        return concat({&opened, &close});
     }
 
     // "9:30", "9:30 Uhr", "9 Uhr".
@@ -214,14 +286,25 @@ struct German {
         return classToken("time", unite({&clock, &hour}), kDeTimeCost);
     }
 
-    // "05.01.2024", "5/1/24", "5. Januar", "5. Januar 2024".
-    Fst date() const {
-        Fst year = stringMap(rules.map("year"));
+    // "05.01.2024", "5/1/24", "5. Januar", "5. Januar 2024": the day's ordinal
+    // with `ending` ("dritter" alone, "dritten" after "am"), the month, the year.
+    Fst date(const std::string& ending, float cost) const {
+        Fst day = stringMap(rules.map("date_day"));
+        Fst end = insert(ending);
         Fst space = insert(" ");
-        Fst dayMonth = stringMap(rules.map("date_dm"));
+        Fst month = stringMap(rules.map("date_month"));
+        std::vector<Fst> numerics;
+        for (const char* separator : {".", "/", "-"}) {
+            Fst sep = remove(separator);
+            numerics.push_back(concat({&day, &end, &sep, &space, &month, &sep}));
+        }
+        Fst dayMonth = uniteAll(numerics);
+        Fst year = stringMap(rules.map("year"));
         Fst numeric = concat({&dayMonth, &space, &year});
-        Fst named = stringMap(rules.map("date_day_month"));
+        Fst point = remove(".");
         Fst gap = spaceGap();
+        Fst name = stringMap(rules.map("month_name"));
+        Fst named = concat({&day, &point, &end, &gap, &name});
         Pairs fourDigits;
         for (const auto& row : rules.map("year")) {
             if (row.first.size() == 4) fourDigits.push_back(row);
@@ -230,7 +313,7 @@ struct German {
         Fst yearAfter = concat({&gap, &year4});
         Fst maybeYear = optional(yearAfter);
         Fst namedYear = concat({&named, &maybeYear});
-        return classToken("date", unite({&numeric, &namedYear}), kDeDateCost);
+        return classToken("date", unite({&numeric, &namedYear}), cost);
     }
 
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kDeWhitelistCost); }
@@ -244,10 +327,20 @@ struct German {
 LanguageClasses germanClasses(const LanguageRules& rules) {
     const German de(rules);
     LanguageClasses classes;
-    classes.anywhere = {de.whitelist(), de.money(), de.measure(), de.date(), de.time(), de.electronic(), de.decimal(),
-                         de.cardinal()};
+    const Pairs alone = rules.map("ending");
+    const std::string dateEnding = lookupValue(alone, "date");
+    const std::string ordinalEnding = lookupValue(alone, "ordinal");
+    classes.anywhere = {de.whitelist(), de.money(),      de.measure(), de.date(dateEnding, kDeDateCost),
+                        de.time(),      de.electronic(), de.decimal(), de.cardinal()};
     // "7." ends a sentence after a cardinal more often than it is an ordinal there.
-    classes.beforeSpace = {de.ordinal()};
+    classes.beforeSpace = {de.ordinal(ordinalEnding, kDeOrdinalCost)};
+    for (const std::string& ending : de.endings()) {
+        classes.anywhere.push_back(de.afterArticle(ending, de.date(ending, kDeDateAfterArticleCost)));
+        // An ordinal that ends as it does alone reads the same without its article.
+        if (ending != ordinalEnding) {
+            classes.beforeSpace.push_back(de.afterArticle(ending, de.ordinal(ending, kDeOrdinalAfterArticleCost)));
+        }
+    }
     return classes;
 }
 

@@ -245,6 +245,7 @@ struct Italian {
         moneyWords.cents = [this](const std::vector<std::string>&, int c) {
             return c == 1 ? lookupValue(words, "un") : ending(below1000(c), false);
         };
+        moneyWords.millionWords = millionWords(scales, 2);
         return romanceMoney(rules, moneyWords, kItMoneyCost);
     }
 

@@ -54,8 +54,17 @@ Fst romanceMeasure(const LanguageRules& rules, const Fst& one, const Fst& many, 
     return classToken("measure", signedBy(minusSign, uniteAll(parts)), cost);
 }
 
+std::vector<std::string> millionWords(const Rows& scales, int fromScale) {
+    std::vector<std::string> words;
+    for (const auto& row : scales) {
+        if (std::stoi(row.at(0)) < fromScale) continue;
+        for (const std::string& said : {row.at(1), row.at(2)}) words.push_back(said.substr(said.rfind(' ') + 1));
+    }
+    return words;
+}
+
 Fst romanceMoney(const LanguageRules& rules, const RomanceMoneyWords& words, float cost) {
-    const Rows currencies = rules.table("money_units", 7);
+    const Rows currencies = rules.table("money_units", 8);
     const Pairs moneyWords = rules.map("money_words");
     Fst mark = uniteAll({remove(","), remove(".")});
     Fst noCents = uniteAll({remove(",00"), remove(".00")});
@@ -66,6 +75,14 @@ Fst romanceMoney(const LanguageRules& rules, const RomanceMoneyWords& words, flo
         Fst amount = words.amount(row);
         Fst units = insert(" " + row[3]);
         Fst unitMany = concat({&dearer, &amount, &units});
+        if (!words.millionWords.empty()) {
+            Fst otherAmount = restrictLastWord(amount, words.millionWords, false);
+            Fst other = concat({&dearer, &otherAmount, &units});
+            Fst millions = restrictLastWord(amount, words.millionWords, true);
+            Fst unitsAfterMillions = insert(" " + row[7]);
+            Fst round = concat({&dearer, &millions, &unitsAfterMillions});
+            unitMany = unite({&other, &round});
+        }
         Fst whole = unite({&unitOne, &unitMany});
         Pairs centRows;
         for (int c = 1; c < 100; ++c) {

@@ -32,10 +32,20 @@ struct RomanceMoneyWords {
     std::function<Fst(const std::vector<std::string>& row)> amount;
     // Minor units 1 to 99 before the minor unit of this currency row.
     std::function<std::string(const std::vector<std::string>& row, int cents)> cents;
+    // Scale words after which the units are said as the table's last column
+    // ("dos millones de euros"); none when the language joins them alike.
+    std::vector<std::string> millionWords;
 };
 
+// The last words of the scale rows (k, one of it, the word after other counts)
+// of scales.tsv from a million up: "millón" and "millones", "million" and
+// "millions"; rows below `fromScale` are left out.
+std::vector<std::string> millionWords(const Rows& scales, int fromScale);
+
 // The amount and its unit, then the joiner of money_words.tsv and the cents;
-// cents alone without the unit; zero with the plural unit.
+// cents alone without the unit; zero with the plural unit. An amount that ends
+// in one of the million words takes the units of the last column of
+// money_units.tsv ("de euros", "d'euros", "di euro").
 Fst romanceMoney(const LanguageRules& rules, const RomanceMoneyWords& words, float cost);
 
 // Digit groups between separators, at least seven digits and one separator;

@@ -22,6 +22,10 @@ constexpr float kEsElectronicCost = 0.58f;
 // Thousands grouped by full stops ("1.000.000"): below telephone numbers and decimals.
 constexpr float kEsGroupedCost = 0.59f;
 constexpr float kEsTelephoneCost = 0.60f;
+// After "teléfono" digit groups are a telephone number, below thousands grouped
+// by full stops ("teléfono 612.345.678").
+constexpr float kEsTelephoneAfterWordCost = 0.58f;
+constexpr float kEsWordCost = 1.0f;
 constexpr float kEsOrdinalCost = 0.62f;
 constexpr float kEsDecimalCost = 0.63f;
 constexpr float kEsCardinalCost = 0.65f;
@@ -253,6 +257,8 @@ struct Spanish {
         moneyWords.cents = [this](const std::vector<std::string>&, int c) {
             return hundreds[static_cast<std::size_t>(c - 1)][kEsBeforeNoun];
         };
+        // Blocks of six digits: millón is the first scale.
+        moneyWords.millionWords = millionWords(scales, 1);
         return romanceMoney(rules, moneyWords, kEsMoneyCost);
     }
 
@@ -340,6 +346,25 @@ struct Spanish {
 
     Fst telephone() const { return romanceTelephone(rules, digit, kEsTelephoneCost); }
 
+    // "teléfono 612.345.678", "Tel.: 915 123 456": the word as written, then the number in groups.
+    Fst telephoneAfterWord() const {
+        std::vector<Fst> forms;
+        for (const auto& row : rules.map("phone_word")) {
+            std::string title = row.first;
+            title[0] = static_cast<char>(title[0] - 'a' + 'A');
+            for (const std::string& form : {row.first, title}) forms.push_back(rewrite(form, form, kEsWordCost));
+        }
+        Fst word = uniteAll(forms);
+        std::vector<Fst> marks;
+        for (const char* mark : {".", ":", ".:"}) marks.push_back(rewrite(mark, mark));
+        Fst mark = optional(uniteAll(marks));
+        Fst wordAndMark = concat({&word, &mark});
+        Fst name = nameToken(compact(wordAndMark));
+        Fst gap = spaceGap();
+        Fst number = romanceTelephone(rules, digit, kEsTelephoneAfterWordCost);
+        return concat({&name, &gap, &number});
+    }
+
     Fst electronic() const { return romanceElectronic(rules, kEsElectronicCost); }
 
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kEsWhitelistCost); }
@@ -351,7 +376,7 @@ LanguageClasses spanishClasses(const LanguageRules& rules) {
     const Spanish es(rules);
     LanguageClasses classes;
     classes.anywhere = {es.whitelist(), es.money(),     es.scaledMoney(), es.measure(), es.date(),     es.time(),     es.electronic(),
-                        es.grouped(),   es.telephone(), es.ordinal(), es.decimal(), es.cardinal()};
+                        es.grouped(),   es.telephone(), es.telephoneAfterWord(), es.ordinal(), es.decimal(), es.cardinal()};
     return classes;
 }
 

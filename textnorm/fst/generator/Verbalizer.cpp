@@ -75,7 +75,7 @@ Fst moneyFields(const Rows& currencies, const MoneyWords& words) {
 
 // The German and Hindi tables also say on which side of the amount a sign
 // stands; the verbalizer needs each sign's words once.
-Fst sidedMoney(const LanguageRules& rules, const std::string& centOne) {
+Fst sidedMoney(const LanguageRules& rules) {
     Rows currencies;
     for (const auto& row : rules.table("currency", 6)) {
         bool seen = false;
@@ -89,12 +89,7 @@ Fst sidedMoney(const LanguageRules& rules, const std::string& centOne) {
         if (key == "1") one = value;
         if (key == "and") joiner = " " + value + " ";
     }
-    return moneyFields(currencies, {one, centOne.empty() ? one : centOne, joiner});
-}
-
-Fst germanMoney(const LanguageRules& rules) {
-    const Rows groups = rules.table("card_groups", 7);
-    return sidedMoney(rules, groups.at(0).at(1));
+    return moneyFields(currencies, {one, one, joiner});
 }
 
 Fst preserveOrder() {
@@ -140,7 +135,7 @@ Fst buildVerbalizer(const LanguageRules& rules) {
     Fst body = unite({&name, &cls});
     if (rules.hasTable("currency")) {
         Fst moneyKey = remove("money");
-        Fst money = group(moneyKey, rules.code == "de" ? germanMoney(rules) : rules.code == "hi" ? sidedMoney(rules, {}) : moneyFields(rules.table("currency", 5), {"one", "one", " "}));
+        Fst money = group(moneyKey, rules.code == "de" || rules.code == "hi" ? sidedMoney(rules) : moneyFields(rules.table("currency", 5), {"one", "one", " "}));
         body = unite({&body, &money});
     }
     Fst tokensKey = remove("tokens");

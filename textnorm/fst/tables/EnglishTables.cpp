@@ -13,6 +13,7 @@
 #include "textnorm/tn/en/cardinal.h"
 #include "textnorm/tn/en/date.h"
 #include "textnorm/tn/en/decimal.h"
+#include "textnorm/tn/en/duration.h"
 #include "textnorm/tn/en/electronic.h"
 #include "textnorm/tn/en/fraction.h"
 #include "textnorm/tn/en/measure.h"
@@ -171,6 +172,27 @@ void times(const std::filesystem::path& dir) {
         }
     }
     zone.write();
+
+    // "wait 30s": the words after which "N0s" are seconds; "for" and "in" also
+    // stand before decades, so a word after the number decides there.
+    namespace du = en::duration;
+    TableFile timeWords(dir / "time_word.tsv", "word about time -> \"shared\" when it also stands before decades");
+    for (const auto word : du::TIME_WORDS) {
+        const bool shared = std::find(du::SHARED_TIME_WORDS.begin(), du::SHARED_TIME_WORDS.end(), word) !=
+                            du::SHARED_TIME_WORDS.end();
+        timeWords.add({std::string(word), shared ? "shared" : "own"});
+    }
+    timeWords.write();
+    TableFile followers(dir / "seconds_follower.tsv", "word after which \"for 30s\" are still seconds -> itself");
+    for (const auto word : du::SECONDS_FOLLOWERS) followers.add({std::string(word), std::string(word)});
+    followers.write();
+    TableFile durationUnits(dir / "duration_unit.tsv", "unit of a span of time as written -> part, singular, plural");
+    for (const auto& [part, units] : {std::pair{"h", du::HOURS}, std::pair{"m", du::MINUTES}, std::pair{"s", du::SECONDS}}) {
+        for (const auto& unit : units) {
+            durationUnits.add({std::string(unit.symbol), part, std::string(unit.singular), std::string(unit.plural)});
+        }
+    }
+    durationUnits.write();
 }
 
 void dates(const std::filesystem::path& dir) {
@@ -294,7 +316,7 @@ void electronic(const std::filesystem::path& dir) {
         const std::string written{'a', c, 'b'};
         signs.add({std::string(1, c), strip(el::speak_path(written, true), "a", "b")});
     }
-    for (const char c : std::string_view("&+-_~")) {
+    for (const char c : std::string_view("&+-_~?=")) {
         const std::string written{'a', c, 'b'};
         signs.add({std::string(1, c), strip(el::spell_part(written, true, false), "a", "b")});
     }

@@ -70,7 +70,7 @@ void frenchNumbers(const std::filesystem::path& dir) {
 
 void frenchMoney(const std::filesystem::path& dir) {
     TableFile currency(dir / "money_units.tsv",
-                       "sign, where it stands -> unit, units, minor unit, minor units, one unit");
+                       "sign, where it stands -> unit, units, minor unit, minor units, one unit, units after millions");
     for (const char* sign : {"$", "\u20AC", "\u00A3", "\u00A5", "EUR"}) {
         const std::string s = sign;
         for (bool front : {true, false}) {
@@ -81,7 +81,8 @@ void frenchMoney(const std::filesystem::path& dir) {
             currency.add({s, front ? "front" : "behind", strip(*one, oneWord, ""),
                           strip(must(fr::money::parse(amount("2")), amount("2")), "deux", ""),
                           strip(must(fr::money::parse(amount("0,01")), amount("0,01")), "un", ""),
-                          strip(must(fr::money::parse(amount("0,02")), amount("0,02")), "deux", ""), oneWord});
+                          strip(must(fr::money::parse(amount("0,02")), amount("0,02")), "deux", ""), oneWord,
+                          strip(must(fr::money::parse(amount("2000000")), amount("2000000")), "deux millions", "")});
         }
     }
     currency.write();

@@ -3,8 +3,9 @@
 // over every written form of a bounded class (ordinals, clock times, days and
 // months), split into the parts the grammars put together again.
 
-#include <array>
 #include <cstdint>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,19 @@ namespace {
 
 namespace de = textnorm::tn::de;
 
+// Throws unless the rule path read `written` as `expected`: the grammar puts
+// these readings together from parts, which must give the same words.
+void check(const std::optional<std::string>& reading, const std::string& written, const std::string& expected) {
+    if (must(reading, written) != expected) {
+        throw std::runtime_error("\"" + written + "\" reads \"" + *reading + "\", its parts \"" + expected + "\"");
+    }
+}
+
 // Groups of three digits after the leading group: tausend to billiarde.
 constexpr int kGermanMaxGroups = 5;
 
 void germanNumbers(const std::filesystem::path& dir) {
-    // Each group said alone with its scale: "234" at k=1 is "zweihundertvierunddreissigtausend".
+    // Each group said alone with its scale: "234" at k=1 is "zweihundertvierunddreißigtausend".
     TableFile groups(dir / "card_groups.tsv", "group value -> its words at scale 0 to 5");
     for (std::uint64_t n = 1; n < 1000; ++n) {
         std::vector<std::string> row{std::to_string(n)};
@@ -47,20 +56,39 @@ void germanNumbers(const std::filesystem::path& dir) {
     TableFile words(dir / "number_words.tsv", "signs and marks said inside numbers");
     words.add({"-", strip(must(de::cardinal::parse("-1"), "-1"), "", "eins")});
     words.add({"0", must(de::cardinal::parse("0"), "0")});
-    words.add({",", strip(must(de::decimal::parse("1,5"), "1,5"), "eins", "fuenf")});
-    words.add({"1u", strip(must(de::measure::parse("1 km"), "1 km"), "", "kilometer")});
+    words.add({",", strip(must(de::decimal::parse("1,5"), "1,5"), "eins", "fünf")});
     words.write();
 
     TableFile digit(dir / "digit.tsv", "digit -> word");
     for (int d = 0; d < 10; ++d) digit.add({std::to_string(d), de::spell_digits(std::to_string(d))});
     digit.write();
 
-    TableFile ordinal(dir / "ordinal.tsv", "digits with a full stop -> ordinal words");
-    for (int n = 1; n < 10000; ++n) {
+    // An ordinal is its stem and an ending: "e" alone ("dritte"), or the ending
+    // its article gives ("am dritten").
+    TableFile articles(dir / "article.tsv", "article -> ending of the ordinal after it");
+    for (const auto& article : de::ordinal::ARTICLES) articles.add({std::string(article.word), std::string(article.ending)});
+    articles.write();
+    // Most stems are the number's words and a suffix, "t" below twenty
+    // ("neunzehnt") and "st" from twenty ("zwanzigst"); the others are listed.
+    const std::string below20 = strip(de::ordinal_stem(19), de::number_to_words(19), "");
+    const std::string from20 = strip(de::ordinal_stem(20), de::number_to_words(20), "");
+    TableFile suffixes(dir / "ordinal_suffix.tsv", "numbers below twenty or from twenty -> the suffix of their stem");
+    suffixes.add({"below20", below20});
+    suffixes.add({"from20", from20});
+    suffixes.write();
+    TableFile irregular(dir / "ordinal_irregular.tsv", "number -> the stem of its ordinal, where it is not words and suffix");
+    for (std::uint32_t n = 1; n < 10000; ++n) {
         const std::string written = std::to_string(n) + ".";
-        ordinal.add({written, must(de::ordinal::parse(written), written)});
+        const std::string stem = de::ordinal_stem(n);
+        check(de::ordinal::parse(written), written, stem + "e");
+        for (const auto& article : de::ordinal::ARTICLES) {
+            const std::string withArticle = std::string(article.word) + " " + written;
+            check(de::ordinal::parse_after_article(withArticle), withArticle,
+                  std::string(article.word) + " " + stem + std::string(article.ending));
+        }
+        if (stem != de::number_to_words(n) + (n < 20 ? below20 : from20)) irregular.add({std::to_string(n), stem});
     }
-    ordinal.write();
+    irregular.write();
 }
 
 void germanMoney(const std::filesystem::path& dir) {
@@ -73,14 +101,14 @@ void germanMoney(const std::filesystem::path& dir) {
             if (!one) continue;
             currency.add({s, front ? "front" : "behind", strip(*one, "ein", ""),
                           strip(must(de::money::parse(amount("2")), amount("2")), "zwei", ""),
-                          strip(must(de::money::parse(amount("0,01")), amount("0,01")), "eins", ""),
+                          strip(must(de::money::parse(amount("0,01")), amount("0,01")), "ein", ""),
                           strip(must(de::money::parse(amount("0,02")), amount("0,02")), "zwei", "")});
         }
     }
     currency.write();
     TableFile words(dir / "money_words.tsv", "words inside an amount");
-    words.add({"1", strip(must(de::money::parse("$1"), "$1"), "", "dollar")});
-    words.add({"and", strip(must(de::money::parse("$2,02"), "$2,02"), "zwei dollar", "zwei cent")});
+    words.add({"1", strip(must(de::money::parse("$1"), "$1"), "", "Dollar")});
+    words.add({"and", strip(must(de::money::parse("$2,02"), "$2,02"), "zwei Dollar", "zwei Cent")});
     words.write();
 }
 
@@ -111,47 +139,65 @@ void germanDates(const std::filesystem::path& dir) {
     TableFile year(dir / "year.tsv", "year of a date -> words");
     for (int y = 0; y < 3000; ++y) {
         const std::string written = std::to_string(y);
-        year.add({written, strip(must(de::date::parse("1.1." + written), "1.1." + written), "erster januar", "")});
+        year.add({written, strip(must(de::date::parse("1.1." + written), "1.1." + written), "erster Januar", "")});
     }
     for (int y = 0; y < 10; ++y) {
         const std::string written = padded(y, 2);
-        year.add({written, strip(must(de::date::parse("1.1." + written), "1.1." + written), "erster januar", "")});
+        year.add({written, strip(must(de::date::parse("1.1." + written), "1.1." + written), "erster Januar", "")});
     }
     year.write();
 
-    const std::string tail = " zweitausendvierundzwanzig";
-    TableFile numeric(dir / "date_dm.tsv", "day and month of a numeric date, separator after -> words");
-    for (const char* sep : {".", "/", "-"}) {
-        for (int d = 1; d <= 31; ++d) {
-            for (int m = 1; m <= 12; ++m) {
-                for (const std::string& day : germanForms(d)) {
-                    for (const std::string& month : germanForms(m)) {
-                        const std::string written = day + sep + month + sep;
-                        const auto words = de::date::parse(written + "2024");
-                        if (!words || !words->ends_with(tail)) continue;
-                        numeric.add({written, strip(*words, "", tail)});
-                    }
+    // A date is the day's ordinal stem, its ending ("er" alone, "en" after
+    // "am", "e" after "der"), the month and the year, each from its table.
+    std::vector<std::pair<std::string, std::string>> days;
+    std::vector<std::pair<std::string, std::string>> months;
+    std::vector<std::pair<std::string, std::string>> names;
+    for (int d = 1; d <= 31; ++d) {
+        for (const std::string& day : germanForms(d)) days.emplace_back(day, de::ordinal_stem(static_cast<std::uint32_t>(d)));
+    }
+    for (int m = 1; m <= 12; ++m) {
+        const std::string written = "1." + std::to_string(m) + ".2024";
+        const std::string said = strip(must(de::date::parse(written), written), "erster", "zweitausendvierundzwanzig");
+        for (const std::string& month : germanForms(m)) months.emplace_back(month, said);
+    }
+    for (const auto& month : de::date::MONTHS) {
+        std::string capital(month.written);
+        capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+        for (const std::string& form : {std::string(month.written), capital}) names.emplace_back(form, month.spoken);
+    }
+    for (const auto& [file, heading, rows] : {std::tuple{"date_day.tsv", "day of a date -> the stem of its ordinal", &days},
+                                              {"date_month.tsv", "month of a numeric date -> its name", &months},
+                                              {"month_name.tsv", "month name as written -> as said", &names}}) {
+        TableFile table(dir / file, heading);
+        for (const auto& [in, out] : *rows) table.add({in, out});
+        table.write();
+    }
+
+    // The rule path reads every date these parts make, alone and after each article.
+    const std::string stemOf1 = de::ordinal_stem(1);
+    const std::string alone = strip(must(de::date::parse("1. Januar"), "1. Januar"), stemOf1, "Januar");
+    for (const auto& [day, stem] : days) {
+        for (const auto& [month, said] : months) {
+            for (const char* sep : {".", "/", "-"}) {
+                const std::string written = day + sep + month + sep + "2024";
+                check(de::date::parse(written), written, stem + alone + " " + said + " zweitausendvierundzwanzig");
+                for (const auto& article : de::ordinal::ARTICLES) {
+                    const std::string withArticle = std::string(article.word) + " " + written;
+                    check(de::date::parse_after_article(withArticle), withArticle,
+                          std::string(article.word) + " " + stem + std::string(article.ending) + " " + said +
+                              " zweitausendvierundzwanzig");
                 }
             }
         }
-    }
-    numeric.write();
-
-    TableFile named(dir / "date_day_month.tsv", "day with a German month name -> words");
-    static constexpr std::array<const char*, 12> kMonate{"januar", "februar", "maerz", "april", "mai", "juni",
-                                                         "juli", "august", "september", "oktober", "november", "dezember"};
-    for (const char* month : kMonate) {
-        std::string upper = month;
-        upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
-        for (const std::string& form : {std::string(month), upper, std::string(upper == "Maerz" ? "M\u00E4rz" : "")}) {
-            if (form.empty()) continue;
-            for (int d = 1; d <= 31; ++d) {
-                const std::string written = std::to_string(d) + ". " + form;
-                if (auto words = de::date::parse(written)) named.add({written, *words});
-            }
+        for (const auto& [name, said] : names) {
+            const std::string written = day + ". " + name;
+            check(de::date::parse(written), written, stem + alone + " " + said);
         }
     }
-    named.write();
+    TableFile endings(dir / "ending.tsv", "class -> ending of its ordinal alone");
+    endings.add({"date", alone});
+    endings.add({"ordinal", strip(must(de::ordinal::parse("1."), "1."), stemOf1, "")});
+    endings.write();
 }
 
 // Each character of an address as the rule path spells it, and the words that

@@ -74,7 +74,7 @@ void spanishNumbers(const std::filesystem::path& dir) {
 
 void spanishMoney(const std::filesystem::path& dir) {
     TableFile currency(dir / "money_units.tsv",
-                       "sign, where it stands -> unit, units, minor unit, minor units, one unit");
+                       "sign, where it stands -> unit, units, minor unit, minor units, one unit, units after millions");
     for (const char* sign : {"$", "\u20AC", "\u00A3", "\u00A5", "EUR"}) {
         const std::string s = sign;
         for (bool front : {true, false}) {
@@ -85,7 +85,8 @@ void spanishMoney(const std::filesystem::path& dir) {
             currency.add({s, front ? "front" : "behind", strip(*one, oneWord, ""),
                           strip(must(es::money::parse(amount("2")), amount("2")), "dos", ""),
                           strip(must(es::money::parse(amount("0,01")), amount("0,01")), "un", ""),
-                          strip(must(es::money::parse(amount("0,02")), amount("0,02")), "dos", ""), oneWord});
+                          strip(must(es::money::parse(amount("0,02")), amount("0,02")), "dos", ""), oneWord,
+                          strip(must(es::money::parse(amount("2000000")), amount("2000000")), "dos millones", "")});
         }
     }
     currency.write();
@@ -193,6 +194,9 @@ void spanishTables(const std::filesystem::path& dir) {
     writeAddressTables(dir, es::telephone::parse, es::spell_digits, es::electronic::WORDS);
     spanishTimes(dir);
     spanishDates(dir);
+    TableFile phoneWords(dir / "phone_word.tsv", "word before a telephone number -> itself");
+    for (const auto word : es::telephone::PHONE_WORDS) phoneWords.add({std::string(word), std::string(word)});
+    phoneWords.write();
 }
 
 }  // namespace textnorm::tables

@@ -60,7 +60,7 @@ TEST(Dispatch, RomanEnumeratorsAreSpelledOnlyForEnglish) {
     spell.spell_roman_enumerators = true;
     EXPECT_EQ(normalize_lang_with_options("(iv) 12 items", "en", spell), "(four) twelve items");
     EXPECT_EQ(normalize_lang_with_options("(iv) 12 items", "en", GrammarOptions{}), "(iv) twelve items");
-    EXPECT_EQ(normalize_lang_with_options("(iv) 12 Punkte", "de", spell), "(iv) zwoelf Punkte");
+    EXPECT_EQ(normalize_lang_with_options("(iv) 12 Punkte", "de", spell), "(iv) zwölf Punkte");
     EXPECT_FALSE(normalize_lang_with_options("(iv) items", "", spell));
 }
 

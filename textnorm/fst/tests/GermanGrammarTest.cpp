@@ -1,6 +1,6 @@
 // German grammars end to end: one table per class, sentences mixing the
 // classes with punctuation around the tokens, and the input spans each token
-// came from. Words are the rule path's (ASCII: "fuenf", "dreissig").
+// came from. Words are the rule path's ("fünf", "dreißig", "Uhr").
 
 #include <gtest/gtest.h>
 
@@ -27,16 +27,16 @@ TEST(GermanGrammar, Cardinals) {
         {"Ich habe 21 Äpfel.", "Ich habe einundzwanzig Äpfel."},
         {"Es sind -7 Grad", "Es sind minus sieben Grad"},
         {"Es waren 1.000 oder 1 000 Leute", "Es waren eintausend oder eintausend Leute"},
-        {"Genau 1234567 Stück", "Genau eine million zweihundertvierunddreissigtausend fuenfhundertsiebenundsechzig Stück"},
-        {"Über 1.000.000.000.000.000 Sterne", "Über eine billiarde Sterne"},
+        {"Genau 1234567 Stück", "Genau eine Million zweihundertvierunddreißigtausend fünfhundertsiebenundsechzig Stück"},
+        {"Über 1.000.000.000.000.000 Sterne", "Über eine Billiarde Sterne"},
         {"Nummer 007 und 0", "Nummer sieben und null"},
-        {"(12) Punkte!", "(zwoelf) Punkte!"},
+        {"(12) Punkte!", "(zwölf) Punkte!"},
     });
 }
 
 TEST(GermanGrammar, Ordinals) {
     expectGerman({
-        {"Am 1. Tag und 20. Mal", "Am erste Tag und zwanzigste Mal"},
+        {"Am 1. Tag und 20. Mal", "Am ersten Tag und zwanzigste Mal"},
         // At the end of a sentence the full stop is a mark after a cardinal.
         {"Ich bin 7.", "Ich bin sieben."},
     });
@@ -44,30 +44,30 @@ TEST(GermanGrammar, Ordinals) {
 
 TEST(GermanGrammar, DecimalsMoneyAndMeasures) {
     expectGerman({
-        {"Pi ist 3,14 und -0,5", "Pi ist drei komma eins vier und minus null komma fuenf"},
-        {"Das kostet \u20AC2,50.", "Das kostet zwei euro und fuenfzig cent."},
-        {"Nur 5 \u20AC oder 1 EUR oder $1", "Nur fuenf euro oder ein euro oder ein dollar"},
-        {"Nur \u00A32,01 und \u20AC1.234,56", "Nur zwei pfund und eins penny und eintausend zweihundertvierunddreissig euro und sechsundfuenfzig cent"},
-        {"Er lief 5 km und 1 km und 2,5 kg", "Er lief fuenf kilometer und ein kilometer und zwei komma fuenf kilogramm"},
-        {"Mit 100 km/h und 50% bei 20 \u00B0C", "Mit einhundert kilometer pro stunde und fuenfzig prozent bei zwanzig grad celsius"},
+        {"Pi ist 3,14 und -0,5", "Pi ist drei Komma eins vier und minus null Komma fünf"},
+        {"Das kostet \u20AC2,50.", "Das kostet zwei Euro und fünfzig Cent."},
+        {"Nur 5 \u20AC oder 1 EUR oder $1", "Nur fünf Euro oder ein Euro oder ein Dollar"},
+        {"Nur \u00A32,01 und \u20AC1.234,56", "Nur zwei Pfund und ein Penny und eintausend zweihundertvierunddreißig Euro und sechsundfünfzig Cent"},
+        {"Er lief 5 km und 1 km und 2,5 kg", "Er lief fünf Kilometer und ein Kilometer und zwei Komma fünf Kilogramm"},
+        {"Mit 100 km/h und 50% bei 20 \u00B0C", "Mit einhundert Kilometer pro Stunde und fünfzig Prozent bei zwanzig Grad Celsius"},
     });
 }
 
 TEST(GermanGrammar, TimesDatesAndAbbreviations) {
     expectGerman({
-        {"Um 9:30 Uhr oder 14:05 oder 9 Uhr", "Um neun uhr dreissig oder vierzehn uhr fuenf oder neun uhr"},
-        {"Am 5. Januar 2024 um 0:00", "Am fuenfter januar zweitausendvierundzwanzig um mitternacht"},
-        {"Am 05.01.2024 und 31.12.99.", "Am fuenfter januar zweitausendvierundzwanzig und einunddreissigster dezember neunundneunzig."},
-        {"z.B. Dr. Meier", "zum beispiel doktor Meier"},
+        {"Um 9:30 Uhr oder 14:05 oder 9 Uhr", "Um neun Uhr dreißig oder vierzehn Uhr fünf oder neun Uhr"},
+        {"Am 5. Januar 2024 um 0:00", "Am fünften Januar zweitausendvierundzwanzig um Mitternacht"},
+        {"Am 05.01.2024 und 31.12.99.", "Am fünften Januar zweitausendvierundzwanzig und einunddreißigster Dezember neunundneunzig."},
+        {"z.B. Dr. Meier", "zum Beispiel Doktor Meier"},
     });
 }
 
 TEST(GermanGrammar, EmailAndWebAddresses) {
     expectGerman({
-        {"jana@beispiel.de", "j a n a at b e i s p i e l punkt d e"},
-        {"www.beispiel.de", "w w w punkt b e i s p i e l punkt d e"},
-        {"Schreib an Info.Team@Firma.de, bitte.", "Schreib an i n f o punkt t e a m at f i r m a punkt d e, bitte."},
-        {"Siehe https://www.beispiel.de/a_b", "Siehe h t t p s doppelpunkt schraegstrich schraegstrich w w w punkt b e i s p i e l punkt d e schraegstrich a unterstrich b"},
+        {"jana@beispiel.de", "j a n a at b e i s p i e l Punkt d e"},
+        {"www.beispiel.de", "w w w Punkt b e i s p i e l Punkt d e"},
+        {"Schreib an Info.Team@Firma.de, bitte.", "Schreib an i n f o Punkt t e a m at f i r m a Punkt d e, bitte."},
+        {"Siehe https://www.beispiel.de/a_b", "Siehe h t t p s Doppelpunkt Schrägstrich Schrägstrich w w w Punkt b e i s p i e l Punkt d e Schrägstrich a Unterstrich b"},
     });
 }
 
@@ -82,16 +82,16 @@ TEST(GermanGrammar, AlignedSpansPointAtTheirInput) {
     const std::string input = "Am 5. Januar zahlte er \u20AC2,50 (um 9:30 Uhr).";
     auto aligned = normalize_aligned(input, "de");
     ASSERT_TRUE(aligned);
-    EXPECT_EQ(aligned->text, "Am fuenfter januar zahlte er zwei euro und fuenfzig cent (um neun uhr dreissig).");
+    EXPECT_EQ(aligned->text, "Am fünften Januar zahlte er zwei Euro und fünfzig Cent (um neun Uhr dreißig).");
     spanchecks::expectSpans(input, *aligned, {
         {"Am", "Am", "word"},
-        {"5. Januar", "fuenfter januar", "date"},
+        {"5. Januar", "fünften Januar", "date"},
         {"zahlte", "zahlte", "word"},
         {"er", "er", "word"},
-        {"\u20AC2,50", "zwei euro und fuenfzig cent", "money"},
+        {"\u20AC2,50", "zwei Euro und fünfzig Cent", "money"},
         // A mark glued to a plain word stays in the word's span.
         {"(um", "(um", "word"},
-        {"9:30 Uhr", "neun uhr dreissig", "time"},
+        {"9:30 Uhr", "neun Uhr dreißig", "time"},
         {")", ")", "punctuation"},
         {".", ".", "punctuation"},
     });

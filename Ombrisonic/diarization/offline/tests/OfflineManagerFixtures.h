@@ -28,15 +28,20 @@ inline std::map<std::string, std::string> repositoryFiles() {
     return files;
 }
 
-inline ombrisonic::OfflineDiarizerModels localModels() {
+// The four fixture models of `folder` ("" for the level models, "voices/"
+// for the tone-voice ones, which tell the test voices apart) and a flat PLDA psi.
+inline ombrisonic::OfflineDiarizerModels fixtureModels(const std::string& folder) {
     ombrisonic::OfflineDiarizerModels models;
-    models.segmentationModel = platform::ml::Model::load(fixture("Segmentation.onnx"));
-    models.fbankModel = platform::ml::Model::load(fixture("FBank.onnx"));
-    models.embeddingModel = platform::ml::Model::load(fixture("Embedding.onnx"));
-    models.pldaRhoModel = platform::ml::Model::load(fixture("PldaRho.onnx"));
+    models.segmentationModel = platform::ml::Model::load(fixture(folder + "Segmentation.onnx"));
+    models.fbankModel = platform::ml::Model::load(fixture(folder + "FBank.onnx"));
+    models.embeddingModel = platform::ml::Model::load(fixture(folder + "Embedding.onnx"));
+    models.pldaRhoModel = platform::ml::Model::load(fixture(folder + "PldaRho.onnx"));
     models.pldaPsi.assign(128, 1.0);
     return models;
 }
+
+inline ombrisonic::OfflineDiarizerModels localModels() { return fixtureModels(""); }
+inline ombrisonic::OfflineDiarizerModels voiceModels() { return fixtureModels("voices/"); }
 
 class OfflineHubTest : public dltest::HubTest {
 protected:

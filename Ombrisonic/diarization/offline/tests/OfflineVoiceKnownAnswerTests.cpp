@@ -3,6 +3,7 @@
 #include "platform/ml/Model.h"
 
 #include "DiarizationVoices.h"
+#include "OfflineManagerFixtures.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,19 +21,6 @@ using ombrisonic::OfflineDiarizerManager;
 
 constexpr std::int64_t voiceRate = 16000;
 constexpr double voiceFrame = 10.0 / 589.0;  // the pipeline's frame duration
-
-ombrisonic::OfflineDiarizerModels voiceModels() {
-    const auto load = [](const std::string& name) {
-        return platform::ml::Model::load(tvtest::fixturePath("diarization/offline/voices/" + name));
-    };
-    ombrisonic::OfflineDiarizerModels models;
-    models.segmentationModel = load("Segmentation.onnx");
-    models.fbankModel = load("FBank.onnx");
-    models.embeddingModel = load("Embedding.onnx");
-    models.pldaRhoModel = load("PldaRho.onnx");
-    models.pldaPsi.assign(128, 1.0);
-    return models;
-}
 
 std::int64_t voiceSamples(double seconds) { return std::llround(seconds * voiceRate); }
 
@@ -100,7 +88,7 @@ class OfflineVoiceKnownAnswerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         layout_ = new FiveMinuteTurns(fiveMinuteTurns());
-        models_ = new ombrisonic::OfflineDiarizerModels(voiceModels());
+        models_ = new ombrisonic::OfflineDiarizerModels(offlinetest::voiceModels());
         OfflineDiarizerManager manager(reembedding());
         manager.initialize(*models_);
         prepared_ = new ombrisonic::PreparedDiarization(

@@ -82,11 +82,26 @@ std::string readNumberGroup(std::int64_t value, bool first) {
 using NumberGroups = std::vector<std::string>;  // [0] whole match, then the groups ("" when unset)
 
 struct NumberRule {
-    const char* pattern;
+    std::string pattern;
     std::function<std::string(const NumberGroups&)> reading;
 };
 
+// The text without the commas that group its thousands.
+std::string ungrouped(const std::string& number) {
+    std::string out;
+    for (const char c : number) {
+        if (c != ',') out += c;
+    }
+    return out;
+}
+
+std::string amount(const std::string& number) { return readDecimal(ungrouped(number)); }
+
 const std::vector<NumberRule>& numberRules() {
+    // A number whose thousands are grouped by commas ("1,299", "1,400,000") is one
+    // number, its unit after all of it; any other digit run reads as it stands.
+    static const std::string kWhole = R"((?:\d{1,3}(?:,\d{3})+(?!\d)|\d+))";
+    static const std::string kAmount = "(" + kWhole + R"((?:\.\d+)?))";
     static const std::vector<NumberRule> rules = {
         {R"((\d{4})年(\d{1,2})月(\d{1,2})[日号])",
          [](const NumberGroups& g) {
@@ -105,15 +120,15 @@ const std::vector<NumberRule>& numberRules() {
          }},
         {R"((\d{1,2}):(\d{2}))",
          [](const NumberGroups& g) { return readIntegerText(g[1]) + "点" + readIntegerText(g[2]) + "分"; }},
-        {R"([¥￥](\d+(?:\.\d+)?))", [](const NumberGroups& g) { return readDecimal(g[1]) + "元"; }},
-        {R"(\$(\d+(?:\.\d+)?))", [](const NumberGroups& g) { return readDecimal(g[1]) + "美元"; }},
-        {R"(€(\d+(?:\.\d+)?))", [](const NumberGroups& g) { return readDecimal(g[1]) + "欧元"; }},
-        {R"(£(\d+(?:\.\d+)?))", [](const NumberGroups& g) { return readDecimal(g[1]) + "英镑"; }},
-        {R"((\d+(?:\.\d+)?)%)", [](const NumberGroups& g) { return "百分之" + readDecimal(g[1]); }},
+        {"[¥￥]" + kAmount, [](const NumberGroups& g) { return amount(g[1]) + "元"; }},
+        {R"(\$)" + kAmount, [](const NumberGroups& g) { return amount(g[1]) + "美元"; }},
+        {"€" + kAmount, [](const NumberGroups& g) { return amount(g[1]) + "欧元"; }},
+        {"£" + kAmount, [](const NumberGroups& g) { return amount(g[1]) + "英镑"; }},
+        {kAmount + "%", [](const NumberGroups& g) { return "百分之" + amount(g[1]); }},
         {R"((\d+)/(\d+))",
          [](const NumberGroups& g) { return readIntegerText(g[2]) + "分之" + readIntegerText(g[1]); }},
-        {R"(\d+\.\d+)", [](const NumberGroups& g) { return readDecimal(g[0]); }},
-        {R"(\d+)", [](const NumberGroups& g) { return readIntegerText(g[0]); }},
+        {kWhole + R"(\.\d+)", [](const NumberGroups& g) { return amount(g[0]); }},
+        {kWhole, [](const NumberGroups& g) { return readIntegerText(ungrouped(g[0])); }},
     };
     return rules;
 }

@@ -62,6 +62,28 @@ TEST(MandarinNumberNormalizer, Normalize) {
     for (const auto& [input, expected] : cases) EXPECT_EQ(Numbers::normalize(input), expected) << input;
 }
 
+// Commas that group thousands belong to the number, and a currency sign's unit
+// follows the whole amount.
+TEST(MandarinNumberNormalizer, GroupedAmounts) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1,299元", "一千二百九十九元"},
+        {"1,400,000人", "一百四十万人"},
+        {"¥1,299.50", "一千二百九十九点五元"},
+        {"售价￥12,800起", "售价一万二千八百元起"},
+        {"共$2,500,000", "共二百五十万美元"},
+        {"€1,000", "一千欧元"},
+        {"增长了1,234.5%", "增长了百分之一千二百三十四点五"},
+        {"全市有12,345,678人口", "全市有一千二百三十四万五千六百七十八人口"},
+        {"面积3,600.75平方米", "面积三千六百点七五平方米"},
+        {"1,000,000", "一百万"},
+        // Not thousands: a list and a comma before a longer run read each number alone.
+        {"1,2,3", "一,二,三"},
+        {"12,34", "十二,三十四"},
+        {"1,2345", "一,二千三百四十五"},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(Numbers::normalize(input), expected) << input;
+}
+
 TEST(MandarinNumberNormalizer, Readers) {
     EXPECT_EQ(Numbers::readDigits("007"), "零零七");
     EXPECT_EQ(Numbers::readDigits("２０"), "二零");

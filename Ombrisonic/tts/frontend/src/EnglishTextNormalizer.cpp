@@ -158,14 +158,14 @@ std::string normalize(std::string_view text, const GrammarCall& grammar) {
                                              return g[1] + *words + g[3];
                                          });
     }
-    // The grammar reads addresses itself; only those it left whole, or all of
-    // them when it read nothing, are said here, so each is read exactly once.
-    using ElectronicAddressWords::Reading;
+    // The grammar reads what it knows; the addresses and numbers it left as
+    // written (or all of them, when it read nothing) are said by the rules
+    // here, so each is read exactly once and none reaches the phonemizer raw.
     const auto handed = detail::toUtf8(working);
-    if (auto spoken = grammar(handed, "en"); spoken && !detail::canonicallyEqual(*spoken, handed)) {
-        return ElectronicAddressWords::speak(*spoken, Reading::englishCapitals);
-    }
-    const auto addressesSaid = ElectronicAddressWords::speak(handed, Reading::englishCapitals);
+    const auto read = grammar(handed, "en");
+    const bool changed = read && !detail::canonicallyEqual(*read, handed);
+    const auto addressesSaid =
+        ElectronicAddressWords::speak(changed ? *read : handed, ElectronicAddressWords::Reading::englishCapitals);
     return detail::toUtf8(applyFallbackRules(detail::toUnicode(addressesSaid)));
 }
 

@@ -53,7 +53,30 @@ bool isWebLabelScalar(char32_t c) {
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-bool isWebPathScalar(char32_t c) { return c == U'/' || isWebLabelScalar(c); }
+// The words of the marks an address may hold past its host.
+const char* addressMarkWord(char32_t c) {
+    switch (c) {
+        case U'-': return "dash";
+        case U'/': return "slash";
+        case U'?': return "question mark";
+        case U'=': return "equals";
+        case U'&': return "and";
+        case U'.': return "dot";
+        case U'_': return "underscore";
+        case U'~': return "tilde";
+        case U'#': return "hash";
+        case U'%': return "percent";
+        case U'+': return "plus";
+        case U':': return "colon";
+        default: return nullptr;
+    }
+}
+
+bool isWebPathScalar(char32_t c) { return isWebLabelScalar(c) || addressMarkWord(c) != nullptr; }
+
+bool isSentenceMark(char32_t c) {
+    return c == U'.' || c == U',' || c == U';' || c == U':' || c == U'!' || c == U'?';
+}
 
 // Labels from the start: a run of label scalars, then "." + run while they last.
 // Gives the labels and where the unconsumed rest begins.
@@ -86,9 +109,10 @@ void spellAddressSegment(std::u32string_view s, std::vector<std::string>& pieces
     std::size_t runStart = 0;
     for (std::size_t k = 0; k < s.size(); ++k) {
         const char32_t c = s[k];
-        if (c != U'-' && c != U'/' && !isTreskoDigit(c)) continue;
+        const char* mark = addressMarkWord(c);
+        if (mark == nullptr && !isTreskoDigit(c)) continue;
         if (k > runStart) pieces.push_back(spellLabel(s.substr(runStart, k - runStart)));
-        pieces.push_back(c == U'-' ? "dash" : c == U'/' ? "slash" : utf8({&c, 1}));
+        pieces.push_back(mark != nullptr ? std::string(mark) : utf8({&c, 1}));
         runStart = k + 1;
     }
     if (runStart < s.size()) pieces.push_back(spellLabel(s.substr(runStart)));
@@ -206,13 +230,20 @@ std::optional<std::string> rewriteWebAddress(std::u32string_view word) {
     const bool scheme = !pieces.empty();
     const auto [labels, hostEnd] = readLabels(remainder, isWebLabelScalar);
     if (labels.empty()) return std::nullopt;
+    // A port, a path and a query string ("localhost:8080/api?q=1"); marks that
+    // end the sentence are no part of it.
     std::size_t pathEnd = hostEnd;
-    while (pathEnd < remainder.size() && isWebPathScalar(remainder[pathEnd])) ++pathEnd;
+    if (pathEnd < remainder.size() && (remainder[pathEnd] == U'/' || remainder[pathEnd] == U':' || remainder[pathEnd] == U'?')) {
+        while (pathEnd < remainder.size() && isWebPathScalar(remainder[pathEnd])) ++pathEnd;
+        while (pathEnd > hostEnd && isSentenceMark(remainder[pathEnd - 1])) --pathEnd;
+    }
     const auto path = remainder.substr(hostEnd, pathEnd - hostEnd);
     const auto rest = remainder.substr(pathEnd);
-    if (!isAllSentencePunctuation(rest) || labels.size() < 2) return std::nullopt;
+    // After a scheme any host is one ("http://localhost", "http://127.0.0.1");
+    // without one, two labels or more and a known top-level domain last.
+    if (!isAllSentencePunctuation(rest) || (labels.size() < 2 && !scheme)) return std::nullopt;
     const auto last = labels.back();
-    if (!isKnownTopLevelDomain(last)) return std::nullopt;
+    if (!scheme && !isKnownTopLevelDomain(last)) return std::nullopt;
     bool upper = false;
     bool lower = false;
     for (const char32_t c : last) {

@@ -89,6 +89,14 @@ TEST(RuvoTextNormalizerTest, RealGrammarSpeaksNumbers) {
     EXPECT_NE(spoken.find("three"), std::string::npos) << spoken;
 }
 
+// German is written with its letters and its nouns' capitals, a date after
+// "am" in the dative.
+TEST(RuvoTextNormalizerTest, RealGrammarWritesGermanAsWritten) {
+    EXPECT_EQ(RuvoTextNormalizer::normalize("Am 3. Oktober um 14:30 Uhr kostet es 5 \u20AC.",
+                                            RuvoTextNormalizer::Language::german),
+              "Am dritten Oktober um vierzehn Uhr dreißig kostet es fünf Euro.");
+}
+
 TEST(RuvoTextNormalizerTest, FailureGivesTheInputAndTheCodeIsPassed) {
     std::string seenCode;
     const GrammarCall failing = [&](std::string_view, std::string_view code) -> std::optional<std::string> {

@@ -112,11 +112,18 @@ TEST(EnglishTextNormalizerTest, RomanNumeralsBeforeTheGrammar) {
     }
 }
 
-TEST(EnglishTextNormalizerTest, AChangedGrammarAnswerEndsIt) {
-    const GrammarCall changing = [](std::string_view, std::string_view) -> std::optional<std::string> {
-        return std::string("grammar says 42");
+// What the grammar leaves as written still goes through the front end's own
+// rules: no digit reaches the phonemizer because the grammar read something else.
+TEST(EnglishTextNormalizerTest, WhatTheGrammarLeavesGoesThroughTheRules) {
+    const GrammarCall partly = [](std::string_view, std::string_view) -> std::optional<std::string> {
+        return std::string("grammar says 42, the 1990s, 3.5 and 7th at 9:30 pm");
     };
-    EXPECT_EQ(EnglishTextNormalizer::normalize("it is 42", changing), "grammar says 42");
+    EXPECT_EQ(EnglishTextNormalizer::normalize("it is 42", partly),
+              "grammar says forty two, the nineteen nineties, three point five and seventh at nine thirty p m");
+    const GrammarCall allRead = [](std::string_view, std::string_view) -> std::optional<std::string> {
+        return std::string("grammar says forty two");
+    };
+    EXPECT_EQ(EnglishTextNormalizer::normalize("it is 42", allRead), "grammar says forty two");
     // Canonically equal text is no change: the fallback runs.
     const GrammarCall decomposed = [](std::string_view, std::string_view) -> std::optional<std::string> {
         return std::string("cafe\u0301 7");

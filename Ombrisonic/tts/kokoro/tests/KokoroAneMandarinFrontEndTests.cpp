@@ -152,6 +152,9 @@ TEST_F(KokoroAneMandarinFrontEndTest, NumbersReachTheG2PAsHanNumerals) {
         {"我有３个苹果", "我有三个苹果"},
         {"时间：１０：３０，涨了５０％", "时间：十点三十分，涨了百分之五十"},
         {"３．１４", "三点一四"},
+        {"这台电脑1,299元", "这台电脑一千二百九十九元"},
+        {"全县有1,400,000人", "全县有一百四十万人"},
+        {"只要¥1,299.50", "只要一千二百九十九点五元"},
     };
     for (const auto& [text, normalized] : cases) {
         const auto result = m->phonemizeText(text);

@@ -145,15 +145,34 @@ struct LuxTtsPatterns {
         "(?<![0-9:.,])([01]?[0-9]|2[0-3]):([0-5][0-9])(?![0-9]|:[0-9])(?:\\s*([AaPp])\\.?[Mm]\\.?(?![A-Za-z]))?");
     std::unique_ptr<icu::RegexPattern> decades =
         compileLuxTtsPattern("(?<![A-Za-z0-9.,:])'?([0-9]{4}|[0-9]{2})s(?![A-Za-z0-9])");
+    // "06:45:30": hours, minutes and seconds.
+    std::unique_ptr<icu::RegexPattern> clockSeconds = compileLuxTtsPattern(
+        "(?<![0-9:.,])([01]?[0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9])(?![0-9]|:[0-9])");
+    // "localhost:8080", "example.com:443": a host and its port, said digit by digit.
+    std::unique_ptr<icu::RegexPattern> ports =
+        compileLuxTtsPattern("(?<![A-Za-z0-9.])(localhost|[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+):([0-9]{1,5})(?![0-9])");
+    // "co.uk", "example.org": lower-case labels joined by full stops.
+    std::unique_ptr<icu::RegexPattern> domains = compileLuxTtsPattern(
+        "(?<![A-Za-z0-9.@/])([a-z][a-z0-9-]*(?:\\.[a-z][a-z0-9-]*)*\\.[a-z]{2,4})(?![A-Za-z0-9]|\\.[A-Za-z0-9])");
+    // "$3.2M", "$5 billion": an amount with its scale.
+    std::unique_ptr<icu::RegexPattern> scaledDollars = compileLuxTtsPattern(
+        "\\$([0-9]+(?:\\.[0-9]+)?)\\s?([KkMmBbTt]|thousand|million|billion|trillion)(?![A-Za-z0-9])");
+    // "2h 30m", "1h30m": hours and minutes; then "45s", "10 min", "90 sec", "3h"
+    // (three digits at most: "1995s" is no span of time).
+    std::unique_ptr<icu::RegexPattern> hoursMinutes =
+        compileLuxTtsPattern("(?<![A-Za-z0-9.,])([0-9]+)\\s?h\\s?([0-9]+)\\s?m(?:in)?(?![A-Za-z0-9])");
+    std::unique_ptr<icu::RegexPattern> timeUnits = compileLuxTtsPattern(
+        "(?<![A-Za-z0-9.,])([0-9]{1,3})\\s?(s|secs?|mins?|h|hrs?)(?![A-Za-z0-9])");
 
     LuxTtsPatterns() {
         // Case-insensitive for ASCII letters only: each letter as a class of its two cases.
         for (const auto& [abbreviation, expansion] : kAbbreviations) {
-            std::string pattern = "\\b";
+            // Not a label of an address: "co.uk" stays for the address pass.
+            std::string pattern = "(?<![.@/])\\b";
             for (const char* c = abbreviation; *c != 0; ++c) {
                 pattern += std::string("[") + *c + static_cast<char>(*c - 'a' + 'A') + "]";
             }
-            pattern += "\\b";
+            pattern += "\\b(?!\\.[A-Za-z0-9])";
             abbreviations.emplace_back(compileLuxTtsPattern(pattern.c_str()), utf16(expansion));
         }
     }
@@ -322,11 +341,49 @@ std::string decimalWords(std::string_view number) {
     return out;  // a following % still touches the last digit
 }
 
+// A unit of time after its number, singular after one.
+std::string timeUnit(std::string_view count, std::string_view symbol) {
+    const std::string_view unit = symbol.starts_with('s') ? "second" : symbol.starts_with('m') ? "minute" : "hour";
+    return " " + std::string(count) + " " + std::string(unit) + (count == "1" ? " " : "s ");
+}
+
+std::string scaleWord(std::string_view scale) {
+    switch (scale.front() | 0x20) {
+        case 'k': return "thousand";
+        case 'm': return "million";
+        case 'b': return "billion";
+        default: return scale.size() > 1 ? std::string(scale) : "trillion";
+    }
+}
+
 std::string normalize(std::string_view text) {
     const LuxTtsPatterns& p = luxTtsPatterns();
     // Addresses first, before any number pass would split them; the lexicon reads
     // the scheme and "www" letter by letter.
     std::string out = ElectronicAddressWords::speak(text, ElectronicAddressWords::Reading::englishLetters);
+    out = replaceMatches(*p.ports, out, [](const std::vector<std::string>& g) {
+        std::string said = " " + g[1] + " colon";
+        for (const char digit : g[2]) said += " " + std::string(kOnes[static_cast<std::size_t>(digit - '0')]);
+        return said + " ";
+    });
+    out = replaceMatches(*p.domains, out, [](const std::vector<std::string>& g) {
+        std::string said;
+        for (const char c : g[1]) said += c == '.' ? std::string(" dot ") : std::string(1, c);
+        return " " + said + " ";
+    });
+    out = replaceMatches(*p.clockSeconds, out, [](const std::vector<std::string>& g) {
+        const auto part = [](const std::string& digits, std::string_view unit) {
+            const std::int64_t n = luxTtsInt64(digits).value_or(0);
+            return numberWords(n) + " " + std::string(unit) + (n == 1 ? "" : "s");
+        };
+        return " " + part(g[1], "hour") + " " + part(g[2], "minute") + " and " + part(g[3], "second") + " ";
+    });
+    out = replaceMatches(*p.scaledDollars, out, [](const std::vector<std::string>& g) {
+        const std::string amount = g[1].find('.') == std::string::npos ? g[1] : decimalWords(g[1]);
+        return " " + amount + " " + scaleWord(g[2]) + " dollars ";
+    });
+    out = replaceMatches(*p.hoursMinutes, out,
+                         [](const std::vector<std::string>& g) { return timeUnit(g[1], "h") + timeUnit(g[2], "m"); });
     out = replaceMatches(*p.times, out, [](const std::vector<std::string>& g) {
         return clockWords(luxTtsInt64(g[1]).value_or(0), luxTtsInt64(g[2]).value_or(0), g[3]);
     });
@@ -334,6 +391,7 @@ std::string normalize(std::string_view text) {
         const std::string words = decadeWords(g[1]);
         return words.empty() ? g[0] : words;
     });
+    out = replaceMatches(*p.timeUnits, out, [](const std::vector<std::string>& g) { return timeUnit(g[1], g[2]); });
     out = replaceCharacterInMatches(*p.thousands, out, ',', "");
     out = replaceMatches(*p.pounds, out, [](const std::vector<std::string>& g) { return g[1] + " pounds"; });
     out = replaceMatches(*p.dollars, out, [](const std::vector<std::string>& g) { return dollarWords(g[1]); });

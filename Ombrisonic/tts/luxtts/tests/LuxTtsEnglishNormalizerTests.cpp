@@ -63,6 +63,27 @@ TEST(LuxTtsEnglishNormalizerTest, GoldenSentences) {
     for (const Row& row : rows) EXPECT_EQ(squeezed(prepared(row.input)), row.spoken) << row.input;
 }
 
+// Hosts, ports, clock times with seconds, scaled amounts and units of time are
+// read in full, none left half read (a word read here keeps its own spaces, so a
+// mark after it stands apart, as after every number this normalizer reads).
+TEST(LuxTtsEnglishNormalizerTest, AddressesClockTimesAndUnitLetters) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"Our office is at example.co.uk now.", "Our office is at example dot co dot uk now."},
+        {"Mail the team at co.uk.", "Mail the team at co dot uk ."},
+        {"Open localhost:8080 in a browser.", "Open localhost colon eight zero eight zero in a browser."},
+        {"The alarm rang at 06:45:30.", "The alarm rang at six hours forty-five minutes and thirty seconds ."},
+        {"They raised $3.2M last year.", "They raised three point two million dollars last year."},
+        {"A $5B deal.", "A five billion dollars deal."},
+        {"Please wait 45s.", "Please wait forty-five seconds ."},
+        {"Rest 10 min, then run 90 sec.", "Rest ten minutes , then run ninety seconds ."},
+        {"The trip took 2h 30m.", "The trip took two hours thirty minutes ."},
+        {"It lasts 1h.", "It lasts one hour ."},
+        {"Songs of the 80s and the 1990s.", "Songs of the eighties and the nineteen nineties ."},
+        {"Smith & Co. sells it.", "Smith & company. sells it."},
+    };
+    for (const auto& [input, spoken] : rows) EXPECT_EQ(squeezed(prepared(input)), spoken) << input;
+}
+
 // Decimals digit by digit, decades, clock times, money, ordinals and electronic addresses.
 TEST(LuxTtsEnglishNormalizerTest, NumbersReadAsSpoken) {
     const std::pair<const char*, const char*> rows[] = {

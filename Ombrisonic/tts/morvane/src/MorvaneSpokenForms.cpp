@@ -151,8 +151,15 @@ void appendAmount(std::u32string& out, std::u32string_view units, std::u32string
                   std::size_t language) {
     const auto& words = wordsOf(language);
     appendDigits(out, units);
-    if (language == 1 && wholeMillions(units)) appendWord(out, U"de");
-    appendWord(out, isOne(units) ? currency.one[language] : currency.many[language]);
+    const std::u32string_view unit = isOne(units) ? currency.one[language] : currency.many[language];
+    if (language == 0 && wholeMillions(units)) {
+        // French elides "de" before a vowel: "deux millions d'euros", "de dollars".
+        const bool vowel = std::u32string_view(U"aeiou").find(unit.front()) != std::u32string_view::npos;
+        appendWord(out, (vowel ? U"d'" : U"de ") + std::u32string(unit));
+    } else {
+        if (language == 1 && wholeMillions(units)) appendWord(out, U"de");
+        appendWord(out, unit);
+    }
     if (cents.empty() || allZero(cents)) return;
     appendWord(out, words.cents);
     appendDigits(out, cents);

@@ -4,6 +4,8 @@
 
 #include "MorvaneFixture.h"
 
+#include <span>
+
 namespace ombrisonic {
 namespace {
 
@@ -37,7 +39,7 @@ TEST(MorvaneG2PTest, PhonemizeGoldenTable) {
         {Lang::french, "50 %", "\u02C8\u27E850\u27E9 pu\u0281 s\u0251\u0303"},
         {Lang::french, "50%", "\u02C8\u27E850\u27E9 pu\u0281 s\u0251\u0303"},
         {Lang::hindi, "\u096B\u0966%", "\u27E850\u27E9 pr\u0259t\u026A\u0283\u0259t"},
-        {Lang::french, "1 000 000 \u20AC", "\u0153\u0303 \u02C8\u27E8million\u27E9 EUROS"},
+        {Lang::french, "1 000 000 \u20AC", "\u0153\u0303 \u02C8\u27E8million\u27E9 D?EUROS"},
         {Lang::spanish, "1 000 000 \u20AC", "\u27E81\u27E9 \u27E80\u27E9 \u27E80\u27E9 EUROS"},
         {Lang::french, "3,14", "\u02C8\u27E83\u27E9 VIRGULE \u02C8\u27E814\u27E9"},
         {Lang::french, "10:30", "\u02C8\u27E810\u27E9 HEURES \u02C8\u27E830\u27E9"},
@@ -77,13 +79,22 @@ TEST(MorvaneG2PTest, NormalizeSteps) {
     EXPECT_EQ(MorvaneG2P::normalize("\u0964\u0964a", Lang::hindi, ""), U"\u0964 \u0964 a");
 }
 
+struct SpokenFormCase {
+    Lang language;
+    const char* text;
+    std::u32string normalized;
+};
+
+void expectSpokenForms(std::span<const SpokenFormCase> cases) {
+    for (const auto& c : cases) {
+        const auto spoken = MorvaneG2P::speakNumberForms(MorvaneG2P::normalize(c.text, c.language, ""), c.language);
+        EXPECT_TRUE(spoken == c.normalized) << c.text;
+    }
+}
+
 // Decimals, clock times and money are said with their words, the numbers left to the number words.
 TEST(MorvaneG2PTest, DecimalsTimesAndMoneyInTheVoicesLanguage) {
-    const struct {
-        Lang language;
-        const char* text;
-        std::u32string normalized;
-    } cases[] = {
+    const SpokenFormCase cases[] = {
         {Lang::french, "pi vaut 3,14", U"pi vaut 3 virgule 14"},
         {Lang::french, "3,05", U"3 virgule 0 5"},
         {Lang::french, "à 10:30.", U"à 10 heures 30."},
@@ -92,7 +103,7 @@ TEST(MorvaneG2PTest, DecimalsTimesAndMoneyInTheVoicesLanguage) {
         {Lang::french, "5,20 €", U"5 euros 20"},
         {Lang::french, "(1€)", U"(1 euro)"},
         {Lang::french, "$12", U"12 dollars"},
-        {Lang::french, "1 000 000 €", U"1000000 euros"},
+        {Lang::french, "1 000 000 €", U"1000000 d'euros"},
         {Lang::spanish, "3,14", U"3 coma 14"},
         {Lang::spanish, "a las 10:30", U"a las 10 y 30"},
         {Lang::spanish, "10:00", U"10 en punto"},
@@ -117,10 +128,25 @@ TEST(MorvaneG2PTest, DecimalsTimesAndMoneyInTheVoicesLanguage) {
         {Lang::hindi, "1,000,000", U"1000000"},
         {Lang::hindi, "1,00,00 1,0000", U"1,00,00 1,0000"},
     };
-    for (const auto& c : cases) {
-        const auto spoken = MorvaneG2P::speakNumberForms(MorvaneG2P::normalize(c.text, c.language, ""), c.language);
-        EXPECT_TRUE(spoken == c.normalized) << c.text;
-    }
+    expectSpokenForms(cases);
+}
+
+// A whole number of millions puts "de" before the currency word, "d'" before a
+// French vowel; any other amount says the currency word straight after it.
+TEST(MorvaneG2PTest, RoundMillionsOfMoneyTakeDe) {
+    const SpokenFormCase cases[] = {
+        {Lang::french, "Le budget atteint 2 000 000 €.", U"Le budget atteint 2000000 d'euros."},
+        {Lang::french, "une levée de 5000000 €", U"une levée de 5000000 d'euros"},
+        {Lang::french, "il a reçu $3000000", U"il a reçu 3000000 de dollars"},
+        {Lang::french, "un prêt de 1 000 000 000 £", U"un prêt de 1000000000 de livres"},
+        {Lang::french, "2 500 000 € investis", U"2500000 euros investis"},
+        {Lang::french, "1 000 € par mois", U"1000 euros par mois"},
+        {Lang::spanish, "El premio es de 2.000.000 €.", U"El premio es de 2000000 de euros."},
+        {Lang::spanish, "costó $1.000.000", U"costó 1000000 de dólares"},
+        {Lang::spanish, "unos 3.000.000 £", U"unos 3000000 de libras"},
+        {Lang::spanish, "2.500.000 € en total", U"2500000 euros en total"},
+    };
+    expectSpokenForms(cases);
 }
 
 // "un euro", "veintiún dólares": uno loses its final vowel before a masculine

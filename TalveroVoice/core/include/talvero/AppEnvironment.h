@@ -154,7 +154,10 @@ public:
     platform::Observable<std::optional<Uuid>> lastRecordID;
     platform::Observable<int> appearanceVersion{0};
     platform::Observable<std::optional<std::string>> lastActionMessage;
+    // The kept recording Retry and Delete act on: the newest one not yet acted on.
     platform::Observable<std::optional<std::filesystem::path>> retryAudioURL;
+    // Every recording in the retry folder, newest first (retryAudioURL among them).
+    platform::Observable<std::vector<std::filesystem::path>> keptRecordings;
     platform::Observable<bool> isLiveListening{false};
     platform::Observable<std::string> liveStatus{std::string("Off")};
     platform::Observable<std::vector<float>> liveLevels{std::vector<float>(36, 0.02f)};
@@ -215,8 +218,16 @@ public:
                                                  double duration) const;
     // Watchdog seconds for a recording: max(30, 1.5 x duration + 15).
     static double watchdogTimeout(double duration);
+    // Moves the recording into the retry folder (moveIntoRetryFolder) and
+    // makes it the retry target; what moveIntoRetryFolder gives.
     std::optional<std::filesystem::path> keepAudioForRetry(const std::filesystem::path& url);
     std::filesystem::path retryFolder() const;
+    // Rereads the retry folder into keptRecordings; when the target is gone,
+    // the newest other recording becomes it.
+    void refreshKeptRecordings();
+    // Deletes the retry target (a failure about it is dismissed with it); the
+    // next kept recording becomes the target.
+    void deleteRetryRecording();
     void scheduleIdleUnload();
 
     // ---- finishing ------------------------------------------------------
@@ -228,10 +239,13 @@ public:
     void bootstrap();
     void applyAppearance(AppearanceMode mode, bool force);
     void registerHotkeys();
+    // hotkeyError from the manager's lastErrors.
+    void showHotkeyErrors();
     void installMemoryPressureHandler();
     void preloadActiveModel();
     // Moves recordings a crash left ("talvero-voice-*.wav") into the retry
-    // folder; the newest becomes the retry target.
+    // folder, their headers set to the samples on disk; the newest becomes
+    // the retry target.
     void recoverOrphanedRecordings();
     // Deletes retry files older than seven days.
     static void prunePendingAudio(const std::filesystem::path& folder, WallTime now);
@@ -346,6 +360,8 @@ private:
     void playCue(SoundFeedback::Cue cue) const;
     void showStatus(const std::string& title, const std::string& symbol, double seconds) const;
     void hideCapsule() const;
+    // Sets lastInsertion; typing stopped part-way also says so in lastActionMessage.
+    void setInsertionOutcome(InsertionOutcome outcome);
     void startRecordingTimer();
     void startDictationPreview();
     void armTranscriptionWatchdog(const std::filesystem::path& url, const Uuid& generation, double duration);

@@ -95,7 +95,7 @@ private:
     float peak_ = 0;
     std::int64_t sampleCount_ = 0;
     float inputGain_ = 1.0f;
-    std::vector<float> captureRing_;
+    std::vector<float> captureRing_;  // ringSamples once the first recording starts
     std::size_t captureWriteIndex_ = 0;
     std::size_t captureCount_ = 0;
     float latestRMS_ = 0;

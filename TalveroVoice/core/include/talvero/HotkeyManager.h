@@ -9,6 +9,7 @@
 //
 // Main thread only: the desktop backend delivers its events there.
 
+#include "platform/observe/Observable.h"
 #include "talvero/KeyCombo.h"
 #include "talvero/ShortcutAction.h"
 #include "talvero/TimerScheduler.h"
@@ -24,6 +25,14 @@
 
 namespace talvero {
 
+// The desktop's answer for one shortcut where the desktop binds the keys
+// itself (Wayland's portal).
+struct DesktopBinding {
+    bool answered = false;  // false: no answer yet (the desktop's dialog may be open)
+    std::string keys;       // the keys it bound, in its own words ("Ctrl+Shift+F9"); empty: none yet
+    friend bool operator==(const DesktopBinding&, const DesktopBinding&) = default;
+};
+
 // The desktop's side: hot keys and key monitoring.
 class HotkeyBackend {
 public:
@@ -36,6 +45,10 @@ public:
     virtual void setKeyMonitoring(bool enabled) = 0;
     // Whether this process may read and send keys system-wide.
     virtual bool isTrusted() = 0;
+    // Why an Fn or modifier-only combination gets no key monitoring while
+    // isTrusted() is false, in this desktop's words.
+    static constexpr const char* unwatchedKeyText = "Right Ctrl alone cannot be a shortcut on this desktop.";
+    virtual std::string unwatchedKeyMessage() const { return unwatchedKeyText; }
     // True when the desktop reports every release itself, so no watcher polls
     // the keyboard.
     virtual bool reportsReleases() { return false; }
@@ -45,6 +58,14 @@ public:
     // Called at the end of registerAll: a desktop that binds all shortcuts as
     // one set does it now, and may refuse some later (handleHotKeyRefused).
     virtual void commitHotKeys() {}
+    // True where the desktop binds the keys and the user assigns them in its
+    // settings: a registered combination is only what is asked for.
+    virtual bool desktopBindsKeys() const { return false; }
+    // Where desktopBindsKeys: the desktop's answer for hot key `id` so far.
+    virtual DesktopBinding desktopBinding(std::uint32_t /*id*/) const { return {}; }
+    // Where desktopBindsKeys: where the user assigns the keys ("KDE's
+    // Shortcuts settings, under …"), to follow "assign one in".
+    virtual std::string keyAssignmentPlace() const { return {}; }
 };
 
 class HotkeyManager {
@@ -67,6 +88,16 @@ public:
     // Called when lastErrors changes after registerAll has returned (a desktop
     // that answers later refused a combination).
     std::function<void()> onErrorsChanged;
+    // Where the desktop binds the keys itself: its answer for each action
+    // registered with it, read again after registerAll and whenever the
+    // desktop answers or the user assigns keys there. Empty elsewhere.
+    platform::Observable<std::map<ShortcutAction, DesktopBinding>> desktopBindings;
+    bool desktopBindsKeys() const { return backend_->desktopBindsKeys(); }
+    // Why this desktop has no global shortcuts at all; nothing where it has.
+    std::optional<std::string> unavailableMessage() const { return backend_->unavailableMessage(); }
+    // Why an Fn or modifier-only combination is not watched here.
+    std::string unwatchedKeyMessage() const { return backend_->unwatchedKeyMessage(); }
+    std::string keyAssignmentPlace() const { return backend_->keyAssignmentPlace(); }
 
     // Replaces every registration; an action missing from the map gets its
     // built-in default.
@@ -81,6 +112,8 @@ public:
     // The desktop refused hot key `id` after accepting it for now: it is no
     // longer registered and its action gets `message`.
     void handleHotKeyRefused(std::uint32_t id, const std::string& message);
+    // The desktop answered a binding, or the user changed a key in its settings.
+    void handleDesktopBindingsChanged();
     // Key monitoring: the Fn key went down or up.
     void handleFunctionKeyState(bool down);
     // Key monitoring: a key went down or up while Fn is held; `carbonModifiers`

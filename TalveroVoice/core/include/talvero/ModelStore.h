@@ -74,6 +74,10 @@ public:
     // downloading "Checking files" while a worker hashes them; the outcome is
     // recorded like a refresh's.
     void refresh();
+    // The engine found the row's files damaged (a load that failed on a
+    // folder that had passed its checks): recorded as a refresh would, until
+    // the next refresh or installation.
+    void markDamaged(const std::string& id, const std::vector<std::string>& files);
     // Planned rows: notInstalled; otherwise the recorded state, else
     // installed/notInstalled from installedIDs.
     ModelInstallState installState(const ModelDescriptor& row) const;
@@ -100,8 +104,9 @@ private:
     explicit ModelStore(Services services);
     void setState(const std::string& id, ModelInstallState state);
     void applyProgress(const std::string& id, double fraction, const ombrisonic::DownloadPhase& phase);
-    // "The file <name> is damaged. Reinstall the model to replace it." (or "files ... are").
-    static ModelInstallState damagedState(const std::vector<std::string>& files);
+    // Records "The file <name> is damaged. Reinstall the model to replace it."
+    // (or "files ... are"), logged when the row was not damaged before.
+    void setDamaged(const std::string& id, const std::vector<std::string>& files);
     // Hashes the row's files on a worker; the outcome comes back through applyVerification.
     void verify(const ModelDescriptor& row);
     void applyVerification(const ModelDescriptor& row, const ombrisonic::LocalModelState& local);

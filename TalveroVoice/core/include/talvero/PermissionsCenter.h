@@ -22,6 +22,14 @@ class PermissionsCenter {
 public:
     enum class MicrophoneState { notDetermined, granted, denied };
 
+    // How this desktop lets the application send keys (typing, commands,
+    // Right Ctrl), which decides what the pages say it needs.
+    enum class KeyAccess {
+        keyEvents,      // X11: the X server takes them; nothing to grant
+        desktopPortal,  // Wayland: the desktop portal's remote keyboard, which the user allows
+        none,           // neither: text is only copied
+    };
+
     // Calendar statuses as stored in `calendar` (raw values kept for readers).
     static constexpr int calendarNotDetermined = 0;
     static constexpr int calendarRestricted = 1;
@@ -52,8 +60,9 @@ public:
         std::function<CaptureAnswer()> microphoneAccess;
         std::function<bool()> accessibilityTrusted;  // keys may be sent
         std::function<int()> calendarStatus;         // calendar* values
-        std::function<void()> openSoundSettings;     // the desktop's sound settings
+        std::function<void()> openSoundSettings;     // the desktop's sound settings; empty: it has none
         std::function<void()> chooseCalendarFiles;   // the calendar file chooser
+        KeyAccess keyAccess = KeyAccess::keyEvents;
     };
 
     // The microphone as read once, with what the user reads when it cannot
@@ -75,6 +84,8 @@ public:
     void setAccessibility(bool trusted) { accessibility.set(trusted); }
     void setCalendar(int status) { calendar.set(status); }
 
+    KeyAccess keyAccess() const { return services_.keyAccess; }
+
     // Re-reads the microphone, then the key permission, then the calendar.
     void refreshStatuses();
     // Asks for microphone access when undecided (connecting to the sound
@@ -83,6 +94,8 @@ public:
     // Opens the pane for one of the two addresses above; any other text,
     // the empty one included, does nothing. Never runs a command.
     void openSettingsURL(std::string_view address) const;
+    // Whether the desktop has sound settings to open (the microphone's address).
+    bool canOpenSoundSettings() const { return static_cast<bool>(services_.openSoundSettings); }
 
     // Asks the capture source for access without touching the observed state
     // (safe on a worker as far as the service function is): the answer that

@@ -2,7 +2,9 @@
 // Delivers finished text to the application the user works in: types it into
 // the focused field as key events carrying the characters (never a paste),
 // optionally presses Return, and leaves it on the clipboard as a fallback.
-// When it cannot or should not type it only copies, and says so. After typing
+// When it cannot or should not type (also when a character would not arrive
+// as itself) it only copies, and says so, as it says when even the clipboard
+// would not take the text. After typing
 // it puts the previous clipboard back 0.8 s later unless something else was
 // copied meanwhile. Main thread only; typing blocks it (6 ms per chunk).
 
@@ -28,7 +30,12 @@ enum class InsertionOutcome {
     inserted,            // typed into the focused field (and on the clipboard until restored)
     copied,              // nothing typed; the text is on the clipboard (nothing done for no text)
     copiedAfterFailure,  // typing failed part-way; the text is on the clipboard
+    notCopied,           // nothing typed, and the desktop would not take the clipboard from this application
 };
+
+// What the user is told when typing stopped part-way (`copiedAfterFailure`),
+// or never began because the focus had moved.
+inline constexpr std::string_view kFocusChangedMessage = "Focus changed — copied instead.";
 
 // One clipboard item: its data per type, in the clipboard's order.
 using ClipboardItem = std::vector<std::pair<std::string, std::string>>;
@@ -41,8 +48,10 @@ public:
     virtual ~Clipboard() = default;
     // Nothing when the clipboard holds no data at all.
     virtual std::optional<ClipboardSnapshot> snapshot() = 0;
-    // Replaces the contents with plain text.
-    virtual void writeText(const std::string& text) = 0;
+    // Replaces the contents with plain text; false when the desktop did not
+    // take it (a Wayland client without the focus, where the compositor
+    // offers no other way to set the clipboard).
+    virtual bool writeText(const std::string& text) = 0;
     virtual std::optional<std::string> readText() = 0;
     // Replaces the contents with these items.
     virtual void write(const ClipboardSnapshot& snapshot) = 0;

@@ -49,8 +49,9 @@ public:
     // Makes the model the loaded one, loading it from the cache unless it
     // already is. Throws TranscriptionError
     // modelNotInstalled when its files are not all there and modelDamaged
-    // when one is not the model's (the first load of a copied folder hashes
-    // its files once); load errors pass through (nothing loaded then).
+    // when one is not the model's (a file is hashed when it is new or changed
+    // since its last check, and every file once more when a load fails);
+    // other load errors pass through (nothing loaded then).
     void loadModel(const ModelDescriptor& model, const Progress& progress = {});
 
     // One file, loading the model first when needed. `languageCode` is "auto"

@@ -19,7 +19,9 @@ public:
     // Names the damaged files and the way out, e.g. "The file vocab.txt of
     // Parakeet TDT v3 is damaged. Open Models and reinstall the model to replace it."
     static TranscriptionError modelDamaged(const std::string& modelName, const std::vector<std::string>& files) {
-        return {Code::modelDamaged, damagedText(modelName, files)};
+        TranscriptionError error{Code::modelDamaged, damagedText(modelName, files)};
+        error.files_ = files;
+        return error;
     }
     static std::string damagedText(const std::string& modelName, const std::vector<std::string>& files) {
         const std::string names = fileNames(files);
@@ -47,10 +49,13 @@ public:
     }
 
     Code code() const noexcept { return code_; }
+    // modelDamaged: the damaged files, in the model's order.
+    const std::vector<std::string>& files() const noexcept { return files_; }
 
 private:
     TranscriptionError(Code code, const std::string& message) : std::runtime_error(message), code_(code) {}
     Code code_;
+    std::vector<std::string> files_;
 };
 
 }  // namespace talvero

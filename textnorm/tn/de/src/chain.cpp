@@ -19,6 +19,12 @@ namespace textnorm::tn::de {
 
 namespace {
 
+// After "am", "der"...: a date, else an ordinal, with the article.
+std::optional<std::string> after_article(std::string_view span) {
+    if (auto spoken = date::parse_after_article(span)) return spoken;
+    return ordinal::parse_after_article(span);
+}
+
 // A date opens with its day or year, or with an English month name; it is
 // 3 words at most, runs of commas aside.
 std::size_t date_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
@@ -28,13 +34,22 @@ std::size_t date_reach(const SpanTokens& tokens, std::size_t start, std::size_t 
 
 }  // namespace
 
-// A time opens with its hour ("9 : 30 uhr", "9 uhr 30"); an address is one word.
+// A time opens with its hour ("9 : 30 Uhr", "9 Uhr 30"); an address is one
+// word. A date or an ordinal after "am", "zum", "den"... is read with the
+// article, whose case its ending follows: before the dates, and no class
+// before the ordinals reads an article.
 std::span<const TnClass> chain() {
     static constexpr std::array classes{
-        TnClass{whitelist::parse, 100, one_word}, TnClass{money::parse, 95, money::reach},     TnClass{measure::parse, 90, number_then_unit},
-        TnClass{date::parse, 88, date_reach}, TnClass{time::parse, 85, digit_first_words<4>},
+        TnClass{whitelist::parse, 100, one_word},
+        TnClass{money::parse, 95, money::reach},
+        TnClass{measure::parse, 90, number_then_unit},
+        TnClass{after_article, 88, date::after_article_reach},
+        TnClass{date::parse, 88, date_reach},
+        TnClass{time::parse, 85, digit_first_words<4>},
         TnClass{electronic::parse, 82, one_word},
-        TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75, digit_first_words<1>},   TnClass{decimal::parse, 73, scaled_number},
+        TnClass{telephone::parse, 78, digit_groups},
+        TnClass{ordinal::parse, 75, digit_first_words<1>},
+        TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},
     };
     return classes;

@@ -1,6 +1,7 @@
 #include "textnorm/tn/de/date.h"
 
 #include "textnorm/tn/de/number_words.h"
+#include "textnorm/tn/de/ordinal.h"
 
 #include "textnorm/text_util.h"
 #include "textnorm/tn/month_first_date.h"
@@ -14,37 +15,45 @@ namespace textnorm::tn::de::date {
 
 namespace {
 
-constexpr std::array<MonthRow, 12> kMonths{{
-    {"januar", "januar"},
-    {"februar", "februar"},
-    {"maerz", "maerz"},
-    {"april", "april"},
-    {"mai", "mai"},
-    {"juni", "juni"},
-    {"juli", "juli"},
-    {"august", "august"},
-    {"september", "september"},
-    {"oktober", "oktober"},
-    {"november", "november"},
-    {"dezember", "dezember"},
+// Written in lower case (the text is lower-cased before the lookup); "maerz"
+// is how März is typed without its umlaut.
+constexpr std::array<MonthRow, 13> kMonths{{
+    {"januar", "Januar"},
+    {"februar", "Februar"},
+    {"märz", "März"},
+    {"maerz", "März"},
+    {"april", "April"},
+    {"mai", "Mai"},
+    {"juni", "Juni"},
+    {"juli", "Juli"},
+    {"august", "August"},
+    {"september", "September"},
+    {"oktober", "Oktober"},
+    {"november", "November"},
+    {"dezember", "Dezember"},
 }};
 
 // Entry 0 is empty so a month number indexes its name.
 constexpr std::array<std::string_view, 13> kMonthByNumber{
-    "", "januar", "februar", "maerz", "april", "mai", "juni", "juli", "august", "september", "oktober", "november",
-    "dezember",
+    "", "Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober", "November",
+    "Dezember",
 };
+
+// The day's ordinal ends in "er" on its own ("dritter Oktober"); after an
+// article it takes the article's ending ("am dritten Oktober").
+using Ending = std::string_view;
+constexpr Ending kAlone = "er";
 
 bool is_four_digits(std::string_view text) {
     return text.size() == 4 && all_ascii_digits(text);
 }
 
-std::string day_month(std::uint32_t day, std::string_view month) {
-    return ordinal_words(day) + " " + std::string(month);
+std::string day_month(std::uint32_t day, std::string_view month, Ending ending) {
+    return ordinal_stem(day) + std::string(ending) + " " + std::string(month);
 }
 
-std::string day_month_year(std::uint32_t day, std::string_view month, std::uint32_t year) {
-    return day_month(day, month) + " " + year_words(year);
+std::string day_month_year(std::uint32_t day, std::string_view month, std::uint32_t year, Ending ending) {
+    return day_month(day, month, ending) + " " + year_words(year);
 }
 
 std::optional<std::uint32_t> parse_day(std::string_view text) {
@@ -58,10 +67,10 @@ std::optional<std::string> decade(std::string_view t) {
     if (t.size() != 5 || t[4] != 's' || !all_ascii_digits(t.substr(0, 4))) return std::nullopt;
     const auto value = parse_u32(t.substr(0, 4));
     if (!value || *value < 1000 || *value % 10 != 0) return std::nullopt;
-    return "die " + number_to_words(*value) + "er jahre";
+    return "die " + year_words(*value) + "er Jahre";
 }
 
-std::optional<std::string> german_month(std::string_view t) {
+std::optional<std::string> german_month(std::string_view t, Ending ending) {
     const std::string lower = text::to_lower(t);
     const std::vector<std::string_view> words = text::split_white_space(lower);
     if (words.size() < 2 || words.size() > 3) return std::nullopt;
@@ -71,24 +80,24 @@ std::optional<std::string> german_month(std::string_view t) {
     if (!day) return std::nullopt;
     const auto month = find_month(words);
     if (!month) return std::nullopt;
-    if (words.size() == 2) return day_month(*day, month->spoken);
+    if (words.size() == 2) return day_month(*day, month->spoken, ending);
     const std::string_view year = strip_trailing_punctuation(words[2]);
     if (!is_four_digits(year)) return std::nullopt;
-    return day_month_year(*day, month->spoken, *parse_u32(year));
+    return day_month_year(*day, month->spoken, *parse_u32(year), ending);
 }
 
 std::optional<std::string> english_month(std::string_view t) {
     const auto date = read_month_first_date(t);
     if (!date) return std::nullopt;
     const std::string_view month = kMonthByNumber[date->month];
-    if (!date->year) return day_month(date->day, month);
+    if (!date->year) return day_month(date->day, month, kAlone);
     if (!all_ascii_digits(*date->year)) return std::nullopt;
     const auto value = parse_u32(*date->year);
     if (!value) return std::nullopt;
-    return day_month_year(date->day, month, *value);
+    return day_month_year(date->day, month, *value, kAlone);
 }
 
-std::optional<std::string> numeric(std::string_view t) {
+std::optional<std::string> numeric(std::string_view t, Ending ending) {
     // German dates are mostly written with full stops ("5.1.2024").
     const char separator = std::count(t.begin(), t.end(), '.') == 2 ? '.' : numeric_date_separator(t);
     if (separator == 0) return std::nullopt;
@@ -96,10 +105,18 @@ std::optional<std::string> numeric(std::string_view t) {
     if (!fields) return std::nullopt;
     const auto [day, month, year] = *fields;
     if (day < 1 || day > 31 || month < 1 || month > 12) return std::nullopt;
-    return day_month_year(day, kMonthByNumber[month], year);
+    return day_month_year(day, kMonthByNumber[month], year, ending);
+}
+
+// A day with a German month name, or digits.
+std::optional<std::string> german_date(std::string_view t, Ending ending) {
+    if (auto spoken = german_month(t, ending)) return spoken;
+    return numeric(t, ending);
 }
 
 }  // namespace
+
+const std::span<const MonthRow> MONTHS{kMonths};
 
 std::optional<MonthRow> find_month(const std::vector<std::string_view>& words) {
     if (words.size() < 2) return std::nullopt;
@@ -110,15 +127,34 @@ std::optional<MonthRow> find_month(const std::vector<std::string_view>& words) {
 }
 
 std::string year_words(std::uint32_t year) {
-    return year == 0 ? std::string("null") : number_to_words(year);
+    if (year == 0) return "null";
+    // 1100 to 1999 are said in hundreds: "neunzehnhundertneunundneunzig".
+    if (year >= 1100 && year < 2000) {
+        std::string out = words_under_hundred(year / 100) + "hundert";
+        if (year % 100 != 0) out += words_under_hundred(year % 100);
+        return out;
+    }
+    return number_to_words(year);
 }
 
 std::optional<std::string> parse(std::string_view span) {
     const std::string_view t = text::trim(span);
     if (auto spoken = decade(t)) return spoken;
-    if (auto spoken = german_month(t)) return spoken;
     if (auto spoken = english_month(t)) return spoken;
-    return numeric(t);
+    return german_date(t, kAlone);
+}
+
+std::optional<std::string> parse_after_article(std::string_view span) {
+    const auto split = ordinal::split_article(span);
+    if (!split) return std::nullopt;
+    auto spoken = german_date(split->rest, split->ending);
+    if (!spoken) return std::nullopt;
+    return std::string(split->article) + " " + *spoken;
+}
+
+std::size_t after_article_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    // The article, then at most three words of the date.
+    return ordinal::article_reach(tokens, start, last, 4);
 }
 
 }  // namespace textnorm::tn::de::date

@@ -10,16 +10,16 @@ namespace textnorm::tn::de::electronic {
 
 namespace {
 
-constexpr std::string_view kHttps = "h t t p s doppelpunkt schraegstrich schraegstrich";
-constexpr std::string_view kHttp = "h t t p doppelpunkt schraegstrich schraegstrich";
+constexpr std::string_view kHttps = "h t t p s Doppelpunkt Schrägstrich Schrägstrich";
+constexpr std::string_view kHttp = "h t t p Doppelpunkt Schrägstrich Schrägstrich";
 
 std::string_view symbol_word(char c) {
     switch (c) {
-        case ':': return "doppelpunkt";
-        case '_': return "unterstrich";
-        case '~': return "tilde";
-        case '-': return "bindestrich";
-        case '/': return "schraegstrich";
+        case ':': return "Doppelpunkt";
+        case '_': return "Unterstrich";
+        case '~': return "Tilde";
+        case '-': return "Bindestrich";
+        case '/': return "Schrägstrich";
         default: return {};
     }
 }
@@ -64,7 +64,7 @@ std::string speak_host(std::string_view text) {
             text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         append_piece(out, spell_label(label));
         if (dot == std::string_view::npos) break;
-        append_piece(out, "punkt");
+        append_piece(out, "Punkt");
         start = dot + 1;
     }
     return out;

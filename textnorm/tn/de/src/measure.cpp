@@ -17,42 +17,43 @@ namespace textnorm::tn::de::measure {
 
 namespace {
 
+// The singular is said after one, with its article ("eine Stunde").
 constexpr std::array<UnitRow, 35> kUnits{{
-    {"mm", {"millimeter", "millimeter"}},
-    {"cm", {"zentimeter", "zentimeter"}},
-    {"m", {"meter", "meter"}},
-    {"km", {"kilometer", "kilometer"}},
-    {"in", {"zoll", "zoll"}},
-    {"ft", {"fuss", "fuss"}},
-    {"mi", {"meile", "meilen"}},
-    {"mg", {"milligramm", "milligramm"}},
-    {"g", {"gramm", "gramm"}},
-    {"kg", {"kilogramm", "kilogramm"}},
-    {"lb", {"pfund", "pfund"}},
-    {"oz", {"unze", "unzen"}},
-    {"t", {"tonne", "tonnen"}},
-    {"ml", {"milliliter", "milliliter"}},
-    {"l", {"liter", "liter"}},
-    {"L", {"liter", "liter"}},
-    {"km/h", {"kilometer pro stunde", "kilometer pro stunde"}},
-    {"mph", {"meile pro stunde", "meilen pro stunde"}},
-    {"m/s", {"meter pro sekunde", "meter pro sekunde"}},
-    {"s", {"sekunde", "sekunden"}},
-    {"sec", {"sekunde", "sekunden"}},
-    {"min", {"minute", "minuten"}},
-    {"h", {"stunde", "stunden"}},
-    {"hr", {"stunde", "stunden"}},
-    {"\u00B0C", {"grad celsius", "grad celsius"}},
-    {"\u00B0F", {"grad fahrenheit", "grad fahrenheit"}},
-    {"KB", {"kilobyte", "kilobyte"}},
-    {"MB", {"megabyte", "megabyte"}},
-    {"GB", {"gigabyte", "gigabyte"}},
-    {"TB", {"terabyte", "terabyte"}},
-    {"%", {"prozent", "prozent"}},
-    {"Hz", {"hertz", "hertz"}},
-    {"kHz", {"kilohertz", "kilohertz"}},
-    {"MHz", {"megahertz", "megahertz"}},
-    {"GHz", {"gigahertz", "gigahertz"}},
+    {"mm", {"ein Millimeter", "Millimeter"}},
+    {"cm", {"ein Zentimeter", "Zentimeter"}},
+    {"m", {"ein Meter", "Meter"}},
+    {"km", {"ein Kilometer", "Kilometer"}},
+    {"in", {"ein Zoll", "Zoll"}},
+    {"ft", {"ein Fuß", "Fuß"}},
+    {"mi", {"eine Meile", "Meilen"}},
+    {"mg", {"ein Milligramm", "Milligramm"}},
+    {"g", {"ein Gramm", "Gramm"}},
+    {"kg", {"ein Kilogramm", "Kilogramm"}},
+    {"lb", {"ein Pfund", "Pfund"}},
+    {"oz", {"eine Unze", "Unzen"}},
+    {"t", {"eine Tonne", "Tonnen"}},
+    {"ml", {"ein Milliliter", "Milliliter"}},
+    {"l", {"ein Liter", "Liter"}},
+    {"L", {"ein Liter", "Liter"}},
+    {"km/h", {"ein Kilometer pro Stunde", "Kilometer pro Stunde"}},
+    {"mph", {"eine Meile pro Stunde", "Meilen pro Stunde"}},
+    {"m/s", {"ein Meter pro Sekunde", "Meter pro Sekunde"}},
+    {"s", {"eine Sekunde", "Sekunden"}},
+    {"sec", {"eine Sekunde", "Sekunden"}},
+    {"min", {"eine Minute", "Minuten"}},
+    {"h", {"eine Stunde", "Stunden"}},
+    {"hr", {"eine Stunde", "Stunden"}},
+    {"\u00B0C", {"ein Grad Celsius", "Grad Celsius"}},
+    {"\u00B0F", {"ein Grad Fahrenheit", "Grad Fahrenheit"}},
+    {"KB", {"ein Kilobyte", "Kilobyte"}},
+    {"MB", {"ein Megabyte", "Megabyte"}},
+    {"GB", {"ein Gigabyte", "Gigabyte"}},
+    {"TB", {"ein Terabyte", "Terabyte"}},
+    {"%", {"ein Prozent", "Prozent"}},
+    {"Hz", {"ein Hertz", "Hertz"}},
+    {"kHz", {"ein Kilohertz", "Kilohertz"}},
+    {"MHz", {"ein Megahertz", "Megahertz"}},
+    {"GHz", {"ein Gigahertz", "Gigahertz"}},
 }};
 
 std::optional<std::string> speak_with_unit(std::string_view number_text, const UnitInfo& unit) {
@@ -78,7 +79,7 @@ std::optional<std::string> speak_with_unit(std::string_view number_text, const U
             value = *parsed;
         }
         std::string out = detail::signed_words(value, negative, number_to_words, "minus");
-        out += " komma ";
+        out += " Komma ";
         out += spell_digits(fraction);
         out += ' ';
         out += unit.plural;
@@ -87,13 +88,9 @@ std::optional<std::string> speak_with_unit(std::string_view number_text, const U
 
     const auto value = detail::read_signed(reduced, negative);
     if (!value) return std::nullopt;
-    // One, with or without its minus, takes "ein" and the singular.
-    const bool one = *value == 1 || *value == -1;
-    std::string out =
-        one ? (negative ? "minus ein" : "ein") : detail::signed_words(*value, negative, number_to_words, "minus");
-    out += ' ';
-    out += one ? unit.singular : unit.plural;
-    return out;
+    // One, with or without its minus, is said by the singular with its article.
+    if (*value == 1 || *value == -1) return (negative ? "minus " : "") + std::string(unit.singular);
+    return detail::signed_words(*value, negative, number_to_words, "minus") + " " + std::string(unit.plural);
 }
 
 }  // namespace

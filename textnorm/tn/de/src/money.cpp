@@ -13,10 +13,10 @@ namespace textnorm::tn::de::money {
 
 namespace {
 
-constexpr CurrencyWords kDollar{"dollar", "dollar", "cent", "cent"};
-constexpr CurrencyWords kEuro{"euro", "euro", "cent", "cent"};
-constexpr CurrencyWords kPound{"pfund", "pfund", "penny", "pence"};
-constexpr CurrencyWords kYen{"yen", "yen", "sen", "sen"};
+constexpr CurrencyWords kDollar{"Dollar", "Dollar", "Cent", "Cent"};
+constexpr CurrencyWords kEuro{"Euro", "Euro", "Cent", "Cent"};
+constexpr CurrencyWords kPound{"Pfund", "Pfund", "Penny", "Pence"};
+constexpr CurrencyWords kYen{"Yen", "Yen", "Sen", "Sen"};
 
 using Sign = CurrencySign<CurrencyWords>;
 
@@ -29,20 +29,18 @@ constexpr std::array<Sign, 4> kSigns{{
     {"\u00A5", &kYen},
 }};
 
-// Tested in this order, so a plural is found before its singular.
-constexpr std::array<std::string_view, 9> kScales{
-    "billiarden", "billiarde", "billionen", "billion", "milliarden", "milliarde", "millionen", "million", "tausend",
-};
-
 std::optional<std::string> with_scale(std::string_view number, std::string_view scale,
                                       const CurrencyWords& currency) {
     static constexpr ScaledAmountWords kScaled{
         .number_to_words = number_to_words,
         .spell_digits = spell_digits,
-        .decimal_word = "komma",
+        .decimal_word = "Komma",
         .scale_joiner = " ",
     };
-    return speak_scaled_amount(number, scale, currency.units, kScaled);
+    const std::string said = scale_word(scale);
+    // The scale nouns are feminine: "eine Million Euro".
+    if (text::trim(number) == "1" && said != "tausend") return "eine " + said + " " + std::string(currency.units);
+    return speak_scaled_amount(number, said, currency.units, kScaled);
 }
 
 }  // namespace
@@ -54,17 +52,19 @@ std::optional<std::string> speak_amount(std::string_view number, const CurrencyW
 }
 
 std::string format_amount(std::int64_t whole, std::int64_t minor, const CurrencyWords& currency) {
+    // One of a unit is "ein" before it, as in "ein Euro", "ein Cent".
+    const auto count = [](std::int64_t n) { return n == 1 ? std::string("ein") : number_to_words(n); };
     const std::string_view minor_unit = minor == 1 ? currency.minor_unit : currency.minor_units;
     if (whole == 0) {
-        if (minor != 0) return number_to_words(minor) + " " + std::string(minor_unit);
+        if (minor != 0) return count(minor) + " " + std::string(minor_unit);
         return "null " + std::string(currency.units);
     }
-    std::string out = whole == 1 ? std::string("ein") : number_to_words(whole);
+    std::string out = count(whole);
     out += ' ';
     out += whole == 1 ? currency.unit : currency.units;
     if (minor != 0) {
         out += " und ";
-        out += number_to_words(minor);
+        out += count(minor);
         out += ' ';
         out += minor_unit;
     }
@@ -72,10 +72,10 @@ std::string format_amount(std::int64_t whole, std::int64_t minor, const Currency
 }
 
 std::optional<std::string> parse(std::string_view span) {
-    static constexpr MoneyWords<CurrencyWords> kWords{
+    static const MoneyWords<CurrencyWords> kWords{
         .before = kSigns,
         .after = kSignsBehind,
-        .scales = kScales,
+        .scales = SCALE_WORDS,
         .with_scale = with_scale,
         .amount = speak_amount,
     };

@@ -1,5 +1,7 @@
 #include "textnorm/tn/de/number_words.h"
 
+#include "textnorm/text_util.h"
+
 #include "textnorm/tn/digit_words.h"
 #include "textnorm/tn/signed_number_words.h"
 
@@ -10,26 +12,27 @@ namespace textnorm::tn::de {
 namespace {
 
 constexpr std::array<std::string_view, 13> kOnes{
-    "null", "eins", "zwei", "drei", "vier", "fuenf", "sechs", "sieben", "acht", "neun", "zehn", "elf", "zwoelf",
+    "null", "eins", "zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun", "zehn", "elf", "zwölf",
 };
 
 // 13 to 19.
 constexpr std::array<std::string_view, 7> kTeens{
-    "dreizehn", "vierzehn", "fuenfzehn", "sechzehn", "siebzehn", "achtzehn", "neunzehn",
+    "dreizehn", "vierzehn", "fünfzehn", "sechzehn", "siebzehn", "achtzehn", "neunzehn",
 };
 
 // 20 to 90, indexed by tens digit minus 2.
 constexpr std::array<std::string_view, 8> kTens{
-    "zwanzig", "dreissig", "vierzig", "fuenfzig", "sechzig", "siebzig", "achtzig", "neunzig",
+    "zwanzig", "dreißig", "vierzig", "fünfzig", "sechzig", "siebzig", "achtzig", "neunzig",
 };
 
 // The unit as it stands before "und" and "hundert", indexed by value.
 constexpr std::array<std::string_view, 10> kUnitPrefixes{
-    "", "ein", "zwei", "drei", "vier", "fuenf", "sechs", "sieben", "acht", "neun",
+    "", "ein", "zwei", "drei", "vier", "fünf", "sechs", "sieben", "acht", "neun",
 };
 
-constexpr std::array<std::string_view, 9> kOrdinals{
-    "nullter", "erster", "zweiter", "dritter", "vierter", "fuenfter", "sechster", "siebter", "achter",
+// The ordinal stems that are not the number's words with "t" or "st".
+constexpr std::array<std::string_view, 9> kOrdinalStems{
+    "nullt", "erst", "zweit", "dritt", "viert", "fünft", "sechst", "siebt", "acht",
 };
 
 struct Scale {
@@ -38,14 +41,19 @@ struct Scale {
     std::string_view plural;
 };
 
-// Scales above tausend, largest first.
+// Scales above tausend, largest first; they are nouns, so they keep their capital.
 constexpr std::array<Scale, 5> kScales{{
-    {1'000'000'000'000'000'000ULL, "trillion", "trillionen"},
-    {1'000'000'000'000'000ULL, "billiarde", "billiarden"},
-    {1'000'000'000'000ULL, "billion", "billionen"},
-    {1'000'000'000ULL, "milliarde", "milliarden"},
-    {1'000'000ULL, "million", "millionen"},
+    {1'000'000'000'000'000'000ULL, "Trillion", "Trillionen"},
+    {1'000'000'000'000'000ULL, "Billiarde", "Billiarden"},
+    {1'000'000'000'000ULL, "Billion", "Billionen"},
+    {1'000'000'000ULL, "Milliarde", "Milliarden"},
+    {1'000'000ULL, "Million", "Millionen"},
 }};
+
+constexpr std::array<std::string_view, 17> kScaleWords{
+    "Billiarden", "billiarden", "Billiarde", "billiarde", "Billionen", "billionen", "Billion",  "billion", "Milliarden",
+    "milliarden", "Milliarde",  "milliarde", "Millionen", "millionen", "Million",   "million", "tausend",
+};
 
 void append_part(std::string& out, std::string_view part) {
     if (!out.empty()) out += ' ';
@@ -109,6 +117,14 @@ std::string number_to_words(std::int64_t n) {
     return signed_number_words(n, "null", "minus", positive_number_words);
 }
 
+const std::span<const std::string_view> SCALE_WORDS{kScaleWords};
+
+std::string scale_word(std::string_view written) {
+    std::string said(written);
+    if (said != "tausend") said.front() = static_cast<char>(said.front() & ~0x20);
+    return said;
+}
+
 std::vector<std::string_view> digit_words(std::string_view text) {
     return collect_digit_words(text, kOnes);
 }
@@ -117,9 +133,15 @@ std::string spell_digits(std::string_view text) {
     return tn::join_words(digit_words(text));
 }
 
+std::string ordinal_stem(std::uint32_t n) {
+    if (n < kOrdinalStems.size()) return std::string(kOrdinalStems[n]);
+    // One word: "millionste", without the capital the scale noun has alone.
+    std::string words = n < 1'000'000 ? number_to_words(n) : text::ascii_lower(number_to_words(n));
+    return words + (n < 20 ? "t" : "st");
+}
+
 std::string ordinal_word(std::uint32_t n) {
-    if (n < kOrdinals.size()) return std::string(kOrdinals[n]);
-    return number_to_words(n) + (n < 20 ? "ter" : "ster");
+    return ordinal_stem(n) + "er";
 }
 
 std::string ordinal_words(std::uint32_t n) {

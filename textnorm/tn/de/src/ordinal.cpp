@@ -4,6 +4,7 @@
 
 #include "textnorm/text_util.h"
 #include "textnorm/tn/integer_text.h"
+#include "textnorm/tn/packed_words.h"
 
 #include <array>
 
@@ -11,21 +12,60 @@ namespace textnorm::tn::de::ordinal {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kFirstEight{
-    "", "erste", "zweite", "dritte", "vierte", "fuenfte", "sechste", "siebte", "achte",
-};
+constexpr std::array<Article, 8> kArticles{{
+    {"am", "en"}, {"im", "en"}, {"vom", "en"}, {"zum", "en"}, {"beim", "en"}, {"dem", "en"}, {"den", "en"}, {"der", "e"},
+}};
 
-}  // namespace
+constexpr auto kPackedArticles = packed_words(kArticles, [](const Article& article) { return article.word; });
 
-std::optional<std::string> parse(std::string_view span) {
+const Article* find_article(std::string_view word) {
+    const std::size_t found = find_packed(kPackedArticles, word);
+    return found < kArticles.size() ? &kArticles[found] : nullptr;
+}
+
+// "12." -> its stem ("zwölft"); nothing for anything else.
+std::optional<std::string> stem_of(std::string_view span) {
     const std::string_view text = text::trim(span);
     if (text.size() < 2 || !text.ends_with('.')) return std::nullopt;
     const std::string_view digits = text.substr(0, text.size() - 1);
     if (!all_ascii_digits(digits)) return std::nullopt;
     const auto value = parse_u32(digits);
     if (!value || *value == 0) return std::nullopt;
-    if (*value < kFirstEight.size()) return std::string(kFirstEight[*value]);
-    return number_to_words(*value) + (*value < 20 ? "te" : "ste");
+    return ordinal_stem(*value);
+}
+
+}  // namespace
+
+const std::span<const Article> ARTICLES{kArticles};
+
+std::optional<std::string> parse(std::string_view span) {
+    auto stem = stem_of(span);
+    if (!stem) return std::nullopt;
+    return *stem + "e";
+}
+
+std::optional<AfterArticle> split_article(std::string_view span) {
+    const std::string_view t = text::trim(span);
+    const std::size_t gap = t.find(' ');
+    if (gap == std::string_view::npos) return std::nullopt;
+    const Article* article = find_article(t.substr(0, gap));
+    if (article == nullptr) return std::nullopt;
+    return AfterArticle{t.substr(0, gap), article->ending, text::trim(t.substr(gap + 1))};
+}
+
+std::size_t article_reach(const SpanTokens& tokens, std::size_t start, std::size_t last, std::size_t words) {
+    // The article is one whole word, a number opens the next.
+    if (start + 1 >= last || !tokens.spaced(start + 1) || !starts_with_digit(tokens, start + 1)) return start;
+    if (find_article(tokens.text(start)) == nullptr) return start;
+    return tokens.after_words(start, words, last, true);
+}
+
+std::optional<std::string> parse_after_article(std::string_view span) {
+    const auto split = split_article(span);
+    if (!split) return std::nullopt;
+    auto stem = stem_of(split->rest);
+    if (!stem) return std::nullopt;
+    return std::string(split->article) + " " + *stem + std::string(split->ending);
 }
 
 }  // namespace textnorm::tn::de::ordinal

@@ -51,10 +51,10 @@ std::optional<std::string> word_form(std::string_view t) {
 }  // namespace
 
 std::string verbalize(std::uint32_t hour, std::uint32_t minute) {
-    if (hour == 0 && minute == 0) return "mitternacht";
-    if (hour == 12 && minute == 0) return "mittag";
-    if (minute == 0) return number_to_words(hour) + " uhr";
-    return number_to_words(hour) + " uhr " + number_to_words(minute);
+    if (hour == 0 && minute == 0) return "Mitternacht";
+    if (hour == 12 && minute == 0) return "Mittag";
+    if (minute == 0) return number_to_words(hour) + " Uhr";
+    return number_to_words(hour) + " Uhr " + number_to_words(minute);
 }
 
 std::optional<std::string> parse(std::string_view span) {

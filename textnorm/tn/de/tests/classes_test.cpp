@@ -16,9 +16,9 @@ using test_support::OptionalGolden;
 
 TEST(GermanWhitelist, ExactKeysOnly) {
     const OptionalGolden rows[] = {
-        {"z.B.", "zum beispiel"},
-        {" Dr. ", "doktor"},
-        {"GmbH", "gesellschaft mit beschraenkter haftung"},
+        {"z.B.", "zum Beispiel"},
+        {" Dr. ", "Doktor"},
+        {"GmbH", "Gesellschaft mit beschränkter Haftung"},
         {"Z.B.", std::nullopt},
         {"dr.", std::nullopt},
         {"", std::nullopt},
@@ -34,17 +34,17 @@ TEST(GermanCardinal, ReadsGroupedWholeNumbers) {
         {"-3", "minus drei"},
         {"-0", "minus null"},
         {"9223372036854775807",
-         "neun trillionen zweihundertdreiundzwanzig billiarden dreihundertzweiundsiebzig billionen "
-         "sechsunddreissig milliarden achthundertvierundfuenfzig millionen "
-         "siebenhundertfuenfundsiebzigtausend achthundertsieben"},
+         "neun Trillionen zweihundertdreiundzwanzig Billiarden dreihundertzweiundsiebzig Billionen "
+         "sechsunddreißig Milliarden achthundertvierundfünfzig Millionen "
+         "siebenhundertfünfundsiebzigtausend achthundertsieben"},
         {"-9223372036854775808",
-         "minus neun trillionen zweihundertdreiundzwanzig billiarden dreihundertzweiundsiebzig billionen "
-         "sechsunddreissig milliarden achthundertvierundfuenfzig millionen "
-         "siebenhundertfuenfundsiebzigtausend achthundertacht"},
+         "minus neun Trillionen zweihundertdreiundzwanzig Billiarden dreihundertzweiundsiebzig Billionen "
+         "sechsunddreißig Milliarden achthundertvierundfünfzig Millionen "
+         "siebenhundertfünfundsiebzigtausend achthundertacht"},
         {"9223372036854775808", std::nullopt},
         {"-9223372036854775809", std::nullopt},
         {"1,5", std::nullopt},
-        {"1.234.567", "eine million zweihundertvierunddreissigtausend fuenfhundertsiebenundsechzig"},
+        {"1.234.567", "eine Million zweihundertvierunddreißigtausend fünfhundertsiebenundsechzig"},
         // A full stop not followed by exactly three digits is a decimal point.
         {"1.5", std::nullopt},
         {"1.2345", std::nullopt},
@@ -66,7 +66,7 @@ TEST(GermanOrdinal, DigitsWithFullStop) {
         {"100.", "einhundertste"},
         {"1000000.", "eine millionste"},
         {"4294967295.", "vier milliarden zweihundertvierundneunzig millionen "
-                        "neunhundertsiebenundsechzigtausend zweihundertfuenfundneunzigste"},
+                        "neunhundertsiebenundsechzigtausend zweihundertfünfundneunzigste"},
         {"4294967296.", std::nullopt},
         {"0.", std::nullopt},
         {"1", std::nullopt},
@@ -76,14 +76,29 @@ TEST(GermanOrdinal, DigitsWithFullStop) {
     test_support::expect_table(ordinal::parse, rows);
 }
 
+TEST(GermanOrdinal, AfterAnArticle) {
+    const OptionalGolden rows[] = {
+        {"am 1.", "am ersten"},
+        {"Im 2.", "Im zweiten"},
+        {"zum 20.", "zum zwanzigsten"},
+        {"den 8.", "den achten"},
+        {"der 3.", "der dritte"},
+        {"am 1", std::nullopt},
+        {"am 0.", std::nullopt},
+        {"um 1.", std::nullopt},
+        {"1.", std::nullopt},
+    };
+    test_support::expect_table(ordinal::parse_after_article, rows);
+}
+
 TEST(GermanDecimal, CommaAndScaleWord) {
     const OptionalGolden rows[] = {
-        {"3,14", "drei komma eins vier"},
-        {"-0,5", "minus null komma fuenf"},
-        {",5", "null komma fuenf"},
-        {"1,5 millionen", "eins komma fuenf millionen"},
-        {"1,5milliarden", "eins komma fuenf milliarden"},
-        {"2,25 tausend", "zwei komma zwei fuenf tausend"},
+        {"3,14", "drei Komma eins vier"},
+        {"-0,5", "minus null Komma fünf"},
+        {",5", "null Komma fünf"},
+        {"1,5 millionen", "eins Komma fünf millionen"},
+        {"1,5milliarden", "eins Komma fünf milliarden"},
+        {"2,25 tausend", "zwei Komma zwei fünf tausend"},
         {"1.000,5", std::nullopt},
         {"5 millionen", std::nullopt},
         {"1,2,3", std::nullopt},
@@ -97,24 +112,24 @@ TEST(GermanDecimal, CommaAndScaleWord) {
 
 TEST(GermanMeasure, NumberAndUnit) {
     const OptionalGolden rows[] = {
-        {"1 km", "ein kilometer"},
-        {"2 km", "zwei kilometer"},
-        {"5km", "fuenf kilometer"},
-        {"1 mi", "ein meile"},
-        {"3 mi", "drei meilen"},
-        {"-1 kg", "minus ein kilogramm"},
-        {"2,5 kg", "zwei komma fuenf kilogramm"},
-        {"1,5 mi", "eins komma fuenf meilen"},
-        {"1.5 km", "eins komma fuenf kilometer"},
-        {"5 m", "fuenf meter"},
-        {"5 m/s", "fuenf meter pro sekunde"},
-        {"100 km/h", "einhundert kilometer pro stunde"},
-        {"50%", "fuenfzig prozent"},
-        {"20 \u00B0C", "zwanzig grad celsius"},
-        {"1 000 m", "eintausend meter"},
+        {"1 km", "ein Kilometer"},
+        {"2 km", "zwei Kilometer"},
+        {"5km", "fünf Kilometer"},
+        {"1 mi", "eine Meile"},
+        {"3 mi", "drei Meilen"},
+        {"-1 kg", "minus ein Kilogramm"},
+        {"2,5 kg", "zwei Komma fünf Kilogramm"},
+        {"1,5 mi", "eins Komma fünf Meilen"},
+        {"1.5 km", "eins Komma fünf Kilometer"},
+        {"5 m", "fünf Meter"},
+        {"5 m/s", "fünf Meter pro Sekunde"},
+        {"100 km/h", "einhundert Kilometer pro Stunde"},
+        {"50%", "fünfzig Prozent"},
+        {"20 \u00B0C", "zwanzig Grad Celsius"},
+        {"1 000 m", "eintausend Meter"},
         // A full stop between groups of three digits separates thousands.
-        {"1.000 km", "eintausend kilometer"},
-        {"12.345.678 t", "zwoelf millionen dreihundertfuenfundvierzigtausend sechshundertachtundsiebzig tonnen"},
+        {"1.000 km", "eintausend Kilometer"},
+        {"12.345.678 t", "zwölf Millionen dreihundertfünfundvierzigtausend sechshundertachtundsiebzig Tonnen"},
         {"5m", std::nullopt},
         {"km", std::nullopt},
         {"5 ms", std::nullopt},
@@ -137,13 +152,13 @@ TEST(GermanMeasure, UnitBoundary) {
 
 TEST(GermanElectronic, AddressesAndUrls) {
     const OptionalGolden rows[] = {
-        {"info.team@firma.de", "i n f o punkt t e a m at f i r m a punkt d e"},
-        {"https://www.example.de", "h t t p s doppelpunkt schraegstrich schraegstrich w w w punkt e x a m p l e "
-                                   "punkt d e"},
-        {"HTTP://A1.de/x_y", "h t t p doppelpunkt schraegstrich schraegstrich a eins punkt d e schraegstrich x "
-                             "unterstrich y"},
-        {"www.a-b.de", "w w w punkt a bindestrich b punkt d e"},
-        {"https://", "h t t p s doppelpunkt schraegstrich schraegstrich"},
+        {"info.team@firma.de", "i n f o Punkt t e a m at f i r m a Punkt d e"},
+        {"https://www.example.de", "h t t p s Doppelpunkt Schrägstrich Schrägstrich w w w Punkt e x a m p l e "
+                                   "Punkt d e"},
+        {"HTTP://A1.de/x_y", "h t t p Doppelpunkt Schrägstrich Schrägstrich a eins Punkt d e Schrägstrich x "
+                             "Unterstrich y"},
+        {"www.a-b.de", "w w w Punkt a Bindestrich b Punkt d e"},
+        {"https://", "h t t p s Doppelpunkt Schrägstrich Schrägstrich"},
         {"example.de", std::nullopt},
         {"a@b@c", std::nullopt},
         {"@b.de", std::nullopt},
@@ -152,14 +167,14 @@ TEST(GermanElectronic, AddressesAndUrls) {
         {"", std::nullopt},
         // Labels that spell to nothing keep single spaces; a side of the "@"
         // with nothing to say is no address.
-        {"a..b@c.de", "a punkt punkt b at c punkt d e"},
-        {"www.ä", "w w w punkt"},
-        {"http://ä", "h t t p doppelpunkt schraegstrich schraegstrich"},
+        {"a..b@c.de", "a Punkt Punkt b at c Punkt d e"},
+        {"www.ä", "w w w Punkt"},
+        {"http://ä", "h t t p Doppelpunkt Schrägstrich Schrägstrich"},
         {"ä@firma.de", std::nullopt},
         {"x@ä", std::nullopt},
     };
     test_support::expect_table(electronic::parse, rows);
-    EXPECT_EQ(electronic::speak_host(".a."), "punkt a punkt");
+    EXPECT_EQ(electronic::speak_host(".a."), "Punkt a Punkt");
 }
 
 }  // namespace

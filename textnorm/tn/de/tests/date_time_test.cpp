@@ -18,8 +18,10 @@ std::string with2024(const char* day_month) {
 
 TEST(GermanDate, Decades) {
     const OptionalGolden rows[] = {
-        {"1990s", "die eintausend neunhundertneunziger jahre"},
-        {"2000s", "die zweitausender jahre"},
+        {"1990s", "die neunzehnhundertneunziger Jahre"},
+        {"1100s", "die elfhunderter Jahre"},
+        {"1000s", "die eintausender Jahre"},
+        {"2000s", "die zweitausender Jahre"},
         {"1995s", std::nullopt},
         {"0990s", std::nullopt},
         {"990s", std::nullopt},
@@ -30,15 +32,20 @@ TEST(GermanDate, Decades) {
 
 TEST(GermanDate, DayAndGermanMonth) {
     const OptionalGolden rows[] = {
-        {"5. januar", "fuenfter januar"},
-        {"5. Januar 2024", with2024("fuenfter januar")},
-        {"5. januar 2024.", with2024("fuenfter januar")},
-        {"31. Dezember 1999", "einunddreissigster dezember eintausend neunhundertneunundneunzig"},
-        {"1. maerz", "erster maerz"},
+        {"5. januar", "fünfter Januar"},
+        {"5. Januar 2024", with2024("fünfter Januar")},
+        {"5. Januar 2024.", with2024("fünfter Januar")},
+        {"31. Dezember 1999", "einunddreißigster Dezember neunzehnhundertneunundneunzig"},
+        {"3. Oktober 1990", "dritter Oktober neunzehnhundertneunzig"},
+        {"1. Mai 1900", "erster Mai neunzehnhundert"},
+        {"1. Mai 1066", "erster Mai eintausendsechsundsechzig"},
+        {"5. M\u00E4rz", "fünfter März"},
+        {"5. M\u00C4RZ", "fünfter März"},
+        {"1. maerz", "erster März"},
         {"5 januar 2024", std::nullopt},
         {"32. januar", std::nullopt},
         {"5. jan. 2024", std::nullopt},
-        {"5. m\u00E4rz", std::nullopt},
+        {"5. m\u00E4rz", "fünfter März"},
         {"5. januar 24", std::nullopt},
         {"5. januar 2024 abends", std::nullopt},
         {"Januar", std::nullopt},
@@ -46,19 +53,40 @@ TEST(GermanDate, DayAndGermanMonth) {
     test_support::expect_table(date::parse, rows);
 }
 
+// After an article the day takes its case; the article stays as written.
+TEST(GermanDate, AfterAnArticle) {
+    const OptionalGolden rows[] = {
+        {"am 3. Oktober", "am dritten Oktober"},
+        {"Am 3. Oktober 2024", "Am dritten Oktober zweitausendvierundzwanzig"},
+        {"vom 1. M\u00E4rz", "vom ersten März"},
+        {"zum 03.10.1990", "zum dritten Oktober neunzehnhundertneunzig"},
+        {"Den 5.1.2024", "Den fünften Januar zweitausendvierundzwanzig"},
+        {"der 1. Mai", "der erste Mai"},
+        {"beim 20. Juli", "beim zwanzigsten Juli"},
+        {"am 3.", std::nullopt},
+        {"am 1990s", std::nullopt},
+        {"am January 5", std::nullopt},
+        {"an 3. Oktober", std::nullopt},
+        {"AM 3. Oktober", std::nullopt},
+        {"am", std::nullopt},
+        {"3. Oktober", std::nullopt},
+    };
+    test_support::expect_table(date::parse_after_article, rows);
+}
+
 TEST(GermanDate, EnglishMonthFirst) {
     const OptionalGolden rows[] = {
-        {"January 5, 2024", with2024("fuenfter januar")},
-        {"January 5th", "fuenfter januar"},
-        {"march 3rd 2021", "dritter maerz zweitausendeinundzwanzig"},
-        {"May 1", "erster mai"},
-        {"January 5, 24", "fuenfter januar vierundzwanzig"},
+        {"January 5, 2024", with2024("fünfter Januar")},
+        {"January 5th", "fünfter Januar"},
+        {"march 3rd 2021", "dritter März zweitausendeinundzwanzig"},
+        {"May 1", "erster Mai"},
+        {"January 5, 24", "fünfter Januar vierundzwanzig"},
         {"January", std::nullopt},
         {"January,", std::nullopt},
         {"january 5,", std::nullopt},
         {"January 5 24", std::nullopt},
         {"mayor 5", std::nullopt},
-        {"June 31st", "einunddreissigster juni"},
+        {"June 31st", "einunddreißigster Juni"},
         {"June 32", std::nullopt},
     };
     test_support::expect_table(date::parse, rows);
@@ -66,12 +94,12 @@ TEST(GermanDate, EnglishMonthFirst) {
 
 TEST(GermanDate, NumericDayMonthYear) {
     const OptionalGolden rows[] = {
-        {"05.01.2024", with2024("fuenfter januar")},
-        {"5/1/2024", with2024("fuenfter januar")},
-        {"5-1-2024", with2024("fuenfter januar")},
-        {"31.12.99", "einunddreissigster dezember neunundneunzig"},
-        {"1.2.3", "erster februar drei"},
-        {"1.1.0", "erster januar null"},
+        {"05.01.2024", with2024("fünfter Januar")},
+        {"5/1/2024", with2024("fünfter Januar")},
+        {"5-1-2024", with2024("fünfter Januar")},
+        {"31.12.99", "einunddreißigster Dezember neunundneunzig"},
+        {"1.2.3", "erster Februar drei"},
+        {"1.1.0", "erster Januar null"},
         {"1.2", std::nullopt},
         {"1/2/3/4", std::nullopt},
         {"12/31/2024", std::nullopt},
@@ -84,19 +112,19 @@ TEST(GermanDate, NumericDayMonthYear) {
 
 TEST(GermanTime, ClockAndWordForms) {
     const OptionalGolden rows[] = {
-        {"0:00", "mitternacht"},
-        {"00:00 Uhr", "mitternacht"},
-        {"12:00", "mittag"},
-        {"12:30", "zwoelf uhr dreissig"},
-        {"9:30 Uhr", "neun uhr dreissig"},
-        {"09:30", "neun uhr dreissig"},
-        {"9:05", "neun uhr fuenf"},
-        {"9 Uhr", "neun uhr"},
-        {"9 UHR", "neun uhr"},
-        {"9 Uhr 30", "neun uhr dreissig"},
-        {"0 Uhr", "mitternacht"},
-        {"12 Uhr", "mittag"},
-        {"23:59", "dreiundzwanzig uhr neunundfuenfzig"},
+        {"0:00", "Mitternacht"},
+        {"00:00 Uhr", "Mitternacht"},
+        {"12:00", "Mittag"},
+        {"12:30", "zwölf Uhr dreißig"},
+        {"9:30 Uhr", "neun Uhr dreißig"},
+        {"09:30", "neun Uhr dreißig"},
+        {"9:05", "neun Uhr fünf"},
+        {"9 Uhr", "neun Uhr"},
+        {"9 UHR", "neun Uhr"},
+        {"9 Uhr 30", "neun Uhr dreißig"},
+        {"0 Uhr", "Mitternacht"},
+        {"12 Uhr", "Mittag"},
+        {"23:59", "dreiundzwanzig Uhr neunundfünfzig"},
         {"24:00", std::nullopt},
         {"9:60", std::nullopt},
         {":30", std::nullopt},

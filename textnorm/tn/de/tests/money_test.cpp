@@ -11,13 +11,13 @@ using test_support::OptionalGolden;
 
 TEST(GermanMoney, SignInFrontOrBehind) {
     const OptionalGolden rows[] = {
-        {"5 \u20AC", "fuenf euro"},
-        {"5\u20AC", "fuenf euro"},
-        {"5 EUR", "fuenf euro"},
-        {"\u20AC 5", "fuenf euro"},
-        {"$1", "ein dollar"},
-        {"\u00A33", "drei pfund"},
-        {"\u00A5100", "einhundert yen"},
+        {"5 \u20AC", "fünf Euro"},
+        {"5\u20AC", "fünf Euro"},
+        {"5 EUR", "fünf Euro"},
+        {"\u20AC 5", "fünf Euro"},
+        {"$1", "ein Dollar"},
+        {"\u00A33", "drei Pfund"},
+        {"\u00A5100", "einhundert Yen"},
         {"5 Euro", std::nullopt},
         {"5 eur", std::nullopt},
         {"$", std::nullopt},
@@ -32,17 +32,17 @@ TEST(GermanMoney, SignInFrontOrBehind) {
 
 TEST(GermanMoney, MinorUnits) {
     const OptionalGolden rows[] = {
-        {"\u20AC2,50", "zwei euro und fuenfzig cent"},
-        {"\u20AC2,5", "zwei euro und fuenfzig cent"},
-        {"\u20AC,50", "fuenfzig cent"},
-        {"\u20AC0,01", "eins cent"},
-        {"\u20AC0,00", "null euro"},
-        {"\u20AC0", "null euro"},
-        {"\u00A32,01", "zwei pfund und eins penny"},
-        {"\u00A32,02", "zwei pfund und zwei pence"},
-        {"\u20AC1,999", "ein euro und neunundneunzig cent"},
-        {"$2.50", "zwei dollar und fuenfzig cent"},
-        {"\u20AC5.", "fuenf euro"},
+        {"\u20AC2,50", "zwei Euro und fünfzig Cent"},
+        {"\u20AC2,5", "zwei Euro und fünfzig Cent"},
+        {"\u20AC,50", "fünfzig Cent"},
+        {"\u20AC0,01", "ein Cent"},
+        {"\u20AC0,00", "null Euro"},
+        {"\u20AC0", "null Euro"},
+        {"\u00A32,01", "zwei Pfund und ein Penny"},
+        {"\u00A32,02", "zwei Pfund und zwei Pence"},
+        {"\u20AC1,999", "ein Euro und neunundneunzig Cent"},
+        {"$2.50", "zwei Dollar und fünfzig Cent"},
+        {"\u20AC5.", "fünf Euro"},
         {"\u20AC5..", std::nullopt},
         {"\u20AC5,x", std::nullopt},
     };
@@ -51,23 +51,25 @@ TEST(GermanMoney, MinorUnits) {
 
 TEST(GermanMoney, ThousandsSeparatorsAreNotDecimalMarks) {
     const OptionalGolden rows[] = {
-        {"\u20AC1.234", "eintausend zweihundertvierunddreissig euro"},
-        {"1.234 \u20AC", "eintausend zweihundertvierunddreissig euro"},
-        {"\u20AC1.234.567", "eine million zweihundertvierunddreissigtausend fuenfhundertsiebenundsechzig euro"},
-        {"\u20AC1.234,56", "eintausend zweihundertvierunddreissig euro und sechsundfuenfzig cent"},
-        {"\u20AC1 234", "eintausend zweihundertvierunddreissig euro"},
-        {"\u20AC1.23", "ein euro und dreiundzwanzig cent"},
-        {"\u20AC1.2345", "ein euro und dreiundzwanzig cent"},
+        {"\u20AC1.234", "eintausend zweihundertvierunddreißig Euro"},
+        {"1.234 \u20AC", "eintausend zweihundertvierunddreißig Euro"},
+        {"\u20AC1.234.567", "eine Million zweihundertvierunddreißigtausend fünfhundertsiebenundsechzig Euro"},
+        {"\u20AC1.234,56", "eintausend zweihundertvierunddreißig Euro und sechsundfünfzig Cent"},
+        {"\u20AC1 234", "eintausend zweihundertvierunddreißig Euro"},
+        {"\u20AC1.23", "ein Euro und dreiundzwanzig Cent"},
+        {"\u20AC1.2345", "ein Euro und dreiundzwanzig Cent"},
     };
     test_support::expect_table(money::parse, rows);
 }
 
 TEST(GermanMoney, ScaleWords) {
     const OptionalGolden rows[] = {
-        {"\u20AC1,5 milliarden", "eins komma fuenf milliarden euro"},
-        {"\u20AC5millionen", "fuenf millionen euro"},
-        {"$1 million", "eins million dollar"},
-        {"\u00A52 tausend", "zwei tausend yen"},
+        {"\u20AC1,5 milliarden", "eins Komma fünf Milliarden Euro"},
+        {"\u20AC5millionen", "fünf Millionen Euro"},
+        {"$1 million", "eine Million Dollar"},
+        {"$1 Million", "eine Million Dollar"},
+        {"\u20AC2,5 Millionen", "zwei Komma fünf Millionen Euro"},
+        {"\u00A52 tausend", "zwei tausend Yen"},
         {"\u20AC5 millionen.", std::nullopt},
         {"\u20AC1.234,5 millionen", std::nullopt},
         {"\u20AC1 234,5 millionen", std::nullopt},

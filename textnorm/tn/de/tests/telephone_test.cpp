@@ -21,14 +21,17 @@ TEST(DigitGroups, SeparatorsCloseGroupsAndPlusDoesNot) {
 
 TEST(GermanTelephone, GroupsSaidDigitByDigit) {
     const OptionalGolden rows[] = {
-        {"030 1234567", "null drei null, eins zwei drei vier fuenf sechs sieben"},
-        {"+49 (0)30-123 45", "plus vier neun, null, drei null, eins zwei drei, vier fuenf"},
-        {"+ 49 30 1234567", "plus vier neun, drei null, eins zwei drei vier fuenf sechs sieben"},
-        {"(030) 1234567", "null drei null, eins zwei drei vier fuenf sechs sieben"},
-        {"12+34 567", "eins zwei drei vier, fuenf sechs sieben"},
-        {"030 - 1234567", "null drei null, eins zwei drei vier fuenf sechs sieben"},
-        {"123-4567", "eins zwei drei, vier fuenf sechs sieben"},
-        {"0.30.12.34.56", "null, drei null, eins zwei, drei vier, fuenf sechs"},
+        {"030 1234567", "null drei null, eins zwei drei vier fünf sechs sieben"},
+        {"+49 (0)30-123 45", "plus vier neun, null, drei null, eins zwei drei, vier fünf"},
+        {"+ 49 30 1234567", "plus vier neun, drei null, eins zwei drei vier fünf sechs sieben"},
+        {"(030) 1234567", "null drei null, eins zwei drei vier fünf sechs sieben"},
+        {"12+34 567", "eins zwei drei vier, fünf sechs sieben"},
+        {"030 - 1234567", "null drei null, eins zwei drei vier fünf sechs sieben"},
+        {"123-4567", "eins zwei drei, vier fünf sechs sieben"},
+        {"0.30.12.34.56", "null, drei null, eins zwei, drei vier, fünf sechs"},
+        // Full stops before groups of three group thousands: a number, not a telephone.
+        {"1.500.000", std::nullopt},
+        {"12.345.678", std::nullopt},
         {"12-34-56", std::nullopt},
         {"1234567", std::nullopt},
         {"123 4567-", std::nullopt},
@@ -46,7 +49,7 @@ TEST(GermanTelephone, GroupsSaidDigitByDigit) {
 }
 
 TEST(GermanTelephone, DigitWordsAreTheGermanDigits) {
-    const std::vector<std::string_view> expected{"null", "fuenf", "neun"};
+    const std::vector<std::string_view> expected{"null", "fünf", "neun"};
     EXPECT_EQ(telephone::digit_words("0 5-9"), expected);
 }
 

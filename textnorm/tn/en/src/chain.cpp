@@ -4,6 +4,7 @@
 #include "textnorm/tn/en/cardinal.h"
 #include "textnorm/tn/en/date.h"
 #include "textnorm/tn/en/decimal.h"
+#include "textnorm/tn/en/duration.h"
 #include "textnorm/tn/en/electronic.h"
 #include "textnorm/tn/en/fraction.h"
 #include "textnorm/tn/en/math.h"
@@ -77,8 +78,9 @@ std::size_t money_reach(const SpanTokens& tokens, std::size_t start, std::size_t
 // "/" ("5 million sq ft / sq m"); every form opens with its number: a digit,
 // a sign, a point or a comma.
 std::size_t measure_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    const char c = tokens.text(start).front();
-    const bool number = is_ascii_digit(c) || c == '-' || c == '.' || c == ',';
+    const std::string_view first = tokens.text(start);
+    const char c = first.front();
+    const bool number = is_ascii_digit(c) || c == '-' || c == '.' || c == ',' || (c == '\xE2' && first.starts_with("\u2212"));
     if (!number) return start;
     // Past the first number and unit (four words) only over "/".
     const bool per = tokens.holds(start, tokens.after_words(start, 5, last), '/');
@@ -182,6 +184,7 @@ std::span<const TnClass> convert_chain() {
         TnClass{math::parse, 96, math_reach},
         TnClass{roman::parse, 94, two_words},
         TnClass{money::parse, 95, money_reach},
+        TnClass{duration::parse_in_sentence, 92, duration::sentence_reach},
         TnClass{measure::parse, 90, measure_reach},
         TnClass{address::parse, 89, address_reach},
         TnClass{date::parse, 88, date_reach},
@@ -205,6 +208,7 @@ std::span<const TnClass> expression_chain() {
         TnClass{math::parse, 96},
         TnClass{roman::parse, 94},
         TnClass{money::parse, 95},
+        TnClass{duration::parse, 91},
         TnClass{measure::parse, 90},
         TnClass{date::parse, 88},
         TnClass{time::parse, 85},

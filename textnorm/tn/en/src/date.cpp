@@ -62,10 +62,14 @@ std::string join3(std::string_view a, std::string_view b, std::string_view c) {
     return out;
 }
 
-std::optional<std::string> read_decade(std::string_view t) {
-    std::string decade(t);
-    if (t.size() >= 2 && t.ends_with(" s")) decade = std::string(t.substr(0, t.size() - 2)) + "s";
-    std::string_view rest = decade;
+// "1990s", "'80s", "80 s".
+std::optional<std::string> read_plain_decade(std::string_view t) {
+    std::string joined;
+    std::string_view rest = t;
+    if (t.size() >= 2 && t.ends_with(" s")) {
+        joined = std::string(t.substr(0, t.size() - 2)) + "s";
+        rest = joined;
+    }
     if (!rest.ends_with('s')) return std::nullopt;
     rest.remove_suffix(1);
     if (rest.starts_with('\'')) rest.remove_prefix(1);
@@ -85,6 +89,21 @@ std::optional<std::string> read_decade(std::string_view t) {
     if (!plural) return std::nullopt;
     if (last_space == std::string::npos) return std::string(*plural);
     return year.substr(0, last_space + 1) + std::string(*plural);
+}
+
+std::optional<std::string> read_decade(std::string_view t) {
+    // Every decade opens with its digits or an apostrophe.
+    if (!(t.front() >= '0' && t.front() <= '9') && t.front() != '\'') return std::nullopt;
+    // "1980s-style": the decade, then its suffix as a word.
+    if (const std::size_t hyphen = t.find("s-"); hyphen != std::string_view::npos && hyphen + 2 < t.size()) {
+        const std::string_view suffix = t.substr(hyphen + 2);
+        const bool letters = std::ranges::all_of(suffix, [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; });
+        if (!letters) return std::nullopt;
+        auto decade = read_plain_decade(t.substr(0, hyphen + 1));
+        if (!decade) return std::nullopt;
+        return *decade + ' ' + std::string(suffix);
+    }
+    return read_plain_decade(t);
 }
 
 // Three fields split at the one separator that occurs exactly twice.

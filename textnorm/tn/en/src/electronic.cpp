@@ -99,6 +99,8 @@ std::string_view symbol_word(char c) {
         case '-': return "dash";
         case '_': return "underscore";
         case '~': return "tilde";
+        case '?': return "question mark";
+        case '=': return "equals";
         default: return {};
     }
 }

@@ -198,9 +198,10 @@ std::optional<std::string> with_unit(std::string_view number, const UnitRow& uni
         }
     }
     bool negative = false;
-    if (number.front() == '-') {
+    constexpr std::string_view kMinusSign = "\u2212";
+    if (number.front() == '-' || (number.front() == '\xE2' && number.starts_with(kMinusSign))) {
         negative = true;
-        number = text::trim(number.substr(1));
+        number = text::trim(number.substr(number.front() == '-' ? 1 : kMinusSign.size()));
     }
     const std::string plain = strip_commas(number);
     if (plain.empty() || plain.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
@@ -225,7 +226,21 @@ std::optional<std::string> with_unit(std::string_view number, const UnitRow& uni
     return sign + number_to_words_and(*value) + ' ' + std::string(word);
 }
 
+// "45s", "2h": seconds and hours glued to their number, which other one-letter
+// units are not ("5m"); "80s" and "1990s" are decades.
+std::optional<std::string> glued_time(std::string_view s) {
+    if (s.size() < 2 || (s.back() != 's' && s.back() != 'h')) return std::nullopt;
+    const std::string_view number = s.substr(0, s.size() - 1);
+    if (!all_ascii_digits(number)) return std::nullopt;
+    if (s.back() == 's' && number.size() == 2 && number.back() == '0') return std::nullopt;
+    for (const UnitRow& row : kUnits) {
+        if (row.symbol.size() == 1 && row.symbol.back() == s.back()) return with_unit(number, row);
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> unit_suffix(std::string_view s) {
+    if (auto said = glued_time(s)) return said;
     for (const UnitRow* row : tn::detail::unit_candidates(UNITS, s)) {
         if (auto said = with_unit(s.substr(0, s.size() - row->symbol.size()), *row)) return said;
     }

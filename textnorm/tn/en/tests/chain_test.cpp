@@ -3,6 +3,7 @@
 #include "textnorm/tn/en/chain.h"
 #include "textnorm/tn/en/date.h"
 #include "textnorm/tn/en/decimal.h"
+#include "textnorm/tn/en/duration.h"
 #include "textnorm/tn/en/electronic.h"
 #include "textnorm/tn/en/fraction.h"
 #include "textnorm/tn/en/math.h"
@@ -37,7 +38,8 @@ void expect_chain(std::span<const TnClass> chain, const std::vector<TnClass>& ex
 TEST(EnglishChains, OrderAndPriorities) {
     expect_chain(convert_chain(), {
                                       {whitelist::parse, 100}, {math::parse, 96},       {roman::parse, 94},
-                                      {money::parse, 95},      {measure::parse, 90},    {address::parse, 89},
+                                      {money::parse, 95},      {duration::parse_in_sentence, 92},
+                                      {measure::parse, 90},    {address::parse, 89},
                                       {date::parse, 88},       {time::parse, 85},       {fraction::parse, 81},
                                       {electronic::parse, 82}, {range::parse, 79},      {telephone::parse, 78},
                                       {ordinal::parse, 75},    {decimal::parse, 73},    {cardinal::parse, 70},
@@ -45,7 +47,8 @@ TEST(EnglishChains, OrderAndPriorities) {
                                   });
     expect_chain(expression_chain(), {
                                          {whitelist::parse, 100}, {math::parse, 96},       {roman::parse, 94},
-                                         {money::parse, 95},      {measure::parse, 90},    {date::parse, 88},
+                                         {money::parse, 95},      {duration::parse, 91},   {measure::parse, 90},
+                                         {date::parse, 88},
                                          {time::parse, 85},       {fraction::parse, 81},   {electronic::parse, 82},
                                          {range::parse, 79},      {telephone::parse, 78},  {ordinal::parse, 75},
                                          {decimal::parse, 73},    {cardinal::parse, 70},

@@ -77,6 +77,8 @@ std::string format_amount(std::int64_t whole, std::int64_t minor, const Currency
     } else {
         out = shorten_uno(number_to_words(whole));
     }
+    // "dos millones de euros": a count that ends in millón or billón takes "de".
+    if (whole % 1'000'000 == 0) out += " de";
     out += ' ';
     out += whole == 1 ? currency.unit : currency.units;
     if (minor != 0) {

@@ -87,5 +87,21 @@ TEST(SpanishTelephone, GroupsSaidDigitByDigit) {
     EXPECT_EQ(telephone::digit_words("(0) 9"), expected);
 }
 
+// After a word that announces it, a number grouped by full stops is a
+// telephone number too; the word stays as written.
+TEST(SpanishTelephone, AfterAWordThatAnnouncesIt) {
+    const OptionalGolden rows[] = {
+        {"teléfono 612.345.678", "teléfono seis uno dos, tres cuatro cinco, seis siete ocho"},
+        {"Tel.: 915 123 456", "Tel.: nueve uno cinco, uno dos tres, cuatro cinco seis"},
+        {"Móvil 654.321.987", "Móvil seis cinco cuatro, tres dos uno, nueve ocho siete"},
+        {"fax: +34 91 123 45 67", "fax: más tres cuatro, nueve uno, uno dos tres, cuatro cinco, seis siete"},
+        {"teléfono 612345", std::nullopt},
+        {"número 612.345.678", std::nullopt},
+        {"TELÉFONO 612.345.678", std::nullopt},
+        {"teléfono", std::nullopt},
+    };
+    test_support::expect_table(telephone::parse_after_word, rows);
+}
+
 }  // namespace
 }  // namespace textnorm::tn::es

@@ -32,6 +32,13 @@ const std::array<Prefix, 4> kPrefixes{{
     {"¥", &YEN},
 }};
 
+// "de" before the currency after a million or a milliard, elided before a vowel:
+// "deux millions d'euros", "un milliard de dollars".
+std::string of_currency(std::string_view unit_plural) {
+    const bool vowel = !unit_plural.empty() && std::string_view("aeiou").find(unit_plural.front()) != std::string_view::npos;
+    return (vowel ? "d'" : "de ") + std::string(unit_plural);
+}
+
 std::optional<std::string> with_scale(std::string_view number, std::string_view scale, const CurrencyInfo& currency) {
     const auto parts = split_amount(number);
     if (!parts || parts->units.empty()) return std::nullopt;
@@ -45,8 +52,8 @@ std::optional<std::string> with_scale(std::string_view number, std::string_view 
     }
     out += ' ';
     out += scale;
-    out += " de ";
-    out += currency.unit_plural;
+    out += ' ';
+    out += of_currency(currency.unit_plural);
     return out;
 }
 
@@ -63,6 +70,8 @@ std::string amount_to_words(std::int64_t units, std::int64_t cents, const Curren
     if (units == 1) {
         out = currency.feminine ? "une " : "un ";
         out += currency.unit_singular;
+    } else if (units % 1'000'000 == 0) {
+        out = number_to_words(units) + " " + of_currency(currency.unit_plural);
     } else {
         out = number_to_words(units) + " " + std::string(currency.unit_plural);
     }

@@ -31,7 +31,7 @@ TEST(FrMoney, ReadsAmounts) {
         {"€1 000", "mille euros"},
         {"€1 000,50", "mille euros et cinquante centimes"},
         {"$2,5 millions", "deux virgule cinq millions de dollars"},
-        {"€3 milliards", "trois milliards de euros"},
+        {"€3 milliards", "trois milliards d'euros"},
         {"$2,5millions", "deux virgule cinq millions de dollars"},
         {"5 $", std::nullopt},
         {"5 millions €", std::nullopt},
@@ -48,7 +48,7 @@ TEST(FrMoney, KeepsTheValueOfTheAmount) {
     const OptionalGolden rows[] = {
         {"$1,000", "mille dollars"},
         {"€1.234", "mille deux cent trente-quatre euros"},
-        {"$1,000,000", "un million dollars"},
+        {"$1,000,000", "un million de dollars"},
         {"$1,000.50", "mille dollars et cinquante cents"},
         {"€1.000,50", "mille euros et cinquante centimes"},
         {"$1,000 millions", "mille millions de dollars"},

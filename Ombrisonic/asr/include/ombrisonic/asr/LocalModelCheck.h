@@ -2,9 +2,11 @@
 // What a version's model folder holds, judged on this computer alone: it
 // never touches the network. For a version the registry maps to a public
 // export, the files are checked against the export's pins (size and SHA-256,
-// config.json by content); the hashes are read once per folder and the
-// revision marker then records that they matched, as a finished download
-// does. Other versions count as complete when their required files exist.
+// config.json by content). A hash is read once per file: the revision marker
+// and the record of each file's identity (VerifiedFiles) then say that it
+// matched, and a file whose identity changed since (written, replaced, a link
+// pointed elsewhere) is hashed again. Other versions count as complete when
+// their required files exist.
 //
 // Thread-safe; verify blocks while it hashes (run it off the user-interface
 // thread) and holds the folder's RepositoryLock meanwhile.
@@ -19,7 +21,7 @@ namespace ombrisonic {
 struct LocalModelState {
     enum class Kind {
         complete,    // loads with no download
-        unverified,  // every file present with its pinned size, hashes not checked yet
+        unverified,  // every file present with its pinned size; a hash is not checked yet or a file changed since
         missing,     // a file is absent (never installed, or an unfinished download)
         damaged,     // a file is there but is not the pinned file
     };
@@ -31,14 +33,21 @@ struct LocalModelState {
 
 namespace LocalModelCheck {
 
-// Presence, sizes, config.json's content and the revision marker; reads no
-// file's hash. `directory` is the version's folder (AsrModels::defaultCacheDirectory).
+// Presence, sizes, config.json's content, the revision marker and each
+// file's recorded identity; reads no file's hash. `directory` is the
+// version's folder (AsrModels::defaultCacheDirectory).
 LocalModelState inspect(const std::filesystem::path& directory, AsrModelVersion version);
 
-// inspect, and for an unverified folder the SHA-256 of each pinned file: when
-// all match it writes the revision marker and gives complete, otherwise
-// damaged naming the files. Never deletes anything.
+// inspect, and for an unverified folder the SHA-256 of each pinned file not
+// recorded as it is now: when all match it records them, writes the revision
+// marker and gives complete, otherwise damaged naming the files (their
+// records dropped, so nothing trusts them later). Never deletes anything.
 LocalModelState verify(const std::filesystem::path& directory, AsrModelVersion version);
+
+// verify with every file hashed, recorded or not: for a folder whose files
+// passed their checks but would not load (a file changed with its identity
+// kept). Other versions: inspect.
+LocalModelState recheck(const std::filesystem::path& directory, AsrModelVersion version);
 
 }  // namespace LocalModelCheck
 }  // namespace ombrisonic

@@ -16,7 +16,7 @@ public:
     // Copies samples offset ... offset + count - 1 to destination. A negative offset
     // counts as 0; samples past the end are not copied and the destination elements
     // from the copied count on are left untouched. May throw when the samples
-    // cannot be read; the sources of this package never do.
+    // cannot be read (a disk-backed source whose file fails or was cut short).
     virtual void copySamples(float* destination, std::int64_t offset, std::int64_t count) const = 0;
 
 protected:

@@ -1,7 +1,8 @@
 #pragma once
 // Turns an audio file into a disk-backed sample source at a requested rate: a
-// matching 16-bit PCM WAV is mapped in place, anything else is converted in one
-// streaming pass into a private temporary file of raw floats that is then mapped.
+// matching 16-bit PCM WAV is read in place, anything else is converted in one
+// streaming pass into a private temporary file of raw floats that is then read
+// in place. Neither is mapped or loaded: the source reads windows as asked.
 
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/foundation/AudioConverter.h"

@@ -1,6 +1,9 @@
 #pragma once
-// A sample source over a memory-mapped file: a 16-bit PCM WAV used in place, or
-// a temporary file of raw 32-bit float samples made by a conversion.
+// A sample source over the bytes of a file, read with pread as samples are
+// copied out: a 16-bit PCM WAV used in place, or a temporary file of raw
+// 32-bit float samples made by a conversion. Nothing of the file is kept in
+// memory (nor mapped), so hours of audio cost only the windows being read.
+// Bytes already in memory serve as well.
 
 #include "ombrisonic/foundation/AudioSampleSource.h"
 #include "ombrisonic/foundation/MappedData.h"
@@ -13,7 +16,7 @@
 
 namespace ombrisonic {
 
-// An immutable value; copies share the mapping. Safe to read from any thread at once.
+// An immutable value; copies share the open file. Safe to read from any thread at once.
 class DiskBackedAudioSampleSource final : public AudioSampleSource {
 public:
     // Signed 16-bit little-endian samples from byte dataOffset on.
@@ -29,15 +32,24 @@ public:
 
     // temporaryFileURL is the file this source owns and its owner must remove with
     // removeTemporaryFile(); the source never deletes it by itself.
-    // Throws std::invalid_argument when sampleCount samples do not fit in the data.
-    DiskBackedAudioSampleSource(std::shared_ptr<const MappedData> mappedData, Encoding encoding,
+    //
+    // Over the file at `file`, opened here for reading; the open file outlives
+    // its name. Throws std::filesystem::filesystem_error naming the file when it
+    // cannot be opened, std::invalid_argument when sampleCount samples do not
+    // fit in it.
+    DiskBackedAudioSampleSource(const std::filesystem::path& file, Encoding encoding,
+                                std::optional<std::filesystem::path> temporaryFileURL, std::int64_t sampleCount);
+    // Over bytes in memory. Throws std::invalid_argument when sampleCount
+    // samples do not fit in them.
+    DiskBackedAudioSampleSource(std::shared_ptr<const MappedData> bytes, Encoding encoding,
                                 std::optional<std::filesystem::path> temporaryFileURL, std::int64_t sampleCount);
 
-    const MappedData& mappedData() const { return *mappedData_; }
     const Encoding& encoding() const { return encoding_; }
     const std::optional<std::filesystem::path>& temporaryFileURL() const { return temporaryFileURL_; }
 
     std::int64_t sampleCount() const override { return sampleCount_; }
+    // Throws std::system_error naming the file when its bytes cannot be read
+    // (an I/O error, or a file cut shorter since it was opened).
     void copySamples(float* destination, std::int64_t offset, std::int64_t count) const override;
 
     // Deletes the temporary file when there is one; otherwise does nothing.
@@ -45,8 +57,13 @@ public:
     // the file is already gone).
     void removeTemporaryFile() const;
 
+    class Bytes;  // internal: where the bytes are
+
 private:
-    std::shared_ptr<const MappedData> mappedData_;
+    DiskBackedAudioSampleSource(std::shared_ptr<const Bytes> bytes, Encoding encoding,
+                                std::optional<std::filesystem::path> temporaryFileURL, std::int64_t sampleCount);
+
+    std::shared_ptr<const Bytes> bytes_;
     Encoding encoding_;
     std::optional<std::filesystem::path> temporaryFileURL_;
     std::int64_t sampleCount_;

@@ -2,7 +2,8 @@
 // One real-input FFT size planned once, and the aligned buffers a caller
 // transforms with. Planning and plan destruction hold the process-wide FFTW
 // planner lock; transforming needs none, so one RealFft may serve several
-// threads at once, each with its own Buffers.
+// threads at once, each with its own Buffers. FFTW is opened when the first
+// buffers are made (std::runtime_error when it cannot be loaded).
 
 #include <cstddef>
 

@@ -1,12 +1,15 @@
 #pragma once
-// Which desktop services run shortcuts and typing, chosen once at start:
-// X11 (key grabs, XTest) on an X session, the desktop portals
-// (GlobalShortcuts, RemoteDesktop) on a Wayland session, where X11 grabs and
-// XTest reach only XWayland's windows. A Wayland session without the portals
-// falls back to XWayland when it runs. Main thread.
+// Which desktop services run shortcuts, typing and the clipboard, chosen once
+// at start: X11 (key grabs, XTest, Qt's clipboard) on an X session, the
+// desktop portals (GlobalShortcuts, RemoteDesktop) and a Wayland connection
+// of our own (the keyboard layout, the clipboard through data-control) on a
+// Wayland session, where X11 grabs and XTest reach only XWayland's windows.
+// A Wayland session without the portals falls back to XWayland when it runs.
+// Main thread.
 
 #include "talvero/HotkeyManager.h"
 #include "talvero/KeyCombo.h"
+#include "talvero/PermissionsCenter.h"
 #include "talvero/TextInsertion.h"
 
 #include <functional>
@@ -45,16 +48,28 @@ struct DesktopBackends {
     std::shared_ptr<const KeyboardState> keyboard;
     std::shared_ptr<platform::desktop::KeyTyper> typer;  // null: keys cannot be sent
     std::function<bool()> trusted;                       // keys may be sent now
+    PermissionsCenter::KeyAccess keyAccess = PermissionsCenter::KeyAccess::none;
+    std::shared_ptr<Clipboard> clipboard;
     // Hands shortcut events to the manager (null to stop); the manager must
     // outlive the backend or be reset first.
     std::function<void(HotkeyManager*)> setReceiver;
-    // The portals only: the trust prompt calls start(true) on it.
+    // Asks the desktop to let this application send keys (every "allow"
+    // button); nothing where there is nothing to ask.
+    std::function<void()> requestKeyAccess;
+    // The portals only: its grantedChanged tells when the answer came.
     std::shared_ptr<RemoteDesktopPortal> remoteDesktop;
 };
 
+// Where the portals' services are found; empty: this process's session.
+struct DesktopAddresses {
+    std::string busAddress;      // the session bus (empty: DBUS_SESSION_BUS_ADDRESS)
+    std::string waylandDisplay;  // the compositor (empty: WAYLAND_DISPLAY)
+};
+
 // Builds the services of `kind`. `keychain` keeps the portal's restore token.
-// On the portals a session granted in an earlier run starts again silently.
-DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::LinkKeychain> keychain);
+// On the portals a session the user allowed in an earlier run starts again.
+DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::LinkKeychain> keychain,
+                                    const DesktopAddresses& addresses = {});
 
 // The application in front. On X11 the X server's word, which is current at
 // once (Qt's own activation state lags a focus change): the active window, or

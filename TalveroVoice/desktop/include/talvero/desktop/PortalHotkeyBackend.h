@@ -1,14 +1,25 @@
 #pragma once
 // The shortcut manager's desktop side on Wayland: the desktop portal's
-// GlobalShortcuts interface. Combinations are bound as one set at the end of
-// each registration (the desktop may ask the user once); Activated is the
-// press and Deactivated the release, so no watcher polls the keyboard, which
-// a Wayland client cannot read. Modifier-only and Fn combinations cannot be
-// bound and Escape is not bound while recording. Without the portal every
-// combination is refused with a message saying so. Main thread only.
+// GlobalShortcuts interface. Here the desktop binds the keys: the
+// application asks for its combinations as one set and the user may assign
+// other keys in the desktop's settings. Activated is the press and
+// Deactivated the release, so no watcher polls the keyboard, which a Wayland
+// client cannot read.
+//
+// The set goes with CreateSession (KDE binds it there, keeping keys the user
+// assigned before) and to BindShortcuts where the desktop did not take it
+// there. An answer that binds no key is no refusal: the shortcuts stay
+// registered, their events are acted on, and the desktop's bindings follow
+// ShortcutsChanged. The session's handle token is the same at every launch,
+// since KDE names the shortcut group after it. A session the desktop closes,
+// or whose portal backend leaves the bus, is made again. Modifier-only and Fn
+// combinations cannot be bound and Escape is not bound while recording.
+// Without the portal every combination is refused with a message saying so
+// and what to use instead. Main thread only.
 
 #include "talvero/HotkeyManager.h"
 #include "talvero/KeyCombo.h"
+#include "talvero/desktop/PortalLog.h"
 
 #include "platform/desktop/KeyTyper.h"
 
@@ -30,20 +41,27 @@ class PortalHotkeyBackend final : public QObject, public HotkeyBackend, public K
     Q_OBJECT
 public:
     static constexpr const char* unavailableText =
-        "Global shortcuts need the desktop's GlobalShortcuts portal, which this Linux session does not offer.";
-    static constexpr const char* refusedText = "The desktop did not allow this shortcut.";
+        "This desktop offers no global shortcuts (its portal has no GlobalShortcuts): start and stop dictation "
+        "with the record button on Home or \u201CStart Dictation\u201D in the tray menu.";
+    static constexpr const char* refusedText = "The desktop refused this shortcut.";
+    static constexpr const char* declinedText =
+        "You declined this shortcut in the desktop\u2019s dialog. Record it again to be asked once more.";
+    static constexpr const char* unwatchedText =
+        "A key held alone cannot be a global shortcut on Wayland; use keys with a modifier or an F-key.";
+    // The shortcut session's handle token: where the portal passes no
+    // application id, KDE names the shortcut group after it.
+    static constexpr const char* sessionToken = "talvero_vurer";
 
-    // Looks for the portal on `bus` (blocking for at most a few seconds) and
-    // opens a shortcuts session when it is there.
-    explicit PortalHotkeyBackend(const QDBusConnection& bus, QObject* parent = nullptr);
+    // Looks for the portal on `bus` (blocking for at most a few seconds).
+    // The session is made at the first commit. Each answer goes to `log`.
+    explicit PortalHotkeyBackend(const QDBusConnection& bus, PortalLog log = systemPortalLog(),
+                                 QObject* parent = nullptr);
     ~PortalHotkeyBackend() override;
 
     // The manager that receives the events; it must outlive this or be reset to null.
     void setReceiver(HotkeyManager* manager) { receiver_ = manager; }
 
     bool isAvailable() const { return available_; }
-    // The combinations the desktop has bound, by the manager's id.
-    std::map<std::uint32_t, QString> boundShortcuts() const;
 
     bool registerHotKey(std::uint32_t id, const KeyCombo& combo) override;
     void unregisterHotKey(std::uint32_t id) override;
@@ -51,9 +69,13 @@ public:
     // Key monitoring does not exist here: Fn and modifier-only shortcuts take
     // the path for a missing permission.
     bool isTrusted() override { return false; }
+    std::string unwatchedKeyMessage() const override { return unwatchedText; }
     bool reportsReleases() override { return true; }
     std::optional<std::string> unavailableMessage() override;
     void commitHotKeys() override;
+    bool desktopBindsKeys() const override { return available_; }
+    DesktopBinding desktopBinding(std::uint32_t id) const override;
+    std::string keyAssignmentPlace() const override;
 
     // A Wayland client cannot read the keyboard's state: nothing is held.
     std::uint64_t modifierFlags() const override { return 0; }
@@ -69,6 +91,8 @@ public:
 private Q_SLOTS:
     void onActivated(const QDBusMessage& message);
     void onDeactivated(const QDBusMessage& message);
+    void onShortcutsChanged(const QDBusMessage& message);
+    void onSessionClosed(const QDBusMessage& message);
 
 private:
     struct Entry {
@@ -78,18 +102,34 @@ private:
         std::uint32_t modifiers = 0;  // the combination's modifier bits, Fn aside
     };
 
+    QVariant requestedShortcuts() const;
     void createSession();
     void bind();
-    void refuse(std::map<std::uint32_t, Entry> entries);  // a copy: it may be entries_
+    // Takes the desktop's shortcut list as what it has bound now.
+    void takeBindings(const QVariant& shortcuts);
+    // Every requested shortcut the desktop has not bound is refused with `message`.
+    void refuseUnbound(const std::string& message);
+    // The session is gone: forget it and ask again.
+    void lose(const char* why);
+    // Closes the session (its handle is the next one's) and commits the set again.
+    void replaceSession();
+    // The request in flight ended: a commit that waited runs now.
+    void settle();
+    void changed();
     void dispatch(const QDBusMessage& message, bool pressed);
 
     QDBusConnection bus_;
+    PortalLog log_;
     bool available_ = false;
+    std::string place_;
     QString session_;
-    bool sessionPending_ = false;
-    bool bindWanted_ = false;
+    std::set<QString> sessionIDs_;            // the shortcut ids the session was asked for
+    bool busy_ = false;                       // a request is in flight
+    bool commitWaiting_ = false;              // a commit came while busy
+    std::uint64_t attempt_ = 0;               // answers for an older session are ignored
+    std::set<QString> answered_;              // shortcut ids the desktop has answered for
+    std::map<QString, QString> bound_;        // shortcut id -> the keys the desktop bound
     std::map<std::uint32_t, Entry> entries_;  // registered, by the manager's id
-    std::map<QString, QString> bound_;        // shortcut id -> trigger the desktop bound
     std::set<std::uint32_t> down_;            // activated and not yet deactivated, by id
     HotkeyManager* receiver_ = nullptr;
 };

@@ -1,10 +1,19 @@
 #pragma once
 // Typing on Wayland: the desktop portal's RemoteDesktop interface, keyboard
-// only. The user grants a session once; the portal's restore token, kept like
-// a secret in the keychain (never logged), lets later runs start it again
-// without asking. Keys go as keysyms (NotifyKeyboardKeysym), so the
-// compositor maps them to its own layout. Sending keys is trusted exactly
-// while a session is started. Main thread only.
+// only. Keys go as key codes of the compositor's own layout, so a character
+// arrives exactly when that layout has a key for it; text with a character it
+// lacks is not typed at all (canType) and goes to the clipboard instead.
+//
+// The user allows typing once. A portal that keeps the answer hands out a
+// restore token, kept like a secret in the keychain (never logged), which
+// starts later sessions without asking; one that does not (portal 1.16, whose
+// RemoteDesktop drops persist_mode) is asked again at each launch and
+// whenever the session is lost, without a dialog where the desktop grants a
+// keyboard-only session by itself (KDE). A session the desktop closes, or
+// whose portal backend leaves the bus, is no longer trusted. Sending keys is
+// trusted exactly while a session is started. Main thread only.
+
+#include "talvero/desktop/PortalLog.h"
 
 #include "platform/desktop/KeyTyper.h"
 
@@ -17,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QDBusMessage;
 
@@ -26,24 +36,36 @@ class LinkKeychain;
 
 namespace talvero::desktop {
 
+class KeyboardLayout;
+
 class RemoteDesktopPortal final : public QObject, public platform::desktop::KeyTyper {
     Q_OBJECT
 public:
-    // The keychain account that holds the restore token.
+    // The keychain accounts: the restore token, and that the user allowed
+    // typing (kept where the portal gives no token).
     static constexpr const char* restoreTokenAccount = "portal.remote-desktop.restore-token";
+    static constexpr const char* allowedAccount = "portal.remote-desktop.allowed";
+
+    using LayoutSource = std::function<std::shared_ptr<const KeyboardLayout>()>;
 
     // Looks for the portal on `bus` (blocking for at most a few seconds).
-    RemoteDesktopPortal(const QDBusConnection& bus, std::shared_ptr<sembrel::LinkKeychain> keychain,
-                        QObject* parent = nullptr);
+    // `layout` gives the compositor's current keyboard layout (null: none
+    // known, nothing can be typed). Each portal answer goes to `log`.
+    RemoteDesktopPortal(const QDBusConnection& bus, std::shared_ptr<sembrel::LinkKeychain> keychain, LayoutSource layout,
+                        PortalLog log = systemPortalLog(), QObject* parent = nullptr);
     ~RemoteDesktopPortal() override;
 
     bool isAvailable() const { return available_; }
     // A session is started: keys may be sent.
     bool isGranted() const { return !started_.isEmpty(); }
+    // A start waits for the desktop's answer (its dialog may be open).
+    bool isStarting() const { return starting_; }
 
-    // Starts a session. With a stored restore token the desktop does not ask;
-    // without one it asks only when `mayAsk` (the trust prompt), else nothing
-    // happens. The answer arrives later through grantedChanged.
+    // Starts a session. `mayAsk`: the user asked for typing, so the desktop
+    // may show its dialog. Otherwise a session starts only where the user
+    // allowed typing before (silently, with a restore token). The answer
+    // arrives later through grantedChanged; a start that failed without the
+    // user refusing is tried again a few times, seconds apart.
     void start(bool mayAsk);
 
     // The modifiers the user holds as far as this client can know (the
@@ -53,31 +75,38 @@ public:
     // not pressed back (a key pressed through the portal could stay down).
     void setHeldModifiers(std::function<platform::desktop::KeyModifiers()> held) { held_ = std::move(held); }
 
+    bool canType(std::string_view utf8) const override;
     bool type(std::string_view utf8) override;
     bool press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) override;
     void finish() override { outOfPlay_ = false; }
 
-    // The keysym that types one Unicode character.
-    static platform::desktop::KeySymbol keysymFor(char32_t character);
-
 Q_SIGNALS:
+    // A session started (true), or a start failed or the session ended (false).
     void grantedChanged(bool granted);
 
 private Q_SLOTS:
     void onSessionClosed(const QDBusMessage& message);
 
 private:
-    void selectDevices(const QString& session, const std::string& restoreToken);
-    void startSession(const QString& session);
-    void fail(const QString& session);
-    bool sendKey(platform::desktop::KeySymbol key, bool pressed);
+    void selectDevices(const QString& session, const std::string& restoreToken, std::uint64_t attempt);
+    void startSession(const QString& session, std::uint64_t attempt);
+    void fail(const QString& session, bool refused);
+    // The started session is gone: typing stops, and starts again where the user allowed it.
+    void lose(const char* why);
+    bool sendKey(int evdevCode, bool pressed);
+    bool strike(int key, const std::vector<int>& modifiers);
     // Releases the held modifiers once per insertion.
     bool releaseHeldModifiers();
 
     QDBusConnection bus_;
     std::shared_ptr<sembrel::LinkKeychain> keychain_;
+    LayoutSource layout_;
+    PortalLog log_;
     bool available_ = false;
     bool starting_ = false;
+    std::uint64_t attempt_ = 0;  // answers to an older start are ignored
+    bool askedLast_ = false;     // the last start might ask the user
+    int retries_ = 0;            // failed starts tried again so far
     QString started_;  // the started session's handle
     std::function<platform::desktop::KeyModifiers()> held_;
     bool outOfPlay_ = false;  // the held modifiers were released for this insertion

@@ -5,6 +5,8 @@
 
 namespace talvero::desktop {
 
+// Whether one of the programs is installed.
+bool hasSoundSettings();
 // False when none of the programs is installed or it could not start.
 bool openSoundSettings();
 

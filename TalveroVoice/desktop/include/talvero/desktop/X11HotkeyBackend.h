@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 class QSocketNotifier;
@@ -40,6 +41,9 @@ public:
     void unregisterHotKey(std::uint32_t id) override;
     void setKeyMonitoring(bool enabled) override;
     bool isTrusted() override;
+    std::string unwatchedKeyMessage() const override {
+        return "Right Ctrl alone needs the X server\u2019s XTest extension, which this display lacks.";
+    }
 
     std::uint64_t modifierFlags() const override;
     bool isKeyDown(std::uint16_t keyCode) const override;

@@ -2,6 +2,7 @@
 // The "Dictation" card's logic: the language menu's face, the sensitivity
 // label and the rows of the "Paste & formatting" group. Pure functions.
 
+#include "talvero/PermissionsCenter.h"
 #include "talvero/pages/SettingSwitchRow.h"
 
 #include <string>
@@ -16,7 +17,8 @@ std::string languageMenuText(std::string_view languageCode);
 // "%.1f×": 1.0 gives "1.0×". Not a finite number: "–×".
 std::string sensitivityLabel(double sensitivity);
 
-// The five switches of "Paste & formatting", in order.
-const std::vector<SettingSwitchRow>& pasteFormattingRows();
+// The five switches of "Paste & formatting", in order; the first says what
+// typing into the app in front needs on this desktop.
+std::vector<SettingSwitchRow> pasteFormattingRows(PermissionsCenter::KeyAccess keyAccess);
 
 }  // namespace talvero::pages

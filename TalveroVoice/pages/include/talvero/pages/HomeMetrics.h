@@ -53,7 +53,8 @@ HomeSnapshot readHomeSnapshot(ModelContext& context, const CalendarHelper& calen
 // read on the calendar's current day or an earlier one.
 HomeMetrics computeHomeMetrics(const HomeSnapshot& snapshot, const CalendarHelper& calendar);
 
-// The four tiles' value texts: plain integers, the minutes with "%.0f".
-std::vector<std::string> homeMetricTexts(const HomeMetrics& metrics);
+// The four tiles' value texts as `locale` writes counts (CountText.h), the
+// minutes whole (halves to even).
+std::vector<std::string> homeMetricTexts(const HomeMetrics& metrics, const std::string& locale);
 
 }  // namespace talvero::pages

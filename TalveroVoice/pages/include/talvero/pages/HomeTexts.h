@@ -6,18 +6,19 @@
 #include "platform/observe/Observable.h"
 #include "talvero/KeyCombo.h"
 #include "talvero/RecordingState.h"
+#include "talvero/pages/DesktopAccessTexts.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace talvero::pages {
 
-// The shortcut that really starts dictation: an Fn or modifier-only
-// combination needs Accessibility, without it Alt+Space stands in.
-KeyCombo effectiveDictationShortcut(const KeyCombo& configured, bool accessibilityTrusted);
-// The access banner shows: the configured combination needs Accessibility
-// and it is not granted.
-bool needsAccessBanner(const KeyCombo& configured, bool accessibilityTrusted);
+// The combination that really starts dictation where the application grabs
+// the keys (X11): an Fn or modifier-only one needs its keys watched, without
+// that Alt+Space stands in.
+KeyCombo effectiveDictationShortcut(const KeyCombo& configured, bool keysWatched);
 
 // The key caps of a display text: cut at each space, empty pieces dropped.
 std::vector<std::string> keyCapNames(const std::string& display);
@@ -45,12 +46,30 @@ enum class RecordButtonAction { start, stop, cancel };
 RecordButtonAction recordButtonAction(const RecordingState& state);
 
 std::string heroStateLabel(const RecordingState& state);
-std::string heroHint(const RecordingState& state, const std::string& shortcutDisplay, bool pushToTalk);
+// "Press Alt+Space anywhere" with the keys that start dictation here, or, with
+// none, why not and what to do.
+std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk);
 // The cancel button's label in the shortcut row; empty when the key caps show.
 std::string heroCancelLabel(const RecordingState& state);
 
 std::string liveDescription(bool isLiveListening, bool audioPaused);
 std::string liveStatusText(bool audioPaused, const std::string& preview);
+
+// The banner above the hero: a failed dictation, or recordings kept for a
+// retry (after a failure, a crash or a phone's failed recording). A kept
+// recording stays offered, with Retry and Delete, until one of them is used;
+// closing a failure leaves it offered.
+struct DictationBanner {
+    std::string message;
+    bool retry = false;      // "Retry": the newest kept recording
+    bool reinstall = false;  // "Reinstall", in place of a Retry that could only fail on the damaged model
+    bool remove = false;     // "Delete": the newest kept recording
+    bool dismiss = false;    // the close button: a failure's alone
+    bool operator==(const DictationBanner&) const = default;
+};
+// Nothing while a dictation is under way or nothing is to be shown.
+std::optional<DictationBanner> dictationBanner(const RecordingState& state, std::size_t keptRecordings,
+                                               bool modelDamaged);
 
 // The error banner's close: idle, written only from failed. Other errors
 // (import, calendar, shortcut) show the banner while a dictation may run;

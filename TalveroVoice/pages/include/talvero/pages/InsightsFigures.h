@@ -75,6 +75,10 @@ std::vector<std::int64_t> yAxisMarks(std::int64_t maximum);
 // "iPhone" (contains iphone), "Imported audio" (.wav or .m4a), else the name.
 std::string appLabel(const std::string& name);
 std::string appSymbol(const std::string& label);
+// The symbol of a time of day as mostProductiveTime names it: "sunrise"
+// (Morning), "sun.max" (Afternoon), "sunset" (Evening), "moon" (Night);
+// "clock" for any other text.
+std::string timeOfDaySymbol(const std::string& slot);
 // Dictation and live records only (unknown sources count as dictation),
 // under their labels, at most five, most words first (ties by label).
 std::vector<AppUsage> topApps(const RecordList& inRange);

@@ -7,14 +7,17 @@
 
 #include "talvero/ModelInstallState.h"
 #include "talvero/PermissionsCenter.h"
+#include "talvero/pages/DesktopAccessTexts.h"
 #include "talvero/pages/ShellOperations.h"
 #include "talvero/pages/ViewModel.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace talvero {
+class HotkeyManager;
 class ModelStore;
 class SettingsStore;
 struct KeyCombo;
@@ -42,8 +45,11 @@ class OnboardingModel : public ViewModel {
 public:
     static constexpr int stepCount = 5;
 
+    // `hotkeys`: what the desktop made of the shortcuts (empty: the recorded
+    // keys are the shortcut, as on X11).
     OnboardingModel(SettingsStore& settings, PermissionsCenter& permissions, ModelStore& models,
-                    ShellOperations operations, std::function<void()> onFinish, QObject* parent = nullptr);
+                    ShellOperations operations, std::function<void()> onFinish,
+                    std::shared_ptr<HotkeyManager> hotkeys = nullptr, QObject* parent = nullptr);
 
     int step() const { return step_; }
     bool requestedMicrophone() const { return requestedMicrophone_; }
@@ -59,10 +65,14 @@ public:
     // The page was shown: refresh the permission statuses.
     void shown();
 
-    // Microphone card.
+    // Microphone card: the sound server's answer in words, how the microphone
+    // is chosen and turned on here, and the sound settings where the desktop
+    // has a program for them.
     PermissionsCenter::MicrophoneState microphone() const;
     std::string microphoneDetail() const;
-    void openMicrophoneSettings() const;
+    std::string microphoneHint() const;
+    bool canOpenSoundSettings() const;
+    void openSoundSettings() const;
 
     // Trigger card.
     KeyCombo dictationCombo() const;
@@ -72,6 +82,10 @@ public:
     bool holdToTalk() const;
     void setHoldToTalk(bool hold);
     std::string activationCaption() const;
+    // What starts dictation on this desktop.
+    DictationTrigger dictationTrigger() const;
+    // Right Ctrl alone can be the shortcut here (the application watches the keys).
+    bool offersRightCtrl() const;
     void useFnKey();
 
     // Engine card: the model the default setting resolves to; null when the
@@ -89,6 +103,7 @@ private:
     ModelStore& models_;
     ShellOperations operations_;
     std::function<void()> onFinish_;
+    std::shared_ptr<HotkeyManager> hotkeys_;
     int step_ = 0;
     bool requestedMicrophone_ = false;
 };

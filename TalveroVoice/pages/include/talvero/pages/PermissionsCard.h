@@ -1,6 +1,7 @@
 #pragma once
-// The "Permissions" card's logic: its three rows and what their buttons do.
-// Main thread only.
+// The "Permissions" card's logic: its three rows, in this desktop's words,
+// and what their buttons do (a row shows a button only where it does
+// something here). Main thread only.
 
 #include "talvero/PermissionsCenter.h"
 
@@ -14,26 +15,28 @@ class CalendarService;
 
 namespace talvero::pages {
 
-enum class PermissionKind { microphone, accessibility, calendar };
+enum class PermissionKind { microphone, typing, calendar };
 
 struct PermissionRowContent {
     PermissionKind kind;
     std::string_view icon;
     std::string_view title;
     bool granted;
-    std::string_view actionLabel;
+    std::string_view actionLabel;  // empty: no button
+    std::string_view detail = {};  // what this desktop needs; empty: none shown
     friend bool operator==(const PermissionRowContent&, const PermissionRowContent&) = default;
 };
 
-// Microphone, accessibility, calendar (calendarStatus: the calendar
+// Microphone, typing into apps (`typing`: keys may be sent; `keyAccess`:
+// how this desktop sends them), calendar (calendarStatus: the calendar
 // service's raw status, full access 3).
-std::vector<PermissionRowContent> permissionRows(PermissionsCenter::MicrophoneState microphone, bool accessibility,
-                                                 int calendarStatus);
+std::vector<PermissionRowContent> permissionRows(PermissionsCenter::MicrophoneState microphone, bool typing,
+                                                 PermissionsCenter::KeyAccess keyAccess, int calendarStatus);
 
 struct PermissionActions {
     PermissionsCenter* permissions = nullptr;
     CalendarService* calendar = nullptr;          // none: the permission centre's calendar state
-    std::function<void()> requestAccessibility;  // the desktop's trust prompt
+    std::function<void()> requestAccessibility;  // asks the desktop to let this application type
 };
 
 // The calendar status the row reads: the calendar service's when there is one.

@@ -37,6 +37,20 @@ struct PhoneStatus {
 PhoneStatus phoneStatus(const PhoneLinkState& state);
 PhoneLinkState phoneLinkState(const sembrel::LinkServer& server);
 
+// The home page's iPhone card.
+struct HomePhoneCard {
+    enum class Dot { success, signal, muted };
+    std::string_view status;
+    Dot dot = Dot::muted;
+    std::string_view button;
+    bool operator==(const HomePhoneCard&) const = default;
+};
+
+// "Connected" with an authenticated phone, else "Paired" with a stored
+// pairing, else "Not paired"; the button reads "Manage" while the link is on
+// or a phone is paired, else "Pair".
+HomePhoneCard homePhoneCard(const PhoneLinkState& state, bool companionEnabled);
+
 // The switch: stores the setting, then starts the server (a new code) or stops it.
 void setPhoneLink(SettingsStore& settings, sembrel::LinkServer* server, bool value);
 

@@ -42,6 +42,9 @@ struct RecorderHooks {
     std::function<bool()> installMonitor;      // start swallowing key events; false: none installed
     std::function<void()> removeMonitor;
     std::function<void()> beep;
+    // Right Ctrl (the Fn key) can be part of a shortcut here; where the desktop
+    // binds the keys (Wayland's portal) it cannot, and is not recorded.
+    bool rightCtrlWatched = true;
 };
 
 // The Carbon bits of modifier flags: command, shift, option, control, plus
@@ -80,8 +83,8 @@ public:
     // Texts and state of the view.
     std::string fieldText() const;
     std::string helpText() const;
-    // The combination needs the permission to watch keys, which is missing.
-    bool showsAccessibilityWarning(bool trusted) const;
+    // The combination needs its keys watched (an Fn or modifier-only one), which this desktop does not do.
+    bool showsUnwatchedKeyWarning(bool keysWatched) const;
 
 private:
     // Holds the capture: the flag set and the monitor installed from

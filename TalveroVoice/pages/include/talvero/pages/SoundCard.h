@@ -1,6 +1,6 @@
 #pragma once
-// The "Sound & haptics" card's logic: the volume label, the four cue pickers
-// and the capsule position menu. Pure functions.
+// The "Sound" card's logic: the volume label, the four cue pickers, the
+// names the sounds are shown by and the capsule position menu. Pure functions.
 
 #include "talvero/CapsulePosition.h"
 #include "talvero/Setting.h"
@@ -30,6 +30,13 @@ const std::vector<CuePickerRow>& cuePickerRows();
 
 // "Preview " and the row title in lower case: "Preview needs attention".
 std::string previewHelpText(std::string_view rowTitle);
+
+// The name a sound is shown by: the application's own cues by what they
+// sound like ("Tink" is stored, "Tick" shown); any other stored name (a sound
+// theme's) as it is.
+std::string cueSoundTitle(std::string_view storedName);
+// The stored names in the order of the titles they are shown by.
+std::vector<std::string> cueSoundsByTitle(std::vector<std::string> storedNames);
 
 // The position `capsulePositionRaw` names; cursor for any other text.
 CapsulePosition selectedCapsulePosition(std::string_view capsulePositionRaw);

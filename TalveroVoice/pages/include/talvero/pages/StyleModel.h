@@ -24,9 +24,10 @@ class StyleModel : public ViewModel {
     Q_OBJECT
 public:
     // The sample the router hands the page: two sentences with fillers and two
-    // doubled words, so that every cleanup step changes something visible.
+    // doubled words, so that every cleanup step changes something visible; the
+    // comma the filler between commas leaves behind belongs there ("So, I").
     static constexpr const char* kSample =
-        "Um, so I think the the launch is, uh, ready for Friday. Can you you send the notes to Maren?";
+        "Um, so, uh, I think the the launch is ready for Friday. Can you you send the notes to Maren?";
 
     enum class Rule { removeFillers, collapseRepeats, capitalizeSentences, addParagraphs, ensureTerminalPunctuation };
 

@@ -17,8 +17,8 @@ namespace talvero::pages {
 // The mode `cleanupModeRaw` names; verbatim for any other text.
 CleanupMode selectedCleanupMode(std::string_view cleanupModeRaw);
 
-// "%lld words" with the count: "12 words", also "1 words".
-std::string vocabularyButtonTitle(std::int64_t count);
+// "1 word", "12 words", "1,234 words": the count as `locale` writes it.
+std::string vocabularyButtonTitle(std::int64_t count, const std::string& locale = {});
 
 // Every vocabulary entry of the store, enabled or not; 0 when there is no
 // context or the fetch fails. Asked at each redraw, not a live query.

@@ -39,6 +39,7 @@ public:
         std::function<void(const std::string&)> copyText;  // replaces the clipboard's text
         std::function<void()> transcribeSample;             // the bundled sample as a file
         std::filesystem::path copyFolder;  // where copies go; empty: the private temporary folder
+        std::string locale;                // how counts are written (ICU id); empty: the process's
     };
 
     TranscribeModel(std::shared_ptr<AppEnvironment> env, Services services, QObject* parent = nullptr);
@@ -58,8 +59,10 @@ public:
     ChoiceMenu modelMenu() const;
     ChoiceMenu languageMenu() const;
     ChoiceMenu cleanupMenu() const;
-    // The dictation shortcut, or Alt+Space while an Fn or modifier-only one lacks Accessibility.
-    KeyCombo hintCombo() const;
+    // The words beside the keys: "Hold anywhere" or "Press anywhere", by the activation setting.
+    std::string hintText() const;
+    // The keys that start dictation here (dictationTrigger); none where no key does.
+    std::vector<std::string> hintKeys() const;
     // The failed state's message.
     std::optional<std::string> failureMessage() const;
 

@@ -49,9 +49,13 @@ ChoiceMenu languageChoiceMenu(const std::string& languageCode);
 // The four cleanup modes; an unknown name shows and checks "Verbatim".
 ChoiceMenu cleanupChoiceMenu(const std::string& cleanupModeRaw);
 
-// "No transcript yet", or "<n> words · editable · raw kept" (no singular).
-std::string transcriptWordCaption(std::string_view displayedText);
-// "· 87%": the confidence as a whole percentage.
+// "No transcript yet", or "<n> words · editable · raw kept" ("1 word"), the
+// count as `locale` writes it.
+std::string transcriptWordCaption(std::string_view displayedText, const std::string& locale);
+// "87% confidence": the confidence as a whole percentage.
 std::string confidenceText(float confidence);
+// The words beside the dictation shortcut's keys: "Hold anywhere" while
+// dictation records as long as the keys are held, else "Press anywhere".
+std::string shortcutHintText(bool pushToTalk);
 
 }  // namespace talvero::pages

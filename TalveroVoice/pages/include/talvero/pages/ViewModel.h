@@ -25,7 +25,7 @@ Q_SIGNALS:
 protected:
     // Re-emits each change of `observable` as `changed`.
     template <typename T>
-    void track(platform::Observable<T>& observable) {
+    void track(const platform::Observable<T>& observable) {
         keep(observable.observe([this](const T&) { Q_EMIT changed(); }));
     }
     // Re-emits each emission of `signal` as `changed`.

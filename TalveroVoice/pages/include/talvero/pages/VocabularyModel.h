@@ -27,13 +27,13 @@ public:
     VocabularyModel(ModelContext& context, std::string locale, Now now = {}, QObject* parent = nullptr);
     ~VocabularyModel() override;
 
-    // "<n> TERMS", no singular.
-    static std::string headerCountText(std::size_t count);
+    // "1 TERM", "12 TERMS", "1,234 TERMS": the count as `locale` writes it.
+    static std::string headerCountText(std::size_t count, const std::string& locale);
 
     const std::vector<EntryPtr>& entries() const { return entries_; }
     std::vector<EntryPtr> filteredEntries() const;
-    std::string headerCountText() const { return headerCountText(entries_.size()); }
-    std::string matchCountText() const { return std::to_string(filteredEntries().size()); }
+    std::string headerCountText() const { return headerCountText(entries_.size(), locale_); }
+    std::string matchCountText() const;
 
     std::string newTerm;
     std::string newReplacement;

@@ -10,6 +10,7 @@
 #include "talvero/pages/TranscriptOverlayModel.h"
 
 #include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -21,6 +22,7 @@
 namespace talvero::ui {
 
 class FloatingPanel;
+class TranscriptOverlayView;
 
 // Where panels go: the screens, and whether the pointer's position is known
 // desktop-wide (not on Wayland), without which "cursor" places as "bottom";
@@ -43,6 +45,10 @@ bool desktopCompositing();
 
 // The desktop's screens, pointer and compositor, from Qt.
 PanelPlacement desktopPanelPlacement();
+
+// The recording and live capsules' panel: 420 x 140, taller where the
+// overlay needs more for its three lines of transcript.
+QSize capsulePanelSize(const TranscriptOverlayView& view);
 
 // The recording and live capsules: the overlay in dictation or live mode.
 class OverlayHUDController {

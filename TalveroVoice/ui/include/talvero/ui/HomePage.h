@@ -15,7 +15,8 @@
 
 namespace talvero::pages {
 class HomeMetricsModel;
-}
+class PhoneLinkModel;
+}  // namespace talvero::pages
 
 namespace talvero::ui {
 
@@ -45,6 +46,7 @@ private:
 
     PageServices services_;
     std::unique_ptr<pages::HomeMetricsModel> metrics_;
+    std::unique_ptr<pages::PhoneLinkModel> phoneLink_;
     std::unique_ptr<Parts> parts_;
     std::vector<platform::Subscription> subscriptions_;
     bool refreshQueued_ = false;

@@ -8,6 +8,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <string>
+#include <vector>
+
 class QHBoxLayout;
 
 namespace talvero::ui {
@@ -18,6 +21,8 @@ public:
     explicit KeyComboBadge(const KeyCombo& combo, QWidget* parent = nullptr);
 
     void setCombo(const KeyCombo& combo);
+    // The caps of these key names (a desktop's own shortcut, "Ctrl", "Shift", "F8").
+    void setKeys(const std::vector<std::string>& keys);
     // The caps' texts, in order.
     QStringList keys() const;
 

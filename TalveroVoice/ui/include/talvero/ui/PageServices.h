@@ -59,11 +59,8 @@ struct PageServices {
     // Replaces the clipboard's contents with plain text.
     std::function<void(const QString&)> copyToClipboard;
 
-    // The home page's phone card: phones connected and authenticated and a recorded pairing
-    // (the link server); empty: none.
-    std::function<int()> connectedClients;
-    std::function<bool()> hasPairedDevice;
-    // The phone-link server the settings page pairs with; none: no phone link.
+    // The phone-link server the home page's card follows and the settings page pairs with;
+    // none: no phone link.
     std::shared_ptr<sembrel::LinkServer> companion;
     // Transcribes the sample recording as a file (nothing when it is missing).
     std::function<void()> transcribeSample;

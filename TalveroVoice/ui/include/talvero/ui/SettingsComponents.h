@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace talvero::uikit {
 class KitButton;
+class TextLabel;
 }
 
 namespace talvero::ui {
@@ -58,12 +59,17 @@ class SettingRow : public QWidget {
 public:
     SettingRow(const QString& title, std::optional<QString> detail, QWidget* trailing, QWidget* parent = nullptr);
     QWidget* trailing() const { return trailing_; }
+    // Replaces the detail of a row made with one.
+    void setDetail(const QString& detail);
+    QString detail() const;
 
 private:
     QWidget* trailing_;
+    uikit::TextLabel* detail_ = nullptr;
 };
 
-// Symbol, title, a dot (green when granted) and an always-shown action button.
+// Symbol, title (with a detail line under it when there is one), a dot
+// (green when granted) and an action button, shown while it has a label.
 class PermissionRow : public QWidget {
     Q_OBJECT
 public:
@@ -72,11 +78,14 @@ public:
     bool granted() const { return granted_; }
     uikit::KitButton* button() const { return button_; }
     void setGranted(bool granted, const QString& actionLabel);
+    void setDetail(const QString& detail);
+    QString detail() const;
 
 private:
     bool granted_;
     StatusDot* dot_;
     uikit::KitButton* button_;
+    uikit::TextLabel* detail_;
 };
 
 // The label of every choice menu on the page: the current choice and a chevron in a rounded field.

@@ -76,6 +76,7 @@ public:
         ChoiceMenuButton* languageMenu = nullptr;
         ChoiceMenuButton* cleanupMenu = nullptr;
         KeyComboBadge* hintKeys = nullptr;
+        uikit::TextLabel* hintText = nullptr;  // "Hold anywhere" or "Press anywhere"; hidden with the keys
         QAbstractButton* trySample = nullptr;
         TranscriptPanel* panel = nullptr;
         DropHighlight* dropHighlight = nullptr;

@@ -34,6 +34,9 @@ public:
     QString shownText() const;  // after the tail rule, before any head truncation
     QString elapsed() const;    // empty in live mode
     std::vector<float> meterLevels() const;
+    // Its height with the transcript at its tallest (three lines of the
+    // system font, whose height differs between desktops).
+    int tallestHeight() const;
     QAbstractButton* cancelButton() const { return cancel_; }
     QAbstractButton* stopButton() const { return stop_; }
 

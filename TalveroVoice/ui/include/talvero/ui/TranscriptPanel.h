@@ -25,6 +25,8 @@ class TextLabel;
 
 namespace talvero::ui {
 
+class OutputLine;
+
 class TranscriptPanel : public QWidget {
     Q_OBJECT
 public:
@@ -45,9 +47,7 @@ public:
         uikit::KitButton* copy = nullptr;
         uikit::KitButton* insert = nullptr;
         uikit::KitButton* save = nullptr;
-        QWidget* outputLine = nullptr;
-        uikit::TextLabel* outputModel = nullptr;
-        uikit::TextLabel* outputConfidence = nullptr;
+        OutputLine* outputLine = nullptr;  // the model and the confidence
         uikit::KitButton* clear = nullptr;
         QWidget* empty = nullptr;
         uikit::TextLabel* emptyMessage = nullptr;

@@ -32,6 +32,8 @@ public:
     double ringOpacity() const;
 
     QSize sizeHint() const override { return {7, 7}; }
+    // How far the ring reaches past the dot on each side: room its parent keeps.
+    static constexpr int ringReach = 5;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -30,7 +30,7 @@ QColor fixedColor(double red, double green, double blue);
 
 // Every role by name, for views that keep a role rather than a colour.
 enum class ColorRole {
-    ink, inkSoft, inkMuted, inkFaint, hairline, sunken, surfaceRaised, surface, canvas,
+    ink, inkSoft, inkMuted, inkFaint, hairline, sunken, surfaceRaised, surface, canvas, signalText,
     signal, success, warning, danger, white, black
 };
 
@@ -46,9 +46,13 @@ public:
     static QColor surfaceRaised();  // elevated cards, quiet and icon buttons
     static QColor surface();        // ordinary cards and panels
     static QColor canvas();         // window and page background
+    // The accent as text and symbols: the accent itself in light, lighter in
+    // dark, where the accent reads too faintly on the dark fills (text reaches
+    // 4.5:1 on them, symbols 3:1 on the accent's own tints).
+    static QColor signalText();
 
     // Fixed colours, made once.
-    static const QColor& signal();   // the accent
+    static const QColor& signal();   // the accent as a fill: buttons, switches, bars; white reads on it
     static const QColor& success();
     static const QColor& warning();
     static const QColor& danger();

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -38,12 +39,15 @@ QStringList unknownSymbolsDrawn();
 QString symbolIconPath(const QString& icon);
 
 // `name` drawn in `tint`, fitted into a square of `pixels` device pixels;
-// heavier weights draw thicker lines. Cached.
-QImage symbolImage(const QString& name, const QColor& tint, int pixels, FontWeight weight = FontWeight::regular);
+// heavier weights draw thicker lines. A disc symbol's icon is cut out of the
+// disc, or drawn on it in `glyph` when one is given (so it does not take the
+// colour of whatever lies behind). Cached.
+QImage symbolImage(const QString& name, const QColor& tint, int pixels, FontWeight weight = FontWeight::regular,
+                   const std::optional<QColor>& glyph = std::nullopt);
 
 // Draws `name` centred in `rect` (a square of the smaller side).
 void paintSymbol(QPainter& painter, const QRectF& rect, const QString& name, const QColor& tint,
-                 FontWeight weight = FontWeight::regular);
+                 FontWeight weight = FontWeight::regular, const std::optional<QColor>& glyph = std::nullopt);
 
 // The square a symbol "at `points` in the system font" occupies.
 double symbolSide(double points);
@@ -57,6 +61,8 @@ public:
 
     void setSymbol(const QString& name);
     void setTint(const QColor& tint);
+    // A disc symbol's icon in this colour instead of cut out; none: cut out.
+    void setGlyphColor(std::optional<QColor> glyph);
     const QString& symbol() const { return name_; }
     QSize sizeHint() const override;
 
@@ -68,6 +74,7 @@ private:
     double points_;
     QColor tint_;
     FontWeight weight_;
+    std::optional<QColor> glyph_;
 };
 
 }  // namespace talvero::uikit

@@ -49,4 +49,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// A WAV file whose writer died before close(): sets the header's sizes (RIFF,
+// data and a float file's frame count) to the whole frames on disk, cutting
+// off a frame it did not finish, and gives that frame count. The samples are
+// not read. Throws AudioError (fileNotFound, openFailed, corruptFile for what
+// is not a WAV file with its data last, writeFailed).
+std::uint64_t repairWAVHeader(const std::filesystem::path& path);
+
 }  // namespace platform::audio

@@ -31,24 +31,31 @@ public:
     // key borrowed for them; it stays theirs (an application slow to read its
     // keys still finds the character there) until another character needs it,
     // the layout changes, or the typer is destroyed, which gives every
-    // borrowed key back. No character carries a modifier the user holds:
-    // the first call of an insertion waits for held keys to come up and
-    // takes the rest out of play until finish(). False when an event could not
-    // be sent; what was typed before stays typed.
+    // borrowed key back (the next typer to start does, when one was killed).
+    // No character carries a key the user holds, from before the insertion
+    // or pressed during it: each call takes held keys out of play until
+    // finish(), after waiting for them to come up (once per insertion). False
+    // when an event could not be sent; what was typed before stays typed.
     virtual bool type(std::string_view utf8) = 0;
+
+    // Whether every character of the UTF-8 text would arrive as itself; a
+    // typer that cannot promise it for some character says so before any
+    // key is sent, and the text is delivered another way.
+    virtual bool canType(std::string_view /*utf8*/) const { return true; }
 
     // Presses and releases one key with exactly these modifiers held (and no
     // other modifier the user holds).
     virtual bool press(KeySymbol key, KeyModifiers modifiers) = 0;
 
-    // Ends an insertion: gives back the modifiers the user still holds. Call
-    // after a whole insertion.
+    // Ends an insertion: gives back the modifiers the user still holds, and
+    // lets them go once the user does (at the latest before the next key).
+    // Call after a whole insertion.
     virtual void finish() = 0;
 };
 
 struct X11TypingOptions {
-    // How long typing waits for held keys (the shortcut that ended the
-    // dictation) to come up before it releases them itself.
+    // How long an insertion waits for held keys (the shortcut that ended the
+    // dictation) to come up before it releases them itself; once per insertion.
     std::chrono::milliseconds modifierReleaseWait{1000};
     // Hears of each key event sent to take a held key out of play and to
     // give a modifier back (evdev code, pressed), before it is sent: the

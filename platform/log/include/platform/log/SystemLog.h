@@ -5,7 +5,8 @@
 // starts the program from a shell sees it. Safe from any thread.
 //
 // What callers pass is kept: never a pairing code, a key, audio or
-// transcript text.
+// transcript text. A text repeated in a flood is summarised, process-wide,
+// as RepeatedRecords describes (5 lines, then one per 10 s with a count).
 
 #include <string_view>
 
@@ -14,13 +15,18 @@ namespace platform::log {
 enum class Priority { debug, info, notice, error, critical };
 
 // `text` to the system log at `priority`; dropped by syslog(3) when nothing
-// listens. Never throws.
+// listens, held back while it floods. Never throws.
 void writeSystemLog(Priority priority, std::string_view text);
 
 // One record: writeSystemLog, and `terminalLine` (a line feed added when it
-// has none) on `terminalFd` when that descriptor is a terminal. True when
-// the terminal line was written. Never throws.
+// has none) on `terminalFd` when that descriptor is a terminal. True when a
+// line reached the terminal (the record's, or a summary that came due).
+// Never throws.
 bool writeRecord(Priority priority, std::string_view text, std::string_view terminalLine, int terminalFd = 2);
+
+// Forgets the texts seen so far, so the next records are written as if none
+// came before: for tests that each read their own records in one process.
+void forgetRepeatedRecords();
 
 // Whether `fd` is a terminal.
 bool isTerminal(int fd);

@@ -6,8 +6,10 @@ namespace platform::ml {
 
 class Environment {
 public:
-    // Created on first use and never destroyed, so models held by other
-    // process-wide objects stay valid until exit.
+    // Created on first use, which opens the runtime library, and never
+    // destroyed, so models held by other process-wide objects stay valid
+    // until exit. Throws ModelError(loadFailed) when the runtime library
+    // cannot be opened; the next call tries again.
     static Environment& shared();
 
     // Intra-op threads for models loaded afterwards whose configuration says 0.

@@ -1,12 +1,16 @@
 #pragma once
 // German date class: decades ("1990s"), a day with a German month name
-// ("5. januar 2024"), an English month name first ("January 5, 2024") and
+// ("5. Januar 2024"), an English month name first ("January 5, 2024") and
 // numeric dates in day-month-year order ("05.01.2024", "5/1/2024").
-// Spoken as the day's ordinal, the month and the year's words. Pure,
-// thread-safe.
+// Spoken as the day's ordinal, the month and the year's words ("fünfter
+// Januar"); after an article in the article's case ("am fünften Januar").
+// Pure, thread-safe.
+
+#include "textnorm/tn/tn_class.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,17 +18,27 @@
 namespace textnorm::tn::de::date {
 
 struct MonthRow {
-    std::string_view written;
+    std::string_view written;  // lower case
     std::string_view spoken;
 };
+
+// The German month names a date reads.
+extern const std::span<const MonthRow> MONTHS;
 
 // The row of the German month table whose written form equals the second
 // word exactly; callers pass at least two words.
 std::optional<MonthRow> find_month(const std::vector<std::string_view>& words);
 
-// "null" for 0, otherwise the German words of the year.
+// "null" for 0, 1100 to 1999 in hundreds ("neunzehnhundertneunzig"),
+// otherwise the German words of the year.
 std::string year_words(std::uint32_t year);
 
 std::optional<std::string> parse(std::string_view span);
+
+// An article of ordinal::ARTICLES as written, then a date with a German month
+// name or in digits, its day in the article's case: "am 3. Oktober" -> "am
+// dritten Oktober", "der 3. Oktober" -> "der dritte Oktober".
+std::optional<std::string> parse_after_article(std::string_view span);
+std::size_t after_article_reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
 }  // namespace textnorm::tn::de::date

@@ -13,7 +13,7 @@ namespace textnorm::tn::de::electronic {
 // "~", "-", "/" as German words, everything else dropped; joined by spaces.
 std::string spell_label(std::string_view text);
 
-// The labels between full stops spelled and joined by " punkt ".
+// The labels between full stops spelled and joined by " Punkt ".
 std::string speak_host(std::string_view text);
 
 // The scheme ("http", "https") as spoken words, then the host.

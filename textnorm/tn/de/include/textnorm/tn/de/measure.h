@@ -1,7 +1,8 @@
 #pragma once
 // German measure class: a number followed by a unit symbol ("5 km", "2,5 kg",
-// "50%"), spoken with the singular unit word for one and the plural
-// otherwise. Pure, thread-safe; the unit table is read-only.
+// "50%"), spoken with the singular and its article for one ("ein Kilometer",
+// "eine Stunde") and the plural otherwise. Pure, thread-safe; the unit table
+// is read-only.
 
 #include "textnorm/tn/unit_candidates.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // German money class: an amount with "$", "€", "£" or "¥" in front, or "€" or
 // "EUR" behind, optionally with a scale word ("€2,50", "5 €",
-// "€1,5 milliarden"). Pure, thread-safe.
+// "€1,5 Milliarden"). Pure, thread-safe.
 
 #include "textnorm/tn/tn_class.h"
 
@@ -24,7 +24,7 @@ struct CurrencyWords {
 // in the currency; nothing when it is unreadable or does not fit 64 bits.
 std::optional<std::string> speak_amount(std::string_view number, const CurrencyWords& currency);
 
-// Whole units and hundredths as words ("zwei euro und fuenfzig cent").
+// Whole units and hundredths as words ("zwei Euro und fünfzig Cent").
 std::string format_amount(std::int64_t whole, std::int64_t minor, const CurrencyWords& currency);
 
 std::optional<std::string> parse(std::string_view span);

@@ -1,7 +1,7 @@
 #pragma once
 // German telephone class: a number of at least seven digits with separators,
 // said group by group, digit by digit ("030 1234567" is "null drei null, eins
-// zwei drei vier fuenf sechs sieben"; a leading "+" reads "plus"). Pure,
+// zwei drei vier fünf sechs sieben"; a leading "+" reads "plus"). Pure,
 // thread-safe.
 
 #include <optional>

@@ -1,0 +1,19 @@
+# Fails when the application links a library that only the engines and audio
+# files need: those are opened on first use (platform/loader), so a start loads
+# only what the first window needs. Run as: cmake -DBINARY=<talvero-voice> -DREADELF=<readelf> -P StartLibraries.cmake
+set(engine_only onnxruntime avformat avcodec avutil swresample sndfile curl fftw3f openblas fst)
+execute_process(COMMAND ${READELF} --dynamic ${BINARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "Cannot read the dynamic section of ${BINARY}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[lib[^]]+\\]" needed "${dynamic}")
+if(NOT needed)
+  message(FATAL_ERROR "${BINARY} names no libraries: not a dynamically linked program?")
+endif()
+foreach(entry IN LISTS needed)
+  foreach(library IN LISTS engine_only)
+    if(entry MATCHES "\\[lib${library}[.-]")
+      message(FATAL_ERROR "${BINARY} links lib${library} at start: ${entry}")
+    endif()
+  endforeach()
+endforeach()

@@ -1,0 +1,21 @@
+#pragma once
+// The words of the dictation's log records (AppLog): lengths and outcomes,
+// never the text. Pure.
+#include "talvero/TextInsertion.h"
+#include "talvero/TranscriptionEngine.h"
+
+#include <optional>
+#include <string>
+
+namespace talvero::dictationlog {
+
+// "3.40 s", in the C locale whatever the process's.
+std::string seconds(double value);
+
+// "dictation: transcribed 3.40 s of audio with <model> in 0.52 s; <delivery>",
+// the delivery read from what finishing left: no text, typed, copied, or
+// copied after typing stopped part-way.
+std::string transcribed(const TranscriptionOutput& output, double duration, bool noText,
+                        const std::optional<InsertionOutcome>& insertion);
+
+}  // namespace talvero::dictationlog

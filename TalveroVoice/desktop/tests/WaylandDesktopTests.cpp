@@ -1,0 +1,291 @@
+// Dictation's desktop side on real Wayland desktops, headless. On KWin with
+// the freedesktop portal and KDE's backend: a key the user assigns in the
+// desktop's shortcut settings (written through KGlobalAccel, as the settings
+// module does) and presses on the compositor's keyboard (the portal's remote
+// keyboard, driven by another client as the user's hands) reaches the
+// shortcut manager, in this launch and the next; asking for typing access
+// opens the typing session; typed text arrives exactly in a Wayland text
+// field, and text the layout cannot type is on the clipboard while the field
+// keeps the focus (pasted into it by the user). On weston, which has no
+// portal: every shortcut says what to use instead and the clipboard does not
+// claim to work.
+#include <gtest/gtest.h>
+
+#include "talvero/HotkeyManager.h"
+#include "talvero/TextInsertion.h"
+#include "talvero/desktop/DesktopAccessibility.h"
+#include "talvero/desktop/DesktopBackends.h"
+#include "talvero/desktop/KeyboardLayout.h"
+#include "talvero/desktop/PortalHotkeyBackend.h"
+#include "talvero/desktop/QtTimerScheduler.h"
+#include "talvero/desktop/RemoteDesktopPortal.h"
+#include "talvero/desktop/WaylandSeat.h"
+
+#include "sembrel/LinkKeychain.h"
+
+#include <TestSupport.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QTest>
+
+#include "PortalRequest.h"
+#include "WaylandSession.h"
+
+#include <linux/input-event-codes.h>
+
+#include <thread>
+
+#include <csignal>
+
+namespace {
+
+namespace portal = talvero::desktop::portal;
+using desktoptest::WaylandSession;
+using talvero::HotkeyManager;
+using talvero::InsertionOutcome;
+using talvero::ShortcutAction;
+
+constexpr int waitMs = 30000;
+
+// The user's hands: a RemoteDesktop session of another client, pressing keys
+// on the compositor's keyboard.
+class UserKeyboard {
+public:
+    explicit UserKeyboard(const WaylandSession& session)
+        : bus_(QDBusConnection::connectToBus(session.busAddress(), "the user's keyboard")) {
+        portal::registerTypes();
+        reopen();
+    }
+    // A new session (the backend that held the last one is gone).
+    void reopen() {
+        session_.clear();
+        // KDE's backend refuses a session until it has seen the outputs.
+        (void)QTest::qWaitFor(
+            [this] {
+                if (!starting_) open();
+                return !session_.isEmpty();
+            },
+            waitMs);
+    }
+    ~UserKeyboard() { QDBusConnection::disconnectFromBus("the user's keyboard"); }
+
+    bool ready() const { return !session_.isEmpty(); }
+
+    // Presses the keys in order, holds them a moment, lets go in reverse.
+    void press(const std::vector<int>& keys) {
+        for (const int key : keys) send(key, true);
+        QTest::qWait(150);
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it) send(*it, false);
+    }
+
+private:
+    static constexpr const char* remoteDesktop = "org.freedesktop.portal.RemoteDesktop";
+    void open() {
+        starting_ = true;
+        const auto quiet = [](const std::string&) {};
+        portal::Request::start(bus_, remoteDesktop, "CreateSession", {}, {{"session_handle_token", portal::newToken()}},
+                               &context_, quiet, [this, quiet](const portal::Response& created) {
+            const QString session = portal::sessionHandle(created.results);
+            if (session.isEmpty()) {
+                starting_ = false;
+                return;
+            }
+            const QVariant path = QVariant::fromValue(QDBusObjectPath(session));
+            portal::Request::start(bus_, remoteDesktop, "SelectDevices", {path}, {{"types", uint(1)}}, &context_, quiet,
+                                   [this, session, path, quiet](const portal::Response&) {
+                portal::Request::start(bus_, remoteDesktop, "Start", {path, QString()}, {}, &context_, quiet,
+                                       [this, session](const portal::Response& started) {
+                    if (started.code == portal::responseSuccess) session_ = session;
+                    starting_ = false;
+                });
+            });
+        });
+    }
+    void send(int key, bool pressed) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(portal::serviceName, portal::objectPath, remoteDesktop, "NotifyKeyboardKeycode");
+        call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap() << key << uint(pressed ? 1 : 0);
+        bus_.call(call);
+    }
+
+    QDBusConnection bus_;
+    QObject context_;
+    bool starting_ = false;
+    QString session_;
+};
+
+// What KDE's shortcut settings do when the user gives an action a key:
+// KGlobalAccel's foreign-shortcut call for the component and action.
+void assignKeyInDesktopSettings(const WaylandSession& session, const QString& action, int qtKey) {
+    const QDBusConnection bus = QDBusConnection::connectToBus(session.busAddress(), "the desktop's settings");
+    QDBusMessage call = QDBusMessage::createMethodCall("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel",
+                                                       "setForeignShortcut");
+    const QString component = talvero::desktop::PortalHotkeyBackend::sessionToken;
+    call << QStringList{component, action, component, action} << QVariant::fromValue(QList<int>{qtKey});
+    const QDBusMessage reply = QDBusConnection(bus).call(call);
+    QDBusConnection::disconnectFromBus("the desktop's settings");
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+}
+
+// KDE's portal backend dies (as when it crashes); the bus starts it again on
+// the next call. Its process was started by the session's bus.
+void restartKdeBackend(const WaylandSession& session) {
+    const QString backend = "org.freedesktop.impl.portal.desktop.kde";
+    const QDBusConnection bus = QDBusConnection::connectToBus(session.busAddress(), "the backend's end");
+    const auto pid = bus.interface()->servicePid(backend);
+    ASSERT_TRUE(pid.isValid()) << pid.error().message().toStdString();
+    ::kill(static_cast<pid_t>(pid.value()), SIGKILL);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bus.interface()->isServiceRegistered(backend).value(); }, waitMs));
+    QDBusConnection::disconnectFromBus("the backend's end");
+}
+
+// One launch of the application's shortcut side: its own bus connection.
+struct Launch {
+    Launch(const WaylandSession& session, int number)
+        : name(QString("launch %1").arg(number)),
+          backend(std::make_shared<talvero::desktop::PortalHotkeyBackend>(
+              QDBusConnection::connectToBus(session.busAddress(), name))),
+          manager(std::make_unique<HotkeyManager>(backend, backend,
+                                                  std::make_shared<talvero::desktop::QtTimerScheduler>())) {
+        backend->setReceiver(manager.get());
+        manager->onPress = [this](ShortcutAction action) { reports.emplace_back(action, true); };
+        manager->onRelease = [this](ShortcutAction action) { reports.emplace_back(action, false); };
+        manager->registerAll({});
+    }
+    ~Launch() {
+        manager.reset();
+        backend.reset();
+        QDBusConnection::disconnectFromBus(name);
+    }
+    std::string dictationKeys() const {
+        const auto& bindings = manager->desktopBindings.get();
+        const auto found = bindings.find(ShortcutAction::dictation);
+        return found != bindings.end() && found->second.answered ? found->second.keys : std::string("(no answer)");
+    }
+
+    QString name;
+    std::shared_ptr<talvero::desktop::PortalHotkeyBackend> backend;
+    std::unique_ptr<HotkeyManager> manager;
+    std::vector<std::pair<ShortcutAction, bool>> reports;
+};
+
+::testing::AssertionResult waitForLine(QProcess& process, const QByteArray& line, QByteArray& seen) {
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            process.waitForReadyRead(50);
+            seen += process.readAllStandardOutput();
+            return seen.endsWith(line + "\n");
+        },
+        waitMs);
+    if (shown) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the window printed: " << seen.toStdString();
+}
+
+TEST(WaylandDesktopTest, AKeyAssignedInKdesSettingsStartsAndStopsDictationNowAndAtTheNextLaunch) {
+    WaylandSession session;
+    ASSERT_TRUE(session.ready()) << session.problem();
+    UserKeyboard keyboard(session);
+    ASSERT_TRUE(keyboard.ready());
+
+    // Right Ctrl cannot be bound: dictation asks for Alt+Space, which KDE binds at once.
+    auto first = std::make_unique<Launch>(session, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->dictationKeys() == "Alt+Space"; }, waitMs)) << first->dictationKeys();
+
+    // The user gives dictation Ctrl+Shift+F8 in the desktop's settings.
+    assignKeyInDesktopSettings(session, "key49-mod2048", (Qt::CTRL | Qt::SHIFT | Qt::Key_F8).toCombined());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->dictationKeys() == "Ctrl+Shift+F8"; }, waitMs))
+        << first->dictationKeys();
+    const std::vector<int> ctrlShiftF8 = {KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_F8};
+    keyboard.press(ctrlShiftF8);  // starts
+    keyboard.press(ctrlShiftF8);  // stops
+    const std::vector<std::pair<ShortcutAction, bool>> startAndStop = {{ShortcutAction::dictation, true},
+                                                                       {ShortcutAction::dictation, false},
+                                                                       {ShortcutAction::dictation, true},
+                                                                       {ShortcutAction::dictation, false}};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->reports.size() >= 4; }, waitMs)) << first->reports.size();
+    EXPECT_EQ(first->reports, startAndStop);
+
+    // The portal's backend restarts: the session is made again and the key still works.
+    restartKdeBackend(session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->dictationKeys() == "Ctrl+Shift+F8"; }, waitMs))
+        << first->dictationKeys();
+    keyboard.reopen();
+    first->reports.clear();
+    keyboard.press(ctrlShiftF8);
+    keyboard.press(ctrlShiftF8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->reports.size() >= 4; }, waitMs)) << first->reports.size();
+    EXPECT_EQ(first->reports, startAndStop);
+    first.reset();
+
+    auto next = std::make_unique<Launch>(session, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next->dictationKeys() == "Ctrl+Shift+F8"; }, waitMs))
+        << next->dictationKeys();
+    keyboard.press(ctrlShiftF8);
+    keyboard.press(ctrlShiftF8);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return next->reports.size() >= 4; }, waitMs)) << next->reports.size();
+    EXPECT_EQ(next->reports, startAndStop);
+}
+
+TEST(WaylandDesktopTest, TypedTextArrivesExactlyAndWhatTheLayoutLacksIsOnTheClipboard) {
+    WaylandSession session({.layouts = "de"});
+    ASSERT_TRUE(session.ready()) << session.problem();
+    QProcess& field = session.startClient(TV_FOCUSED_FIELD_WINDOW);
+    QByteArray printed;
+    ASSERT_TRUE(waitForLine(field, "ready", printed));
+
+    tvtest::ScratchDir scratch;
+    auto backends = talvero::desktop::makeDesktopBackends(
+        talvero::desktop::DesktopKind::portals, sembrel::LinkKeychain::file(scratch.path()),
+        {session.busAddress().toStdString(), session.waylandSocketPath().toStdString()});
+    EXPECT_EQ(backends.keyAccess, talvero::PermissionsCenter::KeyAccess::desktopPortal);
+    ASSERT_FALSE(backends.trusted());
+    backends.requestKeyAccess();  // "Enable Access"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backends.trusted(); }, waitMs));
+
+    talvero::TextInserter inserter(
+        {backends.typer, backends.clipboard,
+         std::make_shared<talvero::desktop::DesktopAccessibility>(backends.trusted, [] { return std::nullopt; }),
+         [] { return talvero::FrontApplication{"talvero_focused_field_window", false}; },
+         std::make_shared<talvero::desktop::QtTimerScheduler>(),
+         [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
+    // The field holds "some words here" with "words" selected.
+    EXPECT_EQ(inserter.insertText("Grüße, Maren! @1", false, false, std::nullopt), InsertionOutcome::inserted);
+    ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1 here", printed));
+
+    // Neither the dash nor the check mark is on a German keyboard.
+    EXPECT_EQ(inserter.insertText("– ✓", false, false, std::nullopt), InsertionOutcome::copied);
+    QTest::qWait(300);
+    EXPECT_TRUE(printed.endsWith("text: some Grüße, Maren! @1 here\n")) << printed.toStdString();
+    // The field has kept the focus; the user pastes.
+    ASSERT_TRUE(inserter.postCommandShortcut(talvero::CommandKey::paste));
+    ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓ here", printed));
+
+    // The portal's backend restarts: typing is opened again without asking.
+    restartKdeBackend(session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backends.trusted(); }, waitMs));
+    EXPECT_EQ(inserter.insertText("!", false, false, std::nullopt), InsertionOutcome::inserted);
+    ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓! here", printed));
+}
+
+TEST(WaylandDesktopTest, OnWestonShortcutsSayWhatToUseAndTheClipboardClaimsNothing) {
+    WaylandSession session({.compositor = WaylandSession::Compositor::weston});
+    ASSERT_TRUE(session.ready()) << session.problem();
+    talvero::desktop::WaylandSeat seat(session.waylandSocketPath().toStdString());
+    ASSERT_TRUE(seat.isConnected());
+    EXPECT_FALSE(seat.hasClipboard());  // no data-control
+    EXPECT_FALSE(seat.writeText("dictated"));
+
+    tvtest::ScratchDir scratch;
+    auto backends = talvero::desktop::makeDesktopBackends(
+        talvero::desktop::DesktopKind::portals, sembrel::LinkKeychain::file(scratch.path()),
+        {session.busAddress().toStdString(), session.waylandSocketPath().toStdString()});
+    EXPECT_EQ(backends.keyAccess, talvero::PermissionsCenter::KeyAccess::none);
+    HotkeyManager manager(backends.hotkeys, backends.keyboard, std::make_shared<talvero::desktop::QtTimerScheduler>());
+    manager.registerAll({});
+    EXPECT_EQ(manager.lastErrors.at(ShortcutAction::dictation), talvero::desktop::PortalHotkeyBackend::unavailableText);
+}
+
+}  // namespace

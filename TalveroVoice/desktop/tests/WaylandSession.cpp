@@ -1,0 +1,169 @@
+#include "WaylandSession.h"
+
+#include "PortalRequest.h"
+
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <csignal>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace desktoptest {
+
+namespace {
+
+constexpr int startDeadlineMs = 90000;
+constexpr const char* kwinProgram = "/usr/bin/kwin_wayland";
+// Where a container's bounding set lacks KWin's file capability (which makes
+// exec fail), the dynamic loader runs it without them; KWin then needs to be
+// told that its own platform plugin is meant for it.
+constexpr const char* dynamicLoader = "/lib64/ld-linux-x86-64.so.2";
+
+// Stops a process and every process of its group (what it started).
+void stopGroup(QProcess& process) {
+    const qint64 pid = process.processId();
+    if (pid <= 0) return;
+    ::kill(-static_cast<pid_t>(pid), SIGTERM);
+    if (!process.waitForFinished(10000)) {
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        process.waitForFinished(10000);
+    }
+    ::kill(-static_cast<pid_t>(pid), SIGKILL);  // what is left of the group
+}
+
+}  // namespace
+
+WaylandSession::WaylandSession(Options options) : socket_(QString("tv-wayland-%1").arg(::getpid())) {
+    const QString root = QString::fromStdString(scratch_.path().string());
+    for (const char* folder : {"run", "config", "data", "cache"}) QDir(root).mkpath(folder);
+    QFile::setPermissions(root + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    std::ofstream(scratch_ / "config" / "kxkbrc") << "[Layout]\nLayoutList=" << options.layouts << "\nUse=true\n";
+
+    environment_ = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "QT_QPA_PLATFORM",
+                             "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "XKB_DEFAULT_LAYOUT"}) {
+        environment_.remove(name);
+    }
+    environment_.insert("HOME", root);
+    environment_.insert("XDG_RUNTIME_DIR", root + "/run");
+    environment_.insert("XDG_CONFIG_HOME", root + "/config");
+    environment_.insert("XDG_DATA_HOME", root + "/data");
+    environment_.insert("XDG_CACHE_HOME", root + "/cache");
+    environment_.insert("XDG_CURRENT_DESKTOP", "KDE");
+    environment_.insert("XDG_SESSION_TYPE", "wayland");
+    environment_.insert("KDE_FULL_SESSION", "true");
+    environment_.insert("WAYLAND_DISPLAY", socket_);
+    environment_.insert("QT_QPA_PLATFORM", "wayland");
+    if (!startBus(options.compositor == Compositor::kwin)) return;
+    if (options.compositor == Compositor::weston) {
+        startWeston();
+    } else if (startKWin()) {
+        startPortal();
+    }
+}
+
+WaylandSession::~WaylandSession() {
+    QDBusConnection::disconnectFromBus(socket_);
+    for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) stopGroup(**it);
+}
+
+QProcess& WaylandSession::spawn(const QString& program, const QStringList& arguments,
+                             const QProcessEnvironment& environment) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment);
+    process->setStandardErrorFile(QString::fromStdString((scratch_ / "log").string()), QIODevice::Append);
+    // A group of its own, so that stopping it also stops what it started.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    process->start(program, arguments);
+    processes_.push_back(std::move(process));
+    return *processes_.back();
+}
+
+QString WaylandSession::waylandSocketPath() const { return environment_.value("XDG_RUNTIME_DIR") + "/" + socket_; }
+
+QProcess& WaylandSession::startClient(const QString& program, const QStringList& arguments) {
+    return spawn(program, arguments, environment_);
+}
+
+bool WaylandSession::startBus(bool activation) {
+    QStringList arguments = {"--session", "--nofork", "--print-address=1"};
+    if (!activation) {
+        // The session configuration without its service folders: nothing is started on demand.
+        const auto config = scratch_ / "bus.conf";
+        std::ofstream(config) << "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+                                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        arguments = {"--config-file=" + QString::fromStdString(config.string()), "--nofork", "--print-address=1"};
+    }
+    QProcess& bus = spawn("dbus-daemon", arguments, environment_);
+    if (!bus.waitForStarted(startDeadlineMs) ||
+        !QTest::qWaitFor([&] { return bus.canReadLine() || bus.waitForReadyRead(100); }, startDeadlineMs)) {
+        problem_ = "dbus-daemon did not start";
+        return false;
+    }
+    busAddress_ = QString::fromUtf8(bus.readLine()).trimmed();
+    environment_.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
+    if (!QDBusConnection::connectToBus(busAddress_, socket_).isConnected()) {
+        problem_ = "the private session bus does not answer";
+        return false;
+    }
+    return true;
+}
+
+bool WaylandSession::waitForSocket(const char* what) {
+    const bool up = QTest::qWaitFor([&] { return QFileInfo::exists(waylandSocketPath()); }, startDeadlineMs);
+    if (!up) problem_ = std::string(what) + " made no Wayland socket";
+    return up;
+}
+
+bool WaylandSession::startWeston() {
+    QProcess& weston = spawn("weston", {"--backend=headless-backend.so", "--socket=" + socket_, "--idle-time=0"},
+                             environment_);
+    if (!weston.waitForStarted(startDeadlineMs)) {
+        problem_ = "weston did not start (is weston installed?)";
+        return false;
+    }
+    return waitForSocket("weston");
+}
+
+bool WaylandSession::startKWin() {
+    const QStringList arguments = {"--virtual", "--no-lockscreen", "--socket", socket_, "--width", "1024", "--height", "768"};
+    QProcess* kwin = &spawn(kwinProgram, arguments, environment_);
+    if (!kwin->waitForStarted(startDeadlineMs)) {
+        QProcessEnvironment loaded = environment_;
+        loaded.insert("KWIN_FORCE_OWN_QPA", "1");
+        kwin = &spawn(dynamicLoader, QStringList{kwinProgram} + arguments, loaded);
+        if (!kwin->waitForStarted(startDeadlineMs)) {
+            problem_ = "kwin_wayland did not start (is kwin-wayland installed?)";
+            return false;
+        }
+    }
+    if (!waitForSocket("KWin")) return false;
+    // KWin serves the global shortcuts itself.
+    const QDBusConnection bus(socket_);
+    const bool up = QTest::qWaitFor(
+        [&] { return bus.interface()->isServiceRegistered("org.kde.kglobalaccel").value(); }, startDeadlineMs);
+    if (!up) problem_ = "KWin did not offer its global shortcuts on the bus";
+    return up;
+}
+
+bool WaylandSession::startPortal() {
+    // The bus starts the portal when it is first asked, as on a desktop, and
+    // the portal starts KDE's backend.
+    const QDBusConnection bus(socket_);
+    const bool up = QTest::qWaitFor(
+        [&] {
+            return talvero::desktop::portal::interfaceVersion(bus, "org.freedesktop.portal.GlobalShortcuts") &&
+                   talvero::desktop::portal::interfaceVersion(bus, "org.freedesktop.portal.RemoteDesktop");
+        },
+        startDeadlineMs);
+    if (!up) problem_ = "the portal offers no GlobalShortcuts and RemoteDesktop (is xdg-desktop-portal-kde installed?)";
+    return up;
+}
+
+}  // namespace desktoptest

@@ -1,0 +1,70 @@
+#pragma once
+// A real Wayland desktop for tests, headless, on a private D-Bus session:
+// KWin on a virtual output with the freedesktop portal and KDE's backend (the
+// GlobalShortcuts and RemoteDesktop services KDE users have; the keyboard
+// layouts come from the options), or plain weston with no portal at all.
+// Everything runs in private folders and is stopped, with whatever the bus
+// started, when the object goes. Waits are generous: KWin starts slowly on a
+// loaded machine. Main thread only.
+
+#include <TestSupport.h>
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace desktoptest {
+
+class WaylandSession {
+public:
+    enum class Compositor { kwin, weston };
+    struct Options {
+        Compositor compositor = Compositor::kwin;
+        std::string layouts = "us";  // KWin's keyboard layouts (kxkbrc's LayoutList)
+    };
+
+    explicit WaylandSession(Options options);
+    WaylandSession() : WaylandSession(Options{}) {}
+    ~WaylandSession();
+    WaylandSession(const WaylandSession&) = delete;
+    WaylandSession& operator=(const WaylandSession&) = delete;
+
+    bool ready() const { return problem_.empty(); }
+    // What did not start (empty once ready).
+    const std::string& problem() const { return problem_; }
+
+    const QString& busAddress() const { return busAddress_; }
+    // The compositor's socket name (WAYLAND_DISPLAY in the session).
+    const QString& waylandDisplay() const { return socket_; }
+    // Its full path, for clients of this process (which has another XDG_RUNTIME_DIR).
+    QString waylandSocketPath() const;
+    // The session's environment for programs started in it.
+    const QProcessEnvironment& environment() const { return environment_; }
+
+    // Starts a Wayland client in the session, stopped with it.
+    QProcess& startClient(const QString& program, const QStringList& arguments = {});
+
+private:
+    // `activation`: the bus starts the services it knows on demand (KDE's portal backend).
+    bool startBus(bool activation);
+    bool startKWin();
+    bool startWeston();
+    bool waitForSocket(const char* what);
+    bool startPortal();
+    QProcess& spawn(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment);
+
+    tvtest::ScratchDir scratch_;
+    QString socket_;
+    QString busAddress_;
+    QProcessEnvironment environment_;
+    std::vector<std::unique_ptr<QProcess>> processes_;  // stopped last first
+    std::string problem_;
+};
+
+}  // namespace desktoptest

@@ -1,0 +1,83 @@
+#pragma once
+// Whether a view shows what it holds whole: no widget is drawn past its
+// parent's edges (except into a scroll area, which reaches the rest), and no
+// widget is given less room than it asks for (its minimum size, or the
+// height its width needs), which cuts the text it draws. A one-line label
+// made to give way (size policy Ignored, an ellipsis where cut) may be
+// narrower than its text.
+
+#include <QAbstractScrollArea>
+#include <QLayout>
+#include <QLineEdit>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace uitest {
+
+inline std::string describe(const QWidget& widget) {
+    QString text = QString::fromUtf8(widget.metaObject()->className());
+    if (!widget.objectName().isEmpty()) text += " '" + widget.objectName() + "'";
+    const QString shown = widget.property("text").toString();
+    if (!shown.isEmpty()) text += " \"" + shown.left(40) + "\"";
+    return text.toStdString();
+}
+
+// The axes along which `parent` lets its children reach past it: a scroll
+// area's viewport scrolls where its bar is not always off.
+struct ScrollAxes {
+    bool horizontal = false;
+    bool vertical = false;
+};
+
+inline ScrollAxes scrollAxes(const QWidget& parent) {
+    auto* area = qobject_cast<const QAbstractScrollArea*>(parent.parentWidget());
+    if (!area || area->viewport() != &parent) return {};
+    return {area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff,
+            area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff};
+}
+
+inline std::vector<std::string> fitProblems(QWidget& root) {
+    std::vector<std::string> problems;
+    const auto report = [&problems](const QWidget& widget, const std::string& what) {
+        problems.push_back(describe(widget) + ": " + what);
+    };
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        QWidget* parent = widget->parentWidget();
+        if (!parent || widget->isWindow() || !widget->isVisibleTo(&root)) continue;
+        // A line edit places and sizes its own buttons.
+        if (qobject_cast<QLineEdit*>(parent)) continue;
+        const QRect box = widget->geometry();
+        const ScrollAxes scrolls = scrollAxes(*parent);
+        if (!scrolls.horizontal && (box.left() < 0 || box.right() >= parent->width())) {
+            report(*widget, "x " + std::to_string(box.left()) + ".." + std::to_string(box.right()) + " in " +
+                                describe(*parent) + " " + std::to_string(parent->width()) + " wide");
+        }
+        if (!scrolls.vertical && (box.top() < 0 || box.bottom() >= parent->height())) {
+            report(*widget, "y " + std::to_string(box.top()) + ".." + std::to_string(box.bottom()) + " in " +
+                                describe(*parent) + " " + std::to_string(parent->height()) + " high");
+        }
+        // What it asks for: its own minimum, else its layout's or its class's.
+        const QSizePolicy policy = widget->sizePolicy();
+        QSize needed = widget->minimumSize();
+        const QSize hint = widget->minimumSizeHint();
+        if (needed.width() == 0 && policy.horizontalPolicy() != QSizePolicy::Ignored) needed.setWidth(hint.width());
+        if (needed.height() == 0 && policy.verticalPolicy() != QSizePolicy::Ignored) needed.setHeight(hint.height());
+        if (widget->width() < needed.width() || widget->height() < needed.height()) {
+            report(*widget, std::to_string(widget->width()) + "x" + std::to_string(widget->height()) + " for " +
+                                std::to_string(needed.width()) + "x" + std::to_string(needed.height()) + " needed");
+        }
+        if (widget->hasHeightForWidth() && policy.verticalPolicy() != QSizePolicy::Ignored) {
+            const int height = widget->heightForWidth(widget->width());
+            if (height > widget->height()) {
+                report(*widget, std::to_string(widget->height()) + " high for " + std::to_string(height) +
+                                    " needed at width " + std::to_string(widget->width()));
+            }
+        }
+    }
+    return problems;
+}
+
+}  // namespace uitest
