@@ -5,7 +5,6 @@
 #include <bit>
 #include <cstring>
 #include <numeric>
-#include <thread>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -18,10 +17,6 @@ namespace {
 
 // Records per block: a save rewrites one block (a few hundred kilobytes).
 constexpr std::size_t kBlockRecords = 256;
-// Searches over fewer records than this run on the calling thread alone;
-// larger ones on up to kScanThreads threads.
-constexpr std::size_t kScannedAlone = 8192;
-constexpr std::size_t kScanThreads = 4;
 // Ends each folded field. Folded text is valid UTF-8, which never holds this
 // byte, so no folded search can match across two fields.
 constexpr char kFieldEnd = '\xFF';
@@ -192,35 +187,13 @@ struct HistorySearchIndex::Blocks {
     }
     // The positions of `candidates` (ascending) whose records hold the needle.
     std::vector<std::uint32_t> holding(const std::vector<std::uint32_t>& candidates, const Needle& needle) const {
-        const auto scan = [&](std::size_t first, std::size_t last) {
-            std::vector<std::uint32_t> found;
-            if (first == last) return found;
-            std::size_t block = locate(candidates[first]).first;
-            for (std::size_t i = first; i < last; ++i) {
-                const std::uint32_t position = candidates[i];
-                while (starts[block] + blocks[block].size() <= position) ++block;
-                if (blocks[block].holds(position - starts[block], needle)) found.push_back(position);
-            }
-            return found;
-        };
-        // A search over many records reads most of the folded texts, and
-        // one thread alone waits on memory: a few threads take a run each.
-        const std::size_t parts =
-            candidates.size() < kScannedAlone || needle.text.size() <= 1
-                ? 1
-                : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kScanThreads);
-        std::vector<std::vector<std::uint32_t>> found(parts);
-        {
-            std::vector<std::jthread> helpers;
-            const auto bound = [&](std::size_t part) { return candidates.size() * part / parts; };
-            for (std::size_t part = 1; part < parts; ++part) {
-                helpers.emplace_back([&, part] { found[part] = scan(bound(part), bound(part + 1)); });
-            }
-            found[0] = scan(0, bound(1));
+        std::vector<std::uint32_t> found;
+        std::size_t block = 0;
+        for (const std::uint32_t position : candidates) {
+            while (starts[block] + blocks[block].size() <= position) ++block;
+            if (blocks[block].holds(position - starts[block], needle)) found.push_back(position);
         }
-        std::vector<std::uint32_t> joined = std::move(found[0]);
-        for (std::size_t part = 1; part < parts; ++part) joined.insert(joined.end(), found[part].begin(), found[part].end());
-        return joined;
+        return found;
     }
     void erase(std::size_t position) {
         const auto [block, local] = locate(position);
