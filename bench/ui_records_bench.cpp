@@ -11,8 +11,10 @@
 // - InsightsRangeChange: one click on 7D, 30D or 90D in turn, with the paint.
 // - HistorySearchFirstKey: the first key of a search (the box empty before),
 //   from the key event to the list laid out and painted; a different key
-//   each time, common and rare ones (slowest_ms: the slowest key).
-// - HistorySearchLaterKey: the keys after it, typing "café m" and erasing it.
+//   each time, common and rare ones (slowest_ms: the slowest key), each
+//   after a new dictation was saved, so no search kept from before serves it.
+// - HistorySearchLaterKey: the keys after it, typing "café m" and erasing it
+//   (each word after a new dictation).
 // - SaveWithPagesOpen: a new dictation saved while every page is open, with
 //   the pages' updates and paint.
 // - ResidentMemory: the process's resident memory with every page open, and
@@ -309,6 +311,16 @@ void BM_InsightsRangeChange(benchmark::State& state) {
 }
 BENCHMARK(BM_InsightsRangeChange)->Unit(benchmark::kMillisecond);
 
+// A new dictation saved, as happens between two searches; it also makes the
+// next search start afresh rather than from one kept before.
+void dictateOne() {
+    static std::size_t next = kRecords;
+    auto record = dictation(next++);
+    record->createdAt = benchsupport::kPageBenchNow - std::chrono::seconds(1);
+    RecordsWorld::shared().context().insert(record);
+    RecordsWorld::shared().context().save();
+}
+
 // From the key to the list laid out and painted.
 void searchKey(talvero::ui::HistoryPage& page, int key, const QString& text) {
     benchsupport::typeKey(page.parts().search, key, text);
@@ -333,6 +345,7 @@ void BM_HistorySearchFirstKey(benchmark::State& state) {
         state.PauseTiming();
         next = (next + 1) % static_cast<int>(keys.size());
         page.parts().search->clear();
+        dictateOne();
         page.parts().list->doItemsLayout();
         settle();
         state.ResumeTiming();
@@ -353,7 +366,13 @@ void BM_HistorySearchLaterKey(benchmark::State& state) {
     qint64 slowest = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (!erasing && typed == 0) searchKey(page, 0, word.mid(typed++, 1));  // the first key is the other bench's
+        if (!erasing && typed == 0) {
+            // Each word is typed after a new dictation, as a search starts
+            // afresh; the first key is the other bench's.
+            dictateOne();
+            settle();
+            searchKey(page, 0, word.mid(typed++, 1));
+        }
         state.ResumeTiming();
         QElapsedTimer key;
         key.start();
@@ -381,12 +400,8 @@ BENCHMARK(BM_HistorySearchLaterKey)->Unit(benchmark::kMillisecond);
 void BM_SaveWithPagesOpen(benchmark::State& state) {
     auto& world = RecordsWorld::shared();
     OpenPages pages(world);
-    std::size_t i = kRecords;
     for (auto _ : state) {
-        auto record = dictation(i++);
-        record->createdAt = benchsupport::kPageBenchNow - std::chrono::seconds(1);
-        world.context().insert(record);
-        world.context().save();
+        dictateOne();
         settle();  // the pages' updates and paint
     }
 }
