@@ -71,6 +71,21 @@ TEST_F(ShellWindowTest, WithNoWindowOnlyOpenWindowActsAndANewWindowStartsOver) {
     EXPECT_EQ(log_.calls, (std::vector<std::string>{"bootstrap", "bootstrap"}));
 }
 
+TEST_F(ShellWindowTest, TheStartUpThatCanWaitRunsOnceAfterTheFirstFrame) {
+    settings_.hasCompletedOnboarding.set(true);
+    ui::MainWindow window(context());
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    EXPECT_EQ(log_.calls, std::vector<std::string>{"bootstrap"});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log_.calls.size() == 2; }, 5000));
+    window.repaint();
+    window.hide();
+    window.show();
+    settle();
+    EXPECT_EQ(log_.calls, (std::vector<std::string>{"bootstrap", "finishBootstrap"}));
+}
+
 TEST_F(ShellWindowTest, ASecondLaunchOverARealSocketOpensAFreshWindow) {
     settings_.hasCompletedOnboarding.set(true);
     ui::ShellApplication shell(context());
