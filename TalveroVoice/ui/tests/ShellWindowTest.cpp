@@ -125,6 +125,23 @@ TEST_F(ShellWindowTest, AStaleSocketIsReplaced) {
     EXPECT_TRUE(guard.listen()) << guard.errorString().toStdString();
 }
 
+TEST_F(ShellWindowTest, TheGuardsSocketIsTheUsersOnlyAndGoesWithIt) {
+    const std::filesystem::path path = scratch_ / "own.socket";
+    {
+        ui::SingleInstanceGuard guard(QString::fromStdString(path.string()));
+        ASSERT_TRUE(guard.listen()) << guard.errorString().toStdString();
+        const auto permissions = std::filesystem::status(path).permissions();
+        EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none);
+        EXPECT_TRUE(guard.listen());  // already listening
+        // The folder it was made in is gone.
+        for (const auto& entry : std::filesystem::directory_iterator(scratch_.path())) {
+            EXPECT_NE(entry.path().filename().string().rfind(".talvero-", 0), 0U) << entry.path();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
 TEST_F(ShellWindowTest, AppearanceChangeKeepsTheSectionAndResetsPageAndTools) {
     settings_.hasCompletedOnboarding.set(true);
     ui::MainWindow window(context({"x", "--section", "calendar"}));
