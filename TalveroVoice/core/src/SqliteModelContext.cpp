@@ -173,6 +173,24 @@ SqliteModelContext::SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::
 // Statements go before the connection they belong to.
 SqliteModelContext::~SqliteModelContext() { sql_.reset(); }
 
+void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
+                                         bool sameRows) {
+    if (deleter_.joinable()) deleter_.join();
+    sql_.reset();
+    db_ = std::move(db);
+    sql_ = std::make_unique<Statements>(*db_);
+    file_ = std::move(file);
+    if (sameRows) return;
+    const auto forgetStored = [](auto& table) {
+        table.edited.clear();
+        table.deleted.clear();
+        std::erase_if(table.live, [&table](const auto& item) { return !table.inserted.contains(item.first); });
+    };
+    forgetStored(*records_);
+    forgetStored(*entries_);
+    notifySaved();
+}
+
 template <typename Object>
 void SqliteModelContext::registerObject(StoreTable<Object>& table, const std::shared_ptr<Object>& object,
                                         const Uuid& id) {
@@ -433,6 +451,7 @@ void SqliteModelContext::forgetSaved(StoreTable<Object>& table) {
 
 void SqliteModelContext::save() {
     if (!hasChanges()) return;
+    if (beforeWrite_) beforeWrite_();
     try {
         db_->execute("BEGIN IMMEDIATE", Code::writeFailed);
     } catch (const StoreError& error) {
@@ -492,6 +511,7 @@ void deleteTranscriptRows(SqliteDatabase& db, std::int64_t bound) {
 
 void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
                                               std::function<void(std::optional<StoreError>)> done) {
+    if (beforeWrite_) beforeWrite_();
     // Rows saved after this call get higher rowids and stay.
     std::int64_t bound = 0;
     try {
