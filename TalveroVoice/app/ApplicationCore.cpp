@@ -5,6 +5,7 @@
 #include "ombrisonic/foundation/Folders.h"
 #include "ombrisonic/foundation/PublicModelExports.h"
 #include "platform/audio/AudioCapture.h"
+#include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkKeychain.h"
 #include "sembrel/LinkServer.h"
 #include "talvero/AppEnvironment.h"
@@ -86,9 +87,19 @@ struct ApplicationCore::Parts {
 
 StartupReads startStartupReads() {
     StartupReads reads;
-    // Nothing touches the store until it is taken.
-    reads.store = std::async(std::launch::async, [] { return std::shared_ptr<ModelContainer>(makeModelContainer()); });
+    // Nothing touches the store until it is taken; its integrity check goes
+    // on after that, and its first write waits for it.
+    reads.store = std::async(std::launch::async, [] {
+        return std::shared_ptr<ModelContainer>(makeModelContainer(IntegrityCheck::whileReading));
+    });
     reads.keychain = std::async(std::launch::async, []() -> std::shared_ptr<sembrel::LinkKeychain> {
+        // The first random bytes set up the crypto library (about 5 ms): here,
+        // not on the main thread when the phone link is made.
+        try {
+            sembrel::LinkCrypto::randomData(1);
+        } catch (const std::exception&) {
+            // The link reports it when it starts.
+        }
         try {
             return sembrel::LinkKeychain::system(ombrisonic::applicationSupportDirectory() / "Talvero Vurer");
         } catch (const std::exception&) {
@@ -105,8 +116,11 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
     // The public model exports stand in for the catalogue's repositories.
     ombrisonic::PublicModelExports::installRegistryEntries();
 
-    const std::shared_ptr<sembrel::LinkKeychain> keychain = reads.keychain.get();
-    p.backends = desktop::makeDesktopBackends(desktop::chooseDesktop(desktop::currentDesktopFacts()), keychain);
+    std::shared_future<std::shared_ptr<sembrel::LinkKeychain>> keychain = reads.keychain.share();
+    // Only the portals keep a secret (their restore token); the phone link
+    // takes the keychain when it is made, below.
+    const desktop::DesktopKind kind = desktop::chooseDesktop(desktop::currentDesktopFacts());
+    p.backends = desktop::makeDesktopBackends(kind, kind == desktop::DesktopKind::portals ? keychain.get() : nullptr);
     p.hotkeys = std::make_shared<HotkeyManager>(p.backends.hotkeys, p.backends.keyboard, p.timers);
     if (p.backends.setReceiver) p.backends.setReceiver(p.hotkeys.get());
 
@@ -158,10 +172,10 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
     services.hotkeys = p.hotkeys;
     // The phone link: account "mac", named after this computer; start-up
     // starts it when the setting is on.
-    if (keychain) {
+    if (keychain.get()) {
         sembrel::LinkServerOptions link;
         link.executor = p.context->executor();
-        link.keychain = keychain;
+        link.keychain = keychain.get();
         p.companion = sembrel::LinkServer::make("mac", std::nullopt, std::move(link));
         services.companion = makeLinkServerPhoneLink(p.companion);
     }

@@ -1,11 +1,12 @@
-// The one-time start-up at the first appearance of the main window, and the
-// clean-up of the retry folder.
+// The one-time start-up at the first appearance of the main window and after
+// its first frame, and the clean-up of the retry folder.
 #include "talvero/AppEnvironment.h"
 
 #include "talvero/AudioFiles.h"
 #include "talvero/HotkeyManager.h"
 #include "talvero/KeyCombo.h"
 #include "talvero/MemoryPressureWatch.h"
+#include "talvero/ModelContainer.h"
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
@@ -13,6 +14,7 @@
 
 #include "AppLog.h"
 #include "DictationLog.h"
+#include "MicrophoneProbe.h"
 
 #include "ombrisonic/foundation/Folders.h"
 #include "platform/audio/AudioError.h"
@@ -25,10 +27,8 @@ namespace talvero {
 void AppEnvironment::bootstrap() {
     if (hasBootstrapped.get()) return;
     hasBootstrapped.set(true);
-    applyAppearance(settings().appearance(), false);
-    if (services_.permissions) services_.permissions->refreshStatuses();
+    if (services_.permissions) services_.permissions->refreshDesktopStatuses();
     modelStore().refresh();
-    if (history_) history_->pruneHistory();
     prunePendingAudio(retryFolder(), now());
     recoverOrphanedRecordings();
     refreshKeptRecordings();  // those kept before the last quit are offered too
@@ -43,6 +43,39 @@ void AppEnvironment::bootstrap() {
             if (auto self = weak.lock()) self->startLiveListening(false);
         });
     }
+}
+
+void AppEnvironment::finishBootstrap() {
+    if (finishedBootstrap_) return;
+    finishedBootstrap_ = true;
+    bootstrap();
+    applyAppearance(settings().appearance(), false);  // writes the settings file
+    if (services_.permissions) readMicrophoneAtStart(weak_from_this());
+    writeAfterStoreCheck(weak_from_this());
+}
+
+MainTask AppEnvironment::readMicrophoneAtStart(std::weak_ptr<AppEnvironment> weak) {
+    const auto context = contextOf(weak);
+    const auto self = weak.lock();
+    if (!context || !self) co_return;
+    std::shared_ptr<PermissionsCenter> permissions = self->services_.permissions;
+    const auto answer = co_await detail::readMicrophoneOnWorker(*context, permissions);
+    if (weak.lock()) permissions->setMicrophone(answer.state);
+}
+
+MainTask AppEnvironment::writeAfterStoreCheck(std::weak_ptr<AppEnvironment> weak) {
+    const auto context = contextOf(weak);
+    std::shared_ptr<ModelContainer> container;
+    if (const auto self = weak.lock()) container = self->services_.container;
+    if (!context) co_return;
+    if (container) {
+        std::function<void()> wait = [check = container->startIntegrityCheck()] { check.wait(); };
+        co_await context->work(std::move(wait));
+    }
+    const auto self = weak.lock();
+    if (!self) co_return;
+    if (container) container->settleIntegrityCheck();
+    if (self->history_) self->history_->pruneHistory();
 }
 
 void AppEnvironment::applyAppearance(AppearanceMode mode, bool force) {

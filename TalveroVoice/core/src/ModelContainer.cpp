@@ -64,43 +64,66 @@ void addWordCounts(SqliteDatabase& db) {
 
 StoreError storeCannotOpen(const std::string& reason) { return StoreError(StoreCode::cannotOpen, reason); }
 
-// Why an existing file is not a store this version can use, or nothing when
-// it is. Read on a read-only connection, so an unusable file is never written to.
-std::optional<std::string> reasonStoreUnusable(const std::filesystem::path& file) {
-    const auto known = [](std::int64_t version) { return version == kStoreUserVersion || version == kFirstUserVersion; };
-    std::int64_t version = 0, objects = 0;
-    std::string integrity;
+// What an existing file says it is, read on a read-only connection, so an
+// unusable file is never written to.
+struct StoreFileFacts {
+    std::int64_t version = 0;
+    std::int64_t objects = 0;  // tables and indexes
+    bool empty() const { return version == 0 && objects == 0; }
+};
+
+StoreFileFacts readFacts(SqliteDatabase& db) {
+    return {db.integer("PRAGMA user_version", StoreCode::cannotOpen),
+            db.integer("SELECT count(*) FROM sqlite_schema", StoreCode::cannotOpen)};
+}
+
+// Why a file with these facts is not a store this version can use, its
+// integrity aside; nothing when it is (an empty database becomes the store).
+std::optional<std::string> reasonUnusable(const StoreFileFacts& facts) {
+    if (facts.version > kStoreUserVersion) return "it was written by a newer version of Talvero Vurer.";
+    if (facts.empty()) return std::nullopt;
+    // A file of the first schema is brought up to date when opened for writing.
+    if (facts.version != kStoreUserVersion && facts.version != kFirstUserVersion)
+        return "it is not a transcript store of this version.";
+    return std::nullopt;
+}
+
+// quick_check reads every page of the file, on a read-only connection of its own.
+std::optional<std::string> reasonDamaged(const std::filesystem::path& file) {
     try {
         SqliteDatabase db(file, SqliteDatabase::Mode::readOnly);
-        version = db.integer("PRAGMA user_version", StoreCode::cannotOpen);
-        objects = db.integer("SELECT count(*) FROM sqlite_schema", StoreCode::cannotOpen);
-        if (known(version)) {
-            try {
-                integrity = db.texts("PRAGMA quick_check", StoreCode::cannotOpen);
-            } catch (const StoreError&) {
-                // The check itself stopped at a malformed page.
-                return "it is damaged.";
-            }
+        // Every page is read once: a small cache recycles its buffers instead
+        // of allocating for each, which is quicker and leaves the allocator to
+        // the threads that share it.
+        db.execute("PRAGMA cache_size = 16", StoreCode::cannotOpen);
+        try {
+            if (db.texts("PRAGMA quick_check", StoreCode::cannotOpen) == "ok") return std::nullopt;
+        } catch (const StoreError&) {
+            // The check itself stopped at a malformed page.
         }
     } catch (const StoreError&) {
         return "it could not be read.";
     }
-    if (version > kStoreUserVersion) return "it was written by a newer version of Talvero Vurer.";
-    if (version == 0 && objects == 0) return std::nullopt;  // an empty database becomes the store
-    if (!known(version)) return "it is not a transcript store of this version.";
-    if (integrity != "ok") return "it is damaged.";
-    return std::nullopt;
+    return "it is damaged.";
 }
 
-std::unique_ptr<SqliteDatabase> openStoreFile(const std::filesystem::path& file) {
-    std::error_code ignored;
-    std::filesystem::create_directories(file.parent_path(), ignored);
-    std::error_code status;
-    if (std::filesystem::exists(file, status)) {
-        if (auto reason = reasonStoreUnusable(file)) throw storeCannotOpen(*reason);
-    } else if (status) {
+// The existing file on a read-only connection with its facts; throws
+// StoreError(cannotOpen) with the reason when it cannot be used.
+std::pair<std::unique_ptr<SqliteDatabase>, StoreFileFacts> openExistingReadOnly(const std::filesystem::path& file) {
+    std::unique_ptr<SqliteDatabase> db;
+    StoreFileFacts facts;
+    try {
+        db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::readOnly);
+        facts = readFacts(*db);
+    } catch (const StoreError&) {
         throw storeCannotOpen("it could not be read.");
     }
+    if (auto reason = reasonUnusable(facts)) throw storeCannotOpen(*reason);
+    return {std::move(db), facts};
+}
+
+// The file for reading and writing, its schema made when it is new.
+std::unique_ptr<SqliteDatabase> openReadWrite(const std::filesystem::path& file) {
     std::unique_ptr<SqliteDatabase> db;
     try {
         db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::readWriteCreate);
@@ -152,20 +175,78 @@ struct ModelContainer::Impl {
     bool persistent = false;
     std::optional<std::string> message;
     std::unique_ptr<detail::SqliteModelContext> context;
+    // While set, the context reads the file read-only, unchecked; `check`,
+    // once started, answers why it is damaged, or nothing.
+    bool checkPending = false;
+    std::shared_future<std::optional<std::string>> check;
+
+    std::shared_future<std::optional<std::string>> startCheck() {
+        if (checkPending && !check.valid()) {
+            check = std::async(std::launch::async, [file = file] { return reasonDamaged(file); }).share();
+        }
+        return check;
+    }
+
+    void useMemory(const std::string& reason) {
+        message = historyNotSavedMessage(reason);
+        persistent = false;
+        if (context) {
+            context->replaceDatabase(openMemoryStore(), {}, false);
+        } else {
+            context = std::make_unique<detail::SqliteModelContext>(openMemoryStore());
+        }
+    }
+
+    void settle() {
+        if (!checkPending) return;
+        std::optional<std::string> damage = startCheck().get();
+        checkPending = false;
+        check = {};
+        if (!damage) {
+            try {
+                context->replaceDatabase(openReadWrite(file), file, true);
+                persistent = true;
+                return;
+            } catch (const StoreError& error) {
+                damage = error.what();
+            }
+        }
+        useMemory(*damage);
+    }
 };
 
-ModelContainer::ModelContainer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+ModelContainer::ModelContainer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+    if (impl_->checkPending) impl_->context->setBeforeWrite([impl = impl_.get()] { impl->settle(); });
+}
 ModelContainer::~ModelContainer() = default;
 
-std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path& storeFile) {
+std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path& storeFile, IntegrityCheck check) {
     auto impl = std::make_unique<Impl>();
     impl->file = storeFile;
     try {
-        impl->context = std::make_unique<detail::SqliteModelContext>(openStoreFile(storeFile), storeFile);
+        std::error_code ignored;
+        std::filesystem::create_directories(storeFile.parent_path(), ignored);
+        std::error_code status;
+        const bool exists = std::filesystem::exists(storeFile, status);
+        if (status) throw storeCannotOpen("it could not be read.");
+        if (exists) {
+            auto [readOnly, facts] = openExistingReadOnly(storeFile);
+            // A file of the first schema gets its word counts (written once)
+            // before anything reads it.
+            if (!facts.empty() && facts.version == kStoreUserVersion && check == IntegrityCheck::whileReading) {
+                impl->context = std::make_unique<detail::SqliteModelContext>(std::move(readOnly));
+                impl->checkPending = true;
+                return std::unique_ptr<ModelContainer>(new ModelContainer(std::move(impl)));
+            }
+            readOnly.reset();
+            if (!facts.empty()) {
+                if (auto damage = reasonDamaged(storeFile)) throw storeCannotOpen(*damage);
+            }
+        }
+        impl->context = std::make_unique<detail::SqliteModelContext>(openReadWrite(storeFile), storeFile);
         impl->persistent = true;
     } catch (const StoreError& error) {
-        impl->message = historyNotSavedMessage(error.what());
-        impl->context = std::make_unique<detail::SqliteModelContext>(openMemoryStore());
+        impl->useMemory(error.what());
     }
     return std::unique_ptr<ModelContainer>(new ModelContainer(std::move(impl)));
 }
@@ -178,13 +259,28 @@ std::unique_ptr<ModelContainer> ModelContainer::inMemory() {
 
 ModelContext& ModelContainer::mainContext() { return *impl_->context; }
 
-bool ModelContainer::isPersistent() const { return impl_->persistent; }
+std::shared_future<std::optional<std::string>> ModelContainer::startIntegrityCheck() {
+    if (impl_->checkPending) return impl_->startCheck();
+    std::promise<std::optional<std::string>> none;
+    none.set_value(std::nullopt);
+    return none.get_future().share();
+}
+
+void ModelContainer::settleIntegrityCheck() { impl_->settle(); }
+
+bool ModelContainer::isPersistent() {
+    impl_->settle();
+    return impl_->persistent;
+}
 
 const std::filesystem::path& ModelContainer::storeFile() const { return impl_->file; }
 
-const std::optional<std::string>& ModelContainer::unsavedHistoryMessage() const { return impl_->message; }
+const std::optional<std::string>& ModelContainer::unsavedHistoryMessage() {
+    impl_->settle();
+    return impl_->message;
+}
 
-std::unique_ptr<ModelContainer> makeModelContainer() {
+std::unique_ptr<ModelContainer> makeModelContainer(IntegrityCheck check) {
     std::filesystem::path file;
     try {
         file = storeFilePath();
@@ -193,7 +289,7 @@ std::unique_ptr<ModelContainer> makeModelContainer() {
         container->impl_->message = historyNotSavedMessage("no data folder was found for it.");
         return container;
     }
-    return ModelContainer::open(file);
+    return ModelContainer::open(file, check);
 }
 
 }  // namespace talvero

@@ -35,6 +35,10 @@ std::string PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess 
 
 void PermissionsCenter::refreshStatuses() {
     setMicrophone(readMicrophone());
+    refreshDesktopStatuses();
+}
+
+void PermissionsCenter::refreshDesktopStatuses() {
     setAccessibility(services_.accessibilityTrusted && services_.accessibilityTrusted());
     setCalendar(services_.calendarStatus ? services_.calendarStatus() : calendarNotDetermined);
 }

@@ -223,6 +223,26 @@ SqliteModelContext::~SqliteModelContext() {
     sql_.reset();
 }
 
+void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
+                                         bool sameRows) {
+    if (deleter_.joinable()) deleter_.join();
+    sql_.reset();
+    db_ = std::move(db);
+    sql_ = std::make_unique<Statements>(*db_);
+    file_ = std::move(file);
+    if (sameRows) return;
+    const auto forgetStored = [](auto& table) {
+        table.edited.clear();
+        table.deleted.clear();
+        std::erase_if(table.live, [&table](const auto& item) { return !table.inserted.contains(item.first); });
+    };
+    forgetStored(*records_);
+    forgetStored(*entries_);
+    // Pages that keep rows of their own read them again.
+    notifyTranscriptChanges(TranscriptChanges{true, {}});
+    notifySaved();
+}
+
 template <typename Object>
 void SqliteModelContext::registerObject(StoreTable<Object>& table, const std::shared_ptr<Object>& object,
                                         const Uuid& id) {
@@ -608,6 +628,7 @@ void SqliteModelContext::save() {
         deletion_->saveWaiting = true;
         return;
     }
+    if (beforeWrite_) beforeWrite_();
     write(true);
 }
 
@@ -696,6 +717,7 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
         deletion_->done.push_back(std::move(done));
         return;
     }
+    if (beforeWrite_) beforeWrite_();
     // Rows saved after this call get higher rowids and stay.
     std::int64_t bound = 0;
     try {

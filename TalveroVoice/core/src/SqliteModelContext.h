@@ -57,6 +57,15 @@ public:
     void save() override;
     void deleteAllTranscripts(MainPoster toMain, std::function<void(std::optional<StoreError>)> done) override;
 
+    // Runs before every write (a save with changes, a bulk deletion); it may
+    // replace the database.
+    void setBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
+    // Goes on over `db` (open at `file`, empty for memory). `sameRows`: it
+    // holds the rows of the one before (the same file, reopened), so the
+    // objects stay; otherwise every stored object is forgotten, the unsaved
+    // inserts kept, and the save observers are told.
+    void replaceDatabase(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file, bool sameRows);
+
 private:
     struct BulkDeletion;
 
@@ -104,6 +113,7 @@ private:
     struct Statements;
     std::unique_ptr<Statements> sql_;
     std::filesystem::path file_;
+    std::function<void()> beforeWrite_;
     // The running "Delete everything", until its end is handled on the main thread.
     std::unique_ptr<BulkDeletion> deletion_;
     // Last: destroyed first, so a running bulk deletion ends before the rest goes.

@@ -1,11 +1,14 @@
 // The one-time start-up: the retry folder's clean-up and the recordings a
 // crash left behind, the shortcuts, and running only once.
 #include "DictationFixture.h"
+#include "StoreTestSupport.h"
 #include "talvero/MemoryPressureWatch.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
 
-#include "talvero/MemoryPressureWatch.h"
-
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 namespace bootstrap_tests {
 
@@ -88,6 +91,58 @@ TEST_F(BootstrapTest, TheLoginItemIsTurnedOnOnlyWhileTheSettingAsks) {
         // Off leaves an existing item alone: nothing is called at all.
         EXPECT_EQ(enables, wanted ? 1 : 0);
     }
+}
+
+TEST_F(BootstrapTest, TheSoundServerIsAskedOffTheMainThread) {
+    settings_->preloadModel.set(false);
+    gate_.hold();
+    // A start-up that waited for the answer is let go after a while and fails
+    // below instead of hanging.
+    std::promise<void> testDone;
+    std::atomic<bool> letGo{false};
+    std::thread safety([&, done = testDone.get_future()] {
+        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) {
+            letGo = true;
+            gate_.release();
+        }
+    });
+    env_->bootstrap();
+    env_->finishBootstrap();
+    EXPECT_TRUE(env_->hasBootstrapped.get());
+    EXPECT_EQ(permissions_->microphone.get(), talvero::PermissionsCenter::MicrophoneState::notDetermined);
+    testDone.set_value();
+    safety.join();
+    if (!letGo) gate_.release();
+    EXPECT_TRUE(coretest::pumpUntil(
+        [&] { return permissions_->microphone.get() == talvero::PermissionsCenter::MicrophoneState::granted; }));
+}
+
+TEST_F(BootstrapTest, HistoryIsPrunedOnlyOnceTheStoreFilePassedItsCheck) {
+    const fs::path file = scratch_ / "data" / "Talvero Vurer" / "Vurer.store";
+    {
+        auto writer = talvero::ModelContainer::open(file);
+        for (int i = 0; i < 50; ++i) writer->mainContext().insert(storetest::record("old", storetest::at(i)));
+        writer->mainContext().save();
+    }
+    std::shared_ptr<talvero::ModelContainer> container =
+        talvero::ModelContainer::open(file, talvero::IntegrityCheck::whileReading);
+    auto made = services();
+    made.container = container;
+    made.watchMemoryPressure = [](std::function<void()>) { return std::unique_ptr<talvero::MemoryPressureWatch>(); };
+    env_ = AppEnvironment::make(std::move(made));
+    settings_->preloadModel.set(false);
+    settings_->retentionDays.set(30);
+
+    env_->bootstrap();
+    coretest::pump();
+    // Nothing is written while the window comes up, nor once it is shown
+    // before the check has answered off the main thread.
+    EXPECT_EQ(storetest::queryInteger(file, "SELECT count(*) FROM TranscriptRecord"), 50);
+    env_->finishBootstrap();
+    EXPECT_EQ(storetest::queryInteger(file, "SELECT count(*) FROM TranscriptRecord"), 50);
+    ASSERT_TRUE(coretest::pumpUntil(
+        [&] { return storetest::queryInteger(file, "SELECT count(*) FROM TranscriptRecord") == 0; }));
+    EXPECT_TRUE(container->isPersistent());
 }
 
 }  // namespace bootstrap_tests

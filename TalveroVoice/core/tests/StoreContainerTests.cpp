@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -149,28 +150,100 @@ TEST_F(StoreContainerTest, FileItCannotUseGivesAWorkingMemoryStoreAndStaysByteFo
          "it is not a transcript store of this version."},
     };
     for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.name);
-        std::filesystem::remove_all(scratch_ / "Talvero Vurer");
-        testCase.prepare(storeFile());
-        const auto before = storetest::fileBytes(storeFile());
-        ASSERT_FALSE(before.empty());
-        {
-            auto container = ModelContainer::open(storeFile());
-            EXPECT_FALSE(container->isPersistent());
-            ASSERT_TRUE(container->unsavedHistoryMessage());
-            EXPECT_EQ(*container->unsavedHistoryMessage(),
-                      std::string("History is not being saved: the transcript store could not be opened because ") +
-                          testCase.reason + " New transcripts are kept only until Talvero Vurer quits.");
-            auto& context = container->mainContext();
-            auto kept = storetest::record("kept in memory", storetest::at(10));
-            context.insert(kept);
-            context.insert(std::make_shared<VocabularyEntry>("a", "b"));
-            context.save();
-            EXPECT_EQ(context.transcript(kept->id.get()), kept);
-            EXPECT_EQ(context.vocabularyEntries().size(), 1U);
+        for (const auto check : {talvero::IntegrityCheck::beforeOpening, talvero::IntegrityCheck::whileReading}) {
+            SCOPED_TRACE(std::string(testCase.name) +
+                         (check == talvero::IntegrityCheck::whileReading ? ", checked while reading" : ""));
+            std::filesystem::remove_all(scratch_ / "Talvero Vurer");
+            testCase.prepare(storeFile());
+            const auto before = storetest::fileBytes(storeFile());
+            ASSERT_FALSE(before.empty());
+            {
+                auto container = ModelContainer::open(storeFile(), check);
+                // Saved before anything asks whether the file passed: the
+                // save waits for the answer and goes to memory.
+                auto& context = container->mainContext();
+                auto kept = storetest::record("kept in memory", storetest::at(10));
+                context.insert(kept);
+                context.insert(std::make_shared<VocabularyEntry>("a", "b"));
+                context.save();
+                EXPECT_FALSE(container->isPersistent());
+                ASSERT_TRUE(container->unsavedHistoryMessage());
+                EXPECT_EQ(*container->unsavedHistoryMessage(),
+                          std::string("History is not being saved: the transcript store could not be opened because ") +
+                              testCase.reason + " New transcripts are kept only until Talvero Vurer quits.");
+                EXPECT_EQ(context.transcript(kept->id.get()), kept);
+                EXPECT_EQ(context.transcriptsNewestFirst().size(), 1U);
+                EXPECT_EQ(context.vocabularyEntries().size(), 1U);
+            }
+            EXPECT_EQ(storetest::fileBytes(storeFile()), before);
         }
-        EXPECT_EQ(storetest::fileBytes(storeFile()), before);
     }
+}
+
+TEST_F(StoreContainerTest, AFileCheckedWhileReadingServesReadsAtOnceAndTakesWritesOnceItPassed) {
+    writeStoreFile(storeFile(), 40);
+    auto container = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+    auto& context = container->mainContext();
+    EXPECT_EQ(context.transcriptCount(), 40);
+    const auto newest = context.newestTranscripts(1);
+    ASSERT_EQ(newest.size(), 1U);
+    int saves = 0;
+    auto watch = context.observeSaves([&saves] { ++saves; });
+
+    auto added = storetest::record("after the check", storetest::at(1000));
+    context.insert(added);
+    newest.front()->text = "edited before the check";
+    context.save();  // waits for the check, then writes to the file
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(container->startIntegrityCheck().get(), std::nullopt);
+    EXPECT_TRUE(container->isPersistent());
+    EXPECT_FALSE(container->unsavedHistoryMessage());
+    EXPECT_EQ(context.newestTranscripts(2).front(), added);
+    EXPECT_EQ(context.transcript(newest.front()->id.get()), newest.front());
+
+    container.reset();
+    auto reopened = ModelContainer::open(storeFile());
+    EXPECT_EQ(reopened->mainContext().transcriptCount(), 41);
+    EXPECT_EQ(reopened->mainContext().transcript(newest.front()->id.get())->text.get(), "edited before the check");
+}
+
+TEST_F(StoreContainerTest, ADamagedFileFoundWhileReadingIsForgottenAndThePagesAreTold) {
+    writeStoreFile(storeFile(), 400);
+    {
+        // A page the header counts and no table uses: the records still read,
+        // the check finds the damage.
+        std::string bytes = storetest::fileBytes(storeFile());
+        const std::size_t pageSize = 4096;
+        ASSERT_EQ(bytes.size() % pageSize, 0U);
+        const auto pages = static_cast<std::uint32_t>(bytes.size() / pageSize) + 1;
+        bytes.append(pageSize, '\0');
+        for (int i = 0; i < 4; ++i) bytes[28 + i] = static_cast<char>(pages >> (8 * (3 - i)));
+        std::ofstream(storeFile(), std::ios::binary | std::ios::trunc) << bytes;
+    }
+    const auto before = storetest::fileBytes(storeFile());
+    auto container = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+    auto& context = container->mainContext();
+    const auto shown = context.newestTranscripts(5);  // what a page showed before the answer
+    ASSERT_EQ(shown.size(), 5U);
+    auto unsaved = storetest::record("dictated meanwhile", storetest::at(5000));
+    context.insert(unsaved);
+    int told = 0;
+    auto watch = context.observeSaves([&told] { ++told; });
+    // Pages that keep rows of their own hear that every stored record went.
+    std::vector<bool> cleared;
+    auto changes = context.observeTranscriptChanges(
+        [&cleared](const talvero::ModelContext::TranscriptChanges& change) { cleared.push_back(change.cleared); });
+
+    EXPECT_EQ(container->startIntegrityCheck().get(), std::optional<std::string>("it is damaged."));
+    container->settleIntegrityCheck();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(cleared, std::vector<bool>{true});
+    EXPECT_FALSE(container->isPersistent());
+    EXPECT_EQ(context.transcript(shown.front()->id.get()), nullptr);
+    EXPECT_EQ(context.transcriptsNewestFirst(), std::vector<talvero::ModelContext::RecordPtr>{unsaved});
+    context.save();
+    EXPECT_EQ(context.transcriptCount(), 1);
+    EXPECT_EQ(storetest::fileBytes(storeFile()), before);
 }
 
 TEST_F(StoreContainerTest, MissingFolderThatCannotBeCreatedFallsBackToMemory) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -94,39 +95,45 @@ TEST_F(StoreTallyTest, StoredTalliesAreAFullRecountAfterSavesEditsDateMovesAndDe
 }
 
 TEST_F(StoreTallyTest, AFileOfTheFirstSchemaGetsItsCountsWhenOpened) {
-    // A store as the first version wrote it.
-    storetest::runSQL(
-        storeFile(),
-        "PRAGMA journal_mode = WAL;"
-        "CREATE TABLE TranscriptRecord ("
-        " id TEXT PRIMARY KEY NOT NULL, rawText TEXT NOT NULL, text TEXT NOT NULL, createdAt INTEGER NOT NULL,"
-        " duration REAL NOT NULL, language TEXT NOT NULL, modelID TEXT NOT NULL, sourceRaw TEXT NOT NULL,"
-        " appName TEXT, isFavorite INTEGER NOT NULL, notes TEXT);"
-        "CREATE INDEX TranscriptRecordByCreatedAt ON TranscriptRecord (createdAt);"
-        "CREATE TABLE VocabularyEntry ("
-        " id TEXT PRIMARY KEY NOT NULL, term TEXT NOT NULL, replacement TEXT NOT NULL, isEnabled INTEGER NOT NULL,"
-        " createdAt INTEGER NOT NULL);"
-        "INSERT INTO TranscriptRecord VALUES ('6F1C0D8E-2B7A-4C39-9E51-0A3D2F4B6C71', 'um hello there world',"
-        " 'Hello there, world.', 1000000000, 2.5, 'en', 'm', 'dictation', 'Mail', 0, NULL);"
-        "INSERT INTO TranscriptRecord VALUES ('0B5E9A13-7C24-4D6F-8A90-1E2F3C4D5E6F', 'caf\u00E9 au lait', '',"
-        " 2000000000, 1.0, 'fr', 'm', 'note', NULL, 1, 'n');"
-        "INSERT INTO VocabularyEntry VALUES ('3A4B5C6D-7E8F-4091-A2B3-C4D5E6F70819', 'Maren', 'Maren', 1, 5);"
-        "PRAGMA user_version = 1000000;");
-    auto container = ModelContainer::open(storeFile());
-    ASSERT_TRUE(container->isPersistent()) << container->unsavedHistoryMessage().value_or("");
-    EXPECT_EQ(storetest::queryInteger(storeFile(), "PRAGMA user_version"), 1'001'000);
-    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT sum(textWords) FROM TranscriptRecord"), 3);
-    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT sum(rawWords) FROM TranscriptRecord"), 7);
-    EXPECT_EQ(storetest::queryInteger(storeFile(),
-                                      "SELECT count(*) FROM sqlite_schema WHERE name = 'TranscriptRecordByCreatedAt'"),
-              0);
-    auto& context = container->mainContext();
-    EXPECT_EQ(sorted(storedTallies(context)), recounted(context));
-    // Everything it held is still there.
-    ASSERT_EQ(context.transcriptsNewestFirst().size(), 2u);
-    EXPECT_EQ(context.transcriptsNewestFirst()[1]->appName.get(), std::optional<std::string>("Mail"));
-    EXPECT_EQ(context.vocabularyEntries().size(), 1u);
-    EXPECT_EQ(context.transcriptCount("note"), 1);
+    // Checked before opening and while reading: either way the counts are
+    // written before anything reads the file.
+    for (const auto check : {talvero::IntegrityCheck::beforeOpening, talvero::IntegrityCheck::whileReading}) {
+        SCOPED_TRACE(check == talvero::IntegrityCheck::whileReading ? "while reading" : "before opening");
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(storeFile().string() + suffix);
+        // A store as the first version wrote it.
+        storetest::runSQL(
+            storeFile(),
+            "PRAGMA journal_mode = WAL;"
+            "CREATE TABLE TranscriptRecord ("
+            " id TEXT PRIMARY KEY NOT NULL, rawText TEXT NOT NULL, text TEXT NOT NULL, createdAt INTEGER NOT NULL,"
+            " duration REAL NOT NULL, language TEXT NOT NULL, modelID TEXT NOT NULL, sourceRaw TEXT NOT NULL,"
+            " appName TEXT, isFavorite INTEGER NOT NULL, notes TEXT);"
+            "CREATE INDEX TranscriptRecordByCreatedAt ON TranscriptRecord (createdAt);"
+            "CREATE TABLE VocabularyEntry ("
+            " id TEXT PRIMARY KEY NOT NULL, term TEXT NOT NULL, replacement TEXT NOT NULL, isEnabled INTEGER NOT NULL,"
+            " createdAt INTEGER NOT NULL);"
+            "INSERT INTO TranscriptRecord VALUES ('6F1C0D8E-2B7A-4C39-9E51-0A3D2F4B6C71', 'um hello there world',"
+            " 'Hello there, world.', 1000000000, 2.5, 'en', 'm', 'dictation', 'Mail', 0, NULL);"
+            "INSERT INTO TranscriptRecord VALUES ('0B5E9A13-7C24-4D6F-8A90-1E2F3C4D5E6F', 'caf\u00E9 au lait', '',"
+            " 2000000000, 1.0, 'fr', 'm', 'note', NULL, 1, 'n');"
+            "INSERT INTO VocabularyEntry VALUES ('3A4B5C6D-7E8F-4091-A2B3-C4D5E6F70819', 'Maren', 'Maren', 1, 5);"
+            "PRAGMA user_version = 1000000;");
+        auto container = ModelContainer::open(storeFile(), check);
+        ASSERT_TRUE(container->isPersistent()) << container->unsavedHistoryMessage().value_or("");
+        EXPECT_EQ(storetest::queryInteger(storeFile(), "PRAGMA user_version"), 1'001'000);
+        EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT sum(textWords) FROM TranscriptRecord"), 3);
+        EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT sum(rawWords) FROM TranscriptRecord"), 7);
+        EXPECT_EQ(storetest::queryInteger(storeFile(),
+                                          "SELECT count(*) FROM sqlite_schema WHERE name = 'TranscriptRecordByCreatedAt'"),
+                  0);
+        auto& context = container->mainContext();
+        EXPECT_EQ(sorted(storedTallies(context)), recounted(context));
+        // Everything it held is still there.
+        ASSERT_EQ(context.transcriptsNewestFirst().size(), 2u);
+        EXPECT_EQ(context.transcriptsNewestFirst()[1]->appName.get(), std::optional<std::string>("Mail"));
+        EXPECT_EQ(context.vocabularyEntries().size(), 1u);
+        EXPECT_EQ(context.transcriptCount("note"), 1);
+    }
 }
 
 struct Told {

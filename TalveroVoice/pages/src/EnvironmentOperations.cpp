@@ -29,6 +29,7 @@ ShellOperations environmentOperations(const std::shared_ptr<AppEnvironment>& env
     };
     ShellOperations ops;
     ops.bootstrap = with([](AppEnvironment& env) { env.bootstrap(); });
+    ops.finishBootstrap = with([](AppEnvironment& env) { env.finishBootstrap(); });
     ops.toggleDictation = with([](AppEnvironment& env) { env.toggleDictation(false, false); });
     ops.stopRecording = with([](AppEnvironment& env) { env.stopRecording(false); });
     ops.cancelDictation = with([](AppEnvironment& env) { env.cancelDictation(); });

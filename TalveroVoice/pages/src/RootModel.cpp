@@ -61,6 +61,8 @@ void RootModel::startUp() {
     checkOnboarding();
 }
 
+void RootModel::windowShown() { callIfSet(operations_.finishBootstrap); }
+
 void RootModel::checkOnboarding() {
     if (!settings_.hasCompletedOnboarding.get()) setShowOnboarding(true);
 }

@@ -73,17 +73,20 @@ TEST_F(EnvironmentOperationsTest, StartLiveListeningWithNoModelEndsWithTheSettin
     EXPECT_TRUE(queue_.drainUntil([&] { return env_->liveStatus.get() != "Model missing"; }));
 }
 
-TEST_F(EnvironmentOperationsTest, BootstrapRunsOnceAndRegistersEveryShortcut) {
+TEST_F(EnvironmentOperationsTest, BootstrapRunsOnceRegistersEveryShortcutAndTheMicrophoneIsReadAfter) {
     const auto ops = pages::environmentOperations(env_);
     access_ = platform::audio::CaptureAccess::denied;
     ops.bootstrap();
-    EXPECT_EQ(permissions_.microphone.get(), talvero::PermissionsCenter::MicrophoneState::denied);
     const auto registeredOnce = backend_->registered.size();
     EXPECT_GE(registeredOnce, 1u);
     ops.bootstrap();
     EXPECT_EQ(backend_->registered.size(), registeredOnce);
     ops.registerHotkeys();
     EXPECT_GT(backend_->registered.size(), registeredOnce);
+    // Once the window is up: the sound server's answer, read on a worker.
+    ops.finishBootstrap();
+    EXPECT_TRUE(queue_.drainUntil(
+        [&] { return permissions_.microphone.get() == talvero::PermissionsCenter::MicrophoneState::denied; }));
 }
 
 TEST_F(EnvironmentOperationsTest, CancelInTheCoreAndNothingOnceTheEnvironmentIsGone) {

@@ -69,6 +69,7 @@ struct CallLog {
     talvero::pages::ShellOperations operations() {
         talvero::pages::ShellOperations ops;
         ops.bootstrap = [this] { calls.push_back("bootstrap"); };
+        ops.finishBootstrap = [this] { calls.push_back("finishBootstrap"); };
         ops.toggleDictation = [this] { calls.push_back("toggleDictation"); };
         ops.stopRecording = [this] { calls.push_back("stopRecording"); };
         ops.cancelDictation = [this] { calls.push_back("cancelDictation"); };

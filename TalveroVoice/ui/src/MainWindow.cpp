@@ -194,4 +194,12 @@ void MainWindow::showEvent(QShowEvent* event) {
     startUp();
 }
 
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    if (painted_) return;
+    painted_ = true;
+    // Queued: after this frame has reached the screen.
+    QMetaObject::invokeMethod(this, [this] { root_->windowShown(); }, Qt::QueuedConnection);
+}
+
 }  // namespace talvero::ui

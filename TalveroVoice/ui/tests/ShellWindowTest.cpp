@@ -71,6 +71,21 @@ TEST_F(ShellWindowTest, WithNoWindowOnlyOpenWindowActsAndANewWindowStartsOver) {
     EXPECT_EQ(log_.calls, (std::vector<std::string>{"bootstrap", "bootstrap"}));
 }
 
+TEST_F(ShellWindowTest, TheStartUpThatCanWaitRunsOnceAfterTheFirstFrame) {
+    settings_.hasCompletedOnboarding.set(true);
+    ui::MainWindow window(context());
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    EXPECT_EQ(log_.calls, std::vector<std::string>{"bootstrap"});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log_.calls.size() == 2; }, 5000));
+    window.repaint();
+    window.hide();
+    window.show();
+    settle();
+    EXPECT_EQ(log_.calls, (std::vector<std::string>{"bootstrap", "finishBootstrap"}));
+}
+
 TEST_F(ShellWindowTest, ASecondLaunchOverARealSocketOpensAFreshWindow) {
     settings_.hasCompletedOnboarding.set(true);
     ui::ShellApplication shell(context());
@@ -108,6 +123,23 @@ TEST_F(ShellWindowTest, AStaleSocketIsReplaced) {
     ui::SingleInstanceGuard guard(path);
     EXPECT_FALSE(guard.notifyRunningInstance(200));
     EXPECT_TRUE(guard.listen()) << guard.errorString().toStdString();
+}
+
+TEST_F(ShellWindowTest, TheGuardsSocketIsTheUsersOnlyAndGoesWithIt) {
+    const std::filesystem::path path = scratch_ / "own.socket";
+    {
+        ui::SingleInstanceGuard guard(QString::fromStdString(path.string()));
+        ASSERT_TRUE(guard.listen()) << guard.errorString().toStdString();
+        const auto permissions = std::filesystem::status(path).permissions();
+        EXPECT_EQ(permissions & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none);
+        EXPECT_TRUE(guard.listen());  // already listening
+        // The folder it was made in is gone.
+        for (const auto& entry : std::filesystem::directory_iterator(scratch_.path())) {
+            EXPECT_NE(entry.path().filename().string().rfind(".talvero-", 0), 0U) << entry.path();
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST_F(ShellWindowTest, AppearanceChangeKeepsTheSectionAndResetsPageAndTools) {

@@ -3,10 +3,65 @@
 #include "talvero/uikit/Palette.h"
 
 #include <QApplication>
-#include <QStyle>
+#include <QIconEngine>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
+#include <functional>
+#include <utility>
+
 namespace talvero::uikit {
+
+namespace {
+
+// An icon made the first time it is drawn or measured.
+class DeferredIconEngine final : public QIconEngine {
+public:
+    explicit DeferredIconEngine(std::function<QIcon()> make) : make_(std::move(make)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return icon().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new DeferredIconEngine(*this); }
+
+private:
+    const QIcon& icon() {
+        if (make_) std::exchange(make_, nullptr)().swap(icon_);
+        return icon_;
+    }
+
+    std::function<QIcon()> make_;
+    QIcon icon_;
+};
+
+// Fusion, except that the menu bar's overflow arrow is made when first shown:
+// Fusion reads it from an image file, which loads every image-format plugin
+// (and libjpeg) while the main window is being built.
+class KitStyle final : public QProxyStyle {
+public:
+    KitStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option, const QWidget* widget) const override {
+        if (icon != SP_ToolBarHorizontalExtensionButton) return QProxyStyle::standardIcon(icon, option, widget);
+        const QStyle* base = baseStyle();
+        return QIcon(new DeferredIconEngine([base, icon] { return base->standardIcon(icon); }));
+    }
+};
+
+}  // namespace
 
 QPalette fusionPalette(ColorScheme scheme) {
     const AppearanceMode mode = scheme == ColorScheme::dark ? AppearanceMode::dark : AppearanceMode::light;
@@ -44,9 +99,7 @@ QPalette fusionPalette(ColorScheme scheme) {
 }
 
 void applyApplicationAppearance(AppearanceMode mode, ColorScheme system) {
-    if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0) {
-        QApplication::setStyle(QStyleFactory::create("Fusion"));
-    }
+    if (!dynamic_cast<KitStyle*>(QApplication::style())) QApplication::setStyle(new KitStyle);
     QApplication::setPalette(fusionPalette(effectiveScheme(mode, system)));
 }
 

@@ -1,16 +1,18 @@
 #include "PulseConnection.h"
 
+#include <stdexcept>
+
 namespace platform::audio::pulse {
 
 namespace {
 
 void onContextState(pa_context* context, void* userdata) {
     auto* loop = static_cast<pa_threaded_mainloop*>(userdata);
-    switch (pa_context_get_state(context)) {
+    switch (libpulse().pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-        pa_threaded_mainloop_signal(loop, 0);
+        libpulse().pa_threaded_mainloop_signal(loop, 0);
         break;
     default:
         break;
@@ -20,20 +22,26 @@ void onContextState(pa_context* context, void* userdata) {
 }  // namespace
 
 Connection::Connection(const std::string& clientName) {
-    loop_ = pa_threaded_mainloop_new();
+    try {
+        libpulse();
+    } catch (const std::exception& error) {
+        failure_ = error.what();  // no sound server can be reached without it
+        return;
+    }
+    loop_ = libpulse().pa_threaded_mainloop_new();
     if (!loop_) return;
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), clientName.c_str());
+    context_ = libpulse().pa_context_new(libpulse().pa_threaded_mainloop_get_api(loop_), clientName.c_str());
     if (!context_) return;
-    pa_context_set_state_callback(context_, onContextState, loop_);
-    if (pa_threaded_mainloop_start(loop_) < 0) return;
+    libpulse().pa_context_set_state_callback(context_, onContextState, loop_);
+    if (libpulse().pa_threaded_mainloop_start(loop_) < 0) return;
 
     PulseLock lock(loop_);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+    if (libpulse().pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         refused();
         return;
     }
     for (;;) {
-        const auto state = pa_context_get_state(context_);
+        const auto state = libpulse().pa_context_get_state(context_);
         if (state == PA_CONTEXT_READY) {
             result_ = ConnectResult::ready;
             failure_.clear();
@@ -43,39 +51,39 @@ Connection::Connection(const std::string& clientName) {
             refused();
             return;
         }
-        pa_threaded_mainloop_wait(loop_);
+        libpulse().pa_threaded_mainloop_wait(loop_);
     }
 }
 
 void Connection::refused() {
-    const int error = pa_context_errno(context_);
+    const int error = libpulse().pa_context_errno(context_);
     result_ = error == PA_ERR_ACCESS ? ConnectResult::denied : ConnectResult::noServer;
-    const char* text = pa_strerror(error);
+    const char* text = libpulse().pa_strerror(error);
     failure_ = text ? text : "unknown error";
 }
 
 Connection::~Connection() {
-    if (loop_) pa_threaded_mainloop_stop(loop_);
+    if (loop_) libpulse().pa_threaded_mainloop_stop(loop_);
     if (context_) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
+        libpulse().pa_context_set_state_callback(context_, nullptr, nullptr);
+        libpulse().pa_context_disconnect(context_);
+        libpulse().pa_context_unref(context_);
     }
-    if (loop_) pa_threaded_mainloop_free(loop_);
+    if (loop_) libpulse().pa_threaded_mainloop_free(loop_);
 }
 
 bool Connection::alive() {
     if (result_ != ConnectResult::ready) return false;
     PulseLock lock(loop_);
-    return pa_context_get_state(context_) == PA_CONTEXT_READY;
+    return libpulse().pa_context_get_state(context_) == PA_CONTEXT_READY;
 }
 
 bool Connection::wait(pa_operation* operation) {
     if (!operation) return false;
-    while (pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        pa_threaded_mainloop_wait(loop_);
+    while (libpulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
+        libpulse().pa_threaded_mainloop_wait(loop_);
     }
-    pa_operation_unref(operation);
+    libpulse().pa_operation_unref(operation);
     return true;
 }
 
@@ -101,7 +109,7 @@ std::unique_ptr<SourceSpec> findInputSource(Connection& connection, const std::s
     SourceQuery query{&connection, nullptr};
     PulseLock lock(connection.loop());
     const char* wanted = name.empty() ? "@DEFAULT_SOURCE@" : name.c_str();
-    connection.wait(pa_context_get_source_info_by_name(connection.context(), wanted, onSourceInfo, &query));
+    connection.wait(libpulse().pa_context_get_source_info_by_name(connection.context(), wanted, onSourceInfo, &query));
     return std::move(query.found);
 }
 

@@ -3,7 +3,7 @@
 // Callbacks of libpulse run on the loop's thread with the loop lock held;
 // every other use of the context takes that lock (PulseLock).
 
-#include <pulse/pulseaudio.h>
+#include "LibPulse.h"
 
 #include <memory>
 #include <string>
@@ -35,7 +35,7 @@ public:
     // False when the operation could not be started.
     bool wait(pa_operation* operation);
     // Wakes every wait(); for callbacks, which run with the lock held.
-    void signal() { pa_threaded_mainloop_signal(loop_, 0); }
+    void signal() { libpulse().pa_threaded_mainloop_signal(loop_, 0); }
 
 private:
     // Records why connecting failed; loop lock held.
@@ -50,8 +50,8 @@ private:
 // The loop lock for a scope. Never take it on the loop's own thread.
 class PulseLock {
 public:
-    explicit PulseLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~PulseLock() { pa_threaded_mainloop_unlock(loop_); }
+    explicit PulseLock(pa_threaded_mainloop* loop) : loop_(loop) { libpulse().pa_threaded_mainloop_lock(loop_); }
+    ~PulseLock() { libpulse().pa_threaded_mainloop_unlock(loop_); }
     PulseLock(const PulseLock&) = delete;
     PulseLock& operator=(const PulseLock&) = delete;
 

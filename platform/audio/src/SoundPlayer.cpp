@@ -40,16 +40,16 @@ public:
 
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(clip->format.sampleRate),
                                   static_cast<std::uint8_t>(clip->format.channelCount)};
-        if (!pa_sample_spec_valid(&spec)) return false;
+        if (!pulse::libpulse().pa_sample_spec_valid(&spec)) return false;
         auto playback = std::make_unique<PlaybackStream>();
         playback->clip = std::move(clip);
-        playback->stream = pa_stream_new(link->context(), "Cue", &spec, nullptr);
+        playback->stream = pulse::libpulse().pa_stream_new(link->context(), "Cue", &spec, nullptr);
         if (!playback->stream) return false;
-        pa_stream_set_write_callback(playback->stream, &Impl::onWritable, playback.get());
+        pulse::libpulse().pa_stream_set_write_callback(playback->stream, &Impl::onWritable, playback.get());
 
         pa_cvolume channelVolumes;
-        pa_cvolume_set(&channelVolumes, spec.channels, pa_sw_volume_from_linear(std::clamp(volume, 0.0, 1.0)));
-        if (pa_stream_connect_playback(playback->stream, nullptr, nullptr, PA_STREAM_NOFLAGS, &channelVolumes,
+        pulse::libpulse().pa_cvolume_set(&channelVolumes, spec.channels, pulse::libpulse().pa_sw_volume_from_linear(std::clamp(volume, 0.0, 1.0)));
+        if (pulse::libpulse().pa_stream_connect_playback(playback->stream, nullptr, nullptr, PA_STREAM_NOFLAGS, &channelVolumes,
                                        nullptr) < 0) {
             release(*playback);
             return false;
@@ -87,9 +87,9 @@ private:
 
     static void release(PlaybackStream& playback) {
         if (!playback.stream) return;
-        pa_stream_set_write_callback(playback.stream, nullptr, nullptr);
-        pa_stream_disconnect(playback.stream);
-        pa_stream_unref(playback.stream);
+        pulse::libpulse().pa_stream_set_write_callback(playback.stream, nullptr, nullptr);
+        pulse::libpulse().pa_stream_disconnect(playback.stream);
+        pulse::libpulse().pa_stream_unref(playback.stream);
         playback.stream = nullptr;
     }
 
@@ -100,16 +100,16 @@ private:
         const std::size_t remaining = samples.size() - playback->written;
         const std::size_t count = std::min(remaining, bytes / sizeof(float));
         if (count > 0) {
-            pa_stream_write(stream, samples.data() + playback->written, count * sizeof(float), nullptr, 0,
+            pulse::libpulse().pa_stream_write(stream, samples.data() + playback->written, count * sizeof(float), nullptr, 0,
                             PA_SEEK_RELATIVE);
             playback->written += count;
         }
         if (playback->written == samples.size()) {
-            pa_stream_set_write_callback(stream, nullptr, nullptr);
+            pulse::libpulse().pa_stream_set_write_callback(stream, nullptr, nullptr);
             // Played out: leave the server; the object goes when its key plays again.
-            pa_operation* drain = pa_stream_drain(
-                stream, [](pa_stream* drained, int, void*) { pa_stream_disconnect(drained); }, nullptr);
-            if (drain) pa_operation_unref(drain);
+            pa_operation* drain = pulse::libpulse().pa_stream_drain(
+                stream, [](pa_stream* drained, int, void*) { pulse::libpulse().pa_stream_disconnect(drained); }, nullptr);
+            if (drain) pulse::libpulse().pa_operation_unref(drain);
         }
     }
 

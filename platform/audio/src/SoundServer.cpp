@@ -52,7 +52,7 @@ void onDefaultSink(pa_context*, const pa_sink_info* info, int eol, void* userdat
 }
 
 bool isThisProcess(const pa_proplist* properties) {
-    const char* pid = pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID);
+    const char* pid = pulse::libpulse().pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID);
     return pid && std::string_view(pid) == std::to_string(::getpid());
 }
 
@@ -74,7 +74,7 @@ std::vector<SoundServerSource> listSoundServerSources() {
     if (connection.result() != ConnectResult::ready) return {};
     SourceListing listing{&connection, {}};
     PulseLock lock(connection.loop());
-    if (!connection.wait(pa_context_get_source_info_list(connection.context(), onListedSource, &listing))) return {};
+    if (!connection.wait(pulse::libpulse().pa_context_get_source_info_list(connection.context(), onListedSource, &listing))) return {};
     return listing.sources;
 }
 
@@ -84,14 +84,14 @@ bool isOtherProcessPlaying() {
     PlaybackQuery query{&connection, {}, PA_INVALID_INDEX, false};
     PulseLock lock(connection.loop());
     pa_context* context = connection.context();
-    if (!connection.wait(pa_context_get_server_info(context, onServerInfo, &query)) || query.defaultSink.empty()) {
+    if (!connection.wait(pulse::libpulse().pa_context_get_server_info(context, onServerInfo, &query)) || query.defaultSink.empty()) {
         return false;
     }
-    if (!connection.wait(pa_context_get_sink_info_by_name(context, query.defaultSink.c_str(), onDefaultSink, &query)) ||
+    if (!connection.wait(pulse::libpulse().pa_context_get_sink_info_by_name(context, query.defaultSink.c_str(), onDefaultSink, &query)) ||
         query.sinkIndex == PA_INVALID_INDEX) {
         return false;
     }
-    if (!connection.wait(pa_context_get_sink_input_info_list(context, onSinkInput, &query))) return false;
+    if (!connection.wait(pulse::libpulse().pa_context_get_sink_input_info_list(context, onSinkInput, &query))) return false;
     return query.otherPlaying;
 }
 

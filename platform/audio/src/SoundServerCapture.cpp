@@ -87,26 +87,26 @@ public:
             PulseLock lock(link.loop());
             tap_ = std::move(tap);
             pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, source->spec.rate, source->spec.channels};
-            stream_ = pa_stream_new(link.context(), "Dictation", &spec, nullptr);
+            stream_ = pulse::libpulse().pa_stream_new(link.context(), "Dictation", &spec, nullptr);
             if (!stream_) {
-                failure = pa_strerror(pa_context_errno(link.context()));
+                failure = pulse::libpulse().pa_strerror(pulse::libpulse().pa_context_errno(link.context()));
             } else {
-                pa_stream_set_state_callback(stream_, &SoundServerCapture::onState, this);
-                pa_stream_set_read_callback(stream_, &SoundServerCapture::onRead, this);
-                pa_stream_set_moved_callback(stream_, &SoundServerCapture::onMoved, this);
-                pa_stream_set_suspended_callback(stream_, &SoundServerCapture::onSuspended, this);
+                pulse::libpulse().pa_stream_set_state_callback(stream_, &SoundServerCapture::onState, this);
+                pulse::libpulse().pa_stream_set_read_callback(stream_, &SoundServerCapture::onRead, this);
+                pulse::libpulse().pa_stream_set_moved_callback(stream_, &SoundServerCapture::onMoved, this);
+                pulse::libpulse().pa_stream_set_suspended_callback(stream_, &SoundServerCapture::onSuspended, this);
                 const std::uint32_t frameBytes = 4u * source->spec.channels;
                 pa_buffer_attr attr{};
                 attr.maxlength = static_cast<std::uint32_t>(-1);
                 attr.fragsize = frameBytes * (tapFrames / 2);
-                if (pa_stream_connect_record(stream_, source->name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
-                    failure = pa_strerror(pa_context_errno(link.context()));
+                if (pulse::libpulse().pa_stream_connect_record(stream_, source->name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
+                    failure = pulse::libpulse().pa_strerror(pulse::libpulse().pa_context_errno(link.context()));
                 } else {
-                    while (pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
-                        pa_threaded_mainloop_wait(link.loop());
+                    while (pulse::libpulse().pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
+                        pulse::libpulse().pa_threaded_mainloop_wait(link.loop());
                     }
-                    if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
-                        failure = pa_strerror(pa_context_errno(link.context()));
+                    if (pulse::libpulse().pa_stream_get_state(stream_) != PA_STREAM_READY) {
+                        failure = pulse::libpulse().pa_strerror(pulse::libpulse().pa_context_errno(link.context()));
                     }
                 }
             }
@@ -127,12 +127,12 @@ public:
         if (connection_) {
             PulseLock lock(connection_->loop());
             if (stream_) {
-                pa_stream_set_state_callback(stream_, nullptr, nullptr);
-                pa_stream_set_read_callback(stream_, nullptr, nullptr);
-                pa_stream_set_moved_callback(stream_, nullptr, nullptr);
-                pa_stream_set_suspended_callback(stream_, nullptr, nullptr);
-                pa_stream_disconnect(stream_);
-                pa_stream_unref(stream_);
+                pulse::libpulse().pa_stream_set_state_callback(stream_, nullptr, nullptr);
+                pulse::libpulse().pa_stream_set_read_callback(stream_, nullptr, nullptr);
+                pulse::libpulse().pa_stream_set_moved_callback(stream_, nullptr, nullptr);
+                pulse::libpulse().pa_stream_set_suspended_callback(stream_, nullptr, nullptr);
+                pulse::libpulse().pa_stream_disconnect(stream_);
+                pulse::libpulse().pa_stream_unref(stream_);
                 stream_ = nullptr;
             }
             tap_ = nullptr;
@@ -155,11 +155,11 @@ private:
     void stopStreamOnly() {
         if (connection_ && stream_) {
             PulseLock lock(connection_->loop());
-            pa_stream_set_state_callback(stream_, nullptr, nullptr);
-            pa_stream_set_read_callback(stream_, nullptr, nullptr);
-            pa_stream_set_moved_callback(stream_, nullptr, nullptr);
-            pa_stream_set_suspended_callback(stream_, nullptr, nullptr);
-            pa_stream_unref(stream_);
+            pulse::libpulse().pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pulse::libpulse().pa_stream_set_read_callback(stream_, nullptr, nullptr);
+            pulse::libpulse().pa_stream_set_moved_callback(stream_, nullptr, nullptr);
+            pulse::libpulse().pa_stream_set_suspended_callback(stream_, nullptr, nullptr);
+            pulse::libpulse().pa_stream_unref(stream_);
             stream_ = nullptr;
         }
     }
@@ -177,13 +177,13 @@ private:
         auto* self = static_cast<SoundServerCapture*>(userdata);
         const void* data = nullptr;
         std::size_t bytes = 0;
-        while (pa_stream_readable_size(stream) > 0) {
-            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+        while (pulse::libpulse().pa_stream_readable_size(stream) > 0) {
+            if (pulse::libpulse().pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
             if (data) {
                 const auto* samples = static_cast<const float*>(data);
                 self->pending_.insert(self->pending_.end(), samples, samples + bytes / sizeof(float));
             }
-            pa_stream_drop(stream);
+            pulse::libpulse().pa_stream_drop(stream);
         }
         self->deliverWholeBuffers();
     }
@@ -205,15 +205,15 @@ private:
 
     static void onState(pa_stream* stream, void* userdata) {
         auto* self = static_cast<SoundServerCapture*>(userdata);
-        const auto state = pa_stream_get_state(stream);
+        const auto state = pulse::libpulse().pa_stream_get_state(stream);
         if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) self->raiseInterruption();
-        pa_threaded_mainloop_signal(self->connection_->loop(), 0);
+        pulse::libpulse().pa_threaded_mainloop_signal(self->connection_->loop(), 0);
     }
 
     static void onMoved(pa_stream*, void* userdata) { static_cast<SoundServerCapture*>(userdata)->raiseInterruption(); }
 
     static void onSuspended(pa_stream* stream, void* userdata) {
-        if (pa_stream_is_suspended(stream) == 1) static_cast<SoundServerCapture*>(userdata)->raiseInterruption();
+        if (pulse::libpulse().pa_stream_is_suspended(stream) == 1) static_cast<SoundServerCapture*>(userdata)->raiseInterruption();
     }
 
     void raiseInterruption() {

@@ -235,8 +235,16 @@ public:
     std::string textForInsertion(const std::string& text) const;
 
     // ---- start-up -------------------------------------------------------
-    // Once, at the first appearance of the main window.
+    // Once, at the first appearance of the main window: what the window shows.
     void bootstrap();
+    // Once, when the main window's first frame is up (bootstrap() first when
+    // it has not run): the microphone read and the store's integrity check,
+    // off the main thread, then the start-up's writes.
+    void finishBootstrap();
+    static MainTask readMicrophoneAtStart(std::weak_ptr<AppEnvironment> weak);
+    // Once the store's integrity check has answered: the history pruned, the
+    // store's first write.
+    static MainTask writeAfterStoreCheck(std::weak_ptr<AppEnvironment> weak);
     void applyAppearance(AppearanceMode mode, bool force);
     void registerHotkeys();
     // hotkeyError from the manager's lastErrors.
@@ -390,6 +398,7 @@ private:
     // permission answer then counts even before recordingViaHotkey is set).
     bool startViaHotkey_ = false;
     bool selectionCleanupRunning_ = false;
+    bool finishedBootstrap_ = false;
 };
 
 // The retry folder: "Talvero Vurer/Pending" in the data folder, or in the

@@ -5,6 +5,7 @@
 // launch and kept for the life of the process. Not thread-safe: main thread only.
 
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +15,16 @@ namespace talvero {
 class ModelContext;
 class ModelContainer;
 
+// When an existing file's integrity check (SQLite's quick_check, which reads
+// the whole file) runs: before open() returns, or later on a thread of its own
+// (startIntegrityCheck()) while the store serves reads from the unchecked file
+// and holds back every write until the check has passed.
+enum class IntegrityCheck { beforeOpening, whileReading };
+
 // The application's container at storeFilePath(); the in-memory store (with
 // its message) when no data folder can be found. Throws StoreError only when
 // not even the in-memory store can be made, which leaves nothing to run on.
-std::unique_ptr<ModelContainer> makeModelContainer();
+std::unique_ptr<ModelContainer> makeModelContainer(IntegrityCheck check = IntegrityCheck::beforeOpening);
 
 // The store's folder: "Talvero Vurer" in the data folder ($XDG_DATA_HOME or
 // ~/.local/share). Not created here. Throws std::runtime_error without a home folder.
@@ -35,8 +42,11 @@ public:
     // when missing). Never throws: a file that cannot be opened (damaged,
     // unreadable, a newer or unknown schema, no folder) gives the in-memory
     // store with unsavedHistoryMessage() set; that file is left exactly as it
-    // was. Throws only as inMemory() does.
-    static std::unique_ptr<ModelContainer> open(const std::filesystem::path& storeFile);
+    // was. Throws only as inMemory() does. With IntegrityCheck::whileReading,
+    // a damaged file is found (and the store moves to memory) when the check
+    // is settled; until then reads come from the file, read-only.
+    static std::unique_ptr<ModelContainer> open(const std::filesystem::path& storeFile,
+                                                IntegrityCheck check = IntegrityCheck::beforeOpening);
     // A store in memory only, with no message (tests, previews). Throws
     // StoreError(cannotOpen) when SQLite cannot make it.
     static std::unique_ptr<ModelContainer> inMemory();
@@ -49,16 +59,28 @@ public:
     // when the container is destroyed are lost: save at quit.
     ModelContext& mainContext();
 
-    // True when records are written to the store file.
-    bool isPersistent() const;
+    // Starts the integrity check open() left for later, on a thread of its
+    // own; its answer (why the file is damaged, or nothing) is ready at once
+    // when there is none to run. Any thread may wait on its copy.
+    std::shared_future<std::optional<std::string>> startIntegrityCheck();
+    // Waits for the integrity check (starting it when it has not started) and
+    // acts on its answer: a file that passed becomes writable, a damaged one
+    // gives way to the in-memory store (its objects are forgotten and the
+    // save observers told, so pages read again). Saves and
+    // deleteAllTranscripts settle it first on their own.
+    void settleIntegrityCheck();
+
+    // True when records are written to the store file. Settles the check first.
+    bool isPersistent();
     // The file the store was asked to open; empty for inMemory().
     const std::filesystem::path& storeFile() const;
     // For the user when the file could not be opened ("History is not being
-    // saved..."); nothing when the store is persistent or was made in memory on purpose.
-    const std::optional<std::string>& unsavedHistoryMessage() const;
+    // saved..."); nothing when the store is persistent or was made in memory
+    // on purpose. Settles the check first.
+    const std::optional<std::string>& unsavedHistoryMessage();
 
 private:
-    friend std::unique_ptr<ModelContainer> makeModelContainer();
+    friend std::unique_ptr<ModelContainer> makeModelContainer(IntegrityCheck check);
     struct Impl;
     explicit ModelContainer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;

@@ -88,6 +88,9 @@ public:
 
     // Re-reads the microphone, then the key permission, then the calendar.
     void refreshStatuses();
+    // Re-reads the key permission and the calendar only: quick, while the
+    // microphone asks the sound server (readMicrophone on a worker).
+    void refreshDesktopStatuses();
     // Asks for microphone access when undecided (connecting to the sound
     // server again), refreshes, and tells whether it is granted.
     bool requestMicrophoneAccess();

@@ -42,6 +42,14 @@ std::string_view strip_trailing_punctuation(std::string_view text) {
 }
 
 std::optional<MonthFirstDate> read_month_first_date(std::string_view text) {
+    // An ASCII first character lowers to itself or its small letter, so only
+    // a month's initial may open the text; most spans offered open with a
+    // digit, and lowering a whole span that is not ASCII is costly.
+    if (!text.empty() && static_cast<unsigned char>(text.front()) < 0x80) {
+        const char c = text.front();
+        const char initial = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (std::string_view("adfjmnos").find(initial) == std::string_view::npos) return std::nullopt;
+    }
     const std::string lower = text::to_lower(text);
     const std::string_view u = lower;
     MonthFirstDate date;

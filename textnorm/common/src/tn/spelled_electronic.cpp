@@ -98,6 +98,12 @@ std::string speak_url(std::string_view span, const SpelledElectronicWords& words
 std::optional<std::string> parse_spelled_electronic(std::string_view span, const SpelledElectronicWords& words) {
     const std::string_view text = text::trim(span);
     if (text.empty()) return std::nullopt;
+    // Without "@" only "http..." and "www." are read, and an ASCII first
+    // character lowers to itself or its small letter: most words end here.
+    if (const auto first = static_cast<unsigned char>(text.front());
+        first < 0x80 && (first | 0x20) != 'h' && (first | 0x20) != 'w' && text.find('@') == std::string_view::npos) {
+        return std::nullopt;
+    }
     const auto cps = text::code_points(text);
     if (cps.empty()) return std::nullopt;
     // An address is one word: the speller would drop the words around it

@@ -205,9 +205,20 @@ std::string verbalize_year(std::uint32_t year) {
 }
 
 std::optional<std::string_view> parse_month(std::string_view word) {
-    std::string lower = text::to_lower(text::trim(word));
+    // Lowered on the stack: the date reach asks at every word. Only ASCII
+    // letters lower-case to a month's letters (the Kelvin sign, the one other
+    // letter that lower-cases into ASCII, is in no month).
+    const std::string_view trimmed = text::trim(word);
+    std::array<char, 10> letters{};  // "september."
+    if (trimmed.size() > letters.size()) return std::nullopt;
+    for (std::size_t i = 0; i < trimmed.size(); ++i) {
+        const char c = trimmed[i];
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+        letters[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    std::string_view lower(letters.data(), trimmed.size());
     const bool had_dot = lower.ends_with('.');
-    if (had_dot) lower.pop_back();
+    if (had_dot) lower.remove_suffix(1);
     for (const MonthWord& row : MONTH_WORDS) {
         if (row.word != lower) continue;
         const std::string_view name = MONTHS[row.month - 1];

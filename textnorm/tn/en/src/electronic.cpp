@@ -282,7 +282,8 @@ std::optional<std::string> speak_email(std::string_view text) {
 
 std::optional<std::string> parse(std::string_view span) {
     const std::string_view t = text::trim(span);
-    if (t.empty()) return std::nullopt;
+    // Every form has "/", ".", "@" or ":": most words are ruled out here.
+    if (t.find_first_of("/.@:") == std::string_view::npos) return std::nullopt;
     const char first = t.front();
     const char last = t.back();
     if (!(is_letter(first) || is_digit(first)) || !(is_letter(last) || is_digit(last) || last == '/')) {

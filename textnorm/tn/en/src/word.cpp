@@ -3,6 +3,7 @@
 #include "textnorm/text_util.h"
 #include "textnorm/tn/en/number_words.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -67,7 +68,8 @@ bool has_white_space(const std::vector<text::CodePoint>& cps) {
 
 std::optional<std::string> parse(std::string_view span) {
     const std::string_view s = text::trim(span);
-    if (s.empty()) return std::nullopt;
+    // A word of letters alone has no symbol or digits to read (most words).
+    if (std::ranges::all_of(s, [](char c) { return is_letter(static_cast<unsigned char>(c)); })) return std::nullopt;
     const auto cps = text::code_points(s);
     if (has_white_space(cps)) return std::nullopt;
     if (s.size() == 6 && text::equals_ignore_ascii_case(s, "and/or")) return std::nullopt;

@@ -37,6 +37,8 @@ std::optional<std::string> decade(std::string_view t) {
 }
 
 std::optional<std::string> spanish_phrase(std::string_view t) {
+    // The day's digits open the phrase; no other first character lowers to one.
+    if (t.empty() || t.front() < '0' || t.front() > '9') return std::nullopt;
     const std::string lower = text::to_lower(t);
     const std::vector<std::string_view> words = text::split_white_space(lower);
     if (words.size() <= 2) return std::nullopt;

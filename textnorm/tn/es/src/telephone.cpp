@@ -47,6 +47,8 @@ std::optional<std::string> parse(std::string_view span) {
 
 std::optional<std::string> parse_after_word(std::string_view span) {
     const std::string_view t = text::trim(span);
+    // Every phone word opens with a letter; most spans offered open with a digit.
+    if (t.empty() || !((t.front() | 0x20) >= 'a' && (t.front() | 0x20) <= 'z')) return std::nullopt;
     const std::size_t gap = t.find(' ');
     if (gap == std::string_view::npos || !is_phone_word(t.substr(0, gap))) return std::nullopt;
     const auto groups = tn::telephone::speak_digit_groups(t.substr(gap + 1), digit_words, "más ");

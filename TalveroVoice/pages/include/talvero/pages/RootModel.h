@@ -36,6 +36,8 @@ public:
     // The window's start-up: bootstrap, the sample run when asked for, then
     // the guide when onboarding is incomplete (after the sample's transcription).
     void startUp();
+    // The window's first frame is up: the start-up work that could wait.
+    void windowShown();
     // The application became active: refresh permissions; re-register the hot
     // keys when the dictation shortcut is Fn or modifier-only.
     void applicationDidBecomeActive();

@@ -13,8 +13,11 @@
 namespace talvero::pages {
 
 struct ShellOperations {
-    // The one-time start-up work (runs once per process however often called).
+    // The one-time start-up work (runs once per process however often called):
+    // what the window shows, before it is shown; the rest once its first
+    // frame is up.
     std::function<void()> bootstrap;
+    std::function<void()> finishBootstrap;
     // Start a recording in idle or failed; both flags false from the menus.
     std::function<void()> toggleDictation;
     // Stop the running recording and transcribe it.

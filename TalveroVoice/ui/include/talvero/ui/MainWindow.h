@@ -43,12 +43,14 @@ public:
     QAction* liveAction() const { return live_; }
     // Shows, raises and focuses the window, then the guide over it.
     void present();
-    // The start-up work (once per window; the first show runs it).
+    // The start-up work (once per window; the first show runs it, and its
+    // first frame the part that could wait).
     void startUp();
 
 protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuildColumns();
@@ -68,6 +70,7 @@ private:
     QAction* cancel_ = nullptr;
     QAction* live_ = nullptr;
     bool startedUp_ = false;
+    bool painted_ = false;
     std::vector<platform::Subscription> subscriptions_;
 };
 

@@ -10,8 +10,6 @@
 
 #include <functional>
 
-class QLocalServer;
-
 namespace talvero::ui {
 
 class SingleInstanceGuard : public QObject {
@@ -36,11 +34,13 @@ Q_SIGNALS:
     void openRequested();
 
 private:
+    class Peer;
     void acceptConnection();
     bool anyoneListening() const;
 
     QString socketPath_;
-    QLocalServer* server_;
+    int listener_ = -1;  // the listening socket once listen() succeeded
+    QString error_;
 };
 
 }  // namespace talvero::ui
