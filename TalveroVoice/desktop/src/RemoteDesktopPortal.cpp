@@ -115,6 +115,7 @@ void RemoteDesktopPortal::startSession(const QString& session, std::uint64_t att
             starting_ = false;
             retries_ = 0;
             started_ = session;
+            serving_ = portal::currentOwners(bus_);
             bus_.connect(portal::serviceName, session, portal::sessionInterface, "Closed", this,
                          SLOT(onSessionClosed(QDBusMessage)));
             Q_EMIT grantedChanged(true);
@@ -147,9 +148,20 @@ void RemoteDesktopPortal::lose(const char* why) {
                     SLOT(onSessionClosed(QDBusMessage)));
     if (log_) log_(std::string("desktop portal: typing session lost: ") + why);
     started_.clear();
+    serving_.clear();
     outOfPlay_ = false;
     Q_EMIT grantedChanged(false);
     start(false);
+}
+
+bool RemoteDesktopPortal::served() const {
+    if (!isGranted()) return false;
+    // The portal answers a key once it has passed it on to the backend, so
+    // the backend that held the session then, still there now, got it.
+    if (portal::sameOwners(bus_, serving_)) return true;
+    // The loss itself is handled when the bus's word of it arrives.
+    if (log_) log_("desktop portal: the typing session's backend left the bus; keys may not have arrived");
+    return false;
 }
 
 bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
@@ -197,7 +209,7 @@ bool RemoteDesktopPortal::releaseHeldModifiers() {
 
 bool RemoteDesktopPortal::canType(std::string_view utf8) const {
     const auto layout = layout_ ? layout_() : nullptr;
-    return layout && layout->canType(utf8);
+    return layout && layout->canType(utf8) && served();
 }
 
 bool RemoteDesktopPortal::type(std::string_view utf8) {
@@ -210,7 +222,7 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
         const auto stroke = layout->strokeFor(static_cast<char32_t>(characters[i]));
         if (!stroke || !strike(stroke->key, stroke->modifiers)) return false;
     }
-    return true;
+    return served();
 }
 
 bool RemoteDesktopPortal::press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) {
@@ -228,7 +240,7 @@ bool RemoteDesktopPortal::press(platform::desktop::KeySymbol key, platform::desk
     if (modifiers.shift) held.push_back(KEY_LEFTSHIFT);
     if (modifiers.alt) held.push_back(KEY_LEFTALT);
     if (modifiers.super) held.push_back(KEY_LEFTMETA);
-    return strike(stroke->key, held);
+    return strike(stroke->key, held) && served();
 }
 
 }  // namespace talvero::desktop
