@@ -160,7 +160,7 @@ bool RemoteDesktopPortal::served() const {
     // the backend that held the session then, still there now, got it.
     if (portal::sameOwners(bus_, serving_)) return true;
     // The loss itself is handled when the bus's word of it arrives.
-    if (log_) log_("desktop portal: the typing session's backend left the bus; keys may not have arrived");
+    if (log_) log_("desktop portal: the typing session's backend left the bus");
     return false;
 }
 

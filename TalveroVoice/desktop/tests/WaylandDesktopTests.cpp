@@ -276,11 +276,11 @@ TEST(WaylandDesktopTest, TypedTextArrivesExactlyAndWhatTheLayoutLacksIsOnTheClip
 
     // Neither the dash nor the check mark is on a German keyboard.
     EXPECT_EQ(inserter.insertText("– ✓", false, false, std::nullopt), InsertionOutcome::copied);
-    QTest::qWait(300);
-    EXPECT_TRUE(printed.endsWith("text: some Grüße, Maren! @1 here\n")) << printed.toStdString();
-    // The field has kept the focus; the user pastes.
+    // The field has kept the focus; the user pastes, and nothing was typed before.
     ASSERT_TRUE(inserter.postCommandShortcut(talvero::CommandKey::paste));
     ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓ here", printed));
+    EXPECT_TRUE(printed.endsWith("text: some Grüße, Maren! @1 here\ntext: some Grüße, Maren! @1– ✓ here\n"))
+        << printed.toStdString();
 
     // The portal's backend dies as a dictation ends. Keys sent on its session
     // would vanish, so the text is not reported as typed but copied.
