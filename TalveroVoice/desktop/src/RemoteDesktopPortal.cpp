@@ -97,9 +97,12 @@ void RemoteDesktopPortal::selectDevices(const QString& session, const std::strin
 }
 
 void RemoteDesktopPortal::startSession(const QString& session, std::uint64_t attempt) {
+    // Taken before Start: a backend that dies just after answering it is
+    // seen as gone, not taken for the one that holds the session.
+    portal::Owners owners = portal::currentOwners(bus_);
     portal::Request::start(
         bus_, remoteDesktopInterface, "Start", {QVariant::fromValue(QDBusObjectPath(session)), QString()}, {}, this, log_,
-        [this, session, attempt](const portal::Response& response) {
+        [this, session, attempt, owners = std::move(owners)](const portal::Response& response) {
             if (attempt != attempt_) return;
             if (response.code != portal::responseSuccess ||
                 (response.results.value("devices").toUInt() & keyboardDevice) == 0) {
@@ -112,10 +115,14 @@ void RemoteDesktopPortal::startSession(const QString& session, std::uint64_t att
                 if (!token.isEmpty()) keychain_->save(sembrel::bytesOf(token.toStdString()), restoreTokenAccount);
                 if (!keychain_->load(allowedAccount)) keychain_->save(sembrel::bytesOf("1"), allowedAccount);
             }
+            if (!portal::sameOwners(bus_, owners)) {
+                fail(session, false);
+                return;
+            }
             starting_ = false;
             retries_ = 0;
             started_ = session;
-            serving_ = portal::currentOwners(bus_);
+            serving_ = owners;
             bus_.connect(portal::serviceName, session, portal::sessionInterface, "Closed", this,
                          SLOT(onSessionClosed(QDBusMessage)));
             Q_EMIT grantedChanged(true);

@@ -116,7 +116,7 @@ private:
     bool askedLast_ = false;     // the last start might ask the user
     int retries_ = 0;            // failed starts tried again so far
     QString started_;  // the started session's handle
-    QMap<QString, QString> serving_;  // the portal's processes when it started, by bus name
+    QMap<QString, QString> serving_;  // the portal's processes that took the session, by bus name
     std::function<platform::desktop::KeyModifiers()> held_;
     bool outOfPlay_ = false;  // the held modifiers were released for this insertion
 };
