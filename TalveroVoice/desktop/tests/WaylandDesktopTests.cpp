@@ -232,6 +232,7 @@ TEST(WaylandDesktopTest, AKeyAssignedInKdesSettingsStartsAndStopsDictationNowAnd
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->logSaysBound("key49-mod2048", "Ctrl+Shift+F8"); }, waitMs));
     EXPECT_EQ(first->dictationKeys(), "Ctrl+Shift+F8");
     keyboard.reopen();
+    ASSERT_TRUE(keyboard.ready());
     first->reports.clear();
     keyboard.press(ctrlShiftF8);
     keyboard.press(ctrlShiftF8);
