@@ -3,6 +3,7 @@
 #include "platform/log/SystemLog.h"
 
 #include <QDBusArgument>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -30,6 +31,8 @@ QString answerWord(std::uint32_t code) {
     }
 }
 
+bool servesThePortal(const QString& name) { return name == serviceName || name.startsWith(backendPrefix); }
+
 // Hears NameOwnerChanged for the portal and its backends.
 class BackendWatch final : public QObject {
     Q_OBJECT
@@ -39,7 +42,7 @@ public:
 public Q_SLOTS:
     void onOwnerChanged(const QString& name, const QString& oldOwner, const QString&) {
         if (oldOwner.isEmpty()) return;
-        if (name == serviceName || name.startsWith(backendPrefix)) lost_();
+        if (servesThePortal(name)) lost_();
     }
 
 private:
@@ -108,6 +111,27 @@ void watchBackends(const QDBusConnection& bus, QObject* context, std::function<v
     auto* watch = new BackendWatch(context, std::move(lost));
     QDBusConnection(bus).connect("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                  "NameOwnerChanged", watch, SLOT(onOwnerChanged(QString, QString, QString)));
+}
+
+Owners currentOwners(const QDBusConnection& bus) {
+    Owners owners;
+    const QDBusConnectionInterface* daemon = bus.interface();
+    if (!daemon) return owners;
+    for (const QString& name : daemon->registeredServiceNames().value()) {
+        if (!servesThePortal(name)) continue;
+        const QString owner = daemon->serviceOwner(name).value();
+        if (!owner.isEmpty()) owners.insert(name, owner);
+    }
+    return owners;
+}
+
+bool sameOwners(const QDBusConnection& bus, const Owners& owners) {
+    const QDBusConnectionInterface* daemon = bus.interface();
+    if (!daemon) return owners.isEmpty();
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
+        if (daemon->serviceOwner(it.key()).value() != it.value()) return false;
+    }
+    return true;
 }
 
 Request::Request(const QDBusConnection& bus, QString what, PortalLog log, QObject* context, Done done)

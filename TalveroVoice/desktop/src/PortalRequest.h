@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QList>
+#include <QMap>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -66,6 +67,16 @@ void closeSession(const QDBusConnection& bus, const QString& session, QObject* c
 // backends (org.freedesktop.impl.portal.desktop.*) leaves the bus: the
 // sessions they held are gone, though no Closed signal says so.
 void watchBackends(const QDBusConnection& bus, QObject* context, std::function<void()> lost);
+
+// The processes that serve the portal now: its name and each backend's,
+// with the unique bus name that holds it.
+using Owners = QMap<QString, QString>;
+Owners currentOwners(const QDBusConnection& bus);
+// Whether the same processes still hold those names, asked of the bus itself:
+// watchBackends hears of a change only once the event loop runs again. A
+// unique name is never given twice, so an unchanged owner is the process
+// that was there before. Blocks for one round trip per name.
+bool sameOwners(const QDBusConnection& bus, const Owners& owners);
 
 class Request final : public QObject {
     Q_OBJECT

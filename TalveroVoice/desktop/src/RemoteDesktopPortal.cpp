@@ -97,9 +97,12 @@ void RemoteDesktopPortal::selectDevices(const QString& session, const std::strin
 }
 
 void RemoteDesktopPortal::startSession(const QString& session, std::uint64_t attempt) {
+    // Taken before Start: a backend that dies just after answering it is
+    // seen as gone, not taken for the one that holds the session.
+    portal::Owners owners = portal::currentOwners(bus_);
     portal::Request::start(
         bus_, remoteDesktopInterface, "Start", {QVariant::fromValue(QDBusObjectPath(session)), QString()}, {}, this, log_,
-        [this, session, attempt](const portal::Response& response) {
+        [this, session, attempt, owners = std::move(owners)](const portal::Response& response) {
             if (attempt != attempt_) return;
             if (response.code != portal::responseSuccess ||
                 (response.results.value("devices").toUInt() & keyboardDevice) == 0) {
@@ -112,9 +115,14 @@ void RemoteDesktopPortal::startSession(const QString& session, std::uint64_t att
                 if (!token.isEmpty()) keychain_->save(sembrel::bytesOf(token.toStdString()), restoreTokenAccount);
                 if (!keychain_->load(allowedAccount)) keychain_->save(sembrel::bytesOf("1"), allowedAccount);
             }
+            if (!portal::sameOwners(bus_, owners)) {
+                fail(session, false);
+                return;
+            }
             starting_ = false;
             retries_ = 0;
             started_ = session;
+            serving_ = owners;
             bus_.connect(portal::serviceName, session, portal::sessionInterface, "Closed", this,
                          SLOT(onSessionClosed(QDBusMessage)));
             Q_EMIT grantedChanged(true);
@@ -147,9 +155,20 @@ void RemoteDesktopPortal::lose(const char* why) {
                     SLOT(onSessionClosed(QDBusMessage)));
     if (log_) log_(std::string("desktop portal: typing session lost: ") + why);
     started_.clear();
+    serving_.clear();
     outOfPlay_ = false;
     Q_EMIT grantedChanged(false);
     start(false);
+}
+
+bool RemoteDesktopPortal::served() const {
+    if (!isGranted()) return false;
+    // The portal answers a key once it has passed it on to the backend, so
+    // the backend that held the session then, still there now, got it.
+    if (portal::sameOwners(bus_, serving_)) return true;
+    // The loss itself is handled when the bus's word of it arrives.
+    if (log_) log_("desktop portal: the typing session's backend left the bus");
+    return false;
 }
 
 bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
@@ -197,7 +216,7 @@ bool RemoteDesktopPortal::releaseHeldModifiers() {
 
 bool RemoteDesktopPortal::canType(std::string_view utf8) const {
     const auto layout = layout_ ? layout_() : nullptr;
-    return layout && layout->canType(utf8);
+    return layout && layout->canType(utf8) && served();
 }
 
 bool RemoteDesktopPortal::type(std::string_view utf8) {
@@ -210,7 +229,7 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
         const auto stroke = layout->strokeFor(static_cast<char32_t>(characters[i]));
         if (!stroke || !strike(stroke->key, stroke->modifiers)) return false;
     }
-    return true;
+    return served();
 }
 
 bool RemoteDesktopPortal::press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) {
@@ -228,7 +247,7 @@ bool RemoteDesktopPortal::press(platform::desktop::KeySymbol key, platform::desk
     if (modifiers.shift) held.push_back(KEY_LEFTSHIFT);
     if (modifiers.alt) held.push_back(KEY_LEFTALT);
     if (modifiers.super) held.push_back(KEY_LEFTMETA);
-    return strike(stroke->key, held);
+    return strike(stroke->key, held) && served();
 }
 
 }  // namespace talvero::desktop

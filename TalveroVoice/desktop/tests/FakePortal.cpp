@@ -414,7 +414,10 @@ void FakePortal::restartBackend() {
         std::lock_guard lock(mutex_);
         state_.liveSessions.clear();
     }
-    QDBusConnection::disconnectFromBus(backendConnectionName_ + QString::number(backendGeneration_));
+    const QString backend = backendConnectionName_ + QString::number(backendGeneration_);
+    // The bus has dropped the name when this returns, as a crash would leave it.
+    QDBusConnection(backend).unregisterService(backendName);
+    QDBusConnection::disconnectFromBus(backend);
     ++backendGeneration_;
     ownBackendName();
 }

@@ -329,8 +329,14 @@ TEST_F(RemoteDesktopPortalTest, ALostSessionIsNoLongerTrustedAndStartsAgain) {
     ASSERT_TRUE(waitUntilGranted(*remote));
 
     // The backend restarts: its sessions are gone without a word, and keys
-    // sent for them would vanish.
+    // sent for them would vanish. Text dictated before this client hears of
+    // it is not reported as typed.
     portal_->restartBackend();
+    EXPECT_EQ(inserter(remote).insertText("lost", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "lost");
+    EXPECT_FALSE(remote->type("ab"));  // keys went out, but to no session
+    EXPECT_FALSE(inserter(remote).postCommandShortcut(talvero::CommandKey::paste));
+    EXPECT_TRUE(portal_->keys().empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->remoteStarts() == 3; }, 5000));
     ASSERT_TRUE(waitUntilGranted(*remote));
     EXPECT_EQ(inserter(remote).insertText("hi", false, false, std::nullopt), InsertionOutcome::inserted);

@@ -6,9 +6,10 @@
 // shortcut manager, in this launch and the next; asking for typing access
 // opens the typing session; typed text arrives exactly in a Wayland text
 // field, and text the layout cannot type is on the clipboard while the field
-// keeps the focus (pasted into it by the user). On weston, which has no
-// portal: every shortcut says what to use instead and the clipboard does not
-// claim to work.
+// keeps the focus (pasted into it by the user), as is text dictated just as
+// the portal's backend dies, which is never reported as typed. On weston,
+// which has no portal: every shortcut says what to use instead and the
+// clipboard does not claim to work.
 #include <gtest/gtest.h>
 
 #include "talvero/HotkeyManager.h"
@@ -29,13 +30,16 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
 
 #include "PortalRequest.h"
 #include "WaylandSession.h"
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <thread>
 
 #include <csignal>
@@ -131,14 +135,18 @@ void assignKeyInDesktopSettings(const WaylandSession& session, const QString& ac
 }
 
 // KDE's portal backend dies (as when it crashes); the bus starts it again on
-// the next call. Its process was started by the session's bus.
-void restartKdeBackend(const WaylandSession& session) {
+// the next call. Its process was started by the session's bus. Returns once
+// the bus has dropped it, before this process's event loop has run again:
+// the application has not heard of it yet, as when a dictation ends just then.
+void killKdeBackend(const WaylandSession& session) {
     const QString backend = "org.freedesktop.impl.portal.desktop.kde";
     const QDBusConnection bus = QDBusConnection::connectToBus(session.busAddress(), "the backend's end");
     const auto pid = bus.interface()->servicePid(backend);
     ASSERT_TRUE(pid.isValid()) << pid.error().message().toStdString();
     ::kill(static_cast<pid_t>(pid.value()), SIGKILL);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !bus.interface()->isServiceRegistered(backend).value(); }, waitMs));
+    const QDeadlineTimer deadline(waitMs);
+    while (bus.interface()->isServiceRegistered(backend).value() && !deadline.hasExpired()) QThread::msleep(10);
+    EXPECT_FALSE(bus.interface()->isServiceRegistered(backend).value());
     QDBusConnection::disconnectFromBus("the backend's end");
 }
 
@@ -147,7 +155,8 @@ struct Launch {
     Launch(const WaylandSession& session, int number)
         : name(QString("launch %1").arg(number)),
           backend(std::make_shared<talvero::desktop::PortalHotkeyBackend>(
-              QDBusConnection::connectToBus(session.busAddress(), name))),
+              QDBusConnection::connectToBus(session.busAddress(), name),
+              [this](const std::string& line) { log.push_back(line); })),
           manager(std::make_unique<HotkeyManager>(backend, backend,
                                                   std::make_shared<talvero::desktop::QtTimerScheduler>())) {
         backend->setReceiver(manager.get());
@@ -166,7 +175,16 @@ struct Launch {
         return found != bindings.end() && found->second.answered ? found->second.keys : std::string("(no answer)");
     }
 
+    // Whether the portal's answer since the log was last cleared bound `keys` to `shortcutID`.
+    bool logSaysBound(const std::string& shortcutID, const std::string& keys) const {
+        const std::string bound = shortcutID + " " + keys;
+        return std::any_of(log.begin(), log.end(), [&](const std::string& line) {
+            return line.starts_with("desktop portal: shortcuts bound: ") && line.find(bound) != std::string::npos;
+        });
+    }
+
     QString name;
+    std::vector<std::string> log;  // what the shortcut side logged
     std::shared_ptr<talvero::desktop::PortalHotkeyBackend> backend;
     std::unique_ptr<HotkeyManager> manager;
     std::vector<std::pair<ShortcutAction, bool>> reports;
@@ -209,10 +227,12 @@ TEST(WaylandDesktopTest, AKeyAssignedInKdesSettingsStartsAndStopsDictationNowAnd
     EXPECT_EQ(first->reports, startAndStop);
 
     // The portal's backend restarts: the session is made again and the key still works.
-    restartKdeBackend(session);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first->dictationKeys() == "Ctrl+Shift+F8"; }, waitMs))
-        << first->dictationKeys();
+    first->log.clear();
+    killKdeBackend(session);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first->logSaysBound("key49-mod2048", "Ctrl+Shift+F8"); }, waitMs));
+    EXPECT_EQ(first->dictationKeys(), "Ctrl+Shift+F8");
     keyboard.reopen();
+    ASSERT_TRUE(keyboard.ready());
     first->reports.clear();
     keyboard.press(ctrlShiftF8);
     keyboard.press(ctrlShiftF8);
@@ -257,17 +277,23 @@ TEST(WaylandDesktopTest, TypedTextArrivesExactlyAndWhatTheLayoutLacksIsOnTheClip
 
     // Neither the dash nor the check mark is on a German keyboard.
     EXPECT_EQ(inserter.insertText("– ✓", false, false, std::nullopt), InsertionOutcome::copied);
-    QTest::qWait(300);
-    EXPECT_TRUE(printed.endsWith("text: some Grüße, Maren! @1 here\n")) << printed.toStdString();
-    // The field has kept the focus; the user pastes.
+    // The field has kept the focus; the user pastes, and nothing was typed before.
     ASSERT_TRUE(inserter.postCommandShortcut(talvero::CommandKey::paste));
     ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓ here", printed));
+    EXPECT_TRUE(printed.endsWith("text: some Grüße, Maren! @1 here\ntext: some Grüße, Maren! @1– ✓ here\n"))
+        << printed.toStdString();
 
-    // The portal's backend restarts: typing is opened again without asking.
-    restartKdeBackend(session);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return backends.trusted(); }, waitMs));
-    EXPECT_EQ(inserter.insertText("!", false, false, std::nullopt), InsertionOutcome::inserted);
+    // The portal's backend dies as a dictation ends. Keys sent on its session
+    // would vanish, so the text is not reported as typed but copied.
+    killKdeBackend(session);
+    EXPECT_EQ(inserter.insertText("!", false, false, std::nullopt), InsertionOutcome::copied);
+    // Typing is opened again without asking, through the backend the bus
+    // starts again: the user pastes, and dictates on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backends.trusted() && backends.typer->canType("?"); }, waitMs));
+    ASSERT_TRUE(inserter.postCommandShortcut(talvero::CommandKey::paste));
     ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓! here", printed));
+    EXPECT_EQ(inserter.insertText("?", false, false, std::nullopt), InsertionOutcome::inserted);
+    ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓!? here", printed));
 }
 
 TEST(WaylandDesktopTest, OnWestonShortcutsSayWhatToUseAndTheClipboardClaimsNothing) {

@@ -11,13 +11,18 @@
 // whenever the session is lost, without a dialog where the desktop grants a
 // keyboard-only session by itself (KDE). A session the desktop closes, or
 // whose portal backend leaves the bus, is no longer trusted. Sending keys is
-// trusted exactly while a session is started. Main thread only.
+// trusted exactly while a session is started. The portal takes keys for a
+// session whose backend is gone without a word, and this client hears of
+// such a loss only once its event loop runs, so text counts as typed only
+// when the processes that started the session still serve the portal after
+// its keys went out. Main thread only.
 
 #include "talvero/desktop/PortalLog.h"
 
 #include "platform/desktop/KeyTyper.h"
 
 #include <QDBusConnection>
+#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -75,6 +80,7 @@ public:
     // not pressed back (a key pressed through the portal could stay down).
     void setHeldModifiers(std::function<platform::desktop::KeyModifiers()> held) { held_ = std::move(held); }
 
+    // False also when the session's backend is gone, so that nothing is typed into the void.
     bool canType(std::string_view utf8) const override;
     bool type(std::string_view utf8) override;
     bool press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) override;
@@ -93,6 +99,8 @@ private:
     void fail(const QString& session, bool refused);
     // The started session is gone: typing stops, and starts again where the user allowed it.
     void lose(const char* why);
+    // The started session's backend still serves the portal: keys sent so far reached it.
+    bool served() const;
     bool sendKey(int evdevCode, bool pressed);
     bool strike(int key, const std::vector<int>& modifiers);
     // Releases the held modifiers once per insertion.
@@ -108,6 +116,7 @@ private:
     bool askedLast_ = false;     // the last start might ask the user
     int retries_ = 0;            // failed starts tried again so far
     QString started_;  // the started session's handle
+    QMap<QString, QString> serving_;  // the portal's processes that took the session, by bus name
     std::function<platform::desktop::KeyModifiers()> held_;
     bool outOfPlay_ = false;  // the held modifiers were released for this insertion
 };
