@@ -1,6 +1,6 @@
 #pragma once
 // Every Insights figure computed by its own function, one pass each: the
-// reference the page's one-pass calculator is measured against.
+// reference the page's per-day figures are measured against.
 
 #include "talvero/pages/InsightsFigures.h"
 

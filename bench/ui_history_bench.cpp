@@ -5,21 +5,20 @@
 // recompute (a range change, 30 and 90 days in turn: figures and cards, then
 // painted; recompute_ms is without the paint).
 // Then the insights figures alone over the same records (90 days): the page's
-// one-pass computation, and the plain functions it replaced.
+// sum of its per-day tallies, and the plain functions over every record.
 
 #include "PageBenchSupport.h"
 #include "TestSupport.h"
 #include "InsightsFiguresOneByOne.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
+#include "talvero/pages/InsightsDays.h"
 #include "talvero/pages/InsightsFigures.h"
-#include "talvero/pages/InsightsSummary.h"
 #include "talvero/ui/HistoryPage.h"
 #include "talvero/ui/InsightsPage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 
@@ -65,13 +64,6 @@ private:
     std::unique_ptr<talvero::ModelContainer> container_;
 };
 
-void typeKey(QWidget* field, int key, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &release);
-}
-
 void BM_HistorySearchKeystroke(benchmark::State& state) {
     auto& store = BenchStore::shared();
     talvero::ui::HistoryPage page(store.services());
@@ -85,10 +77,10 @@ void BM_HistorySearchKeystroke(benchmark::State& state) {
     std::size_t shown = 0;
     for (auto _ : state) {
         if (!erasing) {
-            typeKey(search, 0, word.mid(typed, 1));
+            benchsupport::typeKey(search, 0, word.mid(typed, 1));
             if (++typed == word.size()) erasing = true;
         } else {
-            typeKey(search, Qt::Key_Backspace, QString());
+            benchsupport::typeKey(search, Qt::Key_Backspace, QString());
             if (--typed == 0) erasing = false;
         }
         page.parts().list->doItemsLayout();
@@ -114,19 +106,19 @@ void BM_InsightsRangeRecompute(benchmark::State& state) {
         page.setRangeDays(longRange ? 90 : 30);
         recomputing += clock.nsecsElapsed();
         QApplication::processEvents();  // the new cards laid out and painted
+        // The old cards go, as the running event loop would delete them.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // Figures and cards only, without the paint.
     state.counters["recompute_ms"] = static_cast<double>(recomputing) / 1e6 / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_InsightsRangeRecompute)->Unit(benchmark::kMillisecond);
 
-void BM_InsightsFiguresOnePass(benchmark::State& state) {
-    const auto records = BenchStore::shared().context().transcriptsNewestFirst();
-    const pages::CalendarHelper calendar(benchsupport::pageBenchDates());
-    pages::InsightsCalculator calculator;
-    for (auto _ : state) benchmark::DoNotOptimize(calculator.compute(records, calendar, 90));
+void BM_InsightsFiguresFromDays(benchmark::State& state) {
+    const pages::InsightsDays days(BenchStore::shared().context(), benchsupport::pageBenchDates());
+    for (auto _ : state) benchmark::DoNotOptimize(days.summary(90));
 }
-BENCHMARK(BM_InsightsFiguresOnePass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsightsFiguresFromDays)->Unit(benchmark::kMillisecond);
 
 void BM_InsightsFiguresPlain(benchmark::State& state) {
     const auto records = BenchStore::shared().context().transcriptsNewestFirst();

@@ -18,18 +18,49 @@ using detail::SqliteDatabase;
 // user_version holds major * 1,000,000 + minor * 1,000 + patch.
 constexpr std::int64_t kStoreUserVersion = ModelContainer::kSchemaMajor * 1'000'000LL +
                                            ModelContainer::kSchemaMinor * 1'000LL + ModelContainer::kSchemaPatch;
+// The first schema, without word counts; opened files of it are brought up to date.
+constexpr std::int64_t kFirstUserVersion = 1'000'000;
 
-constexpr const char* kCreateSchema =
+// The word counts let the usage figures be read from one narrow index (its
+// columns are all they need) instead of every text; sourceRaw is indexed for
+// the notes list.
+constexpr const char* kCreateIndexes =
+    "CREATE INDEX TranscriptRecordTally ON TranscriptRecord"
+    " (createdAt, textWords, rawWords, duration, sourceRaw, language, appName);"
+    "CREATE INDEX TranscriptRecordBySource ON TranscriptRecord (sourceRaw, createdAt);";
+
+constexpr const char* kCreateTables =
     "CREATE TABLE TranscriptRecord ("
     " id TEXT PRIMARY KEY NOT NULL, rawText TEXT NOT NULL, text TEXT NOT NULL, createdAt INTEGER NOT NULL,"
     " duration REAL NOT NULL, language TEXT NOT NULL, modelID TEXT NOT NULL, sourceRaw TEXT NOT NULL,"
-    " appName TEXT, isFavorite INTEGER NOT NULL, notes TEXT);"
-    "CREATE INDEX TranscriptRecordByCreatedAt ON TranscriptRecord (createdAt);"
+    " appName TEXT, isFavorite INTEGER NOT NULL, notes TEXT,"
+    " textWords INTEGER NOT NULL DEFAULT 0, rawWords INTEGER NOT NULL DEFAULT 0);"
     "CREATE TABLE VocabularyEntry ("
     " id TEXT PRIMARY KEY NOT NULL, term TEXT NOT NULL, replacement TEXT NOT NULL, isEnabled INTEGER NOT NULL,"
-    " createdAt INTEGER NOT NULL);"
-    "PRAGMA user_version = 1000000;";
-static_assert(kStoreUserVersion == 1'000'000, "kCreateSchema writes the version literally");
+    " createdAt INTEGER NOT NULL);";
+
+// From the first schema: the counts of every stored text, once.
+constexpr const char* kAddWordCounts =
+    "ALTER TABLE TranscriptRecord ADD COLUMN textWords INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE TranscriptRecord ADD COLUMN rawWords INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE TranscriptRecord SET textWords = talvero_count_words(text), rawWords = talvero_count_words(rawText);"
+    "DROP INDEX TranscriptRecordByCreatedAt;";
+
+constexpr const char* kSetUserVersion = "PRAGMA user_version = 1001000;";
+static_assert(kStoreUserVersion == 1'001'000, "kSetUserVersion writes the version literally");
+
+void createSchema(SqliteDatabase& db) {
+    db.execute(kCreateTables, StoreCode::cannotOpen);
+    db.execute(kCreateIndexes, StoreCode::cannotOpen);
+    db.execute(kSetUserVersion, StoreCode::cannotOpen);
+}
+
+void addWordCounts(SqliteDatabase& db) {
+    db.defineWordCount();
+    db.execute(kAddWordCounts, StoreCode::cannotOpen);
+    db.execute(kCreateIndexes, StoreCode::cannotOpen);
+    db.execute(kSetUserVersion, StoreCode::cannotOpen);
+}
 
 StoreError storeCannotOpen(const std::string& reason) { return StoreError(StoreCode::cannotOpen, reason); }
 
@@ -51,7 +82,9 @@ StoreFileFacts readFacts(SqliteDatabase& db) {
 std::optional<std::string> reasonUnusable(const StoreFileFacts& facts) {
     if (facts.version > kStoreUserVersion) return "it was written by a newer version of Talvero Vurer.";
     if (facts.empty()) return std::nullopt;
-    if (facts.version != kStoreUserVersion) return "it is not a transcript store of this version.";
+    // A file of the first schema is brought up to date when opened for writing.
+    if (facts.version != kStoreUserVersion && facts.version != kFirstUserVersion)
+        return "it is not a transcript store of this version.";
     return std::nullopt;
 }
 
@@ -63,7 +96,11 @@ std::optional<std::string> reasonDamaged(const std::filesystem::path& file) {
         // of allocating for each, which is quicker and leaves the allocator to
         // the threads that share it.
         db.execute("PRAGMA cache_size = 16", StoreCode::cannotOpen);
-        if (db.texts("PRAGMA quick_check", StoreCode::cannotOpen) == "ok") return std::nullopt;
+        try {
+            if (db.texts("PRAGMA quick_check", StoreCode::cannotOpen) == "ok") return std::nullopt;
+        } catch (const StoreError&) {
+            // The check itself stopped at a malformed page.
+        }
     } catch (const StoreError&) {
         return "it could not be read.";
     }
@@ -102,7 +139,9 @@ std::unique_ptr<SqliteDatabase> openReadWrite(const std::filesystem::path& file)
         // Read again under the write lock: another launch may have created it meanwhile.
         const auto version = db->integer("PRAGMA user_version", StoreCode::cannotOpen);
         if (version == 0) {
-            db->execute(kCreateSchema, StoreCode::cannotOpen);
+            createSchema(*db);
+        } else if (version == kFirstUserVersion) {
+            addWordCounts(*db);
         } else if (version != kStoreUserVersion) {
             throw storeCannotOpen("it is not a transcript store of this version.");
         }
@@ -116,7 +155,7 @@ std::unique_ptr<SqliteDatabase> openReadWrite(const std::filesystem::path& file)
 
 std::unique_ptr<SqliteDatabase> openMemoryStore() {
     auto db = std::make_unique<SqliteDatabase>(std::filesystem::path(), SqliteDatabase::Mode::memory);
-    db->execute(kCreateSchema, StoreCode::cannotOpen);
+    createSchema(*db);
     return db;
 }
 
@@ -192,7 +231,9 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
         if (status) throw storeCannotOpen("it could not be read.");
         if (exists) {
             auto [readOnly, facts] = openExistingReadOnly(storeFile);
-            if (!facts.empty() && check == IntegrityCheck::whileReading) {
+            // A file of the first schema gets its word counts (written once)
+            // before anything reads it.
+            if (!facts.empty() && facts.version == kStoreUserVersion && check == IntegrityCheck::whileReading) {
                 impl->context = std::make_unique<detail::SqliteModelContext>(std::move(readOnly));
                 impl->checkPending = true;
                 return std::unique_ptr<ModelContainer>(new ModelContainer(std::move(impl)));

@@ -1,5 +1,7 @@
 #include "SqliteDatabase.h"
 
+#include "talvero/WordCount.h"
+
 #include <sqlite3.h>
 
 namespace talvero::detail {
@@ -31,6 +33,21 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Mode mode) {
 SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
 
 std::string SqliteDatabase::lastError() const { return sqlite3_errmsg(db_); }
+
+void SqliteDatabase::setBusyTimeout(std::chrono::milliseconds timeout) {
+    sqlite3_busy_timeout(db_, static_cast<int>(timeout.count()));
+}
+
+void SqliteDatabase::defineWordCount() {
+    const auto count = [](sqlite3_context* context, int, sqlite3_value** arguments) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+        const int size = sqlite3_value_bytes(arguments[0]);
+        sqlite3_result_int64(context, text ? countWords(std::string_view(text, static_cast<std::size_t>(size))) : 0);
+    };
+    if (sqlite3_create_function_v2(db_, "talvero_count_words", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, count,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw StoreError(StoreError::Code::cannotOpen, lastError());
+}
 
 void SqliteDatabase::execute(const char* sql, StoreError::Code code) {
     char* error = nullptr;
@@ -116,15 +133,22 @@ void SqliteStatement::run() {
 
 int SqliteStatement::changes() const { return sqlite3_changes(db_.handle()); }
 
-std::string SqliteStatement::text(int column) const {
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    const int size = sqlite3_column_bytes(statement_, column);
-    return data ? std::string(data, static_cast<std::size_t>(size)) : std::string();
-}
+std::string SqliteStatement::text(int column) const { return std::string(textView(column)); }
 
 std::optional<std::string> SqliteStatement::optionalText(int column) const {
     if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
     return text(column);
+}
+
+std::string_view SqliteStatement::textView(int column) const {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    const int size = sqlite3_column_bytes(statement_, column);
+    return data ? std::string_view(data, static_cast<std::size_t>(size)) : std::string_view();
+}
+
+std::optional<std::string_view> SqliteStatement::optionalTextView(int column) const {
+    if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
+    return textView(column);
 }
 
 std::int64_t SqliteStatement::integer(int column) const { return sqlite3_column_int64(statement_, column); }

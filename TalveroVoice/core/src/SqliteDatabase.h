@@ -5,6 +5,7 @@
 
 #include "talvero/StoreError.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -34,6 +35,13 @@ public:
     std::int64_t integer(const char* sql, StoreError::Code code);
     // The first text column of each row of a fixed query, joined by "; ".
     std::string texts(const char* sql, StoreError::Code code);
+
+    // How long a statement waits for another connection's lock before it
+    // fails (250 ms unless set).
+    void setBusyTimeout(std::chrono::milliseconds timeout);
+    // Makes the SQL function talvero_count_words(text) (countWords) known
+    // to this connection.
+    void defineWordCount();
 
     sqlite3* handle() const { return db_; }
     std::string lastError() const;
@@ -68,6 +76,9 @@ public:
 
     std::string text(int column) const;
     std::optional<std::string> optionalText(int column) const;
+    // The text of the current row, valid until the next step or reset.
+    std::string_view textView(int column) const;
+    std::optional<std::string_view> optionalTextView(int column) const;
     std::int64_t integer(int column) const;
     double real(int column) const;
 

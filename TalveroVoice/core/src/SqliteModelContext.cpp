@@ -20,7 +20,8 @@ WallTime timeFromStored(std::int64_t nanoseconds) {
 }
 
 // Columns in one order for INSERT (?1 = id) and UPDATE (WHERE id = ?1).
-void bindColumns(SqliteStatement& statement, const Uuid& id, const TranscriptRecord& record) {
+void bindColumns(SqliteStatement& statement, const Uuid& id, const TranscriptRecord& record,
+                 const TranscriptTally& tally) {
     statement.reset()
         .bind(1, id.uuidString())
         .bind(2, std::string_view(record.rawText.get()))
@@ -32,7 +33,9 @@ void bindColumns(SqliteStatement& statement, const Uuid& id, const TranscriptRec
         .bind(8, std::string_view(record.sourceRaw.get()))
         .bind(9, record.appName.get())
         .bind(10, record.isFavorite.get())
-        .bind(11, record.notes.get());
+        .bind(11, record.notes.get())
+        .bind(12, tally.textWords)
+        .bind(13, tally.rawWords);
 }
 
 void bindColumns(SqliteStatement& statement, const Uuid& id, const VocabularyEntry& entry) {
@@ -107,6 +110,12 @@ std::vector<platform::Subscription> watchProperties(const VocabularyEntry& entry
 
 constexpr const char* kRecordColumns =
     "id, rawText, text, createdAt, duration, language, modelID, sourceRaw, appName, isFavorite, notes";
+constexpr const char* kTallyColumns = "createdAt, textWords, rawWords, duration, sourceRaw, language, appName";
+
+TranscriptTally tallyFromRow(const SqliteStatement& row) {
+    return TranscriptTally{timeFromStored(row.integer(0)), row.integer(1), row.integer(2), row.real(3),
+                           row.text(5), row.text(4), row.optionalText(6)};
+}
 
 bool newerFirst(const ModelContext::RecordPtr& a, const ModelContext::RecordPtr& b) {
     if (a->createdAt.get() != b->createdAt.get()) return a->createdAt.get() > b->createdAt.get();
@@ -134,17 +143,31 @@ struct SqliteModelContext::Statements {
                        std::string("SELECT ") + kRecordColumns +
                            " FROM TranscriptRecord WHERE createdAt >= ?1 ORDER BY createdAt DESC, id ASC",
                        Code::readFailed),
+          recordsOfSource(db,
+                          std::string("SELECT ") + kRecordColumns +
+                              " FROM TranscriptRecord WHERE sourceRaw = ?1 ORDER BY createdAt DESC, id ASC",
+                          Code::readFailed),
           recordCount(db, "SELECT count(*) FROM TranscriptRecord", Code::readFailed),
+          recordCountOfSource(db, "SELECT count(*) FROM TranscriptRecord WHERE sourceRaw = ?1", Code::readFailed),
+          sourceByID(db, "SELECT sourceRaw FROM TranscriptRecord WHERE id = ?1", Code::readFailed),
+          listing(db,
+                  "SELECT id, createdAt, sourceRaw, text, rawText, appName FROM TranscriptRecord "
+                  "ORDER BY createdAt DESC, id ASC",
+                  Code::readFailed),
+          tallies(db, std::string("SELECT ") + kTallyColumns + " FROM TranscriptRecord ORDER BY createdAt",
+                  Code::readFailed),
+          tallyByID(db, std::string("SELECT ") + kTallyColumns + " FROM TranscriptRecord WHERE id = ?1",
+                    Code::readFailed),
           timesBefore(db, "SELECT id, createdAt FROM TranscriptRecord WHERE createdAt < ?1 ORDER BY createdAt DESC",
                       Code::readFailed),
           insertRecord(db,
                        std::string("INSERT INTO TranscriptRecord (") + kRecordColumns +
-                           ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
+                           ", textWords, rawWords) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
                        Code::writeFailed),
           updateRecord(db,
                        "UPDATE TranscriptRecord SET rawText = ?2, text = ?3, createdAt = ?4, duration = ?5, "
-                       "language = ?6, modelID = ?7, sourceRaw = ?8, appName = ?9, isFavorite = ?10, notes = ?11 "
-                       "WHERE id = ?1",
+                       "language = ?6, modelID = ?7, sourceRaw = ?8, appName = ?9, isFavorite = ?10, notes = ?11, "
+                       "textWords = ?12, rawWords = ?13 WHERE id = ?1",
                        Code::writeFailed),
           deleteRecord(db, "DELETE FROM TranscriptRecord WHERE id = ?1", Code::writeFailed),
           entryByID(db, "SELECT id, term, replacement, isEnabled, createdAt FROM VocabularyEntry WHERE id = ?1",
@@ -162,16 +185,43 @@ struct SqliteModelContext::Statements {
                       Code::writeFailed),
           deleteEntry(db, "DELETE FROM VocabularyEntry WHERE id = ?1", Code::writeFailed) {}
 
-    SqliteStatement recordByID, recordsNewestFirst, recordsBefore, recordsSince, recordCount, timesBefore;
+    SqliteStatement recordByID, recordsNewestFirst, recordsBefore, recordsSince, recordsOfSource, recordCount,
+        recordCountOfSource, sourceByID, listing, tallies, tallyByID, timesBefore;
     SqliteStatement insertRecord, updateRecord, deleteRecord;
     SqliteStatement entryByID, entriesOldestFirst, insertEntry, updateEntry, deleteEntry;
+};
+
+// A running "Delete everything": the inserts it took out of the context, what waits for its end, and its
+// outcome (written by the deleting thread before it posts its end).
+struct SqliteModelContext::BulkDeletion {
+    std::unordered_map<Uuid, RecordPtr> heldOut;
+    std::vector<std::function<void(std::optional<StoreError>)>> done;
+    bool saveWaiting = false;
+    std::optional<StoreError> failure;
 };
 
 SqliteModelContext::SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file)
     : db_(std::move(db)), sql_(std::make_unique<Statements>(*db_)), file_(std::move(file)) {}
 
-// Statements go before the connection they belong to.
-SqliteModelContext::~SqliteModelContext() { sql_.reset(); }
+SqliteModelContext::~SqliteModelContext() {
+    if (deleter_.joinable()) deleter_.join();
+    // A deletion whose end was not handled yet: saves that waited for it are
+    // written now, so nothing the callers saved is lost at quit.
+    if (deletion_) {
+        if (deletion_->failure) restoreHeldOut(*deletion_);
+        const bool saveWaiting = deletion_->saveWaiting;
+        deletion_.reset();
+        if (saveWaiting && hasChanges()) {
+            try {
+                write(false);
+            } catch (const StoreError&) {
+                // Nothing more can be done at this point.
+            }
+        }
+    }
+    // Statements go before the connection they belong to.
+    sql_.reset();
+}
 
 void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
                                          bool sameRows) {
@@ -188,6 +238,8 @@ void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std
     };
     forgetStored(*records_);
     forgetStored(*entries_);
+    // Pages that keep rows of their own read them again.
+    notifyTranscriptChanges(TranscriptChanges{true, {}});
     notifySaved();
 }
 
@@ -291,17 +343,19 @@ std::vector<ModelContext::RecordPtr> SqliteModelContext::transcriptsCreatedSince
     return records;
 }
 
-std::vector<ModelContext::RecordPtr> SqliteModelContext::newestTranscripts(std::size_t limit) {
+std::vector<ModelContext::RecordPtr> SqliteModelContext::newestOf(
+    std::size_t limit, SqliteStatement& query, const std::function<bool(const TranscriptRecord&)>& keep) {
     auto& table = *records_;
     std::vector<RecordPtr> records;
-    if (limit == 0) return records;
+    if (limit == 0) {
+        query.reset();
+        return records;
+    }
     std::unordered_set<const TranscriptRecord*> seen;
     // Stored rows in order until `limit` of them are unchanged in the context:
     // a deleted or edited row may fall out of the first ones, and the unsaved
     // objects join below by their live values.
     std::size_t unchanged = 0;
-    auto& query = sql_->recordsNewestFirst;
-    query.reset();
     while (unchanged < limit && query.step()) {
         auto record = materialize(table, query);
         if (!record) continue;
@@ -315,9 +369,22 @@ std::vector<ModelContext::RecordPtr> SqliteModelContext::newestTranscripts(std::
             if (!seen.contains(object.get())) records.push_back(object);
         }
     }
+    std::erase_if(records, [&](const RecordPtr& record) { return !keep(*record); });
     std::stable_sort(records.begin(), records.end(), newerFirst);
     if (records.size() > limit) records.resize(limit);
     return records;
+}
+
+std::vector<ModelContext::RecordPtr> SqliteModelContext::newestTranscripts(std::size_t limit) {
+    sql_->recordsNewestFirst.reset();
+    return newestOf(limit, sql_->recordsNewestFirst, [](const TranscriptRecord&) { return true; });
+}
+
+std::vector<ModelContext::RecordPtr> SqliteModelContext::newestTranscripts(std::size_t limit,
+                                                                           std::string_view sourceRaw) {
+    sql_->recordsOfSource.reset().bind(1, sourceRaw);
+    return newestOf(limit, sql_->recordsOfSource,
+                    [sourceRaw](const TranscriptRecord& record) { return record.sourceRaw.get() == sourceRaw; });
 }
 
 std::int64_t SqliteModelContext::transcriptCount() {
@@ -327,6 +394,29 @@ std::int64_t SqliteModelContext::transcriptCount() {
     query.reset();
     return stored + static_cast<std::int64_t>(records_->inserted.size()) -
            static_cast<std::int64_t>(records_->deleted.size());
+}
+
+std::int64_t SqliteModelContext::transcriptCount(std::string_view sourceRaw) {
+    const auto& table = *records_;
+    auto& query = sql_->recordCountOfSource;
+    query.reset().bind(1, sourceRaw);
+    std::int64_t count = query.step() ? query.integer(0) : 0;
+    query.reset();
+    // Rows the context deletes or changes count by what they hold there.
+    auto& source = sql_->sourceByID;
+    for (const auto* pending : {&table.deleted, &table.edited}) {
+        for (const auto& [id, object] : *pending) {
+            source.reset().bind(1, id.uuidString());
+            if (source.step() && source.textView(0) == sourceRaw) --count;
+            source.reset();
+        }
+    }
+    for (const auto* pending : {&table.inserted, &table.edited}) {
+        for (const auto& [id, object] : *pending) {
+            if (object->sourceRaw.get() == sourceRaw) ++count;
+        }
+    }
+    return count;
 }
 
 std::optional<WallTime> SqliteModelContext::latestTranscriptTimeBefore(WallTime bound) {
@@ -350,6 +440,65 @@ std::optional<WallTime> SqliteModelContext::latestTranscriptTimeBefore(WallTime 
         }
     }
     return latest;
+}
+
+void SqliteModelContext::forEachTranscript(const std::function<void(const TranscriptListing&)>& visit) {
+    const auto& table = *records_;
+    // The context's unsaved objects, in the same order, go between the stored rows.
+    std::vector<RecordPtr> pending;
+    for (const auto* changed : {&table.inserted, &table.edited}) {
+        for (const auto& [id, object] : *changed) pending.push_back(object);
+    }
+    std::sort(pending.begin(), pending.end(), newerFirst);
+    auto next = pending.begin();
+    const auto visitObject = [&visit](const TranscriptRecord& record) {
+        const auto& appName = record.appName.get();
+        visit(TranscriptListing{record.id.get(), record.createdAt.get(), record.sourceRaw.get(), record.text.get(),
+                                record.rawText.get(),
+                                appName ? std::optional<std::string_view>(*appName) : std::nullopt});
+    };
+    auto& query = sql_->listing;
+    query.reset();
+    try {
+        while (query.step()) {
+            const auto id = Uuid::fromString(query.textView(0));
+            if (!id || table.deleted.contains(*id) || table.edited.contains(*id)) continue;
+            const WallTime created = timeFromStored(query.integer(1));
+            for (; next != pending.end(); ++next) {
+                const WallTime pendingTime = (*next)->createdAt.get();
+                if (pendingTime < created || (pendingTime == created && !((*next)->id.get() < *id))) break;
+                visitObject(**next);
+            }
+            visit(TranscriptListing{*id, created, query.textView(2), query.textView(3), query.textView(4),
+                                    query.optionalTextView(5)});
+        }
+    } catch (...) {
+        query.reset();
+        throw;
+    }
+    query.reset();
+    for (; next != pending.end(); ++next) visitObject(**next);
+}
+
+void SqliteModelContext::forEachStoredTally(const std::function<void(const TranscriptTally&)>& visit) {
+    auto& query = sql_->tallies;
+    query.reset();
+    try {
+        while (query.step()) visit(tallyFromRow(query));
+    } catch (...) {
+        query.reset();
+        throw;
+    }
+    query.reset();
+}
+
+std::optional<TranscriptTally> SqliteModelContext::storedTally(const Uuid& id) {
+    auto& query = sql_->tallyByID;
+    query.reset().bind(1, id.uuidString());
+    std::optional<TranscriptTally> tally;
+    if (query.step()) tally = tallyFromRow(query);
+    query.reset();
+    return tally;
 }
 
 ModelContext::EntryPtr SqliteModelContext::vocabularyEntry(const Uuid& id) {
@@ -424,20 +573,42 @@ bool SqliteModelContext::hasChanges() const {
     return pending(*records_) || pending(*entries_);
 }
 
-template <typename Object>
-void SqliteModelContext::writeChanges(StoreTable<Object>& table, SqliteStatement& insertRow,
-                                      SqliteStatement& updateRow, SqliteStatement& deleteRow) {
+void SqliteModelContext::writeTranscripts(TranscriptChanges& changes) {
+    auto& table = *records_;
     for (const auto& [id, object] : table.deleted) {
-        deleteRow.reset().bind(1, id.uuidString());
-        deleteRow.run();
+        auto before = storedTally(id);
+        sql_->deleteRecord.reset().bind(1, id.uuidString());
+        sql_->deleteRecord.run();
+        if (before) changes.changes.push_back({id, nullptr, std::move(before), std::nullopt});
     }
     for (const auto& [id, object] : table.edited) {
-        bindColumns(updateRow, id, *object);
-        updateRow.run();
+        auto before = storedTally(id);
+        auto after = TranscriptTally::of(*object);
+        bindColumns(sql_->updateRecord, id, *object, after);
+        sql_->updateRecord.run();
+        // A row that is no longer stored was not written.
+        if (before) changes.changes.push_back({id, object, std::move(before), std::move(after)});
     }
     for (const auto& [id, object] : table.inserted) {
-        bindColumns(insertRow, id, *object);
-        insertRow.run();
+        auto after = TranscriptTally::of(*object);
+        bindColumns(sql_->insertRecord, id, *object, after);
+        sql_->insertRecord.run();
+        changes.changes.push_back({id, object, std::nullopt, std::move(after)});
+    }
+}
+
+void SqliteModelContext::writeEntries() {
+    for (const auto& [id, object] : entries_->deleted) {
+        sql_->deleteEntry.reset().bind(1, id.uuidString());
+        sql_->deleteEntry.run();
+    }
+    for (const auto& [id, object] : entries_->edited) {
+        bindColumns(sql_->updateEntry, id, *object);
+        sql_->updateEntry.run();
+    }
+    for (const auto& [id, object] : entries_->inserted) {
+        bindColumns(sql_->insertEntry, id, *object);
+        sql_->insertEntry.run();
     }
 }
 
@@ -451,15 +622,26 @@ void SqliteModelContext::forgetSaved(StoreTable<Object>& table) {
 
 void SqliteModelContext::save() {
     if (!hasChanges()) return;
+    if (deletion_) {
+        // The deletion holds the file's write lock: waiting for it here
+        // would freeze the caller, so the changes go once it has ended.
+        deletion_->saveWaiting = true;
+        return;
+    }
     if (beforeWrite_) beforeWrite_();
+    write(true);
+}
+
+void SqliteModelContext::write(bool announce) {
     try {
         db_->execute("BEGIN IMMEDIATE", Code::writeFailed);
     } catch (const StoreError& error) {
         throw StoreError(Code::writeFailed, error.what());
     }
+    TranscriptChanges changes;
     try {
-        writeChanges(*records_, sql_->insertRecord, sql_->updateRecord, sql_->deleteRecord);
-        writeChanges(*entries_, sql_->insertEntry, sql_->updateEntry, sql_->deleteEntry);
+        writeTranscripts(changes);
+        writeEntries();
         db_->execute("COMMIT", Code::writeFailed);
     } catch (const StoreError& error) {
         // Nothing of this save reaches the file; the changes stay for the next one.
@@ -472,6 +654,8 @@ void SqliteModelContext::save() {
     }
     forgetSaved(*records_);
     forgetSaved(*entries_);
+    if (!announce) return;
+    if (!changes.changes.empty()) notifyTranscriptChanges(changes);
     notifySaved();
 }
 
@@ -509,8 +693,30 @@ void deleteTranscriptRows(SqliteDatabase& db, std::int64_t bound) {
 
 }  // namespace
 
+void SqliteModelContext::holdOutInserts(BulkDeletion& deletion) {
+    // Unsaved inserts belong to "everything": held out so that no save writes
+    // them meanwhile; they come back if the deletion fails.
+    for (auto& [id, record] : records_->inserted) deletion.heldOut.emplace(id, std::move(record));
+    records_->inserted.clear();
+}
+
+void SqliteModelContext::restoreHeldOut(BulkDeletion& deletion) {
+    for (auto& [id, record] : deletion.heldOut) {
+        records_->edited.erase(id);
+        records_->inserted.emplace(id, std::move(record));
+    }
+    deletion.heldOut.clear();
+}
+
 void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
                                               std::function<void(std::optional<StoreError>)> done) {
+    if (deletion_) {
+        // Saves wait for the running one, so nothing was stored since it
+        // began: it deletes exactly the rows this call would.
+        holdOutInserts(*deletion_);
+        deletion_->done.push_back(std::move(done));
+        return;
+    }
     if (beforeWrite_) beforeWrite_();
     // Rows saved after this call get higher rowids and stay.
     std::int64_t bound = 0;
@@ -520,48 +726,63 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
         toMain([done = std::move(done), error] { done(error); });
         return;
     }
-    // Unsaved inserts belong to "everything": held out so that no save writes
-    // them meanwhile; they come back if the deletion fails.
-    auto heldOut = std::make_shared<std::unordered_map<Uuid, RecordPtr>>(std::move(records_->inserted));
-    records_->inserted.clear();
-    auto finish = [this, alive = std::weak_ptr(records_), heldOut,
-                   done = std::move(done)](const std::optional<StoreError>& failure) {
-        if (!alive.lock()) return;  // the context is gone
-        if (failure) {
-            for (auto& [id, record] : *heldOut) {
-                records_->edited.erase(id);
-                records_->inserted.emplace(id, std::move(record));
-            }
-        } else {
-            forgetDeletedTranscripts(*heldOut);
-            notifySaved();
-        }
-        done(failure);
+    deletion_ = std::make_unique<BulkDeletion>();
+    holdOutInserts(*deletion_);
+    deletion_->done.push_back(std::move(done));
+    auto finish = [this, alive = std::weak_ptr(records_)] {
+        if (alive.lock()) finishDeletion();  // else the context is gone
     };
-    if (file_.empty()) {
-        std::optional<StoreError> failure;
+    const auto attempt = [bound](SqliteDatabase& db) -> std::optional<StoreError> {
         try {
-            deleteTranscriptRows(*db_, bound);
-        } catch (const StoreError& error) {
-            failure = StoreError(Code::writeFailed, error.what());
-        }
-        toMain([finish = std::move(finish), failure] { finish(failure); });
-        return;
-    }
-    // One deletion at a time: a later one waits for the earlier to end.
-    if (deleter_.joinable()) deleter_.join();
-    deleter_ = std::jthread([file = file_, bound, toMain = std::move(toMain), finish = std::move(finish)]() mutable {
-        std::optional<StoreError> failure;
-        try {
-            // A connection of this thread's own; the main one stays free for reads.
-            SqliteDatabase db(file, SqliteDatabase::Mode::readWrite);
-            db.execute("PRAGMA synchronous = FULL", Code::writeFailed);
             deleteTranscriptRows(db, bound);
         } catch (const StoreError& error) {
-            failure = StoreError(Code::writeFailed, error.what());
+            return StoreError(Code::writeFailed, error.what());
         }
-        toMain([finish = std::move(finish), failure] { finish(failure); });
+        return std::nullopt;
+    };
+    if (file_.empty()) {
+        deletion_->failure = attempt(*db_);
+        toMain(std::move(finish));
+        return;
+    }
+    // An earlier thread posted its end before that end was handled, so it
+    // has finished or is just returning.
+    if (deleter_.joinable()) deleter_.join();
+    deleter_ = std::jthread([file = file_, attempt, state = deletion_.get(), toMain = std::move(toMain),
+                             finish = std::move(finish)]() mutable {
+        try {
+            // A connection of this thread's own; the main one stays free for
+            // reads. Nothing waits on this thread, so it may wait out another
+            // writer longer than the main thread would.
+            SqliteDatabase db(file, SqliteDatabase::Mode::readWrite);
+            db.setBusyTimeout(std::chrono::seconds(10));
+            db.execute("PRAGMA synchronous = FULL", Code::writeFailed);
+            state->failure = attempt(db);
+        } catch (const StoreError& error) {
+            state->failure = StoreError(Code::writeFailed, error.what());
+        }
+        toMain(std::move(finish));
     });
+}
+
+void SqliteModelContext::finishDeletion() {
+    const auto deletion = std::move(deletion_);
+    const auto failure = deletion->failure;
+    if (failure) {
+        restoreHeldOut(*deletion);
+    } else {
+        forgetDeletedTranscripts(deletion->heldOut);
+        notifyTranscriptChanges(TranscriptChanges{true, {}});
+        notifySaved();
+    }
+    if (deletion->saveWaiting) {
+        try {
+            save();
+        } catch (const StoreError&) {
+            // Kept in the context for the next save, as after any failed save.
+        }
+    }
+    for (const auto& done : deletion->done) done(failure);
 }
 
 void SqliteModelContext::forgetDeletedTranscripts(const std::unordered_map<Uuid, RecordPtr>& heldOut) {
@@ -570,7 +791,8 @@ void SqliteModelContext::forgetDeletedTranscripts(const std::unordered_map<Uuid,
         table.edited.erase(id);
         if (!table.inserted.contains(id)) table.live.erase(id);
     }
-    // What is left was saved while the deletion ran (normally nothing).
+    // What is left was stored meanwhile by another writer (saves of this
+    // context wait for the deletion).
     std::unordered_set<Uuid> remaining;
     bool known = true;
     try {

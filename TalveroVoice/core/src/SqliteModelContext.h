@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -38,8 +39,12 @@ public:
     std::vector<RecordPtr> transcriptsCreatedBefore(WallTime cutoff) override;
     std::vector<RecordPtr> transcriptsCreatedSince(WallTime from) override;
     std::vector<RecordPtr> newestTranscripts(std::size_t limit) override;
+    std::vector<RecordPtr> newestTranscripts(std::size_t limit, std::string_view sourceRaw) override;
     std::int64_t transcriptCount() override;
+    std::int64_t transcriptCount(std::string_view sourceRaw) override;
     std::optional<WallTime> latestTranscriptTimeBefore(WallTime bound) override;
+    void forEachTranscript(const std::function<void(const TranscriptListing&)>& visit) override;
+    void forEachStoredTally(const std::function<void(const TranscriptTally&)>& visit) override;
     EntryPtr vocabularyEntry(const Uuid& id) override;
     std::vector<EntryPtr> vocabularyEntries() override;
 
@@ -62,6 +67,8 @@ public:
     void replaceDatabase(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file, bool sameRows);
 
 private:
+    struct BulkDeletion;
+
     template <typename Object>
     std::shared_ptr<Object> materialize(StoreTable<Object>& table, const SqliteStatement& row);
     template <typename Object>
@@ -76,11 +83,23 @@ private:
     void insertObject(StoreTable<Object>& table, SqliteStatement& byID, std::shared_ptr<Object> object);
     template <typename Object>
     void removeObject(StoreTable<Object>& table, const Object& object);
-    template <typename Object>
-    void writeChanges(StoreTable<Object>& table, SqliteStatement& insertRow, SqliteStatement& updateRow,
-                      SqliteStatement& deleteRow);
+    // The stored rows `query` (bound) gives, newest first, with the unsaved
+    // records that `keep` accepts, up to `limit`.
+    std::vector<RecordPtr> newestOf(std::size_t limit, SqliteStatement& query,
+                                    const std::function<bool(const TranscriptRecord&)>& keep);
+    std::optional<TranscriptTally> storedTally(const Uuid& id);
+    // Writes every change in one transaction; tells the observers when `announce`.
+    void write(bool announce);
+    void writeTranscripts(TranscriptChanges& changes);
+    void writeEntries();
     template <typename Object>
     static void forgetSaved(StoreTable<Object>& table);
+    // Takes the unsaved inserts out of the context for the deletion.
+    void holdOutInserts(BulkDeletion& deletion);
+    // On the main thread once the deletion has ended.
+    void finishDeletion();
+    // A failed deletion gives its held-out inserts back.
+    void restoreHeldOut(BulkDeletion& deletion);
     // After a bulk deletion: forgets the objects of rows that are gone and the
     // inserts held out of the context while it ran.
     void forgetDeletedTranscripts(const std::unordered_map<Uuid, RecordPtr>& heldOut);
@@ -95,6 +114,8 @@ private:
     std::unique_ptr<Statements> sql_;
     std::filesystem::path file_;
     std::function<void()> beforeWrite_;
+    // The running "Delete everything", until its end is handled on the main thread.
+    std::unique_ptr<BulkDeletion> deletion_;
     // Last: destroyed first, so a running bulk deletion ends before the rest goes.
     std::jthread deleter_;
 };

@@ -1,6 +1,8 @@
 // "Delete everything" on the store: one transaction on a thread of the
 // context's own, the context and the save observers told on the main thread
 // only once the rows are gone, and a failure that leaves everything as it was.
+// Saves made while it runs neither wait nor fail and are on disk when it has
+// ended; a second one while it runs joins it.
 
 #include "PostedToMain.h"
 #include "StoreTestSupport.h"
@@ -43,8 +45,24 @@ protected:
         };
     }
 
+    // Another connection takes the file's write lock, as a deletion of a
+    // large store holds it for seconds.
+    void holdWriteLock() {
+        ASSERT_EQ(sqlite3_open(storeFile().c_str(), &other_), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    void releaseWriteLock() {
+        ASSERT_EQ(sqlite3_exec(other_, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other_);
+        other_ = nullptr;
+    }
+    std::int64_t storedWithText(const std::string& text) {
+        return storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord WHERE text = '" + text + "'");
+    }
+
     tvtest::ScratchDir scratch_;
     tvtest::PostedToMain main_;
+    sqlite3* other_ = nullptr;
 };
 
 TEST_F(StoreBulkDeleteTest, DeletesAwayFromTheCallerAndTellsTheMainThreadWhenDone) {
@@ -153,13 +171,101 @@ TEST_F(StoreBulkDeleteTest, AStoreInMemoryDeletesTooAndStillReportsThroughTheMai
     auto container = ModelContainer::inMemory();
     auto& context = container->mainContext();
     addSaved(context, 10);
+    std::vector<bool> cleared;
+    const auto watch = context.observeTranscriptChanges(
+        [&](const ModelContext::TranscriptChanges& changes) { cleared.push_back(changes.cleared); });
     Outcome outcome;
     context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
     EXPECT_FALSE(outcome.done);
+    // Saved before the end is handled: the pages hear of the deletion first.
+    auto later = storetest::record("said after the confirmation", storetest::at(200));
+    context.insert(later);
+    context.save();
     ASSERT_TRUE(main_.runNext());
     ASSERT_TRUE(outcome.done);
     EXPECT_FALSE(outcome.failure);
+    EXPECT_EQ(context.transcriptsNewestFirst(), std::vector<ModelContext::RecordPtr>{later});
+    EXPECT_EQ(cleared, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(context.hasChanges());
+}
+
+TEST_F(StoreBulkDeleteTest, ASaveWhileItRunsNeitherWaitsNorFailsAndIsOnDiskWhenItEnds) {
+    auto container = ModelContainer::open(storeFile());
+    auto& context = container->mainContext();
+    addSaved(context, 30);
+    std::vector<ModelContext::TranscriptChanges> told;
+    const auto watch = context.observeTranscriptChanges(
+        [&](const ModelContext::TranscriptChanges& changes) { told.push_back(changes); });
+    holdWriteLock();
+    Outcome outcome;
+    context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
+    // A dictation lands while the write lock is taken.
+    auto dictation = storetest::record("said during the deletion", storetest::at(500));
+    context.insert(dictation);
+    EXPECT_NO_THROW(context.save());
+    EXPECT_TRUE(context.hasChanges());  // waiting for the deletion, not lost
+    EXPECT_EQ(context.transcriptsNewestFirst().front(), dictation);
+    releaseWriteLock();
+
+    ASSERT_TRUE(main_.runNext());
+    ASSERT_TRUE(outcome.done);
+    EXPECT_FALSE(outcome.failure) << outcome.failure->what();
+    // Written by the time the deletion is reported, after the pages heard of it.
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 1);
+    EXPECT_EQ(storedWithText("said during the deletion"), 1);
+    EXPECT_FALSE(context.hasChanges());
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_TRUE(told[0].cleared);
+    ASSERT_EQ(told[1].changes.size(), 1u);
+    EXPECT_EQ(told[1].changes[0].record, dictation);
+
+    // And after a restart.
+    container.reset();
+    auto reopened = ModelContainer::open(storeFile());
+    const auto left = reopened->mainContext().transcriptsNewestFirst();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front()->text.get(), "said during the deletion");
+}
+
+TEST_F(StoreBulkDeleteTest, ASecondDeletionWhileOneRunsJoinsItWithoutWaiting) {
+    auto container = ModelContainer::open(storeFile());
+    auto& context = container->mainContext();
+    addSaved(context, 10);
+    holdWriteLock();
+    Outcome first, second;
+    context.deleteAllTranscripts(main_.poster(), recordInto(first));
+    auto unsaved = storetest::record("typed between the two", storetest::at(300));
+    context.insert(unsaved);
+    // Returns at once: waiting here for the first would keep the lock taken
+    // (this thread holds it) until the first gave up.
+    context.deleteAllTranscripts(main_.poster(), recordInto(second));
+    releaseWriteLock();
+    while (!(first.done && second.done)) ASSERT_TRUE(main_.runNext());
+    EXPECT_FALSE(first.failure) << first.failure->what();
+    EXPECT_FALSE(second.failure) << second.failure->what();
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 0);
     EXPECT_TRUE(context.transcriptsNewestFirst().empty());
+    EXPECT_FALSE(context.hasChanges());
+}
+
+TEST_F(StoreBulkDeleteTest, ASaveWaitingForTheDeletionIsWrittenWhenTheContextGoesFirst) {
+    {
+        auto container = ModelContainer::open(storeFile());
+        auto& context = container->mainContext();
+        addSaved(context, 5);
+        holdWriteLock();
+        Outcome outcome;
+        context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
+        context.insert(storetest::record("said just before quitting", storetest::at(700)));
+        try {
+            context.save();
+        } catch (const StoreError&) {
+            // Counted below: the record must be on disk.
+        }
+        releaseWriteLock();
+    }  // quits before the deletion's end is handled
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 1);
+    EXPECT_EQ(storedWithText("said just before quitting"), 1);
 }
 
 TEST_F(StoreBulkDeleteTest, AContextGoneBeforeTheEndReportsNothing) {

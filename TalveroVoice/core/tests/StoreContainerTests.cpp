@@ -69,7 +69,7 @@ TEST_F(StoreContainerTest, RecordsAndEntriesComeBackFromTheFileWithEveryValue) {
         container->mainContext().insert(plain);
         container->mainContext().save();
     }
-    EXPECT_EQ(storetest::queryInteger(storeFile(), "PRAGMA user_version"), 1'000'000);
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "PRAGMA user_version"), 1'001'000);
 
     auto reopened = ModelContainer::open(storeFile());
     ASSERT_TRUE(reopened->isPersistent());
@@ -139,7 +139,7 @@ TEST_F(StoreContainerTest, FileItCannotUseGivesAWorkingMemoryStoreAndStaysByteFo
         {"newer schema",
          [](const std::filesystem::path& file) {
              writeStoreFile(file, 3);
-             storetest::runSQL(file, "PRAGMA user_version = 1001000");
+             storetest::runSQL(file, "PRAGMA user_version = 1002000");
          },
          "it was written by a newer version of Talvero Vurer."},
         {"another database",
@@ -229,10 +229,15 @@ TEST_F(StoreContainerTest, ADamagedFileFoundWhileReadingIsForgottenAndThePagesAr
     context.insert(unsaved);
     int told = 0;
     auto watch = context.observeSaves([&told] { ++told; });
+    // Pages that keep rows of their own hear that every stored record went.
+    std::vector<bool> cleared;
+    auto changes = context.observeTranscriptChanges(
+        [&cleared](const talvero::ModelContext::TranscriptChanges& change) { cleared.push_back(change.cleared); });
 
     EXPECT_EQ(container->startIntegrityCheck().get(), std::optional<std::string>("it is damaged."));
     container->settleIntegrityCheck();
     EXPECT_EQ(told, 1);
+    EXPECT_EQ(cleared, std::vector<bool>{true});
     EXPECT_FALSE(container->isPersistent());
     EXPECT_EQ(context.transcript(shown.front()->id.get()), nullptr);
     EXPECT_EQ(context.transcriptsNewestFirst(), std::vector<talvero::ModelContext::RecordPtr>{unsaved});

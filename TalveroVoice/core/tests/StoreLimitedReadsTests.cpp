@@ -1,7 +1,8 @@
-// The limited reads (records since a time, the newest N, the count, the
-// latest time before a bound) on a real store file: each must give what the
-// full newest-first read gives, filtered, with the same objects, whether the
-// context holds unsaved inserts, deletes and edited dates or not.
+// The limited reads (records since a time, the newest N, the count, both of
+// one source too, the latest time before a bound) and the listing read on a
+// real store file: each must give what the full newest-first read gives,
+// filtered, with the same objects or values, whether the context holds
+// unsaved inserts, deletes, edited dates and sources or not.
 
 #include "StoreTestSupport.h"
 #include "TestSupport.h"
@@ -67,6 +68,32 @@ void expectLimitedReadsMatchFullRead(ModelContext& context) {
         EXPECT_EQ(context.newestTranscripts(limit), expected) << "limit " << limit;
     }
     EXPECT_EQ(context.transcriptCount(), static_cast<std::int64_t>(all.size()));
+    for (const std::string source : {"dictation", "note", "file"}) {
+        Records ofSource;
+        for (const auto& record : all) {
+            if (record->sourceRaw.get() == source) ofSource.push_back(record);
+        }
+        for (std::size_t limit = 0; limit <= ofSource.size() + 1; ++limit) {
+            const Records expected(ofSource.begin(),
+                                   ofSource.begin() + static_cast<std::ptrdiff_t>(std::min(limit, ofSource.size())));
+            EXPECT_EQ(context.newestTranscripts(limit, source), expected) << source << ", limit " << limit;
+        }
+        EXPECT_EQ(context.transcriptCount(source), static_cast<std::int64_t>(ofSource.size())) << source;
+    }
+    // The listing: the same records in the same order, with their values.
+    std::vector<std::string> listed, expected;
+    context.forEachTranscript([&](const ModelContext::TranscriptListing& row) {
+        listed.push_back(row.id.uuidString() + " " + std::to_string(row.createdAt.time_since_epoch().count()) + " " +
+                         std::string(row.sourceRaw) + " " + std::string(row.text) + "|" + std::string(row.rawText) +
+                         "|" + std::string(row.appName.value_or("-")));
+    });
+    for (const auto& record : all) {
+        expected.push_back(record->id.get().uuidString() + " " +
+                           std::to_string(record->createdAt.get().time_since_epoch().count()) + " " +
+                           record->sourceRaw.get() + " " + record->text.get() + "|" + record->rawText.get() + "|" +
+                           record->appName.get().value_or("-"));
+    }
+    EXPECT_EQ(listed, expected);
 }
 
 class StoreLimitedReadsTest : public ::testing::Test {
@@ -101,7 +128,11 @@ TEST_F(StoreLimitedReadsTest, SavedRowsTiesAndUnsavedChangesReadAsTheFullRead) {
         // Three records share one time (their order is the ids'), two others another.
         for (const auto& [text, seconds] : std::vector<std::pair<std::string, int>>{
                  {"a", 100}, {"b", 200}, {"c", 200}, {"d", 300}, {"e", 300}, {"f", 300}, {"g", 400}, {"h", 500}}) {
-            context.insert(storetest::record(text, storetest::at(seconds)));
+            auto record = storetest::record(text, storetest::at(seconds));
+            // Notes among them, for the reads of one source.
+            if (text == "b" || text == "e" || text == "g") record->sourceRaw = "note";
+            if (text == "d") record->appName = std::string("Mail");
+            context.insert(record);
         }
         context.save();
     }
@@ -135,10 +166,15 @@ TEST_F(StoreLimitedReadsTest, SavedRowsTiesAndUnsavedChangesReadAsTheFullRead) {
     // Unsaved: a new record between others, one tied with a stored time, a
     // stored one deleted, one moved to the front and one moved to the back.
     context.insert(storetest::record("new", storetest::at(350)));
-    context.insert(storetest::record("tie", storetest::at(300)));
+    auto tie = storetest::record("tie", storetest::at(300));
+    tie->sourceRaw = "note";
+    context.insert(tie);
     context.remove(*byText("g"));
     byText("a")->createdAt = storetest::at(900);
     byText("h")->createdAt = storetest::at(50);
+    byText("e")->sourceRaw = "file";
+    byText("c")->sourceRaw = "note";
+    byText("c")->rawText = "raw c, edited";
     {
         SCOPED_TRACE("unsaved changes");
         EXPECT_EQ(textsOf(context.newestTranscripts(2)), (std::vector<std::string>{"a", "new"}));

@@ -6,19 +6,67 @@
 
 namespace talvero::pages {
 
+namespace {
+
+// Records kept after they were shown: more than a list shows at once, so
+// repainting the visible rows fetches nothing.
+constexpr std::size_t kShownKept = 64;
+
+}  // namespace
+
 HistoryModel::HistoryModel(ModelContext& context, DateEnvironment dates, LearnCorrections learnCorrections,
                            QObject* parent)
     : ViewModel(parent),
       context_(context),
       calendar_(std::move(dates)),
       learnCorrections_(std::move(learnCorrections)) {
-    reload();
+    try {
+        index_.load(context_);
+    } catch (const StoreError&) {
+        // An unreadable store shows no record; saves add theirs.
+    }
     followShown();
-    keep(context_.observeSaves([this] {
-        reload();
+    keep(context_.observeTranscriptChanges([this](const ModelContext::TranscriptChanges& changes) {
+        apply(changes);
         followShown();
         announce();
     }));
+}
+
+void HistoryModel::apply(const ModelContext::TranscriptChanges& changes) {
+    if (changes.cleared) {
+        index_.clear();
+        shown_.clear();
+    }
+    for (const auto& change : changes.changes) {
+        if (change.record) {
+            index_.upsert(*change.record);
+        } else {
+            index_.remove(change.id);
+            forgetShown(change.id);
+        }
+    }
+    forgetMatches();
+}
+
+ModelContext::RecordPtr HistoryModel::record(const HistoryEntry& entry) const {
+    const auto kept = std::find_if(shown_.begin(), shown_.end(),
+                                   [&entry](const ModelContext::RecordPtr& record) { return record->id.get() == entry.id; });
+    if (kept != shown_.end()) return *kept;
+    ModelContext::RecordPtr fetched;
+    try {
+        fetched = context_.transcript(entry.id);
+    } catch (const StoreError&) {
+        return nullptr;
+    }
+    if (!fetched) return nullptr;
+    if (shown_.size() == kShownKept) shown_.erase(shown_.begin());
+    shown_.push_back(fetched);
+    return fetched;
+}
+
+void HistoryModel::forgetShown(const Uuid& id) const {
+    std::erase_if(shown_, [&id](const ModelContext::RecordPtr& record) { return record->id.get() == id; });
 }
 
 const std::shared_ptr<const std::vector<std::uint32_t>>& HistoryModel::matches() const {
@@ -30,58 +78,43 @@ const std::shared_ptr<const std::vector<std::uint32_t>>& HistoryModel::matches()
 
 void HistoryModel::forgetMatches() { matches_.reset(); }
 
-void HistoryModel::reindex() {
-    index_.setRecords(records_);
-    forgetMatches();
-}
-
 std::optional<TimePoint> HistoryModel::rangeCutoff() const {
     if (filter_.rangeDays < 1) return std::nullopt;
     return calendar_.addingDays(calendar_.environment().currentTime(), -filter_.rangeDays);
 }
 
-bool HistoryModel::inRange(const ModelContext::RecordPtr& record, const std::optional<TimePoint>& cutoff) const {
-    return !cutoff || !(record->createdAt.get() < *cutoff);
-}
-
 HistoryRows HistoryModel::filteredRows() const {
     const auto& found = matches();
+    const auto& entries = index_.entries();
     const auto cutoff = rangeCutoff();
-    if (!cutoff) return {records_, found, found->size()};
-    const RecordList& records = *records_;
-    if (newestFirst_) {
-        // The records in range are a prefix.
-        const auto end = std::partition_point(found->begin(), found->end(), [&](std::uint32_t position) {
-            return inRange(records[position], cutoff);
-        });
-        return {records_, found, static_cast<std::size_t>(end - found->begin())};
-    }
-    std::vector<std::uint32_t> kept;
-    for (const std::uint32_t position : *found) {
-        if (inRange(records[position], cutoff)) kept.push_back(position);
-    }
-    const auto count = kept.size();
-    return {records_, std::make_shared<const std::vector<std::uint32_t>>(std::move(kept)), count};
+    if (!cutoff) return {entries, found, found->size()};
+    // Entries are newest first: those in range are a prefix.
+    const auto end = std::partition_point(found->begin(), found->end(), [&](std::uint32_t position) {
+        return !((*entries)[position].createdAt < *cutoff);
+    });
+    return {entries, found, static_cast<std::size_t>(end - found->begin())};
 }
 
 RecordList HistoryModel::filtered() const {
     const HistoryRows rows = filteredRows();
     RecordList kept;
     kept.reserve(rows.size());
-    for (std::size_t row = 0; row < rows.size(); ++row) kept.push_back(rows[row]);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (auto fetched = record(rows[row])) kept.push_back(std::move(fetched));
+    }
     return kept;
 }
 
 ModelContext::RecordPtr HistoryModel::selected() const {
-    // selectedHistoryRecord() over filtered(), without copying the list.
+    // selectedHistoryRecord() over filtered(), without fetching the list.
     const HistoryRows rows = filteredRows();
     if (rows.empty()) return nullptr;
     if (selectedID_) {
         for (std::size_t row = 0; row < rows.size(); ++row) {
-            if (rows[row]->id.get() == *selectedID_) return rows[row];
+            if (rows[row].id == *selectedID_) return record(rows[row]);
         }
     }
-    return rows[0];
+    return record(rows[0]);
 }
 
 void HistoryModel::setSearch(std::string search) {
@@ -161,12 +194,17 @@ void HistoryModel::deleteRecord(const ModelContext::RecordPtr& record) {
     if (!record) return;
     const Uuid deleted = record->id.get();
     context_.remove(*record);
-    saveQuietly();
-    reload();
+    if (!saveQuietly()) {
+        // The context no longer shows it, so neither does the list.
+        index_.remove(deleted);
+        forgetShown(deleted);
+        forgetMatches();
+    }
     selectedID_.reset();
-    for (const auto& candidate : filtered()) {
-        if (candidate->id.get() != deleted) {
-            selectedID_ = candidate->id.get();
+    const HistoryRows rows = filteredRows();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row].id != deleted) {
+            selectedID_ = rows[row].id;
             break;
         }
     }
@@ -196,26 +234,16 @@ void HistoryModel::followShown() {
     if (shown && shown->id.get() != loadedID_) loadRecord(shown);
 }
 
-void HistoryModel::reload() {
-    try {
-        auto records = context_.transcriptsNewestFirst();
-        newestFirst_ = std::is_sorted(records.begin(), records.end(), [](const auto& a, const auto& b) {
-            return a->createdAt.get() > b->createdAt.get();
-        });
-        records_ = std::make_shared<const RecordList>(std::move(records));
-    } catch (const StoreError&) {
-        // An unreadable store keeps what was last read.
-    }
-    reindex();
-}
-
-void HistoryModel::saveQuietly() {
+bool HistoryModel::saveQuietly() {
     try {
         context_.save();
+        return true;
     } catch (const StoreError&) {
         // Ignored: the change stays on the record and the next save retries
-        // it. The search follows the edited text meanwhile.
-        reindex();
+        // it. The search follows the edited record meanwhile.
+        if (const auto shown = selected()) index_.upsert(*shown);
+        forgetMatches();
+        return false;
     }
 }
 

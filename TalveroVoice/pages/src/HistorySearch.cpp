@@ -1,115 +1,338 @@
 #include "talvero/pages/HistorySearch.h"
 
-#include "TextMemo.h"
-
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
-#include <functional>
+#include <numeric>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace talvero::pages {
 
 namespace {
 
-std::string foldForIndex(const std::string& text) { return searchFolded(text); }
+// Records per block: a save rewrites one block (a few hundred kilobytes).
+constexpr std::size_t kBlockRecords = 256;
+// Ends each folded field. Folded text is valid UTF-8, which never holds this
+// byte, so no folded search can match across two fields.
+constexpr char kFieldEnd = '\xFF';
 
-// How common a byte of folded text is, roughly (0: rare): bytes of
-// non-ASCII letters, digits and signs are rare, then English letters by
-// frequency; the space is the most common. The search anchors on the rarest
-// byte of the needle, so few false starts are checked.
-int byteCommonness(unsigned char byte) {
-    static constexpr const char* kLettersRareFirst = "zqxjkvbpygfwmucldrhsnioate";
-    if (byte == ' ') return 100;
-    if (const char* at = std::strchr(kLettersRareFirst, byte); byte != 0 && at != nullptr) {
-        return 10 + static_cast<int>(at - kLettersRareFirst);
+// Which of the 256 byte values a text holds.
+using ByteSet = std::array<std::uint64_t, 4>;
+
+void addBytes(ByteSet& set, std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        set[byte >> 6] |= std::uint64_t{1} << (byte & 63);
     }
-    return byte >= 0x80 ? 0 : 5;
 }
 
-// The reference rule, for a needle the buffer cannot answer (one holding '\0').
-bool recordContains(const TranscriptRecord& record, const std::string& needle) {
-    const auto& appName = record.appName.get();
-    return searchFolded(record.text.get()).find(needle) != std::string::npos ||
-           searchFolded(record.rawText.get()).find(needle) != std::string::npos ||
-           (appName && searchFolded(*appName).find(needle) != std::string::npos);
+bool holdsAll(const ByteSet& set, const ByteSet& wanted) {
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        if ((set[i] & wanted[i]) != wanted[i]) return false;
+    }
+    return true;
+}
+
+// A record's searched texts, folded, and their bytes.
+struct FoldedRecord {
+    std::string folded;
+    ByteSet bytes{};
+};
+
+FoldedRecord foldRecord(std::string_view text, std::string_view rawText, std::optional<std::string_view> appName) {
+    FoldedRecord record;
+    const std::string folded = searchFolded(text);
+    const std::string raw = searchFolded(rawText);
+    record.folded = folded + kFieldEnd;
+    // A raw text that folds like the text finds nothing more: kept once.
+    if (raw != folded) record.folded += raw;
+    record.folded += kFieldEnd;
+    // An absent name folds like an empty one: neither holds a non-empty needle.
+    if (appName) record.folded += searchFolded(*appName);
+    record.folded += kFieldEnd;
+    addBytes(record.bytes, record.folded);
+    return record;
+}
+
+// Bit i is set where a needle of length `last` + 1 starting at at[i] would
+// begin with `first` and end with `last` bytes: sixteen places per step.
+unsigned endsMatchAt(const char* at, std::size_t last, char first, char final) {
+#if defined(__SSE2__)
+    const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + last));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpeq_epi8(starts, _mm_set1_epi8(first)), _mm_cmpeq_epi8(ends, _mm_set1_epi8(final)))));
+#else
+    unsigned hits = 0;
+    for (unsigned i = 0; i < 16; ++i) hits |= static_cast<unsigned>(at[i] == first && at[i + last] == final) << i;
+    return hits;
+#endif
+}
+
+// A folded search, ready to be looked for.
+struct Needle {
+    explicit Needle(std::string folded) : text(std::move(folded)) { addBytes(bytes, text); }
+
+    // Whether [begin, end) holds it. Places where both its first and last
+    // bytes sit are found sixteen at a time, and only those are compared.
+    bool foundIn(const char* begin, const char* end) const {
+        const std::size_t n = text.size();
+        if (n <= 1) return true;  // the byte set has answered
+        if (static_cast<std::size_t>(end - begin) < n) return false;
+        const char* const lastStart = end - n;
+        const auto matchesAt = [&](const char* start) { return std::memcmp(start + 1, text.data() + 1, n - 2) == 0; };
+        const char* at = begin;
+        for (; lastStart - at >= 15; at += 16) {
+            for (unsigned hits = endsMatchAt(at, n - 1, text.front(), text.back()); hits != 0; hits &= hits - 1) {
+                if (matchesAt(at + std::countr_zero(hits))) return true;
+            }
+        }
+        for (; at <= lastStart; ++at) {
+            if (at[0] == text.front() && at[n - 1] == text.back() && matchesAt(at)) return true;
+        }
+        return false;
+    }
+
+    std::string text;
+    ByteSet bytes{};
+};
+
+bool newerFirst(const HistoryEntry& a, TimePoint createdAt, const Uuid& id) {
+    return a.createdAt != createdAt ? a.createdAt > createdAt : a.id < id;
 }
 
 }  // namespace
 
-struct HistorySearchIndex::Folds {
-    TextMemo<std::string, std::string (*)(const std::string&)> memo{&foldForIndex};
+struct HistorySearchIndex::Blocks {
+    struct Block {
+        std::string folded;               // the records' folded fields, side by side
+        std::vector<std::uint32_t> ends;  // where each record's fields end in `folded`
+        std::vector<ByteSet> bytes;       // the bytes each record's fields hold
+
+        std::size_t size() const { return ends.size(); }
+        std::uint32_t begin(std::size_t local) const { return local == 0 ? 0 : ends[local - 1]; }
+        bool holds(std::size_t local, const Needle& needle) const {
+            if (!holdsAll(bytes[local], needle.bytes)) return false;
+            return needle.foundIn(folded.data() + begin(local), folded.data() + ends[local]);
+        }
+        void insert(std::size_t local, const FoldedRecord& record) {
+            const std::uint32_t at = begin(local);
+            const auto length = static_cast<std::uint32_t>(record.folded.size());
+            folded.insert(at, record.folded);
+            for (std::size_t i = local; i < ends.size(); ++i) ends[i] += length;
+            ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(local), at + length);
+            bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(local), record.bytes);
+        }
+        void erase(std::size_t local) {
+            const std::uint32_t at = begin(local);
+            const std::uint32_t length = ends[local] - at;
+            folded.erase(at, length);
+            ends.erase(ends.begin() + static_cast<std::ptrdiff_t>(local));
+            for (std::size_t i = local; i < ends.size(); ++i) ends[i] -= length;
+            bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(local));
+        }
+        // Moves the records from `local` on into a new block.
+        Block splitAt(std::size_t local) {
+            Block tail;
+            const std::uint32_t at = begin(local);
+            tail.folded = folded.substr(at);
+            for (std::size_t i = local; i < ends.size(); ++i) tail.ends.push_back(ends[i] - at);
+            tail.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(local), bytes.end());
+            folded.resize(at);
+            folded.shrink_to_fit();
+            ends.resize(local);
+            bytes.resize(local);
+            return tail;
+        }
+    };
+
+    std::vector<Block> blocks;
+    std::vector<std::size_t> starts;  // the position of each block's first record
+
+    void renumber() {
+        starts.resize(blocks.size());
+        std::size_t position = 0;
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            starts[i] = position;
+            position += blocks[i].size();
+        }
+    }
+    // The block holding `position` and the place in it; the end goes to the last block.
+    std::pair<std::size_t, std::size_t> locate(std::size_t position) const {
+        const auto after = std::upper_bound(starts.begin(), starts.end(), position);
+        const auto block = static_cast<std::size_t>(after - starts.begin()) - 1;
+        return {block, position - starts[block]};
+    }
+    void append(const FoldedRecord& record) {
+        if (blocks.empty() || blocks.back().size() >= kBlockRecords) blocks.emplace_back();
+        blocks.back().insert(blocks.back().size(), record);
+    }
+    void insert(std::size_t position, const FoldedRecord& record) {
+        if (blocks.empty()) {
+            append(record);
+        } else {
+            const auto [block, local] = locate(position);
+            blocks[block].insert(local, record);
+            if (blocks[block].size() > 2 * kBlockRecords) {
+                auto tail = blocks[block].splitAt(kBlockRecords);
+                blocks.insert(blocks.begin() + static_cast<std::ptrdiff_t>(block) + 1, std::move(tail));
+            }
+        }
+        renumber();
+    }
+    // The positions of `candidates` (ascending) whose records hold the needle.
+    std::vector<std::uint32_t> holding(const std::vector<std::uint32_t>& candidates, const Needle& needle) const {
+        std::vector<std::uint32_t> found;
+        std::size_t block = 0;
+        for (const std::uint32_t position : candidates) {
+            while (starts[block] + blocks[block].size() <= position) ++block;
+            if (blocks[block].holds(position - starts[block], needle)) found.push_back(position);
+        }
+        return found;
+    }
+    void erase(std::size_t position) {
+        const auto [block, local] = locate(position);
+        blocks[block].erase(local);
+        if (blocks[block].size() == 0) blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(block));
+        renumber();
+    }
 };
 
-HistorySearchIndex::HistorySearchIndex() : folds_(std::make_unique<Folds>()) {}
+// Recent searches and their matches, while the records stay as they were.
+struct HistorySearchIndex::Found {
+    static constexpr std::size_t kKept = 8;
+    std::vector<std::pair<std::string, std::shared_ptr<const std::vector<std::uint32_t>>>> recent;  // newest last
+};
+
+HistorySearchIndex::HistorySearchIndex()
+    : entries_(std::make_shared<const std::vector<HistoryEntry>>()),
+      blocks_(std::make_unique<Blocks>()),
+      found_(std::make_unique<Found>()) {}
+
 HistorySearchIndex::~HistorySearchIndex() = default;
 
-void HistorySearchIndex::setRecords(std::shared_ptr<const RecordList> records) {
-    records_ = records ? std::move(records) : std::make_shared<const RecordList>();
-    buffer_.clear();
-    ends_.clear();
-    sources_.clear();
-    ends_.reserve(records_->size());
-    sources_.reserve(records_->size());
-    for (const auto& record : *records_) {
-        sources_.push_back(record->source());
-        buffer_ += folds_->memo(record->text.get());
-        buffer_ += '\0';
-        buffer_ += folds_->memo(record->rawText.get());
-        buffer_ += '\0';
-        // An absent name folds like an empty one: neither holds a non-empty needle.
-        if (const auto& appName = record->appName.get()) buffer_ += folds_->memo(*appName);
-        buffer_ += '\0';
-        ends_.push_back(buffer_.size());
+void HistorySearchIndex::clear() {
+    entries_ = std::make_shared<const std::vector<HistoryEntry>>();
+    blocks_ = std::make_unique<Blocks>();
+    found_->recent.clear();
+}
+
+void HistorySearchIndex::load(ModelContext& context) {
+    clear();
+    std::vector<HistoryEntry> entries;
+    try {
+        context.forEachTranscript([&](const ModelContext::TranscriptListing& row) {
+            entries.push_back({row.id, row.createdAt,
+                               transcriptSourceFromRawValue(row.sourceRaw).value_or(TranscriptSource::dictation)});
+            blocks_->append(foldRecord(row.text, row.rawText, row.appName));
+        });
+    } catch (...) {
+        clear();
+        throw;
     }
-    folds_->memo.endPass();
+    blocks_->renumber();
+    entries_ = std::make_shared<const std::vector<HistoryEntry>>(std::move(entries));
+}
+
+std::optional<std::size_t> HistorySearchIndex::positionOf(const Uuid& id) const {
+    const auto& entries = *entries_;
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&id](const HistoryEntry& entry) { return entry.id == id; });
+    if (found == entries.end()) return std::nullopt;
+    return static_cast<std::size_t>(found - entries.begin());
+}
+
+std::size_t HistorySearchIndex::placeFor(TimePoint createdAt, const Uuid& id) const {
+    const auto& entries = *entries_;
+    const auto after = std::partition_point(entries.begin(), entries.end(), [&](const HistoryEntry& entry) {
+        return newerFirst(entry, createdAt, id);
+    });
+    return static_cast<std::size_t>(after - entries.begin());
+}
+
+void HistorySearchIndex::insertAt(std::size_t position, const HistoryEntry& entry, std::string_view text,
+                                  std::string_view rawText, std::optional<std::string_view> appName) {
+    auto entries = std::make_shared<std::vector<HistoryEntry>>();
+    entries->reserve(entries_->size() + 1);
+    entries->assign(entries_->begin(), entries_->begin() + static_cast<std::ptrdiff_t>(position));
+    entries->push_back(entry);
+    entries->insert(entries->end(), entries_->begin() + static_cast<std::ptrdiff_t>(position), entries_->end());
+    blocks_->insert(position, foldRecord(text, rawText, appName));
+    entries_ = std::move(entries);
+}
+
+void HistorySearchIndex::eraseAt(std::size_t position) {
+    auto entries = std::make_shared<std::vector<HistoryEntry>>(*entries_);
+    entries->erase(entries->begin() + static_cast<std::ptrdiff_t>(position));
+    blocks_->erase(position);
+    entries_ = std::move(entries);
+}
+
+void HistorySearchIndex::upsert(const TranscriptRecord& record) {
+    const Uuid& id = record.id.get();
+    if (const auto old = positionOf(id)) eraseAt(*old);
+    const auto& appName = record.appName.get();
+    insertAt(placeFor(record.createdAt.get(), id), HistoryEntry{id, record.createdAt.get(), record.source()},
+             record.text.get(), record.rawText.get(),
+             appName ? std::optional<std::string_view>(*appName) : std::nullopt);
+    found_->recent.clear();
+}
+
+void HistorySearchIndex::remove(const Uuid& id) {
+    if (const auto old = positionOf(id)) {
+        eraseAt(*old);
+        found_->recent.clear();
+    }
+}
+
+std::shared_ptr<const std::vector<std::uint32_t>> HistorySearchIndex::textMatches(std::string_view search) const {
+    const Needle needle(searchFolded(search));
+    auto& recent = found_->recent;
+    // Asked just before (a key typed and erased).
+    for (auto kept = recent.rbegin(); kept != recent.rend(); ++kept) {
+        if (kept->first == needle.text) return kept->second;
+    }
+    // A search holding an earlier one matches only records that one matched.
+    const std::vector<std::uint32_t>* candidates = nullptr;
+    std::size_t longest = 0;
+    for (const auto& [text, matches] : recent) {
+        if (text.size() >= longest && needle.text.find(text) != std::string::npos) {
+            candidates = matches.get();
+            longest = text.size();
+        }
+    }
+    std::vector<std::uint32_t> every;
+    if (!candidates) {
+        every.resize(entries_->size());
+        std::iota(every.begin(), every.end(), 0U);
+        candidates = &every;
+    }
+    auto matches = std::make_shared<const std::vector<std::uint32_t>>(blocks_->holding(*candidates, needle));
+    if (recent.size() == Found::kKept) recent.erase(recent.begin());
+    recent.emplace_back(needle.text, matches);
+    return matches;
 }
 
 std::vector<std::uint32_t> HistorySearchIndex::matching(std::string_view search,
                                                         std::optional<TranscriptSource> source) const {
+    const auto& entries = *entries_;
     std::vector<std::uint32_t> kept;
-    const auto keep = [&](std::size_t position) {
-        if (!source || sources_[position] == *source) kept.push_back(static_cast<std::uint32_t>(position));
+    const auto keep = [&](std::uint32_t position) {
+        if (!source || entries[position].source == *source) kept.push_back(position);
     };
     if (isBlankSearch(search)) {
-        kept.reserve(records_->size());
-        for (std::size_t position = 0; position < records_->size(); ++position) keep(position);
+        kept.reserve(entries.size());
+        for (std::size_t position = 0; position < entries.size(); ++position) keep(static_cast<std::uint32_t>(position));
         return kept;
     }
-    const std::string needle = searchFolded(search);
-    if (needle.find('\0') != std::string::npos) {
-        for (std::size_t position = 0; position < records_->size(); ++position) {
-            if (recordContains(*(*records_)[position], needle)) keep(position);
-        }
-        return kept;
-    }
-    // Without '\0' in the needle a match lies inside one field of one record.
-    // Candidates are the places of the needle's rarest byte (memchr); hits
-    // come in order, so the record holding one is found by walking on.
-    std::size_t anchor = 0;
-    for (std::size_t i = 1; i < needle.size(); ++i) {
-        if (byteCommonness(static_cast<unsigned char>(needle[i])) <
-            byteCommonness(static_cast<unsigned char>(needle[anchor])))
-            anchor = i;
-    }
-    const char anchorByte = needle[anchor];
-    const char* const begin = buffer_.data();
-    const char* const end = begin + buffer_.size();
-    const char* scan = begin + anchor;
-    std::size_t position = 0;
-    while (scan < end) {
-        const auto* found = static_cast<const char*>(std::memchr(scan, anchorByte, static_cast<std::size_t>(end - scan)));
-        if (found == nullptr) break;
-        const char* start = found - anchor;
-        if (static_cast<std::size_t>(end - start) < needle.size() ||
-            std::memcmp(start, needle.data(), needle.size()) != 0) {
-            scan = found + 1;
-            continue;
-        }
-        const auto offset = static_cast<std::size_t>(start - begin);
-        while (ends_[position] <= offset) ++position;
-        keep(position);
-        scan = begin + ends_[position] + anchor;
-        ++position;
-    }
+    const auto matches = textMatches(search);
+    kept.reserve(matches->size());
+    for (const std::uint32_t position : *matches) keep(position);
     return kept;
 }
 

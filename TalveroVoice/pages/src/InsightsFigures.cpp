@@ -31,15 +31,18 @@ std::string formatInsightsDuration(double seconds) {
     return text;
 }
 
-TimePoint insightsCutoff(const CalendarHelper& calendar, int rangeDays) {
-    return calendar.addingDays(calendar.environment().currentTime(), -rangeDays);
+InsightsRange insightsRange(const CalendarHelper& calendar, TimePoint today, int rangeDays) {
+    const TimePoint tomorrow = calendar.startOfDay(calendar.addingDays(today, 1));
+    return {calendar.startOfDay(calendar.addingDays(today, -(std::max(rangeDays, 1) - 1))),
+            tomorrow > today ? tomorrow : today + std::chrono::hours(24)};
 }
 
 RecordList recordsInRange(const RecordList& records, const CalendarHelper& calendar, int rangeDays) {
-    const TimePoint cutoff = insightsCutoff(calendar, rangeDays);
+    const auto range =
+        insightsRange(calendar, calendar.startOfDay(calendar.environment().currentTime()), rangeDays);
     RecordList kept;
     for (const auto& record : records) {
-        if (record->createdAt.get() >= cutoff) kept.push_back(record);
+        if (range.contains(record->createdAt.get())) kept.push_back(record);
     }
     return kept;
 }
@@ -191,12 +194,29 @@ std::vector<AppUsage> topApps(const RecordList& inRange) {
     std::vector<AppUsage> rows;
     rows.reserve(totals.size());
     for (const auto& [name, words] : totals) rows.push_back({name, words, 0});
-    std::sort(rows.begin(), rows.end(), [](const AppUsage& a, const AppUsage& b) { return a.words > b.words; });
+    return topAppRows(std::move(rows));
+}
+
+std::vector<AppUsage> topAppRows(std::vector<AppUsage> rows) {
+    std::sort(rows.begin(), rows.end(), [](const AppUsage& a, const AppUsage& b) {
+        return a.words != b.words ? a.words > b.words : a.name < b.name;
+    });
     if (rows.size() > 5) rows.resize(5);
     std::int64_t divisor = 1;
     for (const auto& row : rows) divisor = std::max(divisor, row.words);
     for (auto& row : rows) row.fraction = static_cast<double>(row.words) / static_cast<double>(divisor);
     return rows;
+}
+
+std::vector<HeatDay> heatDayRows(const std::map<TimePoint, std::int64_t>& days) {
+    std::int64_t divisor = 1;
+    for (const auto& [date, words] : days) divisor = std::max(divisor, words);
+    std::vector<HeatDay> heat;
+    heat.reserve(days.size());
+    for (const auto& [date, words] : days) {
+        heat.push_back({date, words, static_cast<double>(words) / static_cast<double>(divisor)});
+    }
+    return heat;
 }
 
 std::vector<HeatDay> heatDays(const RecordList& records, const CalendarHelper& calendar) {
@@ -213,14 +233,7 @@ std::vector<HeatDay> heatDays(const RecordList& records, const CalendarHelper& c
         const auto day = days.find(locator.startOfDay(created));
         if (day != days.end()) day->second += countWords(record->text.get());
     }
-    std::int64_t divisor = 1;
-    for (const auto& [date, words] : days) divisor = std::max(divisor, words);
-    std::vector<HeatDay> heat;
-    heat.reserve(days.size());
-    for (const auto& [date, words] : days) {
-        heat.push_back({date, words, static_cast<double>(words) / static_cast<double>(divisor)});
-    }
-    return heat;
+    return heatDayRows(days);
 }
 
 std::string languageName(const std::string& code) {
@@ -240,8 +253,14 @@ std::vector<LanguageCount> languageCounts(const RecordList& inRange) {
     std::vector<LanguageCount> list;
     list.reserve(counts.size());
     for (const auto& [code, count] : counts) list.push_back({code, count});
-    std::sort(list.begin(), list.end(), [](const LanguageCount& a, const LanguageCount& b) { return a.count > b.count; });
-    return list;
+    return sortedLanguageCounts(std::move(list));
+}
+
+std::vector<LanguageCount> sortedLanguageCounts(std::vector<LanguageCount> counts) {
+    std::sort(counts.begin(), counts.end(), [](const LanguageCount& a, const LanguageCount& b) {
+        return a.count != b.count ? a.count > b.count : a.code < b.code;
+    });
+    return counts;
 }
 
 }  // namespace talvero::pages

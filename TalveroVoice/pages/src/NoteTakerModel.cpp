@@ -119,11 +119,6 @@ std::optional<std::string> NoteTakerModel::errorMessage() const {
     return state.message;
 }
 
-RecordList NoteTakerModel::recentNotes() const {
-    const auto shown = std::min(notes_.size(), recentLimit);
-    return RecordList(notes_.begin(), notes_.begin() + static_cast<std::ptrdiff_t>(shown));
-}
-
 std::string NoteTakerModel::rowDate(const TranscriptRecord& record) const {
     return rowDates_.format(record.createdAt.get());
 }
@@ -199,11 +194,10 @@ void NoteTakerModel::dismissError() { dismissFailure(env_->state); }
 
 void NoteTakerModel::reload() {
     try {
-        RecordList notes;
-        for (const auto& record : context_.transcriptsNewestFirst()) {
-            if (record->sourceRaw.get() == rawValue(TranscriptSource::note)) notes.push_back(record);
-        }
-        notes_ = std::move(notes);
+        const auto note = rawValue(TranscriptSource::note);
+        auto recent = context_.newestTranscripts(recentLimit, note);
+        noteCount_ = context_.transcriptCount(note);
+        recent_ = std::move(recent);
     } catch (const StoreError&) {
         // An unreadable store keeps what was last read.
     }

@@ -103,7 +103,7 @@ TEST_F(HistoryModelTest, SelectionMovesToTheFirstMatchAndStays) {
     pages::HistoryModel model(store.context(), dates(), nullptr);
     EXPECT_EQ(shownText(model), kA);
     EXPECT_EQ(model.draft(), kA);
-    model.selectRecord(model.records()[3]);
+    model.selectRecord(model.recordAt(3));
     EXPECT_EQ(shownText(model), kD);
     model.setSearch("café");
     EXPECT_EQ(shownText(model), kB);
@@ -121,13 +121,13 @@ TEST_F(HistoryModelTest, SelectionMovesToTheFirstMatchAndStays) {
 
     // A record arriving at the top does not move the selection.
     store.addAll({{"Brand new", "", berlinTime(3, 9, 59), 1}});
-    EXPECT_EQ(model.records().front()->text.get(), "Brand new");
+    EXPECT_EQ(model.recordAt(0)->text.get(), "Brand new");
     EXPECT_EQ(shownText(model), kB);
 }
 
 TEST_F(HistoryModelTest, EnabledStates) {
     pages::HistoryModel model(store.context(), dates(), nullptr);
-    model.selectRecord(model.records()[1]);  // B, never edited
+    model.selectRecord(model.recordAt(1));  // B, never edited
     EXPECT_TRUE(model.editorEnabled());
     EXPECT_FALSE(model.saveEnabled());
     EXPECT_FALSE(model.restoreEnabled());
@@ -136,7 +136,7 @@ TEST_F(HistoryModelTest, EnabledStates) {
     model.setDraft(kB);
     EXPECT_FALSE(model.saveEnabled());
 
-    model.selectRecord(model.records()[5]);  // C, edited
+    model.selectRecord(model.recordAt(5));  // C, edited
     model.setDraft("changed");
     model.setShowRaw(true);
     EXPECT_EQ(model.draft(), "um original phrase");
@@ -149,7 +149,7 @@ TEST_F(HistoryModelTest, EnabledStates) {
     EXPECT_EQ(model.draft(), kC);  // the stored text, not the earlier edit
     EXPECT_TRUE(model.restoreEnabled());
 
-    model.selectRecord(model.records()[0]);
+    model.selectRecord(model.recordAt(0));
     model.setShowRaw(true);
     EXPECT_TRUE(model.restoreEnabled());  // Raw mode enables Restore even unedited
 }
@@ -160,7 +160,7 @@ TEST_F(HistoryModelTest, SaveLearnsThenWrites) {
         learned.emplace_back(oldText, newText);
         textWhenLearning = store.newestFirst()[5]->text.get();
     });
-    model.selectRecord(model.records()[5]);
+    model.selectRecord(model.recordAt(5));
     model.setDraft("Cleaned words, fixed");
     model.saveDraft();
     ASSERT_EQ(learned.size(), 1u);
@@ -186,20 +186,20 @@ TEST_F(HistoryModelTest, SaveLearnsThenWrites) {
 
 TEST_F(HistoryModelTest, DeleteSelectsTheNextMatch) {
     pages::HistoryModel model(store.context(), dates(), nullptr);
-    model.selectRecord(model.records()[1]);
+    model.selectRecord(model.recordAt(1));
     model.deleteRecord(model.selected());
-    EXPECT_EQ(model.records().size(), 5u);
+    EXPECT_EQ(model.recordCount(), 5u);
     EXPECT_EQ(shownText(model), kA);
 
     model.setSearch("call");
     model.deleteRecord(model.selected());
     EXPECT_EQ(model.selected(), nullptr);  // "No match", the store still holds records
     EXPECT_FALSE(model.selectedID().has_value());
-    EXPECT_EQ(model.records().size(), 4u);
+    EXPECT_EQ(model.recordCount(), 4u);
     model.clearSearch();
     EXPECT_EQ(shownText(model), kF);
 
     while (model.selected()) model.deleteRecord(model.selected());
-    EXPECT_TRUE(model.records().empty());
+    EXPECT_EQ(model.recordCount(), 0u);
     EXPECT_TRUE(store.context().transcriptsNewestFirst().empty());
 }

@@ -1,6 +1,7 @@
 // The history page's indexed search against the plain reference filter, on a
 // varied store file: same records, same order, for every search, source and
-// range; and the index follows edited texts.
+// range, typed key by key or not; and the index follows saved edits, moves,
+// new records and deletions in place.
 
 #include "talvero/pages/HistoryModel.h"
 #include "talvero/pages/HistorySearch.h"
@@ -29,6 +30,18 @@ std::vector<const talvero::TranscriptRecord*> identities(const pages::RecordList
     return result;
 }
 
+std::vector<talvero::Uuid> ids(const pages::RecordList& records) {
+    std::vector<talvero::Uuid> result;
+    for (const auto& record : records) result.push_back(record->id.get());
+    return result;
+}
+
+std::vector<talvero::Uuid> ids(const pages::HistorySearchIndex& index, const std::vector<std::uint32_t>& positions) {
+    std::vector<talvero::Uuid> result;
+    for (const auto position : positions) result.push_back((*index.entries())[position].id);
+    return result;
+}
+
 const std::vector<std::string> kSearches{
     "", "   ", "\t", "c", "C", "call", "call ", " call", "CALL", "café", "CAFÉ", "cafe\u0301", "cafe", "e\u0301",
     "é", "straße", "STRASSE", "ss", "ß", "i̇stanbul", "İ", "ı", "istanbul", "σοφία", "ΣΟΦΊΑ", "ς", "ｆｕｌｌ",
@@ -49,19 +62,77 @@ protected:
 TEST_F(HistorySearchTest, IndexMatchesTheReferenceSearchForEverySearchAndSource) {
     const auto records = store.newestFirst();
     pages::HistorySearchIndex index;
-    index.setRecords(std::make_shared<const pages::RecordList>(records));
+    index.load(store.context());
+    ASSERT_EQ(index.size(), records.size());
     int narrowed = 0;
     for (const auto& source : std::vector<std::optional<TranscriptSource>>{std::nullopt, TranscriptSource::dictation,
                                                                           TranscriptSource::note}) {
         for (const auto& search : kSearches) {
             const auto reference = pages::filterHistory(records, {search, source, 0}, calendar);
-            pages::RecordList indexed;
-            for (const auto position : index.matching(search, source)) indexed.push_back(records[position]);
-            EXPECT_EQ(identities(indexed), identities(reference)) << "search \"" << search << "\"";
+            EXPECT_EQ(ids(index, index.matching(search, source)), ids(reference)) << "search \"" << search << "\"";
             if (!reference.empty() && reference.size() < records.size()) ++narrowed;
         }
     }
     EXPECT_GT(narrowed, 60);  // the table narrows the list, not only all or nothing
+}
+
+TEST_F(HistorySearchTest, SearchesTypedKeyByKeyAndErasedMatchTheReference) {
+    const auto records = store.newestFirst();
+    pages::HistorySearchIndex index;
+    index.load(store.context());
+    // Each prefix of a search, typed and erased again: earlier matches narrow
+    // the later searches, and come back as they were.
+    for (const std::string word : {"mail café", "CALL \t", "cafe\u0301 σοφ", "i̇stanbul", "\u00A0b", "notes x"}) {
+        std::vector<std::string> prefixes;
+        for (std::size_t end = 1; end <= word.size(); ++end) prefixes.push_back(word.substr(0, end));
+        const std::vector<std::string> typed = prefixes;
+        prefixes.insert(prefixes.end(), typed.rbegin(), typed.rend());
+        for (const auto& search : prefixes) {
+            const auto reference = pages::filterHistory(records, {search, std::nullopt, 0}, calendar);
+            ASSERT_EQ(ids(index, index.matching(search, std::nullopt)), ids(reference)) << "search \"" << search << "\"";
+        }
+    }
+}
+
+TEST_F(HistorySearchTest, SavedChangesMoveAddAndDropEntriesInPlace) {
+    pages::HistorySearchIndex index;
+    index.load(store.context());
+    const auto changes = store.context().observeTranscriptChanges([&](const auto& saved) {
+        for (const auto& change : saved.changes) {
+            if (change.record) {
+                index.upsert(*change.record);
+            } else {
+                index.remove(change.id);
+            }
+        }
+    });
+    auto records = store.newestFirst();
+    // Texts, names and sources edited; records moved to either end and into
+    // the middle (ties included); new ones; deletions.
+    records[0]->text = "Zebra crossing at noon";
+    records[10]->rawText = "um zebra";
+    records[20]->appName = std::string("Zebra App");
+    records[30]->sourceRaw = "note";
+    records[40]->createdAt = records.back()->createdAt.get() - std::chrono::hours(1);
+    records[50]->createdAt = records[0]->createdAt.get() + std::chrono::hours(1);
+    records[60]->createdAt = records[300]->createdAt.get();
+    store.context().remove(*records[70]);
+    store.context().remove(*records.back());
+    store.add({"Another zebra crossing", "", berlinTime(3, 9, 59)});
+    store.add({"zebra in the middle", "", records[200]->createdAt.get()});
+    store.context().save();
+    records = store.newestFirst();
+
+    std::vector<talvero::Uuid> listed;
+    for (const auto& entry : *index.entries()) listed.push_back(entry.id);
+    EXPECT_EQ(listed, ids(records));
+    for (const auto& search : {"zebra", "zebra crossing", "app", "call", "", "café"}) {
+        for (const auto& source : std::vector<std::optional<TranscriptSource>>{std::nullopt, TranscriptSource::note}) {
+            const auto reference = pages::filterHistory(records, {search, source, 0}, calendar);
+            EXPECT_EQ(ids(index, index.matching(search, source)), ids(reference)) << "search \"" << search << "\"";
+        }
+    }
+    EXPECT_EQ(index.matching("zebra", std::nullopt).size(), 5u);
 }
 
 TEST_F(HistorySearchTest, ModelFiltersAsTheReferenceWithSourcesAndRanges) {

@@ -84,15 +84,22 @@ TEST_F(InsightsFiguresTest, EmptyRange) {
     EXPECT_EQ(buckets.back().date, laterCalendar.startOfDay(later));
 }
 
-TEST_F(InsightsFiguresTest, CutoffIsInclusiveAndKeepsTheTimeOfDay) {
-    store.addAll({{"at cutoff", "", berlinTime(-4, 10), 1}, {"second before", "", berlinTime(-4, 9, 59), 1}});
+TEST_F(InsightsFiguresTest, TheRangeIsTheChartsCalendarDays) {
+    // The first moment of the first day is in; the day before is not, even
+    // after the present time of day; nor is a record stamped tomorrow.
+    store.addAll({{"first moment", "", berlinTime(-3, 0), 1},
+                  {"day before, later hour", "", berlinTime(-4, 11), 1},
+                  {"last second before", "", berlinTime(-4, 23, 59), 1},
+                  {"tomorrow", "", berlinTime(4, 0), 1}});
     const auto week = inRange(7);
-    EXPECT_EQ(week.back()->text.get(), "at cutoff");
-    // A record of the day before the seeded days adds a leftmost bucket.
+    EXPECT_EQ(week.size(), 8u);
+    EXPECT_EQ(week.back()->text.get(), "first moment");
+    EXPECT_EQ(week.front()->text.get(), "Ship the build today");
     const auto buckets = pages::dailyBuckets(week, calendar, 7);
-    ASSERT_EQ(buckets.size(), 8u);
-    EXPECT_EQ(buckets.front().date, berlinTime(-4, 0));
+    ASSERT_EQ(buckets.size(), 7u);
+    EXPECT_EQ(buckets.front().date, berlinTime(-3, 0));
     EXPECT_EQ(buckets.front().words, 2);
+    EXPECT_EQ(buckets.back().date, berlinTime(3, 0));
 }
 
 TEST_F(InsightsFiguresTest, DailyBucketsStepCalendarDays) {

@@ -127,7 +127,7 @@ protected:
 TEST_F(NoteTakerModelTest, SaveMakesAnUntitledNoteWithTrimmedNotesAndSelectsIt) {
     EXPECT_FALSE(model_->saveEnabled());
     model_->saveCurrentNote();  // nothing to save
-    EXPECT_TRUE(model_->notes().empty());
+    EXPECT_EQ(model_->noteCount(), 0);
     EXPECT_EQ(model_->countText(), "0");
 
     setTranscript("um the launch is ready", "The launch is ready.", 4.2);
@@ -135,8 +135,8 @@ TEST_F(NoteTakerModelTest, SaveMakesAnUntitledNoteWithTrimmedNotesAndSelectsIt) 
     model_->setNotesText("  ask Maren about Friday \n\n");
     model_->saveCurrentNote();
 
-    ASSERT_EQ(model_->notes().size(), 1u);
-    const auto& saved = *model_->notes().front();
+    ASSERT_EQ(model_->noteCount(), 1);
+    const auto& saved = *model_->recentNotes().front();
     EXPECT_EQ(saved.sourceRaw.get(), "note");
     EXPECT_EQ(saved.appName.get(), "Untitled note");
     EXPECT_EQ(saved.notes.get(), "ask Maren about Friday");
@@ -150,10 +150,10 @@ TEST_F(NoteTakerModelTest, SaveMakesAnUntitledNoteWithTrimmedNotesAndSelectsIt) 
     model_->setTitle("   ");
     clock_->advance(std::chrono::seconds(1));  // equal times would list in id order
     model_->saveCurrentNote();
-    ASSERT_EQ(model_->notes().size(), 2u);
-    EXPECT_EQ(model_->notes().front()->appName.get(), "   ");
-    EXPECT_EQ(model_->selectedNoteID(), model_->notes().front()->id.get());
-    EXPECT_EQ(pages::noteRowTitle(*model_->notes().front()), "   ");
+    ASSERT_EQ(model_->noteCount(), 2);
+    EXPECT_EQ(model_->recentNotes().front()->appName.get(), "   ");
+    EXPECT_EQ(model_->selectedNoteID(), model_->recentNotes().front()->id.get());
+    EXPECT_EQ(pages::noteRowTitle(*model_->recentNotes().front()), "   ");
 }
 
 TEST_F(NoteTakerModelTest, SavedShowsForOnePointEightSecondsAfterEachSave) {
@@ -182,7 +182,7 @@ TEST_F(NoteTakerModelTest, SavedShowsForOnePointEightSecondsAfterEachSave) {
 TEST_F(NoteTakerModelTest, SevenNotesListSixAndCountSeven) {
     for (int i = 0; i < 7; ++i) addNote("Note " + std::to_string(i), i * 10);
     addNote("A dictation", 1, "dictation");
-    ASSERT_EQ(model_->notes().size(), 7u);
+    ASSERT_EQ(model_->noteCount(), 7);
     EXPECT_EQ(model_->countText(), "7");
     const auto recent = model_->recentNotes();
     ASSERT_EQ(recent.size(), 6u);
@@ -219,7 +219,7 @@ TEST_F(NoteTakerModelTest, ReopenLoadsTheNoteAndNewNoteEmptiesThePage) {
     EXPECT_EQ(model_->title(), "");
     // Saving a reopened note adds a new record and leaves the old one alone.
     model_->saveCurrentNote();
-    EXPECT_EQ(model_->notes().size(), 3u);
+    EXPECT_EQ(model_->noteCount(), 3);
     EXPECT_EQ(untitled->appName.get(), std::nullopt);
 
     model_->startNewNote();

@@ -64,7 +64,10 @@ void setHistoryChip(QToolButton* chip, const QString& symbol, const QString& lab
 }  // namespace
 
 HistoryPage::HistoryPage(PageServices services, QWidget* parent)
-    : QWidget(parent), services_(withDefaultDialogs(std::move(services))), parts_(std::make_unique<Parts>()) {
+    : QWidget(parent),
+      services_(withDefaultDialogs(std::move(services))),
+      detailTitle_(services_.dates, "EEEEMMMMdjmm"),
+      parts_(std::make_unique<Parts>()) {
     model_ = std::make_unique<pages::HistoryModel>(*services_.context, services_.dates, services_.learnCorrections);
     build();
     connect(model_.get(), &pages::ViewModel::changed, this, [this] { refresh(); });
@@ -151,7 +154,7 @@ void HistoryPage::build() {
     listCard->contentLayout()->addWidget(filters);
     listCard->contentLayout()->addWidget(new uikit::Hairline);
 
-    auto* rows = new HistoryRowModel(this);
+    auto* rows = new HistoryRowModel([this](const pages::HistoryEntry& entry) { return model_->record(entry); }, this);
     p.list = new QListView;
     p.list->setModel(rows);
     p.list->setItemDelegate(new HistoryRowDelegate(services_.dates, rows, p.list));
@@ -318,10 +321,10 @@ void HistoryPage::refresh() {
     Parts& p = *parts_;
     const auto filtered = model_->filteredRows();
     const ModelContext::RecordPtr shown = model_->selected();
-    const auto saved = static_cast<std::int64_t>(model_->records().size());
+    const auto saved = static_cast<std::int64_t>(model_->recordCount());
     p.countPill->setText(historyText(pages::countText(saved, services_.dates.locale)) + " SAVED");
     p.exportButton->setVisible(shown != nullptr);
-    const bool empty = model_->records().empty();
+    const bool empty = model_->recordCount() == 0;
     p.emptyCard->setVisible(empty);
     p.body->setVisible(!empty);
     const auto& filter = model_->filter();
@@ -338,8 +341,7 @@ void HistoryPage::refreshDetail(const ModelContext::RecordPtr& shown) {
     p.noMatchCard->setVisible(!shown);
     p.detailCard->setVisible(shown != nullptr);
     if (!shown) return;
-    const pages::DateFormatter title(services_.dates, "EEEEMMMMdjmm");
-    p.title->setText(historyText(title.format(shown->createdAt.get())));
+    p.title->setText(historyText(detailTitle_.format(shown->createdAt.get())));
     const TranscriptSource source = shown->source();
     p.sourcePill->setText(QString::fromUtf8(talvero::title(source).data()).toUpper());
     p.sourcePill->setIcon(QString::fromUtf8(talvero::symbol(source).data()));

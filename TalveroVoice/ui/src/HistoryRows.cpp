@@ -9,9 +9,13 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace talvero::ui {
 
 using uikit::Palette;
+
+HistoryRowModel::HistoryRowModel(Fetch fetch, QObject* parent) : QAbstractListModel(parent), fetch_(std::move(fetch)) {}
 
 void HistoryRowModel::setRecords(pages::HistoryRows rows, std::optional<Uuid> selected) {
     if (rows == rows_) {
@@ -27,7 +31,7 @@ void HistoryRowModel::setRecords(pages::HistoryRows rows, std::optional<Uuid> se
 }
 
 bool HistoryRowModel::isSelected(int row) const {
-    return selected_ && row >= 0 && row < rowCount() && record(row)->id.get() == *selected_;
+    return selected_ && row >= 0 && row < rowCount() && rows_[static_cast<std::size_t>(row)].id == *selected_;
 }
 
 int HistoryRowModel::rowCount(const QModelIndex& parent) const {
@@ -36,8 +40,9 @@ int HistoryRowModel::rowCount(const QModelIndex& parent) const {
 
 QVariant HistoryRowModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const auto& record = this->record(index.row());
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        const auto record = this->record(index.row());
+        if (!record) return {};
         return QString::fromStdString(record->text.get().empty() ? "Empty transcript" : record->text.get());
     }
     return {};
@@ -52,7 +57,8 @@ QSize HistoryRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 }
 
 void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const auto& record = model_->record(index.row());
+    const auto record = model_->record(index.row());
+    if (!record) return;
     const bool selected = model_->isSelected(index.row());
     const QRectF row = QRectF(option.rect);
     painter->save();
@@ -71,10 +77,18 @@ void HistoryRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const double width = row.right() - 14 - textLeft;
     const QFont previewFont =
         uikit::kitFont(uikit::Typeface::body, 11.5, selected ? uikit::FontWeight::medium : uikit::FontWeight::regular);
-    const QString preview = record->text.get().empty() ? "Empty transcript" : QString::fromStdString(record->text.get());
+    QString preview = record->text.get().empty() ? "Empty transcript" : QString::fromStdString(record->text.get());
     painter->setFont(previewFont);
     painter->setPen(Palette::ink());
     const QFontMetricsF metrics(previewFont);
+    // Two lines hold fewer characters than this even of the narrowest ones,
+    // so a long transcript's rest, which the ellipsis stands for, is never shaped.
+    double narrowest = metrics.horizontalAdvance(QChar(u'i'));
+    for (const char16_t c : {u' ', u'.', u',', u'\'', u'l', u'!', u'|'}) {
+        narrowest = std::min(narrowest, metrics.horizontalAdvance(QChar(c)));
+    }
+    const auto shownAtMost = static_cast<qsizetype>(2 * width / std::max(narrowest, 1.0)) + 16;
+    if (preview.size() > shownAtMost) preview.truncate(shownAtMost);
     QTextLayout layout(QString(preview).replace('\n', QChar::LineSeparator), previewFont);
     layout.beginLayout();
     double y = top;

@@ -1,7 +1,8 @@
 #pragma once
-// The history list: a model over the filtered records and a delegate that
+// The history list: a model over the filtered entries and a delegate that
 // paints each row (source symbol, two-line preview, date, word count, star).
-// Rows are painted on demand, so only visible ones cost anything.
+// Rows are painted on demand and fetch their record then, so only visible
+// ones cost anything.
 
 #include "talvero/pages/DateFormatter.h"
 #include "talvero/pages/HistorySearch.h"
@@ -9,6 +10,7 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 
+#include <functional>
 #include <optional>
 
 namespace talvero::ui {
@@ -16,15 +18,18 @@ namespace talvero::ui {
 class HistoryRowModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    // The record of an entry; null when the store no longer has it.
+    using Fetch = std::function<ModelContext::RecordPtr(const pages::HistoryEntry&)>;
+    HistoryRowModel(Fetch fetch, QObject* parent);
     // Shares the lists; the same rows again only repaint (the selection moved).
     void setRecords(pages::HistoryRows rows, std::optional<Uuid> selected);
-    const ModelContext::RecordPtr& record(int row) const { return rows_[static_cast<std::size_t>(row)]; }
+    ModelContext::RecordPtr record(int row) const { return fetch_(rows_[static_cast<std::size_t>(row)]); }
     bool isSelected(int row) const;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
+    Fetch fetch_;
     pages::HistoryRows rows_;
     std::optional<Uuid> selected_;
 };

@@ -2,10 +2,9 @@
 
 #include "WordsChart.h"
 
-#include "talvero/StoreError.h"
 #include "talvero/pages/CountText.h"
+#include "talvero/pages/InsightsDays.h"
 #include "talvero/pages/InsightsFigures.h"
-#include "talvero/pages/InsightsSummary.h"
 #include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/FlowLayout.h"
 #include "talvero/uikit/Palette.h"
@@ -153,8 +152,7 @@ QWidget* insightsLanguageChip(const QString& text) {
 InsightsPage::InsightsPage(PageServices services, QWidget* parent)
     : QWidget(parent),
       services_(std::move(services)),
-      calendar_(services_.dates),
-      calculator_(std::make_unique<pages::InsightsCalculator>()) {
+      days_(std::make_unique<pages::InsightsDays>(*services_.context, services_.dates)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scaffold = new uikit::FeatureScaffold(1240, this);
@@ -180,11 +178,7 @@ InsightsPage::InsightsPage(PageServices services, QWidget* parent)
     column->setSpacing(22);
     scaffold->addItem(content_);
 
-    subscriptions_.push_back(services_.context->observeSaves([this] {
-        reload();
-        rebuild();
-    }));
-    reload();
+    connect(days_.get(), &pages::ViewModel::changed, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -197,21 +191,14 @@ void InsightsPage::setRangeDays(int days) {
     rebuild();
 }
 
-void InsightsPage::reload() {
-    try {
-        records_ = services_.context->transcriptsNewestFirst();
-    } catch (const StoreError&) {
-        // An unreadable store shows what was last read.
-    }
-}
-
 void InsightsPage::rebuild() {
     auto* column = static_cast<QVBoxLayout*>(content_->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
         if (QWidget* widget = item->widget()) widget->deleteLater();
         delete item;
     }
-    const pages::InsightsSummary figures = calculator_->compute(records_, calendar_, rangeDays_);
+    const pages::InsightsSummary figures = days_->summary(rangeDays_);
+    chartDays_ = figures.dailyBuckets;
 
     const std::string& locale = services_.dates.locale;
     const auto count = [&locale](std::int64_t value) { return insightsText(pages::countText(value, locale)); };
@@ -226,7 +213,7 @@ void InsightsPage::rebuild() {
     for (std::size_t i = 0; i < 5; ++i) tileRow->addWidget(insightsStatTile(captions[i], symbols[i], tileValues_[i]), 1);
     column->addWidget(tiles);
 
-    showsEmpty_ = records_.empty();
+    showsEmpty_ = days_->empty();
     if (showsEmpty_) {
         auto* card = insightsCard(20, 8);
         auto* empty = new QWidget;

@@ -302,7 +302,7 @@ void NoteTakerPage::refresh() {
     parts_.singleMicrophone->setVisible(footer == Footer::singleMicrophone);
 
     parts_.count->setText(noteText(m.countText()));
-    parts_.noNotes->setVisible(m.notes().empty());
+    parts_.noNotes->setVisible(m.noteCount() == 0);
     refreshRows();
 }
 
@@ -322,7 +322,7 @@ void NoteTakerPage::refreshBanner() {
 
 void NoteTakerPage::refreshRows() {
     const pages::NoteTakerModel& m = *model_;
-    const pages::RecordList recent = m.recentNotes();
+    const pages::RecordList& recent = m.recentNotes();
     std::vector<std::string> shown;
     for (const auto& record : recent) {
         shown.push_back(record->id.get().uuidString() + "\n" + pages::noteRowTitle(*record) + "\n" +

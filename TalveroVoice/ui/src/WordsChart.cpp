@@ -5,12 +5,33 @@
 #include "talvero/uikit/Palette.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <algorithm>
 
 namespace talvero::ui {
 
 using uikit::Palette;
+
+namespace {
+
+// Fills a shape a few pixel rows at a time. The raster engine shares each
+// fill of many rows out to its worker threads and waits for them; for the
+// chart's tall, narrow shapes that hand-off costs far more than the pixels,
+// while a band of up to 16 rows is blended on the spot. The bands together
+// cover every row once, so the pixels are those of one fill.
+void fillInBands(QPainter& painter, const QPainterPath& shape, const QColor& color) {
+    constexpr int kBandRows = 16;
+    const QRect bounds = shape.boundingRect().toAlignedRect();
+    painter.save();
+    for (int top = bounds.top(); top <= bounds.bottom(); top += kBandRows) {
+        painter.setClipRect(QRect(bounds.left(), top, bounds.width(), kBandRows));
+        painter.fillPath(shape, color);
+    }
+    painter.restore();
+}
+
+}  // namespace
 
 WordsChart::WordsChart(std::vector<pages::DayWords> buckets, int stride, const pages::DateEnvironment& dates,
                        QWidget* parent)
@@ -53,7 +74,9 @@ void WordsChart::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < buckets_.size(); ++i) {
         const double x = plot.left() + slot * static_cast<double>(i);
         if (i % static_cast<std::size_t>(stride_) == 0) {
-            painter.fillRect(QRectF(x + slot / 2 - 0.5, plot.top(), 1, plot.height()), grid);
+            QPainterPath line;
+            line.addRect(QRectF(x + slot / 2 - 0.5, plot.top(), 1, plot.height()));
+            fillInBands(painter, line, grid);
             painter.setPen(Palette::inkMuted());
             painter.drawText(QRectF(x - 10, plot.bottom() + 4, slot + 20, metrics.height()), Qt::AlignCenter,
                              labels_[i]);
@@ -61,10 +84,10 @@ void WordsChart::paintEvent(QPaintEvent*) {
         const double h = plot.height() * static_cast<double>(buckets_[i].words) / scaleTop;
         if (h <= 0) continue;
         const bool busiest = buckets_[i].words == maximum;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(busiest ? Palette::signal() : uikit::withOpacity(Palette::signal(), 0.35));
         const double r = std::min({4.0, barWidth / 2, h / 2});
-        painter.drawRoundedRect(QRectF(x + (slot - barWidth) / 2, plot.bottom() - h, barWidth, h), r, r);
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(x + (slot - barWidth) / 2, plot.bottom() - h, barWidth, h), r, r);
+        fillInBands(painter, bar, busiest ? Palette::signal() : uikit::withOpacity(Palette::signal(), 0.35));
     }
 }
 

@@ -116,7 +116,7 @@ TEST_F(NoteTakerPageTest, TranscriptTitleNotesAndSave) {
 
     QTest::keyClicks(parts().title, "Launch");
     QTest::keyClick(parts().title, Qt::Key_Return);  // Return saves nothing
-    EXPECT_TRUE(page->model().notes().empty());
+    EXPECT_EQ(page->model().noteCount(), 0);
     EXPECT_EQ(page->model().title(), "Launch");
     QTest::keyClicks(parts().notes, "  ask Maren ");
     EXPECT_EQ(page->model().notesText(), "  ask Maren ");
@@ -125,7 +125,7 @@ TEST_F(NoteTakerPageTest, TranscriptTitleNotesAndSave) {
     ASSERT_EQ(parts().rows.size(), 1u);
     EXPECT_EQ(parts().rows[0].title->text(), "Launch");
     EXPECT_TRUE(parts().rows[0].selected);
-    EXPECT_EQ(page->model().notes().front()->notes.get(), "ask Maren");
+    EXPECT_EQ(page->model().recentNotes().front()->notes.get(), "ask Maren");
     EXPECT_EQ(parts().count->text(), "1");
     EXPECT_FALSE(parts().saved->isHidden());
     scheduler->advance(pages::NoteTakerModel::savedConfirmationTime);

@@ -181,10 +181,10 @@ TEST_F(PagesTest, HistoryDeleteAsksFirst) {
     ui::HistoryPage page(services());
     confirmDelete = false;
     page.requestDelete();
-    EXPECT_EQ(page.model().records().size(), 9u);
+    EXPECT_EQ(page.model().recordCount(), 9u);
     confirmDelete = true;
     page.requestDelete();
-    EXPECT_EQ(page.model().records().size(), 8u);
+    EXPECT_EQ(page.model().recordCount(), 8u);
     EXPECT_EQ(page.parts().editor->toPlainText(), "Call Maren about the café");
 }
 
@@ -218,6 +218,21 @@ TEST_F(PagesTest, InsightsEmptyAndFilled) {
     EXPECT_EQ(page.tileValues(), (std::vector<QString>{"26", "55s", "7", "5", "5"}));
     page.setRangeDays(90);
     EXPECT_EQ(page.tileValues()[2], "9");
+}
+
+TEST_F(PagesTest, InsightsRangesDrawOneBarPerDayOfTheRange) {
+    store.addStandardSet();
+    // 11:00 on the day before the seven days, an hour after the present time of day.
+    store.addAll({{"the day before", "", berlinTime(-4, 11), 60}});
+    ui::InsightsPage page(services());
+    for (const int days : {7, 30, 90}) {
+        page.setRangeDays(days);
+        ASSERT_EQ(page.chartDays().size(), static_cast<std::size_t>(days)) << days;
+        EXPECT_EQ(page.chartDays().back().date, berlinTime(3, 0));
+    }
+    page.setRangeDays(7);
+    EXPECT_EQ(page.chartDays().front().date, berlinTime(-3, 0));
+    EXPECT_EQ(page.tileValues()[2], "7");  // the day before is not counted either
 }
 
 class HomePageTest : public PagesTest {
@@ -635,8 +650,8 @@ TEST_F(HomePageTest, TheWindowBuildsItsFirstPageWholeAndTheOthersWhenFirstShown)
     EXPECT_EQ(built, (std::vector<AppSection>{AppSection::home, AppSection::history}));
     auto* history = dynamic_cast<ui::HistoryPage*>(window.page());
     ASSERT_NE(history, nullptr);
-    ASSERT_EQ(history->model().records().size(), 3u);
-    EXPECT_EQ(history->model().records().front()->text.get(), "three");
+    ASSERT_EQ(history->model().recordCount(), 3u);
+    EXPECT_EQ(history->model().recordAt(0)->text.get(), "three");
 
     // Home again: a new page, with the record it did not see built in.
     window.root().setSelection(AppSection::home);

@@ -34,8 +34,9 @@ std::filesystem::path storeFilePath();
 
 class ModelContainer {
 public:
-    // The schema version written to and required of the file: 1.0.0.
-    static constexpr int kSchemaMajor = 1, kSchemaMinor = 0, kSchemaPatch = 0;
+    // The schema version written to the file: 1.1.0 (word counts kept with
+    // each record). A file of 1.0.0 is brought up to it when opened.
+    static constexpr int kSchemaMajor = 1, kSchemaMinor = 1, kSchemaPatch = 0;
 
     // Opens or creates the store file at `storeFile` (its folder is created
     // when missing). Never throws: a file that cannot be opened (damaged,

@@ -9,12 +9,18 @@
 // next save retries it. Fetches see the context, not only the file: unsaved
 // inserts are included, unsaved deletes left out.
 //
+// Pages that keep rows or figures of their own read them once without
+// making objects (forEachTranscript, forEachStoredTally) and then follow
+// each save's changes (observeTranscriptChanges), so a large history is
+// never held as objects.
+//
 // Not thread-safe: main thread only.
 
 #include "platform/observe/Signal.h"
 #include "talvero/Clock.h"
 #include "talvero/StoreError.h"
 #include "talvero/TranscriptRecord.h"
+#include "talvero/TranscriptTally.h"
 #include "talvero/Uuid.h"
 #include "talvero/VocabularyEntry.h"
 
@@ -23,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace talvero {
@@ -47,13 +54,36 @@ public:
     virtual std::vector<RecordPtr> transcriptsCreatedSince(WallTime from) = 0;
     // The first `limit` records of transcriptsNewestFirst().
     virtual std::vector<RecordPtr> newestTranscripts(std::size_t limit) = 0;
+    // The same, of the records whose sourceRaw is `sourceRaw` (indexed).
+    virtual std::vector<RecordPtr> newestTranscripts(std::size_t limit, std::string_view sourceRaw) = 0;
     // How many records there are (unsaved inserts in, unsaved deletes out).
     // Counted in SQL: stored rows the fetches skip (ids this store did not
     // write) count too.
     virtual std::int64_t transcriptCount() = 0;
+    // The same, of the records whose sourceRaw is `sourceRaw` (indexed).
+    virtual std::int64_t transcriptCount(std::string_view sourceRaw) = 0;
     // The latest createdAt strictly earlier than `bound`; nothing when no
     // record is that old. One step back through the days that hold records.
     virtual std::optional<WallTime> latestTranscriptTimeBefore(WallTime bound) = 0;
+    // One record as a list reads it, without an object: the views last for
+    // the call only.
+    struct TranscriptListing {
+        const Uuid& id;
+        WallTime createdAt;
+        std::string_view sourceRaw;
+        std::string_view text;
+        std::string_view rawText;
+        std::optional<std::string_view> appName;
+    };
+    // Visits every record the fetches would give, newest createdAt first
+    // (equal times: id order), with its values as the context holds them;
+    // no object is made for a stored row. `visit` must not change the context.
+    virtual void forEachTranscript(const std::function<void(const TranscriptListing&)>& visit) = 0;
+    // Visits the tally of every stored row, oldest first, as saved (unsaved
+    // changes count once they are saved; rows the fetches skip count too).
+    // Reads no text: the counts are stored with the rows.
+    virtual void forEachStoredTally(const std::function<void(const TranscriptTally&)>& visit) = 0;
+
     // The entry with this id, or nullptr.
     virtual EntryPtr vocabularyEntry(const Uuid& id) = 0;
     // Every vocabulary entry, oldest createdAt first.
@@ -76,6 +106,9 @@ public:
 
     // Writes every change in one transaction. Nothing to write: nothing
     // happens. Throws StoreError(writeFailed) on failure, keeping the changes.
+    // While "Delete everything" runs (below) it writes nothing yet and never
+    // waits: the changes stay in the context and are written as soon as the
+    // deletion has ended, or when the context is destroyed.
     virtual void save() = 0;
 
     // Runs a function on the main thread (posts it; callable from any thread).
@@ -85,9 +118,11 @@ public:
     // (vocabulary entries and their unsaved changes stay). Returns at once.
     // When it has ended, `done` runs through `toMain`: with nothing once the
     // rows are gone (the save observers have been told just before), or with
-    // the error, the store and the context then as they were. A store in
-    // memory deletes on the calling thread; `done` is posted all the same.
-    // `done` is dropped when the context is destroyed first.
+    // the error, the store and the context then as they were; saves asked for
+    // meanwhile are written just before `done`. A call while one runs joins
+    // it: its unsaved records go too and its `done` follows the same end. A
+    // store in memory deletes on the calling thread; `done` is posted all the
+    // same. `done` is dropped when the context is destroyed first.
     virtual void deleteAllTranscripts(MainPoster toMain, std::function<void(std::optional<StoreError>)> done) = 0;
 
     // `callback` runs once after each save that wrote changes (pages refresh on it).
@@ -95,11 +130,30 @@ public:
         return saved_.connect([callback = std::move(callback)] { callback(); });
     }
 
+    // One record a save wrote or deleted.
+    struct TranscriptChange {
+        Uuid id;
+        RecordPtr record;                       // the saved object; null when deleted
+        std::optional<TranscriptTally> before;  // as stored before; none when inserted
+        std::optional<TranscriptTally> after;   // as stored now; none when deleted
+    };
+    struct TranscriptChanges {
+        bool cleared = false;  // every record stored before went ("Delete everything"); comes first
+        std::vector<TranscriptChange> changes;
+    };
+    // `callback` runs after each save that wrote transcript records, and when
+    // "Delete everything" has ended, just before the save observers.
+    [[nodiscard]] platform::Subscription observeTranscriptChanges(std::function<void(const TranscriptChanges&)> callback) {
+        return transcriptsChanged_.connect(std::move(callback));
+    }
+
 protected:
     void notifySaved() { saved_.emit(); }
+    void notifyTranscriptChanges(const TranscriptChanges& changes) { transcriptsChanged_.emit(changes); }
 
 private:
     platform::Signal<> saved_;
+    platform::Signal<TranscriptChanges> transcriptsChanged_;
 };
 
 }  // namespace talvero

@@ -1,12 +1,12 @@
 #pragma once
 // The history page's state and operations: filters, the selection held by id,
 // the detail panel's draft with its Cleaned/Raw switch, save, restore,
-// favourite and delete. Records are re-read after every save of the context.
-// The search runs over a folded index of the records, and its result (with
-// the source filter) is kept until the search, the filter or the records
-// change; the range is applied at each call, against the clock.
-// A failed save is ignored (the change stays on the record in memory). Main
-// thread only.
+// favourite and delete. The list is an index of the records (HistorySearch.h),
+// read once and changed in place by each save of the context; a record is
+// fetched when it is shown, and the few last shown are kept. The search and
+// source result is kept until the search, the filter or the records change;
+// the range is applied at each call, against the clock. A failed save is
+// ignored (the change stays on the record in memory). Main thread only.
 
 #include "talvero/pages/HistoryFilter.h"
 #include "talvero/pages/HistorySearch.h"
@@ -29,12 +29,18 @@ public:
     HistoryModel(ModelContext& context, DateEnvironment dates, LearnCorrections learnCorrections,
                  QObject* parent = nullptr);
 
-    // Every stored record, newest first.
-    const RecordList& records() const { return *records_; }
+    // Every record's entry, newest first.
+    const std::vector<HistoryEntry>& entries() const { return *index_.entries(); }
+    std::size_t recordCount() const { return index_.size(); }
+    // The record of an entry, or of the entry at `position`; null when the
+    // store no longer has it.
+    ModelContext::RecordPtr record(const HistoryEntry& entry) const;
+    ModelContext::RecordPtr recordAt(std::size_t position) const { return record(entries().at(position)); }
+    // The records passing the filter (each fetched: for small lists).
     RecordList filtered() const;
-    // The same records as positions in records(): the search and source
-    // result is kept until the search, the source or the records change; the
-    // range is checked against the clock at each call.
+    // The same as positions in entries(): the search and source result is
+    // kept until the search, the source or the records change; the range is
+    // checked against the clock at each call.
     HistoryRows filteredRows() const;
     // The record the detail panel shows, or null ("No match" or empty store).
     ModelContext::RecordPtr selected() const;
@@ -73,22 +79,22 @@ private:
     void loadRecord(const ModelContext::RecordPtr& record);
     // Loads the shown record when it is not the one in the draft.
     void followShown();
-    void reload();
-    void saveQuietly();
+    void apply(const ModelContext::TranscriptChanges& changes);
+    // Returns false when the save failed; the list then follows the record's
+    // unsaved values, as the context's fetches do.
+    bool saveQuietly();
     void announce();
     // The positions of the records passing the search and the source filter.
     const std::shared_ptr<const std::vector<std::uint32_t>>& matches() const;
     void forgetMatches();
-    void reindex();
-    bool inRange(const ModelContext::RecordPtr& record, const std::optional<TimePoint>& cutoff) const;
+    void forgetShown(const Uuid& id) const;
     std::optional<TimePoint> rangeCutoff() const;
 
     ModelContext& context_;
     CalendarHelper calendar_;
     LearnCorrections learnCorrections_;
-    std::shared_ptr<const RecordList> records_ = std::make_shared<const RecordList>();
     HistorySearchIndex index_;
-    bool newestFirst_ = true;  // records_ by createdAt, newest first: the range keeps a prefix
+    mutable std::vector<ModelContext::RecordPtr> shown_;  // the last records fetched, newest last
     mutable std::shared_ptr<const std::vector<std::uint32_t>> matches_;
     HistoryFilter filter_;
     std::optional<Uuid> selectedID_;

@@ -6,6 +6,7 @@
 #include "talvero/pages/HomeMetrics.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,9 +38,16 @@ struct LanguageCount {
 // hour, else whole minutes / 60 with one decimal. Negative or non-finite: "0s".
 std::string formatInsightsDuration(double seconds);
 
-// `rangeDays` calendar days before now (keeping the time of day).
-TimePoint insightsCutoff(const CalendarHelper& calendar, int rangeDays);
-// The records at or after the cut-off, in their order.
+// A range is whole calendar days, today and the `rangeDays` - 1 days before
+// it, so the chart's bars and every figure cover the same days.
+struct InsightsRange {
+    TimePoint first;  // the start of its first day
+    TimePoint end;    // the start of the day after today
+    bool contains(TimePoint time) const { return time >= first && time < end; }
+};
+// The range ending on `today` (the start of a day).
+InsightsRange insightsRange(const CalendarHelper& calendar, TimePoint today, int rangeDays);
+// The records made inside the range ending today, in their order.
 RecordList recordsInRange(const RecordList& records, const CalendarHelper& calendar, int rangeDays);
 
 std::int64_t totalWords(const RecordList& records);
@@ -56,8 +64,7 @@ std::string mostProductiveTime(const RecordList& inRange, const CalendarHelper& 
 // The hour (0-23) of `time` in the calendar's zone.
 int hourOfDay(const CalendarHelper& calendar, TimePoint time);
 
-// One bucket per seeded day (today and the `rangeDays` - 1 before) plus any
-// day a record in range falls on, ascending.
+// One bucket per day of the range (today and the `rangeDays` - 1 before), ascending.
 std::vector<DayWords> dailyBuckets(const RecordList& inRange, const CalendarHelper& calendar, int rangeDays);
 // Days between x labels: 1 below 7 days, else rangeDays / 7.
 int xAxisStride(int rangeDays);
@@ -73,15 +80,21 @@ std::string appSymbol(const std::string& label);
 // "clock" for any other text.
 std::string timeOfDaySymbol(const std::string& slot);
 // Dictation and live records only (unknown sources count as dictation),
-// under their labels, at most five, most words first.
+// under their labels, at most five, most words first (ties by label).
 std::vector<AppUsage> topApps(const RecordList& inRange);
+// The rows topApps gives from words per label (fractions unset).
+std::vector<AppUsage> topAppRows(std::vector<AppUsage> totals);
 
 // Today and the 27 days before, oldest first, over every record.
 std::vector<HeatDay> heatDays(const RecordList& records, const CalendarHelper& calendar);
+// The heat days of words per day (the 28 days seeded).
+std::vector<HeatDay> heatDayRows(const std::map<TimePoint, std::int64_t>& days);
 
 // The option list's name, else the code in upper case.
 std::string languageName(const std::string& code);
-// Records per exact language code, most first.
+// Records per exact language code, most first (ties by code).
 std::vector<LanguageCount> languageCounts(const RecordList& inRange);
+// Counts in languageCounts' order.
+std::vector<LanguageCount> sortedLanguageCounts(std::vector<LanguageCount> counts);
 
 }  // namespace talvero::pages

@@ -1,14 +1,10 @@
 #pragma once
-// Every figure of the insights page in one pass over the records, for large
-// stores: word counts and application labels are remembered by text between
-// recomputes, so a recompute after a save or a range change counts only new
-// and edited texts. Gives exactly what the functions of InsightsFigures.h
-// give. Main thread only.
+// Every figure of the insights page for one range, as InsightsDays gives
+// them; the functions of InsightsFigures.h give the same from the records.
 
 #include "talvero/pages/InsightsFigures.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,21 +23,6 @@ struct InsightsSummary {
     std::vector<AppUsage> topApps;
     std::vector<HeatDay> heatDays;   // over every record
     std::vector<LanguageCount> languageCounts;
-};
-
-class InsightsCalculator {
-public:
-    InsightsCalculator();
-    ~InsightsCalculator();
-    InsightsCalculator(const InsightsCalculator&) = delete;
-    InsightsCalculator& operator=(const InsightsCalculator&) = delete;
-
-    // The figures for `records` (newest first) over the last `rangeDays` days.
-    InsightsSummary compute(const RecordList& records, const CalendarHelper& calendar, int rangeDays);
-
-private:
-    struct Memos;
-    std::unique_ptr<Memos> memos_;
 };
 
 }  // namespace talvero::pages

@@ -2,7 +2,8 @@
 // The note taker's state and operations: the title and typed notes, the
 // highlighted recent note and the "Saved" confirmation, over the
 // environment's recording and last transcript and the store's note records
-// (source "note", newest first, re-read after every save of the context).
+// (source "note", newest first: the few shown and their count, re-read after
+// every save of the context).
 // The recording, its transcription and the saving belong to the environment;
 // this keeps page state only. Main thread only.
 
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,10 +83,10 @@ public:
     // The failure's message while the state is failed.
     std::optional<std::string> errorMessage() const;
 
-    // The recent notes card.
-    const RecordList& notes() const { return notes_; }
-    RecordList recentNotes() const;
-    std::string countText() const { return std::to_string(notes_.size()); }
+    // The recent notes card: at most recentLimit notes, newest first, and how many there are.
+    const RecordList& recentNotes() const { return recent_; }
+    std::int64_t noteCount() const { return noteCount_; }
+    std::string countText() const { return std::to_string(noteCount_); }
     // Locale date and time of day ("Mar 31, 2026, 9:30 AM" in en_US).
     std::string rowDate(const TranscriptRecord& record) const;
     bool isSelected(const TranscriptRecord& record) const;
@@ -114,7 +116,8 @@ private:
     ModelContext& context_;
     std::shared_ptr<TimerScheduler> timers_;
     DateFormatter rowDates_;
-    RecordList notes_;
+    RecordList recent_;
+    std::int64_t noteCount_ = 0;
     std::string title_;
     std::string notesText_;
     std::optional<Uuid> selectedNoteID_;

@@ -1,16 +1,10 @@
 #pragma once
-// The word count the home, history and insights pages share. Pure and
-// thread-safe.
+// The pages count words as the store does (talvero/WordCount.h).
 
-#include <cstdint>
-#include <string_view>
+#include "talvero/WordCount.h"
 
 namespace talvero::pages {
 
-// Pieces of UTF-8 `text` between characters (grapheme clusters) whose first
-// scalar has the Unicode White_Space property; empty pieces are dropped, so a
-// run of separators is one gap and punctuation belongs to its word. Invalid
-// UTF-8 counts as non-space.
-std::int64_t countWords(std::string_view text);
+using talvero::countWords;
 
 }  // namespace talvero::pages

@@ -2,9 +2,10 @@
 // The history page: every transcript, newest first, narrowed by a search, a
 // source and a range; the shown transcript's detail panel (editor with a
 // Cleaned/Raw switch, copy, insert, save, restore, favourite, delete) and the
-// export to a text file. Follows the store: re-reads after every save. Main
-// thread only.
+// export to a text file. Follows the store: each save changes the rows it
+// touched. Main thread only.
 
+#include "talvero/pages/DateFormatter.h"
 #include "talvero/pages/HistoryModel.h"
 #include "talvero/ui/PageServices.h"
 
@@ -55,6 +56,8 @@ private:
     void refreshDetail(const ModelContext::RecordPtr& shown);
 
     PageServices services_;
+    // The detail panel's title: made once, as making the formatter costs more than a keystroke's search.
+    pages::DateFormatter detailTitle_;
     std::unique_ptr<pages::HistoryModel> model_;
     std::unique_ptr<Parts> parts_;
     bool refreshing_ = false;

@@ -1,12 +1,11 @@
 #pragma once
 // The insights page: five summary tiles, the daily words chart, three insight
 // cards, top apps, a 28-day heat map and the languages, over a 7, 30 or 90
-// day range. Every figure is recomputed from the store after each save and
-// on each range change, in one pass that remembers word counts by text.
+// day range. The figures come from per-day tallies kept as records are saved
+// and deleted (pages::InsightsDays), so a range change adds up days.
 // Main thread only.
 
-#include "talvero/pages/CalendarHelper.h"
-#include "talvero/pages/HomeMetrics.h"
+#include "talvero/pages/InsightsFigures.h"
 #include "talvero/ui/PageServices.h"
 
 #include <QWidget>
@@ -20,7 +19,7 @@ class SegmentedControl;
 }
 
 namespace talvero::pages {
-class InsightsCalculator;
+class InsightsDays;
 }
 
 namespace talvero::ui {
@@ -37,21 +36,20 @@ public:
     const std::vector<QString>& tileValues() const { return tileValues_; }
     // The empty page ("No data yet") is shown.
     bool showsEmptyState() const { return showsEmpty_; }
+    // The chart's bars, as shown.
+    const std::vector<pages::DayWords>& chartDays() const { return chartDays_; }
 
 private:
-    void reload();
     void rebuild();
 
     PageServices services_;
-    pages::CalendarHelper calendar_;
-    pages::RecordList records_;
-    std::unique_ptr<pages::InsightsCalculator> calculator_;
+    std::unique_ptr<pages::InsightsDays> days_;
     int rangeDays_ = 7;
     QWidget* content_ = nullptr;
     uikit::SegmentedControl* picker_ = nullptr;
     std::vector<QString> tileValues_;
+    std::vector<pages::DayWords> chartDays_;
     bool showsEmpty_ = false;
-    std::vector<platform::Subscription> subscriptions_;
 };
 
 // The page for the router.

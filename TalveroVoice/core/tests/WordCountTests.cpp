@@ -1,4 +1,4 @@
-#include "talvero/pages/WordCount.h"
+#include "talvero/WordCount.h"
 
 #include <gtest/gtest.h>
 
@@ -31,5 +31,5 @@ TEST(WordCountTest, CutsAtWhiteSpaceCharacters) {
         {"zero\u200Bwidth", 1},  // not White_Space
         {" \u0301x", 1},         // a space with a combining mark is still a gap
     };
-    for (const auto& [text, words] : cases) EXPECT_EQ(talvero::pages::countWords(text), words) << text;
+    for (const auto& [text, words] : cases) EXPECT_EQ(talvero::countWords(text), words) << text;
 }

@@ -1,4 +1,4 @@
-#include "talvero/pages/WordCount.h"
+#include "talvero/WordCount.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
@@ -6,17 +6,17 @@
 
 #include <memory>
 
-namespace talvero::pages {
+namespace talvero {
 
 namespace {
 
-bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+bool separatesAsciiWords(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 std::int64_t countAsciiWords(std::string_view text) {
     std::int64_t words = 0;
     bool inWord = false;
     for (const char c : text) {
-        const bool space = isAsciiSpace(static_cast<unsigned char>(c));
+        const bool space = separatesAsciiWords(static_cast<unsigned char>(c));
         if (!space && !inWord) ++words;
         inWord = !space;
     }
@@ -62,4 +62,4 @@ std::int64_t countWords(std::string_view text) {
     return words;
 }
 
-}  // namespace talvero::pages
+}  // namespace talvero
