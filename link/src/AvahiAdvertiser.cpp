@@ -1,11 +1,8 @@
 #include "sembrel/ServiceAdvertiser.h"
 
-#include <avahi-client/client.h>
-#include <avahi-client/publish.h>
-#include <avahi-common/alternative.h>
-#include <avahi-common/error.h>
-#include <avahi-common/malloc.h>
-#include <avahi-common/thread-watch.h>
+#include "LibAvahi.h"
+
+#include <exception>
 
 namespace sembrel {
 
@@ -18,20 +15,27 @@ public:
         : name_(std::move(name)), type_(std::move(type)), port_(port), log_(std::move(log)) {}
 
     bool begin() {
-        poll_ = avahi_threaded_poll_new();
+        try {
+            libavahi();
+        } catch (const std::exception& error) {
+            return fail(error.what());
+        }
+        poll_ = libavahi().avahi_threaded_poll_new();
         if (!poll_) return fail("could not start the DNS-SD thread");
         int error = 0;
-        client_ = avahi_client_new(avahi_threaded_poll_get(poll_), AvahiClientFlags(0), &AvahiAdvertiser::onClient,
-                                   this, &error);
-        if (!client_) return fail(std::string("the Avahi daemon is not reachable: ") + avahi_strerror(error));
-        if (avahi_threaded_poll_start(poll_) < 0) return fail("could not start the DNS-SD thread");
+        client_ = libavahi().avahi_client_new(libavahi().avahi_threaded_poll_get(poll_), AvahiClientFlags(0),
+                                              &AvahiAdvertiser::onClient, this, &error);
+        if (!client_) {
+            return fail(std::string("the Avahi daemon is not reachable: ") + libavahi().avahi_strerror(error));
+        }
+        if (libavahi().avahi_threaded_poll_start(poll_) < 0) return fail("could not start the DNS-SD thread");
         return true;
     }
 
     ~AvahiAdvertiser() override {
-        if (poll_) avahi_threaded_poll_stop(poll_);
-        if (client_) avahi_client_free(client_);  // frees the entry group too
-        if (poll_) avahi_threaded_poll_free(poll_);
+        if (poll_) libavahi().avahi_threaded_poll_stop(poll_);
+        if (client_) libavahi().avahi_client_free(client_);  // frees the entry group too
+        if (poll_) libavahi().avahi_threaded_poll_free(poll_);
     }
 
 private:
@@ -49,10 +53,10 @@ private:
                 break;
             case AVAHI_CLIENT_S_COLLISION:
             case AVAHI_CLIENT_S_REGISTERING:
-                if (self->group_) avahi_entry_group_reset(self->group_);
+                if (self->group_) libavahi().avahi_entry_group_reset(self->group_);
                 break;
             case AVAHI_CLIENT_FAILURE:
-                self->fail(avahi_strerror(avahi_client_errno(client)));
+                self->fail(libavahi().avahi_strerror(libavahi().avahi_client_errno(client)));
                 break;
             case AVAHI_CLIENT_CONNECTING:
                 break;
@@ -65,35 +69,36 @@ private:
             self->takeAlternativeName();
             self->publish();
         } else if (state == AVAHI_ENTRY_GROUP_FAILURE) {
-            self->fail(avahi_strerror(avahi_client_errno(avahi_entry_group_get_client(group))));
+            const LibAvahi& avahi = libavahi();
+            self->fail(avahi.avahi_strerror(avahi.avahi_client_errno(avahi.avahi_entry_group_get_client(group))));
         }
     }
 
     void takeAlternativeName() {
-        char* alternative = avahi_alternative_service_name(name_.c_str());
+        char* alternative = libavahi().avahi_alternative_service_name(name_.c_str());
         if (alternative) {
             name_ = alternative;
-            avahi_free(alternative);
+            libavahi().avahi_free(alternative);
         }
     }
 
     void publish() {
-        if (!group_) group_ = avahi_entry_group_new(client_, &AvahiAdvertiser::onGroup, this);
+        if (!group_) group_ = libavahi().avahi_entry_group_new(client_, &AvahiAdvertiser::onGroup, this);
         if (!group_) {
-            fail(avahi_strerror(avahi_client_errno(client_)));
+            fail(libavahi().avahi_strerror(libavahi().avahi_client_errno(client_)));
             return;
         }
         for (int tries = 0; tries < 16; ++tries) {
-            avahi_entry_group_reset(group_);
-            const int added = avahi_entry_group_add_service(group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                            AvahiPublishFlags(0), name_.c_str(), type_.c_str(),
-                                                            nullptr, nullptr, port_, nullptr);
+            libavahi().avahi_entry_group_reset(group_);
+            const int added = libavahi().avahi_entry_group_add_service(
+                group_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0), name_.c_str(), type_.c_str(),
+                nullptr, nullptr, port_, nullptr);
             if (added == AVAHI_ERR_COLLISION) {
                 takeAlternativeName();
                 continue;
             }
-            if (added < 0 || avahi_entry_group_commit(group_) < 0) {
-                fail(avahi_strerror(added < 0 ? added : avahi_client_errno(client_)));
+            if (added < 0 || libavahi().avahi_entry_group_commit(group_) < 0) {
+                fail(libavahi().avahi_strerror(added < 0 ? added : libavahi().avahi_client_errno(client_)));
             }
             return;
         }

@@ -1,10 +1,8 @@
 #include "sembrel/ServiceBrowser.h"
 
-#include <avahi-client/client.h>
-#include <avahi-client/lookup.h>
-#include <avahi-common/error.h>
-#include <avahi-common/thread-watch.h>
+#include "LibAvahi.h"
 
+#include <exception>
 #include <map>
 #include <utility>
 
@@ -19,25 +17,33 @@ public:
         : type_(std::move(type)), onResults_(std::move(onResults)), onFailed_(std::move(onFailed)) {}
 
     void begin() {
-        poll_ = avahi_threaded_poll_new();
+        try {
+            libavahi();
+        } catch (const std::exception& error) {
+            return onFailed_(std::string("Service discovery is unavailable: ") + error.what());
+        }
+        poll_ = libavahi().avahi_threaded_poll_new();
         if (!poll_) return onFailed_("Could not start looking for services.");
         int error = 0;
-        client_ = avahi_client_new(avahi_threaded_poll_get(poll_), AvahiClientFlags(0),
-                                   &AvahiLinkBrowser::onClient, this, &error);
-        if (!client_) return onFailed_(std::string("Service discovery is unavailable: ") + avahi_strerror(error));
-        browser_ = avahi_service_browser_new(client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type_.c_str(), nullptr,
-                                             AvahiLookupFlags(0), &AvahiLinkBrowser::onBrowse, this);
+        client_ = libavahi().avahi_client_new(libavahi().avahi_threaded_poll_get(poll_), AvahiClientFlags(0),
+                                              &AvahiLinkBrowser::onClient, this, &error);
+        if (!client_) {
+            return onFailed_(std::string("Service discovery is unavailable: ") + libavahi().avahi_strerror(error));
+        }
+        browser_ = libavahi().avahi_service_browser_new(client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type_.c_str(),
+                                                        nullptr, AvahiLookupFlags(0), &AvahiLinkBrowser::onBrowse,
+                                                        this);
         if (!browser_) {
             return onFailed_(std::string("Service discovery failed: ") +
-                             avahi_strerror(avahi_client_errno(client_)));
+                             libavahi().avahi_strerror(libavahi().avahi_client_errno(client_)));
         }
-        if (avahi_threaded_poll_start(poll_) < 0) onFailed_("Could not start looking for services.");
+        if (libavahi().avahi_threaded_poll_start(poll_) < 0) onFailed_("Could not start looking for services.");
     }
 
     ~AvahiLinkBrowser() override {
-        if (poll_) avahi_threaded_poll_stop(poll_);
-        if (client_) avahi_client_free(client_);  // frees the browser and resolvers
-        if (poll_) avahi_threaded_poll_free(poll_);
+        if (poll_) libavahi().avahi_threaded_poll_stop(poll_);
+        if (client_) libavahi().avahi_client_free(client_);  // frees the browser and resolvers
+        if (poll_) libavahi().avahi_threaded_poll_free(poll_);
     }
 
 private:
@@ -46,7 +52,8 @@ private:
     static void onClient(AvahiClient* client, AvahiClientState state, void* context) {
         auto* self = static_cast<AvahiLinkBrowser*>(context);
         if (state == AVAHI_CLIENT_FAILURE) {
-            self->onFailed_(std::string("Service discovery failed: ") + avahi_strerror(avahi_client_errno(client)));
+            self->onFailed_(std::string("Service discovery failed: ") +
+                            libavahi().avahi_strerror(libavahi().avahi_client_errno(client)));
         }
     }
 
@@ -57,16 +64,16 @@ private:
         switch (event) {
             case AVAHI_BROWSER_NEW:
                 // Resolved to an address before it is offered; the resolver frees itself.
-                avahi_service_resolver_new(self->client_, interface, protocol, name, type, domain,
-                                           AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0), &AvahiLinkBrowser::onResolve,
-                                           self);
+                libavahi().avahi_service_resolver_new(self->client_, interface, protocol, name, type, domain,
+                                                      AVAHI_PROTO_UNSPEC, AvahiLookupFlags(0),
+                                                      &AvahiLinkBrowser::onResolve, self);
                 break;
             case AVAHI_BROWSER_REMOVE:
                 if (self->found_.erase({name, interface}) > 0) self->publish();
                 break;
             case AVAHI_BROWSER_FAILURE:
                 self->onFailed_(std::string("Service discovery failed: ") +
-                                avahi_strerror(avahi_client_errno(self->client_)));
+                                libavahi().avahi_strerror(libavahi().avahi_client_errno(self->client_)));
                 break;
             case AVAHI_BROWSER_ALL_FOR_NOW:
             case AVAHI_BROWSER_CACHE_EXHAUSTED:
@@ -81,7 +88,7 @@ private:
         auto* self = static_cast<AvahiLinkBrowser*>(context);
         if (event == AVAHI_RESOLVER_FOUND && address) {
             char text[AVAHI_ADDRESS_STR_MAX] = {};
-            avahi_address_snprint(text, sizeof text, address);
+            libavahi().avahi_address_snprint(text, sizeof text, address);
             BrowseResult result;
             result.id = std::string(name) + "." + type + "." + domain + "%" + std::to_string(interface);
             result.name = name;
@@ -90,7 +97,7 @@ private:
             self->found_[{name, interface}] = std::move(result);
             self->publish();
         }
-        avahi_service_resolver_free(resolver);
+        libavahi().avahi_service_resolver_free(resolver);
     }
 
     void publish() {

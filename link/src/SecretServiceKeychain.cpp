@@ -1,9 +1,9 @@
 #include "FileKeychain.h"
 
+#include "LibSecret.h"
 #include "sembrel/LinkProtocol.h"
 
-#include <libsecret/secret.h>
-
+#include <exception>
 #include <string>
 
 namespace sembrel {
@@ -34,48 +34,55 @@ class SecretServiceKeychain final : public LinkKeychain {
 public:
     std::optional<Bytes> load(const std::string& account) override {
         GError* error = nullptr;
-        SecretValue* value = secret_password_lookup_binary_sync(
+        SecretValue* value = libsecret().secret_password_lookup_binary_sync(
             linkSecretSchema(), nullptr, &error, "service", secretServiceName().c_str(), "account",
             account.c_str(), nullptr);
         dropSecretError(error);
         if (!value) return std::nullopt;
         gsize length = 0;
-        const gchar* data = secret_value_get(value, &length);
+        const gchar* data = libsecret().secret_value_get(value, &length);
         Bytes bytes(data, data + length);
-        secret_value_unref(value);
+        libsecret().secret_value_unref(value);
         return bytes;
     }
 
     bool save(const Bytes& data, const std::string& account) override {
         remove(account);
-        SecretValue* value = secret_value_new(reinterpret_cast<const gchar*>(data.data()),
-                                              static_cast<gssize>(data.size()), "application/octet-stream");
+        SecretValue* value = libsecret().secret_value_new(reinterpret_cast<const gchar*>(data.data()),
+                                                          static_cast<gssize>(data.size()),
+                                                          "application/octet-stream");
         GError* error = nullptr;
-        const gboolean stored = secret_password_store_binary_sync(
+        const gboolean stored = libsecret().secret_password_store_binary_sync(
             linkSecretSchema(), SECRET_COLLECTION_DEFAULT, secretServiceName().c_str(), value, nullptr, &error,
             "service", secretServiceName().c_str(), "account", account.c_str(), nullptr);
-        secret_value_unref(value);
+        libsecret().secret_value_unref(value);
         dropSecretError(error);
         return stored == TRUE;
     }
 
     bool remove(const std::string& account) override {
         GError* error = nullptr;
-        const gboolean removed = secret_password_clear_sync(linkSecretSchema(), nullptr, &error, "service",
-                                                            secretServiceName().c_str(), "account",
-                                                            account.c_str(), nullptr);
+        const gboolean removed = libsecret().secret_password_clear_sync(
+            linkSecretSchema(), nullptr, &error, "service", secretServiceName().c_str(), "account", account.c_str(),
+            nullptr);
         dropSecretError(error);
         return removed == TRUE;
     }
 };
 
-// True when a Secret Service answers on the session bus now.
+// True when a Secret Service answers on the session bus now; never without
+// libsecret.
 bool secretServiceAnswers() {
+    try {
+        libsecret();
+    } catch (const std::exception&) {
+        return false;
+    }
     GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
+    SecretService* service = libsecret().secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error);
     dropSecretError(error);
     if (!service) return false;
-    g_object_unref(service);
+    libsecret().g_object_unref(service);
     return true;
 }
 

@@ -1,8 +1,10 @@
 # Fails when the application links a library that only the engines, audio
-# files and the sound server need (those are opened on first use, by
-# platform/loader), or Qt Network, which the single-instance guard does
+# files, the sound server, calendar files, the phone link's keychain and
+# service discovery or the focused element need (those are opened on first
+# use, by platform/loader), or Qt Network, which the single-instance guard does
 # without: a start loads only what the first window needs. Run as: cmake -DBINARY=<talvero-voice> -DREADELF=<readelf> -P StartLibraries.cmake
-set(engine_only onnxruntime avformat avcodec avutil swresample sndfile pulse curl fftw3f openblas fst Qt6Network)
+set(engine_only onnxruntime avformat avcodec avutil swresample sndfile pulse curl fftw3f openblas fst Qt6Network
+  ical secret-1 gio-2.0 gobject-2.0 avahi-client avahi-common atspi)
 execute_process(COMMAND ${READELF} --dynamic ${BINARY} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "Cannot read the dynamic section of ${BINARY}")

@@ -1,8 +1,9 @@
 #include "IcsCalendarFile.h"
 
+#include "LibIcal.h"
 #include "LocalCalendar.h"
 
-#include <libical/ical.h>
+#include "platform/log/SystemLog.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,7 +30,7 @@ struct IcsCalendarFile::Impl {
     std::vector<CalendarOfFile> calendars;
 
     ~Impl() {
-        if (root) icalcomponent_free(root);
+        if (root) libical().icalcomponent_free(root);
     }
 };
 
@@ -41,17 +42,18 @@ constexpr int kMaxRuleSteps = 200000;
 void makeIcalErrorsNonFatal() {
     static std::once_flag once;
     // libical's default may abort the process on a malformed file.
-    std::call_once(once, [] { icalerror_set_errors_are_fatal(0); });
+    std::call_once(once, [] { libical().icalerror_set_errors_are_fatal(0); });
 }
 
 std::optional<WallTime> icsInstant(const icaltimetype& time, const LocalCalendar& local) {
-    if (icaltime_is_null_time(time)) return std::nullopt;
+    if (libical().icaltime_is_null_time(time)) return std::nullopt;
     if (time.is_date) return local.instant(time.year, time.month, time.day, 0, 0, 0);
-    if (!icaltime_is_utc(time) && !time.zone) {
+    if (!libical().icaltime_is_utc(time) && !time.zone) {
         return local.instant(time.year, time.month, time.day, time.hour, time.minute, time.second);  // floating
     }
-    const icaltimezone* zone = icaltime_is_utc(time) ? icaltimezone_get_utc_timezone() : time.zone;
-    const time_t seconds = icaltime_as_timet_with_zone(time, const_cast<icaltimezone*>(zone));
+    const LibIcal& ical = libical();
+    const icaltimezone* zone = ical.icaltime_is_utc(time) ? ical.icaltimezone_get_utc_timezone() : time.zone;
+    const time_t seconds = ical.icaltime_as_timet_with_zone(time, const_cast<icaltimezone*>(zone));
     return WallTime(std::chrono::seconds(seconds));
 }
 
@@ -75,11 +77,13 @@ std::vector<Item*> icsCollect(icalcomponent* owner, Kind kind, Item* (*first)(ic
 }
 
 std::vector<icalcomponent*> childrenOf(icalcomponent* parent, icalcomponent_kind kind) {
-    return icsCollect(parent, kind, icalcomponent_get_first_component, icalcomponent_get_next_component);
+    return icsCollect(parent, kind, libical().icalcomponent_get_first_component,
+                      libical().icalcomponent_get_next_component);
 }
 
 std::vector<icalproperty*> propertiesOf(icalcomponent* component, icalproperty_kind kind) {
-    return icsCollect(component, kind, icalcomponent_get_first_property, icalcomponent_get_next_property);
+    return icsCollect(component, kind, libical().icalcomponent_get_first_property,
+                      libical().icalcomponent_get_next_property);
 }
 
 // "#rrggbb" from "#rrggbb" or "#rrggbbaa"; empty for anything else.
@@ -94,8 +98,8 @@ std::string icsColor(std::string value) {
 void describeCalendar(icalcomponent* component, const fs::path& file, std::string& title, std::string& color) {
     title = file.stem().string();
     for (icalproperty* property : propertiesOf(component, ICAL_ANY_PROPERTY)) {
-        const char* name = icalproperty_get_property_name(property);
-        const char* value = icalproperty_get_value_as_string(property);
+        const char* name = libical().icalproperty_get_property_name(property);
+        const char* value = libical().icalproperty_get_value_as_string(property);
         if (!name || !value) continue;
         const std::string key(name);
         if (key == "X-WR-CALNAME" && *value) {
@@ -107,7 +111,7 @@ void describeCalendar(icalcomponent* component, const fs::path& file, std::strin
 }
 
 std::string uidOf(icalcomponent* event) {
-    const char* uid = icalcomponent_get_uid(event);
+    const char* uid = libical().icalcomponent_get_uid(event);
     return uid ? uid : "";
 }
 
@@ -119,11 +123,13 @@ struct EventTimes {
 };
 
 std::optional<EventTimes> eventTimes(icalcomponent* event, const LocalCalendar& local) {
-    const icaltimetype dtstart = icalcomponent_get_dtstart(event);
+    const icaltimetype dtstart = libical().icalcomponent_get_dtstart(event);
     const auto start = icsInstant(dtstart, local);
     if (!start) return std::nullopt;
     EventTimes times{*start, *start, dtstart.is_date != 0, 0};
-    if (const auto end = icsInstant(icalcomponent_get_dtend(event), local); end && *end > *start) times.end = *end;
+    if (const auto end = icsInstant(libical().icalcomponent_get_dtend(event), local); end && *end > *start) {
+        times.end = *end;
+    }
     if (times.allDay) {
         const auto hours = std::chrono::duration_cast<std::chrono::hours>(times.end - times.start).count();
         times.days = static_cast<int>((hours + 12) / 24);  // DST days are 23 or 25 hours long
@@ -146,11 +152,18 @@ std::optional<IcsCalendarFile> IcsCalendarFile::open(const fs::path& file) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return std::nullopt;
 
+    try {
+        libical();
+    } catch (const std::exception& error) {
+        // Without the library no calendar file can be read; flood-limited.
+        platform::log::writeSystemLog(platform::log::Priority::error, error.what());
+        return std::nullopt;
+    }
     makeIcalErrorsNonFatal();
     auto impl = std::make_unique<Impl>();
-    impl->root = icalparser_parse_string(text.c_str());
+    impl->root = libical().icalparser_parse_string(text.c_str());
     if (!impl->root) return std::nullopt;
-    if (icalcomponent_isa(impl->root) == ICAL_VCALENDAR_COMPONENT) {
+    if (libical().icalcomponent_isa(impl->root) == ICAL_VCALENDAR_COMPONENT) {
         impl->calendars.push_back({impl->root, {}, {}});
     } else {
         for (icalcomponent* child : childrenOf(impl->root, ICAL_VCALENDAR_COMPONENT)) {
@@ -163,13 +176,14 @@ std::optional<IcsCalendarFile> IcsCalendarFile::open(const fs::path& file) {
 }
 
 std::vector<CalendarEvent> IcsCalendarFile::occurrences(WallTime from, WallTime to, const LocalCalendar& local) const {
+    const LibIcal& ical = libical();  // loaded by open
     std::vector<CalendarEvent> found;
     for (const auto& calendar : impl_->calendars) {
         const std::vector<icalcomponent*> events = childrenOf(calendar.component, ICAL_VEVENT_COMPONENT);
         // Instances replaced by an event of their own (same UID, RECURRENCE-ID).
         std::map<std::string, std::set<WallTime>> overridden;
         for (icalcomponent* event : events) {
-            if (const auto id = icsInstant(icalcomponent_get_recurrenceid(event), local)) {
+            if (const auto id = icsInstant(ical.icalcomponent_get_recurrenceid(event), local)) {
                 overridden[uidOf(event)].insert(*id);
             }
         }
@@ -181,32 +195,33 @@ std::vector<CalendarEvent> IcsCalendarFile::occurrences(WallTime from, WallTime 
             const auto times = eventTimes(event, local);
             if (!times) continue;
             const std::string uid = uidOf(event);
-            const char* summary = icalcomponent_get_summary(event);
-            const bool isOverride = !icaltime_is_null_time(icalcomponent_get_recurrenceid(event));
+            const char* summary = ical.icalcomponent_get_summary(event);
+            const bool isOverride = !ical.icaltime_is_null_time(ical.icalcomponent_get_recurrenceid(event));
             const bool recurs = !isOverride && (!rules.empty() || !dates.empty());
 
             std::set<WallTime> starts;
             if (!recurs) {
                 starts.insert(times->start);
             } else {
-                const icaltimetype dtstart = icalcomponent_get_dtstart(event);
+                const icaltimetype dtstart = ical.icalcomponent_get_dtstart(event);
                 starts.insert(times->start);
                 for (icalproperty* rule : rules) {
-                    icalrecur_iterator* steps = icalrecur_iterator_new(icalproperty_get_rrule(rule), dtstart);
+                    icalrecur_iterator* steps = ical.icalrecur_iterator_new(ical.icalproperty_get_rrule(rule), dtstart);
                     for (int step = 0; steps && step < kMaxRuleSteps; ++step) {
-                        const auto next = icsInstant(icalrecur_iterator_next(steps), local);
+                        const auto next = icsInstant(ical.icalrecur_iterator_next(steps), local);
                         if (!next || *next >= to) break;
                         starts.insert(*next);
                     }
-                    if (steps) icalrecur_iterator_free(steps);
+                    if (steps) ical.icalrecur_iterator_free(steps);
                 }
                 for (icalproperty* date : dates) {
-                    const icaldatetimeperiodtype value = icalproperty_get_rdate(date);
-                    const icaltimetype when = icaltime_is_null_time(value.time) ? value.period.start : value.time;
+                    const icaldatetimeperiodtype value = ical.icalproperty_get_rdate(date);
+                    const icaltimetype when = ical.icaltime_is_null_time(value.time) ? value.period.start : value.time;
                     if (const auto start = icsInstant(when, local); start && *start < to) starts.insert(*start);
                 }
                 for (icalproperty* date : exceptions) {
-                    if (const auto excluded = icsInstant(icalproperty_get_exdate(date), local)) starts.erase(*excluded);
+                    const auto excluded = icsInstant(ical.icalproperty_get_exdate(date), local);
+                    if (excluded) starts.erase(*excluded);
                 }
                 if (const auto replaced = overridden.find(uid); replaced != overridden.end()) {
                     for (const WallTime& start : replaced->second) starts.erase(start);

@@ -35,6 +35,7 @@ void HomeMetricsModel::reload() {
     try {
         snapshot_ = readHomeSnapshot(context_, calendar_);
         readCurrent_ = true;
+        ++readCount_;
     } catch (const StoreError&) {
         // An unreadable store shows what was last read.
         readCurrent_ = false;

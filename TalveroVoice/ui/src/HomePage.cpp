@@ -522,6 +522,9 @@ void HomePage::refresh() {
 
 void HomePage::refreshRecent() {
     Parts& p = *parts_;
+    // The first appearance, right after construction, reads nothing new.
+    if (recentBuiltFrom_ == metrics_->readCount()) return;
+    recentBuiltFrom_ = metrics_->readCount();
     for (QWidget* row : p.recentRowWidgets) row->deleteLater();
     p.recentRowWidgets.clear();
     const pages::RecordList& records = metrics_->records();

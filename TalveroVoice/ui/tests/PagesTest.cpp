@@ -449,6 +449,25 @@ TEST_F(HomePageTest, RecentListAndTodaysNumbers) {
     EXPECT_EQ(selected, std::vector<talvero::AppSection>{talvero::AppSection::history});
 }
 
+TEST_F(HomePageTest, TheFirstAppearanceKeepsTheRecentRowsItsConstructionBuilt) {
+    store.addAll({{"one", "", berlinTime(3, 9), 30}, {"two", "", berlinTime(3, 8), 59}});
+    settlePages();
+    auto withEnv = services();
+    withEnv.env = env;
+    ui::HomePage page(withEnv);
+    const auto& parts = page.parts();
+    const std::vector<QWidget*> built = parts.recentRowWidgets;
+    ASSERT_EQ(built.size(), 2u + 1u);
+
+    page.appeared();
+    EXPECT_EQ(parts.recentRowWidgets, built);  // nothing was read since
+
+    store.addAll({{"three", "", berlinTime(3, 10), 1}});
+    settlePages();
+    page.appeared();
+    EXPECT_EQ(parts.recentRowWidgets.size(), 3u + 2u);
+}
+
 TEST_F(HomePageTest, EachTileLabelSitsSixBesideItsValueOnItsBaseline) {
     auto page = makePage();
     store.addAll({{"one two three", "", berlinTime(3, 9), 30}});

@@ -1,6 +1,9 @@
 #include "platform/desktop/FocusedAccessible.h"
 
-#include <atspi/atspi.h>
+#include "LibAtspi.h"
+#include "platform/log/SystemLog.h"
+
+#include <exception>
 
 #include <unistd.h>
 
@@ -17,7 +20,7 @@ constexpr int atspiSearchBudget = 400;
 
 struct GObjectUnref {
     void operator()(gpointer object) const {
-        if (object) g_object_unref(object);
+        if (object) libatspi().g_object_unref(object);
     }
 };
 template <typename T>
@@ -25,40 +28,45 @@ using GObjectPointer = std::unique_ptr<T, GObjectUnref>;
 
 bool atspiAvailable() {
     static const bool available = [] {
-        if (atspi_init() > 1) return false;  // 0 first time, 1 already initialised
-        atspi_set_timeout(atspiCallTimeoutMs, atspiCallTimeoutMs);
+        try {
+            libatspi();
+        } catch (const std::exception& error) {
+            platform::log::writeSystemLog(platform::log::Priority::error, error.what());
+            return false;  // as when no accessibility bus answers
+        }
+        if (libatspi().atspi_init() > 1) return false;  // 0 first time, 1 already initialised
+        libatspi().atspi_set_timeout(atspiCallTimeoutMs, atspiCallTimeoutMs);
         return true;
     }();
     return available;
 }
 
 bool hasState(AtspiAccessible* object, AtspiStateType state) {
-    GObjectPointer<AtspiStateSet> states(atspi_accessible_get_state_set(object));
-    return states && atspi_state_set_contains(states.get(), state);
+    GObjectPointer<AtspiStateSet> states(libatspi().atspi_accessible_get_state_set(object));
+    return states && libatspi().atspi_state_set_contains(states.get(), state);
 }
 
 // The first descendant with the focused state, through the application's
 // collection interface (one call), else none.
 GObjectPointer<AtspiAccessible> focusedDescendant(AtspiAccessible* application) {
-    GObjectPointer<AtspiCollection> collection(atspi_accessible_get_collection_iface(application));
+    GObjectPointer<AtspiCollection> collection(libatspi().atspi_accessible_get_collection_iface(application));
     if (!collection) return nullptr;
     GArray* wanted = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
     const AtspiStateType focused = ATSPI_STATE_FOCUSED;
     g_array_append_val(wanted, focused);
-    GObjectPointer<AtspiStateSet> states(atspi_state_set_new(wanted));
+    GObjectPointer<AtspiStateSet> states(libatspi().atspi_state_set_new(wanted));
     g_array_free(wanted, TRUE);
-    GObjectPointer<AtspiMatchRule> rule(atspi_match_rule_new(states.get(), ATSPI_Collection_MATCH_ALL, nullptr,
-                                                             ATSPI_Collection_MATCH_NONE, nullptr,
-                                                             ATSPI_Collection_MATCH_NONE, nullptr,
-                                                             ATSPI_Collection_MATCH_NONE, FALSE));
+    GObjectPointer<AtspiMatchRule> rule(libatspi().atspi_match_rule_new(
+        states.get(), ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_NONE, nullptr,
+        ATSPI_Collection_MATCH_NONE, nullptr, ATSPI_Collection_MATCH_NONE, FALSE));
     GError* error = nullptr;
-    GArray* matches =
-        atspi_collection_get_matches(collection.get(), rule.get(), ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
+    GArray* matches = libatspi().atspi_collection_get_matches(collection.get(), rule.get(),
+                                                              ATSPI_Collection_SORT_ORDER_CANONICAL, 1, TRUE, &error);
     if (error) g_error_free(error);
     if (!matches) return nullptr;
     GObjectPointer<AtspiAccessible> found;
     if (matches->len > 0) found.reset(g_array_index(matches, AtspiAccessible*, 0));
-    for (guint i = 1; i < matches->len; ++i) g_object_unref(g_array_index(matches, AtspiAccessible*, i));
+    for (guint i = 1; i < matches->len; ++i) libatspi().g_object_unref(g_array_index(matches, AtspiAccessible*, i));
     g_array_free(matches, TRUE);
     return found;
 }
@@ -66,13 +74,13 @@ GObjectPointer<AtspiAccessible> focusedDescendant(AtspiAccessible* application) 
 // The application's active top-level window, if it has one.
 GObjectPointer<AtspiAccessible> activeWindow(AtspiAccessible* application) {
     GError* error = nullptr;
-    const gint count = atspi_accessible_get_child_count(application, &error);
+    const gint count = libatspi().atspi_accessible_get_child_count(application, &error);
     if (error) {
         g_error_free(error);
         return nullptr;
     }
     for (gint i = 0; i < count; ++i) {
-        GObjectPointer<AtspiAccessible> window(atspi_accessible_get_child_at_index(application, i, nullptr));
+        GObjectPointer<AtspiAccessible> window(libatspi().atspi_accessible_get_child_at_index(application, i, nullptr));
         if (window && hasState(window.get(), ATSPI_STATE_ACTIVE)) return window;
     }
     return nullptr;
@@ -82,11 +90,13 @@ GObjectPointer<AtspiAccessible> activeWindow(AtspiAccessible* application) {
 // interface; bounded, since every step is a call to the application.
 GObjectPointer<AtspiAccessible> searchFocused(AtspiAccessible* object, int& budget) {
     if (--budget < 0) return nullptr;
-    if (hasState(object, ATSPI_STATE_FOCUSED)) return GObjectPointer<AtspiAccessible>(
-        static_cast<AtspiAccessible*>(g_object_ref(object)));
-    const gint count = atspi_accessible_get_child_count(object, nullptr);
+    if (hasState(object, ATSPI_STATE_FOCUSED)) {
+        // In parentheses: GObject's header makes g_object_ref a macro too.
+        return GObjectPointer<AtspiAccessible>(static_cast<AtspiAccessible*>((libatspi().g_object_ref)(object)));
+    }
+    const gint count = libatspi().atspi_accessible_get_child_count(object, nullptr);
     for (gint i = 0; i < count && budget > 0; ++i) {
-        GObjectPointer<AtspiAccessible> child(atspi_accessible_get_child_at_index(object, i, nullptr));
+        GObjectPointer<AtspiAccessible> child(libatspi().atspi_accessible_get_child_at_index(object, i, nullptr));
         if (!child || !hasState(child.get(), ATSPI_STATE_SHOWING)) continue;
         if (auto found = searchFocused(child.get(), budget)) return found;
     }
@@ -94,7 +104,7 @@ GObjectPointer<AtspiAccessible> searchFocused(AtspiAccessible* object, int& budg
 }
 
 FocusedAccessible::Kind kindOf(AtspiAccessible* element) {
-    const AtspiRole role = atspi_accessible_get_role(element, nullptr);
+    const AtspiRole role = libatspi().atspi_accessible_get_role(element, nullptr);
     switch (role) {
     case ATSPI_ROLE_PASSWORD_TEXT:
         return FocusedAccessible::Kind::password;
@@ -113,14 +123,14 @@ FocusedAccessible::Kind kindOf(AtspiAccessible* element) {
 }
 
 std::optional<std::string> selectionOf(AtspiAccessible* element) {
-    GObjectPointer<AtspiText> text(atspi_accessible_get_text_iface(element));
+    GObjectPointer<AtspiText> text(libatspi().atspi_accessible_get_text_iface(element));
     if (!text) return std::nullopt;
-    if (atspi_text_get_n_selections(text.get(), nullptr) < 1) return std::nullopt;
-    AtspiRange* range = atspi_text_get_selection(text.get(), 0, nullptr);
+    if (libatspi().atspi_text_get_n_selections(text.get(), nullptr) < 1) return std::nullopt;
+    AtspiRange* range = libatspi().atspi_text_get_selection(text.get(), 0, nullptr);
     if (!range) return std::nullopt;
     std::optional<std::string> selected;
     if (range->end_offset > range->start_offset) {
-        gchar* chars = atspi_text_get_text(text.get(), range->start_offset, range->end_offset, nullptr);
+        gchar* chars = libatspi().atspi_text_get_text(text.get(), range->start_offset, range->end_offset, nullptr);
         if (chars) selected = std::string(chars);
         g_free(chars);
     }
@@ -137,19 +147,20 @@ struct AtspiFocus {
 
 std::optional<AtspiFocus> findFocusedElement() {
     if (!atspiAvailable()) return std::nullopt;
-    GObjectPointer<AtspiAccessible> desktop(atspi_get_desktop(0));
+    GObjectPointer<AtspiAccessible> desktop(libatspi().atspi_get_desktop(0));
     if (!desktop) return std::nullopt;
     GError* error = nullptr;
-    const gint count = atspi_accessible_get_child_count(desktop.get(), &error);
+    const gint count = libatspi().atspi_accessible_get_child_count(desktop.get(), &error);
     if (error) {
         g_error_free(error);
         return std::nullopt;
     }
     const auto self = static_cast<guint>(::getpid());
     for (gint i = 0; i < count; ++i) {
-        GObjectPointer<AtspiAccessible> application(atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
+        GObjectPointer<AtspiAccessible> application(
+            libatspi().atspi_accessible_get_child_at_index(desktop.get(), i, nullptr));
         if (!application) continue;
-        const guint pid = atspi_accessible_get_process_id(application.get(), nullptr);
+        const guint pid = libatspi().atspi_accessible_get_process_id(application.get(), nullptr);
         if (pid == self) continue;
         auto window = activeWindow(application.get());
         if (!window) continue;
@@ -167,7 +178,7 @@ std::optional<AtspiFocus> findFocusedElement() {
 // The length InsertText expects: Qt's bridge counts UTF-16 units, GTK's
 // (and the others') bytes.
 gint insertionLength(AtspiAccessible* application, const std::string& text) {
-    gchar* toolkit = atspi_accessible_get_toolkit_name(application, nullptr);
+    gchar* toolkit = libatspi().atspi_accessible_get_toolkit_name(application, nullptr);
     const bool qt = toolkit && g_ascii_strcasecmp(toolkit, "Qt") == 0;
     g_free(toolkit);
     if (!qt) return static_cast<gint>(text.size());
@@ -193,7 +204,7 @@ std::optional<FocusedAccessible> focusedAccessible() {
     FocusedAccessible focused;
     focused.kind = kindOf(found->element.get());
     focused.processID = static_cast<long>(found->processID);
-    if (gchar* name = atspi_accessible_get_name(found->application.get(), nullptr)) {
+    if (gchar* name = libatspi().atspi_accessible_get_name(found->application.get(), nullptr)) {
         focused.application = name;
         g_free(name);
     }
@@ -207,11 +218,11 @@ bool replaceFocusedSelection(const std::string& text) {
     if (!found) return false;
     AtspiAccessible* element = found->element.get();
     if (kindOf(element) == FocusedAccessible::Kind::password || !hasState(element, ATSPI_STATE_EDITABLE)) return false;
-    GObjectPointer<AtspiText> textInterface(atspi_accessible_get_text_iface(element));
-    GObjectPointer<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(element));
+    GObjectPointer<AtspiText> textInterface(libatspi().atspi_accessible_get_text_iface(element));
+    GObjectPointer<AtspiEditableText> editable(libatspi().atspi_accessible_get_editable_text_iface(element));
     if (!textInterface || !editable) return false;
-    if (atspi_text_get_n_selections(textInterface.get(), nullptr) < 1) return false;
-    AtspiRange* range = atspi_text_get_selection(textInterface.get(), 0, nullptr);
+    if (libatspi().atspi_text_get_n_selections(textInterface.get(), nullptr) < 1) return false;
+    AtspiRange* range = libatspi().atspi_text_get_selection(textInterface.get(), 0, nullptr);
     if (!range) return false;
     const gint start = range->start_offset;
     const gint end = range->end_offset;
@@ -224,16 +235,16 @@ bool replaceFocusedSelection(const std::string& text) {
     const auto characters = static_cast<gint>(g_utf8_strlen(text.c_str(), static_cast<gssize>(text.size())));
     if (characters > 0) {
         GError* error = nullptr;
-        const gboolean inserted = atspi_editable_text_insert_text(
+        const gboolean inserted = libatspi().atspi_editable_text_insert_text(
             editable.get(), end, text.c_str(), insertionLength(found->application.get(), text), &error);
         if (!callSucceeded(inserted, error)) return false;
-        gchar* readBack = atspi_text_get_text(textInterface.get(), end, end + characters, nullptr);
+        gchar* readBack = libatspi().atspi_text_get_text(textInterface.get(), end, end + characters, nullptr);
         const bool intact = readBack && text == readBack;
         g_free(readBack);
         if (!intact) return false;
     }
     GError* error = nullptr;
-    const gboolean deleted = atspi_editable_text_delete_text(editable.get(), start, end, &error);
+    const gboolean deleted = libatspi().atspi_editable_text_delete_text(editable.get(), start, end, &error);
     return callSucceeded(deleted, error);
 }
 

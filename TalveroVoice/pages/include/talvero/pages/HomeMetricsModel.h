@@ -10,6 +10,7 @@
 #include "talvero/pages/ViewModel.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace talvero::pages {
@@ -24,6 +25,9 @@ public:
     const HomeMetrics& metrics() const { return metrics_; }
     // The newest records (at most five), newest first, as the page last read them.
     const RecordList& records() const { return snapshot_.newest; }
+    // Bumped by every read that succeeded: while it stands, records() is
+    // unchanged and what was built from it need not be built again.
+    std::uint64_t readCount() const { return readCount_; }
 
     // The page appeared: re-read (when the last read may be stale) and recompute.
     void appeared();
@@ -37,6 +41,7 @@ private:
     HomeSnapshot snapshot_;
     HomeMetrics metrics_;
     bool readCurrent_ = false;  // the last read succeeded
+    std::uint64_t readCount_ = 0;
 };
 
 }  // namespace talvero::pages

@@ -10,7 +10,9 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace talvero::pages {
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<Parts> parts_;
     std::vector<platform::Subscription> subscriptions_;
     bool refreshQueued_ = false;
+    std::optional<std::uint64_t> recentBuiltFrom_;  // the model's read count the recent rows show
 };
 
 // The page for the router.
