@@ -44,17 +44,47 @@ struct FoldedRecord {
     ByteSet bytes{};
 };
 
+// The bytes of a UTF-8 sequence led by `lead`.
+std::size_t sequenceLength(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+
+// Each distinct non-ASCII character of `fields`, once and ended by kFieldEnd,
+// then kFieldEnd: what a search of one such character needs to read, a few
+// bytes instead of the whole record (typing "é" would read every record
+// holding its two bytes anywhere). As no needle spans kFieldEnd and each
+// character listed stands in the fields too, the list finds nothing the
+// fields would not. A record of more characters than kListedAtMost starts
+// with kUnlisted instead and is read whole.
+constexpr std::size_t kListedAtMost = 24;
+constexpr char kUnlisted = '\xFE';  // never in UTF-8 either
+
+std::string characterList(std::string_view fields) {
+    std::vector<std::string_view> seen;
+    for (std::size_t at = 0; at < fields.size();) {
+        const auto lead = static_cast<unsigned char>(fields[at]);
+        const std::size_t length = lead == 0xFF ? 1 : sequenceLength(lead);
+        const std::string_view character = fields.substr(at, length);
+        at += length;
+        if (length == 1 || std::find(seen.begin(), seen.end(), character) != seen.end()) continue;
+        if (seen.size() == kListedAtMost) return {kUnlisted, kFieldEnd};
+        seen.push_back(character);
+    }
+    std::string list;
+    for (const auto character : seen) (list += character) += kFieldEnd;
+    return list + kFieldEnd;
+}
+
 FoldedRecord foldRecord(std::string_view text, std::string_view rawText, std::optional<std::string_view> appName) {
-    FoldedRecord record;
     const std::string folded = searchFolded(text);
     const std::string raw = searchFolded(rawText);
-    record.folded = folded + kFieldEnd;
+    std::string fields = folded + kFieldEnd;
     // A raw text that folds like the text finds nothing more: kept once.
-    if (raw != folded) record.folded += raw;
-    record.folded += kFieldEnd;
+    if (raw != folded) fields += raw;
+    fields += kFieldEnd;
     // An absent name folds like an empty one: neither holds a non-empty needle.
-    if (appName) record.folded += searchFolded(*appName);
-    record.folded += kFieldEnd;
+    if (appName) fields += searchFolded(*appName);
+    fields += kFieldEnd;
+    FoldedRecord record;
+    record.folded = characterList(fields) + fields;
     addBytes(record.bytes, record.folded);
     return record;
 }
@@ -76,7 +106,22 @@ unsigned endsMatchAt(const char* at, std::size_t last, char first, char final) {
 
 // A folded search, ready to be looked for.
 struct Needle {
-    explicit Needle(std::string folded) : text(std::move(folded)) { addBytes(bytes, text); }
+    explicit Needle(std::string folded) : text(std::move(folded)) {
+        addBytes(bytes, text);
+        oneCharacter = text.size() > 1 && sequenceLength(static_cast<unsigned char>(text.front())) == text.size();
+    }
+
+    // Whether a record's folded form holds it: one character is looked up in
+    // the record's list of characters, when it has one.
+    bool foundInRecord(const char* begin, const char* end) const {
+        if (!oneCharacter || *begin == kUnlisted) return foundIn(begin, end);
+        for (const char* at = begin; *at != kFieldEnd;) {
+            const char* const after = std::find(at, end, kFieldEnd);
+            if (std::string_view(at, static_cast<std::size_t>(after - at)) == text) return true;
+            at = after + 1;
+        }
+        return false;
+    }
 
     // Whether [begin, end) holds it. Places where both its first and last
     // bytes sit are found sixteen at a time, and only those are compared.
@@ -100,6 +145,7 @@ struct Needle {
 
     std::string text;
     ByteSet bytes{};
+    bool oneCharacter = false;  // a single non-ASCII character
 };
 
 bool newerFirst(const HistoryEntry& a, TimePoint createdAt, const Uuid& id) {
@@ -118,7 +164,7 @@ struct HistorySearchIndex::Blocks {
         std::uint32_t begin(std::size_t local) const { return local == 0 ? 0 : ends[local - 1]; }
         bool holds(std::size_t local, const Needle& needle) const {
             if (!holdsAll(bytes[local], needle.bytes)) return false;
-            return needle.foundIn(folded.data() + begin(local), folded.data() + ends[local]);
+            return needle.foundInRecord(folded.data() + begin(local), folded.data() + ends[local]);
         }
         void insert(std::size_t local, const FoldedRecord& record) {
             const std::uint32_t at = begin(local);
