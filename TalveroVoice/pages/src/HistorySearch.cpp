@@ -17,6 +17,12 @@ namespace {
 
 // Records per block: a save rewrites one block (a few hundred kilobytes).
 constexpr std::size_t kBlockRecords = 256;
+// A scan asks memory for the start of the candidate this many ahead (at most
+// these many 64-byte lines), when its byte set lets it through: records lie a
+// kilobyte or more apart, so the hardware does not guess the next one, and a
+// keystroke otherwise waits on each.
+constexpr std::size_t kAhead = 3;
+constexpr int kLinesAhead = 6;
 // Ends each folded field. Folded text is valid UTF-8, which never holds this
 // byte, so no folded search can match across two fields.
 constexpr char kFieldEnd = '\xFF';
@@ -110,6 +116,10 @@ struct Needle {
         addBytes(bytes, text);
         oneCharacter = text.size() > 1 && sequenceLength(static_cast<unsigned char>(text.front())) == text.size();
     }
+
+    // The 64-byte lines at the start of a record that answering reads
+    // (beyond its byte set).
+    int linesRead() const { return text.size() <= 1 ? 0 : oneCharacter ? 1 : kLinesAhead; }
 
     // Whether a record's folded form holds it: one character is looked up in
     // the record's list of characters, when it has one.
@@ -234,10 +244,20 @@ struct HistorySearchIndex::Blocks {
     // The positions of `candidates` (ascending) whose records hold the needle.
     std::vector<std::uint32_t> holding(const std::vector<std::uint32_t>& candidates, const Needle& needle) const {
         std::vector<std::uint32_t> found;
+        const int lines = needle.linesRead();
         std::size_t block = 0;
-        for (const std::uint32_t position : candidates) {
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const std::uint32_t position = candidates[k];
             while (starts[block] + blocks[block].size() <= position) ++block;
-            if (blocks[block].holds(position - starts[block], needle)) found.push_back(position);
+            const Block& here = blocks[block];
+            if (lines > 0 && k + kAhead < candidates.size()) {
+                const std::size_t ahead = candidates[k + kAhead] - starts[block];
+                if (ahead < here.size() && holdsAll(here.bytes[ahead], needle.bytes)) {
+                    const char* next = here.folded.data() + here.begin(ahead);
+                    for (int line = 0; line < lines; ++line) __builtin_prefetch(next + 64 * line);
+                }
+            }
+            if (here.holds(position - starts[block], needle)) found.push_back(position);
         }
         return found;
     }
