@@ -17,6 +17,12 @@ namespace {
 
 // Records per block: a save rewrites one block (a few hundred kilobytes).
 constexpr std::size_t kBlockRecords = 256;
+// A scan asks memory for the start of the candidate this many ahead (at most
+// these many 64-byte lines), when its byte set lets it through: records lie a
+// kilobyte or more apart, so the hardware does not guess the next one, and a
+// keystroke otherwise waits on each.
+constexpr std::size_t kAhead = 3;
+constexpr int kLinesAhead = 6;
 // Ends each folded field. Folded text is valid UTF-8, which never holds this
 // byte, so no folded search can match across two fields.
 constexpr char kFieldEnd = '\xFF';
@@ -44,17 +50,47 @@ struct FoldedRecord {
     ByteSet bytes{};
 };
 
+// The bytes of a UTF-8 sequence led by `lead`.
+std::size_t sequenceLength(unsigned char lead) { return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1; }
+
+// Each distinct non-ASCII character of `fields`, once and ended by kFieldEnd,
+// then kFieldEnd: what a search of one such character needs to read, a few
+// bytes instead of the whole record (typing "é" would read every record
+// holding its two bytes anywhere). As no needle spans kFieldEnd and each
+// character listed stands in the fields too, the list finds nothing the
+// fields would not. A record of more characters than kListedAtMost starts
+// with kUnlisted instead and is read whole.
+constexpr std::size_t kListedAtMost = 24;
+constexpr char kUnlisted = '\xFE';  // never in UTF-8 either
+
+std::string characterList(std::string_view fields) {
+    std::vector<std::string_view> seen;
+    for (std::size_t at = 0; at < fields.size();) {
+        const auto lead = static_cast<unsigned char>(fields[at]);
+        const std::size_t length = lead == 0xFF ? 1 : sequenceLength(lead);
+        const std::string_view character = fields.substr(at, length);
+        at += length;
+        if (length == 1 || std::find(seen.begin(), seen.end(), character) != seen.end()) continue;
+        if (seen.size() == kListedAtMost) return {kUnlisted, kFieldEnd};
+        seen.push_back(character);
+    }
+    std::string list;
+    for (const auto character : seen) (list += character) += kFieldEnd;
+    return list + kFieldEnd;
+}
+
 FoldedRecord foldRecord(std::string_view text, std::string_view rawText, std::optional<std::string_view> appName) {
-    FoldedRecord record;
     const std::string folded = searchFolded(text);
     const std::string raw = searchFolded(rawText);
-    record.folded = folded + kFieldEnd;
+    std::string fields = folded + kFieldEnd;
     // A raw text that folds like the text finds nothing more: kept once.
-    if (raw != folded) record.folded += raw;
-    record.folded += kFieldEnd;
+    if (raw != folded) fields += raw;
+    fields += kFieldEnd;
     // An absent name folds like an empty one: neither holds a non-empty needle.
-    if (appName) record.folded += searchFolded(*appName);
-    record.folded += kFieldEnd;
+    if (appName) fields += searchFolded(*appName);
+    fields += kFieldEnd;
+    FoldedRecord record;
+    record.folded = characterList(fields) + fields;
     addBytes(record.bytes, record.folded);
     return record;
 }
@@ -76,7 +112,26 @@ unsigned endsMatchAt(const char* at, std::size_t last, char first, char final) {
 
 // A folded search, ready to be looked for.
 struct Needle {
-    explicit Needle(std::string folded) : text(std::move(folded)) { addBytes(bytes, text); }
+    explicit Needle(std::string folded) : text(std::move(folded)) {
+        addBytes(bytes, text);
+        oneCharacter = text.size() > 1 && sequenceLength(static_cast<unsigned char>(text.front())) == text.size();
+    }
+
+    // The 64-byte lines at the start of a record that answering reads
+    // (beyond its byte set).
+    int linesRead() const { return text.size() <= 1 ? 0 : oneCharacter ? 1 : kLinesAhead; }
+
+    // Whether a record's folded form holds it: one character is looked up in
+    // the record's list of characters, when it has one.
+    bool foundInRecord(const char* begin, const char* end) const {
+        if (!oneCharacter || *begin == kUnlisted) return foundIn(begin, end);
+        for (const char* at = begin; *at != kFieldEnd;) {
+            const char* const after = std::find(at, end, kFieldEnd);
+            if (std::string_view(at, static_cast<std::size_t>(after - at)) == text) return true;
+            at = after + 1;
+        }
+        return false;
+    }
 
     // Whether [begin, end) holds it. Places where both its first and last
     // bytes sit are found sixteen at a time, and only those are compared.
@@ -100,6 +155,7 @@ struct Needle {
 
     std::string text;
     ByteSet bytes{};
+    bool oneCharacter = false;  // a single non-ASCII character
 };
 
 bool newerFirst(const HistoryEntry& a, TimePoint createdAt, const Uuid& id) {
@@ -118,7 +174,7 @@ struct HistorySearchIndex::Blocks {
         std::uint32_t begin(std::size_t local) const { return local == 0 ? 0 : ends[local - 1]; }
         bool holds(std::size_t local, const Needle& needle) const {
             if (!holdsAll(bytes[local], needle.bytes)) return false;
-            return needle.foundIn(folded.data() + begin(local), folded.data() + ends[local]);
+            return needle.foundInRecord(folded.data() + begin(local), folded.data() + ends[local]);
         }
         void insert(std::size_t local, const FoldedRecord& record) {
             const std::uint32_t at = begin(local);
@@ -188,10 +244,20 @@ struct HistorySearchIndex::Blocks {
     // The positions of `candidates` (ascending) whose records hold the needle.
     std::vector<std::uint32_t> holding(const std::vector<std::uint32_t>& candidates, const Needle& needle) const {
         std::vector<std::uint32_t> found;
+        const int lines = needle.linesRead();
         std::size_t block = 0;
-        for (const std::uint32_t position : candidates) {
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            const std::uint32_t position = candidates[k];
             while (starts[block] + blocks[block].size() <= position) ++block;
-            if (blocks[block].holds(position - starts[block], needle)) found.push_back(position);
+            const Block& here = blocks[block];
+            if (lines > 0 && k + kAhead < candidates.size()) {
+                const std::size_t ahead = candidates[k + kAhead] - starts[block];
+                if (ahead < here.size() && holdsAll(here.bytes[ahead], needle.bytes)) {
+                    const char* next = here.folded.data() + here.begin(ahead);
+                    for (int line = 0; line < lines; ++line) __builtin_prefetch(next + 64 * line);
+                }
+            }
+            if (here.holds(position - starts[block], needle)) found.push_back(position);
         }
         return found;
     }

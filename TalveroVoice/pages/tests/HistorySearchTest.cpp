@@ -135,6 +135,31 @@ TEST_F(HistorySearchTest, SavedChangesMoveAddAndDropEntriesInPlace) {
     EXPECT_EQ(index.matching("zebra", std::nullopt).size(), 5u);
 }
 
+TEST_F(HistorySearchTest, OneCharacterSearchesMatchTheReferenceInEveryField) {
+    // Characters only in the raw text or the application name, in records of
+    // a few and of many distinct characters (a Greek alphabet, Japanese), and
+    // characters whose bytes a record holds apart ("é" and "ü" share a lead).
+    store.add({"Ein Grüß aus Zürich", "ein grüss aus zürich", berlinTime(3, 9, 50)});
+    store.add({"plain words", "um naïve plain words", berlinTime(3, 9, 51)});
+    store.add({"from a note", "", berlinTime(3, 9, 52), 0, "en", "note", std::string("Ärzte App")});
+    store.add({"αβγδεζηθικλμνξοπρστυφχψω and café", "", berlinTime(3, 9, 53)});
+    store.add({"日本語の文章を書いてみましたが、長い記録には多くの違う文字があります。", "", berlinTime(3, 9, 54)});
+    store.add({"ß¿ÇçØ ©®ñ in one row", "", berlinTime(3, 9, 55)});
+    store.context().save();
+    const auto records = store.newestFirst();
+    pages::HistorySearchIndex index;
+    index.load(store.context());
+    for (const std::string search : {"ü", "Ü", "ä", "ï", "é", "É", "ω", "Ω", "σ", "ς", "α", "本", "字", "。", "ß", "ç",
+                                     "ø", "©", "ñ", "ż", "😀", "\u00A0", "ı", "İ"}) {
+        const auto reference = pages::filterHistory(records, {search, std::nullopt, 0}, calendar);
+        EXPECT_EQ(ids(index, index.matching(search, std::nullopt)), ids(reference)) << "search \"" << search << "\"";
+    }
+    EXPECT_EQ(index.matching("ä", std::nullopt).size(), 1u);  // only in the application name
+    EXPECT_EQ(index.matching("ï", std::nullopt).size(), 1u);  // only in the raw text
+    EXPECT_EQ(index.matching("字", std::nullopt).size(), 1u);
+    EXPECT_EQ(index.matching("ω", std::nullopt).size(), 1u);
+}
+
 TEST_F(HistorySearchTest, ModelFiltersAsTheReferenceWithSourcesAndRanges) {
     pages::HistoryModel model(store.context(), searchDates(), {});
     const auto records = store.newestFirst();

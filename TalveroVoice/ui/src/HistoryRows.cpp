@@ -34,6 +34,11 @@ bool HistoryRowModel::isSelected(int row) const {
     return selected_ && row >= 0 && row < rowCount() && rows_[static_cast<std::size_t>(row)].id == *selected_;
 }
 
+QModelIndex HistoryRowModel::index(int row, int column, const QModelIndex& parent) const {
+    if (parent.isValid() || column != 0 || row < 0 || static_cast<std::size_t>(row) >= rows_.size()) return {};
+    return createIndex(row, column);
+}
+
 int HistoryRowModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }

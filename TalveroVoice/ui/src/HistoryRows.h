@@ -25,6 +25,9 @@ public:
     void setRecords(pages::HistoryRows rows, std::optional<Uuid> selected);
     ModelContext::RecordPtr record(int row) const { return fetch_(rows_[static_cast<std::size_t>(row)]); }
     bool isSelected(int row) const;
+    // The list view's layout asks for every row's index; the base class's
+    // check would make two more virtual calls per row.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 

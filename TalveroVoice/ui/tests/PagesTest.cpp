@@ -115,6 +115,23 @@ TEST_F(PagesTest, HistoryEmptyStoreThenLiveRecords) {
     EXPECT_EQ(parts.countPill->text(), "9 SAVED");
 }
 
+TEST_F(PagesTest, HistoryRowsAnswerIndexesOnlyForTheirRows) {
+    store.addStandardSet();
+    ui::HistoryPage page(services());
+    const QAbstractItemModel* rows = page.parts().list->model();
+    for (const auto& [search, count] : std::vector<std::pair<std::string, int>>{{"", 9}, {"café", 1}, {"zzz", 0}}) {
+        page.model().setSearch(search);
+        ASSERT_EQ(rows->rowCount(), count) << search;
+        for (int row = 0; row < count; ++row) EXPECT_EQ(rows->index(row, 0).row(), row) << search;
+        if (count > 0) EXPECT_EQ(rows->data(rows->index(0, 0)).toString(), page.parts().editor->toPlainText());
+        const std::vector<std::pair<int, int>> outside{{-1, 0}, {count, 0}, {9, 0}, {0, 1}, {0, -1}};
+        for (const auto& [row, column] : outside) {
+            EXPECT_FALSE(rows->index(row, column).isValid()) << search << ": " << row << ", " << column;
+        }
+        EXPECT_FALSE(rows->index(0, 0, rows->index(0, 0)).isValid());  // a list: rows have no children
+    }
+}
+
 TEST_F(PagesTest, HistoryWordCountAndItsLabelStandApart) {
     store.addStandardSet();
     ui::HistoryPage page(services());
