@@ -165,7 +165,8 @@ std::optional<AudioSourceFactory::Pcm16WavLayout> AudioSourceFactory::parsePcm16
 }
 
 std::filesystem::path AudioSourceFactory::makeTemporaryURL() {
-    return privateTemporaryDirectory() / ("ombrisonic-streaming-" + newUUIDText() + ".raw");
+    // An hour converted takes about 230 MB: on disk, not in the memory-backed runtime folder.
+    return privateDiskTemporaryDirectory() / ("ombrisonic-streaming-" + newUUIDText() + ".raw");
 }
 
 AudioSourceFactory::DiskBackedSource AudioSourceFactory::makeDiskBackedSource(

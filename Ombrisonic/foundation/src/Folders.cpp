@@ -42,6 +42,22 @@ fs::path homeDirectory() {
                                std::error_code(code, std::generic_category()));
 }
 
+// "ombrisonic-<uid>" under `base`, created 0700 when missing.
+fs::path privateFolderUnder(const fs::path& base) {
+    const uid_t uid = ::getuid();
+    const fs::path folder = base / ("ombrisonic-" + std::to_string(uid));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        refuse(folder, "cannot create it", errno);
+    }
+    // Someone else may have made the name first: accept only our own private folder.
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) refuse(folder, "cannot inspect it", errno);
+    if (!S_ISDIR(info.st_mode)) refuse(folder, "not a folder", ENOTDIR);
+    if (info.st_uid != uid) refuse(folder, "owned by another user", EPERM);
+    if ((info.st_mode & 077) != 0) refuse(folder, "open to other users", EPERM);
+    return folder;
+}
+
 }  // namespace
 
 fs::path applicationSupportDirectory() {
@@ -61,19 +77,11 @@ fs::path configDirectory() {
 
 fs::path privateTemporaryDirectory() {
     if (auto runtime = absoluteVariable("XDG_RUNTIME_DIR")) return *runtime;
-    const fs::path base = absoluteVariable("TMPDIR").value_or(fs::path("/tmp"));
-    const uid_t uid = ::getuid();
-    const fs::path folder = base / ("ombrisonic-" + std::to_string(uid));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        refuse(folder, "cannot create it", errno);
-    }
-    // Someone else may have made the name first: accept only our own private folder.
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0) refuse(folder, "cannot inspect it", errno);
-    if (!S_ISDIR(info.st_mode)) refuse(folder, "not a folder", ENOTDIR);
-    if (info.st_uid != uid) refuse(folder, "owned by another user", EPERM);
-    if ((info.st_mode & 077) != 0) refuse(folder, "open to other users", EPERM);
-    return folder;
+    return privateFolderUnder(absoluteVariable("TMPDIR").value_or(fs::path("/tmp")));
+}
+
+fs::path privateDiskTemporaryDirectory() {
+    return privateFolderUnder(absoluteVariable("TMPDIR").value_or(fs::path("/var/tmp")));
 }
 
 }  // namespace ombrisonic

@@ -3,6 +3,7 @@
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/foundation/AudioSourceError.h"
 #include "ombrisonic/foundation/Environment.h"
+#include "ombrisonic/foundation/Folders.h"
 
 #include "TestSupport.h"
 
@@ -155,7 +156,8 @@ struct LoggedRecord {
 // Temporary files go to a scratch folder and log records are collected.
 class AudioSourceFactoryTest : public ::testing::Test {
 protected:
-    AudioSourceFactoryTest() : environment_({{"XDG_RUNTIME_DIR", runtime_.path().string()}}) {
+    AudioSourceFactoryTest()
+        : environment_({{"XDG_RUNTIME_DIR", runtime_.path().string()}, {"TMPDIR", disk_.path().string()}}) {
         AppLogger::setMirrorsToConsole(false);
         AppLogger::setRecordSink([this](AppLogger::Level level, std::string_view, std::string_view category,
                                         std::string_view message) {
@@ -178,7 +180,7 @@ protected:
 
     std::vector<std::filesystem::path> temporaryFiles() const {
         std::vector<std::filesystem::path> out;
-        for (const auto& entry : std::filesystem::directory_iterator(runtime_.path())) out.push_back(entry.path());
+        for (const auto& entry : std::filesystem::directory_iterator(temporaryFolder())) out.push_back(entry.path());
         return out;
     }
 
@@ -198,7 +200,11 @@ protected:
         return false;
     }
 
+    // Where converted audio goes: on disk, never the runtime folder.
+    std::filesystem::path temporaryFolder() const { return ombrisonic::privateDiskTemporaryDirectory(); }
+
     tvtest::ScratchDir runtime_;
+    tvtest::ScratchDir disk_;
     tvtest::ScratchDir inputs_;
     ombrisonic::ScopedEnvironment environment_;
     AudioSourceFactory factory_;
@@ -275,7 +281,7 @@ TEST_F(AudioSourceFactoryTest, OtherExtensionsAndFormatsAreConverted) {
             << c.name;
         ASSERT_TRUE(source.temporaryFileURL()) << c.name;
         const auto temp = *source.temporaryFileURL();
-        EXPECT_EQ(temp.parent_path(), runtime_.path()) << c.name;
+        EXPECT_EQ(temp.parent_path(), temporaryFolder()) << c.name;
         struct stat info {};
         ASSERT_EQ(::stat(temp.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name;
@@ -345,14 +351,14 @@ TEST_F(AudioSourceFactoryTest, FailuresAreWrappedAndLeaveNoTemporaryFile) {
 }
 
 TEST_F(AudioSourceFactoryTest, UnwritableTemporaryFolderIsReportedWithItsPath) {
-    ombrisonic::ScopedEnvironment missing({{"XDG_RUNTIME_DIR", (runtime_ / "gone").string()}});
     const auto path = writeFile("cd.wav", riff({{"fmt ", fmtBody(1, 1, 44100, 16)}, {"data", pcm(tone(100, 44100))}}));
+    // The private folder cannot be made where TMPDIR points.
+    ombrisonic::ScopedEnvironment missing({{"TMPDIR", (disk_ / "gone").string()}});
     try {
         factory_.makeDiskBackedSource(path, 16000, Quality::fast);
         FAIL() << "made a source without a temporary folder";
     } catch (const AudioSourceError& error) {
-        const std::string prefix = "Failed to create temporary audio buffer at " + (runtime_ / "gone").string() + "/";
-        EXPECT_EQ(error.detail().rfind(prefix, 0), 0u) << error.detail();
+        EXPECT_NE(error.detail().find((disk_ / "gone").string()), std::string::npos) << error.detail();
     }
 }
 
@@ -379,7 +385,9 @@ bool isStreamingFileName(const std::string& name) {
 TEST_F(AudioSourceFactoryTest, TemporaryNamesAreFreshUuidsInThePrivateFolder) {
     const auto first = AudioSourceFactory::makeTemporaryURL();
     const auto second = AudioSourceFactory::makeTemporaryURL();
-    EXPECT_EQ(first.parent_path(), runtime_.path());
+    EXPECT_EQ(first.parent_path(), temporaryFolder());
+    EXPECT_EQ(first.parent_path().parent_path(), disk_.path());
+    EXPECT_TRUE(std::filesystem::is_empty(runtime_.path()));
     EXPECT_TRUE(isStreamingFileName(first.filename().string())) << first;
     EXPECT_NE(first, second);
     EXPECT_FALSE(std::filesystem::exists(first));  // only a name

@@ -139,6 +139,20 @@ TEST(FoldersTest, XdgVariablesAndHomeFallbacks) {
     }
 }
 
+// Large temporary files go to disk even where the runtime folder (memory) is set.
+TEST(FoldersTest, PrivateDiskTemporaryFolderIsOnDiskAndOwnerOnly) {
+    tvtest::ScratchDir scratch;
+    ScopedEnvironment environment({{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"TMPDIR", scratch.path().string()}});
+    const fs::path folder = privateDiskTemporaryDirectory();
+    EXPECT_EQ(folder.parent_path(), scratch.path());
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700U);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_THROW(privateDiskTemporaryDirectory(), fs::filesystem_error);
+    fs::remove(folder);
+}
+
 TEST(FoldersTest, PrivateTemporaryFolderIsOwnerOnly) {
     tvtest::ScratchDir scratch;
     {

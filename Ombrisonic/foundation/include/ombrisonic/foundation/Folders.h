@@ -24,4 +24,9 @@ std::filesystem::path configDirectory();
 // made, or exists but is a link, is owned by someone else or is open to others.
 std::filesystem::path privateTemporaryDirectory();
 
+// A folder only this user can enter that is backed by disk, for temporary
+// files too large for memory ($XDG_RUNTIME_DIR is memory on most systems):
+// "ombrisonic-<uid>" under $TMPDIR (or /var/tmp), with the same checks.
+std::filesystem::path privateDiskTemporaryDirectory();
+
 }  // namespace ombrisonic
