@@ -112,7 +112,8 @@ std::vector<fs::path> decodeAudioFile(const fs::path& file, double chunkSeconds,
 }
 
 std::vector<fs::path> decodeAudioFile(const fs::path& file, double chunkSeconds) {
-    return decodeAudioFile(file, chunkSeconds, ombrisonic::privateTemporaryDirectory());
+    // A long file decodes to hundreds of megabytes: on disk, not the memory-backed runtime folder.
+    return decodeAudioFile(file, chunkSeconds, ombrisonic::privateDiskTemporaryDirectory());
 }
 
 }  // namespace talvero

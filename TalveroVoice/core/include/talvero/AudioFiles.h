@@ -41,6 +41,7 @@ double audioFileDuration(const std::filesystem::path& file);
 // TranscriptionError::notLoaded for a file without audio channels.
 std::vector<std::filesystem::path> decodeAudioFile(const std::filesystem::path& file, double chunkSeconds,
                                                    const std::filesystem::path& folder);
+// The chunks go to the private temporary folder on disk.
 std::vector<std::filesystem::path> decodeAudioFile(const std::filesystem::path& file, double chunkSeconds);
 
 }  // namespace talvero
