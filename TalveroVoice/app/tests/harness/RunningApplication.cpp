@@ -95,6 +95,16 @@ std::string RunningApplication::log() const {
 
 int RunningApplication::logCount(const std::string& text) const { return countOf(log(), text); }
 
+std::string RunningApplication::lastLogLine(const std::string& text) const {
+    const std::string all = log();
+    const auto at = all.rfind(text);
+    if (at == std::string::npos) return {};
+    const auto start = all.rfind('\n', at);
+    const auto end = all.find('\n', at);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return all.substr(from, (end == std::string::npos ? all.size() : end) - from);
+}
+
 std::optional<int> RunningApplication::status() {
     process_->exited();
     return process_->status();

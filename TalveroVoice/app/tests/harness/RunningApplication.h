@@ -63,6 +63,8 @@ public:
     std::string log() const;
     // How many times `text` appears in the log.
     int logCount(const std::string& text) const;
+    // The last line of the log that holds `text` (empty when none does).
+    std::string lastLogLine(const std::string& text) const;
     // Its exit code, or minus the signal that ended it; none while it runs.
     std::optional<int> status();
     std::string statusText();
