@@ -104,6 +104,7 @@ TEST_F(Admission, APhoneWaitingForItsCodeKeepsItsPlaceWhenAFreshCrowdComes) {
     AddressCrowd crowd(port, {.address = [](std::size_t n) { return "127.0.5." + std::to_string(1 + n % 250); },
                               .manner = Manner::sayingHello,
                               .holders = 12,
+                              .perSecond = 0,
                               .beforeEach = [this] { clock->advance(250ms); }});
     ASSERT_TRUE(crowd.waitForClosed(80));  // twenty seconds' worth
     EXPECT_EQ(typeOf(pairing.pair(code())), "paired");
@@ -133,7 +134,8 @@ TEST_F(Admission, APhonePushedOutWhileWaitingIsToldOfOnTheServer) {
 }
 
 TEST_F(Admission, SilentStrangersPushedOutInterruptNoPairing) {
-    AddressCrowd crowd(port, {.address = freshAddress, .manner = Manner::silent, .holders = 12});
+    AddressCrowd crowd(port,
+                       {.address = freshAddress, .manner = Manner::silent, .holders = 12, .perSecond = 0, .beforeEach = nullptr});
     ASSERT_TRUE(crowd.waitForClosed(200));
     EXPECT_FALSE(interrupted());
 }

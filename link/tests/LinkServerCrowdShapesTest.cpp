@@ -37,7 +37,7 @@ std::string ofOne(std::size_t) { return "127.0.7.7"; }
 
 AddressCrowd::Plan plan(std::string (*address)(std::size_t), Manner manner, std::size_t holders,
                         double perSecond = 0) {
-    return {.address = address, .manner = manner, .holders = holders, .perSecond = perSecond};
+    return {.address = address, .manner = manner, .holders = holders, .perSecond = perSecond, .beforeEach = nullptr};
 }
 
 std::vector<Shape> shapes() {
