@@ -1,8 +1,8 @@
 // The dual-stack listener counts IPv6 peers by their /64 and IPv4 peers (as
 // IPv4-mapped addresses) by their address, over real sockets. Loopback has
-// one IPv6 address, so the test runs in a child process with a network of
-// its own (a user and network namespace) whose loopback carries a few more;
-// where the system allows no such namespace it is skipped.
+// one IPv6 address, so the case runs in a fresh process of this binary with
+// a network of its own (a user and network namespace) whose loopback carries
+// a few more; where the system allows no such namespace it is skipped.
 #include "MainThread.h"
 #include "TestSupport.h"
 #include "sembrel/LinkServer.h"
@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,13 +110,33 @@ bool closedByServer(int fd) {
     }
 }
 
-// In the child: a failure's number, or 0.
-int countedByNetwork() {
+TEST(LinkServerIPv6, PeersCountByTheirNetworkAndIPv4ByAddress) {
+    // A fresh process: one that forked from this one's threads could not
+    // start threads of its own, nor enter a namespace.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl("/proc/self/exe", "sembrel_tests", "--gtest_also_run_disabled_tests",
+                "--gtest_filter=LinkServerIPv6.DISABLED_InANetworkOfItsOwn", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    if (WEXITSTATUS(status) == noNamespace) GTEST_SKIP() << "no user and network namespace on this system";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the case failed in its own process (its output is above)";
+}
+
+// Run only by the test above, in a process of its own.
+TEST(LinkServerIPv6, DISABLED_InANetworkOfItsOwn) {
     const std::vector<std::string> sameNetwork{"fd00:79:1::a", "fd00:79:1::b", "fd00:79:1::c", "fd00:79:1:0:ffff::d"};
     const std::string otherNetwork = "fd00:79:2::a";
     std::vector<std::string> all = sameNetwork;
     all.push_back(otherNetwork);
-    if (!ownNetworkWith(all)) return noNamespace;
+    if (!ownNetworkWith(all)) {
+        std::fflush(nullptr);
+        ::_exit(noNamespace);
+    }
 
     tvtest::ScratchDir dir;
     tvtest::MainThread main;
@@ -132,29 +153,28 @@ int countedByNetwork() {
         return made;
     });
     const std::uint16_t port = main.call([&] { return server->port().value_or(0); });
-    if (port == 0) return 1;
+    ASSERT_NE(port, 0);
 
-    int failure = 0;
     // Three from one /64 fill what it may hold; a fourth address of it makes
     // room among them; another /64 and an IPv4 peer are counted apart.
     std::vector<int> open;
     for (std::size_t i = 0; i < 3; ++i) open.push_back(connectFrom(sameNetwork[i], port));
     const int other = connectFrom(otherNetwork, port);
     const int mapped = connectFrom("127.0.0.9", port);
-    for (const int fd : open) failure = failure ? failure : (greeted(fd) ? 0 : 2);
-    if (!failure && (!greeted(other) || !greeted(mapped))) failure = 3;
+    for (const int fd : open) EXPECT_TRUE(greeted(fd));
+    EXPECT_TRUE(greeted(other));
+    EXPECT_TRUE(greeted(mapped));
     const int fourth = connectFrom(sameNetwork[3], port);
-    if (!failure && !greeted(fourth)) failure = 4;
-    if (!failure && !closedByServer(open[0])) failure = 5;  // the oldest of its /64
-    // Three more IPv4 peers from one address through the same listener:
-    // the mapped one makes room for the last.
+    EXPECT_TRUE(greeted(fourth));
+    EXPECT_TRUE(closedByServer(open[0])) << "the oldest of its /64 makes room";
+    // Three more IPv4 peers from that address through the same listener:
+    // the mapped one made room for the last.
     std::vector<int> sameAddress;
     for (int i = 0; i < 3; ++i) sameAddress.push_back(connectFrom("127.0.0.9", port));
-    for (const int fd : sameAddress) failure = failure ? failure : (greeted(fd) ? 0 : 6);
-    if (!failure && !closedByServer(mapped)) failure = 7;
-    const int connected = main.call([&] { return server->connectedClients().get(); });
-    // 3 of the /64, the other /64, 3 from 127.0.0.9.
-    if (!failure && connected != 7) failure = 8;
+    for (const int fd : sameAddress) EXPECT_TRUE(greeted(fd));
+    EXPECT_TRUE(closedByServer(mapped));
+    // 3 of the first /64, the other /64, 3 from 127.0.0.9.
+    EXPECT_EQ(main.call([&] { return server->connectedClients().get(); }), 7);
 
     for (const int fd : open) ::close(fd);
     for (const int fd : sameAddress) ::close(fd);
@@ -164,18 +184,6 @@ int countedByNetwork() {
         server.reset();
         return 0;
     });
-    return failure;
-}
-
-TEST(LinkServerIPv6, PeersCountByTheirNetworkAndIPv4ByAddress) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) ::_exit(countedByNetwork());
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    if (WEXITSTATUS(status) == noNamespace) GTEST_SKIP() << "no user and network namespace on this system";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the step that failed (see countedByNetwork)";
 }
 
 }  // namespace
