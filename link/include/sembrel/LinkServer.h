@@ -61,7 +61,7 @@ struct LinkServerOptions {
     //   newest first, so the one waiting longest (a phone whose user types
     //   the code) keeps its place;
     // - last one still in its round trip, the oldest first, so a phone that
-    //   proves its key at once gets in whatever arrives after it.
+    //   proves its key at once has that many arrivals after it to do so.
     std::size_t maxConnections = 8;
     // Unauthenticated connections one address group may hold; one of its
     // own, in the order above, makes room for its next one.
