@@ -436,6 +436,48 @@ TEST(SettingsPhoneTest, ALockedOrExpiredCodeSaysSoAndANewCodeIsTheWayOut) {
     EXPECT_EQ(shown(), waiting);
 }
 
+TEST(SettingsPhoneTest, APairingCutOffByOtherConnectionsSaysSoAndWhatToDo) {
+    SettingsWorld world;
+    auto server = world.link();
+    world.settings->companionEnabled.set(true);
+    server->start();
+    auto page = pageOn(world, SettingsPane::app);
+    auto* card = page->findChild<talvero::ui::PhoneCard*>();
+    EXPECT_EQ(card->statusLabel()->text(), "Waiting");
+
+    // Strangers from new addresses say hello and stay, some before the
+    // phone comes, more while its user reads the code.
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    auto arrive = [&](const QString& address) {
+        strangers.push_back(std::make_unique<QTcpSocket>());
+        strangers.back()->bind(QHostAddress(address));
+        strangers.back()->connectToHost("127.0.0.1", *server->port());
+        ASSERT_TRUE(strangers.back()->waitForConnected(20000));
+        strangers.back()->write(R"({"type":"hello","version":1})" "\n");
+        // Its helloAck: the server answers on this thread, so wait while it runs.
+        auto* socket = strangers.back().get();
+        ASSERT_TRUE(SettingsWorld::waitFor([socket] { return socket->bytesAvailable() > 0; }));
+    };
+    for (int i = 0; i < 7; ++i) arrive(QString("127.0.1.%1").arg(1 + i));
+    auto phone = world.phone();
+    phone->connect({"local", "desk", "127.0.0.1", *server->port()});
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return phone->state().value == PhoneState::pairing; }));
+    for (int i = 0; i < 10; ++i) arrive(QString("127.0.2.%1").arg(1 + i));
+
+    const QString cutOff = "Other connections may have interrupted the pairing. Connect your phone again.";
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return card->statusLabel()->text() == cutOff; }));
+    EXPECT_TRUE(card->copyButton()->isEnabled());  // the code still pairs
+    EXPECT_TRUE(card->statusLabel()->wordWrap());  // said in full
+
+    // Done as it says, with the crowd gone: the phone pairs.
+    strangers.clear();
+    phone->connect({"local", "desk", "127.0.0.1", *server->port()});
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return phone->state().value == PhoneState::pairing; }));
+    phone->submitPairingCode(server->pairingCode().get());
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return phone->state().value == PhoneState::connected; }));
+    EXPECT_EQ(card->statusLabel()->text(), "Connected");
+}
+
 TEST(SettingsPhoneTest, APairedPhoneCanBeForgotten) {
     SettingsWorld world;
     auto server = world.link(/*paired=*/true);
