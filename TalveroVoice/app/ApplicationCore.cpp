@@ -216,6 +216,10 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
 }
 
 ApplicationCore::~ApplicationCore() {
+    // Quit ends the event loop whatever is under way; a job still on a
+    // worker (a model being loaded) would otherwise run on into the
+    // process's exit and its static destructors.
+    parts_->context->joinWorkers();
     if (parts_->backends.setReceiver) parts_->backends.setReceiver(nullptr);
     if (parts_->companion) parts_->companion->stop();
 }

@@ -57,10 +57,32 @@ private:
     public:
         explicit Object(FakeTrayWatcher& owner) : owner_(owner) {}
 
-        QString introspect(const QString&) const override { return {}; }
+        // Qt's own tray reads the watcher through an introspected interface.
+        QString introspect(const QString&) const override {
+            return R"(<interface name="org.kde.StatusNotifierWatcher">
+  <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
+  <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
+  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  <property name="ProtocolVersion" type="i" access="read"/>
+  <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+  <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+  <signal name="StatusNotifierHostRegistered"/>
+  <signal name="StatusNotifierHostUnregistered"/>
+</interface>
+)";
+        }
 
         bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
             const QString member = message.member();
+            if (message.interface() == "org.freedesktop.DBus.Introspectable" && member == "Introspect") {
+                connection.send(message.createReply(
+                    "<node>" + introspect(message.path()) +
+                    R"(<interface name="org.freedesktop.DBus.Properties">
+  <method name="Get"><arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="v" direction="out"/></method>
+</interface></node>)"));
+                return true;
+            }
             if (message.interface() == "org.freedesktop.DBus.Properties" && member == "Get") {
                 const QString property = message.arguments().value(1).toString();
                 QVariant value;

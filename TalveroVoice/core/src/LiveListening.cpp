@@ -8,6 +8,7 @@
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 
+#include "AppLog.h"
 #include "MicrophoneProbe.h"
 #include "QuietFiles.h"
 
@@ -130,6 +131,7 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
 }
 
 void AppEnvironment::refuseLiveStart(bool interactive, const std::string& status, LiveStartProblem problem) {
+    applog::error("live listening: not started (" + status + "): " + problem.message);
     settings().liveModeEnabled.set(false);
     liveStatus.set(status);
     // Asked for from the tray, the start's outcome would otherwise show

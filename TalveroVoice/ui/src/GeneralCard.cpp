@@ -40,6 +40,7 @@ GeneralCard::GeneralCard(SettingsCard* card, SettingsCardContext context) : Sett
     addRow(new SettingRow("Welcome guide", QString("Walk through microphone, shortcut and model setup again."),
                           welcome_, this));
     watch(settings().launchAtLogin);
+    refresh();
 }
 
 void GeneralCard::refresh() {

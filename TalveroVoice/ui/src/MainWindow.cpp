@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QWindow>
@@ -227,6 +228,9 @@ void MainWindow::followScreen(QScreen* shown) {
 
 void MainWindow::keepOnScreen() {
     if (!isVisible() || isMinimized() || isMaximized() || isFullScreen()) return;
+    // Drawn offscreen (screenshots, tests) the window is on no screen anyone
+    // sees: the size asked for stays, larger than the stand-in screen or not.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
     QScreen* shown = screen();
     if (!shown) return;
     const QRect available = shown->availableGeometry();
@@ -238,8 +242,10 @@ void MainWindow::keepOnScreen() {
     // The size it has where it fits (the user's, or the one it opened at).
     const WindowFit fit = fitWindow(size(), kMinimumSize, available, margins);
     setMinimumSize(fit.minimum);
-    resize(fit.size);
-    move(placeInside(QRect(frame.topLeft(), fit.size.grownBy(margins)), available));
+    // The window's own place, not the frame's: window managers differ in how
+    // they read a framed position (X11's gravity), never in this one.
+    const QPoint frameAt = placeInside(QRect(frame.topLeft(), fit.size.grownBy(margins)), available);
+    setGeometry(QRect(frameAt + QPoint(margins.left(), margins.top()), fit.size));
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {

@@ -6,6 +6,7 @@
 #include "talvero/ui/AboutView.h"
 #include "talvero/ui/MainWindow.h"
 #include "talvero/ui/OnboardingView.h"
+#include "talvero/ui/ScreenshotCatalog.h"
 #include "talvero/ui/ShellApplication.h"
 #include "talvero/ui/SidebarView.h"
 #include "talvero/ui/SingleInstanceGuard.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -439,6 +441,53 @@ TEST_F(ShellWindowTest, TheWindowOpensWithinTheScreen) {
         << window->frameGeometry().width() << "x" << window->frameGeometry().height();
     EXPECT_LE(window->minimumWidth(), window->width());
     EXPECT_LE(window->minimumHeight(), window->height());
+}
+
+// At the size the window opens at on a 1366x768 or a 1280x720 screen (a
+// 24-pixel panel, openbox's frame), the sidebar's footer shows whole and
+// Home's "Models" button comes into view by scrolling, at the window's
+// smallest too.
+TEST(WindowFitTest, TheFooterAndHomesButtonsAreReachableOnLaptopScreens) {
+    const QMargins openboxFrame(1, 20, 1, 5);
+    const QMargins panel(0, 24, 0, 0);
+    const talvero::ui::Screenshot* homeShot = nullptr;
+    for (const auto& shot : talvero::ui::screenshotCatalog()) {
+        if (shot.name == "window-home") homeShot = &shot;
+    }
+    ASSERT_NE(homeShot, nullptr);
+    for (const QRect screen : {QRect(0, 0, 1366, 768), QRect(0, 0, 1280, 720)}) {
+        const ui::WindowFit fit =
+            ui::fitWindow(QSize(1200, 800), QSize(940, 640), screen.marginsRemoved(panel), openboxFrame);
+        for (const QSize size : {fit.size, fit.minimum}) {
+            SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + ", window " +
+                         std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            std::unique_ptr<QWidget> made(homeShot->make());
+            auto* window = dynamic_cast<ui::MainWindow*>(made.get());
+            ASSERT_NE(window, nullptr);
+            window->resize(size);
+            window->show();
+            for (int i = 0; i < 4; ++i) QApplication::processEvents();
+            ASSERT_EQ(window->size(), size);
+            const auto inWindow = [&](QWidget* widget) {
+                return window->rect().contains(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+            };
+            QAbstractButton* footer = window->sidebar()->footerButton();
+            EXPECT_TRUE(footer->isVisible());
+            EXPECT_TRUE(inWindow(footer));
+            QAbstractButton* models = nullptr;
+            for (auto* button : window->page()->findChildren<QAbstractButton*>()) {
+                if (button->text() == "Models" && button->isVisibleTo(window)) models = button;
+            }
+            ASSERT_NE(models, nullptr);
+            auto* scroll = qobject_cast<QScrollArea*>(window->page()->findChild<QScrollArea*>());
+            ASSERT_NE(scroll, nullptr);
+            scroll->ensureWidgetVisible(models);
+            QApplication::processEvents();
+            EXPECT_TRUE(inWindow(models));
+            EXPECT_TRUE(scroll->viewport()->rect().contains(
+                QRect(models->mapTo(scroll->viewport(), QPoint(0, 0)), models->size())));
+        }
+    }
 }
 
 // The tray's status line after a start of live listening that did not
