@@ -237,8 +237,11 @@ void MainWindow::keepOnScreen() {
     const QRect frame = frameGeometry();
     if (available.contains(frame)) return;
     const QRect inner = geometry();
-    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                           frame.bottom() - inner.bottom());
+    QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                     frame.bottom() - inner.bottom());
+    // Not framed yet as far as Qt knows: the frame a window manager usually
+    // draws, or the title bar would land above the area once it is.
+    if (margins.isNull()) margins = expectedFrame();
     // The size it has where it fits (the user's, or the one it opened at).
     const WindowFit fit = fitWindow(size(), kMinimumSize, available, margins);
     setMinimumSize(fit.minimum);
