@@ -139,7 +139,7 @@ TEST_F(LiveListeningTest, StartsThatCannotListenSayWhyWithTheWayOutAndTurnTheSet
         std::function<void()> arrange;
         std::string status;
         ProblemKind kind;
-        std::optional<std::string> lastAction;  // the message the Parts give, where they give one
+        std::optional<std::string> lastAction;  // the last action message, where one is set
         std::string said;                       // in the problem's message or way out
         std::string wayOut;
     };
@@ -169,7 +169,7 @@ TEST_F(LiveListeningTest, StartsThatCannotListenSayWhyWithTheWayOutAndTurnTheSet
             if (c.lastAction) EXPECT_EQ(env_->lastActionMessage.get(), c.lastAction);
             const auto problem = env_->liveStartProblem.get();
             ASSERT_TRUE(problem);
-            // The capture's own description, as the Parts keep it in the last action.
+            // The capture's own description is the last action message too.
             if (c.kind == ProblemKind::captureFailed) EXPECT_EQ(env_->lastActionMessage.get(), problem->message);
             EXPECT_EQ(problem->kind, c.kind);
             const std::string told = problem->message + " " + problem->wayOut;
