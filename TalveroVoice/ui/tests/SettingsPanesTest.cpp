@@ -213,6 +213,31 @@ private:
     bool throws_;
 };
 
+// The "Tray icon" switch keeps the user's wish; its detail says when no tray
+// is there to show the icon, and changes as a tray comes and goes.
+TEST(SettingsGeneralTest, TheTrayRowSaysWhenNoTrayShowsTheIcon) {
+    SettingsWorld world;
+    platform::Observable<bool> trayPresent{false};
+    auto services = world.services();
+    services.trayPresent = &trayPresent;
+    SettingsPage page(services);
+    page.model().setPane(SettingsPane::app);
+    auto* card = page.findChild<talvero::ui::GeneralCard*>();
+    ASSERT_NE(card, nullptr);
+    const QString none = "No tray is running on this desktop: the icon appears as soon as one starts.";
+    const QString there = "Keeps dictation and live listening one click away.";
+    EXPECT_EQ(card->trayIconRow()->detail(), none);
+    trayPresent.set(true);
+    EXPECT_EQ(card->trayIconRow()->detail(), there);
+    trayPresent.set(false);
+    EXPECT_EQ(card->trayIconRow()->detail(), none);
+    EXPECT_TRUE(world.settings->showMenuBarIcon.get());  // the wish is kept
+    // Without the shell's answer (no tray followed), the usual detail.
+    SettingsPage unfollowed(world.services());
+    unfollowed.model().setPane(SettingsPane::app);
+    EXPECT_EQ(unfollowed.findChild<talvero::ui::GeneralCard*>()->trayIconRow()->detail(), there);
+}
+
 TEST(SettingsGeneralTest, LaunchAtLoginStoresTheRealState) {
     SettingsWorld world;
     struct Row {
