@@ -5,6 +5,8 @@
 #include "talvero/ModelDescriptor.h"
 #include "talvero/ModelStore.h"
 #include "talvero/SettingsStore.h"
+#include "talvero/pages/DateFormatter.h"
+#include "talvero/pages/MicrophoneTexts.h"
 
 namespace talvero::pages {
 
@@ -108,6 +110,8 @@ void OnboardingModel::primaryButtonAction() {
 
 void OnboardingModel::requestMicrophone() {
     permissions_.requestMicrophoneAccess();
+    // Said with its time, so a check that finds the same answer still shows.
+    microphoneCheckedAt_ = dates_.currentTime();
     if (microphone() == PermissionsCenter::MicrophoneState::granted) {
         advance();
     } else {
@@ -120,25 +124,19 @@ void OnboardingModel::shown() { permissions_.refreshStatuses(); }
 PermissionsCenter::MicrophoneState OnboardingModel::microphone() const { return permissions_.microphone.get(); }
 
 std::string OnboardingModel::microphoneDetail() const {
-    switch (microphone()) {
-        case PermissionsCenter::MicrophoneState::notDetermined:
-            return "No sound server is running: start PipeWire or PulseAudio.";
-        case PermissionsCenter::MicrophoneState::granted:
-            return "Talvero Vurer can hear you.";
-        case PermissionsCenter::MicrophoneState::denied:
-            return "The sound server refused this application's connection.";
+    if (microphoneCheckedAt_) {
+        return microphoneCheckedStatus(microphone(), DateFormatter(dates_, "jms").format(*microphoneCheckedAt_));
     }
-    return {};
+    return microphoneHelp(microphone(), canOpenSoundSettings()).status;
 }
 
-std::string OnboardingModel::microphoneHint() const {
-    const std::string how =
-        "No permission is needed on this desktop: Talvero Vurer records from the sound server's default input (or "
-        "the one picked in Settings). Choose the microphone, unmute it and set its level in the sound settings.";
-    return canOpenSoundSettings() ? how : how + " Install pavucontrol where the desktop has none.";
-}
+std::string OnboardingModel::microphoneHint() const { return microphoneHelp(microphone(), canOpenSoundSettings()).how; }
 
 bool OnboardingModel::canOpenSoundSettings() const { return permissions_.canOpenSoundSettings(); }
+
+bool OnboardingModel::offersSoundSettings() const {
+    return microphoneHelp(microphone(), canOpenSoundSettings()).action == MicrophoneAction::openSoundSettings;
+}
 
 void OnboardingModel::openSoundSettings() const {
     permissions_.openSettingsURL(PermissionsCenter::microphoneSettingsAddress);

@@ -2,17 +2,42 @@
 
 #include "talvero/CalendarService.h"
 #include "talvero/pages/DesktopAccessTexts.h"
+#include "talvero/pages/MicrophoneTexts.h"
 
 namespace talvero::pages {
 
+namespace {
+
+// No permission exists to grant here: the row says how the microphone is
+// chosen, or what is wrong and the way out, and offers only a button that
+// shows something (the sound settings, or a check that says what it found).
+PermissionRowContent microphoneRow(PermissionsCenter::MicrophoneState microphone, bool soundSettings,
+                                   const std::string& checkedAt) {
+    const bool granted = microphone == PermissionsCenter::MicrophoneState::granted;
+    const MicrophoneHelp help = microphoneHelp(microphone, soundSettings);
+    PermissionRowContent row{PermissionKind::microphone, "mic.fill", "Microphone", granted, ""};
+    switch (help.action) {
+        case MicrophoneAction::openSoundSettings: row.actionLabel = "Settings"; return row;
+        case MicrophoneAction::none: row.detail = help.how; return row;
+        case MicrophoneAction::checkAgain:
+            row.actionLabel = "Check again";
+            row.detail = (checkedAt.empty() ? help.status : microphoneCheckedStatus(microphone, checkedAt)) + " " +
+                         help.how;
+            return row;
+    }
+    return row;
+}
+
+}  // namespace
+
 std::vector<PermissionRowContent> permissionRows(PermissionsCenter::MicrophoneState microphone, bool typing,
-                                                 PermissionsCenter::KeyAccess keyAccess, int calendarStatus) {
-    const bool micGranted = microphone == PermissionsCenter::MicrophoneState::granted;
+                                                 PermissionsCenter::KeyAccess keyAccess, int calendarStatus,
+                                                 bool soundSettings, const std::string& microphoneCheckedAt) {
     const bool calendarGranted = calendarStatus == PermissionsCenter::calendarFullAccess;
     return {
-        {PermissionKind::microphone, "mic.fill", "Microphone", micGranted, micGranted ? "Settings" : "Grant"},
+        microphoneRow(microphone, soundSettings, microphoneCheckedAt),
         {PermissionKind::typing, "keyboard", "Typing into apps", typing, typingPermissionAction(keyAccess, typing),
-         typingPermissionDetail(keyAccess, typing)},
+         std::string(typingPermissionDetail(keyAccess, typing))},
         {PermissionKind::calendar, "calendar", "Calendar", calendarGranted, calendarGranted ? "Settings" : "Connect"},
     };
 }

@@ -6,6 +6,8 @@
 
 #include "ombrisonic/asr/AsrModels.h"
 
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 
 namespace onboarding_model_tests {
@@ -78,49 +80,83 @@ TEST_F(OnboardingModelTest, MicrophoneUndeterminedThenGrantedAdvances) {
     g->advance();
     EXPECT_EQ(g->microphone(), Mic::notDetermined);
     EXPECT_EQ(g->primaryButtonTitle(), "Check microphone");
-    EXPECT_EQ(g->microphoneDetail(), "No sound server is running: start PipeWire or PulseAudio.");
+    EXPECT_EQ(g->microphoneDetail(), "No sound server is running.");
+    EXPECT_FALSE(g->offersSoundSettings());  // nothing to set while no server answers
     access_ = CaptureAccess::granted;  // the answer to the check
     g->primaryButtonAction();
     EXPECT_EQ(g->step(), 2);
     EXPECT_TRUE(g->requestedMicrophone());
 }
 
-// No permission exists to be granted here: the primary button checks the
-// sound server again, however often it refused; the sound settings (where the
-// microphone is chosen and turned on) open from their own button.
-TEST_F(OnboardingModelTest, ARefusedMicrophoneIsCheckedAgainAndTheSoundSettingsOpenApart) {
+// No permission exists to be granted here: the primary button asks the
+// sound server again, however often it refused, and each check says what it
+// found and when, so a check that finds the same answer still shows; the sound
+// settings (where the microphone is chosen and turned on) are offered once the
+// server answers.
+TEST_F(OnboardingModelTest, ARefusedMicrophoneIsCheckedAgainAndEachCheckSaysWhenItRan) {
     access_ = CaptureAccess::denied;
     auto g = guide();
+    auto clock = std::make_shared<pages::TimePoint>(std::chrono::sys_days(std::chrono::March / 31 / 2026) +
+                                                    std::chrono::hours(14) + std::chrono::minutes(2));
+    g->setDateEnvironment({"en_US", "UTC", [clock] { return *clock; }});
     g->shown();
     g->advance();
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    EXPECT_EQ(g->microphoneDetail(), "The sound server refused this application\u2019s connection.");
+    EXPECT_FALSE(g->offersSoundSettings());
+    for (const char* when : {"2:02:00\u202FPM", "2:02:07\u202FPM"}) {
         g->primaryButtonAction();
         EXPECT_EQ(g->step(), 1);
         EXPECT_EQ(g->primaryButtonTitle(), "Check microphone");
-        EXPECT_EQ(g->microphoneDetail(), "The sound server refused this application's connection.");
+        EXPECT_EQ(g->microphoneDetail(),
+                  std::string("Checked at ") + when + ": the sound server refused the connection.");
+        *clock += std::chrono::seconds(7);
     }
     EXPECT_TRUE(settingsOpened_.empty());
-    ASSERT_TRUE(g->canOpenSoundSettings());
-    g->openSoundSettings();
-    EXPECT_EQ(settingsOpened_, std::vector<std::string>{"sound"});
-    access_ = CaptureAccess::granted;  // set up in the sound settings: the check finds it and goes on
+    access_ = CaptureAccess::granted;  // set up meanwhile: the check finds it and goes on
     g->primaryButtonAction();
     EXPECT_EQ(g->step(), 2);
+    g->goBack();
+    EXPECT_EQ(g->microphoneDetail(), "Talvero Vurer can hear you.");
+    ASSERT_TRUE(g->offersSoundSettings());
+    g->openSoundSettings();
+    EXPECT_EQ(settingsOpened_, std::vector<std::string>{"sound"});
 }
 
-TEST_F(OnboardingModelTest, TheMicrophoneHintSaysHowItIsChosenHereAndNamesNoPermissionToGrant) {
-    auto g = guide();
-    const std::string hint = g->microphoneHint();
-    EXPECT_NE(hint.find("No permission is needed"), std::string::npos) << hint;
-    EXPECT_NE(hint.find("sound settings"), std::string::npos) << hint;
-    EXPECT_EQ(hint.find("pavucontrol"), std::string::npos) << hint;
-
-    // A desktop without a sound settings program: no button, and the hint says what to install.
-    talvero::PermissionsCenter bare{talvero::PermissionsCenter::Services{
-        [] { return talvero::PermissionsCenter::CaptureAnswer(CaptureAccess::granted); }, {}, {}, {}, {}}};
-    pages::OnboardingModel plain(settings_, bare, models(), log_.operations(), [] {});
-    EXPECT_FALSE(plain.canOpenSoundSettings());
-    EXPECT_NE(plain.microphoneHint().find("Install pavucontrol"), std::string::npos);
+// Every answer of the sound server, with and without a sound settings
+// program: the hint says how the microphone is chosen here or what to do, and
+// the sound settings are offered only where they exist and the server answers.
+TEST_F(OnboardingModelTest, TheMicrophoneHintSaysHowItIsChosenHereOrWhatToDo) {
+    struct Row {
+        CaptureAccess access;
+        bool soundSettings;
+        std::vector<std::string> says;
+        bool offered;
+    };
+    const Row rows[] = {
+        {CaptureAccess::granted, true, {"default input", "Settings \u203A Quick start", "sound settings"}, true},
+        {CaptureAccess::granted, false, {"default input", "Settings \u203A Quick start", "no sound settings program",
+                                         "pavucontrol"}, false},
+        {CaptureAccess::noServer, true, {"Start PipeWire or PulseAudio", "check again", "Settings \u203A Quick start"},
+         false},
+        {CaptureAccess::noServer, false, {"Start PipeWire or PulseAudio", "check again", "Settings \u203A Quick start"},
+         false},
+        {CaptureAccess::denied, true, {"user logged in to the desktop", "check again"}, false},
+        {CaptureAccess::denied, false, {"user logged in to the desktop", "check again"}, false},
+    };
+    for (const Row& row : rows) {
+        talvero::PermissionsCenter::Services services{
+            [access = row.access] { return talvero::PermissionsCenter::CaptureAnswer(access); }, {}, {}, {}, {}};
+        if (row.soundSettings) services.openSoundSettings = [] {};
+        talvero::PermissionsCenter permissions{services};
+        pages::OnboardingModel g(settings_, permissions, models(), log_.operations(), [] {});
+        g.shown();
+        const std::string hint = g.microphoneHint();
+        SCOPED_TRACE(hint);
+        for (const auto& words : row.says) EXPECT_NE(hint.find(words), std::string::npos) << words;
+        EXPECT_EQ(hint.find("permission"), std::string::npos);
+        EXPECT_EQ(g.canOpenSoundSettings(), row.soundSettings);
+        EXPECT_EQ(g.offersSoundSettings(), row.offered);
+    }
 }
 
 // The engine card names the model's languages as the Models page does.

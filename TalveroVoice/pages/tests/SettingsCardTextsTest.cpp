@@ -141,18 +141,50 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
     using talvero::PermissionsCenter;
     using Mic = PermissionsCenter::MicrophoneState;
     using Access = PermissionsCenter::KeyAccess;
-    const auto none = permissionRows(Mic::denied, false, Access::desktopPortal, PermissionsCenter::calendarWriteOnly);
+    const auto none =
+        permissionRows(Mic::denied, false, Access::desktopPortal, PermissionsCenter::calendarWriteOnly, true);
     const std::vector<PermissionRowContent> expectedNone{
-        {PermissionKind::microphone, "mic.fill", "Microphone", false, "Grant"},
+        {PermissionKind::microphone, "mic.fill", "Microphone", false, "Check again",
+         "The sound server refused this application\u2019s connection. Run Talvero Vurer as the user logged in to the "
+         "desktop, whose sound server it is, then check again."},
         {PermissionKind::typing, "keyboard", "Typing into apps", false, "Allow",
          "Allow the desktop portal\u2019s remote keyboard; until then text is copied."},
         {PermissionKind::calendar, "calendar", "Calendar", false, "Connect"}};
     EXPECT_EQ(none, expectedNone);
-    const auto all = permissionRows(Mic::granted, true, Access::desktopPortal, PermissionsCenter::calendarFullAccess);
+    const auto all =
+        permissionRows(Mic::granted, true, Access::desktopPortal, PermissionsCenter::calendarFullAccess, true);
     for (const auto& row : all) EXPECT_TRUE(row.granted);
     EXPECT_EQ(all[0].actionLabel, "Settings");
+    EXPECT_EQ(all[0].detail, "");
     EXPECT_EQ(all[2].actionLabel, "Settings");
-    EXPECT_FALSE(permissionRows(Mic::notDetermined, false, Access::keyEvents, 0)[0].granted);
+
+    // The microphone row in every state: a button only where it shows
+    // something (the sound settings program, or a check that says what it
+    // found and when), and words for how the microphone is chosen here
+    // wherever there is no program to open.
+    struct MicrophoneRow {
+        Mic state;
+        bool soundSettings;
+        std::string checkedAt;
+        std::string_view action;
+        std::vector<std::string> says;
+    };
+    for (const auto& row : std::vector<MicrophoneRow>{
+             {Mic::granted, true, "", "Settings", {}},
+             {Mic::granted, false, "", "", {"default input", "Settings \u203A Quick start", "no sound settings program"}},
+             {Mic::notDetermined, true, "", "Check again", {"No sound server is running.", "Start PipeWire"}},
+             {Mic::notDetermined, false, "", "Check again", {"No sound server is running.", "Settings \u203A Quick start"}},
+             {Mic::notDetermined, false, "9:42:31 AM", "Check again",
+              {"Checked at 9:42:31 AM: no sound server is running.", "Start PipeWire"}},
+             {Mic::denied, false, "9:42:31 AM", "Check again",
+              {"Checked at 9:42:31 AM: the sound server refused the connection.", "user logged in"}},
+         }) {
+        const auto microphone = permissionRows(row.state, true, Access::keyEvents, 0, row.soundSettings, row.checkedAt)[0];
+        SCOPED_TRACE(microphone.detail);
+        EXPECT_EQ(microphone.actionLabel, row.action);
+        EXPECT_EQ(microphone.detail.empty(), row.says.empty());
+        for (const auto& words : row.says) EXPECT_NE(microphone.detail.find(words), std::string::npos) << words;
+    }
 
     // The typing row offers a button only where asking does something: on
     // Wayland's portal until typing is allowed; never on X11 (nothing to
@@ -170,7 +202,7 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
              {Access::desktopPortal, false, "Allow",
               "Allow the desktop portal\u2019s remote keyboard; until then text is copied."},
              {Access::none, false, "", "This desktop offers no way to type into apps, so text is copied."}}) {
-        const auto typing = permissionRows(Mic::granted, row.granted, row.access, 0)[1];
+        const auto typing = permissionRows(Mic::granted, row.granted, row.access, 0, true)[1];
         EXPECT_EQ(typing.actionLabel, row.action) << row.detail;
         EXPECT_EQ(typing.detail, row.detail);
         EXPECT_EQ(typing.title.find("Accessibility"), std::string_view::npos);

@@ -100,6 +100,18 @@ private:
     static QFont labelFont() { return kit::kitFont(kit::Typeface::body, 10.5, kit::FontWeight::medium); }
 };
 
+// `widget` centred between two stretches. Not an aligned item: a layout
+// measures an aligned item's wrapped text at its own full width, not at the
+// width the item gets, and would give it too few lines.
+QHBoxLayout* centred(QWidget* widget) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(widget);
+    row->addStretch(1);
+    return row;
+}
+
 kit::TextLabel* guideText(const QString& text, kit::Typeface face, double size, kit::FontWeight weight,
                           kit::ColorRole role, double tracking = 0) {
     return new kit::TextLabel(text, kit::kitFont(face, size, weight, tracking), role);
@@ -180,8 +192,7 @@ void OnboardingView::rebuild() {
     page->addStretch(1);
     page->addSpacing(20);
 
-    // A fixed width: a centred item is measured at the full width but given
-    // only its hint's, and its wrapped subtitle would be cut.
+    // A fixed width, so the wrapped subtitle is measured at the width it gets.
     auto* holder = new QWidget;
     holder->setFixedWidth(560);
     content_ = new QVBoxLayout(holder);
@@ -200,8 +211,8 @@ void OnboardingView::rebuild() {
     subtitle->setAlignment(Qt::AlignHCenter);
     titles->addWidget(subtitle);
     content_->addLayout(titles);
-    if (QWidget* body = stepBody()) content_->addWidget(body, 0, Qt::AlignHCenter);
-    page->addWidget(holder, 0, Qt::AlignHCenter);
+    if (QWidget* body = stepBody()) content_->addLayout(centred(body));
+    page->addLayout(centred(holder));
     page->addStretch(1);
     page->addSpacing(24);
 
@@ -247,10 +258,11 @@ QWidget* OnboardingView::stepBody() {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(guideText("Microphone", kit::Typeface::body, 11, kit::FontWeight::medium, kit::ColorRole::ink));
-        texts->addWidget(guideText(qtext(model_->microphoneDetail()), kit::Typeface::body, 9.5,
-                                   kit::FontWeight::regular, kit::ColorRole::inkMuted));
-        row->addLayout(texts);
-        row->addStretch(1);
+        auto* detail = guideText(qtext(model_->microphoneDetail()), kit::Typeface::body, 9.5, kit::FontWeight::regular,
+                                 kit::ColorRole::inkMuted);
+        detail->setWordWrap(true);
+        texts->addWidget(detail);
+        row->addLayout(texts, 1);
         row->addWidget(new kit::StatusPill(granted ? "READY" : "NEEDED",
                                            granted ? kit::StatusPill::Tone::success : kit::StatusPill::Tone::warning));
         card->contentLayout()->addLayout(row);
@@ -260,7 +272,7 @@ QWidget* OnboardingView::stepBody() {
         hint->setWordWrap(true);
         hint->setAlignment(Qt::AlignHCenter);
         column->addWidget(hint);
-        if (model_->canOpenSoundSettings()) {
+        if (model_->offersSoundSettings()) {
             auto* open = kit::KitButton::quiet("Open Sound settings", true);
             connect(open, &QAbstractButton::clicked, this, [this] { model_->openSoundSettings(); });
             column->addWidget(open, 0, Qt::AlignHCenter);

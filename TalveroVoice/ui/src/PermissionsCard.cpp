@@ -1,6 +1,7 @@
 #include "PermissionsCard.h"
 
 #include "talvero/CalendarService.h"
+#include "talvero/pages/DateFormatter.h"
 #include "talvero/ui/SettingsComponents.h"
 
 namespace talvero::ui {
@@ -9,9 +10,8 @@ PermissionsCard::PermissionsCard(SettingsCard* card, SettingsCardContext context
     auto text = [](std::string_view view) { return QString::fromUtf8(view.data(), static_cast<int>(view.size())); };
     for (const auto& content : contents()) {
         auto* row = new PermissionRow(text(content.icon), text(content.title), content.granted, text(content.actionLabel),
-                                      [this, kind = content.kind] { pages::runPermissionAction(kind, actions()); },
-                                      this);
-        row->setDetail(text(content.detail));
+                                      [this, kind = content.kind] { act(kind); }, this);
+        row->setDetail(QString::fromStdString(content.detail));
         rows_.push_back(row);
         addRow(row);
     }
@@ -21,6 +21,17 @@ PermissionsCard::PermissionsCard(SettingsCard* card, SettingsCardContext context
         watch(permissions->calendar);
     }
     if (const auto& calendar = context_.services.calendar) watch(calendar->status);
+}
+
+void PermissionsCard::act(pages::PermissionKind kind) {
+    const auto& permissions = context_.services.model.permissions;
+    const bool checking = kind == pages::PermissionKind::microphone && permissions &&
+                          permissions->microphone.get() != PermissionsCenter::MicrophoneState::granted;
+    pages::runPermissionAction(kind, actions());
+    if (!checking) return;
+    // Said with its time, so a check that finds the same answer still shows.
+    microphoneCheckedAt_ = pages::DateFormatter(context_.services.dates, "jms").format(context_.services.dates.currentTime());
+    refresh();
 }
 
 pages::PermissionActions PermissionsCard::actions() const {
@@ -34,7 +45,7 @@ std::vector<pages::PermissionRowContent> PermissionsCard::contents() const {
         permissions ? permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined,
         permissions && permissions->accessibility.get(),
         permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents,
-        pages::calendarStatusFor(actions()));
+        pages::calendarStatusFor(actions()), permissions && permissions->canOpenSoundSettings(), microphoneCheckedAt_);
 }
 
 void PermissionsCard::refresh() {
@@ -42,7 +53,7 @@ void PermissionsCard::refresh() {
     const auto text = [](std::string_view view) { return QString::fromUtf8(view.data(), static_cast<int>(view.size())); };
     for (std::size_t i = 0; i < rows_.size() && i < current.size(); ++i) {
         rows_[i]->setGranted(current[i].granted, text(current[i].actionLabel));
-        rows_[i]->setDetail(text(current[i].detail));
+        rows_[i]->setDetail(QString::fromStdString(current[i].detail));
     }
 }
 

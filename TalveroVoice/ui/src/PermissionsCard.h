@@ -7,6 +7,8 @@
 
 #include "talvero/pages/PermissionsCard.h"
 
+#include <string>
+
 namespace talvero::ui {
 
 class PermissionRow;
@@ -22,10 +24,12 @@ protected:
     void refresh() override;
 
 private:
+    void act(pages::PermissionKind kind);
     pages::PermissionActions actions() const;
     std::vector<pages::PermissionRowContent> contents() const;
 
     std::vector<PermissionRow*> rows_;
+    std::string microphoneCheckedAt_;  // the last check the user asked for, as shown; empty: none
 };
 
 }  // namespace talvero::ui

@@ -13,6 +13,8 @@
 #include "talvero/TimerScheduler.h"
 #include "talvero/ui/PageServices.h"
 
+#include "platform/audio/AudioCapture.h"
+
 #include <QObject>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -32,6 +34,27 @@ private:
     std::shared_ptr<void> kept_;
 };
 
+// The desktop a preview runs on, as the permission rows read it: the sound
+// server's answer, whether a sound settings program is installed, how keys
+// reach other applications and whether that is allowed, the calendar status.
+struct PreviewDesktop {
+    platform::audio::CaptureAccess microphone = platform::audio::CaptureAccess::granted;
+    bool soundSettings = true;
+    PermissionsCenter::KeyAccess keyAccess = PermissionsCenter::KeyAccess::desktopPortal;
+    bool typingAllowed = false;
+    int calendarStatus = PermissionsCenter::calendarNotDetermined;
+
+    PermissionsCenter::Services services() const {
+        PermissionsCenter::Services services;
+        services.microphoneAccess = [access = microphone] { return PermissionsCenter::CaptureAnswer(access); };
+        services.accessibilityTrusted = [allowed = typingAllowed] { return allowed; };
+        services.calendarStatus = [status = calendarStatus] { return status; };
+        if (soundSettings) services.openSoundSettings = [] {};
+        services.keyAccess = keyAccess;
+        return services;
+    }
+};
+
 struct PreviewWorld {
     QTemporaryDir folder;  // the preview's own settings file
     std::shared_ptr<ModelContainer> container = ModelContainer::inMemory();
@@ -39,16 +62,15 @@ struct PreviewWorld {
     std::shared_ptr<MainContext> context = std::make_shared<MainContext>(MainContext::qtExecutor(), timers, 1);
     std::shared_ptr<AppEnvironment> env;
 
-    // The environment over this world's store and settings file.
-    void makeEnvironment() {
+    // The environment over this world's store and settings file, on `desktop`
+    // (by default a Wayland desktop whose portal has not been allowed to type yet).
+    void makeEnvironment(const PreviewDesktop& desktop = {}) {
         AppEnvironment::Services services;
         services.context = context;
         services.settings = std::make_shared<SettingsStore>(
             std::make_shared<IniUserDefaults>((folder.path() + "/settings.ini").toStdString()));
-        // A Wayland desktop whose portal has not been allowed to type yet.
-        PermissionsCenter::Services desktop;
-        desktop.keyAccess = PermissionsCenter::KeyAccess::desktopPortal;
-        services.permissions = std::make_shared<PermissionsCenter>(std::move(desktop));
+        services.permissions = std::make_shared<PermissionsCenter>(desktop.services());
+        services.permissions->refreshStatuses();
         services.modelStore = ModelStore::create({MainContext::qtExecutor(), {}});
         services.container = container;
         env = AppEnvironment::make(std::move(services));

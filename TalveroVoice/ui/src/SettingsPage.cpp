@@ -46,6 +46,7 @@ SettingsPageServices settingsPageServices(const PageServices& services) {
     page.confirm = withDialogs.confirm;
     page.alert = withDialogs.alert;
     page.version = QCoreApplication::applicationVersion();
+    page.dates = services.dates;
     if (const auto& env = services.env) {
         const auto& core = env->services();
         page.model = {core.settings, services.context, core.modelStore, core.permissions, {}, {}, {}};

@@ -6,6 +6,7 @@
 #include "talvero/AudioDevices.h"
 #include "talvero/LoginItem.h"
 #include "talvero/ui/SettingsPage.h"
+#include "talvero/uikit/KitButton.h"
 
 #include <QVBoxLayout>
 
@@ -21,10 +22,10 @@ struct SettingsPreviewWorld {
     std::shared_ptr<sembrel::LinkServer> companion;
 };
 
-QWidget* makeSettingsPreview(pages::SettingsPane pane) {
+QWidget* makeSettingsPreview(pages::SettingsPane pane, const PreviewDesktop& desktop, bool checkMicrophone) {
     auto kept = std::make_shared<SettingsPreviewWorld>();
     PreviewWorld& world = *kept->world;
-    world.makeEnvironment();
+    world.makeEnvironment(desktop);
     SettingsStore& settings = *world.env->services().settings;
     settings.microphoneUID.set("usb-studio");
     settings.companionEnabled.set(true);
@@ -33,7 +34,6 @@ QWidget* makeSettingsPreview(pages::SettingsPane pane) {
     settings.liveModeEnabled.set(true);
     world.env->hotkeyError.set(std::string("Alt+Shift+Space is already used by another application."));
     world.env->liveStatus.set("Paused while audio plays");
-    world.env->services().permissions->setMicrophone(PermissionsCenter::MicrophoneState::granted);
 
     sembrel::LinkServerOptions link;
     link.executor = MainContext::qtExecutor();
@@ -46,6 +46,8 @@ QWidget* makeSettingsPreview(pages::SettingsPane pane) {
     PageServices pageServices;
     pageServices.env = world.env;
     pageServices.context = &world.container->mainContext();
+    // A check's time, the same in every shot.
+    pageServices.dates = {"en_US", "UTC", [] { return pages::TimePoint(std::chrono::seconds(1774950151)); }};
     SettingsPageServices services = settingsPageServices(pageServices);
     services.model.permissions = world.env->services().permissions;
     services.model.listDevices = [] {
@@ -63,7 +65,28 @@ QWidget* makeSettingsPreview(pages::SettingsPane pane) {
     page->model().setPane(pane);
     layout->addWidget(page);
     new PreviewKeeper(host, kept);
+    if (checkMicrophone) {
+        for (auto* button : page->findChildren<uikit::KitButton*>()) {
+            if (button->text() == "Check again") button->click();
+        }
+    }
     return host;
+}
+
+const std::vector<PermissionsPreview>& permissionsPreviews() {
+    using Access = platform::audio::CaptureAccess;
+    using Keys = PermissionsCenter::KeyAccess;
+    static const std::vector<PermissionsPreview> previews{
+        {"ready", {Access::granted, true, Keys::desktopPortal, false, PermissionsCenter::calendarNotDetermined}},
+        {"ready-no-sound-settings", {Access::granted, false, Keys::keyEvents, true, PermissionsCenter::calendarFullAccess}},
+        {"no-server", {Access::noServer, true, Keys::desktopPortal, true, PermissionsCenter::calendarDenied}},
+        {"no-server-no-sound-settings", {Access::noServer, false, Keys::none, false, PermissionsCenter::calendarNotDetermined}},
+        {"refused", {Access::denied, true, Keys::keyEvents, true, PermissionsCenter::calendarNotDetermined}},
+        {"refused-no-sound-settings-checked",
+         {Access::denied, false, Keys::desktopPortal, false, PermissionsCenter::calendarFullAccess},
+         true},
+    };
+    return previews;
 }
 
 }  // namespace talvero::ui

@@ -24,6 +24,10 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <functional>
+#include <optional>
+
 namespace talvero::ui {
 
 namespace {
@@ -84,19 +88,41 @@ struct ShellScreenshotCore {
     }
 };
 
-QWidget* shellWindowShot(AppSection section) {
+// `makePage`: the page in place of the section's own shot (empty: that one).
+QWidget* shellWindowShot(AppSection section, std::function<QWidget*(AppSection)> makePage = {}) {
     auto& core = ShellScreenshotCore::shared();
-    auto* window = new MainWindow(core.context(std::string(rawValue(section))));
+    ShellContext context = core.context(std::string(rawValue(section)));
+    if (makePage) context.makePage = std::move(makePage);
+    auto* window = new MainWindow(context);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     return window;
 }
 
-QWidget* guideShot(int step) {
+// The permissions a guide shot reads, kept as long as its view.
+class GuidePermissions : public QObject {
+public:
+    GuidePermissions(QObject* parent, const PreviewDesktop& desktop)
+        : QObject(parent), permissions(desktop.services()) {}
+    PermissionsCenter permissions;
+};
+
+// The guide at `step`; with a desktop, over its permissions (else the core's:
+// no sound server, sound settings installed); `checked`: the microphone
+// checked once at a fixed time.
+QWidget* guideShot(int step, std::optional<PreviewDesktop> desktop = std::nullopt, bool checked = false) {
     auto& core = ShellScreenshotCore::shared();
-    auto* model = new pages::OnboardingModel(core.settings, core.permissions, *core.models, {}, [] {});
+    auto* owner = new QObject;
+    PermissionsCenter& permissions =
+        desktop ? (new GuidePermissions(owner, *desktop))->permissions : core.permissions;
+    auto* model = new pages::OnboardingModel(core.settings, permissions, *core.models, {}, [] {});
+    model->setDateEnvironment({"en_US", "UTC", [] { return pages::TimePoint(std::chrono::seconds(1774950151)); }});
+    permissions.refreshStatuses();
     for (int i = 0; i < step; ++i) model->advance();
+    if (checked) model->primaryButtonAction();
     auto* view = new OnboardingView(model);
     view->setWindowModality(Qt::NonModal);
+    // The permissions go after the model, which the view owns first.
+    owner->setParent(view);
     return view;
 }
 
@@ -119,8 +145,24 @@ void appendShellScreenshots(std::vector<Screenshot>& catalog) {
         catalog.push_back({name, QSize(1200, 800), [section] { return shellWindowShot(section); }});
         catalog.push_back({name + "-minimum", QSize(940, 640), [section] { return shellWindowShot(section); }});
     }
+    // The privacy pane in every state of its permission rows.
+    for (const PermissionsPreview& preview : permissionsPreviews()) {
+        const auto page = [preview](AppSection) {
+            return makeSettingsPreview(pages::SettingsPane::privacy, preview.desktop, preview.checkMicrophone);
+        };
+        const QString name = "window-settings-privacy-" + preview.name;
+        catalog.push_back({name, QSize(1200, 800), [page] { return shellWindowShot(AppSection::settings, page); }});
+        catalog.push_back(
+            {name + "-minimum", QSize(940, 640), [page] { return shellWindowShot(AppSection::settings, page); }});
+    }
     for (int step = 0; step < pages::OnboardingModel::stepCount; ++step) {
         catalog.push_back({QString("guide-step-%1").arg(step), QSize(700, 540), [step] { return guideShot(step); }});
+    }
+    // The microphone step in every state of its row (guide-step-1 is "no-server").
+    for (const PermissionsPreview& preview : permissionsPreviews()) {
+        if (preview.name == "no-server") continue;
+        catalog.push_back({"guide-microphone-" + preview.name, QSize(700, 540),
+                           [preview] { return guideShot(1, preview.desktop, preview.checkMicrophone); }});
     }
     catalog.push_back({"license-sheet", QSize(620, 560), [] { return static_cast<QWidget*>(new LicenseSheet); }});
     catalog.push_back({"tray-menu", QSize(240, 200), trayMenuShot});

@@ -15,9 +15,11 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineF>
 
 #include <algorithm>
+#include <chrono>
 
 namespace onboarding_view_tests {
 
@@ -198,6 +200,57 @@ TEST_F(OnboardingViewTest, LeavingTheStepWhileRecordingTurnsTheGlobalShortcutsBa
     EXPECT_FALSE(hotkeys_->isCapturingShortcut);
     EXPECT_EQ(settings_.keyCombo(ShortcutAction::dictation), KeyCombo::defaultCombo(ShortcutAction::dictation));
     EXPECT_EQ(registrations(), 0);
+}
+
+namespace {
+
+// The texts the guide shows now, and the button with `text` (null: none).
+QStringList shownTexts(QWidget& guide) {
+    // A new step's widgets show, and the last step's go, on the next turns of the loop.
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList texts;
+    for (const QLabel* label : guide.findChildren<QLabel*>()) {
+        if (label->isVisibleTo(&guide)) texts << label->text();
+    }
+    return texts;
+}
+
+talvero::uikit::KitButton* buttonNamed(QWidget& guide, const QString& text) {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto* button : guide.findChildren<talvero::uikit::KitButton*>()) {
+        if (button->isVisibleTo(&guide) && button->text() == text) return button;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+// The microphone step's buttons each do something the user sees: while no
+// sound server answers, "Check microphone" says what each check found and
+// when, and no sound settings are offered (they cannot help); once it
+// answers, "Open Sound settings" opens them.
+TEST_F(OnboardingViewTest, TheMicrophoneStepsButtonsEachShowSomething) {
+    access_ = platform::audio::CaptureAccess::noServer;
+    permissions_.refreshStatuses();
+    guide().model().setDateEnvironment({"en_US", "UTC", [] { return talvero::pages::TimePoint(std::chrono::hours(10)); }});
+    guide().primaryButton()->click();  // welcome
+    ASSERT_EQ(guide().model().step(), 1);
+    EXPECT_TRUE(shownTexts(guide()).contains("No sound server is running."));
+    EXPECT_EQ(buttonNamed(guide(), "Open Sound settings"), nullptr);
+    guide().primaryButton()->click();
+    EXPECT_EQ(guide().model().step(), 1);
+    EXPECT_TRUE(shownTexts(guide()).contains("Checked at 10:00:00\u202FAM: no sound server is running."))
+        << shownTexts(guide()).join(" | ").toStdString();
+    EXPECT_TRUE(settingsOpened_.empty());
+
+    access_ = platform::audio::CaptureAccess::granted;
+    permissions_.refreshStatuses();
+    auto* open = buttonNamed(guide(), "Open Sound settings");
+    ASSERT_NE(open, nullptr);
+    open->click();
+    EXPECT_EQ(settingsOpened_, std::vector<std::string>{"sound"});
 }
 
 }  // namespace onboarding_view_tests

@@ -319,11 +319,12 @@ TEST(SettingsPermissionsTest, RowsFollowTheStatesAndTheirButtonsAsk) {
         }
         return shown;
     };
-    EXPECT_EQ(labels(), (QStringList{"Grant-", "Allow-", "Connect-"}));
+    EXPECT_EQ(labels(), (QStringList{"Check again-", "Allow-", "Connect-"}));
 
-    // Denied: "Grant" only reads the state again.
+    // Refused: the check asks the server again and says what it found.
     card->rows()[0]->button()->click();
-    EXPECT_EQ(labels()[0], "Grant-");
+    EXPECT_EQ(labels()[0], "Check again-");
+    EXPECT_TRUE(card->rows()[0]->detail().startsWith("Checked at ")) << card->rows()[0]->detail().toStdString();
     world.answers.microphone = platform::audio::CaptureAccess::granted;
     card->rows()[0]->button()->click();
     EXPECT_EQ(labels()[0], "Settings+");
@@ -341,6 +342,58 @@ TEST(SettingsPermissionsTest, RowsFollowTheStatesAndTheirButtonsAsk) {
     world.answers.calendar = talvero::PermissionsCenter::calendarFullAccess;
     world.permissions->refreshStatuses();
     EXPECT_EQ(labels(), (QStringList{"Settings+", "+", "Settings+"}));
+}
+
+// Every state of the microphone row, with and without a sound settings
+// program: the row says how the microphone is chosen here or what to do, and
+// each button it shows does something the user sees (the program opens, or
+// the row says what the new check found, with its time, also when the answer
+// is the same).
+TEST(SettingsPermissionsTest, EveryMicrophoneButtonDoesSomethingTheUserSees) {
+    using platform::audio::CaptureAccess;
+    struct Row {
+        CaptureAccess access;
+        bool soundSettings;
+        QString button;  // empty: none
+        QStringList says;
+    };
+    const Row rows[] = {
+        {CaptureAccess::granted, true, "Settings", {}},
+        {CaptureAccess::granted, false, "", {"default input", "Settings \u203A Quick start", "no sound settings program"}},
+        {CaptureAccess::noServer, true, "Check again", {"No sound server is running.", "Start PipeWire or PulseAudio"}},
+        {CaptureAccess::noServer, false, "Check again", {"No sound server is running.", "Settings \u203A Quick start"}},
+        {CaptureAccess::denied, true, "Check again", {"refused", "user logged in to the desktop"}},
+        {CaptureAccess::denied, false, "Check again", {"refused", "user logged in to the desktop"}},
+    };
+    for (const Row& row : rows) {
+        SettingsWorld world(talvero::PermissionsCenter::KeyAccess::keyEvents, row.soundSettings);
+        world.answers.microphone = row.access;
+        auto clock = std::make_shared<talvero::pages::TimePoint>(std::chrono::seconds(1774950151));
+        auto services = world.services();
+        services.dates = {"en_US", "UTC", [clock] { return *clock; }};
+        SettingsPage page(std::move(services));
+        page.model().setPane(SettingsPane::privacy);
+        page.show();
+        auto* microphone = page.findChild<talvero::ui::PermissionsCard*>()->rows()[0];
+        const QString detail = microphone->detail();
+        SCOPED_TRACE(detail.toStdString());
+        for (const QString& words : row.says) EXPECT_TRUE(detail.contains(words)) << words.toStdString();
+        EXPECT_EQ(microphone->button()->isHidden() ? QString() : microphone->button()->text(), row.button);
+        if (row.button.isEmpty()) continue;
+        for (const char* when : {"9:42:31\u202FAM", "9:42:38\u202FAM"}) {
+            const QString before = microphone->detail();
+            microphone->button()->click();
+            if (row.access == CaptureAccess::granted) {
+                EXPECT_EQ(world.answers.opened, std::vector<std::string>{"sound settings"});
+                break;
+            }
+            EXPECT_NE(microphone->detail(), before);
+            EXPECT_TRUE(microphone->detail().startsWith(QString("Checked at ") + QString::fromUtf8(when)))
+                << microphone->detail().toStdString();
+            *clock += std::chrono::seconds(7);
+        }
+        EXPECT_EQ(uitest::foreignTexts(page).join(" | ").toStdString(), "");
+    }
 }
 
 TEST(SettingsPermissionsTest, TheTypingRowSaysWhatThisDesktopNeedsAndOffersNothingThatDoesNothing) {

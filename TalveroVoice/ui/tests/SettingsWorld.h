@@ -33,16 +33,20 @@ struct DesktopAnswers {
 
 class SettingsWorld {
 public:
-    // `keyAccess`: how the desktop lets the application send keys.
-    explicit SettingsWorld(talvero::PermissionsCenter::KeyAccess keyAccess = talvero::PermissionsCenter::KeyAccess::keyEvents) {
+    // `keyAccess`: how the desktop lets the application send keys;
+    // `soundSettings`: a sound settings program is installed.
+    explicit SettingsWorld(talvero::PermissionsCenter::KeyAccess keyAccess = talvero::PermissionsCenter::KeyAccess::keyEvents,
+                           bool soundSettings = true) {
         // On X11 keys go through the X server: nothing to allow.
         answers.trusted = keyAccess == talvero::PermissionsCenter::KeyAccess::keyEvents;
         source = std::make_shared<platform::audio::BufferCaptureSource>(
             platform::audio::AudioFormat{16000, 1, platform::audio::CommonFormat::float32, true});
-        permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{
+        talvero::PermissionsCenter::Services desktop{
             [this] { return answers.microphone; }, [this] { return answers.trusted; },
             [this] { return answers.calendar; }, [this] { answers.opened.push_back("sound settings"); },
-            [this] { answers.opened.push_back("calendar files"); }, keyAccess});
+            [this] { answers.opened.push_back("calendar files"); }, keyAccess};
+        if (!soundSettings) desktop.openSoundSettings = nullptr;
+        permissions = std::make_shared<talvero::PermissionsCenter>(std::move(desktop));
         talvero::AppEnvironment::Services core;
         core.context = context;
         core.settings = settings;

@@ -7,12 +7,14 @@
 
 #include "talvero/ModelInstallState.h"
 #include "talvero/PermissionsCenter.h"
+#include "talvero/pages/DateEnvironment.h"
 #include "talvero/pages/DesktopAccessTexts.h"
 #include "talvero/pages/ShellOperations.h"
 #include "talvero/pages/ViewModel.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,14 +67,18 @@ public:
     // The page was shown: refresh the permission statuses.
     void shown();
 
-    // Microphone card: the sound server's answer in words, how the microphone
-    // is chosen and turned on here, and the sound settings where the desktop
-    // has a program for them.
+    // Microphone card: the sound server's answer in words (after a check the
+    // user asked for, what it found and when), how the microphone is chosen
+    // here or what to do, and the sound settings button where the desktop has
+    // a program for them and the server answers.
     PermissionsCenter::MicrophoneState microphone() const;
     std::string microphoneDetail() const;
     std::string microphoneHint() const;
     bool canOpenSoundSettings() const;
+    bool offersSoundSettings() const;
     void openSoundSettings() const;
+    // The clock and locale of a check's time (default: the system's).
+    void setDateEnvironment(DateEnvironment dates) { dates_ = std::move(dates); }
 
     // Trigger card.
     KeyCombo dictationCombo() const;
@@ -106,6 +112,8 @@ private:
     std::shared_ptr<HotkeyManager> hotkeys_;
     int step_ = 0;
     bool requestedMicrophone_ = false;
+    DateEnvironment dates_;
+    std::optional<TimePoint> microphoneCheckedAt_;
 };
 
 }  // namespace talvero::pages

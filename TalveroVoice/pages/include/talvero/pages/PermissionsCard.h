@@ -6,6 +6,7 @@
 #include "talvero/PermissionsCenter.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,15 +24,18 @@ struct PermissionRowContent {
     std::string_view title;
     bool granted;
     std::string_view actionLabel;  // empty: no button
-    std::string_view detail = {};  // what this desktop needs; empty: none shown
+    std::string detail = {};       // what this desktop needs; empty: none shown
     friend bool operator==(const PermissionRowContent&, const PermissionRowContent&) = default;
 };
 
-// Microphone, typing into apps (`typing`: keys may be sent; `keyAccess`:
+// Microphone (`soundSettings`: the desktop has a sound settings program;
+// `microphoneCheckedAt`: the time of the last check the user asked for,
+// empty: none), typing into apps (`typing`: keys may be sent; `keyAccess`:
 // how this desktop sends them), calendar (calendarStatus: the calendar
 // service's raw status, full access 3).
 std::vector<PermissionRowContent> permissionRows(PermissionsCenter::MicrophoneState microphone, bool typing,
-                                                 PermissionsCenter::KeyAccess keyAccess, int calendarStatus);
+                                                 PermissionsCenter::KeyAccess keyAccess, int calendarStatus,
+                                                 bool soundSettings, const std::string& microphoneCheckedAt = {});
 
 struct PermissionActions {
     PermissionsCenter* permissions = nullptr;
@@ -43,7 +47,8 @@ struct PermissionActions {
 int calendarStatusFor(const PermissionActions& actions);
 
 // Granted: the matching settings; not granted: the request, whose outcome
-// the rows follow through the observed states.
+// the rows follow through the observed states (the microphone: the sound
+// server asked again).
 void runPermissionAction(PermissionKind kind, const PermissionActions& actions);
 
 }  // namespace talvero::pages

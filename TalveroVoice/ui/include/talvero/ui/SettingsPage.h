@@ -70,6 +70,7 @@ struct SettingsPageServices {
     std::function<void(const std::filesystem::path&)> openFolder;  // empty: QDesktopServices
     // Whether a tray takes the icon now; null: taken as there.
     const platform::Observable<bool>* trayPresent = nullptr;
+    pages::DateEnvironment dates;  // the time a microphone check is said with
 };
 
 // The page's services from the application environment of `services`.
