@@ -46,8 +46,9 @@ AlertSheet::AlertSheet(QWidget* parent, const QString& title, const QString& mes
     buttons->setSpacing(8);
     buttons->addStretch(1);
     if (action) {
-        default_ = KitButton::quiet("Cancel", true);
-        action_ = KitButton::signal(*action, true);
+        // Drawn as what they are: Cancel the default, the action the one that deletes.
+        default_ = KitButton::signal("Cancel", true);
+        action_ = KitButton::destructive(*action, true);
         connect(default_, &QAbstractButton::clicked, this, &QDialog::reject);
         connect(action_, &QAbstractButton::clicked, this, &QDialog::accept);
         buttons->addWidget(default_);

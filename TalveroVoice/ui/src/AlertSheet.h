@@ -2,9 +2,11 @@
 // The sheet the pages ask and warn with: its question or title drawn inside
 // it (a window manager may draw no title bar, and none runs on some
 // desktops), the message under it, and its buttons, in the looks of the
-// application's other sheets. A confirmation offers Cancel, which Return,
-// Enter, Escape and Space choose, and the action, which only a click or the
-// keyboard on the action itself chooses; an alert offers OK. Main thread only.
+// application's other sheets. A confirmation offers Cancel, drawn as the
+// default, which Return, Enter, Escape and Space choose, and the action (every
+// confirmation asks before something is deleted), drawn as destructive, which
+// only a click or the keyboard on the action itself chooses; an alert offers
+// OK. Main thread only.
 
 #include <QDialog>
 #include <QString>

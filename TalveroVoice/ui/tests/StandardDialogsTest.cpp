@@ -5,6 +5,7 @@
 #include "talvero/ui/CalendarFileDialog.h"
 #include "talvero/ui/PageServices.h"
 #include "talvero/ui/SettingsPage.h"
+#include "talvero/uikit/KitButton.h"
 
 #include "TestSupport.h"
 #include "TranscriptFixtures.h"
@@ -85,6 +86,39 @@ TEST(StandardDialogsTest, AConfirmationAsksInItselfAndOnlyItsActionConfirms) {
         });
         EXPECT_EQ(confirm(nullptr, "Delete this transcript?", "This cannot be undone.", "Delete"), row.confirmed);
         EXPECT_EQ(shown, "Delete this transcript? | This cannot be undone.");
+    }
+}
+
+// Every confirmation the pages ask asks before something goes: its Cancel,
+// the default that Return chooses, is drawn as the default, and its action
+// as destructive, never as the glowing primary button.
+TEST(StandardDialogsTest, EveryConfirmationDrawsCancelAsTheDefaultAndItsActionAsDestructive) {
+    const auto confirm = ui::withDefaultDialogs({}).confirm;
+    const struct {
+        const char* title;
+        const char* action;
+    } confirmations[] = {{"Delete all transcripts?", "Delete everything"},
+                         {"Remove all downloaded models?", "Remove models"},
+                         {"Remove model?", "Remove"},
+                         {"Delete this transcript?", "Delete"},
+                         {"Clear this transcript?", "Clear"}};
+    for (const auto& row : confirmations) {
+        SCOPED_TRACE(row.title);
+        std::optional<talvero::uikit::ButtonStyle> cancelStyle;
+        std::optional<talvero::uikit::ButtonStyle> actionStyle;
+        bool cancelFocused = false;
+        whenShown<QDialog>([&](QDialog* dialog) {
+            auto* cancel = qobject_cast<talvero::uikit::KitButton*>(buttonLabelled(dialog, "Cancel"));
+            auto* action = qobject_cast<talvero::uikit::KitButton*>(buttonLabelled(dialog, row.action));
+            if (cancel) cancelStyle = cancel->buttonStyle();
+            if (action) actionStyle = action->buttonStyle();
+            cancelFocused = dialog->focusWidget() == cancel;
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        EXPECT_FALSE(confirm(nullptr, row.title, "", row.action));
+        EXPECT_EQ(cancelStyle, talvero::uikit::ButtonStyle::signal);
+        EXPECT_EQ(actionStyle, talvero::uikit::ButtonStyle::destructive);
+        EXPECT_TRUE(cancelFocused);
     }
 }
 

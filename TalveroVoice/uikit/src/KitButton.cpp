@@ -58,6 +58,12 @@ KitButton* KitButton::quiet(const QString& text, bool compact, QWidget* parent) 
     return button;
 }
 
+KitButton* KitButton::destructive(const QString& text, bool compact, QWidget* parent) {
+    auto* button = new KitButton(ButtonStyle::destructive, text, std::nullopt, parent);
+    button->setCompact(compact);
+    return button;
+}
+
 KitButton* KitButton::icon(const QString& symbol, double size, QWidget* parent) {
     auto* button = new KitButton(ButtonStyle::icon, QString(), symbol, parent);
     button->setSquareSize(size);
@@ -187,7 +193,7 @@ void KitButton::paintEvent(QPaintEvent*) {
         painter.fillPath(shape, Palette::surfaceRaised());
         painter.setPen(QPen(Palette::hairline(), 1));
         painter.drawRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), metrics.radius - 0.5, metrics.radius - 0.5);
-        labelColor = Palette::ink();
+        labelColor = style_ == ButtonStyle::destructive ? Palette::dangerText() : Palette::ink();
     }
 
     const QFont font = labelFont();

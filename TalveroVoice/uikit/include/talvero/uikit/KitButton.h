@@ -1,7 +1,9 @@
 #pragma once
-// The three button looks: `signal` (the primary action: white label on the
-// accent), `quiet` (secondary: ink on `surfaceRaised` with a hairline) and
-// `icon` (a square symbol button). Each has a regular and a compact form
+// The button looks: `signal` (the primary action, and a dialog's default:
+// white label on the accent), `quiet` (secondary: ink on `surfaceRaised` with
+// a hairline), `destructive` (an action that deletes: the quiet button with its
+// label in the danger tone's text shade) and `icon` (a square symbol button).
+// Each has a regular and a compact form
 // (icon buttons a size instead). A disabled button draws at 36 %; hovering
 // changes nothing; pressing gives one haptic cue at press-down. The label is
 // plain text. Main thread only.
@@ -16,7 +18,7 @@ class QVariantAnimation;
 
 namespace talvero::uikit {
 
-enum class ButtonStyle { signal, quiet, icon };
+enum class ButtonStyle { signal, quiet, destructive, icon };
 
 class KitButton : public QAbstractButton, public CastsShadow {
     Q_OBJECT
@@ -27,6 +29,7 @@ public:
 
     static KitButton* signal(const QString& text, bool compact = false, QWidget* parent = nullptr);
     static KitButton* quiet(const QString& text, bool compact = false, QWidget* parent = nullptr);
+    static KitButton* destructive(const QString& text, bool compact = false, QWidget* parent = nullptr);
     // An icon button `size` points square.
     static KitButton* icon(const QString& symbol, double size, QWidget* parent = nullptr);
 
