@@ -198,7 +198,7 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
     privacy->contentLayout()->setSpacing(12);
     auto* privacyHead = new QHBoxLayout;
     privacyHead->setSpacing(7);
-    privacyHead->addWidget(new kit::SymbolView("lock.shield.fill", 12, kit::Palette::success()));
+    privacyHead->addWidget(new kit::SymbolView("lock.shield.fill", 12, kit::Palette::successText()));
     privacyHead->addWidget(new kit::SectionEyebrow("Privacy"));
     privacyHead->addStretch(1);
     privacy->contentLayout()->addLayout(privacyHead);

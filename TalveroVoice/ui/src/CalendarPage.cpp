@@ -273,7 +273,8 @@ QWidget* CalendarPage::makeEventRow(const CalendarEvent& event, EventRow& row) {
     }
     line->addWidget(time, 0, Qt::AlignVCenter);
 
-    row.barColor = calendarBarColor(event.calendarColor);
+    // The calendar's own colour, made to stand out from the card where it would not.
+    row.barColor = uikit::standingOut(calendarBarColor(event.calendarColor), Palette::surface(), 3);
     row.bar = calendarTile(3, 30, 2, row.barColor);
     line->addWidget(row.bar, 0, Qt::AlignVCenter);
 

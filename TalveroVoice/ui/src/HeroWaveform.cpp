@@ -22,7 +22,7 @@ void HeroWaveform::present(const RecordingState& state, const std::vector<float>
     if (dimmed != dimmed_) {
         // The dimmed opacity is part of the view's style: a new view for the other one.
         delete view_;
-        view_ = new uikit::WaveformView({uikit::Palette::signal(), 58, 4, 4.5, dimmed}, this);
+        view_ = new uikit::WaveformView({uikit::Palette::signalText(), 58, 4, 4.5, dimmed}, this);
         layout()->addWidget(view_);
         dimmed_ = dimmed;
     }

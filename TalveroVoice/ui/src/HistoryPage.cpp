@@ -123,9 +123,14 @@ void HistoryPage::build() {
     p.search->setFont(uikit::kitFont(Typeface::body, 12));
     p.search->addAction(QIcon(QPixmap::fromImage(uikit::symbolImage("magnifyingglass", Palette::inkMuted(), 24))),
                         QLineEdit::LeadingPosition);
-    p.search->setStyleSheet(QString("QLineEdit { background: %1; border: none; border-radius: 9px; padding: 6px 8px;"
-                                    " color: %2; }")
-                                .arg(Palette::sunken().name(), Palette::ink().name()));
+    // The text and placeholder colours from the palette: a style sheet's colour
+    // would draw the placeholder at half the text's strength, too faint to read.
+    QPalette searchColours = p.search->palette();
+    searchColours.setColor(QPalette::Text, Palette::ink());
+    searchColours.setColor(QPalette::PlaceholderText, Palette::inkMuted());
+    p.search->setPalette(searchColours);
+    p.search->setStyleSheet(QString("QLineEdit { background: %1; border: none; border-radius: 9px; padding: 6px 8px; }")
+                                .arg(Palette::sunken().name()));
     filterColumn->addWidget(p.search);
     connect(p.search, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!refreshing_) model_->setSearch(text.toStdString());

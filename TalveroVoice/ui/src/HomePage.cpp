@@ -274,7 +274,7 @@ void HomePage::build() {
     activityColumn->addWidget(new uikit::Hairline);
     QHBoxLayout* activityRow = nullptr;
     activityColumn->addWidget(homeRow(activityRow, 10));
-    p.liveMeter = new uikit::WaveformView({Palette::signal(), 20, 2.4, 2.2, 0.22});
+    p.liveMeter = new uikit::WaveformView({Palette::signalText(), 20, 2.4, 2.2, 0.22});
     p.liveMeter->setFixedWidth(120);
     activityRow->addWidget(p.liveMeter);
     p.liveStatus = new TextLabel("", uikit::kitFont(Typeface::body, 10.5), ColorRole::inkSoft);
@@ -298,7 +298,7 @@ void HomePage::build() {
     problemColumn->addWidget(new uikit::Hairline);
     QHBoxLayout* problemRow = nullptr;
     problemColumn->addWidget(homeRow(problemRow, 10));
-    problemRow->addWidget(new uikit::SymbolView("exclamationmark.triangle.fill", 12, Palette::warning(),
+    problemRow->addWidget(new uikit::SymbolView("exclamationmark.triangle.fill", 12, Palette::warningText(),
                                                 FontWeight::semibold),
                           0, Qt::AlignTop);
     p.liveProblemText = new TextLabel("", uikit::kitFont(Typeface::body, 10.5), ColorRole::ink);
@@ -419,7 +419,7 @@ void HomePage::build() {
     QHBoxLayout* stoppedRow = nullptr;
     p.lastStoppedNote = homeRow(stoppedRow, 6);
     stoppedRow->addWidget(
-        new uikit::SymbolView("exclamationmark.triangle", 10, Palette::warning(), FontWeight::semibold));
+        new uikit::SymbolView("exclamationmark.triangle", 10, Palette::warningText(), FontWeight::semibold));
     stoppedRow->addWidget(new TextLabel(homeText(std::string(kFocusChangedMessage)), uikit::kitFont(Typeface::body, 11),
                                         ColorRole::inkSoft),
                           1);
@@ -510,7 +510,7 @@ void HomePage::refresh() {
     p.liveStop->setVisible(listening);
     p.liveActivity->setVisible(listening);
     p.liveMeter->setLevels(paused ? pages::livePausedLevels() : env.liveLevels.get());
-    p.liveMeter->setColor(paused ? Palette::inkMuted() : Palette::signal());
+    p.liveMeter->setColor(paused ? Palette::inkMuted() : Palette::signalText());
     p.liveStatus->setText(homeText(pages::liveStatusText(paused, env.livePreview.get())));
     const auto& lastAction = env.lastActionMessage.get();
     p.liveLastAction->setVisible(listening && lastAction && !lastAction->empty());
@@ -533,13 +533,13 @@ void HomePage::refresh() {
     using Dot = pages::HomePhoneCard::Dot;
     p.phoneStatus->setText(homeText(std::string(phone.status)));
     static_cast<HomeDisc*>(p.phoneDot)
-        ->setColor(phone.dot == Dot::success ? Palette::success()
+        ->setColor(phone.dot == Dot::success ? Palette::successText()
                    : phone.dot == Dot::signal ? Palette::signalText()
                                               : Palette::inkMuted());
     p.phoneButton->setText(homeText(std::string(phone.button)));
     p.engineName->setText(homeText(model->name));
     const bool installed = models.installedIDs.get().count(model->id) != 0;
-    static_cast<HomeDisc*>(p.engineDot)->setColor(installed ? Palette::success() : Palette::warning());
+    static_cast<HomeDisc*>(p.engineDot)->setColor(installed ? Palette::successText() : Palette::warningText());
 
     // Last transcript.
     p.lastCard->setVisible(!env.lastCleaned.get().empty());

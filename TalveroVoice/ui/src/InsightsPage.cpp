@@ -7,6 +7,7 @@
 #include "talvero/pages/InsightsFigures.h"
 #include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/FlowLayout.h"
+#include "talvero/uikit/Marks.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/SegmentedControl.h"
 #include "talvero/uikit/SurfaceCard.h"
@@ -78,7 +79,8 @@ QWidget* insightsInsightCard(const QString& symbol, const QString& value, const 
     return card;
 }
 
-// A filled capsule track with the share in accent at 70 %.
+// A filled capsule track with the share in the accent's mark shade, which
+// stands out from the track in both modes.
 class InsightsUsageBar : public QWidget {
 public:
     explicit InsightsUsageBar(double fraction) : fraction_(fraction) { setFixedSize(70, 4); }
@@ -91,7 +93,7 @@ protected:
         painter.setBrush(Palette::sunken());
         painter.drawRoundedRect(QRectF(0, 0, width(), 4), 2, 2);
         if (fraction_ <= 0) return;
-        painter.setBrush(uikit::withOpacity(Palette::signal(), 0.7));
+        painter.setBrush(Palette::signalText());
         painter.drawRoundedRect(QRectF(0, 0, width() * fraction_, 4), 2, 2);
     }
 
@@ -99,10 +101,11 @@ private:
     double fraction_;
 };
 
-// One day of the heat map: tinted by its share of the busiest day.
+// One day of the heat map: tinted by its share of the busiest day (a level).
 class InsightsHeatCell : public QWidget {
 public:
     InsightsHeatCell(const pages::HeatDay& day, const std::string& locale) : day_(day) {
+        uikit::setMarkKind(*this, uikit::MarkKind::levels);
         setMinimumWidth(10);
         setFixedHeight(18);
         setToolTip(QString::fromStdString(pages::countOf(day.words, "word", "words", locale)));
@@ -113,7 +116,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(day_.words != 0 ? uikit::withOpacity(Palette::signal(), 0.22 + 0.65 * day_.intensity)
+        painter.setBrush(day_.words != 0 ? uikit::withOpacity(Palette::signalText(), 0.22 + 0.65 * day_.intensity)
                                          : Palette::sunken());
         painter.drawRoundedRect(QRectF(rect()), 3, 3);
     }
@@ -124,14 +127,17 @@ private:
 
 class InsightsSwatch : public QWidget {
 public:
-    explicit InsightsSwatch(double opacity) : opacity_(opacity) { setFixedSize(12, 8); }
+    explicit InsightsSwatch(double opacity) : opacity_(opacity) {
+        uikit::setMarkKind(*this, uikit::MarkKind::levels);
+        setFixedSize(12, 8);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(uikit::withOpacity(Palette::signal(), opacity_));
+        painter.setBrush(uikit::withOpacity(Palette::signalText(), opacity_));
         painter.drawRoundedRect(QRectF(rect()), 2, 2);
     }
 

@@ -6,6 +6,7 @@
 #include "talvero/uikit/Hairline.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/LiveIndicator.h"
+#include "talvero/uikit/Marks.h"
 #include "talvero/uikit/PageHeader.h"
 #include "talvero/uikit/SectionEyebrow.h"
 #include "talvero/uikit/SegmentedControl.h"
@@ -69,9 +70,11 @@ QWidget* typeCard() {
     for (auto role : {kit::ColorRole::ink, kit::ColorRole::inkSoft, kit::ColorRole::inkMuted,
                       kit::ColorRole::inkFaint, kit::ColorRole::hairline, kit::ColorRole::sunken,
                       kit::ColorRole::surfaceRaised, kit::ColorRole::surface, kit::ColorRole::canvas,
-                      kit::ColorRole::signal, kit::ColorRole::signalText, kit::ColorRole::success, kit::ColorRole::warning,
+                      kit::ColorRole::signal, kit::ColorRole::signalText, kit::ColorRole::successText, kit::ColorRole::warningText,
+                      kit::ColorRole::dangerText, kit::ColorRole::success, kit::ColorRole::warning,
                       kit::ColorRole::danger}) {
         auto* swatch = new QWidget;
+        kit::setMarkKind(*swatch, kit::MarkKind::decoration);  // a sample, not a mark
         swatch->setFixedSize(34, 22);
         swatch->setAutoFillBackground(true);
         QPalette palette = swatch->palette();
@@ -94,6 +97,7 @@ QWidget* controlsCard() {
     auto* withSymbol = new kit::KitButton(kit::ButtonStyle::quiet, "Copy", QString("doc.on.doc"));
     withSymbol->setCompact(true);
     buttons->addWidget(withSymbol);
+    buttons->addWidget(kit::KitButton::destructive("Delete", true));
     buttons->addWidget(kit::KitButton::icon("trash", 28));
     buttons->addWidget(kit::KitButton::icon("magnifyingglass", 28));
     auto* disabled = kit::KitButton::signal("Disabled", true);
@@ -123,7 +127,7 @@ QWidget* controlsCard() {
     live->addWidget(new kit::LiveIndicator(false), 0, Qt::AlignVCenter);
     live->addWidget(new kit::TextLabel("Off", kit::kitFont(kit::Typeface::body, 12.5), kit::ColorRole::inkMuted));
     live->addSpacing(16);
-    auto* wave = new kit::WaveformView({kit::Palette::signal(), 36, 3, 3, 0.28});
+    auto* wave = new kit::WaveformView({kit::Palette::signalText(), 36, 3, 3, 0.28});
     wave->setLevels(sampleLevels(36, 0.4));
     live->addWidget(wave, 1);
     card->contentLayout()->addLayout(live);

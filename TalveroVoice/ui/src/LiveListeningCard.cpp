@@ -32,7 +32,7 @@ LiveListeningCard::LiveListeningCard(SettingsCard* card, SettingsCardContext con
     auto* row = new QHBoxLayout(statusRow_);
     row->setContentsMargins(0, 10, 0, 10);
     row->setSpacing(10);
-    dot_ = new StatusDot(uikit::ColorRole::warning, statusRow_);
+    dot_ = new StatusDot(uikit::ColorRole::warningText, statusRow_);
     row->addWidget(dot_, 0, Qt::AlignVCenter);
     statusText_ = new uikit::TextLabel({}, uikit::kitFont(uikit::Typeface::body, 11, uikit::FontWeight::medium),
                                        uikit::ColorRole::inkSoft, statusRow_);
@@ -70,7 +70,7 @@ void LiveListeningCard::refresh() {
                                              env ? env->liveStatus.get() : std::string("Off"));
     setRowVisible(statusRow_, status.has_value());
     if (!status) return;
-    dot_->setRole(status->listening ? uikit::ColorRole::success : uikit::ColorRole::warning);
+    dot_->setRole(status->listening ? uikit::ColorRole::successText : uikit::ColorRole::warningText);
     statusText_->setText(QString::fromStdString(status->text));
     stop_->setVisible(status->listening);
     start_->setVisible(!status->listening);

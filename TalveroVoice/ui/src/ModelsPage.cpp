@@ -171,7 +171,7 @@ QWidget* ModelsPage::makeRow(const ModelDescriptor& descriptor, bool last) {
     texts->addLayout(titleRow);
     row.detail = new TextLabel("", uikit::kitFont(Typeface::body, 10), ColorRole::inkSoft);
     texts->addWidget(row.detail);
-    row.problem = new TextLabel("", uikit::kitFont(Typeface::body, 10), ColorRole::danger);
+    row.problem = new TextLabel("", uikit::kitFont(Typeface::body, 10), ColorRole::dangerText);
     row.problem->setWordWrap(true);
     texts->addWidget(row.problem);
     line->addLayout(texts, 1);

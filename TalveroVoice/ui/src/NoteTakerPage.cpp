@@ -113,8 +113,13 @@ QWidget* NoteTakerPage::buildNoteCard() {
     parts_.title->setPlaceholderText("Note title");
     parts_.title->setFrame(false);
     parts_.title->setFont(uikit::kitFont(Typeface::display, 22, FontWeight::medium, -0.44));
-    parts_.title->setStyleSheet(QString("QLineEdit { background: transparent; border: none; padding: 16px 20px; color: %1; }")
-                                    .arg(Palette::ink().name(QColor::HexArgb)));
+    // The colours from the palette: a style sheet's text colour would draw the
+    // placeholder at half its strength, too faint to read.
+    QPalette titleColours = parts_.title->palette();
+    titleColours.setColor(QPalette::Text, Palette::ink());
+    titleColours.setColor(QPalette::PlaceholderText, Palette::inkMuted());
+    parts_.title->setPalette(titleColours);
+    parts_.title->setStyleSheet("QLineEdit { background: transparent; border: none; padding: 16px 20px; }");
     // Return does nothing: only "Save note" saves.
     connect(parts_.title, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_->setTitle(text.toStdString()); });
@@ -195,9 +200,9 @@ QWidget* NoteTakerPage::buildNoteCard() {
     auto* saved = new QHBoxLayout(parts_.saved);
     saved->setContentsMargins(0, 0, 0, 0);
     saved->setSpacing(4);
-    saved->addWidget(new uikit::SymbolView("checkmark", 10.5, Palette::success(), FontWeight::medium), 0,
+    saved->addWidget(new uikit::SymbolView("checkmark", 10.5, Palette::successText(), FontWeight::medium), 0,
                      Qt::AlignVCenter);
-    auto* savedText = new TextLabel("Saved", uikit::kitFont(Typeface::body, 10.5, FontWeight::medium), ColorRole::success);
+    auto* savedText = new TextLabel("Saved", uikit::kitFont(Typeface::body, 10.5, FontWeight::medium), ColorRole::successText);
     saved->addWidget(savedText, 0, Qt::AlignVCenter);
     footer->addWidget(parts_.saved);
     parts_.save = KitButton::signal("Save note", true);
@@ -294,7 +299,7 @@ void NoteTakerPage::refresh() {
     parts_.statusWord->setText(noteText(m.statusWord()));
     parts_.timer->setText(noteText(m.timeText()));
     parts_.recordButton->setState(recording, transcribing);
-    parts_.meter->setColor(recording ? Palette::signal() : Palette::inkMuted());
+    parts_.meter->setColor(recording ? Palette::signalText() : Palette::inkMuted());
     parts_.meter->setLevels(m.levels());
     const Footer footer = m.recorderFooter();
     parts_.stop->setVisible(footer == Footer::stopAndTranscribe);

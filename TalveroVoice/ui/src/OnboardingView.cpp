@@ -30,7 +30,7 @@ using Mic = PermissionsCenter::MicrophoneState;
 
 namespace {
 
-// The progress capsules: the current one 20 x 6 in the accent, the others 6 x 6.
+// The progress capsules: the current one 20 x 6 in the accent (its mark shade), the others 6 x 6.
 class OnboardingDots final : public QWidget {
 public:
     explicit OnboardingDots(int current) : current_(current) { setFixedSize(4 * 12 + 20, 6); }
@@ -44,7 +44,7 @@ protected:
             const double width = i == current_ ? 20 : 6;
             QPainterPath capsule;
             capsule.addRoundedRect(QRectF(x, 0, width, 6), 3, 3);
-            painter.fillPath(capsule, i == current_ ? kit::Palette::signal() : kit::Palette::hairline());
+            painter.fillPath(capsule, i == current_ ? kit::Palette::signalText() : kit::Palette::hairline());
             x += width + 6;
         }
     }
@@ -131,7 +131,8 @@ QString qtext(const std::string& text) { return QString::fromStdString(text); }
 kit::SymbolView* stepSymbol(const QString& name, bool successTint) {
     const kit::SymbolSpec* spec = kit::findSymbol(name);
     const bool disc = spec && spec->disc;
-    const QColor tint = successTint ? kit::Palette::success() : disc ? kit::Palette::signal() : kit::Palette::signalText();
+    const QColor tint = successTint ? (disc ? kit::Palette::success() : kit::Palette::successText())
+                                   : disc ? kit::Palette::signal() : kit::Palette::signalText();
     auto* view = new kit::SymbolView(name, 62, tint, kit::FontWeight::light);
     if (disc) view->setGlyphColor(QColor(Qt::white));
     return view;
@@ -253,7 +254,7 @@ QWidget* OnboardingView::stepBody() {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         row->addWidget(new kit::SymbolView(granted ? "checkmark.circle.fill" : "circle.dashed", 14,
-                                           granted ? kit::Palette::success() : kit::Palette::warning(),
+                                           granted ? kit::Palette::successText() : kit::Palette::warningText(),
                                            kit::FontWeight::medium));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -307,7 +308,7 @@ QWidget* OnboardingView::stepBody() {
         bar->setTextVisible(false);
         bar->setFixedHeight(6);
         QPalette barPalette = bar->palette();
-        barPalette.setColor(QPalette::Highlight, kit::Palette::signal());
+        barPalette.setColor(QPalette::Highlight, kit::Palette::signalText());
         bar->setPalette(barPalette);
         card->contentLayout()->addWidget(bar);
         card->contentLayout()->addWidget(guideText(qtext(downloading->phase), kit::Typeface::body, 9.5,

@@ -82,7 +82,7 @@ void PhoneCard::refresh() {
     const auto state = phoneLink_->state();
     const auto status = pages::phoneStatus(state);
     status_->setText(QString::fromUtf8(status.word.data(), static_cast<int>(status.word.size())));
-    status_->setRole(status.connected ? uikit::ColorRole::success : uikit::ColorRole::inkMuted);
+    status_->setRole(status.connected ? uikit::ColorRole::successText : uikit::ColorRole::inkMuted);
     // A code that can no longer pair is dimmed and not offered for copying.
     code_->setRole(status.codeUsable ? uikit::ColorRole::ink : uikit::ColorRole::inkMuted);
     forget_->setVisible(state.hasPairedDevice);

@@ -147,7 +147,7 @@ PermissionRow::PermissionRow(const QString& icon, const QString& title, bool gra
     detail_->hide();
     texts->addWidget(detail_);
     row->addLayout(texts, 1);
-    dot_ = new StatusDot(granted ? uikit::ColorRole::success : uikit::ColorRole::inkMuted, this);
+    dot_ = new StatusDot(granted ? uikit::ColorRole::successText : uikit::ColorRole::inkMuted, this);
     row->addWidget(dot_, 0, Qt::AlignVCenter);
     button_ = uikit::KitButton::quiet(actionLabel, /*compact=*/true, this);
     connect(button_, &QAbstractButton::clicked, this, [action = std::move(action)] {
@@ -159,7 +159,7 @@ PermissionRow::PermissionRow(const QString& icon, const QString& title, bool gra
 
 void PermissionRow::setGranted(bool granted, const QString& actionLabel) {
     granted_ = granted;
-    dot_->setRole(granted ? uikit::ColorRole::success : uikit::ColorRole::inkMuted);
+    dot_->setRole(granted ? uikit::ColorRole::successText : uikit::ColorRole::inkMuted);
     button_->setText(actionLabel);
     button_->setVisible(!actionLabel.isEmpty());
 }

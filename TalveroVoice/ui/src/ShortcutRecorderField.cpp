@@ -51,7 +51,7 @@ ShortcutRecorderField::ShortcutRecorderField(ShortcutAction action, ShortcutReco
     row->setSpacing(8);
     row->addStretch(1);
     field_ = new RecorderFieldButton(this);
-    warning_ = new uikit::SymbolView("exclamationmark.triangle", 9, uikit::Palette::warning(), uikit::FontWeight::regular,
+    warning_ = new uikit::SymbolView("exclamationmark.triangle", 9, uikit::Palette::warningText(), uikit::FontWeight::regular,
                                      this);
     reset_ = uikit::KitButton::icon("arrow.counterclockwise", 26, this);
     reset_->setToolTip("Reset to default");

@@ -91,7 +91,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
         painter.fillPath(path, kit::Palette::surface());
         QPainterPath bar;
         bar.addRoundedRect(QRectF(fill.left() + 1, fill.center().y() - 7.5, 2.5, 15), 2, 2);
-        painter.fillPath(bar, kit::Palette::signal());
+        painter.fillPath(bar, kit::Palette::signalText());
     }
     const QColor tint = selected_ ? kit::Palette::ink() : kit::Palette::inkSoft();
     const auto weight = selected_ ? kit::FontWeight::medium : kit::FontWeight::regular;
@@ -141,7 +141,7 @@ SidebarView::SidebarView(pages::SidebarModel* model, QWidget* parent) : QWidget(
     footerButton_ = new SidebarPlainButton(QSize(200, 18), [this](QPainter& painter, const QRect& rect) {
         const auto state = model_->footer();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(state.installed ? kit::Palette::success() : kit::Palette::warning());
+        painter.setBrush(state.installed ? kit::Palette::successText() : kit::Palette::warningText());
         painter.drawEllipse(QRectF(18, rect.center().y() - 2.5, 6, 6));
         drawSidebarText(painter, QRectF(32, 0, rect.width() - 50, rect.height()), QString::fromStdString(state.text),
                         kit::kitFont(kit::Typeface::body, 11, kit::FontWeight::medium), kit::Palette::inkSoft());

@@ -7,6 +7,7 @@
 
 #include "talvero/CleanupMode.h"
 #include "talvero/uikit/Fonts.h"
+#include "talvero/uikit/Marks.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/SectionEyebrow.h"
 #include "talvero/uikit/SurfaceCard.h"
@@ -200,6 +201,8 @@ void StylePage::refresh() {
         static_cast<StyleModeCard*>(parts_.cards[i])->setCurrent(isCurrent);
         parts_.checks[i]->setSymbol(isCurrent ? "checkmark.circle.fill" : "circle");
         parts_.checks[i]->setTint(isCurrent ? Palette::signalText() : Palette::inkFaint());
+        // The faint ring only says a style can be chosen; the check marks the chosen one.
+        uikit::setMarkKind(*parts_.checks[i], isCurrent ? uikit::MarkKind::marks : uikit::MarkKind::decoration);
         QWidget* badge = parts_.cards[i]->findChild<QWidget*>("styleBadge");
         const QColor fill = isCurrent ? uikit::withOpacity(Palette::signal(), 0.12) : styleWell();
         badge->setStyleSheet(QString("#styleBadge { background: %1; border-radius: 10px; }").arg(fill.name(QColor::HexArgb)));

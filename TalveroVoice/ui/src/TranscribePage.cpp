@@ -179,7 +179,7 @@ QWidget* TranscribePage::buildRecorderCard() {
     header->addStretch();
     p.livePill = new uikit::StatusPill("LIVE", uikit::StatusPill::Tone::signal);
     header->addWidget(p.livePill);
-    p.cardBadge = new TextLabel("", uikit::kitFont(Typeface::mono, 8, FontWeight::regular, 0.64), ColorRole::success);
+    p.cardBadge = new TextLabel("", uikit::kitFont(Typeface::mono, 8, FontWeight::regular, 0.64), ColorRole::successText);
     header->addWidget(p.cardBadge);
 
     p.recordButton = new RecordButton(92);
@@ -318,12 +318,12 @@ void TranscribePage::refresh() {
     p.livePill->setVisible(live);
     p.cardBadge->setVisible(!live);
     p.cardBadge->setText(installed ? "READY" : "SETUP");
-    p.cardBadge->setRole(installed ? ColorRole::success : ColorRole::warning);
+    p.cardBadge->setRole(installed ? ColorRole::successText : ColorRole::warningText);
     p.recordButton->setState(m.isRecording(), m.isBusy());
     p.recordButton->setEnabled(!live);
     p.timer->setText(transcribeText(m.timerText()));
     p.levels->setLevels(m.levels());
-    p.levels->setColor(m.meterActive() ? Palette::signal() : Palette::inkMuted());
+    p.levels->setColor(m.meterActive() ? Palette::signalText() : Palette::inkMuted());
 
     const Actions actions = m.actions();
     p.busyRow->setVisible(actions == Actions::transcribing);

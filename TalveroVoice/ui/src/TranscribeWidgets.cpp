@@ -201,7 +201,7 @@ void DropHighlight::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, uikit::withOpacity(Palette::signal(), 0.04));
     QPainterPath inner;
     inner.addRoundedRect(QRectF(rect()).adjusted(9, 9, -9, -9), 17, 17);
-    QPen dashes(Palette::signal(), 2);
+    QPen dashes(Palette::signalText(), 2);
     dashes.setDashPattern({3.5, 3.5});  // in pen widths: 7 points drawn, 7 open
     painter.setPen(dashes);
     painter.drawPath(inner);

@@ -154,7 +154,6 @@ void TranscriptPanel::build() {
     p.emptyMessage->setWordWrap(true);
     texts->addWidget(p.emptyMessage);
     auto* note = new TextLabel("Audio never leaves this computer.", uikit::kitFont(Typeface::body, 9.5), ColorRole::inkMuted);
-    note->setRole(ColorRole::inkMuted, 0.75);
     note->setAlignment(Qt::AlignHCenter);
     texts->addWidget(note);
     empty->addLayout(texts);

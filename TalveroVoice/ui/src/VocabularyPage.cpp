@@ -35,16 +35,21 @@ namespace {
 
 QString vocabularyText(const std::string& text) { return QString::fromStdString(text); }
 
-// A borderless field on a rounded well with a hairline edge.
+// A borderless field on a rounded well with a hairline edge. The text and
+// placeholder colours come from the palette: a style sheet's text colour would
+// draw the placeholder at half its strength, too faint to read.
 QLineEdit* vocabularyField(const QString& placeholder, int horizontal, int vertical) {
     auto* field = new QLineEdit;
     field->setPlaceholderText(placeholder);
+    QPalette colours = field->palette();
+    colours.setColor(QPalette::Text, Palette::ink());
+    colours.setColor(QPalette::PlaceholderText, Palette::inkMuted());
+    field->setPalette(colours);
     field->setStyleSheet(QString("QLineEdit { background: %1; border: 1px solid %2; border-radius: 9px;"
-                                 " padding: %3px %4px; color: %5; }")
+                                 " padding: %3px %4px; }")
                              .arg(Palette::sunken().name(QColor::HexArgb), Palette::hairline().name(QColor::HexArgb))
                              .arg(vertical)
-                             .arg(horizontal)
-                             .arg(Palette::ink().name(QColor::HexArgb)));
+                             .arg(horizontal));
     return field;
 }
 

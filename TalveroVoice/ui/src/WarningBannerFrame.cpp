@@ -12,7 +12,7 @@ QHBoxLayout* makeWarningBannerRow(QWidget* banner, const QString& symbol) {
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(10);
-    row->addWidget(new uikit::SymbolView(symbol, 13, uikit::Palette::warning(), uikit::FontWeight::regular, banner), 0,
+    row->addWidget(new uikit::SymbolView(symbol, 13, uikit::Palette::warningText(), uikit::FontWeight::regular, banner), 0,
                    Qt::AlignVCenter);
     return row;
 }

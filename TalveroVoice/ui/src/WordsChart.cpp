@@ -87,7 +87,8 @@ void WordsChart::paintEvent(QPaintEvent*) {
         const double r = std::min({4.0, barWidth / 2, h / 2});
         QPainterPath bar;
         bar.addRoundedRect(QRectF(x + (slot - barWidth) / 2, plot.bottom() - h, barWidth, h), r, r);
-        fillInBands(painter, bar, busiest ? Palette::signal() : uikit::withOpacity(Palette::signal(), 0.35));
+        // The accent's mark shade: every bar stands out from the card at 3:1, the busiest most.
+        fillInBands(painter, bar, busiest ? Palette::signalText() : uikit::withOpacity(Palette::signalText(), 0.65));
     }
 }
 

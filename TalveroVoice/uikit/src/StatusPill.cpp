@@ -34,6 +34,17 @@ QColor StatusPill::toneColor(Tone tone) {
     switch (tone) {
         case Tone::neutral: return Palette::inkSoft();
         case Tone::signal: return Palette::signalText();
+        case Tone::success: return Palette::successText();
+        case Tone::warning: return Palette::warningText();
+        case Tone::danger: return Palette::dangerText();
+    }
+    return Palette::inkSoft();
+}
+
+QColor StatusPill::tintColor(Tone tone) {
+    switch (tone) {
+        case Tone::neutral: return Palette::inkSoft();
+        case Tone::signal: return Palette::signalText();
         case Tone::success: return Palette::success();
         case Tone::warning: return Palette::warning();
         case Tone::danger: return Palette::danger();
@@ -76,12 +87,13 @@ void StatusPill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor tone = toneColor(tone_);
+    const QColor tint = tintColor(tone_);
     const QRectF shape = QRectF(rect());
     const double radius = shape.height() / 2;
     QPainterPath capsule;
     capsule.addRoundedRect(shape, radius, radius);
-    painter.fillPath(capsule, withOpacity(tone, 0.09));
-    painter.setPen(QPen(withOpacity(tone, 0.16), 1));
+    painter.fillPath(capsule, withOpacity(tint, 0.09));
+    painter.setPen(QPen(withOpacity(tint, 0.16), 1));
     painter.drawRoundedRect(shape.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
 
     double x = kPillPaddingX;

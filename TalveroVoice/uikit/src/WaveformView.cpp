@@ -1,5 +1,6 @@
 #include "talvero/uikit/WaveformView.h"
 
+#include "talvero/uikit/Marks.h"
 #include "talvero/uikit/Palette.h"
 
 #include <QPainter>
@@ -38,6 +39,8 @@ std::vector<WaveformBar> waveformBars(const std::vector<float>& levels, double w
 }
 
 WaveformView::WaveformView(WaveformStyle style, QWidget* parent) : QWidget(parent), style_(std::move(style)) {
+    // A quiet bar fades toward `dimmedOpacity`: its colour is a level.
+    setMarkKind(*this, MarkKind::levels);
     setFixedHeight(static_cast<int>(std::ceil(style_.height)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -186,10 +186,76 @@ TEST_F(PaletteTest, TheAccentReadsOnWhatItStandsOnInBothModes) {
 
 TEST_F(PaletteTest, TheAccentsTextShadeIsTheAccentInLightAndLighterInDark) {
     const QColor signal = kit::Palette::signal();
-    for (auto mode : {kit::AppearanceMode::light, kit::AppearanceMode::cream}) {
-        EXPECT_EQ(kit::Palette::color(kit::ColorRole::signalText, mode, kit::ColorScheme::light), signal);
-    }
+    EXPECT_EQ(kit::Palette::color(kit::ColorRole::signalText, kit::AppearanceMode::light, kit::ColorScheme::light), signal);
+    // A shade darker on cream's darker fills.
+    EXPECT_LT(luminance(kit::Palette::color(kit::ColorRole::signalText, kit::AppearanceMode::cream, kit::ColorScheme::light)),
+              luminance(signal));
     const QColor dark = kit::Palette::color(kit::ColorRole::signalText, kit::AppearanceMode::dark, kit::ColorScheme::light);
     EXPECT_GT(luminance(dark), luminance(signal));
     EXPECT_EQ(kit::Palette::color(kit::ColorRole::signalText, kit::AppearanceMode::system, kit::ColorScheme::dark), dark);
 }
+
+// Every role that draws text reads at 4.5:1 on every fill of the palette and
+// on the tints pills and chips lay over them (the tone's own at 9 and 12 %),
+// in all three modes; the marks' roles stand out at 3:1 on the same. What the
+// views really draw, over what is really behind it, is measured by the ui
+// tests' contrast check; this holds the roles themselves, cream included.
+TEST_F(PaletteTest, EveryTextRoleReadsOnEveryFillAndItsOwnTintInEveryMode) {
+    using R = kit::ColorRole;
+    struct Text {
+        R role;
+        std::optional<R> tint;  // the tone whose tint it stands on in pills
+    };
+    const Text texts[] = {{R::ink, {}},
+                          {R::inkSoft, R::inkSoft},
+                          {R::inkMuted, {}},
+                          {R::signalText, R::signalText},
+                          {R::successText, R::success},
+                          {R::warningText, R::warning},
+                          {R::dangerText, R::danger}};
+    for (auto mode : {kit::AppearanceMode::light, kit::AppearanceMode::cream, kit::AppearanceMode::dark}) {
+        const auto color = [mode](R role) { return kit::Palette::color(role, mode, kit::ColorScheme::light); };
+        for (R fill : {R::surface, R::surfaceRaised, R::canvas, R::sunken}) {
+            for (const Text& text : texts) {
+                SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(mode) << ", fill "
+                                                  << static_cast<int>(fill) << ", text " << static_cast<int>(text.role));
+                EXPECT_GE(contrast(color(text.role), color(fill)), 4.5);
+                if (!text.tint) continue;
+                for (double strength : {0.09, 0.12}) {
+                    EXPECT_GE(contrast(color(text.role), over(color(*text.tint), strength, color(fill))), 4.5);
+                }
+            }
+        }
+    }
+}
+
+// A colour the user chose keeps its hue and moves only as far as it takes.
+TEST_F(PaletteTest, AChosenColourIsMadeToStandOutAsLittleAsItTakes) {
+    const QColor white(Qt::white);
+    const QColor darkCard = kit::fixedColor(0.145, 0.151, 0.17);
+    struct Row {
+        QColor chosen;
+        QColor behind;
+    };
+    const Row rows[] = {{QColor("#2f32ff"), darkCard}, {QColor("#1e90ff"), darkCard}, {QColor("#ffd60a"), white},
+                        {QColor("#f2f2f2"), white},  {QColor("#101010"), darkCard}, {QColor("#1e90ff"), white}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.chosen.name().toStdString() + " on " + row.behind.name().toStdString());
+        const QColor shown = kit::standingOut(row.chosen, row.behind, 3);
+        EXPECT_GE(kit::contrastRatio(shown, row.behind), 3.0);
+        EXPECT_NEAR(kit::contrastRatio(shown, row.behind), contrast(shown, row.behind), 1e-9);
+        if (contrast(row.chosen, row.behind) >= 3) {
+            EXPECT_EQ(shown, row.chosen);
+            continue;
+        }
+        if (row.chosen.hslSaturationF() > 0.1f && shown.lightnessF() > 0.02f && shown.lightnessF() < 0.98f) {
+            EXPECT_NEAR(shown.hslHueF(), row.chosen.hslHueF(), 2.0f);
+        }
+        // No further than needed: a step back would not stand out.
+        const double step = shown.lightnessF() > row.chosen.lightnessF() ? -0.02 : 0.02;
+        const QColor back = QColor::fromHslF(shown.hslHueF(), shown.hslSaturationF(),
+                                             static_cast<float>(shown.lightnessF() + step));
+        EXPECT_LT(contrast(back, row.behind), 3.0);
+    }
+}
+

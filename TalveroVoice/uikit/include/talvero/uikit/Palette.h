@@ -31,6 +31,7 @@ QColor fixedColor(double red, double green, double blue);
 // Every role by name, for views that keep a role rather than a colour.
 enum class ColorRole {
     ink, inkSoft, inkMuted, inkFaint, hairline, sunken, surfaceRaised, surface, canvas, signalText,
+    successText, warningText, dangerText,
     signal, success, warning, danger, white, black
 };
 
@@ -46,13 +47,21 @@ public:
     static QColor surfaceRaised();  // elevated cards, quiet and icon buttons
     static QColor surface();        // ordinary cards and panels
     static QColor canvas();         // window and page background
-    // The accent as text and symbols: the accent itself in light, lighter in
-    // dark, where the accent reads too faintly on the dark fills (text reaches
-    // 4.5:1 on them, symbols 3:1 on the accent's own tints).
+    // The accent as text, symbols and marks (bars, dots, the current step):
+    // the accent itself in light, lighter in dark, where the accent reads too
+    // faintly on the dark fills (text reaches 4.5:1 on them and on the
+    // accent's own tints).
     static QColor signalText();
+    // The tones as text, symbols and marks (a pill's words, a status dot):
+    // darker in light and cream, lighter in dark, so text reaches 4.5:1 on
+    // every fill and on the tone's own tints. The tones themselves stay for
+    // tints and for fills under white.
+    static QColor successText();
+    static QColor warningText();
+    static QColor dangerText();
 
     // Fixed colours, made once.
-    static const QColor& signal();   // the accent as a fill: buttons, switches, bars; white reads on it
+    static const QColor& signal();   // the accent as a fill under white: buttons, switches, discs
     static const QColor& success();
     static const QColor& warning();
     static const QColor& danger();
@@ -64,5 +73,13 @@ public:
 
 // `color` with its alpha multiplied by `opacity` (0-1).
 QColor withOpacity(QColor color, double opacity);
+
+// The WCAG contrast ratio of two opaque colours, 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+
+// `color` (one the user chose: a calendar's) with its hue kept, lightened on a
+// dark `behind` or darkened on a light one, as little as it takes to stand out
+// from it at `ratio`; unchanged where it already does.
+QColor standingOut(const QColor& color, const QColor& behind, double ratio);
 
 }  // namespace talvero::uikit
