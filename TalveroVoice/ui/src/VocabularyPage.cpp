@@ -98,6 +98,12 @@ VocabularyEditor::VocabularyEditor(ModelContext& context, pages::VocabularyModel
     connect(save_, &QAbstractButton::clicked, this, [this] {
         if (model_.save()) accept();
     });
+    // Return in either field saves, as Save does while it is on.
+    for (QLineEdit* field : {term_, replacement_}) {
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            if (save_->isEnabled()) save_->click();
+        });
+    }
 }
 
 VocabularyEditor::~VocabularyEditor() = default;
@@ -165,6 +171,12 @@ void VocabularyPage::build() {
         model_->addEntry();
         refresh();
     });
+    // Return in either field adds, as the button does while it is on, with the same checks.
+    for (QLineEdit* field : {parts_.newTerm, parts_.newReplacement}) {
+        connect(field, &QLineEdit::returnPressed, this, [this] {
+            if (parts_.add->isEnabled()) parts_.add->click();
+        });
+    }
 
     auto* emptyCard = new uikit::SurfaceCard(20, 20, false);
     emptyCard->contentLayout()->addWidget(new uikit::EmptyStateView(

@@ -129,4 +129,59 @@ TEST_F(VocabularyPageTest, SwitchEditorSaveCancelAndDelete) {
     EXPECT_EQ(store.context().vocabularyEntries().size(), 1u);
 }
 
+// Return in the add form's fields adds as the button does, with its checks:
+// whichever field has the keyboard, with or without a replacement; a blank
+// term or a duplicate by case adds nothing and keeps what was typed.
+TEST_F(VocabularyPageTest, ReturnInTheAddFormAddsAsTheButtonDoes) {
+    add("Maren", "");
+    struct Row {
+        const char* term;
+        const char* replacement;
+        bool inReplacement;  // Return pressed in the replacement field, else in the term
+        bool added;
+    };
+    const Row rows[] = {{"Talvero", "", false, true},       {"Sembrel", "sembrel", false, true},
+                        {"Ombrisonic", "ombri", true, true}, {"   ", "x", false, false},
+                        {"MAREN", "", false, false},         {" maren ", "y", true, false}};
+    std::size_t count = 1;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.term);
+        const auto& parts = page->parts();
+        type(parts.newTerm, row.term);
+        type(parts.newReplacement, row.replacement);
+        QLineEdit* field = row.inReplacement ? parts.newReplacement : parts.newTerm;
+        QTest::keyClick(field, Qt::Key_Return);
+        settleVocabulary();
+        count += row.added;
+        EXPECT_EQ(store.context().vocabularyEntries().size(), count);
+        if (row.added) {
+            EXPECT_TRUE(parts.newTerm->text().isEmpty());
+            EXPECT_EQ(shownTerms().front(), QString(row.term).trimmed());
+            EXPECT_EQ(parts.rows.front().detail->text(), *row.replacement ? row.replacement : "casing only");
+        } else {
+            EXPECT_EQ(parts.newTerm->text(), row.term);  // kept to be corrected
+        }
+    }
+}
+
+// Return in the editor's fields saves as Save does, and only while Save is on.
+TEST_F(VocabularyPageTest, ReturnInTheEditorSaves) {
+    add("Talvero", "talvero");
+    page->parts().rows[0].edit->click();
+    settleVocabulary();
+    auto* editor = page->parts().editor;
+    ASSERT_NE(editor, nullptr);
+    type(editor->termField(), "  ");
+    QTest::keyClick(editor->termField(), Qt::Key_Return);
+    settleVocabulary();
+    EXPECT_EQ(page->parts().editor, editor);  // nothing to save: still open
+    type(editor->termField(), "Talvero Voice");
+    type(editor->replacementField(), "talvero voice");
+    QTest::keyClick(editor->replacementField(), Qt::Key_Return);
+    settleVocabulary();
+    EXPECT_EQ(page->parts().editor, nullptr);
+    EXPECT_EQ(shownTerms(), (std::vector<QString>{"Talvero Voice"}));
+    EXPECT_EQ(page->parts().rows[0].detail->text(), "talvero voice");
+}
+
 }  // namespace vocabulary_page_tests
