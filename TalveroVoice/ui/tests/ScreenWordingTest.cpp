@@ -3,11 +3,14 @@
 
 #include "talvero/ui/ScreenshotCatalog.h"
 #include "talvero/uikit/Appearance.h"
+#include "talvero/uikit/ApplicationAppearance.h"
+#include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Symbols.h"
 
 #include "ScreenTexts.h"
 
 #include <QApplication>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -27,3 +30,31 @@ TEST(ScreenWordingTest, EveryViewNamesThisDesktopsKeysAndDrawsKnownSymbols) {
     unknown.removeAll("no.such.symbol");  // the kit sheet shows the placeholder on purpose
     EXPECT_EQ(unknown.join(" ").toStdString(), "");
 }
+
+// Every menu and drop-down list a view opens (a settings choice, the sound
+// drop-down, the microphone's, a model row's, History's filters, the tray's)
+// draws its items in the kit's body typeface, as the face that opens it does.
+TEST(ScreenWordingTest, EveryMenuOfEveryViewIsInTheKitsTypeface) {
+    talvero::uikit::setCurrentAppearanceMode(talvero::uikit::AppearanceMode::light);
+    talvero::uikit::applyApplicationAppearance(talvero::uikit::AppearanceMode::light,
+                                               talvero::uikit::ColorScheme::light);
+    const QString family = talvero::uikit::kitFontFamily(talvero::uikit::Typeface::body,
+                                                         talvero::uikit::FontWeight::regular);
+    int menus = 0;
+    for (const auto& shot : talvero::ui::screenshotCatalog()) {
+        std::unique_ptr<QWidget> view(shot.make());
+        view->resize(shot.size);
+        view->show();
+        QApplication::processEvents();
+        auto found = view->findChildren<QMenu*>();
+        if (auto* menu = qobject_cast<QMenu*>(view.get())) found.push_back(menu);
+        for (QMenu* menu : found) {
+            if (menu->actions().isEmpty()) continue;
+            ++menus;
+            EXPECT_EQ(menu->font().family().toStdString(), family.toStdString())
+                << shot.name.toStdString() << ": " << menu->actions().front()->text().toStdString();
+        }
+    }
+    EXPECT_GT(menus, 0);
+}
+

@@ -1,5 +1,6 @@
 #include "talvero/uikit/ApplicationAppearance.h"
 
+#include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/Palette.h"
 
 #include <QApplication>
@@ -100,6 +101,10 @@ QPalette fusionPalette(ColorScheme scheme) {
 
 void applyApplicationAppearance(AppearanceMode mode, ColorScheme system) {
     if (!dynamic_cast<KitStyle*>(QApplication::style())) QApplication::setStyle(new KitStyle);
+    // Menus and drop-down lists (a choice menu's items, the tray's, the
+    // models' row menu) in the typeface of the face that opens them, not the
+    // system's.
+    QApplication::setFont(kitFont(Typeface::body, 12), "QMenu");
     QApplication::setPalette(fusionPalette(effectiveScheme(mode, system)));
 }
 
