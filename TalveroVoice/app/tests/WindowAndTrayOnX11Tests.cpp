@@ -1,7 +1,8 @@
 // The window and the tray as a desktop user meets them on X11 with openbox
 // and a tray: Quit from the tray menu ends the application whatever is open
 // (the first-run guide, a recording), and the guide comes back at the next
-// start; "Open" and a second start bring a minimised window back; a tray
+// start; the guide opens centred over the window; "Open" and a second start
+// bring a minimised window back; a tray
 // that starts after the application gets its icon; the window opens inside
 // the screen's work area on small laptop screens; a live start that cannot
 // happen says why. The tray menu is opened with the pointer on the icon
@@ -171,6 +172,71 @@ INSTANTIATE_TEST_SUITE_P(
                       QuitCase{"NothingOpenOn1920x1080", "1920x1080", false, false},
                       QuitCase{"NothingOpenOn1280x720", "1280x720", false, false},
                       QuitCase{"RecordingOn1366x768", "1366x768", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The guide's place ----------------------------------------------------
+
+struct GuideCase {
+    const char* name;
+    const char* screen;
+    bool windowManager;
+    bool tray;        // a panel reserving a strip along the top
+    bool moveWindow;  // then the user drags the window elsewhere
+};
+
+class GuideOnX11 : public ::testing::TestWithParam<GuideCase> {};
+
+// The guide's frame centred on the window's frame (a pixel of rounding either way).
+bool centredOn(const apptest::Rect& guide, const apptest::Rect& window) {
+    return std::abs((guide.x * 2 + guide.width) - (window.x * 2 + window.width)) <= 2 &&
+           std::abs((guide.y * 2 + guide.height) - (window.y * 2 + window.height)) <= 2;
+}
+
+// A new user's first start: the guide opens centred over the main window,
+// both inside the work area, with or without a window manager, on laptop and
+// desktop screens; moved, the window takes the guide along.
+TEST_P(GuideOnX11, TheGuideOpensCentredOverTheWindowAndBothStayOnTheScreen) {
+    const GuideCase& c = GetParam();
+    apptest::X11Desktop desktop({.screen = std::string(c.screen), .windowManager = c.windowManager});
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    const apptest::X11Windows windows(desktop.display());
+    const auto tray = c.tray ? startTray(desktop) : nullptr;
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home({.guideFinished = false});
+    apptest::RunningApplication app(desktop, home, microphone);
+    ASSERT_TRUE(app.waitUntilReady());
+    unsigned long window = 0;
+    unsigned long guide = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = windows.mainWindow(app.pid())) != 0; }, kStepDeadline, "the window"));
+    ASSERT_TRUE(waitUntil([&] { return (guide = windows.dialogWindow(app.pid())) != 0 && windows.viewable(guide); },
+                          kStepDeadline, "the guide"));
+    const auto frames = [&] { return "window " + windows.frame(window).text() + ", guide " + windows.frame(guide).text(); };
+    const auto placed = [&] {
+        const apptest::Rect area = windows.workArea();
+        const apptest::Rect main = windows.frame(window);
+        const apptest::Rect sheet = windows.frame(guide);
+        return area.contains(main) && area.contains(sheet) && centredOn(sheet, main);
+    };
+    EXPECT_TRUE(waitUntil(placed, kStepDeadline, "the guide centred over the window, both in " + windows.workArea().text(),
+                          frames));
+    keepShot(desktop, std::string("guide-") + c.name);
+    if (!c.moveWindow) return;
+    const apptest::Rect area = windows.workArea();
+    const apptest::Rect before = windows.frame(window);
+    windows.move(window, area.x + area.width - before.width - 20, area.y + area.height - before.height - 10);
+    EXPECT_TRUE(waitUntil([&] { return windows.frame(window).x != before.x && placed(); }, kStepDeadline,
+                          "the guide centred over the moved window", frames));
+    keepShot(desktop, std::string("guide-") + c.name + "-moved");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScreensAndDesktops, GuideOnX11,
+    ::testing::Values(GuideCase{"Openbox1920x1080", "1920x1080", true, false, true},
+                      GuideCase{"OpenboxWithPanel1366x768", "1366x768", true, true, false},
+                      GuideCase{"Openbox1280x720", "1280x720", true, false, false},
+                      GuideCase{"Bare1920x1080", "1920x1080", false, false, true},
+                      GuideCase{"Bare1024x768", "1024x768", false, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A minimised window comes back ----------------------------------------

@@ -103,9 +103,16 @@ std::vector<unsigned long> X11Windows::clientWindows(pid_t pid) const {
     std::vector<unsigned long> found;
     if (!display) return found;
     Display* d = display.get();
-    // Client windows: those the manager gave a WM_STATE, under its frames.
-    collect(d, DefaultRootWindow(d), 3, [&](Window window) {
-        return pidOf(d, window) == pid && !cardinals(d, window, "WM_STATE", AnyPropertyType, 2).empty();
+    // Client windows: those the manager gave a WM_STATE, under its frames;
+    // with no manager, the mapped top-level ones.
+    const Window root = DefaultRootWindow(d);
+    const bool managed = !cardinals(d, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).empty();
+    collect(d, root, 3, [&](Window window) {
+        if (pidOf(d, window) != pid) return false;
+        if (managed) return !cardinals(d, window, "WM_STATE", AnyPropertyType, 2).empty();
+        XWindowAttributes attributes{};
+        return parentOf(d, window) == 0 && XGetWindowAttributes(d, window, &attributes) &&
+               attributes.map_state == IsViewable && !attributes.override_redirect;
     }, found);
     return found;
 }
@@ -184,6 +191,29 @@ void X11Windows::minimise(unsigned long window) const {
     event.xclient.message_type = XInternAtom(d, "WM_CHANGE_STATE", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = IconicState;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(d);
+}
+
+void X11Windows::move(unsigned long window, int x, int y) const {
+    const Connection display = open(display_);
+    if (!display) return;
+    Display* d = display.get();
+    if (cardinals(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).empty()) {
+        XMoveWindow(d, window, x, y);
+        XFlush(d);
+        return;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False);
+    event.xclient.format = 32;
+    // North-west gravity (1): x and y are the frame's corner; both given
+    // (bits 8 and 9); from a pager (source 2), as the manager's own move.
+    event.xclient.data.l[0] = 1 | (1 << 8) | (1 << 9) | (2 << 12);
+    event.xclient.data.l[1] = x;
+    event.xclient.data.l[2] = y;
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XFlush(d);
 }

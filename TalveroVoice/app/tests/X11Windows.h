@@ -47,6 +47,10 @@ public:
 
     // Asks the window manager to minimise `window`, as its title bar's button does.
     void minimise(unsigned long window) const;
+    // Moves `window`'s frame to (x, y), as a user dragging its title bar
+    // does: through the window manager (_NET_MOVERESIZE_WINDOW), or the
+    // window itself where none runs.
+    void move(unsigned long window, int x, int y) const;
     // A window of `pid` embedded in a tray owned by another process; 0 when none.
     unsigned long trayIcon(pid_t pid) const;
     // A menu (or another popup) `pid` shows; 0 when none.

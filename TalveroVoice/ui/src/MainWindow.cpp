@@ -161,6 +161,7 @@ void MainWindow::updateOnboarding() {
         }
         onboarding_ = new OnboardingView(model, std::move(recorder), this);
         onboarding_->setAttribute(Qt::WA_DeleteOnClose);
+        onboarding_->installEventFilter(this);
         onboarding_->open();
         raiseGuide();
     } else if (onboarding_) {
@@ -186,12 +187,56 @@ void MainWindow::raiseGuide() {
     // so the guide is raised and focused once this window is up.
     QMetaObject::invokeMethod(
         onboarding_,
-        [guide = onboarding_] {
+        [this, guide = onboarding_] {
             if (guide->isMinimized()) guide->setWindowState(guide->windowState() & ~Qt::WindowMinimized);
+            placeGuide();
             guide->raise();
             guide->activateWindow();
         },
         Qt::QueuedConnection);
+}
+
+void MainWindow::placeGuide() {
+    if (!onboarding_ || !onboarding_->isVisible() || isMinimized()) return;
+    // Offscreen (screenshots, tests) there is no screen anyone sees.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    QScreen* shown = screen();
+    if (!shown) return;
+    // Centred window on window: a manager frames a window and its dialog alike,
+    // so their frames are centred too, framed yet or not, and with no manager.
+    const QRect window = geometry();
+    const QSize size = onboarding_->size();
+    const QRect centred(window.x() + (window.width() - size.width()) / 2,
+                        window.y() + (window.height() - size.height()) / 2, size.width(), size.height());
+    const QRect frame = onboarding_->frameGeometry();
+    const QRect inner = onboarding_->geometry();
+    QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                     frame.bottom() - inner.bottom());
+    // Not framed yet as far as Qt knows: the frame a window manager usually draws.
+    if (margins.isNull()) margins = expectedFrame();
+    const QPoint frameAt = placeInside(centred.marginsAdded(margins), shown->availableGeometry());
+    // The guide's own place, as keepOnScreen sets it: window managers differ
+    // in how they read a framed position, never in this one.
+    const QRect target(frameAt + QPoint(margins.left(), margins.top()), size);
+    if (onboarding_->geometry() != target) onboarding_->setGeometry(target);
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    placeGuide();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    placeGuide();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Shown (or shown again): placed once it is up, over wherever this window is now.
+    if (watched == onboarding_ && event->type() == QEvent::Show) {
+        QMetaObject::invokeMethod(this, &MainWindow::placeGuide, Qt::QueuedConnection);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::startUp() {
@@ -261,6 +306,7 @@ void MainWindow::paintEvent(QPaintEvent* event) {
         this,
         [this] {
             keepOnScreen();
+            placeGuide();
             root_->windowShown();
         },
         Qt::QueuedConnection);

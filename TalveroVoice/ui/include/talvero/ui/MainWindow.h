@@ -52,6 +52,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildColumns();
@@ -64,6 +67,11 @@ private:
     // manager framed the window, and when the area or the screen changes.
     void followScreen(QScreen* shown);
     void keepOnScreen();
+    // Centres the guide's frame on this window's, inside the screen's
+    // available area: when it shows, and whenever this window moves or
+    // changes size (never a fixed place, which a window manager need not
+    // have given this window).
+    void placeGuide();
 
     ShellContext context_;
     pages::RootModel* root_;
