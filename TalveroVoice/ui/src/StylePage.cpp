@@ -67,10 +67,9 @@ QWidget* stylePreviewColumn(const QString& label, bool highlighted, TextLabel** 
         highlighted ? uikit::withOpacity(Palette::signal(), 0.16) : uikit::withOpacity(Palette::hairline(), 0.6);
     (*text)->setStyleSheet(QString("#%1 { background: %2; border: 1px solid %3; border-radius: 10px; }")
                                .arg((*text)->objectName(), fill.name(QColor::HexArgb), border.name(QColor::HexArgb)));
+    // No stretch below: it would make the preview card grow with a tall
+    // window. Side by side, the shorter box takes the taller one's height.
     layout->addWidget(*text);
-    // Room below rather than an aligned layout: an aligned layout takes its
-    // size hint's height and would cut the text's last line.
-    layout->addStretch(1);
     return column;
 }
 

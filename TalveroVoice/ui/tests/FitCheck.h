@@ -6,12 +6,15 @@
 // made to give way (size policy Ignored, an ellipsis where cut) may be
 // narrower than its text.
 
+#include "talvero/uikit/SurfaceCard.h"
+
 #include <QAbstractScrollArea>
 #include <QLayout>
 #include <QLineEdit>
 #include <QString>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,27 @@ inline std::vector<std::string> fitProblems(QWidget& root) {
                 report(*widget, std::to_string(widget->height()) + " high for " + std::to_string(height) +
                                     " needed at width " + std::to_string(widget->width()));
             }
+        }
+    }
+    return problems;
+}
+
+// Cards a tall window stretches past what they hold: each card is as tall as
+// its content needs at its width, give or take `slack` pixels, the room left
+// staying below the page's blocks.
+inline std::vector<std::string> stretchedCards(QWidget& root, int slack = 4) {
+    std::vector<std::string> problems;
+    for (auto* card : root.findChildren<talvero::uikit::SurfaceCard*>()) {
+        if (!card->isVisibleTo(&root) || !card->layout()) continue;
+        // A card holding an editor or a list gives it the room there is.
+        bool holdsScrollArea = false;
+        for (auto* area : card->findChildren<QAbstractScrollArea*>()) holdsScrollArea |= area->isVisibleTo(&root);
+        if (holdsScrollArea) continue;
+        const int needed = card->hasHeightForWidth() ? card->heightForWidth(card->width())
+                                                     : card->layout()->sizeHint().height();
+        if (card->height() > std::max(needed, card->minimumHeight()) + slack) {
+            problems.push_back(describe(*card) + " " + std::to_string(card->height()) + " high for " +
+                               std::to_string(needed) + " of content");
         }
     }
     return problems;

@@ -84,7 +84,8 @@ TEST(ScreenshotCatalogTest, EveryViewDrawsInBothModesAndShowsItsTextsWhole) {
 }
 
 // The window may take any size from its smallest up: every page shows its
-// texts whole at sizes across that range, the window resized in place.
+// texts whole at sizes across that range, the window resized in place, and
+// no card grows past what it holds in a tall window.
 TEST(ScreenshotCatalogTest, EveryPageShowsItsTextsWholeAtEveryWindowSize) {
     const QSize sizes[] = {{940, 640},  {1000, 700}, {1080, 720},  {1200, 800},
                            {1366, 768}, {1600, 900}, {1920, 1080}, {940, 1080}};
@@ -104,6 +105,8 @@ TEST(ScreenshotCatalogTest, EveryPageShowsItsTextsWholeAtEveryWindowSize) {
                 ASSERT_EQ(window->size(), size);
                 const auto problems = uitest::fitProblems(*window);
                 EXPECT_TRUE(problems.empty()) << problems.size() << " cut, first: " << problems.front();
+                const auto stretched = uitest::stretchedCards(*window);
+                EXPECT_TRUE(stretched.empty()) << stretched.size() << " stretched, first: " << stretched.front();
             }
         }
     }
