@@ -103,19 +103,24 @@ TEST_F(TemporaryFoldersTest, OneFolderPerProcessInTheCacheFolderOnlyThisUserCanE
     EXPECT_EQ(privateDiskTemporaryDirectory(), folder);
     EXPECT_TRUE(log_.records().empty()) << "nothing to say about the first choice";
 
-    // Small files and the ones a later start looks for: the runtime folder, else the root.
-    EXPECT_EQ(privateTemporaryDirectory(), fs::path("/run/user/1000"));
-    {
-        auto withoutRuntime = this->variables();
-        ScopedEnvironment noRuntime(withoutRuntime);
-        EXPECT_EQ(privateTemporaryDirectory(), root());
-    }
-
     // Removed from under the process: a new one, not the name again.
     fs::remove_all(folder);
     const fs::path again = privateDiskTemporaryDirectory();
     EXPECT_NE(again, folder);
     EXPECT_TRUE(isPrivateFolder(again));
+}
+
+// Small files, and the ones a later start looks for: the runtime folder, else the root.
+TEST_F(TemporaryFoldersTest, SmallFilesGoToTheRuntimeFolderElseToTheRoot) {
+    {
+        auto variables = this->variables();
+        variables["XDG_RUNTIME_DIR"] = "/run/user/1000";
+        ScopedEnvironment environment(variables);
+        EXPECT_EQ(privateTemporaryDirectory(), fs::path("/run/user/1000"));
+    }
+    ScopedEnvironment environment(variables());
+    EXPECT_EQ(privateTemporaryDirectory(), root());
+    EXPECT_TRUE(isPrivateFolder(root()));
 }
 
 // Whoever takes the folder's name first, temporary files still have a place.
