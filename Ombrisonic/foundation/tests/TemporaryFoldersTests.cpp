@@ -7,7 +7,7 @@
 #include "ombrisonic/foundation/Environment.h"
 #include "ombrisonic/foundation/Folders.h"
 
-#include "ChildProcess.h"
+#include "ChildTestProcess.h"
 #include "DiskScratch.h"
 #include "LogCapture.h"
 #include "TestSupport.h"
@@ -261,8 +261,8 @@ TEST(TemporaryFoldersChild, HoldsItsFolderUntilKilled) {
 TEST_F(TemporaryFoldersTest, AStartRemovesWhatEndedProcessesLeftAndNothingElse) {
     auto childVariables = variables();
     childVariables[kChildVariable] = "1";
-    tvtest::ChildProcess killed("TemporaryFoldersChild.HoldsItsFolderUntilKilled", childVariables);
-    tvtest::ChildProcess running("TemporaryFoldersChild.HoldsItsFolderUntilKilled", childVariables);
+    tvtest::ChildTestProcess killed("TemporaryFoldersChild.HoldsItsFolderUntilKilled", childVariables);
+    tvtest::ChildTestProcess running("TemporaryFoldersChild.HoldsItsFolderUntilKilled", childVariables);
     const auto killedLine = killed.waitFor("folder ");
     const auto runningLine = running.waitFor("folder ");
     ASSERT_TRUE(killedLine && runningLine);

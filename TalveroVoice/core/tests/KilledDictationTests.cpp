@@ -6,7 +6,7 @@
 // pieces of the long recording are on disk; then the parent kills it.
 #include "DictationFixture.h"
 
-#include "ChildProcess.h"
+#include "ChildTestProcess.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
 #include "talvero/TranscriptRecord.h"
@@ -128,7 +128,7 @@ protected:
 
 TEST_P(KilledDictationTest, NoTemporaryAudioOutlivesTheNextStartAndNoSavedDictationIsLost) {
     const Moment& moment = GetParam();
-    tvtest::ChildProcess child("KilledDictationChild.DictatesUntilKilled",
+    tvtest::ChildTestProcess child("KilledDictationChild.DictatesUntilKilled",
                                {{kFixtureFolderVariable, scratch_.path().string()},
                                 {kMomentVariable, moment.childStops ? moment.name : "none"}});
     ASSERT_TRUE(child.started());

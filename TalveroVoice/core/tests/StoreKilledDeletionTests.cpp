@@ -2,7 +2,7 @@
 // a moment of it while dictations are saved: the store file, reopened, opens
 // and holds every dictation whose save had returned. The child is this test
 // binary; it stops itself at the moment under test and its parent kills it.
-#include "ChildProcess.h"
+#include "ChildTestProcess.h"
 #include "PostedToMain.h"
 #include "SqliteModelContext.h"
 #include "StoreTestSupport.h"
@@ -124,7 +124,7 @@ tvtest::ScratchDir* StoreKilledDeletionTest::prepared_ = nullptr;
 
 TEST_P(StoreKilledDeletionTest, EverySavedDictationIsInTheStoreAfterTheKill) {
     const std::string moment = GetParam().name;
-    tvtest::ChildProcess child("StoreKilledDeletionChild.DeletesAndSavesUntilKilled",
+    tvtest::ChildTestProcess child("StoreKilledDeletionChild.DeletesAndSavesUntilKilled",
                                {{kStoreVariable, storeFile().string()}, {kMomentVariable, moment}});
     ASSERT_TRUE(child.started());
     std::vector<std::string> saved;

@@ -7,7 +7,7 @@
 #include "ombrisonic/foundation/Environment.h"
 #include "ombrisonic/foundation/Folders.h"
 
-#include "ChildProcess.h"
+#include "ChildTestProcess.h"
 #include "DiarizationVoices.h"
 #include "DiskScratch.h"
 #include "OfflineManagerFixtures.h"
@@ -113,7 +113,7 @@ TEST_P(OfflineKilledDiarizationTest, NoAudioOfItRemainsAfterTheNextStart) {
     auto variables = folders;
     variables[kInputVariable] = input().string();
     variables[kMomentVariable] = moment.childStops ? moment.name : "none";
-    tvtest::ChildProcess child("OfflineKilledDiarizationChild.DiarizesUntilKilled", variables);
+    tvtest::ChildTestProcess child("OfflineKilledDiarizationChild.DiarizesUntilKilled", variables);
     ASSERT_TRUE(child.started());
     const auto folderLine = child.waitFor("folder ");
     ASSERT_TRUE(folderLine);

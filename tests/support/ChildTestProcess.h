@@ -25,12 +25,12 @@ extern char** environ;
 
 namespace tvtest {
 
-class ChildProcess {
+class ChildTestProcess {
 public:
     // Runs the test `name` ("Suite.Test") with `variables` added to this
     // process's environment (GoogleTest's own left out, so the child runs its
     // one test whatever shard this process is).
-    ChildProcess(const std::string& name, const std::map<std::string, std::string>& variables) {
+    ChildTestProcess(const std::string& name, const std::map<std::string, std::string>& variables) {
         int out[2];
         if (::pipe2(out, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -54,12 +54,12 @@ public:
         ::close(out[1]);
         out_ = out[0];
     }
-    ~ChildProcess() {
+    ~ChildTestProcess() {
         kill();
         if (out_ >= 0) ::close(out_);
     }
-    ChildProcess(const ChildProcess&) = delete;
-    ChildProcess& operator=(const ChildProcess&) = delete;
+    ChildTestProcess(const ChildTestProcess&) = delete;
+    ChildTestProcess& operator=(const ChildTestProcess&) = delete;
 
     bool started() const { return pid_ > 0; }
     pid_t pid() const { return pid_; }
