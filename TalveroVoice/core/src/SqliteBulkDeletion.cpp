@@ -203,7 +203,8 @@ void SqliteModelContext::finishDeletion() {
     if (failure) restoreHeldOut(*deletion);
     if (!failure || deletion->deleted > 0) {
         forgetDeletedTranscripts(deletion->heldOut);
-        notifyTranscriptChanges(TranscriptChanges{true, {}});
+        // What is left (saved meanwhile, or not reached) follows `cleared`.
+        notifyTranscriptChanges(TranscriptChanges{true, storedAsInserted()});
         notifySaved();
     }
     for (const auto& done : deletion->done) done(failure);

@@ -487,6 +487,26 @@ std::optional<TranscriptTally> SqliteModelContext::storedTally(const Uuid& id) {
     return tally;
 }
 
+std::vector<ModelContext::TranscriptChange> SqliteModelContext::storedAsInserted() {
+    std::vector<TranscriptChange> changes;
+    auto& query = sql_->recordsNewestFirst;
+    query.reset();
+    try {
+        while (query.step()) {
+            auto object = materialize(*records_, query);
+            if (!object) continue;  // deleted, not yet saved
+            const Uuid id = object->id.get();
+            // An object with unsaved edits: its row as stored.
+            auto tally = records_->edited.contains(id) ? storedTally(id) : TranscriptTally::of(*object);
+            changes.push_back({id, std::move(object), std::nullopt, std::move(tally)});
+        }
+    } catch (const StoreError&) {
+        // Unreadable now: the pages get what was read.
+    }
+    query.reset();
+    return changes;
+}
+
 ModelContext::EntryPtr SqliteModelContext::vocabularyEntry(const Uuid& id) {
     return fetchOne(*entries_, sql_->entryByID, id);
 }

@@ -93,6 +93,8 @@ private:
     std::vector<RecordPtr> newestOf(std::size_t limit, SqliteStatement& query,
                                     const std::function<bool(const TranscriptRecord&)>& keep);
     std::optional<TranscriptTally> storedTally(const Uuid& id);
+    // Every stored row as an insert, for the pages to read again after a bulk deletion.
+    std::vector<TranscriptChange> storedAsInserted();
     // Writes every change in one transaction; tells the observers when `announce`.
     void write(bool announce);
     void writeTranscripts(TranscriptChanges& changes);

@@ -13,6 +13,7 @@
 #include "talvero/ModelContext.h"
 #include "talvero/StoreError.h"
 #include "talvero/TranscriptHistory.h"
+#include "talvero/TranscriptTally.h"
 #include "talvero/UserDefaults.h"
 #include "talvero/VocabularyEntry.h"
 
@@ -266,6 +267,10 @@ TEST_F(StoreBulkDeleteTest, ASaveWhileItRunsIsOnDiskAtOnceAndStays) {
     EXPECT_EQ(context.transcriptsNewestFirst(), std::vector<ModelContext::RecordPtr>{dictation});
     ASSERT_EQ(told.size(), 2u);
     EXPECT_TRUE(told[1].cleared);
+    ASSERT_EQ(told[1].changes.size(), 1u) << "the pages learn what is left";
+    EXPECT_EQ(told[1].changes[0].record, dictation);
+    EXPECT_FALSE(told[1].changes[0].before);
+    EXPECT_EQ(told[1].changes[0].after, talvero::TranscriptTally::of(*dictation));
 
     // And after a restart.
     container.reset();
@@ -290,6 +295,9 @@ TEST_F(StoreBulkDeleteTest, AFailurePartWayKeepsWhatItHadNotReachedAndIsReported
                       "BEGIN SELECT RAISE(ABORT, 'kept by the test'); END;");
     int saves = 0;
     const auto watch = context.observeSaves([&] { ++saves; });
+    std::vector<ModelContext::TranscriptChanges> told;
+    const auto changes = context.observeTranscriptChanges(
+        [&](const ModelContext::TranscriptChanges& changed) { told.push_back(changed); });
     Outcome outcome;
     context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
     ASSERT_TRUE(main_.runNext());
@@ -297,6 +305,9 @@ TEST_F(StoreBulkDeleteTest, AFailurePartWayKeepsWhatItHadNotReachedAndIsReported
     ASSERT_TRUE(outcome.failure);
     EXPECT_NE(std::string(outcome.failure->what()).find("kept by the test"), std::string::npos);
     EXPECT_EQ(saves, 1) << "the pages reload: some rows went";
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].cleared);
+    EXPECT_EQ(told[0].changes.size(), 10u) << "the rows not reached, for the pages to read again";
     // Two transactions of five went; the third, with the 13th row, did not.
     EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 10);
     for (const auto& record : shown) {

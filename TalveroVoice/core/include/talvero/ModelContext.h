@@ -141,7 +141,10 @@ public:
         std::optional<TranscriptTally> after;   // as stored now; none when deleted
     };
     struct TranscriptChanges {
-        bool cleared = false;  // every record stored before went ("Delete everything"); comes first
+        // "Delete everything" has ended: every record stored before went, and
+        // `changes` holds what the store still has (saved while it ran, or
+        // not reached when it failed) as inserts.
+        bool cleared = false;
         std::vector<TranscriptChange> changes;
     };
     // `callback` runs after each save that wrote transcript records, and when
