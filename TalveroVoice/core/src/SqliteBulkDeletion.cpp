@@ -31,32 +31,61 @@ std::int64_t lastTranscriptRow(SqliteDatabase& db, StoreError::Code code) {
     return db.integer("SELECT max(rowid) FROM TranscriptRecord", code);  // NULL reads as 0
 }
 
-// Deletes the rows up to `bound`, oldest rowid first, `rows` in each
-// transaction, taking turns with the saves. Rows saved meanwhile get higher
-// rowids and stay. A failure ends it; what went before stays deleted.
-// `deleted` counts the rows gone so far.
-std::optional<StoreError> deleteInTransactions(SqliteDatabase& db, std::int64_t bound, std::int64_t rows,
-                                               StoreWriteTurns& turns, std::int64_t& deleted,
-                                               const std::function<void(std::int64_t)>& afterEach,
-                                               bool checkpoints) {
+struct DeletionPlan {
+    std::int64_t bound = 0;  // the highest rowid when it was asked
+    std::int64_t rows = 0;   // per transaction
+    std::function<void(std::int64_t)> afterEach;
+    bool checkpoints = false;  // a file in WAL mode
+};
+
+void ignoreFailure(SqliteDatabase& db, const char* sql) {
+    try {
+        db.execute(sql, Code::writeFailed);
+    } catch (const StoreError&) {
+        // Nothing depends on it.
+    }
+}
+
+// Deletes the rows stored when it was asked, oldest first, `plan.rows` in
+// each transaction, taking turns with the saves. They are named by id (a
+// rowid may be given again once the highest row is gone; an id never is),
+// taken before the first transaction, less the records saved since it was
+// asked. A failure ends it; what went before stays deleted. `deleted` counts
+// the rows gone so far.
+std::optional<StoreError> deleteInTransactions(SqliteDatabase& db, const DeletionPlan& plan,
+                                               BulkDeletionShared& shared, std::int64_t& deleted) {
     // A checkpoint that cannot copy everything now leaves the rest for the next.
-    const auto checkpoint = [&db, checkpoints] {
-        if (!checkpoints) return;
-        try {
-            db.execute("PRAGMA wal_checkpoint(PASSIVE)", Code::writeFailed);
-        } catch (const StoreError&) {
-            // The next one copies what this one could not.
-        }
+    const auto checkpoint = [&db, &plan] {
+        if (plan.checkpoints) ignoreFailure(db, "PRAGMA wal_checkpoint(PASSIVE)");
     };
+    ignoreFailure(db, "DROP TABLE IF EXISTS temp.doomed");
+    db.execute("CREATE TEMP TABLE doomed (id TEXT NOT NULL)", Code::writeFailed);
+    {
+        // Its rowids follow the stored ones' order.
+        SqliteStatement snapshot(db,
+                                 "INSERT INTO temp.doomed (id) SELECT id FROM main.TranscriptRecord "
+                                 "WHERE rowid <= ?1 ORDER BY rowid",
+                                 Code::writeFailed);
+        snapshot.reset().bind(1, plan.bound);
+        snapshot.run();
+    }
+    SqliteStatement spare(db, "DELETE FROM temp.doomed WHERE id = ?1", Code::writeFailed);
+    SqliteStatement next(db,
+                         "SELECT max(rowid) FROM (SELECT rowid FROM temp.doomed WHERE rowid > ?1 "
+                         "ORDER BY rowid LIMIT ?2)",
+                         Code::writeFailed);
     SqliteStatement batch(db,
-                          "DELETE FROM TranscriptRecord WHERE rowid IN "
-                          "(SELECT rowid FROM TranscriptRecord WHERE rowid <= ?1 ORDER BY rowid LIMIT ?2)",
+                          "DELETE FROM main.TranscriptRecord WHERE id IN "
+                          "(SELECT id FROM temp.doomed WHERE rowid > ?1 AND rowid <= ?2)",
                           Code::writeFailed);
+    bool spared = false;
+    std::int64_t done = 0;  // the snapshot's rowids deleted so far
     auto patience = std::chrono::steady_clock::now() + kLockPatience;
     for (int transactions = 1;; ++transactions) {
         std::int64_t changed = 0;
+        std::int64_t last = 0;
         {
-            const auto turn = turns.deletion();
+            const auto turn = shared.turns.deletion();
             try {
                 db.execute("BEGIN IMMEDIATE", Code::writeFailed);
             } catch (const StoreError& error) {
@@ -65,28 +94,36 @@ std::optional<StoreError> deleteInTransactions(SqliteDatabase& db, std::int64_t 
                 continue;
             }
             try {
-                batch.reset().bind(1, bound).bind(2, rows);
-                batch.run();
-                changed = batch.changes();
+                if (!spared) {
+                    // Every save before this turn has said what it saved.
+                    std::lock_guard lock(shared.mutex);
+                    for (const auto& id : shared.savedIds) spare.reset().bind(1, id).run();
+                    spared = true;
+                }
+                next.reset().bind(1, done).bind(2, plan.rows);
+                last = next.step() ? next.integer(0) : 0;  // NULL: nothing left
+                next.reset();
+                if (last > 0) {
+                    batch.reset().bind(1, done).bind(2, last);
+                    batch.run();
+                    changed = batch.changes();
+                }
                 db.execute("COMMIT", Code::writeFailed);
             } catch (const StoreError& error) {
-                try {
-                    db.execute("ROLLBACK", Code::writeFailed);
-                } catch (const StoreError&) {
-                    // Already rolled back by SQLite.
-                }
+                ignoreFailure(db, "ROLLBACK");
                 return StoreError(Code::writeFailed, error.what());
             }
         }
+        if (last == 0) break;
+        done = last;
         deleted += changed;
         patience = std::chrono::steady_clock::now() + kLockPatience;
-        if (afterEach) afterEach(deleted);
-        if (changed < rows) {
-            checkpoint();
-            return std::nullopt;
-        }
+        if (plan.afterEach) plan.afterEach(deleted);
         if (transactions % kTransactionsPerCheckpoint == 0) checkpoint();
     }
+    ignoreFailure(db, "DROP TABLE temp.doomed");
+    checkpoint();
+    return std::nullopt;
 }
 
 }  // namespace
@@ -96,15 +133,15 @@ void SqliteModelContext::setDeletionTransactions(std::int64_t rows, std::functio
     afterDeletion_ = std::move(afterEach);
 }
 
-bool SqliteModelContext::coveredByDeletion(const Uuid& id) {
-    if (records_->inserted.contains(id)) return false;  // not stored: saved later, after the bound
-    try {
-        SqliteStatement row(*db_, "SELECT rowid FROM TranscriptRecord WHERE id = ?1", Code::readFailed);
-        row.reset().bind(1, id.uuidString());
-        // No row: deleted already, or never stored.
-        return !row.step() || row.integer(0) <= deletion_->bound;
-    } catch (const StoreError&) {
-        return false;  // unreadable: the fetch decides
+bool SqliteModelContext::coveredByDeletion(const Uuid& id) const {
+    // Stored when it was asked: neither unsaved nor saved since.
+    return !records_->inserted.contains(id) && !deletion_->savedMeanwhile.contains(id);
+}
+
+void SqliteModelContext::registerSavesDuringDeletion() {
+    std::lock_guard lock(deletion_->shared->mutex);
+    for (const auto& [id, record] : records_->inserted) {
+        if (deletion_->savedMeanwhile.insert(id).second) deletion_->shared->savedIds.push_back(id.uuidString());
     }
 }
 
@@ -135,7 +172,7 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
         return;
     }
     if (deletion_) {
-        if (bound <= deletion_->bound) {
+        if (deletion_->savedMeanwhile.empty()) {
             // Nothing was saved since it began: it deletes exactly the rows
             // this call would.
             holdOutInserts(*deletion_);
@@ -154,8 +191,8 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
     };
     if (file_.empty()) {
         try {
-            deletion_->failure = deleteInTransactions(*db_, bound, rowsPerDeletion_, *deletion_->turns,
-                                                      deletion_->deleted, afterDeletion_, false);
+            deletion_->failure = deleteInTransactions(*db_, {bound, rowsPerDeletion_, afterDeletion_, false},
+                                                      *deletion_->shared, deletion_->deleted);
         } catch (const StoreError& error) {
             deletion_->failure = StoreError(Code::writeFailed, error.what());
         }
@@ -166,8 +203,8 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
     // has finished or is just returning.
     if (deleter_.joinable()) deleter_.join();
     setMainCheckpoints(false);
-    deleter_ = std::jthread([file = file_, bound, rows = rowsPerDeletion_, afterEach = afterDeletion_,
-                             state = deletion_.get(), turns = deletion_->turns, toMain = std::move(toMain),
+    deleter_ = std::jthread([file = file_, plan = DeletionPlan{bound, rowsPerDeletion_, afterDeletion_, true},
+                             state = deletion_.get(), shared = deletion_->shared, toMain = std::move(toMain),
                              finish = std::move(finish)]() mutable {
         try {
             // A connection of this thread's own; the main one stays free for
@@ -177,7 +214,8 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
             db.setBusyTimeout(kLockWait);
             db.execute("PRAGMA synchronous = NORMAL", Code::writeFailed);
             db.execute("PRAGMA wal_autocheckpoint = 0", Code::writeFailed);
-            state->failure = deleteInTransactions(db, bound, rows, *turns, state->deleted, afterEach, true);
+            db.execute("PRAGMA temp_store = MEMORY", Code::writeFailed);  // the ids it deletes
+            state->failure = deleteInTransactions(db, plan, *shared, state->deleted);
         } catch (const StoreError& error) {
             state->failure = StoreError(Code::writeFailed, error.what());
         }

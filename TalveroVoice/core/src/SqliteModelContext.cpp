@@ -632,7 +632,8 @@ void SqliteModelContext::save() {
     if (deletion_) {
         // Between two of the deletion's short transactions: on disk as it is
         // made, after waiting at most for the one under way.
-        const auto turn = deletion_->turns->save();
+        const auto turn = deletion_->shared->turns.save();
+        registerSavesDuringDeletion();
         write(true);
         return;
     }

@@ -104,7 +104,9 @@ private:
     // Takes the unsaved inserts out of the context for the deletion.
     void holdOutInserts(BulkDeletion& deletion);
     // Whether the running deletion deletes (or deleted) the record's row.
-    bool coveredByDeletion(const Uuid& id);
+    bool coveredByDeletion(const Uuid& id) const;
+    // Tells the running deletion the records this save inserts, which it keeps.
+    void registerSavesDuringDeletion();
     // The main connection's automatic checkpoints (SQLite's 1,000 pages), off
     // while the deletion runs: it copies the log itself, so no save has to.
     void setMainCheckpoints(bool on);

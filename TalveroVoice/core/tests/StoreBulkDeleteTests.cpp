@@ -409,6 +409,37 @@ TEST_F(StoreBulkDeleteTest, ASaveBetweenTwoCallsIsDeletedByTheSecond) {
     EXPECT_TRUE(context.transcriptsNewestFirst().empty());
 }
 
+// The newest stored record removed while it runs lets the next save take its
+// rowid again: that dictation is kept all the same.
+TEST_F(StoreBulkDeleteTest, ADictationSavedInTheRowidOfARemovedRecordIsKept) {
+    auto container = ModelContainer::open(storeFile());
+    auto& context = container->mainContext();
+    addSaved(context, 30);
+    const std::string newestID = storetest::queryText(
+        storeFile(), "SELECT id FROM TranscriptRecord WHERE rowid = (SELECT max(rowid) FROM TranscriptRecord)");
+    const auto shown = context.transcript(*talvero::Uuid::fromString(newestID));
+    ASSERT_TRUE(shown);
+    DeletionPause pause;
+    sqliteContext(*container).setDeletionTransactions(10, pause.after(10));
+    Outcome outcome;
+    context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
+    ASSERT_TRUE(pause.waitUntilPaused());
+    context.remove(*shown);
+    context.save();
+    auto dictation = storetest::record("said in a rowid given again", storetest::at(900));
+    context.insert(dictation);
+    context.save();
+    ASSERT_EQ(storetest::queryInteger(storeFile(), "SELECT rowid FROM TranscriptRecord WHERE text = 'said in a rowid given again'"),
+              30) << "the case this test is about did not arise";
+    pause.release();
+    ASSERT_TRUE(main_.runNext());
+    ASSERT_TRUE(outcome.done);
+    EXPECT_FALSE(outcome.failure);
+    EXPECT_EQ(storedWithText("said in a rowid given again"), 1);
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 1);
+    EXPECT_EQ(context.transcriptsNewestFirst(), std::vector<ModelContext::RecordPtr>{dictation});
+}
+
 TEST_F(StoreBulkDeleteTest, ASaveMadeWhileItRunsIsOnDiskWhenTheContextGoesFirst) {
     {
         auto container = ModelContainer::open(storeFile());
