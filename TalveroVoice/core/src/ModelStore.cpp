@@ -105,8 +105,8 @@ void ModelStore::refresh() {
 }
 
 void ModelStore::setNotInstalled(const ModelDescriptor& row) {
-    const auto resumed =
-        ombrisonic::LocalModelCheck::resumedProgress(ombrisonic::AsrModels::defaultCacheDirectory(*row.version), *row.version);
+    const auto folder = ombrisonic::AsrModels::defaultCacheDirectory(*row.version);
+    const auto resumed = ombrisonic::LocalModelCheck::resumedProgress(folder, *row.version);
     setState(row.id, resumed ? ModelInstallState::partial(*resumed) : ModelInstallState::notInstalled());
 }
 
@@ -145,7 +145,8 @@ void ModelStore::verify(const ModelDescriptor& row) {
             post([weak, id, fraction] {
                 const auto store = weak.lock();
                 if (store && store->verifying_.count(id)) {
-                    store->setState(id, ModelInstallState::downloading(std::clamp(fraction, 0.0, 1.0), "Checking files"));
+                    const double shown = std::clamp(fraction, 0.0, 1.0);
+                    store->setState(id, ModelInstallState::downloading(shown, "Checking files"));
                 }
             });
         };

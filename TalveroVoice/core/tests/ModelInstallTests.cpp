@@ -251,8 +251,8 @@ TEST_F(ModelInstallTest, AStallSaysTheDownloadWaitsForTheNetworkUntilBytesFlowAg
         total += static_cast<std::int64_t>(bytes.size());
         if (name < std::string(exports::vocabularyFile)) before += static_cast<std::int64_t>(bytes.size());
     }
-    const double stalledAt = ombrisonic::LocalModelCheck::kFetchedShare * static_cast<double>(before + kSentBeforeStall) /
-                             static_cast<double>(total);
+    const double stalledAt = ombrisonic::LocalModelCheck::kFetchedShare *
+                             static_cast<double>(before + kSentBeforeStall) / static_cast<double>(total);
     const auto timers = std::make_shared<talvero::ManualTimerScheduler>();
     makeStore({}, timers);
     std::promise<void> finished;
@@ -377,9 +377,11 @@ TEST_F(ModelInstallTest, AStoreThatGoesAwayStopsItsDownloadAndTheNextStoreShowsA
         installAndWait("parakeet-v3");
         EXPECT_EQ(stateOf("parakeet-v3"), ModelInstallState::installed());
         ASSERT_FALSE(historySoFar().empty());
-        EXPECT_EQ(historySoFar().front(), ModelInstallState::downloading(paused->fraction, "Contacting the model host"));
+        EXPECT_EQ(historySoFar().front(),
+                  ModelInstallState::downloading(paused->fraction, "Contacting the model host"));
         if (c.resumesTheFile) {
-            const auto request = hub.last(dltest::FakeHub::resolveTarget(kRepository, kRevision, exports::vocabularyFile));
+            const auto request =
+                hub.last(dltest::FakeHub::resolveTarget(kRepository, kRevision, exports::vocabularyFile));
             ASSERT_TRUE(request.has_value());
             EXPECT_EQ(request->header("range"), "bytes=" + std::to_string(partialBytes) + "-");
             EXPECT_EQ(request->header("if-range"), "\"v1\"");

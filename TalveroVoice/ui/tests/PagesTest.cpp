@@ -614,7 +614,8 @@ TEST_F(HomePageTest, TheHeroAndTheEngineCardSayAModelIsNeededUntilOneIsInstalled
     permissions->setAccessibility(true);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label.toStdString() + " " + row.engineStatus.toStdString());
-        store.installedIDs.set(row.state.isInstalled() ? std::set<std::string>{"parakeet-v3"} : std::set<std::string>{});
+        const bool installed = row.state.isInstalled();
+        store.installedIDs.set(installed ? std::set<std::string>{"parakeet-v3"} : std::set<std::string>{});
         store.states.set({{"parakeet-v3", row.state}});
         settlePages();
         EXPECT_EQ(parts.stateLabel->text(), row.label);
