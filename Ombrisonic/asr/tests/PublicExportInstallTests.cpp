@@ -20,7 +20,7 @@
 #include <thread>
 
 namespace ombrisonic {
-namespace {
+namespace public_export_install_tests {
 
 namespace fs = std::filesystem;
 namespace exports = PublicModelExports;
@@ -246,5 +246,5 @@ TEST_F(PublicExportInstallTest, FilesCopiedInAreCheckedWithProgressAndNotFetched
     }));
 }
 
-}  // namespace
+}  // namespace public_export_install_tests
 }  // namespace ombrisonic

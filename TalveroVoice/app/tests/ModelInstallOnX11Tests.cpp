@@ -34,7 +34,7 @@
 #include <functional>
 #include <ostream>
 
-namespace {
+namespace model_install_on_x11 {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -291,4 +291,4 @@ TEST_F(ModelInstallOnX11, TheGuidesLastStepSaysAModelIsNeededUntilOneIsInstalled
     EXPECT_FALSE(view.shows(app.pid(), "Almost ready."));
 }
 
-}  // namespace
+}  // namespace model_install_on_x11

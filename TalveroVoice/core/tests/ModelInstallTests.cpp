@@ -21,7 +21,7 @@
 #include <condition_variable>
 
 namespace model_store_tests {
-namespace {
+namespace install_tests {
 
 namespace exports = ombrisonic::PublicModelExports;
 using namespace std::chrono_literals;
@@ -394,5 +394,5 @@ TEST_F(ModelInstallTest, AStoreThatGoesAwayStopsItsDownloadAndTheNextStoreShowsA
     }
 }
 
-}  // namespace
+}  // namespace install_tests
 }  // namespace model_store_tests
