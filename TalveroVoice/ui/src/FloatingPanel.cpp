@@ -1,12 +1,29 @@
 #include "talvero/ui/FloatingPanel.h"
 
+#include "X11NoInputWindow.h"
+
 #include <QBitmap>
 #include <QChildEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtGui/qguiapplication_platform.h>
 
 namespace talvero::ui {
+
+namespace {
+
+// Qt's "does not accept focus" is not enough for X window managers: see
+// X11NoInputWindow.h. (On Wayland the compositor decides alone.)
+void keepOffTheKeyboard(QWidget& window) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    makeNoInputWindow(x11->connection(), static_cast<xcb_window_t>(window.winId()));
+}
+
+}  // namespace
 
 FloatingPanel::FloatingPanel(QWidget* content, QSize size, bool passesClicks, bool composited)
     : QWidget(nullptr,
@@ -25,6 +42,8 @@ FloatingPanel::FloatingPanel(QWidget* content, QSize size, bool passesClicks, bo
     layout->addWidget(content);
     // The capsules' parts move and grow with their text: the cut follows.
     if (!composited_) watch(content_);
+    // Typing goes to the window the user was in, never to a panel.
+    keepOffTheKeyboard(*this);
 }
 
 void FloatingPanel::watch(QObject* object) {

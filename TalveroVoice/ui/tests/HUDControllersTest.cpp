@@ -13,11 +13,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -150,6 +154,67 @@ TEST(DesktopCompositingTest, ACompositorIsTheOwnerOfTheScreensSelection) {
     std::free(atom);
     xcb_disconnect(compositor);
     xcb_disconnect(app);
+}
+
+// On a real X server, as a window manager reads them: the panels follow the
+// "No Input" model (input hint false, no WM_TAKE_FOCUS), so no manager hands
+// them the keyboard (KWin activates any window that offers WM_TAKE_FOCUS,
+// XWayland's too, and the user's window would lose what is typed).
+TEST(FloatingPanelTest, OnX11ThePanelsNeverAskForTheKeyboard) {
+    tvtest::XvfbFixture server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    QProcess panels;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(server.display()));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("WAYLAND_DISPLAY");
+    panels.setProcessEnvironment(environment);
+    panels.start(TV_FLOATING_PANEL_WINDOWS);
+    ASSERT_TRUE(panels.waitForStarted(30000));
+    QByteArray printed;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            panels.waitForReadyRead(50);
+            printed += panels.readAllStandardOutput();
+            return printed.count("panel ") == 2 && printed.endsWith("\n");
+        },
+        60000);
+    ASSERT_TRUE(shown) << printed.toStdString();
+
+    xcb_connection_t* manager = xcb_connect(server.display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(manager), 0);
+    const auto atom = [manager](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            manager, xcb_intern_atom(manager, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return value;
+    };
+    const auto values = [manager](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(manager, xcb_get_property(manager, 0, window, name, type, 0, 64), nullptr);
+        std::vector<std::uint32_t> all;
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            all.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return all;
+    };
+    for (const QByteArray& line : printed.trimmed().split('\n')) {
+        SCOPED_TRACE(line.toStdString());
+        const auto window = static_cast<xcb_window_t>(line.mid(6).toULongLong());
+        const auto hints = values(window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+        ASSERT_GE(hints.size(), 2u);
+        EXPECT_TRUE(hints[0] & 1u);  // the input field is given...
+        EXPECT_EQ(hints[1], 0u);     // ... and says no
+        const auto protocols = values(window, atom("WM_PROTOCOLS"), XCB_ATOM_ATOM);
+        EXPECT_EQ(std::count(protocols.begin(), protocols.end(), atom("WM_TAKE_FOCUS")), 0);
+        EXPECT_EQ(std::count(protocols.begin(), protocols.end(), atom("WM_DELETE_WINDOW")), 1);  // the rest kept
+    }
+    xcb_disconnect(manager);
+    panels.closeWriteChannel();
+    EXPECT_TRUE(panels.waitForFinished(30000));
 }
 
 TEST(HUDControllersTest, TheSettingPlacesThePanels) {
