@@ -28,6 +28,7 @@
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/desktop/RemoteDesktopPortal.h"
 #include "talvero/desktop/SoundSettings.h"
+#include "talvero/pages/DesktopAccessTexts.h"
 #include "talvero/pages/EnvironmentOperations.h"
 #include "talvero/ui/CalendarFileDialog.h"
 #include "talvero/ui/CalendarPage.h"
@@ -138,7 +139,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
         [&p] {
             if (p.calendar) p.calendar->openCalendarSettings();
         },
-        p.backends.keyAccess});
+        p.backends.keyAccess, p.backends.clipboardReach});
     // The desktop's answer to a typing request comes later.
     if (p.backends.remoteDesktop) {
         QObject::connect(p.backends.remoteDesktop.get(), &desktop::RemoteDesktopPortal::grantedChanged,
@@ -235,6 +236,12 @@ QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
         if (name) NotificationCenter::defaultCenter().post(*name);
     };
     services = ui::withEnvironmentOperations(ui::withDefaultDialogs(std::move(services)));
+    // Through the desktop's clipboard, which says when it did not take the text.
+    services.copyToClipboard = [clipboard = p.backends.clipboard, alert = services.alert](const QString& text) {
+        if (clipboard->writeText(text.toStdString())) return;
+        alert(QApplication::activeWindow(), QString::fromUtf8(pages::notCopiedTitle.data(), pages::notCopiedTitle.size()),
+              QString::fromUtf8(pages::notCopiedMessage.data(), pages::notCopiedMessage.size()));
+    };
     switch (section) {
         case AppSection::home: return ui::makeHomePage(services);
         case AppSection::history: return ui::makeHistoryPage(services);

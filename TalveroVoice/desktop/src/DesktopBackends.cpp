@@ -69,6 +69,10 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
             backends.clipboard = seat;
         } else {
             backends.clipboard = std::make_shared<QtClipboard>();
+            // Qt on XWayland sets the X clipboard, which the compositor passes on.
+            if (QGuiApplication::platformName().startsWith("wayland")) {
+                backends.clipboardReach = PermissionsCenter::ClipboardReach::whileInFront;
+            }
         }
         backends.requestKeyAccess = [remote] { remote->start(true); };
         backends.remoteDesktop = remote;
