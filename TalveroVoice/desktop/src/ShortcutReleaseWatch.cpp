@@ -23,6 +23,16 @@ public:
 public Q_SLOTS:
     void onActivated(const QDBusMessage& message) { note(message, true); }
     void onDeactivated(const QDBusMessage& message) { note(message, false); }
+    // A backend that leaves takes its sessions along: no release will come
+    // for what they reported down. Heard here, in order with the signals.
+    void onOwnerChanged(const QString& name, const QString& oldOwner, const QString&) {
+        if (oldOwner.isEmpty() || !servesThePortal(name)) return;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->down.clear();
+        }
+        state_->changed.notify_all();
+    }
 
 private:
     void note(const QDBusMessage& message, bool pressed) {
@@ -57,6 +67,8 @@ ShortcutReleaseWatch::ShortcutReleaseWatch(const QDBusConnection& bus) : state_(
                        SLOT(onActivated(QDBusMessage)));
     connection.connect(serviceName, objectPath, globalShortcutsInterface, "Deactivated", receiver,
                        SLOT(onDeactivated(QDBusMessage)));
+    connection.connect("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+                       receiver, SLOT(onOwnerChanged(QString, QString, QString)));
 }
 
 ShortcutReleaseWatch::~ShortcutReleaseWatch() {

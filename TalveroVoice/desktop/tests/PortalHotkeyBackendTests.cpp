@@ -343,11 +343,17 @@ TEST_F(PortalHotkeyBackendTest, TypingCanWaitForTheReleaseOfAShortcutStillHeld) 
         EXPECT_TRUE(backend_->waitForShortcutRelease(std::chrono::seconds(30)));
         user.join();
     }
-    // A session lost while a key was down hears no release: it is not waited for.
+    // A session lost while a key was down hears no release: it is not waited
+    // for, also when the backend leaves while the main thread already waits.
     portal_->activate(altSpace);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !backend_->waitForShortcutRelease(std::chrono::milliseconds(0)); }, 5000));
     portal_->closeShortcutSession();
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend_->waitForShortcutRelease(std::chrono::milliseconds(0)); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager_->desktopBindings.get() == defaultsBound(); }, 5000));
+    portal_->activate(altSpace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !backend_->waitForShortcutRelease(std::chrono::milliseconds(0)); }, 5000));
+    portal_->restartBackend();
+    EXPECT_TRUE(backend_->waitForShortcutRelease(std::chrono::seconds(30)));
 }
 
 TEST_F(PortalHotkeyBackendTest, EscapeIsNotBoundWhileRecording) {
