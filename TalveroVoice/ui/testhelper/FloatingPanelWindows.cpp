@@ -6,15 +6,18 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QSocketNotifier>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    talvero::ui::FloatingPanel clicks(new QLabel("recording"), QSize(420, 140), false);
-    talvero::ui::FloatingPanel passes(new QLabel("status"), QSize(300, 46), true);
-    for (talvero::ui::FloatingPanel* panel : {&clicks, &passes}) {
+    // Panels delete themselves when closed, as in the application.
+    QPointer<talvero::ui::FloatingPanel> clicks =
+        new talvero::ui::FloatingPanel(new QLabel("recording"), QSize(420, 140), false);
+    QPointer<talvero::ui::FloatingPanel> passes = new talvero::ui::FloatingPanel(new QLabel("status"), QSize(300, 46), true);
+    for (talvero::ui::FloatingPanel* panel : {clicks.data(), passes.data()}) {
         panel->show();
         std::printf("panel %llu\n", static_cast<unsigned long long>(panel->winId()));
     }
@@ -24,5 +27,8 @@ int main(int argc, char** argv) {
         char byte = 0;
         if (std::fread(&byte, 1, 1, stdin) != 1) QApplication::quit();
     });
-    return app.exec();
+    const int status = app.exec();
+    delete clicks.data();
+    delete passes.data();
+    return status;
 }

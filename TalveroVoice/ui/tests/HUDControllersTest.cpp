@@ -215,6 +215,8 @@ TEST(FloatingPanelTest, OnX11ThePanelsNeverAskForTheKeyboard) {
     xcb_disconnect(manager);
     panels.closeWriteChannel();
     EXPECT_TRUE(panels.waitForFinished(30000));
+    EXPECT_EQ(panels.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(panels.exitCode(), 0) << panels.readAllStandardError().toStdString();
 }
 
 TEST(HUDControllersTest, TheSettingPlacesThePanels) {
