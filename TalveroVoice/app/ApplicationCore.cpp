@@ -28,6 +28,7 @@
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/desktop/RemoteDesktopPortal.h"
 #include "talvero/desktop/SoundSettings.h"
+#include "talvero/desktop/WaylandOverlays.h"
 #include "talvero/pages/DesktopAccessTexts.h"
 #include "talvero/pages/EnvironmentOperations.h"
 #include "talvero/ui/CalendarFileDialog.h"
@@ -198,9 +199,13 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
         return accessibility->replaceSelectedText(text);
     };
     services.notifications = std::make_shared<desktop::DesktopNotifications>("Talvero Vurer");
-    services.hud = makeRecordingPanel(*p.settings);
-    services.liveHUD = makeLivePanel(*p.settings);
-    services.statusHUD = makeStatusPanel(*p.settings, p.timers);
+    // On Wayland the panels are layer-shell overlays where the compositor
+    // offers them: as windows, the compositor would hand them the keyboard.
+    std::shared_ptr<desktop::WaylandOverlays> overlays;
+    if (QGuiApplication::platformName().startsWith("wayland")) overlays = desktop::WaylandOverlays::connect();
+    services.hud = makeRecordingPanel(*p.settings, overlays);
+    services.liveHUD = makeLivePanel(*p.settings, overlays);
+    services.statusHUD = makeStatusPanel(*p.settings, p.timers, std::move(overlays));
     services.playCue = [](SoundFeedback::Cue cue) { SoundFeedback::shared().play(cue); };
     services.frontmostApplication = [kind = p.backends.kind]() -> std::optional<ActiveApplication> {
         const auto front = desktop::frontmostApplication(kind);

@@ -2,9 +2,10 @@
 // The X11 "No Input" focus model (ICCCM 4.1.7) for a window of ours: input
 // false in WM_HINTS and no WM_TAKE_FOCUS in WM_PROTOCOLS. Qt clears the input
 // hint for a window that does not accept focus but always offers
-// WM_TAKE_FOCUS, and window managers (KWin among them, also for XWayland's
-// windows on a Wayland desktop) activate a window that offers it, taking the
-// keyboard from the user's window. Set before the window is mapped.
+// WM_TAKE_FOCUS, and a window manager hands the keyboard to a window that
+// offers it whenever it activates it (on a click, or by a choice of its own;
+// XWayland's windows on a Wayland desktop too), taking it from the user's
+// window. Set before the window is mapped.
 
 #include <xcb/xcb.h>
 

@@ -43,7 +43,7 @@ private:
 };
 
 PanelPlacement placement(bool globalPointer = true, bool composited = true) {
-    return {std::make_shared<OneScreen>(), globalPointer, [composited] { return composited; }};
+    return {std::make_shared<OneScreen>(), globalPointer, [composited] { return composited; }, nullptr};
 }
 
 void settle() {
