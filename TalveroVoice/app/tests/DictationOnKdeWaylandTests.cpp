@@ -95,11 +95,17 @@ void killKdeBackend(apptest::WaylandDesktop& desktop) {
     QDBusConnection::disconnectFromBus(name);
 }
 
+// How the application is started: as a Plasma session starts it (DISPLAY and
+// WAYLAND_DISPLAY set, no platform chosen: it picks XWayland), or as a
+// Wayland client (QT_QPA_PLATFORM=wayland).
+enum class Platform { sessionDefault, wayland };
+
 class KdeWaylandSession {
 public:
-    KdeWaylandSession(const AssignedKey& key, DictationMode mode)
+    KdeWaylandSession(const AssignedKey& key, DictationMode mode, Platform platform = Platform::sessionDefault)
         : key_(key),
           mode_(mode),
+          platform_(platform),
           desktop_({.xwayland = true}),
           home_({.dictationKey = std::nullopt,
                  .mode = mode,
@@ -110,11 +116,10 @@ public:
     ::testing::AssertionResult start() {
         if (!desktop_.ready()) return ::testing::AssertionFailure() << desktop_.problem();
         if (!microphone_.ready()) return ::testing::AssertionFailure() << "no sound server";
-        // A Plasma session's environment: DISPLAY and WAYLAND_DISPLAY, no platform chosen.
-        app_ = std::make_unique<apptest::RunningApplication>(
-            desktop_, home_, microphone_,
-            apptest::LaunchOptions{{},
-                                   {{"DISPLAY", desktop_.session().xDisplay().toStdString()}, {"QT_QPA_PLATFORM", ""}}});
+        apptest::Environment environment{{"DISPLAY", desktop_.session().xDisplay().toStdString()}};
+        environment["QT_QPA_PLATFORM"] = platform_ == Platform::wayland ? "wayland" : "";
+        app_ = std::make_unique<apptest::RunningApplication>(desktop_, home_, microphone_,
+                                                             apptest::LaunchOptions{{}, environment});
         if (auto ready = app_->waitUntilReady(); !ready) return ready;
         if (auto granted = app_->waitForLog("desktop portal: RemoteDesktop.Start granted"); !granted) return granted;
         if (auto assigned = assignInDesktopSettings(desktop_, key_.qtKey); !assigned) return assigned;
@@ -174,6 +179,7 @@ private:
 
     AssignedKey key_;
     DictationMode mode_;
+    Platform platform_;
     apptest::WaylandDesktop desktop_;
     apptest::Microphone microphone_;
     apptest::UserHome home_;
@@ -185,6 +191,7 @@ struct Case {
     const char* name;
     AssignedKey key;
     DictationMode mode;
+    Platform platform = Platform::sessionDefault;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -193,7 +200,7 @@ class DictationOnKdeWayland : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DictationOnKdeWayland, TheDictatedTextIsTypedIntoTheUsersWindowEveryTime) {
     const Case& c = GetParam();
-    KdeWaylandSession session(c.key, c.mode);
+    KdeWaylandSession session(c.key, c.mode, c.platform);
     ASSERT_TRUE(session.start());
     std::string expected;
     std::size_t said = 0;
@@ -221,7 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
              {"Ctrl+Shift+F8", (Qt::CTRL | Qt::SHIFT | Qt::Key_F8).toCombined(), {KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_F8},
              DictationMode::toggle},
         Case{"AltShiftJHeld", {"Alt+Shift+J", (Qt::ALT | Qt::SHIFT | Qt::Key_J).toCombined(), {KEY_LEFTALT, KEY_RIGHTSHIFT}, KEY_J},
-             DictationMode::hold}),
+             DictationMode::hold},
+        // Started as a Wayland client: the panels are the compositor's overlays.
+        Case{"CtrlAltKToggledAsAWaylandClient",
+             {"Ctrl+Alt+K", (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined(), {KEY_LEFTCTRL, KEY_LEFTALT}, KEY_K},
+             DictationMode::toggle, Platform::wayland},
+        Case{"MetaShiftDHeldAsAWaylandClient",
+             {"Meta+Shift+D", (Qt::META | Qt::SHIFT | Qt::Key_D).toCombined(), {KEY_LEFTMETA, KEY_LEFTSHIFT}, KEY_D},
+             DictationMode::hold, Platform::wayland}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The portal's backend is killed at a different moment after each stop (the
