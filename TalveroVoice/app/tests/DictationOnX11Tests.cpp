@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 using apptest::DictationMode;
@@ -24,6 +26,8 @@ struct Case {
     DictationMode mode;
     bool windowManager;
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name << " \"" << c.text << "\""; }
 
 class DictationOnX11 : public ::testing::TestWithParam<Case> {};
 
