@@ -87,15 +87,20 @@ public:
     ~Connection() override {
         notifier_.reset();
         if (cursorTheme_) wl_cursor_theme_destroy(cursorTheme_);
-        // The remaining objects die with the connection.
+        if (cursorSurface_) wl_surface_destroy(cursorSurface_);
+        // Freed here only: the compositor forgets them with the connection.
+        for (void* proxy : {static_cast<void*>(pointer_), static_cast<void*>(seat_), static_cast<void*>(layerShell_),
+                            static_cast<void*>(shm_), static_cast<void*>(compositor_), static_cast<void*>(registry_)}) {
+            if (proxy) wl_proxy_destroy(static_cast<wl_proxy*>(proxy));
+        }
         if (display_) wl_display_disconnect(display_);
     }
 
     bool open(const std::string& name) {
         display_ = wl_display_connect(name.empty() ? nullptr : name.c_str());
         if (!display_) return false;
-        wl_registry* registry = wl_display_get_registry(display_);
-        wl_registry_add_listener(registry, &registryListener, this);
+        registry_ = wl_display_get_registry(display_);
+        wl_registry_add_listener(registry_, &registryListener, this);
         // The globals, then the seat's capabilities.
         for (int round = 0; round < 2; ++round) {
             if (wl_display_roundtrip(display_) < 0) return false;
@@ -186,6 +191,7 @@ private:
     }
 
     wl_display* display_ = nullptr;
+    wl_registry* registry_ = nullptr;
     wl_compositor* compositor_ = nullptr;
     wl_shm* shm_ = nullptr;
     zwlr_layer_shell_v1* layerShell_ = nullptr;
