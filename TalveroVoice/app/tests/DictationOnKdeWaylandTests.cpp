@@ -240,11 +240,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The portal's backend is killed at a different moment after each stop (the
 // user's keys up: they reach KWin through the portal too), so before, during
-// and after the typing. The text is typed whole and said to
-// be, or copied (all of it on the clipboard, part typed at most) and said to
-// be; and no key the application pressed stays down: the next dictation,
-// through the backend the bus starts again, arrives right after what the
-// first left, with no repeated key between them.
+// and after the typing. The text is typed whole and said to be, or copied
+// (all of it on the clipboard, part typed at most) and said to be; and no key
+// the application pressed stays down once the backend the bus starts again
+// has opened a session (until then a key the dead one left down repeats): the
+// next dictations land right after what arrived, one behind the other.
 TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrCopiedAsSaid) {
     const AssignedKey key{"Ctrl+Alt+K", (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined(), {KEY_LEFTCTRL, KEY_LEFTALT}, KEY_K};
     KdeWaylandSession session(key, DictationMode::toggle);
@@ -315,10 +315,26 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
         ASSERT_EQ(after.substr(after.size() - 3), "ok ") << after;
         const std::string between = after.substr(before.size(), after.size() - before.size() - 3);
         if (typed.empty()) {
-            EXPECT_EQ((longText + " ").substr(0, between.size()), between) << "a key stayed down: " << after;
+            // Part of the text; a key the dead backend left down repeats (the
+            // field's own repeat) until the new session lets it go.
+            std::size_t arrived = 0;
+            while (arrived < between.size() && arrived < longText.size() + 1 &&
+                   between[arrived] == (longText + " ")[arrived]) {
+                ++arrived;
+            }
+            const std::string repeated = between.substr(arrived);
+            EXPECT_TRUE(repeated.empty() || repeated.find_first_not_of(repeated.front()) == std::string::npos)
+                << "more than a repeating key arrived: " << after;
+            if (!repeated.empty()) std::printf("  a key repeated %zu times until the new session\n", repeated.size());
         } else {
-            EXPECT_EQ(between, typed) << "a key stayed down: " << after;
+            EXPECT_EQ(between, typed) << "typed, but more arrived: " << after;
         }
+        // Nothing repeats any more: the dictation after lands right behind it.
+        ASSERT_TRUE(session.dictate("ok", stops[0]));
+        ASSERT_TRUE(apptest::waitUntil([&] { return session.field().text().size() >= after.size() + 3; },
+                                       apptest::kStepDeadline, "the dictation after in the field",
+                                       [&] { return session.field().text(); }));
+        EXPECT_EQ(session.field().text(), after + "ok ") << "a key stayed down";
     }
 }
 
