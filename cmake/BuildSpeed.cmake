@@ -168,9 +168,11 @@ endfunction()
 # Registers a GoogleTest binary (compiled as test code, above) with CTest as one entry, or as several shards
 # (GoogleTest's own sharding) when it holds many tests, so that `ctest -j` keeps
 # every core busy without paying a process start-up per test.
-#   tv_add_gtest(target LABELS labels... SOURCES files... [ENVIRONMENT vars...])
+#   tv_add_gtest(target LABELS labels... SOURCES files... [ENVIRONMENT vars...] [SHARDS n])
+# SHARDS fixes the count where the tests are few but each runs long (a whole
+# application started per test).
 function(tv_add_gtest target)
-  cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "LABELS;SOURCES;ENVIRONMENT" ${ARGN})
   set(tests 0)
   foreach(source IN LISTS ARG_SOURCES)
     file(STRINGS ${source} found REGEX "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\(")
@@ -182,6 +184,9 @@ function(tv_add_gtest target)
     set(shards 1)
   elseif(shards GREATER TV_TEST_SHARDS_MAX)
     set(shards ${TV_TEST_SHARDS_MAX})
+  endif()
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
   endif()
 
   tv_test_code(${target})

@@ -11,6 +11,7 @@
 #include "talvero/pages/DateFormatter.h"
 #include "talvero/pages/HomeMetricsModel.h"
 #include "talvero/pages/HomeTexts.h"
+#include "talvero/pages/LiveStartNotice.h"
 #include "talvero/pages/PhoneLinkModel.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/HeroWaveform.h"
@@ -111,6 +112,7 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     subscriptions_.push_back(env.liveAudioPaused.observe(later));
     subscriptions_.push_back(env.livePreview.observe(later));
     subscriptions_.push_back(env.lastActionMessage.observe(later));
+    subscriptions_.push_back(env.liveStartProblem.observe(later));
     const auto& settings = env.services().settings;
     subscriptions_.push_back(settings->shortcuts.observe(later));
     subscriptions_.push_back(settings->pushToTalk.observe(later));
@@ -289,6 +291,24 @@ void HomePage::build() {
     p.liveLastActionText = new TextLabel("", uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted);
     lastColumn->addWidget(p.liveLastActionText);
     live->contentLayout()->addWidget(p.liveLastAction);
+    p.liveProblem = new QWidget;
+    auto* problemColumn = new QVBoxLayout(p.liveProblem);
+    problemColumn->setContentsMargins(0, 12, 0, 0);
+    problemColumn->setSpacing(10);
+    problemColumn->addWidget(new uikit::Hairline);
+    QHBoxLayout* problemRow = nullptr;
+    problemColumn->addWidget(homeRow(problemRow, 10));
+    problemRow->addWidget(new uikit::SymbolView("exclamationmark.triangle.fill", 12, Palette::warning(),
+                                                FontWeight::semibold),
+                          0, Qt::AlignTop);
+    p.liveProblemText = new TextLabel("", uikit::kitFont(Typeface::body, 10.5), ColorRole::ink);
+    p.liveProblemText->setWordWrap(true);
+    problemRow->addWidget(p.liveProblemText, 1);
+    p.liveProblemButton = KitButton::quiet("Models", true);
+    connect(p.liveProblemButton, &QAbstractButton::clicked, this,
+            [this] { homeSelect(services_, parts_->liveProblemDestination); });
+    problemRow->addWidget(p.liveProblemButton, 0, Qt::AlignVCenter);
+    live->contentLayout()->addWidget(p.liveProblem);
     scaffold->addItem(live);
 
     // Today's numbers.
@@ -496,6 +516,14 @@ void HomePage::refresh() {
     const auto& lastAction = env.lastActionMessage.get();
     p.liveLastAction->setVisible(listening && lastAction && !lastAction->empty());
     if (lastAction) p.liveLastActionText->setText(homeText(*lastAction));
+    const auto notice =
+        pages::liveStartNotice(listening, env.liveStartProblem.get(), pages::selectedModelInstalled(settings, models));
+    p.liveProblem->setVisible(notice.has_value());
+    if (notice) {
+        p.liveProblemText->setText(homeText(notice->text));
+        p.liveProblemButton->setText(homeText(notice->actionLabel));
+        p.liveProblemDestination = notice->destination;
+    }
 
     // Today's numbers.
     const auto texts = pages::homeMetricTexts(metrics_->metrics(), services_.dates.locale);

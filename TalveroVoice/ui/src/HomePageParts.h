@@ -50,6 +50,11 @@ struct HomePage::Parts {
     uikit::TextLabel* liveStatus = nullptr;
     QWidget* liveLastAction = nullptr;
     uikit::TextLabel* liveLastActionText = nullptr;
+    // Why the last start did not happen, with the button to the page that helps.
+    QWidget* liveProblem = nullptr;
+    uikit::TextLabel* liveProblemText = nullptr;
+    uikit::KitButton* liveProblemButton = nullptr;
+    AppSection liveProblemDestination = AppSection::models;
     std::vector<uikit::TextLabel*> tileValues;
     uikit::KitButton* historyButton = nullptr;
     QVBoxLayout* recentRows = nullptr;

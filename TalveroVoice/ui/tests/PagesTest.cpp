@@ -620,6 +620,49 @@ TEST_F(HomePageTest, LiveCardTexts) {
     EXPECT_FALSE(env->services().settings->liveModeEnabled.get());
 }
 
+// "Start" with no model installed, as the user presses it: the card says why
+// nothing started and offers the page that helps, until the cause is gone;
+// the other problems lead to Settings.
+TEST_F(HomePageTest, ALiveStartThatCannotHappenSaysWhyWithTheWayOut) {
+    auto page = makePage();
+    const auto& parts = page->parts();
+    EXPECT_TRUE(parts.liveProblem->isHidden());
+    parts.liveStart->click();
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return env->liveStartProblem.get().has_value(); }));
+    settlePages();
+    EXPECT_FALSE(env->isLiveListening.get());
+    EXPECT_FALSE(parts.liveProblem->isHidden());
+    EXPECT_TRUE(parts.liveProblemText->text().startsWith("Install a speech model before starting live listening."))
+        << parts.liveProblemText->text().toStdString();
+    EXPECT_EQ(parts.liveProblemButton->text(), "Models");
+    EXPECT_FALSE(parts.liveStart->isHidden());  // tried again from the same card
+    parts.liveProblemButton->click();
+    EXPECT_EQ(selected, std::vector<talvero::AppSection>{talvero::AppSection::models});
+
+    // Installed since: the notice goes, without another start.
+    const std::string selectedID = talvero::ModelDescriptor::selected(env->services().settings->defaultModelID.get()).id;
+    env->services().modelStore->installedIDs.set({selectedID});
+    settlePages();
+    EXPECT_TRUE(parts.liveProblem->isHidden());
+
+    using Kind = talvero::LiveStartProblem::Kind;
+    for (const Kind kind : {Kind::microphoneNeeded, Kind::captureFailed}) {
+        selected.clear();
+        env->liveStartProblem.set(talvero::LiveStartProblem{kind, "No microphone is available.", "Connect one."});
+        settlePages();
+        EXPECT_FALSE(parts.liveProblem->isHidden());
+        EXPECT_EQ(parts.liveProblemText->text(), "No microphone is available. Connect one.");
+        EXPECT_EQ(parts.liveProblemButton->text(), "Settings");
+        parts.liveProblemButton->click();
+        EXPECT_EQ(selected, std::vector<talvero::AppSection>{talvero::AppSection::settings});
+        // Listening after all (another start): no notice.
+        env->isLiveListening.set(true);
+        settlePages();
+        EXPECT_TRUE(parts.liveProblem->isHidden());
+        env->isLiveListening.set(false);
+    }
+}
+
 TEST_F(HomePageTest, TheLastTranscriptSaysWhenItsTypingStoppedPartWay) {
     auto page = makePage();
     const QString stopped = "Focus changed — copied instead.";
