@@ -32,12 +32,12 @@ set(TV_TSAN_MODULES platform_concurrency ombrisonic_download ombrisonic_asr ombr
 # its own); its text rules, settings, other store and calendar tests are single-threaded, and the sound server's own threads (libpulse) are not
 # instrumented, so those stay in the AddressSanitizer tree only.
 set(TV_TSAN_TESTS_talvero_core
-  "/(AppEnvironment|AudioRecorder|Bootstrap|DictationFlow|HotkeyManager|LiveAudioCapture|LiveListening|MainTask|MemoryPressureWatch|ModelResidency|ModelStore|PhoneLink|StoreBulkDelete|TranscriptionEngine)Tests\\.cpp$")
+  "/(AppEnvironment|AudioRecorder|Bootstrap|DictationFlow|HotkeyManager|LiveAudioCapture|LiveListening|MainTask|MemoryPressureWatch|ModelInstall|ModelResidency|ModelStore|PhoneLink|StoreBulkDelete|TranscriptionEngine)Tests\\.cpp$")
 # The batch recognizer's files that run threads: the manager, the chunk pipeline and
 # its workers, model loads and downloads, the decoder's shared-state test. Its pure
 # planning, merging and decoding arithmetic is single-threaded.
 set(TV_TSAN_TESTS_ombrisonic_asr
-  "/(AsrManager[A-Za-z]*|AsrModels(LocalLoad|Download)|ChunkProcessor[A-Za-z]*|ChunkWorkerScheduler|SeamGapRepair|TdtDecoder|PublicExport(Decoding|Files))Tests\\.cpp$")
+  "/(AsrManager[A-Za-z]*|AsrModels(LocalLoad|Download)|ChunkProcessor[A-Za-z]*|ChunkWorkerScheduler|SeamGapRepair|TdtDecoder|PublicExport(Decoding|Files|Install))Tests\\.cpp$")
 # The streaming engines: the sliding-window recognizer's task, the end-of-utterance
 # engine's chunk lock, drains and callbacks, and the commit layer's quiet-period thread.
 set(TV_TSAN_TESTS_ombrisonic_asr_streaming

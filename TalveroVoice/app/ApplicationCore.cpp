@@ -157,7 +157,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
     calendar.chooseFiles = ui::calendarFileChooser();
     calendar.statusChanged = [&p](int status) { p.permissions->setCalendar(status); };
     p.calendar = std::make_shared<CalendarService>(std::move(calendar));
-    p.models = ModelStore::create({p.context->executor(), {}});
+    p.models = ModelStore::create({p.context->executor(), {}, p.timers});
 
     const std::shared_ptr<Clipboard> clipboard = p.backends.clipboard;
     auto accessibility = std::make_shared<desktop::DesktopAccessibility>(trusted);
