@@ -32,12 +32,13 @@ PermissionRowContent microphoneRow(PermissionsCenter::MicrophoneState microphone
 
 std::vector<PermissionRowContent> permissionRows(PermissionsCenter::MicrophoneState microphone, bool typing,
                                                  PermissionsCenter::KeyAccess keyAccess, int calendarStatus,
-                                                 bool soundSettings, const std::string& microphoneCheckedAt) {
+                                                 bool soundSettings, PermissionsCenter::ClipboardReach reach,
+                                                 const std::string& microphoneCheckedAt) {
     const bool calendarGranted = calendarStatus == PermissionsCenter::calendarFullAccess;
     return {
         microphoneRow(microphone, soundSettings, microphoneCheckedAt),
         {PermissionKind::typing, "keyboard", "Typing into apps", typing, typingPermissionAction(keyAccess, typing),
-         std::string(typingPermissionDetail(keyAccess, typing))},
+         typingPermissionDetail(keyAccess, typing, reach)},
         {PermissionKind::calendar, "calendar", "Calendar", calendarGranted, calendarGranted ? "Settings" : "Connect"},
     };
 }

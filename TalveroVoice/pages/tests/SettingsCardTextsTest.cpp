@@ -179,7 +179,7 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
              {Mic::denied, false, "9:42:31 AM", "Check again",
               {"Checked at 9:42:31 AM: the sound server refused the connection.", "user logged in"}},
          }) {
-        const auto microphone = permissionRows(row.state, true, Access::keyEvents, 0, row.soundSettings, row.checkedAt)[0];
+        const auto microphone = permissionRows(row.state, true, Access::keyEvents, 0, row.soundSettings, PermissionsCenter::ClipboardReach::always, row.checkedAt)[0];
         SCOPED_TRACE(microphone.detail);
         EXPECT_EQ(microphone.actionLabel, row.action);
         EXPECT_EQ(microphone.detail.empty(), row.says.empty());

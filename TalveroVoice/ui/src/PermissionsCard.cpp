@@ -45,7 +45,8 @@ std::vector<pages::PermissionRowContent> PermissionsCard::contents() const {
         permissions ? permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined,
         permissions && permissions->accessibility.get(),
         permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents,
-        pages::calendarStatusFor(actions()), permissions && permissions->canOpenSoundSettings(), microphoneCheckedAt_);
+        pages::calendarStatusFor(actions()), permissions && permissions->canOpenSoundSettings(),
+        permissions ? permissions->clipboardReach() : PermissionsCenter::ClipboardReach::always, microphoneCheckedAt_);
 }
 
 void PermissionsCard::refresh() {

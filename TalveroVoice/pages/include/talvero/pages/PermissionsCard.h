@@ -32,10 +32,13 @@ struct PermissionRowContent {
 // `microphoneCheckedAt`: the time of the last check the user asked for,
 // empty: none), typing into apps (`typing`: keys may be sent; `keyAccess`:
 // how this desktop sends them), calendar (calendarStatus: the calendar
-// service's raw status, full access 3).
-std::vector<PermissionRowContent> permissionRows(PermissionsCenter::MicrophoneState microphone, bool typing,
-                                                 PermissionsCenter::KeyAccess keyAccess, int calendarStatus,
-                                                 bool soundSettings, const std::string& microphoneCheckedAt = {});
+// service's raw status, full access 3); `reach`: when the desktop takes the
+// clipboard from this application.
+std::vector<PermissionRowContent> permissionRows(
+    PermissionsCenter::MicrophoneState microphone, bool typing, PermissionsCenter::KeyAccess keyAccess,
+    int calendarStatus, bool soundSettings,
+    PermissionsCenter::ClipboardReach reach = PermissionsCenter::ClipboardReach::always,
+    const std::string& microphoneCheckedAt = {});
 
 struct PermissionActions {
     PermissionsCenter* permissions = nullptr;
