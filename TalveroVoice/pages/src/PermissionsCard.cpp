@@ -38,7 +38,7 @@ std::vector<PermissionRowContent> permissionRows(PermissionsCenter::MicrophoneSt
     return {
         microphoneRow(microphone, soundSettings, microphoneCheckedAt),
         {PermissionKind::typing, "keyboard", "Typing into apps", typing, typingPermissionAction(keyAccess, typing),
-         typingPermissionDetail(keyAccess, typing, reach)},
+         std::string(typingPermissionDetail(keyAccess, typing, reach))},
         {PermissionKind::calendar, "calendar", "Calendar", calendarGranted, calendarGranted ? "Settings" : "Connect"},
     };
 }
