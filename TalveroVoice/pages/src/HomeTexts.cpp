@@ -116,6 +116,33 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
     return heroHint(state, trigger, pushToTalk);
 }
 
+namespace {
+
+using HeroMicrophone = PermissionsCenter::MicrophoneState;
+
+// Whether the sound server's answer is what an idle hero shows.
+bool microphoneMissing(const RecordingState& state, const ModelReadiness& model, HeroMicrophone microphone) {
+    return state.kind == Kind::idle && model.ready && microphone != HeroMicrophone::granted;
+}
+
+}  // namespace
+
+std::string heroStateLabel(const RecordingState& state, const ModelReadiness& model, HeroMicrophone microphone) {
+    if (!microphoneMissing(state, model, microphone)) return heroStateLabel(state, model);
+    return microphone == HeroMicrophone::denied ? "Sound server refused" : "No sound server";
+}
+
+std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk,
+                     const ModelReadiness& model, HeroMicrophone microphone) {
+    if (!microphoneMissing(state, model, microphone)) return heroHint(state, trigger, pushToTalk, model);
+    if (microphone == HeroMicrophone::denied) {
+        return "Run Talvero Vurer as the user logged in to the desktop, whose sound server it is, then press "
+               "record.";
+    }
+    return "Start PipeWire or PulseAudio (for example \u201Csystemctl --user start pipewire-pulse\u201D), then "
+           "press record.";
+}
+
 std::string heroCancelLabel(const RecordingState& state) {
     if (state.kind == Kind::recording) return "Cancel";
     if (isBusy(state)) return "Cancel transcription";

@@ -122,6 +122,41 @@ TEST(HomeTextsTest, TheHeroSaysAModelIsNeededUntilOneIsInstalled) {
     }
 }
 
+// Without a sound server (or with the connection refused) an idle hero with
+// its model says what is missing and the way out instead of "Ready"; a missing
+// model is said first, and other states keep their texts.
+TEST(HomeTextsTest, TheHeroSaysWhatIsMissingWithoutASoundServer) {
+    using Mic = talvero::PermissionsCenter::MicrophoneState;
+    const talvero::ModelDescriptor& v3 = *talvero::ModelDescriptor::find("parakeet-v3");
+    const pages::DictationTrigger keys{{"Alt", "Space"}, ""};
+    const auto notInstalled = pages::modelReadiness(v3, talvero::ModelInstallState::notInstalled());
+    const auto installed = pages::modelReadiness(v3, talvero::ModelInstallState::installed());
+    const std::string startServer =
+        "Start PipeWire or PulseAudio (for example \u201Csystemctl --user start pipewire-pulse\u201D), then press "
+        "record.";
+    const struct {
+        RecordingState state;
+        pages::ModelReadiness model;
+        Mic microphone;
+        std::string label, hint;
+    } rows[] = {
+        {RecordingState::idle(), installed, Mic::notDetermined, "No sound server", startServer},
+        {RecordingState::idle(), installed, Mic::denied, "Sound server refused",
+         "Run Talvero Vurer as the user logged in to the desktop, whose sound server it is, then press record."},
+        {RecordingState::idle(), installed, Mic::granted, "Ready", "Press Alt+Space anywhere"},
+        {RecordingState::idle(), notInstalled, Mic::notDetermined, "Model needed",
+         "Dictation needs a speech model: install Parakeet TDT v3 on the Models page."},
+        {RecordingState::failed("The microphone went away."), installed, Mic::notDetermined,
+         "Something needs attention", "Press Alt+Space anywhere"},
+        {RecordingState::recording(), installed, Mic::granted, "Listening", "Press Alt+Space to finish"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        EXPECT_EQ(pages::heroStateLabel(row.state, row.model, row.microphone), row.label);
+        EXPECT_EQ(pages::heroHint(row.state, keys, false, row.model, row.microphone), row.hint);
+    }
+}
+
 TEST(HomeTextsTest, LiveCardTexts) {
     EXPECT_EQ(pages::liveDescription(false, true), pages::liveDescription(true, true));
     EXPECT_EQ(pages::liveDescription(true, false),

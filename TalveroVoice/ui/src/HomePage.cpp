@@ -124,6 +124,7 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     subscriptions_.push_back(settings->defaultModelID.observe(later));
     if (const auto& permissions = env.services().permissions) {
         subscriptions_.push_back(permissions->accessibility.observe(later));
+        subscriptions_.push_back(permissions->microphone.observe(later));
     }
     // What the desktop bound (or refused) changes what starts dictation.
     if (const auto& hotkeys = env.services().hotkeys) subscriptions_.push_back(hotkeys->desktopBindings.observe(later));
@@ -493,14 +494,17 @@ void HomePage::refresh() {
     // What dictation loads: the selected model that installs here.
     const ModelDescriptor& selected = ModelDescriptor::selected(settings.defaultModelID.get());
     const pages::ModelReadiness readiness = pages::modelReadiness(selected, models.installState(selected));
-    p.stateLabel->setText(homeText(pages::heroStateLabel(state, readiness)));
+    // No sound server: not "Ready" either.
+    const auto microphone = env.services().permissions ? env.services().permissions->microphone.get()
+                                                        : PermissionsCenter::MicrophoneState::notDetermined;
+    p.stateLabel->setText(homeText(pages::heroStateLabel(state, readiness, microphone)));
     // As wide as its one line, or all the room it has when it wraps: the row is
     // centred at that width and measured at the column's.
     // Rounded up: the label's own layout wraps a text given its integer advance exactly.
     const int oneLine =
         static_cast<int>(std::ceil(QFontMetricsF(p.stateLabel->font()).horizontalAdvance(p.stateLabel->text()))) + 1;
     p.stateLabel->setMinimumWidth(std::min(oneLine, p.stateLabel->maximumWidth()));
-    p.hint->setText(homeText(pages::heroHint(state, trigger, settings.pushToTalk.get(), readiness)));
+    p.hint->setText(homeText(pages::heroHint(state, trigger, settings.pushToTalk.get(), readiness, microphone)));
     std::optional<double> lastAudio;
     if (env.lastOutput) lastAudio = env.lastOutput->audioDuration;
     p.time->present(state, env.elapsed.get(), lastAudio);

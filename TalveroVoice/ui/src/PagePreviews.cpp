@@ -7,6 +7,8 @@
 #include "talvero/MainTask.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/ModelInstallState.h"
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
@@ -89,13 +91,32 @@ QWidget* makeInsightsPreview() {
     return hostPreview(world, makeInsightsPage, previewDates());
 }
 
-QWidget* makeHomePreview() {
+namespace {
+
+// `microphone`: how the sound server answers; `modelInstalled`: the default model's state.
+QWidget* homePreview(platform::audio::CaptureAccess microphone, bool modelInstalled) {
     auto world = std::make_shared<PreviewWorld>();
     addPreviewRecords(world->container->mainContext());
-    world->makeEnvironment();
+    PreviewDesktop desktop;
+    desktop.microphone = microphone;
+    world->makeEnvironment(desktop);
+    if (modelInstalled) {
+        const auto& services = world->env->services();
+        const std::string id = ModelDescriptor::selected(services.settings->defaultModelID.get()).id;
+        services.modelStore->states.set({{id, ModelInstallState::installed()}});
+        services.modelStore->installedIDs.set({id});
+    }
     world->env->lastCleaned.set("Can you send the launch notes to Maren before Friday? I want one more pass on the "
                                 "pricing section.");
     return hostPreview(world, makeHomePage, previewDates());
+}
+
+}  // namespace
+
+QWidget* makeHomePreview() { return homePreview(platform::audio::CaptureAccess::granted, false); }
+
+QWidget* makeHomePreviewWithMicrophone(platform::audio::CaptureAccess microphone) {
+    return homePreview(microphone, true);
 }
 
 }  // namespace talvero::ui

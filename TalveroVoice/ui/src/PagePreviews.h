@@ -3,11 +3,15 @@
 // transcripts, at a fixed moment (31 March 2026, 10:00 in Berlin, en_US), for
 // the screenshot tool. Each returns a new top-level widget the caller owns.
 
+#include "platform/audio/AudioCapture.h"
+
 class QWidget;
 
 namespace talvero::ui {
 
 QWidget* makeHomePreview();
+// Home with its model installed where the sound server answers `microphone`.
+QWidget* makeHomePreviewWithMicrophone(platform::audio::CaptureAccess microphone);
 QWidget* makeHistoryPreview();
 QWidget* makeInsightsPreview();
 

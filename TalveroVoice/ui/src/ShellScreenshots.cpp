@@ -27,6 +27,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace talvero::ui {
 
@@ -144,6 +145,15 @@ void appendShellScreenshots(std::vector<Screenshot>& catalog) {
             "window-" + QString::fromUtf8(rawValue(section).data(), static_cast<int>(rawValue(section).size()));
         catalog.push_back({name, QSize(1200, 800), [section] { return shellWindowShot(section); }});
         catalog.push_back({name + "-minimum", QSize(940, 640), [section] { return shellWindowShot(section); }});
+    }
+    // Home with no sound server and with the connection refused.
+    using Access = platform::audio::CaptureAccess;
+    for (const auto& home : {std::pair{"no-server", Access::noServer}, std::pair{"refused", Access::denied}}) {
+        const auto page = [access = home.second](AppSection) { return makeHomePreviewWithMicrophone(access); };
+        const QString name = QString("window-home-") + home.first;
+        catalog.push_back({name, QSize(1200, 800), [page] { return shellWindowShot(AppSection::home, page); }});
+        catalog.push_back(
+            {name + "-minimum", QSize(940, 640), [page] { return shellWindowShot(AppSection::home, page); }});
     }
     // The privacy pane in every state of its permission rows.
     for (const PermissionsPreview& preview : permissionsPreviews()) {

@@ -266,6 +266,8 @@ protected:
         talvero::PermissionsCenter::Services desktop;
         desktop.keyAccess = keyAccess;
         permissions = std::make_shared<talvero::PermissionsCenter>(std::move(desktop));
+        // A sound server answers unless a test says otherwise.
+        permissions->setMicrophone(talvero::PermissionsCenter::MicrophoneState::granted);
         made.permissions = permissions;
         made.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
         // Dictation's model is installed unless a test says otherwise.
@@ -622,6 +624,37 @@ TEST_F(HomePageTest, TheHeroAndTheEngineCardSayAModelIsNeededUntilOneIsInstalled
         EXPECT_EQ(parts.hint->text(), row.hint);
         EXPECT_EQ(parts.engineStatus->isHidden(), row.engineStatus.isEmpty());
         if (!row.engineStatus.isEmpty()) EXPECT_EQ(parts.engineStatus->text(), row.engineStatus);
+    }
+}
+
+// With no sound server, or the connection refused, Home never reads "Ready":
+// the hero says what is missing and the way out, and follows the sound
+// server's answer as it comes.
+TEST_F(HomePageTest, TheHeroSaysWhatIsMissingWithoutASoundServer) {
+    using Mic = talvero::PermissionsCenter::MicrophoneState;
+    auto page = makePage();
+    const auto& parts = page->parts();
+    permissions->setAccessibility(true);
+    const struct {
+        Mic microphone;
+        QString label, hint;
+    } rows[] = {
+        {Mic::notDetermined, "No sound server",
+         "Start PipeWire or PulseAudio (for example \u201Csystemctl --user start pipewire-pulse\u201D), then press "
+         "record."},
+        {Mic::denied, "Sound server refused",
+         "Run Talvero Vurer as the user logged in to the desktop, whose sound server it is, then press record."},
+        {Mic::granted, "Ready", "Press Right Ctrl anywhere"},
+        {Mic::notDetermined, "No sound server",
+         "Start PipeWire or PulseAudio (for example \u201Csystemctl --user start pipewire-pulse\u201D), then press "
+         "record."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label.toStdString());
+        permissions->setMicrophone(row.microphone);
+        settlePages();
+        EXPECT_EQ(parts.stateLabel->text(), row.label);
+        EXPECT_EQ(parts.hint->text(), row.hint);
     }
 }
 

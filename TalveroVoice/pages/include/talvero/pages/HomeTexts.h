@@ -5,6 +5,7 @@
 
 #include "platform/observe/Observable.h"
 #include "talvero/KeyCombo.h"
+#include "talvero/PermissionsCenter.h"
 #include "talvero/RecordingState.h"
 #include "talvero/pages/DesktopAccessTexts.h"
 #include "talvero/pages/ModelReadiness.h"
@@ -55,6 +56,13 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
 std::string heroStateLabel(const RecordingState& state, const ModelReadiness& model);
 std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk,
                      const ModelReadiness& model);
+// And with the sound server's answer: after the model, an idle hero with no
+// sound server or a refused connection says so instead of "Ready", with the
+// way out as its hint.
+std::string heroStateLabel(const RecordingState& state, const ModelReadiness& model,
+                           PermissionsCenter::MicrophoneState microphone);
+std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk,
+                     const ModelReadiness& model, PermissionsCenter::MicrophoneState microphone);
 // The cancel button's label in the shortcut row; empty when the key caps show.
 std::string heroCancelLabel(const RecordingState& state);
 
