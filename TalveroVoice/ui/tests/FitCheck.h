@@ -9,6 +9,7 @@
 #include "talvero/uikit/SurfaceCard.h"
 
 #include <QAbstractScrollArea>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QLineEdit>
 #include <QString>
@@ -83,9 +84,26 @@ inline std::vector<std::string> fitProblems(QWidget& root) {
     return problems;
 }
 
+// The box layout holding `widget` as one of its own items, under `layout`; null when none.
+inline QBoxLayout* boxHolding(QLayout* layout, const QWidget* widget) {
+    if (!layout) return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget) return qobject_cast<QBoxLayout*>(layout);
+        if (auto* found = boxHolding(item->layout(), widget)) return found;
+    }
+    return nullptr;
+}
+
+// The height `widget` needs at its width.
+inline int neededHeight(const QWidget& widget) {
+    const int needed = widget.hasHeightForWidth() ? widget.heightForWidth(widget.width()) : widget.sizeHint().height();
+    return std::max(needed, widget.minimumHeight());
+}
+
 // Cards a tall window stretches past what they hold: each card is as tall as
-// its content needs at its width, give or take `slack` pixels, the room left
-// staying below the page's blocks.
+// its content needs at its width, or as the tallest beside it in a row, give
+// or take `slack` pixels, the room left staying below the page's blocks.
 inline std::vector<std::string> stretchedCards(QWidget& root, int slack = 4) {
     std::vector<std::string> problems;
     for (auto* card : root.findChildren<talvero::uikit::SurfaceCard*>()) {
@@ -94,9 +112,15 @@ inline std::vector<std::string> stretchedCards(QWidget& root, int slack = 4) {
         bool holdsScrollArea = false;
         for (auto* area : card->findChildren<QAbstractScrollArea*>()) holdsScrollArea |= area->isVisibleTo(&root);
         if (holdsScrollArea) continue;
-        const int needed = card->hasHeightForWidth() ? card->heightForWidth(card->width())
-                                                     : card->layout()->sizeHint().height();
-        if (card->height() > std::max(needed, card->minimumHeight()) + slack) {
+        int needed = neededHeight(*card);
+        QBoxLayout* row = card->parentWidget() ? boxHolding(card->parentWidget()->layout(), card) : nullptr;
+        if (row && (row->direction() == QBoxLayout::LeftToRight || row->direction() == QBoxLayout::RightToLeft)) {
+            for (int i = 0; i < row->count(); ++i) {
+                const QWidget* beside = row->itemAt(i)->widget();
+                if (beside && beside->isVisibleTo(&root)) needed = std::max(needed, neededHeight(*beside));
+            }
+        }
+        if (card->height() > needed + slack) {
             problems.push_back(describe(*card) + " " + std::to_string(card->height()) + " high for " +
                                std::to_string(needed) + " of content");
         }
