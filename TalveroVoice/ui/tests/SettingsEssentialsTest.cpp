@@ -213,11 +213,11 @@ TEST(SettingsLiveListeningTest, TheStatusRowFollowsListeningAndTheSetting) {
     };
     using talvero::uikit::ColorRole;
     const std::vector<Row> table{
-        {true, true, "Paused while audio plays", true, ColorRole::success, "Listening now", true},
-        {true, false, "Listening", true, ColorRole::success, "Listening now", true},
-        {false, true, "Off", true, ColorRole::warning, "Off", false},
-        {false, true, "Microphone needed", true, ColorRole::warning, "Microphone needed", false},
-        {false, false, "Off", false, ColorRole::warning, "", false},
+        {true, true, "Paused while audio plays", true, ColorRole::successText, "Listening now", true},
+        {true, false, "Listening", true, ColorRole::successText, "Listening now", true},
+        {false, true, "Off", true, ColorRole::warningText, "Off", false},
+        {false, true, "Microphone needed", true, ColorRole::warningText, "Microphone needed", false},
+        {false, false, "Off", false, ColorRole::warningText, "", false},
     };
     for (const auto& row : table) {
         world.env->isLiveListening.set(row.listening);

@@ -449,7 +449,7 @@ TEST(SettingsPhoneTest, TheSwitchRunsTheLinkAndTheRowShowsItsState) {
     phone->submitPairingCode(server->pairingCode().get());
     ASSERT_TRUE(SettingsWorld::waitFor([&] { return phone->state().value == PhoneState::connected; }));
     EXPECT_EQ(card->statusLabel()->text(), "Connected");
-    EXPECT_EQ(card->statusLabel()->role(), talvero::uikit::ColorRole::success);
+    EXPECT_EQ(card->statusLabel()->role(), talvero::uikit::ColorRole::successText);
     phone.reset();
 
     card->linkSwitch()->click();
