@@ -202,7 +202,7 @@ void HistoryPage::build() {
     p.duration = new TextLabel("", meta, ColorRole::inkMuted);
     p.modelID = new TextLabel("", uikit::kitFont(Typeface::mono, 8.5, FontWeight::regular, 0.08), ColorRole::inkMuted);
     pills->addWidget(p.sourcePill);
-    pills->addWidget(p.appName);
+    pills->addWidget(p.appName, 1);
     pills->addWidget(new TextLabel("·", meta, ColorRole::inkMuted));
     pills->addWidget(p.duration);
     pills->addWidget(new TextLabel("·", meta, ColorRole::inkMuted));

@@ -230,7 +230,8 @@ TEST_F(PagesTest, ALongFileNameNeverWidensHistoryOrInsights) {
     const std::string longName = "Quarterly review with the whole support team and the partners from Lyon, "
                                  "recorded on the phone in the big meeting room, second half (final).m4a";
     store.addAll({{"Budget first, then hiring.", "budget first then hiring", berlinTime(3, 9), 310.0, "en", "file",
-                   longName}});
+                   longName},
+                  {"See you at ten.", "see you at ten", berlinTime(3, 8), 2.0, "en", "dictation", "Slack"}});
     for (const QSize size : {QSize(968, 760), QSize(708, 600)}) {  // beside the sidebar at 1200 and at 940
         SCOPED_TRACE(size.width());
         ui::HistoryPage page(services());
@@ -241,6 +242,12 @@ TEST_F(PagesTest, ALongFileNameNeverWidensHistoryOrInsights) {
         ASSERT_NE(scaffold, nullptr);
         EXPECT_LE(scaffold->widget()->width(), scaffold->viewport()->width());
         EXPECT_EQ(page.parts().appName->text().toStdString(), longName);  // whole, drawn cut
+        auto* name = qobject_cast<talvero::uikit::ElidedTextLabel*>(page.parts().appName);
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->shownText().startsWith("Quarterly review")) << name->shownText().toStdString();
+        EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+        // The duration and model follow it, inside the card.
+        EXPECT_GT(page.parts().duration->mapTo(&page, QPoint()).x(), name->mapTo(&page, QPoint()).x() + 100);
         EXPECT_EQ(uitest::fitProblems(page), std::vector<std::string>{});
 
         page.model().setDraft("Budget first, then hiring and the offsite.");
@@ -249,6 +256,11 @@ TEST_F(PagesTest, ALongFileNameNeverWidensHistoryOrInsights) {
         EXPECT_EQ(scaffold->horizontalScrollBar()->value(), 0);
         EXPECT_GE(page.parts().title->mapTo(&page, QPoint()).x(), 0);
         EXPECT_LE(scaffold->widget()->width(), scaffold->viewport()->width());
+
+        // A short name shows whole.
+        page.model().selectRecord(store.newestFirst().back());
+        settlePages();
+        EXPECT_EQ(name->shownText(), "Slack");
 
         ui::InsightsPage insights(services());
         insights.resize(size);
