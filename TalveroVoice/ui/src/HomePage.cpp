@@ -12,6 +12,7 @@
 #include "talvero/pages/HomeMetricsModel.h"
 #include "talvero/pages/HomeTexts.h"
 #include "talvero/pages/LiveStartNotice.h"
+#include "talvero/pages/ModelReadiness.h"
 #include "talvero/pages/PhoneLinkModel.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/HeroWaveform.h"
@@ -30,6 +31,7 @@
 #include "talvero/uikit/TextLabel.h"
 #include "talvero/uikit/WaveformView.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -37,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace talvero::ui {
 
@@ -213,10 +216,11 @@ void HomePage::build() {
     QHBoxLayout* hintRow = nullptr;
     detailColumn->addWidget(homeRow(hintRow, 6));
     p.hint = new TextLabel("", uikit::kitFont(Typeface::body, 11), ColorRole::inkSoft);
+    // What is still needed may take two lines.
+    p.hint->setWordWrap(true);
     p.time = new HeroTime;
-    hintRow->addWidget(p.hint);
-    hintRow->addStretch();
-    hintRow->addWidget(p.time);
+    hintRow->addWidget(p.hint, 1);
+    hintRow->addWidget(p.time, 0, Qt::AlignTop);
     p.waveform = new HeroWaveform;
     detailColumn->addWidget(p.waveform);
     QHBoxLayout* shortcutRow = nullptr;
@@ -394,6 +398,12 @@ void HomePage::build() {
     KitButton* models = nullptr;
     sideCard("Engine", p.engineName, p.engineDot, models, "Models",
              uikit::kitFont(Typeface::body, 12, FontWeight::medium), ColorRole::inkSoft);
+    p.engineStatus = new TextLabel("", uikit::kitFont(Typeface::body, 10.5), ColorRole::inkMuted);
+    p.engineStatus->setWordWrap(true);
+    // Under the model's name.
+    if (auto* column = qobject_cast<QBoxLayout*>(p.engineName->parentWidget()->layout())) {
+        column->insertWidget(column->indexOf(p.engineName) + 1, p.engineStatus);
+    }
     connect(p.phoneButton, &QAbstractButton::clicked, this, [this] { homeSelect(services_, AppSection::settings); });
     connect(models, &QAbstractButton::clicked, this, [this] { homeSelect(services_, AppSection::models); });
     sideColumn->addStretch();
@@ -471,7 +481,8 @@ void HomePage::refresh() {
     }
     p.shownBanner = banner;
     const auto access = pages::accessBanner(
-        permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents, trusted);
+        permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents, trusted,
+        permissions ? permissions->clipboardReach() : PermissionsCenter::ClipboardReach::always);
     if (access) p.accessBanner->setContent(*access);
     p.accessBanner->setVisible(access.has_value());
 
@@ -480,12 +491,17 @@ void HomePage::refresh() {
     const bool busy = pages::isBusy(state);
     p.recordButton->setState(recording, busy);
     p.liveIndicator->setActive(recording || busy);
-    p.stateLabel->setText(homeText(pages::heroStateLabel(state)));
+    // What dictation loads: the selected model that installs here.
+    const ModelDescriptor& selected = ModelDescriptor::selected(settings.defaultModelID.get());
+    const pages::ModelReadiness readiness = pages::modelReadiness(selected, models.installState(selected));
+    p.stateLabel->setText(homeText(pages::heroStateLabel(state, readiness)));
     // As wide as its one line, or all the room it has when it wraps: the row is
     // centred at that width and measured at the column's.
-    const int oneLine = p.stateLabel->fontMetrics().horizontalAdvance(p.stateLabel->text());
+    // Rounded up: the label's own layout wraps a text given its integer advance exactly.
+    const int oneLine =
+        static_cast<int>(std::ceil(QFontMetricsF(p.stateLabel->font()).horizontalAdvance(p.stateLabel->text()))) + 1;
     p.stateLabel->setMinimumWidth(std::min(oneLine, p.stateLabel->maximumWidth()));
-    p.hint->setText(homeText(pages::heroHint(state, trigger, settings.pushToTalk.get())));
+    p.hint->setText(homeText(pages::heroHint(state, trigger, settings.pushToTalk.get(), readiness)));
     std::optional<double> lastAudio;
     if (env.lastOutput) lastAudio = env.lastOutput->audioDuration;
     p.time->present(state, env.elapsed.get(), lastAudio);
@@ -541,6 +557,8 @@ void HomePage::refresh() {
     p.engineName->setText(homeText(model->name));
     const bool installed = models.installedIDs.get().count(model->id) != 0;
     static_cast<HomeDisc*>(p.engineDot)->setColor(installed ? Palette::success() : Palette::warning());
+    p.engineStatus->setVisible(!installed);
+    p.engineStatus->setText(homeText(readiness.status));
 
     // Last transcript.
     p.lastCard->setVisible(!env.lastCleaned.get().empty());

@@ -64,6 +64,7 @@ struct HomePage::Parts {
     QWidget* phoneDot = nullptr;
     uikit::KitButton* phoneButton = nullptr;
     uikit::TextLabel* engineName = nullptr;
+    uikit::TextLabel* engineStatus = nullptr;  // how the model stands while it is not installed
     QWidget* engineDot = nullptr;
     QWidget* lastCard = nullptr;
     uikit::TextLabel* lastText = nullptr;
