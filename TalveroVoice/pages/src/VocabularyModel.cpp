@@ -137,7 +137,6 @@ bool VocabularyEditorModel::canSave() const { return !trimmedBlanks(term).empty(
 bool VocabularyEditorModel::save() {
     const std::string trimmed = trimmedWhitespaceAndNewlines(term);
     if (trimmed.empty()) return false;
-
     entry_->term.set(trimmed);
     entry_->replacement.set(trimmedWhitespaceAndNewlines(replacement));
     saveVocabularyQuietly(context_);

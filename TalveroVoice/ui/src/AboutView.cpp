@@ -190,6 +190,7 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
     // Where no browser took a link: what happened to it, in sight of the link.
     linkNotice_ = aboutText("", kit::Typeface::body, 10.5, kit::FontWeight::regular, kit::ColorRole::inkSoft);
     linkNotice_->setWordWrap(true);
+    linkNotice_->setContentsMargins(0, 16, 0, 0);  // apart from the hero's lines
     linkNotice_->hide();
     hero->contentLayout()->addWidget(linkNotice_);
     scaffold->addItem(hero);

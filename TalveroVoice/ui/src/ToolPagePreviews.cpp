@@ -65,7 +65,7 @@ QWidget* makeVocabularyDuplicatePreview() {
     if (auto* page = host->findChild<VocabularyPage*>()) {
         const auto entries = world->container->mainContext().vocabularyEntries();
         if (!entries.empty()) {
-            page->parts().newTerm->setText(QString::fromStdString(entries.front()->term.get()).toUpper());
+            page->parts().newTerm->setText(QString::fromStdString(entries.front()->term.get()).toLower());
             page->parts().newTerm->textEdited(page->parts().newTerm->text());
             page->parts().add->click();
         }

@@ -595,6 +595,10 @@ TEST_F(TranscribePageTest, FilesThatAreNotAudioSaySoWithTheirOwnName) {
         {write("empty.wav", ""), "\"empty.wav\" is not audio Talvero Vurer can read. " + formats},
         {write("shopping.wav", "eggs, milk, bread\n"), "\"shopping.wav\" is not audio Talvero Vurer can read. " + formats},
         {write("bigtext.wav", bigText), "\"bigtext.wav\" is not audio Talvero Vurer can read. " + formats},
+        // Named for what they are: a drop is answered before any copy.
+        {write("Reading list.txt", "Books for the summer.\n"),
+         "\"Reading list.txt\" is not audio Talvero Vurer can read. " + formats},
+        {write("scan.pdf", "%PDF-1.4\n" + bigText), "\"scan.pdf\" is not audio Talvero Vurer can read. " + formats},
     };
     for (const bool dropped : {false, true}) {
         for (const auto& row : rows) {
