@@ -7,6 +7,7 @@
 
 #include "ByteSets.h"
 #include "ClassTokens.h"
+#include "SpelledClasses.h"
 
 namespace textnorm::grammargen {
 namespace {
@@ -32,7 +33,12 @@ constexpr float kEnDateCost = 0.56f;
 constexpr float kEnTimeCost = 0.57f;
 constexpr float kEnElectronicCost = 0.58f;
 constexpr float kEnFractionCost = 0.59f;
+// Between the fraction and the telephone number, as the rule path's range.
+constexpr float kEnRangeCost = 0.605f;
 constexpr float kEnTelephoneCost = 0.61f;
+// After "phone", "call"...: digit groups are a telephone number, below the
+// thousands a cardinal reads.
+constexpr float kEnTelephoneAfterWordCost = 0.60f;
 constexpr float kEnOrdinalCost = 0.62f;
 constexpr float kEnDecimalCost = 0.63f;
 constexpr float kEnCardinalCost = 0.65f;
@@ -165,13 +171,14 @@ struct English {
 
     // The rule path's cardinal: "and" in the last group; grouped with commas to any
     // size, plain up to four digits, longer runs and leading zeros digit by digit.
-    Fst cardinal() const {
+    Fst cardinalWords() const {
         Fst small = stringMap(lastAnd);
         NumberWords four = withAnd;
         four.lead = stringMap(filterRows(rules.map("card_lead"), oneDigit));
         Fst plainFour = four.withGroups(1, "");
         Fst commas = withAnd.grouped(",");
-        Fst positive = uniteAll({small, plainFour, commas});
+        Fst spaces = withAnd.grouped(" ");
+        Fst positive = uniteAll({small, plainFour, commas, spaces});
         Fst longRun = spelled(5);
         Fst zero = rewrite("0", lookupValue(rules.map("digit"), "0"));
         Fst space = insert(" ");
@@ -180,11 +187,12 @@ struct English {
         Fst leadingZero = concat({&zero, &zeroDigits});
         Fst sign = minusSign();
         Fst anyPlain = withAnd.grouped("");
-        Fst negativeBody = uniteAll({small, anyPlain, commas});
+        Fst negativeBody = uniteAll({small, anyPlain, commas, spaces});
         Fst negative = concat({&sign, &negativeBody});
-        Fst all = compact(uniteAll({positive, longRun, leadingZero, negative}));
-        return classToken("cardinal", all, kEnCardinalCost);
+        return compact(uniteAll({positive, longRun, leadingZero, negative}));
     }
+
+    Fst cardinal() const { return classToken("cardinal", cardinalWords(), kEnCardinalCost); }
 
     // Whole number without "and", any number of digits (the decimal's integer part).
     Fst plainNumber() const {
@@ -218,7 +226,7 @@ struct English {
         return compact(uniteAll({small, plainGroups, commas}));
     }
 
-    Fst measure() const {
+    Fst measure(float cost = kEnMeasureCost) const {
         std::vector<Fst> parts;
         Fst number = andNumber();
         Fst fraction = pointDigits();
@@ -238,7 +246,7 @@ struct English {
         Fst sign = unite({&hyphenMinus, &minusCharacter});
         Fst signedNumbers = concat({&sign, &numbers});
         parts.push_back(concat({&signedNumbers, &gap, &pluralUnit}));
-        return classToken("measure", uniteAll(parts), kEnMeasureCost);
+        return classToken("measure", uniteAll(parts), cost);
     }
 
     // "2h 30m", "1h30m15s", "5m 30s": hours, minutes and seconds each with its
@@ -318,7 +326,7 @@ struct English {
     // Fields in reading order: the sign first, then the amount. The verbalizer
     // speaks the amount first and picks the unit's number from it, so the amount
     // machine is shared by every currency.
-    Fst money() const {
+    Fst money(float cost = kEnMoneyCost) const {
         std::vector<Fst> signs;
         for (const auto& row : rules.table("currency", 5)) {
             Fst sign = rewrite(row[0], row[0]);
@@ -349,7 +357,7 @@ struct English {
         Fst centsOnly = concat({&noWhole, &centsTail});
         Fst amounts = unite({&wholeAndCents, &centsOnly});
         Fst all = concat({&anySign, &amounts});
-        Fst open = insert("tokens { money { ", kEnMoneyCost);
+        Fst open = insert("tokens { money { ", cost);
         Fst close = insert(" } } ");
         // The opening and the sign's field are written after the sign's first
         // byte: written ahead, they were followed at every word of every text.
@@ -366,11 +374,18 @@ struct English {
         Fst after = stringMap(pairsOf(fractions, 2));
         Fst mixedNumber = concat({&whole, &gap, &after});
         Fst aloneMap = stringMap(pairsOf(fractions, 1));
-        Fst all = unite({&aloneMap, &mixedNumber});
+        // "½", "1½", "1 ½": a vulgar fraction alone, or after a whole number
+        // with or without a space.
+        const Rows vulgar = rules.table("fraction_vulgar", 3);
+        Fst vulgarAlone = stringMap(pairsOf(vulgar, 1));
+        Fst vulgarAfter = stringMap(pairsOf(vulgar, 2));
+        Fst maybeGap = optionalSpaceGap();
+        Fst vulgarMixed = concat({&whole, &maybeGap, &vulgarAfter});
+        Fst all = uniteAll({aloneMap, mixedNumber, vulgarAlone, vulgarMixed});
         return classToken("fraction", all, kEnFractionCost);
     }
 
-    Fst time() const {
+    Fst time(float cost = kEnTimeCost) const {
         Fst hm = stringMap(rules.map("time_hm"));
         Fst hmDay = stringMap(rules.map("time_hm_day"));
         Fst hDay = stringMap(rules.map("time_h_day"));
@@ -390,7 +405,7 @@ struct English {
         Fst zone = stringMap(rules.map("time_zone"));
         Fst zoneAfter = concat({&gap, &zone});
         Fst maybeZone = optional(zoneAfter);
-        return classToken("time", concat({&core, &maybeZone}), kEnTimeCost);
+        return classToken("time", concat({&core, &maybeZone}), cost);
     }
 
     // "1990s", "80s", "'80s": a decade wherever it stands, except after a time word.
@@ -509,7 +524,12 @@ struct English {
         Fst lastDigit = concat({&anyBytes, &oneDigit});
         Fst enough = concat({&sevenDigits, &anyBytes});
         Fst shaped = restrictInput(enough, restrictInput(lastDigit, numbers));
-        return classToken("telephone", compact(shaped), kEnTelephoneCost);
+        // Digits grouped as thousands are a number unless a word announced them.
+        Fst alone = restrictInputExcept(thousandsGroupedDigits(), shaped);
+        Fst phone = classToken("telephone", compact(alone), kEnTelephoneCost);
+        Fst announcedNumber = classToken("telephone", compact(shaped), kEnTelephoneAfterWordCost);
+        Fst announced = announcedTelephone(rules, announcedNumber, kEnWordCost);
+        return unite({&phone, &announced});
     }
 
     // Four groups of one to three digits: "one dot two dot three dot four".
@@ -682,6 +702,65 @@ struct English {
     }
 
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kEnWhitelistCost); }
+
+    // Ranges as the rule path reads them, the dash said "to": two amounts
+    // ("$5-$10"), two times ("9am-5pm"), a number before a measure ("5-10 kg"),
+    // two decades, a year and a year or number ("1990-95"); two other numbers
+    // keep the dash between their words ("15-25" is "fifteen - twenty five"),
+    // unless their digits make a telephone number ("555-1234").
+    Fst range() const {
+        const Pairs words = rules.map("range_words");
+        const std::string to = lookupValue(words, "to");
+        Fst gapBefore = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
+        Fst gapAfter = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
+        Fst dashRead = rewrite("-", to);
+        Fst dashWord = concat({&dashRead, &gapAfter});
+        Fst toToken = nameToken(dashWord);
+        Fst toBetween = concat({&gapBefore, &toToken});
+        // The second side's token costs nothing: the pair is one reading.
+        Fst money1 = money(kEnRangeCost);
+        Fst money2 = money(0.0f);
+        Fst moneys = concat({&money1, &toBetween, &money2});
+        Fst time1 = time(kEnRangeCost);
+        Fst time2 = time(0.0f);
+        Fst times = concat({&time1, &toBetween, &time2});
+        Fst number = classToken("cardinal", cardinalWords(), kEnRangeCost);
+        Fst measured = measure(0.0f);
+        Fst numberMeasure = concat({&number, &toBetween, &measured});
+
+        // One token for the rest: its words with " to " or " - " between.
+        Fst dashTo = rewrite("-", " " + to + " ");
+        Fst spaces1 = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
+        Fst spaces2 = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
+        Fst joinTo = concat({&spaces1, &dashTo, &spaces2});
+        Fst decade = stringMap(rules.map("decade"));
+        Fst decades = concat({&decade, &joinTo, &decade});
+        Fst year = stringMap(rules.map("range_year"));
+        Fst digitByte = byteClass(bytesOf(kDigits), true);
+        Fst fourDigits = repeat(digitByte, 4, 4);
+        Fst anyDigits = plus(digitByte);
+        Fst cardinalWordsOfDigits = restrictInput(anyDigits, cardinalWords());
+        Fst notFour = restrictInputExcept(fourDigits, cardinalWordsOfDigits);
+        Fst yearOrNumber = unite({&year, &notFour});
+        Fst years = concat({&year, &joinTo, &yearOrNumber});
+        Fst dashKept = rewrite("-", " " + lookupValue(words, "-") + " ");
+        Fst joinKept = concat({&spaces1, &dashKept, &spaces2});
+        Fst left = cardinalWords();
+        Fst right = cardinalWords();
+        Fst numbers = concat({&left, &joinKept, &right});
+        // Not a year and digits (read above), nor seven digits or more (a telephone number).
+        Fst dashOrSpace = star(byteClass(bytesOf(" -"), true));
+        Fst yearFirst = concat({&fourDigits, &dashOrSpace, &anyDigits});
+        Fst other = star(byteClass(bytesExcept(kDigits), true));
+        Fst digitAfterOthers = concat({&other, &digitByte});
+        Fst sevenDigits = repeat(digitAfterOthers, 7, 7);
+        Fst anyTail = star(byteClass(bytesExcept(""), true));
+        Fst manyDigits = concat({&sevenDigits, &anyTail});
+        Fst refused = unite({&yearFirst, &manyDigits});
+        Fst plainNumbers = restrictInputExcept(refused, numbers);
+        Fst spoken = classToken("range", uniteAll({decades, years, plainNumbers}), kEnRangeCost);
+        return uniteAll({moneys, times, numberMeasure, spoken});
+    }
 };
 
 }  // namespace
@@ -691,7 +770,8 @@ std::vector<Fst> englishClasses(const LanguageRules& rules) {
     std::vector<Fst> classes{en.whitelist(), en.roman(),    en.money(),    en.scaledMoney(), en.decade(),
                              en.secondsAfterTimeWord(), en.duration(),
                              en.measure(),   en.date(),     en.time(),     en.ipAddress(), en.electronic(),
-                             en.fraction(),  en.telephone(), en.ordinal(), en.decimal(),   en.cardinal()};
+                             en.fraction(),  en.range(),    en.telephone(), en.ordinal(), en.decimal(),
+                             en.cardinal()};
     return classes;
 }
 

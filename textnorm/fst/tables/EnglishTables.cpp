@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressTables.h"
 #include "Languages.h"
 #include "TableFile.h"
 #include "textnorm/tn/en/cardinal.h"
@@ -20,6 +21,7 @@
 #include "textnorm/tn/en/money.h"
 #include "textnorm/tn/en/number_words.h"
 #include "textnorm/tn/en/ordinal.h"
+#include "textnorm/tn/en/range.h"
 #include "textnorm/tn/en/roman_class.h"
 #include "textnorm/tn/en/telephone.h"
 #include "textnorm/tn/en/time.h"
@@ -100,6 +102,12 @@ void numbers(const std::filesystem::path& dir) {
         }
     }
     fraction.write();
+    TableFile vulgar(dir / "fraction_vulgar.tsv", "vulgar fraction -> words, alone and after a whole number");
+    for (const auto character : en::fraction::VULGAR_FRACTIONS) {
+        const std::string c(character);
+        vulgar.add({c, must(en::fraction::parse(c), c), strip(must(en::fraction::parse("2" + c), "2" + c), "two", "")});
+    }
+    vulgar.write();
 }
 
 void money(const std::filesystem::path& dir) {
@@ -356,6 +364,23 @@ void electronic(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// Ranges: every year a range may open with ("1990-95"), and the word the rule
+// path says for the dash between two years, times, amounts or measures.
+void ranges(const std::filesystem::path& dir) {
+    TableFile years(dir / "range_year.tsv", "four digits opening a range -> the year's words");
+    for (int y = 0; y < 10000; ++y) {
+        const std::string written = padded(y, 4);
+        years.add({written, en::date::verbalize_year(static_cast<std::uint32_t>(y))});
+    }
+    years.write();
+    TableFile words(dir / "range_words.tsv", "sign between the sides of a range -> words");
+    const std::string to = strip(must(en::range::parse("1990-1995"), "1990-1995"), en::date::verbalize_year(1990),
+                                 en::date::verbalize_year(1995));
+    words.add({"to", to});
+    words.add({"-", strip(must(en::range::parse("5-10"), "5-10"), "five", "ten")});
+    words.write();
+}
+
 void englishTables(const std::filesystem::path& dir) {
     numbers(dir);
     money(dir);
@@ -365,6 +390,8 @@ void englishTables(const std::filesystem::path& dir) {
     dates(dir);
     romans(dir);
     electronic(dir);
+    writePhoneWordTable(dir, en::telephone::PHONE_WORDS);
+    ranges(dir);
 }
 
 }  // namespace textnorm::tables

@@ -1,0 +1,81 @@
+#include "textnorm/tn/de/version.h"
+
+#include "textnorm/tn/de/number_words.h"
+
+#include "textnorm/text_util.h"
+#include "textnorm/tn/integer_text.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace textnorm::tn::de::version {
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kVersionWords{
+    "version", "release", "update", "build", "firmware", "patch", "versionsnummer",
+};
+
+constexpr std::string_view kPoint = "Punkt";
+
+bool is_version_word(std::string_view word) {
+    std::string lower(word);
+    if (!lower.empty() && lower.front() >= 'A' && lower.front() <= 'Z') {
+        lower.front() = static_cast<char>(lower.front() - 'A' + 'a');
+    }
+    return std::find(kVersionWords.begin(), kVersionWords.end(), lower) != kVersionWords.end();
+}
+
+}  // namespace
+
+const std::span<const std::string_view> VERSION_WORDS{kVersionWords};
+
+std::optional<std::string> read_number(std::string_view text) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = text.find('.', start);
+        parts.push_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    if (parts.size() < 2 || parts.size() > 4) return std::nullopt;
+    std::string out;
+    for (const std::string_view part : parts) {
+        if (part.empty() || part.size() > 4 || !all_ascii_digits(part)) return std::nullopt;
+        if (!out.empty()) out += " " + std::string(kPoint) + " ";
+        out += part.size() > 1 && part.front() == '0' ? spell_digits(part) : number_to_words(*parse_u32(part));
+    }
+    return out;
+}
+
+std::optional<std::string> parse(std::string_view span) {
+    const std::string_view t = text::trim(span);
+    if (t.size() > 2 && (t.front() == 'v' || t.front() == 'V') && t[1] >= '0' && t[1] <= '9') {
+        auto number = read_number(t.substr(1));
+        if (!number) return std::nullopt;
+        return "Version " + *number;
+    }
+    const std::size_t gap = t.find(' ');
+    if (gap == std::string_view::npos || !is_version_word(t.substr(0, gap))) return std::nullopt;
+    // "Version v1.2.3": the word says what the "v" would.
+    std::string_view rest = text::trim(t.substr(gap + 1));
+    if (rest.size() > 1 && (rest.front() == 'v' || rest.front() == 'V')) rest.remove_prefix(1);
+    auto number = read_number(rest);
+    if (!number) return std::nullopt;
+    return std::string(t.substr(0, gap)) + " " + *number;
+}
+
+std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    const std::string_view first = tokens.text(start);
+    const char c = first.front();
+    if (c == 'v' || c == 'V') {
+        if (first.size() > 1 && first[1] >= '0' && first[1] <= '9') return one_word(tokens, start, last);
+        return tokens.after_words(start, 2, last);
+    }
+    if (((c | 0x20) < 'a' || (c | 0x20) > 'z')) return start;
+    return tokens.after_words(start, 2, last);
+}
+
+}  // namespace textnorm::tn::de::version
