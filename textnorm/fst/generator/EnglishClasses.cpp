@@ -26,6 +26,9 @@ constexpr float kEnSecondsAfterTimeWordCost = 0.54f;
 // such as "then", below that again.
 constexpr float kEnDecadeBeforeWordCost = 0.50f;
 constexpr float kEnSecondsBeforeFollowerCost = 0.49f;
+// After "the", "early", "her"... two digits and "s" are a decade or an age
+// ("the 30s between the wars", "in her 30s"), below seconds before a word.
+constexpr float kEnDecadeAfterMarkerCost = 0.47f;
 // Below two measures: "2h 30m" is one span of time, not hours and metres.
 constexpr float kEnDurationCost = 0.548f;
 constexpr float kEnMeasureCost = 0.55f;
@@ -44,6 +47,8 @@ constexpr float kEnDecimalCost = 0.63f;
 constexpr float kEnCardinalCost = 0.65f;
 // A plain word, as the classifier prices one.
 constexpr float kEnWordCost = 1.0f;
+// Above a punctuation mark (0.15 in the classifier).
+constexpr float kEnBareStopCost = 0.2f;
 
 // Inside an address a listed word ("com", "uk", "html") beats the same letters
 // said as a plain run, and a file extension at the end of a path beats both;
@@ -233,19 +238,29 @@ struct English {
         Fst decimalNumber = concat({&number, &fraction});
         Fst one = rewrite("1", "one");
         Fst numbers = compact(unite({&number, &decimalNumber}));
-        const Rows units = rules.table("unit", 3);
+        // "C" and "F" are degrees only after a space ("20 C"): glued, "Room 5C"
+        // and "grade 9F" are no temperatures. Other units may be glued ("5m").
+        Rows units;
+        Rows spacedOnly;
+        for (const auto& row : rules.table("unit", 3)) (row[0] == "C" || row[0] == "F" ? spacedOnly : units).push_back(row);
         Fst gap = optionalSpaceGap();
         Fst singularUnit = stringMap(pairsOf(units, 1));
         // A little dearer than the singular, which "1" takes.
         Fst pluralUnit = stringMap(pairsOf(units, 2), 0.01f);
         parts.push_back(concat({&one, &gap, &singularUnit}));
         parts.push_back(concat({&numbers, &gap, &pluralUnit}));
+        Fst space = spaceGap();
+        Fst singularDegrees = stringMap(pairsOf(spacedOnly, 1));
+        Fst pluralDegrees = stringMap(pairsOf(spacedOnly, 2), 0.01f);
+        parts.push_back(concat({&one, &space, &singularDegrees}));
+        parts.push_back(concat({&numbers, &space, &pluralDegrees}));
         // "-5 °C", "−12°C": below zero, with a hyphen or the minus sign.
         Fst hyphenMinus = minusSign();
         Fst minusCharacter = rewrite("\u2212", minus + " ");
         Fst sign = unite({&hyphenMinus, &minusCharacter});
         Fst signedNumbers = concat({&sign, &numbers});
         parts.push_back(concat({&signedNumbers, &gap, &pluralUnit}));
+        parts.push_back(concat({&signedNumbers, &space, &pluralDegrees}));
         return classToken("measure", uniteAll(parts), cost);
     }
 
@@ -349,7 +364,12 @@ struct English {
         Fst space = insert(" ");
         Fst cents = field("fractional_part", stringMap(centRows));
         Fst centsTail = concat({&point, &space, &cents});
-        Fst noCents = uniteAll({remove("."), remove(".0"), remove(".00")});
+        // A full stop with no cents after it ("$5.") is dearer than a full stop
+        // read as a mark, so a sentence's last full stop stays ("costs $500.").
+        Fst bareStop = remove(".");
+        Fst stopCost = insert({}, kEnBareStopCost);
+        Fst costlyStop = concat({&bareStop, &stopCost});
+        Fst noCents = uniteAll({costlyStop, remove(".0"), remove(".00")});
         Fst tail = optional(unite({&centsTail, &noCents}));
         Fst wholeAndCents = concat({&space, &whole, &tail});
         Fst zeroWhole = remove("0");
@@ -471,8 +491,21 @@ struct English {
         Fst moreBytes = star(byteClass(bytesExcept(kWhitespace), true));
         Fst nextWord = nameToken(concat({&firstLetter, &moreBytes}));
         Fst beforeWord = concat({&sharedWord, &gap, &decade, &gap, &nextWord});
+        // "30s between sets", "a 30s break": seconds before such a word, whatever
+        // stands before them; "the 30s", "her 30s": a decade after such a word,
+        // whatever follows, below both.
+        std::vector<std::string> after;
+        for (const auto& row : rules.map("seconds_after")) after.push_back(row.first);
+        std::vector<std::string> markers;
+        for (const auto& row : rules.map("decade_marker")) markers.push_back(row.first);
+        Fst afterWord = wordOf(after, true);
+        Fst secondsFirst = concat({&secondsBefore, &gap, &afterWord});
+        Fst marker = wordOf(markers);
+        Fst markedDecade = classToken("date", stringMap(decadeRows), kEnDecadeAfterMarkerCost);
+        Fst afterMarker = concat({&marker, &gap, &markedDecade});
         // One copy of the time words for all three.
-        return compact(uniteAll({afterAnyWord, beforeFollower, beforeWord}));
+        Fst afterTimeWords = compact(uniteAll({afterAnyWord, beforeFollower, beforeWord}));
+        return uniteAll({afterTimeWords, secondsFirst, afterMarker});
     }
 
     Fst date() const {
@@ -705,12 +738,20 @@ struct English {
 
     // Ranges as the rule path reads them, the dash said "to": two amounts
     // ("$5-$10"), two times ("9am-5pm"), a number before a measure ("5-10 kg"),
-    // two decades, a year and a year or number ("1990-95"); two other numbers
-    // keep the dash between their words ("15-25" is "fifteen - twenty five"),
-    // unless their digits make a telephone number ("555-1234").
+    // two decades, a year from 1000 to 2999 and a year or a number of up to
+    // three digits ("1990-95"); two other numbers keep the dash between their
+    // words ("15-25" is "fifteen - twenty five"), unless their digits make a
+    // telephone number ("555-1234").
     Fst range() const {
         const Pairs words = rules.map("range_words");
         const std::string to = lookupValue(words, "to");
+        // The amounts and numbers of a range are short: at most seven bytes
+        // ("999,999", "$12.50") keep the copies of the number machines small.
+        Fst shortByte = byteClass(bytesExcept(kWhitespace), true);
+        Fst shortText = repeat(shortByte, 1, 7);
+        Fst signByte = byteClass(bytesExcept(std::string(kWhitespace) + std::string(kDigits)), true);
+        Fst signBytes = repeat(signByte, 1, 3);
+        Fst signedShort = concat({&signBytes, &shortText});
         Fst gapBefore = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
         Fst gapAfter = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
         Fst dashRead = rewrite("-", to);
@@ -718,15 +759,16 @@ struct English {
         Fst toToken = nameToken(dashWord);
         Fst toBetween = concat({&gapBefore, &toToken});
         // The second side's token costs nothing: the pair is one reading.
-        Fst money1 = money(kEnRangeCost);
-        Fst money2 = money(0.0f);
-        Fst moneys = concat({&money1, &toBetween, &money2});
+        Fst money1 = restrictInput(signedShort, money(kEnRangeCost));
+        Fst money2 = restrictInput(signedShort, money(0.0f));
+        Fst moneys = compact(concat({&money1, &toBetween, &money2}));
         Fst time1 = time(kEnRangeCost);
         Fst time2 = time(0.0f);
         Fst times = concat({&time1, &toBetween, &time2});
-        Fst number = classToken("cardinal", cardinalWords(), kEnRangeCost);
+        Fst shortNumber = restrictInput(shortText, cardinalWords());
+        Fst number = classToken("cardinal", shortNumber, kEnRangeCost);
         Fst measured = measure(0.0f);
-        Fst numberMeasure = concat({&number, &toBetween, &measured});
+        Fst numberMeasure = compact(concat({&number, &toBetween, &measured}));
 
         // One token for the rest: its words with " to " or " - " between.
         Fst dashTo = rewrite("-", " " + to + " ");
@@ -737,18 +779,16 @@ struct English {
         Fst decades = concat({&decade, &joinTo, &decade});
         Fst year = stringMap(rules.map("range_year"));
         Fst digitByte = byteClass(bytesOf(kDigits), true);
-        Fst fourDigits = repeat(digitByte, 4, 4);
-        Fst anyDigits = plus(digitByte);
-        Fst cardinalWordsOfDigits = restrictInput(anyDigits, cardinalWords());
-        Fst notFour = restrictInputExcept(fourDigits, cardinalWordsOfDigits);
-        Fst yearOrNumber = unite({&year, &notFour});
-        Fst years = concat({&year, &joinTo, &yearOrNumber});
+        Fst fewDigits = repeat(digitByte, 1, 3);
+        Fst fewDigitsSaid = restrictInput(fewDigits, cardinalWords());
+        Fst yearOrNumber = unite({&year, &fewDigitsSaid});
+        Fst years = compact(concat({&year, &joinTo, &yearOrNumber}));
         Fst dashKept = rewrite("-", " " + lookupValue(words, "-") + " ");
         Fst joinKept = concat({&spaces1, &dashKept, &spaces2});
-        Fst left = cardinalWords();
-        Fst right = cardinalWords();
-        Fst numbers = concat({&left, &joinKept, &right});
+        Fst numbers = concat({&shortNumber, &joinKept, &shortNumber});
         // Not a year and digits (read above), nor seven digits or more (a telephone number).
+        Fst fourDigits = repeat(digitByte, 4, 4);
+        Fst anyDigits = plus(digitByte);
         Fst dashOrSpace = star(byteClass(bytesOf(" -"), true));
         Fst yearFirst = concat({&fourDigits, &dashOrSpace, &anyDigits});
         Fst other = star(byteClass(bytesExcept(kDigits), true));
@@ -757,7 +797,7 @@ struct English {
         Fst anyTail = star(byteClass(bytesExcept(""), true));
         Fst manyDigits = concat({&sevenDigits, &anyTail});
         Fst refused = unite({&yearFirst, &manyDigits});
-        Fst plainNumbers = restrictInputExcept(refused, numbers);
+        Fst plainNumbers = compact(restrictInputExcept(refused, numbers));
         Fst spoken = classToken("range", uniteAll({decades, years, plainNumbers}), kEnRangeCost);
         return uniteAll({moneys, times, numberMeasure, spoken});
     }

@@ -194,6 +194,12 @@ void times(const std::filesystem::path& dir) {
     TableFile followers(dir / "seconds_follower.tsv", "word after which \"for 30s\" are still seconds -> itself");
     for (const auto word : du::SECONDS_FOLLOWERS) followers.add({std::string(word), std::string(word)});
     followers.write();
+    TableFile after(dir / "seconds_after.tsv", "word after which \"30s\" are seconds whatever stands before -> itself");
+    for (const auto word : du::SECONDS_AFTER) after.add({std::string(word), std::string(word)});
+    after.write();
+    TableFile markers(dir / "decade_marker.tsv", "word before which \"30s\" are a decade -> itself");
+    for (const auto word : du::DECADE_MARKERS) markers.add({std::string(word), std::string(word)});
+    markers.write();
     TableFile durationUnits(dir / "duration_unit.tsv", "unit of a span of time as written -> part, singular, plural");
     for (const auto& [part, units] : {std::pair{"h", du::HOURS}, std::pair{"m", du::MINUTES}, std::pair{"s", du::SECONDS}}) {
         for (const auto& unit : units) {
@@ -367,10 +373,9 @@ void electronic(const std::filesystem::path& dir) {
 // Ranges: every year a range may open with ("1990-95"), and the word the rule
 // path says for the dash between two years, times, amounts or measures.
 void ranges(const std::filesystem::path& dir) {
-    TableFile years(dir / "range_year.tsv", "four digits opening a range -> the year's words");
-    for (int y = 0; y < 10000; ++y) {
-        const std::string written = padded(y, 4);
-        years.add({written, en::date::verbalize_year(static_cast<std::uint32_t>(y))});
+    TableFile years(dir / "range_year.tsv", "a year opening a range -> its words");
+    for (int y = 1000; y < 3000; ++y) {
+        years.add({std::to_string(y), en::date::verbalize_year(static_cast<std::uint32_t>(y))});
     }
     years.write();
     TableFile words(dir / "range_words.tsv", "sign between the sides of a range -> words");

@@ -205,7 +205,7 @@ std::span<const TnClass> convert_chain() {
         TnClass{roman::parse, 94, two_words},
         TnClass{money::parse, 95, money_reach},
         TnClass{duration::parse_in_sentence, 92, duration::sentence_reach},
-        TnClass{measure::parse, 90, measure_reach},
+        TnClass{measure::parse_in_sentence, 90, measure_reach},
         TnClass{address::parse, 89, address_reach},
         TnClass{date::parse, 88, date_reach},
         TnClass{time::parse, 85, time_reach},
