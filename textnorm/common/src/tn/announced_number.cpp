@@ -3,7 +3,6 @@
 #include "textnorm/text_util.h"
 
 #include <algorithm>
-#include <string>
 
 namespace textnorm::tn {
 
@@ -29,9 +28,10 @@ bool is_linking(std::string_view word, const AnnouncingWords& words) {
 bool is_listed_word(std::string_view word, std::span<const std::string_view> words) {
     while (!word.empty() && (word.back() == ':' || word.back() == '.' || word.back() == ',')) word.remove_suffix(1);
     if (word.empty()) return false;
-    std::string lower(word);
-    if (lower.front() >= 'A' && lower.front() <= 'Z') lower.front() = static_cast<char>(lower.front() - 'A' + 'a');
-    return std::find(words.begin(), words.end(), lower) != words.end();
+    const char first = word.front() >= 'A' && word.front() <= 'Z' ? static_cast<char>(word.front() - 'A' + 'a') : word.front();
+    return std::any_of(words.begin(), words.end(), [&](std::string_view listed) {
+        return listed.size() == word.size() && listed.front() == first && listed.substr(1) == word.substr(1);
+    });
 }
 
 std::optional<Announced> split_announced(std::string_view span, const AnnouncingWords& words) {
@@ -52,13 +52,19 @@ std::optional<Announced> split_announced(std::string_view span, const Announcing
 
 std::size_t announced_reach(const SpanTokens& tokens, std::size_t start, std::size_t last,
                             const AnnouncingWords& words, ClassReach number_reach) {
-    if (!opens_with_letter(tokens.text(start))) return start;
-    // The word at `begin` with the marks glued to it; `end` is one past it.
+    const std::string_view first = tokens.text(start);
+    auto b = static_cast<unsigned char>(first.front());
+    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
+    if ((words.first_bytes[b / 64] & (std::uint64_t{1} << (b % 64))) == 0) return start;
+    // A word is its first token when the tokens glued to it are marks it may
+    // carry ("Tel.:"); `end` is one past them.
     const auto word_at = [&](std::size_t begin, std::size_t& end) {
-        std::string word(tokens.text(begin));
         end = begin + 1;
-        while (end < last && !tokens.spaced(end)) word += tokens.text(end++);
-        return word;
+        while (end < last && !tokens.spaced(end)) {
+            const std::string_view mark = tokens.text(end++);
+            if (mark != "." && mark != ":" && mark != ",") return std::string_view();
+        }
+        return tokens.text(begin);
     };
     std::size_t at = start;
     if (!is_listed_word(word_at(start, at), words.announcing)) return start;

@@ -43,7 +43,7 @@ std::optional<std::string> read_pair(std::string_view text, bool one_digit_right
 
 }  // namespace
 
-const tn::AnnouncingWords SCORE_WORDS{kAnnouncing, kLinking};
+const tn::AnnouncingWords SCORE_WORDS = tn::announcing_words(kAnnouncing, kLinking);
 
 std::optional<std::string> parse(std::string_view span) {
     return read_pair(text::trim(span), true);
@@ -63,7 +63,10 @@ std::optional<std::string> parse_in_sentence(std::string_view span) {
 }
 
 std::size_t sentence_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    if (starts_with_digit(tokens, start)) return one_word(tokens, start, last);
+    // "2:1" is one token; a number without ":" is no score.
+    if (starts_with_digit(tokens, start)) {
+        return tokens.text(start).find(':') == std::string_view::npos ? start : one_word(tokens, start, last);
+    }
     return tn::announced_reach(tokens, start, last, SCORE_WORDS, one_word);
 }
 

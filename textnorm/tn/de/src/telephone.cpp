@@ -35,7 +35,7 @@ constexpr std::array<std::string_view, 20> kLinking{
 
 }  // namespace
 
-const tn::AnnouncingWords PHONE_WORDS{kAnnouncing, kLinking};
+const tn::AnnouncingWords PHONE_WORDS = tn::announcing_words(kAnnouncing, kLinking);
 
 std::optional<std::string> parse_after_word(std::string_view span) {
     return tn::telephone::parse_announced(span, PHONE_WORDS, digit_words, "plus ");

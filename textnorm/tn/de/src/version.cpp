@@ -19,12 +19,13 @@ constexpr std::array<std::string_view, 7> kVersionWords{
 
 constexpr std::string_view kPoint = "Punkt";
 
+// Its first letter in either case.
 bool is_version_word(std::string_view word) {
-    std::string lower(word);
-    if (!lower.empty() && lower.front() >= 'A' && lower.front() <= 'Z') {
-        lower.front() = static_cast<char>(lower.front() - 'A' + 'a');
-    }
-    return std::find(kVersionWords.begin(), kVersionWords.end(), lower) != kVersionWords.end();
+    if (word.empty()) return false;
+    const char first = word.front() >= 'A' && word.front() <= 'Z' ? static_cast<char>(word.front() - 'A' + 'a') : word.front();
+    return std::any_of(kVersionWords.begin(), kVersionWords.end(), [&](std::string_view listed) {
+        return listed.size() == word.size() && listed.front() == first && listed.substr(1) == word.substr(1);
+    });
 }
 
 }  // namespace
@@ -68,14 +69,12 @@ std::optional<std::string> parse(std::string_view span) {
 }
 
 std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    // "v4.2.1" is one word; a version word and the number after it two.
     const std::string_view first = tokens.text(start);
-    const char c = first.front();
-    if (c == 'v' || c == 'V') {
-        if (first.size() > 1 && first[1] >= '0' && first[1] <= '9') return one_word(tokens, start, last);
-        return tokens.after_words(start, 2, last);
+    if ((first.front() == 'v' || first.front() == 'V') && first.size() > 1 && first[1] >= '0' && first[1] <= '9') {
+        return one_word(tokens, start, last);
     }
-    if (((c | 0x20) < 'a' || (c | 0x20) > 'z')) return start;
-    return tokens.after_words(start, 2, last);
+    return is_version_word(first) ? tokens.after_words(start, 2, last) : start;
 }
 
 }  // namespace textnorm::tn::de::version

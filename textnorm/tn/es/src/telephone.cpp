@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 21> kLinking{
 
 }  // namespace
 
-const tn::AnnouncingWords PHONE_WORDS{kAnnouncing, kLinking};
+const tn::AnnouncingWords PHONE_WORDS = tn::announcing_words(kAnnouncing, kLinking);
 
 std::optional<std::string> parse(std::string_view span) {
     // "1.000.000" is a grouped number, not digits in groups.

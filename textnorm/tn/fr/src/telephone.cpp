@@ -27,14 +27,14 @@ constexpr std::array<std::string_view, 16> kAnnouncing{
     "téléphone", "tél", "tel", "portable", "mobile", "fax", "appelez", "appeler", "appelle", "appelez-nous",
     "appelez-moi", "composez", "joindre", "joignable", "whatsapp", "standard",
 };
-constexpr std::array<std::string_view, 18> kLinking{
-    "est", "au", "le", "la", "du", "de", "mon", "ma", "notre", "votre", "son", "sa", "numéro", "c'est",
+constexpr std::array<std::string_view, 17> kLinking{
+    "est", "au", "le", "la", "du", "de", "mon", "ma", "notre", "votre", "son", "sa", "numéro",
     "fixe", "direct", "ligne", "sur",
 };
 
 }  // namespace
 
-const tn::AnnouncingWords PHONE_WORDS{kAnnouncing, kLinking};
+const tn::AnnouncingWords PHONE_WORDS = tn::announcing_words(kAnnouncing, kLinking);
 
 std::optional<std::string> parse_after_word(std::string_view span) {
     return tn::telephone::parse_announced(span, PHONE_WORDS, digit_words, "plus ");

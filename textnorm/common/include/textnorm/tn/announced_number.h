@@ -6,6 +6,8 @@
 
 #include "textnorm/tn/tn_class.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -17,12 +19,27 @@ namespace textnorm::tn {
 struct AnnouncingWords {
     std::span<const std::string_view> announcing;  // "teléfono", "móvil", "Endstand"
     std::span<const std::string_view> linking;     // may stand between: "es", "al", "mit"
+    // The first byte of every announcing word, as bits: most words of a
+    // sentence are ruled out by one test.
+    std::array<std::uint64_t, 4> first_bytes{};
 };
+
+// The words with their first bytes marked.
+constexpr AnnouncingWords announcing_words(std::span<const std::string_view> announcing,
+                                           std::span<const std::string_view> linking) {
+    AnnouncingWords words{announcing, linking, {}};
+    for (const std::string_view word : announcing) {
+        const auto b = static_cast<unsigned char>(word.front());
+        words.first_bytes[b / 64] |= std::uint64_t{1} << (b % 64);
+    }
+    return words;
+}
 
 // Linking words that may stand between the announcing word and the number.
 inline constexpr std::size_t kMaxLinkingWords = 3;
 
-// The word (marks after it aside) is one of `words`.
+// The word (marks after it aside) is one of `words`, its first ASCII letter in
+// either case.
 bool is_listed_word(std::string_view word, std::span<const std::string_view> words);
 
 struct Announced {
