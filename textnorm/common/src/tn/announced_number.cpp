@@ -50,12 +50,8 @@ std::optional<Announced> split_announced(std::string_view span, const Announcing
     }
 }
 
-std::size_t announced_reach(const SpanTokens& tokens, std::size_t start, std::size_t last,
-                            const AnnouncingWords& words, ClassReach number_reach) {
-    const std::string_view first = tokens.text(start);
-    auto b = static_cast<unsigned char>(first.front());
-    if (b >= 'A' && b <= 'Z') b = static_cast<unsigned char>(b - 'A' + 'a');
-    if ((words.first_bytes[b / 64] & (std::uint64_t{1} << (b % 64))) == 0) return start;
+std::size_t detail::announced_reach(const SpanTokens& tokens, std::size_t start, std::size_t last,
+                                    const AnnouncingWords& words, ClassReach number_reach) {
     // A word is its first token when the tokens glued to it are marks it may
     // carry ("Tel.:"); `end` is one past them.
     const auto word_at = [&](std::size_t begin, std::size_t& end) {

@@ -184,9 +184,15 @@ std::optional<std::string> parse_after_article(std::string_view span) {
 }
 
 std::size_t after_article_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    // The article, then at most three words of the date, or a day and a
-    // joiner before them.
-    return ordinal::article_reach(tokens, start, last, 6);
+    // The article, then at most three words of the date; a day and a joiner
+    // before them only where the word after the day is a joiner.
+    const std::size_t date = ordinal::article_reach(tokens, start, last, 4);
+    if (date == start) return start;
+    const std::size_t joiner = tokens.after_words(start, 2, last);
+    if (joiner < date && std::find(kJoiners.begin(), kJoiners.end(), tokens.text(joiner)) != kJoiners.end()) {
+        return tokens.after_words(start, 6, last, true);
+    }
+    return date;
 }
 
 }  // namespace textnorm::tn::de::date

@@ -64,8 +64,9 @@ std::optional<std::string> parse_in_sentence(std::string_view span) {
 
 std::size_t sentence_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
     // "2:1" is one token; a number without ":" is no score.
-    if (starts_with_digit(tokens, start)) {
-        return tokens.text(start).find(':') == std::string_view::npos ? start : one_word(tokens, start, last);
+    const std::string_view first = tokens.text(start);
+    if (first.front() >= '0' && first.front() <= '9') {
+        return first.find(':') == std::string_view::npos ? start : one_word(tokens, start, last);
     }
     return tn::announced_reach(tokens, start, last, SCORE_WORDS, one_word);
 }

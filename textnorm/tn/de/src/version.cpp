@@ -74,6 +74,11 @@ std::size_t reach(const SpanTokens& tokens, std::size_t start, std::size_t last)
     if ((first.front() == 'v' || first.front() == 'V') && first.size() > 1 && first[1] >= '0' && first[1] <= '9') {
         return one_word(tokens, start, last);
     }
+    // Every version word opens with one of these letters and has 5 to 14 bytes.
+    const char c = static_cast<char>(first.front() | 0x20);
+    if (first.size() < 5 || first.size() > 14 || (c != 'v' && c != 'r' && c != 'u' && c != 'b' && c != 'f' && c != 'p')) {
+        return start;
+    }
     return is_version_word(first) ? tokens.after_words(start, 2, last) : start;
 }
 
