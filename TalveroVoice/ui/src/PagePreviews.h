@@ -12,7 +12,11 @@ namespace talvero::ui {
 QWidget* makeHomePreview();
 // Home with its model installed where the sound server answers `microphone`.
 QWidget* makeHomePreviewWithMicrophone(platform::audio::CaptureAccess microphone);
+// A dictation whose microphone gave no sound.
+QWidget* makeHomeSilentMicrophonePreview();
 QWidget* makeHistoryPreview();
+// The newest record an import with a long file name, shown.
+QWidget* makeHistoryLongNamePreview();
 QWidget* makeInsightsPreview();
 
 }  // namespace talvero::ui

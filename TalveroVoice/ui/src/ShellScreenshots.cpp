@@ -13,6 +13,7 @@
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/TimerScheduler.h"
+#include "talvero/pages/AboutModel.h"
 #include "talvero/pages/OnboardingModel.h"
 #include "talvero/ui/AboutView.h"
 #include "talvero/ui/MainWindow.h"
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace talvero::ui {
@@ -127,6 +129,16 @@ QWidget* guideShot(int step, std::optional<PreviewDesktop> desktop = std::nullop
     return view;
 }
 
+// A link pressed where no browser opens it.
+QWidget* aboutLinkNotOpenedShot() {
+    auto& core = ShellScreenshotCore::shared();
+    pages::ShellOperations operations;
+    operations.openWebAddress = [](const std::string&, std::function<void()> notOpened) { notOpened(); };
+    auto* view = new AboutView(new pages::AboutModel(core.settings, *core.models, *core.scheduler, operations));
+    view->model().openPrivacyPage();
+    return view;
+}
+
 QWidget* trayMenuShot() {
     auto& core = ShellScreenshotCore::shared();
     static MenuBarContent content(core.context("home"), [] {});
@@ -176,6 +188,7 @@ void appendShellScreenshots(std::vector<Screenshot>& catalog) {
     }
     catalog.push_back({"license-sheet", QSize(620, 560), [] { return static_cast<QWidget*>(new LicenseSheet); }});
     catalog.push_back({"tray-menu", QSize(240, 200), trayMenuShot});
+    catalog.push_back({"about-link-not-opened", QSize(968, 1000), aboutLinkNotOpenedShot});
 }
 
 }  // namespace talvero::ui
