@@ -83,6 +83,11 @@ public:
                run("pactl list short sources >/dev/null 2>&1") == 0;
     }
 
+    // The server's address, as PULSE_SERVER gives it to a program.
+    std::string address() const { return "unix:" + socket_; }
+    // The pipe the input reads 16-bit samples from, for a writer that keeps it open.
+    const std::string& pipePath() const { return pipe_; }
+
     // Writes 16-bit samples into the pipe input (blocks until taken).
     void writeToPipe(const std::vector<float>& samples) const {
         std::vector<std::int16_t> pcm(samples.size());

@@ -1,6 +1,7 @@
 #pragma once
 // A private X server for tests: Xvfb on a free display number, which it picks
-// itself (-displayfd). The display name is ":<number>".
+// itself (-displayfd). The display name is ":<number>". The screen is
+// 1024x768 unless a size ("1366x768") is given.
 
 #include "AnnouncingServer.h"
 
@@ -14,10 +15,10 @@ namespace tvtest {
 
 class XvfbFixture {
 public:
-    XvfbFixture()
-        : server_([](const std::string& fd) {
-              return std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", fd,           "-nolisten", "tcp",
-                                              "-screen",       "0",          "1024x768x24", "-noreset"};
+    explicit XvfbFixture(const std::string& size = "1024x768")
+        : server_([&size](const std::string& fd) {
+              return std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", fd,          "-nolisten", "tcp",
+                                              "-screen",       "0",          size + "x24", "-noreset"};
           }) {
         if (!server_.line().empty()) display_ = ":" + server_.line();
     }

@@ -1,6 +1,7 @@
-// A window with one focused line edit, for the accessibility tests: argument
-// "password" makes it a password field. Prints "ready" once it has the focus,
-// then "text: " and the field's text after every change.
+// A window with one focused line edit, for the desktop and whole-application
+// tests: it holds "some words here" with "words" selected; argument "password"
+// makes it a password field, "empty" starts it empty. Prints "ready" once it
+// has the focus, then "text: " and the field's text after every change.
 #include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
@@ -10,9 +11,15 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QLineEdit field;
-    if (argc > 1 && QByteArray(argv[1]) == "password") field.setEchoMode(QLineEdit::Password);
-    field.setText("some words here");
-    field.setSelection(5, 5);  // "words"
+    bool empty = false;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "password") field.setEchoMode(QLineEdit::Password);
+        if (QByteArray(argv[i]) == "empty") empty = true;
+    }
+    if (!empty) {
+        field.setText("some words here");
+        field.setSelection(5, 5);  // "words"
+    }
     field.show();
     field.activateWindow();
     field.setFocus();

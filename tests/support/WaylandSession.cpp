@@ -1,8 +1,8 @@
 #include "WaylandSession.h"
 
-#include "PortalRequest.h"
-
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <optional>
 
 #include <unistd.h>
 
@@ -23,6 +24,18 @@ constexpr const char* kwinProgram = "/usr/bin/kwin_wayland";
 // exec fail), the dynamic loader runs it without them; KWin then needs to be
 // told that its own platform plugin is meant for it.
 constexpr const char* dynamicLoader = "/lib64/ld-linux-x86-64.so.2";
+
+// The version of a portal interface, if the portal offers it.
+std::optional<uint> portalInterfaceVersion(const QDBusConnection& bus, const QString& interface) {
+    QDBusMessage get = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+                                                      "org.freedesktop.DBus.Properties", "Get");
+    get << interface << QString("version");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    bool ok = false;
+    const uint version = reply.arguments().first().value<QDBusVariant>().variant().toUInt(&ok);
+    return ok ? std::optional<uint>(version) : std::nullopt;
+}
 
 // Stops a process and every process of its group (what it started).
 void stopGroup(QProcess& process) {
@@ -158,8 +171,8 @@ bool WaylandSession::startPortal() {
     const QDBusConnection bus(socket_);
     const bool up = QTest::qWaitFor(
         [&] {
-            return talvero::desktop::portal::interfaceVersion(bus, "org.freedesktop.portal.GlobalShortcuts") &&
-                   talvero::desktop::portal::interfaceVersion(bus, "org.freedesktop.portal.RemoteDesktop");
+            return portalInterfaceVersion(bus, "org.freedesktop.portal.GlobalShortcuts") &&
+                   portalInterfaceVersion(bus, "org.freedesktop.portal.RemoteDesktop");
         },
         startDeadlineMs);
     if (!up) problem_ = "the portal offers no GlobalShortcuts and RemoteDesktop (is xdg-desktop-portal-kde installed?)";

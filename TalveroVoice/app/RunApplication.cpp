@@ -1,0 +1,71 @@
+#include "RunApplication.h"
+
+#include "AppDelegate.h"
+#include "ApplicationCore.h"
+
+#include "talvero/ui/ShellApplication.h"
+#include "talvero/ui/SingleInstanceGuard.h"
+#include "talvero/uikit/Appearance.h"
+#include "talvero/uikit/ApplicationAppearance.h"
+#include "talvero/uikit/Fonts.h"
+#include "talvero/uikit/Haptics.h"
+#include "talvero/uikit/Motion.h"
+#include "talvero/uikit/MotionPreference.h"
+#include "talvero/uikit/SystemColorScheme.h"
+#include "talvero/HapticFeedback.h"
+#include "talvero/SettingsStore.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace talvero::app {
+
+int runApplication(int argc, char** argv) {
+    namespace kit = talvero::uikit;
+    // The floating panels need X11 placement: XWayland when the session offers it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsEmpty("DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Talvero Vurer");
+    QApplication::setDesktopFileName("com.talvero.voice");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    talvero::ui::SingleInstanceGuard guard;
+    if (guard.notifyRunningInstance()) return 0;
+    if (!guard.listen()) {
+        std::fprintf(stderr, "talvero-voice: another launch will not find this one (%s)\n",
+                     qPrintable(guard.errorString()));
+    }
+    talvero::app::StartupReads reads = talvero::app::startStartupReads();
+
+    kit::registerKitFonts();
+    kit::SystemColorScheme scheme(kit::portalDesktopSettings(), kit::appearanceArgument(QApplication::arguments()));
+    kit::setSystemSchemeProvider([&scheme] { return scheme.current(); });
+    kit::MotionPreference motion(kit::portalDesktopSettings());
+    kit::Motion::setReduceMotion(motion.reduceMotion());
+    QObject::connect(&motion, &kit::MotionPreference::changed, [](bool reduce) { kit::Motion::setReduceMotion(reduce); });
+    // One performer for widgets and view models: the core's, behind the setting.
+    kit::Haptics::setPerformer([](kit::HapticPattern pattern) { talvero::HapticFeedback::shared().perform(pattern); });
+
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i]);
+    talvero::app::ApplicationCore core(arguments, std::move(reads));
+    const talvero::ui::ShellContext context = core.shellContext();
+    kit::setCurrentAppearanceMode(static_cast<kit::AppearanceMode>(context.settings->appearance()));
+    kit::applyApplicationAppearance(kit::currentAppearanceMode(), scheme.current());
+
+    // Before the windows hear of it: their rebuilt views draw in the new palette.
+    const auto appearance = context.appearanceVersion->observe([&context, &scheme](const int&) {
+        kit::setCurrentAppearanceMode(static_cast<kit::AppearanceMode>(context.settings->appearance()));
+        kit::applyApplicationAppearance(kit::currentAppearanceMode(), scheme.current());
+    });
+    talvero::ui::ShellApplication shell(context);
+    talvero::app::AppDelegate delegate(core, shell, guard, scheme);
+    shell.openMainWindow();
+    return QApplication::exec();
+}
+
+}  // namespace talvero::app

@@ -1,0 +1,45 @@
+#pragma once
+// A Wayland desktop, headless, with its private session bus
+// (tests/support/WaylandSession.h): KWin with the freedesktop portal and
+// KDE's backend, or weston with no portal. The application runs on it as a
+// Wayland client. The user's keys reach KWin the way another client's
+// remote keyboard does (a RemoteDesktop session of the test's own, opened at
+// the first key); weston has no way in for them. Main thread only.
+#include "Desktop.h"
+
+#include "WaylandSession.h"
+
+#include <memory>
+
+namespace apptest {
+
+class PortalKeyboard;
+
+struct WaylandOptions {
+    desktoptest::WaylandSession::Compositor compositor = desktoptest::WaylandSession::Compositor::kwin;
+    std::string layouts = "us";  // KWin's keyboard layouts, "us", "de", "us,de"
+};
+
+class WaylandDesktop final : public Desktop {
+public:
+    explicit WaylandDesktop(const WaylandOptions& options = {});
+    ~WaylandDesktop() override;
+
+    bool ready() const override { return session_.ready(); }
+    std::string problem() const override { return session_.problem(); }
+    std::string name() const override;
+    Environment environment() const override;
+    // KWin only: fails the test where the portal gives no keyboard.
+    void key(int evdev, bool down) override;
+    // The application has had the portal's answer to its shortcuts (or learnt there is no portal).
+    bool applicationReady(pid_t pid, const std::string& log) override;
+
+    desktoptest::WaylandSession& session() { return session_; }
+
+private:
+    WaylandOptions options_;
+    desktoptest::WaylandSession session_;
+    std::unique_ptr<PortalKeyboard> keyboard_;
+};
+
+}  // namespace apptest
