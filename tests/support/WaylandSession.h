@@ -46,6 +46,9 @@ public:
     QString waylandSocketPath() const;
     // The session's environment for programs started in it.
     const QProcessEnvironment& environment() const { return environment_; }
+    // Where the desktop (KWin) finds the programs' desktop entries: the
+    // session's own applications folder.
+    QString applicationsFolder() const { return environment_.value("XDG_DATA_HOME") + "/applications"; }
 
     // Starts a Wayland client in the session, stopped with it.
     QProcess& startClient(const QString& program, const QStringList& arguments = {});

@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QList>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <xkbcommon/xkbcommon.h>
@@ -195,6 +196,12 @@ bool RemoteDesktopPortal::strike(int key, const std::vector<int>& modifiers) {
     return sent;
 }
 
+bool RemoteDesktopPortal::strikeEach(const std::vector<int>& keys) {
+    bool sent = true;
+    for (const int key : keys) sent = strike(key, {}) && sent;
+    return sent;
+}
+
 bool RemoteDesktopPortal::releaseHeldModifiers() {
     if (outOfPlay_ || !held_) return true;
     outOfPlay_ = true;
@@ -222,11 +229,18 @@ bool RemoteDesktopPortal::canType(std::string_view utf8) const {
 bool RemoteDesktopPortal::type(std::string_view utf8) {
     const auto layout = layout_ ? layout_() : nullptr;
     if (!layout || !layout->canType(utf8) || !releaseHeldModifiers()) return false;
+    // A lock that keeps a character from arriving is struck off for the text and on again after it.
+    const auto lift = layout->liftFor(utf8);
+    if (lift && !strikeEach(lift->lockKeys)) return false;
+    const auto relock = qScopeGuard([this, &lift] {
+        if (lift) strikeEach(lift->lockKeys);
+    });
+    const auto& keys = lift ? lift->layout : layout;
     const QList<uint> characters = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
     for (qsizetype i = 0; i < characters.size(); ++i) {
         // A CR LF line break is one Return.
         if (characters[i] == U'\r' && i + 1 < characters.size() && characters[i + 1] == U'\n') continue;
-        const auto stroke = layout->strokeFor(static_cast<char32_t>(characters[i]));
+        const auto stroke = keys->strokeFor(static_cast<char32_t>(characters[i]));
         if (!stroke || !strike(stroke->key, stroke->modifiers)) return false;
     }
     return served();
@@ -234,9 +248,10 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
 
 bool RemoteDesktopPortal::press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) {
     const auto layout = layout_ ? layout_() : nullptr;
-    const auto stroke = layout ? layout->strokeFor(xkb_keysym_to_utf32(key)) : std::nullopt;
-    // Only a key typed alone: its level's own modifiers would change the command.
-    if (!stroke || !stroke->modifiers.empty()) return false;
+    // The key that types it alone with no lock on: a level's own modifiers (or
+    // Shift for Caps Lock) would change the command.
+    const auto stroke = layout ? layout->commandStrokeFor(xkb_keysym_to_utf32(key)) : std::nullopt;
+    if (!stroke) return false;
     // Alone (a command shortcut), the press is an insertion of its own.
     const bool alone = !outOfPlay_;
     const bool released = releaseHeldModifiers();

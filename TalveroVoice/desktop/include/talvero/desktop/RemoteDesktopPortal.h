@@ -1,8 +1,11 @@
 #pragma once
 // Typing on Wayland: the desktop portal's RemoteDesktop interface, keyboard
-// only. Keys go as key codes of the compositor's own layout, so a character
-// arrives exactly when that layout has a key for it; text with a character it
-// lacks is not typed at all (canType) and goes to the clipboard instead.
+// only. Keys go as key codes of the compositor's own layout in the state the
+// compositor tells (active layout, locks; a lock that would change a
+// character is struck off for the text and on again), so a character arrives
+// exactly when that layout has a key for it in every state the keyboard may
+// be in; text with any other character is not typed at all (canType) and
+// goes to the clipboard instead.
 //
 // The user allows typing once. A portal that keeps the answer hands out a
 // restore token, kept like a secret in the keychain (never logged), which
@@ -103,6 +106,8 @@ private:
     bool served() const;
     bool sendKey(int evdevCode, bool pressed);
     bool strike(int key, const std::vector<int>& modifiers);
+    // Strikes each key alone, in order (lock keys).
+    bool strikeEach(const std::vector<int>& keys);
     // Releases the held modifiers once per insertion.
     bool releaseHeldModifiers();
 
