@@ -33,6 +33,7 @@ public:
     void key(int evdev, bool down) override;
     // The application has had the portal's answer to its shortcuts (or learnt there is no portal).
     bool applicationReady(pid_t pid, const std::string& log) override;
+    void shareApplications(const std::filesystem::path& folder) override;
 
     desktoptest::WaylandSession& session() { return session_; }
 
