@@ -38,6 +38,7 @@
 #include "talvero/ui/NoteTakerPage.h"
 #include "talvero/ui/PageServices.h"
 #include "talvero/ui/SettingsPage.h"
+#include "talvero/ui/ShellApplication.h"
 #include "talvero/ui/StylePage.h"
 #include "talvero/ui/TranscribePage.h"
 #include "talvero/ui/VocabularyPage.h"
@@ -83,6 +84,7 @@ struct ApplicationCore::Parts {
     std::shared_ptr<ModelContainer> container;
     std::shared_ptr<sembrel::LinkServer> companion;  // null without a keychain
     std::shared_ptr<AppEnvironment> environment;
+    platform::Observable<bool> trayPresent{true};  // the shell writes it, Settings reads it
 };
 
 StartupReads startStartupReads() {
@@ -153,7 +155,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
     calendar.chooseFiles = ui::calendarFileChooser();
     calendar.statusChanged = [&p](int status) { p.permissions->setCalendar(status); };
     p.calendar = std::make_shared<CalendarService>(std::move(calendar));
-    p.models = ModelStore::create({p.context->executor(), {}});
+    p.models = ModelStore::create({p.context->executor(), {}, p.timers});
 
     const std::shared_ptr<Clipboard> clipboard = p.backends.clipboard;
     auto accessibility = std::make_shared<desktop::DesktopAccessibility>(trusted);
@@ -214,6 +216,10 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
 }
 
 ApplicationCore::~ApplicationCore() {
+    // Quit ends the event loop whatever is under way; a job still on a
+    // worker (a model being loaded) would otherwise run on into the
+    // process's exit and its static destructors.
+    parts_->context->joinWorkers();
     if (parts_->backends.setReceiver) parts_->backends.setReceiver(nullptr);
     if (parts_->companion) parts_->companion->stop();
 }
@@ -230,6 +236,7 @@ QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
     services.calendar = p.calendar;
     services.companion = p.companion;
     services.requestAccessibility = p.backends.requestKeyAccess;
+    services.trayPresent = &p.trayPresent;
     services.select = [](AppSection target) {
         const std::optional<std::string_view> name = openNotificationFor(target);
         if (name) NotificationCenter::defaultCenter().post(*name);
@@ -258,6 +265,8 @@ ui::ShellContext ApplicationCore::shellContext() const {
                                               env.appearanceVersion);
     c.arguments = p.arguments;
     c.hotkeys = p.hotkeys;
+    c.liveStartProblem = &env.liveStartProblem;
+    c.trayPresent = &p.trayPresent;
 
     pages::ShellOperations& ops = c.operations;
     ops = pages::environmentOperations(p.environment);
@@ -270,7 +279,7 @@ ui::ShellContext ApplicationCore::shellContext() const {
         clipboard->clear();
         clipboard->setText(QString::fromStdString(text));
     };
-    ops.quit = [] { QCoreApplication::quit(); };
+    ops.quit = [] { ui::quitApplication(); };
     c.makePage = [&p](AppSection section) { return makePage(p, section); };
     return c;
 }

@@ -118,6 +118,7 @@ public:
         released_ = {};
     }
     void deny() { access_ = platform::audio::CaptureAccess::denied; }
+    void set(platform::audio::CaptureAccess access) { access_ = access; }
 
 private:
     std::mutex mutex_;

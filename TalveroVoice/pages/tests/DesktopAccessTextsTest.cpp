@@ -98,6 +98,7 @@ TEST(DesktopAccessTextsTest, TheAccessBannerOffersOnlyWhatWorksHere) {
 class DesktopGuideTest : public shelltest::ShellTest {};
 
 TEST_F(DesktopGuideTest, OnAPortalDesktopTheGuideShowsTheBoundKeysAndNoRightCtrl) {
+    models().states.set({{"parakeet-v3", talvero::ModelInstallState::installed()}});
     Desktop desktop({true, "Ctrl+Shift+F8"});
     pages::OnboardingModel guide(settings_, permissions_, models(), log_.operations(), [] {}, desktop.manager);
     EXPECT_FALSE(guide.offersRightCtrl());

@@ -78,6 +78,7 @@ SettingsPageServices settingsPageServices(const PageServices& services) {
     page.calendar = services.calendar;
     page.requestAccessibility = services.requestAccessibility;
     page.copyToClipboard = services.copyToClipboard;
+    page.trayPresent = services.trayPresent;
     return page;
 }
 
