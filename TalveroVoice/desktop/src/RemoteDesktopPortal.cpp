@@ -16,6 +16,8 @@
 #include <linux/input-event-codes.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace talvero::desktop {
@@ -32,6 +34,9 @@ constexpr int keyCallTimeoutMs = 2000;
 // much later each time, a few times.
 constexpr int retryDelayMs = 2000;
 constexpr int maxRetries = 3;
+// The portal passes a key on before the compositor has taken it: a lock struck
+// back on shows in the compositor's state this much later at the most.
+constexpr auto lockSettleLimit = std::chrono::milliseconds(1000);
 
 }  // namespace
 
@@ -196,6 +201,15 @@ bool RemoteDesktopPortal::strike(int key, const std::vector<int>& modifiers) {
     return sent;
 }
 
+void RemoteDesktopPortal::awaitLocks(const KeymapState& wanted) const {
+    const auto deadline = std::chrono::steady_clock::now() + lockSettleLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto now = layout_ ? layout_() : nullptr;
+        if (!now || (now->state().capsLock == wanted.capsLock && now->state().numLock == wanted.numLock)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 bool RemoteDesktopPortal::strikeEach(const std::vector<int>& keys) {
     bool sent = true;
     for (const int key : keys) sent = strike(key, {}) && sent;
@@ -232,8 +246,10 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
     // A lock that keeps a character from arriving is struck off for the text and on again after it.
     const auto lift = layout->liftFor(utf8);
     if (lift && !strikeEach(lift->lockKeys)) return false;
-    const auto relock = qScopeGuard([this, &lift] {
-        if (lift) strikeEach(lift->lockKeys);
+    const auto relock = qScopeGuard([this, &lift, &layout] {
+        if (!lift) return;
+        strikeEach(lift->lockKeys);
+        awaitLocks(layout->state());
     });
     const auto& keys = lift ? lift->layout : layout;
     const QList<uint> characters = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();

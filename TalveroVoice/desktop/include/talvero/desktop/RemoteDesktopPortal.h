@@ -45,6 +45,7 @@ class LinkKeychain;
 namespace talvero::desktop {
 
 class KeyboardLayout;
+struct KeymapState;
 
 class RemoteDesktopPortal final : public QObject, public platform::desktop::KeyTyper {
     Q_OBJECT
@@ -108,6 +109,9 @@ private:
     bool strike(int key, const std::vector<int>& modifiers);
     // Strikes each key alone, in order (lock keys).
     bool strikeEach(const std::vector<int>& keys);
+    // Waits (briefly) until the compositor's state shows these locks: the next
+    // chunk reads it, and keys struck through the portal reach it later.
+    void awaitLocks(const KeymapState& wanted) const;
     // Releases the held modifiers once per insertion.
     bool releaseHeldModifiers();
 
