@@ -14,15 +14,17 @@ namespace {
 
 constexpr const char* entryFileName = "com.talvero.voice.keyboard-state.desktop";
 
-// A path as one argument of Exec: quoted, with the characters the desktop
-// entry format reserves inside quotes escaped.
+// A path as one argument of Exec: quoted, the characters the desktop entry
+// format reserves inside quotes escaped with a backslash, then every
+// backslash doubled, as the value of a string key wants.
 QString quotedArgument(const QString& path) {
-    QString quoted = "\"";
+    QString argument = "\"";
     for (const QChar c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += "\\\\";
-        quoted += c;
+        if (c == '"' || c == '`' || c == '$' || c == '\\') argument += '\\';
+        argument += c;
     }
-    return quoted + "\"";
+    argument += '"';
+    return argument.replace("\\", "\\\\");
 }
 
 }  // namespace
