@@ -27,6 +27,9 @@ namespace {
 constexpr const char* remoteDesktopInterface = "org.freedesktop.portal.RemoteDesktop";
 constexpr std::uint32_t keyboardDevice = 1;
 constexpr std::uint32_t persistUntilRevoked = 2;
+// The portal passes a key on before the compositor has taken it: a lock struck
+// back on shows in the compositor's state this much later at the most.
+constexpr auto lockSettleLimit = std::chrono::milliseconds(1000);
 // A key the compositor has not taken within this long counts as failed.
 constexpr int keyCallTimeoutMs = 2000;
 // A start that failed without the user's refusal (KDE's backend refuses one
@@ -34,9 +37,6 @@ constexpr int keyCallTimeoutMs = 2000;
 // much later each time, a few times.
 constexpr int retryDelayMs = 2000;
 constexpr int maxRetries = 3;
-// The portal passes a key on before the compositor has taken it: a lock struck
-// back on shows in the compositor's state this much later at the most.
-constexpr auto lockSettleLimit = std::chrono::milliseconds(1000);
 
 }  // namespace
 
@@ -190,17 +190,6 @@ bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
     return false;
 }
 
-// Presses the modifiers, strikes the key and lets go in reverse order; every
-// key pressed is released even after a failure, so none stays down.
-bool RemoteDesktopPortal::strike(int key, const std::vector<int>& modifiers) {
-    bool sent = true;
-    for (const int modifier : modifiers) sent = sendKey(modifier, true) && sent;
-    sent = sendKey(key, true) && sent;
-    sent = sendKey(key, false) && sent;
-    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) sent = sendKey(*it, false) && sent;
-    return sent;
-}
-
 void RemoteDesktopPortal::awaitLocks(const KeymapState& wanted) const {
     const auto deadline = std::chrono::steady_clock::now() + lockSettleLimit;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -213,6 +202,17 @@ void RemoteDesktopPortal::awaitLocks(const KeymapState& wanted) const {
 bool RemoteDesktopPortal::strikeEach(const std::vector<int>& keys) {
     bool sent = true;
     for (const int key : keys) sent = strike(key, {}) && sent;
+    return sent;
+}
+
+// Presses the modifiers, strikes the key and lets go in reverse order; every
+// key pressed is released even after a failure, so none stays down.
+bool RemoteDesktopPortal::strike(int key, const std::vector<int>& modifiers) {
+    bool sent = true;
+    for (const int modifier : modifiers) sent = sendKey(modifier, true) && sent;
+    sent = sendKey(key, true) && sent;
+    sent = sendKey(key, false) && sent;
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) sent = sendKey(*it, false) && sent;
     return sent;
 }
 

@@ -38,13 +38,13 @@ void WaylandDesktop::key(int evdev, bool down) {
     keyboard_->key(evdev, down);
 }
 
-void WaylandDesktop::shareApplications(const std::filesystem::path& folder) {
-    session_.shareApplications(QString::fromStdString(folder.string()));
-}
-
 bool WaylandDesktop::applicationReady(pid_t, const std::string& log) {
     return log.find("desktop portal: shortcuts bound") != std::string::npos ||
            log.find("desktop portal: no GlobalShortcuts interface") != std::string::npos;
+}
+
+void WaylandDesktop::shareApplications(const std::filesystem::path& folder) {
+    session_.shareApplications(QString::fromStdString(folder.string()));
 }
 
 }  // namespace apptest

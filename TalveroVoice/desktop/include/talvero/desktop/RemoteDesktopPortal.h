@@ -105,13 +105,13 @@ private:
     void lose(const char* why);
     // The started session's backend still serves the portal: keys sent so far reached it.
     bool served() const;
-    bool sendKey(int evdevCode, bool pressed);
-    bool strike(int key, const std::vector<int>& modifiers);
     // Strikes each key alone, in order (lock keys).
     bool strikeEach(const std::vector<int>& keys);
     // Waits (briefly) until the compositor's state shows these locks: the next
     // chunk reads it, and keys struck through the portal reach it later.
     void awaitLocks(const KeymapState& wanted) const;
+    bool sendKey(int evdevCode, bool pressed);
+    bool strike(int key, const std::vector<int>& modifiers);
     // Releases the held modifiers once per insertion.
     bool releaseHeldModifiers();
 
