@@ -132,7 +132,8 @@ BENCHMARK(BM_WholeFile)->Arg(600)->Arg(3600)->Arg(10800)->Unit(benchmark::kSecon
 // The same recording as a real file on disk, through the file entry
 // (OfflineDiarizerManager::process(path)): range(1) 0 is a 16 kHz 16-bit WAV,
 // read in place, 1 a FLAC file, decoded into a temporary float file first
-// (in the scratch folder, as the runtime folder). Both are written from the
+// (without a name, in this process's folder under the scratch folder's cache
+// folder, on disk as a user's is). Both are written from the
 // voices a second at a time into a scratch folder at start and removed at the
 // end. Counters as reportWholeRecording's, the conversion in `loadShare`; run
 // one per process for its own peak: --benchmark_filter=BM_WholeFileFromDisk/10800/1/.
@@ -140,7 +141,8 @@ void BM_WholeFileFromDisk(benchmark::State& state) {
     const auto seconds = state.range(0);
     const bool flac = state.range(1) == 1;
     tvtest::ScratchDir scratch;
-    const ombrisonic::ScopedEnvironment environment({{"XDG_RUNTIME_DIR", scratch.path().string()}});
+    const ombrisonic::ScopedEnvironment environment(
+        {{"XDG_RUNTIME_DIR", scratch.path().string()}, {"XDG_CACHE_HOME", (scratch / "cache").string()}});
     const auto path = scratch / (flac ? "recording.flac" : "recording.wav");
     {
         const benchsets::VoiceSampleSource voices(voiceTurns(seconds), seconds * 16000);

@@ -28,6 +28,8 @@
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/desktop/RemoteDesktopPortal.h"
 #include "talvero/desktop/SoundSettings.h"
+#include "talvero/desktop/WaylandOverlays.h"
+#include "talvero/pages/DesktopAccessTexts.h"
 #include "talvero/pages/EnvironmentOperations.h"
 #include "talvero/ui/CalendarFileDialog.h"
 #include "talvero/ui/CalendarPage.h"
@@ -140,7 +142,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
         [&p] {
             if (p.calendar) p.calendar->openCalendarSettings();
         },
-        p.backends.keyAccess});
+        p.backends.keyAccess, p.backends.clipboardReach});
     // The desktop's answer to a typing request comes later.
     if (p.backends.remoteDesktop) {
         QObject::connect(p.backends.remoteDesktop.get(), &desktop::RemoteDesktopPortal::grantedChanged,
@@ -199,9 +201,13 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
         return accessibility->replaceSelectedText(text);
     };
     services.notifications = std::make_shared<desktop::DesktopNotifications>("Talvero Vurer");
-    services.hud = makeRecordingPanel(*p.settings);
-    services.liveHUD = makeLivePanel(*p.settings);
-    services.statusHUD = makeStatusPanel(*p.settings, p.timers);
+    // On Wayland the panels are layer-shell overlays where the compositor
+    // offers them: as windows, the compositor would hand them the keyboard.
+    std::shared_ptr<desktop::WaylandOverlays> overlays;
+    if (QGuiApplication::platformName().startsWith("wayland")) overlays = desktop::WaylandOverlays::connect();
+    services.hud = makeRecordingPanel(*p.settings, overlays);
+    services.liveHUD = makeLivePanel(*p.settings, overlays);
+    services.statusHUD = makeStatusPanel(*p.settings, p.timers, std::move(overlays));
     services.playCue = [](SoundFeedback::Cue cue) { SoundFeedback::shared().play(cue); };
     services.frontmostApplication = [kind = p.backends.kind]() -> std::optional<ActiveApplication> {
         const auto front = desktop::frontmostApplication(kind);
@@ -242,6 +248,12 @@ QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
         if (name) NotificationCenter::defaultCenter().post(*name);
     };
     services = ui::withEnvironmentOperations(ui::withDefaultDialogs(std::move(services)));
+    // Through the desktop's clipboard, which says when it did not take the text.
+    services.copyToClipboard = [clipboard = p.backends.clipboard, alert = services.alert](const QString& text) {
+        if (clipboard->writeText(text.toStdString())) return;
+        alert(QApplication::activeWindow(), QString::fromUtf8(pages::notCopiedTitle.data(), pages::notCopiedTitle.size()),
+              QString::fromUtf8(pages::notCopiedMessage.data(), pages::notCopiedMessage.size()));
+    };
     switch (section) {
         case AppSection::home: return ui::makeHomePage(services);
         case AppSection::history: return ui::makeHistoryPage(services);

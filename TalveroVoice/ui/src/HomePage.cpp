@@ -480,7 +480,8 @@ void HomePage::refresh() {
     }
     p.shownBanner = banner;
     const auto access = pages::accessBanner(
-        permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents, trusted);
+        permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents, trusted,
+        permissions ? permissions->clipboardReach() : PermissionsCenter::ClipboardReach::always);
     if (access) p.accessBanner->setContent(*access);
     p.accessBanner->setVisible(access.has_value());
 

@@ -259,6 +259,9 @@ public:
     // folder, their headers set to the samples on disk; the newest becomes
     // the retry target.
     void recoverOrphanedRecordings();
+    // Removes the temporary audio processes that ended left: their folders on
+    // disk, and previews, live segments and pieces in the private folder.
+    void removeLeftoverTemporaryAudio();
     // Deletes retry files older than seven days.
     static void prunePendingAudio(const std::filesystem::path& folder, WallTime now);
 
