@@ -12,7 +12,9 @@ LiftedLocks::LiftedLocks(Display* display) : display_(display) {
     latchedGroup_ = state.latched_group;
     if (locked_) XkbLockModifiers(display_, XkbUseCoreKbd, locked_, 0);
     if (latched_) XkbLatchModifiers(display_, XkbUseCoreKbd, latched_, 0);
-    if (latchedGroup_) XkbLatchGroup(display_, XkbUseCoreKbd, 0);
+    // A group latch adds to the latched group (latching 0 changes nothing):
+    // take it back by latching its opposite.
+    if (latchedGroup_) XkbLatchGroup(display_, XkbUseCoreKbd, static_cast<unsigned int>(-latchedGroup_));
     // The server applies these before any key event sent after them on this connection.
 }
 

@@ -208,6 +208,67 @@ TEST_F(KeyboardStateTest, TextArrivesExactlyUnderEveryLockLayoutAndMomentTheUser
     EXPECT_EQ(freeKeyCount(), freeBefore);  // every lent key given back
 }
 
+TEST_F(KeyboardStateTest, ALatchedOrLockedLevelOrGroupChangesNoCharacterAndStaysAsTheUserSetIt) {
+    // What a latch key (a one-time level or layout switch) or a level lock
+    // leaves on the server's keyboard: every key then types its other
+    // character until the typer lifts it, and it must be there again after.
+    struct Layout {
+        const char* layouts;
+        std::vector<std::string> chunks;
+    };
+    const Layout layouts[] = {{"de", {"Gr\u00FC\u00DFe qu ", "@ 5 \u20AC zy"}},
+                              {"us,de", {"Hello yz ", "@ 12 q"}}};
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    for (const Layout& layout : layouts) {
+        ASSERT_EQ(server_.run(std::string("setxkbmap -option -layout ") + layout.layouts + " -option lv3:ralt_switch"), 0);
+        const unsigned int levelThree = XkbKeysymToModifiers(display_, XK_ISO_Level3_Shift);
+        ASSERT_NE(levelThree, 0u);
+        struct State {
+            const char* name;
+            unsigned int locked;
+            unsigned int latched;
+            unsigned int latchedGroup;
+        };
+        const State states[] = {{"level 3 latched", 0, levelThree, 0},
+                                {"level 3 locked", levelThree, 0, 0},
+                                {"next layout latched", 0, 0, 1},
+                                {"level 3 locked and Shift latched", levelThree, ShiftMask, 0}};
+        desktoptest::KeyReceiver receiver(server_.display());
+        ASSERT_TRUE(receiver.ok());
+        auto typer = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+        ASSERT_TRUE(typer);
+        std::string expected;
+        for (const State& state : states) {
+            SCOPED_TRACE(std::string(layout.layouts) + ", " + state.name);
+            XkbLockModifiers(display_, XkbUseCoreKbd, state.locked, state.locked);
+            XkbLatchModifiers(display_, XkbUseCoreKbd, state.latched, state.latched);
+            if (state.latchedGroup) XkbLatchGroup(display_, XkbUseCoreKbd, state.latchedGroup);
+            XSync(display_, False);
+            XkbStateRec before{};
+            XkbGetState(display_, XkbUseCoreKbd, &before);
+            ASSERT_EQ(before.locked_mods, state.locked);
+            ASSERT_EQ(before.latched_mods, state.latched);
+            ASSERT_EQ(static_cast<unsigned int>(before.latched_group), state.latchedGroup);
+            typeInsertion(*typer, layout.chunks);
+            expected += joined(layout.chunks);
+            EXPECT_EQ(receiver.waitForText(expected.size()), expected);
+            XkbStateRec after{};
+            XkbGetState(display_, XkbUseCoreKbd, &after);
+            EXPECT_EQ(after.locked_mods, before.locked_mods);
+            EXPECT_EQ(after.latched_mods, before.latched_mods);
+            EXPECT_EQ(after.latched_group, before.latched_group);
+            EXPECT_EQ(after.locked_group, before.locked_group);
+            XkbLockModifiers(display_, XkbUseCoreKbd, state.locked, 0);
+            XkbLatchModifiers(display_, XkbUseCoreKbd, state.latched, 0);
+            // A group latch adds up: its opposite takes it back.
+            XkbLatchGroup(display_, XkbUseCoreKbd, static_cast<unsigned int>(-after.latched_group));
+            XSync(display_, False);
+        }
+        EXPECT_TRUE(eventually([&] { return hands.xtestKeys().empty(); })) << hands.xtestKeys().size();
+    }
+}
+
 TEST_F(KeyboardStateTest, AKeyPressedBackGoesUpWhenTheUserLetsGoSoOtherTypingProgramsStillWork) {
     // The user holds a modifier past the end of the text and lets go later,
     // between dictations: XTest's keyboard must not keep it, or every program
