@@ -668,6 +668,8 @@ TEST_F(HomePageTest, LiveCardTexts) {
 // nothing started and offers the page that helps, until the cause is gone;
 // the other problems lead to Settings.
 TEST_F(HomePageTest, ALiveStartThatCannotHappenSaysWhyWithTheWayOut) {
+    env->services().modelStore->states.set({});
+    env->services().modelStore->installedIDs.set({});
     auto page = makePage();
     const auto& parts = page->parts();
     EXPECT_TRUE(parts.liveProblem->isHidden());
