@@ -1,7 +1,9 @@
 #pragma once
 // The main window's sidebar: the wordmark, the page rows in three groups with
 // the collapsible Tools group, and the model footer with "Local only". Shows
-// a SidebarModel and rebuilds its rows when the model changes. Main thread only.
+// a SidebarModel: every row is made once, and a change of the model shows or
+// hides the tools and moves the selection, so no row outlives its place.
+// Main thread only.
 
 #include "talvero/AppSection.h"
 
@@ -23,6 +25,7 @@ public:
     SidebarRow(AppSection section, bool selected, QWidget* parent = nullptr);
     AppSection section() const { return section_; }
     bool isSelectedRow() const { return selected_; }
+    void setSelected(bool selected);
     QSize sizeHint() const override;
 
 protected:
@@ -39,7 +42,7 @@ public:
     // The model is owned by the view.
     explicit SidebarView(pages::SidebarModel* model, QWidget* parent = nullptr);
     pages::SidebarModel& model() const { return *model_; }
-    // The rows drawn now, in order.
+    // The rows drawn now, in order (the tools only while expanded).
     QList<SidebarRow*> rows() const;
     QAbstractButton* toolsButton() const { return toolsButton_; }
     QAbstractButton* footerButton() const { return footerButton_; }
@@ -50,7 +53,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void rebuild();
+    void build();
+    void refresh();
 
     pages::SidebarModel* model_;
     QVBoxLayout* list_ = nullptr;
