@@ -2,7 +2,8 @@
 // through the session compared with a plain socket read loop, the offline
 // guessing attack on a recorded pairing (all 10^6 codes, one core), and a
 // paired phone getting in while crowds of strangers of every shape hold and
-// churn the server's places (BM_PhoneAmidCrowd).
+// churn the server's places (BM_PhoneAmidCrowd: how many of its tries get
+// in within 1 s; the link's tests check only that it gets in).
 #include "AddressCrowd.h"
 #include "MainThread.h"
 #include "TestSupport.h"
@@ -255,6 +256,7 @@ std::vector<CrowdShape> crowdShapes() {
          3,
          500},
         {"one address, twenty at once, hello", {plan(ofOne, hello, 20, 0)}, 0, 500},
+        {"20 addresses reconnecting, silent", {plan(ofTwenty, silent, 20, 0)}, 0, 500},
     };
 }
 
@@ -265,7 +267,10 @@ std::vector<CrowdShape> crowdShapes() {
 // on. Arguments: the shape, and the phone's address: 0 the one it paired
 // from, 1 one the server has never seen (a new one each try). Counters:
 // tries that got in, those within 1 s, the median and slowest of those that
-// got in, and the connections per second the crowd opened.
+// got in, and the connections per second the crowd opened. The link tests
+// check only that the phone gets in; how fast is measured here: in_1s of
+// the twenty-addresses shapes (silent and saying hello, phone from its
+// address) is the figure for the crowd of LinkServerCrowdTest's CrowdFlood.
 void BM_PhoneAmidCrowd(benchmark::State& state) {
     const CrowdShape shape = crowdShapes().at(static_cast<std::size_t>(state.range(0)));
     const bool newAddress = state.range(1) == 1;
@@ -340,7 +345,7 @@ void BM_PhoneAmidCrowd(benchmark::State& state) {
     state.counters["crowd_per_s"] = static_cast<double>(opened) / crowdSeconds;
 }
 BENCHMARK(BM_PhoneAmidCrowd)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {0, 1}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(crowdShapes().size()) - 1, 1), {0, 1}})
     ->ArgNames({"shape", "newAddress"})
     ->Iterations(20)
     ->UseManualTime()

@@ -221,10 +221,12 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
 }
 
 ApplicationCore::~ApplicationCore() {
-    // Quit ends the event loop whatever is under way; a job still on a
+    // Quit ends the event loop whatever is under way. A job still on a
     // worker (a model being loaded) would otherwise run on into the
-    // process's exit and its static destructors.
-    parts_->context->joinWorkers();
+    // process's exit and its static destructors; the tasks waiting on a
+    // timer or a post would never be destroyed. Both are ended here, while
+    // everything their locals use is still there.
+    parts_->context->end();
     if (parts_->backends.setReceiver) parts_->backends.setReceiver(nullptr);
     if (parts_->companion) parts_->companion->stop();
 }

@@ -81,18 +81,21 @@ TEST_F(Crowd, ASilentConnectionClosesAfterTheHandshakeDeadline) {
 class CrowdFlood : public ServerHarness, public ::testing::WithParamInterface<StrangerCrowd::Manner> {
 protected:
     // Twenty addresses reconnect while a paired phone tries twenty times.
+    // Whether it got in, not how fast: each read waits up to 20 s (the
+    // socket's guard), and link_bench's BM_PhoneAmidCrowd measures the
+    // tries within 1 s amid the same crowd.
     void expectThePhoneGetsIn() {
         const Raw key = pairedPhone()->key;
         StrangerCrowd crowd(port, 2, 20, GetParam());  // 127.0.0.2 to .21
         ASSERT_TRUE(crowd.waitForClosed(300));
         std::ostringstream tries;
-        int inTime = 0;
+        int in = 0;
         for (int i = 0; i < 20; ++i) {
             const Try attempt = authenticateFrom(port, key);
             tries << (attempt.authenticated ? "in" : "out") << " after " << attempt.took.count() << " us; ";
-            inTime += attempt.authenticated && attempt.took <= std::chrono::seconds(1) ? 1 : 0;
+            in += attempt.authenticated ? 1 : 0;
         }
-        EXPECT_GE(inTime, 19) << tries.str();
+        EXPECT_GE(in, 19) << tries.str();
         EXPECT_GT(crowd.closedByServer(), 300u);
     }
 };

@@ -88,21 +88,13 @@ constexpr int kLastItemFromBottom = 12;
     return waitUntil([&] { return windows.popupMenu(pid) == 0; }, kStepDeadline, "the tray menu to close");
 }
 
-// The process ended by itself (no signal) with success. Under
-// LeakSanitizer, the tasks still waiting on a timer when the event loop ends
-// are reported at exit and turn the code to 1: that report is tolerated here
-// (it is about teardown, not about quitting); any other sanitizer report,
-// a crash or another code fails.
+// The process ended by itself (no signal) with success: a sanitizer's
+// report (a leak at exit included) or a crash turns the code to another.
 ::testing::AssertionResult endedByItself(apptest::RunningApplication& app) {
     auto ended = app.waitForExit();
     if (!ended) return ended << "\n" << app.log();
-    const std::optional<int> status = app.status();
-    const std::string log = app.log();
-    const bool onlyLeaksAtExit = status == 1 && log.find("LeakSanitizer: detected memory leaks") != std::string::npos &&
-                                 log.find("ERROR: AddressSanitizer") == std::string::npos &&
-                                 log.find("runtime error:") == std::string::npos;
-    if (status == 0 || onlyLeaksAtExit) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "ended with " << app.statusText() << "\n" << log;
+    if (app.status() == std::optional<int>(0)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "ended with " << app.statusText() << "\n" << app.log();
 }
 
 // Saves what the screen shows when TV_WINDOW_SHOTS names a folder (for review; no test reads it).

@@ -154,6 +154,50 @@ TEST_F(DictationFlowTest, CancelWhileTranscribingDropsTheResult) {
     EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start, Cue::cancel}));
 }
 
+// Quit while the engine runs: the loop is over, so the run's answer never
+// arrives. The context's end waits for the engine, then destroys the run
+// and the stop awaiting it; nothing is typed, the recording stays on disk
+// (the next start keeps it for a retry) and nothing keeps the environment.
+TEST_F(DictationFlowTest, TheApplicationsEndDuringARunDestroysItAndLetsTheEnvironmentGo) {
+    speak(kHelloWorld);
+    startByShortcut();
+    const auto run = recordAndStop(1.0);
+    ASSERT_EQ(kind(), Kind::transcribing);
+    context_->end();
+    EXPECT_TRUE(run.isDone());
+    EXPECT_EQ(timers_->activeCount(), 0u);
+    coretest::pump();
+    EXPECT_EQ(kind(), Kind::transcribing);
+    EXPECT_TRUE(insertions_.empty());
+    EXPECT_EQ(captureFiles(), 1u);
+    const std::weak_ptr<talvero::AppEnvironment> environment = env_;
+    env_.reset();
+    EXPECT_TRUE(environment.expired());
+}
+
+// Quit while recording: the elapsed time's tick and the preview's first
+// wait are dropped with their tasks, and neither runs again.
+TEST_F(DictationFlowTest, TheApplicationsEndWhileRecordingDropsTheWaitingTasksAndNoneRunsAgain) {
+    speak(kHelloWorld);
+    startByShortcut();
+    ASSERT_EQ(kind(), Kind::recording);
+    clock_->advance(700ms);
+    timers_->advance(250ms);
+    ASSERT_DOUBLE_EQ(env_->elapsed.get(), 0.7);  // ticking until the end
+    ASSERT_GT(timers_->activeCount(), 0u);
+    context_->end();
+    EXPECT_EQ(timers_->activeCount(), 0u);
+    clock_->advance(2000ms);
+    timers_->advance(2000ms);
+    coretest::pump();
+    EXPECT_DOUBLE_EQ(env_->elapsed.get(), 0.7);
+    EXPECT_EQ(kind(), Kind::recording);
+    EXPECT_TRUE(insertions_.empty());
+    const std::weak_ptr<talvero::AppEnvironment> environment = env_;
+    env_.reset();
+    EXPECT_TRUE(environment.expired());
+}
+
 TEST_F(DictationFlowTest, CancelWhileIdleOrFailedDoesNothing) {
     env_->cancelDictation();
     env_->state.set(RecordingState::failed("Earlier failure."));

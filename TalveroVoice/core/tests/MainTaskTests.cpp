@@ -1,11 +1,13 @@
 // Tasks bound to the main thread on a real event loop with manual timers:
-// where they resume, what cancellation ends, and an owner that goes away.
+// where they resume, what cancellation ends, an owner that goes away, and
+// the end of the loop, which destroys the tasks it leaves waiting.
 #include "talvero/MainTask.h"
 
 #include "EventLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <stdexcept>
@@ -243,6 +245,164 @@ TEST_F(MainTaskTest, DrainAndJoinGivesUpWhenThePostedWorkIsNeverRun) {
     MainContext unpumped([](std::function<void()>) {}, timers_);  // an executor that drops everything
     unpumped.post([] {});
     EXPECT_FALSE(unpumped.drainAndJoin([] {}, 50ms));
+}
+
+// ---- The end of the loop: tasks left waiting are destroyed ------------------
+
+// A task's local that says when it goes, and on which thread.
+struct Local {
+    std::vector<std::string>* log;
+    std::string name;
+    std::thread::id* goneOn = nullptr;
+    Local(std::vector<std::string>* into, std::string called, std::thread::id* thread = nullptr)
+        : log(into), name(std::move(called)), goneOn(thread) {}
+    Local(const Local&) = delete;
+    Local& operator=(const Local&) = delete;
+    ~Local() {
+        log->push_back(name + " destroyed");
+        if (goneOn) *goneOn = std::this_thread::get_id();
+    }
+};
+
+MainTask sleepingChild(MainContext& context, std::vector<std::string>* log) {
+    const Local local(log, "child");
+    co_await context.sleep(1000ms);
+    log->push_back("child woke");
+}
+
+MainTask awaitingParent(MainContext& context, std::vector<std::string>* log) {
+    const Local local(log, "parent");
+    MainTask child = sleepingChild(context, log);
+    co_await child;
+    log->push_back("parent resumed");
+}
+
+TEST_F(MainTaskTest, ATaskWhoseTimerIsDroppedIsDestroyedWithItsLocalsAndTheTaskAwaitingIt) {
+    std::vector<std::string> log;
+    MainTask parent = awaitingParent(context_, &log);
+    EXPECT_EQ(timers_->cancelAll(), 1u);
+    EXPECT_EQ(log, (std::vector<std::string>{"child destroyed", "parent destroyed"}));
+    EXPECT_TRUE(parent.isDone());
+    parent.cancel();  // nothing left to wake
+    timers_->advance(5000ms);
+    coretest::pump();
+    EXPECT_EQ(log.size(), 2u);
+}
+
+TEST_F(MainTaskTest, DroppingTheHandleNeitherCancelsNorDestroysTheTask) {
+    std::vector<std::string> log;
+    awaitingParent(context_, &log);  // the handle goes at once
+    EXPECT_TRUE(log.empty());
+    timers_->advance(1000ms);
+    EXPECT_EQ(log, (std::vector<std::string>{"child woke", "child destroyed", "parent resumed", "parent destroyed"}));
+}
+
+MainTask waitForTurn(MainContext& context, std::vector<std::string>* log) {
+    const Local local(log, "next turn");
+    co_await context.nextTurn();
+    log->push_back("next turn resumed");
+}
+
+MainTask sleepFor(MainContext& context, std::vector<std::string>* log, std::string name) {
+    const Local local(log, name);
+    co_await context.sleep(1000ms);
+    log->push_back(name + " resumed");
+}
+
+// The loop is over: what reaches the main thread's executor never runs.
+struct EndedLoop {
+    std::vector<std::function<void()>> calls;
+    talvero::MainExecutor executor() {
+        return [this](std::function<void()> call) { calls.push_back(std::move(call)); };
+    }
+};
+
+TEST_F(MainTaskTest, EndDestroysTheTasksWaitingOnAPostOrATimer) {
+    EndedLoop loop;
+    MainContext ending(loop.executor(), timers_);
+    std::vector<std::string> log;
+    MainTask onPost = waitForTurn(ending, &log);
+    MainTask cancelled = sleepFor(ending, &log, "cancelled sleep");
+    cancelled.cancel();  // its resumption moves from the timer to a post
+    MainTask sleeping = sleepFor(ending, &log, "sleep");
+    ASSERT_TRUE(log.empty());
+
+    ending.end();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"cancelled sleep destroyed", "next turn destroyed", "sleep destroyed"}));
+    EXPECT_TRUE(onPost.isDone() && cancelled.isDone() && sleeping.isDone());
+    EXPECT_EQ(timers_->activeCount(), 0u);
+    // The loop's calls, were they ever run, find nothing to resume.
+    for (auto& call : loop.calls) call();
+    EXPECT_EQ(log.size(), 3u);
+}
+
+MainTask workThenLog(MainContext& context, std::vector<std::string>* log, std::thread::id* goneOn,
+                     std::atomic<bool>* worked) {
+    const Local local(log, "work", goneOn);
+    std::function<void()> job = [worked] { *worked = true; };
+    co_await context.work(std::move(job));
+    log->push_back("work resumed");
+}
+
+TEST_F(MainTaskTest, EndDestroysATaskWhoseWorkIsDoneOnTheMainThreadAndALaterOneAtOnce) {
+    EndedLoop loop;
+    MainContext ending(loop.executor(), timers_);
+    std::vector<std::string> log;
+    std::thread::id goneOn;
+    std::atomic<bool> worked{false};
+    MainTask task = workThenLog(ending, &log, &goneOn, &worked);
+    ending.end();  // joins the worker, whose post waits in the context
+    EXPECT_TRUE(worked.load());
+    EXPECT_EQ(log, std::vector<std::string>{"work destroyed"});
+    EXPECT_EQ(goneOn, std::this_thread::get_id());
+    EXPECT_TRUE(task.isDone());
+
+    // Work asked for after the end is refused: the task goes there and then.
+    std::atomic<bool> lateWorked{false};
+    MainTask late = workThenLog(ending, &log, &goneOn, &lateWorked);
+    EXPECT_TRUE(late.isDone());
+    EXPECT_EQ(log, (std::vector<std::string>{"work destroyed", "work destroyed"}));
+    EXPECT_FALSE(lateWorked.load());
+    for (auto& call : loop.calls) call();
+    EXPECT_EQ(log.size(), 2u);
+}
+
+// A local that, as it goes, posts and starts a timer, each holding a local of its own.
+struct Echo {
+    MainContext* context;
+    std::shared_ptr<ManualTimerScheduler> timers;
+    std::vector<std::string>* log;
+    Echo(MainContext* into, std::shared_ptr<ManualTimerScheduler> scheduler, std::vector<std::string>* record)
+        : context(into), timers(std::move(scheduler)), log(record) {}
+    Echo(const Echo&) = delete;
+    Echo& operator=(const Echo&) = delete;
+    ~Echo() {
+        auto posted = std::make_shared<Local>(log, "posted");
+        context->post([posted, log = log] { log->push_back("post ran"); });
+        auto scheduled = std::make_shared<Local>(log, "scheduled");
+        timers->after(10ms, [scheduled, log = log] { log->push_back("timer ran"); });
+    }
+};
+
+MainTask sleepWithEcho(MainContext& context, std::shared_ptr<ManualTimerScheduler> timers,
+                       std::vector<std::string>* log) {
+    const Echo echo(&context, std::move(timers), log);
+    co_await context.sleep(1000ms);
+}
+
+TEST_F(MainTaskTest, WhatADestroyedTaskPostsOrSchedulesAsItGoesIsDroppedToo) {
+    EndedLoop loop;
+    MainContext ending(loop.executor(), timers_);
+    std::vector<std::string> log;
+    MainTask task = sleepWithEcho(ending, timers_, &log);
+    ending.end();
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, (std::vector<std::string>{"posted destroyed", "scheduled destroyed"}));
+    EXPECT_EQ(timers_->activeCount(), 0u);
+    for (auto& call : loop.calls) call();
+    timers_->advance(1000ms);
+    EXPECT_EQ(log.size(), 2u);
 }
 
 }  // namespace main_task_tests

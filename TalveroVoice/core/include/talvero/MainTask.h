@@ -13,8 +13,12 @@
 //     }
 //
 // A task owns its coroutine frame: dropping the handle neither cancels nor
-// destroys it. Awaiting a task waits for its end (cancellation is not passed
-// on). Exceptions leaving a task body end it and are kept in the handle.
+// destroys it. While suspended, the frame belongs to what will resume it
+// (a timer's tick, a post, a worker job): when that is dropped without
+// running (the application's end drops them all), the frame is destroyed,
+// its locals with it, and so are the tasks awaiting it. Awaiting a task
+// waits for its end (cancellation is not passed on). Exceptions leaving a
+// task body end it and are kept in the handle.
 // Coroutine bodies take their arguments by value and hold owners weakly
 // across suspensions. Put a co_await's result in a local rather than inside
 // a call's arguments (GCC 12 miscompiles that form). Main thread only, except
@@ -45,14 +49,51 @@ class MainTask {
 public:
     struct State {
         bool cancelled = false;
-        bool done = false;
+        bool done = false;  // ran to its end, or its frame was destroyed where it waited
         std::exception_ptr error;
         std::function<void()> wake;  // ends the current cancellable wait
         std::coroutine_handle<> continuation;
     };
 
+    // The way back into a suspended task, and the one owner of its frame
+    // while it waits. resume() hands the frame back to the task; dropped
+    // without resuming, it destroys the frame. Copies share one resumption
+    // and the first resume() counts. Main thread only, but for a worker job
+    // carrying one to its post (the context keeps posts until the main
+    // thread runs or drops them, so a frame is never destroyed on a worker).
+    class Resumption {
+        struct Frame;
+
+    public:
+        explicit Resumption(std::coroutine_handle<> handle);
+        void resume() const;
+
+        // Reaches the task without keeping its frame (a cancel's way in).
+        class Weak {
+        public:
+            // Empty once the task has resumed or its frame has gone.
+            std::optional<Resumption> lock() const;
+
+        private:
+            friend class Resumption;
+            std::weak_ptr<Frame> frame_;
+        };
+        Weak weak() const;
+
+    private:
+        explicit Resumption(std::shared_ptr<Frame> frame) : frame_(std::move(frame)) {}
+        std::shared_ptr<Frame> frame_;
+    };
+
     struct promise_type {
         std::shared_ptr<State> state = std::make_shared<State>();
+
+        promise_type() = default;
+        promise_type(const promise_type&) = delete;
+        promise_type& operator=(const promise_type&) = delete;
+        // Destroyed unfinished (its resumption dropped): the task counts as
+        // ended, and the task awaiting it, which nothing else can resume, goes too.
+        ~promise_type();
 
         MainTask get_return_object() { return MainTask(state); }
         std::suspend_never initial_suspend() noexcept { return {}; }
@@ -124,17 +165,27 @@ public:
     // runs when there is none (or it has gone).
     static MainExecutor qtExecutor();
 
+    // What is posted through the context waits in it until the main thread
+    // runs it, so that end() can drop it there.
     void post(std::function<void()> work) const { executor_(std::move(work)); }
     const MainExecutor& executor() const { return executor_; }
     TimerScheduler& timers() const { return *timers_; }
     // Thread-safe. Dropped once drainAndJoin has joined the workers.
     void runOnWorker(std::function<void()> job);
 
-    // For the application's end: takes no more worker jobs, waits for those
-    // queued or running (a model being loaded) and joins the workers, so
-    // none runs on into the process's exit. What they post then is dropped
-    // with the event loop. Main thread only.
+    // Takes no more worker jobs, waits for those queued or running (a model
+    // being loaded) and joins the workers, so none runs on into the
+    // process's exit. Main thread only.
     void joinWorkers();
+
+    // For the application's end, once its event loop is over: joins the
+    // workers, then drops what the loop will never run, the posts waiting
+    // for it and every timer of its scheduler, until none is left. The
+    // tasks suspended on them are destroyed there and then, on the main
+    // thread, while what their locals use is still there. Posts made later
+    // never run: a turn of the loop, should there be one, drops them.
+    // Main thread only; the caller keeps the context alive meanwhile.
+    void end();
 
     // For a test's end: runs the main thread's share with `runPosted` until no
     // worker job is queued or running and nothing posted through executor()
@@ -156,14 +207,18 @@ public:
         bool await_suspend(std::coroutine_handle<MainTask::promise_type> handle) {
             state = handle.promise().state;
             if (state->cancelled) return false;
+            // The timer's tick owns the frame; a cancel moves it to a post.
+            const MainTask::Resumption resumption(handle);
             auto id = std::make_shared<TimerScheduler::TimerID>(0);
-            *id = timers->after(delay, [handle, st = state] {
+            *id = timers->after(delay, [resumption, st = state] {
                 st->wake = nullptr;
-                handle.resume();
+                resumption.resume();
             });
-            state->wake = [timers = timers, executor = executor, id, handle] {
+            state->wake = [timers = timers, executor = executor, id, weak = resumption.weak()] {
+                std::optional<MainTask::Resumption> owner = weak.lock();
+                if (!owner) return;
                 timers->cancel(*id);
-                executor([handle] { handle.resume(); });
+                executor([resumption = std::move(*owner)] { resumption.resume(); });
             };
             return true;
         }
@@ -184,8 +239,12 @@ public:
         std::exception_ptr error{};
 
         bool await_ready() const noexcept { return false; }
+        // The worker job owns the frame, then hands it to its post. A job the
+        // context no longer takes destroys the frame before this returns:
+        // nothing here touches the awaiter after handing the job over.
         void await_suspend(std::coroutine_handle<> handle) {
-            context->runOnWorker([this, handle, executor = context->executor_] {
+            context->runOnWorker([this, resumption = MainTask::Resumption(handle),
+                                  executor = context->executor_]() mutable {
                 try {
                     if constexpr (std::is_void_v<R>) {
                         job();
@@ -195,7 +254,7 @@ public:
                 } catch (...) {
                     error = std::current_exception();
                 }
-                executor([handle] { handle.resume(); });
+                executor([resumption = std::move(resumption)] { resumption.resume(); });
             });
         }
         R await_resume() {
@@ -215,7 +274,7 @@ public:
         MainExecutor executor;
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle) {
-            executor([handle] { handle.resume(); });
+            executor([resumption = MainTask::Resumption(handle)] { resumption.resume(); });
         }
         void await_resume() const noexcept {}
     };

@@ -3,10 +3,12 @@
 // hand. The application installs one on its event loop.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace talvero {
 
@@ -17,8 +19,12 @@ public:
     // Calls `tick` every `interval` until cancelled; the first call comes one
     // interval from now.
     virtual TimerID repeat(std::chrono::milliseconds interval, std::function<void()> tick) = 0;
-    // Unknown or already cancelled ids are ignored. A tick may cancel its own timer.
+    // Unknown or already cancelled ids are ignored. A tick may cancel its own
+    // timer. A cancelled timer's tick is destroyed at once (it may own a
+    // suspended task), and may call the scheduler meanwhile.
     virtual void cancel(TimerID id) = 0;
+    // Cancels every timer (the application's end); how many there were.
+    virtual std::size_t cancelAll() = 0;
 
     // Calls `action` once, `delay` from now.
     TimerID after(std::chrono::milliseconds delay, std::function<void()> action) {
@@ -39,7 +45,13 @@ public:
         timers_[id] = Timer{interval, now_ + interval, std::move(tick)};
         return id;
     }
-    void cancel(TimerID id) override { timers_.erase(id); }
+    void cancel(TimerID id) override {
+        auto cancelled = timers_.extract(id);  // its tick goes once the map is whole again
+    }
+    std::size_t cancelAll() override {
+        const auto cancelled = std::exchange(timers_, {});
+        return cancelled.size();
+    }
 
     // Fires every tick due up to now + step, in time order.
     void advance(std::chrono::milliseconds step) {

@@ -6,7 +6,10 @@
 
 #include <QObject>
 
+#include <cstddef>
+#include <functional>
 #include <map>
+#include <memory>
 
 class QTimer;
 
@@ -20,11 +23,20 @@ public:
 
     TimerID repeat(std::chrono::milliseconds interval, std::function<void()> tick) override;
     void cancel(TimerID id) override;
+    std::size_t cancelAll() override;
     std::size_t activeCount() const { return timers_.size(); }
 
 private:
+    // The tick lives here, not in the timer's connection: a cancelled
+    // QTimer goes later (a tick may cancel its own), its tick at once.
+    struct Timer {
+        QTimer* timer;
+        std::shared_ptr<const std::function<void()>> tick;
+    };
+    void fire(TimerID id);
+
     TimerID nextID_ = 1;
-    std::map<TimerID, QTimer*> timers_;
+    std::map<TimerID, Timer> timers_;
 };
 
 }  // namespace talvero::desktop
