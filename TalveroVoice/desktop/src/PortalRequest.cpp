@@ -134,6 +134,15 @@ bool sameOwners(const QDBusConnection& bus, const Owners& owners) {
     return true;
 }
 
+bool servedUpToNow(const QDBusConnection& bus, const Owners& owners, int timeoutMs) {
+    for (const QString& owner : owners) {
+        const QDBusMessage ping =
+            QDBusMessage::createMethodCall(owner, "/", "org.freedesktop.DBus.Peer", "Ping");
+        if (bus.call(ping, QDBus::Block, timeoutMs).type() != QDBusMessage::ReplyMessage) return false;
+    }
+    return sameOwners(bus, owners);
+}
+
 Request::Request(const QDBusConnection& bus, QString what, PortalLog log, QObject* context, Done done)
     : QObject(context), bus_(bus), what_(std::move(what)), log_(std::move(log)), done_(std::move(done)) {}
 

@@ -173,11 +173,14 @@ void RemoteDesktopPortal::lose(const char* why) {
     start(false);
 }
 
-bool RemoteDesktopPortal::served() const {
+bool RemoteDesktopPortal::served(bool readThem) const {
     if (!isGranted()) return false;
     // The portal answers a key once it has passed it on to the backend, so
-    // the backend that held the session then, still there now, got it.
-    if (portal::sameOwners(bus_, serving_)) return true;
+    // the backend that held the session then, still there now (and answering
+    // after what was queued for it), got it.
+    if (readThem ? portal::servedUpToNow(bus_, serving_, keyCallTimeoutMs) : portal::sameOwners(bus_, serving_)) {
+        return true;
+    }
     // The loss itself is handled when the bus's word of it arrives.
     if (log_) log_("desktop portal: the typing session's backend left the bus");
     return false;
@@ -288,7 +291,7 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
         const auto stroke = keys->strokeFor(static_cast<char32_t>(characters[i]));
         if (!stroke || !strike(stroke->key, stroke->modifiers)) return false;
     }
-    if (!served()) return false;
+    if (!served(true)) return false;
     confirmDelivered();
     return true;
 }
@@ -309,7 +312,7 @@ bool RemoteDesktopPortal::press(platform::desktop::KeySymbol key, platform::desk
     if (modifiers.shift) held.push_back(KEY_LEFTSHIFT);
     if (modifiers.alt) held.push_back(KEY_LEFTALT);
     if (modifiers.super) held.push_back(KEY_LEFTMETA);
-    if (!strike(stroke->key, held) || !served()) return false;
+    if (!strike(stroke->key, held) || !served(true)) return false;
     confirmDelivered();
     return true;
 }

@@ -114,8 +114,9 @@ private:
     void fail(const QString& session, bool refused);
     // The started session is gone: typing stops, and starts again where the user allowed it.
     void lose(const char* why);
-    // The started session's backend still serves the portal: keys sent so far reached it.
-    bool served() const;
+    // The started session's backend still serves the portal: keys sent so far
+    // reached it, once it has read them (`readThem`: asked of the backend).
+    bool served(bool readThem = false) const;
     // Strikes each key alone, in order (lock keys).
     bool strikeEach(const std::vector<int>& keys);
     // Waits (briefly) until the compositor's state shows these locks: the next
