@@ -1,5 +1,8 @@
 #include "SqliteModelContext.h"
 
+#include "SqliteSnapshot.h"
+#include "StoreRows.h"
+
 #include <algorithm>
 #include <chrono>
 #include <unordered_set>
@@ -10,14 +13,6 @@ namespace talvero::detail {
 namespace {
 
 using Code = StoreError::Code;
-
-std::int64_t storedTime(WallTime time) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-}
-
-WallTime timeFromStored(std::int64_t nanoseconds) {
-    return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::nanoseconds(nanoseconds)));
-}
 
 // Columns in one order for INSERT (?1 = id) and UPDATE (WHERE id = ?1).
 void bindColumns(SqliteStatement& statement, const Uuid& id, const TranscriptRecord& record,
@@ -110,12 +105,6 @@ std::vector<platform::Subscription> watchProperties(const VocabularyEntry& entry
 
 constexpr const char* kRecordColumns =
     "id, rawText, text, createdAt, duration, language, modelID, sourceRaw, appName, isFavorite, notes";
-constexpr const char* kTallyColumns = "createdAt, textWords, rawWords, duration, sourceRaw, language, appName";
-
-TranscriptTally tallyFromRow(const SqliteStatement& row) {
-    return TranscriptTally{timeFromStored(row.integer(0)), row.integer(1), row.integer(2), row.real(3),
-                           row.text(5), row.text(4), row.optionalText(6)};
-}
 
 bool newerFirst(const ModelContext::RecordPtr& a, const ModelContext::RecordPtr& b) {
     if (a->createdAt.get() != b->createdAt.get()) return a->createdAt.get() > b->createdAt.get();
@@ -129,8 +118,10 @@ bool olderEntryFirst(const ModelContext::EntryPtr& a, const ModelContext::EntryP
 
 }  // namespace
 
+// The reads, prepared when the connection is taken; a file of the first
+// schema has no word counts, which its tallies read as 0.
 struct SqliteModelContext::Statements {
-    explicit Statements(SqliteDatabase& db)
+    Statements(SqliteDatabase& db, StoreSchema schema)
         : recordByID(db, std::string("SELECT ") + kRecordColumns + " FROM TranscriptRecord WHERE id = ?1",
                      Code::readFailed),
           recordsNewestFirst(db,
@@ -150,17 +141,30 @@ struct SqliteModelContext::Statements {
           recordCount(db, "SELECT count(*) FROM TranscriptRecord", Code::readFailed),
           recordCountOfSource(db, "SELECT count(*) FROM TranscriptRecord WHERE sourceRaw = ?1", Code::readFailed),
           sourceByID(db, "SELECT sourceRaw FROM TranscriptRecord WHERE id = ?1", Code::readFailed),
-          listing(db,
-                  "SELECT id, createdAt, sourceRaw, text, rawText, appName FROM TranscriptRecord "
-                  "ORDER BY createdAt DESC, id ASC",
+          listing(db, kListingQuery, Code::readFailed),
+          tallies(db, std::string("SELECT ") + tallyColumns(schema) + " FROM TranscriptRecord ORDER BY createdAt",
                   Code::readFailed),
-          tallies(db, std::string("SELECT ") + kTallyColumns + " FROM TranscriptRecord ORDER BY createdAt",
-                  Code::readFailed),
-          tallyByID(db, std::string("SELECT ") + kTallyColumns + " FROM TranscriptRecord WHERE id = ?1",
+          tallyByID(db, std::string("SELECT ") + tallyColumns(schema) + " FROM TranscriptRecord WHERE id = ?1",
                     Code::readFailed),
           timesBefore(db, "SELECT id, createdAt FROM TranscriptRecord WHERE createdAt < ?1 ORDER BY createdAt DESC",
                       Code::readFailed),
-          insertRecord(db,
+          entryByID(db, "SELECT id, term, replacement, isEnabled, createdAt FROM VocabularyEntry WHERE id = ?1",
+                    Code::readFailed),
+          entriesOldestFirst(db,
+                             "SELECT id, term, replacement, isEnabled, createdAt FROM VocabularyEntry "
+                             "ORDER BY createdAt ASC, id ASC",
+                             Code::readFailed) {}
+
+    SqliteStatement recordByID, recordsNewestFirst, recordsBefore, recordsSince, recordsOfSource, recordCount,
+        recordCountOfSource, sourceByID, listing, tallies, tallyByID, timesBefore;
+    SqliteStatement entryByID, entriesOldestFirst;
+};
+
+// The writes, prepared at the first save: a connection that is only read
+// (a file not yet checked, or of the first schema) never prepares them.
+struct SqliteModelContext::Writes {
+    explicit Writes(SqliteDatabase& db)
+        : insertRecord(db,
                        std::string("INSERT INTO TranscriptRecord (") + kRecordColumns +
                            ", textWords, rawWords) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
                        Code::writeFailed),
@@ -170,12 +174,6 @@ struct SqliteModelContext::Statements {
                        "textWords = ?12, rawWords = ?13 WHERE id = ?1",
                        Code::writeFailed),
           deleteRecord(db, "DELETE FROM TranscriptRecord WHERE id = ?1", Code::writeFailed),
-          entryByID(db, "SELECT id, term, replacement, isEnabled, createdAt FROM VocabularyEntry WHERE id = ?1",
-                    Code::readFailed),
-          entriesOldestFirst(db,
-                             "SELECT id, term, replacement, isEnabled, createdAt FROM VocabularyEntry "
-                             "ORDER BY createdAt ASC, id ASC",
-                             Code::readFailed),
           insertEntry(db,
                       "INSERT INTO VocabularyEntry (id, term, replacement, isEnabled, createdAt) "
                       "VALUES (?1, ?2, ?3, ?4, ?5)",
@@ -185,10 +183,8 @@ struct SqliteModelContext::Statements {
                       Code::writeFailed),
           deleteEntry(db, "DELETE FROM VocabularyEntry WHERE id = ?1", Code::writeFailed) {}
 
-    SqliteStatement recordByID, recordsNewestFirst, recordsBefore, recordsSince, recordsOfSource, recordCount,
-        recordCountOfSource, sourceByID, listing, tallies, tallyByID, timesBefore;
     SqliteStatement insertRecord, updateRecord, deleteRecord;
-    SqliteStatement entryByID, entriesOldestFirst, insertEntry, updateEntry, deleteEntry;
+    SqliteStatement insertEntry, updateEntry, deleteEntry;
 };
 
 // A running "Delete everything": the inserts it took out of the context, what waits for its end, and its
@@ -200,8 +196,14 @@ struct SqliteModelContext::BulkDeletion {
     std::optional<StoreError> failure;
 };
 
-SqliteModelContext::SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file)
-    : db_(std::move(db)), sql_(std::make_unique<Statements>(*db_)), file_(std::move(file)) {}
+SqliteModelContext::SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
+                                       StoreSchema schema)
+    : db_(std::move(db)), sql_(std::make_unique<Statements>(*db_, schema)), file_(std::move(file)), schema_(schema) {}
+
+SqliteModelContext::Writes& SqliteModelContext::writes() {
+    if (!writes_) writes_ = std::make_unique<Writes>(*db_);
+    return *writes_;
+}
 
 SqliteModelContext::~SqliteModelContext() {
     if (deleter_.joinable()) deleter_.join();
@@ -220,15 +222,18 @@ SqliteModelContext::~SqliteModelContext() {
         }
     }
     // Statements go before the connection they belong to.
+    writes_.reset();
     sql_.reset();
 }
 
 void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
                                          bool sameRows) {
     if (deleter_.joinable()) deleter_.join();
+    writes_.reset();
     sql_.reset();
     db_ = std::move(db);
-    sql_ = std::make_unique<Statements>(*db_);
+    schema_ = StoreSchema::current;
+    sql_ = std::make_unique<Statements>(*db_, schema_);
     file_ = std::move(file);
     if (sameRows) return;
     const auto forgetStored = [](auto& table) {
@@ -241,6 +246,39 @@ void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std
     // Pages that keep rows of their own read them again.
     notifyTranscriptChanges(TranscriptChanges{true, {}});
     notifySaved();
+}
+
+std::unique_ptr<ModelContext::Snapshot> SqliteModelContext::snapshot() {
+    // The unsaved changes as forEachTranscript lays them over the stored rows.
+    SnapshotPending pending;
+    for (const auto* changed : {&records_->inserted, &records_->edited}) {
+        for (const auto& [id, object] : *changed) {
+            pending.listed.push_back({id, object->createdAt.get(), object->sourceRaw.get(), object->text.get(),
+                                      object->rawText.get(), object->appName.get()});
+        }
+    }
+    for (const auto& [id, object] : records_->edited) pending.hidden.insert(id);
+    for (const auto& [id, object] : records_->deleted) pending.hidden.insert(id);
+    if (!file_.empty()) return SqliteSnapshot::ofFile(file_, std::move(pending));
+    // A store in memory has no second connection: its rows are copied now.
+    std::vector<SnapshotRow> rows;
+    std::vector<TranscriptTally> tallies;
+    auto& listing = sql_->listing;
+    listing.reset();
+    try {
+        while (listing.step()) {
+            const auto id = Uuid::fromString(listing.textView(0));
+            if (!id) continue;
+            rows.push_back({*id, timeFromStored(listing.integer(1)), listing.text(2), listing.text(3),
+                            listing.text(4), listing.optionalText(5)});
+        }
+    } catch (...) {
+        listing.reset();
+        throw;
+    }
+    listing.reset();
+    forEachStoredTally([&tallies](const TranscriptTally& tally) { tallies.push_back(tally); });
+    return SqliteSnapshot::ofRows(std::move(rows), std::move(tallies), schema_, std::move(pending));
 }
 
 template <typename Object>
@@ -577,38 +615,38 @@ void SqliteModelContext::writeTranscripts(TranscriptChanges& changes) {
     auto& table = *records_;
     for (const auto& [id, object] : table.deleted) {
         auto before = storedTally(id);
-        sql_->deleteRecord.reset().bind(1, id.uuidString());
-        sql_->deleteRecord.run();
+        writes().deleteRecord.reset().bind(1, id.uuidString());
+        writes().deleteRecord.run();
         if (before) changes.changes.push_back({id, nullptr, std::move(before), std::nullopt});
     }
     for (const auto& [id, object] : table.edited) {
         auto before = storedTally(id);
         auto after = TranscriptTally::of(*object);
-        bindColumns(sql_->updateRecord, id, *object, after);
-        sql_->updateRecord.run();
+        bindColumns(writes().updateRecord, id, *object, after);
+        writes().updateRecord.run();
         // A row that is no longer stored was not written.
         if (before) changes.changes.push_back({id, object, std::move(before), std::move(after)});
     }
     for (const auto& [id, object] : table.inserted) {
         auto after = TranscriptTally::of(*object);
-        bindColumns(sql_->insertRecord, id, *object, after);
-        sql_->insertRecord.run();
+        bindColumns(writes().insertRecord, id, *object, after);
+        writes().insertRecord.run();
         changes.changes.push_back({id, object, std::nullopt, std::move(after)});
     }
 }
 
 void SqliteModelContext::writeEntries() {
     for (const auto& [id, object] : entries_->deleted) {
-        sql_->deleteEntry.reset().bind(1, id.uuidString());
-        sql_->deleteEntry.run();
+        writes().deleteEntry.reset().bind(1, id.uuidString());
+        writes().deleteEntry.run();
     }
     for (const auto& [id, object] : entries_->edited) {
-        bindColumns(sql_->updateEntry, id, *object);
-        sql_->updateEntry.run();
+        bindColumns(writes().updateEntry, id, *object);
+        writes().updateEntry.run();
     }
     for (const auto& [id, object] : entries_->inserted) {
-        bindColumns(sql_->insertEntry, id, *object);
-        sql_->insertEntry.run();
+        bindColumns(writes().insertEntry, id, *object);
+        writes().insertEntry.run();
     }
 }
 

@@ -2,6 +2,7 @@
 // The main context over one SQLite connection whose schema is in place.
 
 #include "SqliteDatabase.h"
+#include "StoreRows.h"
 #include "talvero/ModelContext.h"
 
 #include <filesystem>
@@ -29,9 +30,11 @@ struct StoreTable {
 
 class SqliteModelContext final : public ModelContext {
 public:
-    // `file`: where `db` is open, for the connection that bulk deletions use;
-    // empty for a store in memory.
-    explicit SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file = {});
+    // `file`: where `db` is open, for the connections that bulk deletions
+    // and snapshots use; empty for a store in memory. `schema`: the file's
+    // (a connection that only reads may be on a file of the first schema).
+    explicit SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file = {},
+                                StoreSchema schema = StoreSchema::current);
     ~SqliteModelContext() override;
 
     RecordPtr transcript(const Uuid& id) override;
@@ -45,6 +48,7 @@ public:
     std::optional<WallTime> latestTranscriptTimeBefore(WallTime bound) override;
     void forEachTranscript(const std::function<void(const TranscriptListing&)>& visit) override;
     void forEachStoredTally(const std::function<void(const TranscriptTally&)>& visit) override;
+    std::unique_ptr<Snapshot> snapshot() override;
     EntryPtr vocabularyEntry(const Uuid& id) override;
     std::vector<EntryPtr> vocabularyEntries() override;
 
@@ -60,7 +64,11 @@ public:
     // Runs before every write (a save with changes, a bulk deletion); it may
     // replace the database.
     void setBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
-    // Goes on over `db` (open at `file`, empty for memory). `sameRows`: it
+    // Tells the recount observers that every stored record's word counts
+    // are now written.
+    using ModelContext::notifyRecounted;
+    // Goes on over `db` (open at `file`, empty for memory; of the current
+    // schema). `sameRows`: it
     // holds the rows of the one before (the same file, reopened), so the
     // objects stay; otherwise every stored object is forgotten, the unsaved
     // inserts kept, and the save observers are told.
@@ -68,6 +76,8 @@ public:
 
 private:
     struct BulkDeletion;
+    struct Writes;
+    Writes& writes();
 
     template <typename Object>
     std::shared_ptr<Object> materialize(StoreTable<Object>& table, const SqliteStatement& row);
@@ -112,7 +122,9 @@ private:
     std::shared_ptr<StoreTable<VocabularyEntry>> entries_ = std::make_shared<StoreTable<VocabularyEntry>>();
     struct Statements;
     std::unique_ptr<Statements> sql_;
+    std::unique_ptr<Writes> writes_;  // made at the first write
     std::filesystem::path file_;
+    StoreSchema schema_;
     std::function<void()> beforeWrite_;
     // The running "Delete everything", until its end is handled on the main thread.
     std::unique_ptr<BulkDeletion> deletion_;
