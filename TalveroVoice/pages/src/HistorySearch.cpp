@@ -281,6 +281,8 @@ HistorySearchIndex::HistorySearchIndex()
       found_(std::make_unique<Found>()) {}
 
 HistorySearchIndex::~HistorySearchIndex() = default;
+HistorySearchIndex::HistorySearchIndex(HistorySearchIndex&&) noexcept = default;
+HistorySearchIndex& HistorySearchIndex::operator=(HistorySearchIndex&&) noexcept = default;
 
 void HistorySearchIndex::clear() {
     entries_ = std::make_shared<const std::vector<HistoryEntry>>();
@@ -289,10 +291,20 @@ void HistorySearchIndex::clear() {
 }
 
 void HistorySearchIndex::load(ModelContext& context) {
+    loadFrom([&context](const auto& visit) { context.forEachTranscript(visit); }, {});
+}
+
+void HistorySearchIndex::load(ModelContext::Snapshot& snapshot, const std::function<void()>& each) {
+    loadFrom([&snapshot](const auto& visit) { snapshot.forEachTranscript(visit); }, each);
+}
+
+void HistorySearchIndex::loadFrom(const std::function<void(const std::function<void(const Listing&)>&)>& forEach,
+                                  const std::function<void()>& each) {
     clear();
     std::vector<HistoryEntry> entries;
     try {
-        context.forEachTranscript([&](const ModelContext::TranscriptListing& row) {
+        forEach([&](const Listing& row) {
+            if (each) each();
             entries.push_back({row.id, row.createdAt,
                                transcriptSourceFromRawValue(row.sourceRaw).value_or(TranscriptSource::dictation)});
             blocks_->append(foldRecord(row.text, row.rawText, row.appName));

@@ -55,7 +55,7 @@ MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
     buildMenus();
     rebuildColumns();
 
-    connect(root_, &pages::RootModel::selectionChanged, this, &MainWindow::showPage);
+    connect(root_, &pages::RootModel::selectionChanged, this, &MainWindow::selectionChanged);
     connect(root_, &pages::RootModel::showOnboardingChanged, this, &MainWindow::updateOnboarding);
     if (context_.appearanceVersion) {
         subscriptions_.push_back(context_.appearanceVersion->observe([this](const int&) { rebuildColumns(); }));
@@ -120,6 +120,12 @@ void MainWindow::rebuildColumns() {
     if (sidebar_) sidebar_->deleteLater();
     sidebar_ = new SidebarView(new pages::SidebarModel(*root_, *context_.settings, *context_.models));
     columns_->insertWidget(0, sidebar_);
+    showPage();
+}
+
+void MainWindow::selectionChanged() {
+    // The choice shows in the sidebar at once, however long the page takes.
+    if (sidebar_->showSelection()) sidebar_->repaint();
     showPage();
 }
 

@@ -80,6 +80,13 @@ SidebarRow::SidebarRow(AppSection section, bool selected, QWidget* parent)
 
 QSize SidebarRow::sizeHint() const { return {200, 31}; }
 
+void SidebarRow::setSelectedRow(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    setAccessibleDescription(selected ? "selected" : "");
+    update();
+}
+
 void SidebarRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -165,7 +172,22 @@ QSize SidebarView::sizeHint() const { return {232, QWidget::sizeHint().height()}
 
 QList<SidebarRow*> SidebarView::rows() const { return rows_; }
 
+bool SidebarView::showSelection() {
+    const std::vector<AppSection> wanted = model_->visibleRows();
+    if (wanted.size() != static_cast<std::size_t>(rows_.size())) return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (rows_[static_cast<qsizetype>(i)]->section() != wanted[i]) return false;
+    }
+    for (SidebarRow* row : rows_) row->setSelectedRow(model_->isSelected(row->section()));
+    return true;
+}
+
 void SidebarView::rebuild() {
+    // A new selection among the same rows: marked in place, drawn at once.
+    if (!rows_.isEmpty() && showSelection()) {
+        footerButton_->update();
+        return;
+    }
     while (QLayoutItem* item = list_->takeAt(0)) {
         if (QWidget* widget = item->widget()) widget->deleteLater();
         delete item;

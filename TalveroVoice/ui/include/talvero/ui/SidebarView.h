@@ -1,7 +1,8 @@
 #pragma once
 // The main window's sidebar: the wordmark, the page rows in three groups with
 // the collapsible Tools group, and the model footer with "Local only". Shows
-// a SidebarModel and rebuilds its rows when the model changes. Main thread only.
+// a SidebarModel: a change of selection marks the rows in place, a change of
+// the rows drawn rebuilds them. Main thread only.
 
 #include "talvero/AppSection.h"
 
@@ -23,6 +24,7 @@ public:
     SidebarRow(AppSection section, bool selected, QWidget* parent = nullptr);
     AppSection section() const { return section_; }
     bool isSelectedRow() const { return selected_; }
+    void setSelectedRow(bool selected);
     QSize sizeHint() const override;
 
 protected:
@@ -45,6 +47,9 @@ public:
     QAbstractButton* footerButton() const { return footerButton_; }
     // 232 wide (208 to 280).
     QSize sizeHint() const override;
+    // Marks the selected row now, in place, when the rows drawn stay the
+    // same; false when they change (Tools opening), which a rebuild does.
+    bool showSelection();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
