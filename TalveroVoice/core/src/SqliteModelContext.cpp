@@ -198,7 +198,12 @@ struct SqliteModelContext::BulkDeletion {
 
 SqliteModelContext::SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
                                        StoreSchema schema)
-    : db_(std::move(db)), sql_(std::make_unique<Statements>(*db_, schema)), file_(std::move(file)), schema_(schema) {}
+    : db_(std::move(db)), sql_(std::make_unique<Statements>(*db_, schema)), file_(std::move(file)), schema_(schema) {
+    // Rows that may have gone are counted again when next asked.
+    forgetCount_ = observeTranscriptChanges([this](const TranscriptChanges& changes) {
+        if (changes.cleared) storedCount_.reset();
+    });
+}
 
 SqliteModelContext::Writes& SqliteModelContext::writes() {
     if (!writes_) writes_ = std::make_unique<Writes>(*db_);
@@ -232,6 +237,7 @@ void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std
     writes_.reset();
     sql_.reset();
     db_ = std::move(db);
+    if (!sameRows) storedCount_.reset();
     schema_ = StoreSchema::current;
     sql_ = std::make_unique<Statements>(*db_, schema_);
     file_ = std::move(file);
@@ -426,11 +432,16 @@ std::vector<ModelContext::RecordPtr> SqliteModelContext::newestTranscripts(std::
 }
 
 std::int64_t SqliteModelContext::transcriptCount() {
-    auto& query = sql_->recordCount;
-    query.reset();
-    const std::int64_t stored = query.step() ? query.integer(0) : 0;
-    query.reset();
-    return stored + static_cast<std::int64_t>(records_->inserted.size()) -
+    // Counting reads a whole index (tens of milliseconds at 100,000 rows):
+    // done once, then kept by each save.
+    if (!storedCount_) {
+        auto& query = sql_->recordCount;
+        query.reset();
+        const std::int64_t stored = query.step() ? query.integer(0) : 0;
+        query.reset();
+        storedCount_ = stored;
+    }
+    return *storedCount_ + static_cast<std::int64_t>(records_->inserted.size()) -
            static_cast<std::int64_t>(records_->deleted.size());
 }
 
@@ -692,6 +703,12 @@ void SqliteModelContext::write(bool announce) {
     }
     forgetSaved(*records_);
     forgetSaved(*entries_);
+    if (storedCount_) {
+        for (const auto& change : changes.changes) {
+            if (!change.before) ++*storedCount_;        // inserted
+            else if (!change.after) --*storedCount_;    // a stored row deleted
+        }
+    }
     if (!announce) return;
     if (!changes.changes.empty()) notifyTranscriptChanges(changes);
     notifySaved();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -125,6 +126,9 @@ private:
     std::unique_ptr<Writes> writes_;  // made at the first write
     std::filesystem::path file_;
     StoreSchema schema_;
+    // The stored rows' count once read; each save keeps it, `cleared` forgets it.
+    std::optional<std::int64_t> storedCount_;
+    platform::Subscription forgetCount_;
     std::function<void()> beforeWrite_;
     // The running "Delete everything", until its end is handled on the main thread.
     std::unique_ptr<BulkDeletion> deletion_;

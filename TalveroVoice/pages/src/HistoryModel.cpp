@@ -11,8 +11,9 @@ namespace {
 // Records kept after they were shown: more than a list shows at once, so
 // repainting the visible rows fetches nothing.
 constexpr std::size_t kShownKept = 64;
-// The rows listed while the index is being made: more than a list shows.
-constexpr std::size_t kPreviewRows = 64;
+// The rows listed while the index is being made: more than the list shows
+// at once (each is read whole, on the main thread).
+constexpr std::size_t kPreviewRows = 24;
 
 }  // namespace
 

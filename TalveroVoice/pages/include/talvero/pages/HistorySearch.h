@@ -58,8 +58,9 @@ public:
     // Every record of the context, read without making objects. Throws
     // StoreError when the store cannot be read (the index is then empty).
     void load(ModelContext& context);
-    // The same from a snapshot, on any one thread; throws what its reads or
-    // `each` throw (the index is then empty). `each` runs before every record.
+    // The same from a snapshot, on any one thread (a few more fold the texts
+    // meanwhile); throws what its reads or `each` throw (the index is then
+    // empty). `each` runs before every record, on the calling thread.
     void load(ModelContext::Snapshot& snapshot, const std::function<void()>& each = {});
     void clear();
     // Puts the record where its time places it, replacing its earlier entry.
@@ -81,8 +82,9 @@ private:
     struct Blocks;
     struct Found;
     using Listing = ModelContext::TranscriptListing;
+    // `folders`: threads that fold the texts while this one reads (0: none).
     void loadFrom(const std::function<void(const std::function<void(const Listing&)>&)>& forEach,
-                  const std::function<void()>& each);
+                  const std::function<void()>& each, unsigned folders);
     void insertAt(std::size_t position, const HistoryEntry& entry, std::string_view text, std::string_view rawText,
                   std::optional<std::string_view> appName);
     void eraseAt(std::size_t position);
