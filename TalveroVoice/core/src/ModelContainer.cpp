@@ -4,6 +4,7 @@
 #include "SqliteModelContext.h"
 #include "StoreRows.h"
 #include "ombrisonic/foundation/Folders.h"
+#include "platform/concurrency/BackgroundPriority.h"
 #include "talvero/StoreError.h"
 
 #include <system_error>
@@ -202,6 +203,8 @@ struct ModelContainer::Impl {
     std::shared_future<std::optional<std::string>> startCheck() {
         if (checkPending && !check.valid()) {
             check = std::async(std::launch::async, [file = file, upgrade = upgrade] {
+                        // Reads the whole file: the window's thread comes first.
+                        platform::concurrency::useBackgroundPriority();
                         return prepareForWriting(file, upgrade);
                     }).share();
         }

@@ -139,6 +139,7 @@ struct SqliteModelContext::Statements {
                               " FROM TranscriptRecord WHERE sourceRaw = ?1 ORDER BY createdAt DESC, id ASC",
                           Code::readFailed),
           recordCount(db, "SELECT count(*) FROM TranscriptRecord", Code::readFailed),
+          dataVersion(db, "PRAGMA data_version", Code::readFailed),
           recordCountOfSource(db, "SELECT count(*) FROM TranscriptRecord WHERE sourceRaw = ?1", Code::readFailed),
           sourceByID(db, "SELECT sourceRaw FROM TranscriptRecord WHERE id = ?1", Code::readFailed),
           listing(db, kListingQuery, Code::readFailed),
@@ -156,7 +157,7 @@ struct SqliteModelContext::Statements {
                              Code::readFailed) {}
 
     SqliteStatement recordByID, recordsNewestFirst, recordsBefore, recordsSince, recordsOfSource, recordCount,
-        recordCountOfSource, sourceByID, listing, tallies, tallyByID, timesBefore;
+        dataVersion, recordCountOfSource, sourceByID, listing, tallies, tallyByID, timesBefore;
     SqliteStatement entryByID, entriesOldestFirst;
 };
 
@@ -198,12 +199,7 @@ struct SqliteModelContext::BulkDeletion {
 
 SqliteModelContext::SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
                                        StoreSchema schema)
-    : db_(std::move(db)), sql_(std::make_unique<Statements>(*db_, schema)), file_(std::move(file)), schema_(schema) {
-    // Rows that may have gone are counted again when next asked.
-    forgetCount_ = observeTranscriptChanges([this](const TranscriptChanges& changes) {
-        if (changes.cleared) storedCount_.reset();
-    });
-}
+    : db_(std::move(db)), sql_(std::make_unique<Statements>(*db_, schema)), file_(std::move(file)), schema_(schema) {}
 
 SqliteModelContext::Writes& SqliteModelContext::writes() {
     if (!writes_) writes_ = std::make_unique<Writes>(*db_);
@@ -237,7 +233,7 @@ void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std
     writes_.reset();
     sql_.reset();
     db_ = std::move(db);
-    if (!sameRows) storedCount_.reset();
+    storedCount_.reset();  // a new connection: counted again
     schema_ = StoreSchema::current;
     sql_ = std::make_unique<Statements>(*db_, schema_);
     file_ = std::move(file);
@@ -431,15 +427,26 @@ std::vector<ModelContext::RecordPtr> SqliteModelContext::newestTranscripts(std::
                     [sourceRaw](const TranscriptRecord& record) { return record.sourceRaw.get() == sourceRaw; });
 }
 
+std::int64_t SqliteModelContext::dataVersion() {
+    auto& query = sql_->dataVersion;
+    query.reset();
+    const std::int64_t version = query.step() ? query.integer(0) : 0;
+    query.reset();
+    return version;
+}
+
 std::int64_t SqliteModelContext::transcriptCount() {
     // Counting reads a whole index (tens of milliseconds at 100,000 rows):
-    // done once, then kept by each save.
-    if (!storedCount_) {
+    // done once, then kept by this connection's saves; a commit of any other
+    // connection (a deletion's, another program's) has it counted again.
+    const std::int64_t version = dataVersion();
+    if (!storedCount_ || version != countedAtVersion_) {
         auto& query = sql_->recordCount;
         query.reset();
         const std::int64_t stored = query.step() ? query.integer(0) : 0;
         query.reset();
         storedCount_ = stored;
+        countedAtVersion_ = version;
     }
     return *storedCount_ + static_cast<std::int64_t>(records_->inserted.size()) -
            static_cast<std::int64_t>(records_->deleted.size());

@@ -99,6 +99,8 @@ private:
     std::vector<RecordPtr> newestOf(std::size_t limit, SqliteStatement& query,
                                     const std::function<bool(const TranscriptRecord&)>& keep);
     std::optional<TranscriptTally> storedTally(const Uuid& id);
+    // PRAGMA data_version: changes with every commit of another connection.
+    std::int64_t dataVersion();
     // Writes every change in one transaction; tells the observers when `announce`.
     void write(bool announce);
     void writeTranscripts(TranscriptChanges& changes);
@@ -126,9 +128,10 @@ private:
     std::unique_ptr<Writes> writes_;  // made at the first write
     std::filesystem::path file_;
     StoreSchema schema_;
-    // The stored rows' count once read; each save keeps it, `cleared` forgets it.
+    // The stored rows' count once read, kept by this connection's saves, and
+    // the data version it was read at (another connection's commit changes it).
     std::optional<std::int64_t> storedCount_;
-    platform::Subscription forgetCount_;
+    std::int64_t countedAtVersion_ = 0;
     std::function<void()> beforeWrite_;
     // The running "Delete everything", until its end is handled on the main thread.
     std::unique_ptr<BulkDeletion> deletion_;

@@ -5,6 +5,8 @@
 // after a newer start, or once the receiver is gone, is dropped. Main thread
 // only (the build itself runs on its thread and sees only what it was given).
 
+#include "platform/concurrency/BackgroundPriority.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -32,6 +34,9 @@ public:
         const std::uint64_t generation = ++generation_;
         running_ = true;
         thread_ = std::jthread([this, generation, work = std::move(work)](std::stop_token stop) {
+            // The event loop comes first when the processor is busy (and the
+            // threads this one starts inherit its priority).
+            platform::concurrency::useBackgroundPriority();
             Done done = work(stop);
             if (stop.stop_requested() || !done) return;
             // `this` is read only on the main thread, where the generation

@@ -309,7 +309,8 @@ void HistorySearchIndex::load(ModelContext& context) {
 
 void HistorySearchIndex::load(ModelContext::Snapshot& snapshot, const std::function<void()>& each) {
     // Folding (ICU, over every text) is most of the work: a few threads fold
-    // batches while this one reads, so a large history is ready sooner.
+    // batches while this one reads, so a large history is ready sooner (they
+    // inherit this thread's priority).
     const unsigned cores = std::max(2U, std::thread::hardware_concurrency());
     loadFrom([&snapshot](const auto& visit) { snapshot.forEachTranscript(visit); }, each, std::min(3U, cores - 1));
 }
