@@ -15,7 +15,6 @@
 #include "platform/ml/Model.h"
 #include "ombrisonic/diarization/offline/clustering/CentroidLinkage.h"
 #include "ombrisonic/diarization/offline/clustering/VBxClustering.h"
-#include "ombrisonic/foundation/Environment.h"
 
 #include <sndfile.h>
 
@@ -131,16 +130,17 @@ BENCHMARK(BM_WholeFile)->Arg(600)->Arg(3600)->Arg(10800)->Unit(benchmark::kSecon
 
 // The same recording as a real file on disk, through the file entry
 // (OfflineDiarizerManager::process(path)): range(1) 0 is a 16 kHz 16-bit WAV,
-// read in place, 1 a FLAC file, decoded into a temporary float file first
-// (in the scratch folder, as the runtime folder). Both are written from the
-// voices a second at a time into a scratch folder at start and removed at the
-// end. Counters as reportWholeRecording's, the conversion in `loadShare`; run
-// one per process for its own peak: --benchmark_filter=BM_WholeFileFromDisk/10800/1/.
+// read in place, 1 a FLAC file, decoded first into a temporary float file
+// wherever the diarizer puts its temporary audio for this process's own
+// environment (nothing is redirected, so it is timed where it goes). Both inputs are
+// written from the voices a second at a time into a scratch folder at start
+// and removed at the end. Counters as reportWholeRecording's, the conversion
+// in `loadShare`; run one per process for its own peak:
+// --benchmark_filter=BM_WholeFileFromDisk/10800/1/.
 void BM_WholeFileFromDisk(benchmark::State& state) {
     const auto seconds = state.range(0);
     const bool flac = state.range(1) == 1;
     tvtest::ScratchDir scratch;
-    const ombrisonic::ScopedEnvironment environment({{"XDG_RUNTIME_DIR", scratch.path().string()}});
     const auto path = scratch / (flac ? "recording.flac" : "recording.wav");
     {
         const benchsets::VoiceSampleSource voices(voiceTurns(seconds), seconds * 16000);

@@ -5,6 +5,7 @@
 // nothing of today's store code shapes it. Links talvero_core (for SQLite
 // and the record values).
 
+#include "talvero/Clock.h"
 #include "talvero/TranscriptRecord.h"
 #include "talvero/VocabularyEntry.h"
 
