@@ -1,18 +1,33 @@
 // Phone link: sealing and opening a recording, receiving a large payload
-// through the session compared with a plain socket read loop, and the
-// offline guessing attack on a recorded pairing (all 10^6 codes, one core).
+// through the session compared with a plain socket read loop, the offline
+// guessing attack on a recorded pairing (all 10^6 codes, one core), and a
+// paired phone getting in while crowds of strangers of every shape hold and
+// churn the server's places (BM_PhoneAmidCrowd).
+#include "AddressCrowd.h"
 #include "MainThread.h"
+#include "TestSupport.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkNetwork.h"
+#include "sembrel/LinkServer.h"
 #include "sembrel/LinkSession.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <asio.hpp>
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -127,6 +142,209 @@ void BM_OfflineGuessAllCodes(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1'000'000);
 }
 BENCHMARK(BM_OfflineGuessAllCodes)->Unit(benchmark::kSecond)->Iterations(1);
+
+
+// A phone's line-by-line conversation over a blocking socket from a chosen
+// loopback address; every read gives up after 5 s.
+class BenchPhone {
+public:
+    BenchPhone(const std::string& local, std::uint16_t port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in from{}, to{};
+        from.sin_family = to.sin_family = AF_INET;
+        ::inet_pton(AF_INET, local.c_str(), &from.sin_addr);
+        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        to.sin_port = htons(port);
+        timeval guard{5, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        connected_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                     ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    ~BenchPhone() { ::close(fd_); }
+    BenchPhone(const BenchPhone&) = delete;
+    BenchPhone& operator=(const BenchPhone&) = delete;
+
+    void send(const nlohmann::json& message) {
+        const std::string line = message.dump() + "\n";
+        if (connected_) ::send(fd_, line.data(), line.size(), MSG_NOSIGNAL);
+    }
+    // The next message; null once the connection has ended.
+    nlohmann::json read() {
+        for (;;) {
+            if (const auto end = pending_.find('\n'); end != std::string::npos) {
+                const std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return nlohmann::json::parse(line, nullptr, false);
+            }
+            char chunk[4096];
+            const auto n = connected_ ? ::recv(fd_, chunk, sizeof chunk, 0) : -1;
+            if (n <= 0) return nullptr;
+            pending_.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+    std::string pending_;
+};
+
+std::string typeOf(const nlohmann::json& message) { return message.is_object() ? message.value("type", "") : ""; }
+
+// Pairs from `local` with the code the server shows; the key, or nothing.
+std::optional<Bytes> pairFrom(const std::string& local, std::uint16_t port, const std::string& code) {
+    BenchPhone phone(local, port);
+    phone.send({{"deviceName", "Bench phone"}, {"type", "hello"}, {"version", 1}});
+    const auto ack = phone.read();
+    const auto salt = sembrel::LinkCrypto::base64Decode(ack.is_object() ? ack.value("salt", "") : "");
+    if (typeOf(ack) != "helloAck" || !salt) return std::nullopt;
+    const auto key = sembrel::LinkCrypto::deriveKey(code, *salt, ack.value("macID", ""));
+    phone.send({{"proof", sembrel::LinkCrypto::proof(key, sembrel::LinkCrypto::pairingPurpose)},
+                {"type", "pair"},
+                {"version", 1}});
+    if (typeOf(phone.read()) != "paired") return std::nullopt;
+    return key.bytes();
+}
+
+// One try of a paired phone connecting anew: hello, then the proof over its
+// challenge as soon as helloAck is in. Seconds from connect to
+// "authenticated"; nothing when it was closed or refused instead.
+std::optional<double> authenticateFrom(const std::string& local, std::uint16_t port, const Bytes& key) {
+    const auto began = std::chrono::steady_clock::now();
+    BenchPhone phone(local, port);
+    phone.send({{"deviceName", "Bench phone"}, {"type", "hello"}, {"version", 1}});
+    const auto ack = phone.read();
+    if (typeOf(ack) != "helloAck") return std::nullopt;
+    phone.send({{"proof", sembrel::LinkCrypto::proof(sembrel::SymmetricKey(key), ack.value("challenge", ""))},
+                {"type", "auth"},
+                {"version", 1}});
+    if (typeOf(phone.read()) != "authenticated") return std::nullopt;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+struct CrowdShape {
+    const char* name;
+    std::vector<linktest::AddressCrowd::Plan> crowds;
+    int idle;              // strangers that say hello and stay, before the crowds
+    std::size_t warmUp;    // connections the server has closed before the phone's first try
+};
+
+std::vector<CrowdShape> crowdShapes() {
+    using linktest::AddressCrowd;
+    using linktest::freshAddress;
+    const auto hello = AddressCrowd::Manner::sayingHello;
+    const auto silent = AddressCrowd::Manner::silent;
+    auto plan = [](std::function<std::string(std::size_t)> address, AddressCrowd::Manner manner, std::size_t holders,
+                   double perSecond) {
+        return AddressCrowd::Plan{.address = std::move(address), .manner = manner, .holders = holders,
+                                  .perSecond = perSecond, .beforeEach = nullptr};
+    };
+    auto ofNetwork = [](std::size_t n) { return "127.0.5." + std::to_string(1 + n % 250); };
+    auto ofElevenHundred = [](std::size_t n) { return freshAddress(100'000 + n % 1100); };
+    auto ofSixty = [](std::size_t n) { return "127.0.6." + std::to_string(1 + n % 60); };
+    auto ofTwenty = [](std::size_t n) { return "127.0.6." + std::to_string(101 + n % 20); };
+    auto ofOne = [](std::size_t) { return std::string("127.0.7.7"); };
+    return {
+        {"fresh address each, silent, 1000/s", {plan(freshAddress, silent, 12, 1000)}, 0, 500},
+        {"fresh address each, hello, 1000/s", {plan(freshAddress, hello, 12, 1000)}, 0, 500},
+        {"fresh address each, hello, as fast as closed", {plan(freshAddress, hello, 12, 0)}, 0, 500},
+        {"250 addresses of a /24, hello, 4/s", {plan(ofNetwork, hello, 12, 4)}, 0, 4},
+        {"1,100 addresses in turn, hello, as fast as closed", {plan(ofElevenHundred, hello, 16, 0)}, 0, 3000},
+        {"20 addresses reconnecting, hello", {plan(ofTwenty, hello, 20, 0)}, 0, 500},
+        {"60 addresses reconnecting, silent and hello, 3 idle",
+         {plan(ofSixty, silent, 30, 0), plan(ofSixty, hello, 30, 0)},
+         3,
+         500},
+        {"one address, twenty at once, hello", {plan(ofOne, hello, 20, 0)}, 0, 500},
+    };
+}
+
+// A paired phone connecting anew, as it does each time after it has paired,
+// while one crowd shape runs against the server (real clock, 127.0.0.1, the
+// server on its own main thread as in the application): twenty tries, each
+// timed from connect to "authenticated", 100 ms apart while the crowd goes
+// on. Arguments: the shape, and the phone's address: 0 the one it paired
+// from, 1 one the server has never seen (a new one each try). Counters:
+// tries that got in, those within 1 s, the median and slowest of those that
+// got in, and the connections per second the crowd opened.
+void BM_PhoneAmidCrowd(benchmark::State& state) {
+    const CrowdShape shape = crowdShapes().at(static_cast<std::size_t>(state.range(0)));
+    const bool newAddress = state.range(1) == 1;
+    tvtest::ScratchDir dir;
+    tvtest::MainThread main;
+    auto server = main.call([&] {
+        sembrel::LinkServerOptions options;
+        options.executor = main.executor();
+        options.keychain = sembrel::LinkKeychain::file(dir.path());
+        options.listenAddress = "127.0.0.1";
+        options.hostName = "desk";
+        options.advertise = nullptr;
+        options.log = [](const std::string&) {};
+        auto made = sembrel::LinkServer::make("mac", std::nullopt, options);
+        made->start();
+        return made;
+    });
+    const std::uint16_t port = main.call([&] { return server->port().value_or(0); });
+    const auto key = pairFrom("127.0.0.1", port, main.call([&] { return server->pairingCode().get(); }));
+    if (!key) {
+        state.SkipWithError("the phone could not pair");
+        return;
+    }
+    std::vector<std::unique_ptr<BenchPhone>> idle;
+    for (int i = 0; i < shape.idle; ++i) {
+        idle.push_back(std::make_unique<BenchPhone>("127.0.8." + std::to_string(1 + i), port));
+        idle.back()->send({{"type", "hello"}, {"version", 1}});
+        idle.back()->read();
+    }
+    std::vector<std::unique_ptr<linktest::AddressCrowd>> crowds;
+    const auto crowdStart = std::chrono::steady_clock::now();
+    for (const auto& plan : shape.crowds) crowds.push_back(std::make_unique<linktest::AddressCrowd>(port, plan));
+    auto closed = [&] {
+        std::size_t total = 0;
+        for (const auto& crowd : crowds) total += crowd->closedByServer();
+        return total;
+    };
+    const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (closed() < shape.warmUp && std::chrono::steady_clock::now() < ready) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    std::vector<double> times;
+    int tries = 0;
+    for (auto _ : state) {
+        // The crowd goes on between tries, as it would between a user's recordings.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string from = newAddress ? "127.0.9." + std::to_string(1 + tries % 250) : "127.0.0.1";
+        ++tries;
+        const auto took = authenticateFrom(from, port, *key);
+        if (took) times.push_back(*took);
+        state.SetIterationTime(took.value_or(0.0));
+    }
+    std::size_t opened = 0;
+    for (const auto& crowd : crowds) opened += crowd->opened();
+    const double crowdSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - crowdStart).count();
+    crowds.clear();
+    idle.clear();
+    main.call([&] {
+        server->stop();
+        server.reset();
+        return 0;
+    });
+
+    std::sort(times.begin(), times.end());
+    state.SetLabel(std::string(shape.name) + (newAddress ? "; phone from a new address" : "; phone from its address"));
+    state.counters["tries"] = tries;
+    state.counters["in"] = static_cast<double>(times.size());
+    state.counters["in_1s"] = static_cast<double>(std::count_if(times.begin(), times.end(), [](double t) { return t <= 1.0; }));
+    state.counters["median_ms"] = times.empty() ? 0.0 : 1000 * times[times.size() / 2];
+    state.counters["max_ms"] = times.empty() ? 0.0 : 1000 * times.back();
+    state.counters["crowd_per_s"] = static_cast<double>(opened) / crowdSeconds;
+}
+BENCHMARK(BM_PhoneAmidCrowd)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {0, 1}})
+    ->ArgNames({"shape", "newAddress"})
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -33,12 +33,12 @@ set(TV_TSAN_MODULES platform_concurrency ombrisonic_download ombrisonic_asr ombr
 # to date on the check's thread while the main thread reads; its text rules, settings, other store and calendar tests are single-threaded, and the sound server's own threads (libpulse) are not
 # instrumented, so those stay in the AddressSanitizer tree only.
 set(TV_TSAN_TESTS_talvero_core
-  "/(AppEnvironment|AudioRecorder|Bootstrap|DictationFlow|HotkeyManager|LiveAudioCapture|LiveListening|MainTask|MemoryPressureWatch|ModelResidency|ModelStore|PhoneLink|StoreBulkDelete|StoreSnapshot|StoreUpgrade|TranscriptionEngine)Tests\\.cpp$")
+  "/(AppEnvironment|AudioRecorder|Bootstrap|DictationFlow|HotkeyManager|LiveAudioCapture|LiveListening|MainTask|MemoryPressureWatch|ModelInstall|ModelResidency|ModelStore|PhoneLink|StoreBulkDelete|StoreSnapshot|StoreUpgrade|TranscriptionEngine)Tests\\.cpp$")
 # The batch recognizer's files that run threads: the manager, the chunk pipeline and
 # its workers, model loads and downloads, the decoder's shared-state test. Its pure
 # planning, merging and decoding arithmetic is single-threaded.
 set(TV_TSAN_TESTS_ombrisonic_asr
-  "/(AsrManager[A-Za-z]*|AsrModels(LocalLoad|Download)|ChunkProcessor[A-Za-z]*|ChunkWorkerScheduler|SeamGapRepair|TdtDecoder|PublicExport(Decoding|Files))Tests\\.cpp$")
+  "/(AsrManager[A-Za-z]*|AsrModels(LocalLoad|Download)|ChunkProcessor[A-Za-z]*|ChunkWorkerScheduler|SeamGapRepair|TdtDecoder|PublicExport(Decoding|Files|Install))Tests\\.cpp$")
 # The streaming engines: the sliding-window recognizer's task, the end-of-utterance
 # engine's chunk lock, drains and callbacks, and the commit layer's quiet-period thread.
 set(TV_TSAN_TESTS_ombrisonic_asr_streaming
@@ -169,9 +169,11 @@ endfunction()
 # Registers a GoogleTest binary (compiled as test code, above) with CTest as one entry, or as several shards
 # (GoogleTest's own sharding) when it holds many tests, so that `ctest -j` keeps
 # every core busy without paying a process start-up per test.
-#   tv_add_gtest(target LABELS labels... SOURCES files... [ENVIRONMENT vars...])
+#   tv_add_gtest(target LABELS labels... SOURCES files... [ENVIRONMENT vars...] [SHARDS n])
+# SHARDS fixes the count where the tests are few but each runs long (a whole
+# application started per test).
 function(tv_add_gtest target)
-  cmake_parse_arguments(ARG "" "" "LABELS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "LABELS;SOURCES;ENVIRONMENT" ${ARGN})
   set(tests 0)
   foreach(source IN LISTS ARG_SOURCES)
     file(STRINGS ${source} found REGEX "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\(")
@@ -183,6 +185,9 @@ function(tv_add_gtest target)
     set(shards 1)
   elseif(shards GREATER TV_TEST_SHARDS_MAX)
     set(shards ${TV_TEST_SHARDS_MAX})
+  endif()
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
   endif()
 
   tv_test_code(${target})

@@ -28,6 +28,8 @@
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/desktop/RemoteDesktopPortal.h"
 #include "talvero/desktop/SoundSettings.h"
+#include "talvero/desktop/WaylandOverlays.h"
+#include "talvero/pages/DesktopAccessTexts.h"
 #include "talvero/pages/EnvironmentOperations.h"
 #include "talvero/pages/StoreIndexes.h"
 #include "talvero/ui/CalendarFileDialog.h"
@@ -39,6 +41,7 @@
 #include "talvero/ui/NoteTakerPage.h"
 #include "talvero/ui/PageServices.h"
 #include "talvero/ui/SettingsPage.h"
+#include "talvero/ui/ShellApplication.h"
 #include "talvero/ui/StylePage.h"
 #include "talvero/ui/TranscribePage.h"
 #include "talvero/ui/VocabularyPage.h"
@@ -84,6 +87,7 @@ struct ApplicationCore::Parts {
     std::shared_ptr<ModelContainer> container;
     std::shared_ptr<sembrel::LinkServer> companion;  // null without a keychain
     std::shared_ptr<AppEnvironment> environment;
+    platform::Observable<bool> trayPresent{true};  // the shell writes it, Settings reads it
     // History's and Insights' indexes over the store, shared by every visit.
     std::shared_ptr<pages::StoreIndexes> indexes;
 };
@@ -141,7 +145,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
         [&p] {
             if (p.calendar) p.calendar->openCalendarSettings();
         },
-        p.backends.keyAccess});
+        p.backends.keyAccess, p.backends.clipboardReach});
     // The desktop's answer to a typing request comes later.
     if (p.backends.remoteDesktop) {
         QObject::connect(p.backends.remoteDesktop.get(), &desktop::RemoteDesktopPortal::grantedChanged,
@@ -156,7 +160,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
     calendar.chooseFiles = ui::calendarFileChooser();
     calendar.statusChanged = [&p](int status) { p.permissions->setCalendar(status); };
     p.calendar = std::make_shared<CalendarService>(std::move(calendar));
-    p.models = ModelStore::create({p.context->executor(), {}});
+    p.models = ModelStore::create({p.context->executor(), {}, p.timers});
 
     const std::shared_ptr<Clipboard> clipboard = p.backends.clipboard;
     auto accessibility = std::make_shared<desktop::DesktopAccessibility>(trusted);
@@ -200,9 +204,13 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
         return accessibility->replaceSelectedText(text);
     };
     services.notifications = std::make_shared<desktop::DesktopNotifications>("Talvero Vurer");
-    services.hud = makeRecordingPanel(*p.settings);
-    services.liveHUD = makeLivePanel(*p.settings);
-    services.statusHUD = makeStatusPanel(*p.settings, p.timers);
+    // On Wayland the panels are layer-shell overlays where the compositor
+    // offers them: as windows, the compositor would hand them the keyboard.
+    std::shared_ptr<desktop::WaylandOverlays> overlays;
+    if (QGuiApplication::platformName().startsWith("wayland")) overlays = desktop::WaylandOverlays::connect();
+    services.hud = makeRecordingPanel(*p.settings, overlays);
+    services.liveHUD = makeLivePanel(*p.settings, overlays);
+    services.statusHUD = makeStatusPanel(*p.settings, p.timers, std::move(overlays));
     services.playCue = [](SoundFeedback::Cue cue) { SoundFeedback::shared().play(cue); };
     services.frontmostApplication = [kind = p.backends.kind]() -> std::optional<ActiveApplication> {
         const auto front = desktop::frontmostApplication(kind);
@@ -218,6 +226,10 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
 }
 
 ApplicationCore::~ApplicationCore() {
+    // Quit ends the event loop whatever is under way; a job still on a
+    // worker (a model being loaded) would otherwise run on into the
+    // process's exit and its static destructors.
+    parts_->context->joinWorkers();
     if (parts_->backends.setReceiver) parts_->backends.setReceiver(nullptr);
     if (parts_->companion) parts_->companion->stop();
 }
@@ -235,11 +247,18 @@ QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
     services.calendar = p.calendar;
     services.companion = p.companion;
     services.requestAccessibility = p.backends.requestKeyAccess;
+    services.trayPresent = &p.trayPresent;
     services.select = [](AppSection target) {
         const std::optional<std::string_view> name = openNotificationFor(target);
         if (name) NotificationCenter::defaultCenter().post(*name);
     };
     services = ui::withEnvironmentOperations(ui::withDefaultDialogs(std::move(services)));
+    // Through the desktop's clipboard, which says when it did not take the text.
+    services.copyToClipboard = [clipboard = p.backends.clipboard, alert = services.alert](const QString& text) {
+        if (clipboard->writeText(text.toStdString())) return;
+        alert(QApplication::activeWindow(), QString::fromUtf8(pages::notCopiedTitle.data(), pages::notCopiedTitle.size()),
+              QString::fromUtf8(pages::notCopiedMessage.data(), pages::notCopiedMessage.size()));
+    };
     switch (section) {
         case AppSection::home: return ui::makeHomePage(services);
         case AppSection::history: return ui::makeHistoryPage(services);
@@ -263,6 +282,8 @@ ui::ShellContext ApplicationCore::shellContext() const {
                                               env.appearanceVersion);
     c.arguments = p.arguments;
     c.hotkeys = p.hotkeys;
+    c.liveStartProblem = &env.liveStartProblem;
+    c.trayPresent = &p.trayPresent;
 
     pages::ShellOperations& ops = c.operations;
     ops = pages::environmentOperations(p.environment);
@@ -275,7 +296,7 @@ ui::ShellContext ApplicationCore::shellContext() const {
         clipboard->clear();
         clipboard->setText(QString::fromStdString(text));
     };
-    ops.quit = [] { QCoreApplication::quit(); };
+    ops.quit = [] { ui::quitApplication(); };
     c.makePage = [&p](AppSection section) { return makePage(p, section); };
     return c;
 }

@@ -5,6 +5,7 @@
 #include "talvero/ui/FloatingPanel.h"
 #include "talvero/ui/HUDControllers.h"
 
+#include <utility>
 #include <vector>
 
 namespace talvero::app {
@@ -20,8 +21,8 @@ platform::Subscription mirror(platform::Observable<T>& source, platform::Observa
 
 class CapsuleAdapter final : public CapsulePanel {
 public:
-    CapsuleAdapter(pages::OverlayMode mode, SettingsStore& settings)
-        : settings_(settings), controller_(mode, ui::desktopPanelPlacement()) {}
+    CapsuleAdapter(pages::OverlayMode mode, SettingsStore& settings, std::shared_ptr<desktop::WaylandOverlays> overlays)
+        : settings_(settings), controller_(mode, ui::desktopPanelPlacement(std::move(overlays))) {}
 
     void show(AppEnvironment& environment) override {
         subscriptions_.clear();
@@ -61,8 +62,9 @@ private:
 
 class StatusAdapter final : public StatusPanel {
 public:
-    StatusAdapter(SettingsStore& settings, std::shared_ptr<TimerScheduler> timers)
-        : settings_(settings), controller_(ui::desktopPanelPlacement(), std::move(timers)) {}
+    StatusAdapter(SettingsStore& settings, std::shared_ptr<TimerScheduler> timers,
+                  std::shared_ptr<desktop::WaylandOverlays> overlays)
+        : settings_(settings), controller_(ui::desktopPanelPlacement(std::move(overlays)), std::move(timers)) {}
     void show(const std::string& title, const std::string& symbol, double seconds) override {
         state_.capsulePositionRaw.set(settings_.capsulePositionRaw.get());
         controller_.show(QString::fromStdString(title), state_, QString::fromStdString(symbol), seconds);
@@ -77,14 +79,16 @@ private:
 
 }  // namespace
 
-std::shared_ptr<CapsulePanel> makeRecordingPanel(SettingsStore& settings) {
-    return std::make_shared<CapsuleAdapter>(pages::OverlayMode::dictation, settings);
+std::shared_ptr<CapsulePanel> makeRecordingPanel(SettingsStore& settings,
+                                                 std::shared_ptr<desktop::WaylandOverlays> overlays) {
+    return std::make_shared<CapsuleAdapter>(pages::OverlayMode::dictation, settings, std::move(overlays));
 }
-std::shared_ptr<CapsulePanel> makeLivePanel(SettingsStore& settings) {
-    return std::make_shared<CapsuleAdapter>(pages::OverlayMode::live, settings);
+std::shared_ptr<CapsulePanel> makeLivePanel(SettingsStore& settings, std::shared_ptr<desktop::WaylandOverlays> overlays) {
+    return std::make_shared<CapsuleAdapter>(pages::OverlayMode::live, settings, std::move(overlays));
 }
-std::shared_ptr<StatusPanel> makeStatusPanel(SettingsStore& settings, std::shared_ptr<TimerScheduler> timers) {
-    return std::make_shared<StatusAdapter>(settings, std::move(timers));
+std::shared_ptr<StatusPanel> makeStatusPanel(SettingsStore& settings, std::shared_ptr<TimerScheduler> timers,
+                                             std::shared_ptr<desktop::WaylandOverlays> overlays) {
+    return std::make_shared<StatusAdapter>(settings, std::move(timers), std::move(overlays));
 }
 
 }  // namespace talvero::app

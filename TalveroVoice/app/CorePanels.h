@@ -13,10 +13,18 @@ namespace talvero {
 class SettingsStore;
 }
 
+namespace talvero::desktop {
+class WaylandOverlays;
+}
+
 namespace talvero::app {
 
-std::shared_ptr<CapsulePanel> makeRecordingPanel(SettingsStore& settings);
-std::shared_ptr<CapsulePanel> makeLivePanel(SettingsStore& settings);
-std::shared_ptr<StatusPanel> makeStatusPanel(SettingsStore& settings, std::shared_ptr<TimerScheduler> timers);
+// `overlays`: the layer shell's surfaces the panels draw into (null: windows of their own).
+std::shared_ptr<CapsulePanel> makeRecordingPanel(SettingsStore& settings,
+                                                 std::shared_ptr<desktop::WaylandOverlays> overlays = {});
+std::shared_ptr<CapsulePanel> makeLivePanel(SettingsStore& settings,
+                                            std::shared_ptr<desktop::WaylandOverlays> overlays = {});
+std::shared_ptr<StatusPanel> makeStatusPanel(SettingsStore& settings, std::shared_ptr<TimerScheduler> timers,
+                                             std::shared_ptr<desktop::WaylandOverlays> overlays = {});
 
 }  // namespace talvero::app

@@ -4,6 +4,7 @@
 #include "sembrel/LinkServer.h"
 #include "sembrel/LinkSession.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +18,10 @@ struct ClientState {
     std::optional<std::string> deviceName;
     bool sentHelloAck = false;
     bool spoke = false;   // a message or recording has arrived
-    std::string address;  // the peer's, for per-address refusal
+    std::string address;  // the peer's
+    std::string group;    // the address group it counts in (AddressGroup.h)
+    bool trusted = false;  // from an address the phone had proved the key from
+    std::uint64_t number = 0;  // its place in the order of admission
     LinkServer::TimePoint acceptedAt;
 };
 

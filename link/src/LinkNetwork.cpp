@@ -50,7 +50,9 @@ public:
         return !ec;
     }
 
+    // Network thread.
     void startAccepting() {
+        if (!acceptor_.is_open()) return;  // closed while the main thread had the last one
         acceptor_.async_accept([weak = weak_from_this()](const asio::error_code& error, asio::ip::tcp::socket socket) {
             auto self = weak.lock();
             if (!self || error == asio::error::operation_aborted) return;
@@ -62,8 +64,15 @@ public:
             }
             auto connection = std::make_shared<AsioConnection>(self->core_, std::move(socket));
             self->core_->track(connection);
-            self->core_->mainExecutor([onConnection = self->onConnection_, connection] { onConnection(connection); });
-            self->startAccepting();
+            // The next one is taken once the main thread has this one, so a
+            // flood of connections waits in the kernel's queue rather than
+            // in the main thread's, ahead of what open connections have sent.
+            self->core_->mainExecutor([weak, onConnection = self->onConnection_, connection] {
+                onConnection(connection);
+                if (auto listener = weak.lock()) {
+                    asio::post(listener->core_->io, [listener] { listener->startAccepting(); });
+                }
+            });
         });
     }
 

@@ -1,6 +1,8 @@
 #include "sembrel/LinkServer.h"
 
+#include "AddressRecords.h"
 #include "ClientState.h"
+#include "TrustedAddresses.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkNetwork.h"
 #include "sembrel/LinkProtocol.h"
@@ -13,6 +15,10 @@
 
 namespace sembrel {
 namespace {
+
+// A phone may reach this computer from a few addresses (IPv4, IPv6, a new
+// lease); the latest of them are remembered.
+constexpr std::size_t trustedAddressCount = 8;
 
 // The canonical upper-case text of a random (version 4) UUID.
 std::string uuidTextFrom(Bytes bytes) {
@@ -39,7 +45,9 @@ std::shared_ptr<LinkServer> LinkServer::make(std::string keychainAccount, std::o
 }
 
 LinkServer::LinkServer(std::string keychainAccount, std::optional<std::string> serviceName, LinkServerOptions options)
-    : options_(std::move(options)), keychainAccount_(std::move(keychainAccount)) {
+    : options_(std::move(options)), keychainAccount_(std::move(keychainAccount)),
+      records_(std::make_unique<AddressRecords>(options_.rememberedAddresses)),
+      trusted_(std::make_unique<TrustedAddresses>(trustedAddressCount)) {
     if (!options_.random) options_.random = LinkCrypto::randomData;
     if (!options_.log) options_.log = [](const std::string&) {};
     network_ = std::make_unique<LinkNetwork>(options_.executor);
@@ -102,6 +110,7 @@ std::optional<std::uint16_t> LinkServer::port() const {
 
 bool LinkServer::makeNewCode() {
     pairingAttempts_ = 0;
+    pairingInterrupted_.set(false);
     try {
         std::string code;
         while (code.empty()) {
@@ -136,6 +145,7 @@ void LinkServer::refreshCode() {
 void LinkServer::forgetPairing() {
     if (options_.keychain) options_.keychain->remove(keychainAccount_);
     key_.reset();
+    trusted_->clear();
     hasPairedDevice_.set(false);
     pairedDeviceName_.set(std::nullopt);
     refreshCode();
@@ -194,145 +204,11 @@ void LinkServer::stop() {
     stateChanged();
 }
 
-void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
-    if (!listener_) {
-        connection->cancel();
-        return;
-    }
-    auto client = std::make_shared<ClientState>();
-    try {
-        client->challenge = LinkCrypto::base64Encode(random(16));
-    } catch (const std::exception&) {
-        connection->cancel();
-        return;
-    }
-    client->address = connection->remoteAddress();
-    // Connections that never authenticate must not keep a phone out: an
-    // address makes room among its own, a full table among all of them.
-    if (unauthenticatedFrom(client->address) >= options_.unauthenticatedPerAddress) {
-        if (auto own = replaceable(client->address, true)) own->session->close();
-    }
-    if (sessions_.size() >= options_.maxConnections) {
-        auto replaced = replaceable(client->address, false);
-        if (!replaced) {
-            options_.log("phone link: all connections taken; turned a new one away");
-            connection->cancel();
-            return;
-        }
-        options_.log("phone link: all connections taken; closed one that had not authenticated");
-        replaced->session->close();
-    }
-    client->acceptedAt = now();
-    client->session = LinkSession::make(std::move(connection));
-    sessions_[client->session->id()] = client;
-    countClients();
-
-    std::weak_ptr<LinkServer> weakServer = weak_from_this();
-    std::weak_ptr<ClientState> weakClient = client;
-    auto& session = *client->session;
-    session.onReady = [weakServer, weakClient] {
-        auto server = weakServer.lock();
-        auto state = weakClient.lock();
-        if (server && state) server->sendHelloAck(*state);
-    };
-    session.onMessage = [weakServer, weakClient](const LinkMessage& message) {
-        auto server = weakServer.lock();
-        auto state = weakClient.lock();
-        if (!server || !state) return;
-        state->spoke = true;
-        server->handleLinkMessage(message, state);
-    };
-    session.onAudio = [weakServer, weakClient](Bytes payload) {
-        auto server = weakServer.lock();
-        auto state = weakClient.lock();
-        if (!server || !state) return;
-        state->spoke = true;
-        server->handleAudio(std::move(payload), state);
-    };
-    // Payload bytes of a connection that could not use them are never kept.
-    session.keepsPayload = [weakServer, weakClient] {
-        auto server = weakServer.lock();
-        auto state = weakClient.lock();
-        return server && state && state->authenticated && server->key_.has_value();
-    };
-    session.onAudioDropped = [weakServer, weakClient] {
-        auto server = weakServer.lock();
-        auto state = weakClient.lock();
-        if (!server || !state) return;
-        state->spoke = true;
-        server->sendError("Pair with this Mac before sending audio.", *state);
-    };
-    session.onClosed = [weakServer, weakClient] {
-        auto server = weakServer.lock();
-        auto state = weakClient.lock();
-        if (server && state) server->removeClient(state);
-    };
-    session.start();
-    stateChanged();
-}
-
-void LinkServer::removeClient(const std::shared_ptr<ClientState>& client) {
-    sessions_.erase(client->session->id());
-    if (!client->authenticated && listener_) noteUnproven(client->address);
-    countClients();
-    stateChanged();
-}
-
 void LinkServer::countClients() {
     int authenticated = 0;
     for (const auto& [id, client] : sessions_) authenticated += client->authenticated ? 1 : 0;
     connectedClients_.set(static_cast<int>(sessions_.size()));
     authenticatedClients_.set(authenticated);
-}
-
-std::size_t LinkServer::unauthenticatedFrom(const std::string& address) const {
-    std::size_t count = 0;
-    for (const auto& [id, client] : sessions_) count += !client->authenticated && client->address == address ? 1 : 0;
-    return count;
-}
-
-std::size_t LinkServer::unprovenFrom(const std::string& address) const {
-    const auto it = addresses_.find(address);
-    return unauthenticatedFrom(address) + (it == addresses_.end() ? 0 : it->second.unproven);
-}
-
-void LinkServer::noteUnproven(const std::string& address) {
-    auto it = addresses_.find(address);
-    if (it == addresses_.end()) {
-        if (addresses_.size() >= options_.rememberedAddresses) return;
-        it = addresses_.emplace(address, AddressRecord{}).first;
-    }
-    ++it->second.unproven;
-    it->second.lastUnproven = now();
-}
-
-std::shared_ptr<ClientState> LinkServer::replaceable(const std::string& address, bool amongItsOwn) const {
-    const std::size_t newcomer = unprovenFrom(address) + 1;
-    std::shared_ptr<ClientState> chosen;
-    std::size_t chosenUnproven = 0;
-    // Session ids grow with every accept, so the table runs oldest first and
-    // among equals the newest, which has waited least, is chosen.
-    for (const auto& [id, client] : sessions_) {
-        if (client->authenticated || (amongItsOwn && client->address != address)) continue;
-        const std::size_t count = unprovenFrom(client->address);
-        // A stranger that keeps reconnecting never takes a cleaner address's place.
-        if (!amongItsOwn && count < newcomer) continue;
-        if (!chosen || count >= chosenUnproven) {
-            chosen = client;
-            chosenUnproven = count;
-        }
-    }
-    return chosen;
-}
-
-void LinkServer::forgetAddresses() {
-    const auto current = now();
-    for (auto it = addresses_.begin(); it != addresses_.end();) {
-        AddressRecord& record = it->second;
-        if (record.unproven > 0 && current - record.lastUnproven >= options_.unprovenMemory) record.unproven = 0;
-        if (record.refusedUntil && !(current < *record.refusedUntil)) record.refusedUntil.reset();
-        it = record.empty() ? addresses_.erase(it) : std::next(it);
-    }
 }
 
 void LinkServer::sweep() {
@@ -346,7 +222,7 @@ void LinkServer::sweep() {
         }
     }
     for (const auto& client : idle) client->session->close();
-    forgetAddresses();
+    records_->forgetQuiet(current, options_.unprovenMemory);
     if (noteCodeExpiry()) stateChanged();
 }
 

@@ -1,6 +1,8 @@
 // The conversation on one phone connection: greeting, pairing,
 // authentication and recordings.
+#include "AddressRecords.h"
 #include "ClientState.h"
+#include "TrustedAddresses.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkServer.h"
 
@@ -43,23 +45,6 @@ void LinkServer::handleLinkMessage(const LinkMessage& message, const std::shared
     }
 }
 
-bool LinkServer::addressRefused(const std::string& address) {
-    const auto it = addresses_.find(address);
-    if (it == addresses_.end() || !it->second.refusedUntil) return false;
-    if (now() < *it->second.refusedUntil) return true;
-    it->second.refusedUntil.reset();
-    if (it->second.empty()) addresses_.erase(it);
-    return false;
-}
-
-void LinkServer::countWrongProof(const std::string& address) {
-    auto& record = addresses_[address];
-    if (++record.wrongProofs >= options_.wrongProofsPerAddress) {
-        record.wrongProofs = 0;
-        record.refusedUntil = now() + options_.addressRefusal;
-    }
-}
-
 void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
     // A locked code behaves as an expired one until the user asks for a new code.
     if (pairingLocked_.get() || !(now() < codeExpiresAt_.get())) {
@@ -67,7 +52,7 @@ void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
         sendError("The pairing code expired. Refresh it on your Mac.", client);
         return;
     }
-    if (addressRefused(client.address)) {
+    if (records_->refused(client.group, now())) {
         sendError("Too many incorrect pairing codes from this device. Try again later.", client);
         return;
     }
@@ -83,7 +68,7 @@ void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
         return;
     }
     if (!LinkCrypto::verify(*message.proof, *candidate, LinkCrypto::pairingPurpose)) {
-        countWrongProof(client.address);
+        records_->noteWrongProof(client.group, now(), options_.wrongProofsPerAddress, options_.addressRefusal);
         if (++pairingAttempts_ >= options_.wrongProofsBeforeLock) {
             pairingLocked_.set(true);
             stateChanged();
@@ -96,7 +81,10 @@ void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
     hasPairedDevice_.set(true);
     client.authenticated = true;
     countClients();
-    addresses_.erase(client.address);
+    records_->forget(client.group);
+    // A new key: only this phone's address has proved it.
+    trusted_->clear();
+    trusted_->note(client.address);
     const std::string name = message.deviceName.value_or(defaultPhoneName);
     client.deviceName = name;
     pairedDeviceName_.set(name);
@@ -120,10 +108,8 @@ void LinkServer::handleAuth(const LinkMessage& message, ClientState& client) {
     }
     client.authenticated = true;
     countClients();
-    if (const auto it = addresses_.find(client.address); it != addresses_.end()) {
-        it->second.unproven = 0;
-        if (it->second.empty()) addresses_.erase(it);
-    }
+    records_->clearUnproven(client.group);
+    trusted_->note(client.address);
     const std::string name = client.deviceName.value_or(pairedDeviceName_.get().value_or(defaultPhoneName));
     client.deviceName = name;
     pairedDeviceName_.set(name);

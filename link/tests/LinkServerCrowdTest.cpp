@@ -1,6 +1,7 @@
 // Connections that never authenticate against a phone that must get in:
 // real sockets on 127.0.0.x, the server's clock standing still unless a
 // test moves it or runs on the real one.
+#include "PhoneTries.h"
 #include "ServerHarness.h"
 #include "StrangerCrowd.h"
 #include "TerminalCapture.h"
@@ -16,44 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Crowd = ServerHarness;
-
-// "closed" when the server ended the connection instead of replying.
-std::string typeOf(const nlohmann::json& reply) { return reply.is_null() ? "closed" : reply.value("type", ""); }
-
-// A paired phone connecting anew: hello, then the proof over its challenge.
-struct Try {
-    bool authenticated = false;
-    std::chrono::milliseconds took{};
-};
-
-Try authenticateFrom(std::uint16_t port, const Raw& key) {
-    const auto began = std::chrono::steady_clock::now();
-    TestPhone phone(port, "127.0.0.1");
-    phone.sendLine(R"({"deviceName":"Test phone","type":"hello","version":1})");
-    const auto ack = phone.read();
-    const bool authenticated =
-        typeOf(ack) == "helloAck" && typeOf(phone.auth(key, ack.value("challenge", ""))) == "authenticated";
-    return {authenticated,
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began)};
-}
-
-// A round trip after which the server has handled everything this phone sent.
-void settle(TestPhone& phone) {
-    phone.sendLine(R"({"type":"auth","version":1})");
-    EXPECT_EQ(phone.read().value("reason", ""), "Pairing is required.");
-}
-
-// A stranger the server has accepted and, when it says hello, heard.
-std::unique_ptr<TestPhone> stranger(std::uint16_t port, const std::string& address, StrangerCrowd::Manner manner) {
-    auto phone = std::make_unique<TestPhone>(port, address);
-    if (manner == StrangerCrowd::Manner::silent) {
-        EXPECT_EQ(typeOf(phone->read()), "helloAck");
-    } else {
-        phone->hello();
-        settle(*phone);
-    }
-    return phone;
-}
 
 TEST_F(Crowd, TwentyIdleStrangersDoNotKeepThePairedPhoneOut) {
     const Raw key = pairedPhone()->key;  // paired, then gone
@@ -126,7 +89,7 @@ protected:
         int inTime = 0;
         for (int i = 0; i < 20; ++i) {
             const Try attempt = authenticateFrom(port, key);
-            tries << (attempt.authenticated ? "in" : "out") << " after " << attempt.took.count() << " ms; ";
+            tries << (attempt.authenticated ? "in" : "out") << " after " << attempt.took.count() << " us; ";
             inTime += attempt.authenticated && attempt.took <= std::chrono::seconds(1) ? 1 : 0;
         }
         EXPECT_GE(inTime, 19) << tries.str();

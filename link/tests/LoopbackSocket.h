@@ -6,6 +6,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -91,6 +92,16 @@ public:
             if (n <= 0) return false;
             pending_.append(chunk, static_cast<std::size_t>(n));
         }
+    }
+
+    // True when the peer has closed and nothing it sent is left unread;
+    // waits at most `guard` for that.
+    bool endsWithin(int guardMilliseconds) {
+        if (!pending_.empty()) return false;
+        pollfd ready{fd_, POLLIN, 0};
+        if (::poll(&ready, 1, guardMilliseconds) <= 0) return false;
+        char next = 0;
+        return ::recv(fd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
     }
 
     // Reads and drops everything until the peer closes.

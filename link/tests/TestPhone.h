@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -100,6 +101,10 @@ public:
 
     // True when the server closed the connection (the next read sees its end).
     bool closedByServer() { return read().is_null(); }
+    // Without blocking for long: the server has closed it and sent nothing unread.
+    bool closedByServerWithin(std::chrono::milliseconds guard) {
+        return socket_.endsWithin(static_cast<int>(guard.count()));
+    }
 
     // Reads helloAck and keeps its fields.
     nlohmann::json hello(const std::string& name = "Test phone") {

@@ -52,6 +52,11 @@ void FakeHub::serveFile(const std::string& repoId, const std::string& revision, 
     route(resolveTarget(repoId, revision, path),
           [this, shared, answers](const httplib::Request& request, httplib::Response& response) {
               const size_t answer = answers->fetch_add(1);
+              if (shared->failStatus != 0 && (!shared->failingAnswers || answer < *shared->failingAnswers)) {
+                  response.status = shared->failStatus;
+                  response.set_content("{\"error\":\"scripted failure\"}", "application/json");
+                  return;
+              }
               const bool stalls = shared->stallAfter && (!shared->stallingAnswers || answer < *shared->stallingAnswers);
               serve(*shared, stalls, request, response);
           });

@@ -37,6 +37,8 @@ struct FakeFile {
     size_t chunkSize = 16 * 1024;
     std::optional<size_t> stallAfter;  // send this many bytes, then hang
     std::optional<size_t> stallingAnswers;  // with stallAfter: only the first this many answers hang
+    int failStatus = 0;                     // not 0: answered instead of the body (with a small JSON error)
+    std::optional<size_t> failingAnswers;   // with failStatus: only the first this many answers fail
 
     static FakeFile of(std::string body, std::string etag = "\"v1\"") {
         FakeFile file;

@@ -75,7 +75,7 @@ WaylandSession::WaylandSession(Options options) : socket_(QString("tv-wayland-%1
     if (!startBus(options.compositor == Compositor::kwin)) return;
     if (options.compositor == Compositor::weston) {
         startWeston();
-    } else if (startKWin()) {
+    } else if (startKWin(options.xwayland)) {
         startPortal();
     }
 }
@@ -144,8 +144,9 @@ bool WaylandSession::startWeston() {
     return waitForSocket("weston");
 }
 
-bool WaylandSession::startKWin() {
-    const QStringList arguments = {"--virtual", "--no-lockscreen", "--socket", socket_, "--width", "1024", "--height", "768"};
+bool WaylandSession::startKWin(bool xwayland) {
+    QStringList arguments = {"--virtual", "--no-lockscreen", "--socket", socket_, "--width", "1024", "--height", "768"};
+    if (xwayland) arguments << "--xwayland";
     QProcess* kwin = &spawn(kwinProgram, arguments, environment_);
     if (!kwin->waitForStarted(startDeadlineMs)) {
         QProcessEnvironment loaded = environment_;
@@ -157,12 +158,40 @@ bool WaylandSession::startKWin() {
         }
     }
     if (!waitForSocket("KWin")) return false;
+    if (xwayland && !findXDisplay(kwin->processId())) return false;
     // KWin serves the global shortcuts itself.
     const QDBusConnection bus(socket_);
     const bool up = QTest::qWaitFor(
         [&] { return bus.interface()->isServiceRegistered("org.kde.kglobalaccel").value(); }, startDeadlineMs);
     if (!up) problem_ = "KWin did not offer its global shortcuts on the bus";
     return up;
+}
+
+bool WaylandSession::findXDisplay(qint64 kwin) {
+    // KWin starts "Xwayland :<n> ..." in its own process group.
+    const bool found = QTest::qWaitFor(
+        [&] {
+            for (const QString& entry : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile stat("/proc/" + entry + "/stat");
+                if (!stat.open(QIODevice::ReadOnly)) continue;
+                // pid (comm) state ppid pgrp ...: the fields after the command's closing parenthesis.
+                const QByteArray line = stat.readAll();
+                const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+                if (fields.size() < 3 || fields[2].toLongLong() != kwin) continue;
+                QFile command("/proc/" + entry + "/cmdline");
+                if (!command.open(QIODevice::ReadOnly)) continue;
+                const QList<QByteArray> arguments = command.readAll().split('\0');
+                if (arguments.isEmpty() || !arguments.first().endsWith("Xwayland")) continue;
+                for (const QByteArray& argument : arguments) {
+                    if (argument.startsWith(':')) xDisplay_ = QString::fromLatin1(argument);
+                }
+                if (!xDisplay_.isEmpty()) return true;
+            }
+            return false;
+        },
+        startDeadlineMs);
+    if (!found) problem_ = "KWin started no XWayland (is xwayland installed?)";
+    return found;
 }
 
 bool WaylandSession::startPortal() {

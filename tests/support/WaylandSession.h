@@ -27,6 +27,7 @@ public:
     struct Options {
         Compositor compositor = Compositor::kwin;
         std::string layouts = "us";  // KWin's keyboard layouts (kxkbrc's LayoutList)
+        bool xwayland = false;       // KWin also runs XWayland, as a Plasma session does
     };
 
     explicit WaylandSession(Options options);
@@ -44,6 +45,8 @@ public:
     const QString& waylandDisplay() const { return socket_; }
     // Its full path, for clients of this process (which has another XDG_RUNTIME_DIR).
     QString waylandSocketPath() const;
+    // XWayland's display (":1"), where the session runs it; empty otherwise.
+    const QString& xDisplay() const { return xDisplay_; }
     // The session's environment for programs started in it.
     const QProcessEnvironment& environment() const { return environment_; }
 
@@ -53,7 +56,9 @@ public:
 private:
     // `activation`: the bus starts the services it knows on demand (KDE's portal backend).
     bool startBus(bool activation);
-    bool startKWin();
+    bool startKWin(bool xwayland);
+    // The display of the XWayland server KWin (process group `kwin`) started.
+    bool findXDisplay(qint64 kwin);
     bool startWeston();
     bool waitForSocket(const char* what);
     bool startPortal();
@@ -62,6 +67,7 @@ private:
     tvtest::ScratchDir scratch_;
     QString socket_;
     QString busAddress_;
+    QString xDisplay_;
     QProcessEnvironment environment_;
     std::vector<std::unique_ptr<QProcess>> processes_;  // stopped last first
     std::string problem_;

@@ -80,10 +80,11 @@ AsrModels::ModelPointer loadCtcHead(const fs::path& modelsRoot, const ModelConfi
 fs::path AsrModels::download(const std::optional<fs::path>& to, bool force, AsrModelVersion version,
                              ParakeetEncoderPrecision encoderPrecision,
                              std::optional<ComputeUnits> encoderComputeUnits,
-                             const ProgressHandler& progressHandler) {
+                             const ProgressHandler& progressHandler, std::stop_token stop) {
     AsrModelVersion::checkOSRequirement(version);
     if (PublicModelExports::isInstalled(version.repo())) {
-        return PublicExportSet::download(to ? *to : defaultCacheDirectory(version), force, version, progressHandler);
+        return PublicExportSet::download(to ? *to : defaultCacheDirectory(version), force, version, progressHandler,
+                                         std::move(stop));
     }
     const auto& log = logger();
     const fs::path target = to ? *to : defaultCacheDirectory(version);
@@ -116,9 +117,9 @@ fs::path AsrModels::download(const std::optional<fs::path>& to, bool force, AsrM
     }
     for (const auto& file : files) {
         ModelHub::loadModels(repo, {file.fileName}, root, file.computeUnits, modelVariant,
-                             DownloadConfig::defaultConfig(), progressHandler);
+                             DownloadConfig::defaultConfig(), progressHandler, {}, stop);
     }
-    ensureVocabulary(version, encoderPrecision, target);
+    ensureVocabulary(version, encoderPrecision, target, stop);
     log.info("Successfully downloaded ASR models");
     return target;
 }

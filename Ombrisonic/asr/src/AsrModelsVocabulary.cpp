@@ -38,7 +38,8 @@ AsrVocabulary AsrModels::loadVocabulary(const fs::path& folder, AsrModelVersion 
                            vocabularyFileName(version));
 }
 
-void AsrModels::ensureVocabulary(AsrModelVersion version, ParakeetEncoderPrecision, const fs::path& folder) {
+void AsrModels::ensureVocabulary(AsrModelVersion version, ParakeetEncoderPrecision, const fs::path& folder,
+                                 std::stop_token stop) {
     const std::string fileName = vocabularyFileName(version);
     const fs::path file = folder / fileName;
     if (asrpaths::itemExists(file)) return;
@@ -48,7 +49,7 @@ void AsrModels::ensureVocabulary(AsrModelVersion version, ParakeetEncoderPrecisi
     // The vocabulary sits at the repository's top level, never in its subfolder.
     const std::string revision = DownloadUtils::wantedRevision(repo);
     const std::string url = ModelRegistry::resolveModel(repo.remotePath(), fileName, revision);
-    const std::string bytes = ModelHub::fetchFile(url, fileName, 4, 1.0);
+    const std::string bytes = ModelHub::fetchFile(url, fileName, 4, 1.0, std::move(stop));
     fs::create_directories(file.parent_path());
     DownloadUtils::writeFileAtomically(file, bytes);
     log.info("Downloaded vocabulary " + fileName + " (" + std::to_string(bytes.size() / 1024) + " KB)");

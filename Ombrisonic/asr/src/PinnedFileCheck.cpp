@@ -7,7 +7,10 @@
 #include "ombrisonic/download/ModelHub.h"
 #include "ombrisonic/download/RepositoryLock.h"
 #include "ombrisonic/download/RevisionMarker.h"
+#include "platform/concurrency/CancellationError.h"
 
+#include <algorithm>
+#include <map>
 #include <system_error>
 
 namespace ombrisonic::pincheck {
@@ -55,12 +58,15 @@ std::string quickMismatch(const fs::path& file, const exports::PinnedFile& pin) 
     return "";
 }
 
-std::string fullMismatch(const fs::path& file, const exports::PinnedFile& pin) {
+std::string fullMismatch(const fs::path& file, const exports::PinnedFile& pin,
+                         const std::function<void(std::int64_t hashed)>& hashed, std::stop_token stop) {
     std::string mismatch = quickMismatch(file, pin);
     if (!mismatch.empty() || pin.sha256.empty()) return mismatch;
     std::string digest;
     try {
-        digest = DownloadUtils::fileSHA256Hex(file);
+        digest = DownloadUtils::fileSHA256Hex(file, hashed, std::move(stop));
+    } catch (const platform::CancellationError&) {
+        throw;  // not a verdict on the file
     } catch (const std::exception&) {
         return "it cannot be read";
     }
@@ -81,18 +87,42 @@ bool recordedAsTheyAre(const fs::path& folder, Repo repo) {
     return true;
 }
 
-LocalModelState verifyFolder(const fs::path& folder, Repo repo, bool everyFile) {
+LocalModelState verifyFolder(const fs::path& folder, Repo repo, bool everyFile, const CheckProgress& progress,
+                             std::stop_token stop) {
     const auto& log = AsrModels::logger();
     const std::string revision = DownloadUtils::wantedRevision(repo);
-    const RepositoryLock lock(folder);
+    const RepositoryLock lock(folder, stop);
     const verified::Identities recorded = everyFile ? verified::Identities{} : verified::read(folder, revision);
-    verified::Identities matching;
-    const LocalModelState state = judge(folder, repo, [&](const fs::path& file, const exports::PinnedFile& pin) {
-        // Taken before the hash: a change while it runs moves the identity, so the next check hashes again.
+    // Taken before any hash: a change while it runs moves the identity, so the next check hashes again.
+    std::map<std::string, std::optional<verified::FileIdentity>> identities;
+    std::map<std::string, bool> hashes;
+    std::int64_t toHash = 0;
+    for (const auto& pin : exports::pinnedFiles(repo)) {
+        const fs::path file = folder / pin.name;
         const auto identity = verified::identityOf(file);
+        identities[pin.name] = identity;
         const auto known = recorded.find(pin.name);
         const bool unchanged = identity && known != recorded.end() && known->second == *identity;
-        std::string why = unchanged ? quickMismatch(file, pin) : fullMismatch(file, pin);
+        hashes[pin.name] =
+            !unchanged && !pin.sha256.empty() && asrpaths::itemExists(file) && quickMismatch(file, pin).empty();
+        if (hashes[pin.name]) toHash += pin.size;
+    }
+    std::int64_t hashedBefore = 0;
+    verified::Identities matching;
+    const LocalModelState state = judge(folder, repo, [&](const fs::path& file, const exports::PinnedFile& pin) {
+        const auto& identity = identities[pin.name];
+        const auto known = recorded.find(pin.name);
+        const bool unchanged = identity && known != recorded.end() && known->second == *identity;
+        std::string why;
+        if (unchanged) {
+            why = quickMismatch(file, pin);
+        } else {
+            const auto hashed = [&](std::int64_t bytes) {
+                if (progress) progress(std::min(toHash, hashedBefore + bytes), toHash, pin.name);
+            };
+            why = fullMismatch(file, pin, hashed, stop);
+            if (hashes[pin.name]) hashedBefore = std::min(toHash, hashedBefore + pin.size);
+        }
         if (why.empty() && identity) matching[pin.name] = *identity;
         return why;
     });
@@ -110,6 +140,24 @@ LocalModelState verifyFolder(const fs::path& folder, Repo repo, bool everyFile) 
         log.info("Verified " + folder.string() + " against the pinned files of revision " + revision);
     }
     return state;
+}
+
+DownloadedBytes downloadedBytes(const fs::path& folder, Repo repo) {
+    DownloadedBytes bytes;
+    for (const auto& pin : exports::pinnedFiles(repo)) {
+        const std::int64_t size = std::max<std::int64_t>(pin.size, 0);
+        bytes.total += size;
+        const fs::path file = folder / pin.name;
+        std::error_code error;
+        const auto whole = fs::file_size(file, error);
+        if (!error && static_cast<std::int64_t>(whole) == size) {
+            bytes.present += size;
+            continue;
+        }
+        const auto partial = fs::file_size(fs::path(file.string() + ".partial"), error);
+        if (!error) bytes.present += std::min<std::int64_t>(static_cast<std::int64_t>(partial), size);
+    }
+    return bytes;
 }
 
 }  // namespace ombrisonic::pincheck

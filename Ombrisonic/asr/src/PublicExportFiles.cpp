@@ -1,6 +1,7 @@
 // Files of the public export: layout test, pinned checks, vocabulary, download.
 
 #include "AsrModelPaths.h"
+#include "ExportInstallProgress.h"
 #include "FileBytes.h"
 #include "PinnedFileCheck.h"
 #include "ombrisonic/asr/LocalModelCheck.h"
@@ -42,8 +43,8 @@ bool holdsLayout(const fs::path& folder) {
            asrpaths::itemExists(folder / exports::decoderJointFile);
 }
 
-void verifyFiles(const fs::path& folder, Repo repo) {
-    const LocalModelState state = pincheck::verifyFolder(folder, repo, false);
+void verifyFiles(const fs::path& folder, Repo repo, const CheckProgress& progress, std::stop_token stop) {
+    const LocalModelState state = pincheck::verifyFolder(folder, repo, false, progress, std::move(stop));
     if (state.kind == LocalModelState::Kind::missing) {
         const std::string& name = state.files.front();
         throw AsrModelsError::modelNotFound(name, folder / name);
@@ -97,19 +98,21 @@ TextVocabulary parseVocabulary(const fs::path& file) {
 }
 
 fs::path download(const fs::path& target, bool force, AsrModelVersion version,
-                  const ProgressHandler& progressHandler) {
+                  const ProgressHandler& progressHandler, std::stop_token stop) {
     const auto& log = AsrModels::logger();
     const Repo repo = version.repo();
     const fs::path root = asrpaths::modelsRoot(target);
     const fs::path folder = root / repo.folderName();
     std::error_code error;
-    if (force && fs::symlink_status(target, error).type() != fs::file_type::not_found) {
-        fs::remove_all(target);
-    } else if (!force) {
+    if (force && fs::symlink_status(target, error).type() != fs::file_type::not_found) fs::remove_all(target);
+    // A resumed download goes on from the bytes an earlier one left.
+    ExportInstallProgress progress(progressHandler, LocalModelCheck::resumedProgress(target, version).value_or(0));
+    if (!force) {
         // A folder whose files match the pins needs no hub, whoever filled it.
-        const LocalModelState local = LocalModelCheck::verify(target, version);
+        const LocalModelState local = LocalModelCheck::verify(target, version, progress.checking(), stop);
         if (local.kind == LocalModelState::Kind::complete) {
             log.info("ASR models already present at: " + target.string());
+            progress.finished();
             return target;
         }
         if (local.kind == LocalModelState::Kind::damaged) {
@@ -117,13 +120,15 @@ fs::path download(const fs::path& target, bool force, AsrModelVersion version,
                 fs::remove_all(folder / name, error);
                 log.error("Removed damaged " + (folder / name).string() + " to download it again");
             }
+            progress.restartAt(LocalModelCheck::resumedProgress(target, version).value_or(0));
         }
     }
     // Said only now: a load passes through here and finds its files in place.
     log.info("Downloading ASR models to: " + target.string());
-    ModelHub::download(repo, root, std::nullopt, {}, DownloadConfig::defaultConfig(), progressHandler);
-    verifyFiles(folder, repo);
+    ModelHub::download(repo, root, std::nullopt, {}, DownloadConfig::defaultConfig(), progress.fetching(), stop);
+    verifyFiles(folder, repo, progress.checking(), stop);
     log.info("Successfully downloaded ASR models");
+    progress.finished();
     return target;
 }
 

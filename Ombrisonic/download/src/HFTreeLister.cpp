@@ -82,6 +82,10 @@ void listFolder(const std::string& repoId, const std::string& revision, const st
             throw DownloadError::rateLimited(status,
                                              "Rate limited while " + subject + " (HTTP " + std::to_string(status) + ")");
         }
+        if (status < 200 || status > 299) {
+            // The error the body leads to may not name the status; the log does.
+            logger().warning("Listing of " + where + " answered HTTP " + std::to_string(status) + " (" + url + ")");
+        }
         DownloadUtils::ensureNotHTML(page.bytes, folderPath);
         nlohmann::json body;
         try {

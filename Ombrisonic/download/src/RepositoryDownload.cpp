@@ -118,7 +118,7 @@ void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std:
             if (seen.insert(file.path).second) adoptionList.push_back(file);
         }
     }
-    adoptUnmarkedCache(modelFolder, revision, adoptionList, subfolder);
+    adoptUnmarkedCache(modelFolder, revision, adoptionList, subfolder, stop);
     ensureRevisionMarker(modelFolder, revision);
 
     std::erase_if(files, [&](const RemoteFile& file) { return listedPaths.count(file.path) == 0; });
@@ -138,7 +138,8 @@ void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std:
             byteProgress = [&progressHandler, completedBytes, totalBytes, i, count](int64_t bytes, int64_t) {
                 const double ratio =
                     std::min(1.0, static_cast<double>(completedBytes + bytes) / static_cast<double>(totalBytes));
-                progressHandler(DownloadProgress{0.5 * ratio, DownloadPhase::downloading(i, count)});
+                progressHandler(
+                    DownloadProgress{ModelHub::kRepositoryDownloadShare * ratio, DownloadPhase::downloading(i, count)});
             };
         }
 
@@ -181,7 +182,7 @@ void downloadRepo(Repo repo, const fs::path& directory, const std::optional<std:
         const double ratio = totalBytes > 0
                                  ? std::min(1.0, static_cast<double>(completedBytes) / static_cast<double>(totalBytes))
                                  : std::min(1.0, static_cast<double>(i + 1) / static_cast<double>(count));
-        report(progressHandler, 0.5 * ratio, DownloadPhase::downloading(i + 1, count));
+        report(progressHandler, ModelHub::kRepositoryDownloadShare * ratio, DownloadPhase::downloading(i + 1, count));
     }
 
     const auto absent = missingFiles(modelFolder, required);

@@ -5,6 +5,7 @@
 #include "ombrisonic/download/IncludeRules.h"
 #include "ombrisonic/download/StreamingDownload.h"
 #include "ombrisonic/foundation/Digest.h"
+#include "platform/concurrency/CancellationError.h"
 
 #include <algorithm>
 #include <fstream>
@@ -64,7 +65,8 @@ std::optional<fs::file_status> attributesIfPresent(const fs::path& path) {
     return status;
 }
 
-std::string hashFile(const fs::path& file, Digest::Algorithm algorithm, const std::string& prefix) {
+std::string hashFile(const fs::path& file, Digest::Algorithm algorithm, const std::string& prefix,
+                     const HashProgress& progress, std::stop_token stop) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         const int error = errno != 0 ? errno : static_cast<int>(std::errc::io_error);
@@ -73,11 +75,15 @@ std::string hashFile(const fs::path& file, Digest::Algorithm algorithm, const st
     Digest digest(algorithm);
     digest.update(prefix);
     std::string chunk(1048576, '\0');
+    int64_t hashed = 0;
     while (in) {
+        if (stop.stop_requested()) throw platform::CancellationError();
         in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         const auto count = in.gcount();
         if (count <= 0) break;
         digest.update(std::string_view(chunk.data(), static_cast<size_t>(count)));
+        hashed += count;
+        if (progress) progress(hashed);
     }
     if (in.bad()) {
         throw fs::filesystem_error("Cannot read file for hashing", file, std::make_error_code(std::errc::io_error));
@@ -150,7 +156,8 @@ std::optional<CacheInventory> localCacheInventory(const fs::path& folder, const 
     return inventory;
 }
 
-bool localFileMatches(int64_t listedSize, const std::optional<RemoteFile::ContentID>& contentID, const fs::path& file) {
+bool localFileMatches(int64_t listedSize, const std::optional<RemoteFile::ContentID>& contentID, const fs::path& file,
+                      std::stop_token stop) {
     if (!contentID) return false;
     const auto status = attributesIfPresent(file);
     if (!status || status->type() != fs::file_type::regular) return false;
@@ -168,23 +175,25 @@ bool localFileMatches(int64_t listedSize, const std::optional<RemoteFile::Conten
         return false;
     }
     try {
-        return (sha1 ? gitBlobSHA1Hex(file, size) : fileSHA256Hex(file)) == expected;
+        return (sha1 ? gitBlobSHA1Hex(file, size, stop) : fileSHA256Hex(file, {}, stop)) == expected;
     } catch (...) {
         if (isFileNotFoundError(std::current_exception())) return false;
         throw;
     }
 }
 
-std::string fileSHA256Hex(const fs::path& file) { return hashFile(file, Digest::Algorithm::sha256, ""); }
+std::string fileSHA256Hex(const fs::path& file, const HashProgress& progress, std::stop_token stop) {
+    return hashFile(file, Digest::Algorithm::sha256, "", progress, std::move(stop));
+}
 
-std::string gitBlobSHA1Hex(const fs::path& file, int64_t size) {
+std::string gitBlobSHA1Hex(const fs::path& file, int64_t size, std::stop_token stop) {
     std::string header = "blob " + std::to_string(size);
     header.push_back('\0');
-    return hashFile(file, Digest::Algorithm::sha1, header);
+    return hashFile(file, Digest::Algorithm::sha1, header, {}, std::move(stop));
 }
 
 void adoptUnmarkedCache(const fs::path& folder, const std::string& revision, const std::vector<RemoteFile>& files,
-                        const std::optional<std::string>& subfolder) {
+                        const std::optional<std::string>& subfolder, std::stop_token stop) {
     const auto inventory = localCacheInventory(folder, revision);
     if (!inventory) return;
 
@@ -204,7 +213,7 @@ void adoptUnmarkedCache(const fs::path& folder, const std::string& revision, con
         if (key) listedBundles.insert(*key);
         listedPaths.insert(relative);
         const fs::path local = folder / relative;
-        if (localFileMatches(file.size, file.contentID, local)) {
+        if (localFileMatches(file.size, file.contentID, local, stop)) {
             verified.emplace_back(local, key);
         } else if (key) {
             corruptBundles.insert(*key);

@@ -256,12 +256,15 @@ void writeFileAtomically(const fs::path& file, std::string_view bytes) {
     std::random_device random;
     const fs::path temporary = fs::path(file.string() + ".tmp-" + std::to_string(random()));
     {
+        errno = 0;
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         out.flush();
         if (!out) {
+            // The system's reason (a full disk, say) where the stream kept one.
+            const int error = errno != 0 ? errno : EIO;
             removeIgnoringErrors(temporary);
-            throw fs::filesystem_error("Cannot write file", file, std::make_error_code(std::errc::io_error));
+            throw fs::filesystem_error("Cannot write file", file, std::error_code(error, std::generic_category()));
         }
     }
     std::error_code ec;

@@ -129,7 +129,7 @@ void downloadSubdirectory(Repo repo, const std::string& subdirectory, const fs::
             if (seen.insert(file.path).second) files.push_back(file);
         }
     }
-    DownloadUtils::adoptUnmarkedCache(target, revision, files, subdirectory);
+    DownloadUtils::adoptUnmarkedCache(target, revision, files, subdirectory, stop);
     DownloadUtils::ensureRevisionMarker(target, revision);
     std::erase_if(files, [&](const RemoteFile& file) { return listedPaths.count(file.path) == 0; });
 

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "ombrisonic/download/RevisionMarker.h"
+#include "platform/concurrency/CancellationError.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +155,59 @@ TEST(RevisionMarkerTest, AdoptionKeepsVerifiedFilesAndRemovesTheRest) {
         EXPECT_FALSE(fs::exists(folder / gone)) << gone;
     }
     EXPECT_EQ(readFile(folder / kRevisionMarkerName), std::string(kPinned) + "\n");
+}
+
+// A model's files are hashed in 1 MiB blocks: each block is reported, and a
+// stop ends the hashing between two blocks, wherever it comes.
+TEST(RevisionMarkerTest, HashingReportsEachBlockAndStopsBetweenBlocks) {
+    tvtest::ScratchDir scratch;
+    const fs::path file = scratch / "weights.bin";
+    constexpr int64_t kBlock = 1048576;
+    writeFile(file, std::string(static_cast<size_t>(2 * kBlock + 5), 'w'));
+    const std::string whole = fileSHA256Hex(file);
+
+    struct Case {
+        int stopAfterBlocks;  // -1: never
+        std::vector<int64_t> reported;
+    };
+    const std::vector<Case> cases{
+        {-1, {kBlock, 2 * kBlock, 2 * kBlock + 5}},
+        {0, {}},
+        {1, {kBlock}},
+        {2, {kBlock, 2 * kBlock}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopAfterBlocks);
+        std::stop_source stop;
+        if (c.stopAfterBlocks == 0) stop.request_stop();
+        std::vector<int64_t> reported;
+        const HashProgress progress = [&](int64_t hashed) {
+            reported.push_back(hashed);
+            if (static_cast<int>(reported.size()) == c.stopAfterBlocks) stop.request_stop();
+        };
+        if (c.stopAfterBlocks < 0) {
+            EXPECT_EQ(fileSHA256Hex(file, progress, stop.get_token()), whole);
+        } else {
+            EXPECT_THROW(fileSHA256Hex(file, progress, stop.get_token()), platform::CancellationError);
+        }
+        EXPECT_EQ(reported, c.reported);
+    }
+}
+
+TEST(RevisionMarkerTest, AStoppedAdoptionRemovesNothingAndLeavesTheFolderUnmarked) {
+    tvtest::ScratchDir scratch;
+    const fs::path folder = scratch / "repo";
+    using ID = RemoteFile::ContentID;
+    writeFile(folder / "wrong.onnx", "hellO");
+    writeFile(folder / "good.onnx.partial", "he");
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(adoptUnmarkedCache(folder, kPinned, {{"wrong.onnx", 5, ID::gitBlobSHA1(kHelloBlob)}}, std::nullopt,
+                                    stop.get_token()),
+                 platform::CancellationError);
+    EXPECT_TRUE(fs::exists(folder / "wrong.onnx"));
+    EXPECT_TRUE(fs::exists(folder / "good.onnx.partial"));
+    EXPECT_FALSE(fs::exists(folder / kRevisionMarkerName));
 }
 
 TEST(RevisionMarkerTest, AdoptionDoesNothingForMainOrMarkedFolders) {

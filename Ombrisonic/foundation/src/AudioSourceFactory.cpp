@@ -40,45 +40,42 @@ bool hasTag(std::span<const std::uint8_t> bytes, std::size_t at, const char (&ta
     return std::memcmp(bytes.data() + at, tag, 4) == 0;
 }
 
-// Removes the file when the operation fails; release() hands it to the caller.
-class TemporaryFileGuard {
+// The conversion's output: a file without a name, so nothing is left behind
+// whatever happens to the process; the descriptor goes to the source.
+class UnnamedOutput {
 public:
-    explicit TemporaryFileGuard(std::filesystem::path path) : path_(std::move(path)) {}
-    ~TemporaryFileGuard() {
-        if (!released_) ::unlink(path_.c_str());
+    explicit UnnamedOutput(std::filesystem::path folder) : folder_(std::move(folder)) {
+        fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            // A file system without unnamed files: a named one, unlinked once open.
+            const std::filesystem::path named = AudioSourceFactory::makeTemporaryURL();
+            fd_ = ::open(named.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd_ >= 0) ::unlink(named.c_str());
+        }
+        if (fd_ < 0) {
+            throw AudioSourceError::processingFailed("Failed to create temporary audio buffer at " + folder_.string());
+        }
     }
-    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
-    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
-    void release() { released_ = true; }
-
-private:
-    std::filesystem::path path_;
-    bool released_ = false;
-};
-
-class WriteHandle {
-public:
-    WriteHandle(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-    ~WriteHandle() {
+    ~UnnamedOutput() {
         if (fd_ >= 0) ::close(fd_);
     }
-    WriteHandle(const WriteHandle&) = delete;
-    WriteHandle& operator=(const WriteHandle&) = delete;
+    UnnamedOutput(const UnnamedOutput&) = delete;
+    UnnamedOutput& operator=(const UnnamedOutput&) = delete;
     int get() const { return fd_; }
+    const std::filesystem::path& folder() const { return folder_; }
 
-    void synchronizeAndClose() {
-        if (::fsync(fd_) != 0) fail("Cannot flush");
-        const int fd = std::exchange(fd_, -1);  // released by close() even when it reports an error
-        if (::close(fd) != 0) fail("Cannot close");
+    void synchronize() const {
+        if (::fsync(fd_) != 0) {
+            throw std::system_error(errno, std::system_category(),
+                                    fmt::format("Cannot flush the temporary file in {}", folder_.string()));
+        }
     }
+    // The descriptor, no longer closed here.
+    int release() { return std::exchange(fd_, -1); }
 
 private:
-    [[noreturn]] void fail(const char* what) const {
-        throw std::system_error(errno, std::system_category(), fmt::format("{} {}", what, path_.string()));
-    }
-
-    int fd_;
-    std::filesystem::path path_;
+    std::filesystem::path folder_;
+    int fd_ = -1;
 };
 
 // A RIFF/WAVE image or file as the header walk reads it: its size, and a
@@ -165,7 +162,9 @@ std::optional<AudioSourceFactory::Pcm16WavLayout> AudioSourceFactory::parsePcm16
 }
 
 std::filesystem::path AudioSourceFactory::makeTemporaryURL() {
-    // An hour converted takes about 230 MB: on disk, not in the memory-backed runtime folder.
+    // An hour converted takes about 230 MB: on disk, not in the memory-backed
+    // runtime folder, and in this process's own folder, which a later start
+    // empties if the process is killed.
     return privateDiskTemporaryDirectory() / ("ombrisonic-streaming-" + newUUIDText() + ".raw");
 }
 
@@ -197,38 +196,35 @@ AudioSourceFactory::DiskBackedSource AudioSourceFactory::makeDiskBackedSource(
         const platform::audio::AudioFormat sourceFormat = file.processingFormat();
         const auto targetRate = static_cast<double>(targetSampleRate);
 
-        const std::filesystem::path url = makeTemporaryURL();
-        // Owner-only and never an existing file or link.
-        const int fd = ::open(url.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) throw AudioSourceError::processingFailed("Failed to create temporary audio buffer at " + url.string());
-        TemporaryFileGuard temporary(url);
-        WriteHandle handle(fd, url);
+        UnnamedOutput output(privateDiskTemporaryDirectory());
 
         logger_.debug(fmt::format("Streaming conversion {}Hz×{}ch → {}Hz×{}ch", decimalText(sourceFormat.sampleRate),
                                   sourceFormat.channelCount, decimalText(targetRate), 1));
         std::int64_t tracked = 0;
         try {
             AudioConverter converter(targetRate, resamplerQuality, false);
-            converter.streamAudioFileToHandle(file, handle.get(), tracked);
+            converter.streamAudioFileToHandle(file, output.get(), tracked);
         } catch (const std::exception& error) {
             logger_.error(std::string("Streaming conversion failed before file mapping: ") + error.what());
             throw;
         }
-        handle.synchronizeAndClose();
+        output.synchronize();
 
         struct stat info {};
-        if (::stat(url.c_str(), &info) != 0) {
-            throw std::system_error(errno, std::system_category(), "Cannot inspect " + url.string());
+        if (::fstat(output.get(), &info) != 0) {
+            throw std::system_error(errno, std::system_category(),
+                                    "Cannot inspect the temporary file in " + output.folder().string());
         }
         logger_.debug(fmt::format("Streaming audio temp file size={} bytes", static_cast<std::int64_t>(info.st_size)));
         logger_.debug(fmt::format("Streaming audio total samples={}", tracked));
         const auto sampleCount = static_cast<std::int64_t>(info.st_size / 4);
-        DiskBackedAudioSampleSource source(url, DiskBackedAudioSampleSource::Float32{}, url, sampleCount);
+        const std::filesystem::path folder = output.folder();
+        DiskBackedAudioSampleSource source(DiskBackedAudioSampleSource::UnnamedFile{output.release(), folder},
+                                           DiskBackedAudioSampleSource::Float32{}, sampleCount);
         if (sampleCount != tracked) {
             logger_.warning(
                 fmt::format("Mapped sample count mismatch (reported={}, tracked={}); continuing", sampleCount, tracked));
         }
-        temporary.release();
         return {std::move(source), elapsed()};
     } catch (const AudioSourceError&) {
         throw;

@@ -48,14 +48,10 @@ public:
     explicit FileBytes(std::filesystem::path path) : path_(std::move(path)) {
         fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) fail("Cannot open audio file", errno);
-        struct stat info {};
-        if (::fstat(fd_, &info) != 0) {
-            const int code = errno;
-            ::close(fd_);
-            fail("Cannot inspect audio file", code);
-        }
-        size_ = static_cast<std::int64_t>(info.st_size);
+        measure();
     }
+    // Takes `fd`, an open file named `path` in messages.
+    FileBytes(int fd, std::filesystem::path path) : path_(std::move(path)), fd_(fd) { measure(); }
     ~FileBytes() override { ::close(fd_); }
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
@@ -80,6 +76,16 @@ public:
     }
 
 private:
+    void measure() {
+        struct stat info {};
+        if (::fstat(fd_, &info) != 0) {
+            const int code = errno;
+            ::close(fd_);
+            fail("Cannot inspect audio file", code);
+        }
+        size_ = static_cast<std::int64_t>(info.st_size);
+    }
+
     [[noreturn]] void fail(const char* what, int code) const {
         throw std::filesystem::filesystem_error(what, path_, std::error_code(code, std::system_category()));
     }
@@ -96,6 +102,11 @@ DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(const std::filesystem::
                                                          std::int64_t sampleCount)
     : DiskBackedAudioSampleSource(std::make_shared<const FileBytes>(file), encoding, std::move(temporaryFileURL),
                                   sampleCount) {}
+
+DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(UnnamedFile file, Encoding encoding, std::int64_t sampleCount)
+    : DiskBackedAudioSampleSource(
+          std::make_shared<const FileBytes>(file.fd, file.folder / "(unnamed temporary file)"), encoding,
+          std::nullopt, sampleCount) {}
 
 DiskBackedAudioSampleSource::DiskBackedAudioSampleSource(std::shared_ptr<const MappedData> bytes, Encoding encoding,
                                                          std::optional<std::filesystem::path> temporaryFileURL,

@@ -5,6 +5,7 @@
 #include "ombrisonic/foundation/Environment.h"
 #include "ombrisonic/foundation/Folders.h"
 
+#include "DiskScratch.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,11 +155,14 @@ struct LoggedRecord {
     std::string message;
 };
 
-// Temporary files go to a scratch folder and log records are collected.
+// Temporary files go to scratch folders and log records are collected.
 class AudioSourceFactoryTest : public ::testing::Test {
 protected:
     AudioSourceFactoryTest()
-        : environment_({{"XDG_RUNTIME_DIR", runtime_.path().string()}, {"TMPDIR", disk_.path().string()}}) {
+        : environment_({{"XDG_RUNTIME_DIR", runtime_.path().string()},
+                        {"XDG_CACHE_HOME", (disk_ / "cache").string()},
+                        {"TMPDIR", (disk_ / "tmp").string()}}) {
+        std::filesystem::create_directories(disk_ / "tmp");
         AppLogger::setMirrorsToConsole(false);
         AppLogger::setRecordSink([this](AppLogger::Level level, std::string_view, std::string_view category,
                                         std::string_view message) {
@@ -184,6 +189,18 @@ protected:
         return out;
     }
 
+    // Files this process holds open in the temporary folder that no longer have a name.
+    std::vector<std::filesystem::path> openUnnamedFiles() const {
+        std::vector<std::filesystem::path> found;
+        const std::string folder = temporaryFolder().string() + "/";
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+            if (!error && target.rfind(folder, 0) == 0 && target.ends_with(" (deleted)")) found.push_back(entry.path());
+        }
+        return found;
+    }
+
     bool logged(AppLogger::Level level, const std::string& message) {
         std::lock_guard lock(mutex_);
         for (const auto& r : records_) {
@@ -204,7 +221,7 @@ protected:
     std::filesystem::path temporaryFolder() const { return ombrisonic::privateDiskTemporaryDirectory(); }
 
     tvtest::ScratchDir runtime_;
-    tvtest::ScratchDir disk_;
+    tvtest::DiskScratchDir disk_;
     tvtest::ScratchDir inputs_;
     ombrisonic::ScopedEnvironment environment_;
     AudioSourceFactory factory_;
@@ -275,16 +292,20 @@ TEST_F(AudioSourceFactoryTest, OtherExtensionsAndFormatsAreConverted) {
         }
         const auto path =
             writeFile(c.file, riff({{"fmt ", fmtBody(1, c.channels, c.rate, 16)}, {"data", pcm(interleaved)}}));
-        auto result = factory_.makeDiskBackedSource(path, 16000, Quality::balanced);
-        const auto& source = result.source;
+        std::optional<AudioSourceFactory::DiskBackedSource> result(
+            factory_.makeDiskBackedSource(path, 16000, Quality::balanced));
+        const auto& source = result->source;
         EXPECT_EQ(source.encoding(), DiskBackedAudioSampleSource::Encoding(DiskBackedAudioSampleSource::Float32{}))
             << c.name;
-        ASSERT_TRUE(source.temporaryFileURL()) << c.name;
-        const auto temp = *source.temporaryFileURL();
-        EXPECT_EQ(temp.parent_path(), temporaryFolder()) << c.name;
+        // No name anywhere: nothing a crash could leave behind.
+        EXPECT_FALSE(source.temporaryFileURL()) << c.name;
+        EXPECT_TRUE(temporaryFiles().empty()) << c.name;
+        const auto unnamed = openUnnamedFiles();
+        ASSERT_EQ(unnamed.size(), 1u) << c.name;
         struct stat info {};
-        ASSERT_EQ(::stat(temp.c_str(), &info), 0);
+        ASSERT_EQ(::stat(unnamed.front().c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name;
+        EXPECT_FALSE(tvtest::isMemoryFileSystem(temporaryFolder())) << c.name;
         EXPECT_EQ(source.sampleCount(), static_cast<std::int64_t>(info.st_size / 4));
         EXPECT_NEAR(static_cast<double>(source.sampleCount()), 8000.0, 16.0) << c.name;
         // Still the same tone: peak near 12000 / 32768.
@@ -301,8 +322,12 @@ TEST_F(AudioSourceFactoryTest, OtherExtensionsAndFormatsAreConverted) {
         EXPECT_TRUE(logged(AppLogger::Level::debug,
                            "Streaming audio temp file size=" + std::to_string(info.st_size) + " bytes"));
 
-        source.removeTemporaryFile();
-        EXPECT_FALSE(std::filesystem::exists(temp));
+        EXPECT_NO_THROW(source.removeTemporaryFile());
+        auto copy = std::make_optional(source);  // copies share the file
+        result.reset();
+        EXPECT_EQ(openUnnamedFiles().size(), 1u) << c.name;
+        copy.reset();
+        EXPECT_TRUE(openUnnamedFiles().empty()) << "the file goes with the last copy of the source";
     }
 }
 
@@ -347,19 +372,20 @@ TEST_F(AudioSourceFactoryTest, FailuresAreWrappedAndLeaveNoTemporaryFile) {
                   c.conversionStarted)
             << c.name;
         EXPECT_TRUE(temporaryFiles().empty()) << c.name;
+        EXPECT_TRUE(openUnnamedFiles().empty()) << c.name;
     }
 }
 
-TEST_F(AudioSourceFactoryTest, UnwritableTemporaryFolderIsReportedWithItsPath) {
-    const auto path = writeFile("cd.wav", riff({{"fmt ", fmtBody(1, 1, 44100, 16)}, {"data", pcm(tone(100, 44100))}}));
-    // The private folder cannot be made where TMPDIR points.
-    ombrisonic::ScopedEnvironment missing({{"TMPDIR", (disk_ / "gone").string()}});
-    try {
-        factory_.makeDiskBackedSource(path, 16000, Quality::fast);
-        FAIL() << "made a source without a temporary folder";
-    } catch (const AudioSourceError& error) {
-        EXPECT_NE(error.detail().find((disk_ / "gone").string()), std::string::npos) << error.detail();
-    }
+// Someone took the temporary folder's name first: a conversion still works.
+TEST_F(AudioSourceFactoryTest, AFolderSomeoneElseTookDoesNotStopAConversion) {
+    const auto path = writeFile("cd.wav", riff({{"fmt ", fmtBody(1, 1, 44100, 16)}, {"data", pcm(tone(4410, 44100))}}));
+    std::filesystem::create_directories(disk_ / "cache" / "Ombrisonic");
+    std::filesystem::create_directory_symlink(runtime_.path(), disk_ / "cache" / "Ombrisonic" / "Temporary");
+    const auto result = factory_.makeDiskBackedSource(path, 16000, Quality::fast);
+    EXPECT_NEAR(static_cast<double>(result.source.sampleCount()), 1600.0, 16.0);
+    EXPECT_EQ(temporaryFolder().parent_path(), disk_ / "tmp");
+    EXPECT_EQ(openUnnamedFiles().size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(runtime_.path())) << "nothing went where the link points";
 }
 
 TEST_F(AudioSourceFactoryTest, RejectsARateThatIsNotPositive) {
@@ -386,7 +412,7 @@ TEST_F(AudioSourceFactoryTest, TemporaryNamesAreFreshUuidsInThePrivateFolder) {
     const auto first = AudioSourceFactory::makeTemporaryURL();
     const auto second = AudioSourceFactory::makeTemporaryURL();
     EXPECT_EQ(first.parent_path(), temporaryFolder());
-    EXPECT_EQ(first.parent_path().parent_path(), disk_.path());
+    EXPECT_EQ(first.parent_path().parent_path(), disk_ / "cache" / "Ombrisonic" / "Temporary");
     EXPECT_TRUE(std::filesystem::is_empty(runtime_.path()));
     EXPECT_TRUE(isStreamingFileName(first.filename().string())) << first;
     EXPECT_NE(first, second);

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -137,44 +136,6 @@ TEST(FoldersTest, XdgVariablesAndHomeFallbacks) {
         EXPECT_EQ(MLModelConfigurationUtils::defaultModelsDirectory(Repo::lseendAmi),
                   fs::path("/data/Ombrisonic/Models/ls-eend/ami"));
     }
-}
-
-// Large temporary files go to disk even where the runtime folder (memory) is set.
-TEST(FoldersTest, PrivateDiskTemporaryFolderIsOnDiskAndOwnerOnly) {
-    tvtest::ScratchDir scratch;
-    ScopedEnvironment environment({{"XDG_RUNTIME_DIR", "/run/user/1000"}, {"TMPDIR", scratch.path().string()}});
-    const fs::path folder = privateDiskTemporaryDirectory();
-    EXPECT_EQ(folder.parent_path(), scratch.path());
-    struct stat info {};
-    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700U);
-    ::chmod(folder.c_str(), 0755);
-    EXPECT_THROW(privateDiskTemporaryDirectory(), fs::filesystem_error);
-    fs::remove(folder);
-}
-
-TEST(FoldersTest, PrivateTemporaryFolderIsOwnerOnly) {
-    tvtest::ScratchDir scratch;
-    {
-        ScopedEnvironment environment({{"XDG_RUNTIME_DIR", "/run/user/1000"}});
-        EXPECT_EQ(privateTemporaryDirectory(), fs::path("/run/user/1000"));
-    }
-    ScopedEnvironment environment({{"TMPDIR", scratch.path().string()}});
-    const fs::path folder = privateTemporaryDirectory();
-    EXPECT_EQ(folder.parent_path(), scratch.path());
-    struct stat info {};
-    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
-    EXPECT_TRUE(S_ISDIR(info.st_mode));
-    EXPECT_EQ(info.st_mode & 0777, 0700U);
-    EXPECT_EQ(privateTemporaryDirectory(), folder);  // an existing private folder is reused
-
-    ::chmod(folder.c_str(), 0755);
-    EXPECT_THROW(privateTemporaryDirectory(), fs::filesystem_error);
-
-    fs::remove(folder);
-    fs::create_directory_symlink(scratch.path(), folder);
-    EXPECT_THROW(privateTemporaryDirectory(), fs::filesystem_error);
-    fs::remove(folder);
 }
 
 TEST(MLModelConfigurationUtilsTest, DefaultConfigurationAllowsLowPrecision) {

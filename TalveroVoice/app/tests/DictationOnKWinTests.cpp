@@ -17,22 +17,20 @@ TEST(DictationOnKWin, AHeldKeyRecordsAndTranscribesAndTheTextArrivesInTheOtherWi
     ASSERT_TRUE(desktop.ready()) << desktop.problem();
     apptest::Microphone microphone;
     ASSERT_TRUE(microphone.ready());
-    const apptest::UserHome home({.dictationKey = std::nullopt, .mode = apptest::DictationMode::hold});
+    // The user allowed typing in an earlier run ("Enable Access").
+    const apptest::UserHome home(
+        {.dictationKey = std::nullopt, .mode = apptest::DictationMode::hold, .typingAllowed = true});
     apptest::RunningApplication app(desktop, home, microphone);
     // Right Ctrl alone cannot be a global shortcut here: dictation asks for Alt+Space, which KDE binds.
     ASSERT_TRUE(app.waitUntilReady());
     ASSERT_TRUE(app.waitForLog("Alt+Space"));
+    ASSERT_TRUE(app.waitForLog("desktop portal: RemoteDesktop.Start granted"));
     apptest::TargetWindow field(desktop);
     ASSERT_TRUE(field.waitUntilFocused());
 
     ASSERT_TRUE(app.dictate(apptest::UserKey::altSpace(), apptest::DictationMode::hold, "Hello World"));
     ASSERT_EQ(app.logCount("dictation: transcribed "), 1);
-    if (app.logCount("; typed into the focused window") == 0) {
-        GTEST_SKIP() << "with default settings on KWin the dictated text is not typed (the panels take the focus "
-                        "from the user's window, and typing needs access granted), "
-                        "so this check waits for that to be mended ("
-                     << app.lastLogLine("dictation: transcribed ") << ")";
-    }
+    EXPECT_EQ(app.logCount("; typed into the focused window"), 1) << app.lastLogLine("dictation: transcribed ");
     EXPECT_TRUE(field.waitForText("Hello World"));
 }
 

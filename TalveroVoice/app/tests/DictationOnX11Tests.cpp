@@ -58,4 +58,39 @@ INSTANTIATE_TEST_SUITE_P(
              false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Dictations one after another, each key press coming as soon as the text
+// before it has arrived: every one records and types, none waits for an
+// unrelated X event to be noticed.
+class DictationsInARowOnX11 : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DictationsInARowOnX11, EachDictationStartsAtTheNextPressAndTypes) {
+    const Case& c = GetParam();
+    apptest::X11Desktop desktop({.windowManager = c.windowManager});
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home({.dictationKey = c.key, .mode = c.mode});
+    apptest::RunningApplication app(desktop, home, microphone);
+    ASSERT_TRUE(app.waitUntilReady());
+    apptest::TargetWindow field(desktop);
+    ASSERT_TRUE(field.waitUntilFocused());
+
+    std::string expected;
+    for (const char* part : {"Hello", "World", c.text}) {
+        ASSERT_TRUE(app.dictate(c.key, c.mode, part)) << "after \"" << expected << "\"";
+        expected += part;
+        ASSERT_TRUE(field.waitForText(expected));
+    }
+    EXPECT_EQ(app.logCount("; typed into the focused window"), 3) << app.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UsersKeys, DictationsInARowOnX11,
+    ::testing::Values(Case{"RightCtrlHeldUnderOpenbox", "!", UserKey::rightCtrl(), DictationMode::hold, true},
+                      Case{"RightCtrlTappedOnABareServer", "ß", UserKey::rightCtrl(), DictationMode::toggle, false},
+                      Case{"CtrlAltKHeldOnABareServer", "@1", UserKey::ctrlAlt('k'), DictationMode::hold, false},
+                      Case{"CtrlShiftDTappedUnderOpenbox", "ü?", UserKey::ctrlShift('d'), DictationMode::toggle,
+                           true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -100,19 +100,30 @@ std::vector<fs::path> decodeAudioFile(const fs::path& file, double chunkSeconds,
     };
 
     std::vector<fs::path> chunks;
-    for (bool ended = false; !ended;) {
-        ended = converter.convert(chunk, readBlock) == platform::audio::ConvertStatus::endOfStream;
-        const std::uint32_t count = chunk.frameLength();
-        if (count == 0) break;
-        if (count < shortestTailSamples && !chunks.empty()) break;
-        const std::span<const float> samples(chunk.floatChannelData()[0], count);
-        if (auto written = writeTemporaryAudioFile(samples, chunkFilePrefix, folder)) chunks.push_back(*written);
+    try {
+        for (bool ended = false; !ended;) {
+            ended = converter.convert(chunk, readBlock) == platform::audio::ConvertStatus::endOfStream;
+            const std::uint32_t count = chunk.frameLength();
+            if (count == 0) break;
+            if (count < shortestTailSamples && !chunks.empty()) break;
+            const std::span<const float> samples(chunk.floatChannelData()[0], count);
+            if (auto written = writeTemporaryAudioFile(samples, chunkFilePrefix, folder)) chunks.push_back(*written);
+        }
+    } catch (...) {
+        // The caller never learns these names: they go here.
+        for (const auto& written : chunks) {
+            std::error_code ignored;
+            fs::remove(written, ignored);
+        }
+        throw;
     }
     return chunks;
 }
 
 std::vector<fs::path> decodeAudioFile(const fs::path& file, double chunkSeconds) {
-    // A long file decodes to hundreds of megabytes: on disk, not the memory-backed runtime folder.
+    // A long file decodes to hundreds of megabytes: on disk, not the memory-backed
+    // runtime folder, and in this process's own folder, which a later start
+    // empties if the process is killed.
     return decodeAudioFile(file, chunkSeconds, ombrisonic::privateDiskTemporaryDirectory());
 }
 

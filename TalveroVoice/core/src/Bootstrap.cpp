@@ -15,6 +15,7 @@
 #include "AppLog.h"
 #include "DictationLog.h"
 #include "MicrophoneProbe.h"
+#include "QuietFiles.h"
 
 #include "ombrisonic/foundation/Folders.h"
 #include "platform/audio/AudioError.h"
@@ -32,6 +33,7 @@ void AppEnvironment::bootstrap() {
     prunePendingAudio(retryFolder(), now());
     recoverOrphanedRecordings();
     refreshKeptRecordings();  // those kept before the last quit are offered too
+    removeLeftoverTemporaryAudio();
     removeLeftoverPhoneRecordings();
     registerHotkeys();
     if (settings().launchAtLogin.get() && services_.enableLoginItem) services_.enableLoginItem();
@@ -143,6 +145,28 @@ void AppEnvironment::prunePendingAudio(const std::filesystem::path& folder, Wall
         if (!old) continue;
         std::error_code ignored;
         std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
+void AppEnvironment::removeLeftoverTemporaryAudio() {
+    ombrisonic::removeTemporaryFilesOfEndedProcesses();
+    if (!state.get().canStart() || isLiveListening.get()) return;  // ours may be in use
+    std::filesystem::path folder = services_.temporaryFolder;
+    if (folder.empty()) {
+        try {
+            folder = ombrisonic::privateTemporaryDirectory();
+        } catch (const std::exception&) {
+            return;
+        }
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        for (const char* prefix : {previewFilePrefix, liveFilePrefix, chunkFilePrefix}) {
+            if (name.starts_with(std::string(prefix) + "-") && entry.path().extension() == ".wav") {
+                detail::removeFileQuietly(entry.path());
+            }
+        }
     }
 }
 

@@ -8,9 +8,11 @@
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 
+#include "AppLog.h"
 #include "MicrophoneProbe.h"
 #include "QuietFiles.h"
 
+#include <string_view>
 #include <system_error>
 
 namespace talvero {
@@ -21,6 +23,9 @@ constexpr double kLiveSilenceSeconds = 0.85;
 constexpr double kLiveMaxSegmentSeconds = 18;
 constexpr double kLiveMinSpeechSeconds = 0.35;
 constexpr double kAudioPollSeconds = 1.5;
+constexpr std::string_view kInstallModelWayOut = "Open Models in the Talvero Vurer window to install one.";
+constexpr std::string_view kMicrophoneWayOut =
+    "Connect a microphone, or choose another in Settings (Quick start), then start again.";
 
 bool dictationBusy(const RecordingState& state) {
     using Kind = RecordingState::Kind;
@@ -42,19 +47,20 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
         liveStatus.set(std::string("Paused during dictation"));
         co_return;
     }
+    liveStartProblem.set(std::nullopt);
     const ModelDescriptor model = selectedModel();
     if (modelStore().installedIDs.get().count(model.id) == 0) {
-        settings().liveModeEnabled.set(false);
-        liveStatus.set(std::string("Model missing"));
-        lastActionMessage.set(std::string("Install a speech model before starting live listening."));
+        const std::string message = "Install a speech model before starting live listening.";
+        lastActionMessage.set(message);
+        refuseLiveStart(interactive, "Model missing",
+                        {LiveStartProblem::Kind::modelMissing, message, std::string(kInstallModelWayOut)});
         co_return;
     }
 
-    bool granted = false;
+    PermissionsCenter::MicrophoneAnswer answer;
     if (services_.permissions) {
-        const auto answer = co_await detail::readMicrophoneOnWorker(context(), services_.permissions);
+        answer = co_await detail::readMicrophoneOnWorker(context(), services_.permissions);
         services_.permissions->setMicrophone(answer.state);
-        granted = answer.state == PermissionsCenter::MicrophoneState::granted;
     }
     // Another start, or a dictation, may have come first during the answer.
     if (isLiveListening.get()) co_return;
@@ -62,9 +68,11 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
         liveStatus.set(std::string("Paused during dictation"));
         co_return;
     }
-    if (!granted) {
-        settings().liveModeEnabled.set(false);
-        liveStatus.set(std::string("Microphone needed"));
+    if (answer.state != PermissionsCenter::MicrophoneState::granted) {
+        const std::string message = answer.problem.empty() ? "This application may not use the microphone." : answer.problem;
+        refuseLiveStart(interactive, "Microphone needed",
+                        {LiveStartProblem::Kind::microphoneNeeded, message,
+                         answer.problem.empty() ? std::string(kMicrophoneWayOut) : std::string()});
         co_return;
     }
 
@@ -102,13 +110,14 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
         capture->start(device.empty() ? std::nullopt : std::optional<std::string>(device),
                        settings().inputSensitivity.get());
     } catch (const std::exception& error) {
-        settings().liveModeEnabled.set(false);
-        liveStatus.set(std::string("Could not start"));
         lastActionMessage.set(std::string(error.what()));
+        refuseLiveStart(interactive, "Could not start",
+                        {LiveStartProblem::Kind::captureFailed, error.what(), std::string(kMicrophoneWayOut)});
         co_return;
     }
 
     liveCapture = std::move(capture);
+    liveStartProblem.set(std::nullopt);
     isLiveListening.set(true);
     liveSuspended = false;
     liveSessionRecordID.reset();
@@ -119,6 +128,19 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
     startAudioActivityMonitor();
     if (settings().showLiveCapsule.get() && services_.liveHUD) services_.liveHUD->show(*this);
     playCue(SoundFeedback::Cue::start);
+}
+
+void AppEnvironment::refuseLiveStart(bool interactive, const std::string& status, LiveStartProblem problem) {
+    applog::error("live listening: not started (" + status + "): " + problem.message);
+    settings().liveModeEnabled.set(false);
+    liveStatus.set(status);
+    // Asked for from the tray, the start's outcome would otherwise show
+    // nowhere: its menu has closed, and no window need be open.
+    if (interactive) {
+        postUserNotification("Live listening did not start",
+                             problem.wayOut.empty() ? problem.message : problem.message + " " + problem.wayOut);
+    }
+    liveStartProblem.set(std::move(problem));
 }
 
 void AppEnvironment::stopLiveListening(bool persist, bool feedback) {
@@ -138,6 +160,7 @@ void AppEnvironment::stopLiveListening(bool persist, bool feedback) {
     liveLevels.set(std::vector<float>(36, 0.02f));
     if (services_.liveHUD) services_.liveHUD->hide();
     liveStatus.set(std::string("Off"));
+    liveStartProblem.set(std::nullopt);
     if (persist) settings().liveModeEnabled.set(false);
     if (feedback) playCue(SoundFeedback::Cue::cancel);
     if (pendingMemoryUnload) unloadModelNow();

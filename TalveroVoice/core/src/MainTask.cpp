@@ -66,6 +66,15 @@ void MainContext::runOnWorker(std::function<void()> job) {
     });
 }
 
+void MainContext::joinWorkers() {
+    {
+        std::unique_lock lock(outstanding_->mutex);
+        outstanding_->joined = true;  // from here runOnWorker drops its job
+        outstanding_->changed.wait(lock, [&] { return outstanding_->workerJobs == 0; });
+    }
+    pool_.reset();
+}
+
 bool MainContext::drainAndJoin(const std::function<void()>& runPosted, std::chrono::milliseconds guard) {
     const auto end = std::chrono::steady_clock::now() + guard;
     Outstanding& outstanding = *outstanding_;

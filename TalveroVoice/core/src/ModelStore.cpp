@@ -5,9 +5,11 @@
 #include "talvero/TranscriptionError.h"
 
 #include "AppLog.h"
+#include "InstallFailure.h"
 
 #include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/asr/LocalModelCheck.h"
+#include "ombrisonic/download/ErrorClassification.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,8 +24,8 @@ namespace talvero {
 
 namespace fs = std::filesystem;
 
-// One thread per running download, joined when it has finished (at the next
-// install) or when the store goes away.
+// One thread per running download or check, joined when it has finished (at
+// the next start) or when the store goes away, which first asks every one to stop.
 struct ModelStore::Workers {
     struct Worker {
         std::shared_ptr<std::atomic<bool>> finished;
@@ -31,11 +33,16 @@ struct ModelStore::Workers {
     };
     std::vector<Worker> running;
 
-    void start(std::function<void()> job) {
+    ~Workers() {
+        // All stop at once; the vector then joins them one by one.
+        for (Worker& worker : running) worker.thread.request_stop();
+    }
+
+    void start(std::function<void(std::stop_token)> job) {
         std::erase_if(running, [](const Worker& worker) { return worker.finished->load(); });
         auto finished = std::make_shared<std::atomic<bool>>(false);
-        running.push_back(Worker{finished, std::jthread([finished, job = std::move(job)] {
-                                     job();
+        running.push_back(Worker{finished, std::jthread([finished, job = std::move(job)](std::stop_token stop) {
+                                     job(std::move(stop));
                                      finished->store(true);
                                  })});
     }
@@ -50,14 +57,17 @@ std::shared_ptr<ModelStore> ModelStore::create(Services services) {
 
 ModelStore::ModelStore(Services services) : services_(std::move(services)), workers_(std::make_unique<Workers>()) {
     if (!services_.download) {
-        services_.download = [](ombrisonic::AsrModelVersion version, const ombrisonic::ProgressHandler& progress) {
+        services_.download = [](ombrisonic::AsrModelVersion version, const ombrisonic::ProgressHandler& progress,
+                                std::stop_token stop) {
             ombrisonic::AsrModels::download(std::nullopt, false, version, ombrisonic::ParakeetEncoderPrecision::int8,
-                                            std::nullopt, progress);
+                                            std::nullopt, progress, std::move(stop));
         };
     }
 }
 
-ModelStore::~ModelStore() = default;
+ModelStore::~ModelStore() {
+    if (quietTimer_) services_.timers->cancel(*quietTimer_);
+}
 
 void ModelStore::setState(const std::string& id, ModelInstallState state) {
     auto next = states.get();
@@ -87,11 +97,17 @@ void ModelStore::refresh() {
         } else if (local.kind == Kind::unverified) {
             verify(row);
         } else {
-            setState(row.id, ModelInstallState::notInstalled());
+            setNotInstalled(row);
         }
     }
     installedIDs.set(std::move(installed));
     sizes.set(std::move(measured));
+}
+
+void ModelStore::setNotInstalled(const ModelDescriptor& row) {
+    const auto folder = ombrisonic::AsrModels::defaultCacheDirectory(*row.version);
+    const auto resumed = ombrisonic::LocalModelCheck::resumedProgress(folder, *row.version);
+    setState(row.id, resumed ? ModelInstallState::partial(*resumed) : ModelInstallState::notInstalled());
 }
 
 void ModelStore::setDamaged(const std::string& id, const std::vector<std::string>& files) {
@@ -122,12 +138,24 @@ void ModelStore::verify(const ModelDescriptor& row) {
     setState(row.id, ModelInstallState::downloading(0, "Checking files"));
     const std::weak_ptr<ModelStore> weak = weak_from_this();
     const MainExecutor post = services_.postToMain;
-    workers_->start([weak, post, row] {
+    workers_->start([weak, post, row](std::stop_token stop) {
+        const ombrisonic::CheckProgress progress = [weak, post, id = row.id](std::int64_t hashed, std::int64_t total,
+                                                                             const std::string&) {
+            const double fraction = total > 0 ? static_cast<double>(hashed) / static_cast<double>(total) : 0.0;
+            post([weak, id, fraction] {
+                const auto store = weak.lock();
+                if (store && store->verifying_.count(id)) {
+                    const double shown = std::clamp(fraction, 0.0, 1.0);
+                    store->setState(id, ModelInstallState::downloading(shown, "Checking files"));
+                }
+            });
+        };
         ombrisonic::LocalModelState local;
         try {
             local = ombrisonic::LocalModelCheck::verify(ombrisonic::AsrModels::defaultCacheDirectory(*row.version),
-                                                        *row.version);
+                                                        *row.version, progress, stop);
         } catch (const std::exception&) {
+            if (stop.stop_requested()) return;  // the store is going away
             local.kind = ombrisonic::LocalModelState::Kind::missing;  // unreadable: install to fetch it again
         }
         post([weak, row, local] {
@@ -151,7 +179,7 @@ void ModelStore::applyVerification(const ModelDescriptor& row, const ombrisonic:
     } else if (local.kind == Kind::damaged) {
         setDamaged(row.id, local.files);
     } else {
-        setState(row.id, ModelInstallState::notInstalled());
+        setNotInstalled(row);
     }
 }
 
@@ -172,6 +200,7 @@ std::string ModelStore::phaseText(const ombrisonic::DownloadPhase& phase) {
     using Phase = ombrisonic::DownloadPhase;
     if (std::holds_alternative<Phase::Listing>(phase.value)) return "Checking files";
     if (std::holds_alternative<Phase::Downloading>(phase.value)) return "Downloading model";
+    if (std::holds_alternative<Phase::Verifying>(phase.value)) return "Verifying files";
     return "Optimising " + std::get<Phase::Compiling>(phase.value).modelName;
 }
 
@@ -181,7 +210,33 @@ void ModelStore::applyProgress(const std::string& id, double fraction, const omb
     if (recorded == states.get().end() || !recorded->second.isDownloading()) return;
     // NaN fails both comparisons and would be kept; it reads as no progress.
     const double clamped = std::isnan(fraction) ? 0.0 : std::clamp(fraction, 0.0, 1.0);
-    setState(id, ModelInstallState::downloading(clamped, phaseText(phase)));
+    std::string text = phaseText(phase);
+    if (const auto watch = watches_.find(id); watch != watches_.end()) {
+        if (clamped != watch->second.fraction || text != watch->second.phase) {
+            watch->second = Watch{clamped, text, 0};
+        } else if (watch->second.quietTicks >= kQuietTicks) {
+            text = kWaitingText;  // the same report again is no sign of the network
+        }
+    }
+    setState(id, ModelInstallState::downloading(clamped, std::move(text)));
+}
+
+void ModelStore::quietTick() {
+    for (auto& [id, watch] : watches_) {
+        if (++watch.quietTicks != kQuietTicks) continue;
+        const auto recorded = states.get().find(id);
+        if (recorded != states.get().end() && recorded->second.isDownloading()) {
+            setState(id, ModelInstallState::downloading(watch.fraction, kWaitingText));
+        }
+    }
+}
+
+void ModelStore::finishInstall(const std::string& id) {
+    watches_.erase(id);
+    if (watches_.empty() && quietTimer_) {
+        services_.timers->cancel(*quietTimer_);
+        quietTimer_.reset();
+    }
 }
 
 void ModelStore::install(const ModelDescriptor& row, std::function<void()> done) {
@@ -189,36 +244,61 @@ void ModelStore::install(const ModelDescriptor& row, std::function<void()> done)
         if (done) done();
     };
     if (!row.version || row.availability == ModelDescriptor::Availability::planned) return finish();
-    if (installState(row).isDownloading()) return finish();  // one installation per row at a time
+    const ModelInstallState before = installState(row);
+    if (before.isDownloading()) return finish();  // one installation per row at a time
     verifying_.erase(row.id);
-    setState(row.id, ModelInstallState::downloading(0, "Contacting the model host"));
+    // A partial download goes on from where its bar stood.
+    const auto* partial = std::get_if<ModelInstallState::Partial>(&before.value);
+    const double start = partial ? partial->fraction : 0.0;
+    setState(row.id, ModelInstallState::downloading(start, "Contacting the model host"));
+    watches_[row.id] = Watch{start, "Contacting the model host", 0};
+    if (services_.timers && !quietTimer_) {
+        const std::weak_ptr<ModelStore> weakStore = weak_from_this();
+        quietTimer_ = services_.timers->repeat(std::chrono::seconds(1), [weakStore] {
+            if (const auto store = weakStore.lock()) store->quietTick();
+        });
+    }
+    applog::info("models: installing " + row.id);
 
     const std::weak_ptr<ModelStore> weak = weak_from_this();
     const MainExecutor post = services_.postToMain;
     const Downloader download = services_.download;
     const ombrisonic::AsrModelVersion version = *row.version;
     const std::string id = row.id;
-    workers_->start([weak, post, download, version, id, done = std::move(done)] {
+    workers_->start([weak, post, download, version, id, done = std::move(done)](std::stop_token stop) {
         const ombrisonic::ProgressHandler progress = [weak, post, id](const ombrisonic::DownloadProgress& report) {
             post([weak, id, fraction = report.fractionCompleted, phase = report.phase] {
                 if (const auto store = weak.lock()) store->applyProgress(id, fraction, phase);
             });
         };
-        std::optional<std::string> failure;
+        enum class Outcome { installed, failed, stopped };
+        Outcome outcome = Outcome::installed;
+        std::string message;
         try {
-            download(version, progress);
-        } catch (const std::exception& error) {
-            failure = error.what();
+            download(version, progress, stop);
         } catch (...) {
-            failure = "The model could not be installed.";
+            const std::exception_ptr error = std::current_exception();
+            if (ombrisonic::isCancellationError(error)) {
+                outcome = Outcome::stopped;
+                applog::info("models: installing " + id + " stopped; its files are kept for the next installation");
+            } else {
+                const InstallFailure failure = describeInstallFailure(error);
+                outcome = Outcome::failed;
+                message = failure.message;
+                applog::error("models: installing " + id + " failed: " + failure.reason);
+            }
         }
-        post([weak, id, failure, done] {
+        if (outcome == Outcome::installed) applog::info("models: installed " + id);
+        post([weak, id, outcome, message, done] {
             if (const auto store = weak.lock()) {
-                if (failure) {
-                    store->setState(id, ModelInstallState::failed(*failure));
-                } else {
+                store->finishInstall(id);
+                if (outcome == Outcome::failed) {
+                    store->setState(id, ModelInstallState::failed(message));
+                } else if (outcome == Outcome::installed) {
                     store->setState(id, ModelInstallState::installed());
                     store->refresh();
+                } else if (const ModelDescriptor* row = ModelDescriptor::find(id)) {
+                    store->setNotInstalled(*row);
                 }
             }
             if (done) done();

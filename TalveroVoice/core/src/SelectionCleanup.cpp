@@ -158,28 +158,7 @@ void AppEnvironment::learnFromEdit(const std::string& editedText) {
 }
 
 void AppEnvironment::postWordLearnedNotification(LearnedCorrection correction) {
-    const std::shared_ptr<UserNotificationCenter> center = services_.notifications;
-    if (!center) return;
-    const UserNotification notification{Uuid::random().uuidString(), "Word learned",
-                                        correction.term + " → " + correction.replacement};
-    // The answers may come on any thread: they touch only the centre and the
-    // notification they hold.
-    center->authorizationStatus([center, notification](NotificationAuthorization status) {
-        switch (status) {
-            case NotificationAuthorization::authorized:
-            case NotificationAuthorization::provisional:
-                center->add(notification);
-                break;
-            case NotificationAuthorization::notDetermined:
-                center->requestAuthorization([center, notification](bool granted) {
-                    if (granted) center->add(notification);
-                });
-                break;
-            case NotificationAuthorization::denied:
-            case NotificationAuthorization::ephemeral:
-                break;
-        }
-    });
+    postUserNotification("Word learned", correction.term + " → " + correction.replacement);
 }
 
 }  // namespace talvero

@@ -2,6 +2,7 @@
 
 #include "SqliteSnapshot.h"
 #include "StoreRows.h"
+#include "SqliteBulkDeletion.h"
 
 #include <algorithm>
 #include <chrono>
@@ -188,15 +189,6 @@ struct SqliteModelContext::Writes {
     SqliteStatement insertEntry, updateEntry, deleteEntry;
 };
 
-// A running "Delete everything": the inserts it took out of the context, what waits for its end, and its
-// outcome (written by the deleting thread before it posts its end).
-struct SqliteModelContext::BulkDeletion {
-    std::unordered_map<Uuid, RecordPtr> heldOut;
-    std::vector<std::function<void(std::optional<StoreError>)>> done;
-    bool saveWaiting = false;
-    std::optional<StoreError> failure;
-};
-
 SqliteModelContext::SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
                                        StoreSchema schema)
     : db_(std::move(db)), sql_(std::make_unique<Statements>(*db_, schema)), file_(std::move(file)), schema_(schema) {}
@@ -208,20 +200,10 @@ SqliteModelContext::Writes& SqliteModelContext::writes() {
 
 SqliteModelContext::~SqliteModelContext() {
     if (deleter_.joinable()) deleter_.join();
-    // A deletion whose end was not handled yet: saves that waited for it are
-    // written now, so nothing the callers saved is lost at quit.
-    if (deletion_) {
-        if (deletion_->failure) restoreHeldOut(*deletion_);
-        const bool saveWaiting = deletion_->saveWaiting;
-        deletion_.reset();
-        if (saveWaiting && hasChanges()) {
-            try {
-                write(false);
-            } catch (const StoreError&) {
-                // Nothing more can be done at this point.
-            }
-        }
-    }
+    // A deletion whose end was not handled yet: saves made while it ran are
+    // on disk already; nothing else waits for it.
+    if (deletion_ && deletion_->failure) restoreHeldOut(*deletion_);
+    deletion_.reset();
     // Statements go before the connection they belong to.
     writes_.reset();
     sql_.reset();
@@ -350,6 +332,9 @@ std::vector<std::shared_ptr<Object>> SqliteModelContext::fetchMany(StoreTable<Ob
 }
 
 ModelContext::RecordPtr SqliteModelContext::transcript(const Uuid& id) {
+    // What a running "Delete everything" deletes is gone already, as far as
+    // callers can tell: nothing more is written to it.
+    if (deletion_ && coveredByDeletion(id)) return nullptr;
     return fetchOne(*records_, sql_->recordByID, id);
 }
 
@@ -557,6 +542,26 @@ std::optional<TranscriptTally> SqliteModelContext::storedTally(const Uuid& id) {
     return tally;
 }
 
+std::vector<ModelContext::TranscriptChange> SqliteModelContext::storedAsInserted() {
+    std::vector<TranscriptChange> changes;
+    auto& query = sql_->recordsNewestFirst;
+    query.reset();
+    try {
+        while (query.step()) {
+            auto object = materialize(*records_, query);
+            if (!object) continue;  // deleted, not yet saved
+            const Uuid id = object->id.get();
+            // An object with unsaved edits: its row as stored.
+            auto tally = records_->edited.contains(id) ? storedTally(id) : TranscriptTally::of(*object);
+            changes.push_back({id, std::move(object), std::nullopt, std::move(tally)});
+        }
+    } catch (const StoreError&) {
+        // Unreadable now: the pages get what was read.
+    }
+    query.reset();
+    return changes;
+}
+
 ModelContext::EntryPtr SqliteModelContext::vocabularyEntry(const Uuid& id) {
     return fetchOne(*entries_, sql_->entryByID, id);
 }
@@ -678,13 +683,15 @@ void SqliteModelContext::forgetSaved(StoreTable<Object>& table) {
 
 void SqliteModelContext::save() {
     if (!hasChanges()) return;
+    if (beforeWrite_) beforeWrite_();
     if (deletion_) {
-        // The deletion holds the file's write lock: waiting for it here
-        // would freeze the caller, so the changes go once it has ended.
-        deletion_->saveWaiting = true;
+        // Between two of the deletion's short transactions: on disk as it is
+        // made, after waiting at most for the one under way.
+        const auto turn = deletion_->shared->turns.save();
+        registerSavesDuringDeletion();
+        write(true);
         return;
     }
-    if (beforeWrite_) beforeWrite_();
     write(true);
 }
 
@@ -719,161 +726,6 @@ void SqliteModelContext::write(bool announce) {
     if (!announce) return;
     if (!changes.changes.empty()) notifyTranscriptChanges(changes);
     notifySaved();
-}
-
-namespace {
-
-// The highest rowid, 0 for an empty table. A bare max(rowid) reads one path
-// of the table's tree; wrapped in another function it would scan every row.
-std::int64_t lastTranscriptRow(SqliteDatabase& db, StoreError::Code code) {
-    return db.integer("SELECT max(rowid) FROM TranscriptRecord", code);  // NULL reads as 0
-}
-
-// The rows up to `bound` go in one transaction; any failure leaves them all.
-void deleteTranscriptRows(SqliteDatabase& db, std::int64_t bound) {
-    db.execute("BEGIN IMMEDIATE", Code::writeFailed);
-    try {
-        // Nothing saved since: the whole table goes, which SQLite does by
-        // dropping its pages rather than visiting each row.
-        if (lastTranscriptRow(db, Code::writeFailed) <= bound) {
-            db.execute("DELETE FROM TranscriptRecord", Code::writeFailed);
-        } else {
-            SqliteStatement rows(db, "DELETE FROM TranscriptRecord WHERE rowid <= ?1", Code::writeFailed);
-            rows.reset().bind(1, bound);
-            rows.run();
-        }
-        db.execute("COMMIT", Code::writeFailed);
-    } catch (const StoreError&) {
-        try {
-            db.execute("ROLLBACK", Code::writeFailed);
-        } catch (const StoreError&) {
-            // Already rolled back by SQLite.
-        }
-        throw;
-    }
-}
-
-}  // namespace
-
-void SqliteModelContext::holdOutInserts(BulkDeletion& deletion) {
-    // Unsaved inserts belong to "everything": held out so that no save writes
-    // them meanwhile; they come back if the deletion fails.
-    for (auto& [id, record] : records_->inserted) deletion.heldOut.emplace(id, std::move(record));
-    records_->inserted.clear();
-}
-
-void SqliteModelContext::restoreHeldOut(BulkDeletion& deletion) {
-    for (auto& [id, record] : deletion.heldOut) {
-        records_->edited.erase(id);
-        records_->inserted.emplace(id, std::move(record));
-    }
-    deletion.heldOut.clear();
-}
-
-void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
-                                              std::function<void(std::optional<StoreError>)> done) {
-    if (deletion_) {
-        // Saves wait for the running one, so nothing was stored since it
-        // began: it deletes exactly the rows this call would.
-        holdOutInserts(*deletion_);
-        deletion_->done.push_back(std::move(done));
-        return;
-    }
-    if (beforeWrite_) beforeWrite_();
-    // Rows saved after this call get higher rowids and stay.
-    std::int64_t bound = 0;
-    try {
-        bound = lastTranscriptRow(*db_, Code::readFailed);
-    } catch (const StoreError& error) {
-        toMain([done = std::move(done), error] { done(error); });
-        return;
-    }
-    deletion_ = std::make_unique<BulkDeletion>();
-    holdOutInserts(*deletion_);
-    deletion_->done.push_back(std::move(done));
-    auto finish = [this, alive = std::weak_ptr(records_)] {
-        if (alive.lock()) finishDeletion();  // else the context is gone
-    };
-    const auto attempt = [bound](SqliteDatabase& db) -> std::optional<StoreError> {
-        try {
-            deleteTranscriptRows(db, bound);
-        } catch (const StoreError& error) {
-            return StoreError(Code::writeFailed, error.what());
-        }
-        return std::nullopt;
-    };
-    if (file_.empty()) {
-        deletion_->failure = attempt(*db_);
-        toMain(std::move(finish));
-        return;
-    }
-    // An earlier thread posted its end before that end was handled, so it
-    // has finished or is just returning.
-    if (deleter_.joinable()) deleter_.join();
-    deleter_ = std::jthread([file = file_, attempt, state = deletion_.get(), toMain = std::move(toMain),
-                             finish = std::move(finish)]() mutable {
-        try {
-            // A connection of this thread's own; the main one stays free for
-            // reads. Nothing waits on this thread, so it may wait out another
-            // writer longer than the main thread would.
-            SqliteDatabase db(file, SqliteDatabase::Mode::readWrite);
-            db.setBusyTimeout(std::chrono::seconds(10));
-            db.execute("PRAGMA synchronous = FULL", Code::writeFailed);
-            state->failure = attempt(db);
-        } catch (const StoreError& error) {
-            state->failure = StoreError(Code::writeFailed, error.what());
-        }
-        toMain(std::move(finish));
-    });
-}
-
-void SqliteModelContext::finishDeletion() {
-    const auto deletion = std::move(deletion_);
-    const auto failure = deletion->failure;
-    if (failure) {
-        restoreHeldOut(*deletion);
-    } else {
-        forgetDeletedTranscripts(deletion->heldOut);
-        notifyTranscriptChanges(TranscriptChanges{true, {}});
-        notifySaved();
-    }
-    if (deletion->saveWaiting) {
-        try {
-            save();
-        } catch (const StoreError&) {
-            // Kept in the context for the next save, as after any failed save.
-        }
-    }
-    for (const auto& done : deletion->done) done(failure);
-}
-
-void SqliteModelContext::forgetDeletedTranscripts(const std::unordered_map<Uuid, RecordPtr>& heldOut) {
-    auto& table = *records_;
-    for (const auto& [id, record] : heldOut) {
-        table.edited.erase(id);
-        if (!table.inserted.contains(id)) table.live.erase(id);
-    }
-    // What is left was stored meanwhile by another writer (saves of this
-    // context wait for the deletion).
-    std::unordered_set<Uuid> remaining;
-    bool known = true;
-    try {
-        SqliteStatement ids(*db_, "SELECT id FROM TranscriptRecord", Code::readFailed);
-        while (ids.step()) {
-            if (const auto id = Uuid::fromString(ids.text(0))) remaining.insert(*id);
-        }
-    } catch (const StoreError&) {
-        known = false;  // unreadable now: every stored object is forgotten
-    }
-    const auto gone = [&](const Uuid& id) { return !known || !remaining.contains(id); };
-    std::erase_if(table.edited, [&](const auto& item) { return gone(item.first); });
-    std::erase_if(table.deleted, [&](const auto& item) { return gone(item.first); });
-    // Only objects still alive are forgotten here; entries of released
-    // objects already count as absent and go with the next sweep, since
-    // dropping a hundred thousand of them at once would stall the event loop.
-    std::erase_if(table.live, [&](const auto& item) {
-        return !item.second.object.expired() && !table.inserted.contains(item.first) && gone(item.first);
-    });
 }
 
 }  // namespace talvero::detail

@@ -5,6 +5,7 @@
 #include "StoreRows.h"
 #include "talvero/ModelContext.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -62,6 +63,10 @@ public:
     void save() override;
     void deleteAllTranscripts(MainPoster toMain, std::function<void(std::optional<StoreError>)> done) override;
 
+    // For tests: the rows each of "Delete everything"'s transactions deletes,
+    // and a call on its thread after each with the rows deleted so far.
+    void setDeletionTransactions(std::int64_t rows, std::function<void(std::int64_t deleted)> afterEach);
+
     // Runs before every write (a save with changes, a bulk deletion); it may
     // replace the database.
     void setBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
@@ -101,6 +106,8 @@ private:
     std::optional<TranscriptTally> storedTally(const Uuid& id);
     // PRAGMA data_version: changes with every commit of another connection.
     std::int64_t dataVersion();
+    // Every stored row as an insert, for the pages to read again after a bulk deletion.
+    std::vector<TranscriptChange> storedAsInserted();
     // Writes every change in one transaction; tells the observers when `announce`.
     void write(bool announce);
     void writeTranscripts(TranscriptChanges& changes);
@@ -109,6 +116,13 @@ private:
     static void forgetSaved(StoreTable<Object>& table);
     // Takes the unsaved inserts out of the context for the deletion.
     void holdOutInserts(BulkDeletion& deletion);
+    // Whether the running deletion deletes (or deleted) the record's row.
+    bool coveredByDeletion(const Uuid& id) const;
+    // Tells the running deletion the records this save inserts, which it keeps.
+    void registerSavesDuringDeletion();
+    // The main connection's automatic checkpoints (SQLite's 1,000 pages), off
+    // while the deletion runs: it copies the log itself, so no save has to.
+    void setMainCheckpoints(bool on);
     // On the main thread once the deletion has ended.
     void finishDeletion();
     // A failed deletion gives its held-out inserts back.
@@ -135,6 +149,9 @@ private:
     std::function<void()> beforeWrite_;
     // The running "Delete everything", until its end is handled on the main thread.
     std::unique_ptr<BulkDeletion> deletion_;
+    // Short enough that a save waiting for its turn is not felt.
+    std::int64_t rowsPerDeletion_ = 500;
+    std::function<void(std::int64_t)> afterDeletion_;
     // Last: destroyed first, so a running bulk deletion ends before the rest goes.
     std::jthread deleter_;
 };

@@ -36,6 +36,7 @@ std::string progressMessage(const ombrisonic::DownloadPhase& phase) {
         std::string operator()(const ombrisonic::DownloadPhase::Compiling& compiling) const {
             return "Compiling " + compiling.modelName;
         }
+        std::string operator()(const ombrisonic::DownloadPhase::Verifying&) const { return "Checking model files"; }
     };
     return std::visit(Message{}, phase.value);
 }

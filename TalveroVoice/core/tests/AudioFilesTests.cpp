@@ -80,6 +80,21 @@ TEST(DecodeAudioFileTest, ErrorsReachTheCaller) {
     EXPECT_TRUE(talvero::decodeAudioFile(empty, 50.0, dir.path()).empty());
 }
 
+// A file cut short after the first chunks: the error reaches the caller,
+// which never learns the chunks' names, so none may stay.
+TEST(DecodeAudioFileTest, AFileThatFailsHalfWayLeavesNoChunks) {
+    for (const double present : {60.0, 110.0}) {
+        SCOPED_TRACE(present);
+        tvtest::ScratchDir dir;
+        const auto file = writeWav(dir / "in.wav", capturetest::constant(130 * 16000, 0.25f), 16000);
+        std::filesystem::resize_file(file, 44 + static_cast<std::uintmax_t>(present * 16000) * 4);
+        const auto chunks = dir / "chunks";
+        std::filesystem::create_directories(chunks);
+        EXPECT_THROW(talvero::decodeAudioFile(file, 50.0, chunks), platform::audio::AudioError);
+        EXPECT_TRUE(std::filesystem::is_empty(chunks));
+    }
+}
+
 TEST(WriteTemporaryAudioFileTest, WritesOwnerOnlyFilesAndNothingForNoSamples) {
     tvtest::ScratchDir dir;
     EXPECT_FALSE(talvero::writeTemporaryAudioFile({}, "talvero-live", dir.path()));

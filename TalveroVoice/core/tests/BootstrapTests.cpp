@@ -6,8 +6,11 @@
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
 
+#include "ombrisonic/foundation/Folders.h"
+
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <thread>
 
 namespace bootstrap_tests {
@@ -51,6 +54,39 @@ TEST_F(BootstrapTest, RecordingsACrashLeftBecomeRetriesAndTheNewestIsTheTarget) 
     ASSERT_TRUE(env_->retryAudioURL.get());
     EXPECT_EQ(fs::last_write_time(*env_->retryAudioURL.get()),
               std::chrono::file_clock::from_sys(reference_ - std::chrono::seconds(5)));
+}
+
+// Previews, live segments and pieces a killed process left in the private
+// folder go at the next start, in the runtime folder and in the folder on
+// disk used without one; recordings are kept for a retry, other files stay.
+TEST_F(BootstrapTest, TemporaryAudioACrashLeftGoesAtTheNextStart) {
+    for (const bool runtimeFolder : {true, false}) {
+        SCOPED_TRACE(runtimeFolder ? "runtime folder" : "no runtime folder");
+        std::map<std::string, std::string> variables{{"XDG_DATA_HOME", (scratch_ / "data").string()},
+                                                     {"XDG_CONFIG_HOME", (scratch_ / "config").string()},
+                                                     {"XDG_CACHE_HOME", (scratch_ / "cache").string()}};
+        if (runtimeFolder) variables["XDG_RUNTIME_DIR"] = (scratch_ / "run").string();
+        ombrisonic::ScopedEnvironment folders(variables);
+        const fs::path temporary = ombrisonic::privateTemporaryDirectory();
+        EXPECT_EQ(temporary, runtimeFolder ? scratch_ / "run" : scratch_ / "cache" / "Ombrisonic" / "Temporary");
+        std::vector<fs::path> left;
+        for (const char* name : {"talvero-preview-A.wav", "talvero-live-B.wav", "talvero-chunk-C.wav"}) {
+            left.push_back(fileAged(temporary, name, std::chrono::seconds(5)));
+        }
+        const auto other = fileAged(temporary, "talvero-live-notes.txt", std::chrono::seconds(5));
+        const auto recording = fileAged(temporary, "talvero-voice-D.wav", std::chrono::seconds(5));
+
+        settings_->preloadModel.set(false);
+        auto fresh = AppEnvironment::make(services());
+        fresh->bootstrap();
+        for (const auto& file : left) EXPECT_FALSE(fs::exists(file)) << file;
+        EXPECT_TRUE(fs::exists(other));
+        EXPECT_FALSE(fs::exists(recording));
+        ASSERT_TRUE(fresh->retryAudioURL.get());
+        EXPECT_TRUE(fs::exists(*fresh->retryAudioURL.get()));
+        fresh->deleteRetryRecording();
+        fs::remove(other);
+    }
 }
 
 TEST_F(BootstrapTest, BootstrapRunsOnceAndWiresTheShortcuts) {

@@ -24,8 +24,10 @@
 #include <TestSupport.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <mutex>
+#include <optional>
 
 namespace dictationtest {
 
@@ -118,6 +120,7 @@ public:
         released_ = {};
     }
     void deny() { access_ = platform::audio::CaptureAccess::denied; }
+    void set(platform::audio::CaptureAccess access) { access_ = access; }
 
 private:
     std::mutex mutex_;
@@ -126,18 +129,43 @@ private:
     std::atomic<platform::audio::CaptureAccess> access_{platform::audio::CaptureAccess::granted};
 };
 
+// The folder a fixture keeps its files in: a new scratch folder, or, in a
+// child process a kill test started, its parent's (named by
+// TV_FIXTURE_FOLDER), which the child leaves in place.
+inline const char* const kFixtureFolderVariable = "TV_FIXTURE_FOLDER";
+
+class FixtureFolder {
+public:
+    FixtureFolder() {
+        if (const char* given = std::getenv(kFixtureFolderVariable)) {
+            path_ = given;
+        } else {
+            own_.emplace();
+            path_ = own_->path();
+        }
+    }
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::optional<tvtest::ScratchDir> own_;
+    fs::path path_;
+};
+
 class DictationTest : public ::testing::Test {
 protected:
     DictationTest()
         : environment_({{"XDG_DATA_HOME", (scratch_ / "data").string()},
                         {"XDG_CONFIG_HOME", (scratch_ / "config").string()},
+                        {"XDG_CACHE_HOME", (scratch_ / "cache").string()},
                         {"XDG_RUNTIME_DIR", (scratch_ / "run").string()}}) {
         coretest::application();
         fs::create_directories(scratch_ / "run");
         fs::create_directories(scratch_ / "capture");
         const fs::path cache = ombrisonic::AsrModels::defaultCacheDirectory(ombrisonic::AsrModelVersion::v3);
         fs::create_directories(cache);
-        fs::copy(tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), cache, fs::copy_options::recursive);
+        fs::copy(tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), cache,
+                 fs::copy_options::recursive | fs::copy_options::skip_existing);
 
         context_ = std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(), timers_);
         settings_ = std::make_shared<talvero::SettingsStore>(
@@ -229,7 +257,7 @@ protected:
     }
     bool escapeRegistered() const { return hotkeys_->registeredHotKeys().count(talvero::HotkeyManager::escapeHotKeyID) > 0; }
 
-    tvtest::ScratchDir scratch_;
+    FixtureFolder scratch_;
     ombrisonic::ScopedEnvironment environment_;
     std::shared_ptr<talvero::ManualTimerScheduler> timers_ = std::make_shared<talvero::ManualTimerScheduler>();
     std::shared_ptr<talvero::ManualClock> clock_ = std::make_shared<talvero::ManualClock>();

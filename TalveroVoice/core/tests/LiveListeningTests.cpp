@@ -2,6 +2,7 @@
 // and stop, the queue, the other-audio poll, the wake phrase, the spoken
 // commands, the live record's 300 s window, and the hand-over to a dictation.
 #include "DictationFixture.h"
+#include "StoredEnvironmentFixture.h"
 
 #include "talvero/AudioFiles.h"
 #include "talvero/ModelContainer.h"
@@ -35,6 +36,7 @@ protected:
         live.liveHUD = liveHUD_;
         live.clipboard = clipboard_;
         live.isOtherAudioPlaying = [this] { return otherAudio_; };
+        live.notifications = notifications_;
         live.pressReturn = [this] { keys_.push_back("Return"); };
         live.postCommandShortcut = [this](CommandKey key) {
             keys_.push_back(std::string("Ctrl+") + "VZAS"[static_cast<int>(key)]);
@@ -81,6 +83,8 @@ protected:
             platform::audio::AudioFormat{16000, 1, platform::audio::CommonFormat::float32, true});
     std::shared_ptr<RecordingCapsule> liveHUD_ = std::make_shared<RecordingCapsule>();
     std::shared_ptr<RecordingClipboard> clipboard_ = std::make_shared<RecordingClipboard>();
+    std::shared_ptr<storedenvtest::RecordingNotifications> notifications_ =
+        std::make_shared<storedenvtest::RecordingNotifications>();
     bool otherAudio_ = false;
     std::vector<std::string> keys_;
 };
@@ -123,36 +127,82 @@ TEST_F(LiveListeningTest, AChangedMicrophoneStopsListeningAsTheUserWould) {
     EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start, Cue::cancel}));
 }
 
-TEST_F(LiveListeningTest, StartsThatCannotListenSayWhyAndTurnTheSettingOff) {
+// Each way a start fails, asked for by the user (the tray, Home) or not (at
+// launch, after a dictation): the setting goes off, the status and the
+// problem say why and what to do, and only a start the user asked for posts
+// a notification, since its menu has closed and no window need be open.
+TEST_F(LiveListeningTest, StartsThatCannotListenSayWhyWithTheWayOutAndTurnTheSettingOff) {
+    using ProblemKind = talvero::LiveStartProblem::Kind;
+    using platform::audio::CaptureAccess;
     struct Case {
         const char* name;
         std::function<void()> arrange;
         std::string status;
-        std::optional<std::string> message;
+        ProblemKind kind;
+        std::optional<std::string> lastAction;  // the last action message, where one is set
+        std::string said;                       // in the problem's message or way out
+        std::string wayOut;
     };
     const std::vector<Case> cases{
         {"model missing", [&] { settings_->defaultModelID.set("parakeet-v2"); }, "Model missing",
-         "Install a speech model before starting live listening."},
-        {"capture fails", [&] { liveSource_->failNextStart("device gone"); }, "Could not start", std::nullopt},
-        {"microphone refused", [&] { gate_.deny(); }, "Microphone needed", std::nullopt},
+         ProblemKind::modelMissing, "Install a speech model before starting live listening.",
+         "Install a speech model", "Open Models"},
+        {"capture fails", [&] { liveSource_->failNextStart("device gone"); }, "Could not start",
+         ProblemKind::captureFailed, std::nullopt, "device gone", "Connect a microphone"},
+        {"sound server refuses", [&] { gate_.deny(); }, "Microphone needed", ProblemKind::microphoneNeeded,
+         std::nullopt, "refused this application", ""},
+        {"no sound server", [&] { gate_.set(CaptureAccess::noServer); }, "Microphone needed",
+         ProblemKind::microphoneNeeded, std::nullopt, "No sound server is running", ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        settings_->liveModeEnabled.set(true);
-        env_->lastActionMessage.set(std::nullopt);
-        c.arrange();
-        startListening(false);
-        EXPECT_FALSE(env_->isLiveListening.get());
-        EXPECT_EQ(env_->liveStatus.get(), c.status);
-        if (c.message) {
-            EXPECT_EQ(env_->lastActionMessage.get(), c.message);
-        } else if (c.status == "Could not start") {
-            EXPECT_TRUE(env_->lastActionMessage.get());
+    for (const bool interactive : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (interactive ? ", asked for" : ", at launch"));
+            settings_->liveModeEnabled.set(true);
+            env_->lastActionMessage.set(std::nullopt);
+            notifications_->added.clear();
+            c.arrange();
+            startListening(interactive);
+            EXPECT_FALSE(env_->isLiveListening.get());
+            EXPECT_EQ(env_->liveStatus.get(), c.status);
+            EXPECT_FALSE(settings_->liveModeEnabled.get());
+            EXPECT_TRUE(cues_.empty());
+            if (c.lastAction) EXPECT_EQ(env_->lastActionMessage.get(), c.lastAction);
+            const auto problem = env_->liveStartProblem.get();
+            ASSERT_TRUE(problem);
+            // The capture's own description is the last action message too.
+            if (c.kind == ProblemKind::captureFailed) EXPECT_EQ(env_->lastActionMessage.get(), problem->message);
+            EXPECT_EQ(problem->kind, c.kind);
+            const std::string told = problem->message + " " + problem->wayOut;
+            EXPECT_NE(told.find(c.said), std::string::npos) << told;
+            EXPECT_NE(problem->wayOut.find(c.wayOut), std::string::npos) << problem->wayOut;
+            // The microphone's own text says what to do here.
+            if (c.kind == ProblemKind::microphoneNeeded) EXPECT_NE(problem->message.find("then try again"), std::string::npos);
+
+            ASSERT_EQ(notifications_->added.size(), interactive ? 1u : 0u);
+            if (interactive) {
+                EXPECT_EQ(notifications_->added[0].title, "Live listening did not start");
+                EXPECT_NE(notifications_->added[0].body.find(c.said), std::string::npos);
+                EXPECT_NE(notifications_->added[0].body.find(c.wayOut), std::string::npos);
+            }
+            settings_->defaultModelID.set("parakeet-v3");
+            gate_.set(CaptureAccess::granted);
         }
-        EXPECT_FALSE(settings_->liveModeEnabled.get());
-        EXPECT_TRUE(cues_.empty());
-        settings_->defaultModelID.set("parakeet-v3");
     }
+
+    // A start that works, and a stop, leave no problem behind.
+    settings_->defaultModelID.set("parakeet-v2");
+    startListening(true);
+    ASSERT_TRUE(env_->liveStartProblem.get());
+    settings_->defaultModelID.set("parakeet-v3");
+    startListening(true);
+    EXPECT_TRUE(env_->isLiveListening.get());
+    EXPECT_FALSE(env_->liveStartProblem.get());
+    env_->stopLiveListening(true, true);
+    settings_->defaultModelID.set("parakeet-v2");
+    startListening(true);
+    ASSERT_TRUE(env_->liveStartProblem.get());
+    env_->stopLiveListening(true, false);
+    EXPECT_FALSE(env_->liveStartProblem.get());
 }
 
 TEST_F(LiveListeningTest, SegmentsAreTranscribedOneAtATimeInArrivalOrder) {

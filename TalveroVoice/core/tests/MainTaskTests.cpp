@@ -212,6 +212,33 @@ TEST_F(MainTaskTest, DrainAndJoinRunsEveryHopThenDropsLaterWork) {
     EXPECT_FALSE(ran.load());
 }
 
+// The application's end: the loop is over (nothing posted runs), a job is
+// still on a worker and another waits behind it. Joining waits for both,
+// and a job handed over while or after it joins never runs.
+TEST_F(MainTaskTest, JoinWorkersWaitsForTheJobsUnderWayThenTakesNoMore) {
+    MainContext ending([](std::function<void()>) {}, timers_, 1);  // the event loop has ended
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> finished{0};
+    std::atomic<bool> late{false};
+    ending.runOnWorker([&, released] {
+        released.wait();
+        // Handed over by a job while the join waits: dropped.
+        ending.runOnWorker([&] { late = true; });
+        ++finished;
+    });
+    ending.runOnWorker([&] { ++finished; });
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(20ms);  // the join must wait for it, however long it takes
+        release.set_value();
+    });
+    ending.joinWorkers();
+    EXPECT_EQ(finished.load(), 2);
+    releaser.join();
+    ending.runOnWorker([&] { late = true; });
+    EXPECT_FALSE(late.load());
+}
+
 TEST_F(MainTaskTest, DrainAndJoinGivesUpWhenThePostedWorkIsNeverRun) {
     MainContext unpumped([](std::function<void()>) {}, timers_);  // an executor that drops everything
     unpumped.post([] {});

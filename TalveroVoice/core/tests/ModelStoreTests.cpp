@@ -2,9 +2,8 @@
 
 #include "talvero/ByteCountText.h"
 
-#include "HubFixture.h"
 #include "InstalledExports.h"
-#include "MainThread.h"
+#include "ModelStoreFixture.h"
 #include "TerminalCapture.h"
 #include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/asr/LocalModelCheck.h"
@@ -17,97 +16,6 @@
 #include <future>
 
 namespace model_store_tests {
-
-namespace fs = std::filesystem;
-using ombrisonic::AsrModelVersion;
-using ombrisonic::DownloadPhase;
-using ombrisonic::DownloadProgress;
-using talvero::ModelDescriptor;
-using talvero::ModelInstallState;
-using talvero::ModelStore;
-
-const ModelDescriptor& row(const std::string& id) { return *ModelDescriptor::find(id); }
-
-// Puts a complete fixture set of the version into its cache folder.
-void installFixtureSet(AsrModelVersion version) {
-    const fs::path folder = ombrisonic::AsrModels::defaultCacheDirectory(version);
-    fs::create_directories(folder);
-    fs::copy(tvtest::fixturePath("asr/" + version.repo().folderName()), folder, fs::copy_options::recursive);
-}
-
-class ModelStoreTest : public dltest::HubTest {
-protected:
-    ~ModelStoreTest() override {
-        main.call([this] { store.reset(); });
-    }
-
-    void makeStore(ModelStore::Downloader download = {}) {
-        main.call([&] {
-            store = ModelStore::create({main.executor(), std::move(download)});
-            firstState = store->installState(row(watched));  // before any worker's outcome arrives
-            subscription = store->states.observe([this](const auto& states) {
-                const auto found = states.find(watched);
-                if (found != states.end() && (history.empty() || history.back() != found->second)) {
-                    history.push_back(found->second);
-                }
-            });
-        });
-    }
-
-    // Installs on the main thread and waits until the outcome is recorded.
-    void installAndWait(const std::string& id) {
-        std::promise<void> finished;
-        main.call([&] { store->install(row(id), [&] { finished.set_value(); }); });
-        finished.get_future().wait();
-    }
-
-    ModelInstallState stateOf(const std::string& id) {
-        return main.call([&] { return store->installState(row(id)); });
-    }
-
-    // Waits until the row's state is no longer downloading (a check or an
-    // installation has ended) and gives it.
-    ModelInstallState settled(const std::string& id) {
-        std::promise<ModelInstallState> promise;
-        bool done = false;
-        const auto check = [&](const std::map<std::string, ModelInstallState>& states) {
-            const auto found = states.find(id);
-            if (done || found == states.end() || found->second.isDownloading()) return;
-            done = true;
-            promise.set_value(found->second);
-        };
-        platform::Subscription watch;
-        main.call([&] {
-            check(store->states.get());
-            watch = store->states.observe(check);
-        });
-        const ModelInstallState state = promise.get_future().get();
-        main.call([&] { watch = {}; });
-        return state;
-    }
-
-    // Runs after every task posted to the main thread so far.
-    void drainMain() {
-        main.call([] {});
-    }
-
-    ombrisonic::ScopedEnvironment environment{
-        {{"REGISTRY_URL", hub.baseURL()}, {"XDG_DATA_HOME", scratch.path().string()}}};
-    tvtest::MainThread main;
-    std::shared_ptr<ModelStore> store;
-    std::string watched = "parakeet-v3";
-    std::vector<ModelInstallState> history;
-    ModelInstallState firstState;
-    platform::Subscription subscription;
-};
-
-std::map<std::string, std::string> fixtureFiles(AsrModelVersion version) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::directory_iterator(tvtest::fixturePath("asr/" + version.repo().folderName()))) {
-        files[entry.path().filename().string()] = dltest::readFile(entry.path());
-    }
-    return files;
-}
 
 TEST_F(ModelStoreTest, InstallsThroughTheHubWithPhaseTextsAndMeasuresTheFolder) {
     publish(AsrModelVersion::v3.repo().remotePath(), "main", fixtureFiles(AsrModelVersion::v3));
@@ -160,7 +68,7 @@ TEST_F(ModelStoreTest, AFailedInstallKeepsTheMessageAndCanBeRetried) {
 }
 
 TEST_F(ModelStoreTest, ProgressIsClampedAndNamedByPhase) {
-    makeStore([](AsrModelVersion, const ombrisonic::ProgressHandler& report) {
+    makeStore([](AsrModelVersion, const ombrisonic::ProgressHandler& report, std::stop_token) {
         report(DownloadProgress{1.7, DownloadPhase::listing()});
         report(DownloadProgress{-0.3, DownloadPhase::downloading(1, 4)});
         report(DownloadProgress{std::nan(""), DownloadPhase::downloading(2, 4)});
@@ -174,7 +82,8 @@ TEST_F(ModelStoreTest, ProgressIsClampedAndNamedByPhase) {
         ModelInstallState::downloading(1, "Checking files"),
         ModelInstallState::downloading(0, "Downloading model"),
         ModelInstallState::downloading(0.5, "Optimising Encoder"),
-        ModelInstallState::failed("The hub refused the download."),
+        ModelInstallState::failed("The model could not be installed (The hub refused the download.). "
+                                  "Press Retry to try again."),
     };
     EXPECT_EQ(history, expected);
 }
@@ -182,7 +91,7 @@ TEST_F(ModelStoreTest, ProgressIsClampedAndNamedByPhase) {
 TEST_F(ModelStoreTest, ReportsArrivingAfterTheOutcomeChangeNothing) {
     ombrisonic::ProgressHandler late;
     bool fail = false;
-    makeStore([&](AsrModelVersion version, const ombrisonic::ProgressHandler& report) {
+    makeStore([&](AsrModelVersion version, const ombrisonic::ProgressHandler& report, std::stop_token) {
         late = report;
         if (fail) throw std::runtime_error("Network gone.");
         installFixtureSet(version);
@@ -197,10 +106,11 @@ TEST_F(ModelStoreTest, ReportsArrivingAfterTheOutcomeChangeNothing) {
     main.call([&] { store->remove(row("parakeet-v3")); });
     fail = true;
     installAndWait("parakeet-v3");
-    ASSERT_EQ(stateOf("parakeet-v3"), ModelInstallState::failed("Network gone."));
+    const ModelInstallState failed = stateOf("parakeet-v3");
+    ASSERT_TRUE(std::holds_alternative<ModelInstallState::Failed>(failed.value));
     late(DownloadProgress{0.9, DownloadPhase::listing()});
     drainMain();
-    EXPECT_EQ(stateOf("parakeet-v3"), ModelInstallState::failed("Network gone."));
+    EXPECT_EQ(stateOf("parakeet-v3"), failed);
 }
 
 TEST_F(ModelStoreTest, OneInstallationPerRowAndRemovalDuringItStopsItsReports) {
@@ -208,7 +118,7 @@ TEST_F(ModelStoreTest, OneInstallationPerRowAndRemovalDuringItStopsItsReports) {
     std::shared_future<void> released = release.get_future().share();
     std::promise<ombrisonic::ProgressHandler> started;
     int calls = 0;
-    makeStore([&](AsrModelVersion, const ombrisonic::ProgressHandler& report) {
+    makeStore([&](AsrModelVersion, const ombrisonic::ProgressHandler& report, std::stop_token) {
         ++calls;
         started.set_value(report);
         released.wait();
@@ -262,7 +172,7 @@ TEST_F(ModelStoreTest, RemovingTheActiveModelClearsItAfterTheHook) {
 
 TEST_F(ModelStoreTest, RowsWithoutAModelSetAreNeverInstalledOrRemoved) {
     int downloads = 0;
-    makeStore([&](AsrModelVersion, const ombrisonic::ProgressHandler&) { ++downloads; });
+    makeStore([&](AsrModelVersion, const ombrisonic::ProgressHandler&, std::stop_token) { ++downloads; });
     main.call([&] {
         int hooks = 0;
         bool done = false;
@@ -307,7 +217,7 @@ TEST_F(ModelStoreTest, AStoreGoneDuringADownloadIgnoresItsReportsAndOutcome) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     std::promise<ombrisonic::ProgressHandler> started;
-    makeStore([&](AsrModelVersion, const ombrisonic::ProgressHandler& report) {
+    makeStore([&](AsrModelVersion, const ombrisonic::ProgressHandler& report, std::stop_token) {
         started.set_value(report);
         released.wait();
         report(DownloadProgress{0.5, DownloadPhase::listing()});
@@ -393,7 +303,11 @@ TEST_F(ModelStoreTest, InstalledAgreesWithWhatTheEngineLoadsAndNeitherAsksTheHub
         EXPECT_EQ(refused.has_value(), !c.installed);
         if (c.installed || !refused) continue;
         if (c.damaged.empty()) {
-            EXPECT_EQ(state, ModelInstallState::notInstalled());
+            // The files there are kept: an installation goes on from them.
+            const auto* partial = std::get_if<ModelInstallState::Partial>(&state.value);
+            ASSERT_NE(partial, nullptr);
+            EXPECT_GT(partial->fraction, 0.0);
+            EXPECT_LT(partial->fraction, ombrisonic::LocalModelCheck::kFetchedShare);
             EXPECT_EQ(refused->code(), talvero::TranscriptionError::Code::modelNotInstalled);
             continue;
         }

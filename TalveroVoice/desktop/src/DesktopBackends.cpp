@@ -51,10 +51,16 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
                                                             [seat] { return seat->keyboardLayout(); });
         remote->start(false);
         auto hotkeys = std::make_shared<PortalHotkeyBackend>(bus);
-        remote->setHeldModifiers([weak = std::weak_ptr<PortalHotkeyBackend>(hotkeys)] {
-            const auto backend = weak.lock();
-            return backend ? backend->heldShortcutModifiers() : platform::desktop::KeyModifiers{};
-        });
+        const std::weak_ptr<PortalHotkeyBackend> shortcuts = hotkeys;
+        remote->setHeldShortcuts({[shortcuts](std::chrono::milliseconds limit) {
+                                      const auto backend = shortcuts.lock();
+                                      return !backend || backend->waitForShortcutRelease(limit);
+                                  },
+                                  [shortcuts] {
+                                      const auto backend = shortcuts.lock();
+                                      return backend ? backend->takeFiredShortcutModifiers()
+                                                     : platform::desktop::KeyModifiers{};
+                                  }});
         backends.typer = remote;
         backends.trusted = [remote] { return remote->isGranted(); };
         backends.keyAccess =
@@ -63,6 +69,10 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
             backends.clipboard = seat;
         } else {
             backends.clipboard = std::make_shared<QtClipboard>();
+            // Qt on XWayland sets the X clipboard, which the compositor passes on.
+            if (QGuiApplication::platformName().startsWith("wayland")) {
+                backends.clipboardReach = PermissionsCenter::ClipboardReach::whileInFront;
+            }
         }
         backends.requestKeyAccess = [remote] { remote->start(true); };
         backends.remoteDesktop = remote;

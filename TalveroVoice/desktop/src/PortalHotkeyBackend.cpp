@@ -1,6 +1,8 @@
 #include "talvero/desktop/PortalHotkeyBackend.h"
 
 #include "PortalRequest.h"
+#include "ShortcutReleaseWatch.h"
+#include "TriggerModifiers.h"
 
 #include "platform/desktop/KeyNames.h"
 #include "platform/desktop/VirtualKeyCodes.h"
@@ -46,6 +48,7 @@ PortalHotkeyBackend::PortalHotkeyBackend(const QDBusConnection& bus, PortalLog l
                                        std::pair{"ShortcutsChanged", SLOT(onShortcutsChanged(QDBusMessage))}}) {
         bus_.connect(portal::serviceName, portal::objectPath, globalShortcutsInterface, member, this, slot);
     }
+    releases_ = std::make_unique<portal::ShortcutReleaseWatch>(bus_);
     portal::watchBackends(bus_, this, [this] {
         if (!session_.isEmpty() || busy_) lose("the portal's backend left the bus");
     });
@@ -94,8 +97,13 @@ bool PortalHotkeyBackend::registerHotKey(std::uint32_t id, const KeyCombo& combo
 }
 
 void PortalHotkeyBackend::unregisterHotKey(std::uint32_t id) {
+    // Fired keys stay known until typing has taken them out of play.
+    if (const auto entry = entries_.find(id); entry != entries_.end() && (down_.count(id) || fired_.count(id))) {
+        firedModifiers_ = portal::joined(firedModifiers_, modifiersOf(entry->second));
+    }
     entries_.erase(id);
     down_.erase(id);
+    fired_.erase(id);
 }
 
 QVariant PortalHotkeyBackend::requestedShortcuts() const {
@@ -228,6 +236,7 @@ void PortalHotkeyBackend::lose(const char* why) {
     // A key held when the session went never reports its release: let it go.
     const auto held = down_;
     down_.clear();
+    releases_->forget(session_);
     if (receiver_) {
         for (const std::uint32_t id : held) receiver_->handleHotKey(id, false);
     }
@@ -268,6 +277,7 @@ void PortalHotkeyBackend::dispatch(const QDBusMessage& message, bool pressed) {
         if (entry.shortcutID != shortcutID) continue;
         if (pressed) {
             down_.insert(id);
+            fired_.insert(id);
         } else {
             down_.erase(id);
         }
@@ -276,18 +286,33 @@ void PortalHotkeyBackend::dispatch(const QDBusMessage& message, bool pressed) {
     }
 }
 
-platform::desktop::KeyModifiers PortalHotkeyBackend::heldShortcutModifiers() const {
-    platform::desktop::KeyModifiers held;
-    for (const std::uint32_t id : down_) {
-        const auto entry = entries_.find(id);
-        if (entry == entries_.end()) continue;
-        const std::uint32_t bits = entry->second.modifiers;
-        held.control = held.control || (bits & kCarbonControl) != 0;
-        held.shift = held.shift || (bits & kCarbonShift) != 0;
-        held.alt = held.alt || (bits & kCarbonOption) != 0;
-        held.super = held.super || (bits & kCarbonCommand) != 0;
+platform::desktop::KeyModifiers PortalHotkeyBackend::modifiersOf(const Entry& entry) const {
+    if (const auto keys = bound_.find(entry.shortcutID); keys != bound_.end()) {
+        if (const auto modifiers = portal::triggerModifiers(keys->second)) return *modifiers;
     }
-    return held;
+    const std::uint32_t bits = entry.modifiers;
+    return {.control = (bits & kCarbonControl) != 0,
+            .shift = (bits & kCarbonShift) != 0,
+            .alt = (bits & kCarbonOption) != 0,
+            .super = (bits & kCarbonCommand) != 0};
+}
+
+bool PortalHotkeyBackend::waitForShortcutRelease(std::chrono::milliseconds limit) const {
+    if (!releases_ || session_.isEmpty()) return true;
+    return releases_->waitForRelease(session_, limit);
+}
+
+platform::desktop::KeyModifiers PortalHotkeyBackend::takeFiredShortcutModifiers() {
+    platform::desktop::KeyModifiers modifiers = std::exchange(firedModifiers_, {});
+    for (const auto* ids : {&fired_, &down_}) {
+        for (const std::uint32_t id : *ids) {
+            if (const auto entry = entries_.find(id); entry != entries_.end()) {
+                modifiers = portal::joined(modifiers, modifiersOf(entry->second));
+            }
+        }
+    }
+    fired_.clear();
+    return modifiers;
 }
 
 void PortalHotkeyBackend::onActivated(const QDBusMessage& message) { dispatch(message, true); }

@@ -31,8 +31,6 @@ QString answerWord(std::uint32_t code) {
     }
 }
 
-bool servesThePortal(const QString& name) { return name == serviceName || name.startsWith(backendPrefix); }
-
 // Hears NameOwnerChanged for the portal and its backends.
 class BackendWatch final : public QObject {
     Q_OBJECT
@@ -50,6 +48,8 @@ private:
 };
 
 }  // namespace
+
+bool servesThePortal(const QString& name) { return name == serviceName || name.startsWith(backendPrefix); }
 
 QDBusArgument& operator<<(QDBusArgument& argument, const Shortcut& shortcut) {
     argument.beginStructure();

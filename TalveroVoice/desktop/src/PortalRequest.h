@@ -63,6 +63,9 @@ QString sessionHandle(const QVariantMap& results);
 void closeSession(const QDBusConnection& bus, const QString& session, QObject* context = nullptr,
                   std::function<void()> closed = {});
 
+// The portal's own bus name or one of its backends' (org.freedesktop.impl.portal.desktop.*).
+bool servesThePortal(const QString& name);
+
 // Calls `lost` on `context`'s thread whenever the portal or one of its
 // backends (org.freedesktop.impl.portal.desktop.*) leaves the bus: the
 // sessions they held are gone, though no Closed signal says so.

@@ -31,6 +31,9 @@ constexpr int keyCallTimeoutMs = 2000;
 // much later each time, a few times.
 constexpr int retryDelayMs = 2000;
 constexpr int maxRetries = 3;
+// How long typing waits for the user to let go of a shortcut (the stop key
+// held on); after that the text is only copied.
+constexpr std::chrono::milliseconds shortcutReleaseWait{5000};
 
 }  // namespace
 
@@ -125,6 +128,7 @@ void RemoteDesktopPortal::startSession(const QString& session, std::uint64_t att
             serving_ = owners;
             bus_.connect(portal::serviceName, session, portal::sessionInterface, "Closed", this,
                          SLOT(onSessionClosed(QDBusMessage)));
+            if (!releaseStrandedKeys()) return;  // lost again, and started again
             Q_EMIT grantedChanged(true);
         });
 }
@@ -157,6 +161,8 @@ void RemoteDesktopPortal::lose(const char* why) {
     started_.clear();
     serving_.clear();
     outOfPlay_ = false;
+    stranded_.merge(unconfirmed_);
+    unconfirmed_.clear();
     Q_EMIT grantedChanged(false);
     start(false);
 }
@@ -171,8 +177,23 @@ bool RemoteDesktopPortal::served() const {
     return false;
 }
 
+void RemoteDesktopPortal::confirmDelivered() { unconfirmed_.clear(); }
+
+bool RemoteDesktopPortal::releaseStrandedKeys() {
+    if (stranded_.empty()) return true;
+    if (log_) log_(QString("desktop portal: releasing %1 keys the lost session may have left down").arg(stranded_.size()).toStdString());
+    for (const int code : std::set<int>(stranded_)) {
+        if (!sendKey(code, false)) return false;
+    }
+    // Kept until the new backend is known to have taken them.
+    if (portal::sameOwners(bus_, serving_)) stranded_.clear();
+    return true;
+}
+
 bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
     if (!isGranted()) return false;
+    // Before the call: a press the call times out on may still have gone through.
+    if (pressed) unconfirmed_.insert(evdevCode);
     QDBusMessage call = QDBusMessage::createMethodCall(portal::serviceName, portal::objectPath, remoteDesktopInterface,
                                                        "NotifyKeyboardKeycode");
     call << QVariant::fromValue(QDBusObjectPath(started_)) << QVariantMap() << evdevCode
@@ -195,10 +216,18 @@ bool RemoteDesktopPortal::strike(int key, const std::vector<int>& modifiers) {
     return sent;
 }
 
+bool RemoteDesktopPortal::shortcutsReleased() const {
+    if (!held_.waitForRelease || held_.waitForRelease(shortcutReleaseWait)) return true;
+    if (log_) log_("desktop portal: a shortcut is still held, so nothing is typed");
+    return false;
+}
+
 bool RemoteDesktopPortal::releaseHeldModifiers() {
-    if (outOfPlay_ || !held_) return true;
+    if (outOfPlay_) return true;
     outOfPlay_ = true;
-    const auto held = held_();
+    if (!shortcutsReleased()) return false;
+    if (!held_.takeModifiers) return true;
+    const auto held = held_.takeModifiers();
     // Either hand's key may be the one held.
     const std::pair<bool, std::array<int, 2>> keys[] = {
         {held.control, {KEY_LEFTCTRL, KEY_RIGHTCTRL}},
@@ -216,7 +245,7 @@ bool RemoteDesktopPortal::releaseHeldModifiers() {
 
 bool RemoteDesktopPortal::canType(std::string_view utf8) const {
     const auto layout = layout_ ? layout_() : nullptr;
-    return layout && layout->canType(utf8) && served();
+    return layout && layout->canType(utf8) && served() && shortcutsReleased();
 }
 
 bool RemoteDesktopPortal::type(std::string_view utf8) {
@@ -229,7 +258,9 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
         const auto stroke = layout->strokeFor(static_cast<char32_t>(characters[i]));
         if (!stroke || !strike(stroke->key, stroke->modifiers)) return false;
     }
-    return served();
+    if (!served()) return false;
+    confirmDelivered();
+    return true;
 }
 
 bool RemoteDesktopPortal::press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) {
@@ -247,7 +278,9 @@ bool RemoteDesktopPortal::press(platform::desktop::KeySymbol key, platform::desk
     if (modifiers.shift) held.push_back(KEY_LEFTSHIFT);
     if (modifiers.alt) held.push_back(KEY_LEFTALT);
     if (modifiers.super) held.push_back(KEY_LEFTMETA);
-    return strike(stroke->key, held) && served();
+    if (!strike(stroke->key, held) || !served()) return false;
+    confirmDelivered();
+    return true;
 }
 
 }  // namespace talvero::desktop

@@ -3,6 +3,7 @@
 #include "platform/desktop/GlobalKeys.h"
 #include "platform/desktop/VirtualKeyCodes.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <QSocketNotifier>
 
@@ -39,6 +40,17 @@ X11HotkeyBackend::X11HotkeyBackend(std::unique_ptr<platform::desktop::GlobalKeys
     if (!keys_) return;
     notifier_ = new QSocketNotifier(keys_->fileDescriptor(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { dispatchPending(); });
+    // A request that waits for a reply (a grab, a sync, a key-state query) reads
+    // the events before it into the connection's own queue, where the notifier
+    // cannot see them: a key pressed then would wait for the next X event. Look
+    // there whenever the loop is about to sleep, and read them on its next turn.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(thread())) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (keys_->hasQueuedEvents()) {
+                QMetaObject::invokeMethod(this, &X11HotkeyBackend::dispatchPending, Qt::QueuedConnection);
+            }
+        });
+    }
 }
 
 X11HotkeyBackend::~X11HotkeyBackend() {
@@ -80,10 +92,6 @@ bool X11HotkeyBackend::isTrusted() { return keys_ && trusted_ && trusted_(); }
 std::set<int> X11HotkeyBackend::keysDownNow() const {
     if (!keys_) return {};
     const auto down = keys_->keysDown();
-    // The query may have pulled events into the connection's queue, where the
-    // socket notifier cannot see them: read them on the next turn of the loop.
-    QMetaObject::invokeMethod(const_cast<X11HotkeyBackend*>(this), &X11HotkeyBackend::dispatchPending,
-                              Qt::QueuedConnection);
     return {down.begin(), down.end()};
 }
 

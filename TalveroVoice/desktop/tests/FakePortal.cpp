@@ -220,16 +220,22 @@ private:
     bool key(const QDBusMessage& message, const QDBusConnection& connection) {
         const auto arguments = message.arguments();
         bool fail = false;
+        bool dies = false;
         {
             std::lock_guard lock(owner_.mutex_);
             auto& state = owner_.state_;
             fail = state.failKeysAfter >= 0 && static_cast<int>(state.keys.size()) >= state.failKeysAfter;
             // A restarted backend drops keys for sessions it never knew, and says nothing.
             const bool known = state.liveSessions.count(arguments.at(0).value<QDBusObjectPath>().path()) > 0;
-            if (!fail && known) state.keys.emplace_back(arguments.at(2).toInt(), arguments.at(3).toUInt() == 1);
+            if (!fail && known) {
+                state.keys.emplace_back(arguments.at(2).toInt(), arguments.at(3).toUInt() == 1);
+                dies = static_cast<int>(state.keys.size()) == state.restartAfterKeys;
+            }
         }
         connection.send(fail ? message.createErrorReply(QDBusError::Failed, "the session is gone")
                              : message.createReply());
+        // The key was passed on and answered; the keys after it vanish.
+        if (dies) owner_.restartBackend();
         return true;
     }
 
@@ -391,6 +397,11 @@ void FakePortal::answerPendingStart() {
         pending = std::exchange(state_.pendingStart, std::nullopt);
     }
     if (pending) sendResponse(*pending);
+}
+
+void FakePortal::restartBackendAfterKeys(int keys) {
+    std::lock_guard lock(mutex_);
+    state_.restartAfterKeys = static_cast<int>(state_.keys.size()) + keys;
 }
 
 void FakePortal::failKeysAfter(int calls) {

@@ -67,6 +67,9 @@ public:
     void answerPendingStart();
     // Key calls fail from this many on (negative: never).
     void failKeysAfter(int calls);
+    // The backend dies (restartBackend) once it has passed on this many more
+    // keys: a press may have reached the compositor and its release not.
+    void restartBackendAfterKeys(int keys);
     // Ends the last RemoteDesktop session, as when the user revokes it.
     void closeRemoteSession();
     // The portal's backend leaves the bus and comes back: every session is
@@ -113,6 +116,7 @@ private:
         bool holdStart = false;
         std::optional<Pending> pendingStart;
         int failKeysAfter = -1;
+        int restartAfterKeys = -1;  // the number of keys taken at which the backend dies
         std::vector<QString> restoreTokensGiven;
         int dialogs = 0;
         int remoteStarts = 0;

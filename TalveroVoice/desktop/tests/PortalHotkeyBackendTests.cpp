@@ -18,7 +18,9 @@
 #include "FakePortal.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -269,21 +271,89 @@ TEST_F(PortalHotkeyBackendTest, ALostSessionIsMadeAgain) {
     EXPECT_TRUE(logged("shortcut session lost"));
 }
 
-TEST_F(PortalHotkeyBackendTest, TheModifiersOfAShortcutStillDownAreKnown) {
+// What typing must take out of play: the modifiers of the keys the desktop
+// bound to the shortcut that fired, in the desktop's words, not the ones the
+// application asked for; once taken, they are not given again.
+TEST_F(PortalHotkeyBackendTest, TheModifiersOfTheKeysThatFiredAreTheDesktopsBinding) {
     start();
     manager_->registerAll({});
     ASSERT_TRUE(waitForBindings(defaultsBound()));
-    const auto held = [this] {
-        const auto modifiers = backend_->heldShortcutModifiers();
+    const auto taken = [this] {
+        const auto modifiers = backend_->takeFiredShortcutModifiers();
         return std::vector<bool>{modifiers.control, modifiers.shift, modifiers.alt, modifiers.super};
     };
-    EXPECT_EQ(held(), (std::vector<bool>{false, false, false, false}));
-    portal_->activate(altShiftSpace);
-    ASSERT_TRUE(waitForReports(1));
-    EXPECT_EQ(held(), (std::vector<bool>{false, true, true, false}));
-    portal_->deactivate(altShiftSpace);
-    ASSERT_TRUE(waitForReports(2));
-    EXPECT_EQ(held(), (std::vector<bool>{false, false, false, false}));
+    EXPECT_EQ(taken(), (std::vector<bool>{false, false, false, false}));
+    const struct {
+        QString assigned;  // empty: the keys asked for (Alt+Space)
+        std::vector<bool> modifiers;  // control, shift, alt, super
+    } cases[] = {
+        {"", {false, false, true, false}},
+        {"Ctrl+Alt+K", {true, false, true, false}},
+        {"Meta+Shift+D", {false, true, false, true}},
+        {"CTRL+SHIFT+F8", {true, true, false, false}},
+        {"<Control><Alt>k", {true, false, true, false}},
+        {"Alt+Space, Meta+Ctrl+F5", {true, false, true, true}},
+        {"Ctrl++", {true, false, false, false}},
+        {"F9", {false, false, false, false}},
+    };
+    std::size_t reports = 0;
+    for (const auto& entry : cases) {
+        const QString& assigned = entry.assigned;
+        const std::vector<bool>& modifiers = entry.modifiers;
+        SCOPED_TRACE(assigned.toStdString());
+        if (!assigned.isEmpty()) {
+            portal_->assignKeys(altSpace, assigned);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return manager_->desktopBindings.get().at(ShortcutAction::dictation).keys == assigned.toStdString(); },
+                5000));
+        }
+        // Held: the modifiers are given while it is down...
+        portal_->activate(altSpace);
+        ASSERT_TRUE(waitForReports(++reports));
+        EXPECT_EQ(taken(), modifiers);
+        portal_->deactivate(altSpace);
+        ASSERT_TRUE(waitForReports(++reports));
+        // ... and after its release (the user may still hold them), until taken once.
+        portal_->activate(altSpace);
+        portal_->deactivate(altSpace);
+        reports += 2;
+        ASSERT_TRUE(waitForReports(reports));
+        EXPECT_EQ(taken(), modifiers);
+        EXPECT_EQ(taken(), (std::vector<bool>{false, false, false, false}));
+    }
+}
+
+// The main thread can block until the user lets go: the desktop's release is
+// heard while it waits; a shortcut still held keeps the answer false.
+TEST_F(PortalHotkeyBackendTest, TypingCanWaitForTheReleaseOfAShortcutStillHeld) {
+    start();
+    manager_->registerAll({});
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
+    EXPECT_TRUE(backend_->waitForShortcutRelease(std::chrono::milliseconds(0)));
+    for (const QString& id : {altSpace, altShiftC}) {
+        SCOPED_TRACE(id.toStdString());
+        portal_->activate(id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !backend_->waitForShortcutRelease(std::chrono::milliseconds(0)); }, 5000));
+        EXPECT_FALSE(backend_->waitForShortcutRelease(std::chrono::milliseconds(50)));
+        // The user lets go while the main thread is blocked in the wait.
+        std::thread user([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            portal_->deactivate(id);
+        });
+        EXPECT_TRUE(backend_->waitForShortcutRelease(std::chrono::seconds(30)));
+        user.join();
+    }
+    // A session lost while a key was down hears no release: it is not waited
+    // for, also when the backend leaves while the main thread already waits.
+    portal_->activate(altSpace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !backend_->waitForShortcutRelease(std::chrono::milliseconds(0)); }, 5000));
+    portal_->closeShortcutSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend_->waitForShortcutRelease(std::chrono::milliseconds(0)); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager_->desktopBindings.get() == defaultsBound(); }, 5000));
+    portal_->activate(altSpace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !backend_->waitForShortcutRelease(std::chrono::milliseconds(0)); }, 5000));
+    portal_->restartBackend();
+    EXPECT_TRUE(backend_->waitForShortcutRelease(std::chrono::seconds(30)));
 }
 
 TEST_F(PortalHotkeyBackendTest, EscapeIsNotBoundWhileRecording) {

@@ -29,8 +29,11 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -251,12 +254,17 @@ TEST_F(RemoteDesktopPortalTest, CommandShortcutsHoldTheirModifiers) {
     EXPECT_EQ(portal_->keys(), (Keys{{KEY_LEFTCTRL, true}, {KEY_V, true}, {KEY_V, false}, {KEY_LEFTCTRL, false}}));
 }
 
-TEST_F(RemoteDesktopPortalTest, ModifiersOfAShortcutStillDownAreReleasedBeforeTheText) {
+TEST_F(RemoteDesktopPortalTest, ModifiersOfTheKeyThatFiredAreReleasedBeforeTheText) {
     start();
     auto remote = open();
     ASSERT_TRUE(startAndWait(*remote, true));
-    platform::desktop::KeyModifiers held{.shift = true, .alt = true};  // Alt+Shift+Space not yet let go
-    remote->setHeldModifiers([&held] { return held; });
+    platform::desktop::KeyModifiers fired{.shift = true, .alt = true};  // Alt+Shift+Space
+    int taken = 0;
+    remote->setHeldShortcuts({[](std::chrono::milliseconds) { return true; },
+                              [&] {
+                                  ++taken;
+                                  return fired;
+                              }});
     EXPECT_EQ(inserter(remote).insertText("bad text of more than one chunk", true, false, std::nullopt),
               InsertionOutcome::inserted);
     auto keys = portal_->keys();
@@ -264,6 +272,7 @@ TEST_F(RemoteDesktopPortalTest, ModifiersOfAShortcutStillDownAreReleasedBeforeTh
     ASSERT_GT(keys.size(), released.size());
     EXPECT_EQ(Keys(keys.begin(), keys.begin() + 4), released);
     // Once per insertion, and never pressed back.
+    EXPECT_EQ(taken, 1);
     const auto isModifier = [](const auto& key) {
         return key.first == KEY_LEFTSHIFT || key.first == KEY_RIGHTSHIFT || key.first == KEY_LEFTALT ||
                key.first == KEY_RIGHTALT;
@@ -272,13 +281,96 @@ TEST_F(RemoteDesktopPortalTest, ModifiersOfAShortcutStillDownAreReleasedBeforeTh
     EXPECT_EQ(keys.back(), (std::pair<int, bool>{KEY_ENTER, false}));  // the Return
 
     // A command shortcut on its own releases them too.
-    held = {.control = true};
+    fired = {.control = true, .super = true};
     const std::size_t before = keys.size();
     ASSERT_TRUE(inserter(remote).postCommandShortcut(talvero::CommandKey::paste));
     keys = portal_->keys();
-    const Keys paste = {{KEY_LEFTCTRL, false}, {KEY_RIGHTCTRL, false}, {KEY_LEFTCTRL, true},
-                        {KEY_V, true},         {KEY_V, false},         {KEY_LEFTCTRL, false}};
+    const Keys paste = {{KEY_LEFTCTRL, false}, {KEY_RIGHTCTRL, false}, {KEY_LEFTMETA, false}, {KEY_RIGHTMETA, false},
+                        {KEY_LEFTCTRL, true},  {KEY_V, true},         {KEY_V, false},        {KEY_LEFTCTRL, false}};
     EXPECT_EQ(Keys(keys.begin() + static_cast<std::ptrdiff_t>(before), keys.end()), paste);
+}
+
+// A shortcut the user still holds would turn every letter into a chord:
+// nothing is typed until its release, and text whose shortcut is still held
+// once the wait is over is only copied, never reported as typed.
+TEST_F(RemoteDesktopPortalTest, NothingIsTypedWhileTheShortcutThatFiredIsHeld) {
+    start();
+    auto remote = open();
+    ASSERT_TRUE(startAndWait(*remote, true));
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo);
+        std::vector<std::string> events;
+        remote->setHeldShortcuts({[&](std::chrono::milliseconds limit) {
+                                      events.push_back("wait");
+                                      EXPECT_GE(limit, std::chrono::seconds(2));  // users hold a key a while
+                                      return letGo;
+                                  },
+                                  [&] {
+                                      events.push_back("take");
+                                      return platform::desktop::KeyModifiers{.control = true, .alt = true};
+                                  }});
+        const std::size_t before = portal_->keys().size();
+        const InsertionOutcome outcome = inserter(remote).insertText("ok", false, false, std::nullopt);
+        const auto keys = portal_->keys();
+        const Keys sent(keys.begin() + static_cast<std::ptrdiff_t>(before), keys.end());
+        if (letGo) {
+            EXPECT_EQ(outcome, InsertionOutcome::inserted);
+            EXPECT_EQ(events.front(), "wait");
+            EXPECT_EQ(events.back(), "take");
+            EXPECT_EQ(sent, (Keys{{KEY_LEFTCTRL, false}, {KEY_RIGHTCTRL, false}, {KEY_LEFTALT, false},
+                                  {KEY_RIGHTALT, false}}) + tap(KEY_O) + tap(KEY_K));
+        } else {
+            EXPECT_EQ(outcome, InsertionOutcome::copied);
+            EXPECT_EQ(events, std::vector<std::string>{"wait"});
+            EXPECT_TRUE(sent.empty());
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), "ok");
+        }
+    }
+}
+
+// Whatever key the portal's backend dies after, every key the typing pressed
+// is released as the next session starts, before anything else is typed, and
+// the text is never reported as typed.
+TEST_F(RemoteDesktopPortalTest, KeysALostSessionLeftDownAreReleasedOnTheNextOne) {
+    const std::string text = "Tt aB";  // Shift, a repeated key, a space: 14 key events
+    const Keys strokes = shifted(KEY_T) + tap(KEY_T) + tap(KEY_SPACE) + tap(KEY_A) + shifted(KEY_B);
+    ASSERT_EQ(strokes.size(), 14u);
+    for (const int passedOn : {1, 2, 3, 4, 5, 6, 8, 11, 12, 13, 14}) {
+        SCOPED_TRACE(passedOn);
+        start();
+        auto remote = open();
+        ASSERT_TRUE(startAndWait(*remote, true));
+        portal_->restartBackendAfterKeys(passedOn);
+        const InsertionOutcome outcome = inserter(remote).insertText(text, false, false, std::nullopt);
+        EXPECT_NE(outcome, InsertionOutcome::inserted);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(text));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->remoteStarts() == 2 && remote->isGranted(); }, 5000));
+        EXPECT_EQ(inserter(remote).insertText("ok", false, false, std::nullopt), InsertionOutcome::inserted);
+
+        const Keys keys = portal_->keys();
+        ASSERT_GE(keys.size(), static_cast<std::size_t>(passedOn));
+        EXPECT_EQ(Keys(keys.begin(), keys.begin() + passedOn), Keys(strokes.begin(), strokes.begin() + passedOn));
+        // The new session's keys: releases of every key still down, then the text.
+        std::set<int> down;
+        for (int i = 0; i < passedOn; ++i) {
+            if (keys[i].second) {
+                down.insert(keys[i].first);
+            } else {
+                down.erase(keys[i].first);
+            }
+        }
+        const Keys after(keys.begin() + passedOn, keys.end());
+        ASSERT_GE(after.size(), 4u);
+        const Keys typed(after.end() - 4, after.end());
+        EXPECT_EQ(typed, tap(KEY_O) + tap(KEY_K));
+        for (const auto& [code, pressed] : Keys(after.begin(), after.end() - 4)) {
+            EXPECT_FALSE(pressed) << code;
+            down.erase(code);
+        }
+        EXPECT_TRUE(down.empty()) << "left down: " << *down.begin();
+        remote.reset();
+        TearDown();
+    }
 }
 
 TEST_F(RemoteDesktopPortalTest, ARefusalOrAMissingPortalOnlyCopies) {
@@ -340,7 +432,9 @@ TEST_F(RemoteDesktopPortalTest, ALostSessionIsNoLongerTrustedAndStartsAgain) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->remoteStarts() == 3; }, 5000));
     ASSERT_TRUE(waitUntilGranted(*remote));
     EXPECT_EQ(inserter(remote).insertText("hi", false, false, std::nullopt), InsertionOutcome::inserted);
-    EXPECT_EQ(portal_->keys(), tap(KEY_H) + tap(KEY_I));
+    // The new session first releases what the lost one may have left down.
+    const Keys released = {{KEY_LEFTCTRL, false}, {KEY_A, false}, {KEY_V, false}, {KEY_B, false}};
+    EXPECT_EQ(portal_->keys(), released + tap(KEY_H) + tap(KEY_I));
 }
 
 }  // namespace

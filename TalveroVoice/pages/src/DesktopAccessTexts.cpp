@@ -81,28 +81,41 @@ std::optional<std::string> desktopShortcutText(ShortcutAction action, const Hotk
     return binding->keys.empty() ? std::string("Not set") : binding->keys;
 }
 
-std::optional<AccessBanner> accessBanner(KeyAccess access, bool trusted) {
+std::optional<AccessBanner> accessBanner(KeyAccess access, bool trusted, ClipboardReach reach) {
+    const bool inFrontOnly = reach == ClipboardReach::whileInFront;
     switch (access) {
     case KeyAccess::keyEvents: return std::nullopt;
     case KeyAccess::desktopPortal:
         if (trusted) return std::nullopt;
         return AccessBanner{"Typing into other apps needs the desktop\u2019s permission",
-                            "Until access is enabled, transcripts are copied to the clipboard.", true};
+                            inFrontOnly ? "Until access is enabled, this desktop takes the clipboard only from the "
+                                          "window in front: copy transcripts from Home or History."
+                                        : "Until access is enabled, transcripts are copied to the clipboard.",
+                            true};
     case KeyAccess::none:
         return AccessBanner{"This desktop lets no app type into others",
-                            "Transcripts are copied to the clipboard for you to paste.", false};
+                            inFrontOnly ? "Nor does it let an app in the background set the clipboard: copy "
+                                          "transcripts from Home or History while this window is in front."
+                                        : "Transcripts are copied to the clipboard for you to paste.",
+                            false};
     }
     return std::nullopt;
 }
 
-std::string_view typingPermissionDetail(KeyAccess access, bool granted) {
+std::string_view typingPermissionDetail(KeyAccess access, bool granted, ClipboardReach reach) {
+    const bool inFrontOnly = reach == ClipboardReach::whileInFront;
     switch (access) {
     case KeyAccess::keyEvents:
         return "Nothing to allow on X11. Selection cleanup reads the selection through the accessibility bus.";
     case KeyAccess::desktopPortal:
-        return granted ? "Allowed through the desktop portal\u2019s remote keyboard."
-                       : "Allow the desktop portal\u2019s remote keyboard; until then text is copied.";
-    case KeyAccess::none: return "This desktop offers no way to type into apps, so text is copied.";
+        if (granted) return "Allowed through the desktop portal\u2019s remote keyboard.";
+        return inFrontOnly ? "Allow the desktop portal\u2019s remote keyboard; until then text is copied only "
+                             "while this window is in front."
+                           : "Allow the desktop portal\u2019s remote keyboard; until then text is copied.";
+    case KeyAccess::none:
+        return inFrontOnly ? "This desktop offers no way to type into apps and takes the clipboard only from the "
+                             "window in front: copy text from History."
+                           : "This desktop offers no way to type into apps, so text is copied.";
     }
     return {};
 }
@@ -111,13 +124,28 @@ std::string_view typingPermissionAction(KeyAccess access, bool granted) {
     return access == KeyAccess::desktopPortal && !granted ? "Allow" : "";
 }
 
-std::string_view pasteIntoAppDetail(KeyAccess access) {
+std::string_view pasteIntoAppDetail(KeyAccess access, ClipboardReach reach) {
+    const bool inFrontOnly = reach == ClipboardReach::whileInFront;
     switch (access) {
     case KeyAccess::keyEvents: return "Types into the app in front; otherwise text is copied.";
-    case KeyAccess::desktopPortal: return "Needs the desktop\u2019s permission to type; otherwise text is copied.";
-    case KeyAccess::none: return "This desktop lets no app type into others, so text is copied.";
+    case KeyAccess::desktopPortal:
+        return inFrontOnly ? "Needs the desktop\u2019s permission to type; otherwise text is copied only while "
+                             "this window is in front."
+                           : "Needs the desktop\u2019s permission to type; otherwise text is copied.";
+    case KeyAccess::none:
+        return inFrontOnly ? "This desktop lets no app type into others, and copies only while this window is in "
+                             "front."
+                           : "This desktop lets no app type into others, so text is copied.";
     }
     return {};
+}
+
+std::string_view copyInsteadDetail(ClipboardReach reach) {
+    if (reach == ClipboardReach::whileInFront) {
+        return "Copies only while this window is in front: this desktop keeps the clipboard from apps in the "
+               "background.";
+    }
+    return "Leaves the clipboard ready for you to paste.";
 }
 
 }  // namespace talvero::pages

@@ -23,13 +23,14 @@ std::string sensitivityLabel(double sensitivity) {
     return std::string(text, end) + "\u00D7";
 }
 
-std::vector<SettingSwitchRow> pasteFormattingRows(PermissionsCenter::KeyAccess keyAccess) {
+std::vector<SettingSwitchRow> pasteFormattingRows(PermissionsCenter::KeyAccess keyAccess,
+                                                  PermissionsCenter::ClipboardReach reach) {
     return {
-        {"Paste into active app", pasteIntoAppDetail(keyAccess), &SettingsStore::autoInsert},
+        {"Paste into active app", pasteIntoAppDetail(keyAccess, reach), &SettingsStore::autoInsert},
         {"Space after pasting", "Keeps the next sentence from running into this one.",
          &SettingsStore::addSpaceAfterPaste},
         {"Press Return after pasting", "Sends Return after the insertion.", &SettingsStore::pressEnterAfterInsertion},
-        {"Copy instead of pasting", "Leaves the clipboard ready for you to paste.", &SettingsStore::clipboardOnly},
+        {"Copy instead of pasting", copyInsteadDetail(reach), &SettingsStore::clipboardOnly},
         {"Write numbers as digits", "\u201Ctwenty five\u201D becomes 25 in English and German.",
          &SettingsStore::writeNumbersAsDigits},
     };

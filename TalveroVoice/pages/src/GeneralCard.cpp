@@ -7,6 +7,11 @@
 
 namespace talvero::pages {
 
+std::string_view trayRowDetail(bool trayPresent) {
+    return trayPresent ? "Keeps dictation and live listening one click away."
+                       : "No tray is running on this desktop: the icon appears as soon as one starts.";
+}
+
 void changeLaunchAtLogin(bool wanted, SettingsStore& settings, LoginItemService* service,
                          const std::function<void(const std::string&)>& reportFailure) {
     std::string failure;

@@ -105,6 +105,17 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
     return keys.empty() ? trigger.missing : "Press " + keys + " anywhere";
 }
 
+std::string heroStateLabel(const RecordingState& state, const ModelReadiness& model) {
+    if (state.kind == Kind::idle && !model.ready) return "Model needed";
+    return heroStateLabel(state);
+}
+
+std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk,
+                     const ModelReadiness& model) {
+    if (state.kind == Kind::idle && !model.ready) return model.need;
+    return heroHint(state, trigger, pushToTalk);
+}
+
 std::string heroCancelLabel(const RecordingState& state) {
     if (state.kind == Kind::recording) return "Cancel";
     if (isBusy(state)) return "Cancel transcription";

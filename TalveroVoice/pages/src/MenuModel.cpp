@@ -26,10 +26,6 @@ std::string_view liveItemLabel(bool isLiveListening) {
     return isLiveListening ? "Stop Live Listening" : "Start Live Listening";
 }
 
-std::string liveStatusLine(bool isLiveListening, const std::string& liveStatus) {
-    return isLiveListening ? liveStatus : std::string("Live listening is off");
-}
-
 void performDictationItem(RecordingState::Kind state, const ShellOperations& operations) {
     switch (state) {
         case RecordingState::Kind::idle:

@@ -50,8 +50,13 @@ ModelRowControl ModelsModel::control(const ModelInstallState& state, bool isDefa
         control.kind = ModelRowControl::Kind::progress;
         control.fraction = std::isfinite(downloading->fraction) ? downloading->fraction : 0.0;
         control.progressLabel = AppEnvironment::progressText(downloading->phase, downloading->fraction);
-    } else if (std::holds_alternative<ModelInstallState::Failed>(state.value)) {
+    } else if (const auto* failed = std::get_if<ModelInstallState::Failed>(&state.value)) {
         control.kind = ModelRowControl::Kind::retry;
+        control.problem = failed->message;
+    } else if (const auto* partial = std::get_if<ModelInstallState::Partial>(&state.value)) {
+        control.kind = ModelRowControl::Kind::resume;
+        control.fraction = std::isfinite(partial->fraction) ? partial->fraction : 0.0;
+        control.progressLabel = AppEnvironment::progressText("Paused", control.fraction);
     } else if (std::holds_alternative<ModelInstallState::NotInstalled>(state.value)) {
         control.kind = ModelRowControl::Kind::install;
     } else if (const auto* damaged = std::get_if<ModelInstallState::Damaged>(&state.value)) {

@@ -43,6 +43,13 @@ OnboardingStepText OnboardingModel::stepText() const {
             const DictationTrigger trigger = dictationTrigger();
             std::string keys;
             for (const auto& key : trigger.keys) keys += (keys.empty() ? "" : "+") + key;
+            // Until a speech model is installed dictation cannot start: say what is still needed.
+            const ModelReadiness engine = engineReadiness();
+            if (!engine.ready) {
+                const std::string then =
+                    keys.empty() ? "" : " Then press " + keys + " in any app and start talking.";
+                return {"cpu.fill", false, "Almost ready.", 32, engine.need + then, true};
+            }
             // Escape is global only where the application grabs the keys.
             const std::string subtitle =
                 keys.empty() ? trigger.missing
@@ -191,6 +198,12 @@ const ModelDescriptor* OnboardingModel::engine() const {
 ModelInstallState OnboardingModel::engineState() const {
     const ModelDescriptor* row = engine();
     return row ? models_.installState(*row) : ModelInstallState::notInstalled();
+}
+
+ModelReadiness OnboardingModel::engineReadiness() const {
+    const ModelDescriptor* row = engine();
+    if (!row) return {false, "No model", "No speech model installs on this computer."};
+    return modelReadiness(*row, models_.installState(*row));
 }
 
 std::string OnboardingModel::engineDetail() const {

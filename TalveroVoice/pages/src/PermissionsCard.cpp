@@ -6,13 +6,14 @@
 namespace talvero::pages {
 
 std::vector<PermissionRowContent> permissionRows(PermissionsCenter::MicrophoneState microphone, bool typing,
-                                                 PermissionsCenter::KeyAccess keyAccess, int calendarStatus) {
+                                                 PermissionsCenter::KeyAccess keyAccess, int calendarStatus,
+                                                 PermissionsCenter::ClipboardReach reach) {
     const bool micGranted = microphone == PermissionsCenter::MicrophoneState::granted;
     const bool calendarGranted = calendarStatus == PermissionsCenter::calendarFullAccess;
     return {
         {PermissionKind::microphone, "mic.fill", "Microphone", micGranted, micGranted ? "Settings" : "Grant"},
         {PermissionKind::typing, "keyboard", "Typing into apps", typing, typingPermissionAction(keyAccess, typing),
-         typingPermissionDetail(keyAccess, typing)},
+         typingPermissionDetail(keyAccess, typing, reach)},
         {PermissionKind::calendar, "calendar", "Calendar", calendarGranted, calendarGranted ? "Settings" : "Connect"},
     };
 }

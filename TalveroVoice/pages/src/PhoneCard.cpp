@@ -11,12 +11,16 @@ PhoneStatus phoneStatus(const PhoneLinkState& state) {
     if (state.authenticatedPhones >= 1) return {"Connected", true, usable};
     if (state.pairingLocked) return {"Too many wrong codes. Press New code.", false, false};
     if (state.codeExpired) return {"Code expired. Press New code.", false, false};
+    // The phone's side stays waiting for its code on a connection that is gone.
+    if (state.pairingInterrupted) {
+        return {"Other connections may have interrupted the pairing. Connect your phone again.", false, true};
+    }
     return {state.hasPairedDevice ? "Paired" : "Waiting", false, true};
 }
 
 PhoneLinkState phoneLinkState(const sembrel::LinkServer& server) {
     return {server.authenticatedClients().get(), server.hasPairedDevice().get(), server.pairingLocked().get(),
-            server.codeExpired().get()};
+            server.codeExpired().get(), server.pairingInterrupted().get()};
 }
 
 HomePhoneCard homePhoneCard(const PhoneLinkState& state, bool companionEnabled) {

@@ -11,6 +11,7 @@ PhoneLinkModel::PhoneLinkModel(std::shared_ptr<sembrel::LinkServer> server, QObj
     track(server_->hasPairedDevice());
     track(server_->pairingLocked());
     track(server_->codeExpired());
+    track(server_->pairingInterrupted());
     track(server_->pairingCode());
 }
 

@@ -3,6 +3,7 @@
 #include "talvero/ModelDescriptor.h"
 #include "talvero/ModelStore.h"
 #include "talvero/SettingsStore.h"
+#include "talvero/pages/ModelReadiness.h"
 #include "talvero/pages/RootModel.h"
 
 #include <algorithm>
@@ -35,6 +36,7 @@ SidebarModel::SidebarModel(RootModel& root, SettingsStore& settings, ModelStore&
     connect(&root_, &RootModel::selectionChanged, this, &SidebarModel::selectionChanged);
     keep(settings_.defaultModelID.observe([this](const std::string&) { Q_EMIT changed(); }));
     track(models_.installedIDs);
+    track(models_.states);
 }
 
 bool SidebarModel::isSelected(AppSection section) const { return root_.selection() == section; }
@@ -65,7 +67,12 @@ void SidebarModel::selectionChanged(AppSection section) {
 }
 
 ModelFooter SidebarModel::footer() const {
-    return modelFooter(settings_.defaultModelID.get(), models_.installedIDs.get());
+    ModelFooter footer = modelFooter(settings_.defaultModelID.get(), models_.installedIDs.get());
+    if (footer.installed) return footer;
+    // How the model stands, so a failed or running installation does not read as untried.
+    const ModelDescriptor& row = ModelDescriptor::selected(settings_.defaultModelID.get());
+    if (row.version) footer.text = modelReadiness(row, models_.installState(row)).status;
+    return footer;
 }
 
 }  // namespace talvero::pages

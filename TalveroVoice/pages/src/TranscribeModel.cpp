@@ -225,7 +225,9 @@ MainTask TranscribeModel::runImport(std::weak_ptr<AppEnvironment> weak, QPointer
     // The copy never runs on the main thread: a large file would freeze the window.
     std::function<TranscribeImportCopy()> copyJob = [source, folder, prefix] {
         try {
-            const std::filesystem::path target = folder.empty() ? ombrisonic::privateTemporaryDirectory() : folder;
+            // A copy may be hours of audio: on disk, in this process's own
+            // folder, which a later start empties if the process is killed.
+            const std::filesystem::path target = folder.empty() ? ombrisonic::privateDiskTemporaryDirectory() : folder;
             return TranscribeImportCopy{copyForTranscription(source, target, prefix), {}};
         } catch (const ImportError& error) {
             return TranscribeImportCopy{{}, error.what()};

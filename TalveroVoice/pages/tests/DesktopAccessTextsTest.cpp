@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace desktop_access_texts_tests {
 
 namespace pages = talvero::pages;
@@ -95,9 +99,46 @@ TEST(DesktopAccessTextsTest, TheAccessBannerOffersOnlyWhatWorksHere) {
     }
 }
 
+// Where the desktop takes the clipboard only from the window in front
+// (weston, Mutter), text that is not typed is not copied either: no page
+// promises the clipboard there, each says where to copy from; elsewhere the
+// clipboard is promised as before.
+TEST(DesktopAccessTextsTest, NoTextPromisesAClipboardTheDesktopKeepsFromUs) {
+    using Reach = talvero::PermissionsCenter::ClipboardReach;
+    const auto promises = [](std::string_view text) {
+        return text.find("copied to the clipboard") != std::string_view::npos ||
+               text.find("so text is copied") != std::string_view::npos ||
+               text.find("until then text is copied.") != std::string_view::npos ||
+               text.find("otherwise text is copied.") != std::string_view::npos ||
+               text.find("ready for you to paste") != std::string_view::npos;
+    };
+    const auto saysWhere = [](std::string_view text) {
+        return text.find("in front") != std::string_view::npos || text.find("History") != std::string_view::npos;
+    };
+    for (const auto access : {KeyAccess::desktopPortal, KeyAccess::none}) {
+        for (const auto reach : {Reach::always, Reach::whileInFront}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(access) << " " << static_cast<int>(reach));
+            const bool keptFromUs = reach == Reach::whileInFront;
+            const auto banner = pages::accessBanner(access, false, reach);
+            ASSERT_TRUE(banner);
+            std::vector<std::string> texts = {banner->detail,
+                                              std::string(pages::typingPermissionDetail(access, false, reach)),
+                                              std::string(pages::pasteIntoAppDetail(access, reach)),
+                                              std::string(pages::copyInsteadDetail(reach))};
+            for (const auto& text : texts) {
+                EXPECT_EQ(promises(text), !keptFromUs) << text;
+                if (keptFromUs) EXPECT_TRUE(saysWhere(text)) << text;
+            }
+        }
+    }
+    EXPECT_EQ(pages::copyInsteadDetail(Reach::always), "Leaves the clipboard ready for you to paste.");
+    EXPECT_NE(pages::notCopiedMessage.find("in front"), std::string_view::npos);
+}
+
 class DesktopGuideTest : public shelltest::ShellTest {};
 
 TEST_F(DesktopGuideTest, OnAPortalDesktopTheGuideShowsTheBoundKeysAndNoRightCtrl) {
+    models().states.set({{"parakeet-v3", talvero::ModelInstallState::installed()}});
     Desktop desktop({true, "Ctrl+Shift+F8"});
     pages::OnboardingModel guide(settings_, permissions_, models(), log_.operations(), [] {}, desktop.manager);
     EXPECT_FALSE(guide.offersRightCtrl());

@@ -1,3 +1,4 @@
+#include "talvero/ModelDescriptor.h"
 #include "talvero/pages/HomeTexts.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,33 @@ TEST(HomeTextsTest, HeroByState) {
     EXPECT_EQ(pages::heroHint(RecordingState::idle(), none, false), none.missing);
     EXPECT_EQ(pages::heroHint(RecordingState::failed("x"), none, false), none.missing);
     EXPECT_EQ(pages::heroHint(RecordingState::recording(), none, true), "Click the record button to finish");
+}
+
+// While the model is not installed an idle hero never says "Ready": it
+// says a model is needed, and its hint what to do. Other states keep theirs.
+TEST(HomeTextsTest, TheHeroSaysAModelIsNeededUntilOneIsInstalled) {
+    const talvero::ModelDescriptor& v3 = *talvero::ModelDescriptor::find("parakeet-v3");
+    const pages::DictationTrigger keys{{"Alt", "Space"}, ""};
+    const auto notInstalled = pages::modelReadiness(v3, talvero::ModelInstallState::notInstalled());
+    const auto failed = pages::modelReadiness(v3, talvero::ModelInstallState::failed("The network failed."));
+    const auto installed = pages::modelReadiness(v3, talvero::ModelInstallState::installed());
+    const struct {
+        RecordingState state;
+        pages::ModelReadiness model;
+        std::string label, hint;
+    } rows[] = {
+        {RecordingState::idle(), notInstalled, "Model needed",
+         "Dictation needs a speech model: install Parakeet TDT v3 on the Models page."},
+        {RecordingState::idle(), failed, "Model needed", "Parakeet TDT v3 did not install. The network failed."},
+        {RecordingState::idle(), installed, "Ready", "Press Alt+Space anywhere"},
+        {RecordingState::failed("No speech detected."), notInstalled, "Something needs attention",
+         "Press Alt+Space anywhere"},
+        {RecordingState::transcribing(), notInstalled, "Transcribing on device", "Transcribing on this computer…"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(pages::heroStateLabel(row.state, row.model), row.label);
+        EXPECT_EQ(pages::heroHint(row.state, keys, false, row.model), row.hint);
+    }
 }
 
 TEST(HomeTextsTest, LiveCardTexts) {

@@ -51,7 +51,11 @@ TEST(ModelsModel, ControlPerStateAndDefault) {
          {Kind::progress, 1.0, "Downloading model · 100%", false, false, ""}},
         {ModelInstallState::downloading(nan, "Downloading model"), false,
          {Kind::progress, 0.0, "Downloading model · 0%", false, false, ""}},
-        {ModelInstallState::failed("The hub refused."), false, {Kind::retry, 0, "", false, false, ""}},
+        // Why it failed and what to do, next to Retry.
+        {ModelInstallState::failed("The hub refused."), false, {Kind::retry, 0, "", false, false, "The hub refused."}},
+        // An earlier download stopped: the bar where it stood, and Resume.
+        {ModelInstallState::partial(0.437), true, {Kind::resume, 0.437, "Paused · 43%", false, false, ""}},
+        {ModelInstallState::partial(nan), false, {Kind::resume, 0.0, "Paused · 0%", false, false, ""}},
         {ModelInstallState::notInstalled(), true, {Kind::install, 0, "", false, false, ""}},
         {ModelInstallState::installed(), false, {Kind::installed, 0, "", true, true, ""}},
         {ModelInstallState::installed(), true, {Kind::installed, 0, "", false, false, ""}},

@@ -21,11 +21,14 @@ protected:
         return std::make_unique<pages::OnboardingModel>(settings_, permissions_, models(), log_.operations(),
                                                         [this] { ++finished_; });
     }
+    // The default model as the store records it.
+    void engineIs(const talvero::ModelInstallState& state) { models().states.set({{"parakeet-v3", state}}); }
     int finished_ = 0;
 };
 
 TEST_F(OnboardingModelTest, StepsTitlesBackAndPrimaryTitles) {
     auto g = guide();
+    engineIs(talvero::ModelInstallState::installed());
     trusted_ = true;
     permissions_.refreshStatuses();  // granted
     const struct {
@@ -150,6 +153,7 @@ TEST_F(OnboardingModelTest, TriggerCardWritesAtOnceAndUseFnReRegisters) {
 
     talvero::KeyCombo other{49, talvero::kCarbonOption, "\u2325 Space", false, false};
     g->setDictationCombo(other);
+    engineIs(talvero::ModelInstallState::installed());
     for (int i = 0; i < 4; ++i) g->advance();
     EXPECT_EQ(g->stepText().subtitle.rfind("Press Alt+Space in any app", 0), 0u);  // stored as older versions wrote it
 
@@ -173,7 +177,7 @@ TEST_F(OnboardingModelTest, TriggerCardWritesAtOnceAndUseFnReRegisters) {
 
 TEST_F(OnboardingModelTest, EngineCardThroughProgressFailureAndInstall) {
     std::atomic<int> attempts{0};
-    download_ = [&](ombrisonic::AsrModelVersion version, const ombrisonic::ProgressHandler& progress) {
+    download_ = [&](ombrisonic::AsrModelVersion version, const ombrisonic::ProgressHandler& progress, std::stop_token) {
         progress({0.5, {ombrisonic::DownloadPhase::Downloading{1, 5}}});
         if (attempts.fetch_add(1) == 0) throw std::runtime_error("The model host could not be reached.");
         // Installed: the files the store looks for.
@@ -195,6 +199,45 @@ TEST_F(OnboardingModelTest, EngineCardThroughProgressFailureAndInstall) {
     g->installEngine();  // Retry
     ASSERT_TRUE(queue_.drainUntil([&] { return g->engineState().isInstalled(); }));
     EXPECT_EQ(attempts.load(), 2);
+}
+
+// The last step never says "You're ready." while dictation has no model:
+// it says what is still needed, whatever the installation is doing.
+TEST_F(OnboardingModelTest, TheLastStepSaysWhatIsStillNeededUntilAModelIsInstalled) {
+    using State = talvero::ModelInstallState;
+    trusted_ = true;
+    permissions_.refreshStatuses();
+    const std::string then = " Then press Right Ctrl in any app and start talking.";
+    const struct {
+        State state;
+        std::string title;
+        std::string subtitle;
+    } rows[] = {
+        {State::notInstalled(), "Almost ready.",
+         "Dictation needs a speech model: install Parakeet TDT v3 on the Models page." + then},
+        {State::downloading(0.427, "Downloading model"), "Almost ready.",
+         "Parakeet TDT v3 is still installing (42%). Dictation works once it is done." + then},
+        {State::failed("There is not enough free space on this computer for the model. Free up some disk space, "
+                       "then press Retry."),
+         "Almost ready.",
+         "Parakeet TDT v3 did not install. There is not enough free space on this computer for the model. Free up "
+         "some disk space, then press Retry." +
+             then},
+        {State::partial(0.43), "Almost ready.",
+         "The download of Parakeet TDT v3 stopped at 43%. Press Resume on the Models page to finish it." + then},
+        {State::installed(), "You\u2019re ready.",
+         "Press Right Ctrl in any app and start talking. Press again or release to paste. Esc cancels."},
+    };
+    auto g = guide();
+    for (int i = 0; i < 4; ++i) g->advance();
+    for (const auto& row : rows) {
+        engineIs(row.state);
+        SCOPED_TRACE(row.subtitle);
+        EXPECT_EQ(g->stepText().title, row.title);
+        EXPECT_EQ(g->stepText().subtitle, row.subtitle);
+        EXPECT_EQ(g->stepText().successTint, row.state.isInstalled());
+        EXPECT_EQ(g->engineReadiness().ready, row.state.isInstalled());
+    }
 }
 
 }  // namespace onboarding_model_tests

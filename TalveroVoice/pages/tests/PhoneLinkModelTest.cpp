@@ -10,7 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,7 +29,7 @@ using Dot = HomePhoneCard::Dot;
 
 TEST(PhoneLinkModelTest, TheHomeCardReadsTheLinkState) {
     struct Row {
-        PhoneLinkState state;  // authenticated phones, paired, locked, expired
+        PhoneLinkState state;  // authenticated phones, paired, locked, expired, pairing interrupted
         bool companion;
         HomePhoneCard card;
     };
@@ -142,6 +150,59 @@ TEST_F(PhoneLinkModelFollows, APhonePairingLeavingAndComingBack) {
     ASSERT_TRUE(modelShows(0, true));
     EXPECT_TRUE(look().second);
     EXPECT_EQ(pages::homePhoneCard(look().first, true).status, "Paired");
+}
+
+// A stranger from `address` that says hello and stays; returns once the
+// server has greeted it (-1 if it never did).
+int strangerSayingHello(const std::string& address, std::uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    ::inet_pton(AF_INET, address.c_str(), &from.sin_addr);
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    to.sin_port = htons(port);
+    timeval guard{20, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+    static constexpr char hello[] = "{\"type\":\"hello\",\"version\":1}\n";
+    char ack[512];
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0 ||
+        ::send(fd, hello, sizeof hello - 1, MSG_NOSIGNAL) <= 0 || ::recv(fd, ack, sizeof ack, 0) <= 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(PhoneLinkModelFollows, APairingCutOffByOtherConnectionsIsShownUntilANewCode) {
+    using Case = sembrel::LinkClient::State::Case;
+    const std::uint16_t port = main.call([&] { return server->port().value_or(0); });
+    std::vector<int> strangers;
+    // Strangers from new addresses hold places before the phone comes, and
+    // more keep coming while its user reads the code.
+    for (int i = 0; i < 7; ++i) strangers.push_back(strangerSayingHello("127.0.1." + std::to_string(1 + i), port));
+    connectPhone();
+    ASSERT_TRUE(phoneIs(Case::pairing));
+    look();
+    for (int i = 0; i < 10; ++i) strangers.push_back(strangerSayingHello("127.0.2." + std::to_string(1 + i), port));
+    for (const int fd : strangers) EXPECT_GE(fd, 0);
+    const auto [state, changed] = look();
+    EXPECT_TRUE(state.pairingInterrupted);
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(pages::phoneStatus(state).word,
+              "Other connections may have interrupted the pairing. Connect your phone again.");
+    EXPECT_TRUE(pages::phoneStatus(state).codeUsable);
+    for (const int fd : strangers) ::close(fd);
+
+    // What the card says to do: the phone connects again and pairs.
+    connectPhone();
+    ASSERT_TRUE(phoneIs(Case::pairing));
+    main.call([&] {
+        phone->submitPairingCode(server->pairingCode().get());
+        return 0;
+    });
+    ASSERT_TRUE(phoneIs(Case::connected));
+    EXPECT_FALSE(look().first.pairingInterrupted);  // the pairing made a new code
 }
 
 TEST(PhoneLinkModelTest, WithoutAServerItStaysEmpty) {

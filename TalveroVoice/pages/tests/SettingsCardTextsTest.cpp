@@ -113,11 +113,12 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
     EXPECT_EQ(liveStatusRow(false, false, "Model missing"), std::nullopt);
 
     struct Phone {
-        PhoneLinkState state;  // authenticated phones, paired, locked, expired
+        PhoneLinkState state;  // authenticated phones, paired, locked, expired, pairing interrupted
         PhoneStatus status;    // word, connected, code usable
     };
     const std::string_view locked = "Too many wrong codes. Press New code.";
     const std::string_view expired = "Code expired. Press New code.";
+    const std::string_view cutOff = "Other connections may have interrupted the pairing. Connect your phone again.";
     for (const auto& row : std::vector<Phone>{{{0, false, false, false}, {"Waiting", false, true}},
                                               {{0, true, false, false}, {"Paired", false, true}},
                                               {{1, false, false, false}, {"Connected", true, true}},
@@ -128,7 +129,12 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
                                               {{0, true, false, true}, {expired, false, false}},
                                               {{0, false, true, true}, {locked, false, false}},
                                               {{1, true, true, false}, {"Connected", true, false}},
-                                              {{1, false, false, true}, {"Connected", true, false}}}) {
+                                              {{1, false, false, true}, {"Connected", true, false}},
+                                              {{0, false, false, false, true}, {cutOff, false, true}},
+                                              {{0, true, false, false, true}, {cutOff, false, true}},
+                                              {{1, true, false, false, true}, {"Connected", true, true}},
+                                              {{0, false, true, false, true}, {locked, false, false}},
+                                              {{0, false, false, true, true}, {expired, false, false}}}) {
         EXPECT_EQ(phoneStatus(row.state), row.status) << row.status.word;
     }
 

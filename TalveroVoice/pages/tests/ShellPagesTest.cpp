@@ -85,6 +85,31 @@ TEST_F(SidebarModelTest, FooterFollowsTheStoreAndTheSetting) {
     EXPECT_EQ(changes, 2);
 }
 
+// A running, failed or paused installation is not shown as untried.
+TEST_F(SidebarModelTest, FooterSaysHowTheInstallationStands) {
+    using State = talvero::ModelInstallState;
+    auto homeRoot = root("home");
+    pages::SidebarModel sidebar(*homeRoot, settings_, models());
+    settings_.defaultModelID.set("parakeet-v2");
+    const struct {
+        State state;
+        std::string text;
+    } rows[] = {
+        {State::notInstalled(), "Install a model"},
+        {State::downloading(0.42, "Downloading model"), "Installing · 42%"},
+        {State::failed("The model host refused the download."), "Install failed"},
+        {State::partial(0.5), "Download paused · 50%"},
+        {State::damaged({"vocab.txt"}, "The file vocab.txt is damaged."), "Model damaged"},
+    };
+    int changes = 0;
+    QObject::connect(&sidebar, &pages::ViewModel::changed, [&] { ++changes; });
+    for (const auto& row : rows) {
+        models().states.set({{"parakeet-v2", row.state}});
+        EXPECT_EQ(sidebar.footer(), (pages::ModelFooter{false, row.text}));
+    }
+    EXPECT_EQ(changes, 5);
+}
+
 TEST(AboutModelTest, DiagnosticsTable) {
     pages::DiagnosticsFacts base{"0.1.0", "1", "Debian GNU/Linux 12 (bookworm)", "x86_64", "parakeet-v3",
                                  {"parakeet-v3", "parakeet-v2"}, true, 0};

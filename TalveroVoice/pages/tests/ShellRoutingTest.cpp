@@ -55,8 +55,6 @@ TEST(MenuModelTest, FiveStatesInBothMenus) {
         pages::performDictationItem(row.state, log.operations());
         EXPECT_EQ(log.calls, std::vector<std::string>{row.call}) << row.command;
     }
-    EXPECT_EQ(pages::liveStatusLine(false, "Listening"), "Live listening is off");
-    EXPECT_EQ(pages::liveStatusLine(true, "Paused while audio plays"), "Paused while audio plays");
 }
 
 class LiveItemTest : public shelltest::ShellTest {};

@@ -73,8 +73,9 @@ DictationCard::DictationCard(SettingsCard* card, SettingsCardContext context) : 
     auto* group = new SettingsCardBody(static_cast<QWidget*>(groupHolder), context_);
     group->setContentsMargins(0, 2, 0, 0);
     const auto& permissions = context_.services.model.permissions;
-    for (const auto& row : pages::pasteFormattingRows(permissions ? permissions->keyAccess()
-                                                                  : PermissionsCenter::KeyAccess::keyEvents)) {
+    for (const auto& row : pages::pasteFormattingRows(
+             permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents,
+             permissions ? permissions->clipboardReach() : PermissionsCenter::ClipboardReach::always)) {
         group->addSwitchRow(row);
     }
     holderColumn->addWidget(group);

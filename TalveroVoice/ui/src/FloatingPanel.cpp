@@ -1,14 +1,36 @@
 #include "talvero/ui/FloatingPanel.h"
 
+#include "X11NoInputWindow.h"
+
+#include "talvero/desktop/WaylandOverlays.h"
+
 #include <QBitmap>
 #include <QChildEvent>
+#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtGui/qguiapplication_platform.h>
 
 namespace talvero::ui {
 
-FloatingPanel::FloatingPanel(QWidget* content, QSize size, bool passesClicks, bool composited)
+namespace {
+
+// Qt's "does not accept focus" is not enough for X window managers: see
+// X11NoInputWindow.h. (On Wayland the overlay surfaces below do it.)
+void keepOffTheKeyboard(QWidget& window) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !x11->connection()) return;
+    makeNoInputWindow(x11->connection(), static_cast<xcb_window_t>(window.winId()));
+}
+
+}  // namespace
+
+FloatingPanel::FloatingPanel(QWidget* content, QSize size, bool passesClicks, bool composited,
+                             const std::shared_ptr<desktop::WaylandOverlays>& overlays)
     : QWidget(nullptr,
               Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
                   (passesClicks ? Qt::WindowTransparentForInput : Qt::WindowFlags())),
@@ -25,7 +47,23 @@ FloatingPanel::FloatingPanel(QWidget* content, QSize size, bool passesClicks, bo
     layout->addWidget(content);
     // The capsules' parts move and grow with their text: the cut follows.
     if (!composited_) watch(content_);
+    // Typing goes to the window the user was in, never to a panel.
+    if (overlays) overlay_ = overlays->makeSurface(size.width(), size.height(), x(), y(), passesClicks);
+    if (!overlay_) {
+        keepOffTheKeyboard(*this);
+        return;
+    }
+    setAttribute(Qt::WA_DontShowOnScreen);
+    overlay_->onPointer = [this](const desktop::OverlaySurface::Pointer& pointer) {
+        forwardPointer(static_cast<int>(pointer.kind), QPointF(pointer.x, pointer.y), pointer.left);
+    };
+    // The capsules animate (levels, elapsed time): what changed is sent again.
+    frames_ = new QTimer(this);
+    frames_->setInterval(33);
+    connect(frames_, &QTimer::timeout, this, &FloatingPanel::drawOverlay);
 }
+
+FloatingPanel::~FloatingPanel() = default;
 
 void FloatingPanel::watch(QObject* object) {
     object->installEventFilter(this);
@@ -58,6 +96,60 @@ bool FloatingPanel::eventFilter(QObject* watched, QEvent* event) {
 void FloatingPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!composited_) updateShape();
+    if (overlay_) {
+        drawOverlay();
+        frames_->start();
+    }
+}
+
+void FloatingPanel::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (frames_) frames_->stop();
+}
+
+void FloatingPanel::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (overlay_) overlay_->moveTo(x(), y());
+}
+
+void FloatingPanel::drawOverlay() {
+    QImage frame(size(), QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    render(&frame, QPoint(), QRegion(), QWidget::DrawChildren);
+    if (frame == lastFrame_) return;
+    lastFrame_ = frame;
+    overlay_->show(reinterpret_cast<const std::uint32_t*>(frame.constBits()), static_cast<int>(frame.bytesPerLine()));
+}
+
+void FloatingPanel::forwardPointer(int kind, QPointF at, bool left) {
+    using Kind = desktop::OverlaySurface::Pointer::Kind;
+    QWidget* under = childAt(at.toPoint());
+    if (!under) under = this;
+    const Qt::MouseButton button = left ? Qt::LeftButton : Qt::RightButton;
+    const auto send = [this, at](QWidget* target, QEvent::Type type, Qt::MouseButton changed, Qt::MouseButtons held) {
+        QMouseEvent event(type, target->mapFrom(this, at), QPointF(pos()) + at, changed, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    switch (static_cast<Kind>(kind)) {
+    case Kind::press:
+        pressed_ = under;
+        send(under, QEvent::MouseButtonPress, button, button);
+        break;
+    case Kind::release: {
+        QWidget* target = pressed_ ? pressed_.data() : under;
+        pressed_.clear();
+        send(target, QEvent::MouseButtonRelease, button, Qt::NoButton);
+        break;
+    }
+    case Kind::enter:
+    case Kind::motion:
+        send(pressed_ ? pressed_.data() : under, QEvent::MouseMove, Qt::NoButton,
+             pressed_ ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(Qt::NoButton));
+        break;
+    case Kind::leave:
+        break;
+    }
+    // The panel may be gone (a button that ends the recording hides it).
 }
 
 void FloatingPanel::queueShape() {

@@ -30,8 +30,9 @@ GeneralCard::GeneralCard(SettingsCard* card, SettingsCardContext context) : Sett
         this);
     addRow(new SettingRow("Launch at login", QString("Starts the tray helper when you sign in."), launchAtLogin_,
                           this));
-    addSwitchRow({"Tray icon", "Keeps dictation and live listening one click away.",
-                  &SettingsStore::showMenuBarIcon});
+    trayRow_ = static_cast<SettingRow*>(addSwitchRow(
+        {"Tray icon", std::string_view(pages::trayRowDetail(true)), &SettingsStore::showMenuBarIcon}));
+    if (const auto* present = context_.services.trayPresent) watch(*present);
     addSwitchRow({"Recording HUD", "Shows the floating waveform while you dictate.", &SettingsStore::showRecordingHUD});
     welcome_ = uikit::KitButton::quiet("Show", /*compact=*/true, this);
     connect(welcome_, &QAbstractButton::clicked, this,
@@ -39,11 +40,14 @@ GeneralCard::GeneralCard(SettingsCard* card, SettingsCardContext context) : Sett
     addRow(new SettingRow("Welcome guide", QString("Walk through microphone, shortcut and model setup again."),
                           welcome_, this));
     watch(settings().launchAtLogin);
+    refresh();
 }
 
 void GeneralCard::refresh() {
     const QSignalBlocker quiet(launchAtLogin_);
     launchAtLogin_->setChecked(settings().launchAtLogin.get());
+    const auto* present = context_.services.trayPresent;
+    trayRow_->setDetail(QString::fromUtf8(pages::trayRowDetail(!present || present->get()).data()));
 }
 
 }  // namespace talvero::ui

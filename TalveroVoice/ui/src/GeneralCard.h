@@ -1,6 +1,7 @@
 #pragma once
 // The "General" card: launch at login (the login item's real state), the
-// menu bar icon, the recording capsule and the welcome guide. Main thread only.
+// tray icon (whose detail says so while no tray is there to show it), the
+// recording capsule and the welcome guide. Main thread only.
 
 #include "SettingsCardKit.h"
 
@@ -10,18 +11,22 @@ class KitButton;
 
 namespace talvero::ui {
 
+class SettingRow;
+
 class GeneralCard : public SettingsCardBody {
     Q_OBJECT
 public:
     GeneralCard(SettingsCard* card, SettingsCardContext context);
     ToggleSwitch* launchAtLoginSwitch() const { return launchAtLogin_; }
     uikit::KitButton* welcomeGuideButton() const { return welcome_; }
+    SettingRow* trayIconRow() const { return trayRow_; }
 
 protected:
     void refresh() override;
 
 private:
     ToggleSwitch* launchAtLogin_ = nullptr;
+    SettingRow* trayRow_ = nullptr;
     uikit::KitButton* welcome_ = nullptr;
 };
 

@@ -67,10 +67,10 @@ void PanelPlacement::place(FloatingPanel& panel, std::string_view setting, doubl
     panel.move(static_cast<int>(std::lround(origin.x)), static_cast<int>(std::lround(origin.y)));
 }
 
-PanelPlacement desktopPanelPlacement() {
+PanelPlacement desktopPanelPlacement(std::shared_ptr<desktop::WaylandOverlays> overlays) {
     // Wayland gives no pointer position outside our own windows.
     return {std::make_shared<QtScreenLayout>(), QGuiApplication::platformName() != QLatin1String("wayland"),
-            desktopCompositing};
+            desktopCompositing, std::move(overlays)};
 }
 
 QSize capsulePanelSize(const TranscriptOverlayView& view) {
@@ -85,7 +85,7 @@ void OverlayHUDController::show(pages::OverlayState& state) {
     if (panel_ && mode_ == pages::OverlayMode::live) return;
     orderOut(panel_);
     auto* view = new TranscriptOverlayView(mode_, state);
-    panel_ = new FloatingPanel(view, capsulePanelSize(*view), false, placement_.composited());
+    panel_ = new FloatingPanel(view, capsulePanelSize(*view), false, placement_.composited(), placement_.overlays);
     placement_.place(*panel_, state.capsulePositionRaw.get());
     panel_->show();
 }
@@ -99,7 +99,8 @@ StatusHUDController::~StatusHUDController() { hide(); }
 void StatusHUDController::show(const QString& text, pages::OverlayState& state, const QString& symbol,
                                double seconds) {
     hide();
-    panel_ = new FloatingPanel(new StatusHUDView(text, symbol), statusPanelSize, true, placement_.composited());
+    panel_ = new FloatingPanel(new StatusHUDView(text, symbol), statusPanelSize, true, placement_.composited(),
+                               placement_.overlays);
     placement_.place(*panel_, state.capsulePositionRaw.get());
     panel_->show();
     const double shown = std::isfinite(seconds) ? std::clamp(seconds, 0.0, longestStatusSeconds) : 0.0;

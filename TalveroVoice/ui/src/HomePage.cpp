@@ -11,6 +11,8 @@
 #include "talvero/pages/DateFormatter.h"
 #include "talvero/pages/HomeMetricsModel.h"
 #include "talvero/pages/HomeTexts.h"
+#include "talvero/pages/LiveStartNotice.h"
+#include "talvero/pages/ModelReadiness.h"
 #include "talvero/pages/PhoneLinkModel.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/HeroWaveform.h"
@@ -28,6 +30,7 @@
 #include "talvero/uikit/TextLabel.h"
 #include "talvero/uikit/WaveformView.h"
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -35,6 +38,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace talvero::ui {
 
@@ -111,6 +115,7 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     subscriptions_.push_back(env.liveAudioPaused.observe(later));
     subscriptions_.push_back(env.livePreview.observe(later));
     subscriptions_.push_back(env.lastActionMessage.observe(later));
+    subscriptions_.push_back(env.liveStartProblem.observe(later));
     const auto& settings = env.services().settings;
     subscriptions_.push_back(settings->shortcuts.observe(later));
     subscriptions_.push_back(settings->pushToTalk.observe(later));
@@ -210,10 +215,11 @@ void HomePage::build() {
     QHBoxLayout* hintRow = nullptr;
     detailColumn->addWidget(homeRow(hintRow, 6));
     p.hint = new TextLabel("", uikit::kitFont(Typeface::body, 11), ColorRole::inkSoft);
+    // What is still needed may take two lines.
+    p.hint->setWordWrap(true);
     p.time = new HeroTime;
-    hintRow->addWidget(p.hint);
-    hintRow->addStretch();
-    hintRow->addWidget(p.time);
+    hintRow->addWidget(p.hint, 1);
+    hintRow->addWidget(p.time, 0, Qt::AlignTop);
     p.waveform = new HeroWaveform;
     detailColumn->addWidget(p.waveform);
     QHBoxLayout* shortcutRow = nullptr;
@@ -289,6 +295,24 @@ void HomePage::build() {
     p.liveLastActionText = new TextLabel("", uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted);
     lastColumn->addWidget(p.liveLastActionText);
     live->contentLayout()->addWidget(p.liveLastAction);
+    p.liveProblem = new QWidget;
+    auto* problemColumn = new QVBoxLayout(p.liveProblem);
+    problemColumn->setContentsMargins(0, 12, 0, 0);
+    problemColumn->setSpacing(10);
+    problemColumn->addWidget(new uikit::Hairline);
+    QHBoxLayout* problemRow = nullptr;
+    problemColumn->addWidget(homeRow(problemRow, 10));
+    problemRow->addWidget(new uikit::SymbolView("exclamationmark.triangle.fill", 12, Palette::warning(),
+                                                FontWeight::semibold),
+                          0, Qt::AlignTop);
+    p.liveProblemText = new TextLabel("", uikit::kitFont(Typeface::body, 10.5), ColorRole::ink);
+    p.liveProblemText->setWordWrap(true);
+    problemRow->addWidget(p.liveProblemText, 1);
+    p.liveProblemButton = KitButton::quiet("Models", true);
+    connect(p.liveProblemButton, &QAbstractButton::clicked, this,
+            [this] { homeSelect(services_, parts_->liveProblemDestination); });
+    problemRow->addWidget(p.liveProblemButton, 0, Qt::AlignVCenter);
+    live->contentLayout()->addWidget(p.liveProblem);
     scaffold->addItem(live);
 
     // Today's numbers.
@@ -373,6 +397,12 @@ void HomePage::build() {
     KitButton* models = nullptr;
     sideCard("Engine", p.engineName, p.engineDot, models, "Models",
              uikit::kitFont(Typeface::body, 12, FontWeight::medium), ColorRole::inkSoft);
+    p.engineStatus = new TextLabel("", uikit::kitFont(Typeface::body, 10.5), ColorRole::inkMuted);
+    p.engineStatus->setWordWrap(true);
+    // Under the model's name.
+    if (auto* column = qobject_cast<QBoxLayout*>(p.engineName->parentWidget()->layout())) {
+        column->insertWidget(column->indexOf(p.engineName) + 1, p.engineStatus);
+    }
     connect(p.phoneButton, &QAbstractButton::clicked, this, [this] { homeSelect(services_, AppSection::settings); });
     connect(models, &QAbstractButton::clicked, this, [this] { homeSelect(services_, AppSection::models); });
     sideColumn->addStretch();
@@ -450,7 +480,8 @@ void HomePage::refresh() {
     }
     p.shownBanner = banner;
     const auto access = pages::accessBanner(
-        permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents, trusted);
+        permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents, trusted,
+        permissions ? permissions->clipboardReach() : PermissionsCenter::ClipboardReach::always);
     if (access) p.accessBanner->setContent(*access);
     p.accessBanner->setVisible(access.has_value());
 
@@ -459,12 +490,17 @@ void HomePage::refresh() {
     const bool busy = pages::isBusy(state);
     p.recordButton->setState(recording, busy);
     p.liveIndicator->setActive(recording || busy);
-    p.stateLabel->setText(homeText(pages::heroStateLabel(state)));
+    // What dictation loads: the selected model that installs here.
+    const ModelDescriptor& selected = ModelDescriptor::selected(settings.defaultModelID.get());
+    const pages::ModelReadiness readiness = pages::modelReadiness(selected, models.installState(selected));
+    p.stateLabel->setText(homeText(pages::heroStateLabel(state, readiness)));
     // As wide as its one line, or all the room it has when it wraps: the row is
     // centred at that width and measured at the column's.
-    const int oneLine = p.stateLabel->fontMetrics().horizontalAdvance(p.stateLabel->text());
+    // Rounded up: the label's own layout wraps a text given its integer advance exactly.
+    const int oneLine =
+        static_cast<int>(std::ceil(QFontMetricsF(p.stateLabel->font()).horizontalAdvance(p.stateLabel->text()))) + 1;
     p.stateLabel->setMinimumWidth(std::min(oneLine, p.stateLabel->maximumWidth()));
-    p.hint->setText(homeText(pages::heroHint(state, trigger, settings.pushToTalk.get())));
+    p.hint->setText(homeText(pages::heroHint(state, trigger, settings.pushToTalk.get(), readiness)));
     std::optional<double> lastAudio;
     if (env.lastOutput) lastAudio = env.lastOutput->audioDuration;
     p.time->present(state, env.elapsed.get(), lastAudio);
@@ -495,6 +531,14 @@ void HomePage::refresh() {
     const auto& lastAction = env.lastActionMessage.get();
     p.liveLastAction->setVisible(listening && lastAction && !lastAction->empty());
     if (lastAction) p.liveLastActionText->setText(homeText(*lastAction));
+    const auto notice =
+        pages::liveStartNotice(listening, env.liveStartProblem.get(), pages::selectedModelInstalled(settings, models));
+    p.liveProblem->setVisible(notice.has_value());
+    if (notice) {
+        p.liveProblemText->setText(homeText(notice->text));
+        p.liveProblemButton->setText(homeText(notice->actionLabel));
+        p.liveProblemDestination = notice->destination;
+    }
 
     // Today's numbers.
     const auto texts = pages::homeMetricTexts(metrics_->metrics(), services_.dates.locale);
@@ -512,6 +556,8 @@ void HomePage::refresh() {
     p.engineName->setText(homeText(model->name));
     const bool installed = models.installedIDs.get().count(model->id) != 0;
     static_cast<HomeDisc*>(p.engineDot)->setColor(installed ? Palette::success() : Palette::warning());
+    p.engineStatus->setVisible(!installed);
+    p.engineStatus->setText(homeText(readiness.status));
 
     // Last transcript.
     p.lastCard->setVisible(!env.lastCleaned.get().empty());

@@ -50,6 +50,11 @@ struct HomePage::Parts {
     uikit::TextLabel* liveStatus = nullptr;
     QWidget* liveLastAction = nullptr;
     uikit::TextLabel* liveLastActionText = nullptr;
+    // Why the last start did not happen, with the button to the page that helps.
+    QWidget* liveProblem = nullptr;
+    uikit::TextLabel* liveProblemText = nullptr;
+    uikit::KitButton* liveProblemButton = nullptr;
+    AppSection liveProblemDestination = AppSection::models;
     std::vector<uikit::TextLabel*> tileValues;
     uikit::KitButton* historyButton = nullptr;
     QVBoxLayout* recentRows = nullptr;
@@ -59,6 +64,7 @@ struct HomePage::Parts {
     QWidget* phoneDot = nullptr;
     uikit::KitButton* phoneButton = nullptr;
     uikit::TextLabel* engineName = nullptr;
+    uikit::TextLabel* engineStatus = nullptr;  // how the model stands while it is not installed
     QWidget* engineDot = nullptr;
     QWidget* lastCard = nullptr;
     uikit::TextLabel* lastText = nullptr;

@@ -15,14 +15,25 @@
 #include "talvero/NotificationCenter.h"
 
 #include "ShellText.h"
+#include "WindowFit.h"
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
+#include <QWindow>
 
 namespace talvero::ui {
 
 namespace kit = talvero::uikit;
+
+namespace {
+
+constexpr QSize kPreferredSize(1200, 800);
+constexpr QSize kMinimumSize(940, 640);
+
+}  // namespace
 
 QWidget* makeShellPage(AppSection section, const ShellContext& context) {
     if (context.makePage) {
@@ -45,8 +56,14 @@ MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
                                  context.operations, this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Talvero Vurer");
-    setMinimumSize(940, 640);
-    resize(1200, 800);
+    // Within the screen's free area with the title bar counted: a laptop's
+    // 1366x768 or 1280x720 would otherwise cut off the sidebar's footer.
+    QScreen* opensOn = screen();
+    const WindowFit fit =
+        opensOn ? fitWindow(kPreferredSize, kMinimumSize, opensOn->availableGeometry(), expectedFrame())
+                : WindowFit{kPreferredSize, kMinimumSize};
+    setMinimumSize(fit.minimum);
+    resize(fit.size);
     auto* central = new QWidget;
     columns_ = new QHBoxLayout(central);
     columns_->setContentsMargins(0, 0, 0, 0);
@@ -159,6 +176,9 @@ void MainWindow::updateOnboarding() {
 }
 
 void MainWindow::present() {
+    // Shown, raised and activated, a minimised window would stay iconic: on
+    // a desktop without a taskbar it could not be brought back at all.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -173,6 +193,7 @@ void MainWindow::raiseGuide() {
     QMetaObject::invokeMethod(
         onboarding_,
         [guide = onboarding_] {
+            if (guide->isMinimized()) guide->setWindowState(guide->windowState() & ~Qt::WindowMinimized);
             guide->raise();
             guide->activateWindow();
         },
@@ -197,15 +218,58 @@ void MainWindow::changeEvent(QEvent* event) {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    if (QWindow* handle = windowHandle(); handle && !followingScreen_) {
+        followingScreen_ = true;
+        connect(handle, &QWindow::screenChanged, this, &MainWindow::followScreen);
+        followScreen(handle->screen());
+    }
     startUp();
+}
+
+void MainWindow::followScreen(QScreen* shown) {
+    disconnect(screenArea_);
+    if (shown) screenArea_ = connect(shown, &QScreen::availableGeometryChanged, this, &MainWindow::keepOnScreen);
+    keepOnScreen();
+}
+
+void MainWindow::keepOnScreen() {
+    if (!isVisible() || isMinimized() || isMaximized() || isFullScreen()) return;
+    // Drawn offscreen (screenshots, tests) the window is on no screen anyone
+    // sees: the size asked for stays, larger than the stand-in screen or not.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    QScreen* shown = screen();
+    if (!shown) return;
+    const QRect available = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (available.contains(frame)) return;
+    const QRect inner = geometry();
+    QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                     frame.bottom() - inner.bottom());
+    // Not framed yet as far as Qt knows: the frame a window manager usually
+    // draws, or the title bar would land above the area once it is.
+    if (margins.isNull()) margins = expectedFrame();
+    // The size it has where it fits (the user's, or the one it opened at).
+    const WindowFit fit = fitWindow(size(), kMinimumSize, available, margins);
+    setMinimumSize(fit.minimum);
+    // The window's own place, not the frame's: window managers differ in how
+    // they read a framed position (X11's gravity), never in this one.
+    const QPoint frameAt = placeInside(QRect(frame.topLeft(), fit.size.grownBy(margins)), available);
+    setGeometry(QRect(frameAt + QPoint(margins.left(), margins.top()), fit.size));
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {
     QMainWindow::paintEvent(event);
     if (painted_) return;
     painted_ = true;
-    // Queued: after this frame has reached the screen.
-    QMetaObject::invokeMethod(this, [this] { root_->windowShown(); }, Qt::QueuedConnection);
+    // Queued: after this frame has reached the screen. By then the window
+    // manager has framed the window, so the frame's real size is known.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            keepOnScreen();
+            root_->windowShown();
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace talvero::ui

@@ -194,7 +194,8 @@ QWidget* ModelsPage::makeRow(const ModelDescriptor& descriptor, bool last) {
     row.install = KitButton::signal("Install", true);
     row.use = KitButton::signal("Use", true);
     row.reinstall = KitButton::signal("Reinstall", true);
-    for (KitButton* button : {row.retry, row.install, row.use, row.reinstall}) {
+    row.resume = KitButton::signal("Resume", true);
+    for (KitButton* button : {row.retry, row.install, row.use, row.reinstall, row.resume}) {
         line->addWidget(button, 0, Qt::AlignVCenter);
     }
     line->setSpacing(12);
@@ -214,6 +215,7 @@ QWidget* ModelsPage::makeRow(const ModelDescriptor& descriptor, bool last) {
     connect(row.retry, &QAbstractButton::clicked, this, [this, fixed] { model_->install(*fixed); });
     connect(row.use, &QAbstractButton::clicked, this, [this, fixed] { model_->use(*fixed); });
     connect(row.reinstall, &QAbstractButton::clicked, this, [this, fixed] { model_->install(*fixed); });
+    connect(row.resume, &QAbstractButton::clicked, this, [this, fixed] { model_->install(*fixed); });
     connect(row.test, &QAction::triggered, this, [this, fixed] { model_->test(*fixed); });
     connect(row.setAsDefault, &QAction::triggered, this, [this, fixed] { model_->setAsDefault(*fixed); });
     connect(remove, &QAction::triggered, this, [this, fixed] {
@@ -248,13 +250,14 @@ void ModelsPage::updateRow(Row& row) {
     using Kind = pages::ModelRowControl::Kind;
     row.defaultPill->setVisible(isDefault);
     row.detail->setText(modelsText(model_->detailLine(descriptor)));
-    row.progressColumn->setVisible(control.kind == Kind::progress);
+    row.progressColumn->setVisible(control.kind == Kind::progress || control.kind == Kind::resume);
     row.progress->setValue(int(std::lround(std::clamp(control.fraction, 0.0, 1.0) * 1000)));
     row.progressLabel->setText(modelsText(control.progressLabel));
     row.retry->setVisible(control.kind == Kind::retry);
     row.install->setVisible(control.kind == Kind::install);
     row.use->setVisible(control.kind == Kind::installed && control.showsUse);
     row.reinstall->setVisible(control.kind == Kind::reinstall);
+    row.resume->setVisible(control.kind == Kind::resume);
     row.problem->setVisible(!control.problem.empty());
     row.problem->setText(modelsText(control.problem));
     // A damaged row keeps "Remove"; it cannot be tested until reinstalled.

@@ -302,16 +302,35 @@ QWidget* OnboardingView::stepBody() {
                                                    kit::FontWeight::regular, kit::ColorRole::inkMuted));
         return card;
     }
+    // What the user reads under the row: why an installation failed, what is damaged, how far a download got.
+    std::string note;
     if (state.isInstalled()) {
         control = new kit::StatusPill("INSTALLED", kit::StatusPill::Tone::success, QString("checkmark"));
     } else {
-        const bool failed = std::holds_alternative<ModelInstallState::Failed>(state.value);
-        auto* button = failed ? kit::KitButton::quiet("Retry", true) : kit::KitButton::signal("Download", true);
+        const char* title = "Download";
+        if (const auto* failed = std::get_if<ModelInstallState::Failed>(&state.value)) {
+            title = "Retry";
+            note = failed->message;
+        } else if (const auto* damaged = std::get_if<ModelInstallState::Damaged>(&state.value)) {
+            title = "Reinstall";
+            note = damaged->message;
+        } else if (state.isPartial()) {
+            title = "Resume";
+            note = model_->engineReadiness().need;
+        }
+        auto* button = std::string(title) == "Retry" ? kit::KitButton::quiet(title, true)
+                                                     : kit::KitButton::signal(title, true);
         connect(button, &QAbstractButton::clicked, this, [this] { model_->installEngine(); });
         control = button;
     }
     row->addWidget(control);
     card->contentLayout()->addLayout(row);
+    if (!note.empty()) {
+        auto* why = guideText(qtext(note), kit::Typeface::body, 9.5, kit::FontWeight::regular,
+                              state.isPartial() ? kit::ColorRole::inkMuted : kit::ColorRole::danger);
+        why->setWordWrap(true);
+        card->contentLayout()->addWidget(why);
+    }
     return card;
 }
 

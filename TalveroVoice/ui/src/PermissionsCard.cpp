@@ -34,7 +34,8 @@ std::vector<pages::PermissionRowContent> PermissionsCard::contents() const {
         permissions ? permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined,
         permissions && permissions->accessibility.get(),
         permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents,
-        pages::calendarStatusFor(actions()));
+        pages::calendarStatusFor(actions()),
+        permissions ? permissions->clipboardReach() : PermissionsCenter::ClipboardReach::always);
 }
 
 void PermissionsCard::refresh() {

@@ -34,9 +34,9 @@ PhoneCard::PhoneCard(SettingsCard* card, SettingsCardContext context)
     block->addWidget(code_);
     status_ = new uikit::TextLabel({}, uikit::kitFont(uikit::Typeface::mono, 8, uikit::FontWeight::regular, 0.64),
                                    uikit::ColorRole::inkMuted, pairing_);
+    status_->setWordWrap(true);  // some statuses say what to do
     block->addWidget(status_);
-    row->addLayout(block);
-    row->addStretch(1);
+    row->addLayout(block, 1);
     copy_ = uikit::KitButton::quiet("Copy", /*compact=*/true, pairing_);
     renew_ = uikit::KitButton::quiet("New code", /*compact=*/true, pairing_);
     forget_ = uikit::KitButton::quiet("Forget", /*compact=*/true, pairing_);

@@ -78,6 +78,7 @@ SettingsPageServices settingsPageServices(const PageServices& services) {
     page.calendar = services.calendar;
     page.requestAccessibility = services.requestAccessibility;
     page.copyToClipboard = services.copyToClipboard;
+    page.trayPresent = services.trayPresent;
     return page;
 }
 
@@ -210,8 +211,9 @@ void SettingsPage::confirmDeleteHistory() {
         // Runs away from the event loop; the pages reload when it has ended.
         model_->deleteAllTranscripts([self = QPointer<SettingsPage>(this)](std::optional<std::string> error) {
             if (error && self && self->services_.alert) {
+                // It deletes in steps: the ones before a failure are gone.
                 self->services_.alert(self, "Transcripts not deleted",
-                                      "Nothing was deleted: " + QString::fromStdString(*error));
+                                      "Some transcripts were not deleted: " + QString::fromStdString(*error));
             }
         });
     }

@@ -1,10 +1,13 @@
 #include "talvero/ui/ShellApplication.h"
 
+#include "talvero/ModelStore.h"
 #include "talvero/NotificationCenter.h"
 #include "talvero/SettingsStore.h"
+#include "talvero/pages/LiveStartNotice.h"
 #include "talvero/pages/MenuModel.h"
 #include "talvero/pages/RootModel.h"
 #include "talvero/ui/MainWindow.h"
+#include "talvero/ui/TrayPresence.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/Symbols.h"
 
@@ -33,6 +36,13 @@ MenuBarContent::MenuBarContent(const ShellContext& context, std::function<void()
     if (context_.liveStatus) {
         subscriptions_.push_back(context_.liveStatus->observe([this](const std::string&) { rebuild(); }));
     }
+    if (context_.liveStartProblem) {
+        subscriptions_.push_back(
+            context_.liveStartProblem->observe([this](const std::optional<LiveStartProblem>&) { rebuild(); }));
+    }
+    if (context_.models) {
+        subscriptions_.push_back(context_.models->installedIDs.observe([this](const std::set<std::string>&) { rebuild(); }));
+    }
     rebuild();
 }
 
@@ -51,8 +61,13 @@ void MenuBarContent::rebuild() {
     QAction* live = menu_->addAction(shellString(pages::liveItemLabel(listening)));
     connect(live, &QAction::triggered, this,
             [this, listening] { pages::performLiveItem(listening, *context_.settings, context_.operations); });
-    QAction* status = menu_->addAction(
-        QString::fromStdString(pages::liveStatusLine(listening, context_.liveStatus ? context_.liveStatus->get() : "")));
+    std::optional<pages::LiveStartNotice> notice;
+    if (context_.liveStartProblem && context_.models) {
+        notice = pages::liveStartNotice(listening, context_.liveStartProblem->get(),
+                                        pages::selectedModelInstalled(*context_.settings, *context_.models));
+    }
+    QAction* status = menu_->addAction(QString::fromStdString(
+        pages::liveStatusLine(listening, context_.liveStatus ? context_.liveStatus->get() : "", notice)));
     status->setEnabled(false);
     menu_->addSeparator();
     QAction* open = menu_->addAction("Open Talvero Vurer");
@@ -61,14 +76,16 @@ void MenuBarContent::rebuild() {
     connect(quit, &QAction::triggered, this, [this] { pages::callIfSet(context_.operations.quit); });
 }
 
-ShellApplication::ShellApplication(ShellContext context, QObject* parent)
+ShellApplication::ShellApplication(ShellContext context, std::unique_ptr<TrayPresence> tray, QObject* parent)
     : QObject(parent), context_(std::move(context)),
-      content_(new MenuBarContent(context_, [this] { openMainWindow(); }, this)) {
-    subscriptions_.push_back(context_.settings->showMenuBarIcon.observe([this](const bool&) { updateTray(); }));
+      content_(new MenuBarContent(context_, [this] { openMainWindow(); }, this)),
+      presence_(tray ? std::move(tray) : TrayPresence::forThisDesktop()) {
+    connect(presence_.get(), &TrayPresence::changed, this, [this] { updateTray(true); });
+    subscriptions_.push_back(context_.settings->showMenuBarIcon.observe([this](const bool&) { updateTray(false); }));
     if (context_.isLiveListening) {
-        subscriptions_.push_back(context_.isLiveListening->observe([this](const bool&) { updateTray(); }));
+        subscriptions_.push_back(context_.isLiveListening->observe([this](const bool&) { updateTray(false); }));
     }
-    updateTray();
+    updateTray(false);
 }
 
 MainWindow* ShellApplication::window() const { return window_.data(); }
@@ -95,13 +112,17 @@ void ShellApplication::applicationBecameActive() {
     context_.notifications->post(notification::applicationDidBecomeActive);
 }
 
-void ShellApplication::updateTray() {
-    const bool wanted = context_.settings->showMenuBarIcon.get() && QSystemTrayIcon::isSystemTrayAvailable();
-    if (!wanted) {
+void ShellApplication::updateTray(bool anew) {
+    // Qt is asked only once a tray is known to be there: it settles on the
+    // kind of tray at its first answer and keeps it for the process.
+    const bool present = presence_->available() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (context_.trayPresent) context_.trayPresent->set(present);
+    const bool wanted = context_.settings->showMenuBarIcon.get() && present;
+    if (!wanted || anew) {
         delete tray_;
         tray_ = nullptr;
-        return;
     }
+    if (!wanted) return;
     if (!tray_) {
         tray_ = new QSystemTrayIcon(this);
         tray_->setToolTip("Talvero Vurer");
@@ -117,6 +138,12 @@ void ShellApplication::updateTray() {
     const QImage image = kit::symbolImage(listening ? "waveform.badge.mic" : "waveform", kit::Palette::ink(), 64);
     tray_->setIcon(QIcon(QPixmap::fromImage(image)));
     tray_->show();
+}
+
+void quitApplication() {
+    // QCoreApplication::quit asks each window to close and gives up at the
+    // first refusal; exit ends the loops whatever the windows say.
+    QCoreApplication::exit(0);
 }
 
 }  // namespace talvero::ui

@@ -11,13 +11,21 @@
 
 #include <XvfbFixture.h>
 
+#include "talvero/desktop/WaylandOverlays.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -39,7 +47,7 @@ private:
 };
 
 PanelPlacement placement(bool globalPointer = true, bool composited = true) {
-    return {std::make_shared<OneScreen>(), globalPointer, [composited] { return composited; }};
+    return {std::make_shared<OneScreen>(), globalPointer, [composited] { return composited; }, nullptr};
 }
 
 void settle() {
@@ -150,6 +158,167 @@ TEST(DesktopCompositingTest, ACompositorIsTheOwnerOfTheScreensSelection) {
     std::free(atom);
     xcb_disconnect(compositor);
     xcb_disconnect(app);
+}
+
+// On a real X server, as a window manager reads them: the panels follow the
+// "No Input" model (input hint false, no WM_TAKE_FOCUS), so no manager hands
+// them the keyboard (KWin activates any window that offers WM_TAKE_FOCUS,
+// XWayland's too, and the user's window would lose what is typed).
+TEST(FloatingPanelTest, OnX11ThePanelsNeverAskForTheKeyboard) {
+    tvtest::XvfbFixture server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    QProcess panels;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(server.display()));
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.remove("WAYLAND_DISPLAY");
+    // The helper's end is checked for a crash; libdbus (Qt's accessibility bus) keeps a few bytes at exit.
+    environment.insert("ASAN_OPTIONS", "detect_leaks=0");
+    panels.setProcessEnvironment(environment);
+    panels.start(TV_FLOATING_PANEL_WINDOWS);
+    ASSERT_TRUE(panels.waitForStarted(30000));
+    QByteArray printed;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            panels.waitForReadyRead(50);
+            printed += panels.readAllStandardOutput();
+            return printed.count("panel ") == 2 && printed.endsWith("\n");
+        },
+        60000);
+    ASSERT_TRUE(shown) << printed.toStdString();
+
+    xcb_connection_t* manager = xcb_connect(server.display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(manager), 0);
+    const auto atom = [manager](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            manager, xcb_intern_atom(manager, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return value;
+    };
+    const auto values = [manager](xcb_window_t window, xcb_atom_t name, xcb_atom_t type) {
+        xcb_get_property_reply_t* reply =
+            xcb_get_property_reply(manager, xcb_get_property(manager, 0, window, name, type, 0, 64), nullptr);
+        std::vector<std::uint32_t> all;
+        if (reply && reply->format == 32) {
+            const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+            all.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return all;
+    };
+    for (const QByteArray& line : printed.trimmed().split('\n')) {
+        SCOPED_TRACE(line.toStdString());
+        const auto window = static_cast<xcb_window_t>(line.mid(6).toULongLong());
+        const auto hints = values(window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS);
+        ASSERT_GE(hints.size(), 2u);
+        EXPECT_TRUE(hints[0] & 1u);  // the input field is given...
+        EXPECT_EQ(hints[1], 0u);     // ... and says no
+        const auto protocols = values(window, atom("WM_PROTOCOLS"), XCB_ATOM_ATOM);
+        EXPECT_EQ(std::count(protocols.begin(), protocols.end(), atom("WM_TAKE_FOCUS")), 0);
+        EXPECT_EQ(std::count(protocols.begin(), protocols.end(), atom("WM_DELETE_WINDOW")), 1);  // the rest kept
+    }
+    xcb_disconnect(manager);
+    panels.closeWriteChannel();
+    EXPECT_TRUE(panels.waitForFinished(30000));
+    EXPECT_EQ(panels.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(panels.exitCode(), 0) << panels.readAllStandardError().toStdString();
+}
+
+// Overlay surfaces that record what they are given, and a pointer the test moves.
+class RecordingSurface final : public talvero::desktop::OverlaySurface {
+public:
+    void show(const std::uint32_t* pixels, int stride) override {
+        QImage frame(reinterpret_cast<const uchar*>(pixels), width, height, stride, QImage::Format_ARGB32_Premultiplied);
+        frames.push_back(frame.copy());
+    }
+    void moveTo(int x, int y) override { at = QPoint(x, y); }
+    bool isShown() const override { return !frames.empty(); }
+    int width = 0;
+    int height = 0;
+    bool passesClicks = false;
+    QPoint at;
+    std::vector<QImage> frames;
+};
+
+class RecordingOverlays final : public talvero::desktop::WaylandOverlays {
+public:
+    std::unique_ptr<talvero::desktop::OverlaySurface> makeSurface(int width, int height, int x, int y,
+                                                                  bool passesClicks) override {
+        auto surface = std::make_unique<RecordingSurface>();
+        surface->width = width;
+        surface->height = height;
+        surface->at = QPoint(x, y);
+        surface->passesClicks = passesClicks;
+        made.push_back(surface.get());
+        return surface;
+    }
+    std::vector<RecordingSurface*> made;  // alive while their panels are
+};
+
+// Where the layer shell is offered, a panel is no window of its own: it draws
+// into its overlay surface (again when it changes), follows its moves, and
+// its widgets get the clicks the surface gets.
+TEST(FloatingPanelTest, OnAnOverlayThePanelDrawsIntoItAndItsWidgetsTakeItsClicks) {
+    auto overlays = std::make_shared<RecordingOverlays>();
+    auto* content = new QWidget;
+    content->setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(content);
+    auto* button = new QPushButton("Stop", content);
+    layout->addWidget(button);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    auto* panel = new FloatingPanel(content, QSize(420, 140), false, true, overlays);
+    ASSERT_TRUE(panel->onOverlay());
+    ASSERT_EQ(overlays->made.size(), 1u);
+    RecordingSurface& surface = *overlays->made.front();
+    EXPECT_EQ(QSize(surface.width, surface.height), QSize(420, 140));
+    EXPECT_FALSE(surface.passesClicks);
+
+    panel->move(300, 600);
+    panel->show();
+    settle();
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_DontShowOnScreen));
+    EXPECT_EQ(surface.at, QPoint(300, 600));
+    ASSERT_FALSE(surface.frames.empty());
+    const QImage& frame = surface.frames.back();
+    EXPECT_EQ(frame.size(), QSize(420, 140));
+    EXPECT_EQ(qAlpha(frame.pixel(button->geometry().center())), 255);  // the button is drawn
+
+    // A change is drawn again; an unchanged panel is not sent twice.
+    const std::size_t before = surface.frames.size();
+    button->setText("Stopping the recording now");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return surface.frames.size() > before; }, 5000));
+    const std::size_t changed = surface.frames.size();
+    QTest::qWait(150);
+    EXPECT_EQ(surface.frames.size(), changed);
+
+    // A click on the surface where the button is.
+    using Kind = talvero::desktop::OverlaySurface::Pointer::Kind;
+    const QPointF center = button->geometry().center();
+    surface.onPointer({Kind::enter, center.x(), center.y(), true});
+    surface.onPointer({Kind::press, center.x(), center.y(), true});
+    surface.onPointer({Kind::release, center.x(), center.y(), true});
+    EXPECT_EQ(clicks, 1);
+    // Pressed on it and let go elsewhere: no click.
+    surface.onPointer({Kind::press, center.x(), center.y(), true});
+    surface.onPointer({Kind::motion, 2, 2, true});
+    surface.onPointer({Kind::release, 2, 2, true});
+    EXPECT_EQ(clicks, 1);
+
+    panel->move(10, 20);
+    EXPECT_EQ(surface.at, QPoint(10, 20));
+    delete panel;
+
+    // The status panel lets clicks through: so does its surface.
+    auto* status = new FloatingPanel(new QWidget, QSize(300, 46), true, true, overlays);
+    ASSERT_EQ(overlays->made.size(), 2u);
+    EXPECT_TRUE(overlays->made.back()->passesClicks);
+    delete status;
+    // Without the layer shell: a window of its own.
+    FloatingPanel window(new QWidget, QSize(300, 46), true, true, nullptr);
+    EXPECT_FALSE(window.onOverlay());
+    EXPECT_FALSE(window.testAttribute(Qt::WA_DontShowOnScreen));
 }
 
 TEST(HUDControllersTest, TheSettingPlacesThePanels) {

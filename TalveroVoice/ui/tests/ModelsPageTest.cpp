@@ -250,4 +250,41 @@ TEST_F(ModelsPageTest, TestModelRunsTheSelfTestOnTheInstalledFixture) {
     EXPECT_FALSE(page->parts().copy->isHidden());
 }
 
+// A failed install says why next to Retry; after a rescan the files it left
+// show as a paused download with Resume, which goes on and installs.
+TEST_F(ModelsPageTest, AFailedInstallSaysWhyNextToRetryAndWhatItLeftShowsResume) {
+    const char* const repository = "istupakov/parakeet-tdt-0.6b-v3-onnx";
+    const char* const revision = "8f23f0c03c8761650bdb5b40aaf3e40d2c15f1ce";
+    const fs::path fixture = tvtest::fixturePath("asr/export-v3");
+    const tvtest::InstalledExports exportsInstalled(fixture);
+    const auto files = dltest::readFolderFiles(fixture);
+    publish(repository, revision, files);
+    dltest::FakeFile refused = dltest::FakeFile::of(files.at("encoder-model.int8.onnx"));
+    refused.failStatus = 404;
+    hub.serveFile(repository, revision, "encoder-model.int8.onnx", refused);
+
+    const auto& v3 = row("parakeet-v3");
+    v3.install->click();
+    EXPECT_FALSE(waitForInstall("parakeet-v3"));
+    EXPECT_FALSE(v3.retry->isHidden());
+    EXPECT_TRUE(v3.install->isHidden());
+    EXPECT_FALSE(v3.problem->isHidden());
+    EXPECT_EQ(v3.problem->text(), "The model host refused the download (HTTP 404 for encoder-model.int8.onnx). Try "
+                                  "again later; if it keeps refusing, update Talvero Vurer.");
+
+    page->parts().refresh->click();  // a rescan finds the files the download left
+    EXPECT_FALSE(v3.resume->isHidden());
+    EXPECT_TRUE(v3.retry->isHidden());
+    EXPECT_TRUE(v3.problem->isHidden());
+    EXPECT_FALSE(v3.progressColumn->isHidden());
+    EXPECT_TRUE(v3.progressLabel->text().startsWith("Paused · ")) << v3.progressLabel->text().toStdString();
+    EXPECT_GT(v3.progress->value(), 0);
+
+    publish(repository, revision, files);
+    v3.resume->click();
+    ASSERT_TRUE(waitForInstall("parakeet-v3"));
+    EXPECT_TRUE(v3.resume->isHidden());
+    EXPECT_FALSE(v3.menuButton->isHidden());
+}
+
 }  // namespace models_page_tests

@@ -29,6 +29,8 @@ namespace ui = talvero::ui;
 class OnboardingViewTest : public shelltest::ShellTest {
 protected:
     OnboardingViewTest() {
+        // Dictation's model is installed unless a test says otherwise.
+        models().states.set({{"parakeet-v3", talvero::ModelInstallState::installed()}});
         // The backend below watches keys: the permission centre says the same.
         trusted_ = true;
         permissions_.refreshStatuses();
@@ -170,6 +172,38 @@ TEST_F(OnboardingViewTest, AStoredFnShowsAsRightCtrlOnTheTriggerAndReadySteps) {
     EXPECT_TRUE(uitest::shownTexts(guide()).contains(
         "Press Right Ctrl in any app and start talking. Press again or release to paste. Esc cancels."));
     EXPECT_EQ(uitest::foreignTexts(guide()).join(" | ").toStdString(), "");
+}
+
+// A failed install says why on the engine card, next to Retry, and the
+// last step says a model is still needed instead of "You're ready.".
+TEST_F(OnboardingViewTest, TheEngineCardSaysWhyAnInstallFailedAndTheLastStepWhatIsStillNeeded) {
+    const std::string why = "There is not enough free space on this computer for the model. Free up some disk space, "
+                            "then press Retry.";
+    models().states.set({{"parakeet-v3", talvero::ModelInstallState::failed(why)}});
+    toTriggerStep();
+    guide().primaryButton()->click();
+    ASSERT_EQ(guide().model().step(), 3);
+    QApplication::processEvents();
+    QStringList buttons;
+    for (const auto* button : guide().findChildren<talvero::uikit::KitButton*>()) {
+        if (!button->isHidden()) buttons << button->text();
+    }
+    EXPECT_TRUE(buttons.contains("Retry"));
+    EXPECT_TRUE(uitest::shownTexts(guide()).contains(QString::fromStdString(why)));
+
+    guide().primaryButton()->click();
+    ASSERT_EQ(guide().model().step(), 4);
+    QApplication::processEvents();
+    const QStringList shown = uitest::shownTexts(guide());
+    EXPECT_TRUE(shown.contains("Almost ready."));
+    EXPECT_FALSE(shown.contains("You\u2019re ready."));
+    EXPECT_TRUE(shown.contains(QString::fromStdString("Parakeet TDT v3 did not install. " + why +
+                                                      " Then press Right Ctrl in any app and start talking.")))
+        << shown.join(" | ").toStdString();
+
+    models().states.set({{"parakeet-v3", talvero::ModelInstallState::installed()}});
+    QApplication::processEvents();
+    EXPECT_TRUE(uitest::shownTexts(guide()).contains("You\u2019re ready."));
 }
 
 TEST_F(OnboardingViewTest, RightCtrlHeldOnTheShellsTimerRecordsFn) {

@@ -331,6 +331,9 @@ protected:
         permissions = std::make_shared<talvero::PermissionsCenter>(std::move(desktop));
         made.permissions = permissions;
         made.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
+        // Dictation's model is installed unless a test says otherwise.
+        made.modelStore->states.set({{"parakeet-v3", talvero::ModelInstallState::installed()}});
+        made.modelStore->installedIDs.set({"parakeet-v3"});
         made.pendingFolder = dir / "Pending";
         made.hotkeys = std::move(hotkeys);
         env = talvero::AppEnvironment::make(std::move(made));
@@ -644,6 +647,47 @@ TEST_F(HomePageTest, TheEngineCardNamesTheDefaultModel) {
     EXPECT_EQ(page->parts().engineName->text().toStdString(), talvero::ModelDescriptor::catalog().front().name);
 }
 
+// Until the model is installed, Home never reads "Ready": the hero says a
+// model is needed and what to do, the engine card how its installation stands.
+TEST_F(HomePageTest, TheHeroAndTheEngineCardSayAModelIsNeededUntilOneIsInstalled) {
+    using State = talvero::ModelInstallState;
+    auto page = makePage();
+    const auto& parts = page->parts();
+    auto& store = *env->services().modelStore;
+    const struct {
+        State state;
+        QString label, hint, engineStatus;
+    } rows[] = {
+        {State::notInstalled(), "Model needed",
+         "Dictation needs a speech model: install Parakeet TDT v3 on the Models page.", "Install a model"},
+        {State::downloading(0.42, "Waiting for the network"), "Model needed",
+         "Parakeet TDT v3 is still installing (42%). Dictation works once it is done.", "Installing · 42%"},
+        {State::failed("The network connection failed: could not connect to the model host. Check this computer's "
+                       "connection, then press Retry."),
+         "Model needed",
+         "Parakeet TDT v3 did not install. The network connection failed: could not connect to the model host. "
+         "Check this computer's connection, then press Retry.",
+         "Install failed"},
+        {State::partial(0.3), "Model needed",
+         "The download of Parakeet TDT v3 stopped at 30%. Press Resume on the Models page to finish it.",
+         "Download paused · 30%"},
+        {State::installed(), "Ready", "Press Right Ctrl anywhere", ""},
+    };
+    env->services().settings->defaultModelID.set("parakeet-v3");
+    permissions->setAccessibility(true);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label.toStdString() + " " + row.engineStatus.toStdString());
+        const bool installed = row.state.isInstalled();
+        store.installedIDs.set(installed ? std::set<std::string>{"parakeet-v3"} : std::set<std::string>{});
+        store.states.set({{"parakeet-v3", row.state}});
+        settlePages();
+        EXPECT_EQ(parts.stateLabel->text(), row.label);
+        EXPECT_EQ(parts.hint->text(), row.hint);
+        EXPECT_EQ(parts.engineStatus->isHidden(), row.engineStatus.isEmpty());
+        if (!row.engineStatus.isEmpty()) EXPECT_EQ(parts.engineStatus->text(), row.engineStatus);
+    }
+}
+
 TEST_F(HomePageTest, LiveCardTexts) {
     auto page = makePage();
     const auto& parts = page->parts();
@@ -681,6 +725,51 @@ TEST_F(HomePageTest, LiveCardTexts) {
     EXPECT_EQ(parts.liveMeter->style().color, talvero::uikit::Palette::signal());
     parts.liveStop->click();
     EXPECT_FALSE(env->services().settings->liveModeEnabled.get());
+}
+
+// "Start" with no model installed, as the user presses it: the card says why
+// nothing started and offers the page that helps, until the cause is gone;
+// the other problems lead to Settings.
+TEST_F(HomePageTest, ALiveStartThatCannotHappenSaysWhyWithTheWayOut) {
+    env->services().modelStore->states.set({});
+    env->services().modelStore->installedIDs.set({});
+    auto page = makePage();
+    const auto& parts = page->parts();
+    EXPECT_TRUE(parts.liveProblem->isHidden());
+    parts.liveStart->click();
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return env->liveStartProblem.get().has_value(); }));
+    settlePages();
+    EXPECT_FALSE(env->isLiveListening.get());
+    EXPECT_FALSE(parts.liveProblem->isHidden());
+    EXPECT_TRUE(parts.liveProblemText->text().startsWith("Install a speech model before starting live listening."))
+        << parts.liveProblemText->text().toStdString();
+    EXPECT_EQ(parts.liveProblemButton->text(), "Models");
+    EXPECT_FALSE(parts.liveStart->isHidden());  // tried again from the same card
+    parts.liveProblemButton->click();
+    EXPECT_EQ(selected, std::vector<talvero::AppSection>{talvero::AppSection::models});
+
+    // Installed since: the notice goes, without another start.
+    const std::string selectedID = talvero::ModelDescriptor::selected(env->services().settings->defaultModelID.get()).id;
+    env->services().modelStore->installedIDs.set({selectedID});
+    settlePages();
+    EXPECT_TRUE(parts.liveProblem->isHidden());
+
+    using Kind = talvero::LiveStartProblem::Kind;
+    for (const Kind kind : {Kind::microphoneNeeded, Kind::captureFailed}) {
+        selected.clear();
+        env->liveStartProblem.set(talvero::LiveStartProblem{kind, "No microphone is available.", "Connect one."});
+        settlePages();
+        EXPECT_FALSE(parts.liveProblem->isHidden());
+        EXPECT_EQ(parts.liveProblemText->text(), "No microphone is available. Connect one.");
+        EXPECT_EQ(parts.liveProblemButton->text(), "Settings");
+        parts.liveProblemButton->click();
+        EXPECT_EQ(selected, std::vector<talvero::AppSection>{talvero::AppSection::settings});
+        // Listening after all (another start): no notice.
+        env->isLiveListening.set(true);
+        settlePages();
+        EXPECT_TRUE(parts.liveProblem->isHidden());
+        env->isLiveListening.set(false);
+    }
 }
 
 TEST_F(HomePageTest, TheLastTranscriptSaysWhenItsTypingStoppedPartWay) {

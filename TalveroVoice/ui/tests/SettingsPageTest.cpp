@@ -142,7 +142,7 @@ TEST(SettingsPageTest, DeleteEverythingThatFailsShowsWhyAndKeepsTheTranscripts) 
     waitForDeletion(page);
     EXPECT_EQ(fixture.store.context().transcriptsNewestFirst().size(), 1u);
     ASSERT_EQ(fixture.alerts.size(), 1);
-    EXPECT_TRUE(fixture.alerts.front().startsWith("Transcripts not deleted / Nothing was deleted: "));
+    EXPECT_TRUE(fixture.alerts.front().startsWith("Transcripts not deleted / Some transcripts were not deleted: "));
     EXPECT_TRUE(fixture.alerts.front().contains("kept by the test"));
 }
 

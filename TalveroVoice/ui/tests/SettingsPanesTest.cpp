@@ -213,6 +213,31 @@ private:
     bool throws_;
 };
 
+// The "Tray icon" switch keeps the user's wish; its detail says when no tray
+// is there to show the icon, and changes as a tray comes and goes.
+TEST(SettingsGeneralTest, TheTrayRowSaysWhenNoTrayShowsTheIcon) {
+    SettingsWorld world;
+    platform::Observable<bool> trayPresent{false};
+    auto services = world.services();
+    services.trayPresent = &trayPresent;
+    SettingsPage page(services);
+    page.model().setPane(SettingsPane::app);
+    auto* card = page.findChild<talvero::ui::GeneralCard*>();
+    ASSERT_NE(card, nullptr);
+    const QString none = "No tray is running on this desktop: the icon appears as soon as one starts.";
+    const QString there = "Keeps dictation and live listening one click away.";
+    EXPECT_EQ(card->trayIconRow()->detail(), none);
+    trayPresent.set(true);
+    EXPECT_EQ(card->trayIconRow()->detail(), there);
+    trayPresent.set(false);
+    EXPECT_EQ(card->trayIconRow()->detail(), none);
+    EXPECT_TRUE(world.settings->showMenuBarIcon.get());  // the wish is kept
+    // Without the shell's answer (no tray followed), the usual detail.
+    SettingsPage unfollowed(world.services());
+    unfollowed.model().setPane(SettingsPane::app);
+    EXPECT_EQ(unfollowed.findChild<talvero::ui::GeneralCard*>()->trayIconRow()->detail(), there);
+}
+
 TEST(SettingsGeneralTest, LaunchAtLoginStoresTheRealState) {
     SettingsWorld world;
     struct Row {
@@ -434,6 +459,48 @@ TEST(SettingsPhoneTest, ALockedOrExpiredCodeSaysSoAndANewCodeIsTheWayOut) {
     EXPECT_EQ(shown(), (Shown{"Code expired. Press New code.", ColorRole::inkMuted, false}));
     card->newCodeButton()->click();
     EXPECT_EQ(shown(), waiting);
+}
+
+TEST(SettingsPhoneTest, APairingCutOffByOtherConnectionsSaysSoAndWhatToDo) {
+    SettingsWorld world;
+    auto server = world.link();
+    world.settings->companionEnabled.set(true);
+    server->start();
+    auto page = pageOn(world, SettingsPane::app);
+    auto* card = page->findChild<talvero::ui::PhoneCard*>();
+    EXPECT_EQ(card->statusLabel()->text(), "Waiting");
+
+    // Strangers from new addresses say hello and stay, some before the
+    // phone comes, more while its user reads the code.
+    std::vector<std::unique_ptr<QTcpSocket>> strangers;
+    auto arrive = [&](const QString& address) {
+        strangers.push_back(std::make_unique<QTcpSocket>());
+        strangers.back()->bind(QHostAddress(address));
+        strangers.back()->connectToHost("127.0.0.1", *server->port());
+        ASSERT_TRUE(strangers.back()->waitForConnected(20000));
+        strangers.back()->write(R"({"type":"hello","version":1})" "\n");
+        // Its helloAck: the server answers on this thread, so wait while it runs.
+        auto* socket = strangers.back().get();
+        ASSERT_TRUE(SettingsWorld::waitFor([socket] { return socket->bytesAvailable() > 0; }));
+    };
+    for (int i = 0; i < 7; ++i) arrive(QString("127.0.1.%1").arg(1 + i));
+    auto phone = world.phone();
+    phone->connect({"local", "desk", "127.0.0.1", *server->port()});
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return phone->state().value == PhoneState::pairing; }));
+    for (int i = 0; i < 10; ++i) arrive(QString("127.0.2.%1").arg(1 + i));
+
+    const QString cutOff = "Other connections may have interrupted the pairing. Connect your phone again.";
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return card->statusLabel()->text() == cutOff; }));
+    EXPECT_TRUE(card->copyButton()->isEnabled());  // the code still pairs
+    EXPECT_TRUE(card->statusLabel()->wordWrap());  // said in full
+
+    // Done as it says, with the crowd gone: the phone pairs.
+    strangers.clear();
+    phone->connect({"local", "desk", "127.0.0.1", *server->port()});
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return phone->state().value == PhoneState::pairing; }));
+    phone->submitPairingCode(server->pairingCode().get());
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return phone->state().value == PhoneState::connected; }));
+    EXPECT_EQ(card->statusLabel()->text(), "Connected");
 }
 
 TEST(SettingsPhoneTest, APairedPhoneCanBeForgotten) {

@@ -6,19 +6,26 @@
 #include "talvero/ui/AboutView.h"
 #include "talvero/ui/MainWindow.h"
 #include "talvero/ui/OnboardingView.h"
+#include "talvero/ui/ScreenshotCatalog.h"
 #include "talvero/ui/ShellApplication.h"
 #include "talvero/ui/SidebarView.h"
 #include "talvero/ui/SingleInstanceGuard.h"
 #include "talvero/uikit/KitButton.h"
 
+#include "AlertSheet.h"
 #include "ShellFixture.h"
+#include "WindowFit.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -324,6 +331,250 @@ TEST_F(ShellWindowTest, TheGuideIsOnTopAndFocusedWheneverTheWindowComesForward) 
     ASSERT_NE(shell.window()->onboarding(), nullptr);
     settle();
     EXPECT_EQ(QApplication::activeWindow(), shell.window()->onboarding());
+}
+
+// Quit from the tray and from the window's File menu, whatever is open: the
+// guide (which refuses a close), a confirmation waiting in its own event
+// loop, both, a recording. The application's loop ends every time, nothing
+// is confirmed on the way, and an unfinished guide comes back next time.
+TEST_F(ShellWindowTest, QuitEndsTheApplicationFromEveryState) {
+    enum class Open { nothing, guide, confirmation, guideAndConfirmation, recording };
+    enum class From { tray, fileMenu };
+    const struct {
+        const char* name;
+        Open open;
+    } states[] = {{"nothing open", Open::nothing},
+                  {"guide open", Open::guide},
+                  {"confirmation open", Open::confirmation},
+                  {"guide and a confirmation", Open::guideAndConfirmation},
+                  {"recording", Open::recording}};
+    for (const From from : {From::tray, From::fileMenu}) {
+        for (const auto& state : states) {
+            SCOPED_TRACE(std::string(state.name) + (from == From::tray ? ", tray" : ", File menu"));
+            const bool guide = state.open == Open::guide || state.open == Open::guideAndConfirmation;
+            const bool confirmation = state.open == Open::confirmation || state.open == Open::guideAndConfirmation;
+            settings_.hasCompletedOnboarding.set(!guide);
+            state_.set(state.open == Open::recording ? RecordingState::recording() : RecordingState::idle());
+            ui::ShellContext quitting = context();
+            quitting.operations.quit = ui::quitApplication;
+            ui::ShellApplication shell(quitting);
+            shell.openMainWindow();
+            ui::MainWindow* window = shell.window();
+            ASSERT_NE(window, nullptr);
+            settle();
+            ASSERT_EQ(window->onboarding() != nullptr, guide);
+
+            std::optional<bool> confirmed;
+            QAction* quit = nullptr;
+            if (from == From::tray) {
+                quit = shell.menuContent().menu()->actions().back();
+            } else {
+                for (QAction* item : window->menuBar()->actions().front()->menu()->actions()) {
+                    if (item->text() == "Quit Talvero Vurer") quit = item;
+                }
+            }
+            ASSERT_NE(quit, nullptr);
+            ASSERT_EQ(quit->text(), "Quit Talvero Vurer");
+            // Quit once what the state opens is up; a confirmation runs its own loop.
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (confirmation && !QApplication::activeModalWidget()) return;
+                poll.stop();
+                quit->trigger();
+            });
+            if (confirmation) {
+                QTimer::singleShot(0, window, [&] {
+                    confirmed = ui::confirmInSheet(window, "Delete everything?", "All of it.", "Delete");
+                });
+            }
+            poll.start(10);
+            // Should the quit not end the loop, the test ends it with another code.
+            QTimer giveUp;
+            giveUp.setSingleShot(true);
+            QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+            giveUp.start(30000);
+            EXPECT_EQ(QApplication::exec(), 0);
+            if (confirmation) EXPECT_EQ(confirmed, std::optional<bool>(false));
+            EXPECT_EQ(settings_.hasCompletedOnboarding.get(), !guide);
+        }
+    }
+    // The next start shows the guide that was not finished.
+    settings_.hasCompletedOnboarding.set(false);
+    ui::MainWindow again(context());
+    again.setAttribute(Qt::WA_DeleteOnClose, false);
+    again.show();
+    EXPECT_NE(again.onboarding(), nullptr);
+}
+
+// A minimised window comes back, unminimised, from every way in: the tray's
+// "Open", a second start, the "talvero.open.window" notification; the guide
+// over it too.
+TEST_F(ShellWindowTest, AMinimisedWindowIsRestoredByOpenAndBySecondStart) {
+    const struct {
+        const char* name;
+        std::function<void(ui::ShellApplication&)> open;
+    } ways[] = {
+        {"tray Open",
+         [](ui::ShellApplication& shell) {
+             for (QAction* item : shell.menuContent().menu()->actions()) {
+                 if (item->text() == "Open Talvero Vurer") item->trigger();
+             }
+         }},
+        {"second start", [](ui::ShellApplication& shell) { shell.handleSecondLaunch(); }},
+        {"open notification", [this](ui::ShellApplication&) { notifications_.post(talvero::notification::openWindow); }},
+    };
+    for (const bool guide : {false, true}) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + (guide ? ", guide open" : ""));
+            settings_.hasCompletedOnboarding.set(!guide);
+            ui::ShellApplication shell(context());
+            shell.openMainWindow();
+            ui::MainWindow* window = shell.window();
+            settle();
+            window->showMinimized();
+            if (guide) window->onboarding()->showMinimized();
+            settle();
+            ASSERT_TRUE(window->isMinimized());
+            way.open(shell);
+            settle();
+            ASSERT_EQ(shell.window(), window);  // the same window, not a new one
+            EXPECT_FALSE(window->isMinimized());
+            EXPECT_TRUE(window->isVisible());
+            if (guide) {
+                ASSERT_NE(window->onboarding(), nullptr);
+                EXPECT_FALSE(window->onboarding()->isMinimized());
+                EXPECT_EQ(QApplication::activeWindow(), window->onboarding());
+            } else {
+                EXPECT_EQ(QApplication::activeWindow(), window);
+            }
+        }
+    }
+}
+
+// The window opens inside the screen's free area with the title bar
+// counted, at its preferred size where that fits, and its minimum never
+// pushes it off a small screen.
+TEST(WindowFitTest, TheWindowFitsEveryScreenWithItsFrame) {
+    const QSize preferred(1200, 800);
+    const QSize minimum(940, 640);
+    const QRect screens[] = {{0, 0, 1920, 1080}, {0, 0, 1366, 768}, {0, 0, 1280, 720}, {0, 0, 1024, 600},
+                             {0, 0, 800, 600},   {1920, 0, 1280, 720}};
+    const QMargins panels[] = {{0, 0, 0, 0}, {0, 0, 0, 40}, {0, 27, 0, 0}, {48, 0, 0, 0}};
+    const QMargins frames[] = {{0, 0, 0, 0}, {1, 22, 1, 1}, {4, 40, 4, 4}, {0, 37, 0, 0}};
+    for (const QRect& screen : screens) {
+        for (const QMargins& panel : panels) {
+            for (const QMargins& frame : frames) {
+                const QRect available = screen.marginsRemoved(panel);
+                SCOPED_TRACE(std::to_string(available.width()) + "x" + std::to_string(available.height()) +
+                             " frame top " + std::to_string(frame.top()));
+                const ui::WindowFit fit = ui::fitWindow(preferred, minimum, available, frame);
+                const QSize framed = fit.size.grownBy(frame);
+                EXPECT_LE(framed.width(), available.width());
+                EXPECT_LE(framed.height(), available.height());
+                EXPECT_LE(fit.minimum.width(), fit.size.width());
+                EXPECT_LE(fit.minimum.height(), fit.size.height());
+                const bool roomy = available.width() >= preferred.width() + frame.left() + frame.right() &&
+                                   available.height() >= preferred.height() + frame.top() + frame.bottom();
+                if (roomy) EXPECT_EQ(fit.size, preferred);
+                // As large as the area allows otherwise, in each direction.
+                EXPECT_TRUE(fit.size.width() == preferred.width() || framed.width() == available.width());
+                EXPECT_TRUE(fit.size.height() == preferred.height() || framed.height() == available.height());
+                if (fit.size.width() >= minimum.width() && fit.size.height() >= minimum.height()) {
+                    EXPECT_EQ(fit.minimum, minimum);
+                }
+                // Wherever the window manager first put the frame, it is moved inside.
+                for (const QPoint at : {available.topLeft(), QPoint(available.right() - 100, available.bottom() - 50),
+                                        QPoint(available.left() - 300, available.top() - 20)}) {
+                    const QPoint placed = ui::placeInside(QRect(at, framed), available);
+                    EXPECT_TRUE(available.contains(QRect(placed, framed)));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ShellWindowTest, TheWindowOpensWithinTheScreen) {
+    settings_.hasCompletedOnboarding.set(true);
+    ui::ShellApplication shell(context());
+    shell.openMainWindow();
+    ui::MainWindow* window = shell.window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    settle();
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(window->frameGeometry()))
+        << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+    EXPECT_LE(window->minimumWidth(), window->width());
+    EXPECT_LE(window->minimumHeight(), window->height());
+}
+
+// At the size the window opens at on a 1366x768 or a 1280x720 screen (a
+// 24-pixel panel, openbox's frame), the sidebar's footer shows whole and
+// Home's "Models" button comes into view by scrolling, at the window's
+// smallest too.
+TEST(WindowFitTest, TheFooterAndHomesButtonsAreReachableOnLaptopScreens) {
+    const QMargins openboxFrame(1, 20, 1, 5);
+    const QMargins panel(0, 24, 0, 0);
+    const talvero::ui::Screenshot* homeShot = nullptr;
+    for (const auto& shot : talvero::ui::screenshotCatalog()) {
+        if (shot.name == "window-home") homeShot = &shot;
+    }
+    ASSERT_NE(homeShot, nullptr);
+    for (const QRect screen : {QRect(0, 0, 1366, 768), QRect(0, 0, 1280, 720)}) {
+        const ui::WindowFit fit =
+            ui::fitWindow(QSize(1200, 800), QSize(940, 640), screen.marginsRemoved(panel), openboxFrame);
+        for (const QSize size : {fit.size, fit.minimum}) {
+            SCOPED_TRACE(std::to_string(screen.width()) + "x" + std::to_string(screen.height()) + ", window " +
+                         std::to_string(size.width()) + "x" + std::to_string(size.height()));
+            std::unique_ptr<QWidget> made(homeShot->make());
+            auto* window = dynamic_cast<ui::MainWindow*>(made.get());
+            ASSERT_NE(window, nullptr);
+            window->resize(size);
+            window->show();
+            for (int i = 0; i < 4; ++i) QApplication::processEvents();
+            ASSERT_EQ(window->size(), size);
+            const auto inWindow = [&](QWidget* widget) {
+                return window->rect().contains(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+            };
+            QAbstractButton* footer = window->sidebar()->footerButton();
+            EXPECT_TRUE(footer->isVisible());
+            EXPECT_TRUE(inWindow(footer));
+            QAbstractButton* models = nullptr;
+            for (auto* button : window->page()->findChildren<QAbstractButton*>()) {
+                if (button->text() == "Models" && button->isVisibleTo(window)) models = button;
+            }
+            ASSERT_NE(models, nullptr);
+            auto* scroll = qobject_cast<QScrollArea*>(window->page()->findChild<QScrollArea*>());
+            ASSERT_NE(scroll, nullptr);
+            scroll->ensureWidgetVisible(models);
+            QApplication::processEvents();
+            EXPECT_TRUE(inWindow(models));
+            EXPECT_TRUE(scroll->viewport()->rect().contains(
+                QRect(models->mapTo(scroll->viewport(), QPoint(0, 0)), models->size())));
+        }
+    }
+}
+
+// The tray's status line after a start of live listening that did not
+// happen: why, while it holds.
+TEST_F(ShellWindowTest, TheTraySaysWhyLiveListeningDidNotStart) {
+    settings_.hasCompletedOnboarding.set(true);
+    platform::Observable<std::optional<talvero::LiveStartProblem>> problem;
+    ui::ShellContext withProblem = context();
+    withProblem.liveStartProblem = &problem;
+    ui::ShellApplication shell(withProblem);
+    const auto statusLine = [&] { return shell.menuContent().menu()->actions()[4]->text().toStdString(); };
+    EXPECT_EQ(statusLine(), "Live listening is off");
+    settings_.defaultModelID.set("parakeet-v3");
+    models().installedIDs.set({});
+    problem.set(talvero::LiveStartProblem{talvero::LiveStartProblem::Kind::modelMissing, "Install.", "Models."});
+    EXPECT_EQ(statusLine(), "Not started: install a speech model");
+    models().installedIDs.set({"parakeet-v3"});
+    EXPECT_EQ(statusLine(), "Live listening is off");
+    problem.set(talvero::LiveStartProblem{talvero::LiveStartProblem::Kind::captureFailed, "No microphone.", ""});
+    EXPECT_EQ(statusLine(), "Not started: the microphone did not start");
+    listening_.set(true);
+    liveStatus_.set("Listening");
+    EXPECT_EQ(statusLine(), "Listening");
 }
 
 TEST_F(ShellWindowTest, LicenseSheetOpensClosesAndOpensAgain) {

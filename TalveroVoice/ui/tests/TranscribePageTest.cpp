@@ -5,6 +5,7 @@
 #include "TranscribeWidgets.h"
 #include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/foundation/Environment.h"
+#include "ombrisonic/foundation/Folders.h"
 #include "talvero/AudioFiles.h"
 #include "talvero/ModelContext.h"
 #include "talvero/TranscriptRecord.h"
@@ -103,9 +104,13 @@ protected:
         return file;
     }
 
+    // Copies go to this process's folder on disk; none ever to the runtime folder, which is memory.
     std::vector<std::string> copies() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(run)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(ombrisonic::privateDiskTemporaryDirectory())) {
+            names.push_back(entry.path().filename().string());
+        }
+        EXPECT_TRUE(fs::is_empty(run)) << "a copy in the runtime folder";
         return names;
     }
 
@@ -121,7 +126,9 @@ protected:
     fs::path run = scratch.path() / "run";
     fs::path files = scratch.path() / "files";
     ombrisonic::ScopedEnvironment folders{
-        {{"XDG_DATA_HOME", (scratch.path() / "data").string()}, {"XDG_RUNTIME_DIR", run.string()}}};
+        {{"XDG_DATA_HOME", (scratch.path() / "data").string()},
+         {"XDG_CACHE_HOME", (scratch.path() / "cache").string()},
+         {"XDG_RUNTIME_DIR", run.string()}}};
     tvtest::PageWorld world;
     std::vector<fs::path> chosen;
     std::vector<QString> chooserFilters;
@@ -243,7 +250,7 @@ TEST_F(TranscribePageTest, ImportTranscribesAPrivateCopyAndRemovesIt) {
     ASSERT_EQ(during.size(), 1u);
     EXPECT_TRUE(during[0].starts_with("talvero-import-") && during[0].ends_with("-Memo 1.m4a")) << during[0];
     EXPECT_EQ(during[0].size(), std::string("talvero-import-").size() + 36 + 1 + std::string("Memo 1.m4a").size());
-    EXPECT_EQ(transcribeFileBytes(run / during[0]), original);
+    EXPECT_EQ(transcribeFileBytes(ombrisonic::privateDiskTemporaryDirectory() / during[0]), original);
     EXPECT_EQ(parts().statusWord->text(), "Working");
     EXPECT_FALSE(parts().busyRow->isHidden());
 

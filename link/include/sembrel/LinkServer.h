@@ -31,6 +31,8 @@ class LinkConnection;
 class LinkListener;
 class LinkNetwork;
 class LinkSession;
+class AddressRecords;
+class TrustedAddresses;
 struct ClientState;
 
 struct LinkServerOptions {
@@ -46,22 +48,29 @@ struct LinkServerOptions {
     // Secure random bytes; throws when it cannot fill them.
     std::function<Bytes(std::size_t)> random;
     // When all are taken, a new connection takes the place of one that has
-    // not authenticated (authenticated ones are never replaced). An address's
-    // unproven count is its connections open and not authenticated plus
-    // those closed so lately. A connection gives way only to a newcomer whose
-    // address, counting the newcomer, has no higher count than its own; of
-    // those, the highest count goes, the newest first among equals. With
-    // none to replace the newcomer is closed. So strangers that keep
-    // reconnecting only replace each other, and a phone keeps its place
-    // while it proves itself or its user types the code.
+    // not authenticated (authenticated ones are never replaced; with no
+    // other, the newcomer is turned away). Which one gives way depends on
+    // what each has done, not on where the newcomer comes from:
+    // - one from an address the phone has proved the key from, in its first
+    //   `handshakeTimeout`, goes last;
+    // - one whose address group is failing (more unproven connections than
+    //   `unauthenticatedPerAddress`) goes first;
+    // - then one that has had its round trip (as many others as the table
+    //   holds, less two, admitted after it) and said nothing;
+    // - then one that has had its round trip and not authenticated, the
+    //   newest first, so the one waiting longest (a phone whose user types
+    //   the code) keeps its place;
+    // - last one still in its round trip, the oldest first, so a phone that
+    //   proves its key at once has that many arrivals after it to do so.
     std::size_t maxConnections = 8;
-    // Unauthenticated connections one address may hold; one of its own, in
-    // the order above, makes room for its next one.
+    // Unauthenticated connections one address group may hold; one of its
+    // own, in the order above, makes room for its next one.
     std::size_t unauthenticatedPerAddress = 3;
-    // Closed unproven connections count against their address until it has
-    // had none for this long, or until it authenticates.
+    // A group's unproven count is its open unauthenticated connections plus
+    // those closed or turned away without authenticating until it has had
+    // none for this long, or until its phone proves the key.
     std::chrono::seconds unprovenMemory{60};
-    // Addresses whose closed connections are counted, at most.
+    // Address groups remembered, at most; past it the lightest record goes.
     std::size_t rememberedAddresses = 1024;
     std::chrono::seconds codeLifetime{300};
     std::chrono::seconds unauthenticatedTimeout{300};
@@ -103,6 +112,10 @@ public:
     // True once the code's lifetime has run out (noticed by the watchdog, or
     // by a pairing attempt), until a new code is made.
     const platform::Observable<bool>& codeExpired() const { return codeExpired_; }
+    // True once a connection that had said hello and could still pair was
+    // closed to make room for others (its phone, if it was one, must connect
+    // again before its code can reach this computer), until a new code is made.
+    const platform::Observable<bool>& pairingInterrupted() const { return pairingInterrupted_; }
 
     // The code can pair: not locked and strictly before codeExpiresAt.
     bool codeIsValid() const;
@@ -147,15 +160,14 @@ private:
     // expired code; run on every watchdog wake.
     void sweep();
     bool noteCodeExpiry();
-    // The unauthenticated connection to close for a newcomer from `address`,
-    // in the order of maxConnections, only among its own when asked; null
-    // when none may go.
-    std::shared_ptr<ClientState> replaceable(const std::string& address, bool amongItsOwn) const;
-    std::size_t unauthenticatedFrom(const std::string& address) const;
-    // Its unproven count (see maxConnections).
-    std::size_t unprovenFrom(const std::string& address) const;
-    void noteUnproven(const std::string& address);
-    void forgetAddresses();
+    // Admission (LinkServerAdmission.cpp): false when the newcomer is turned away.
+    bool makeRoomFor(const ClientState& newcomer);
+    // The unauthenticated connection that gives way first (see
+    // maxConnections), only within `group` when given; null when none.
+    std::shared_ptr<ClientState> firstToGiveWay(const std::string* group) const;
+    std::size_t unauthenticatedIn(const std::string& group) const;
+    bool failing(const std::string& group) const;
+    void pushOut(ClientState& client);
 
     // The conversation on one connection (LinkServerHandshake.cpp).
     void sendHelloAck(ClientState& client);
@@ -164,16 +176,6 @@ private:
     void handleAuth(const LinkMessage& message, ClientState& client);
     void handleAudio(Bytes payload, const std::shared_ptr<ClientState>& client);
     void sendError(const std::string& reason, ClientState& client);
-    bool addressRefused(const std::string& address);
-    void countWrongProof(const std::string& address);
-
-    struct AddressRecord {
-        int wrongProofs = 0;
-        std::optional<TimePoint> refusedUntil;
-        std::size_t unproven = 0;  // closed without authenticating, lately
-        TimePoint lastUnproven;
-        bool empty() const { return wrongProofs == 0 && !refusedUntil && unproven == 0; }
-    };
 
     LinkServerOptions options_;
     platform::Observable<bool> isRunning_{false};
@@ -185,6 +187,7 @@ private:
     platform::Observable<int> authenticatedClients_{0};
     platform::Observable<bool> pairingLocked_{false};
     platform::Observable<bool> codeExpired_{false};
+    platform::Observable<bool> pairingInterrupted_{false};
 
     std::string macName_;
     const std::string keychainAccount_;
@@ -196,7 +199,9 @@ private:
     std::unique_ptr<ServiceAdvertiser> advertiser_;
     std::map<std::uint64_t, std::shared_ptr<ClientState>> sessions_;
     int pairingAttempts_ = 0;
-    std::map<std::string, AddressRecord> addresses_;
+    std::uint64_t admitted_ = 0;  // connections admitted so far; each one's number in ClientState
+    std::unique_ptr<AddressRecords> records_;
+    std::unique_ptr<TrustedAddresses> trusted_;
     std::jthread watchdog_;  // last: joins before the rest goes
 };
 

@@ -104,6 +104,8 @@ public:
 
     int fileDescriptor() const override { return ConnectionNumber(display_.get()); }
 
+    bool hasQueuedEvents() override { return XEventsQueued(display_.get(), QueuedAlready) > 0; }
+
     std::vector<GlobalKeyEvent> readEvents() override {
         Display* display = display_.get();
         std::vector<GlobalKeyEvent> events;

@@ -25,16 +25,40 @@ void RepeatedRecords::forget() {
     seen_.clear();
 }
 
+std::vector<RepeatedRecords::Record> RepeatedRecords::flush(Clock::time_point now) {
+    std::vector<Record> out;
+    std::lock_guard lock(mutex_);
+    for (auto& [text, seen] : seen_) {
+        if (seen.held == 0) continue;
+        out.push_back(summary(seen, seen.held));
+        seen.held = 0;
+        seen.written = burst_;
+        seen.since = now;
+    }
+    return out;
+}
+
 std::vector<RepeatedRecords::Record> RepeatedRecords::admit(Record record, Clock::time_point now) {
     std::vector<Record> out;
     std::lock_guard lock(mutex_);
+    // Other texts whose interval is over: their counts now. One still
+    // flooding stays held from here on, as if it had come itself; one that
+    // held nothing back is forgotten.
     for (auto it = seen_.begin(); it != seen_.end();) {
-        if (now - it->second.since < interval_ || it->first == record.text) {
+        Seen& other = it->second;
+        if (now - other.since < interval_ || it->first == record.text) {
             ++it;
             continue;
         }
-        if (it->second.held > 0) out.push_back(summary(it->second, it->second.held));
-        it = seen_.erase(it);
+        if (other.held == 0) {
+            it = seen_.erase(it);
+            continue;
+        }
+        out.push_back(summary(other, other.held));
+        other.held = 0;
+        other.written = burst_;
+        other.since = now;
+        ++it;
     }
     const auto found = seen_.find(record.text);
     if (found == seen_.end()) {

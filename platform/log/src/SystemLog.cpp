@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include <syslog.h>
@@ -15,9 +16,14 @@ namespace {
 
 constexpr std::array<int, 5> kSyslogPriorities{LOG_DEBUG, LOG_INFO, LOG_NOTICE, LOG_ERR, LOG_CRIT};
 
-// Created on first use and never destroyed, so logging from static destructors stays safe.
+// Created on first use and never destroyed, so logging from static
+// destructors stays safe; the counts still held go out when the process exits.
 RepeatedRecords& repeats() {
-    static RepeatedRecords* const shared = new RepeatedRecords();
+    static RepeatedRecords* const shared = [] {
+        auto* made = new RepeatedRecords();
+        std::atexit([] { flushRepeatedRecords(); });
+        return made;
+    }();
     return *shared;
 }
 
@@ -48,6 +54,8 @@ void writeSystemLog(Priority priority, std::string_view text) {
 }
 
 void forgetRepeatedRecords() { repeats().forget(); }
+
+bool flushRepeatedRecords() { return writeAdmitted(repeats().flush(RepeatedRecords::Clock::now())); }
 
 bool isTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
 

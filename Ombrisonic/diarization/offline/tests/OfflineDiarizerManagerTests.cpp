@@ -3,6 +3,7 @@
 #include "ombrisonic/download/DownloadError.h"
 #include "ombrisonic/foundation/ArrayAudioSampleSource.h"
 #include "ombrisonic/foundation/AudioSourceError.h"
+#include "ombrisonic/foundation/Folders.h"
 #include "platform/audio/WAVWriter.h"
 #include "platform/concurrency/CancellationError.h"
 #include "platform/ml/Model.h"
@@ -43,8 +44,18 @@ private:
 class OfflineDiarizerManagerTest : public offlinetest::OfflineHubTest {
 protected:
     fs::path defaultRoot() const { return scratch / "data" / "Ombrisonic" / "Models"; }
+    // Temporary files in the runtime folder and the process's folder on disk,
+    // named or only held open.
     std::size_t runtimeFiles() const {
-        return static_cast<std::size_t>(std::distance(fs::directory_iterator(runtime), fs::directory_iterator()));
+        const auto folder = ombrisonic::privateDiskTemporaryDirectory();
+        std::size_t files = static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(runtime), fs::directory_iterator()) +
+            std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            files += fs::read_symlink(fd.path(), error).string().starts_with(folder.string() + "/") ? 1 : 0;
+        }
+        return files;
     }
     DebugLevel debug;
 };

@@ -3,6 +3,7 @@
 // WAV and a FLAC file converted into a temporary file) gives the same result.
 #include "ombrisonic/diarization/offline/OfflineDiarizerManager.h"
 #include "ombrisonic/foundation/Environment.h"
+#include "ombrisonic/foundation/Folders.h"
 
 #include "DiarizationVoices.h"
 #include "OfflineManagerFixtures.h"
@@ -53,7 +54,8 @@ std::vector<Segment> segmentsOf(const ombrisonic::DiarizationResult& result) {
 
 TEST(OfflineDiarizerFileEntry, GivesTheResultOfTheSamplesEntry) {
     tvtest::ScratchDir scratch;
-    const ombrisonic::ScopedEnvironment environment({{"XDG_RUNTIME_DIR", scratch.path().string()}});
+    const ombrisonic::ScopedEnvironment environment(
+        {{"XDG_RUNTIME_DIR", scratch.path().string()}, {"XDG_CACHE_HOME", (scratch / "cache").string()}});
     // 90 s of three voices taking turns, as 16-bit samples.
     const std::int64_t total = 90 * kRate;
     const auto turns = dltest::alternatingTurns({0, 1, 2}, 4 * kRate, kRate / 2, total);
@@ -80,12 +82,14 @@ TEST(OfflineDiarizerFileEntry, GivesTheResultOfTheSamplesEntry) {
         writeSound(path, format, pcm);
         EXPECT_EQ(segmentsOf(manager.process(path)), expected) << name;
     }
-    // Every temporary file is gone again.
-    std::size_t left = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(scratch.path())) {
-        left += entry.path().extension() == ".raw" ? 1 : 0;
+    // No temporary file is left, named or open.
+    const auto folder = ombrisonic::privateDiskTemporaryDirectory();
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    const std::string prefix = folder.string() + "/";
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        EXPECT_FALSE(std::filesystem::read_symlink(fd.path(), error).string().starts_with(prefix));
     }
-    EXPECT_EQ(left, 0U);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The fixture models of tools/make_offline_diarization_fixtures.py served by a
-// fake hub as the diarizer repository, with the data and runtime folders in
-// the scratch folder.
+// fake hub as the diarizer repository, with the data, cache and runtime
+// folders in the scratch folder.
 
 #include "ombrisonic/diarization/offline/OfflineDiarizerModels.h"
 #include "ombrisonic/foundation/Environment.h"
@@ -49,6 +49,7 @@ protected:
         HubTest::SetUp();
         ombrisonic::setEnvironmentReader(ombrisonic::environmentFromTable({{"REGISTRY_URL", hub.baseURL()},
                                                                            {"XDG_DATA_HOME", (scratch / "data").string()},
+                                                                           {"XDG_CACHE_HOME", (scratch / "cache").string()},
                                                                            {"XDG_RUNTIME_DIR", runtime.string()}}));
         std::filesystem::create_directories(runtime);
     }

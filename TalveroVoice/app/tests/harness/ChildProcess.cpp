@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +30,7 @@ Environment neutralEnvironment() {
 
 ChildProcess::ChildProcess(const std::string& program, const std::string& name,
                            const std::vector<std::string>& arguments, const Environment& environment,
-                           Streams streams) {
+                           Streams streams, Limits limits) {
     std::vector<std::string> argv{name};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envp;
@@ -48,6 +49,13 @@ ChildProcess::ChildProcess(const std::string& program, const std::string& name,
         ::dup2(devnull, 0);
         ::dup2(streams.output >= 0 ? streams.output : devnull, 1);
         ::dup2(streams.error >= 0 ? streams.error : devnull, 2);
+        if (limits.fileSize) {
+            ::signal(SIGXFSZ, SIG_IGN);  // kept across exec
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = static_cast<rlim_t>(*limits.fileSize);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+        }
         ::execve(program.c_str(), argvPointers.data(), envPointers.data());
         ::_exit(127);
     }

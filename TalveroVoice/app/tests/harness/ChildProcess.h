@@ -5,6 +5,7 @@
 // (SIGTERM to the group, SIGKILL after a grace period). Not thread-safe.
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,9 +28,16 @@ public:
         int output = -1;  // -1: /dev/null
         int error = -1;
     };
+    // Resource limits it runs under.
+    struct Limits {
+        // The largest file it may write, in bytes (RLIMIT_FSIZE): a write past
+        // it fails with EFBIG, as one on a full disk fails with ENOSPC.
+        // SIGXFSZ is ignored then, so the write fails instead of the program ending.
+        std::optional<std::uint64_t> fileSize;
+    };
     // argv[0] is `name` (the program's own name for itself), the file run is `program`.
     ChildProcess(const std::string& program, const std::string& name, const std::vector<std::string>& arguments,
-                 const Environment& environment, Streams streams);
+                 const Environment& environment, Streams streams, Limits limits = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

@@ -57,7 +57,7 @@ RunningApplication::RunningApplication(Desktop& desktop, const UserHome& home, M
     for (const auto& [key, value] : options.environment) environment[key] = value;
     // Named as the release program names itself (window class, log identity).
     process_ = std::make_unique<ChildProcess>(TV_APPLICATION_FIXTURE, "talvero-voice", options.arguments, environment,
-                                              ChildProcess::Streams{terminalSide_, terminalSide_});
+                                              ChildProcess::Streams{terminalSide_, terminalSide_}, options.limits);
     reader_ = std::jthread([this](std::stop_token stop) { readLog(stop); });
 }
 

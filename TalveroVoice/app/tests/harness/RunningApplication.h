@@ -38,6 +38,7 @@ class UserHome;
 struct LaunchOptions {
     std::vector<std::string> arguments;  // "--section", "models", ...
     Environment environment;             // added last (REGISTRY_URL for a local hub, ...)
+    ChildProcess::Limits limits = {};    // a file-size limit standing in for a full disk, ...
 };
 
 class RunningApplication {

@@ -8,6 +8,9 @@
 #include "ombrisonic/foundation/Environment.h"
 #include "talvero/IniUserDefaults.h"
 #include "talvero/SettingsStore.h"
+#include "talvero/desktop/RemoteDesktopPortal.h"
+
+#include "sembrel/LinkKeychain.h"
 
 namespace apptest {
 
@@ -30,6 +33,11 @@ UserHome::UserHome(const HomeSetup& setup) : root_(scratch_.path()) {
         });
     }
     if (setup.settings) editSettings(setup.settings);
+    if (setup.typingAllowed) {
+        // The keychain the application falls back to where no Secret Service runs.
+        sembrel::LinkKeychain::file(dataFolder() / "Talvero Vurer")
+            ->save(sembrel::bytesOf("1"), talvero::desktop::RemoteDesktopPortal::allowedAccount);
+    }
     if (setup.modelInstalled && !installModel()) throw std::runtime_error("the fixture speech model did not verify");
 }
 

@@ -29,6 +29,9 @@ struct HomeSetup {
     bool modelInstalled = true;  // the fixture speech model (the v3 row) is installed
     // Further settings, written through the application's own store.
     std::function<void(talvero::SettingsStore&)> settings;
+    // The user allowed typing through the desktop portal in an earlier run
+    // ("Enable Access"), as the application remembers it where the portal keeps no answer.
+    bool typingAllowed = false;
 };
 
 class UserHome {

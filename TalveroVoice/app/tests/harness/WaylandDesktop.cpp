@@ -7,7 +7,8 @@
 namespace apptest {
 
 WaylandDesktop::WaylandDesktop(const WaylandOptions& options)
-    : options_(options), session_({.compositor = options.compositor, .layouts = options.layouts}) {}
+    : options_(options),
+      session_({.compositor = options.compositor, .layouts = options.layouts, .xwayland = options.xwayland}) {}
 
 WaylandDesktop::~WaylandDesktop() = default;
 
@@ -37,6 +38,8 @@ void WaylandDesktop::key(int evdev, bool down) {
     }
     keyboard_->key(evdev, down);
 }
+
+void WaylandDesktop::keyboardLost() { keyboard_.reset(); }
 
 bool WaylandDesktop::applicationReady(pid_t, const std::string& log) {
     return log.find("desktop portal: shortcuts bound") != std::string::npos ||

@@ -18,6 +18,7 @@ class PortalKeyboard;
 struct WaylandOptions {
     desktoptest::WaylandSession::Compositor compositor = desktoptest::WaylandSession::Compositor::kwin;
     std::string layouts = "us";  // KWin's keyboard layouts, "us", "de", "us,de"
+    bool xwayland = false;       // KWin also runs XWayland (session().xDisplay()), as Plasma does
 };
 
 class WaylandDesktop final : public Desktop {
@@ -31,6 +32,8 @@ public:
     Environment environment() const override;
     // KWin only: fails the test where the portal gives no keyboard.
     void key(int evdev, bool down) override;
+    // The portal's backend died with the keyboard's session: the next key opens another.
+    void keyboardLost();
     // The application has had the portal's answer to its shortcuts (or learnt there is no portal).
     bool applicationReady(pid_t pid, const std::string& log) override;
 

@@ -16,6 +16,7 @@
 #include "talvero/HUDPanels.h"
 #include "talvero/LearnedCorrection.h"
 #include "talvero/LiveAudioCapture.h"
+#include "talvero/LiveStartProblem.h"
 #include "talvero/MainTask.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/RecordingState.h"
@@ -160,6 +161,9 @@ public:
     platform::Observable<std::vector<std::filesystem::path>> keptRecordings;
     platform::Observable<bool> isLiveListening{false};
     platform::Observable<std::string> liveStatus{std::string("Off")};
+    // Why the last start of live listening did not happen; none after a
+    // start that did, a stop, or while a start is under way.
+    platform::Observable<std::optional<LiveStartProblem>> liveStartProblem;
     platform::Observable<std::vector<float>> liveLevels{std::vector<float>(36, 0.02f)};
     platform::Observable<std::string> livePreview;
     platform::Observable<bool> liveAudioPaused{false};
@@ -255,6 +259,9 @@ public:
     // folder, their headers set to the samples on disk; the newest becomes
     // the retry target.
     void recoverOrphanedRecordings();
+    // Removes the temporary audio processes that ended left: their folders on
+    // disk, and previews, live segments and pieces in the private folder.
+    void removeLeftoverTemporaryAudio();
     // Deletes retry files older than seven days.
     static void prunePendingAudio(const std::filesystem::path& folder, WallTime now);
 
@@ -348,6 +355,8 @@ public:
     void learnFromEdit(const std::string& editedText);
     // "Word learned" with "<term> → <replacement>", when the user allows it.
     void postWordLearnedNotification(LearnedCorrection correction);
+    // A notification from this application, when the user allows them.
+    void postUserNotification(const std::string& title, const std::string& body);
 
     const Services& services() const { return services_; }
     // The record operations on the container; null without one.
@@ -366,6 +375,10 @@ private:
     std::string languageCode() const;
 
     void playCue(SoundFeedback::Cue cue) const;
+    // Live listening could not start: the mode is stored off, the status and
+    // the problem set, and a start the user asked for posts a notification
+    // (the tray's menu closes and no window may be open).
+    void refuseLiveStart(bool interactive, const std::string& status, LiveStartProblem problem);
     void showStatus(const std::string& title, const std::string& symbol, double seconds) const;
     void hideCapsule() const;
     // Sets lastInsertion; typing stopped part-way also says so in lastActionMessage.

@@ -37,11 +37,12 @@ double audioFileDuration(const std::filesystem::path& file);
 // recognizer reads files). A last piece under 4,800 samples (0.3 s) is
 // dropped unless it is the only one. Returns the files in time order; the
 // caller deletes them. Throws platform::audio::AudioError when the file
-// cannot be opened or read (chunks already written stay), and
+// cannot be opened or read (the chunks written until then are removed), and
 // TranscriptionError::notLoaded for a file without audio channels.
 std::vector<std::filesystem::path> decodeAudioFile(const std::filesystem::path& file, double chunkSeconds,
                                                    const std::filesystem::path& folder);
-// The chunks go to the private temporary folder on disk.
+// The chunks go to ombrisonic::privateDiskTemporaryDirectory(); the file
+// system error of that folder is thrown when none can be made.
 std::vector<std::filesystem::path> decodeAudioFile(const std::filesystem::path& file, double chunkSeconds);
 
 }  // namespace talvero

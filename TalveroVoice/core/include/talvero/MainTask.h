@@ -130,6 +130,12 @@ public:
     // Thread-safe. Dropped once drainAndJoin has joined the workers.
     void runOnWorker(std::function<void()> job);
 
+    // For the application's end: takes no more worker jobs, waits for those
+    // queued or running (a model being loaded) and joins the workers, so
+    // none runs on into the process's exit. What they post then is dropped
+    // with the event loop. Main thread only.
+    void joinWorkers();
+
     // For a test's end: runs the main thread's share with `runPosted` until no
     // worker job is queued or running and nothing posted through executor()
     // waits, then joins the workers, so none can post to the test's executor

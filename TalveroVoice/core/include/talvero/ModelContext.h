@@ -127,23 +127,26 @@ public:
 
     // Writes every change in one transaction. Nothing to write: nothing
     // happens. Throws StoreError(writeFailed) on failure, keeping the changes.
-    // While "Delete everything" runs (below) it writes nothing yet and never
-    // waits: the changes stay in the context and are written as soon as the
-    // deletion has ended, or when the context is destroyed.
+    // While "Delete everything" runs (below) it goes between two of the
+    // deletion's short transactions, so it too is on disk when it returns.
     virtual void save() = 0;
 
     // Runs a function on the main thread (posts it; callable from any thread).
     using MainPoster = std::function<void(std::function<void()>)>;
     // Deletes every transcript record stored when called, and forgets the
-    // unsaved ones, in one transaction on a thread of the context's own
+    // unsaved ones, in short transactions on a thread of the context's own
     // (vocabulary entries and their unsaved changes stay). Returns at once.
-    // When it has ended, `done` runs through `toMain`: with nothing once the
-    // rows are gone (the save observers have been told just before), or with
-    // the error, the store and the context then as they were; saves asked for
-    // meanwhile are written just before `done`. A call while one runs joins
-    // it: its unsaved records go too and its `done` follows the same end. A
-    // store in memory deletes on the calling thread; `done` is posted all the
-    // same. `done` is dropped when the context is destroyed first.
+    // Meanwhile saves are written as they come, and those records stay; a
+    // record it deletes can no longer be fetched by id (transcript() gives
+    // nothing), so nothing more is added to it. When it has ended, `done` runs
+    // through `toMain`: with nothing once the rows are gone (the change and
+    // save observers have been told just before), or with the error, the rows
+    // not deleted by then stored as they were and the unsaved records back
+    // (the observers told if some went). A call while one runs joins it when
+    // nothing was saved since it began (its unsaved records go too and its
+    // `done` follows the same end), else runs again once it has ended. A store
+    // in memory deletes on the calling thread; `done` is posted all the same.
+    // `done` is dropped when the context is destroyed first.
     virtual void deleteAllTranscripts(MainPoster toMain, std::function<void(std::optional<StoreError>)> done) = 0;
 
     // `callback` runs once after each save that wrote changes (pages refresh on it).
@@ -159,8 +162,11 @@ public:
         std::optional<TranscriptTally> after;   // as stored now; none when deleted
     };
     struct TranscriptChanges {
-        // Records stored before may be gone ("Delete everything", the store
-        // moved to memory): whoever keeps rows reads them again. Comes first.
+        // Records stored before may be gone: whoever keeps rows reads them
+        // again. After "Delete everything" every record stored before went,
+        // and `changes` holds what the store still has (saved while it ran,
+        // or not reached when it failed) as inserts; when the store moved to
+        // memory `changes` is empty. Comes first.
         bool cleared = false;
         std::vector<TranscriptChange> changes;
     };

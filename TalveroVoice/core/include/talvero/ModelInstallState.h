@@ -24,6 +24,12 @@ struct ModelInstallState {
     struct Installed {
         bool operator==(const Installed&) const = default;
     };
+    // An earlier download stopped partway (the application quit, say): its
+    // files are kept and the next installation goes on from them.
+    struct Partial {
+        double fraction = 0;  // where that installation's bar stood, 0...1
+        bool operator==(const Partial&) const = default;
+    };
     // Files are there but are not the model's: it does not load until reinstalled.
     struct Damaged {
         std::vector<std::string> files;  // the damaged files' names
@@ -31,7 +37,7 @@ struct ModelInstallState {
         bool operator==(const Damaged&) const = default;
     };
 
-    std::variant<Downloading, Failed, NotInstalled, Installed, Damaged> value{NotInstalled{}};
+    std::variant<Downloading, Failed, NotInstalled, Installed, Damaged, Partial> value{NotInstalled{}};
 
     static ModelInstallState downloading(double fraction, std::string phase) {
         return {Downloading{fraction, std::move(phase)}};
@@ -42,10 +48,12 @@ struct ModelInstallState {
     static ModelInstallState damaged(std::vector<std::string> files, std::string message) {
         return {Damaged{std::move(files), std::move(message)}};
     }
+    static ModelInstallState partial(double fraction) { return {Partial{fraction}}; }
 
     bool isDownloading() const { return std::holds_alternative<Downloading>(value); }
     bool isInstalled() const { return std::holds_alternative<Installed>(value); }
     bool isDamaged() const { return std::holds_alternative<Damaged>(value); }
+    bool isPartial() const { return std::holds_alternative<Partial>(value); }
 
     bool operator==(const ModelInstallState&) const = default;
 };

@@ -8,11 +8,13 @@
 //
 // Main thread only. Downloads run on the store's own worker threads; their
 // progress and outcome hop back through the injected main-thread executor,
-// each holding the store weakly. Destroying the store waits for downloads
-// already running (the package's download cannot be stopped midway).
+// each holding the store weakly. Destroying the store stops the downloads
+// and checks running (each ends at its next read, wait or hashed block) and
+// waits for them; their files stay for the next installation to resume.
 
 #include "talvero/ModelDescriptor.h"
 #include "talvero/ModelInstallState.h"
+#include "talvero/TimerScheduler.h"
 
 #include "ombrisonic/download/DownloadConfig.h"
 #include "platform/observe/Observable.h"
@@ -24,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -38,14 +41,23 @@ public:
     // Runs a function later on the main thread, in posting order.
     using MainExecutor = std::function<void(std::function<void()>)>;
     // Fetches and prepares a version's model set in its default cache folder;
-    // blocking, called on a worker thread; throws on failure. The handler may
-    // be called from any thread.
-    using Downloader = std::function<void(ombrisonic::AsrModelVersion, const ombrisonic::ProgressHandler&)>;
+    // blocking, called on a worker thread; throws on failure, and a
+    // cancellation error (isCancellationError) once the stop token fires.
+    // The handler may be called from any thread.
+    using Downloader =
+        std::function<void(ombrisonic::AsrModelVersion, const ombrisonic::ProgressHandler&, std::stop_token)>;
 
     struct Services {
         MainExecutor postToMain;  // required
         Downloader download;      // empty: the package's download (int8 encoder, no force)
+        // Main-thread timers; with them a download that receives nothing for
+        // kQuietTicks seconds says it is waiting for the network.
+        std::shared_ptr<TimerScheduler> timers = nullptr;
     };
+
+    // Whole seconds without progress before a download says it waits.
+    static constexpr int kQuietTicks = 5;
+    static constexpr const char* kWaitingText = "Waiting for the network";
 
     // A new store with empty state; it refreshes at once.
     // Throws std::invalid_argument without a main-thread executor.
@@ -69,10 +81,11 @@ public:
 
     // Rescans the cache folders of every row with a model set: installed
     // when its files match the model's (sizes checked here, hashes once per
-    // folder), damaged when one does not. Synchronous, except that a folder
-    // whose files were never verified (copied in from elsewhere) shows
-    // downloading "Checking files" while a worker hashes them; the outcome is
-    // recorded like a refresh's.
+    // folder), damaged when one does not, partial when an earlier download
+    // left some of its files. Synchronous, except that a folder whose files
+    // were never verified (copied in from elsewhere) shows downloading
+    // "Checking files" while a worker hashes them; the outcome is recorded
+    // like a refresh's.
     void refresh();
     // The engine found the row's files damaged (a load that failed on a
     // folder that had passed its checks): recorded as a refresh would, until
@@ -84,10 +97,12 @@ public:
     // The measured size (file-style byte count) when above 0, else the row's sizeLabel.
     std::string sizeText(const ModelDescriptor& row) const;
 
-    // Starts installing the row; `done` runs on the main thread once the
-    // outcome (installed or failed) is in `states`. A row without a model
-    // set, a planned row and a row already downloading are left alone
-    // (`done` then runs at once). Never throws.
+    // Starts installing the row (a partial one goes on from its files);
+    // `done` runs on the main thread once the outcome (installed or failed)
+    // is in `states`. A failure is logged with its reason and recorded with
+    // a message for the user. A row without a model set, a planned row and
+    // a row already downloading are left alone (`done` then runs at once).
+    // Never throws.
     void install(const ModelDescriptor& row, std::function<void()> done = {});
     // Calls onBeforeRemove, deletes the row's folder (errors ignored), marks
     // it notInstalled, clears activeModelID when it named the row, refreshes.
@@ -97,7 +112,7 @@ public:
     // Bytes of the regular files under `folder`, hidden files and folders
     // skipped; unreadable entries count 0, an unreadable folder measures 0.
     static std::int64_t directorySize(const std::filesystem::path& folder);
-    // "Checking files", "Downloading model" or "Optimising <model name>".
+    // "Checking files", "Downloading model", "Optimising <model name>" or "Verifying files".
     static std::string phaseText(const ombrisonic::DownloadPhase& phase);
 
 private:
@@ -110,12 +125,24 @@ private:
     // Hashes the row's files on a worker; the outcome comes back through applyVerification.
     void verify(const ModelDescriptor& row);
     void applyVerification(const ModelDescriptor& row, const ombrisonic::LocalModelState& local);
+    // Not installed: partial when an earlier download left files, else notInstalled.
+    void setNotInstalled(const ModelDescriptor& row);
+    void finishInstall(const std::string& id);
+    void quietTick();
 
     struct Workers;
+    // A running installation: what it showed last, and for how long nothing moved.
+    struct Watch {
+        double fraction = 0;
+        std::string phase;
+        int quietTicks = 0;
+    };
 
     Services services_;
     std::set<std::string> verifying_;  // rows whose files a worker is hashing
-    std::unique_ptr<Workers> workers_;  // last: joins running downloads before the rest goes away
+    std::map<std::string, Watch> watches_;  // rows installing
+    std::optional<TimerScheduler::TimerID> quietTimer_;
+    std::unique_ptr<Workers> workers_;  // last: stops and joins running work before the rest goes away
 };
 
 }  // namespace talvero

@@ -30,6 +30,12 @@ public:
         none,           // neither: text is only copied
     };
 
+    // When the desktop lets this application set the clipboard.
+    enum class ClipboardReach {
+        always,       // X11, or a Wayland compositor with data-control (KWin, wlroots)
+        whileInFront, // other Wayland compositors (weston, Mutter): only while a window of ours has the keyboard
+    };
+
     // Calendar statuses as stored in `calendar` (raw values kept for readers).
     static constexpr int calendarNotDetermined = 0;
     static constexpr int calendarRestricted = 1;
@@ -63,6 +69,7 @@ public:
         std::function<void()> openSoundSettings;     // the desktop's sound settings; empty: it has none
         std::function<void()> chooseCalendarFiles;   // the calendar file chooser
         KeyAccess keyAccess = KeyAccess::keyEvents;
+        ClipboardReach clipboardReach = ClipboardReach::always;
     };
 
     // The microphone as read once, with what the user reads when it cannot
@@ -85,6 +92,7 @@ public:
     void setCalendar(int status) { calendar.set(status); }
 
     KeyAccess keyAccess() const { return services_.keyAccess; }
+    ClipboardReach clipboardReach() const { return services_.clipboardReach; }
 
     // Re-reads the microphone, then the key permission, then the calendar.
     void refreshStatuses();

@@ -55,8 +55,9 @@ public:
 
     // Extends the live session's record while it is younger than 300 s (text
     // joined with one space, or nothing after a line break; rawText with a line
-    // break; durations summed; no pruning); otherwise starts a new live record
-    // and makes it the session's record.
+    // break; durations summed; no pruning); otherwise, or when the record is
+    // gone (a running "Delete everything" counts it gone), starts a new live
+    // record and makes it the session's record.
     void appendLiveTranscript(const std::string& rawText, const std::string& text, const TranscriptionOutput& output,
                               double duration);
 

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -102,11 +103,14 @@ public:
     // Fetches the version's files into `to` (default: defaultCacheDirectory)
     // unless they are present at the wanted revision; `force` removes the
     // folder first. Returns the model folder. Loader errors pass through.
+    // `stop` ends it at the next transfer read, retry wait or hashed block
+    // with a cancellation error (isCancellationError), keeping the partial
+    // files for a later call to resume.
     static std::filesystem::path download(const std::optional<std::filesystem::path>& to = std::nullopt,
                                           bool force = false, AsrModelVersion version = AsrModelVersion::v3,
                                           ParakeetEncoderPrecision encoderPrecision = ParakeetEncoderPrecision::int8,
                                           std::optional<platform::ml::ComputeUnits> encoderComputeUnits = std::nullopt,
-                                          const ProgressHandler& progressHandler = {});
+                                          const ProgressHandler& progressHandler = {}, std::stop_token stop = {});
     // Loads the set of the model folder `from` with per-file repair, the
     // encoder ladder and (tdtCtc110m) an optional CTC head.
     static AsrModels load(const std::filesystem::path& from,
@@ -148,7 +152,7 @@ public:
                                       const platform::ml::ModelConfiguration& baseConfiguration);
     // Fetches the vocabulary file directly when it is missing from `folder`.
     static void ensureVocabulary(AsrModelVersion version, ParakeetEncoderPrecision precision,
-                                 const std::filesystem::path& folder);
+                                 const std::filesystem::path& folder, std::stop_token stop = {});
     // The encoder's "enc_<ms>ms" functions, ascending by seconds. Never throws.
     static std::vector<EncoderLadderFunction> loadEncoderLadder(const std::filesystem::path& encoderFile,
                                                                 platform::ml::ComputeUnits computeUnits,

@@ -12,7 +12,11 @@
 // thread) and holds the folder's RepositoryLock meanwhile.
 #include "ombrisonic/asr/AsrModelVersion.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -31,6 +35,10 @@ struct LocalModelState {
     bool operator==(const LocalModelState&) const = default;
 };
 
+// How far a check has hashed: bytes so far of all the bytes it hashes, and
+// the file it is reading. Called on the checking thread.
+using CheckProgress = std::function<void(std::int64_t hashed, std::int64_t total, const std::string& file)>;
+
 namespace LocalModelCheck {
 
 // Presence, sizes, config.json's content, the revision marker and each
@@ -42,12 +50,24 @@ LocalModelState inspect(const std::filesystem::path& directory, AsrModelVersion 
 // recorded as it is now: when all match it records them, writes the revision
 // marker and gives complete, otherwise damaged naming the files (their
 // records dropped, so nothing trusts them later). Never deletes anything.
-LocalModelState verify(const std::filesystem::path& directory, AsrModelVersion version);
+// `stop` ends the hashing with platform::CancellationError, recording nothing.
+LocalModelState verify(const std::filesystem::path& directory, AsrModelVersion version,
+                       const CheckProgress& progress = {}, std::stop_token stop = {});
 
 // verify with every file hashed, recorded or not: for a folder whose files
 // passed their checks but would not load (a file changed with its identity
 // kept). Other versions: inspect.
 LocalModelState recheck(const std::filesystem::path& directory, AsrModelVersion version);
+
+// The scale AsrModels::download reports a version with pinned files on:
+// fetching runs from 0 to kFetchedShare, the hash check of the fetched
+// files takes the rest, and 1 means the model is usable.
+inline constexpr double kFetchedShare = 0.9;
+
+// Where a download of the version would start on that scale, from the bytes
+// of its pinned files already on disk (whole, or what a ".partial" holds):
+// nothing when there is none, or for a version without pins. Reads no hash.
+std::optional<double> resumedProgress(const std::filesystem::path& directory, AsrModelVersion version);
 
 }  // namespace LocalModelCheck
 }  // namespace ombrisonic

@@ -8,6 +8,7 @@
 #include "ombrisonic/asr/AsrModelVersion.h"
 #include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/asr/AsrVocabulary.h"
+#include "ombrisonic/asr/LocalModelCheck.h"
 #include "ombrisonic/download/DownloadConfig.h"
 #include "ombrisonic/foundation/Repo.h"
 #include "platform/ml/ComputeUnits.h"
@@ -15,6 +16,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 
 namespace ombrisonic::PublicExportSet {
 
@@ -28,7 +30,9 @@ bool configMatches(const std::filesystem::path& file);
 // Checks the folder's files against the repository's pins: size and SHA-256,
 // config.json by content. A mismatching file is removed and the error
 // (AsrModelsError downloadFailed) names it; a missing one is modelNotFound.
-void verifyFiles(const std::filesystem::path& folder, Repo repo);
+// `stop` ends the hashing with platform::CancellationError.
+void verifyFiles(const std::filesystem::path& folder, Repo repo, const CheckProgress& progress = {},
+                 std::stop_token stop = {});
 
 // "piece id" lines (UTF-8, LF), ids 0 ... V - 1 in order, then "<blk> V".
 // The vocabulary holds ids below the blank; the blank id is returned apart.
@@ -44,8 +48,12 @@ TextVocabulary parseVocabulary(const std::filesystem::path& file);
 // got there) is kept with no request to the hub, and its files are hashed
 // only until the revision marker records that; damaged files are removed and
 // fetched again; `force` removes the folder first. Returns `target`.
+// Progress is on LocalModelCheck's scale (fetching up to kFetchedShare, then
+// the hash check) and ends at 1 once the set is usable. `stop` ends every
+// step (transfers, retry waits, hashing) with a cancellation error, keeping
+// what is on disk for the next call to resume.
 std::filesystem::path download(const std::filesystem::path& target, bool force, AsrModelVersion version,
-                               const ProgressHandler& progressHandler = {});
+                               const ProgressHandler& progressHandler = {}, std::stop_token stop = {});
 
 // Loads the set in `folder`: checks config.json, the models' names and
 // shapes against the export's contract and the vocabulary's blank id against

@@ -32,14 +32,21 @@ struct DownloadPhase {
         std::string modelName;
         bool operator==(const Compiling&) const = default;
     };
+    // Downloaded files are checked against their pinned hashes; the model is
+    // usable once this ends.
+    struct Verifying {
+        std::string fileName;
+        bool operator==(const Verifying&) const = default;
+    };
 
-    std::variant<Listing, Downloading, Compiling> value;
+    std::variant<Listing, Downloading, Compiling, Verifying> value;
 
     static DownloadPhase listing() { return {Listing{}}; }
     static DownloadPhase downloading(int completedFiles, int totalFiles) {
         return {Downloading{completedFiles, totalFiles}};
     }
     static DownloadPhase compiling(std::string modelName) { return {Compiling{std::move(modelName)}}; }
+    static DownloadPhase verifying(std::string fileName) { return {Verifying{std::move(fileName)}}; }
 
     bool operator==(const DownloadPhase&) const = default;
 };

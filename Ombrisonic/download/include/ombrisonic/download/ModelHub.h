@@ -21,8 +21,13 @@ namespace ombrisonic {
 
 namespace ModelHub {
 
+// The share of the progress range a repository download reports in: it ends
+// at this fraction, and the loading that follows it reports the rest.
+inline constexpr double kRepositoryDownloadShare = 0.5;
+
 // Fills to/<folder name> with the files the repository's required names (for
 // the variant) and `additionalModelNames` call for, reusing complete files.
+// Progress runs from 0 to kRepositoryDownloadShare.
 void download(Repo repo, const std::filesystem::path& to, const std::optional<std::string>& variant = std::nullopt,
               const std::set<std::string>& additionalModelNames = {},
               const DownloadConfig& config = DownloadConfig::defaultConfig(), const ProgressHandler& progressHandler = {},

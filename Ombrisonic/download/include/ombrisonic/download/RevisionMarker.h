@@ -6,9 +6,12 @@
 
 #include "ombrisonic/download/RemoteFile.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -40,18 +43,26 @@ std::optional<CacheInventory> localCacheInventory(const std::filesystem::path& f
 
 // For an unmarked folder at a pinned revision: removes every local file that
 // the listing does not name or that fails its size and hash check (with the
-// leftovers of unfinished downloads), then writes the marker.
+// leftovers of unfinished downloads), then writes the marker. `stop` ends the
+// hashing with platform::CancellationError before anything is removed.
 void adoptUnmarkedCache(const std::filesystem::path& folder, const std::string& revision,
-                        const std::vector<RemoteFile>& files, const std::optional<std::string>& subfolder);
+                        const std::vector<RemoteFile>& files, const std::optional<std::string>& subfolder,
+                        std::stop_token stop = {});
 
 // Regular file (links not followed) of the listed size (when >= 0) whose
 // digest equals the content id; false for anything unusable.
+// platform::CancellationError when `stop` fires while it hashes.
 bool localFileMatches(int64_t listedSize, const std::optional<RemoteFile::ContentID>& contentID,
-                      const std::filesystem::path& file);
+                      const std::filesystem::path& file, std::stop_token stop = {});
 
-// Lower-case hexadecimal SHA-256 of the file's bytes.
-std::string fileSHA256Hex(const std::filesystem::path& file);
+// Bytes of one file hashed so far, after each read. Called on the hashing thread.
+using HashProgress = std::function<void(int64_t bytesHashed)>;
+
+// Lower-case hexadecimal SHA-256 of the file's bytes, read in 1 MiB blocks.
+// Between blocks `stop` ends it with platform::CancellationError.
+std::string fileSHA256Hex(const std::filesystem::path& file, const HashProgress& progress = {},
+                          std::stop_token stop = {});
 // Lower-case hexadecimal Git blob id: SHA-1 of "blob <size>\0" and the bytes.
-std::string gitBlobSHA1Hex(const std::filesystem::path& file, int64_t size);
+std::string gitBlobSHA1Hex(const std::filesystem::path& file, int64_t size, std::stop_token stop = {});
 
 }  // namespace ombrisonic::DownloadUtils

@@ -1,8 +1,9 @@
 #pragma once
 // Turns an audio file into a disk-backed sample source at a requested rate: a
 // matching 16-bit PCM WAV is read in place, anything else is converted in one
-// streaming pass into a private temporary file of raw floats that is then read
-// in place. Neither is mapped or loaded: the source reads windows as asked.
+// streaming pass into a temporary file of raw floats on disk that has no name
+// (it goes with the source, whatever ends the process) and is then read in
+// place. Neither is mapped or loaded: the source reads windows as asked.
 
 #include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/foundation/AudioConverter.h"
@@ -34,9 +35,10 @@ public:
 
     const AppLogger& logger() const { return logger_; }
 
-    // Blocks for the whole conversion. The converted source owns its temporary
-    // file: call removeTemporaryFile() when done with it. On failure nothing is
-    // left behind. Throws AudioSourceError(processingFailed).
+    // Blocks for the whole conversion. A converted source's file has no name,
+    // so its temporaryFileURL is absent and removeTemporaryFile() has nothing
+    // to do: the file goes when the last copy of the source does. On failure
+    // nothing is left behind. Throws AudioSourceError(processingFailed).
     DiskBackedSource makeDiskBackedSource(const std::filesystem::path& from, std::int64_t targetSampleRate,
                                           AudioConverter::ResamplerQuality resamplerQuality) const;
 
@@ -45,8 +47,8 @@ public:
     static std::optional<Pcm16WavLayout> parsePcm16Wav(std::span<const std::uint8_t> bytes,
                                                        std::int64_t expectedSampleRate);
 
-    // "ombrisonic-streaming-<UUID>.raw" in the user's private temporary folder (created
-    // when missing). Throws std::filesystem::filesystem_error when that folder is unusable.
+    // "ombrisonic-streaming-<UUID>.raw" in privateDiskTemporaryDirectory() (created
+    // when missing). Throws std::filesystem::filesystem_error when no such folder can be made.
     static std::filesystem::path makeTemporaryURL();
 
 private:

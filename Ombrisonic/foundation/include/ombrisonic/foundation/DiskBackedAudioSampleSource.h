@@ -1,9 +1,10 @@
 #pragma once
 // A sample source over the bytes of a file, read with pread as samples are
 // copied out: a 16-bit PCM WAV used in place, or a temporary file of raw
-// 32-bit float samples made by a conversion. Nothing of the file is kept in
-// memory (nor mapped), so hours of audio cost only the windows being read.
-// Bytes already in memory serve as well.
+// 32-bit float samples made by a conversion, which has no name: it goes when
+// the last copy of the source does, so no crash can leave it behind. Nothing
+// of the file is kept in memory (nor mapped), so hours of audio cost only the
+// windows being read. Bytes already in memory serve as well.
 
 #include "ombrisonic/foundation/AudioSampleSource.h"
 #include "ombrisonic/foundation/MappedData.h"
@@ -29,6 +30,12 @@ public:
         bool operator==(const Float32&) const = default;
     };
     using Encoding = std::variant<Pcm16, Float32>;
+    // A file open for reading that has no name in any folder; `folder` is
+    // where it was made, for messages.
+    struct UnnamedFile {
+        int fd = -1;
+        std::filesystem::path folder;
+    };
 
     // temporaryFileURL is the file this source owns and its owner must remove with
     // removeTemporaryFile(); the source never deletes it by itself.
@@ -39,6 +46,11 @@ public:
     // fit in it.
     DiskBackedAudioSampleSource(const std::filesystem::path& file, Encoding encoding,
                                 std::optional<std::filesystem::path> temporaryFileURL, std::int64_t sampleCount);
+    // Over an unnamed file, whose descriptor the source takes (closed here
+    // when this throws). Throws std::filesystem::filesystem_error when it
+    // cannot be inspected, std::invalid_argument when sampleCount samples do
+    // not fit in it.
+    DiskBackedAudioSampleSource(UnnamedFile file, Encoding encoding, std::int64_t sampleCount);
     // Over bytes in memory. Throws std::invalid_argument when sampleCount
     // samples do not fit in them.
     DiskBackedAudioSampleSource(std::shared_ptr<const MappedData> bytes, Encoding encoding,

@@ -18,15 +18,35 @@ std::filesystem::path cachesDirectory();
 // Not created. Throws std::runtime_error when no home folder can be found.
 std::filesystem::path configDirectory();
 
-// A folder only this user can enter: $XDG_RUNTIME_DIR when it is an absolute
-// path, else "ombrisonic-<uid>" under $TMPDIR (or /tmp), created 0700 when
-// missing. Throws std::filesystem::filesystem_error when that folder cannot be
-// made, or exists but is a link, is owned by someone else or is open to others.
+// "Ombrisonic/Temporary" in the cache folder: where this user's temporary
+// files go on disk. Not created. Throws std::runtime_error when no home folder
+// can be found.
+std::filesystem::path temporaryFilesRoot();
+
+// A folder only this user can enter, for small temporary files and the ones a
+// later start looks for (recordings a crash left): $XDG_RUNTIME_DIR when it is
+// an absolute path, else temporaryFilesRoot() (created 0700; a folder there
+// that is a link or another user's is passed over for
+// privateDiskTemporaryDirectory()). Throws std::filesystem::filesystem_error
+// when no such folder can be made.
 std::filesystem::path privateTemporaryDirectory();
 
-// A folder only this user can enter that is backed by disk, for temporary
-// files too large for memory ($XDG_RUNTIME_DIR is memory on most systems):
-// "ombrisonic-<uid>" under $TMPDIR (or /var/tmp), with the same checks.
+// A folder of this process's own that only this user can enter, on disk, for
+// temporary files too large for memory ($XDG_RUNTIME_DIR is memory on most
+// systems): a new folder in temporaryFilesRoot(), or, where that is memory
+// (tmpfs, ramfs) or not this user's own, one of an unpredictable name in
+// $TMPDIR, /var/tmp or /tmp, the first on disk; the log says why the first
+// was passed over, and what is used when none is on disk. It stays locked
+// while the process lives and is removed with what is in it at a start after
+// the process ended, however it ended (removeTemporaryFilesOfEndedProcesses).
+// The first call in a process removes those of ended processes. Thread-safe.
+// Throws std::filesystem::filesystem_error when no folder can be made at all.
 std::filesystem::path privateDiskTemporaryDirectory();
+
+// Removes the folders privateDiskTemporaryDirectory() made for processes that
+// have ended, killed ones too, with everything in them, never one of a running
+// process; and the temporary audio earlier versions left in
+// "ombrisonic-<uid>" under $TMPDIR and /var/tmp. Never throws.
+void removeTemporaryFilesOfEndedProcesses();
 
 }  // namespace ombrisonic

@@ -50,6 +50,7 @@ struct DesktopBackends {
     std::function<bool()> trusted;                       // keys may be sent now
     PermissionsCenter::KeyAccess keyAccess = PermissionsCenter::KeyAccess::none;
     std::shared_ptr<Clipboard> clipboard;
+    PermissionsCenter::ClipboardReach clipboardReach = PermissionsCenter::ClipboardReach::always;
     // Hands shortcut events to the manager (null to stop); the manager must
     // outlive the backend or be reset first.
     std::function<void(HotkeyManager*)> setReceiver;

@@ -27,8 +27,10 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,6 +38,10 @@
 class QDBusMessage;
 
 namespace talvero::desktop {
+
+namespace portal {
+class ShortcutReleaseWatch;
+}
 
 class PortalHotkeyBackend final : public QObject, public HotkeyBackend, public KeyboardState {
     Q_OBJECT
@@ -79,10 +85,18 @@ public:
 
     // A Wayland client cannot read the keyboard's state: nothing is held.
     std::uint64_t modifierFlags() const override { return 0; }
-    // The modifiers of the shortcuts the desktop reports down (activated, not
-    // yet deactivated): what typing must not carry.
-    platform::desktop::KeyModifiers heldShortcutModifiers() const;
     bool isKeyDown(std::uint16_t) const override { return false; }
+
+    // Blocks, at most `limit`, until the desktop has reported the release
+    // (Deactivated) of every shortcut it reported down; whether it has. The
+    // releases are heard on a thread of their own, so this works while the
+    // main thread waits.
+    bool waitForShortcutRelease(std::chrono::milliseconds limit) const;
+    // The modifiers of the keys the desktop bound to each shortcut that fired
+    // since the last call or is down now (the keys the user assigned, not the
+    // ones asked for, once the desktop has said which): what typing must not
+    // carry, since the user may let go of the key before its modifiers.
+    platform::desktop::KeyModifiers takeFiredShortcutModifiers();
 
     // The trigger the portal is asked for ("CTRL+SHIFT+k", "LOGO+space",
     // "F5"); nothing for a key the portal cannot name.
@@ -117,6 +131,8 @@ private:
     void settle();
     void changed();
     void dispatch(const QDBusMessage& message, bool pressed);
+    // The modifiers of the keys the desktop bound to `entry`, else of the ones asked for.
+    platform::desktop::KeyModifiers modifiersOf(const Entry& entry) const;
 
     QDBusConnection bus_;
     PortalLog log_;
@@ -131,6 +147,9 @@ private:
     std::map<QString, QString> bound_;        // shortcut id -> the keys the desktop bound
     std::map<std::uint32_t, Entry> entries_;  // registered, by the manager's id
     std::set<std::uint32_t> down_;            // activated and not yet deactivated, by id
+    std::set<std::uint32_t> fired_;           // activated since the modifiers were last taken
+    platform::desktop::KeyModifiers firedModifiers_;  // of fired shortcuts unregistered since
+    std::unique_ptr<portal::ShortcutReleaseWatch> releases_;
     HotkeyManager* receiver_ = nullptr;
 };
 

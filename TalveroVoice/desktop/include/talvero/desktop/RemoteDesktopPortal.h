@@ -15,7 +15,9 @@
 // session whose backend is gone without a word, and this client hears of
 // such a loss only once its event loop runs, so text counts as typed only
 // when the processes that started the session still serve the portal after
-// its keys went out. Main thread only.
+// its keys went out. Keys a lost session may have left down (a press passed
+// on, its release not) are released first thing on the next session, before
+// anything else is typed. Main thread only.
 
 #include "talvero/desktop/PortalLog.h"
 
@@ -26,9 +28,11 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,12 +77,19 @@ public:
     // user refusing is tried again a few times, seconds apart.
     void start(bool mayAsk);
 
-    // The modifiers the user holds as far as this client can know (the
-    // shortcuts the desktop reports down). Typing releases them first, since
-    // the compositor applies held modifiers to these keys too; a Wayland
-    // client cannot tell whether a key is still down afterwards, so they are
-    // not pressed back (a key pressed through the portal could stay down).
-    void setHeldModifiers(std::function<platform::desktop::KeyModifiers()> held) { held_ = std::move(held); }
+    // What the shortcut side knows of the keys the user holds, since the
+    // compositor applies them to these keys too. Typing waits until every
+    // shortcut reported down is reported released (`waitForRelease`, at most
+    // a few seconds; a key still held then leaves the text on the clipboard),
+    // then releases the modifiers of the keys that fired (`takeModifiers`):
+    // the user may let go of the key before its modifiers. A Wayland client
+    // cannot tell whether a key is still down afterwards, so they are not
+    // pressed back (a key pressed through the portal could stay down).
+    struct HeldShortcuts {
+        std::function<bool(std::chrono::milliseconds limit)> waitForRelease;
+        std::function<platform::desktop::KeyModifiers()> takeModifiers;
+    };
+    void setHeldShortcuts(HeldShortcuts held) { held_ = std::move(held); }
 
     // False also when the session's backend is gone, so that nothing is typed into the void.
     bool canType(std::string_view utf8) const override;
@@ -103,8 +114,14 @@ private:
     bool served() const;
     bool sendKey(int evdevCode, bool pressed);
     bool strike(int key, const std::vector<int>& modifiers);
-    // Releases the held modifiers once per insertion.
+    // Whether no shortcut is held, waiting a few seconds for its release.
+    bool shortcutsReleased() const;
+    // Waits for held shortcuts and releases their modifiers, once per insertion.
     bool releaseHeldModifiers();
+    // The keys sent since have reached the compositor: none of them is down.
+    void confirmDelivered();
+    // Releases, on a new session, the keys a lost one may have left down.
+    bool releaseStrandedKeys();
 
     QDBusConnection bus_;
     std::shared_ptr<sembrel::LinkKeychain> keychain_;
@@ -117,8 +134,13 @@ private:
     int retries_ = 0;            // failed starts tried again so far
     QString started_;  // the started session's handle
     QMap<QString, QString> serving_;  // the portal's processes that took the session, by bus name
-    std::function<platform::desktop::KeyModifiers()> held_;
+    HeldShortcuts held_;
     bool outOfPlay_ = false;  // the held modifiers were released for this insertion
+    // Keys pressed whose release is not known to have reached the compositor
+    // (its backend must still be the one that took the session after it).
+    std::set<int> unconfirmed_;
+    // Keys a lost session may have left down: released as the next one starts.
+    std::set<int> stranded_;
 };
 
 }  // namespace talvero::desktop

@@ -49,15 +49,28 @@ struct AccessBanner {
     bool offersAccess = false;  // "Enable Access" asks the desktop
     friend bool operator==(const AccessBanner&, const AccessBanner&) = default;
 };
-// Nothing where typing works or needs nothing.
-std::optional<AccessBanner> accessBanner(PermissionsCenter::KeyAccess access, bool trusted);
+// Nothing where typing works or needs nothing. `reach`: where the desktop
+// takes the clipboard only from the window in front, text that is not typed
+// is not copied either: the texts say where to copy it from instead.
+using ClipboardReach = PermissionsCenter::ClipboardReach;
+std::optional<AccessBanner> accessBanner(PermissionsCenter::KeyAccess access, bool trusted,
+                                         ClipboardReach reach = ClipboardReach::always);
 
 // The permissions card's typing row: what this desktop needs, and the
 // button's label (empty: no button, nothing to ask for).
-std::string_view typingPermissionDetail(PermissionsCenter::KeyAccess access, bool granted);
+std::string_view typingPermissionDetail(PermissionsCenter::KeyAccess access, bool granted,
+                                        ClipboardReach reach = ClipboardReach::always);
 std::string_view typingPermissionAction(PermissionsCenter::KeyAccess access, bool granted);
 
 // The detail of the "Paste into active app" switch.
-std::string_view pasteIntoAppDetail(PermissionsCenter::KeyAccess access);
+std::string_view pasteIntoAppDetail(PermissionsCenter::KeyAccess access, ClipboardReach reach = ClipboardReach::always);
+// The detail of the "Copy instead of pasting" switch.
+std::string_view copyInsteadDetail(ClipboardReach reach);
+
+// What a Copy button says when the desktop did not take the text.
+inline constexpr std::string_view notCopiedTitle = "Not Copied";
+inline constexpr std::string_view notCopiedMessage =
+    "This desktop takes the clipboard only from the window in front, and this window is not in front. "
+    "Click in it, then copy again.";
 
 }  // namespace talvero::pages

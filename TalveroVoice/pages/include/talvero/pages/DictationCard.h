@@ -19,6 +19,8 @@ std::string sensitivityLabel(double sensitivity);
 
 // The five switches of "Paste & formatting", in order; the first says what
 // typing into the app in front needs on this desktop.
-std::vector<SettingSwitchRow> pasteFormattingRows(PermissionsCenter::KeyAccess keyAccess);
+std::vector<SettingSwitchRow> pasteFormattingRows(
+    PermissionsCenter::KeyAccess keyAccess,
+    PermissionsCenter::ClipboardReach reach = PermissionsCenter::ClipboardReach::always);
 
 }  // namespace talvero::pages

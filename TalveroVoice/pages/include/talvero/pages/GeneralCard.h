@@ -1,6 +1,7 @@
 #pragma once
 // The "General" card's logic: the launch-at-login procedure, which stores the
-// state the login item really has, never the wish. Main thread only.
+// state the login item really has, never the wish, and the tray row's
+// detail. Main thread only.
 
 #include <functional>
 #include <string>
@@ -16,6 +17,10 @@ namespace talvero::pages {
 // The failure when the desktop accepted the request but the item is not enabled.
 inline constexpr std::string_view launchAtLoginRefusedMessage =
     "Linux did not enable launch at login. Check your desktop's autostart settings.";
+
+// The "Tray icon" row's detail: what the icon is for, or, while no tray
+// runs on this desktop, that it shows once one starts.
+std::string_view trayRowDetail(bool trayPresent);
 
 // Makes the login item match `wanted` and stores what it then is: a result
 // other than the wish reports the refused message, an error stores false and

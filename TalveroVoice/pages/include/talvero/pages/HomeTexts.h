@@ -7,6 +7,7 @@
 #include "talvero/KeyCombo.h"
 #include "talvero/RecordingState.h"
 #include "talvero/pages/DesktopAccessTexts.h"
+#include "talvero/pages/ModelReadiness.h"
 
 #include <cstddef>
 #include <optional>
@@ -49,6 +50,11 @@ std::string heroStateLabel(const RecordingState& state);
 // "Press Alt+Space anywhere" with the keys that start dictation here, or, with
 // none, why not and what to do.
 std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk);
+// The same while the default model may not be installed: an idle hero then
+// says "Model needed" instead of "Ready", with what is still needed as its hint.
+std::string heroStateLabel(const RecordingState& state, const ModelReadiness& model);
+std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk,
+                     const ModelReadiness& model);
 // The cancel button's label in the shortcut row; empty when the key caps show.
 std::string heroCancelLabel(const RecordingState& state);
 

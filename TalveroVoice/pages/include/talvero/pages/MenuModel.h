@@ -1,9 +1,9 @@
 #pragma once
 // The dictation items shared by the window's "Dictation" menu and the tray
 // menu: labels by recording state, the enabled rule of "Cancel Recording",
-// the live-listening item and the tray's status line, and what each item
-// does. Pure functions over the state; actions go through ShellOperations.
-// Main thread only.
+// the live-listening item (the tray's status line is in LiveStartNotice.h),
+// and what each item does. Pure functions over the state; actions go
+// through ShellOperations. Main thread only.
 
 #include "talvero/RecordingState.h"
 #include "talvero/pages/ShellOperations.h"
@@ -24,8 +24,6 @@ std::string_view dictationItemLabel(RecordingState::Kind state, MenuKind menu);
 // Enabled in requestingPermission, recording and transcribing only.
 bool cancelRecordingEnabled(RecordingState::Kind state);
 std::string_view liveItemLabel(bool isLiveListening);
-// The tray's disabled status line.
-std::string liveStatusLine(bool isLiveListening, const std::string& liveStatus);
 
 // The first item: start, stop-and-transcribe or cancel, by state.
 void performDictationItem(RecordingState::Kind state, const ShellOperations& operations);

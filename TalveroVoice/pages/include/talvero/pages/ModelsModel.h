@@ -26,13 +26,16 @@ namespace talvero::pages {
 // What a row shows at its trailing edge.
 struct ModelRowControl {
     // reinstall: the files are damaged; the row says which and offers "Reinstall".
-    enum class Kind { progress, retry, install, installed, reinstall };
+    // resume: an earlier download stopped partway; the bar shows how far, "Resume" goes on.
+    enum class Kind { progress, retry, install, installed, reinstall, resume };
     Kind kind = Kind::install;
-    double fraction = 0;        // progress: 0...1 (not finite: 0)
-    std::string progressLabel;  // progress: "<phase> · <percent>%"
+    double fraction = 0;        // progress and resume: 0...1 (not finite: 0)
+    std::string progressLabel;  // progress: "<phase> · <percent>%"; resume: "Paused · <percent>%"
     bool showsUse = false;      // installed and not the default
     bool showsSetAsDefault = false;  // a menu item, same rule as "Use"
-    std::string problem;        // reinstall: which files are damaged and what to do
+    // reinstall: which files are damaged and what to do; retry: why the
+    // installation failed and what to do
+    std::string problem;
     bool operator==(const ModelRowControl&) const = default;
 };
 
@@ -66,7 +69,7 @@ public:
     std::string removalMessage() const { return removalMessage(pendingDelete_); }
 
     void refresh();
-    // Install, Retry and Reinstall (the download replaces damaged files).
+    // Install, Retry, Resume and Reinstall (the download replaces damaged files).
     void install(const ModelDescriptor& row);
     // "Use": the default, with the alignment cue.
     void use(const ModelDescriptor& row);

@@ -1,13 +1,15 @@
 #pragma once
 // The welcome guide: five steps (welcome, microphone, trigger, engine,
-// ready), their texts, the primary button's title and action, Back and Skip,
-// and the three setup cards' reads and writes. Every choice is written to the
+// ready: what is still needed while no model is installed), their texts,
+// the primary button's title and action, Back and Skip, and the three setup
+// cards' reads and writes. Every choice is written to the
 // settings at once; only finishing or skipping records completion. One per
 // presentation (it starts at step 0). Main thread only.
 
 #include "talvero/ModelInstallState.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/pages/DesktopAccessTexts.h"
+#include "talvero/pages/ModelReadiness.h"
 #include "talvero/pages/ShellOperations.h"
 #include "talvero/pages/ViewModel.h"
 
@@ -92,6 +94,8 @@ public:
     // catalogue has none that installs here.
     const ModelDescriptor* engine() const;
     ModelInstallState engineState() const;
+    // Whether dictation can run, else what is still needed (the last step says it).
+    ModelReadiness engineReadiness() const;
     std::string engineDetail() const;
     void installEngine();
 

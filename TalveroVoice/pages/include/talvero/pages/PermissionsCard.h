@@ -29,9 +29,11 @@ struct PermissionRowContent {
 
 // Microphone, typing into apps (`typing`: keys may be sent; `keyAccess`:
 // how this desktop sends them), calendar (calendarStatus: the calendar
-// service's raw status, full access 3).
-std::vector<PermissionRowContent> permissionRows(PermissionsCenter::MicrophoneState microphone, bool typing,
-                                                 PermissionsCenter::KeyAccess keyAccess, int calendarStatus);
+// service's raw status, full access 3); `reach`: when the desktop takes the
+// clipboard from this application.
+std::vector<PermissionRowContent> permissionRows(
+    PermissionsCenter::MicrophoneState microphone, bool typing, PermissionsCenter::KeyAccess keyAccess,
+    int calendarStatus, PermissionsCenter::ClipboardReach reach = PermissionsCenter::ClipboardReach::always);
 
 struct PermissionActions {
     PermissionsCenter* permissions = nullptr;

@@ -22,6 +22,9 @@ struct PhoneLinkState {
     bool hasPairedDevice = false;
     bool pairingLocked = false;  // five wrong codes: pairing refused until a new code
     bool codeExpired = false;    // the code's 300 s have run out
+    // A connection that could have been a phone pairing was closed to make
+    // room for others since the code was made.
+    bool pairingInterrupted = false;
     bool operator==(const PhoneLinkState&) const = default;
 };
 
@@ -33,7 +36,9 @@ struct PhoneStatus {
 };
 
 // "Connected" with an authenticated phone; else a dead code with its way out
-// (a new code); else "Paired" with a stored pairing; else "Waiting".
+// (a new code); else, when other connections may have cut a pairing off, the
+// way back (connect the phone again); else "Paired" with a stored pairing;
+// else "Waiting".
 PhoneStatus phoneStatus(const PhoneLinkState& state);
 PhoneLinkState phoneLinkState(const sembrel::LinkServer& server);
 

@@ -50,10 +50,10 @@ public:
     // refreshes the permission states.
     void refreshOnAppear();
 
-    // "Delete everything": every transcript of the store in one transaction,
-    // away from the main thread; returns at once. `done` runs on the main
+    // "Delete everything": every transcript of the store, in short
+    // transactions away from the main thread; returns at once. `done` runs on the main
     // thread when it has ended: with nothing once the transcripts are gone
-    // (the pages have reloaded by then), or with why nothing was deleted.
+    // (the pages have reloaded by then), or with why some were not deleted.
     // Without a store it runs at once with nothing. Ignored while a deletion runs.
     void deleteAllTranscripts(std::function<void(std::optional<std::string> error)> done = {});
     bool deletingTranscripts() const { return deleting_; }

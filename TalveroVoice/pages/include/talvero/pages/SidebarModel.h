@@ -1,8 +1,8 @@
 #pragma once
 // The sidebar's state: its three groups, the collapsible Tools group and the
 // model footer. Reads and writes the selection through the window's
-// RootModel; the footer follows the default model setting and the installed
-// models. Main thread only.
+// RootModel; the footer follows the default model setting, the installed
+// models and how the default one's installation stands. Main thread only.
 
 #include "talvero/AppSection.h"
 #include "talvero/pages/ViewModel.h"
@@ -30,7 +30,8 @@ struct SidebarGroups {
 
 struct ModelFooter {
     bool installed = false;
-    std::string text;  // the model's name, "No model" or "Install a model"
+    // The model's name, "No model", or how its installation stands ("Install a model", "Install failed", ...).
+    std::string text;
     bool operator==(const ModelFooter&) const = default;
 };
 

@@ -38,7 +38,7 @@ public:
     struct Services {
         std::function<void(const std::string&)> copyText;  // replaces the clipboard's text
         std::function<void()> transcribeSample;             // the bundled sample as a file
-        std::filesystem::path copyFolder;  // where copies go; empty: the private temporary folder
+        std::filesystem::path copyFolder;  // where copies go; empty: the private one on disk
         std::string locale;                // how counts are written (ICU id); empty: the process's
     };
 

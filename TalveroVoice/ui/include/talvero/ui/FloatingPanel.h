@@ -4,10 +4,24 @@
 // of the task bar and the window switcher. The status panel lets clicks
 // through to the window below. Where no compositor blends the window with
 // the desktop, its transparent pixels would show as a black box: there the
-// window is cut to what its content draws. Main thread only.
+// window is cut to what its content draws. Given the layer shell (Wayland
+// compositors hand an ordinary window the keyboard as it maps), the panel is
+// no window of its own: it draws into an overlay surface and takes the
+// pointer events that surface gets. Main thread only.
 
+#include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QWidget>
+
+#include <memory>
+
+class QTimer;
+
+namespace talvero::desktop {
+class OverlaySurface;
+class WaylandOverlays;
+}  // namespace talvero::desktop
 
 namespace talvero::ui {
 
@@ -16,17 +30,28 @@ class FloatingPanel : public QWidget {
 public:
     // `content` fills the panel, which is `size` large and owns it.
     // `composited`: a compositor blends the panel's translucent pixels.
-    FloatingPanel(QWidget* content, QSize size, bool passesClicks, bool composited = true);
+    // `overlays`: the layer shell's surfaces, where the compositor offers them.
+    FloatingPanel(QWidget* content, QSize size, bool passesClicks, bool composited = true,
+                  const std::shared_ptr<desktop::WaylandOverlays>& overlays = {});
+    ~FloatingPanel() override;
 
     QWidget* content() const { return content_; }
     bool passesClicks() const { return passesClicks_; }
     bool composited() const { return composited_; }
+    // Drawn into a layer-shell overlay surface rather than shown as a window.
+    bool onOverlay() const { return overlay_ != nullptr; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
+    // The overlay surface shows what the panel draws now.
+    void drawOverlay();
+    // A pointer event on the overlay, as the widget under it would get it from a window.
+    void forwardPointer(int kind, QPointF at, bool left);
     void watch(QObject* object);
     void queueShape();
     void updateShape();
@@ -35,6 +60,10 @@ private:
     bool passesClicks_;
     bool composited_;
     bool shapeQueued_ = false;
+    std::unique_ptr<desktop::OverlaySurface> overlay_;
+    QTimer* frames_ = nullptr;   // redraws the overlay while shown
+    QImage lastFrame_;           // what the overlay shows
+    QPointer<QWidget> pressed_;  // takes the pointer until the button comes up
 };
 
 // The pixels of `content` that it draws at least half opaque, in its own

@@ -19,6 +19,10 @@
 #include <string_view>
 #include <utility>
 
+namespace talvero::desktop {
+class WaylandOverlays;
+}
+
 namespace talvero::ui {
 
 class FloatingPanel;
@@ -31,6 +35,8 @@ struct PanelPlacement {
     std::shared_ptr<const ScreenLayout> screens;
     bool globalPointer = true;
     std::function<bool()> compositing;
+    // The layer shell's surfaces, where panels never take the keyboard (null: ordinary windows).
+    std::shared_ptr<desktop::WaylandOverlays> overlays;
 
     // "top" and "bottom" as named; any other text is cursor.
     CapsulePosition positionFor(std::string_view setting) const;
@@ -43,8 +49,8 @@ struct PanelPlacement {
 // on X11 while a compositing manager owns the screen's selection.
 bool desktopCompositing();
 
-// The desktop's screens, pointer and compositor, from Qt.
-PanelPlacement desktopPanelPlacement();
+// The desktop's screens, pointer and compositor, from Qt; panels on `overlays` where given.
+PanelPlacement desktopPanelPlacement(std::shared_ptr<desktop::WaylandOverlays> overlays = {});
 
 // The recording and live capsules' panel: 420 x 140, taller where the
 // overlay needs more for its three lines of transcript.

@@ -14,6 +14,7 @@
 
 class QAction;
 class QHBoxLayout;
+class QScreen;
 
 namespace platform {
 class Subscription;
@@ -41,7 +42,7 @@ public:
     QAction* dictationAction() const { return dictation_; }
     QAction* cancelAction() const { return cancel_; }
     QAction* liveAction() const { return live_; }
-    // Shows, raises and focuses the window, then the guide over it.
+    // Restores the window from minimised, shows, raises and focuses it, then the guide over it.
     void present();
     // The start-up work (once per window; the first show runs it, and its
     // first frame the part that could wait).
@@ -61,6 +62,10 @@ private:
     void updateOnboarding();
     void raiseGuide();
     void buildMenus();
+    // Keeps the frame inside the screen's available area: after the window
+    // manager framed the window, and when the area or the screen changes.
+    void followScreen(QScreen* shown);
+    void keepOnScreen();
 
     ShellContext context_;
     pages::RootModel* root_;
@@ -73,6 +78,8 @@ private:
     QAction* live_ = nullptr;
     bool startedUp_ = false;
     bool painted_ = false;
+    bool followingScreen_ = false;
+    QMetaObject::Connection screenArea_;
     std::vector<platform::Subscription> subscriptions_;
 };
 

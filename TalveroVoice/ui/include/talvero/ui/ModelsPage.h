@@ -43,7 +43,7 @@ public:
         uikit::TextLabel* name = nullptr;
         uikit::StatusPill* defaultPill = nullptr;  // shown on the default row
         uikit::TextLabel* detail = nullptr;
-        uikit::TextLabel* problem = nullptr;       // which files are damaged, on damaged rows
+        uikit::TextLabel* problem = nullptr;       // what is wrong and what to do, on damaged and failed rows
         QWidget* separator = nullptr;              // null on the last row
         QProgressBar* progress = nullptr;
         uikit::TextLabel* progressLabel = nullptr;
@@ -51,7 +51,8 @@ public:
         uikit::KitButton* retry = nullptr;         // "Retry"
         uikit::KitButton* use = nullptr;           // "Use"
         uikit::KitButton* reinstall = nullptr;     // "Reinstall", on damaged rows
-        QWidget* progressColumn = nullptr;         // bar and label, while downloading
+        uikit::KitButton* resume = nullptr;        // "Resume", on rows an earlier download left partial
+        QWidget* progressColumn = nullptr;         // bar and label, while downloading or paused
         QToolButton* menuButton = nullptr;         // shown on installed and damaged rows
         QMenu* menu = nullptr;
         QAction* test = nullptr;                   // installed rows only

@@ -5,6 +5,7 @@
 // InsightsPage.h). Empty functions fall back to Qt's standard dialogs and
 // clipboard, or do nothing. Main thread only.
 
+#include "platform/observe/Observable.h"
 #include "talvero/AppSection.h"
 #include "talvero/pages/DateEnvironment.h"
 
@@ -79,6 +80,8 @@ struct PageServices {
     std::shared_ptr<TimerScheduler> scheduler;
     // Where the application's activation is announced; null: the default centre.
     NotificationCenter* notifications = nullptr;
+    // Whether a tray takes the icon now (Settings' "Tray icon" row); null: taken as there.
+    const platform::Observable<bool>* trayPresent = nullptr;
 };
 
 // The defaults above for every empty function of `services`.

@@ -68,6 +68,8 @@ struct SettingsPageServices {
     // Shows a folder selected in the file manager; empty: FileManager1 over D-Bus, else its parent opened.
     std::function<void(const std::filesystem::path&)> revealFolder;
     std::function<void(const std::filesystem::path&)> openFolder;  // empty: QDesktopServices
+    // Whether a tray takes the icon now; null: taken as there.
+    const platform::Observable<bool>* trayPresent = nullptr;
 };
 
 // The page's services from the application environment of `services`.

@@ -1,15 +1,19 @@
 #pragma once
 // The application's shell: the tray menu (its content listens for
 // "talvero.open.window" for the life of the application), the tray icon
-// while "showMenuBarIcon" is on and a tray exists, and the main window, made
-// anew when asked for after it was closed. Main thread only.
+// while "showMenuBarIcon" is on and a tray exists (followed while running: a
+// tray that starts later gets the icon, one that restarts gets it again),
+// and the main window, made anew when asked for after it was closed. Main
+// thread only.
 
 #include "talvero/ui/ShellContext.h"
+#include "talvero/ui/TrayPresence.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -45,7 +49,9 @@ private:
 class ShellApplication : public QObject {
     Q_OBJECT
 public:
-    explicit ShellApplication(ShellContext context, QObject* parent = nullptr);
+    // `tray`: where trays are looked for; null: this desktop's (TrayPresence::forThisDesktop).
+    explicit ShellApplication(ShellContext context, std::unique_ptr<TrayPresence> tray = nullptr,
+                              QObject* parent = nullptr);
     ~ShellApplication() override;
 
     // The main window, or null when none is open.
@@ -62,13 +68,21 @@ public:
     void applicationBecameActive();
 
 private:
-    void updateTray();
+    // `anew`: the tray changed, so an icon shown in the one before is made again.
+    void updateTray(bool anew);
 
     ShellContext context_;
     QPointer<MainWindow> window_;
     MenuBarContent* content_;
+    std::unique_ptr<TrayPresence> presence_;
     QSystemTrayIcon* tray_ = nullptr;
     std::vector<platform::Subscription> subscriptions_;
 };
+
+// Ends the application: leaves every event loop, a dialog's included,
+// without asking the windows first, so a window that refuses a user's close
+// (the guide) cannot keep the application running. aboutToQuit is still
+// emitted as the main loop returns.
+void quitApplication();
 
 }  // namespace talvero::ui

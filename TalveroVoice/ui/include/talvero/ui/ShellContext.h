@@ -6,11 +6,13 @@
 
 #include "platform/observe/Observable.h"
 #include "talvero/AppSection.h"
+#include "talvero/LiveStartProblem.h"
 #include "talvero/RecordingState.h"
 #include "talvero/pages/ShellOperations.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +39,11 @@ struct ShellContext {
     platform::Observable<RecordingState>* state = nullptr;
     platform::Observable<bool>* isLiveListening = nullptr;
     platform::Observable<std::string>* liveStatus = nullptr;
+    // Why the last start of live listening did not happen. May be null.
+    platform::Observable<std::optional<LiveStartProblem>>* liveStartProblem = nullptr;
     platform::Observable<int>* appearanceVersion = nullptr;
+    // Whether a tray takes the icon now: the shell writes it, Settings reads it. May be null.
+    platform::Observable<bool>* trayPresent = nullptr;
     pages::ShellOperations operations;
     std::vector<std::string> arguments;
     // The page of a section; null or empty: the shell's own (the about page,

@@ -48,6 +48,10 @@ public:
 
     // Readable when events wait; then call readEvents().
     virtual int fileDescriptor() const = 0;
+    // Events a call on the connection read ahead of the socket (any request
+    // that waits for a reply does): the descriptor no longer shows them.
+    // Reads nothing from the server.
+    virtual bool hasQueuedEvents() = 0;
     // The events that arrived, in order. Holding a key repeats only presses.
     virtual std::vector<GlobalKeyEvent> readEvents() = 0;
 

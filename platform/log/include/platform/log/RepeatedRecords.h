@@ -3,8 +3,9 @@
 // first `burst` records of a text are written and the rest are counted; once
 // the interval is over, one line gives the count ("<text> (repeated N more
 // times)"). A text that was held back stays held while it keeps coming, so a
-// steady flood costs one line per interval. A summary is written with the
-// first record (of any text) that arrives after its interval. Thread-safe.
+// steady flood costs one line per interval, whatever other texts flood with
+// it. A count is written with the first record of any text that arrives
+// after its interval, or by flush() (at exit). Thread-safe.
 
 #include "platform/log/SystemLog.h"
 
@@ -34,10 +35,14 @@ public:
                              std::size_t texts = 64);
 
     // The records to write now for `record` arriving at `now`, in order:
-    // summaries that have come due, then `record` unless it is held back.
+    // counts that have come due, then `record` unless it is held back.
     // More than `texts` different texts in one interval are written as they
     // come, unsummarised.
     std::vector<Record> admit(Record record, Clock::time_point now);
+
+    // The counts held back so far, due or not, as their lines; a text that
+    // keeps coming after this is counted from `now` on.
+    std::vector<Record> flush(Clock::time_point now);
 
     // Forgets every text seen, counts held back included: what comes next is
     // written as if nothing came before.

@@ -6,7 +6,8 @@
 //
 // What callers pass is kept: never a pairing code, a key, audio or
 // transcript text. A text repeated in a flood is summarised, process-wide,
-// as RepeatedRecords describes (5 lines, then one per 10 s with a count).
+// as RepeatedRecords describes (5 lines, then one per 10 s with a count);
+// the counts still held are written when the process exits.
 
 #include <string_view>
 
@@ -27,6 +28,10 @@ bool writeRecord(Priority priority, std::string_view text, std::string_view term
 // Forgets the texts seen so far, so the next records are written as if none
 // came before: for tests that each read their own records in one process.
 void forgetRepeatedRecords();
+
+// Writes the counts of the floods held back so far, due or not (at exit this
+// happens by itself). True when a line reached a terminal. Never throws.
+bool flushRepeatedRecords();
 
 // Whether `fd` is a terminal.
 bool isTerminal(int fd);

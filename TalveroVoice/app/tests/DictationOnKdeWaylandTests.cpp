@@ -1,0 +1,341 @@
+// The whole application on KDE's Wayland desktop as a Plasma user meets it:
+// KWin headless with XWayland, the portal and KDE's backend; the application
+// started with its defaults (on XWayland, its recording and status panels
+// shown), the user's own key assigned in the desktop's shortcut settings and
+// pressed on the compositor's keyboard as users press it (the stop tapped or
+// held a while, the letter let go before its modifiers), typing allowed in an
+// earlier run. The dictated text arrives exactly in another application's
+// Wayland text field, every time. When the portal's backend dies at any
+// moment of the typing, no key stays down, and the text is typed or copied
+// with the message that says which, never reported typed and lost.
+#include "Microphone.h"
+#include "RunningApplication.h"
+#include "TargetWindow.h"
+#include "UserHome.h"
+#include "Waiting.h"
+#include "WaylandDesktop.h"
+
+#include "talvero/SettingsStore.h"
+#include "talvero/desktop/WaylandSeat.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <csignal>
+
+namespace {
+
+using apptest::DictationMode;
+using namespace std::chrono_literals;
+
+// The shortcut id dictation asks the portal for (Alt+Space, Right Ctrl's stand-in).
+constexpr const char* dictationShortcutID = "key49-mod2048";
+
+// A key the user assigns in the desktop's settings.
+struct AssignedKey {
+    const char* shown;          // as KDE names it
+    int qtKey;                  // as KDE's settings store it
+    std::vector<int> modifiers;  // evdev codes, pressed first and let go last
+    int key;                    // the key itself
+};
+
+// How the user's fingers end a dictation: in toggle mode the keys are
+// pressed again and held this long; in hold mode the key is let go and its
+// modifiers this much later.
+struct Stop {
+    const char* name;
+    std::chrono::milliseconds held;
+};
+const Stop stops[] = {{"tapped", 30ms}, {"held 150 ms", 150ms}, {"held 1 s", 1000ms}};
+
+// The texts said, one after another; each arrives followed by a space.
+const char* const texts[] = {"Hello World", "Meet me at 5, ok?", "Tea for two", "Yes; no: maybe!"};
+
+int repeats() {
+    const char* value = std::getenv("TV_KDE_DICTATION_REPEATS");
+    return value ? std::max(1, std::atoi(value)) : 1;
+}
+
+// What KDE's shortcut settings do when the user gives an action a key.
+::testing::AssertionResult assignInDesktopSettings(apptest::WaylandDesktop& desktop, int qtKey) {
+    const QString name = "the desktop's settings";
+    QDBusConnection bus = QDBusConnection::connectToBus(desktop.session().busAddress(), name);
+    QDBusMessage call = QDBusMessage::createMethodCall("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel",
+                                                       "setForeignShortcut");
+    const QString component = "talvero_vurer";
+    call << QStringList{component, dictationShortcutID, component, dictationShortcutID}
+         << QVariant::fromValue(QList<int>{qtKey});
+    const QDBusMessage reply = bus.call(call);
+    QDBusConnection::disconnectFromBus(name);
+    if (reply.type() == QDBusMessage::ReplyMessage) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << reply.errorMessage().toStdString();
+}
+
+// KDE's portal backend dies, as in a crash (the bus starts it again on the next call).
+void killKdeBackend(apptest::WaylandDesktop& desktop) {
+    const QString name = "the backend's end";
+    QDBusConnection bus = QDBusConnection::connectToBus(desktop.session().busAddress(), name);
+    const QString backend = "org.freedesktop.impl.portal.desktop.kde";
+    const auto pid = bus.interface()->servicePid(backend);
+    if (pid.isValid()) ::kill(static_cast<pid_t>(pid.value()), SIGKILL);
+    QDBusConnection::disconnectFromBus(name);
+}
+
+// How the application is started: as a Plasma session starts it (DISPLAY and
+// WAYLAND_DISPLAY set, no platform chosen: it picks XWayland), or as a
+// Wayland client (QT_QPA_PLATFORM=wayland).
+enum class Platform { sessionDefault, wayland };
+
+class KdeWaylandSession {
+public:
+    KdeWaylandSession(const AssignedKey& key, DictationMode mode, Platform platform = Platform::sessionDefault)
+        : key_(key),
+          mode_(mode),
+          platform_(platform),
+          desktop_({.xwayland = true}),
+          home_({.dictationKey = std::nullopt,
+                 .mode = mode,
+                 .settings = [](talvero::SettingsStore& settings) { settings.addSpaceAfterPaste.set(true); },
+                 .typingAllowed = true}) {}
+
+    // The application with its defaults, the user's key assigned, the target field focused.
+    ::testing::AssertionResult start() {
+        if (!desktop_.ready()) return ::testing::AssertionFailure() << desktop_.problem();
+        if (!microphone_.ready()) return ::testing::AssertionFailure() << "no sound server";
+        apptest::Environment environment{{"DISPLAY", desktop_.session().xDisplay().toStdString()}};
+        environment["QT_QPA_PLATFORM"] = platform_ == Platform::wayland ? "wayland" : "";
+        app_ = std::make_unique<apptest::RunningApplication>(desktop_, home_, microphone_,
+                                                             apptest::LaunchOptions{{}, environment});
+        if (auto ready = app_->waitUntilReady(); !ready) return ready;
+        if (auto granted = app_->waitForLog("desktop portal: RemoteDesktop.Start granted"); !granted) return granted;
+        if (auto assigned = assignInDesktopSettings(desktop_, key_.qtKey); !assigned) return assigned;
+        const std::string bound = std::string(dictationShortcutID) + " " + key_.shown;
+        if (auto heard = app_->waitForLog(bound); !heard) return heard;
+        field_ = std::make_unique<apptest::TargetWindow>(desktop_);
+        return field_->waitUntilFocused();
+    }
+
+    // One dictation of `text`, ended as `stop` says; returns once it is logged as finished.
+    ::testing::AssertionResult dictate(const std::string& text, const Stop& stop) {
+        const int finished = app_->logCount("dictation: transcribed ");
+        if (auto said = say(text, stop); !said) return said;
+        return app_->waitForLog("dictation: transcribed ", finished + 1);
+    }
+
+    // Starts a dictation, says `text` and ends it as `stop` says, the user's keys up again.
+    ::testing::AssertionResult say(const std::string& text, const Stop& stop) {
+        const int started = app_->logCount("dictation: recording started");
+        // Through the application's harness: it marks where the recording may begin.
+        app_->press(apptest::UserKey{{}, keys()});
+        if (mode_ == DictationMode::toggle) release();
+        if (auto recording = app_->waitForLog("dictation: recording started", started + 1); !recording) {
+            if (mode_ == DictationMode::hold) release();
+            return recording;
+        }
+        auto spoken = app_->speak(text);
+        if (mode_ == DictationMode::toggle) {
+            for (const int code : keys()) desktop_.key(code, true);
+            std::this_thread::sleep_for(stop.held);
+            release();
+        } else {
+            desktop_.key(key_.key, false);
+            std::this_thread::sleep_for(stop.held);
+            for (auto it = key_.modifiers.rbegin(); it != key_.modifiers.rend(); ++it) desktop_.key(*it, false);
+        }
+        return spoken;
+    }
+
+    std::string lastDelivery() const { return app_->lastLogLine("dictation: transcribed "); }
+
+    apptest::WaylandDesktop& desktop() { return desktop_; }
+    apptest::RunningApplication& app() { return *app_; }
+    apptest::TargetWindow& field() { return *field_; }
+
+private:
+    std::vector<int> keys() const {
+        std::vector<int> all = key_.modifiers;
+        all.push_back(key_.key);
+        return all;
+    }
+    // The letter first, then the modifiers, as fingers leave the keys.
+    void release() {
+        desktop_.key(key_.key, false);
+        for (auto it = key_.modifiers.rbegin(); it != key_.modifiers.rend(); ++it) desktop_.key(*it, false);
+    }
+
+    AssignedKey key_;
+    DictationMode mode_;
+    Platform platform_;
+    apptest::WaylandDesktop desktop_;
+    apptest::Microphone microphone_;
+    apptest::UserHome home_;
+    std::unique_ptr<apptest::RunningApplication> app_;
+    std::unique_ptr<apptest::TargetWindow> field_;
+};
+
+struct Case {
+    const char* name;
+    AssignedKey key;
+    DictationMode mode;
+    Platform platform = Platform::sessionDefault;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class DictationOnKdeWayland : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DictationOnKdeWayland, TheDictatedTextIsTypedIntoTheUsersWindowEveryTime) {
+    const Case& c = GetParam();
+    KdeWaylandSession session(c.key, c.mode, c.platform);
+    ASSERT_TRUE(session.start());
+    std::string expected;
+    std::size_t said = 0;
+    for (int run = 0; run < repeats(); ++run) {
+        for (const Stop& stop : stops) {
+            const std::string text = texts[said++ % std::size(texts)];
+            SCOPED_TRACE(std::string(stop.name) + ", run " + std::to_string(run + 1) + ": " + text);
+            ASSERT_TRUE(session.dictate(text, stop));
+            EXPECT_NE(session.lastDelivery().find("; typed into the focused window"), std::string::npos)
+                << session.lastDelivery();
+            expected += text + " ";
+            ASSERT_TRUE(session.field().waitForText(expected));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UsersKeys, DictationOnKdeWayland,
+    ::testing::Values(
+        Case{"CtrlAltKToggled", {"Ctrl+Alt+K", (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined(), {KEY_LEFTCTRL, KEY_LEFTALT}, KEY_K},
+             DictationMode::toggle},
+        Case{"MetaShiftDHeld", {"Meta+Shift+D", (Qt::META | Qt::SHIFT | Qt::Key_D).toCombined(), {KEY_LEFTMETA, KEY_LEFTSHIFT}, KEY_D},
+             DictationMode::hold},
+        Case{"CtrlShiftF8Toggled",
+             {"Ctrl+Shift+F8", (Qt::CTRL | Qt::SHIFT | Qt::Key_F8).toCombined(), {KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_F8},
+             DictationMode::toggle},
+        Case{"AltShiftJHeld", {"Alt+Shift+J", (Qt::ALT | Qt::SHIFT | Qt::Key_J).toCombined(), {KEY_LEFTALT, KEY_RIGHTSHIFT}, KEY_J},
+             DictationMode::hold},
+        // Started as a Wayland client: the panels are the compositor's overlays.
+        Case{"CtrlAltKToggledAsAWaylandClient",
+             {"Ctrl+Alt+K", (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined(), {KEY_LEFTCTRL, KEY_LEFTALT}, KEY_K},
+             DictationMode::toggle, Platform::wayland},
+        Case{"MetaShiftDHeldAsAWaylandClient",
+             {"Meta+Shift+D", (Qt::META | Qt::SHIFT | Qt::Key_D).toCombined(), {KEY_LEFTMETA, KEY_LEFTSHIFT}, KEY_D},
+             DictationMode::hold, Platform::wayland}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The portal's backend is killed at a different moment after each stop (the
+// user's keys up: they reach KWin through the portal too), so before, during
+// and after the typing. The text is typed whole and said to be, or copied
+// (all of it on the clipboard, part typed at most) and said to be; and no key
+// the application pressed stays down once the backend the bus starts again
+// has opened a session (until then a key the dead one left down repeats): the
+// next dictations land right after what arrived, one behind the other.
+TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrCopiedAsSaid) {
+    const AssignedKey key{"Ctrl+Alt+K", (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined(), {KEY_LEFTCTRL, KEY_LEFTALT}, KEY_K};
+    KdeWaylandSession session(key, DictationMode::toggle);
+    ASSERT_TRUE(session.start());
+    talvero::desktop::WaylandSeat clipboard(session.desktop().session().waylandSocketPath().toStdString());
+    ASSERT_TRUE(clipboard.hasClipboard());
+    const std::string longText = "Tea for two and two for tea, me for you";
+    // Before the typing (as the stop is let go, or a while after it), at the
+    // n-th character typed, or after it all.
+    struct Moment {
+        const char* name;
+        std::chrono::milliseconds afterStop;
+        std::size_t typedCharacters;  // 0: by time alone
+    };
+    const Moment moments[] = {{"as the stop is let go", 0ms, 0},  {"at the first character", 0ms, 1},
+                              {"at the 3rd character", 0ms, 3},   {"at the 8th character", 0ms, 8},
+                              {"at the 20th character", 0ms, 20}, {"a while after the stop", 300ms, 0},
+                              {"well after the stop", 3000ms, 0}};
+    for (const Moment& moment : moments) {
+        SCOPED_TRACE(std::string("killed ") + moment.name);
+        const std::string before = session.field().text();
+        const int lost = session.app().logCount("desktop portal: typing session lost");
+        const int bound = session.app().logCount("desktop portal: shortcuts bound");
+        const int granted = session.app().logCount("desktop portal: RemoteDesktop.Start granted");
+
+        const int finished = session.app().logCount("dictation: transcribed ");
+        ASSERT_TRUE(session.say(longText, stops[0]));
+        std::this_thread::sleep_for(moment.afterStop);
+        if (moment.typedCharacters > 0) {
+            // Watched closely: the kill follows the character by a few milliseconds.
+            (void)apptest::waitUntil(
+                [&] {
+                    return session.field().text().size() >= before.size() + moment.typedCharacters ||
+                           session.app().logCount("dictation: transcribed ") > finished;
+                },
+                apptest::kStepDeadline, "typing to begin");
+        }
+        killKdeBackend(session.desktop());
+        ASSERT_TRUE(session.app().waitForLog("dictation: transcribed ", finished + 1));
+        const std::string delivery = session.lastDelivery();
+        // Where the kill landed, for whoever reads the run.
+        std::printf("killed %s: %s\n", moment.name, delivery.substr(delivery.find("; ") + 2).c_str());
+        // The application and the user's keyboard open new sessions through the backend the bus starts.
+        session.desktop().keyboardLost();
+        ASSERT_TRUE(session.app().waitForLog("desktop portal: shortcuts bound", bound + 1));
+        ASSERT_TRUE(session.app().waitForLog("desktop portal: RemoteDesktop.Start granted", granted + 1));
+        EXPECT_GE(session.app().logCount("desktop portal: typing session lost"), lost + 1);
+
+        std::string typed;
+        if (delivery.find("; typed into the focused window") != std::string::npos) {
+            typed = longText + " ";
+        } else {
+            ASSERT_NE(delivery.find("copied to the clipboard"), std::string::npos) << delivery;
+            EXPECT_EQ(clipboard.readText(), std::optional<std::string>(longText + " "));
+        }
+        // Whatever part arrived, then the next dictation right after it.
+        ASSERT_TRUE(session.dictate("ok", stops[0]));
+        EXPECT_NE(session.lastDelivery().find("; typed into the focused window"), std::string::npos)
+            << session.lastDelivery();
+        ASSERT_TRUE(apptest::waitUntil(
+            [&] {
+                const std::string now = session.field().text();
+                return now.size() >= before.size() + 3 && now.ends_with("ok ");
+            },
+            apptest::kStepDeadline, "the next dictation in the field", [&] { return session.field().text(); }));
+        const std::string after = session.field().text();
+        ASSERT_EQ(after.substr(0, before.size()), before);
+        ASSERT_EQ(after.substr(after.size() - 3), "ok ") << after;
+        const std::string between = after.substr(before.size(), after.size() - before.size() - 3);
+        if (typed.empty()) {
+            // Part of the text; a key the dead backend left down repeats (the
+            // field's own repeat) until the new session lets it go.
+            std::size_t arrived = 0;
+            while (arrived < between.size() && arrived < longText.size() + 1 &&
+                   between[arrived] == (longText + " ")[arrived]) {
+                ++arrived;
+            }
+            const std::string repeated = between.substr(arrived);
+            EXPECT_TRUE(repeated.empty() || repeated.find_first_not_of(repeated.front()) == std::string::npos)
+                << "more than a repeating key arrived: " << after;
+            if (!repeated.empty()) std::printf("  a key repeated %zu times until the new session\n", repeated.size());
+        } else {
+            EXPECT_EQ(between, typed) << "typed, but more arrived: " << after;
+        }
+        // Nothing repeats any more: the dictation after lands right behind it.
+        ASSERT_TRUE(session.dictate("ok", stops[0]));
+        ASSERT_TRUE(apptest::waitUntil([&] { return session.field().text().size() >= after.size() + 3; },
+                                       apptest::kStepDeadline, "the dictation after in the field",
+                                       [&] { return session.field().text(); }));
+        EXPECT_EQ(session.field().text(), after + "ok ") << "a key stayed down";
+    }
+}
+
+}  // namespace

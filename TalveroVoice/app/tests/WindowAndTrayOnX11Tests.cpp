@@ -1,0 +1,330 @@
+// The window and the tray as a desktop user meets them on X11 with openbox
+// and a tray: Quit from the tray menu ends the application whatever is open
+// (the first-run guide, a recording), and the guide comes back at the next
+// start; "Open" and a second start bring a minimised window back; a tray
+// that starts after the application gets its icon; the window opens inside
+// the screen's work area on small laptop screens; a live start that cannot
+// happen says why. The tray menu is opened with the pointer on the icon
+// and worked with the keyboard, as a user would.
+// Before Qt's headers, whose keywords would clash with the core's signals.
+#include "talvero/SettingsStore.h"
+
+#include "Microphone.h"
+#include "RunningApplication.h"
+#include "UserHome.h"
+#include "Waiting.h"
+#include "X11Desktop.h"
+#include "X11Windows.h"
+
+#include "FakeTrayWatcher.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using apptest::kStartDeadline;
+using apptest::kStepDeadline;
+using apptest::waitUntil;
+using apptest::WindowState;
+
+// evdev key codes
+constexpr int kKeyUp = 103;
+constexpr int kKeyDown = 108;
+constexpr int kKeyEnter = 28;
+
+// A panel's tray (trayer, XEmbed) along the top of the screen, reserving its strip.
+std::unique_ptr<apptest::ChildProcess> startTray(const apptest::X11Desktop& desktop) {
+    apptest::Environment environment = apptest::neutralEnvironment();
+    for (const auto& [key, value] : desktop.environment()) environment[key] = value;
+    return std::make_unique<apptest::ChildProcess>(
+        "/usr/bin/trayer", "trayer",
+        std::vector<std::string>{"--edge", "top", "--height", "24", "--SetDockType", "true", "--SetPartialStrut",
+                                 "true", "--widthtype", "request"},
+        environment, apptest::ChildProcess::Streams{});
+}
+
+std::string busAddress(const apptest::X11Desktop& desktop) {
+    return desktop.environment().at("DBUS_SESSION_BUS_ADDRESS");
+}
+
+constexpr int kQuitItem = -1;  // the last item
+constexpr int kOpenItem = -2;  // the one before it
+constexpr int kLiveItem = 2;   // after "Start Dictation" (Cancel Recording is disabled)
+// Inside the menu's last item, above the menu's bottom margin.
+constexpr int kLastItemFromBottom = 12;
+
+// The user on the tray: a click on the icon opens its menu; the last item
+// is clicked, the others reached with the arrow keys (`steps`: up from the
+// end when negative, down from the top when positive) and Return.
+::testing::AssertionResult chooseInTrayMenu(apptest::X11Desktop& desktop, const apptest::X11Windows& windows,
+                                            pid_t pid, int steps) {
+    unsigned long icon = 0;
+    auto shown = waitUntil([&] { return (icon = windows.trayIcon(pid)) != 0; }, kStepDeadline, "the tray icon");
+    if (!shown) return shown;
+    windows.click(icon, 1);
+    unsigned long popup = 0;
+    auto menu = waitUntil([&] { return (popup = windows.popupMenu(pid)) != 0; }, kStepDeadline, "the tray menu");
+    if (!menu) return menu;
+    if (steps == kQuitItem) {
+        // The last item, under the pointer: "Quit Talvero Vurer".
+        windows.click(popup, 1, kLastItemFromBottom);
+        return waitUntil([&] { return windows.popupMenu(pid) == 0; }, kStepDeadline, "the tray menu to close");
+    }
+    for (int i = 0; i < std::abs(steps); ++i) {
+        desktop.key(steps < 0 ? kKeyUp : kKeyDown, true);
+        desktop.key(steps < 0 ? kKeyUp : kKeyDown, false);
+    }
+    desktop.key(kKeyEnter, true);
+    desktop.key(kKeyEnter, false);
+    return waitUntil([&] { return windows.popupMenu(pid) == 0; }, kStepDeadline, "the tray menu to close");
+}
+
+// The process ended by itself (no signal) with success. Under
+// LeakSanitizer, the tasks still waiting on a timer when the event loop ends
+// are reported at exit and turn the code to 1: that report is tolerated here
+// (it is about teardown, not about quitting); any other sanitizer report,
+// a crash or another code fails.
+::testing::AssertionResult endedByItself(apptest::RunningApplication& app) {
+    auto ended = app.waitForExit();
+    if (!ended) return ended << "\n" << app.log();
+    const std::optional<int> status = app.status();
+    const std::string log = app.log();
+    const bool onlyLeaksAtExit = status == 1 && log.find("LeakSanitizer: detected memory leaks") != std::string::npos &&
+                                 log.find("ERROR: AddressSanitizer") == std::string::npos &&
+                                 log.find("runtime error:") == std::string::npos;
+    if (status == 0 || onlyLeaksAtExit) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "ended with " << app.statusText() << "\n" << log;
+}
+
+// Saves what the screen shows when TV_WINDOW_SHOTS names a folder (for review; no test reads it).
+void keepShot(const apptest::X11Desktop& desktop, const std::string& name) {
+    const char* folder = std::getenv("TV_WINDOW_SHOTS");
+    if (!folder || !*folder) return;
+    std::filesystem::create_directories(folder);
+    const std::string command = "ffmpeg -loglevel error -y -f x11grab -i " + desktop.display() + " -frames:v 1 '" +
+                                std::string(folder) + "/" + name + ".png'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// ---- Quit, the window's place, the guide's return -------------------------
+
+struct QuitCase {
+    const char* name;
+    const char* screen;
+    bool guideOpen;  // a new user: the first-run guide is up
+    bool recording;  // the dictation key is held down while quitting
+};
+
+class QuitOnX11 : public ::testing::TestWithParam<QuitCase> {};
+
+TEST_P(QuitOnX11, QuitFromTheTrayEndsTheApplicationAndTheWindowFitsTheScreen) {
+    const QuitCase& c = GetParam();
+    apptest::X11Desktop desktop({.screen = std::string(c.screen), .windowManager = true});
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    const apptest::X11Windows windows(desktop.display());
+    const auto tray = startTray(desktop);
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home({.guideFinished = !c.guideOpen});
+    {
+        apptest::RunningApplication app(desktop, home, microphone);
+        ASSERT_TRUE(app.waitUntilReady());
+        unsigned long window = 0;
+        ASSERT_TRUE(waitUntil([&] { return (window = windows.mainWindow(app.pid())) != 0; }, kStepDeadline,
+                              "the main window"));
+        if (c.guideOpen) {
+            ASSERT_TRUE(waitUntil([&] { return windows.dialogWindow(app.pid()) != 0; }, kStepDeadline, "the guide"));
+        }
+        // Inside the work area (the screen less the tray's strip), title bar and borders counted.
+        const apptest::Rect area = windows.workArea();
+        ASSERT_TRUE(waitUntil([&] { return area.contains(windows.frame(window)); }, kStepDeadline,
+                              "the window's frame inside the work area " + area.text(),
+                              [&] { return windows.frame(window).text(); }));
+        keepShot(desktop, std::string("quit-") + c.name);
+        if (c.recording) {
+            app.press(apptest::UserKey::rightCtrl());
+            ASSERT_TRUE(app.waitForLog("dictation: recording started"));
+        }
+        ASSERT_TRUE(chooseInTrayMenu(desktop, windows, app.pid(), kQuitItem));
+        EXPECT_TRUE(endedByItself(app));
+        if (c.recording) app.release(apptest::UserKey::rightCtrl());
+    }
+    if (!c.guideOpen) return;
+    // The guide was not finished: it greets the user again.
+    apptest::RunningApplication again(desktop, home, microphone);
+    ASSERT_TRUE(again.waitUntilReady());
+    EXPECT_TRUE(waitUntil([&] { return windows.dialogWindow(again.pid()) != 0; }, kStepDeadline, "the guide again"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StatesAndScreens, QuitOnX11,
+    ::testing::Values(QuitCase{"GuideOpenOn1366x768", "1366x768", true, false},
+                      QuitCase{"GuideOpenOn1280x720", "1280x720", true, false},
+                      QuitCase{"NothingOpenOn1920x1080", "1920x1080", false, false},
+                      QuitCase{"NothingOpenOn1280x720", "1280x720", false, false},
+                      QuitCase{"RecordingOn1366x768", "1366x768", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A minimised window comes back ----------------------------------------
+
+struct RestoreCase {
+    const char* name;
+    bool guideOpen;
+    bool secondStart;  // else the tray's "Open"
+};
+
+class RestoreOnX11 : public ::testing::TestWithParam<RestoreCase> {};
+
+TEST_P(RestoreOnX11, AMinimisedWindowComesBackNormalAndActive) {
+    const RestoreCase& c = GetParam();
+    apptest::X11Desktop desktop({.screen = "1366x768", .windowManager = true});
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    const apptest::X11Windows windows(desktop.display());
+    const auto tray = startTray(desktop);
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home({.guideFinished = !c.guideOpen});
+    apptest::RunningApplication app(desktop, home, microphone);
+    ASSERT_TRUE(app.waitUntilReady());
+    unsigned long window = 0;
+    ASSERT_TRUE(waitUntil([&] { return (window = windows.mainWindow(app.pid())) != 0; }, kStepDeadline, "the window"));
+    unsigned long guide = 0;
+    if (c.guideOpen) {
+        ASSERT_TRUE(waitUntil([&] { return (guide = windows.dialogWindow(app.pid())) != 0; }, kStepDeadline, "guide"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return windows.state(window) == WindowState::normal; }, kStepDeadline, "shown"));
+    windows.minimise(window);
+    ASSERT_TRUE(waitUntil([&] { return windows.state(window) == WindowState::iconic && !windows.viewable(window); },
+                          kStepDeadline, "the window minimised"));
+
+    if (c.secondStart) {
+        apptest::RunningApplication second(desktop, home, microphone);
+        ASSERT_TRUE(second.waitForExit()) << second.log();
+        EXPECT_EQ(second.status(), std::optional<int>(0)) << second.log();
+    } else {
+        ASSERT_TRUE(chooseInTrayMenu(desktop, windows, app.pid(), kOpenItem));
+    }
+    EXPECT_TRUE(waitUntil([&] { return windows.state(window) == WindowState::normal && windows.viewable(window); },
+                          kStepDeadline, "the window back, not minimised",
+                          [&] { return "state " + std::to_string(static_cast<int>(windows.state(window))); }));
+    const unsigned long focused = c.guideOpen ? guide : window;
+    EXPECT_TRUE(waitUntil([&] { return windows.activeWindow() == focused; }, kStepDeadline,
+                          c.guideOpen ? "the guide active" : "the window active"));
+    if (c.guideOpen) EXPECT_TRUE(windows.viewable(guide));
+    EXPECT_EQ(windows.mainWindow(app.pid()), window);  // the same window, not another
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WaysBack, RestoreOnX11,
+    ::testing::Values(RestoreCase{"TrayOpen", false, false}, RestoreCase{"SecondStart", false, true},
+                      RestoreCase{"TrayOpenWithTheGuide", true, false},
+                      RestoreCase{"SecondStartWithTheGuide", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- A tray that comes late -----------------------------------------------
+
+TEST(TrayOnX11, AnXembedTrayThatStartsLateGetsTheIconAndGetsItAgainAfterARestart) {
+    apptest::X11Desktop desktop({.screen = "1366x768", .windowManager = true});
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    const apptest::X11Windows windows(desktop.display());
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home;
+    apptest::RunningApplication app(desktop, home, microphone);
+    ASSERT_TRUE(app.waitUntilReady());
+    EXPECT_EQ(windows.trayIcon(app.pid()), 0u);
+
+    auto tray = startTray(desktop);  // the panel starts after the application
+    EXPECT_TRUE(waitUntil([&] { return windows.trayIcon(app.pid()) != 0; }, kStepDeadline, "the icon in the tray"));
+    keepShot(desktop, "tray-arrived-late");
+    tray.reset();  // the panel quits
+    tray = startTray(desktop);  // and comes back
+    EXPECT_TRUE(waitUntil([&] { return windows.trayIcon(app.pid()) != 0; }, kStepDeadline, "the icon again"));
+    // And the menu of the icon it got works.
+    ASSERT_TRUE(chooseInTrayMenu(desktop, windows, app.pid(), kQuitItem));
+    EXPECT_TRUE(endedByItself(app));
+}
+
+TEST(TrayOnX11, AStatusNotifierHostThatStartsLateGetsTheItem) {
+    apptest::X11Desktop desktop({.screen = "1280x720", .windowManager = true});
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home;
+    apptest::RunningApplication app(desktop, home, microphone);
+    ASSERT_TRUE(app.waitUntilReady());
+    {
+        // A panel whose watcher comes first and whose host registers a moment later.
+        tvtest::FakeTrayWatcher watcher(busAddress(desktop), /*hostRegistered=*/false);
+        ASSERT_TRUE(watcher.ready());
+        watcher.registerHost();
+        EXPECT_TRUE(waitUntil([&] { return !watcher.items().isEmpty(); }, std::chrono::seconds(20), "the item registered"))
+            << app.log();
+    }
+    // The panel restarts: the new watcher gets the item again.
+    tvtest::FakeTrayWatcher again(busAddress(desktop));
+    ASSERT_TRUE(again.ready());
+    EXPECT_TRUE(waitUntil([&] { return !again.items().isEmpty(); }, kStepDeadline, "the item registered again"));
+}
+
+// ---- Live listening that cannot start -------------------------------------
+
+// The desktop's notification service: keeps each notification's title and body.
+class NotificationService final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != "Notify") return false;
+        const auto arguments = message.arguments();
+        titles.push_back(arguments.value(3).toString());
+        bodies.push_back(arguments.value(4).toString());
+        connection.send(message.createReply(QVariant::fromValue(uint(titles.size()))));
+        return true;
+    }
+    QStringList titles;
+    QStringList bodies;
+};
+
+TEST(LiveListeningOnX11, StartingItFromTheTrayWithNoModelSaysWhyAndWhatToDo) {
+    apptest::X11Desktop desktop({.screen = "1366x768", .windowManager = true});
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    const apptest::X11Windows windows(desktop.display());
+    const auto tray = startTray(desktop);
+    NotificationService notifications;
+    const QString connection = "live-notifications";
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(busAddress(desktop)), connection);
+    ASSERT_TRUE(bus.registerVirtualObject("/org/freedesktop/Notifications", &notifications) &&
+                bus.registerService("org.freedesktop.Notifications"));
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home({.modelInstalled = false});
+    {
+        apptest::RunningApplication app(desktop, home, microphone);
+        ASSERT_TRUE(app.waitUntilReady());
+        ASSERT_TRUE(chooseInTrayMenu(desktop, windows, app.pid(), kLiveItem));
+        EXPECT_TRUE(app.waitForLog("live listening: not started (Model missing)"));
+        ASSERT_TRUE(waitUntil([&] { return !notifications.titles.isEmpty(); }, kStepDeadline, "a notification"));
+        EXPECT_EQ(notifications.titles.front(), "Live listening did not start");
+        EXPECT_TRUE(notifications.bodies.front().contains("Install a speech model"));
+        EXPECT_TRUE(notifications.bodies.front().contains("Models")) << notifications.bodies.front().toStdString();
+        keepShot(desktop, "live-not-started-home");
+        app.signal(SIGTERM);
+        ASSERT_TRUE(app.waitForExit());
+    }
+    // Stored off: the next start does not try again by itself.
+    bool liveMode = true;
+    home.editSettings([&](talvero::SettingsStore& settings) { liveMode = settings.liveModeEnabled.get(); });
+    EXPECT_FALSE(liveMode);
+    bus.unregisterService("org.freedesktop.Notifications");
+    QDBusConnection::disconnectFromBus(connection);
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+#include "X11Windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <functional>
+#include <memory>
+
+namespace apptest {
+
+namespace {
+
+// A window may go between listing and asking: such errors are expected here.
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+
+using Connection = std::unique_ptr<Display, int (*)(Display*)>;
+
+Connection open(const std::string& name) {
+    XSetErrorHandler(ignoreErrors);
+    return Connection(XOpenDisplay(name.c_str()), XCloseDisplay);
+}
+
+std::vector<unsigned long> cardinals(Display* display, Window window, const char* name, Atom type, long count) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, count, False, type, &actual, &format,
+                           &items, &after, &data) == Success &&
+        data) {
+        if (format == 32) {
+            const auto* longs = reinterpret_cast<const unsigned long*>(data);
+            values.assign(longs, longs + items);
+        }
+        XFree(data);
+    }
+    return values;
+}
+
+std::optional<pid_t> pidOf(Display* display, Window window) {
+    const auto values = cardinals(display, window, "_NET_WM_PID", XA_CARDINAL, 1);
+    if (values.size() != 1) return std::nullopt;
+    return static_cast<pid_t>(values[0]);
+}
+
+std::vector<Window> children(Display* display, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* list = nullptr;
+    unsigned int n = 0;
+    std::vector<Window> result;
+    if (XQueryTree(display, window, &root, &parent, &list, &n)) result.assign(list, list + n);
+    if (list) XFree(list);
+    return result;
+}
+
+Window parentOf(Display* display, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* list = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(display, window, &root, &parent, &list, &n)) return 0;
+    if (list) XFree(list);
+    return parent == root ? 0 : parent;
+}
+
+// Every window below `from` (depth-first, `depth` levels) that holds `want`.
+void collect(Display* display, Window from, int depth, const std::function<bool(Window)>& want,
+             std::vector<unsigned long>& found) {
+    for (Window child : children(display, from)) {
+        if (want(child)) found.push_back(child);
+        if (depth > 0) collect(display, child, depth - 1, want, found);
+    }
+}
+
+bool isTransient(Display* display, Window window) {
+    Window owner = 0;
+    return XGetTransientForHint(display, window, &owner) && owner != 0;
+}
+
+Rect rectOf(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) return {};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+}  // namespace
+
+std::string Rect::text() const {
+    return std::to_string(width) + "x" + std::to_string(height) + "+" + std::to_string(x) + "+" + std::to_string(y);
+}
+
+std::vector<unsigned long> X11Windows::clientWindows(pid_t pid) const {
+    const Connection display = open(display_);
+    std::vector<unsigned long> found;
+    if (!display) return found;
+    Display* d = display.get();
+    // Client windows: those the manager gave a WM_STATE, under its frames.
+    collect(d, DefaultRootWindow(d), 3, [&](Window window) {
+        return pidOf(d, window) == pid && !cardinals(d, window, "WM_STATE", AnyPropertyType, 2).empty();
+    }, found);
+    return found;
+}
+
+unsigned long X11Windows::mainWindow(pid_t pid) const {
+    const Connection display = open(display_);
+    if (!display) return 0;
+    for (unsigned long window : clientWindows(pid)) {
+        if (!isTransient(display.get(), window)) return window;
+    }
+    return 0;
+}
+
+unsigned long X11Windows::dialogWindow(pid_t pid) const {
+    const Connection display = open(display_);
+    if (!display) return 0;
+    for (unsigned long window : clientWindows(pid)) {
+        if (isTransient(display.get(), window)) return window;
+    }
+    return 0;
+}
+
+WindowState X11Windows::state(unsigned long window) const {
+    const Connection display = open(display_);
+    if (!display) return WindowState::unknown;
+    const auto values = cardinals(display.get(), window, "WM_STATE", AnyPropertyType, 2);
+    if (values.empty()) return WindowState::unknown;
+    return static_cast<WindowState>(values[0]);
+}
+
+bool X11Windows::viewable(unsigned long window) const {
+    const Connection display = open(display_);
+    XWindowAttributes attributes{};
+    return display && XGetWindowAttributes(display.get(), window, &attributes) && attributes.map_state == IsViewable;
+}
+
+unsigned long X11Windows::activeWindow() const {
+    const Connection display = open(display_);
+    if (!display) return 0;
+    const auto values = cardinals(display.get(), DefaultRootWindow(display.get()), "_NET_ACTIVE_WINDOW", XA_WINDOW, 1);
+    return values.empty() ? 0 : values[0];
+}
+
+Rect X11Windows::frame(unsigned long window) const {
+    const Connection display = open(display_);
+    if (!display) return {};
+    Window top = window;
+    while (Window parent = parentOf(display.get(), top)) top = parent;
+    return rectOf(display.get(), top);
+}
+
+Rect X11Windows::geometry(unsigned long window) const {
+    const Connection display = open(display_);
+    return display ? rectOf(display.get(), window) : Rect{};
+}
+
+Rect X11Windows::workArea() const {
+    const Connection display = open(display_);
+    if (!display) return {};
+    Display* d = display.get();
+    const auto values = cardinals(d, DefaultRootWindow(d), "_NET_WORKAREA", XA_CARDINAL, 4);
+    if (values.size() == 4) {
+        return {static_cast<int>(values[0]), static_cast<int>(values[1]), static_cast<int>(values[2]),
+                static_cast<int>(values[3])};
+    }
+    return {0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
+}
+
+void X11Windows::minimise(unsigned long window) const {
+    const Connection display = open(display_);
+    if (!display) return;
+    Display* d = display.get();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_CHANGE_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = IconicState;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(d);
+}
+
+unsigned long X11Windows::trayIcon(pid_t pid) const {
+    const Connection display = open(display_);
+    if (!display) return 0;
+    Display* d = display.get();
+    std::vector<unsigned long> ours;
+    collect(d, DefaultRootWindow(d), 6, [&](Window window) { return pidOf(d, window) == pid; }, ours);
+    for (unsigned long window : ours) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable) continue;
+        for (Window up = parentOf(d, window); up; up = parentOf(d, up)) {
+            const auto owner = pidOf(d, up);
+            if (owner && *owner != pid) return window;  // inside another program's window: a tray's
+        }
+    }
+    return 0;
+}
+
+unsigned long X11Windows::popupMenu(pid_t pid) const {
+    const Connection display = open(display_);
+    if (!display) return 0;
+    Display* d = display.get();
+    // A popup is placed by the program itself: override-redirect, straight under the root.
+    for (Window window : children(d, DefaultRootWindow(d))) {
+        if (pidOf(d, window) != pid) continue;
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(d, window, &attributes) && attributes.override_redirect &&
+            attributes.map_state == IsViewable && attributes.width > 1 && attributes.height > 1) {
+            return window;
+        }
+    }
+    return 0;
+}
+
+void X11Windows::click(unsigned long window, int button, std::optional<int> fromBottom) const {
+    const Connection display = open(display_);
+    if (!display) return;
+    Display* d = display.get();
+    const Rect at = rectOf(d, window);
+    const int y = fromBottom ? at.y + at.height - *fromBottom : at.y + at.height / 2;
+    XTestFakeMotionEvent(d, DefaultScreen(d), at.x + at.width / 2, y, CurrentTime);
+    XSync(d, False);
+    XTestFakeButtonEvent(d, static_cast<unsigned int>(button), True, CurrentTime);
+    XTestFakeButtonEvent(d, static_cast<unsigned int>(button), False, CurrentTime);
+    XFlush(d);
+}
+
+}  // namespace apptest

@@ -1,0 +1,62 @@
+#pragma once
+// What a user sees of an application's windows on an X server with a window
+// manager, read from outside: its windows, their state (normal or
+// minimised), the frame the manager drew around them, the screen's work
+// area, the icon it put in a tray; and the user's pointer (XTest). Each call
+// opens its own connection, so nothing is cached between calls. Main thread only.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool contains(const Rect& other) const {
+        return other.x >= x && other.y >= y && other.x + other.width <= x + width &&
+               other.y + other.height <= y + height;
+    }
+    std::string text() const;
+};
+
+enum class WindowState { withdrawn = 0, normal = 1, iconic = 3, unknown = -1 };
+
+class X11Windows {
+public:
+    explicit X11Windows(std::string display) : display_(std::move(display)) {}
+
+    // The top-level windows `pid` shows (mapped or minimised), transient ones (dialogs) included.
+    std::vector<unsigned long> clientWindows(pid_t pid) const;
+    // Its main window: the one that is no dialog of another; 0 when none.
+    unsigned long mainWindow(pid_t pid) const;
+    // A window of `pid` that is transient for its main window (the guide); 0 when none.
+    unsigned long dialogWindow(pid_t pid) const;
+    WindowState state(unsigned long window) const;
+    bool viewable(unsigned long window) const;
+    // The window with the input focus as the manager set it (_NET_ACTIVE_WINDOW).
+    unsigned long activeWindow() const;
+    // The frame around `window` (its ancestor just below the root), in screen coordinates.
+    Rect frame(unsigned long window) const;
+    // The window itself, in screen coordinates.
+    Rect geometry(unsigned long window) const;
+    // The screen less its panels, as the window manager says (_NET_WORKAREA), else the screen.
+    Rect workArea() const;
+
+    // Asks the window manager to minimise `window`, as its title bar's button does.
+    void minimise(unsigned long window) const;
+    // A window of `pid` embedded in a tray owned by another process; 0 when none.
+    unsigned long trayIcon(pid_t pid) const;
+    // A menu (or another popup) `pid` shows; 0 when none.
+    unsigned long popupMenu(pid_t pid) const;
+    // Clicks with the pointer (button 1 left, 3 right) at a window's centre,
+    // or `fromBottom` pixels above its bottom edge (a menu's last item).
+    void click(unsigned long window, int button, std::optional<int> fromBottom = std::nullopt) const;
+
+private:
+    std::string display_;
+};
+
+}  // namespace apptest

@@ -1,0 +1,74 @@
+#pragma once
+// What the application shows, as assistive technologies see it, and a
+// screen reader user's way to press its buttons: the desktop's accessibility
+// bus (AT-SPI: at-spi-bus-launcher on the desktop's session bus, as a
+// desktop session starts it), which the application's widgets are published
+// on, read over D-Bus. Give the application environment(), then ask for the
+// texts and buttons on screen (labels, buttons, titles: what is showing
+// now) and press a button by its text, which clicks it as a pointer would.
+//
+//   apptest::AccessibleView view(desktop);
+//   apptest::RunningApplication app(desktop, home, microphone, {.environment = view.environment()});
+//   ASSERT_TRUE(view.waitForText(app.pid(), "Install"));
+//   ASSERT_TRUE(view.press(app.pid(), "Install"));
+//
+// Main thread only.
+#include "ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace apptest {
+
+// One showing element: its role as AT-SPI names it ("label", "push button",
+// "dialog", ...) and its name (a label's or a button's text).
+struct ShownItem {
+    std::string role;
+    std::string name;
+    bool operator==(const ShownItem&) const = default;
+};
+
+class Desktop;
+
+class AccessibleView {
+public:
+    explicit AccessibleView(Desktop& desktop);
+    ~AccessibleView();
+    AccessibleView(const AccessibleView&) = delete;
+    AccessibleView& operator=(const AccessibleView&) = delete;
+
+    // The bus is up; problem() says what is not.
+    bool ready() const;
+    std::string problem() const { return problem_; }
+    // The variables that make the application publish its widgets.
+    Environment environment() const;
+
+    // Everything of process `pid` that is showing, in the order of its widget tree.
+    std::vector<ShownItem> shown(pid_t pid);
+    // Whether a showing element of `pid` has exactly `name` (any role).
+    bool shows(pid_t pid, const std::string& name);
+    ::testing::AssertionResult waitForText(pid_t pid, const std::string& name,
+                                           std::chrono::milliseconds deadline = std::chrono::seconds(90));
+    // The first showing text of `pid` that starts with `prefix`; empty when none does.
+    std::string textStartingWith(pid_t pid, const std::string& prefix);
+    ::testing::AssertionResult waitForTextStartingWith(pid_t pid, const std::string& prefix,
+                                                       std::chrono::milliseconds deadline = std::chrono::seconds(90));
+    // Presses the first showing button whose text is `name` (its "Press" action).
+    ::testing::AssertionResult press(pid_t pid, const std::string& name);
+    // The showing texts, one per line, for failure messages.
+    std::string describe(pid_t pid);
+
+private:
+    struct Connection;
+    std::unique_ptr<ChildProcess> launcher_;
+    std::unique_ptr<Connection> connection_;
+    std::string problem_;
+};
+
+}  // namespace apptest

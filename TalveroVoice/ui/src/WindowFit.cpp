@@ -1,0 +1,22 @@
+#include "WindowFit.h"
+
+#include <algorithm>
+
+namespace talvero::ui {
+
+WindowFit fitWindow(QSize preferred, QSize minimum, QRect available, QMargins frame) {
+    const QSize room(std::max(1, available.width() - frame.left() - frame.right()),
+                     std::max(1, available.height() - frame.top() - frame.bottom()));
+    const QSize size = preferred.boundedTo(room);
+    return {size, minimum.boundedTo(size)};
+}
+
+QPoint placeInside(QRect frame, QRect available) {
+    const int x = std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width()));
+    const int y = std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height()));
+    return {x, y};
+}
+
+QMargins expectedFrame() { return {4, 40, 4, 4}; }
+
+}  // namespace talvero::ui

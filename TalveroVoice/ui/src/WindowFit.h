@@ -1,0 +1,32 @@
+#pragma once
+// The main window's size and place on a screen: the window manager's frame
+// (title bar and borders) counted, inside the screen's available area (the
+// screen less its panels). Pure functions over geometry.
+
+#include <QMargins>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+namespace talvero::ui {
+
+struct WindowFit {
+    QSize size;     // the window's own size, without the frame
+    QSize minimum;  // never more than `size`
+};
+
+// `preferred` and `minimum` as far as `available` holds them with `frame`
+// around: a screen too small for the preferred size gets as much as it
+// holds, and the minimum shrinks with it rather than push the window off.
+WindowFit fitWindow(QSize preferred, QSize minimum, QRect available, QMargins frame);
+
+// Where a frame at `frame` goes to lie inside `available`, moved as little as
+// possible (its top-left corner; a frame larger than the area keeps the
+// area's top-left, where the title bar stays reachable).
+QPoint placeInside(QRect frame, QRect available);
+
+// What the frame is taken to be before the window manager has drawn one:
+// a title bar and thin borders, on the generous side.
+QMargins expectedFrame();
+
+}  // namespace talvero::ui
