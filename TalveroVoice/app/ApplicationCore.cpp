@@ -45,11 +45,10 @@
 #include "talvero/ui/StylePage.h"
 #include "talvero/ui/TranscribePage.h"
 #include "talvero/ui/VocabularyPage.h"
+#include "talvero/ui/WebAddressOpener.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
-#include <QUrl>
 
 #include <future>
 #include <optional>
@@ -288,8 +287,8 @@ ui::ShellContext ApplicationCore::shellContext() const {
     pages::ShellOperations& ops = c.operations;
     ops = pages::environmentOperations(p.environment);
     ops.requestKeyTrust = p.backends.requestKeyAccess;
-    ops.openWebAddress = [](const std::string& address) {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    ops.openWebAddress = [](const std::string& address, std::function<void()> notOpened) {
+        ui::openWebAddress(address, std::move(notOpened));
     };
     ops.copyText = [](const std::string& text) {
         QClipboard* clipboard = QGuiApplication::clipboard();

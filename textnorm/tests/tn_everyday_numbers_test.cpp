@@ -7,14 +7,8 @@
 namespace {
 
 using textnorm::test_support::SentenceCase;
+using textnorm::test_support::expect_both_paths;
 using textnorm::test_support::take;
-
-void expect_both_paths(const char* lang, std::span<const SentenceCase> rows) {
-    for (const SentenceCase& row : rows) {
-        EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang(row.input, lang)), row.expected) << "rules: " << row.input;
-        EXPECT_EQ(take(ruvo_tn_fst(row.input, lang)), row.expected) << "grammar: " << row.input;
-    }
-}
 
 // Hours and minutes written with unit letters are one span of time; "min" and
 // "sec" are minutes and seconds; seconds and hours glued to their number.

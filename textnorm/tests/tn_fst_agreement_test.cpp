@@ -24,7 +24,6 @@ using textnorm::test_support::take;
 const std::map<std::string, std::string>& englishDifferences() {
     static const std::map<std::string, std::string> rows{
         {"Solve 2+2=4 now", "math expressions: no grammar class"},
-        {"Open 9am-5pm daily", "time ranges: no grammar class"},
         {"Visit St. Louis soon", "\"St. <Name>\" is a rule of the whitelist class, not a row of its table"},
         {"We study R&D here", "letters joined by \"&\" are read by the rule path's word class only"},
         {"He lives at 123 Main St", "street addresses: no grammar class"},
@@ -57,17 +56,9 @@ TEST(FstAgreement, EnglishSentenceTable) {
     expectAgreement("en", textnorm::test_support::kEnglishSentenceGolden, englishDifferences());
 }
 
-// Rows whose input holds a class the German grammars do not read (yet).
-const std::map<std::string, std::string>& germanDifferences() {
-    static const std::map<std::string, std::string> rows{
-        {"Ruf 030 1234567 an", "telephone numbers: no German grammar class yet"},
-        {"Ruf an. 030 1234567", "telephone numbers: no German grammar class yet"},
-    };
-    return rows;
-}
-
+// Every German row agrees.
 TEST(FstAgreement, GermanSentenceTable) {
-    expectAgreement("de", textnorm::test_support::kGermanSentenceGolden, germanDifferences());
+    expectAgreement("de", textnorm::test_support::kGermanSentenceGolden, {});
 }
 
 // Every Spanish row agrees.

@@ -17,7 +17,7 @@ inline constexpr SentenceCase kSpanishSentenceGolden[] = {
     // The full stop of "Tel." is not swallowed by the number after it.
     {"Tel. 91 123 45 67", "Tel. nueve uno, uno dos tres, cuatro cinco, seis siete"},
     {"Escribe a info@empresa.es hoy", "Escribe a i n f o arroba e m p r e s a punto e s hoy"},
-    {"Son 1 234 567 granos", "Son uno, dos tres cuatro, cinco seis siete granos"},
+    {"Son 1 234 567 granos", "Son un millón doscientos treinta y cuatro mil quinientos sesenta y siete granos"},
     // Words with their accents and ñ; thousands grouped by full stops read as their
     // value; ordinal indicators read.
     {"Tiene 16, 22, 23 o 26 libros", "Tiene dieciséis, veintidós, veintitrés o veintiséis libros"},

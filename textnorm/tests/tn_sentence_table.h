@@ -29,4 +29,13 @@ inline void expect_sentences(const char* lang, std::span<const SentenceCase> row
     }
 }
 
+// Each row through both paths at once: the rule path and the grammars must
+// both give exactly the expected text.
+inline void expect_both_paths(const char* lang, std::span<const SentenceCase> rows) {
+    for (const SentenceCase& row : rows) {
+        EXPECT_EQ(take(ruvo_tn_normalize_sentence_lang(row.input, lang)), row.expected) << "rules: " << row.input;
+        EXPECT_EQ(take(ruvo_tn_fst(row.input, lang)), row.expected) << "grammar: " << row.input;
+    }
+}
+
 }  // namespace textnorm::test_support

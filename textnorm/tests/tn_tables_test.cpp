@@ -171,12 +171,15 @@ using Symbols = std::vector<std::string>;
 
 TEST(MeasureUnits, TablesAndLookups) {
     EXPECT_EQ(fr::measure::UNITS.size(), 35u);
-    EXPECT_EQ(zh::measure::UNITS.size(), 34u);
+    EXPECT_EQ(zh::measure::UNITS.size(), 36u);
     EXPECT_EQ(fr::measure::lookup_unit("kg")->singular, "kilogramme");
     EXPECT_EQ(fr::measure::lookup_unit("kg")->plural, "kilogrammes");
     EXPECT_EQ(fr::measure::lookup_unit("%")->plural, "pour cent");
     EXPECT_FALSE(zh::measure::lookup_unit("%"));
     EXPECT_EQ(zh::measure::lookup_unit("\u00B0C")->reading, "sheshidu");
+    // The degree signs of one character read as the two they stand for.
+    EXPECT_EQ(zh::measure::lookup_unit("\u2103")->reading, "sheshidu");
+    EXPECT_EQ(zh::measure::lookup_unit("\u2109")->reading, "huashidu");
     EXPECT_EQ(zh::measure::lookup_unit("L")->reading, zh::measure::lookup_unit("l")->reading);
     EXPECT_TRUE(fr::measure::lookup_unit("KB"));
     EXPECT_FALSE(fr::measure::lookup_unit("kb"));

@@ -73,6 +73,32 @@ std::string replaceFirst(std::string_view text, const char* pattern, std::string
     return U_FAILURE(status) ? std::string(text) : regexUtf8(replaced);
 }
 
+std::string replaceEach(std::string_view text, const char* pattern, const MatchRule& rule) {
+    const icu::UnicodeString unicode = regexUnicode(text);
+    const auto matcher = matcherFor(pattern, unicode);
+    if (!matcher) return std::string(text);
+    icu::UnicodeString out;
+    int32_t copiedUpTo = 0;
+    bool matched = false;
+    UErrorCode status = U_ZERO_ERROR;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        matched = true;
+        const int32_t start = matcher->start(status);
+        std::vector<std::string> groups;
+        for (int32_t g = 0; g <= matcher->groupCount(); ++g) {
+            UErrorCode groupStatus = U_ZERO_ERROR;
+            const bool took = matcher->start(g, groupStatus) >= 0 && U_SUCCESS(groupStatus);
+            groups.push_back(took ? regexUtf8(matcher->group(g, groupStatus)) : std::string());
+        }
+        out.append(unicode, copiedUpTo, start - copiedUpTo);
+        out.append(regexUnicode(rule(groups)));
+        copiedUpTo = matcher->end(status);
+    }
+    if (!matched) return std::string(text);
+    out.append(unicode, copiedUpTo, unicode.length() - copiedUpTo);
+    return regexUtf8(out);
+}
+
 std::vector<std::string> captures(std::string_view text, const char* pattern) {
     std::vector<std::string> out;
     const icu::UnicodeString unicode = regexUnicode(text);

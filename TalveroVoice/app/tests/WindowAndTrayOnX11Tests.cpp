@@ -147,7 +147,10 @@ TEST_P(QuitOnX11, QuitFromTheTrayEndsTheApplicationAndTheWindowFitsTheScreen) {
         const apptest::Rect area = windows.workArea();
         ASSERT_TRUE(waitUntil([&] { return area.contains(windows.frame(window)); }, kStepDeadline,
                               "the window's frame inside the work area " + area.text(),
-                              [&] { return windows.frame(window).text(); }));
+                              [&] {
+                                  return "frame " + windows.frame(window).text() + ", window " +
+                                         windows.geometry(window).text();
+                              }));
         keepShot(desktop, std::string("quit-") + c.name);
         if (c.recording) {
             app.press(apptest::UserKey::rightCtrl());

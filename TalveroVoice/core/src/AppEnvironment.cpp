@@ -161,8 +161,13 @@ void AppEnvironment::playCue(SoundFeedback::Cue cue) const {
     if (services_.playCue) services_.playCue(cue);
 }
 
-void AppEnvironment::showStatus(const std::string& title, const std::string& symbol, double seconds) const {
+void AppEnvironment::showStatus(const std::string& title, const std::string& symbol, double seconds) {
+    ++statusShows_;
     if (services_.statusHUD) services_.statusHUD->show(title, symbol, seconds);
+}
+
+void AppEnvironment::hideStatus() const {
+    if (services_.statusHUD) services_.statusHUD->hide();
 }
 
 void AppEnvironment::hideCapsule() const {

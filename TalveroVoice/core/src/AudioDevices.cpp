@@ -1,6 +1,7 @@
 #include "talvero/AudioDevices.h"
 
 #include "platform/audio/SoundServer.h"
+#include "platform/audio/SoundServerSourceWatch.h"
 
 namespace talvero {
 
@@ -19,6 +20,10 @@ std::optional<AudioInputDevice> findInputDevice(const std::string& uid) {
         if (device.uid == uid) return device;
     }
     return std::nullopt;
+}
+
+std::unique_ptr<platform::audio::SoundServerSourceWatch> watchInputDevices(std::function<void()> changed) {
+    return platform::audio::watchSoundServerSources(std::move(changed));
 }
 
 bool isOtherAudioPlaying() { return platform::audio::isOtherProcessPlaying(); }

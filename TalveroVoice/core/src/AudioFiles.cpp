@@ -44,6 +44,21 @@ double audioFileDuration(const fs::path& file) {
     }
 }
 
+AudioFileCheck checkAudioFile(const fs::path& file) {
+    try {
+        platform::audio::AudioFile reader(file);
+        const AudioFormat format = reader.processingFormat();
+        if (format.channelCount == 0 || !(format.sampleRate > 0)) return {};
+        const double duration = static_cast<double>(reader.length()) / format.sampleRate;
+        if (reader.length() > 0) return {AudioFileCheck::Kind::sound, duration};
+        AudioPCMBuffer first(format, 1);
+        if (reader.read(first) > 0) return {AudioFileCheck::Kind::sound, duration};
+        return {AudioFileCheck::Kind::empty, 0};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 fs::path makeTemporaryAudioPath(const fs::path& folder, const std::string& prefix) {
     const fs::path path = folder / (prefix + "-" + ombrisonic::newUUIDText() + ".wav");
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

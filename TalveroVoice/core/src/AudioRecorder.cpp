@@ -114,7 +114,7 @@ void AudioRecorder::start(const std::optional<std::string>& deviceUID, double se
         }
         std::error_code ignored;
         fs::remove(url, ignored);
-        throw RecorderError::engineFailed(error.what());
+        throw RecorderError::captureFailed(source_->sourceDescription(), error.what());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "IcsCalendarFile.h"
 #include "LocalCalendar.h"
+#include "talvero/ShownFileName.h"
 #include "talvero/UserDefaults.h"
 
 #include <nlohmann/json.hpp>
@@ -35,19 +36,58 @@ std::vector<fs::path> CalendarService::calendarFiles() const {
     return files;
 }
 
-CalendarService::AuthorizationStatus CalendarService::readAuthorizationStatus() const {
+CalendarService::FilesRead CalendarService::readFiles() const {
+    FilesRead read;
     const auto files = calendarFiles();
-    if (files.empty()) return AuthorizationStatus::notDetermined;
+    if (files.empty()) return read;
+    bool any = false;
     for (const fs::path& file : files) {
-        if (IcsCalendarFile::open(file)) return AuthorizationStatus::fullAccess;
+        IcsCalendarFile::Reading reading = IcsCalendarFile::read(file);
+        if (reading.file) {
+            any = true;
+        } else {
+            read.unreadable.push_back({file, std::move(reading.problem)});
+        }
     }
-    return AuthorizationStatus::denied;
+    read.status = any ? AuthorizationStatus::fullAccess : AuthorizationStatus::denied;
+    return read;
+}
+
+CalendarService::AuthorizationStatus CalendarService::readAuthorizationStatus() const { return readFiles().status; }
+
+std::string CalendarService::unreadableFilesMessage(const std::vector<UnreadableFile>& files, bool othersRead) {
+    if (files.empty()) return {};
+    const auto name = [](const UnreadableFile& unreadable) {
+        const std::string base = unreadable.file.filename().string();
+        return "\"" + shownFileName(base.empty() ? unreadable.file.string() : base) + "\"";
+    };
+    std::string text;
+    if (files.size() == 1) {
+        text = "The calendar file " + name(files[0]) + " could not be read: " + files[0].problem + ".";
+    } else {
+        text = "The calendar files ";
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (i > 0) text += i + 1 == files.size() ? " and " : ", ";
+            text += name(files[i]) + " (" + files[i].problem + ")";
+        }
+        text += " could not be read.";
+    }
+    const bool one = files.size() == 1;
+    if (othersRead) {
+        return text + (one ? " Its events are left out; the other calendars are shown. Replace it with a working .ics "
+                             "file and press Refresh."
+                           : " Their events are left out; the other calendars are shown. Replace them with working "
+                             ".ics files and press Refresh.");
+    }
+    return text + (one ? " Export the calendar again as an .ics file and choose it with Open Calendar Settings."
+                       : " Export the calendars again as .ics files and choose them with Open Calendar Settings.");
 }
 
 void CalendarService::refreshStatus() {
-    const AuthorizationStatus read = readAuthorizationStatus();
-    status.set(read);
-    if (services_.statusChanged) services_.statusChanged(static_cast<int>(read));
+    const FilesRead read = readFiles();
+    status.set(read.status);
+    if (read.status == AuthorizationStatus::denied) errorMessage.set(unreadableFilesMessage(read.unreadable, false));
+    if (services_.statusChanged) services_.statusChanged(static_cast<int>(read.status));
 }
 
 void CalendarService::storeChoice(const std::vector<fs::path>& files) {
@@ -72,10 +112,15 @@ void CalendarService::loadEvents() {
     const WallTime windowEnd = local.addingDays(today, windowDays);
 
     std::vector<CalendarEvent> found;
+    std::vector<UnreadableFile> unreadable;
     for (const fs::path& file : calendarFiles()) {
-        const auto calendar = IcsCalendarFile::open(file);
-        if (!calendar) continue;  // a file that stopped reading adds nothing
-        auto occurrences = calendar->occurrences(today, windowEnd, local);
+        IcsCalendarFile::Reading reading = IcsCalendarFile::read(file);
+        if (!reading.file) {
+            // It adds nothing, and the user is told which and why.
+            unreadable.push_back({file, std::move(reading.problem)});
+            continue;
+        }
+        auto occurrences = reading.file->occurrences(today, windowEnd, local);
         std::move(occurrences.begin(), occurrences.end(), std::back_inserter(found));
     }
     // Equal starts keep the files' order.
@@ -87,7 +132,8 @@ void CalendarService::loadEvents() {
     });
 
     events.set(std::move(found));
-    errorMessage.set(std::nullopt);
+    errorMessage.set(unreadable.empty() ? std::nullopt
+                                        : std::optional<std::string>(unreadableFilesMessage(unreadable, true)));
     isLoading.set(false);
 }
 
@@ -109,7 +155,8 @@ void CalendarService::requestAccess(std::function<void()> done) {
     switch (status.get()) {
     case AuthorizationStatus::restricted:
     case AuthorizationStatus::denied:
-        errorMessage.set(std::string(accessOffMessage));
+        // The status read has named the files and why; the chooser lets the user pick others.
+        if (!errorMessage.get()) errorMessage.set(std::string(accessOffMessage));
         openCalendarSettings();
         return finish();
     case AuthorizationStatus::notDetermined: {
@@ -127,7 +174,7 @@ void CalendarService::requestAccess(std::function<void()> done) {
                 if (status.get() == AuthorizationStatus::fullAccess) {
                     loadEvents();
                 } else if (status.get() == AuthorizationStatus::denied) {
-                    errorMessage.set(std::string(accessOffMessage));
+                    // refreshStatus has named the files and why.
                 } else {
                     errorMessage.set(std::string(accessNotGrantedMessage));
                 }

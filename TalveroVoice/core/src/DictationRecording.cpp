@@ -122,7 +122,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     if (!granted) {
         if (services_.hotkeys) services_.hotkeys->unregisterEscape();
         applog::error("dictation: could not start: " + refusal);
-        state.set(RecordingState::failed(refusal));
+        state.set(RecordingState::failed(refusal, recordingFor));
         resumeLiveAfterDictation();
         co_return;
     }
@@ -143,7 +143,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     } catch (const std::exception& error) {
         if (services_.hotkeys) services_.hotkeys->unregisterEscape();
         applog::error(std::string("dictation: could not start recording: ") + error.what());
-        state.set(RecordingState::failed(error.what()));
+        state.set(RecordingState::failed(error.what(), recordingFor));
         playCue(SoundFeedback::Cue::attention);
         resumeLiveAfterDictation();
         co_return;

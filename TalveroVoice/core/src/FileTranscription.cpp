@@ -2,6 +2,7 @@
 // history. The transcripts themselves are never logged.
 #include "talvero/AppEnvironment.h"
 
+#include "talvero/AudioFileMessages.h"
 #include "talvero/AudioFiles.h"
 #include "talvero/HotkeyManager.h"
 #include "talvero/ModelContainer.h"
@@ -11,13 +12,34 @@
 #include "talvero/StoreError.h"
 #include "talvero/TranscriptHistory.h"
 #include "talvero/TranscriptRecord.h"
+#include "talvero/TranscriptionError.h"
+
+#include "platform/audio/AudioError.h"
 
 #include "SettingCleanup.h"
 #include "UnicodeText.h"
 
+#include <stdexcept>
+
 namespace talvero {
 
-MainTask AppEnvironment::transcribeFile(std::filesystem::path url) {
+namespace {
+
+// A file the user gave that cannot be transcribed as it is, in words for them.
+class FileProblem : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::uintmax_t fileBytes(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(file, error);
+    return error ? 0 : bytes;
+}
+
+}  // namespace
+
+MainTask AppEnvironment::transcribeFile(std::filesystem::path url, std::optional<std::string> shownName) {
     const auto kind = state.get().kind;
     if (kind == RecordingState::Kind::requestingPermission || kind == RecordingState::Kind::recording ||
         kind == RecordingState::Kind::transcribing) {
@@ -30,14 +52,31 @@ MainTask AppEnvironment::transcribeFile(std::filesystem::path url) {
     if (services_.hotkeys) services_.hotkeys->registerEscape();
     showStatus("Transcribing…", "waveform", 120);
     const ModelDescriptor model = selectedModel();
+    const std::string name = shownName && !shownName->empty() ? *shownName : url.filename().string();
 
     // No watchdog and no retry copy: the user's own file stays where it is,
     // and a file may take as long as the engine needs.
     std::optional<TranscriptionOutput> output;
     std::string failure;
     try {
-        std::function<TranscriptionOutput()> job = [self, url, model] {
-            return self->transcribeRecordingAudio(url, model, audioFileDuration(url));
+        std::function<TranscriptionOutput()> job = [self, url, model, name] {
+            const AudioFileCheck check = checkAudioFile(url);
+            if (check.kind == AudioFileCheck::Kind::notAudio) throw FileProblem(notReadableAudioMessage(name));
+            if (check.kind == AudioFileCheck::Kind::empty) throw FileProblem(emptyAudioFileMessage(name));
+            try {
+                // A compressed file can hold seconds of sound in fewer bytes
+                // than the engine takes from a recording: it goes as 16 kHz pieces.
+                if (fileBytes(url) < TranscriptionEngine::smallestAudioBytes) {
+                    return self->transcribePieces(decodeAudioFile(url, 50.0), model, check.duration);
+                }
+                return self->transcribeRecordingAudio(url, model, check.duration);
+            } catch (const platform::audio::AudioError&) {
+                throw FileProblem(damagedAudioFileMessage(name));
+            } catch (const TranscriptionError& error) {
+                // "Check your microphone" is about recordings, not files.
+                if (error.code() == TranscriptionError::Code::emptyAudio) throw FileProblem(emptyAudioFileMessage(name));
+                throw;
+            }
         };
         output = co_await context().work(std::move(job));
     } catch (const std::exception& error) {
@@ -50,16 +89,16 @@ MainTask AppEnvironment::transcribeFile(std::filesystem::path url) {
     // and the panel and Escape now belong to whatever runs next.
     if (generation != sessionGeneration) co_return;
     if (output) {
-        lastApplication.set(url.filename().string());
+        lastApplication.set(name);
         recordingContext.set(TranscriptSource::file);
         recordingIsFormat.set(false);
         modelStore().activeModelID.set(model.id);
         finishTranscription(*output, false, output->audioDuration);
         state.set(RecordingState::idle());
     } else {
-        state.set(RecordingState::failed(failure));
+        state.set(RecordingState::failed(failure, TranscriptSource::file));
     }
-    if (services_.statusHUD) services_.statusHUD->hide();
+    hideStatus();
     if (services_.hotkeys) services_.hotkeys->unregisterEscape();
 }
 

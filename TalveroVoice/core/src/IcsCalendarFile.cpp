@@ -6,8 +6,10 @@
 #include "platform/log/SystemLog.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cctype>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -144,36 +146,47 @@ IcsCalendarFile::IcsCalendarFile(IcsCalendarFile&&) noexcept = default;
 IcsCalendarFile& IcsCalendarFile::operator=(IcsCalendarFile&&) noexcept = default;
 IcsCalendarFile::~IcsCalendarFile() = default;
 
-std::optional<IcsCalendarFile> IcsCalendarFile::open(const fs::path& file) {
+IcsCalendarFile::Reading IcsCalendarFile::read(const fs::path& file) {
+    const auto refused = [](std::string problem) { return Reading{std::nullopt, std::move(problem)}; };
     std::error_code error;
-    if (!fs::is_regular_file(file, error) || fs::file_size(file, error) > maxFileBytes || error) return std::nullopt;
+    const fs::file_status status = fs::status(file, error);
+    if (!fs::exists(status)) return refused("it is not there any more");
+    if (!fs::is_regular_file(status)) return refused("it is not a file");
+    const std::uintmax_t bytes = fs::file_size(file, error);
+    if (error) return refused("it cannot be opened (" + error.message() + ")");
+    if (bytes > maxFileBytes) return refused("it is larger than 64 MB");
+    errno = 0;
     std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in) return refused("it cannot be opened (" + std::string(std::strerror(errno != 0 ? errno : EACCES)) + ")");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
+    if (in.bad()) return refused("it cannot be read to its end");
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return refused("it is empty");
 
     try {
         libical();
-    } catch (const std::exception& error) {
+    } catch (const std::exception& failure) {
         // Without the library no calendar file can be read; flood-limited.
-        platform::log::writeSystemLog(platform::log::Priority::error, error.what());
-        return std::nullopt;
+        platform::log::writeSystemLog(platform::log::Priority::error, failure.what());
+        return refused("the calendar library libical is not installed on this computer");
     }
     makeIcalErrorsNonFatal();
     auto impl = std::make_unique<Impl>();
     impl->root = libical().icalparser_parse_string(text.c_str());
-    if (!impl->root) return std::nullopt;
-    if (libical().icalcomponent_isa(impl->root) == ICAL_VCALENDAR_COMPONENT) {
-        impl->calendars.push_back({impl->root, {}, {}});
-    } else {
-        for (icalcomponent* child : childrenOf(impl->root, ICAL_VCALENDAR_COMPONENT)) {
-            impl->calendars.push_back({child, {}, {}});
+    if (impl->root) {
+        if (libical().icalcomponent_isa(impl->root) == ICAL_VCALENDAR_COMPONENT) {
+            impl->calendars.push_back({impl->root, {}, {}});
+        } else {
+            for (icalcomponent* child : childrenOf(impl->root, ICAL_VCALENDAR_COMPONENT)) {
+                impl->calendars.push_back({child, {}, {}});
+            }
         }
     }
-    if (impl->calendars.empty()) return std::nullopt;
+    if (impl->calendars.empty()) return refused("it holds no calendar data (an .ics file begins with BEGIN:VCALENDAR)");
     for (auto& calendar : impl->calendars) describeCalendar(calendar.component, file, calendar.title, calendar.color);
-    return IcsCalendarFile(std::move(impl));
+    return Reading{IcsCalendarFile(std::move(impl)), {}};
 }
+
+std::optional<IcsCalendarFile> IcsCalendarFile::open(const fs::path& file) { return std::move(read(file).file); }
 
 std::vector<CalendarEvent> IcsCalendarFile::occurrences(WallTime from, WallTime to, const LocalCalendar& local) const {
     const LibIcal& ical = libical();  // loaded by open

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace talvero {
@@ -17,6 +18,10 @@ class LocalCalendar;
 
 class IcsCalendarFile {
 public:
+    // A file read, or why it could not be: a clause for the user ("it is
+    // empty", "it holds no calendar data ...").
+    struct Reading;
+    static Reading read(const std::filesystem::path& file);
     // Nothing when the file cannot be read, is larger than maxFileBytes or
     // holds no VCALENDAR.
     static std::optional<IcsCalendarFile> open(const std::filesystem::path& file);
@@ -37,6 +42,11 @@ private:
     struct Impl;
     explicit IcsCalendarFile(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
+};
+
+struct IcsCalendarFile::Reading {
+    std::optional<IcsCalendarFile> file;
+    std::string problem;  // set when there is no file
 };
 
 }  // namespace talvero

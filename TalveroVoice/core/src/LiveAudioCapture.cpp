@@ -106,7 +106,7 @@ void LiveAudioCapture::start(const std::optional<std::string>& deviceUID, double
             running_ = false;
             converter_.reset();
         }
-        throw LiveCaptureError::engineFailed(error.what());
+        throw LiveCaptureError::captureFailed(source_->sourceDescription(), error.what());
     }
 }
 

@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Files this small cannot hold speech: a WAV header and a few samples.
-constexpr off_t smallestAudioBytes = 2001;
-
 std::string trimWhitespaceAndNewlines(const std::string& text) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
     std::size_t begin = 0;
@@ -127,7 +124,7 @@ TranscriptionOutput TranscriptionEngine::runTranscription(const fs::path& audio,
                                                           const ModelDescriptor& model,
                                                           const std::string& languageCode) {
     struct stat info {};
-    if (::stat(audio.c_str(), &info) != 0 || info.st_size < smallestAudioBytes) {
+    if (::stat(audio.c_str(), &info) != 0 || static_cast<std::uintmax_t>(info.st_size) < smallestAudioBytes) {
         throw TranscriptionError::emptyAudio();
     }
     ombrisonic::TdtDecoderState decoderState(manager->decoderLayerCount());

@@ -147,7 +147,12 @@ TranscriptionOutput AppEnvironment::transcribeRecordingAudio(const std::filesyst
     if (duration <= kLongestSinglePiece) return engine.transcribe(url, model, languageCode());
     const std::vector<std::filesystem::path> pieces = decodeAudioFile(url, kPieceSeconds);
     if (pieces.empty()) return engine.transcribe(url, model, languageCode());
+    return transcribePieces(pieces, model, duration);
+}
 
+TranscriptionOutput AppEnvironment::transcribePieces(const std::vector<std::filesystem::path>& pieces,
+                                                     const ModelDescriptor& model, double duration) const {
+    TranscriptionEngine& engine = *services_.engine;
     std::vector<std::string> texts;
     float confidence = 0;
     double processing = 0;
@@ -166,7 +171,7 @@ TranscriptionOutput AppEnvironment::transcribeRecordingAudio(const std::filesyst
     detail::removeFilesQuietly(pieces);
     TranscriptionOutput output;
     for (std::size_t i = 0; i < texts.size(); ++i) output.text += (i ? " " : "") + texts[i];
-    output.confidence = confidence / static_cast<float>(pieces.size());
+    output.confidence = pieces.empty() ? 0.0f : confidence / static_cast<float>(pieces.size());
     output.audioDuration = duration;
     output.processingTime = processing;
     output.modelID = model.id;
@@ -179,6 +184,7 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
     state.set(RecordingState::transcribing());
     activeTranscriptionURL = url;
     showStatus("Transcribing…", "waveform", 120);
+    const std::uint64_t transcribingShown = statusShows_;
     armTranscriptionWatchdog(url, generation, duration);
     const ModelDescriptor model = selectedModel();
 
@@ -203,6 +209,9 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
         if (output) {
             modelStore().activeModelID.set(model.id);
             finishTranscription(*output, insert, duration);
+            // A note, a spoken command or a silent recording shows no outcome:
+            // "Transcribing…" ends with the work all the same.
+            if (statusShows_ == transcribingShown) hideStatus();
             applog::info(dictationlog::transcribed(*output, duration, lastCleaned.get().empty(), lastInsertion.get()));
             if (interrupted) playCue(SoundFeedback::Cue::cancel);
             activeTranscriptionURL.reset();
@@ -219,7 +228,7 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
             activeTranscriptionURL.reset();
             applog::error("dictation: transcription failed, the recording kept for a retry: " + failure);
             keepAudioForRetry(url);
-            state.set(RecordingState::failed(failure));
+            state.set(RecordingState::failed(failure, recordingContext.get()));
             showStatus("Transcription failed", "xmark", 2.4);
             playCue(SoundFeedback::Cue::attention);
             resumeLiveAfterDictation();
@@ -259,7 +268,7 @@ void AppEnvironment::transcriptionTimedOut(const std::filesystem::path& url, con
     activeTranscriptionURL.reset();
     applog::error("dictation: transcription took too long, the recording kept for a retry");
     keepAudioForRetry(url);
-    state.set(RecordingState::failed("Transcription took too long. You can retry it."));
+    state.set(RecordingState::failed("Transcription took too long. You can retry it.", recordingContext.get()));
     showStatus("Transcription timed out", "clock", 2.4);
     playCue(SoundFeedback::Cue::attention);
     resumeLiveAfterDictation();

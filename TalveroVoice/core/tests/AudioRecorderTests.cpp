@@ -195,8 +195,23 @@ TEST_F(AudioRecorderTest, StartFailuresLeaveTheRecorderIdleAndNoFile) {
          RecorderError::Code::noInputDevice, "No microphone is available. Connect an input and try again."},
         {"no input", [](BufferCaptureSource& s) { s.setFormat(std::nullopt); }, RecorderError::Code::noInputDevice,
          ""},
-        {"stream refused", [](BufferCaptureSource& s) { s.failNextStart("device busy"); },
-         RecorderError::Code::engineFailed, "Audio engine failed: device busy"},
+        // The microphone is named, with what to do.
+        {"stream refused",
+         [](BufferCaptureSource& s) {
+             s.setDescription("USB Headset Mono");
+             s.failNextStart("device busy");
+         },
+         RecorderError::Code::engineFailed,
+         "Could not record from \"USB Headset Mono\": device busy. Check that it is plugged in and not muted, or "
+         "choose another microphone in Settings (Quick start)."},
+        {"no audio from an unnamed source",
+         [](BufferCaptureSource& s) {
+             s.setDescription("");
+             s.failNextStart("no audio arrived from the input source");
+         },
+         RecorderError::Code::engineFailed,
+         "Could not record from the microphone: no audio arrived from the input source. Check that it is plugged in "
+         "and not muted, or choose another microphone in Settings (Quick start)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 namespace calendar_service_tests {
@@ -65,6 +67,7 @@ protected:
     talvero::PermissionsCenter permissions{{}};
     std::vector<fs::path> choice;
     int chooserShown = 0;
+    tvtest::ScratchDir scratch;
     std::unique_ptr<CalendarService> service_;
 };
 
@@ -214,7 +217,10 @@ TEST_F(CalendarServiceTest, UnreadableFilesAreDeniedUntilAReadableOneIsChosen) {
     choose({calendarFixture("not-a-calendar.ics")});
     service().requestAccess();  // the user cancels the chooser
     EXPECT_EQ(service().status.get(), Status::denied);
-    EXPECT_EQ(service().errorMessage.get(), std::string(CalendarService::accessOffMessage));
+    EXPECT_EQ(service().errorMessage.get(),
+              std::string("The calendar file \"not-a-calendar.ics\" could not be read: it holds no calendar data (an "
+                          ".ics file begins with BEGIN:VCALENDAR). Export the calendar again as an .ics file and choose "
+                          "it with Open Calendar Settings."));
     EXPECT_EQ(chooserShown, 1);
 
     choice = {calendarFixture("recurrence.ics")};
@@ -222,6 +228,84 @@ TEST_F(CalendarServiceTest, UnreadableFilesAreDeniedUntilAReadableOneIsChosen) {
     EXPECT_EQ(service().status.get(), Status::fullAccess);
     EXPECT_EQ(service().errorMessage.get(), std::nullopt);  // cleared by the load
     EXPECT_EQ(service().events.get().size(), 20u);
+}
+
+TEST_F(CalendarServiceTest, ABrokenFileSaysWhichAndWhyWhenChosenOrRefreshed) {
+    const fs::path folder = scratch.path();
+    const auto write = [&](const std::string& name, const std::string& text) {
+        std::ofstream(folder / name, std::ios::binary) << text;
+        return folder / name;
+    };
+    const fs::path directory = folder / "Calendars.ics";
+    fs::create_directories(directory);
+    const std::string nothing = "Export the calendar again as an .ics file and choose it with Open Calendar Settings.";
+    const struct {
+        const char* what;
+        fs::path file;
+        std::string message;
+    } rows[] = {
+        {"empty", write("work.ics", ""), "The calendar file \"work.ics\" could not be read: it is empty. " + nothing},
+        {"only blanks", write("home.ics", "\n \r\n\t"),
+         "The calendar file \"home.ics\" could not be read: it is empty. " + nothing},
+        {"a note saved as .ics", write("team.ics", "Standup at ten, retro on Friday.\n"),
+         "The calendar file \"team.ics\" could not be read: it holds no calendar data (an .ics file begins with "
+         "BEGIN:VCALENDAR). " + nothing},
+        {"a web page saved as .ics", write("holidays.ics", "<!DOCTYPE html><html><body>Sign in</body></html>"),
+         "The calendar file \"holidays.ics\" could not be read: it holds no calendar data (an .ics file begins with "
+         "BEGIN:VCALENDAR). " + nothing},
+        {"gone", folder / "moved.ics", "The calendar file \"moved.ics\" could not be read: it is not there any more. " +
+                                          nothing},
+        {"a folder", directory, "The calendar file \"Calendars.ics\" could not be read: it is not a file. " + nothing},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Chosen in the chooser: the page has a reason, and the choice is kept.
+        service_.reset();
+        defaults = std::make_shared<talvero::MemoryUserDefaults>();
+        choice = {row.file};
+        service().requestAccess();
+        EXPECT_EQ(service().status.get(), Status::denied);
+        EXPECT_EQ(service().errorMessage.get(), row.message);
+        EXPECT_EQ(service().calendarFiles(), std::vector<fs::path>{row.file});
+
+        // Connected and readable, then broken: Refresh says so.
+        service_.reset();
+        choose({calendarFixture("window.ics")});
+        const fs::path connected = folder / "connected.ics";
+        fs::remove_all(connected);
+        fs::copy_file(calendarFixture("window.ics"), connected);
+        choose({connected});
+        service().loadEvents();
+        ASSERT_EQ(service().status.get(), Status::fullAccess);
+        ASSERT_EQ(service().errorMessage.get(), std::nullopt);
+        fs::remove_all(connected);
+        if (row.what != std::string("gone")) fs::copy(row.file, connected, fs::copy_options::recursive);
+        service().loadEvents();  // "Refresh"
+        EXPECT_EQ(service().status.get(), Status::denied);
+        ASSERT_TRUE(service().errorMessage.get());
+        EXPECT_EQ(service().errorMessage.get()->rfind("The calendar file \"connected.ics\" could not be read: ", 0), 0u)
+            << *service().errorMessage.get();
+        EXPECT_EQ(service().calendarFiles(), std::vector<fs::path>{connected});
+        fs::remove_all(connected);
+    }
+}
+
+TEST_F(CalendarServiceTest, ABrokenFileBesideAGoodOneLeavesItsEventsOutAndSaysSo) {
+    std::ofstream(scratch.path() / "broken.ics") << "BEGIN:NOTHING\n";
+    choose({calendarFixture("window.ics"), scratch.path() / "broken.ics", scratch.path() / "gone.ics"});
+    service().loadEvents();
+    EXPECT_EQ(service().status.get(), Status::fullAccess);
+    EXPECT_FALSE(service().events.get().empty());
+    EXPECT_EQ(service().errorMessage.get(),
+              std::string("The calendar files \"broken.ics\" (it holds no calendar data (an .ics file begins with "
+                          "BEGIN:VCALENDAR)) and \"gone.ics\" (it is not there any more) could not be read. Their "
+                          "events are left out; the other calendars are shown. Replace them with working .ics files "
+                          "and press Refresh."));
+    // Mended: the next Refresh clears the message.
+    fs::copy_file(calendarFixture("window.ics"), scratch.path() / "gone.ics");
+    fs::copy_file(calendarFixture("window.ics"), scratch.path() / "broken.ics", fs::copy_options::overwrite_existing);
+    service().loadEvents();
+    EXPECT_EQ(service().errorMessage.get(), std::nullopt);
 }
 
 TEST_F(CalendarServiceTest, OpeningSettingsWithoutAChoiceChangesNothing) {

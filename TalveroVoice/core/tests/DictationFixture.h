@@ -63,10 +63,19 @@ class RecordingStatus final : public talvero::StatusPanel {
 public:
     void show(const std::string& title, const std::string& symbol, double seconds) override {
         shown.push_back({title, symbol, seconds});
+        visible = true;
     }
-    void hide() override { ++hides; }
+    void hide() override {
+        ++hides;
+        visible = false;
+    }
+    // The title on screen now (no panel hides itself here), or nothing.
+    std::optional<std::string> onScreen() const {
+        return visible && !shown.empty() ? std::optional<std::string>(shown.back().title) : std::nullopt;
+    }
     std::vector<StatusShown> shown;
     int hides = 0;
+    bool visible = false;
 };
 
 class RecordingClipboard final : public talvero::Clipboard {

@@ -257,6 +257,34 @@ TEST_F(DictationFlowTest, AnInterruptedRecordingIsTranscribedButNotInserted) {
     EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start, Cue::finish, Cue::cancel}));
 }
 
+TEST_F(DictationFlowTest, AMicrophoneThatSendsNoSoundIsNamedWithWhatToDo) {
+    const struct {
+        std::string chosen;  // the microphone setting
+        std::string description;
+        std::string named;
+    } rows[] = {
+        {"", "Built-in Audio Analog Stereo", "\"Built-in Audio Analog Stereo\""},
+        {"usb-headset", "USB Headset Mono", "\"USB Headset Mono\""},
+        {"", "", "the microphone"},  // a source the server does not describe
+    };
+    source_->setKnownSources({"usb-headset"});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.description);
+        settings_->microphoneUID.set(row.chosen);
+        source_->setDescription(row.description);
+        cues_.clear();
+        startByShortcut();  // nothing was queued: no sound arrives
+        EXPECT_EQ(env_->state.get(),
+                  RecordingState::failed("Could not record from " + row.named +
+                                             ": no audio arrived from the input source. Check that it is plugged in "
+                                             "and not muted, or choose another microphone in Settings (Quick start).",
+                                         talvero::TranscriptSource::dictation));
+        EXPECT_EQ(cues_, std::vector<Cue>{Cue::attention});
+        EXPECT_FALSE(escapeRegistered());
+        EXPECT_EQ(captureFiles(), 0u);
+    }
+}
+
 TEST_F(DictationFlowTest, ThePermissionRefusedFailsWithoutACue) {
     gate_.deny();
     env_->handleShortcutPress(ShortcutAction::dictation);

@@ -4,6 +4,8 @@
 
 #include "QuietFiles.h"
 
+#include "platform/audio/WAVWriter.h"
+
 #include <fstream>
 
 namespace file_transcription_tests {
@@ -104,30 +106,110 @@ TEST_F(FileTranscriptionTest, APendingMemoryUnloadWaitsForItsOwnCallers) {
     EXPECT_EQ(modelStore_->activeModelID.get(), std::optional<std::string>("parakeet-v3"));
 }
 
-TEST_F(FileTranscriptionTest, EngineErrorsEndInFailedWithTheirMessage) {
-    const fs::path tiny = scratch_ / "files" / "tiny.wav";
-    std::ofstream(tiny, std::ios::binary) << std::string(2000, '\0');
+TEST_F(FileTranscriptionTest, AFileThatIsNotAudioSaysSoNamesItAndWhatIsRead) {
+    const fs::path files = scratch_ / "files";
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(files / name, std::ios::binary) << bytes;
+        return files / name;
+    };
+    std::string bigText;
+    while (bigText.size() < 200000) bigText += "Agenda: budget, hiring, the spring release. ";
+    const fs::path headerOnly = files / "silence.wav";
+    {
+        platform::audio::WAVWriter writer(headerOnly, 16000, 1, platform::audio::WAVSampleFormat::pcm16);
+        writer.close();
+    }
+    const std::string longName = "Quarterly review with the whole support team, recorded on the phone (take 2).wav";
+    const std::string formats = "Choose a WAV, FLAC, AIFF, MP3, Ogg (Vorbis or Opus) or M4A (AAC) file.";
     const struct {
-        std::string modelID;
+        std::string what;
         fs::path file;
         std::string message;
     } rows[] = {
-        {"parakeet-v3", tiny, "The recording was empty. Check your microphone and try again."},
-        {"parakeet-v3", scratch_ / "files" / "missing.wav",
-         "The recording was empty. Check your microphone and try again."},
-        {"parakeet-v2", audioFile("b.wav", kHelloWorld),
-         "Parakeet TDT v2 is not installed yet. Open Models to install it first."},
+        {"an empty file", write("empty.wav", ""), "\"empty.wav\" is not audio Talvero Vurer can read. " + formats},
+        {"a text file renamed", write("notes.wav", "Call Maren about the launch.\n"),
+         "\"notes.wav\" is not audio Talvero Vurer can read. " + formats},
+        {"a larger text file", write("bigtext.flac", bigText),
+         "\"bigtext.flac\" is not audio Talvero Vurer can read. " + formats},
+        {"2,000 zero bytes", write("tiny.m4a", std::string(2000, '\0')),
+         "\"tiny.m4a\" is not audio Talvero Vurer can read. " + formats},
+        {"a file gone", files / "missing.mp3", "\"missing.mp3\" is not audio Talvero Vurer can read. " + formats},
+        {"a long name", write(longName, "text"),
+         "\"Quarterly review with the whole sup\u2026(take 2).wav\" is not audio Talvero Vurer can read. " + formats},
+        {"audio without a frame", headerOnly,
+         "\"silence.wav\" holds no sound to transcribe: the recording in it is empty. Choose another file."},
     };
     for (const auto& row : rows) {
-        settings_->defaultModelID.set(row.modelID);
+        SCOPED_TRACE(row.what);
         status_->hides = 0;
         finish(transcribe(row.file));
-        EXPECT_EQ(env_->state.get(), RecordingState::failed(row.message)) << row.file;
+        EXPECT_EQ(env_->state.get(), RecordingState::failed(row.message, talvero::TranscriptSource::file));
+        // Never the microphone's advice, never a folder of ours.
+        EXPECT_EQ(env_->state.get().message.find("microphone"), std::string::npos);
+        EXPECT_EQ(env_->state.get().message.find(scratch_.path().string()), std::string::npos);
         EXPECT_EQ(status_->hides, 1);
         EXPECT_FALSE(escapeRegistered());
     }
     EXPECT_TRUE(records().empty());
     EXPECT_EQ(modelStore_->activeModelID.get(), std::nullopt);
+}
+
+TEST_F(FileTranscriptionTest, TheNameGivenIsTheRecordsNotTheCopys) {
+    // The transcribe page hands over a private copy with the user's own name.
+    const fs::path copy = audioFile("talvero-import-6F1C2A3B-0D4E-4F50-8A61-B2C3D4E5F607-Memo 1.wav", kHelloWorld);
+    finish(env_->transcribeFile(copy, std::string("Memo 1.wav")));
+    EXPECT_EQ(env_->lastApplication.get(), std::optional<std::string>("Memo 1.wav"));
+    const auto stored = records();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->appName.get(), std::optional<std::string>("Memo 1.wav"));
+
+    // A failure names it too.
+    const fs::path textCopy = scratch_ / "files" / "talvero-drop-0A1B2C3D-0D4E-4F50-8A61-B2C3D4E5F607-notes.wav";
+    std::ofstream(textCopy) << "not audio";
+    finish(env_->transcribeFile(textCopy, std::string("notes.wav")));
+    EXPECT_EQ(env_->state.get().message.rfind("\"notes.wav\" is not audio", 0), 0u) << env_->state.get().message;
+}
+
+TEST_F(FileTranscriptionTest, ASmallValidFileIsTranscribedNotCalledAnEmptyRecording) {
+    // 0.45 s at 2 kHz in 16 bits: fewer bytes than the engine takes from a recording.
+    const fs::path small = scratch_ / "files" / "blip.wav";
+    {
+        platform::audio::WAVWriter writer(small, 2000, 1, platform::audio::WAVSampleFormat::pcm16);
+        const std::vector<float> quiet(900, 0.0f);
+        writer.write(quiet.data(), quiet.size());
+        writer.close();
+    }
+    ASSERT_LT(fs::file_size(small), talvero::TranscriptionEngine::smallestAudioBytes);
+    finish(transcribe(small));
+    EXPECT_EQ(kind(), Kind::idle) << env_->state.get().message;
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("No speech detected."));
+}
+
+TEST_F(FileTranscriptionTest, ALongFileCutShortSaysItIsDamaged) {
+    // The header promises 90 s; the data ends after 80. Long files are cut
+    // into pieces first, which reads them to the end.
+    const fs::path cut = scratch_ / "files" / "cut.wav";
+    {
+        platform::audio::WAVWriter writer(cut, 16000, 1, platform::audio::WAVSampleFormat::pcm16);
+        const std::vector<float> second(16000, 0.0f);
+        for (int i = 0; i < 90; ++i) writer.write(second.data(), second.size());
+        writer.close();
+    }
+    fs::resize_file(cut, 44 + 80 * 16000 * 2);
+    finish(transcribe(cut));
+    EXPECT_EQ(env_->state.get(),
+              RecordingState::failed("\"cut.wav\" could not be read to its end: the audio in it is damaged or cut "
+                                     "short. Try another copy of the recording.",
+                                     talvero::TranscriptSource::file));
+}
+
+TEST_F(FileTranscriptionTest, AModelNotInstalledIsStillTheModelsMessage) {
+    settings_->defaultModelID.set("parakeet-v2");
+    finish(transcribe(audioFile("b.wav", kHelloWorld)));
+    EXPECT_EQ(env_->state.get(),
+              RecordingState::failed("Parakeet TDT v2 is not installed yet. Open Models to install it first.",
+                                     talvero::TranscriptSource::file));
+    EXPECT_TRUE(records().empty());
 }
 
 TEST_F(FileTranscriptionTest, ANoteIsSavedCleanedInTheSettingsModeEvenWithHistoryOff) {

@@ -191,13 +191,14 @@ TEST_F(LiveCaptureTest, StartFailures) {
     }
     {
         source_->failNextStart("device busy");
+        source_->setDescription("Desk Microphone");
         auto capture = makeCapture();
         try {
             capture->start(std::nullopt, 1.0);
             FAIL();
         } catch (const LiveCaptureError& error) {
-            EXPECT_EQ(error.code(), LiveCaptureError::Code::engineFailed);
-            EXPECT_STREQ(error.what(), "Live audio failed: device busy");
+            EXPECT_EQ(error.code(), LiveCaptureError::Code::captureFailed);
+            EXPECT_STREQ(error.what(), "Could not record from \"Desk Microphone\": device busy.");
         }
         EXPECT_FALSE(capture->isRunning());
         capture->start(std::nullopt, 1.0);  // a later start works

@@ -123,10 +123,26 @@ void AboutModel::copyDiagnostics() {
     });
 }
 
-void AboutModel::openPrivacyPage() const {
-    callIfSet(operations_.openWebAddress, appendingPathComponent(webAddress::product, "privacy"));
+std::string linkNotOpenedNotice(const std::string& address) {
+    return "No web browser opened the link on this computer, so its address is on the clipboard: " + address +
+           ". Paste it into a browser to read the page.";
 }
-void AboutModel::openProductSite() const { callIfSet(operations_.openWebAddress, std::string(webAddress::product)); }
-void AboutModel::openMakerSite() const { callIfSet(operations_.openWebAddress, std::string(webAddress::maker)); }
+
+void AboutModel::openAddress(const std::string& address) {
+    if (!operations_.openWebAddress) return;
+    linkNotice_.reset();
+    Q_EMIT changed();
+    QPointer<AboutModel> self(this);
+    operations_.openWebAddress(address, [self, address] {
+        if (!self) return;
+        callIfSet(self->operations_.copyText, address);
+        self->linkNotice_ = linkNotOpenedNotice(address);
+        Q_EMIT self->changed();
+    });
+}
+
+void AboutModel::openPrivacyPage() { openAddress(appendingPathComponent(webAddress::product, "privacy")); }
+void AboutModel::openProductSite() { openAddress(std::string(webAddress::product)); }
+void AboutModel::openMakerSite() { openAddress(std::string(webAddress::maker)); }
 
 }  // namespace talvero::pages

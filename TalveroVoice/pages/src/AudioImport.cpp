@@ -1,6 +1,7 @@
 #include "talvero/pages/AudioImport.h"
 
 #include "ombrisonic/foundation/TextFormatting.h"
+#include "talvero/ShownFileName.h"
 
 #include <QFile>
 #include <QMimeDatabase>
@@ -42,7 +43,7 @@ private:
 
 std::string importQuoted(const std::filesystem::path& source) {
     const std::string name = source.filename().string();
-    return "\"" + (name.empty() ? source.string() : name) + "\"";
+    return "\"" + shownFileName(name.empty() ? source.string() : name) + "\"";
 }
 
 [[noreturn]] void refuseImport(const std::filesystem::path& source, const std::string& what, int error) {

@@ -63,7 +63,6 @@ bool CalendarModel::hasFullAccess() const { return status() == Status::fullAcces
 
 CalendarModel::Content CalendarModel::content() const {
     if (!hasFullAccess()) return Content::connectCard;
-    if (calendar_->errorMessage.get()) return Content::error;
     if (calendar_->isLoading.get()) return Content::loading;
     if (calendar_->events.get().empty()) return Content::empty;
     return Content::days;

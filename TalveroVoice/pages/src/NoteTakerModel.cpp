@@ -115,7 +115,8 @@ bool NoteTakerModel::saveEnabled() const { return !env_->lastRaw.get().empty(); 
 
 std::optional<std::string> NoteTakerModel::errorMessage() const {
     const RecordingState& state = env_->state.get();
-    if (state.kind != Kind::failed) return std::nullopt;
+    // Only a note's failure: a dictation's or a file's stays on its own page.
+    if (state.kind != Kind::failed || state.source != TranscriptSource::note) return std::nullopt;
     return state.message;
 }
 

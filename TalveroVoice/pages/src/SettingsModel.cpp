@@ -8,6 +8,8 @@
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 
+#include "platform/audio/SoundServerSourceWatch.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -33,6 +35,7 @@ void SettingsModel::hapticTap() const {
 }
 
 void SettingsModel::refreshOnAppear() {
+    watchMicrophones();
     microphones_ = services_.listDevices ? services_.listDevices() : listInputDevices();
     const std::string chosen = services_.settings->microphoneUID.get();
     if (!chosen.empty()) {
@@ -41,6 +44,31 @@ void SettingsModel::refreshOnAppear() {
         if (!listed) services_.settings->microphoneUID.set(std::string());
     }
     if (services_.permissions) services_.permissions->refreshStatuses();
+    Q_EMIT changed();
+}
+
+void SettingsModel::watchMicrophones() {
+    if (deviceWatch_) return;
+    // Told on the watch's thread: only the main thread reads the list again.
+    auto toMain = services_.toMain ? services_.toMain : MainContext::qtExecutor();
+    std::function<void()> changed = [toMain, queued = relistQueued_, self = QPointer<SettingsModel>(this)] {
+        if (queued->exchange(true)) return;
+        toMain([queued, self] {
+            queued->store(false);
+            if (self) self->relistMicrophones();
+        });
+    };
+    if (services_.watchDevices) {
+        deviceWatch_ = services_.watchDevices(std::move(changed));
+    } else if (!services_.listDevices) {
+        deviceWatch_ = watchInputDevices(std::move(changed));
+    }
+}
+
+void SettingsModel::relistMicrophones() {
+    auto listed = services_.listDevices ? services_.listDevices() : listInputDevices();
+    if (listed == microphones_) return;
+    microphones_ = std::move(listed);
     Q_EMIT changed();
 }
 

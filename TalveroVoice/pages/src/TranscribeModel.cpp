@@ -4,6 +4,7 @@
 
 #include "ombrisonic/foundation/Folders.h"
 #include "talvero/AppEnvironment.h"
+#include "talvero/AudioFileMessages.h"
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
@@ -59,7 +60,7 @@ bool TranscribeModel::isModelInstalled() const {
 }
 
 std::string TranscribeModel::statusWord() const {
-    return transcribeStatusWord(env_->state.get(), env_->isLiveListening.get());
+    return transcribeStatusWord(pageState(), env_->isLiveListening.get());
 }
 
 std::string TranscribeModel::timerText() const {
@@ -82,7 +83,7 @@ std::vector<float> TranscribeModel::levels() const {
 }
 
 TranscribeActions TranscribeModel::actions() const {
-    return transcribeActions(env_->state.get(), isLiveListening(), isModelInstalled());
+    return transcribeActions(pageState(), isLiveListening(), isModelInstalled());
 }
 
 ChoiceMenu TranscribeModel::modelMenu() const { return modelChoiceMenu(env_->services().settings->defaultModelID.get()); }
@@ -107,8 +108,15 @@ std::string TranscribeModel::hintText() const {
     return shortcutHintText(env_->services().settings->pushToTalk.get());
 }
 
-std::optional<std::string> TranscribeModel::failureMessage() const {
+RecordingState TranscribeModel::pageState() const {
     const RecordingState& state = env_->state.get();
+    // A note's failure is the note taker's to show.
+    if (state.kind == RecordingState::Kind::failed && state.source == TranscriptSource::note) return RecordingState::idle();
+    return state;
+}
+
+std::optional<std::string> TranscribeModel::failureMessage() const {
+    const RecordingState state = pageState();
     if (state.kind != RecordingState::Kind::failed) return std::nullopt;
     return state.message;
 }
@@ -194,7 +202,9 @@ void TranscribeModel::handleImportResult(const std::optional<std::string>& error
 
 void TranscribeModel::importFile(const std::filesystem::path& file) { startImport(file, kImportCopyPrefix); }
 
-bool TranscribeModel::acceptsDrag(const QList<QUrl>& urls) {
+bool TranscribeModel::acceptsDrag(const QList<QUrl>& urls) { return !urls.isEmpty(); }
+
+bool TranscribeModel::offersAudio(const QList<QUrl>& urls) {
     if (urls.isEmpty() || !urls.front().isLocalFile()) return false;
     return isAudioFile(localFileOfURL(urls.front()));
 }
@@ -208,8 +218,20 @@ bool TranscribeModel::handleDrop(const QList<QUrl>& urls) {
         setImportError(error.what());
         return false;
     }
+    // A document, a picture or an archive says so at once; what is not a
+    // regular file is refused by the copy, naming it.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error) && !isAudioFile(file)) {
+        setImportError(notReadableAudioMessage(userFileName(file)));
+        return false;
+    }
     startImport(std::move(file), kDropCopyPrefix);
     return true;
+}
+
+std::string TranscribeModel::userFileName(const std::filesystem::path& source) {
+    const std::string name = source.filename().string();
+    return name.empty() ? source.string() : name;
 }
 
 void TranscribeModel::startImport(std::filesystem::path source, std::string_view prefix) {
@@ -241,7 +263,8 @@ MainTask TranscribeModel::runImport(std::weak_ptr<AppEnvironment> weak, QPointer
         co_return;
     }
     MainTask run;
-    if (auto env = weak.lock()) run = env->transcribeFile(copy.path);
+    // Recorded and shown under the user's own name, never the copy's.
+    if (auto env = weak.lock()) run = env->transcribeFile(copy.path, userFileName(source));
     if (run.valid()) co_await run;
     // Whatever the transcription did, the copy has served its purpose. Freeing
     // a large file's blocks takes a while: not on the main thread either.

@@ -5,6 +5,8 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <cctype>
+
 namespace talvero::pages {
 
 std::string exportFileName(TimePoint createdAt, const DateEnvironment& environment) {
@@ -14,6 +16,18 @@ std::string exportFileName(TimePoint createdAt, const DateEnvironment& environme
         if (c == '/' || c == '\\' || c == ':' || byte < 0x20 || byte == 0x7F) c = '-';
     }
     return "Talvero Vurer " + date + ".txt";
+}
+
+std::filesystem::path exportPathWithExtension(const std::filesystem::path& chosen) {
+    const std::string name = chosen.filename().string();
+    if (name.size() > 4) {
+        std::string ending = name.substr(name.size() - 4);
+        for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ending == ".txt") return chosen;
+    }
+    std::filesystem::path withExtension = chosen;
+    withExtension += ".txt";
+    return withExtension;
 }
 
 std::string exportText(const TranscriptRecord& record, const DateEnvironment& environment) {

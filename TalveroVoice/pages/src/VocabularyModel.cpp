@@ -65,8 +65,13 @@ bool VocabularyModel::addEntry() {
     const std::string term = trimmedWhitespaceAndNewlines(newTerm);
     if (term.empty()) return false;
     for (const EntryPtr& entry : entries_) {
-        if (sameTermIgnoringCase(entry->term.get(), term)) return false;
+        if (sameTermIgnoringCase(entry->term.get(), term)) {
+            addNotice_ = duplicateTermNotice(entry->term.get());
+            Q_EMIT changed();
+            return false;
+        }
     }
+    addNotice_.reset();
     VocabularyEntry::Values values;
     values.id = Uuid::random();
     values.term = term;
@@ -82,6 +87,17 @@ bool VocabularyModel::addEntry() {
     newReplacement.clear();
     reload();
     return true;
+}
+
+void VocabularyModel::termEdited(std::string term) {
+    newTerm = std::move(term);
+    if (!addNotice_) return;
+    addNotice_.reset();
+    Q_EMIT changed();
+}
+
+std::string duplicateTermNotice(const std::string& listedTerm) {
+    return "\"" + listedTerm + "\" is already in your vocabulary. Edit that entry to change it.";
 }
 
 void VocabularyModel::setEnabled(const EntryPtr& entry, bool enabled) {

@@ -141,16 +141,17 @@ TEST_F(CalendarModelTest, ContentAndButtonPerStatus) {
     model_->connectPressed();
     EXPECT_EQ(chooserShown, 1);
 
-    // Full access to an empty window: the empty state; then an error; then loading.
+    // Full access to an empty window: the empty state; an error is said above
+    // the content, which stays (the other files' events still show); then loading.
     EXPECT_EQ(model_->status(), Status::fullAccess);
     EXPECT_EQ(model_->content(), Content::empty);
     EXPECT_TRUE(model_->refreshEnabled());
     EXPECT_EQ(model_->statusButton().text, "Calendar connected");
     calendar->errorMessage.set(std::string("The calendar file could not be read."));
-    EXPECT_EQ(model_->content(), Content::error);
+    EXPECT_EQ(model_->content(), Content::empty);
     EXPECT_EQ(model_->errorMessage(), "The calendar file could not be read.");
     calendar->isLoading.set(true);
-    EXPECT_EQ(model_->content(), Content::error);  // the error comes first
+    EXPECT_EQ(model_->content(), Content::loading);
     calendar->errorMessage.set(std::nullopt);
     EXPECT_EQ(model_->content(), Content::loading);
     calendar->isLoading.set(false);

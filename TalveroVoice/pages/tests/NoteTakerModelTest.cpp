@@ -252,7 +252,12 @@ TEST_F(NoteTakerModelTest, TimerLevelsAndFooterFollowANoteRecording) {
     EXPECT_EQ(model_->statusWord(), "READY");
     EXPECT_EQ(model_->timeText(), "01:05");
     EXPECT_EQ(model_->recorderFooter(), pages::NoteTakerModel::RecorderFooter::singleMicrophone);
-    env_->state.set(RecordingState::failed("The microphone went away."));
+    // Only a note's failure is the note taker's to show.
+    for (const auto source : {TranscriptSource::dictation, TranscriptSource::file, TranscriptSource::live}) {
+        env_->state.set(RecordingState::failed("\"memo.txt\" is not audio Talvero Vurer can read.", source));
+        EXPECT_EQ(model_->errorMessage(), std::nullopt);
+    }
+    env_->state.set(RecordingState::failed("The microphone went away.", TranscriptSource::note));
     EXPECT_EQ(model_->errorMessage(), "The microphone went away.");
     model_->dismissError();
     EXPECT_EQ(env_->state.get(), RecordingState::idle());

@@ -9,13 +9,16 @@
 #include "../../core/tests/SettingsTestFile.h"
 #include "../../core/tests/StoreTestSupport.h"
 #include "PostedToMain.h"
+#include "SoundServerFixture.h"
 #include "TestSupport.h"
 #include "TranscriptFixtures.h"
 
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -59,7 +62,7 @@ protected:
 
 TEST_F(SettingsModelTest, OnAppearForgetsAnUnpluggedMicrophoneOnly) {
     std::vector<AudioInputDevice> devices{{1, "usb-mic", "USB Mic"}, {2, "built-in", "Built-in"}};
-    SettingsModel model({settings, nullptr, nullptr, nullptr, [&] { return devices; }, {}, {}});
+    SettingsModel model({settings, nullptr, nullptr, nullptr, [&] { return devices; }, {}, {}, {}});
     EXPECT_EQ(model.pane(), SettingsPane::essentials);
 
     // Nothing chosen: nothing is written at all.
@@ -97,13 +100,71 @@ std::optional<std::string> deleteAndWait(talvero::pages::SettingsModel& model, t
 
 }  // namespace
 
+// Microphones plugged in and removed on a real sound server while the page
+// is open: the list follows at once, and a chosen one that goes stays chosen.
+TEST_F(SettingsModelTest, TheMicrophoneListFollowsTheSoundServerWhileOpen) {
+    tvtest::SoundServerFixture server;
+    ASSERT_TRUE(server.ready());
+    tvtest::PostedToMain main;
+    SettingsModel model({settings, nullptr, nullptr, nullptr, {}, {}, main.poster(), {}});
+    int changes = 0;
+    QObject::connect(&model, &talvero::pages::ViewModel::changed, [&] { ++changes; });
+    const auto names = [&] {
+        std::vector<std::string> listed;
+        for (const auto& device : model.microphones()) listed.push_back(device.uid);
+        return listed;
+    };
+    const auto listed = [&](const std::string& uid) {
+        const auto all = names();
+        return std::find(all.begin(), all.end(), uid) != all.end();
+    };
+    // Runs what the watch hands to the main thread until `done` holds.
+    const auto until = [&](const std::function<bool()>& done) {
+        while (!done()) {
+            if (!main.runNext()) return false;
+        }
+        return true;
+    };
+    model.refreshOnAppear();
+    ASSERT_EQ(names(), std::vector<std::string>{"pipe"});
+
+    const struct {
+        std::string uid;
+        std::string description;
+    } plugged[] = {{"usb_headset", "USB Headset"}, {"webcam_mic", "Webcam Mic"}, {"desk_array", "Mikrofon (Tisch)"}};
+    std::vector<std::string> modules;
+    for (const auto& mic : plugged) {
+        SCOPED_TRACE(mic.uid);
+        const int before = changes;
+        const std::string module = server.capture("pactl load-module module-null-source source_name=" + mic.uid +
+                                                  " \"description='" + mic.description + "'\"");
+        ASSERT_FALSE(module.empty());
+        modules.push_back(module.substr(0, module.find_first_of("\r\n")));
+        ASSERT_TRUE(until([&] { return listed(mic.uid); }));
+        EXPECT_GT(changes, before);
+        const auto& shown = model.microphones();
+        const auto device = std::find_if(shown.begin(), shown.end(), [&](const auto& d) { return d.uid == mic.uid; });
+        EXPECT_EQ(device->name, mic.description);
+    }
+    settings->microphoneUID.set("webcam_mic");
+
+    // Removed, in another order than they came.
+    for (const std::size_t i : {1u, 0u, 2u}) {
+        SCOPED_TRACE(plugged[i].uid);
+        ASSERT_EQ(server.run("pactl unload-module " + modules[i]), 0);
+        ASSERT_TRUE(until([&] { return !listed(plugged[i].uid); }));
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"pipe"});
+    EXPECT_EQ(settings->microphoneUID.get(), "webcam_mic");  // it may come back
+}
+
 TEST_F(SettingsModelTest, DeleteEverythingEmptiesTheRealStore) {
     tvtest::TranscriptFixtureStore store;
     int saves = 0;
     const auto subscription = store.context().observeSaves([&] { ++saves; });
     tvtest::PostedToMain main;
     SettingsModel empty({settings, &store.context(), nullptr, nullptr, [] { return std::vector<AudioInputDevice>{}; },
-                         {}, main.poster()});
+                         {}, main.poster(), {}});
     EXPECT_FALSE(deleteAndWait(empty, main));  // an empty store: no error
     EXPECT_TRUE(store.context().transcriptsNewestFirst().empty());
 
@@ -130,7 +191,7 @@ TEST_F(SettingsModelTest, DeleteEverythingThatFailsSaysSoAndKeepsTheTranscripts)
     const auto subscription = store.context().observeSaves([&] { ++saves; });
     tvtest::PostedToMain main;
     SettingsModel model({settings, &store.context(), nullptr, nullptr, [] { return std::vector<AudioInputDevice>{}; },
-                         {}, main.poster()});
+                         {}, main.poster(), {}});
     const auto error = deleteAndWait(model, main);
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("kept"), std::string::npos);
@@ -151,7 +212,7 @@ TEST_F(SettingsModelTest, RemoveModelsStartsOneRemovalPerInstalledRowInCatalogue
         auto modelStore = talvero::ModelStore::create({[](std::function<void()> work) { work(); }, {}});
         std::vector<std::string> removed;
         modelStore->onBeforeRemove = [&](const std::string& id) { removed.push_back(id); };
-        SettingsModel model({settings, nullptr, modelStore, nullptr, [] { return std::vector<AudioInputDevice>{}; }, {}, {}});
+        SettingsModel model({settings, nullptr, modelStore, nullptr, [] { return std::vector<AudioInputDevice>{}; }, {}, {}, {}});
         EXPECT_TRUE(model.removeAllModels().empty());
         EXPECT_TRUE(removed.empty());
 

@@ -66,6 +66,7 @@ private:
 struct CallLog {
     std::vector<std::string> calls;
     std::vector<platform::haptics::HapticPattern> haptics;  // kept apart: cues accompany calls
+    bool browserOpens = true;  // false: no browser takes a web address
     talvero::pages::ShellOperations operations() {
         talvero::pages::ShellOperations ops;
         ops.bootstrap = [this] { calls.push_back("bootstrap"); };
@@ -82,7 +83,10 @@ struct CallLog {
         };
         ops.registerHotkeys = [this] { calls.push_back("registerHotkeys"); };
         ops.requestKeyTrust = [this] { calls.push_back("requestKeyTrust"); };
-        ops.openWebAddress = [this](const std::string& address) { calls.push_back("open " + address); };
+        ops.openWebAddress = [this](const std::string& address, std::function<void()> notOpened) {
+            calls.push_back("open " + address);
+            if (!browserOpens) notOpened();
+        };
         ops.copyText = [this](const std::string& text) { calls.push_back("copy " + text); };
         ops.performHaptic = [this](platform::haptics::HapticPattern pattern) { haptics.push_back(pattern); };
         return ops;

@@ -173,6 +173,33 @@ TEST_F(AboutCopyTest, CopiedTurnsBackOnTheSchedulersClockFromTheFirstPress) {
     EXPECT_EQ(log_.calls.size(), 2u);
 }
 
+TEST_F(AboutCopyTest, ALinkNoBrowserOpensIsCopiedAndSaysSo) {
+    talvero::ManualTimerScheduler scheduler;
+    pages::AboutModel about(settings_, models(), scheduler, log_.operations());
+    const struct {
+        void (pages::AboutModel::*open)();
+        const char* address;
+    } links[] = {{&pages::AboutModel::openPrivacyPage, "https://talvero.app/privacy"},
+                 {&pages::AboutModel::openProductSite, "https://talvero.app"},
+                 {&pages::AboutModel::openMakerSite, "https://talvero.org"}};
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.address);
+        log_.calls.clear();
+        log_.browserOpens = true;
+        (about.*link.open)();
+        EXPECT_EQ(log_.calls, std::vector<std::string>{std::string("open ") + link.address});
+        EXPECT_EQ(about.linkNotice(), std::nullopt);
+
+        log_.calls.clear();
+        log_.browserOpens = false;
+        (about.*link.open)();
+        EXPECT_EQ(log_.calls, (std::vector<std::string>{std::string("open ") + link.address,
+                                                        std::string("copy ") + link.address}));
+        EXPECT_EQ(about.linkNotice(), pages::linkNotOpenedNotice(link.address));
+        EXPECT_NE(about.linkNotice()->find(link.address), std::string::npos);
+    }
+}
+
 TEST(LicenseEntriesTest, NameTheLinkedLibrariesFontsAndSymbols) {
     std::string all;
     for (const auto& entry : pages::licenseEntries()) all += entry.title + ": " + entry.detail + "\n";

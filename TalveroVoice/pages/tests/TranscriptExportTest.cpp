@@ -33,6 +33,27 @@ TEST(TranscriptExportTest, ProposedNameHasNoSlashes) {
     EXPECT_EQ(pages::exportFileName(kDecember15, {"de_DE", "Europe/Berlin", {}}), "Talvero Vurer 15.12.2026.txt");
 }
 
+TEST(TranscriptExportTest, ANameTypedWithoutTheExtensionGetsIt) {
+    const struct {
+        const char* typed;
+        const char* written;
+    } rows[] = {
+        {"/home/u/Notes", "/home/u/Notes.txt"},
+        {"/home/u/minutes v1.2", "/home/u/minutes v1.2.txt"},
+        {"/home/u/draft.md", "/home/u/draft.md.txt"},
+        {"/home/u/Sitzung über Q3", "/home/u/Sitzung über Q3.txt"},
+        {"/home/u/.txt", "/home/u/.txt.txt"},  // a hidden file named only by its extension
+        {"/home/u/Notes.txt", "/home/u/Notes.txt"},
+        {"/home/u/NOTES.TXT", "/home/u/NOTES.TXT"},
+        {"/home/u/notes.Txt", "/home/u/notes.Txt"},
+        {"/home/u/a.txt.bak", "/home/u/a.txt.bak.txt"},
+        {"/home/u.txt/plan", "/home/u.txt/plan.txt"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(pages::exportPathWithExtension(row.typed), std::filesystem::path(row.written)) << row.typed;
+    }
+}
+
 TEST(TranscriptExportTest, ExactBytes) {
     tvtest::TranscriptFixtureStore store;
     auto record = store.add({"Hello there.", "hello there", kDecember15});

@@ -93,6 +93,7 @@ TEST_F(VocabularyModelTest, AddTrimsRefusesDuplicatesByCaseAndListsNewestFirst) 
     EXPECT_FALSE(model.addEntry());  // a duplicate by case: nothing added, both fields kept
     EXPECT_EQ(model.newTerm, "TALVERO");
     EXPECT_EQ(model.newReplacement, "x");
+    EXPECT_EQ(model.addNotice(), "\"Talvero\" is already in your vocabulary. Edit that entry to change it.");
 
     model.newTerm = "Maren";
     model.newReplacement = "";
@@ -104,6 +105,36 @@ TEST_F(VocabularyModelTest, AddTrimsRefusesDuplicatesByCaseAndListsNewestFirst) 
     // Stored for good: a fresh model over the same store sees both.
     VocabularyModel again(store.context(), "en_US");
     EXPECT_EQ(terms(again.entries()), (std::vector<std::string>{"Maren", "Talvero"}));
+}
+
+TEST_F(VocabularyModelTest, ADuplicateSaysSoUntilTheTermIsEdited) {
+    add("Müller", "", 1);
+    add("Ærøskøbing", "Aeroskobing", 2);
+    const struct {
+        const char* typed;
+        std::optional<std::string> notice;  // none: added
+    } rows[] = {
+        {"müller", "\"Müller\" is already in your vocabulary. Edit that entry to change it."},
+        {"  MÜLLER\n", "\"Müller\" is already in your vocabulary. Edit that entry to change it."},
+        {"ærøskøbing", "\"Ærøskøbing\" is already in your vocabulary. Edit that entry to change it."},
+        {"Muller", std::nullopt},  // accents count
+        {"Müllers", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        int changes = 0;
+        const auto counted = QObject::connect(&model, &talvero::pages::ViewModel::changed, [&] { ++changes; });
+        model.termEdited(row.typed);
+        EXPECT_EQ(model.addEntry(), !row.notice.has_value());
+        EXPECT_EQ(model.addNotice(), row.notice);
+        EXPECT_GE(changes, 1);  // the page hears of it
+        if (row.notice) {
+            EXPECT_EQ(model.newTerm, row.typed);  // kept, to be changed
+            model.termEdited(std::string(row.typed) + "x");
+            EXPECT_EQ(model.addNotice(), std::nullopt);
+        }
+        QObject::disconnect(counted);
+    }
 }
 
 TEST_F(VocabularyModelTest, BlankTermsEnableNothingOrDoNothing) {

@@ -187,6 +187,12 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
     links->addWidget(makerLink, 0, Qt::AlignRight);
     heroRow->addLayout(links);
     hero->contentLayout()->addLayout(heroRow);
+    // Where no browser took a link: what happened to it, in sight of the link.
+    linkNotice_ = aboutText("", kit::Typeface::body, 10.5, kit::FontWeight::regular, kit::ColorRole::inkSoft);
+    linkNotice_->setWordWrap(true);
+    linkNotice_->setContentsMargins(0, 16, 0, 0);  // apart from the hero's lines
+    linkNotice_->hide();
+    hero->contentLayout()->addWidget(linkNotice_);
     scaffold->addItem(hero);
 
     // Privacy and system.
@@ -271,6 +277,9 @@ AboutView::AboutView(pages::AboutModel* model, QWidget* parent) : QWidget(parent
 
     const auto refresh = [this, values] {
         copy_->setText(QString::fromStdString(model_->copyButtonTitle()));
+        const auto& notice = model_->linkNotice();
+        linkNotice_->setText(notice ? QString::fromStdString(*notice) : QString());
+        linkNotice_->setVisible(notice.has_value());
         const auto rows = pages::systemRows(model_->facts());
         for (std::size_t i = 0; i < values.size() && i < rows.size(); ++i) {
             values[i]->setText(QString::fromStdString(rows[i].second));

@@ -13,6 +13,7 @@
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/PageHeader.h"
 #include "talvero/uikit/Palette.h"
+#include "talvero/uikit/RetiredWidget.h"
 #include "talvero/uikit/SurfaceCard.h"
 #include "talvero/uikit/Symbols.h"
 #include "talvero/uikit/TextLabel.h"
@@ -103,13 +104,13 @@ void CalendarPage::build() {
     }
     scaffold->addItem(new uikit::PageHeader(std::nullopt, "Calendar", std::nullopt, trailing));
 
-    parts_.connectCard = buildConnectCard();
-    scaffold->addItem(parts_.connectCard);
-
     auto* banners = new QWidget;
     parts_.bannerSlot = new QVBoxLayout(banners);
     parts_.bannerSlot->setContentsMargins(0, 0, 0, 0);
     scaffold->addItem(banners);
+
+    parts_.connectCard = buildConnectCard();
+    scaffold->addItem(parts_.connectCard);
 
     parts_.loading = new QWidget;
     auto* loading = new QHBoxLayout(parts_.loading);
@@ -169,18 +170,17 @@ void CalendarPage::refresh() {
 
     const Content content = model_->content();
     parts_.connectCard->setVisible(content == Content::connectCard);
-    refreshBanner(content == Content::error);
+    refreshBanner();
     parts_.loading->setVisible(content == Content::loading);
     parts_.empty->setVisible(content == Content::empty);
     parts_.dayList->setVisible(content == Content::days);
     if (content == Content::days) rebuildDays();
 }
 
-void CalendarPage::refreshBanner(bool shown) {
-    const std::optional<std::string> message = shown ? model_->errorMessage() : std::nullopt;
+void CalendarPage::refreshBanner() {
+    const std::optional<std::string> message = model_->errorMessage();
     if (parts_.errorBanner && (!message || parts_.errorBanner->message() != calendarText(*message))) {
-        parts_.errorBanner->hide();
-        parts_.errorBanner->deleteLater();
+        uikit::retireWidget(parts_.errorBanner);
         parts_.errorBanner = nullptr;
     }
     if (message && !parts_.errorBanner) {
@@ -202,8 +202,7 @@ void CalendarPage::rebuildDays() {
 
     while (QLayoutItem* item = daySlot_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
+            uikit::retireWidget(widget);
         }
         delete item;
     }

@@ -28,7 +28,9 @@ GeneralCard::GeneralCard(SettingsCard* card, SettingsCardContext context) : Sett
                                        });
         },
         this);
-    addRow(new SettingRow("Launch at login", QString("Starts the tray helper when you sign in."), launchAtLogin_,
+    addRow(new SettingRow("Launch at login", QString::fromUtf8(pages::launchAtLoginDetail.data(),
+                                                               static_cast<qsizetype>(pages::launchAtLoginDetail.size())),
+                          launchAtLogin_,
                           this));
     trayRow_ = static_cast<SettingRow*>(addSwitchRow(
         {"Tray icon", std::string_view(pages::trayRowDetail(true)), &SettingsStore::showMenuBarIcon}));

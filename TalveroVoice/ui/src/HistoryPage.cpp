@@ -5,6 +5,7 @@
 #include "talvero/pages/CountText.h"
 #include "talvero/pages/DateFormatter.h"
 #include "talvero/pages/StoreIndexes.h"
+#include "talvero/ShownFileName.h"
 #include "talvero/pages/TranscriptExport.h"
 #include "talvero/pages/WordCount.h"
 #include "talvero/uikit/EmptyStateView.h"
@@ -205,11 +206,12 @@ void HistoryPage::build() {
     pills->setSpacing(8);
     p.sourcePill = new uikit::StatusPill("", uikit::StatusPill::Tone::neutral, QString("mic.fill"));
     const QFont meta = uikit::kitFont(Typeface::body, 10.5);
-    p.appName = new TextLabel("", meta, ColorRole::inkMuted);
+    // An imported file's name can be longer than the card: it gives way.
+    p.appName = new uikit::ElidedTextLabel("", meta, ColorRole::inkMuted);
     p.duration = new TextLabel("", meta, ColorRole::inkMuted);
     p.modelID = new TextLabel("", uikit::kitFont(Typeface::mono, 8.5, FontWeight::regular, 0.08), ColorRole::inkMuted);
     pills->addWidget(p.sourcePill);
-    pills->addWidget(p.appName);
+    pills->addWidget(p.appName, 1);
     pills->addWidget(new TextLabel("·", meta, ColorRole::inkMuted));
     pills->addWidget(p.duration);
     pills->addWidget(new TextLabel("·", meta, ColorRole::inkMuted));
@@ -358,6 +360,8 @@ void HistoryPage::refreshDetail(const ModelContext::RecordPtr& shown) {
     p.sourcePill->setIcon(QString::fromUtf8(talvero::symbol(source).data()));
     const auto& app = shown->appName.get();
     p.appName->setText(app && !app->empty() ? historyText(*app) : QString("Talvero Vurer"));
+    // Its own width at most, so the rest of the line stays beside it; less (cut) where the card is narrower.
+    p.appName->setMaximumWidth(p.appName->fontMetrics().horizontalAdvance(p.appName->text()) + 1);
     char duration[64];
     std::snprintf(duration, sizeof duration, "%.1fs audio", shown->duration.get());
     p.duration->setText(duration);
@@ -383,9 +387,19 @@ void HistoryPage::exportShown() {
     const auto shown = model_->selected();
     if (!shown) return;
     const std::string name = pages::exportFileName(shown->createdAt.get(), services_.dates);
-    const auto path = services_.chooseSaveFile(this, historyText(name));
-    if (!path) return;
-    if (const auto error = pages::writeExportFile(*path, pages::exportText(*shown, services_.dates))) {
+    const auto chosen = services_.chooseSaveFile(this, historyText(name));
+    if (!chosen) return;
+    // A name typed without the extension still makes a text file; the dialog
+    // asked about replacing the name as typed, so an existing one with it is asked about here.
+    const std::filesystem::path path = pages::exportPathWithExtension(*chosen);
+    std::error_code ignored;
+    if (path != *chosen && std::filesystem::exists(path, ignored) &&
+        !services_.confirm(this, QString("Replace \u201C%1\u201D?").arg(historyText(shownFileName(path.filename().string()))),
+                           "A file with this name already exists in that folder. Replacing it overwrites its contents.",
+                           "Replace")) {
+        return;
+    }
+    if (const auto error = pages::writeExportFile(path, pages::exportText(*shown, services_.dates))) {
         services_.alert(this, "Could not export the transcript", historyText(*error));
     }
 }

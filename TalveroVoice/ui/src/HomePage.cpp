@@ -24,6 +24,7 @@
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/LiveIndicator.h"
 #include "talvero/uikit/Palette.h"
+#include "talvero/uikit/RetiredWidget.h"
 #include "talvero/uikit/StatusPill.h"
 #include "talvero/uikit/SurfaceCard.h"
 #include "talvero/uikit/Symbols.h"
@@ -465,7 +466,7 @@ void HomePage::refresh() {
     const auto banner =
         pages::dictationBanner(state, env.keptRecordings.get().size(), models.installState(*model).isDamaged());
     if (p.errorBanner && banner != p.shownBanner) {
-        p.errorBanner->deleteLater();
+        uikit::retireWidget(p.errorBanner);
         p.errorBanner = nullptr;
     }
     if (banner && !p.errorBanner) {
@@ -571,7 +572,7 @@ void HomePage::refreshRecent() {
     // The first appearance, right after construction, reads nothing new.
     if (recentBuiltFrom_ == metrics_->readCount()) return;
     recentBuiltFrom_ = metrics_->readCount();
-    for (QWidget* row : p.recentRowWidgets) row->deleteLater();
+    for (QWidget* row : p.recentRowWidgets) uikit::retireWidget(row);
     p.recentRowWidgets.clear();
     const pages::RecordList& records = metrics_->records();
     const std::size_t shown = std::min<std::size_t>(records.size(), 5);

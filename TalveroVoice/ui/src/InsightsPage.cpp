@@ -9,6 +9,7 @@
 #include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/FlowLayout.h"
 #include "talvero/uikit/Palette.h"
+#include "talvero/uikit/RetiredWidget.h"
 #include "talvero/uikit/SegmentedControl.h"
 #include "talvero/uikit/SurfaceCard.h"
 #include "talvero/uikit/Symbols.h"
@@ -196,7 +197,7 @@ void InsightsPage::setRangeDays(int days) {
 void InsightsPage::rebuild() {
     auto* column = static_cast<QVBoxLayout*>(content_->layout());
     while (QLayoutItem* item = column->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) uikit::retireWidget(widget);
         delete item;
     }
     // Until every record is counted no figure is shown as if it were final.
@@ -282,8 +283,11 @@ void InsightsPage::rebuild() {
                                              FontWeight::medium);
         symbol->setFixedWidth(18);
         row->addWidget(symbol);
-        row->addWidget(new TextLabel(insightsText(app.name), uikit::kitFont(Typeface::body, 11, FontWeight::medium),
-                                     ColorRole::ink));
+        // An imported file's name can be long: it gives way, the figures stay whole.
+        auto* name = new uikit::ElidedTextLabel(insightsText(app.name), uikit::kitFont(Typeface::body, 11, FontWeight::medium),
+                                                ColorRole::ink);
+        name->setMaximumWidth(name->fontMetrics().horizontalAdvance(name->text()) + 1);
+        row->addWidget(name, 1);
         row->addStretch();
         row->addWidget(insightsCaption(count(app.words), 8.5));
         row->addWidget(new InsightsUsageBar(app.fraction));

@@ -12,6 +12,7 @@
 #include "talvero/ui/SidebarView.h"
 #include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/PageHeader.h"
+#include "talvero/uikit/RetiredWidget.h"
 #include "talvero/NotificationCenter.h"
 
 #include "ShellText.h"
@@ -134,7 +135,12 @@ void MainWindow::updateMenus() {
 
 void MainWindow::rebuildColumns() {
     // New sidebar and page: their own state starts over; the selection stays.
-    if (sidebar_) sidebar_->deleteLater();
+    // Hidden and out of the layout now: a deletion waits for the event loop,
+    // and until then the old one would still be drawn.
+    if (sidebar_) {
+        columns_->removeWidget(sidebar_);
+        kit::retireWidget(sidebar_);
+    }
     sidebar_ = new SidebarView(new pages::SidebarModel(*root_, *context_.settings, *context_.models));
     columns_->insertWidget(0, sidebar_);
     showPage();
@@ -142,14 +148,15 @@ void MainWindow::rebuildColumns() {
 
 void MainWindow::selectionChanged() {
     // The choice shows in the sidebar at once, however long the page takes.
-    if (sidebar_->showSelection()) sidebar_->repaint();
+    sidebar_->showSelection();
+    sidebar_->repaint();
     showPage();
 }
 
 void MainWindow::showPage() {
     if (page_) {
         columns_->removeWidget(page_);
-        page_->deleteLater();
+        kit::retireWidget(page_);
     }
     page_ = makeShellPage(root_->selection(), context_);
     columns_->addWidget(page_, 1);

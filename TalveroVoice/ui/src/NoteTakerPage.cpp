@@ -12,6 +12,7 @@
 #include "talvero/uikit/LiveIndicator.h"
 #include "talvero/uikit/PageHeader.h"
 #include "talvero/uikit/Palette.h"
+#include "talvero/uikit/RetiredWidget.h"
 #include "talvero/uikit/SectionEyebrow.h"
 #include "talvero/uikit/StatusPill.h"
 #include "talvero/uikit/SurfaceCard.h"
@@ -310,8 +311,7 @@ void NoteTakerPage::refreshBanner() {
     const std::optional<std::string> message = model_->errorMessage();
     if (parts_.errorBanner && (!message || parts_.errorBanner->message() != noteText(*message))) {
         // Later: this may run inside the banner's own close click.
-        parts_.errorBanner->hide();
-        parts_.errorBanner->deleteLater();
+        uikit::retireWidget(parts_.errorBanner);
         parts_.errorBanner = nullptr;
     }
     if (message && !parts_.errorBanner) {
@@ -332,8 +332,7 @@ void NoteTakerPage::refreshRows() {
     shownRows_ = std::move(shown);
 
     for (const NoteRow& row : parts_.rows) {
-        row.button->hide();
-        row.button->deleteLater();
+        uikit::retireWidget(row.button);
     }
     parts_.rows.clear();
     const QColor selectedFill = uikit::withOpacity(Palette::signal(), 0.07);

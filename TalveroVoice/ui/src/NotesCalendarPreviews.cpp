@@ -106,8 +106,11 @@ QWidget* makeNoteTakerPreview() {
 
 namespace {
 
-// The page over two calendar files, or before any was chosen.
-QWidget* previewCalendarPage(bool connected) {
+enum class PreviewCalendars { connected, none, broken };
+
+// The page over two calendar files, before any was chosen, or over one that
+// is not a calendar.
+QWidget* previewCalendarPage(PreviewCalendars calendars) {
     auto kept = std::make_shared<CalendarPreviewWorld>();
     kept->world.makeEnvironment();
     const QString folder = kept->world.folder.path();
@@ -118,9 +121,16 @@ QWidget* previewCalendarPage(bool connected) {
                                                {"Planning", 1, 10 * 60, 90}});
     const QString home = writePreviewCalendar(folder, "home.ics", "X-WR-CALNAME:Home\n",
                                               {{"Call with Jonas", 0, 23 * 60 + 30, 60}, {"Dentist", 1, 16 * 60, 30}});
-    if (connected) {
+    if (calendars == PreviewCalendars::connected) {
         kept->defaults->set(std::string(CalendarService::calendarFilesKey),
                             QJsonDocument(QJsonArray{work, home}).toJson(QJsonDocument::Compact).toStdString());
+    } else if (calendars == PreviewCalendars::broken) {
+        // A sign-in page saved under the calendar's name.
+        const QString team = folder + "/Team calendar.ics";
+        QFile page(team);
+        if (page.open(QIODevice::WriteOnly)) page.write("<!DOCTYPE html><html><body>Sign in</body></html>\n");
+        kept->defaults->set(std::string(CalendarService::calendarFilesKey),
+                            QJsonDocument(QJsonArray{team}).toJson(QJsonDocument::Compact).toStdString());
     }
     CalendarService::Services services;
     services.defaults = kept->defaults;
@@ -140,7 +150,8 @@ QWidget* previewCalendarPage(bool connected) {
 
 }  // namespace
 
-QWidget* makeCalendarPreview() { return previewCalendarPage(true); }
-QWidget* makeCalendarConnectPreview() { return previewCalendarPage(false); }
+QWidget* makeCalendarPreview() { return previewCalendarPage(PreviewCalendars::connected); }
+QWidget* makeCalendarConnectPreview() { return previewCalendarPage(PreviewCalendars::none); }
+QWidget* makeCalendarBrokenPreview() { return previewCalendarPage(PreviewCalendars::broken); }
 
 }  // namespace talvero::ui

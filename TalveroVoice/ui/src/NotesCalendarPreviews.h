@@ -10,5 +10,7 @@ QWidget* makeNoteTakerPreview();
 QWidget* makeCalendarPreview();
 // The calendar page before any file was chosen: the connect card.
 QWidget* makeCalendarConnectPreview();
+// The one chosen file is no calendar.
+QWidget* makeCalendarBrokenPreview();
 
 }  // namespace talvero::ui

@@ -8,6 +8,7 @@
 #include "talvero/uikit/Fonts.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/Palette.h"
+#include "talvero/uikit/RetiredWidget.h"
 #include "talvero/uikit/SegmentedControl.h"
 #include "talvero/uikit/StatusPill.h"
 #include "talvero/uikit/SurfaceCard.h"
@@ -154,10 +155,10 @@ void OnboardingView::rebuild() {
     builtStep_ = model_->step();
     if (QLayout* old = layout()) {
         while (QLayoutItem* item = old->takeAt(0)) {
-            if (QWidget* widget = item->widget()) widget->deleteLater();
+            if (QWidget* widget = item->widget()) uikit::retireWidget(widget);
             if (QLayout* inner = item->layout()) {
                 while (QLayoutItem* child = inner->takeAt(0)) {
-                    if (QWidget* widget = child->widget()) widget->deleteLater();
+                    if (QWidget* widget = child->widget()) uikit::retireWidget(widget);
                     delete child;
                 }
             }

@@ -9,6 +9,7 @@
 #include "talvero/ModelContext.h"
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
+#include "talvero/RecorderError.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/TimerScheduler.h"
 #include "talvero/ui/HistoryPage.h"
@@ -101,6 +102,27 @@ QWidget* makeHistoryPreview() {
     return hostPreview(world, makeHistoryPage, previewDates());
 }
 
+QWidget* makeHistoryLongNamePreview() {
+    auto world = std::make_shared<PreviewWorld>();
+    ModelContext& context = world->container->mainContext();
+    addPreviewRecords(context);
+    // The newest, so it is the one shown: a phone recording imported under its own long name.
+    TranscriptRecord::Values values;
+    values.id = Uuid::random();
+    values.text = "Budget first, then hiring. The offsite moves to the second week of May.";
+    values.rawText = "budget first then hiring the offsite moves to the second week of may";
+    values.createdAt = kPreviewNow - std::chrono::minutes(5);
+    values.duration = 312;
+    values.language = "en";
+    values.modelID = "parakeet-v3";
+    values.sourceRaw = "file";
+    values.appName = std::string("Quarterly review with the whole support team and the partners from Lyon, recorded "
+                                 "in the big meeting room (second half).m4a");
+    context.insert(std::make_shared<TranscriptRecord>(std::move(values)));
+    context.save();
+    return hostPreview(world, makeHistoryPage, previewDates());
+}
+
 QWidget* makeInsightsPreview() {
     auto world = std::make_shared<PreviewWorld>();
     addPreviewRecords(world->container->mainContext());
@@ -114,6 +136,15 @@ QWidget* makeHomePreview() {
     world->makeEnvironment();
     world->env->lastCleaned.set("Can you send the launch notes to Maren before Friday? I want one more pass on the "
                                 "pricing section.");
+    return hostPreview(world, makeHomePage, previewDates());
+}
+
+QWidget* makeHomeSilentMicrophonePreview() {
+    auto world = std::make_shared<PreviewWorld>();
+    addPreviewRecords(world->container->mainContext());
+    world->makeEnvironment();
+    world->env->state.set(RecordingState::failed(
+        RecorderError::captureFailed("Webcam C270 Analog Mono", "no audio arrived from the input source").what()));
     return hostPreview(world, makeHomePage, previewDates());
 }
 

@@ -8,7 +8,11 @@ class QWidget;
 namespace talvero::ui {
 
 QWidget* makeHomePreview();
+// A dictation whose microphone gave no sound.
+QWidget* makeHomeSilentMicrophonePreview();
 QWidget* makeHistoryPreview();
+// The newest record an import with a long file name, shown.
+QWidget* makeHistoryLongNamePreview();
 QWidget* makeInsightsPreview();
 
 }  // namespace talvero::ui

@@ -27,10 +27,13 @@ const std::vector<Screenshot>& screenshotCatalog() {
             {"capsule-status", QSize(360, 100), makeStatusCapsulePreview},
             {"capsule-no-compositor", QSize(480, 300), makeUncompositedCapsulesPreview},
             {"home", QSize(1240, 1100), makeHomePreview},
+            {"home-silent-microphone", QSize(1240, 1100), makeHomeSilentMicrophonePreview},
             {"history", QSize(1240, 900), makeHistoryPreview},
+            {"history-long-name", QSize(1240, 900), makeHistoryLongNamePreview},
             {"insights", QSize(1240, 1100), makeInsightsPreview},
             {"models", QSize(1240, 860), makeModelsPreview},
             {"vocabulary", QSize(1240, 900), makeVocabularyPreview},
+            {"vocabulary-duplicate", QSize(1240, 900), makeVocabularyDuplicatePreview},
             {"vocabulary-editor", QSize(420, 300), makeVocabularyEditorPreview},
             {"confirmation-sheet", QSize(420, 141),
              [] {
@@ -42,9 +45,11 @@ const std::vector<Screenshot>& screenshotCatalog() {
             {"style", QSize(1240, 900), makeStylePreview},
             {"transcribe", QSize(1240, 900), makeTranscribePreview},
             {"transcribe-empty", QSize(1240, 900), makeTranscribeEmptyPreview},
+            {"transcribe-not-audio", QSize(1240, 1000), makeTranscribeNotAudioPreview},
             {"note-taker", QSize(1240, 860), makeNoteTakerPreview},
             {"calendar", QSize(1240, 900), makeCalendarPreview},
             {"calendar-connect", QSize(1240, 500), makeCalendarConnectPreview},
+            {"calendar-broken", QSize(1240, 600), makeCalendarBrokenPreview},
             {"settings-essentials", QSize(1000, 1500), [] { return makeSettingsPreview(pages::SettingsPane::essentials); }},
             {"settings-audio", QSize(1000, 1260), [] { return makeSettingsPreview(pages::SettingsPane::audio); }},
             {"settings-app", QSize(1000, 1000), [] { return makeSettingsPreview(pages::SettingsPane::app); }},
@@ -53,7 +58,7 @@ const std::vector<Screenshot>& screenshotCatalog() {
         // The pages at full length in the width the smallest window leaves them
         // (940 less the sidebar's 232 and the page's scroll bar).
         const int narrow = 940 - 232 - QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        const std::vector<QString> pageShots{"home",        "history",   "insights",       "models",
+        const std::vector<QString> pageShots{"home",        "history",   "history-long-name", "insights", "models",
                                              "vocabulary",  "style",     "transcribe",     "note-taker",
                                              "calendar",    "settings-essentials", "settings-audio",
                                              "settings-app", "settings-privacy"};

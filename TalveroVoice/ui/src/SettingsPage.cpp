@@ -48,7 +48,7 @@ SettingsPageServices settingsPageServices(const PageServices& services) {
     page.version = QCoreApplication::applicationVersion();
     if (const auto& env = services.env) {
         const auto& core = env->services();
-        page.model = {core.settings, services.context, core.modelStore, core.permissions, {}, {}, {}};
+        page.model = {core.settings, services.context, core.modelStore, core.permissions, {}, {}, {}, {}};
         page.hotkeys = core.hotkeys;
         if (core.permissions) {
             page.accessibilityTrusted = [permissions = std::weak_ptr<PermissionsCenter>(core.permissions)] {

@@ -13,6 +13,7 @@
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/TimerScheduler.h"
+#include "talvero/pages/AboutModel.h"
 #include "talvero/pages/OnboardingModel.h"
 #include "talvero/ui/AboutView.h"
 #include "talvero/ui/MainWindow.h"
@@ -23,6 +24,9 @@
 
 #include <QMenu>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <string>
 
 namespace talvero::ui {
 
@@ -100,6 +104,16 @@ QWidget* guideShot(int step) {
     return view;
 }
 
+// A link pressed where no browser opens it.
+QWidget* aboutLinkNotOpenedShot() {
+    auto& core = ShellScreenshotCore::shared();
+    pages::ShellOperations operations;
+    operations.openWebAddress = [](const std::string&, std::function<void()> notOpened) { notOpened(); };
+    auto* view = new AboutView(new pages::AboutModel(core.settings, *core.models, *core.scheduler, operations));
+    view->model().openPrivacyPage();
+    return view;
+}
+
 QWidget* trayMenuShot() {
     auto& core = ShellScreenshotCore::shared();
     static MenuBarContent content(core.context("home"), [] {});
@@ -124,6 +138,7 @@ void appendShellScreenshots(std::vector<Screenshot>& catalog) {
     }
     catalog.push_back({"license-sheet", QSize(620, 560), [] { return static_cast<QWidget*>(new LicenseSheet); }});
     catalog.push_back({"tray-menu", QSize(240, 200), trayMenuShot});
+    catalog.push_back({"about-link-not-opened", QSize(968, 1000), aboutLinkNotOpenedShot});
 }
 
 }  // namespace talvero::ui

@@ -15,6 +15,8 @@
 #include <QPainterPath>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace talvero::ui {
 
 namespace kit = talvero::uikit;
@@ -70,22 +72,22 @@ QWidget* sidebarDivider() {
 }  // namespace
 
 SidebarRow::SidebarRow(AppSection section, bool selected, QWidget* parent)
-    : QAbstractButton(parent), section_(section), selected_(selected) {
+    : QAbstractButton(parent), section_(section), selected_(!selected) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setText(sidebarSectionTitle(section));
     setAccessibleName(sidebarSectionTitle(section));
-    if (selected) setAccessibleDescription("selected");
+    setSelected(selected);
 }
 
-QSize SidebarRow::sizeHint() const { return {200, 31}; }
-
-void SidebarRow::setSelectedRow(bool selected) {
+void SidebarRow::setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;
     setAccessibleDescription(selected ? "selected" : "");
     update();
 }
+
+QSize SidebarRow::sizeHint() const { return {200, 31}; }
 
 void SidebarRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -164,39 +166,26 @@ SidebarView::SidebarView(pages::SidebarModel* model, QWidget* parent) : QWidget(
     footer->addLayout(local);
     column->addLayout(footer);
 
-    connect(model_, &pages::ViewModel::changed, this, &SidebarView::rebuild);
-    rebuild();
+    build();
+    connect(model_, &pages::ViewModel::changed, this, &SidebarView::refresh);
+    refresh();
 }
 
 QSize SidebarView::sizeHint() const { return {232, QWidget::sizeHint().height()}; }
 
-QList<SidebarRow*> SidebarView::rows() const { return rows_; }
-
-bool SidebarView::showSelection() {
-    const std::vector<AppSection> wanted = model_->visibleRows();
-    if (wanted.size() != static_cast<std::size_t>(rows_.size())) return false;
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (rows_[static_cast<qsizetype>(i)]->section() != wanted[i]) return false;
+QList<SidebarRow*> SidebarView::rows() const {
+    QList<SidebarRow*> shown;
+    for (SidebarRow* row : rows_) {
+        if (!row->isHidden()) shown.append(row);
     }
-    for (SidebarRow* row : rows_) row->setSelectedRow(model_->isSelected(row->section()));
-    return true;
+    return shown;
 }
 
-void SidebarView::rebuild() {
-    // A new selection among the same rows: marked in place, drawn at once.
-    if (!rows_.isEmpty() && showSelection()) {
-        footerButton_->update();
-        return;
-    }
-    while (QLayoutItem* item = list_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
-    rows_.clear();
+void SidebarView::build() {
     const auto& groups = model_->groups();
     const auto addRows = [this](const std::vector<AppSection>& sections) {
         for (const AppSection section : sections) {
-            auto* row = new SidebarRow(section, model_->isSelected(section));
+            auto* row = new SidebarRow(section, false);
             connect(row, &QAbstractButton::clicked, this, [this, section] { model_->choose(section); });
             list_->addWidget(row);
             rows_.append(row);
@@ -204,8 +193,7 @@ void SidebarView::rebuild() {
     };
     addRows(groups.primary);
     list_->addWidget(sidebarDivider());
-    const bool expanded = model_->showTools();
-    toolsButton_ = new SidebarPlainButton(QSize(200, 31), [expanded](QPainter& painter, const QRect& rect) {
+    toolsButton_ = new SidebarPlainButton(QSize(200, 31), [this](QPainter& painter, const QRect& rect) {
         const double left = 18;  // 8 + 10
         const double side = kit::symbolSide(13);
         kit::paintSymbol(painter, QRectF(left + (17 - side) / 2, rect.center().y() - side / 2, side, side),
@@ -214,15 +202,27 @@ void SidebarView::rebuild() {
                         kit::kitFont(kit::Typeface::body, 12.5), kit::Palette::inkSoft());
         const double chevron = kit::symbolSide(8);
         kit::paintSymbol(painter, QRectF(rect.width() - 18 - chevron, rect.center().y() - chevron / 2, chevron, chevron),
-                         expanded ? "chevron.up" : "chevron.down", kit::Palette::inkMuted(), kit::FontWeight::bold);
+                         model_->showTools() ? "chevron.up" : "chevron.down", kit::Palette::inkMuted(),
+                         kit::FontWeight::bold);
     });
     toolsButton_->setAccessibleName("Tools");
     connect(toolsButton_, &QAbstractButton::clicked, this, [this] { model_->toggleTools(); });
     list_->addWidget(toolsButton_);
-    if (expanded) addRows(groups.tools);
+    addRows(groups.tools);
     list_->addWidget(sidebarDivider());
     addRows(groups.system);
     list_->addStretch(1);
+}
+
+void SidebarView::refresh() {
+    const auto& tools = model_->groups().tools;
+    const bool expanded = model_->showTools();
+    for (SidebarRow* row : rows_) {
+        const bool isTool = std::find(tools.begin(), tools.end(), row->section()) != tools.end();
+        row->setVisible(!isTool || expanded);
+        row->setSelected(model_->isSelected(row->section()));
+    }
+    toolsButton_->update();
     footerButton_->update();
 }
 

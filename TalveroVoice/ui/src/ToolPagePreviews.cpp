@@ -16,6 +16,7 @@
 #include "talvero/ui/VocabularyPage.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -54,6 +55,22 @@ QWidget* makeVocabularyPreview() {
     world->makeEnvironment();
     addPreviewVocabulary(world->container->mainContext());
     return hostPreview(world, makeVocabularyPage);
+}
+
+QWidget* makeVocabularyDuplicatePreview() {
+    auto world = std::make_shared<PreviewWorld>();
+    world->makeEnvironment();
+    addPreviewVocabulary(world->container->mainContext());
+    QWidget* host = hostPreview(world, makeVocabularyPage);
+    if (auto* page = host->findChild<VocabularyPage*>()) {
+        const auto entries = world->container->mainContext().vocabularyEntries();
+        if (!entries.empty()) {
+            page->parts().newTerm->setText(QString::fromStdString(entries.front()->term.get()).toLower());
+            page->parts().newTerm->textEdited(page->parts().newTerm->text());
+            page->parts().add->click();
+        }
+    }
+    return host;
 }
 
 QWidget* makeVocabularyEditorPreview() {

@@ -9,6 +9,8 @@ namespace talvero::ui {
 QWidget* makeModelsPreview();
 QWidget* makeVocabularyPreview();
 QWidget* makeVocabularyEditorPreview();
+// An Add of a term already listed.
+QWidget* makeVocabularyDuplicatePreview();
 QWidget* makeStylePreview();
 
 }  // namespace talvero::ui

@@ -12,6 +12,7 @@
 #include "talvero/uikit/LiveIndicator.h"
 #include "talvero/uikit/PageHeader.h"
 #include "talvero/uikit/Palette.h"
+#include "talvero/uikit/RetiredWidget.h"
 #include "talvero/uikit/StatusPill.h"
 #include "talvero/uikit/SurfaceCard.h"
 #include "talvero/uikit/Symbols.h"
@@ -291,7 +292,7 @@ void TranscribePage::refreshBanners() {
     const auto sync = [this](ErrorBanner*& banner, const std::optional<std::string>& message, int position,
                              std::function<void()> dismiss) {
         if (banner && (!message || banner->message() != transcribeText(*message))) {
-            banner->deleteLater();
+            uikit::retireWidget(banner);
             banner = nullptr;
         }
         if (message && !banner) {
@@ -352,7 +353,7 @@ void TranscribePage::refresh() {
 void TranscribePage::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls() && pages::TranscribeModel::acceptsDrag(event->mimeData()->urls())) {
         event->acceptProposedAction();
-        model_->setDropTargeted(true);
+        model_->setDropTargeted(pages::TranscribeModel::offersAudio(event->mimeData()->urls()));
     } else {
         event->ignore();
     }

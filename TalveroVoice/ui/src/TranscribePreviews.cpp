@@ -2,7 +2,11 @@
 
 #include "PreviewWorld.h"
 
+#include "talvero/AudioFileMessages.h"
 #include "talvero/ui/TranscribePage.h"
+
+#include <QFile>
+#include <QUrl>
 
 namespace talvero::ui {
 
@@ -40,6 +44,21 @@ QWidget* makeTranscribeEmptyPreview() {
     auto world = transcribePreviewWorld();
     world->env->state.set(RecordingState::failed("Recording too short."));
     return hostPreview(world, makeTranscribePage);
+}
+
+QWidget* makeTranscribeNotAudioPreview() {
+    auto world = transcribePreviewWorld();
+    world->env->state.set(RecordingState::failed(
+        notReadableAudioMessage("Interview with J\u00FCrgen and the whole support team, second take (edited).wav"),
+        TranscriptSource::file));
+    QWidget* host = hostPreview(world, makeTranscribePage);
+    // A dropped document, answered beside it.
+    const QString document = world->folder.path() + "/Reading list.txt";
+    QFile text(document);
+    if (text.open(QIODevice::WriteOnly)) text.write("Books for the summer.\n");
+    text.close();
+    if (auto* page = host->findChild<TranscribePage*>()) page->model().handleDrop({QUrl::fromLocalFile(document)});
+    return host;
 }
 
 }  // namespace talvero::ui

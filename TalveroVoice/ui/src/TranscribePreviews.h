@@ -8,5 +8,7 @@ namespace talvero::ui {
 
 QWidget* makeTranscribePreview();
 QWidget* makeTranscribeEmptyPreview();
+// An imported file that is not audio, and a dropped document.
+QWidget* makeTranscribeNotAudioPreview();
 
 }  // namespace talvero::ui

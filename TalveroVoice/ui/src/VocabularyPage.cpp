@@ -10,6 +10,7 @@
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/PageHeader.h"
 #include "talvero/uikit/Palette.h"
+#include "talvero/uikit/RetiredWidget.h"
 #include "talvero/uikit/SectionEyebrow.h"
 #include "talvero/uikit/StatusPill.h"
 #include "talvero/uikit/SurfaceCard.h"
@@ -147,11 +148,15 @@ void VocabularyPage::build() {
                                "specific misrecognition, for example “Talvero” ← “talvero”.",
                                uikit::kitFont(Typeface::body, 10.5), ColorRole::inkMuted);
     help->setWordWrap(true);
+    parts_.addNotice = new TextLabel("", uikit::kitFont(Typeface::body, 10.5), ColorRole::inkSoft);
+    parts_.addNotice->setWordWrap(true);
+    parts_.addNotice->hide();
+    addCard->contentLayout()->addWidget(parts_.addNotice);
     addCard->contentLayout()->addWidget(help);
     scaffold->addItem(addCard);
 
     connect(parts_.newTerm, &QLineEdit::textEdited, this, [this](const QString& text) {
-        model_->newTerm = text.toStdString();
+        model_->termEdited(text.toStdString());
         parts_.add->setEnabled(model_->canAdd());
     });
     connect(parts_.newReplacement, &QLineEdit::textEdited, this,
@@ -219,6 +224,9 @@ void VocabularyPage::refresh() {
         parts_.newReplacement->setText(vocabularyText(model_->newReplacement));
     }
     parts_.add->setEnabled(model_->canAdd());
+    const auto& notice = model_->addNotice();
+    parts_.addNotice->setText(notice ? vocabularyText(*notice) : QString());
+    parts_.addNotice->setVisible(notice.has_value());
     const bool empty = model_->entries().empty();
     parts_.emptyCard->setVisible(empty);
     parts_.listCard->setVisible(!empty);
@@ -228,7 +236,7 @@ void VocabularyPage::refresh() {
 
 void VocabularyPage::rebuildRows() {
     while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
+        if (QWidget* widget = item->widget()) uikit::retireWidget(widget);
         delete item;
     }
     parts_.rows.clear();

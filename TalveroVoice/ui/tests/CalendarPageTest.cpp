@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace calendar_page_tests {
 
 using talvero::ui::CalendarPage;
@@ -87,6 +89,43 @@ TEST_F(CalendarPageTest, DeniedOpensTheSettingsChooser) {
     EXPECT_FALSE(page->parts().connectCard->isHidden());
 }
 
+TEST_F(CalendarPageTest, ABrokenFileIsNamedAboveTheConnectCardOrTheDays) {
+    const std::filesystem::path broken = scratch.path() / "Team Calendar.ics";
+    std::ofstream(broken) << "<html>Sign in to see this calendar</html>";
+    const std::string why = "The calendar file \"Team Calendar.ics\" could not be read: it holds no calendar data (an "
+                            ".ics file begins with BEGIN:VCALENDAR).";
+
+    // Chosen in the chooser: the connect card stays, with the reason above it.
+    choice = {broken};
+    auto page = makePage();
+    page->show();
+    page->parts().connect->click();
+    EXPECT_EQ(chooserShown, 1);
+    const auto& parts = page->parts();
+    EXPECT_FALSE(parts.connectCard->isHidden());
+    ASSERT_NE(parts.errorBanner, nullptr);
+    QApplication::processEvents();  // a widget added to a shown layout shows at the next turn
+    EXPECT_FALSE(parts.errorBanner->isHidden());
+    EXPECT_EQ(parts.errorBanner->message().toStdString().rfind(why, 0), 0u) << parts.errorBanner->message().toStdString();
+    EXPECT_LT(parts.errorBanner->mapTo(page.get(), QPoint()).y(), parts.connectCard->mapTo(page.get(), QPoint()).y());
+
+    // Beside a good file: its events show, and the broken one is named.
+    choose({writeCalendar("work.ics", {{"standup", "20260331T110000", "20260331T111500", "Standup"}}), broken});
+    calendar->loadEvents();
+    EXPECT_TRUE(parts.connectCard->isHidden());
+    EXPECT_FALSE(parts.dayList->isHidden());
+    ASSERT_NE(parts.errorBanner, nullptr);
+    EXPECT_EQ(parts.errorBanner->message().toStdString().rfind(why, 0), 0u);
+
+    // The good one broken too, and Refresh pressed: the page says so, not just "Connect".
+    std::ofstream(scratch.path() / "work.ics", std::ios::trunc) << "";
+    page->parts().refresh->click();
+    EXPECT_FALSE(parts.connectCard->isHidden());
+    ASSERT_NE(parts.errorBanner, nullptr);
+    EXPECT_NE(parts.errorBanner->message().indexOf("\"work.ics\" (it is empty)"), -1) << parts.errorBanner->message().toStdString();
+    EXPECT_NE(parts.errorBanner->message().indexOf("Open Calendar Settings"), -1);
+}
+
 TEST_F(CalendarPageTest, DaysRowsAndTheNoteButton) {
     chooseStandardCalendars();
     auto page = makePage();
@@ -134,7 +173,7 @@ TEST_F(CalendarPageTest, EmptyErrorAndLoading) {
     ASSERT_NE(parts.errorBanner, nullptr);
     EXPECT_EQ(parts.errorBanner->message(), "The calendar file could not be read.");
     EXPECT_EQ(parts.errorBanner->retryButton(), nullptr);
-    EXPECT_TRUE(parts.empty->isHidden());
+    EXPECT_FALSE(parts.empty->isHidden());  // said above what the other files hold
     // The close belongs to the banner: the service's message stays.
     parts.errorBanner->closeButton()->click();
     EXPECT_EQ(calendar->errorMessage.get(), "The calendar file could not be read.");

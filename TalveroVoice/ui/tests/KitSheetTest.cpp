@@ -79,7 +79,7 @@ TEST(ScreenshotCatalogTest, EveryViewDrawsInBothModesAndShowsItsTextsWhole) {
         }
     }
     EXPECT_EQ(windows, 22);
-    EXPECT_EQ(narrow, 13);
+    EXPECT_EQ(narrow, 14);
     talvero::uikit::setCurrentAppearanceMode(talvero::uikit::AppearanceMode::light);
 }
 

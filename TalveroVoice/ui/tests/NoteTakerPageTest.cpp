@@ -164,9 +164,15 @@ TEST_F(NoteTakerPageTest, SevenNotesShowSixRowsAndReopen) {
     EXPECT_EQ(parts().title->text(), "");
 }
 
-TEST_F(NoteTakerPageTest, TheErrorBannerShowsAFailureAndClosesToIdle) {
+TEST_F(NoteTakerPageTest, TheErrorBannerShowsANotesFailureAndClosesToIdle) {
+    // Another page's failure stays on its page: an import's, a dictation's.
+    env().state.set(RecordingState::failed("\"memo.txt\" is not audio Talvero Vurer can read.", TranscriptSource::file));
+    EXPECT_EQ(parts().errorBanner, nullptr);
+    env().state.set(RecordingState::failed("Could not record from the microphone.", TranscriptSource::dictation));
+    EXPECT_EQ(parts().errorBanner, nullptr);
+
     env().recordingContext.set(TranscriptSource::dictation);
-    env().state.set(RecordingState::failed("The microphone went away."));
+    env().state.set(RecordingState::failed("The microphone went away.", TranscriptSource::note));
     ASSERT_NE(parts().errorBanner, nullptr);
     EXPECT_EQ(parts().errorBanner->message(), "The microphone went away.");
     EXPECT_EQ(parts().errorBanner->retryButton(), nullptr);

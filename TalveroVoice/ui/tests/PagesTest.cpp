@@ -18,6 +18,7 @@
 #include "talvero/ui/RecordButton.h"
 #include "talvero/pages/HomeTexts.h"
 #include "talvero/ui/ShortcutAccessBanner.h"
+#include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/StatusPill.h"
@@ -35,6 +36,7 @@
 
 #include <QApplication>
 #include <QListView>
+#include <QScrollBar>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -235,6 +237,84 @@ TEST_F(PagesTest, HistoryExportWritesTheStoredTexts) {
     savePath = dir / "no-such-folder" / "out.txt";
     page.exportShown();
     EXPECT_EQ(alerts, std::vector<QString>{"Could not export the transcript"});
+}
+
+TEST_F(PagesTest, HistoryExportNamesTypedWithoutTheExtensionGetIt) {
+    store.addAll({{"Hello there.", "hello there", berlinTime(3, 9), 1.0}});
+    ui::HistoryPage page(services());
+    const struct {
+        const char* typed;
+        const char* written;
+    } rows[] = {{"Notes", "Notes.txt"}, {"minutes v1.2", "minutes v1.2.txt"}, {"Brief an Jürgen", "Brief an Jürgen.txt"},
+                {"done.TXT", "done.TXT"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        savePath = dir / row.typed;
+        page.exportShown();
+        EXPECT_TRUE(std::filesystem::exists(dir / row.written));
+        if (std::string(row.typed) != row.written) EXPECT_FALSE(std::filesystem::exists(dir / row.typed));
+    }
+    // The name with the extension is there already: asked first, kept when refused.
+    std::ofstream(dir / "Kept.txt") << "mine";
+    savePath = dir / "Kept";
+    confirmDelete = false;
+    page.exportShown();
+    std::ifstream kept(dir / "Kept.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "mine");
+    confirmDelete = true;
+    page.exportShown();
+    std::ifstream replaced(dir / "Kept.txt");
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(replaced), {}), "mine");
+    EXPECT_TRUE(alerts.empty());
+}
+
+// An imported file's long name gives way wherever it is shown; the page
+// never grows wider than its window, and saving an edit does not move it.
+TEST_F(PagesTest, ALongFileNameNeverWidensHistoryOrInsights) {
+    const std::string longName = "Quarterly review with the whole support team and the partners from Lyon, "
+                                 "recorded on the phone in the big meeting room, second half (final).m4a";
+    store.addAll({{"Budget first, then hiring.", "budget first then hiring", berlinTime(3, 9), 310.0, "en", "file",
+                   longName},
+                  {"See you at ten.", "see you at ten", berlinTime(3, 8), 2.0, "en", "dictation", "Slack"}});
+    for (const QSize size : {QSize(968, 760), QSize(708, 600)}) {  // beside the sidebar at 1200 and at 940
+        SCOPED_TRACE(size.width());
+        ui::HistoryPage page(services());
+        page.resize(size);
+        page.show();
+        settlePages();
+        auto* scaffold = page.findChild<talvero::uikit::FeatureScaffold*>();
+        ASSERT_NE(scaffold, nullptr);
+        EXPECT_LE(scaffold->widget()->width(), scaffold->viewport()->width());
+        EXPECT_EQ(page.parts().appName->text().toStdString(), longName);  // whole, drawn cut
+        auto* name = qobject_cast<talvero::uikit::ElidedTextLabel*>(page.parts().appName);
+        ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->shownText().startsWith("Quarterly review")) << name->shownText().toStdString();
+        EXPECT_TRUE(name->shownText().endsWith(QChar(0x2026))) << name->shownText().toStdString();
+        // The duration and model follow it, inside the card.
+        EXPECT_GT(page.parts().duration->mapTo(&page, QPoint()).x(), name->mapTo(&page, QPoint()).x() + 100);
+        EXPECT_EQ(uitest::fitProblems(page), std::vector<std::string>{});
+
+        page.model().setDraft("Budget first, then hiring and the offsite.");
+        page.model().saveDraft();
+        settlePages();
+        EXPECT_EQ(scaffold->horizontalScrollBar()->value(), 0);
+        EXPECT_GE(page.parts().title->mapTo(&page, QPoint()).x(), 0);
+        EXPECT_LE(scaffold->widget()->width(), scaffold->viewport()->width());
+
+        // A short name shows whole.
+        page.model().selectRecord(store.newestFirst().back());
+        settlePages();
+        EXPECT_EQ(name->shownText(), "Slack");
+
+        ui::InsightsPage insights(services());
+        insights.resize(size);
+        insights.show();
+        settlePages();
+        auto* insightsScaffold = insights.findChild<talvero::uikit::FeatureScaffold*>();
+        ASSERT_NE(insightsScaffold, nullptr);
+        EXPECT_LE(insightsScaffold->widget()->width(), insightsScaffold->viewport()->width());
+        EXPECT_EQ(uitest::fitProblems(insights), std::vector<std::string>{});
+    }
 }
 
 TEST_F(PagesTest, HistoryDeleteAsksFirst) {

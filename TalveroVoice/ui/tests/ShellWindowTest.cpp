@@ -10,12 +10,15 @@
 #include "talvero/ui/ShellApplication.h"
 #include "talvero/ui/SidebarView.h"
 #include "talvero/ui/SingleInstanceGuard.h"
+#include "talvero/ui/WebAddressOpener.h"
 #include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/TextLabel.h"
 
 #include "AlertSheet.h"
 #include "ShellFixture.h"
 #include "WindowFit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLocalServer>
@@ -27,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -237,6 +241,69 @@ TEST_F(ShellWindowTest, TheSidebarShowsTheChoiceBeforeThePageIsMade) {
     for (const AppSection section : {AppSection::transcribe, AppSection::models, AppSection::calendar,
                                      AppSection::insights, AppSection::style}) {
         click(section);
+    }
+}
+
+// What the sidebar draws: its visible rows and Tools buttons, top to bottom,
+// whatever is still waiting for deletion included.
+std::vector<std::string> drawnSidebar(ui::SidebarView& sidebar) {
+    std::vector<std::pair<int, std::string>> drawn;
+    for (auto* button : sidebar.findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(&sidebar) || button == sidebar.footerButton()) continue;
+        std::string name = button->accessibleName().toStdString();
+        if (auto* row = qobject_cast<ui::SidebarRow*>(button); row && row->isSelectedRow()) name += " *";
+        drawn.emplace_back(button->mapTo(&sidebar, QPoint()).y(), name);
+    }
+    std::sort(drawn.begin(), drawn.end());
+    std::vector<std::string> names;
+    for (const auto& [y, name] : drawn) names.push_back(name);
+    return names;
+}
+
+TEST_F(ShellWindowTest, TheSidebarDrawsOnlyItsRowsOnAFirstLaunchAndLaterOnes) {
+    const std::vector<std::string> collapsed{"Home *", "Notes", "History", "Insights", "Tools", "Settings",
+                                             "About"};
+    for (const bool firstLaunch : {true, false}) {
+        SCOPED_TRACE(firstLaunch ? "first launch" : "a later launch");
+        settings_.hasCompletedOnboarding.set(!firstLaunch);
+        ui::MainWindow window(context());
+        window.setAttribute(Qt::WA_DeleteOnClose, false);
+        window.show();
+        ASSERT_EQ(window.onboarding() != nullptr, firstLaunch);
+        if (firstLaunch) {
+            window.onboarding()->skipButton()->click();
+            settle();
+        }
+        ui::SidebarView& sidebar = *window.sidebar();
+        EXPECT_EQ(drawnSidebar(sidebar), collapsed);
+
+        // Expanded: the tools in place at once, one Tools header, nothing left
+        // over (no event loop turns here, so nothing waiting to be deleted is gone).
+        sidebar.toolsButton()->click();
+        EXPECT_EQ(drawnSidebar(sidebar),
+                  (std::vector<std::string>{"Home *", "Notes", "History", "Insights", "Tools", "Transcribe",
+                                            "Calendar", "Vocabulary", "Style", "Models", "Settings", "About"}));
+        // The selection follows the page shown, however it was reached.
+        const std::vector<std::pair<std::function<void()>, std::string>> routes{
+            {[&] { sidebar.rows()[5]->click(); }, "Calendar"},
+            {[&] { notifications_.post(talvero::notification::openSettings); }, "Settings"},
+            {[&] { notifications_.post(talvero::notification::openModels); }, "Models"},
+            {[&] { sidebar.rows()[1]->click(); }, "Notes"},
+        };
+        for (const auto& [route, shown] : routes) {
+            route();
+            std::vector<std::string> selected;
+            for (const auto& name : drawnSidebar(sidebar)) {
+                if (name.ends_with(" *")) selected.push_back(name.substr(0, name.size() - 2));
+            }
+            EXPECT_EQ(selected, std::vector<std::string>{shown});
+            EXPECT_EQ(talvero::title(window.root().selection()), shown);
+        }
+        sidebar.toolsButton()->click();
+        EXPECT_EQ(drawnSidebar(sidebar), (std::vector<std::string>{"Home", "Notes *", "History", "Insights", "Tools",
+                                                                   "Settings", "About"}));
+        window.close();
+        settle();
     }
 }
 
@@ -591,6 +658,63 @@ TEST_F(ShellWindowTest, LicenseSheetOpensClosesAndOpensAgain) {
     EXPECT_EQ(about.copyButton()->text(), "Copied");
     scheduler_->advance(std::chrono::milliseconds(1600));
     EXPECT_EQ(about.copyButton()->text(), "Copy diagnostics");
+}
+
+// The real opener on this desktop's tools: stand-ins for xdg-mime (what it
+// answers) and xdg-open (what it was given) on a PATH of the test's own.
+TEST_F(ShellWindowTest, ALinkNoBrowserTakesSaysSoOnTheAboutPage) {
+    const std::filesystem::path bin = scratch_ / "bin";
+    const std::filesystem::path opened = scratch_ / "opened";
+    std::filesystem::create_directories(bin);
+    const auto script = [&](const std::string& name, const std::string& body) {
+        std::ofstream(bin / name) << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(bin / name, std::filesystem::perms::owner_all);
+    };
+    script("xdg-open", "echo \"$1\" >> '" + opened.string() + "'");
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray browser = qgetenv("BROWSER");
+    qputenv("PATH", QByteArray::fromStdString(bin.string()));
+    qunsetenv("BROWSER");
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        bool opens;
+    } rows[] = {
+        {"no xdg-utils", [&] { std::filesystem::remove(bin / "xdg-mime"); }, false},
+        {"no handler for https", [&] { script("xdg-mime", "exit 0"); }, false},
+        {"xdg-mime refuses", [&] { script("xdg-mime", "exit 4"); }, false},
+        {"a browser is set up", [&] { script("xdg-mime", "echo firefox-esr.desktop"); }, true},
+        {"only $BROWSER", [&] { std::filesystem::remove(bin / "xdg-mime"); qputenv("BROWSER", "lynx"); }, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.arrange();
+        std::filesystem::remove(opened);
+        log_.calls.clear();
+        auto operations = log_.operations();
+        operations.openWebAddress = [](const std::string& address, std::function<void()> notOpened) {
+            ui::openWebAddress(address, std::move(notOpened));
+        };
+        ui::AboutView about(new pages::AboutModel(settings_, models(), *scheduler_, operations));
+        about.show();
+        EXPECT_TRUE(about.linkNotice()->isHidden());
+        about.model().openPrivacyPage();
+        if (row.opens) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(opened); }, 60000));
+            std::ifstream in(opened);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "https://talvero.app/privacy\n");
+            EXPECT_TRUE(about.linkNotice()->isHidden());
+            EXPECT_TRUE(log_.calls.empty());
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !about.linkNotice()->isHidden(); }, 60000));
+            EXPECT_NE(about.linkNotice()->text().indexOf("https://talvero.app/privacy"), -1);
+            EXPECT_EQ(log_.calls, std::vector<std::string>{"copy https://talvero.app/privacy"});
+            EXPECT_FALSE(std::filesystem::exists(opened));
+        }
+        qunsetenv("BROWSER");
+    }
+    qputenv("PATH", path);
+    if (!browser.isNull()) qputenv("BROWSER", browser);
 }
 
 }  // namespace shell_window_tests

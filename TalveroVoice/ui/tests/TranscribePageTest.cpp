@@ -7,6 +7,7 @@
 #include "ombrisonic/foundation/Environment.h"
 #include "ombrisonic/foundation/Folders.h"
 #include "talvero/AudioFiles.h"
+#include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
 #include "talvero/TranscriptRecord.h"
 #include "talvero/ui/ErrorBanner.h"
@@ -29,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -257,7 +259,7 @@ TEST_F(TranscribePageTest, ImportTranscribesAPrivateCopyAndRemovesIt) {
     ASSERT_TRUE(finishImport());
     EXPECT_EQ(kind(), Kind::idle);
     EXPECT_EQ(world.env->lastCleaned.get(), "hello world.");  // verbatim, the stored default
-    EXPECT_EQ(world.env->lastApplication.get(), std::optional<std::string>(during[0]));
+    EXPECT_EQ(world.env->lastApplication.get(), std::optional<std::string>("Memo 1.m4a"));  // the user's name
     EXPECT_TRUE(copies().empty());
     EXPECT_EQ(transcribeFileBytes(memo), original);
     EXPECT_EQ(parts().importBanner, nullptr);
@@ -298,17 +300,21 @@ TEST_F(TranscribePageTest, DropsTakeTheFirstLocalAudioFileAndRefuseTheRest) {
     const fs::path fifo = files / "stream.wav";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const QUrl remote("https://example.com/memo.wav");
+    // Every drag with a URL is taken, so a drop is answered; audio lights the page up.
+    const QList<QUrl> fifoList{QUrl::fromLocalFile(QString::fromStdString(fifo.string()))};
     EXPECT_TRUE(talvero::pages::TranscribeModel::acceptsDrag(three));
     EXPECT_FALSE(talvero::pages::TranscribeModel::acceptsDrag({}));
-    EXPECT_FALSE(talvero::pages::TranscribeModel::acceptsDrag({remote}));
-    EXPECT_FALSE(talvero::pages::TranscribeModel::acceptsDrag({QUrl::fromLocalFile(QString::fromStdString(fifo.string()))}));
+    EXPECT_TRUE(talvero::pages::TranscribeModel::acceptsDrag({remote}));
+    EXPECT_TRUE(talvero::pages::TranscribeModel::acceptsDrag(fifoList));
+    EXPECT_TRUE(talvero::pages::TranscribeModel::offersAudio(three));
+    EXPECT_FALSE(talvero::pages::TranscribeModel::offersAudio({remote}));
+    EXPECT_FALSE(talvero::pages::TranscribeModel::offersAudio(fifoList));
 
     EXPECT_FALSE(page->model().handleDrop({}));
     EXPECT_EQ(parts().importBanner, nullptr);
     EXPECT_TRUE(page->model().handleDrop(three));
     ASSERT_TRUE(finishImport());
-    const auto application = world.env->lastApplication.get().value_or("");
-    EXPECT_TRUE(application.starts_with("talvero-drop-") && application.ends_with("-first.wav")) << application;
+    EXPECT_EQ(world.env->lastApplication.get(), std::optional<std::string>("first.wav"));
     const auto records = world.container->mainContext().transcriptsNewestFirst();
     EXPECT_EQ(records.size(), 1u);
     EXPECT_TRUE(copies().empty());
@@ -508,8 +514,118 @@ TEST_F(TranscribePageTest, CardsStackWhenNarrowAndTheDropHighlightFollowsTheDrag
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_FALSE(page->model().isDropTargeted());
     ASSERT_TRUE(finishImport());
-    EXPECT_TRUE(world.env->lastApplication.get().value_or("").ends_with("-dragged.wav"));
+    EXPECT_EQ(world.env->lastApplication.get(), std::optional<std::string>("dragged.wav"));
     EXPECT_TRUE(copies().empty());
+
+    // A document is taken without the highlight, and its drop says why nothing happens.
+    QMimeData document;
+    const fs::path notes = files / "Reading list.txt";
+    std::ofstream(notes) << "Books to read this summer.\n";
+    document.setUrls({QUrl::fromLocalFile(QString::fromStdString(notes.string()))});
+    QDragEnterEvent documentEnter(QPoint(200, 200), Qt::CopyAction, &document, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page.get(), &documentEnter);
+    EXPECT_TRUE(documentEnter.isAccepted());
+    EXPECT_FALSE(page->model().isDropTargeted());
+    QDropEvent documentDrop(QPointF(200, 200), Qt::CopyAction, &document, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page.get(), &documentDrop);
+    ASSERT_NE(parts().importBanner, nullptr);
+    EXPECT_EQ(parts().importBanner->message(),
+              "\"Reading list.txt\" is not audio Talvero Vurer can read. Choose a WAV, FLAC, AIFF, MP3, Ogg (Vorbis or "
+              "Opus) or M4A (AAC) file.");
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_TRUE(copies().empty());
+}
+
+// Picked or dropped, a file is recorded under the user's own name, kept as
+// such in the store's file, whatever the name holds.
+TEST_F(TranscribePageTest, ImportsKeepTheUsersNameThroughTheStore) {
+    installModel();
+    const std::vector<std::string> names{
+        "Memo 1.m4a",
+        "Interview J\u00FCrgen \u2013 Teil 2.wav",
+        "\u4F1A\u8B70\u30E1\u30E2.flac",
+        "minutes.v1.2.wav",
+        ".hidden take.wav",
+        std::string(200, 'Q') + ".wav",  // its copy's name has to be cut; the record's is whole
+    };
+    std::vector<std::string> stored;
+    for (const bool dropped : {false, true}) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE((dropped ? "dropped " : "picked ") + name);
+            const fs::path file = audioFile(name);
+            if (dropped) {
+                ASSERT_TRUE(page->model().handleDrop({QUrl::fromLocalFile(QString::fromStdString(file.string()))}));
+            } else {
+                chosen = {file};
+                parts().importButton->click();
+            }
+            ASSERT_TRUE(finishImport());
+            ASSERT_EQ(kind(), Kind::idle) << world.env->state.get().message;
+            EXPECT_EQ(world.env->lastApplication.get(), std::optional<std::string>(name));
+            stored.push_back(name);
+            fs::remove(file);
+        }
+    }
+    // Read back from the store's file by a second connection, as the next launch does.
+    const auto reopened = talvero::ModelContainer::open(world.scratch.path() / "Vurer.store");
+    std::vector<std::string> storedNames;
+    for (const auto& record : reopened->mainContext().transcriptsNewestFirst()) {
+        EXPECT_EQ(record->sourceRaw.get(), "file");
+        storedNames.push_back(record->appName.get().value_or(""));
+    }
+    std::reverse(storedNames.begin(), storedNames.end());
+    EXPECT_EQ(storedNames, stored);
+}
+
+// What is not audio says so, naming the user's file and what can be read;
+// the microphone is never blamed for a file.
+TEST_F(TranscribePageTest, FilesThatAreNotAudioSaySoWithTheirOwnName) {
+    installModel();
+    std::string bigText;
+    while (bigText.size() < 100000) bigText += "Quarterly figures, second draft. ";
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(files / name, std::ios::binary) << bytes;
+        return files / name;
+    };
+    const std::string formats = "Choose a WAV, FLAC, AIFF, MP3, Ogg (Vorbis or Opus) or M4A (AAC) file.";
+    const struct {
+        fs::path file;
+        std::string message;
+    } rows[] = {
+        {write("empty.wav", ""), "\"empty.wav\" is not audio Talvero Vurer can read. " + formats},
+        {write("shopping.wav", "eggs, milk, bread\n"), "\"shopping.wav\" is not audio Talvero Vurer can read. " + formats},
+        {write("bigtext.wav", bigText), "\"bigtext.wav\" is not audio Talvero Vurer can read. " + formats},
+        // Named for what they are: a drop is answered before any copy.
+        {write("Reading list.txt", "Books for the summer.\n"),
+         "\"Reading list.txt\" is not audio Talvero Vurer can read. " + formats},
+        {write("scan.pdf", "%PDF-1.4\n" + bigText), "\"scan.pdf\" is not audio Talvero Vurer can read. " + formats},
+    };
+    for (const bool dropped : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.file.filename().string() + (dropped ? " dropped" : " picked"));
+            world.env->state.set(RecordingState::idle());
+            if (dropped) {
+                page->model().handleDrop({QUrl::fromLocalFile(QString::fromStdString(row.file.string()))});
+            } else {
+                page->model().importFile(row.file);
+            }
+            ASSERT_TRUE(finishImport());
+            const auto failure = parts().failureBanner ? parts().failureBanner->message().toStdString() : std::string();
+            const auto import = parts().importBanner ? parts().importBanner->message().toStdString() : std::string();
+            // Named by content, a file with an audio name may reach the reader, which says the same.
+            EXPECT_TRUE(failure == row.message || import == row.message) << failure << " | " << import;
+            EXPECT_EQ(failure.find("microphone"), std::string::npos);
+            EXPECT_EQ(failure.find("talvero-"), std::string::npos);
+            EXPECT_TRUE(copies().empty());
+            page->model().dismissImportError();
+        }
+    }
+    EXPECT_TRUE(world.container->mainContext().transcriptsNewestFirst().empty());
+
+    // A note's failure is the note taker's: this page stays ready.
+    world.env->state.set(RecordingState::failed("No sound came from the microphone.", talvero::TranscriptSource::note));
+    EXPECT_EQ(parts().failureBanner, nullptr);
+    EXPECT_EQ(parts().statusWord->text(), "Ready");
 }
 
 }  // namespace transcribe_page_tests

@@ -75,10 +75,16 @@ TEST_F(VocabularyPageTest, AddListSearchAndCounts) {
     EXPECT_NE(parts.rows[0].separator, nullptr);
     EXPECT_EQ(parts.rows[1].separator, nullptr);
 
-    add("MAREN", "x");  // a duplicate by case: refused, both fields kept
+    EXPECT_TRUE(parts.addNotice->isHidden());
+    add("MAREN", "x");  // a duplicate by case: refused, both fields kept, and it says why
     EXPECT_EQ(parts.newTerm->text(), "MAREN");
     EXPECT_EQ(parts.newReplacement->text(), "x");
     EXPECT_EQ(parts.countPill->text(), "2 TERMS");
+    EXPECT_FALSE(parts.addNotice->isHidden());
+    EXPECT_EQ(parts.addNotice->text(), "\"Maren\" is already in your vocabulary. Edit that entry to change it.");
+    QTest::keyClick(parts.newTerm, Qt::Key_S);  // typing on clears it
+    EXPECT_TRUE(parts.addNotice->isHidden());
+    type(parts.newTerm, "");
 
     type(parts.search, "TAL");
     settleVocabulary();

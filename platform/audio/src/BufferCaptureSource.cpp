@@ -113,6 +113,16 @@ std::optional<AudioFormat> BufferCaptureSource::inputFormat() {
     return format_;
 }
 
+void BufferCaptureSource::setDescription(std::string description) {
+    std::lock_guard lock(mutex_);
+    description_ = std::move(description);
+}
+
+std::string BufferCaptureSource::sourceDescription() {
+    std::lock_guard lock(mutex_);
+    return format_ ? description_ : std::string();
+}
+
 void BufferCaptureSource::start(Tap tap, Interruption interruption) {
     {
         std::lock_guard lock(mutex_);

@@ -22,6 +22,8 @@ struct LibPulse {
     decltype(&::pa_context_get_state) pa_context_get_state;
     decltype(&::pa_context_new) pa_context_new;
     decltype(&::pa_context_set_state_callback) pa_context_set_state_callback;
+    decltype(&::pa_context_set_subscribe_callback) pa_context_set_subscribe_callback;
+    decltype(&::pa_context_subscribe) pa_context_subscribe;
     decltype(&::pa_context_unref) pa_context_unref;
     decltype(&::pa_cvolume_set) pa_cvolume_set;
     decltype(&::pa_operation_get_state) pa_operation_get_state;
@@ -75,6 +77,8 @@ inline const LibPulse& libpulse() {
         find(f.pa_context_get_state, "pa_context_get_state");
         find(f.pa_context_new, "pa_context_new");
         find(f.pa_context_set_state_callback, "pa_context_set_state_callback");
+        find(f.pa_context_set_subscribe_callback, "pa_context_set_subscribe_callback");
+        find(f.pa_context_subscribe, "pa_context_subscribe");
         find(f.pa_context_unref, "pa_context_unref");
         find(f.pa_cvolume_set, "pa_cvolume_set");
         find(f.pa_operation_get_state, "pa_operation_get_state");

@@ -97,7 +97,8 @@ struct SourceQuery {
 void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
     auto* query = static_cast<SourceQuery*>(userdata);
     if (eol == 0 && info && info->monitor_of_sink == PA_INVALID_INDEX && info->sample_spec.channels >= 1) {
-        query->found = std::make_unique<SourceSpec>(SourceSpec{info->name, info->sample_spec});
+        query->found = std::make_unique<SourceSpec>(
+            SourceSpec{info->name, info->sample_spec, info->description ? info->description : info->name});
     }
     if (eol != 0) query->connection->signal();
 }

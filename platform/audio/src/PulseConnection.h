@@ -64,6 +64,7 @@ private:
 struct SourceSpec {
     std::string name;
     pa_sample_spec spec;
+    std::string description;  // what a person reads; the name when the server gives none
 };
 std::unique_ptr<SourceSpec> findInputSource(Connection& connection, const std::string& name);
 

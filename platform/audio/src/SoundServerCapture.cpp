@@ -65,6 +65,11 @@ public:
                            CommonFormat::float32, true};
     }
 
+    std::string sourceDescription() override {
+        auto source = currentSource();
+        return source ? source->description : std::string();
+    }
+
     void start(Tap tap, Interruption interruption) override {
         stop();
         auto source = currentSource();

@@ -33,6 +33,9 @@ constexpr float kEaDateCost = 0.56f;
 constexpr float kEaTimeCost = 0.57f;
 constexpr float kEaElectronicCost = 0.58f;
 constexpr float kEaTelephoneCost = 0.60f;
+// A number after a word that announces it, below the number alone.
+constexpr float kEaTelephoneAfterWordCost = 0.58f;
+constexpr float kEaPlainRunCost = 0.001f;
 constexpr float kEaOrdinalCost = 0.62f;
 constexpr float kEaDecimalCost = 0.63f;
 constexpr float kEaCardinalCost = 0.65f;
@@ -455,6 +458,53 @@ struct EastAsian {
     // separator; each group said digit by digit, the groups joined by a comma.
     Fst telephone() const { return eaClassToken("telephone", telephoneReading(rules, digit), kEaTelephoneCost); }
 
+    // `count` digits said one by one.
+    Fst digitsSaid(int count) const {
+        Fst space = insert(" ");
+        Fst next = concat({&space, &digit});
+        Fst rest = repeat(next, count - 1, count - 1);
+        return concat({&digit, &rest});
+    }
+
+    // "13812345678": eleven digits, 1 then 3 to 9, said in groups of three,
+    // four and four, as a reader says a mobile number.
+    Fst mobileReading() const {
+        Fst one = byteClass(bytesOf("1"), true);
+        Fst second = byteClass(bytesOf("3456789"), true);
+        Fst digitByte = byteClass(bytesOf(kDigits), true);
+        Fst nine = repeat(digitByte, 9, 9);
+        Fst shape = concat({&one, &second, &nine});
+        Fst joiner = insert(lookupValue(rules.map("telephone_words"), "group") + " ");
+        Fst head = digitsSaid(3);
+        Fst middle = digitsSaid(4);
+        Fst tail = digitsSaid(4);
+        Fst said = concat({&head, &joiner, &middle, &joiner, &tail});
+        return restrictInput(shape, said);
+    }
+
+    Fst mobile() const { return eaClassToken("telephone", mobileReading(), kEaTelephoneCost); }
+
+    // "电话：88886666", "拨打 13812345678": a word of phone_word.tsv as written, a
+    // colon glued to it or not, then a mobile number in its groups, any other run
+    // of five to twelve digits one by one, or digit groups.
+    Fst telephoneAfterWord() const {
+        std::vector<Fst> announcing;
+        for (const auto& row : rules.map("phone_word")) announcing.push_back(rewrite(row.first, row.first));
+        Fst word = uniteAll(announcing);
+        Fst colon = optional(uniteAll({rewrite(":", ":"), rewrite("\uFF1A", "\uFF1A")}));
+        Fst space = insert(" ");
+        Fst whitespace = optional(eaWhitespace());
+        Fst digitByte = byteClass(bytesOf(kDigits), true);
+        Fst run = repeat(digitByte, 5, 12);
+        // Dearer than a mobile number's groups, which the same digits may be.
+        Fst dearer = insert({}, kEaPlainRunCost);
+        Fst runSaid = restrictInput(run, spelled());
+        Fst spelledRun = concat({&runSaid, &dearer});
+        Fst number = uniteAll({mobileReading(), spelledRun, telephoneReading(rules, digit, true)});
+        Fst body = concat({&word, &colon, &space, &whitespace, &number});
+        return eaClassToken("telephone", body, kEaTelephoneAfterWordCost);
+    }
+
     // E-mail addresses and web addresses ("http://", "https://", "www."),
     // spelled character by character; a letter or digit at either end.
     Fst electronic() const { return eaClassToken("electronic", electronicReading(rules), kEaElectronicCost); }
@@ -486,6 +536,11 @@ Fst buildEastAsianClassifier(const LanguageRules& rules) {
     const EastAsian ea(rules);
     std::vector<Fst> tokens{ea.whitelist(), ea.money(),     ea.measure(), ea.date(),     ea.time(),
                             ea.electronic(), ea.telephone(), ea.ordinal(), ea.decimal(), ea.cardinal(), ea.dateYearLast()};
+    // Chinese reads a mobile number alone and a number after a word that announces it.
+    if (rules.hasTable("phone_word")) {
+        tokens.push_back(ea.mobile());
+        tokens.push_back(ea.telephoneAfterWord());
+    }
     tokens.push_back(eaNameToken(byteClass(bytesOf(kEaMarks), true, kEaMarkCost), eaTrailingSpace()));
     Fst classes = uniteAll(tokens);
     // Words: a run of printable ASCII (letters with any digits or marks glued to

@@ -7,6 +7,7 @@
 
 #include "ByteSets.h"
 #include "ClassTokens.h"
+#include "SpelledClasses.h"
 
 namespace textnorm::grammargen {
 namespace {
@@ -25,6 +26,9 @@ constexpr float kEnSecondsAfterTimeWordCost = 0.54f;
 // such as "then", below that again.
 constexpr float kEnDecadeBeforeWordCost = 0.50f;
 constexpr float kEnSecondsBeforeFollowerCost = 0.49f;
+// After "the", "early", "her"... two digits and "s" are a decade or an age
+// ("the 30s between the wars", "in her 30s"), below seconds before a word.
+constexpr float kEnDecadeAfterMarkerCost = 0.47f;
 // Below two measures: "2h 30m" is one span of time, not hours and metres.
 constexpr float kEnDurationCost = 0.548f;
 constexpr float kEnMeasureCost = 0.55f;
@@ -32,12 +36,19 @@ constexpr float kEnDateCost = 0.56f;
 constexpr float kEnTimeCost = 0.57f;
 constexpr float kEnElectronicCost = 0.58f;
 constexpr float kEnFractionCost = 0.59f;
+// Between the fraction and the telephone number, as the rule path's range.
+constexpr float kEnRangeCost = 0.605f;
 constexpr float kEnTelephoneCost = 0.61f;
+// After "phone", "call"...: digit groups are a telephone number, below the
+// thousands a cardinal reads.
+constexpr float kEnTelephoneAfterWordCost = 0.60f;
 constexpr float kEnOrdinalCost = 0.62f;
 constexpr float kEnDecimalCost = 0.63f;
 constexpr float kEnCardinalCost = 0.65f;
 // A plain word, as the classifier prices one.
 constexpr float kEnWordCost = 1.0f;
+// Above a punctuation mark (0.15 in the classifier).
+constexpr float kEnBareStopCost = 0.2f;
 
 // Inside an address a listed word ("com", "uk", "html") beats the same letters
 // said as a plain run, and a file extension at the end of a path beats both;
@@ -165,13 +176,14 @@ struct English {
 
     // The rule path's cardinal: "and" in the last group; grouped with commas to any
     // size, plain up to four digits, longer runs and leading zeros digit by digit.
-    Fst cardinal() const {
+    Fst cardinalWords() const {
         Fst small = stringMap(lastAnd);
         NumberWords four = withAnd;
         four.lead = stringMap(filterRows(rules.map("card_lead"), oneDigit));
         Fst plainFour = four.withGroups(1, "");
         Fst commas = withAnd.grouped(",");
-        Fst positive = uniteAll({small, plainFour, commas});
+        Fst spaces = withAnd.grouped(" ");
+        Fst positive = uniteAll({small, plainFour, commas, spaces});
         Fst longRun = spelled(5);
         Fst zero = rewrite("0", lookupValue(rules.map("digit"), "0"));
         Fst space = insert(" ");
@@ -180,11 +192,12 @@ struct English {
         Fst leadingZero = concat({&zero, &zeroDigits});
         Fst sign = minusSign();
         Fst anyPlain = withAnd.grouped("");
-        Fst negativeBody = uniteAll({small, anyPlain, commas});
+        Fst negativeBody = uniteAll({small, anyPlain, commas, spaces});
         Fst negative = concat({&sign, &negativeBody});
-        Fst all = compact(uniteAll({positive, longRun, leadingZero, negative}));
-        return classToken("cardinal", all, kEnCardinalCost);
+        return compact(uniteAll({positive, longRun, leadingZero, negative}));
     }
+
+    Fst cardinal() const { return classToken("cardinal", cardinalWords(), kEnCardinalCost); }
 
     // Whole number without "and", any number of digits (the decimal's integer part).
     Fst plainNumber() const {
@@ -218,27 +231,37 @@ struct English {
         return compact(uniteAll({small, plainGroups, commas}));
     }
 
-    Fst measure() const {
+    Fst measure(float cost = kEnMeasureCost) const {
         std::vector<Fst> parts;
         Fst number = andNumber();
         Fst fraction = pointDigits();
         Fst decimalNumber = concat({&number, &fraction});
         Fst one = rewrite("1", "one");
         Fst numbers = compact(unite({&number, &decimalNumber}));
-        const Rows units = rules.table("unit", 3);
+        // "C" and "F" are degrees only after a space ("20 C"): glued, "Room 5C"
+        // and "grade 9F" are no temperatures. Other units may be glued ("5m").
+        Rows units;
+        Rows spacedOnly;
+        for (const auto& row : rules.table("unit", 3)) (row[0] == "C" || row[0] == "F" ? spacedOnly : units).push_back(row);
         Fst gap = optionalSpaceGap();
         Fst singularUnit = stringMap(pairsOf(units, 1));
         // A little dearer than the singular, which "1" takes.
         Fst pluralUnit = stringMap(pairsOf(units, 2), 0.01f);
         parts.push_back(concat({&one, &gap, &singularUnit}));
         parts.push_back(concat({&numbers, &gap, &pluralUnit}));
+        Fst space = spaceGap();
+        Fst singularDegrees = stringMap(pairsOf(spacedOnly, 1));
+        Fst pluralDegrees = stringMap(pairsOf(spacedOnly, 2), 0.01f);
+        parts.push_back(concat({&one, &space, &singularDegrees}));
+        parts.push_back(concat({&numbers, &space, &pluralDegrees}));
         // "-5 °C", "−12°C": below zero, with a hyphen or the minus sign.
         Fst hyphenMinus = minusSign();
         Fst minusCharacter = rewrite("\u2212", minus + " ");
         Fst sign = unite({&hyphenMinus, &minusCharacter});
         Fst signedNumbers = concat({&sign, &numbers});
         parts.push_back(concat({&signedNumbers, &gap, &pluralUnit}));
-        return classToken("measure", uniteAll(parts), kEnMeasureCost);
+        parts.push_back(concat({&signedNumbers, &space, &pluralDegrees}));
+        return classToken("measure", uniteAll(parts), cost);
     }
 
     // "2h 30m", "1h30m15s", "5m 30s": hours, minutes and seconds each with its
@@ -318,7 +341,7 @@ struct English {
     // Fields in reading order: the sign first, then the amount. The verbalizer
     // speaks the amount first and picks the unit's number from it, so the amount
     // machine is shared by every currency.
-    Fst money() const {
+    Fst money(float cost = kEnMoneyCost) const {
         std::vector<Fst> signs;
         for (const auto& row : rules.table("currency", 5)) {
             Fst sign = rewrite(row[0], row[0]);
@@ -341,7 +364,12 @@ struct English {
         Fst space = insert(" ");
         Fst cents = field("fractional_part", stringMap(centRows));
         Fst centsTail = concat({&point, &space, &cents});
-        Fst noCents = uniteAll({remove("."), remove(".0"), remove(".00")});
+        // A full stop with no cents after it ("$5.") is dearer than a full stop
+        // read as a mark, so a sentence's last full stop stays ("costs $500.").
+        Fst bareStop = remove(".");
+        Fst stopCost = insert({}, kEnBareStopCost);
+        Fst costlyStop = concat({&bareStop, &stopCost});
+        Fst noCents = uniteAll({costlyStop, remove(".0"), remove(".00")});
         Fst tail = optional(unite({&centsTail, &noCents}));
         Fst wholeAndCents = concat({&space, &whole, &tail});
         Fst zeroWhole = remove("0");
@@ -349,7 +377,7 @@ struct English {
         Fst centsOnly = concat({&noWhole, &centsTail});
         Fst amounts = unite({&wholeAndCents, &centsOnly});
         Fst all = concat({&anySign, &amounts});
-        Fst open = insert("tokens { money { ", kEnMoneyCost);
+        Fst open = insert("tokens { money { ", cost);
         Fst close = insert(" } } ");
         // The opening and the sign's field are written after the sign's first
         // byte: written ahead, they were followed at every word of every text.
@@ -366,11 +394,18 @@ struct English {
         Fst after = stringMap(pairsOf(fractions, 2));
         Fst mixedNumber = concat({&whole, &gap, &after});
         Fst aloneMap = stringMap(pairsOf(fractions, 1));
-        Fst all = unite({&aloneMap, &mixedNumber});
+        // "½", "1½", "1 ½": a vulgar fraction alone, or after a whole number
+        // with or without a space.
+        const Rows vulgar = rules.table("fraction_vulgar", 3);
+        Fst vulgarAlone = stringMap(pairsOf(vulgar, 1));
+        Fst vulgarAfter = stringMap(pairsOf(vulgar, 2));
+        Fst maybeGap = optionalSpaceGap();
+        Fst vulgarMixed = concat({&whole, &maybeGap, &vulgarAfter});
+        Fst all = uniteAll({aloneMap, mixedNumber, vulgarAlone, vulgarMixed});
         return classToken("fraction", all, kEnFractionCost);
     }
 
-    Fst time() const {
+    Fst time(float cost = kEnTimeCost) const {
         Fst hm = stringMap(rules.map("time_hm"));
         Fst hmDay = stringMap(rules.map("time_hm_day"));
         Fst hDay = stringMap(rules.map("time_h_day"));
@@ -390,7 +425,7 @@ struct English {
         Fst zone = stringMap(rules.map("time_zone"));
         Fst zoneAfter = concat({&gap, &zone});
         Fst maybeZone = optional(zoneAfter);
-        return classToken("time", concat({&core, &maybeZone}), kEnTimeCost);
+        return classToken("time", concat({&core, &maybeZone}), cost);
     }
 
     // "1990s", "80s", "'80s": a decade wherever it stands, except after a time word.
@@ -456,8 +491,21 @@ struct English {
         Fst moreBytes = star(byteClass(bytesExcept(kWhitespace), true));
         Fst nextWord = nameToken(concat({&firstLetter, &moreBytes}));
         Fst beforeWord = concat({&sharedWord, &gap, &decade, &gap, &nextWord});
+        // "30s between sets", "a 30s break": seconds before such a word, whatever
+        // stands before them; "the 30s", "her 30s": a decade after such a word,
+        // whatever follows, below both.
+        std::vector<std::string> after;
+        for (const auto& row : rules.map("seconds_after")) after.push_back(row.first);
+        std::vector<std::string> markers;
+        for (const auto& row : rules.map("decade_marker")) markers.push_back(row.first);
+        Fst afterWord = wordOf(after, true);
+        Fst secondsFirst = concat({&secondsBefore, &gap, &afterWord});
+        Fst marker = wordOf(markers);
+        Fst markedDecade = classToken("date", stringMap(decadeRows), kEnDecadeAfterMarkerCost);
+        Fst afterMarker = concat({&marker, &gap, &markedDecade});
         // One copy of the time words for all three.
-        return compact(uniteAll({afterAnyWord, beforeFollower, beforeWord}));
+        Fst afterTimeWords = compact(uniteAll({afterAnyWord, beforeFollower, beforeWord}));
+        return uniteAll({afterTimeWords, secondsFirst, afterMarker});
     }
 
     Fst date() const {
@@ -509,7 +557,12 @@ struct English {
         Fst lastDigit = concat({&anyBytes, &oneDigit});
         Fst enough = concat({&sevenDigits, &anyBytes});
         Fst shaped = restrictInput(enough, restrictInput(lastDigit, numbers));
-        return classToken("telephone", compact(shaped), kEnTelephoneCost);
+        // Digits grouped as thousands are a number unless a word announced them.
+        Fst alone = restrictInputExcept(thousandsGroupedDigits(), shaped);
+        Fst phone = classToken("telephone", compact(alone), kEnTelephoneCost);
+        Fst announcedNumber = classToken("telephone", compact(shaped), kEnTelephoneAfterWordCost);
+        Fst announced = announcedTelephone(rules, announcedNumber, kEnWordCost);
+        return unite({&phone, &announced});
     }
 
     // Four groups of one to three digits: "one dot two dot three dot four".
@@ -682,6 +735,72 @@ struct English {
     }
 
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kEnWhitelistCost); }
+
+    // Ranges as the rule path reads them, the dash said "to": two amounts
+    // ("$5-$10"), two times ("9am-5pm"), a number before a measure ("5-10 kg"),
+    // two decades, a year from 1000 to 2999 and a year or a number of up to
+    // three digits ("1990-95"); two other numbers keep the dash between their
+    // words ("15-25" is "fifteen - twenty five"), unless their digits make a
+    // telephone number ("555-1234").
+    Fst range() const {
+        const Pairs words = rules.map("range_words");
+        const std::string to = lookupValue(words, "to");
+        // The amounts and numbers of a range are short: at most seven bytes
+        // ("999,999", "$12.50") keep the copies of the number machines small.
+        Fst shortByte = byteClass(bytesExcept(kWhitespace), true);
+        Fst shortText = repeat(shortByte, 1, 7);
+        Fst signByte = byteClass(bytesExcept(std::string(kWhitespace) + std::string(kDigits)), true);
+        Fst signBytes = repeat(signByte, 1, 3);
+        Fst signedShort = concat({&signBytes, &shortText});
+        Fst gapBefore = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
+        Fst gapAfter = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
+        Fst dashRead = rewrite("-", to);
+        Fst dashWord = concat({&dashRead, &gapAfter});
+        Fst toToken = nameToken(dashWord);
+        Fst toBetween = concat({&gapBefore, &toToken});
+        // The second side's token costs nothing: the pair is one reading.
+        Fst money1 = restrictInput(signedShort, money(kEnRangeCost));
+        Fst money2 = restrictInput(signedShort, money(0.0f));
+        Fst moneys = compact(concat({&money1, &toBetween, &money2}));
+        Fst time1 = time(kEnRangeCost);
+        Fst time2 = time(0.0f);
+        Fst times = concat({&time1, &toBetween, &time2});
+        Fst shortNumber = restrictInput(shortText, cardinalWords());
+        Fst number = classToken("cardinal", shortNumber, kEnRangeCost);
+        Fst measured = measure(0.0f);
+        Fst numberMeasure = compact(concat({&number, &toBetween, &measured}));
+
+        // One token for the rest: its words with " to " or " - " between.
+        Fst dashTo = rewrite("-", " " + to + " ");
+        Fst spaces1 = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
+        Fst spaces2 = inputOnly(star(byteClass(bytesOf(kWhitespace), false)));
+        Fst joinTo = concat({&spaces1, &dashTo, &spaces2});
+        Fst decade = stringMap(rules.map("decade"));
+        Fst decades = concat({&decade, &joinTo, &decade});
+        Fst year = stringMap(rules.map("range_year"));
+        Fst digitByte = byteClass(bytesOf(kDigits), true);
+        Fst fewDigits = repeat(digitByte, 1, 3);
+        Fst fewDigitsSaid = restrictInput(fewDigits, cardinalWords());
+        Fst yearOrNumber = unite({&year, &fewDigitsSaid});
+        Fst years = compact(concat({&year, &joinTo, &yearOrNumber}));
+        Fst dashKept = rewrite("-", " " + lookupValue(words, "-") + " ");
+        Fst joinKept = concat({&spaces1, &dashKept, &spaces2});
+        Fst numbers = concat({&shortNumber, &joinKept, &shortNumber});
+        // Not a year and digits (read above), nor seven digits or more (a telephone number).
+        Fst fourDigits = repeat(digitByte, 4, 4);
+        Fst anyDigits = plus(digitByte);
+        Fst dashOrSpace = star(byteClass(bytesOf(" -"), true));
+        Fst yearFirst = concat({&fourDigits, &dashOrSpace, &anyDigits});
+        Fst other = star(byteClass(bytesExcept(kDigits), true));
+        Fst digitAfterOthers = concat({&other, &digitByte});
+        Fst sevenDigits = repeat(digitAfterOthers, 7, 7);
+        Fst anyTail = star(byteClass(bytesExcept(""), true));
+        Fst manyDigits = concat({&sevenDigits, &anyTail});
+        Fst refused = unite({&yearFirst, &manyDigits});
+        Fst plainNumbers = compact(restrictInputExcept(refused, numbers));
+        Fst spoken = classToken("range", uniteAll({decades, years, plainNumbers}), kEnRangeCost);
+        return uniteAll({moneys, times, numberMeasure, spoken});
+    }
 };
 
 }  // namespace
@@ -691,7 +810,8 @@ std::vector<Fst> englishClasses(const LanguageRules& rules) {
     std::vector<Fst> classes{en.whitelist(), en.roman(),    en.money(),    en.scaledMoney(), en.decade(),
                              en.secondsAfterTimeWord(), en.duration(),
                              en.measure(),   en.date(),     en.time(),     en.ipAddress(), en.electronic(),
-                             en.fraction(),  en.telephone(), en.ordinal(), en.decimal(),   en.cardinal()};
+                             en.fraction(),  en.range(),    en.telephone(), en.ordinal(), en.decimal(),
+                             en.cardinal()};
     return classes;
 }
 

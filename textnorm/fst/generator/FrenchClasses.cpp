@@ -19,6 +19,10 @@ constexpr float kFrDateCost = 0.56f;
 constexpr float kFrTimeCost = 0.57f;
 constexpr float kFrElectronicCost = 0.58f;
 constexpr float kFrTelephoneCost = 0.60f;
+// After "téléphone", "appelez"...: digit groups are a telephone number, below
+// the thousands a cardinal reads; the words stay plain words.
+constexpr float kFrTelephoneAfterWordCost = 0.58f;
+constexpr float kFrWordCost = 1.0f;
 constexpr float kFrOrdinalCost = 0.62f;
 constexpr float kFrDecimalCost = 0.63f;
 constexpr float kFrCardinalCost = 0.65f;
@@ -184,6 +188,8 @@ LanguageClasses frenchClasses(const LanguageRules& rules) {
                         fr.time(),
                         romanceElectronic(rules, kFrElectronicCost),
                         romanceTelephone(rules, fr.digit, kFrTelephoneCost),
+                        announcedTelephone(rules, romanceTelephone(rules, fr.digit, kFrTelephoneAfterWordCost, true),
+                                           kFrWordCost),
                         fr.ordinal(),
                         fr.decimal(),
                         fr.cardinal()};

@@ -269,6 +269,33 @@ Fst restrictInput(const Fst& acceptor, const Fst& fst) {
     return result;
 }
 
+namespace {
+
+// The inputs `fst` reads, as an unweighted deterministic acceptor without epsilons.
+Fst inputLanguage(const Fst& fst) {
+    Fst inputs = fst;
+    ::fst::Project(&inputs, ::fst::ProjectType::INPUT);
+    ::fst::ArcMap(&inputs, ::fst::RmWeightMapper<StdArc>());
+    ::fst::RmEpsilon(&inputs);
+    Fst deterministic;
+    ::fst::Determinize(inputs, &deterministic);
+    ::fst::Minimize(&deterministic);
+    check(deterministic, "input language");
+    return deterministic;
+}
+
+}  // namespace
+
+Fst restrictInputExcept(const Fst& excluded, const Fst& fst) {
+    const Fst inputs = inputLanguage(fst);
+    Fst refused = inputLanguage(excluded);
+    ::fst::ArcSort(&refused, ::fst::ILabelCompare<StdArc>());
+    Fst allowed;
+    ::fst::Difference(inputs, refused, &allowed);
+    check(allowed, "difference");
+    return restrictInput(allowed, fst);
+}
+
 Fst restrictLastWord(const Fst& fst, const std::vector<std::string>& words, bool ending) {
     // An acceptor of texts whose last word is one of `words`, as a deterministic
     // machine without epsilons, so that its complement is a difference.

@@ -48,6 +48,8 @@ Fst repeat(const Fst& fst, int min, int max);
 Fst inputOnly(const Fst& fst);
 // `fst` limited to the inputs `acceptor` accepts (composition with it).
 Fst restrictInput(const Fst& acceptor, const Fst& fst);
+// `fst` limited to the inputs `excluded` does not accept.
+Fst restrictInputExcept(const Fst& excluded, const Fst& fst);
 // `fst` limited to what it writes ending (or, with `ending` false, not ending)
 // in one of `words` as a whole word: after the start or a space.
 Fst restrictLastWord(const Fst& fst, const std::vector<std::string>& words, bool ending);

@@ -20,9 +20,17 @@ constexpr float kDeMeasureCost = 0.55f;
 constexpr float kDeDateCost = 0.56f;
 constexpr float kDeTimeCost = 0.57f;
 constexpr float kDeElectronicCost = 0.58f;
+constexpr float kDeTelephoneCost = 0.60f;
+// After "Telefon", "Handy"...: digit groups are a telephone number, below the
+// thousands a cardinal reads.
+constexpr float kDeTelephoneAfterWordCost = 0.58f;
 constexpr float kDeOrdinalCost = 0.62f;
 constexpr float kDeDecimalCost = 0.63f;
 constexpr float kDeCardinalCost = 0.65f;
+// A score ("2:1") below a clock time; a version number ("Version 4.2.1")
+// below a date.
+constexpr float kDeScoreCost = 0.565f;
+constexpr float kDeVersionCost = 0.555f;
 // After "am", "der"... a date or ordinal is read with the article, below the
 // article read as a word and the plain reading after it.
 constexpr float kDeDateAfterArticleCost = 0.555f;
@@ -318,6 +326,87 @@ struct German {
 
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kDeWhitelistCost); }
 
+    // "089 1234567", "+49 89 1234567": digit groups said digit by digit; after
+    // "Telefon", "Handynummer lautet"... also digits grouped as thousands.
+    Fst telephone() const { return classToken("telephone", telephoneReading(rules, digit), kDeTelephoneCost); }
+    Fst telephoneAfterWord() const {
+        Fst announced = classToken("telephone", telephoneReading(rules, digit, true), kDeTelephoneAfterWordCost);
+        return announcedTelephone(rules, announced, kDeWordCost);
+    }
+
+    // One to `most` digits without a leading zero as a number ("0" is "null").
+    Fst shortNumber(int most) const {
+        Fst first = byteClass(bytesOf("123456789"), true);
+        Fst digitByte = byteClass(bytesOf(kDigits), true);
+        Fst more = repeat(digitByte, 0, most - 1);
+        Fst shape = concat({&first, &more});
+        Fst positiveShort = restrictInput(shape, number);
+        Fst zeroWord = zero();
+        return unite({&positiveShort, &zeroWord});
+    }
+
+    // "2:1" (a right side of one digit is no clock time's minutes): "zwei zu
+    // eins"; after "Endstand", "gewann mit"... any pair of up to three digits.
+    Fst score() const {
+        const std::string between = lookupValue(rules.map("number_between"), "score");
+        Fst left = shortNumber(3);
+        Fst colon = rewrite(":", " " + between + " ");
+        Fst oneDigit = shortNumber(1);
+        Fst alone = concat({&left, &colon, &oneDigit});
+        Fst right = shortNumber(3);
+        Fst pair = concat({&left, &colon, &right});
+        Fst aloneToken = classToken("score", alone, kDeScoreCost);
+        Fst pairToken = classToken("score", pair, kDeScoreCost);
+        Fst announced = announcedNumber(rules, "score_word", pairToken, kDeWordCost);
+        return unite({&aloneToken, &announced});
+    }
+
+    // "Version 4.2.1", "v4.2.1": two to four parts of one to four digits said
+    // with "Punkt" between them, a part with a leading zero digit by digit.
+    Fst version() const {
+        const Pairs table = rules.map("version_word");
+        std::vector<Fst> forms;
+        for (const auto& [word, kind] : table) {
+            if (kind != "word") continue;
+            std::string capital = word;
+            capital[0] = static_cast<char>(capital[0] - 'a' + 'A');
+            for (const std::string& form : {word, capital}) forms.push_back(rewrite(form, form + " "));
+        }
+        Fst word = uniteAll(forms);
+        Fst gap = inputOnly(spaceGap());
+        // "Version v1.2.3": the word says what the "v" would.
+        Fst letterAfterWord = optional(uniteAll({remove("v"), remove("V")}));
+        Fst named = concat({&word, &gap, &letterAfterWord});
+        const std::string versionWord = lookupValue(table, "v");
+        Fst letter = uniteAll({rewrite("v", versionWord + " "), rewrite("V", versionWord + " ")});
+        Fst opening = unite({&named, &letter});
+        Fst whole = shortNumber(4);
+        Fst zeroFirst = byteClass(bytesOf("0"), true);
+        Fst digitByte = byteClass(bytesOf(kDigits), true);
+        Fst more = repeat(digitByte, 1, 3);
+        Fst zeroLed = concat({&zeroFirst, &more});
+        Fst spelledPart = restrictInput(zeroLed, spelled());
+        Fst part = unite({&whole, &spelledPart});
+        Fst point = rewrite(".", " " + lookupValue(table, ".") + " ");
+        Fst next = concat({&point, &part});
+        Fst rest = repeat(next, 1, 3);
+        return classToken("version", concat({&opening, &part, &rest}), kDeVersionCost);
+    }
+
+    // "vom 12. bis 14. Mai", "am 3. und 4.": after the article a day, a joiner
+    // as written, then a date or a day, both in the article's case; a day last
+    // only where whitespace follows, as an ordinal alone.
+    Fst joinedDays(const std::string& ending, bool dayLast) const {
+        std::vector<Fst> joiners;
+        for (const auto& row : rules.map("day_joiner")) joiners.push_back(rewrite(row.first, row.first, kDeWordCost));
+        Fst joiner = nameToken(compact(uniteAll(joiners)));
+        Fst first = ordinal(ending, kDeOrdinalAfterArticleCost);
+        Fst second = dayLast ? ordinal(ending, kDeOrdinalAfterArticleCost) : date(ending, kDeDateAfterArticleCost);
+        Fst gap = spaceGap();
+        Fst days = concat({&first, &gap, &joiner, &gap, &second});
+        return afterArticle(ending, days);
+    }
+
     // E-mail and web addresses, spelled as the rule path spells them ("punkt", "at").
     Fst electronic() const { return classToken("electronic", electronicReading(rules), kDeElectronicCost); }
 };
@@ -330,12 +419,17 @@ LanguageClasses germanClasses(const LanguageRules& rules) {
     const Pairs alone = rules.map("ending");
     const std::string dateEnding = lookupValue(alone, "date");
     const std::string ordinalEnding = lookupValue(alone, "ordinal");
-    classes.anywhere = {de.whitelist(), de.money(),      de.measure(), de.date(dateEnding, kDeDateCost),
-                        de.time(),      de.electronic(), de.decimal(), de.cardinal()};
+    classes.anywhere = {de.whitelist(),  de.money(),     de.measure(),           de.date(dateEnding, kDeDateCost),
+                        de.time(),       de.electronic(), de.telephone(),         de.telephoneAfterWord(),
+                        de.decimal(),    de.cardinal()};
     // "7." ends a sentence after a cardinal more often than it is an ordinal there.
     classes.beforeSpace = {de.ordinal(ordinalEnding, kDeOrdinalCost)};
+    classes.anywhere.push_back(de.score());
+    classes.anywhere.push_back(de.version());
     for (const std::string& ending : de.endings()) {
         classes.anywhere.push_back(de.afterArticle(ending, de.date(ending, kDeDateAfterArticleCost)));
+        classes.anywhere.push_back(de.joinedDays(ending, false));
+        classes.beforeSpace.push_back(de.joinedDays(ending, true));
         // An ordinal that ends as it does alone reads the same without its article.
         if (ending != ordinalEnding) {
             classes.beforeSpace.push_back(de.afterArticle(ending, de.ordinal(ending, kDeOrdinalAfterArticleCost)));

@@ -107,8 +107,8 @@ Fst romanceMoney(const LanguageRules& rules, const RomanceMoneyWords& words, flo
     return classToken("money", uniteAll(forms), cost);
 }
 
-Fst romanceTelephone(const LanguageRules& rules, const Fst& digit, float cost) {
-    return classToken("telephone", telephoneReading(rules, digit), cost);
+Fst romanceTelephone(const LanguageRules& rules, const Fst& digit, float cost, bool thousandsToo) {
+    return classToken("telephone", telephoneReading(rules, digit, thousandsToo), cost);
 }
 
 Fst romanceElectronic(const LanguageRules& rules, float cost) {

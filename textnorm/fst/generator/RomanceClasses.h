@@ -49,8 +49,9 @@ std::vector<std::string> millionWords(const Rows& scales, int fromScale);
 Fst romanceMoney(const LanguageRules& rules, const RomanceMoneyWords& words, float cost);
 
 // Digit groups between separators, at least seven digits and one separator;
-// each group said digit by digit, the groups joined as telephone_words.tsv says.
-Fst romanceTelephone(const LanguageRules& rules, const Fst& digit, float cost);
+// each group said digit by digit, the groups joined as telephone_words.tsv says;
+// digits grouped as thousands only after a word that announces the number.
+Fst romanceTelephone(const LanguageRules& rules, const Fst& digit, float cost, bool thousandsToo = false);
 
 // E-mail addresses and web addresses ("http://", "https://", "www."), spelled
 // character by character with electronic.tsv; a letter or digit at either end.

@@ -346,23 +346,11 @@ struct Spanish {
 
     Fst telephone() const { return romanceTelephone(rules, digit, kEsTelephoneCost); }
 
-    // "teléfono 612.345.678", "Tel.: 915 123 456": the word as written, then the number in groups.
+    // "teléfono 612.345.678", "Mi teléfono es 912 345 678": the words as written,
+    // then the number in groups.
     Fst telephoneAfterWord() const {
-        std::vector<Fst> forms;
-        for (const auto& row : rules.map("phone_word")) {
-            std::string title = row.first;
-            title[0] = static_cast<char>(title[0] - 'a' + 'A');
-            for (const std::string& form : {row.first, title}) forms.push_back(rewrite(form, form, kEsWordCost));
-        }
-        Fst word = uniteAll(forms);
-        std::vector<Fst> marks;
-        for (const char* mark : {".", ":", ".:"}) marks.push_back(rewrite(mark, mark));
-        Fst mark = optional(uniteAll(marks));
-        Fst wordAndMark = concat({&word, &mark});
-        Fst name = nameToken(compact(wordAndMark));
-        Fst gap = spaceGap();
-        Fst number = romanceTelephone(rules, digit, kEsTelephoneAfterWordCost);
-        return concat({&name, &gap, &number});
+        Fst number = romanceTelephone(rules, digit, kEsTelephoneAfterWordCost, true);
+        return announcedTelephone(rules, number, kEsWordCost);
     }
 
     Fst electronic() const { return romanceElectronic(rules, kEsElectronicCost); }

@@ -13,7 +13,29 @@ Fst spelledDigits(const Fst& digit) {
     return concat({&digit, &more});
 }
 
-Fst telephoneReading(const LanguageRules& rules, const Fst& digit) {
+namespace {
+
+constexpr float kLoneColonCost = 0.15f;
+
+}  // namespace
+
+Fst thousandsGroupedDigits() {
+    Fst first = byteClass(bytesOf("123456789"), true);
+    Fst digitByte = byteClass(bytesOf(kDigits), true);
+    Fst more = repeat(digitByte, 0, 2);
+    Fst lead = concat({&first, &more});
+    Fst three = repeat(digitByte, 3, 3);
+    std::vector<Fst> forms;
+    for (const char* separator : {" ", "."}) {
+        Fst sep = rewrite(separator, separator);
+        Fst group = concat({&sep, &three});
+        Fst groups = plus(group);
+        forms.push_back(concat({&lead, &groups}));
+    }
+    return uniteAll(forms);
+}
+
+Fst telephoneReading(const LanguageRules& rules, const Fst& digit, bool thousandsToo) {
     const Pairs phoneWords = rules.map("telephone_words");
     const std::string separatorBytes = " ()-.";
     Fst plusSign = rewrite("+", lookupValue(phoneWords, "+") + " ");
@@ -33,7 +55,38 @@ Fst telephoneReading(const LanguageRules& rules, const Fst& digit) {
     Fst seven = repeat(digitAfter, 7, 7);
     Fst rest = star(byteClass(bytesOf(separatorBytes + "+" + std::string(kDigits)), true));
     Fst enough = concat({&seven, &rest});
-    return restrictInput(enough, body);
+    Fst reading = restrictInput(enough, body);
+    return thousandsToo ? reading : restrictInputExcept(thousandsGroupedDigits(), reading);
+}
+
+Fst announcedTelephone(const LanguageRules& rules, const Fst& number, float wordCost) {
+    return announcedNumber(rules, "phone_word", number, wordCost);
+}
+
+Fst announcedNumber(const LanguageRules& rules, const std::string& table, const Fst& number, float wordCost) {
+    std::vector<Fst> announcing;
+    // A colon standing alone costs what a punctuation mark does.
+    std::vector<Fst> linking{rewrite(":", ":", kLoneColonCost)};
+    for (const auto& [word, kind] : rules.map(table)) {
+        std::string title = word;
+        if (title[0] >= 'a' && title[0] <= 'z') title[0] = static_cast<char>(title[0] - 'a' + 'A');
+        for (const std::string& form : {word, title}) {
+            (kind == "announcing" ? announcing : linking).push_back(rewrite(form, form, wordCost));
+        }
+    }
+    std::vector<Fst> marks;
+    for (const char* mark : {".", ":", ".:", ","}) marks.push_back(rewrite(mark, mark));
+    Fst mark = optional(uniteAll(marks));
+    Fst word = uniteAll(announcing);
+    Fst wordAndMark = concat({&word, &mark});
+    Fst opening = nameToken(compact(wordAndMark));
+    Fst between = uniteAll(linking);
+    Fst linkAndMark = concat({&between, &mark});
+    Fst link = nameToken(compact(linkAndMark));
+    Fst gap = spaceGap();
+    Fst linked = concat({&gap, &link});
+    Fst links = repeat(linked, 0, 3);
+    return concat({&opening, &links, &gap, &number});
 }
 
 Fst electronicReading(const LanguageRules& rules) {

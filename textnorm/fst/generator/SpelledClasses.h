@@ -10,9 +10,24 @@ namespace textnorm::grammargen {
 // One digit word, then " " and a digit word per further digit.
 Fst spelledDigits(const Fst& digit);
 
+// Digits grouped as a number's thousands are ("1 234 567", "12.345"): one to
+// three digits, the first not 0, then groups of three after one separator.
+Fst thousandsGroupedDigits();
+
 // Digit groups between separators, at least seven digits and one separator;
 // each group said digit by digit, the groups joined as telephone_words.tsv says.
-Fst telephoneReading(const LanguageRules& rules, const Fst& digit);
+// Digits grouped as thousands are a number, not a telephone number, unless
+// `thousandsToo` (a word announced the number).
+Fst telephoneReading(const LanguageRules& rules, const Fst& digit, bool thousandsToo = false);
+
+// A word of `table` (phone_word.tsv, score_word.tsv) that announces a number,
+// as written (its first letter in either case, ".", ":" or "," glued after
+// it), up to three of its linking words or lone colons, each a plain word
+// costing `wordCost`, then `number`: "Mi teléfono es 912.345.678".
+Fst announcedNumber(const LanguageRules& rules, const std::string& table, const Fst& number, float wordCost);
+
+// announcedNumber over phone_word.tsv.
+Fst announcedTelephone(const LanguageRules& rules, const Fst& number, float wordCost);
 
 // E-mail addresses and web addresses ("http://", "https://", "www."), spelled
 // character by character with electronic.tsv; a letter or digit at either end.

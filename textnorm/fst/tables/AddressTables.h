@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "textnorm/tn/announced_number.h"
 #include "textnorm/tn/spelled_electronic.h"
 
 namespace textnorm::tables {
@@ -18,5 +19,16 @@ using DigitSpeller = std::string (*)(std::string_view digits);
 // (each character and prefix of an address in words).
 void writeAddressTables(const std::filesystem::path& dir, TelephoneReader telephone, DigitSpeller spellDigits,
                         const tn::SpelledElectronicWords& spelled);
+
+// "telephone_words.tsv" alone: the "+" word and the group joiner.
+void writeTelephoneWords(const std::filesystem::path& dir, TelephoneReader telephone, DigitSpeller spellDigits);
+
+// "phone_word.tsv": the words that announce a telephone number and those that
+// may stand between it and the number, each with its kind.
+void writePhoneWordTable(const std::filesystem::path& dir, const tn::AnnouncingWords& words);
+
+// The same rows for any number a word announces, in `file`.
+void writeAnnouncingWordTable(const std::filesystem::path& dir, const std::string& file,
+                              const tn::AnnouncingWords& words);
 
 }  // namespace textnorm::tables

@@ -406,6 +406,9 @@ void chineseTables(const std::filesystem::path& dir) {
         .dayWords = [](int d) { return zh::number_to_words(d) + " " + chineseDateWord("\u65E5"); },
     };
     eastAsianTables(dir, path, zh::measure::UNITS, zh::whitelist::WHITELIST);
+    TableFile phoneWords(dir / "phone_word.tsv", "word before a telephone number -> announcing");
+    for (const auto word : zh::telephone::PHONE_WORDS) phoneWords.add({std::string(word), "announcing"});
+    phoneWords.write();
 }
 
 }  // namespace textnorm::tables

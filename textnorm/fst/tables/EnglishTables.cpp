@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressTables.h"
 #include "Languages.h"
 #include "TableFile.h"
 #include "textnorm/tn/en/cardinal.h"
@@ -20,6 +21,7 @@
 #include "textnorm/tn/en/money.h"
 #include "textnorm/tn/en/number_words.h"
 #include "textnorm/tn/en/ordinal.h"
+#include "textnorm/tn/en/range.h"
 #include "textnorm/tn/en/roman_class.h"
 #include "textnorm/tn/en/telephone.h"
 #include "textnorm/tn/en/time.h"
@@ -100,6 +102,12 @@ void numbers(const std::filesystem::path& dir) {
         }
     }
     fraction.write();
+    TableFile vulgar(dir / "fraction_vulgar.tsv", "vulgar fraction -> words, alone and after a whole number");
+    for (const auto character : en::fraction::VULGAR_FRACTIONS) {
+        const std::string c(character);
+        vulgar.add({c, must(en::fraction::parse(c), c), strip(must(en::fraction::parse("2" + c), "2" + c), "two", "")});
+    }
+    vulgar.write();
 }
 
 void money(const std::filesystem::path& dir) {
@@ -186,6 +194,12 @@ void times(const std::filesystem::path& dir) {
     TableFile followers(dir / "seconds_follower.tsv", "word after which \"for 30s\" are still seconds -> itself");
     for (const auto word : du::SECONDS_FOLLOWERS) followers.add({std::string(word), std::string(word)});
     followers.write();
+    TableFile after(dir / "seconds_after.tsv", "word after which \"30s\" are seconds whatever stands before -> itself");
+    for (const auto word : du::SECONDS_AFTER) after.add({std::string(word), std::string(word)});
+    after.write();
+    TableFile markers(dir / "decade_marker.tsv", "word before which \"30s\" are a decade -> itself");
+    for (const auto word : du::DECADE_MARKERS) markers.add({std::string(word), std::string(word)});
+    markers.write();
     TableFile durationUnits(dir / "duration_unit.tsv", "unit of a span of time as written -> part, singular, plural");
     for (const auto& [part, units] : {std::pair{"h", du::HOURS}, std::pair{"m", du::MINUTES}, std::pair{"s", du::SECONDS}}) {
         for (const auto& unit : units) {
@@ -356,6 +370,22 @@ void electronic(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// Ranges: every year a range may open with ("1990-95"), and the word the rule
+// path says for the dash between two years, times, amounts or measures.
+void ranges(const std::filesystem::path& dir) {
+    TableFile years(dir / "range_year.tsv", "a year opening a range -> its words");
+    for (int y = 1000; y < 3000; ++y) {
+        years.add({std::to_string(y), en::date::verbalize_year(static_cast<std::uint32_t>(y))});
+    }
+    years.write();
+    TableFile words(dir / "range_words.tsv", "sign between the sides of a range -> words");
+    const std::string to = strip(must(en::range::parse("1990-1995"), "1990-1995"), en::date::verbalize_year(1990),
+                                 en::date::verbalize_year(1995));
+    words.add({"to", to});
+    words.add({"-", strip(must(en::range::parse("5-10"), "5-10"), "five", "ten")});
+    words.write();
+}
+
 void englishTables(const std::filesystem::path& dir) {
     numbers(dir);
     money(dir);
@@ -365,6 +395,8 @@ void englishTables(const std::filesystem::path& dir) {
     dates(dir);
     romans(dir);
     electronic(dir);
+    writePhoneWordTable(dir, en::telephone::PHONE_WORDS);
+    ranges(dir);
 }
 
 }  // namespace textnorm::tables

@@ -71,7 +71,7 @@ void frenchNumbers(const std::filesystem::path& dir) {
 void frenchMoney(const std::filesystem::path& dir) {
     TableFile currency(dir / "money_units.tsv",
                        "sign, where it stands -> unit, units, minor unit, minor units, one unit, units after millions");
-    for (const char* sign : {"$", "\u20AC", "\u00A3", "\u00A5", "EUR"}) {
+    for (const char* sign : {"$", "\u20AC", "\u00A3", "\u00A5", "EUR", "USD", "GBP", "JPY"}) {
         const std::string s = sign;
         for (bool front : {true, false}) {
             const auto amount = [&](const std::string& number) { return front ? s + number : number + " " + s; };
@@ -167,6 +167,7 @@ void frenchTables(const std::filesystem::path& dir) {
     writeUnitTable(dir, fr::measure::UNITS);
     writeWhitelistTable(dir, fr::whitelist::WHITELIST);
     writeAddressTables(dir, fr::telephone::parse, fr::spell_digits, fr::electronic::WORDS);
+    writePhoneWordTable(dir, fr::telephone::PHONE_WORDS);
     frenchTimes(dir);
     frenchDates(dir);
 }

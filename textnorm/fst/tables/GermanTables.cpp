@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AddressTables.h"
 #include "Languages.h"
 #include "TableFile.h"
 #include "textnorm/tn/de/cardinal.h"
@@ -19,7 +20,10 @@
 #include "textnorm/tn/de/money.h"
 #include "textnorm/tn/de/number_words.h"
 #include "textnorm/tn/de/ordinal.h"
+#include "textnorm/tn/de/score.h"
+#include "textnorm/tn/de/telephone.h"
 #include "textnorm/tn/de/time.h"
+#include "textnorm/tn/de/version.h"
 #include "textnorm/tn/de/whitelist.h"
 
 namespace textnorm::tables {
@@ -93,7 +97,7 @@ void germanNumbers(const std::filesystem::path& dir) {
 
 void germanMoney(const std::filesystem::path& dir) {
     TableFile currency(dir / "currency.tsv", "sign, where it stands -> unit, units, minor unit, minor units");
-    for (const char* sign : {"$", "\u20AC", "\u00A3", "\u00A5", "EUR"}) {
+    for (const char* sign : {"$", "\u20AC", "\u00A3", "\u00A5", "EUR", "USD", "GBP", "JPY"}) {
         const std::string s = sign;
         for (bool front : {true, false}) {
             const auto amount = [&](const std::string& number) { return front ? s + number : number + " " + s; };
@@ -218,6 +222,24 @@ void germanElectronic(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// Scores, version numbers and days joined after one article: the words around
+// the numbers, and the words the rule path puts between them.
+void germanScoresAndVersions(const std::filesystem::path& dir) {
+    writeAnnouncingWordTable(dir, "score_word.tsv", de::score::SCORE_WORDS);
+    TableFile version(dir / "version_word.tsv", "word before a version number, or the point between its parts -> words");
+    for (const auto word : de::version::VERSION_WORDS) version.add({std::string(word), "word"});
+    const std::string parts = must(de::version::read_number("1.2"), "1.2");
+    version.add({"v", strip(must(de::version::parse("v1.2"), "v1.2"), "", parts)});
+    version.add({".", strip(parts, "eins", "zwei")});
+    version.write();
+    TableFile between(dir / "number_between.tsv", "what stands between two numbers -> words");
+    between.add({"score", strip(must(de::score::parse("1:2"), "1:2"), "eins ", " zwei")});
+    between.write();
+    TableFile joiners(dir / "day_joiner.tsv", "word joining two days after one article -> itself");
+    for (const auto joiner : de::date::DAY_JOINERS) joiners.add({std::string(joiner), std::string(joiner)});
+    joiners.write();
+}
+
 void germanTables(const std::filesystem::path& dir) {
     germanNumbers(dir);
     germanMoney(dir);
@@ -226,6 +248,9 @@ void germanTables(const std::filesystem::path& dir) {
     germanTimes(dir);
     germanDates(dir);
     germanElectronic(dir);
+    writeTelephoneWords(dir, de::telephone::parse, de::spell_digits);
+    writePhoneWordTable(dir, de::telephone::PHONE_WORDS);
+    germanScoresAndVersions(dir);
 }
 
 }  // namespace textnorm::tables

@@ -75,7 +75,7 @@ void spanishNumbers(const std::filesystem::path& dir) {
 void spanishMoney(const std::filesystem::path& dir) {
     TableFile currency(dir / "money_units.tsv",
                        "sign, where it stands -> unit, units, minor unit, minor units, one unit, units after millions");
-    for (const char* sign : {"$", "\u20AC", "\u00A3", "\u00A5", "EUR"}) {
+    for (const char* sign : {"$", "\u20AC", "\u00A3", "\u00A5", "EUR", "USD", "GBP", "JPY"}) {
         const std::string s = sign;
         for (bool front : {true, false}) {
             const auto amount = [&](const std::string& number) { return front ? s + number : number + " " + s; };
@@ -194,9 +194,7 @@ void spanishTables(const std::filesystem::path& dir) {
     writeAddressTables(dir, es::telephone::parse, es::spell_digits, es::electronic::WORDS);
     spanishTimes(dir);
     spanishDates(dir);
-    TableFile phoneWords(dir / "phone_word.tsv", "word before a telephone number -> itself");
-    for (const auto word : es::telephone::PHONE_WORDS) phoneWords.add({std::string(word), std::string(word)});
-    phoneWords.write();
+    writePhoneWordTable(dir, es::telephone::PHONE_WORDS);
 }
 
 }  // namespace textnorm::tables

@@ -29,7 +29,7 @@ TEST(FrenchGrammar, Cardinals) {
         {"Il y a 200 ou 1200 ou 200 000 ou 80 000 places", "Il y a deux cents ou mille deux cent ou deux cent mille ou quatre-vingts mille places"},
         // As in the rule path, a single full stop or comma is a decimal mark, and
         // seven digits or more with separators are a telephone number.
-        {"Soit 1.000 ou 1 000 ou 1.000.000", "Soit un virgule zero zero zero ou mille ou un, zero zero zero, zero zero zero"},
+        {"Soit 1.000 ou 1 000 ou 1.000.000", "Soit un virgule zero zero zero ou mille ou un million"},
         {"Environ 2000000000 et 1001000", "Environ deux milliards et un million mille"},
         {"Plus de 1000000000000000 etoiles", "Plus de un billiard etoiles"},
         {"Il fait -7 degres, 007 et 0", "Il fait moins sept degres, sept et zero"},

@@ -73,7 +73,7 @@ TEST(GermanGrammar, EmailAndWebAddresses) {
 
 TEST(GermanGrammar, TextNothingReadsComesBackUnchanged) {
     // A number glued to letters stays as written unless a class reads the whole ("5km").
-    for (const char* text : {"Raum 12B neben A4.", "Version v1.2.3 jetzt", "beispiel.de", "a@b@c", "", "  "}) {
+    for (const char* text : {"Raum 12B neben A4.", "Modell X1.2.3 jetzt", "beispiel.de", "a@b@c", "", "  "}) {
         EXPECT_EQ(normalize_lang(text, "de"), std::string(text)) << text;
     }
 }

@@ -80,7 +80,9 @@ TEST(SpanishGrammar, TimesDatesAndAbbreviations) {
 TEST(SpanishGrammar, TelephonesAndAddresses) {
     expectSpanish({
         // Seven digits or more with a separator are a telephone number, grouped as written.
-        {"Llama al (91) 123-4567 o al 1 234 567.", "Llama al nueve uno, uno dos tres, cuatro cinco seis siete o al uno, dos tres cuatro, cinco seis siete."},
+        {"Llama al (91) 123-4567 o al 612 34 56 78.", "Llama al nueve uno, uno dos tres, cuatro cinco seis siete o al seis uno dos, tres cuatro, cinco seis, siete ocho."},
+        // Digits grouped as thousands are a count unless a word announces a number.
+        {"Vinieron 1 234 567 y llamó al 912 345 678.", "Vinieron un millón doscientos treinta y cuatro mil quinientos sesenta y siete y llamó al nueve uno dos, tres cuatro cinco, seis siete ocho."},
         {"Llama al +34 600 12 34 56", "Llama al más tres cuatro, seis cero cero, uno dos, tres cuatro, cinco seis"},
         {"Escribe a Ana_1@mail.es.", "Escribe a a n a guion bajo uno arroba m a i l punto e s."},
         {"Visita https://www.ej.es/ o www.ej.es", "Visita h t t p s dos puntos barra barra w w w punto e j punto e s barra o w w w punto e j punto e s"},

@@ -108,6 +108,34 @@ TEST_F(CobrantManagerTest, ChunksWithoutSymbolsOnlyLeaveTheirPause) {
     }
 }
 
+// The voice's text step says signs, addresses, versions, fractions and
+// hashtags in words: each written form sounds exactly as its words do.
+TEST_F(CobrantManagerTest, WrittenFormsSoundAsTheirWords) {
+    const char* words[] = {"minus", "twelve", "degrees", "celsius", "open",  "localhost", "colon", "five",
+                           "zero",  "version", "four",   "point",   "two",   "one",       "add",   "half",
+                           "cup",   "follow",  "hashtag", "talvero", "voice"};
+    nlohmann::json lower = nlohmann::json::object();
+    for (const std::string word : words) {
+        nlohmann::json letters = nlohmann::json::array();
+        for (const char letter : word) letters.push_back(std::string(1, letter));
+        lower[word] = letters;
+    }
+    dltest::writeFile(models / "kokoro/us_lexicon_cache.json",
+                      nlohmann::json{{"lower", lower}, {"caseSensitive", nlohmann::json::object()}}.dump());
+    manager.initialize();
+
+    const std::pair<const char*, const char*> rows[] = {
+        {"-12\u00B0C", "minus twelve degrees Celsius"},
+        {"Open localhost:5000", "Open localhost colon five zero zero zero"},
+        {"Version 4.2.1", "Version four point two point one"},
+        {"Add \u00BD cup", "Add one half cup"},
+        {"Follow #TalveroVoice", "Follow hashtag Talvero Voice"},
+    };
+    for (const auto& [written, spoken] : rows) {
+        EXPECT_EQ(manager.synthesize(written, 5), manager.synthesize(spoken, 5)) << written;
+    }
+}
+
 TEST_F(CobrantManagerTest, FrontEndFailureStillSpeaksPhonemes) {
     fs::remove(models / "kokoro/us_lexicon_cache.json");
     dltest::LogCapture logs;

@@ -12,8 +12,17 @@ namespace {
 struct AddressPatterns {
     std::unique_ptr<icu::RegexPattern> email = detail::compilePattern(
         uR"((?<![A-Za-z0-9._%+-])[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+(?![A-Za-z0-9-]))");
+    // A scheme ("https://", "ftp://", "sftp://", "wss://") or "www.", the host, a
+    // port and a path.
     std::unique_ptr<icu::RegexPattern> url = detail::compilePattern(
-        uR"((?<![A-Za-z0-9])(?:[Hh][Tt][Tt][Pp][Ss]?://|[Ww][Ww][Ww]\.)[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*(?:/[A-Za-z0-9._~%/?=&#+-]*)?)");
+        uR"((?<![A-Za-z0-9])(?:(?:[Hh][Tt][Tt][Pp][Ss]?|[Ss]?[Ff][Tt][Pp][Ss]?|[Ww][Ss][Ss]?)://|[Ww][Ww][Ww]\.)[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*(?::[0-9]{1,5})?(?:/[A-Za-z0-9._~%/?=&#+-]*)?)");
+    // A host with a port and no scheme: "localhost:5000", "10.0.0.1:8080",
+    // "example.com:8443/login".
+    std::unique_ptr<icu::RegexPattern> hostPort = detail::compilePattern(
+        uR"((?<![A-Za-z0-9._%+@/:-])(?:localhost|[0-9]{1,3}(?:\.[0-9]{1,3}){3}|[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)*\.[A-Za-z]{2,}):[0-9]{1,5}(?:/[A-Za-z0-9._~%/?=&#+-]*)?(?![A-Za-z0-9]))");
+    // An IP address alone: "192.168.1.10".
+    std::unique_ptr<icu::RegexPattern> ipAddress = detail::compilePattern(
+        uR"((?<![A-Za-z0-9.])[0-9]{1,3}(?:\.[0-9]{1,3}){3}(?![0-9]|\.[0-9]))");
 };
 
 const AddressPatterns& addressPatterns() {
@@ -149,14 +158,42 @@ std::string urlWords(std::string_view url, Reading reading) {
     return text;
 }
 
+// Four numbers of 0 to 255 joined by full stops.
+bool isIpAddress(std::string_view text) {
+    std::size_t parts = 0;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t dot = std::min(text.find('.', start), text.size());
+        const auto part = text.substr(start, dot - start);
+        const auto value = detail::parseStrictInt64(part);
+        if (part.empty() || !value || *value > 255) return false;
+        ++parts;
+        start = dot + 1;
+    }
+    return parts == 4;
+}
+
+std::string spokenAddress(std::string_view address, Reading reading) {
+    Writer out(vocabularyOf(reading));
+    out.address(address);
+    return out.take();
+}
+
 }  // namespace
 
 std::string speak(std::string_view text, Reading reading) {
     const auto& p = addressPatterns();
-    const auto spokenUrls =
+    auto spokenUrls =
         detail::replaceMatches(*p.url, detail::toUnicode(text), [reading](const std::vector<std::string>& g) {
             return std::optional<std::string>(urlWords(g[0], reading));
         });
+    spokenUrls = detail::replaceMatches(*p.hostPort, spokenUrls, [reading](const std::vector<std::string>& g) {
+        return std::optional<std::string>(urlWords(g[0], reading));
+    });
+    spokenUrls = detail::replaceMatches(*p.ipAddress, spokenUrls, [reading](const std::vector<std::string>& g) {
+        if (!isIpAddress(g[0])) return std::optional<std::string>();
+        return std::optional<std::string>(spokenAddress(g[0], reading));
+    });
     const auto spoken = detail::replaceMatches(*p.email, spokenUrls, [reading](const std::vector<std::string>& g) {
         Writer out(vocabularyOf(reading));
         out.address(g[0]);

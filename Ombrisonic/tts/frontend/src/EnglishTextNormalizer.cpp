@@ -3,6 +3,7 @@
 #include "FrontendText.h"
 #include "SpokenEnglishForms.h"
 #include "ombrisonic/tts/frontend/ElectronicAddressWords.h"
+#include "ombrisonic/tts/frontend/EnglishSymbolWords.h"
 
 #include <array>
 #include <memory>
@@ -158,15 +159,16 @@ std::string normalize(std::string_view text, const GrammarCall& grammar) {
                                              return g[1] + *words + g[3];
                                          });
     }
-    // The grammar reads what it knows; the addresses and numbers it left as
-    // written (or all of them, when it read nothing) are said by the rules
-    // here, so each is read exactly once and none reaches the phonemizer raw.
+    // The grammar reads what it knows; the addresses, symbols and numbers it
+    // left as written (or all of them, when it read nothing) are said by the
+    // rules here, so each is read exactly once and none reaches the phonemizer raw.
     const auto handed = detail::toUtf8(working);
     const auto read = grammar(handed, "en");
     const bool changed = read && !detail::canonicallyEqual(*read, handed);
     const auto addressesSaid =
         ElectronicAddressWords::speak(changed ? *read : handed, ElectronicAddressWords::Reading::englishCapitals);
-    return detail::toUtf8(applyFallbackRules(detail::toUnicode(addressesSaid)));
+    const auto symbolsSaid = EnglishSymbolWords::speak(addressesSaid);
+    return detail::toUtf8(applyFallbackRules(detail::toUnicode(symbolsSaid)));
 }
 
 }  // namespace ombrisonic::EnglishTextNormalizer

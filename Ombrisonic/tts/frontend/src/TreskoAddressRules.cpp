@@ -4,6 +4,7 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -174,6 +175,34 @@ std::string innerChainOrSame(std::u32string_view piece) {
     return utf8(piece);
 }
 
+// "https://", "ftp://"...: the scheme spelled, then its colon and slashes.
+struct Scheme {
+    std::u32string_view written;
+    std::string_view spelled;
+};
+constexpr std::array<Scheme, 8> kSchemes{{
+    {U"https://", "H-T-T-P-S"}, {U"http://", "H-T-T-P"}, {U"ftps://", "F-T-P-S"}, {U"ftp://", "F-T-P"},
+    {U"sftp://", "S-F-T-P"},    {U"wss://", "W-S-S"},    {U"ws://", "W-S"},       {U"file://", "file"},
+}};
+
+// A host a port makes an address of without a scheme: "localhost", or four
+// numbers of an IP address.
+bool isPortHost(const std::vector<std::u32string_view>& labels) {
+    if (labels.size() == 1) return labels.front() == U"localhost";
+    if (labels.size() != 4) return false;
+    for (const auto label : labels) {
+        if (label.empty() || label.size() > 3) return false;
+        for (const char32_t c : label) {
+            if (!isTreskoDigit(c)) return false;
+        }
+    }
+    return true;
+}
+
+bool startsWithPort(std::u32string_view rest) {
+    return rest.size() > 1 && rest[0] == U':' && isTreskoDigit(rest[1]);
+}
+
 }  // namespace
 
 std::optional<std::string> rewriteEmail(std::u32string_view word) {
@@ -220,12 +249,15 @@ std::optional<std::string> rewriteEmail(std::u32string_view word) {
 std::optional<std::string> rewriteWebAddress(std::u32string_view word) {
     std::vector<std::string> pieces;
     std::u32string_view remainder = word;
-    if (word.starts_with(U"https://")) {
-        pieces = {"H-T-T-P-S", "colon", "slash", "slash"};
-        remainder = word.substr(8);
-    } else if (word.starts_with(U"http://")) {
-        pieces = {"H-T-T-P", "colon", "slash", "slash"};
-        remainder = word.substr(7);
+    for (const Scheme& scheme : kSchemes) {
+        std::u32string lower(word.substr(0, scheme.written.size()));
+        for (auto& c : lower) {
+            if (c >= U'A' && c <= U'Z') c += 32;
+        }
+        if (lower != scheme.written) continue;
+        pieces = {std::string(scheme.spelled), "colon", "slash", "slash"};
+        remainder = word.substr(scheme.written.size());
+        break;
     }
     const bool scheme = !pieces.empty();
     const auto [labels, hostEnd] = readLabels(remainder, isWebLabelScalar);
@@ -240,10 +272,13 @@ std::optional<std::string> rewriteWebAddress(std::u32string_view word) {
     const auto path = remainder.substr(hostEnd, pathEnd - hostEnd);
     const auto rest = remainder.substr(pathEnd);
     // After a scheme any host is one ("http://localhost", "http://127.0.0.1");
-    // without one, two labels or more and a known top-level domain last.
-    if (!isAllSentencePunctuation(rest) || (labels.size() < 2 && !scheme)) return std::nullopt;
+    // without one, two labels or more and a known top-level domain last, or a
+    // port after "localhost" or an IP address ("localhost:5000", "10.0.0.1:8080").
+    if (!isAllSentencePunctuation(rest)) return std::nullopt;
+    const bool portHost = !scheme && isPortHost(labels) && startsWithPort(remainder.substr(hostEnd));
+    if (labels.size() < 2 && !scheme && !portHost) return std::nullopt;
     const auto last = labels.back();
-    if (!scheme && !isKnownTopLevelDomain(last)) return std::nullopt;
+    if (!scheme && !portHost && !isKnownTopLevelDomain(last)) return std::nullopt;
     bool upper = false;
     bool lower = false;
     for (const char32_t c : last) {

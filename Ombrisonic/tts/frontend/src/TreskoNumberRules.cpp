@@ -1,6 +1,7 @@
 #include "FrontendText.h"
 #include "SpokenEnglishForms.h"
 #include "TreskoRules.h"
+#include "ombrisonic/tts/frontend/SecondsOrDecade.h"
 
 #include <array>
 #include <cstdint>
@@ -373,6 +374,17 @@ std::optional<std::string> rewriteDigitGroups(std::u32string_view word) {
 }  // namespace ombrisonic::TreskoTextRewriter
 
 namespace ombrisonic::TreskoTextRewriter {
+
+std::optional<std::string> rewriteSecondsInContext(const std::vector<std::u32string_view>& words, std::size_t i) {
+    const auto [core, trailing] = splitTrailingPunctuation(words[i]);
+    const std::string written = utf8(core);
+    if (!SecondsOrDecade::isTensWithS(written)) return std::nullopt;
+    const std::string before = i > 0 ? utf8(words[i - 1]) : std::string();
+    // Punctuation after the number ends what the next word could say about it.
+    const std::string after = trailing.empty() && i + 1 < words.size() ? utf8(words[i + 1]) : std::string();
+    if (!SecondsOrDecade::readsAsSeconds(before, after)) return std::nullopt;
+    return written.substr(0, 2) + " seconds" + utf8(trailing);
+}
 
 std::optional<std::string> rewriteDecade(std::u32string_view word) {
     auto [core, trailing] = splitTrailingPunctuation(word);

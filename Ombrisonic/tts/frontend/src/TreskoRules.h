@@ -39,6 +39,8 @@ std::optional<std::pair<std::string, std::size_t>> rewritePhoneGroups(const std:
                                                                       std::size_t i);
 std::optional<std::string> rewriteEndingIn(const std::optional<std::string>& previous,
                                            const std::vector<std::u32string_view>& words, std::size_t i);
+// "30s" the words around make seconds ("rest 30s", "30s ago"): "30 seconds".
+std::optional<std::string> rewriteSecondsInContext(const std::vector<std::u32string_view>& words, std::size_t i);
 // The two words "$5" "million," as one amount.
 std::optional<std::string> rewriteTwoWordMoney(std::u32string_view first, std::u32string_view second);
 

@@ -100,6 +100,11 @@ std::string rewrite(std::u32string_view scalars) {
                 continue;
             }
         }
+        if (auto seconds = rewriteSecondsInContext(words, i)) {
+            output.push_back(std::move(*seconds));
+            i += 1;
+            continue;
+        }
         if (auto single = innerChain(words[i])) {
             output.push_back(std::move(*single));
         } else {

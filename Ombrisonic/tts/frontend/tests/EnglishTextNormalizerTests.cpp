@@ -81,7 +81,7 @@ TEST(EnglishTextNormalizerTest, FallbackRules) {
         {"1,000", "1,000"},
         {"42 apples", "forty two apples"},
         {"no digits here", "no digits here"},
-        {"v1.2.3", "v1.2.3"},
+        {"v1.2.3", "version one point two point three"},
     };
     for (const auto& [input, expected] : rows) {
         EXPECT_EQ(EnglishTextNormalizer::normalize(input, kNoGrammar), expected) << input;
@@ -160,6 +160,34 @@ TEST(EnglishTextNormalizerTest, RealGrammarReadsDecadesTimesAndAddresses) {
          "go to HTTP colon slash slash example dot com slash find question mark q equals one now"},
     };
     for (const auto& [input, expected] : rows) EXPECT_EQ(EnglishTextNormalizer::normalize(input), expected) << input;
+}
+
+
+// Symbols the phonemizer would read out or drop are words before it, whether
+// the grammar left them or nothing read the text at all: hosts with ports, IP
+// addresses, "ftp://" addresses, version numbers, vulgar fractions, hashtags.
+TEST(EnglishTextNormalizerTest, SymbolsBecomeWords) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"Open localhost:5000 now.", "Open localhost colon five zero zero zero now."},
+        {"Ping 10.0.0.1:8080 now.", "Ping one zero dot zero dot zero dot one colon eight zero eight zero now."},
+        {"Ask db.example.org:5432 first.", "Ask db dot example dot org colon five four three two first."},
+        {"Ping 192.168.1.10 now.", "Ping one nine two dot one six eight dot one dot one zero now."},
+        {"Log in at https://example.com:8443/login today.",
+         "Log in at HTTPS colon slash slash example dot com colon eight four four three slash login today."},
+        {"Get ftp://files.example.com/pub/readme.txt now.",
+         "Get FTP colon slash slash files dot example dot com slash pub slash readme dot txt now."},
+        {"Version 4.2.1 is out.", "Version four point two point one is out."},
+        {"Update to v10.15.7 today.", "Update to version ten point fifteen point seven today."},
+        {"Build 2.0.13 fixed it.", "Build two point zero point thirteen fixed it."},
+        {"Add \u00BD cup and 1\u00BD spoons.", "Add one half cup and one and a half spoons."},
+        {"Use \u2154 of it.", "Use two thirds of it."},
+        {"Follow #TalveroVoice and #speech_tools.", "Follow hashtag Talvero Voice and hashtag speech tools."},
+        {"We are #1 again.", "We are number one again."},
+    };
+    for (const auto& [input, expected] : rows) {
+        EXPECT_EQ(EnglishTextNormalizer::normalize(input), expected) << "grammar: " << input;
+        EXPECT_EQ(EnglishTextNormalizer::normalize(input, kNoGrammar), expected) << "no grammar: " << input;
+    }
 }
 
 }  // namespace

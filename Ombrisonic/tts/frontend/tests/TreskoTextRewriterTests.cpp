@@ -77,6 +77,14 @@ TEST(TreskoTextRewriterTest, DecadesAndClockTimesInWords) {
         {"1995s", "1995s"},
         {"25:61", "25:61"},
         {"10:305", "10:305"},
+        // "N0s" the words around make seconds; a decade or an age after "the", "her"...
+        {"Rest 30s between sets.", "Rest 30 seconds between sets."},
+        {"wait 20s.", "wait 20 seconds."},
+        {"It happened 40s ago", "It happened 40 seconds ago"},
+        {"for 30s, then stop", "for 30 seconds, then stop"},
+        {"known for 80s hits", "known for eighties hits"},
+        {"in her 30s between jobs", "in her thirties between jobs"},
+        {"the 30s", "the thirties"},
     });
 }
 
@@ -150,6 +158,19 @@ TEST(TreskoTextRewriterTest, Addresses) {
         {"https://done.It", "H-T-T-P-S colon slash slash done dot I-T"},
         {"www.Example.Com", "W-W-W dot Example dot Com"},
         {"example.com\"", "example.com\""},
+        // Other schemes, and hosts a port makes addresses of without one.
+        {"ftp://files.example.com/pub/readme.txt",
+         "F-T-P colon slash slash files dot example dot com slash pub slash readme dot txt"},
+        {"SFTP://host.example.org:22/data", "S-F-T-P colon slash slash host dot example dot org colon 2 2 slash data"},
+        {"localhost:5000", "localhost colon 5 0 0 0"},
+        {"localhost:5000/api?q=1&x=2.", "localhost colon 5 0 0 0 slash api question mark q equals 1 and x equals 2."},
+        {"10.0.0.1:8080", "1 0 dot 0 dot 0 dot 1 colon 8 0 8 0"},
+        {"example.com:8443/login?user=a&next=b",
+         "example dot com colon 8 4 4 3 slash login question mark user equals a and next equals b"},
+        {"https://example.com/q?a=1&b=2&c=3",
+         "H-T-T-P-S colon slash slash example dot com slash q question mark a equals 1 and b equals 2 and c equals 3"},
+        {"localhost", "localhost"},
+        {"10.0.0.1", "10.0.0.1"},
     });
 }
 

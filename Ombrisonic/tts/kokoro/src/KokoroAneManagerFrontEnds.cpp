@@ -3,8 +3,10 @@
 #include "ombrisonic/g2p/french/FrenchG2P.h"
 #include "ombrisonic/g2p/japanese/JapaneseCutlet.h"
 #include "ombrisonic/g2p/japanese/JapaneseG2P.h"
+#include "ombrisonic/g2p/japanese/JapaneseSpokenForms.h"
 #include "ombrisonic/g2p/mandarin/MandarinG2P.h"
 #include "ombrisonic/g2p/mandarin/MandarinNumberNormalizer.h"
+#include "ombrisonic/g2p/mandarin/MandarinSpokenForms.h"
 #include "ombrisonic/g2p/spanish/SpanishG2P.h"
 #include "ombrisonic/tts/frontend/ElectronicAddressWords.h"
 #include "ombrisonic/tts/frontend/EnglishTextNormalizer.h"
@@ -100,9 +102,10 @@ KokoroAneManager::Phonemized KokoroAneManager::phonemizeText(std::string_view te
         store_->loadIfNeeded();
         // Not the "zh" grammar: it writes numbers in pinyin, which the G2P spells as letters.
         // The G2P's own number reader gives Han numerals it reads in Mandarin.
-        // Addresses first, their digits one by one: the G2P reads no Latin letters.
-        auto normalizedText = MandarinNumberNormalizer::normalize(foldingFullWidthNumbers(
-            ElectronicAddressWords::speak(text, ElectronicAddressWords::Reading::mandarin)));
+        // Addresses first, their digits one by one: the G2P reads no Latin letters;
+        // then telephone numbers, temperatures and units, before digits become counts.
+        auto normalizedText = MandarinNumberNormalizer::normalize(MandarinSpokenForms::rewrite(foldingFullWidthNumbers(
+            ElectronicAddressWords::speak(text, ElectronicAddressWords::Reading::mandarin))));
         if (!MandarinG2P::looksLikeHanzi(normalizedText)) return {std::nullopt, std::move(normalizedText), std::nullopt};
         const auto pipeline = store_->mandarinG2PPipeline();
         auto [phonemes, overrides] = pipeline->phonemizeWithPunctuation(normalizedText);
@@ -112,9 +115,10 @@ KokoroAneManager::Phonemized KokoroAneManager::phonemizeText(std::string_view te
         if (!text.empty() && !containsNonPhonemeScalars(text)) return {std::nullopt, std::string(text), std::nullopt};
         // Not the "ja" grammar: it writes numbers in romaji. The G2P reads digits, dates,
         // times and counters in kana itself.
-        // Addresses in katakana: the G2P would hand Latin letters on as they are.
-        auto normalizedText = ElectronicAddressWords::speak(JapaneseCutlet::normalizeText(text),
-                                                            ElectronicAddressWords::Reading::japanese);
+        // Addresses in katakana: the G2P would hand Latin letters on as they are;
+        // then telephone numbers, temperatures and units, before digits become counts.
+        auto normalizedText = JapaneseSpokenForms::rewrite(ElectronicAddressWords::speak(
+            JapaneseCutlet::normalizeText(text), ElectronicAddressWords::Reading::japanese));
         const auto g2p = store_->ensureJapaneseG2P();
         auto phonemes = g2p->phonemize(normalizedText);
         return {std::move(normalizedText), std::move(phonemes), std::nullopt};

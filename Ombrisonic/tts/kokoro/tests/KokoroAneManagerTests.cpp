@@ -282,6 +282,41 @@ TEST_F(KokoroAneManagerTest, JapaneseAddressesAreReadInKatakana) {
     }
 }
 
+// Telephone numbers are read digit by digit, their groups joined by の; a
+// temperature below zero with マイナス and ど; unit symbols in katakana: no digit
+// group, sign or unit symbol reaches the G2P as written.
+TEST_F(KokoroAneManagerTest, JapaneseTelephoneNumbersSignsAndUnitsAreSaid) {
+    serveJapaneseAssets();
+    auto japanese = manager(KokoroAneVariant::Case::japanese);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"電話番号は03-1234-5678です。", "電話番号はゼロサンのイチニーサンヨンのゴーロクナナハチです。"},
+        {"今日は-3℃です。", "今日はマイナス3どです。"},
+        {"時速60km/hで5kgの荷物。", "時速60キロメートルで5キログラムの荷物。"},
+    };
+    for (const auto& [text, normalized] : cases) {
+        const auto result = japanese->phonemizeText(text);
+        EXPECT_EQ(result.normalizedText, normalized) << text;
+        EXPECT_EQ(result.phonemes.find_first_of("0123456789-/"), std::string::npos) << result.phonemes;
+    }
+}
+
+// The Spanish voice reads numbers through its language's grammar: a telephone
+// number a word announces in digit groups, an amount with its currency behind
+// it, a count grouped as thousands as a number. (The French voice takes the
+// same route with "fr"; its G2P needs models these fixtures do not serve.)
+TEST_F(KokoroAneManagerTest, SpanishNumbersAreReadAsWhatTheyAre) {
+    hub.serveFile(managerRepoId, "main", "es_lexicon_cache.json", dltest::FakeFile::of(R"({"lower": {}})"));
+    // With the library's own grammars, as the app runs it.
+    auto spanish = std::make_unique<KokoroAneManager>(KokoroAneVariant::Case::spanish, std::nullopt, models,
+                                                      KokoroAneComputeUnits::cpuOnly());
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Mi teléfono es 912.345.678.", "Mi teléfono es nueve uno dos, tres cuatro cinco, seis siete ocho."},
+        {"Cuesta 40 $.", "Cuesta cuarenta dólares."},
+        {"Son 1 234 567 personas.", "Son un millón doscientos treinta y cuatro mil quinientos sesenta y siete personas."},
+    };
+    for (const auto& [text, normalized] : cases) EXPECT_EQ(spanish->phonemizeText(text).normalizedText, normalized) << text;
+}
+
 TEST_F(KokoroAneManagerTest, JapaneseAndFrenchTextGoThroughTheirFrontEnds) {
     serveJapaneseAssets();
     auto japanese = manager(KokoroAneVariant::Case::japanese);

@@ -175,5 +175,26 @@ TEST_F(KokoroAneMandarinFrontEndTest, AddressesReachTheG2PInHan) {
     for (const auto& [text, normalized] : cases) EXPECT_EQ(m->phonemizeText(text).normalizedText, normalized) << text;
 }
 
+
+// Telephone numbers reach the G2P digit by digit in their groups (幺 for one),
+// temperatures below zero with 零下 and their unit, unit symbols in characters:
+// no digit, sign or Latin symbol is left for the G2P.
+TEST_F(KokoroAneMandarinFrontEndTest, TelephoneNumbersSignsAndUnitsAreSaid) {
+    auto m = manager();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"我的手机号码是13812345678。", "我的手机号码是幺三八，幺二三四，五六七八。"},
+        {"电话：010-8888-6666", "电话：零幺零，八八八八，六六六六"},
+        {"今天气温-5℃。", "今天气温零下五摄氏度。"},
+        {"限速60km/h，重5kg。", "限速六十公里每小时，重五公斤。"},
+        {"服务器10.0.0.1:8080", "服务器一零点零点零点一冒号八零八零"},
+    };
+    for (const auto& [text, normalized] : cases) {
+        const auto result = m->phonemizeText(text);
+        EXPECT_EQ(result.normalizedText, normalized) << text;
+        EXPECT_EQ(result.phonemes.find_first_of("0123456789abcdefghijklmnopqrstuvwxyz-"), std::string::npos)
+            << result.phonemes;
+    }
+}
+
 }  // namespace
 }  // namespace ombrisonic

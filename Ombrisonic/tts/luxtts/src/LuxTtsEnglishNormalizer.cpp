@@ -1,6 +1,10 @@
 #include "ombrisonic/tts/luxtts/LuxTtsEnglishNormalizer.h"
 
+#include "LuxTtsPatterns.h"
+#include "LuxTtsSpokenForms.h"
+
 #include "ombrisonic/tts/frontend/ElectronicAddressWords.h"
+#include "ombrisonic/tts/frontend/EnglishSymbolWords.h"
 #include "ombrisonic/tts/frontend/Graphemes.h"
 
 #include <unicode/regex.h>
@@ -17,6 +21,11 @@
 
 namespace ombrisonic::LuxTtsEnglishNormalizer {
 namespace {
+
+using luxtts_patterns::compile;
+using luxtts_patterns::replaceMatches;
+using luxtts_patterns::utf16;
+using luxtts_patterns::utf8;
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kPunctuationFolds{{
     {"\uFF0C", ","},
@@ -55,58 +64,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kOrdinalE
     {"one", "first"}, {"two", "second"}, {"three", "third"}, {"five", "fifth"},
     {"eight", "eighth"}, {"nine", "ninth"}, {"twelve", "twelfth"}}};
 
-icu::UnicodeString utf16(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
-
-std::unique_ptr<icu::RegexPattern> compileLuxTtsPattern(const char* pattern) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError{};
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(utf16(pattern), 0, parseError, status));
-    if (U_FAILURE(status)) throw std::logic_error(std::string("bad LuxTTS pattern: ") + pattern);
-    return compiled;
-}
-
-// Every match of the pass's input replaced by rule(groups), last match first.
-std::string replaceMatches(const icu::RegexPattern& pattern, std::string_view text,
-                           const std::function<std::string(const std::vector<std::string>&)>& rule) {
-    const icu::UnicodeString input = utf16(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(input, status));
-    if (U_FAILURE(status)) return std::string(text);
-    struct Match {
-        std::int32_t start;
-        std::int32_t end;
-        std::string replacement;
-    };
-    std::vector<Match> matches;
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        std::vector<std::string> groups;
-        for (std::int32_t g = 0; g <= matcher->groupCount(); ++g) {
-            UErrorCode groupStatus = U_ZERO_ERROR;
-            const std::int32_t start = matcher->start(g, groupStatus);
-            if (U_FAILURE(groupStatus) || start < 0) {
-                groups.emplace_back();
-                continue;
-            }
-            groups.push_back(utf8(matcher->group(g, groupStatus)));
-        }
-        matches.push_back({matcher->start(status), matcher->end(status), rule(groups)});
-    }
-    if (matches.empty()) return std::string(text);
-    icu::UnicodeString output = input;
-    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-        output.replace(it->start, it->end - it->start, utf16(it->replacement));
-    }
-    return utf8(output);
-}
-
 std::string replaceCharacterInMatches(const icu::RegexPattern& pattern, std::string_view text, char character,
                                       std::string_view replacement) {
     return replaceMatches(pattern, text, [&](const std::vector<std::string>& groups) {
@@ -133,35 +90,35 @@ std::optional<std::int64_t> luxTtsInt64(std::string_view digits) {
 
 struct LuxTtsPatterns {
     std::vector<std::pair<std::unique_ptr<icu::RegexPattern>, icu::UnicodeString>> abbreviations;
-    std::unique_ptr<icu::RegexPattern> thousands = compileLuxTtsPattern("([0-9][0-9\\,]+[0-9])");
-    std::unique_ptr<icu::RegexPattern> pounds = compileLuxTtsPattern("\u00A3([0-9\\,]*[0-9]+)");
-    std::unique_ptr<icu::RegexPattern> dollars = compileLuxTtsPattern("\\$([0-9\\.\\,]*[0-9]+)");
-    std::unique_ptr<icu::RegexPattern> fractions = compileLuxTtsPattern("([0-9]+)/([0-9]+)");
-    std::unique_ptr<icu::RegexPattern> decimals = compileLuxTtsPattern("([0-9]+\\.[0-9]+)");
-    std::unique_ptr<icu::RegexPattern> percentages = compileLuxTtsPattern("([0-9\\.\\,]*[0-9]+%)");
-    std::unique_ptr<icu::RegexPattern> ordinals = compileLuxTtsPattern("[0-9]+(st|nd|rd|th)");
-    std::unique_ptr<icu::RegexPattern> numbers = compileLuxTtsPattern("[0-9]+");
-    std::unique_ptr<icu::RegexPattern> times = compileLuxTtsPattern(
+    std::unique_ptr<icu::RegexPattern> thousands = compile("([0-9][0-9\\,]+[0-9])");
+    std::unique_ptr<icu::RegexPattern> pounds = compile("\u00A3([0-9\\,]*[0-9]+)");
+    std::unique_ptr<icu::RegexPattern> dollars = compile("\\$([0-9\\.\\,]*[0-9]+)");
+    std::unique_ptr<icu::RegexPattern> fractions = compile("([0-9]+)/([0-9]+)");
+    std::unique_ptr<icu::RegexPattern> decimals = compile("([0-9]+\\.[0-9]+)");
+    std::unique_ptr<icu::RegexPattern> percentages = compile("([0-9\\.\\,]*[0-9]+%)");
+    std::unique_ptr<icu::RegexPattern> ordinals = compile("[0-9]+(st|nd|rd|th)");
+    std::unique_ptr<icu::RegexPattern> numbers = compile("[0-9]+");
+    std::unique_ptr<icu::RegexPattern> times = compile(
         "(?<![0-9:.,])([01]?[0-9]|2[0-3]):([0-5][0-9])(?![0-9]|:[0-9])(?:\\s*([AaPp])\\.?[Mm]\\.?(?![A-Za-z]))?");
     std::unique_ptr<icu::RegexPattern> decades =
-        compileLuxTtsPattern("(?<![A-Za-z0-9.,:])'?([0-9]{4}|[0-9]{2})s(?![A-Za-z0-9])");
+        compile("(?<![A-Za-z0-9.,:])'?([0-9]{4}|[0-9]{2})s(?![A-Za-z0-9])");
     // "06:45:30": hours, minutes and seconds.
-    std::unique_ptr<icu::RegexPattern> clockSeconds = compileLuxTtsPattern(
+    std::unique_ptr<icu::RegexPattern> clockSeconds = compile(
         "(?<![0-9:.,])([01]?[0-9]|2[0-3]):([0-5][0-9]):([0-5][0-9])(?![0-9]|:[0-9])");
     // "localhost:8080", "example.com:443": a host and its port, said digit by digit.
     std::unique_ptr<icu::RegexPattern> ports =
-        compileLuxTtsPattern("(?<![A-Za-z0-9.])(localhost|[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+):([0-9]{1,5})(?![0-9])");
+        compile("(?<![A-Za-z0-9.])(localhost|[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)+):([0-9]{1,5})(?![0-9])");
     // "co.uk", "example.org": lower-case labels joined by full stops.
-    std::unique_ptr<icu::RegexPattern> domains = compileLuxTtsPattern(
+    std::unique_ptr<icu::RegexPattern> domains = compile(
         "(?<![A-Za-z0-9.@/])([a-z][a-z0-9-]*(?:\\.[a-z][a-z0-9-]*)*\\.[a-z]{2,4})(?![A-Za-z0-9]|\\.[A-Za-z0-9])");
     // "$3.2M", "$5 billion": an amount with its scale.
-    std::unique_ptr<icu::RegexPattern> scaledDollars = compileLuxTtsPattern(
+    std::unique_ptr<icu::RegexPattern> scaledDollars = compile(
         "\\$([0-9]+(?:\\.[0-9]+)?)\\s?([KkMmBbTt]|thousand|million|billion|trillion)(?![A-Za-z0-9])");
     // "2h 30m", "1h30m": hours and minutes; then "45s", "10 min", "90 sec", "3h"
     // (three digits at most: "1995s" is no span of time).
     std::unique_ptr<icu::RegexPattern> hoursMinutes =
-        compileLuxTtsPattern("(?<![A-Za-z0-9.,])([0-9]+)\\s?h\\s?([0-9]+)\\s?m(?:in)?(?![A-Za-z0-9])");
-    std::unique_ptr<icu::RegexPattern> timeUnits = compileLuxTtsPattern(
+        compile("(?<![A-Za-z0-9.,])([0-9]+)\\s?h\\s?([0-9]+)\\s?m(?:in)?(?![A-Za-z0-9])");
+    std::unique_ptr<icu::RegexPattern> timeUnits = compile(
         "(?<![A-Za-z0-9.,])([0-9]{1,3})\\s?(s|secs?|mins?|h|hrs?)(?![A-Za-z0-9])");
 
     LuxTtsPatterns() {
@@ -173,7 +130,7 @@ struct LuxTtsPatterns {
                 pattern += std::string("[") + *c + static_cast<char>(*c - 'a' + 'A') + "]";
             }
             pattern += "\\b(?!\\.[A-Za-z0-9])";
-            abbreviations.emplace_back(compileLuxTtsPattern(pattern.c_str()), utf16(expansion));
+            abbreviations.emplace_back(compile(pattern.c_str()), utf16(expansion));
         }
     }
 };
@@ -204,7 +161,8 @@ std::string foldPunctuation(std::string_view text) {
 }
 
 std::string expandAbbreviations(std::string_view text) {
-    icu::UnicodeString current = utf16(text);
+    // "Baker St." is a street; the table's "st" is the saint of "St. Louis".
+    icu::UnicodeString current = utf16(luxtts_forms::streets(text));
     for (const auto& [pattern, expansion] : luxTtsPatterns().abbreviations) {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(current, status));
@@ -361,6 +319,10 @@ std::string normalize(std::string_view text) {
     // Addresses first, before any number pass would split them; the lexicon reads
     // the scheme and "www" letter by letter.
     std::string out = ElectronicAddressWords::speak(text, ElectronicAddressWords::Reading::englishLetters);
+    // Version numbers, vulgar fractions and hashtags; telephone numbers, units and
+    // currencies before the number passes would read their digits as counts.
+    out = EnglishSymbolWords::speak(out);
+    out = luxtts_forms::telephoneNumbers(out);
     out = replaceMatches(*p.ports, out, [](const std::vector<std::string>& g) {
         std::string said = " " + g[1] + " colon";
         for (const char digit : g[2]) said += " " + std::string(kOnes[static_cast<std::size_t>(digit - '0')]);
@@ -387,11 +349,14 @@ std::string normalize(std::string_view text) {
     out = replaceMatches(*p.times, out, [](const std::vector<std::string>& g) {
         return clockWords(luxTtsInt64(g[1]).value_or(0), luxTtsInt64(g[2]).value_or(0), g[3]);
     });
+    out = luxtts_forms::secondsInContext(out);
     out = replaceMatches(*p.decades, out, [](const std::vector<std::string>& g) {
         const std::string words = decadeWords(g[1]);
         return words.empty() ? g[0] : words;
     });
     out = replaceMatches(*p.timeUnits, out, [](const std::vector<std::string>& g) { return timeUnit(g[1], g[2]); });
+    out = luxtts_forms::currencies(out);
+    out = luxtts_forms::measures(out);
     out = replaceCharacterInMatches(*p.thousands, out, ',', "");
     out = replaceMatches(*p.pounds, out, [](const std::vector<std::string>& g) { return g[1] + " pounds"; });
     out = replaceMatches(*p.dollars, out, [](const std::vector<std::string>& g) { return dollarWords(g[1]); });

@@ -107,6 +107,39 @@ TEST(LuxTtsEnglishNormalizerTest, NumbersReadAsSpoken) {
     for (const auto& [input, spoken] : rows) EXPECT_EQ(squeezed(prepared(input)), spoken) << input;
 }
 
+// Nothing the lexicon cannot read reaches it as written: addresses with ports,
+// telephone numbers in digit groups, signs and units, currencies with their
+// minor units, versions, vulgar fractions, hashtags, "30s" by the words around
+// them and a street after a name.
+TEST(LuxTtsEnglishNormalizerTest, SymbolsSignsAndUnitsAreSaid) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"Ping 10.0.0.1:8080 now.", "Ping one zero dot zero dot zero dot one colon eight zero eight zero now."},
+        {"Open https://example.com:8443/login now.",
+         "Open h t t p s colon slash slash example dot com colon eight four four three slash login now."},
+        {"Get ftp://files.example.com/pub now.", "Get f t p colon slash slash files dot example dot com slash pub now."},
+        {"Call (555) 123-4567 now.", "Call five five five, one two three, four five six seven now."},
+        {"Call +1 212 555 0199.", "Call plus one, two one two, five five five, zero one nine nine ."},
+        {"Dial 555-0123 now.", "Dial five five five, zero one two three now."},
+        {"It was -12\u00B0C and 70\u00B0F.", "It was minus twelve degrees Celsius and seventy degrees Fahrenheit ."},
+        {"It fell to \u22125\u2103.", "It fell to minus five degrees Celsius ."},
+        {"Drive 100 km/h or 60 mph with 5 kg.",
+         "Drive one hundred kilometers per hour or sixty miles per hour with five kilograms ."},
+        {"It weighs 1 kg.", "It weighs one kilogram ."},
+        {"It costs \u20AC2.50, \u00A5500 and \u00A32.50.",
+         "It costs two euros, fifty cents , five hundred yen and two pounds, fifty pence ."},
+        {"It was -5 outside.", "It was minus five outside."},
+        {"Version 4.2.1 is out.", "Version four point two point one is out."},
+        {"Add \u00BD cup and 1\u00BD spoons.", "Add one half cup and one and a half spoons."},
+        {"Follow #TalveroVoice now.", "Follow hashtag Talvero Voice now."},
+        {"Rest 30s between sets.", "Rest thirty seconds between sets."},
+        {"Songs of the 30s.", "Songs of the thirties ."},
+        {"He lives at 221 Baker St. in London.", "He lives at two hundred twenty-one Baker street. in London."},
+        {"Meet on Main St, then go.", "Meet on Main street, then go."},
+        {"Visit St. Louis soon.", "Visit saint. Louis soon."},
+    };
+    for (const auto& [input, spoken] : rows) EXPECT_EQ(squeezed(prepared(input)), spoken) << input;
+}
+
 TEST(LuxTtsEnglishNormalizerTest, WordsAreWrittenBetweenTheirOwnSpaces) {
     EXPECT_EQ(N::normalize("1999."), " nineteen ninety-nine .");
     EXPECT_EQ(N::normalize("at 5"), "at  five ");

@@ -72,6 +72,36 @@ TEST(StyleTTS2PhonemizerTest, FallsBackToTheModelWithTheWordAsWritten) {
     EXPECT_EQ(*g2p.asked, (std::vector<std::string>{"zorp-ish", "NASAXY"}));
 }
 
+// The English front end of the StyleTTS2 and Cobrant voices (their phonemizer)
+// hands the model words only: hosts with ports, IP addresses, version numbers,
+// vulgar fractions, hashtags, telephone numbers, ranges and units are said
+// first, never passed on as symbols.
+TEST(StyleTTS2PhonemizerTest, SymbolsReachTheModelAsWords) {
+    const struct {
+        const char* text;
+        std::vector<std::string> words;
+    } rows[] = {
+        {"Open localhost:5000", {"Open", "localhost", "colon", "five", "zero", "zero", "zero"}},
+        {"Ping 10.0.0.1:8080", {"Ping", "one", "zero", "dot", "zero", "dot", "zero", "dot", "one", "colon", "eight", "zero",
+                                "eight", "zero"}},
+        {"Version 4.2.1", {"Version", "four", "point", "two", "point", "one"}},
+        {"Add \u00BD cup", {"Add", "one", "half", "cup"}},
+        {"Follow #TalveroVoice", {"Follow", "hashtag", "Talvero", "Voice"}},
+        {"Call (555) 123-4567", {"Call", "five", "five", "five", "one", "two", "three", "four", "five", "six", "seven"}},
+        {"Rest 30s", {"Rest", "thirty", "seconds"}},
+        {"-12\u00B0C", {"minus", "twelve", "degrees", "Celsius"}},
+    };
+    for (const auto& row : rows) {
+        auto asked = std::make_shared<std::vector<std::string>>();
+        const StyleTTS2Phonemizer phonemizer({}, {}, [asked](const std::string& word) -> std::optional<Pieces> {
+            asked->push_back(word);
+            return Pieces{"a"};
+        });
+        phonemizer.phonemize(row.text);
+        EXPECT_EQ(*asked, row.words) << row.text;
+    }
+}
+
 TEST(StyleTTS2PhonemizerTest, UnspellableOverrideLogsAndContinues) {
     dltest::LogCapture logs;
     StubG2P g2p;

@@ -144,9 +144,12 @@ AccessibleView::AccessibleView(Desktop& desktop) {
             QDBusConnection::connectToBus(QString::fromStdString(sessionBus->second), sessionName);
         waitUntil(
             [&] {
-                const QDBusMessage reply = session.call(
-                    QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"),
-                    QDBus::Block, 2000);
+                // Never activated: the session bus would start a second launcher from its service file,
+                // and the one that loses the name ends, leaving its bus's address on the X root for Qt.
+                QDBusMessage call =
+                    QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+                call.setAutoStartService(false);
+                const QDBusMessage reply = session.call(call, QDBus::Block, 2000);
                 if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
                     address = reply.arguments().front().toString().toStdString();
                 }
@@ -233,7 +236,22 @@ std::string AccessibleView::textStartingWith(pid_t pid, const std::string& prefi
 std::string AccessibleView::describe(pid_t pid) {
     std::string text;
     for (const ShownItem& item : shown(pid)) text += item.role + ": " + item.name + "\n";
-    return text.empty() ? std::string("(nothing showing)") : text;
+    if (!text.empty()) return text;
+    // Why nothing shows: no bus, no published root, or a root whose windows are not showing.
+    if (!ready()) return "(nothing showing: " + (problem_.empty() ? std::string("no accessibility bus") : problem_) + ")";
+    if (launcher_->exited()) return "(nothing showing: the accessibility bus ended, " + launcher_->statusText() + ")";
+    const auto root = connection_->root(pid);
+    if (!root) {
+        const QDBusReply<QStringList> names = connection_->bus.interface()->registeredServiceNames();
+        return "(nothing showing: the application publishes no accessible root; " +
+               std::to_string(names.isValid() ? names.value().size() : -1) + " names on the bus)";
+    }
+    std::string windows;
+    for (const AccessibleRef& child : connection_->children(*root)) {
+        windows += " [" + connection_->text(child, "GetRoleName").toStdString() + " \"" +
+                   connection_->name(child).toStdString() + "\"" + (connection_->showing(child) ? " showing]" : "]");
+    }
+    return "(nothing showing: its root has" + (windows.empty() ? std::string(" no windows") : windows) + ")";
 }
 
 }  // namespace apptest

@@ -220,6 +220,10 @@ public:
     // The output of one recording, cut into 50 s pieces beyond 75 s. Runs on a worker.
     TranscriptionOutput transcribeRecordingAudio(const std::filesystem::path& url, const ModelDescriptor& model,
                                                  double duration) const;
+    // The pieces' outputs joined as one of `duration` seconds; the pieces are
+    // deleted whatever happens. Runs on a worker.
+    TranscriptionOutput transcribePieces(const std::vector<std::filesystem::path>& pieces, const ModelDescriptor& model,
+                                         double duration) const;
     // Watchdog seconds for a recording: max(30, 1.5 x duration + 15).
     static double watchdogTimeout(double duration);
     // Moves the recording into the retry folder (moveIntoRetryFolder) and
@@ -335,9 +339,11 @@ public:
 
     // ---- files, notes, history, selection cleanup, learning --------------
     // Transcribes an audio file from idle or failed (otherwise nothing): no
-    // insertion, a record with source "file". Escape cancels; the file itself
-    // is never moved or deleted. Never throws.
-    MainTask transcribeFile(std::filesystem::path url);
+    // insertion, a record with source "file" named `shownName` (the user's
+    // name for a private copy; none: the file's own name). A file that is
+    // not audio, or holds none, fails with a message naming it. Escape
+    // cancels; the file itself is never moved or deleted. Never throws.
+    MainTask transcribeFile(std::filesystem::path url, std::optional<std::string> shownName = std::nullopt);
     // Stores a note cleaned in the cleanup setting's mode, even with history
     // off; `title` is its application name. Store failures are ignored.
     void saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes);
@@ -379,7 +385,8 @@ private:
     // the problem set, and a start the user asked for posts a notification
     // (the tray's menu closes and no window may be open).
     void refuseLiveStart(bool interactive, const std::string& status, LiveStartProblem problem);
-    void showStatus(const std::string& title, const std::string& symbol, double seconds) const;
+    void showStatus(const std::string& title, const std::string& symbol, double seconds);
+    void hideStatus() const;
     void hideCapsule() const;
     // Sets lastInsertion; typing stopped part-way also says so in lastActionMessage.
     void setInsertionOutcome(InsertionOutcome outcome);
@@ -412,6 +419,8 @@ private:
     bool startViaHotkey_ = false;
     bool selectionCleanupRunning_ = false;
     bool finishedBootstrap_ = false;
+    // Status panels shown so far: tells whether a run's outcome replaced its "Transcribing…".
+    std::uint64_t statusShows_ = 0;
 };
 
 // The retry folder: "Talvero Vurer/Pending" in the data folder, or in the

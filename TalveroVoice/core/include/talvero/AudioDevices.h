@@ -5,9 +5,14 @@
 #include <compare>
 #include <functional>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace platform::audio {
+class SoundServerSourceWatch;
+}
 
 namespace talvero {
 
@@ -25,6 +30,11 @@ std::vector<AudioInputDevice> listInputDevices();
 
 // The listed device with this UID; nothing for an empty UID (without listing).
 std::optional<AudioInputDevice> findInputDevice(const std::string& uid);
+
+// While the result lives, `changed` is told (on a thread of the watch's own)
+// when an input device comes, goes or is renamed; without a sound server
+// nothing is told. Destroy it on the thread that made it.
+std::unique_ptr<platform::audio::SoundServerSourceWatch> watchInputDevices(std::function<void()> changed);
 
 // True while another application plays sound on the default output; our own
 // cues do not count.

@@ -32,6 +32,20 @@ std::optional<std::filesystem::path> writeTemporaryAudioFile(std::span<const flo
 // frames over its rate. 0 when it cannot be opened or has no rate.
 double audioFileDuration(const std::filesystem::path& file);
 
+// What opening a file as audio tells about it.
+struct AudioFileCheck {
+    enum class Kind {
+        sound,     // audio with at least one frame
+        empty,     // audio without a single frame
+        notAudio,  // missing, unreadable, or not in a format the reader knows
+    };
+    Kind kind = Kind::notAudio;
+    double duration = 0;  // seconds, as audioFileDuration gives them
+};
+// Opens the file and, when its length says none, reads to find a first frame
+// (a compressed file's length is an estimate).
+AudioFileCheck checkAudioFile(const std::filesystem::path& file);
+
 // Cuts an audio file of any format, rate and channel count into 16 kHz mono
 // chunk files of `chunkSeconds` (channels averaged, resampled as the
 // recognizer reads files). A last piece under 4,800 samples (0.3 s) is

@@ -65,9 +65,20 @@ public:
     platform::Observable<std::optional<std::string>> errorMessage;
     platform::Observable<bool> isLoading{false};
 
+    // A chosen file that did not read, and why (a clause: "it is empty").
+    struct UnreadableFile {
+        std::filesystem::path file;
+        std::string problem;
+    };
+    // What the user reads about chosen files that did not read: which, why,
+    // and what to do (`othersRead`: at least one other file read, so its
+    // events are shown).
+    static std::string unreadableFilesMessage(const std::vector<UnreadableFile>& files, bool othersRead);
+
     // The status the chosen files give now, without storing it.
     AuthorizationStatus readAuthorizationStatus() const;
-    // Reads the status and stores it when it differs.
+    // Reads the status and stores it when it differs. When no chosen file
+    // reads (denied), errorMessage says which and why.
     void refreshStatus();
 
     // Denied: the access-off message and the chooser (as openCalendarSettings).
@@ -78,8 +89,9 @@ public:
     // once the chooser answered, else before returning. Never throws.
     void requestAccess(std::function<void()> done = {});
     // With full access: the events overlapping today's start + 14 days that
-    // end after now or start today, recurrences expanded inside that window.
-    // Without full access nothing changes but the status.
+    // end after now or start today, recurrences expanded inside that window;
+    // errorMessage names the chosen files that did not read, else is cleared.
+    // Without full access nothing changes but the status (and its message).
     void loadEvents();
     // Shows the chooser; a choice is stored, then the status is read and the
     // events are loaded. Cancelling changes nothing.
@@ -89,6 +101,11 @@ public:
     std::vector<std::filesystem::path> calendarFiles() const;
 
 private:
+    struct FilesRead {
+        AuthorizationStatus status = AuthorizationStatus::notDetermined;
+        std::vector<UnreadableFile> unreadable;
+    };
+    FilesRead readFiles() const;
     void storeChoice(const std::vector<std::filesystem::path>& files);
 
     Services services_;

@@ -8,6 +8,7 @@
 // the capture's own serial writer thread, in the order segments closed.
 
 #include "talvero/Clock.h"
+#include "talvero/RecorderError.h"
 
 #include <filesystem>
 #include <functional>
@@ -30,10 +31,14 @@ class SerialQueue;
 
 class LiveCaptureError : public std::runtime_error {
 public:
-    enum class Code { engineFailed, noInputDevice, unsupportedFormat, permissionDenied };
+    enum class Code { engineFailed, noInputDevice, unsupportedFormat, permissionDenied, captureFailed };
 
     static LiveCaptureError engineFailed(const std::string& message) {
         return {Code::engineFailed, "Live audio failed: " + message};
+    }
+    // The capture would not run on the microphone: which one and why.
+    static LiveCaptureError captureFailed(const std::string& microphone, const std::string& reason) {
+        return {Code::captureFailed, microphoneCaptureProblem(microphone, reason)};
     }
     static LiveCaptureError noInputDevice() { return {Code::noInputDevice, "No microphone is available."}; }
     static LiveCaptureError unsupportedFormat() {

@@ -6,12 +6,27 @@
 
 namespace talvero {
 
+// A microphone that would not give sound: which one and why. `microphone`
+// is what the user calls it (empty when it cannot be told); `reason` the
+// sound server's words.
+inline std::string microphoneCaptureProblem(const std::string& microphone, const std::string& reason) {
+    const std::string which = microphone.empty() ? std::string("the microphone") : "\"" + microphone + "\"";
+    return "Could not record from " + which + ": " + reason + ".";
+}
+// What to do about it.
+inline constexpr const char* microphoneCaptureWayOut =
+    "Check that it is plugged in and not muted, or choose another microphone in Settings (Quick start).";
+
 class RecorderError : public std::runtime_error {
 public:
     enum class Code { engineFailed, noInputDevice, unsupportedFormat, permissionDenied };
 
     static RecorderError engineFailed(const std::string& message) {
         return {Code::engineFailed, "Audio engine failed: " + message};
+    }
+    // The capture would not run on the microphone (no sound arrived, the stream failed).
+    static RecorderError captureFailed(const std::string& microphone, const std::string& reason) {
+        return {Code::engineFailed, microphoneCaptureProblem(microphone, reason) + " " + microphoneCaptureWayOut};
     }
     static RecorderError noInputDevice() {
         return {Code::noInputDevice, "No microphone is available. Connect an input and try again."};

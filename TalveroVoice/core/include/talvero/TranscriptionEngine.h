@@ -12,6 +12,7 @@
 #include "talvero/ModelDescriptor.h"
 #include "talvero/TranscriptionError.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -53,6 +54,10 @@ public:
     // since its last check, and every file once more when a load fails);
     // other load errors pass through (nothing loaded then).
     void loadModel(const ModelDescriptor& model, const Progress& progress = {});
+
+    // Files this small cannot hold speech as a recording writes it (a WAV
+    // header and a few samples): transcribe refuses them with emptyAudio.
+    static constexpr std::uintmax_t smallestAudioBytes = 2001;
 
     // One file, loading the model first when needed. `languageCode` is "auto"
     // or a two-letter code. Throws TranscriptionError or the recognizer's error.

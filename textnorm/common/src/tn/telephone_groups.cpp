@@ -15,7 +15,37 @@ bool is_phone_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The text of a separator that groups thousands at `at`, or empty.
+std::string_view thousands_separator_at(std::string_view text, std::size_t at) {
+    for (const std::string_view separator : {std::string_view(" "), std::string_view("\u00A0"),
+                                              std::string_view("\u202F"), std::string_view(".")}) {
+        if (text.substr(at).starts_with(separator)) return separator;
+    }
+    return {};
+}
+
+std::optional<std::string> speak_groups(std::string_view span, DigitWords digit_words, std::string_view plus_prefix,
+                                        bool thousands_too);
+
 }  // namespace
+
+bool is_thousands_grouped(std::string_view text) {
+    std::size_t lead = 0;
+    while (lead < text.size() && is_phone_digit(text[lead])) ++lead;
+    if (lead == 0 || lead > 3 || text.front() == '0' || lead == text.size()) return false;
+    const std::string_view separator = thousands_separator_at(text, lead);
+    if (separator.empty()) return false;
+    std::size_t at = lead;
+    while (at < text.size()) {
+        if (!text.substr(at).starts_with(separator)) return false;
+        at += separator.size();
+        std::size_t digits = 0;
+        while (at + digits < text.size() && is_phone_digit(text[at + digits])) ++digits;
+        if (digits != 3) return false;
+        at += digits;
+    }
+    return true;
+}
 
 std::vector<std::string> split_digit_groups(std::string_view text) {
     std::vector<std::string> groups;
@@ -34,6 +64,18 @@ std::vector<std::string> split_digit_groups(std::string_view text) {
 
 std::optional<std::string> speak_digit_groups(std::string_view span, DigitWords digit_words,
                                               std::string_view plus_prefix) {
+    return speak_groups(span, digit_words, plus_prefix, false);
+}
+
+std::optional<std::string> speak_announced_digit_groups(std::string_view span, DigitWords digit_words,
+                                                        std::string_view plus_prefix) {
+    return speak_groups(span, digit_words, plus_prefix, true);
+}
+
+namespace {
+
+std::optional<std::string> speak_groups(std::string_view span, DigitWords digit_words, std::string_view plus_prefix,
+                                        bool thousands_too) {
     const std::string_view text = text::trim(span);
     if (text.empty()) return std::nullopt;
     // A number starts with a digit, "+" or "("; a full stop or dash before it
@@ -52,6 +94,7 @@ std::optional<std::string> speak_digit_groups(std::string_view span, DigitWords 
         }
     }
     if (digits < 7 || !is_phone_digit(text.back()) || !has_separator) return std::nullopt;
+    if (!thousands_too && is_thousands_grouped(text)) return std::nullopt;
 
     const bool country_code = text.front() == '+';
     const std::string_view body = country_code ? text::trim(text.substr(1)) : text;
@@ -65,6 +108,17 @@ std::optional<std::string> speak_digit_groups(std::string_view span, DigitWords 
         out += join_words(digit_words(groups[i]));
     }
     return out;
+}
+
+}  // namespace
+
+std::optional<std::string> parse_announced(std::string_view span, const AnnouncingWords& words,
+                                           DigitWords digit_words, std::string_view plus_prefix) {
+    const auto split = split_announced(span, words);
+    if (!split) return std::nullopt;
+    const auto groups = speak_announced_digit_groups(split->number, digit_words, plus_prefix);
+    if (!groups) return std::nullopt;
+    return std::string(split->lead) + *groups;
 }
 
 }  // namespace textnorm::tn::telephone

@@ -149,10 +149,18 @@ std::optional<Int128> words_to_number(std::string_view text) {
         marked = replace_all(std::move(marked), compound.phrase, compound.marker);
     }
 
+    const auto words = detail::words(marked);
+    // A leading "un" or "una" before another number word that is no scale word
+    // is the article ("un quince por ciento" is "un 15 %"), not a one to add.
+    if (words.size() > 1 && (words[0] == "un" || words[0] == "una") && !compound_value(words[1]) &&
+        !SCALES().contains(words[1])) {
+        return std::nullopt;
+    }
+
     Int128 total = 0;
     Int128 group = 0;
     bool any_word = false;
-    for (const auto word : detail::words(marked)) {
+    for (const auto word : words) {
         if (word == "y") continue;
         any_word = true;
         if (const auto value = compound_value(word)) {
@@ -230,6 +238,8 @@ std::optional<std::string> parse(const SpanText& span) {
     }
 
     if (is_passthrough(text)) return t;
+    // "un" alone is the article ("es un buen día"), left as written.
+    if (text == "un") return std::string(textnorm::text::trim(span.text()));
 
     if (text.find(' ') != std::string_view::npos) {
         const auto list = detail::words(text);

@@ -84,6 +84,8 @@ std::optional<std::string> parse(const SpanText& span) {
     const std::string t = detail::lowered(span);
     if (t.find(' ') == std::string::npos) return std::nullopt;
     const Words list = detail::words(t);
+    // "un quince", "una docena": a leading "un" or "una" is the article, no digit.
+    if (list[0] == "un" || list[0] == "una") return std::nullopt;
 
     // Only the last "extensión" can be followed by number words alone, so it is
     // the only one worth reading; this keeps the scan linear.

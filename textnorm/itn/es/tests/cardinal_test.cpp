@@ -44,6 +44,12 @@ TEST(EsCardinalWordsToNumber, ReadsTheTables) {
         {"mil trillones", "1000000000000000000000"},
         {"un billón", "1000000000000"},
         {"un cuatrillón", "1000000000000000000000000"},
+        {"un mil", "1000"},
+        // A leading "un" or "una" before any other number word is the article.
+        {"un quince", std::nullopt},
+        {"una veinte", std::nullopt},
+        {"un treinta y cinco", std::nullopt},
+        {"ciento un mil", "101000"},
         {"  cero  ", "0"},
         {"cero cero", std::nullopt},
         {"y", std::nullopt},
@@ -118,7 +124,9 @@ TEST(EsCardinalParse, GoldenTable) {
         {", nada", std::nullopt},
         {"tres", "tres"},
         {"cero", "cero"},
-        {"un", "1"},
+        // The article alone stays a word.
+        {"un", "un"},
+        {"Un", "Un"},
         {"un millón", "1000000"},
         {"dos tres", std::nullopt},
         {"veinte treinta cuarenta cincuenta", std::nullopt},

@@ -48,6 +48,24 @@ TEST(EsSentence, GoldenTable) {
     for (const auto& c : cases) EXPECT_EQ(sentence_es(c.spoken), c.written) << c.spoken;
 }
 
+// "un" and "una" before a number are the article: never a one added to the
+// number, never a digit of a telephone number, and alone a word.
+TEST(EsSentence, TheArticleIsNoNumber) {
+    const SentenceCase cases[] = {
+        {"fue un quince por ciento más caro", "fue un 15 % más caro"},
+        {"subió un veinte por ciento", "subió un 20 %"},
+        {"llegaron un treinta y cinco por ciento de los socios", "llegaron un 35 % de los socios"},
+        {"cuesta un quince euros más", "cuesta un €15 más"},
+        {"costó un doce por ciento menos", "costó un 12 % menos"},
+        {"dame un cinco", "dame un cinco"},
+        {"Un buen día", "Un buen día"},
+        {"es un buen día", "es un buen día"},
+        {"un millón de personas", "1 millón de personas"},
+        {"ciento un mil personas", "101000 personas"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sentence_es(c.spoken), c.written) << c.spoken;
+}
+
 // The words spoken before and after an address stay as they were.
 TEST(EsSentence, AddressInsideASentence) {
     const SentenceCase cases[] = {

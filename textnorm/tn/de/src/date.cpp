@@ -114,9 +114,39 @@ std::optional<std::string> german_date(std::string_view t, Ending ending) {
     return numeric(t, ending);
 }
 
+constexpr std::array<std::string_view, 6> kJoiners{"bis", "und", "oder", "sowie", "-", "\u2013"};
+
+// "12." as its ordinal with `ending`.
+std::optional<std::string> day_ordinal(std::string_view word, Ending ending) {
+    if (word.size() < 2 || !word.ends_with('.')) return std::nullopt;
+    const auto day = parse_day(word.substr(0, word.size() - 1));
+    if (!day) return std::nullopt;
+    return ordinal_stem(*day) + std::string(ending);
+}
+
+// "12. bis 14. Mai", "3. und 4.": a day, a joiner, then a date or a day, all
+// in the article's case.
+std::optional<std::string> joined_days(std::string_view t, Ending ending) {
+    const std::size_t first_gap = t.find(' ');
+    if (first_gap == std::string_view::npos) return std::nullopt;
+    const auto first = day_ordinal(t.substr(0, first_gap), ending);
+    if (!first) return std::nullopt;
+    const std::string_view after = text::trim(t.substr(first_gap + 1));
+    const std::size_t second_gap = after.find(' ');
+    if (second_gap == std::string_view::npos) return std::nullopt;
+    const std::string_view joiner = after.substr(0, second_gap);
+    if (std::find(kJoiners.begin(), kJoiners.end(), joiner) == kJoiners.end()) return std::nullopt;
+    const std::string_view second = text::trim(after.substr(second_gap + 1));
+    auto spoken = german_date(second, ending);
+    if (!spoken) spoken = day_ordinal(second, ending);
+    if (!spoken) return std::nullopt;
+    return *first + " " + std::string(joiner) + " " + *spoken;
+}
+
 }  // namespace
 
 const std::span<const MonthRow> MONTHS{kMonths};
+const std::span<const std::string_view> DAY_JOINERS{kJoiners};
 
 std::optional<MonthRow> find_month(const std::vector<std::string_view>& words) {
     if (words.size() < 2) return std::nullopt;
@@ -148,13 +178,21 @@ std::optional<std::string> parse_after_article(std::string_view span) {
     const auto split = ordinal::split_article(span);
     if (!split) return std::nullopt;
     auto spoken = german_date(split->rest, split->ending);
+    if (!spoken) spoken = joined_days(split->rest, split->ending);
     if (!spoken) return std::nullopt;
     return std::string(split->article) + " " + *spoken;
 }
 
 std::size_t after_article_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    // The article, then at most three words of the date.
-    return ordinal::article_reach(tokens, start, last, 4);
+    // The article, then at most three words of the date; a day and a joiner
+    // before them only where the word after the day is a joiner.
+    const std::size_t date = ordinal::article_reach(tokens, start, last, 4);
+    if (date == start) return start;
+    const std::size_t joiner = tokens.after_words(start, 2, last);
+    if (joiner < date && std::find(kJoiners.begin(), kJoiners.end(), tokens.text(joiner)) != kJoiners.end()) {
+        return tokens.after_words(start, 6, last, true);
+    }
+    return date;
 }
 
 }  // namespace textnorm::tn::de::date

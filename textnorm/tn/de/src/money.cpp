@@ -20,7 +20,11 @@ constexpr CurrencyWords kYen{"Yen", "Yen", "Sen", "Sen"};
 
 using Sign = CurrencySign<CurrencyWords>;
 
-constexpr std::array<Sign, 2> kSignsBehind{{{"\u20AC", &kEuro}, {"EUR", &kEuro}}};
+// Behind the amount, as many writers put them ("40 $", "5 £").
+constexpr std::array<Sign, 8> kSignsBehind{{
+    {"\u20AC", &kEuro}, {"EUR", &kEuro}, {"$", &kDollar}, {"USD", &kDollar},
+    {"\u00A3", &kPound}, {"GBP", &kPound}, {"\u00A5", &kYen}, {"JPY", &kYen},
+}};
 
 constexpr std::array<Sign, 4> kSigns{{
     {"$", &kDollar},

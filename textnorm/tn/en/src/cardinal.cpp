@@ -2,6 +2,7 @@
 
 #include "textnorm/text_util.h"
 #include "textnorm/tn/en/number_words.h"
+#include "textnorm/tn/telephone_groups.h"
 
 namespace textnorm::tn::en::cardinal {
 
@@ -45,6 +46,18 @@ std::optional<std::string> parse(std::string_view span) {
     if (trimmed.empty()) return std::nullopt;
     const bool negative = trimmed.front() == '-';
     const std::string_view body = negative ? trimmed.substr(1) : trimmed;
+    // Thousands grouped by spaces ("1 234 567") read as commas would.
+    if (body.find(' ') != std::string_view::npos) {
+        if (!tn::telephone::is_thousands_grouped(body)) return std::nullopt;
+        std::string digits;
+        for (const char c : body) {
+            if (c != ' ') digits += c;
+        }
+        const std::optional<Uint128> value = read_u128(digits);
+        if (!value) return std::nullopt;
+        std::string words = number_to_words_and(*value);
+        return negative ? "minus " + words : words;
+    }
     bool has_digit = false;
     bool has_comma = false;
     for (const char c : body) {

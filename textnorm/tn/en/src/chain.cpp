@@ -64,9 +64,26 @@ std::size_t math_reach(const SpanTokens& tokens, std::size_t start, std::size_t 
     return tokens.holds(start, last, '=') ? last : start;
 }
 
-// Only a span with "/" in it.
+// A vulgar fraction character ("½", "⅔"): its two or three bytes open with
+// C2 or E2.
+bool holds_vulgar_fraction(std::string_view token) {
+    return std::ranges::any_of(fraction::VULGAR_FRACTIONS,
+                               [token](std::string_view c) { return token.find(c) != std::string_view::npos; });
+}
+
+// A span with "/" in it, or a number of one or two words ending in a vulgar
+// fraction ("1½", "1 ½").
 std::size_t fraction_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    return tokens.holds(start, last, '/') ? last : start;
+    if (tokens.holds(start, last, '/')) return last;
+    const std::size_t two = tokens.after_words(start, 2, last);
+    for (std::size_t i = start; i < two; ++i) {
+        const std::string_view token = tokens.text(i);
+        if ((token.find('\xC2') != std::string_view::npos || token.find('\xE2') != std::string_view::npos) &&
+            holds_vulgar_fraction(token)) {
+            return two;
+        }
+    }
+    return start;
 }
 
 // A sign first, then an amount whose digit groups may stand apart.
@@ -171,10 +188,13 @@ std::size_t range_reach(const SpanTokens& tokens, std::size_t start, std::size_t
 }
 
 // "1-800-FLOWERS" is one word; digit groups run over tokens of digits and
-// separators.
+// separators; after a word that announces a number ("call"), its linking
+// words and the number.
 std::size_t telephone_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    return std::max(one_word(tokens, start, last), digit_groups(tokens, start, last));
+    return std::max({one_word(tokens, start, last), digit_groups(tokens, start, last),
+                     telephone::after_word_reach(tokens, start, last)});
 }
+
 
 }  // namespace
 
@@ -185,17 +205,17 @@ std::span<const TnClass> convert_chain() {
         TnClass{roman::parse, 94, two_words},
         TnClass{money::parse, 95, money_reach},
         TnClass{duration::parse_in_sentence, 92, duration::sentence_reach},
-        TnClass{measure::parse, 90, measure_reach},
+        TnClass{measure::parse_in_sentence, 90, measure_reach},
         TnClass{address::parse, 89, address_reach},
         TnClass{date::parse, 88, date_reach},
         TnClass{time::parse, 85, time_reach},
         TnClass{fraction::parse, 81, fraction_reach},
         TnClass{electronic::parse, 82, one_word},
         TnClass{range::parse, 79, range_reach},
-        TnClass{telephone::parse, 78, telephone_reach},
+        TnClass{telephone::parse_in_sentence, 78, telephone_reach},
         TnClass{ordinal::parse, 75, one_word},
         TnClass{decimal::parse, 73, decimal_reach},
-        TnClass{cardinal::parse, 70, one_word},
+        TnClass{cardinal::parse, 70, grouped_number},
         TnClass{serial::parse, 65, one_word},
         TnClass{word::parse, 60, one_word},
     };

@@ -14,13 +14,28 @@ namespace textnorm::tn::en::duration {
 
 namespace {
 
-constexpr std::array<std::string_view, 21> kTimeWords{
-    "wait",  "waits",  "waited", "waiting", "after", "for",   "in",      "within",  "every",  "each",  "took",
-    "takes", "take",   "lasted", "lasts",   "sleep", "pause", "delay",   "timeout", "another", "retry",
+constexpr std::array<std::string_view, 45> kTimeWords{
+    "wait",    "waits",   "waited",  "waiting", "after",   "for",     "in",      "within",  "every",  "each",
+    "took",    "takes",   "take",    "lasted",  "lasts",   "sleep",   "pause",   "delay",   "timeout", "another",
+    "retry",   "rest",    "rests",   "rested",  "resting", "hold",    "holds",   "held",    "holding", "sprint",
+    "sprints", "plank",   "boil",    "bake",    "cook",    "heat",    "microwave", "simmer", "stir",   "blend",
+    "soak",    "steep",   "whisk",   "countdown", "lasting",
 };
 constexpr std::array<std::string_view, 2> kSharedTimeWords{"for", "in"};
 constexpr std::array<std::string_view, 16> kSecondsFollowers{
     "then", "and", "or", "but", "before", "after", "until", "to", "so", "while", "when", "if", "at", "each", "more", "later",
+};
+
+// After "N0s" these make them seconds whatever stands before ("30s between
+// sets", "a 30s break", "30s ago"), unless a word of kDecadeMarkers does.
+constexpr std::array<std::string_view, 22> kSecondsAfter{
+    "between", "break",   "breaks", "rest",  "pause",     "pauses",  "interval", "intervals",
+    "apart",   "later",   "ago",    "long",  "left",      "remaining", "timeout", "delay",
+    "countdown", "timer", "cooldown", "max", "maximum",   "then",
+};
+// Before "N0s" these make them a decade or an age ("the 30s", "in her 30s").
+constexpr std::array<std::string_view, 12> kDecadeMarkers{
+    "the", "early", "late", "mid", "her", "his", "their", "my", "our", "your", "its", "whose",
 };
 
 // Longest symbol first within each kind.
@@ -88,6 +103,8 @@ const std::span<const Unit> SECONDS{kSeconds};
 const std::span<const std::string_view> TIME_WORDS{kTimeWords};
 const std::span<const std::string_view> SHARED_TIME_WORDS{kSharedTimeWords};
 const std::span<const std::string_view> SECONDS_FOLLOWERS{kSecondsFollowers};
+const std::span<const std::string_view> SECONDS_AFTER{kSecondsAfter};
+const std::span<const std::string_view> DECADE_MARKERS{kDecadeMarkers};
 
 std::optional<std::string> parse(std::string_view span) {
     std::string_view rest = text::trim(span);
@@ -135,23 +152,60 @@ std::optional<std::string> parse_after_time_word(std::string_view span) {
     return std::string(words[0]) + ' ' + *decade + ' ' + std::string(next);
 }
 
+// The letters a word opens with, in lower case ("between," gives "between").
+std::string leading_letters(std::string_view word) {
+    std::size_t letters = 0;
+    while (letters < word.size() && ((word[letters] | 0x20) >= 'a' && (word[letters] | 0x20) <= 'z')) ++letters;
+    return text::ascii_lower(word.substr(0, letters));
+}
+
+// "30s between sets", "30s ago": the digits of a decade, then a word that
+// makes them seconds; the word as written.
+std::optional<std::string> parse_before_word(std::string_view span) {
+    const std::vector<std::string_view> words = text::split_white_space(text::trim(span));
+    if (words.size() != 2 || !tens_with_s(words[0]) || !in(SECONDS_AFTER, leading_letters(words[1]))) {
+        return std::nullopt;
+    }
+    const std::string tens = number_to_words_and(static_cast<Uint128>((words[0][0] - '0') * 10));
+    return tens + " seconds " + std::string(words[1]);
+}
+
+// "the 30s", "her 30s": a decade or an age, whatever follows.
+std::optional<std::string> parse_after_marker(std::string_view span) {
+    const std::vector<std::string_view> words = text::split_white_space(text::trim(span));
+    if (words.size() != 2 || !tens_with_s(words[1]) || !in(DECADE_MARKERS, lower_first(words[0]))) {
+        return std::nullopt;
+    }
+    const auto decade = date::parse(words[1]);
+    if (!decade) return std::nullopt;
+    return std::string(words[0]) + ' ' + *decade;
+}
+
 std::size_t after_time_word_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    // A time word of its own, then a word that opens with a digit.
+    // A time word or a decade's marker of its own, then a word that opens with a digit.
     const std::string_view first = tokens.text(start);
-    if (first.size() < 2 || first.size() > 8 || start + 1 >= last || !tokens.spaced(start + 1)) return start;
-    if (!is_digit(tokens.text(start + 1).front()) || !is_time_word(first)) return start;
-    return tokens.after_words(start, 3, last);
+    if (first.size() < 2 || first.size() > 9 || start + 1 >= last || !tokens.spaced(start + 1)) return start;
+    if (!is_digit(tokens.text(start + 1).front())) return start;
+    if (is_time_word(first)) return tokens.after_words(start, 3, last);
+    return in(DECADE_MARKERS, lower_first(first)) ? tokens.after_words(start, 2, last) : start;
 }
 
 }  // namespace
 
 std::optional<std::string> parse_in_sentence(std::string_view span) {
+    if (auto said = parse_after_marker(span)) return said;
     if (auto said = parse_after_time_word(span)) return said;
+    if (auto said = parse_before_word(span)) return said;
     return parse(span);
 }
 
 std::size_t sentence_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    if (is_digit(tokens.text(start).front())) return span_reach(tokens, start, last);
+    const std::string_view first = tokens.text(start);
+    if (is_digit(first.front())) {
+        // "30s between": the decade's digits and the word after them.
+        const std::size_t before_word = tens_with_s(first) ? tokens.after_words(start, 2, last) : start;
+        return std::max(span_reach(tokens, start, last), before_word);
+    }
     return after_time_word_reach(tokens, start, last);
 }
 

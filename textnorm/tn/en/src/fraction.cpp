@@ -47,7 +47,36 @@ std::string replace_all(std::string_view s, std::string_view from, std::string_v
     return out;
 }
 
+// The vulgar fraction characters and, at the same place, the fractions they stand for.
+constexpr std::array<std::string_view, 18> kVulgarCharacters{
+    "\u00BC", "\u00BD", "\u00BE", "\u2150", "\u2151", "\u2152", "\u2153", "\u2154", "\u2155",
+    "\u2156", "\u2157", "\u2158", "\u2159", "\u215A", "\u215B", "\u215C", "\u215D", "\u215E",
+};
+constexpr std::array<std::string_view, 18> kVulgarWritten{
+    "1/4", "1/2", "3/4", "1/7", "1/9", "1/10", "1/3", "2/3", "1/5",
+    "2/5", "3/5", "4/5", "1/6", "5/6", "1/8", "3/8", "5/8", "7/8",
+};
+
+// "½" alone, "1½" or "1 ½" after a whole number.
+std::optional<std::string> vulgar(std::string_view s) {
+    for (std::size_t i = 0; i < kVulgarCharacters.size(); ++i) {
+        const std::string_view character = kVulgarCharacters[i];
+        if (!s.ends_with(character)) continue;
+        const std::string_view whole = text::trim(s.substr(0, s.size() - character.size()));
+        if (whole.empty()) return simple_fraction(kVulgarWritten[i], false);
+        if (whole.front() == '-' || whole.front() == '+') return std::nullopt;
+        const auto value = parse_i64(whole);
+        if (!value) return std::nullopt;
+        const auto part = simple_fraction(kVulgarWritten[i], true);
+        if (!part) return std::nullopt;
+        return number_to_words(*value) + " and " + *part;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+const std::span<const std::string_view> VULGAR_FRACTIONS{kVulgarCharacters};
 
 std::optional<std::string> simple_fraction(std::string_view text, bool mixed) {
     const std::size_t slash = text.find('/');
@@ -72,7 +101,7 @@ std::optional<std::string> simple_fraction(std::string_view text, bool mixed) {
 
 std::optional<std::string> parse(std::string_view span) {
     const std::string_view s = text::trim(span);
-    if (s.find('/') == std::string_view::npos) return std::nullopt;
+    if (s.find('/') == std::string_view::npos) return vulgar(s);
     const std::string joined = replace_all(replace_all(s, " /", "/"), "/ ", "/");
     const std::size_t space = joined.find(' ');
     if (space == std::string::npos) return simple_fraction(joined, false);

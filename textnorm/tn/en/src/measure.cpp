@@ -288,4 +288,27 @@ std::optional<std::string> parse(std::string_view span) {
     return parse_forms(text::trim(span), true);
 }
 
+namespace {
+
+// The one-letter units a sentence reads glued to their number ("5m", "2.5l");
+// "C" and "F" are not, as "Room 5C" and "grade 9F" are no temperatures.
+constexpr std::string_view kGluedLetters = "mgtlL";
+
+}  // namespace
+
+std::optional<std::string> parse_in_sentence(std::string_view span) {
+    const std::string_view s = text::trim(span);
+    if (s.size() >= 2 && kGluedLetters.find(s.back()) != std::string_view::npos) {
+        const char before = s[s.size() - 2];
+        if (before >= '0' && before <= '9') {
+            for (const UnitRow& row : kUnits) {
+                if (row.symbol.size() == 1 && row.symbol.back() == s.back()) {
+                    if (auto said = with_unit(s.substr(0, s.size() - 1), row)) return said;
+                }
+            }
+        }
+    }
+    return parse(span);
+}
+
 }  // namespace textnorm::tn::en::measure

@@ -5,6 +5,7 @@
 #include "textnorm/tn/en/date.h"
 #include "textnorm/tn/en/measure.h"
 #include "textnorm/tn/en/money.h"
+#include "textnorm/tn/en/telephone.h"
 #include "textnorm/tn/en/time.h"
 #include "textnorm/tn/integer_text.h"
 
@@ -56,7 +57,7 @@ bool is_decade(std::string_view s) {
     return all_ascii_digits(s);
 }
 
-std::optional<std::string> dash_range(const Sides& sides) {
+std::optional<std::string> dash_range(std::string_view whole, const Sides& sides) {
     if (starts_with_currency(sides.left) && starts_with_currency(sides.right)) {
         return both(money::parse, sides, "to");
     }
@@ -74,6 +75,8 @@ std::optional<std::string> dash_range(const Sides& sides) {
         if (!right) return std::nullopt;
         return joined(left, "to", *right);
     }
+    // Digit groups a telephone number is made of ("555-1234") are no range.
+    if (telephone::parse(whole)) return std::nullopt;
     return both(cardinal::parse, sides, "-");
 }
 
@@ -100,7 +103,7 @@ std::optional<std::string> parse(std::string_view span) {
     if (dash == std::string_view::npos) return std::nullopt;
     const Sides sides = split_at(s, dash);
     if (sides.left.empty() || sides.right.empty()) return std::nullopt;
-    return dash_range(sides);
+    return dash_range(s, sides);
 }
 
 }  // namespace textnorm::tn::en::range

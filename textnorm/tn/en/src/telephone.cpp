@@ -5,6 +5,8 @@
 #include "textnorm/tn/integer_text.h"
 #include "textnorm/tn/telephone_groups.h"
 
+#include <array>
+
 namespace textnorm::tn::en::telephone {
 
 namespace {
@@ -73,6 +75,34 @@ std::optional<std::string> parse(std::string_view span) {
     if (t.empty()) return std::nullopt;
     if (auto lettered = letter_word_number(t)) return lettered;
     return tn::telephone::speak_digit_groups(t, digit_words, "plus ");
+}
+
+namespace {
+
+// Lower case; a capital first letter and a full stop, colon or comma after it are read too.
+constexpr std::array<std::string_view, 11> kAnnouncing{
+    "phone", "telephone", "tel", "call", "mobile", "cell", "fax", "dial", "whatsapp", "hotline", "phones",
+};
+constexpr std::array<std::string_view, 17> kLinking{
+    "is", "at", "me", "us", "number", "on", "my", "our", "the", "their", "his", "her", "line", "directly",
+    "now", "toll-free", "free",
+};
+
+}  // namespace
+
+const tn::AnnouncingWords PHONE_WORDS = tn::announcing_words(kAnnouncing, kLinking);
+
+std::optional<std::string> parse_after_word(std::string_view span) {
+    return tn::telephone::parse_announced(span, PHONE_WORDS, digit_words, "plus ");
+}
+
+std::size_t after_word_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    return tn::announced_reach(tokens, start, last, PHONE_WORDS, tn::digit_groups);
+}
+
+std::optional<std::string> parse_in_sentence(std::string_view span) {
+    if (auto spoken = parse_after_word(span)) return spoken;
+    return parse(span);
 }
 
 }  // namespace textnorm::tn::en::telephone

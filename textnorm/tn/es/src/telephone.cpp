@@ -19,23 +19,20 @@ std::vector<std::string_view> digit_words(std::string_view text) {
 
 namespace {
 
-// Lower case; a capital first letter and a full stop or colon after it are read too.
-constexpr std::array<std::string_view, 10> kPhoneWords{
+// Lower case; a capital first letter and a full stop, colon or comma after it are read too.
+constexpr std::array<std::string_view, 23> kAnnouncing{
     "teléfono", "teléfonos", "tel", "tlf", "tfno", "telf", "móvil", "celular", "fax", "whatsapp",
+    "llame", "llámame", "llámeme", "llámenos", "llámanos", "llamar", "llama", "llamen", "llamó", "llamé",
+    "marque", "marcar", "contactar",
 };
-
-// The word without a full stop or colon after it, when it is a phone word.
-bool is_phone_word(std::string_view word) {
-    while (!word.empty() && (word.back() == ':' || word.back() == '.')) word.remove_suffix(1);
-    if (word.empty()) return false;
-    std::string lower(word);
-    if (lower.front() >= 'A' && lower.front() <= 'Z') lower.front() = static_cast<char>(lower.front() - 'A' + 'a');
-    return std::find(kPhoneWords.begin(), kPhoneWords.end(), lower) != kPhoneWords.end();
-}
+constexpr std::array<std::string_view, 21> kLinking{
+    "es", "era", "será", "sigue", "siendo", "el", "la", "al", "del", "de", "mi", "su", "tu",
+    "nuestro", "nuestra", "número", "contacto", "fijo", "móvil", "directo", "gratuito",
+};
 
 }  // namespace
 
-const std::span<const std::string_view> PHONE_WORDS{kPhoneWords};
+const tn::AnnouncingWords PHONE_WORDS = tn::announcing_words(kAnnouncing, kLinking);
 
 std::optional<std::string> parse(std::string_view span) {
     // "1.000.000" is a grouped number, not digits in groups.
@@ -46,30 +43,11 @@ std::optional<std::string> parse(std::string_view span) {
 }
 
 std::optional<std::string> parse_after_word(std::string_view span) {
-    const std::string_view t = text::trim(span);
-    // Every phone word opens with a letter; most spans offered open with a digit.
-    if (t.empty() || !((t.front() | 0x20) >= 'a' && (t.front() | 0x20) <= 'z')) return std::nullopt;
-    const std::size_t gap = t.find(' ');
-    if (gap == std::string_view::npos || !is_phone_word(t.substr(0, gap))) return std::nullopt;
-    const auto groups = tn::telephone::speak_digit_groups(t.substr(gap + 1), digit_words, "más ");
-    if (!groups) return std::nullopt;
-    return std::string(t.substr(0, gap)) + " " + *groups;
+    return tn::telephone::parse_announced(span, PHONE_WORDS, digit_words, "más ");
 }
 
 std::size_t after_word_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
-    // The word and the marks glued to it, then digit groups from the next word.
-    const char initial = static_cast<char>(tokens.text(start).front() | 0x20);
-    if (initial != 't' && initial != 'm' && initial != 'c' && initial != 'f' && initial != 'w') return start;
-    std::size_t number = start + 1;
-    while (number < last && !tokens.spaced(number)) ++number;
-    if (number == last) return start;
-    // A telephone number opens with a digit, "+" or "(".
-    const char opening = tokens.text(number).front();
-    if (!(opening >= '0' && opening <= '9') && opening != '+' && opening != '(') return start;
-    std::string word;
-    for (std::size_t i = start; i < number; ++i) word += tokens.text(i);
-    if (!is_phone_word(word)) return start;
-    return digit_groups(tokens, number, last);
+    return tn::announced_reach(tokens, start, last, PHONE_WORDS, tn::digit_groups);
 }
 
 }  // namespace textnorm::tn::es::telephone

@@ -26,6 +26,20 @@ std::size_t date_reach(const SpanTokens& tokens, std::size_t start, std::size_t 
     return tokens.after_words(start, 3, last, true);
 }
 
+
+// A telephone number, after a word that announces it ("Téléphone : 06 12 34 56 78") or alone.
+std::optional<std::string> telephone_number(std::string_view span) {
+    if (auto spoken = telephone::parse_after_word(span)) return spoken;
+    return telephone::parse(span);
+}
+
+// A number alone opens with a digit, "+" or "(", the word before one with a letter.
+std::size_t telephone_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    const char c = tokens.text(start).front();
+    if ((c >= '0' && c <= '9') || c == '+' || c == '(') return digit_groups(tokens, start, last);
+    return telephone::after_word_reach(tokens, start, last);
+}
+
 }  // namespace
 
 // A time opens with its hour ("14h 30", "14 : 30"); an address is one word.
@@ -34,7 +48,7 @@ std::span<const TnClass> chain() {
         TnClass{whitelist::parse, 100, one_word}, TnClass{money::parse, 95, money::reach},     TnClass{measure::parse, 90, number_then_unit},
         TnClass{date::parse, 88, date_reach}, TnClass{time::parse, 85, digit_first_words<3>},
         TnClass{electronic::parse, 82, one_word},
-        TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75, digit_first_words<1>},   TnClass{decimal::parse, 73, scaled_number},
+        TnClass{telephone_number, 78, telephone_reach},  TnClass{ordinal::parse, 75, digit_first_words<1>},   TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},
     };
     return classes;

@@ -23,7 +23,11 @@ constexpr std::string_view kEuroSign = "€";
 
 using Prefix = CurrencySign<CurrencyInfo>;
 
-const std::array<Prefix, 2> kSuffixes{{{kEuroSign, &EURO}, {"EUR", &EURO}}};
+// Behind the amount, as French, Canadian and many other writers put them ("40 $").
+const std::array<Prefix, 8> kSuffixes{{
+    {kEuroSign, &EURO}, {"EUR", &EURO}, {"$", &DOLLAR}, {"USD", &DOLLAR},
+    {"£", &POUND},      {"GBP", &POUND}, {"¥", &YEN},     {"JPY", &YEN},
+}};
 
 const std::array<Prefix, 4> kPrefixes{{
     {"$", &DOLLAR},

@@ -45,6 +45,8 @@ constexpr UnitRow kUnits[] = {
     {"hr", {"jikan"}},
     {"\u00B0C", {"do"}},
     {"\u00B0F", {"do"}},
+    {"\u2103", {"do"}},
+    {"\u2109", {"do"}},
     {"KB", {"kirobaito"}},
     {"MB", {"megabaito"}},
     {"GB", {"gigabaito"}},
@@ -52,7 +54,7 @@ constexpr UnitRow kUnits[] = {
     {"Hz", {"herutsu"}},
     {"MHz", {"megaherutsu"}},
 };
-static_assert(std::size(kUnits) == 35);
+static_assert(std::size(kUnits) == 37);
 
 // Words of a signed integer given as its sign and magnitude digits. The
 // magnitude of the smallest 64-bit value fits only when negative.

@@ -93,7 +93,7 @@ TEST(JaMeasure, UnitBoundary) {
 TEST(JaMeasure, TableKeysAreUnique) {
     std::set<std::string_view> keys;
     for (const auto& row : measure::UNITS) EXPECT_TRUE(keys.insert(row.symbol).second) << row.symbol;
-    EXPECT_EQ(keys.size(), 35U);
+    EXPECT_EQ(keys.size(), 37U);
 }
 
 }  // namespace

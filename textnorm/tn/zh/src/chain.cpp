@@ -36,6 +36,21 @@ std::size_t ordinal_reach(const SpanTokens& tokens, std::size_t start, std::size
     return starts_with_digit(tokens, start) ? one_word(tokens, start, last) : start;
 }
 
+// A telephone number after a word that announces it ("电话 88886666"), with
+// separators, or a mobile number of eleven digits alone.
+std::optional<std::string> telephone_number(std::string_view span) {
+    if (auto spoken = telephone::parse_after_word(span)) return spoken;
+    if (auto spoken = telephone::parse(span)) return spoken;
+    return telephone::parse_mobile(span);
+}
+
+// A number alone opens with a digit, "+" or "(", the word before one with its word.
+std::size_t telephone_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
+    const char c = tokens.text(start).front();
+    if ((c >= '0' && c <= '9') || c == '+' || c == '(') return digit_groups(tokens, start, last);
+    return telephone::after_word_reach(tokens, start, last);
+}
+
 }  // namespace
 
 // A time opens with its hour ("9 : 30", "9点 30 分"); an address is one word.
@@ -44,7 +59,7 @@ std::span<const TnClass> chain() {
         TnClass{whitelist::parse, 100, one_word}, TnClass{money::parse, 95, money::reach},      TnClass{measure::parse, 90, number_then_unit},
         TnClass{date::parse, 88, date_reach}, TnClass{time::parse, 85, digit_first_words<3>},
         TnClass{electronic::parse, 82, one_word},
-        TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75, ordinal_reach},    TnClass{decimal::parse, 73, scaled_number},
+        TnClass{telephone_number, 78, telephone_reach},  TnClass{ordinal::parse, 75, ordinal_reach},    TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},
     };
     return classes;

@@ -40,6 +40,8 @@ constexpr UnitRow kUnits[] = {
     {"hr", {"xiaoshi"}},
     {"°C", {"sheshidu"}},
     {"°F", {"huashidu"}},
+    {"\u2103", {"sheshidu"}},
+    {"\u2109", {"huashidu"}},
     {"KB", {"qianzi jie"}},
     {"MB", {"zhaozi jie"}},
     {"GB", {"jizi jie"}},
@@ -49,7 +51,7 @@ constexpr UnitRow kUnits[] = {
     {"MHz", {"zhaohezi"}},
     {"GHz", {"jihezi"}},
 };
-static_assert(std::size(kUnits) == 34);
+static_assert(std::size(kUnits) == 36);
 
 }  // namespace
 

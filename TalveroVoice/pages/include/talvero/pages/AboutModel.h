@@ -6,6 +6,7 @@
 #include "talvero/pages/ShellOperations.h"
 #include "talvero/pages/ViewModel.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -77,9 +78,13 @@ public:
     std::string copyButtonTitle() const { return copiedDiagnostics_ ? "Copied" : "Copy diagnostics"; }
     // Copies the diagnostics; "Copied" for 1.6 s from this press (earlier presses' timers still run).
     void copyDiagnostics();
-    void openPrivacyPage() const;
-    void openProductSite() const;
-    void openMakerSite() const;
+    // Each opens its address; where no browser takes it, the address is
+    // copied and linkNotice() says so.
+    void openPrivacyPage();
+    void openProductSite();
+    void openMakerSite();
+    // What the page says after a link no browser opened; none before.
+    const std::optional<std::string>& linkNotice() const { return linkNotice_; }
 
 private:
     SettingsStore& settings_;
@@ -87,6 +92,12 @@ private:
     TimerScheduler& scheduler_;
     ShellOperations operations_;
     bool copiedDiagnostics_ = false;
+    std::optional<std::string> linkNotice_;
+
+    void openAddress(const std::string& address);
 };
+
+// The notice for an address no browser opened, which is now on the clipboard.
+std::string linkNotOpenedNotice(const std::string& address);
 
 }  // namespace talvero::pages

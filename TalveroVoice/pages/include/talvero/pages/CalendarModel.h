@@ -1,6 +1,7 @@
 #pragma once
 // The calendar page's state and operations over the calendar service: which
-// content shows (connect card, error, spinner, empty state or the day list),
+// content shows (connect card, spinner, empty state or the day list) and the
+// service's message above it,
 // the header's status button, the events grouped by the day they start, and
 // the status kept in step with the chosen files when the page appears and
 // when the application becomes active. Access and events belong to the
@@ -50,7 +51,7 @@ CalendarStatusButton calendarStatusButton(CalendarService::AuthorizationStatus s
 class CalendarModel : public ViewModel {
     Q_OBJECT
 public:
-    enum class Content { connectCard, error, loading, empty, days };
+    enum class Content { connectCard, loading, empty, days };
 
     // `calendar` is required.
     CalendarModel(std::shared_ptr<CalendarService> calendar, DateEnvironment dates, QObject* parent = nullptr);
@@ -60,6 +61,9 @@ public:
     Content content() const;
     CalendarStatusButton statusButton() const { return calendarStatusButton(status()); }
     bool refreshEnabled() const;
+    // The service's message, shown above the content whatever it is: with the
+    // connect card it says why the chosen files gave no access, with the
+    // events which chosen file was left out.
     std::optional<std::string> errorMessage() const;
 
     // The service's events, in its order (ascending start).

@@ -18,6 +18,10 @@ namespace talvero::pages {
 inline constexpr std::string_view launchAtLoginRefusedMessage =
     "Linux did not enable launch at login. Check your desktop's autostart settings.";
 
+// The "Launch at login" row's detail: the autostart entry starts the
+// program as a launch does, and a launch opens the main window.
+inline constexpr std::string_view launchAtLoginDetail = "Opens the Talvero Vurer window when you sign in.";
+
 // The "Tray icon" row's detail: what the icon is for, or, while no tray
 // runs on this desktop, that it shows once one starts.
 std::string_view trayRowDetail(bool trayPresent);

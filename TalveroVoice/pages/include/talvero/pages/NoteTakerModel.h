@@ -80,7 +80,7 @@ public:
     std::string transcript() const;
     bool showsLocalPill() const;
     bool saveEnabled() const;
-    // The failure's message while the state is failed.
+    // The failure's message while the state is failed from a note's recording.
     std::optional<std::string> errorMessage() const;
 
     // The recent notes card: at most recentLimit notes, newest first, and how many there are.

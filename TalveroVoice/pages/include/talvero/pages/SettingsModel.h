@@ -7,11 +7,16 @@
 #include "talvero/pages/SettingsPane.h"
 #include "talvero/pages/ViewModel.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace platform::audio {
+class SoundServerSourceWatch;
+}
 
 namespace talvero {
 struct AudioInputDevice;
@@ -32,6 +37,9 @@ struct SettingsModelServices {
     std::function<void()> haptic;  // performs the alignment pattern; empty: no haptic device
     // Runs a function on the main thread, from any thread; empty: the Qt event loop.
     std::function<void(std::function<void()>)> toMain;
+    // Tells `changed` (from any thread) while the result lives that the devices
+    // may differ; empty: talvero::watchInputDevices, unless listDevices is given.
+    std::function<std::unique_ptr<platform::audio::SoundServerSourceWatch>(std::function<void()> changed)> watchDevices;
 };
 
 class SettingsModel : public ViewModel {
@@ -47,7 +55,9 @@ public:
 
     // Each time the page appears: lists the microphones, forgets a chosen
     // microphone that is no longer there (back to the system default) and
-    // refreshes the permission states.
+    // refreshes the permission states. From then on, while the model lives,
+    // a microphone plugged in or removed is listed again at once (the chosen
+    // one is kept then: it may come back).
     void refreshOnAppear();
 
     // "Delete everything": every transcript of the store, in short
@@ -68,10 +78,16 @@ public:
     const SettingsModelServices& services() const { return services_; }
 
 private:
+    void watchMicrophones();
+    void relistMicrophones();
+
     SettingsModelServices services_;
     SettingsPane pane_ = SettingsPane::essentials;
     std::vector<AudioInputDevice> microphones_;
     bool deleting_ = false;
+    // A device change is being handed to the main thread: later ones join it.
+    std::shared_ptr<std::atomic<bool>> relistQueued_ = std::make_shared<std::atomic<bool>>(false);
+    std::unique_ptr<platform::audio::SoundServerSourceWatch> deviceWatch_;
 };
 
 }  // namespace talvero::pages

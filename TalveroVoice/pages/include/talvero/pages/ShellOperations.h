@@ -34,8 +34,9 @@ struct ShellOperations {
     std::function<void()> registerHotkeys;
     // Asks the desktop for permission to send keys (the trust prompt).
     std::function<void()> requestKeyTrust;
-    // Opens a web address in the default browser.
-    std::function<void(const std::string&)> openWebAddress;
+    // Opens a web address in the default browser; `notOpened` runs (on the
+    // main thread) when no browser takes it, so the caller can say so.
+    std::function<void(const std::string& address, std::function<void()> notOpened)> openWebAddress;
     // Puts plain text on the clipboard (replacing what was there).
     std::function<void(const std::string&)> copyText;
     // Ends the application.

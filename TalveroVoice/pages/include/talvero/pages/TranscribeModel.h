@@ -11,6 +11,7 @@
 #include "talvero/KeyCombo.h"
 #include "talvero/MainTask.h"
 #include "talvero/ModelDescriptor.h"
+#include "talvero/RecordingState.h"
 #include "talvero/pages/TranscribeTexts.h"
 #include "talvero/pages/ViewModel.h"
 
@@ -63,7 +64,10 @@ public:
     std::string hintText() const;
     // The keys that start dictation here (dictationTrigger); none where no key does.
     std::vector<std::string> hintKeys() const;
-    // The failed state's message.
+    // The environment's state as this page shows it: a note's failure reads
+    // as idle here (it stays on the note taker).
+    RecordingState pageState() const;
+    // The failed state's message, unless the failure was a note's.
     std::optional<std::string> failureMessage() const;
 
     void toggleRecording();
@@ -95,9 +99,13 @@ public:
     // The chooser's outcome: an error shows; no file does nothing; else the first file is imported.
     void handleImportResult(const std::optional<std::string>& error, const std::vector<std::filesystem::path>& files);
     void importFile(const std::filesystem::path& file);
-    // A drag the page takes: its first URL is a local audio file.
+    // A drag the page takes: any with a URL, so that whatever is dropped is
+    // answered (transcribed, or a message saying why not).
     static bool acceptsDrag(const QList<QUrl>& urls);
-    // Takes the first URL; false (refused) for no URL or one that is no local file.
+    // A drag the page lights up for: its first URL is a local audio file.
+    static bool offersAudio(const QList<QUrl>& urls);
+    // Takes the first URL; false (refused, with a message unless there was no
+    // URL) for one that is no local file or a file that is not audio.
     bool handleDrop(const QList<QUrl>& urls);
     // The latest import or drop (copy, transcription, removal), for tests.
     const MainTask& lastImport() const { return lastImport_; }
@@ -118,6 +126,8 @@ public:
 
 private:
     void startImport(std::filesystem::path source, std::string_view prefix);
+    // The name the user knows a file by: its base name.
+    static std::string userFileName(const std::filesystem::path& source);
     void setImportError(std::string message);
     static MainTask runImport(std::weak_ptr<AppEnvironment> weak, QPointer<TranscribeModel> model,
                               std::filesystem::path source, std::filesystem::path folder, std::string prefix);

@@ -15,6 +15,11 @@ namespace talvero::pages {
 // characters a file name cannot hold become "-") + ".txt".
 std::string exportFileName(TimePoint createdAt, const DateEnvironment& environment);
 
+// The path an export is written to: the chosen one, with ".txt" added when
+// its name does not already end in it (in any case): "Notes" and "minutes
+// v1.2" become "Notes.txt" and "minutes v1.2.txt", "Notes.TXT" stays.
+std::filesystem::path exportPathWithExtension(const std::filesystem::path& chosen);
+
 // The stored texts: the date and time, two line feeds, the cleaned text,
 // "\n\n--- Raw transcript ---\n" and the raw text. Nothing else.
 std::string exportText(const TranscriptRecord& record, const DateEnvironment& environment);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,12 @@ public:
     bool canAdd() const;
     // Adds the trimmed term unless it is blank or already listed (ignoring
     // case); then empties both fields. Returns whether an entry was added.
+    // A listed term stays in the field and addNotice() says it is listed.
     bool addEntry();
+    // Why the last Add added nothing; none after an Add that added, or once
+    // the term is edited (termEdited).
+    const std::optional<std::string>& addNotice() const { return addNotice_; }
+    void termEdited(std::string term);
     void setEnabled(const EntryPtr& entry, bool enabled);
     void remove(const EntryPtr& entry);
 
@@ -61,7 +67,11 @@ private:
     Now now_;
     std::vector<EntryPtr> entries_;
     EntryPtr editing_;
+    std::optional<std::string> addNotice_;
 };
+
+// "\"<term>\" is already in your vocabulary." with the term as it is listed.
+std::string duplicateTermNotice(const std::string& listedTerm);
 
 // The editor sheet's state: filled from the entry when shown.
 class VocabularyEditorModel {

@@ -11,6 +11,7 @@ class AboutModel;
 }
 namespace talvero::uikit {
 class KitButton;
+class TextLabel;
 }
 
 namespace talvero::ui {
@@ -37,11 +38,14 @@ public:
     // Presents the licence sheet (window-modal); null while none is shown.
     void showLicenses();
     LicenseSheet* licenseSheet() const { return sheet_; }
+    // Says where a link no browser opened went (hidden until then).
+    uikit::TextLabel* linkNotice() const { return linkNotice_; }
 
 private:
     pages::AboutModel* model_;
     uikit::KitButton* copy_ = nullptr;
     uikit::KitButton* licenses_ = nullptr;
+    uikit::TextLabel* linkNotice_ = nullptr;
     LicenseSheet* sheet_ = nullptr;
 };
 

@@ -77,7 +77,7 @@ private:
     void build();
     QWidget* buildConnectCard();
     void refresh();
-    void refreshBanner(bool shown);
+    void refreshBanner();
     void rebuildDays();
     QWidget* makeEventRow(const CalendarEvent& event, EventRow& row);
 

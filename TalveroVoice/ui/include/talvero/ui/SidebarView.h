@@ -1,8 +1,9 @@
 #pragma once
 // The main window's sidebar: the wordmark, the page rows in three groups with
 // the collapsible Tools group, and the model footer with "Local only". Shows
-// a SidebarModel: a change of selection marks the rows in place, a change of
-// the rows drawn rebuilds them. Main thread only.
+// a SidebarModel: every row is made once, and a change of the model shows or
+// hides the tools and moves the selection, so no row outlives its place.
+// Main thread only.
 
 #include "talvero/AppSection.h"
 
@@ -24,7 +25,7 @@ public:
     SidebarRow(AppSection section, bool selected, QWidget* parent = nullptr);
     AppSection section() const { return section_; }
     bool isSelectedRow() const { return selected_; }
-    void setSelectedRow(bool selected);
+    void setSelected(bool selected);
     QSize sizeHint() const override;
 
 protected:
@@ -41,21 +42,22 @@ public:
     // The model is owned by the view.
     explicit SidebarView(pages::SidebarModel* model, QWidget* parent = nullptr);
     pages::SidebarModel& model() const { return *model_; }
-    // The rows drawn now, in order.
+    // The rows drawn now, in order (the tools only while expanded).
     QList<SidebarRow*> rows() const;
     QAbstractButton* toolsButton() const { return toolsButton_; }
     QAbstractButton* footerButton() const { return footerButton_; }
     // 232 wide (208 to 280).
     QSize sizeHint() const override;
-    // Marks the selected row now, in place, when the rows drawn stay the
-    // same; false when they change (Tools opening), which a rebuild does.
-    bool showSelection();
+    // Marks the rows from the model now, before the model tells its views
+    // (the window draws the choice before it makes the page).
+    void showSelection() { refresh(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void rebuild();
+    void build();
+    void refresh();
 
     pages::SidebarModel* model_;
     QVBoxLayout* list_ = nullptr;

@@ -74,6 +74,7 @@ public:
         QLineEdit* newTerm = nullptr;
         QLineEdit* newReplacement = nullptr;
         uikit::KitButton* add = nullptr;
+        uikit::TextLabel* addNotice = nullptr;  // why the last Add added nothing
         QWidget* emptyCard = nullptr;
         QWidget* listCard = nullptr;
         QLineEdit* search = nullptr;

@@ -50,6 +50,10 @@ public:
     // The format buffers will have; nothing when there is no input source.
     virtual std::optional<AudioFormat> inputFormat() = 0;
 
+    // What a person calls the source the next start records from (the one
+    // selected, else the default); empty when there is none or it cannot be told.
+    virtual std::string sourceDescription() = 0;
+
     // Starts streaming and returns once the first buffer has reached `tap`,
     // so nothing said after the return is lost. Throws
     // AudioError(captureFailed) when the stream cannot start or no audio

@@ -36,6 +36,8 @@ public:
     void failNextStart(std::string message);
     // Names selectSource accepts (the devices that exist).
     void setKnownSources(std::vector<std::string> names);
+    // What sourceDescription() gives while there is an input source.
+    void setDescription(std::string description);
     // Calls the interruption handler, as an unplugged device would.
     void interrupt();
 
@@ -46,6 +48,7 @@ public:
     std::string accessFailure() override;
     void selectSource(const std::string& uid) override;
     std::optional<AudioFormat> inputFormat() override;
+    std::string sourceDescription() override;
     // Delivers the first buffer before returning; throws when there is none.
     void start(Tap tap, Interruption interruption) override;
     void stop() override;
@@ -63,6 +66,7 @@ private:
     std::optional<std::string> startFailure_;
     std::vector<std::string> knownSources_;
     std::string selected_;
+    std::string description_ = "Test microphone";
     bool running_ = false;
     Tap tap_;
     Interruption interruption_;

@@ -47,7 +47,8 @@ std::optional<std::string> read_money(std::string_view span, const MoneyWords<Cu
     if (text.empty()) return std::nullopt;
 
     for (const CurrencySign<Currency>& sign : words.after) {
-        if (text.size() < 3 || !text.ends_with(sign.text)) continue;
+        // Most spans end in no sign's last byte; that test is the cheap one.
+        if (text.size() < 3 || text.back() != sign.text.back() || !text.ends_with(sign.text)) continue;
         const std::string_view number = text::trim(text.substr(0, text.size() - sign.text.size()));
         if (!is_grouped_number(number)) continue;
         if (auto spoken = words.amount(number, *sign.currency)) return spoken;

@@ -18,7 +18,9 @@ namespace ombrisonic::ElectronicAddressWords {
 enum class Reading { englishCapitals, englishLetters, mandarin, japanese };
 
 // "jane@example.com" -> "jane at example dot com";
-// "https://www.example.com/docs2" -> "HTTPS colon slash slash WWW dot example dot com slash docs two".
+// "https://www.example.com/docs2" -> "HTTPS colon slash slash WWW dot example dot com slash docs two";
+// also "ftp://", "sftp://" and "wss://" addresses, ports ("localhost:5000",
+// "10.0.0.1:8080", "example.com:8443/login") and IP addresses alone.
 // Digits are said one by one; sentence punctuation after an address stays.
 std::string speak(std::string_view text, Reading reading);
 

@@ -11,9 +11,11 @@
 namespace ombrisonic::EnglishTextNormalizer {
 
 // Rewrites Roman numerals in parentheses and list markers, then asks the
-// grammar-based normalizer ("en"); only when that changes nothing do its own
-// rules speak times, decades, decimals, ordinals, leading-zero numbers, years
-// and cardinals. Never fails: the text comes back unchanged when nothing applies.
+// grammar-based normalizer ("en"); what that leaves as written (all of it,
+// when it changes nothing) its own rules say: e-mail and web addresses, hosts
+// with ports and IP addresses, version numbers, vulgar fractions, hashtags,
+// then times, decades, decimals, ordinals, leading-zero numbers, years and
+// cardinals. Never fails: the text comes back unchanged when nothing applies.
 std::string normalize(std::string_view text, const GrammarCall& grammar = ruvoGrammarCall);
 
 // 2 to 5 characters, each one of "A" to "Z".

@@ -32,7 +32,9 @@ const ScaleValues& SCALES();
 const std::vector<std::string_view>& PASSTHROUGH();
 
 // Lower-case number words to their value; nothing when a word is not a number
-// word, when the value does not fit, or for a zero other than "cero".
+// word, when the value does not fit, or for a zero other than "cero", and
+// when a leading "un"/"una" stands before a number word other than a scale
+// word: that is the article ("un quince"), while "un millón" is a number.
 // Does not lower-case; ignores every word "y".
 std::optional<Int128> words_to_number(std::string_view text);
 

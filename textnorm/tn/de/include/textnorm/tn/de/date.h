@@ -25,6 +25,10 @@ struct MonthRow {
 // The German month names a date reads.
 extern const std::span<const MonthRow> MONTHS;
 
+// Words that join two days after one article, which declines both ("vom 12.
+// bis 14. Mai", "am 3. und 4. Oktober").
+extern const std::span<const std::string_view> DAY_JOINERS;
+
 // The row of the German month table whose written form equals the second
 // word exactly; callers pass at least two words.
 std::optional<MonthRow> find_month(const std::vector<std::string_view>& words);
@@ -37,7 +41,10 @@ std::optional<std::string> parse(std::string_view span);
 
 // An article of ordinal::ARTICLES as written, then a date with a German month
 // name or in digits, its day in the article's case: "am 3. Oktober" -> "am
-// dritten Oktober", "der 3. Oktober" -> "der dritte Oktober".
+// dritten Oktober", "der 3. Oktober" -> "der dritte Oktober". Two days joined
+// by "bis", "und", "oder", "sowie" or a dash both take that case: "vom 12.
+// bis 14. Mai" -> "vom zwölften bis vierzehnten Mai", "am 3. und 4." -> "am
+// dritten und vierten".
 std::optional<std::string> parse_after_article(std::string_view span);
 std::size_t after_article_reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
 

@@ -4,6 +4,9 @@
 // zwei drei vier fünf sechs sieben"; a leading "+" reads "plus"). Pure,
 // thread-safe.
 
+#include "textnorm/tn/announced_number.h"
+#include "textnorm/tn/tn_class.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,5 +19,15 @@ namespace textnorm::tn::de::telephone {
 std::vector<std::string_view> digit_words(std::string_view text);
 
 std::optional<std::string> parse(std::string_view span);
+
+// The words that announce a telephone number ("Telefon", "Handy") and those that may
+// stand between it and the number ("ist", "unter").
+extern const tn::AnnouncingWords PHONE_WORDS;
+
+// Such a word, up to three linking words, then the number in its groups, also
+// where spaces or full stops group it as thousands would; the words stay as
+// written.
+std::optional<std::string> parse_after_word(std::string_view span);
+std::size_t after_word_reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
 }  // namespace textnorm::tn::de::telephone

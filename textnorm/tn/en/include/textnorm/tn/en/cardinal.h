@@ -8,8 +8,8 @@
 
 namespace textnorm::tn::en::cardinal {
 
-// The words of the trimmed span, or nothing when it is no plain or
-// comma-grouped integer that fits in 128 unsigned bits.
+// The words of the trimmed span, or nothing when it is no plain, comma-grouped
+// or space-grouped ("1 234 567") integer that fits in 128 unsigned bits.
 std::optional<std::string> parse(std::string_view span);
 
 }  // namespace textnorm::tn::en::cardinal

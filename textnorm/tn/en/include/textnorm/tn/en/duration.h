@@ -21,6 +21,13 @@ extern const std::span<const std::string_view> TIME_WORDS;
 // `SECONDS_FOLLOWERS` ("for 30s then").
 extern const std::span<const std::string_view> SHARED_TIME_WORDS;
 extern const std::span<const std::string_view> SECONDS_FOLLOWERS;
+// Words after "N0s" that make them seconds whatever stands before ("30s
+// between sets", "a 30s break", "30s ago"); lower case, marks glued after
+// them are read too.
+extern const std::span<const std::string_view> SECONDS_AFTER;
+// Words before "N0s" that make them a decade or an age ("the 30s", "in her
+// 30s"), whatever follows; lower case, a capital first letter is read too.
+extern const std::span<const std::string_view> DECADE_MARKERS;
 
 struct Unit {
     std::string_view symbol;
@@ -37,8 +44,9 @@ std::optional<std::string> parse(std::string_view span);
 
 // The sentence chain's class: "wait 30s" -> "wait thirty seconds", "known for
 // 80s hits" -> "known for eighties hits" (the span from the time word to the
-// word after the number), else a span of time as `parse` reads it. A span
-// opens with a word for the one and a number for the other, so the reach is
+// word after the number), "30s between" -> "thirty seconds between", "the
+// 30s" -> "the thirties", else a span of time as `parse` reads it. A span
+// opens with a word for some and a number for others, so the reach is
 // whichever of theirs applies.
 std::optional<std::string> parse_in_sentence(std::string_view span);
 std::size_t sentence_reach(const SpanTokens& tokens, std::size_t start, std::size_t last);

@@ -1,8 +1,10 @@
 #pragma once
 // English common and mixed fractions of the rule-based normalizer: "3/4",
-// "2 1/2", "1/4th". Pure, thread-safe.
+// "2 1/2", "1/4th", and the vulgar fraction characters: "½" is "one half",
+// "⅔" "two thirds", "1½" and "1 ½" "one and a half". Pure, thread-safe.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,6 +12,9 @@ namespace textnorm::tn::en::fraction {
 
 // The span trimmed and spoken, or nothing.
 std::optional<std::string> parse(std::string_view span);
+
+// The vulgar fraction characters the class reads ("¼", "½", "⅔", ...).
+extern const std::span<const std::string_view> VULGAR_FRACTIONS;
 
 // One fraction "n/d"; `mixed` when it follows a whole number (1/2 is then
 // "a half").

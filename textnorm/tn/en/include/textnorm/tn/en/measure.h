@@ -24,4 +24,9 @@ std::optional<UnitInfo> lookup_unit(std::string_view key);
 // The span trimmed and spoken as a measure, or nothing.
 std::optional<std::string> parse(std::string_view span);
 
+// The sentence chain's class: also a number with "m", "g", "t", "l" or "L"
+// glued to it ("5m" is "five meters", "2.5l" "two point five liters"), else
+// `parse`.
+std::optional<std::string> parse_in_sentence(std::string_view span);
+
 }  // namespace textnorm::tn::en::measure

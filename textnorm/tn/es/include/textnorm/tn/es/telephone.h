@@ -3,6 +3,7 @@
 // said group by group, digit by digit ("+34 91 123 45 67" is "mas tres
 // cuatro, nueve uno, ..."). Pure, thread-safe.
 
+#include "textnorm/tn/announced_number.h"
 #include "textnorm/tn/tn_class.h"
 
 #include <optional>
@@ -19,16 +20,16 @@ std::vector<std::string_view> digit_words(std::string_view text);
 
 std::optional<std::string> parse(std::string_view span);
 
-// The words that announce a telephone number, lower case; a capital first
-// letter and a full stop or colon after them are read too.
-extern const std::span<const std::string_view> PHONE_WORDS;
+// The words that announce a telephone number ("teléfono", "móvil", "llame")
+// and those that may stand between it and the number ("es", "al", "de").
+extern const tn::AnnouncingWords PHONE_WORDS;
 
-// A word that announces a telephone number ("teléfono", "Tel.:", "móvil"),
-// then the number, read in its groups even where full stops group it as
-// thousands would ("teléfono 612.345.678"); the word stays as written.
+// Such a word, up to three linking words, then the number, read in its groups
+// even where full stops or spaces group it as thousands would ("Mi teléfono
+// es 912.345.678"); the words stay as written.
 std::optional<std::string> parse_after_word(std::string_view span);
 
-// The span opens with such a word: the number's tokens after it.
+// The span opens with such a word: the linking words and the number's tokens.
 std::size_t after_word_reach(const SpanTokens& tokens, std::size_t start, std::size_t last);
 
 }  // namespace textnorm::tn::es::telephone

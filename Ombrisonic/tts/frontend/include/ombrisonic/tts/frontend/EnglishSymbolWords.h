@@ -1,0 +1,18 @@
+#pragma once
+// Written forms the English voices would otherwise hand their phonemizers as
+// symbols: version numbers, vulgar fractions and hashtags, said in words.
+// Digits are left for the caller's number rules, which read them its own
+// way. Pure; thread-safe.
+
+#include <string>
+#include <string_view>
+
+namespace ombrisonic::EnglishSymbolWords {
+
+// "v4.2.1" -> "version 4 point 2 point 1"; "Version 10.15.7" and a bare
+// "4.2.1" keep their word or none; "½" -> "one half", "1½" -> "1 and a half",
+// "⅔" -> "two thirds"; "#TalveroVoice" -> "hashtag Talvero Voice", "#1" ->
+// "number 1". Everything else stays as it is.
+std::string speak(std::string_view text);
+
+}  // namespace ombrisonic::EnglishSymbolWords

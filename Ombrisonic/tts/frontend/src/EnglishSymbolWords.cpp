@@ -1,0 +1,106 @@
+#include "ombrisonic/tts/frontend/EnglishSymbolWords.h"
+
+#include "FrontendText.h"
+
+#include <array>
+#include <memory>
+#include <utility>
+
+namespace ombrisonic::EnglishSymbolWords {
+namespace {
+
+struct SymbolPatterns {
+    // A word that names a version, or a "v" glued to the number; the number of
+    // two to four parts.
+    std::unique_ptr<icu::RegexPattern> namedVersion = detail::compilePattern(
+        uR"((?<![A-Za-z0-9.])(?:((?:[Vv]ersion|[Rr]elease|[Uu]pdate|[Bb]uild|[Ff]irmware|[Pp]atch)\s+)[Vv]?|([Vv]))([0-9]+(?:\.[0-9]+){1,3})(?![0-9]|\.[0-9]))");
+    // Three or four parts alone ("4.2.1"): no decimal, no date of this form.
+    std::unique_ptr<icu::RegexPattern> bareVersion =
+        detail::compilePattern(uR"((?<![A-Za-z0-9.,])([0-9]+(?:\.[0-9]+){2,3})(?![0-9]|\.[0-9]))");
+    // A whole number glued to a vulgar fraction, or one alone.
+    std::unique_ptr<icu::RegexPattern> fraction = detail::compilePattern(
+        uR"((?<![0-9.,])(?:([0-9]+)\s?)?([\u00BC-\u00BE\u2150-\u215E])(?![0-9]))");
+    std::unique_ptr<icu::RegexPattern> hashtag =
+        detail::compilePattern(uR"((?<![A-Za-z0-9&#])#([A-Za-z][A-Za-z0-9_]*))");
+    std::unique_ptr<icu::RegexPattern> numberSign =
+        detail::compilePattern(uR"((?<![A-Za-z0-9&#])#([0-9]+)(?![A-Za-z0-9]))");
+};
+
+const SymbolPatterns& symbolPatterns() {
+    static const SymbolPatterns patterns;
+    return patterns;
+}
+
+// The words of each vulgar fraction alone, and after a whole number.
+struct VulgarFraction {
+    std::string_view character;
+    std::string_view alone;
+    std::string_view afterWhole;
+};
+
+constexpr std::array<VulgarFraction, 18> kVulgarFractions{{
+    {"\u00BC", "one quarter", "a quarter"},   {"\u00BD", "one half", "a half"},
+    {"\u00BE", "three quarters", "three quarters"}, {"\u2150", "one seventh", "one seventh"},
+    {"\u2151", "one ninth", "one ninth"},     {"\u2152", "one tenth", "one tenth"},
+    {"\u2153", "one third", "a third"},       {"\u2154", "two thirds", "two thirds"},
+    {"\u2155", "one fifth", "one fifth"},     {"\u2156", "two fifths", "two fifths"},
+    {"\u2157", "three fifths", "three fifths"}, {"\u2158", "four fifths", "four fifths"},
+    {"\u2159", "one sixth", "one sixth"},     {"\u215A", "five sixths", "five sixths"},
+    {"\u215B", "one eighth", "an eighth"},    {"\u215C", "three eighths", "three eighths"},
+    {"\u215D", "five eighths", "five eighths"}, {"\u215E", "seven eighths", "seven eighths"},
+}};
+
+// "4.2.1" -> "4 point 2 point 1".
+std::string pointed(std::string_view number) {
+    std::string out;
+    for (const char c : number) out += c == '.' ? std::string(" point ") : std::string(1, c);
+    return out;
+}
+
+// "TalveroVoice" -> "Talvero Voice", "my_tag" -> "my tag".
+std::string tagWords(std::string_view tag) {
+    std::string out;
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+        const char c = tag[i];
+        if (c == '_') {
+            out += ' ';
+            continue;
+        }
+        const bool upper = c >= 'A' && c <= 'Z';
+        const bool afterLower = i > 0 && tag[i - 1] >= 'a' && tag[i - 1] <= 'z';
+        const bool digitAfterLetter = c >= '0' && c <= '9' && i > 0 && !(tag[i - 1] >= '0' && tag[i - 1] <= '9');
+        if ((upper && afterLower) || digitAfterLetter) out += ' ';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string speak(std::string_view text) {
+    const auto& p = symbolPatterns();
+    auto out = detail::replaceMatches(*p.namedVersion, detail::toUnicode(text), [](const std::vector<std::string>& g) {
+        const std::string word = g[2].empty() ? detail::trimInlineWhitespace(g[1]) : std::string("version");
+        return std::optional<std::string>(word + " " + pointed(g[3]));
+    });
+    out = detail::replaceMatches(*p.bareVersion, out, [](const std::vector<std::string>& g) {
+        return std::optional<std::string>(pointed(g[1]));
+    });
+    out = detail::replaceMatches(*p.fraction, out, [](const std::vector<std::string>& g) -> std::optional<std::string> {
+        for (const auto& row : kVulgarFractions) {
+            if (row.character != g[2]) continue;
+            if (g[1].empty()) return std::string(row.alone);
+            return g[1] + " and " + std::string(row.afterWhole);
+        }
+        return std::nullopt;
+    });
+    out = detail::replaceMatches(*p.hashtag, out, [](const std::vector<std::string>& g) {
+        return std::optional<std::string>("hashtag " + tagWords(g[1]));
+    });
+    out = detail::replaceMatches(*p.numberSign, out, [](const std::vector<std::string>& g) {
+        return std::optional<std::string>("number " + g[1]);
+    });
+    return detail::toUtf8(out);
+}
+
+}  // namespace ombrisonic::EnglishSymbolWords

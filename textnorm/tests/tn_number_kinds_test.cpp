@@ -1,0 +1,163 @@
+// Numbers read as what they are, one table per language, each row through
+// both paths: the rule path (ruvo_tn_normalize_sentence_lang) and the grammars
+// (ruvo_tn_fst) must both give exactly the expected text. Telephone numbers
+// are said in digit groups, counts as numbers, amounts with their currency
+// on either side, scores, versions, days after one article in its case,
+// seconds and decades by the words around them, signs and units; fractions,
+// ranges and scores that no class of a language reads stay as written.
+
+#include "tn_sentence_table.h"
+
+namespace {
+
+using textnorm::test_support::SentenceCase;
+using textnorm::test_support::expect_both_paths;
+using textnorm::test_support::take;
+
+TEST(NumberKinds, English) {
+    static constexpr SentenceCase kRows[] = {
+        // Telephone numbers in groups; after "call", "phone"... also digits
+        // grouped as thousands would be; a count grouped by spaces is a number.
+        {"Call (555) 123-4567 today.", "Call five five five, one two three, four five six seven today."},
+        {"My phone number is 555 123 4567.", "My phone number is five five five, one two three, four five six seven."},
+        {"Call me at 800 555 123 now.", "Call me at eight zero zero, five five five, one two three now."},
+        {"About 1 234 567 people came.",
+         "About one million two hundred thirty four thousand five hundred and sixty seven people came."},
+        {"Its number is 555-1234.", "Its number is five five five, one two three four."},
+        // "N0s": seconds by a word about time before or after them, a decade or
+        // an age after "the", "early", "her"...
+        {"Rest 30s between sets.", "Rest thirty seconds between sets."},
+        {"Take a 20s pause.", "Take a twenty seconds pause."},
+        {"It happened 40s ago.", "It happened forty seconds ago."},
+        {"Sprint 20s, rest 10s.", "Sprint twenty seconds, rest ten seconds."},
+        {"Microwave it 30s then stir.", "Microwave it thirty seconds then stir."},
+        {"in the 30s between the wars", "in the thirties between the wars"},
+        {"She is in her 40s now.", "She is in her forties now."},
+        {"He loved 80s music.", "He loved eighties music."},
+        {"The early 90s were loud.", "The early nineties were loud."},
+        // One-letter units glued to their number.
+        {"The pole is 5m long.", "The pole is five meters long."},
+        {"Add 250g of flour.", "Add two hundred and fifty grams of flour."},
+        {"Buy 2L of milk.", "Buy two liters of milk."},
+        // Fractions, vulgar ones too.
+        {"Add ½ cup and ⅔ spoon.", "Add one half cup and two thirds spoon."},
+        {"Mix 1½ cups.", "Mix one and a half cups."},
+        {"Use 2 ¾ cups.", "Use two and three quarters cups."},
+        {"Take 2/5 of it.", "Take two fifths of it."},
+        // Ranges and scores as the range class reads them.
+        {"Aim for 15-25 reps.", "Aim for fifteen - twenty five reps."},
+        {"They won 4-1 last night.", "They won four - one last night."},
+        {"From 1990-1995 it grew.", "From nineteen ninety to nineteen ninety five it grew."},
+        {"It costs $5-$10 each.", "It costs five dollars to ten dollars each."},
+        {"Open 9am-5pm daily.", "Open nine AM to five PM daily."},
+        {"Add 5-10 kg of sand.", "Add five to ten kilograms of sand."},
+        {"In the 1980s-1990s it grew.", "In the nineteen eighties to nineteen nineties it grew."},
+        // Signs and units; the sentence's full stop after an amount stays.
+        {"It fell to -12°C overnight.", "It fell to minus twelve degrees Celsius overnight."},
+        {"It costs $500.", "It costs five hundred dollars."},
+        {"It costs ¥1,200.", "It costs one thousand two hundred yen."},
+    };
+    expect_both_paths("en", kRows);
+}
+
+TEST(NumberKinds, German) {
+    static constexpr SentenceCase kRows[] = {
+        {"Meine Handynummer lautet 151 234 567.",
+         "Meine Handynummer lautet eins fünf eins, zwei drei vier, fünf sechs sieben."},
+        {"Ruf mich unter 089 1234567 an.", "Ruf mich unter null acht neun, eins zwei drei vier fünf sechs sieben an."},
+        {"Telefon: 0171 2345678", "Telefon: null eins sieben eins, zwei drei vier fünf sechs sieben acht"},
+        {"Es kamen 1 500 000 Menschen.", "Es kamen eine Million fünfhunderttausend Menschen."},
+        // Version numbers, never dates.
+        {"Version 4.2.1 ist da.", "Version vier Punkt zwei Punkt eins ist da."},
+        {"Wir nutzen v10.15.7.", "Wir nutzen Version zehn Punkt fünfzehn Punkt sieben."},
+        {"Das Update 2.0 kommt.", "Das Update zwei Punkt null kommt."},
+        // Scores and ratios, never clock times; a clock time stays one.
+        {"Das Spiel endete 2:1.", "Das Spiel endete zwei zu eins."},
+        {"Bayern gewann mit 3:0 gegen Dortmund.", "Bayern gewann mit drei zu null gegen Dortmund."},
+        {"Endstand 1:1.", "Endstand eins zu eins."},
+        {"Zur Halbzeit stand es 10:12.", "Zur Halbzeit stand es zehn zu zwölf."},
+        {"Das Mischverhältnis ist 1:3.", "Das Mischverhältnis ist eins zu drei."},
+        {"Wir treffen uns um 14:30 Uhr.", "Wir treffen uns um vierzehn Uhr dreißig."},
+        // Two days after one article, both in its case.
+        {"Der Termin ist vom 12. bis 14. Mai.", "Der Termin ist vom zwölften bis vierzehnten Mai."},
+        {"Die Messe läuft vom 3. bis 5. Oktober 2024.",
+         "Die Messe läuft vom dritten bis fünften Oktober zweitausendvierundzwanzig."},
+        {"Wir haben am 24. und 25. Dezember zu.", "Wir haben am vierundzwanzigsten und fünfundzwanzigsten Dezember zu."},
+        {"zwischen dem 3. und 5. Juni", "zwischen dem dritten und fünften Juni"},
+        {"Der 1. und 2. Mai sind frei.", "Der erste und zweite Mai sind frei."},
+        // Currencies behind the amount.
+        {"Es kostet 30 £.", "Es kostet dreißig Pfund."},
+        {"Das kostet 200 ¥ und 5 $.", "Das kostet zweihundert Yen und fünf Dollar."},
+        {"Es hat -12 °C draußen.", "Es hat minus zwölf Grad Celsius draußen."},
+        // No German class reads fractions: they stay as written.
+        {"Nimm 2/5 davon.", "Nimm 2/5 davon."},
+        {"Er isst ½ Pizza.", "Er isst ½ Pizza."},
+    };
+    expect_both_paths("de", kRows);
+}
+
+TEST(NumberKinds, Spanish) {
+    static constexpr SentenceCase kRows[] = {
+        {"Mi teléfono es 912.345.678.", "Mi teléfono es nueve uno dos, tres cuatro cinco, seis siete ocho."},
+        {"Mi móvil es 654 321 987.", "Mi móvil es seis cinco cuatro, tres dos uno, nueve ocho siete."},
+        {"Mi número de teléfono es el 912.345.678.",
+         "Mi número de teléfono es el nueve uno dos, tres cuatro cinco, seis siete ocho."},
+        {"Llame al 612 345 678 hoy.", "Llame al seis uno dos, tres cuatro cinco, seis siete ocho hoy."},
+        {"Son 1 234 567 personas.", "Son un millón doscientos treinta y cuatro mil quinientos sesenta y siete personas."},
+        {"Cuesta 3.000.000 $ en total.", "Cuesta tres millones de dólares en total."},
+        {"Cuesta 40 $ nada más.", "Cuesta cuarenta dólares nada más."},
+        {"Pagó 30 £ y 200 ¥.", "Pagó treinta libras y doscientos yenes."},
+        {"Hace -5 °C hoy.", "Hace menos cinco grados celsius hoy."},
+        // No Spanish class reads fractions, ranges or scores.
+        {"Tome 2/5 del total.", "Tome 2/5 del total."},
+        {"Ganaron 2-1 el domingo.", "Ganaron 2-1 el domingo."},
+    };
+    expect_both_paths("es", kRows);
+}
+
+TEST(NumberKinds, French) {
+    static constexpr SentenceCase kRows[] = {
+        {"Ça coûte 40 $ seulement.", "Ça coûte quarante dollars seulement."},
+        {"Le prix est de 5 000 000 $ au total.", "Le prix est de cinq millions de dollars au total."},
+        {"Il a payé 30 £ et 200 ¥.", "Il a payé trente livres et deux cents yens."},
+        {"Il y a 1 234 567 habitants.",
+         "Il y a un million deux cent trente-quatre mille cinq cent soixante-sept habitants."},
+        {"Téléphone : 06 12 34 56 78", "Téléphone : zero six, un deux, trois quatre, cinq six, sept huit"},
+        {"Appelez le 612 345 678.", "Appelez le six un deux, trois quatre cinq, six sept huit."},
+        {"Il fait -12 °C ce matin.", "Il fait moins douze degres celsius ce matin."},
+        // No French class reads fractions, ranges or scores.
+        {"Le score final est 2-1.", "Le score final est 2-1."},
+        {"Prenez 2/5 du gâteau.", "Prenez 2/5 du gâteau."},
+    };
+    expect_both_paths("fr", kRows);
+}
+
+// Words stand apart by spaces, as the rule path's tokenizer splits at white space only.
+TEST(NumberKinds, Chinese) {
+    static constexpr SentenceCase kRows[] = {
+        {"手机 13812345678 。", "手机 yi san ba, yi er san si, wu liu qi ba 。"},
+        {"号码 13912345678", "号码 yi san jiu, yi er san si, wu liu qi ba"},
+        {"电话 88886666 。", "电话 ba ba ba ba liu liu liu liu 。"},
+        {"有 1 234 567 人", "有 yi bai er shi san wan si qian wu bai liu shi qi 人"},
+        {"今天 -5℃ 。", "今天 fu wu sheshidu 。"},
+        {"气温 30℃ 左右", "气温 san shi sheshidu 左右"},
+    };
+    expect_both_paths("zh", kRows);
+}
+
+TEST(NumberKinds, Japanese) {
+    static constexpr SentenceCase kRows[] = {
+        {"今日は -3℃ です。", "今日は mainasu san do です。"},
+        {"電話は 03-1234-5678 です。", "電話は zero san, ichi ni san yon, go roku nana hachi です。"},
+        {"気温 50℉ です", "気温 go juu do です"},
+    };
+    expect_both_paths("ja", kRows);
+}
+
+// The grammar reads a Chinese mobile number glued to the words around it too.
+TEST(NumberKinds, ChineseGrammarReadsGluedNumbers) {
+    EXPECT_EQ(take(ruvo_tn_fst("我的手机号码是13812345678。", "zh")), "我的手机号码是 yi san ba, yi er san si, wu liu qi ba 。");
+    EXPECT_EQ(take(ruvo_tn_fst("电话：88886666", "zh")), "电话： ba ba ba ba liu liu liu liu");
+}
+
+}  // namespace
