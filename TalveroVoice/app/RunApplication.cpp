@@ -3,6 +3,8 @@
 #include "AppDelegate.h"
 #include "ApplicationCore.h"
 
+#include "talvero/desktop/QuitSignals.h"
+#include "talvero/pages/ShellOperations.h"
 #include "talvero/ui/ShellApplication.h"
 #include "talvero/ui/SingleInstanceGuard.h"
 #include "talvero/uikit/Appearance.h"
@@ -64,6 +66,8 @@ int runApplication(int argc, char** argv) {
     });
     talvero::ui::ShellApplication shell(context);
     talvero::app::AppDelegate delegate(core, shell, guard, scheme);
+    // The session ending (logout, Ctrl+C, a closed terminal) quits as the Quit command does.
+    const talvero::desktop::QuitSignals quitSignals([&context] { talvero::pages::callIfSet(context.operations.quit); });
     shell.openMainWindow();
     return QApplication::exec();
 }

@@ -66,6 +66,10 @@ WaylandSession::WaylandSession(Options options) : socket_(QString("tv-wayland-%1
     environment_.insert("XDG_RUNTIME_DIR", root + "/run");
     environment_.insert("XDG_CONFIG_HOME", root + "/config");
     environment_.insert("XDG_DATA_HOME", root + "/data");
+    // A folder of the data search path that shareApplications fills.
+    QDir(root).mkpath("shared");
+    environment_.insert("XDG_DATA_DIRS", root + "/shared:" +
+                                             environment_.value("XDG_DATA_DIRS", "/usr/local/share:/usr/share"));
     environment_.insert("XDG_CACHE_HOME", root + "/cache");
     environment_.insert("XDG_CURRENT_DESKTOP", "KDE");
     environment_.insert("XDG_SESSION_TYPE", "wayland");
@@ -95,6 +99,13 @@ QProcess& WaylandSession::spawn(const QString& program, const QStringList& argum
     process->start(program, arguments);
     processes_.push_back(std::move(process));
     return *processes_.back();
+}
+
+void WaylandSession::shareApplications(const QString& folder) {
+    QDir().mkpath(folder);
+    const QString shared = QString::fromStdString((scratch_ / "shared" / "applications").string());
+    QFile::remove(shared);
+    QFile::link(folder, shared);
 }
 
 QString WaylandSession::waylandSocketPath() const { return environment_.value("XDG_RUNTIME_DIR") + "/" + socket_; }

@@ -49,6 +49,13 @@ public:
     const QString& xDisplay() const { return xDisplay_; }
     // The session's environment for programs started in it.
     const QProcessEnvironment& environment() const { return environment_; }
+    // Where the desktop (KWin) finds the programs' desktop entries: the
+    // session's own applications folder.
+    QString applicationsFolder() const { return environment_.value("XDG_DATA_HOME") + "/applications"; }
+    // The desktop finds desktop entries in `folder` too (a user's own
+    // applications folder: on a real desktop the compositor and the user's
+    // programs share the user's data folder). One such folder at a time.
+    void shareApplications(const QString& folder);
 
     // Starts a Wayland client in the session, stopped with it.
     QProcess& startClient(const QString& program, const QStringList& arguments = {});

@@ -7,7 +7,9 @@
 // earlier run. The dictated text arrives exactly in another application's
 // Wayland text field, every time. When the portal's backend dies at any
 // moment of the typing, no key stays down, and the text is typed or copied
-// with the message that says which, never reported typed and lost.
+// with the message that says which, never reported typed and lost. Under
+// every lock and layout the user may have set, the text arrives exactly and
+// the keyboard is left as the user holds it.
 #include "Microphone.h"
 #include "RunningApplication.h"
 #include "TargetWindow.h"
@@ -31,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,11 +105,12 @@ enum class Platform { sessionDefault, wayland };
 
 class KdeWaylandSession {
 public:
-    KdeWaylandSession(const AssignedKey& key, DictationMode mode, Platform platform = Platform::sessionDefault)
+    KdeWaylandSession(const AssignedKey& key, DictationMode mode, Platform platform = Platform::sessionDefault,
+                      const std::string& layouts = "us")
         : key_(key),
           mode_(mode),
           platform_(platform),
-          desktop_({.xwayland = true}),
+          desktop_({.layouts = layouts, .xwayland = true}),
           home_({.dictationKey = std::nullopt,
                  .mode = mode,
                  .settings = [](talvero::SettingsStore& settings) { settings.addSpaceAfterPaste.set(true); },
@@ -116,6 +120,7 @@ public:
     ::testing::AssertionResult start() {
         if (!desktop_.ready()) return ::testing::AssertionFailure() << desktop_.problem();
         if (!microphone_.ready()) return ::testing::AssertionFailure() << "no sound server";
+        field_.reset();
         apptest::Environment environment{{"DISPLAY", desktop_.session().xDisplay().toStdString()}};
         environment["QT_QPA_PLATFORM"] = platform_ == Platform::wayland ? "wayland" : "";
         app_ = std::make_unique<apptest::RunningApplication>(desktop_, home_, microphone_,
@@ -157,6 +162,27 @@ public:
             for (auto it = key_.modifiers.rbegin(); it != key_.modifiers.rend(); ++it) desktop_.key(*it, false);
         }
         return spoken;
+    }
+
+    // Starts a held dictation and says `text`, then lets go of the letter
+    // only: the fingers stay on the modifiers.
+    ::testing::AssertionResult sayHoldingTheModifiers(const std::string& text) {
+        const int started = app_->logCount("dictation: recording started");
+        app_->press(apptest::UserKey{{}, keys()});
+        if (auto recording = app_->waitForLog("dictation: recording started", started + 1); !recording) {
+            release();
+            return recording;
+        }
+        auto spoken = app_->speak(text);
+        desktop_.key(key_.key, false);
+        return spoken;
+    }
+    void letGoOfTheModifiers() {
+        for (auto it = key_.modifiers.rbegin(); it != key_.modifiers.rend(); ++it) desktop_.key(*it, false);
+    }
+    void tapKey(int code) {
+        desktop_.key(code, true);
+        desktop_.key(code, false);
     }
 
     std::string lastDelivery() const { return app_->lastLogLine("dictation: transcribed "); }
@@ -337,5 +363,126 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
         EXPECT_EQ(session.field().text(), after + "ok ") << "a key stayed down";
     }
 }
+
+// The keyboard states a KDE user may have set: a lock (Caps Lock, Num Lock)
+// and a layout, with two layouts either one active (switched as KDE's
+// switcher does, between dictations). The shortcut's modifiers are let go
+// before the text is typed, as it arrives, after it arrived, or after the
+// application ended on SIGTERM; each layout meets every lock and the moments
+// go round the locks from one layout to the next. Each time the text arrives
+// exactly and is said typed, and the user's next keys type as the locks say
+// with no modifier of ours left down ("a" or "A", keypad 1 a "1" under Num
+// Lock); after the SIGTERM the next start types exactly.
+struct KdeLayout {
+    const char* name;
+    const char* layouts;
+    std::vector<std::pair<unsigned int, std::string>> texts;  // per active layout
+    std::size_t turn;
+};
+
+void PrintTo(const KdeLayout& layout, std::ostream* os) { *os << layout.name; }
+
+enum class LetGo { beforeTyping, asTheTextArrives, afterTheText, afterSigterm };
+
+const char* letGoName(LetGo moment) {
+    switch (moment) {
+    case LetGo::beforeTyping: return "let go before typing";
+    case LetGo::asTheTextArrives: return "let go as the text arrives";
+    case LetGo::afterTheText: return "let go after the text arrived";
+    case LetGo::afterSigterm: return "let go after the application ended on SIGTERM";
+    }
+    return "";
+}
+
+// What KDE's layout switcher does.
+::testing::AssertionResult switchLayout(apptest::WaylandDesktop& desktop, unsigned int layout) {
+    const QString name = "the layout switcher";
+    QDBusConnection bus = QDBusConnection::connectToBus(desktop.session().busAddress(), name);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall("org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts", "setLayout");
+    call << layout;
+    const QDBusMessage reply = bus.call(call);
+    QDBusConnection::disconnectFromBus(name);
+    if (reply.type() == QDBusMessage::ReplyMessage) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << reply.errorMessage().toStdString();
+}
+
+class KeyboardStateOnKdeWayland : public ::testing::TestWithParam<KdeLayout> {};
+
+TEST_P(KeyboardStateOnKdeWayland, TheTextArrivesExactlyAndTheKeyboardIsLeftAsTheUserHoldsIt) {
+    const KdeLayout& layout = GetParam();
+    const AssignedKey key{"Ctrl+Alt+K", (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined(), {KEY_LEFTCTRL, KEY_LEFTALT}, KEY_K};
+    KdeWaylandSession session(key, DictationMode::hold, Platform::sessionDefault, layout.layouts);
+    ASSERT_TRUE(session.start());
+    struct Lock {
+        const char* name;
+        int key;  // tapped to set it and again to clear it; 0: none
+    };
+    const Lock lockStates[] = {{"no lock", 0}, {"Caps Lock", KEY_CAPSLOCK}, {"Num Lock", KEY_NUMLOCK}};
+    std::string expected;
+    for (std::size_t lockIndex = 0; lockIndex < std::size(lockStates); ++lockIndex) {
+        const Lock& lock = lockStates[lockIndex];
+        if (lock.key) session.tapKey(lock.key);
+        const LetGo turns[] = {LetGo::beforeTyping, LetGo::asTheTextArrives, LetGo::afterTheText};
+        std::vector<LetGo> moments;
+        for (std::size_t i = 0; i < layout.texts.size(); ++i) {
+            moments.push_back(turns[(lockIndex + layout.turn + i) % std::size(turns)]);
+        }
+        // Ending on SIGTERM and starting again, once per layout, each under another lock.
+        if (lockIndex == layout.turn % std::size(lockStates)) moments.back() = LetGo::afterSigterm;
+        for (std::size_t i = 0; i < layout.texts.size(); ++i) {
+            const auto& [group, text] = layout.texts[i];
+            const LetGo moment = moments[i];
+            SCOPED_TRACE(std::string(layout.name) + ", layout " + std::to_string(group) + ", " + lock.name + ", " +
+                         letGoName(moment) + ": " + text);
+            if (layout.texts.size() > 1) ASSERT_TRUE(switchLayout(session.desktop(), group));
+            const int finished = session.app().logCount("dictation: transcribed ");
+            ASSERT_TRUE(session.sayHoldingTheModifiers(text));
+            if (moment == LetGo::beforeTyping) session.letGoOfTheModifiers();
+            if (moment == LetGo::asTheTextArrives) {
+                ASSERT_TRUE(apptest::waitUntil([&] { return session.field().text().size() > expected.size(); },
+                                               apptest::kStepDeadline, "the text to start arriving"));
+                session.letGoOfTheModifiers();
+            }
+            ASSERT_TRUE(session.app().waitForLog("dictation: transcribed ", finished + 1));
+            EXPECT_NE(session.lastDelivery().find("; typed into the focused window"), std::string::npos)
+                << session.lastDelivery();
+            expected += text + " ";
+            ASSERT_TRUE(session.field().waitForText(expected));
+            if (moment == LetGo::afterTheText) session.letGoOfTheModifiers();
+            if (moment == LetGo::afterSigterm) {
+                session.app().signal(SIGTERM);
+                ASSERT_TRUE(session.app().waitForExit());
+                EXPECT_EQ(session.app().status(), 0) << session.app().statusText();
+                session.letGoOfTheModifiers();
+            }
+            // The user's next keys: as the lock says, with no modifier of ours down.
+            session.tapKey(KEY_A);
+            expected += lock.key == KEY_CAPSLOCK ? "A" : "a";
+            if (lock.key == KEY_NUMLOCK) {
+                session.tapKey(KEY_KP1);
+                expected += "1";
+            }
+            ASSERT_TRUE(session.field().waitForText(expected));
+            if (moment == LetGo::afterSigterm) {
+                // The next start types exactly, in the same state.
+                ASSERT_TRUE(session.start());
+                ASSERT_TRUE(session.dictate(text, stops[0]));
+                EXPECT_NE(session.lastDelivery().find("; typed into the focused window"), std::string::npos)
+                    << session.lastDelivery();
+                expected = text + " ";
+                ASSERT_TRUE(session.field().waitForText(expected));
+            }
+        }
+        if (lock.key) session.tapKey(lock.key);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, KeyboardStateOnKdeWayland,
+    ::testing::Values(KdeLayout{"us", "us", {{0, "Hello World, 42 ok?"}}, 0},
+                      KdeLayout{"de", "de", {{0, "Gr\u00FC\u00DFe aus K\u00F6ln @ 5 z"}}, 1},
+                      KdeLayout{"us_de", "us,de", {{1, "Gr\u00FC\u00DFe yz @ 1"}, {0, "Hello yz @ 1"}}, 2}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

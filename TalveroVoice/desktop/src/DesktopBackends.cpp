@@ -1,5 +1,7 @@
 #include "talvero/desktop/DesktopBackends.h"
 
+#include "DesktopEntry.h"
+#include "KdeActiveLayout.h"
 #include "PortalRequest.h"
 #include "talvero/desktop/PortalHotkeyBackend.h"
 #include "talvero/desktop/QtClipboard.h"
@@ -46,7 +48,13 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
                 ? QDBusConnection::sessionBus()
                 : QDBusConnection::connectToBus(QString::fromStdString(addresses.busAddress),
                                               QString::fromStdString("talvero-desktop " + addresses.busAddress));
+        // Before the seat connects: KWin reads the entry when a program first asks.
+        writeKeyStateDesktopEntry(addresses.applicationsFolder.empty()
+                                      ? userApplicationsFolder()
+                                      : std::filesystem::path(addresses.applicationsFolder),
+                                  QCoreApplication::applicationFilePath().toStdString());
         auto seat = std::make_shared<WaylandSeat>(addresses.waylandDisplay);
+        seat->setActiveLayoutSource([bus] { return kdeActiveLayout(bus); });
         auto remote = std::make_shared<RemoteDesktopPortal>(bus, std::move(keychain),
                                                             [seat] { return seat->keyboardLayout(); });
         remote->start(false);

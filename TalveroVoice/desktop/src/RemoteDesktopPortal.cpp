@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QList>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <xkbcommon/xkbcommon.h>
@@ -15,6 +16,8 @@
 #include <linux/input-event-codes.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace talvero::desktop {
@@ -24,6 +27,9 @@ namespace {
 constexpr const char* remoteDesktopInterface = "org.freedesktop.portal.RemoteDesktop";
 constexpr std::uint32_t keyboardDevice = 1;
 constexpr std::uint32_t persistUntilRevoked = 2;
+// The portal passes a key on before the compositor has taken it: a lock struck
+// back on shows in the compositor's state this much later at the most.
+constexpr auto lockSettleLimit = std::chrono::milliseconds(1000);
 // A key the compositor has not taken within this long counts as failed.
 constexpr int keyCallTimeoutMs = 2000;
 // A start that failed without the user's refusal (KDE's backend refuses one
@@ -205,6 +211,21 @@ bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
     return false;
 }
 
+void RemoteDesktopPortal::awaitLocks(const KeymapState& wanted) const {
+    const auto deadline = std::chrono::steady_clock::now() + lockSettleLimit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto now = layout_ ? layout_() : nullptr;
+        if (!now || (now->state().capsLock == wanted.capsLock && now->state().numLock == wanted.numLock)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+bool RemoteDesktopPortal::strikeEach(const std::vector<int>& keys) {
+    bool sent = true;
+    for (const int key : keys) sent = strike(key, {}) && sent;
+    return sent;
+}
+
 // Presses the modifiers, strikes the key and lets go in reverse order; every
 // key pressed is released even after a failure, so none stays down.
 bool RemoteDesktopPortal::strike(int key, const std::vector<int>& modifiers) {
@@ -251,11 +272,20 @@ bool RemoteDesktopPortal::canType(std::string_view utf8) const {
 bool RemoteDesktopPortal::type(std::string_view utf8) {
     const auto layout = layout_ ? layout_() : nullptr;
     if (!layout || !layout->canType(utf8) || !releaseHeldModifiers()) return false;
+    // A lock that keeps a character from arriving is struck off for the text and on again after it.
+    const auto lift = layout->liftFor(utf8);
+    if (lift && !strikeEach(lift->lockKeys)) return false;
+    const auto relock = qScopeGuard([this, &lift, &layout] {
+        if (!lift) return;
+        strikeEach(lift->lockKeys);
+        awaitLocks(layout->state());
+    });
+    const auto& keys = lift ? lift->layout : layout;
     const QList<uint> characters = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
     for (qsizetype i = 0; i < characters.size(); ++i) {
         // A CR LF line break is one Return.
         if (characters[i] == U'\r' && i + 1 < characters.size() && characters[i + 1] == U'\n') continue;
-        const auto stroke = layout->strokeFor(static_cast<char32_t>(characters[i]));
+        const auto stroke = keys->strokeFor(static_cast<char32_t>(characters[i]));
         if (!stroke || !strike(stroke->key, stroke->modifiers)) return false;
     }
     if (!served()) return false;
@@ -265,9 +295,10 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
 
 bool RemoteDesktopPortal::press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) {
     const auto layout = layout_ ? layout_() : nullptr;
-    const auto stroke = layout ? layout->strokeFor(xkb_keysym_to_utf32(key)) : std::nullopt;
-    // Only a key typed alone: its level's own modifiers would change the command.
-    if (!stroke || !stroke->modifiers.empty()) return false;
+    // The key that types it alone with no lock on: a level's own modifiers (or
+    // Shift for Caps Lock) would change the command.
+    const auto stroke = layout ? layout->commandStrokeFor(xkb_keysym_to_utf32(key)) : std::nullopt;
+    if (!stroke) return false;
     // Alone (a command shortcut), the press is an insertion of its own.
     const bool alone = !outOfPlay_;
     const bool released = releaseHeldModifiers();

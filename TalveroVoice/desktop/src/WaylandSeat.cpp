@@ -2,6 +2,8 @@
 
 #include "talvero/desktop/KeyboardLayout.h"
 
+#include "KdeKeyLocks.h"
+
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <QSocketNotifier>
@@ -90,6 +92,8 @@ struct WaylandSeat::Impl {
     zwlr_data_control_device_v1* device = nullptr;
     std::unique_ptr<QSocketNotifier> notifier;
     std::shared_ptr<const KeyboardLayout> layout;
+    std::unique_ptr<KdeKeyLocks> locks;
+    std::function<std::optional<std::uint32_t>()> activeLayout;
 
     // Offers announced since the last selection, with their types.
     std::map<zwlr_data_control_offer_v1*, std::vector<std::string>> offers;
@@ -102,6 +106,8 @@ struct WaylandSeat::Impl {
         if (display) wl_display_flush(display);
     }
     void dispatch();
+    // Takes in what the compositor sent until now (a new keymap).
+    void refresh();
     void disconnect();
     void makeDevice();
     std::optional<std::string> receive(const std::string& type);
@@ -238,12 +244,32 @@ void WaylandSeat::Impl::cancelled(void* data, zwlr_data_control_source_v1* sourc
     self.sourceData.clear();
 }
 
+// Never blocks: a read elsewhere (refresh) may have taken what made the socket readable.
 void WaylandSeat::Impl::dispatch() {
-    if (wl_display_dispatch(display) < 0) {
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) {
+            disconnect();
+            return;
+        }
+    }
+    pollfd readable{wl_display_get_fd(display), POLLIN, 0};
+    if (::poll(&readable, 1, 0) > 0) {
+        if (wl_display_read_events(display) < 0) {
+            disconnect();
+            return;
+        }
+    } else {
+        wl_display_cancel_read(display);
+    }
+    if (wl_display_dispatch_pending(display) < 0) {
         disconnect();
         return;
     }
     flush();
+}
+
+void WaylandSeat::Impl::refresh() {
+    if (display && wl_display_roundtrip(display) < 0) disconnect();
 }
 
 void WaylandSeat::Impl::disconnect() {
@@ -310,13 +336,29 @@ WaylandSeat::WaylandSeat(const std::string& display) : impl_(std::make_unique<Im
     }
     p.notifier = std::make_unique<QSocketNotifier>(wl_display_get_fd(p.display), QSocketNotifier::Read);
     QObject::connect(p.notifier.get(), &QSocketNotifier::activated, [&p] { p.dispatch(); });
+    p.locks = std::make_unique<KdeKeyLocks>(display);
 }
 
 WaylandSeat::~WaylandSeat() = default;
 
 bool WaylandSeat::isConnected() const { return impl_->display != nullptr; }
 
-std::shared_ptr<const KeyboardLayout> WaylandSeat::keyboardLayout() const { return impl_->layout; }
+std::shared_ptr<const KeyboardLayout> WaylandSeat::keyboardLayout() const {
+    Impl& p = *impl_;
+    p.refresh();
+    if (!p.layout) return nullptr;
+    KeymapState state;
+    if (p.activeLayout) state.layout = p.activeLayout();
+    if (const auto locks = p.locks ? p.locks->read() : std::nullopt) {
+        state.capsLock = locks->capsLock;
+        state.numLock = locks->numLock;
+    }
+    return p.layout->inState(state);
+}
+
+void WaylandSeat::setActiveLayoutSource(std::function<std::optional<std::uint32_t>()> source) {
+    impl_->activeLayout = std::move(source);
+}
 
 bool WaylandSeat::hasClipboard() const { return impl_->device != nullptr; }
 

@@ -77,13 +77,17 @@ void X11HotkeyBackend::unregisterHotKey(std::uint32_t id) {
 void X11HotkeyBackend::setKeyMonitoring(bool enabled) {
     if (!keys_) return;
     rawHeld_.clear();
-    ownEvents_.clear();
+    {
+        const std::lock_guard lock(ownEventsMutex_);
+        ownEvents_.clear();
+    }
     monitoring_ = enabled;
     keys_->setRawEventsEnabled(enabled);
 }
 
 void X11HotkeyBackend::expectOwnKeyEvent(int evdevCode, bool pressed) {
     if (!monitoring_) return;  // no raw event will come
+    const std::lock_guard lock(ownEventsMutex_);
     ownEvents_.push_back({evdevCode, pressed, std::chrono::steady_clock::now()});
 }
 
@@ -120,14 +124,17 @@ std::uint32_t X11HotkeyBackend::heldCarbonModifiers() const {
 }
 
 void X11HotkeyBackend::handleRaw(int evdevCode, bool pressed) {
-    const auto now = std::chrono::steady_clock::now();
-    std::erase_if(ownEvents_, [now](const OwnKeyEvent& own) { return now - own.sent > ownEventLifetime; });
-    const auto own = std::find_if(ownEvents_.begin(), ownEvents_.end(), [&](const OwnKeyEvent& event) {
-        return event.evdevCode == evdevCode && event.pressed == pressed;
-    });
-    if (own != ownEvents_.end()) {
-        ownEvents_.erase(own);
-        return;
+    {
+        const std::lock_guard lock(ownEventsMutex_);
+        const auto now = std::chrono::steady_clock::now();
+        std::erase_if(ownEvents_, [now](const OwnKeyEvent& own) { return now - own.sent > ownEventLifetime; });
+        const auto own = std::find_if(ownEvents_.begin(), ownEvents_.end(), [&](const OwnKeyEvent& event) {
+            return event.evdevCode == evdevCode && event.pressed == pressed;
+        });
+        if (own != ownEvents_.end()) {
+            ownEvents_.erase(own);
+            return;
+        }
     }
     const bool wasHeld = rawHeld_.count(evdevCode) > 0;
     if (pressed) {

@@ -42,7 +42,6 @@ using talvero::InsertionOutcome;
 using talvero::desktop::KeyboardLayout;
 using talvero::desktop::RemoteDesktopPortal;
 using Keys = std::vector<std::pair<int, bool>>;
-using Stroke = KeyboardLayout::Stroke;
 
 // A key struck alone, and one under Shift.
 Keys tap(int key) { return {{key, true}, {key, false}}; }
@@ -111,45 +110,6 @@ protected:
     std::shared_ptr<const KeyboardLayout> layout_ = KeyboardLayout::fromNames("us");
     std::vector<std::string> log_;
 };
-
-TEST(KeyboardLayoutTest, EachCharacterTakesTheKeyItsLayoutTypesItWith) {
-    struct Row {
-        const char* layouts;
-        char32_t character;
-        std::optional<Stroke> stroke;
-    };
-    const std::vector<Row> rows = {
-        {"us", U'a', Stroke{KEY_A, {}}},
-        {"us", U'A', Stroke{KEY_A, {KEY_LEFTSHIFT}}},
-        {"us", U'@', Stroke{KEY_2, {KEY_LEFTSHIFT}}},
-        {"us", U' ', Stroke{KEY_SPACE, {}}},
-        {"us", U'\n', Stroke{KEY_ENTER, {}}},
-        {"us", U'\t', Stroke{KEY_TAB, {}}},
-        {"us", U'*', Stroke{KEY_8, {KEY_LEFTSHIFT}}},  // not the keypad's
-        {"us", U'\u00FC', std::nullopt},                // ü
-        {"us", U'\u2013', std::nullopt},                // en dash
-        {"us", U'\u2713', std::nullopt},                // check mark
-        {"de", U'\u00FC', Stroke{KEY_LEFTBRACE, {}}},
-        {"de", U'\u00DF', Stroke{KEY_MINUS, {}}},
-        {"de", U'z', Stroke{KEY_Y, {}}},
-        {"de", U'@', Stroke{KEY_Q, {KEY_RIGHTALT}}},
-        {"de", U'\u20AC', Stroke{KEY_E, {KEY_RIGHTALT}}},  // €
-        {"de", U'\u00E9', std::nullopt},                   // é only through a dead key
-        // Two layouts: the active one is not known, so only keys both agree on.
-        {"us,de", U'a', Stroke{KEY_A, {}}},
-        {"us,de", U'z', std::nullopt},
-        {"us,de", U'\u00FC', std::nullopt},
-    };
-    for (const auto& row : rows) {
-        const auto layout = KeyboardLayout::fromNames(row.layouts);
-        ASSERT_TRUE(layout) << row.layouts;
-        EXPECT_EQ(layout->strokeFor(row.character), row.stroke)
-            << row.layouts << " U+" << std::hex << static_cast<std::uint32_t>(row.character);
-    }
-    EXPECT_TRUE(KeyboardLayout::fromNames("de")->canType("Grüße, Maren!\n"));
-    EXPECT_FALSE(KeyboardLayout::fromNames("us")->canType("Grüße"));
-    EXPECT_FALSE(KeyboardLayout::fromKeymap("not a keymap"));
-}
 
 TEST_F(RemoteDesktopPortalTest, TheUserIsAskedOnceAndTheRestoreTokenStartsTheNextSession) {
     start();

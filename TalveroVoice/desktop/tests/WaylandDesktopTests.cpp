@@ -35,6 +35,7 @@
 #include <QThread>
 
 #include "PortalRequest.h"
+#include "PortalUserKeyboard.h"
 #include "WaylandSession.h"
 
 #include <linux/input-event-codes.h>
@@ -47,79 +48,13 @@
 namespace {
 
 namespace portal = talvero::desktop::portal;
+using desktoptest::UserKeyboard;
 using desktoptest::WaylandSession;
 using talvero::HotkeyManager;
 using talvero::InsertionOutcome;
 using talvero::ShortcutAction;
 
 constexpr int waitMs = 30000;
-
-// The user's hands: a RemoteDesktop session of another client, pressing keys
-// on the compositor's keyboard.
-class UserKeyboard {
-public:
-    explicit UserKeyboard(const WaylandSession& session)
-        : bus_(QDBusConnection::connectToBus(session.busAddress(), "the user's keyboard")) {
-        portal::registerTypes();
-        reopen();
-    }
-    // A new session (the backend that held the last one is gone).
-    void reopen() {
-        session_.clear();
-        // KDE's backend refuses a session until it has seen the outputs.
-        (void)QTest::qWaitFor(
-            [this] {
-                if (!starting_) open();
-                return !session_.isEmpty();
-            },
-            waitMs);
-    }
-    ~UserKeyboard() { QDBusConnection::disconnectFromBus("the user's keyboard"); }
-
-    bool ready() const { return !session_.isEmpty(); }
-
-    // Presses the keys in order, holds them a moment, lets go in reverse.
-    void press(const std::vector<int>& keys) {
-        for (const int key : keys) send(key, true);
-        QTest::qWait(150);
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it) send(*it, false);
-    }
-
-private:
-    static constexpr const char* remoteDesktop = "org.freedesktop.portal.RemoteDesktop";
-    void open() {
-        starting_ = true;
-        const auto quiet = [](const std::string&) {};
-        portal::Request::start(bus_, remoteDesktop, "CreateSession", {}, {{"session_handle_token", portal::newToken()}},
-                               &context_, quiet, [this, quiet](const portal::Response& created) {
-            const QString session = portal::sessionHandle(created.results);
-            if (session.isEmpty()) {
-                starting_ = false;
-                return;
-            }
-            const QVariant path = QVariant::fromValue(QDBusObjectPath(session));
-            portal::Request::start(bus_, remoteDesktop, "SelectDevices", {path}, {{"types", uint(1)}}, &context_, quiet,
-                                   [this, session, path, quiet](const portal::Response&) {
-                portal::Request::start(bus_, remoteDesktop, "Start", {path, QString()}, {}, &context_, quiet,
-                                       [this, session](const portal::Response& started) {
-                    if (started.code == portal::responseSuccess) session_ = session;
-                    starting_ = false;
-                });
-            });
-        });
-    }
-    void send(int key, bool pressed) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall(portal::serviceName, portal::objectPath, remoteDesktop, "NotifyKeyboardKeycode");
-        call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariantMap() << key << uint(pressed ? 1 : 0);
-        bus_.call(call);
-    }
-
-    QDBusConnection bus_;
-    QObject context_;
-    bool starting_ = false;
-    QString session_;
-};
 
 // What KDE's shortcut settings do when the user gives an action a key:
 // KGlobalAccel's foreign-shortcut call for the component and action.
@@ -259,7 +194,8 @@ TEST(WaylandDesktopTest, TypedTextArrivesExactlyAndWhatTheLayoutLacksIsOnTheClip
     tvtest::ScratchDir scratch;
     auto backends = talvero::desktop::makeDesktopBackends(
         talvero::desktop::DesktopKind::portals, sembrel::LinkKeychain::file(scratch.path()),
-        {session.busAddress().toStdString(), session.waylandSocketPath().toStdString()});
+        {session.busAddress().toStdString(), session.waylandSocketPath().toStdString(),
+         session.applicationsFolder().toStdString()});
     EXPECT_EQ(backends.keyAccess, talvero::PermissionsCenter::KeyAccess::desktopPortal);
     ASSERT_FALSE(backends.trusted());
     backends.requestKeyAccess();  // "Enable Access"
@@ -307,7 +243,8 @@ TEST(WaylandDesktopTest, OnWestonShortcutsSayWhatToUseAndTheClipboardClaimsNothi
     tvtest::ScratchDir scratch;
     auto backends = talvero::desktop::makeDesktopBackends(
         talvero::desktop::DesktopKind::portals, sembrel::LinkKeychain::file(scratch.path()),
-        {session.busAddress().toStdString(), session.waylandSocketPath().toStdString()});
+        {session.busAddress().toStdString(), session.waylandSocketPath().toStdString(),
+         session.applicationsFolder().toStdString()});
     EXPECT_EQ(backends.keyAccess, talvero::PermissionsCenter::KeyAccess::none);
     HotkeyManager manager(backends.hotkeys, backends.keyboard, std::make_shared<talvero::desktop::QtTimerScheduler>());
     manager.registerAll({});

@@ -17,6 +17,6 @@ QPoint placeInside(QRect frame, QRect available) {
     return {x, y};
 }
 
-QMargins expectedFrame() { return {4, 40, 4, 4}; }
+QMargins expectedFrame() { return {8, 40, 8, 8}; }
 
 }  // namespace talvero::ui

@@ -25,8 +25,10 @@ WindowFit fitWindow(QSize preferred, QSize minimum, QRect available, QMargins fr
 // area's top-left, where the title bar stays reachable).
 QPoint placeInside(QRect frame, QRect available);
 
-// What the frame is taken to be before the window manager has drawn one:
-// a title bar and thin borders, on the generous side.
+// What the frame is taken to be while Qt does not know it (before the window
+// manager has drawn one, or when Qt asked too early and kept the answer): a
+// title bar and borders, generous on every side, since a window placed by
+// this guess keeps the place (openbox's grip at the bottom is 5 pixels).
 QMargins expectedFrame();
 
 }  // namespace talvero::ui

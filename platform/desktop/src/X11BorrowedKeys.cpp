@@ -19,6 +19,15 @@ namespace {
 constexpr auto borrowedKeyGrace = std::chrono::milliseconds(1000);
 // Time clients get to take in new key symbols before the keys are pressed.
 constexpr auto borrowedKeySettle = std::chrono::milliseconds(20);
+// A lent key carries its character twice, with and without Shift.
+constexpr int lentSymbolsPerKey = 2;
+
+// The keysyms keys are lent for: printable characters (Latin-1, or Unicode
+// beyond it); never a function or keypad key.
+bool isLendable(KeySym keysym) {
+    return (keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF) ||
+           (keysym >= 0x01000100 && keysym <= 0x0110FFFF);
+}
 
 // The server's key symbols, every keycode's levels in a row.
 class KeyboardMap {
@@ -36,6 +45,19 @@ public:
     bool ok() const { return map_ && perKey > 0; }
     // Caller checks ok() and that `code` is within minimum..maximum.
     KeySym symbol(int code, int level) const { return map_[(code - minimum) * perKey + level]; }
+    // Whether the key carries exactly what a lent key is given (remap()
+    // below): a character's `keysym` with and without Shift, nothing else (the
+    // server repeats the pair for its other groups). The keys of a layout do
+    // not ("a" has "A" beside it, so a forged record naming it clears
+    // nothing), nor a key another program changed since.
+    bool carriesLent(int code, KeySym keysym) const {
+        if (code < minimum || code > maximum || !isLendable(keysym)) return false;
+        for (int k = 0; k < perKey; ++k) {
+            const KeySym carried = symbol(code, k);
+            if (k < lentSymbolsPerKey ? carried != keysym : carried != keysym && carried != NoSymbol) return false;
+        }
+        return true;
+    }
 
     int minimum = 0;
     int maximum = 0;
@@ -56,9 +78,7 @@ BorrowedKeys::BorrowedKeys(Display* display) : display_(display), record_(displa
     std::vector<LentKey> changes;
     for (const auto& [keycode, keysym] : abandoned) {
         // A key a new layout took over is not ours to clear.
-        if (keycode >= map.minimum && keycode <= map.maximum && map.symbol(keycode, 0) == keysym) {
-            changes.emplace_back(keycode, NoSymbol);
-        }
+        if (map.carriesLent(keycode, keysym)) changes.emplace_back(keycode, NoSymbol);
     }
     remap(std::move(changes));
 }
@@ -84,7 +104,7 @@ void BorrowedKeys::refresh() {
     free_.clear();
     const KeyboardMap map(display_);
     if (!map.ok()) return;
-    std::erase_if(lent_, [&](const Lent& lent) { return map.symbol(lent.keycode, 0) != lent.keysym; });
+    std::erase_if(lent_, [&](const Lent& lent) { return !map.carriesLent(lent.keycode, lent.keysym); });
     for (Lent& lent : lent_) lent.held = false;
     for (int code = map.minimum; code <= map.maximum; ++code) {
         if (lends(static_cast<KeyCode>(code))) continue;
@@ -158,8 +178,11 @@ void BorrowedKeys::remap(std::vector<LentKey> changes) {
         std::size_t end = begin + 1;
         while (end < changes.size() && changes[end].first == changes[end - 1].first + 1) ++end;
         std::vector<KeySym> symbols;  // the character with and without Shift
-        for (std::size_t i = begin; i < end; ++i) symbols.insert(symbols.end(), 2, changes[i].second);
-        XChangeKeyboardMapping(display_, changes[begin].first, 2, symbols.data(), static_cast<int>(end - begin));
+        for (std::size_t i = begin; i < end; ++i) {
+            symbols.insert(symbols.end(), lentSymbolsPerKey, changes[i].second);
+        }
+        XChangeKeyboardMapping(display_, changes[begin].first, lentSymbolsPerKey, symbols.data(),
+                               static_cast<int>(end - begin));
         begin = end;
     }
 }

@@ -1,15 +1,14 @@
 #include "X11HeldModifiers.h"
 
+#include "X11Display.h"
+#include "X11KeyboardDevices.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XI.h>
-#include <X11/extensions/XInput.h>
-#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -27,10 +26,30 @@ bool isLockKey(KeySym symbol) {
            symbol == XK_ISO_Lock || symbol == XK_ISO_Level3_Lock || symbol == XK_ISO_Level5_Lock;
 }
 
+bool contains(const std::vector<KeyCode>& keys, KeyCode code) {
+    return std::find(keys.begin(), keys.end(), code) != keys.end();
+}
+
 }  // namespace
 
 HeldModifiers::HeldModifiers(Display* display, std::function<void(int, bool)> announce)
-    : display_(display), announce_(std::move(announce)) {}
+    : display_(display), announce_(std::move(announce)) {
+    {
+        // A typer killed while a key it pressed back was down left it down
+        // for every program; the user's own keys stay as they are.
+        ErrorTrap trap(display_);
+        auto leftBehind = keysHeldByXTest(display_);
+        const auto held = keysHeldByHands(display_, leftBehind);
+        std::erase_if(leftBehind, [&held](KeyCode code) { return contains(held, code); });
+        for (const KeyCode code : leftBehind) send(code, false);
+        XSync(display_, False);
+    }
+    watch_ = std::make_unique<ReleaseWatch>(DisplayString(display_), [this](Display* watchDisplay, KeyCode code) {
+        userReleased(watchDisplay, code);
+    });
+}
+
+HeldModifiers::~HeldModifiers() { watch_.reset(); }
 
 bool HeldModifiers::isModifier(KeyCode keycode) {
     // AltGr (ISO_Level3_Shift) sets its modifier through an XKB action, so the
@@ -60,54 +79,44 @@ std::vector<KeyCode> HeldModifiers::keysDown() {
     return down;
 }
 
-std::vector<KeyCode> HeldModifiers::keysHeldOnKeyboards(const std::vector<KeyCode>& keys) {
-    std::vector<KeyCode> held;
-    if (keys.empty()) return held;
-    int count = 0;
-    XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
-    if (!devices) return held;
-    for (int i = 0; i < count; ++i) {
-        const XIDeviceInfo& info = devices[i];
-        // XTest's devices carry our own presses (and the ones we released).
-        if (info.use != XISlaveKeyboard || !info.name || std::strstr(info.name, "XTEST")) continue;
-        XDevice* device = XOpenDevice(display_, static_cast<XID>(info.deviceid));
-        if (!device) continue;
-        if (XDeviceState* state = XQueryDeviceState(display_, device)) {
-            auto* entry = reinterpret_cast<unsigned char*>(state->data);
-            for (int c = 0; c < state->num_classes; ++c) {
-                const auto* any = reinterpret_cast<XInputClass*>(entry);
-                if (any->c_class == KeyClass) {
-                    const auto* status = reinterpret_cast<XKeyStatus*>(entry);
-                    for (const KeyCode code : keys) {
-                        if (isDown(status->keys, code) && std::find(held.begin(), held.end(), code) == held.end()) {
-                            held.push_back(code);
-                        }
-                    }
-                }
-                if (any->length == 0) break;
-                entry += any->length;
-            }
-            XFreeDeviceState(state);
-        }
-        XCloseDevice(display_, device);
-    }
-    XIFreeDeviceInfo(devices);
-    return held;
-}
-
 void HeldModifiers::send(KeyCode keycode, bool pressed) {
     if (announce_) announce_(keycode, pressed);
     XTestFakeKeyEvent(display_, keycode, pressed ? True : False, CurrentTime);
 }
 
+bool HeldModifiers::takePressedBack(KeyCode keycode) {
+    const std::lock_guard lock(mutex_);
+    const auto found = std::find(pressedBack_.begin(), pressedBack_.end(), keycode);
+    if (found == pressedBack_.end()) return false;
+    pressedBack_.erase(found);
+    return true;
+}
+
 void HeldModifiers::releaseKeysLetGo() {
-    if (pressedBack_.empty()) return;
-    const auto held = keysHeldOnKeyboards(pressedBack_);
-    for (const KeyCode code : pressedBack_) {
-        if (std::find(held.begin(), held.end(), code) == held.end()) send(code, false);
+    std::vector<KeyCode> pressedBack;
+    {
+        const std::lock_guard lock(mutex_);
+        pressedBack = pressedBack_;
     }
-    pressedBack_ = held;
+    if (pressedBack.empty()) return;
+    const auto held = keysHeldByHands(display_, pressedBack);
+    for (const KeyCode code : pressedBack) {
+        if (!contains(held, code) && takePressedBack(code)) send(code, false);
+    }
     XSync(display_, False);
+}
+
+void HeldModifiers::userReleased(Display* watchDisplay, KeyCode keycode) {
+    {
+        const std::lock_guard lock(mutex_);
+        if (!contains(pressedBack_, keycode)) return;
+    }
+    ErrorTrap trap(watchDisplay);
+    // The same key may still be down on another of the user's keyboards.
+    if (!keysHeldByHands(watchDisplay, {keycode}).empty() || !takePressedBack(keycode)) return;
+    if (announce_) announce_(keycode, false);
+    XTestFakeKeyEvent(watchDisplay, keycode, False, CurrentTime);
+    XSync(watchDisplay, False);
 }
 
 void HeldModifiers::release(std::chrono::milliseconds wait) {
@@ -124,31 +133,42 @@ void HeldModifiers::release(std::chrono::milliseconds wait) {
     releaseKeysLetGo();
     // A key typed while its own key is down would repeat instead of typing.
     for (const KeyCode code : down) {
+        takePressedBack(code);
         send(code, false);
-        std::erase(pressedBack_, code);
-        if (std::find(released_.begin(), released_.end(), code) == released_.end()) released_.push_back(code);
+        if (!contains(released_, code)) released_.push_back(code);
     }
     XSync(display_, False);
 }
 
 void HeldModifiers::restore() {
     if (!inInsertion_) return;
-    for (const KeyCode code : keysHeldOnKeyboards(released_)) {
+    std::vector<KeyCode> pressed;
+    for (const KeyCode code : keysHeldByHands(display_, released_)) {
         if (!isModifier(code)) continue;  // pressing it back would type it
         send(code, true);
-        pressedBack_.push_back(code);
+        pressed.push_back(code);
     }
     released_.clear();
     waited_ = false;
     inInsertion_ = false;
+    // Down before the watch may let it go: its release then comes after the press.
     XSync(display_, False);
-    // One let go just before it was pressed back stays down otherwise, for
-    // every application, until the next insertion.
+    {
+        const std::lock_guard lock(mutex_);
+        pressedBack_.insert(pressedBack_.end(), pressed.begin(), pressed.end());
+    }
+    // One let go before it was listed is not the watch's.
     releaseKeysLetGo();
 }
 
 void HeldModifiers::releasePressedBack() {
-    for (const KeyCode code : std::exchange(pressedBack_, {})) send(code, false);
+    // The watch finds none left to let go (it may wait for the caller's trap: not joined here).
+    std::vector<KeyCode> pressedBack;
+    {
+        const std::lock_guard lock(mutex_);
+        pressedBack = std::exchange(pressedBack_, {});
+    }
+    for (const KeyCode code : pressedBack) send(code, false);
     XSync(display_, False);
 }
 

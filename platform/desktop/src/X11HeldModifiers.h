@@ -9,22 +9,38 @@
 //
 // A key pressed back goes down on XTest's own keyboard, which keeps it down
 // after the user lets go of the real one; the server then drops XTest's next
-// press of it (Ctrl+V would arrive as "v"). So a key pressed back is released
-// again once no keyboard holds it: checked right after pressing it back,
-// before every later stroke, and when this goes away.
+// press of it (Ctrl+V would arrive as "v", for every program that types
+// through XTest). So a key pressed back goes up again when the user's hand
+// lets go of it, whenever that is: a watch on a thread of its own hears the
+// release; the key is also checked right after pressing it back, before every
+// later stroke, and when this goes away. A start lets go of the keys XTest's
+// keyboard holds that no keyboard of the user's holds (left by a typer that
+// was killed).
+
+#include "X11ReleaseWatch.h"
 
 #include <X11/Xlib.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace platform::desktop::x11 {
 
 class HeldModifiers {
 public:
-    // `announce` hears of every key event sent here (X keycode, pressed), before it is sent.
+    // `announce` hears of every key event sent here (X keycode, pressed),
+    // before it is sent; on the calling thread, or on the release watch's
+    // own thread for a key the user let go of between insertions. Lets go
+    // of the keys left held on XTest's keyboard. Traps its own errors.
     HeldModifiers(Display* display, std::function<void(int, bool)> announce);
+    // Stops the watch, which may be waiting for an error trap: call with none held.
+    ~HeldModifiers();
+    HeldModifiers(const HeldModifiers&) = delete;
+    HeldModifiers& operator=(const HeldModifiers&) = delete;
 
     // Call before each stroke of an insertion: releases the keys pressed back
     // that the user has let go of, waits (at most once until finish(), up to
@@ -46,18 +62,23 @@ private:
     // The keys down now (lock keys aside: holding them changes nothing).
     std::vector<KeyCode> keysDown();
     bool isModifier(KeyCode keycode);
-    // Those of `keys` that a keyboard other than XTest's own devices holds: the user's hands.
-    std::vector<KeyCode> keysHeldOnKeyboards(const std::vector<KeyCode>& keys);
     void send(KeyCode keycode, bool pressed);
     // Releases the keys pressed back that no keyboard holds any more.
     void releaseKeysLetGo();
+    // The watch heard the user let go of `keycode`.
+    void userReleased(Display* watchDisplay, KeyCode keycode);
+    // Takes `keycode` off the keys pressed back; whether it was one (whoever
+    // takes it sends its release).
+    bool takePressedBack(KeyCode keycode);
 
     Display* display_;
     std::function<void(int, bool)> announce_;
     bool inInsertion_ = false;
-    bool waited_ = false;               // this insertion has had its wait
-    std::vector<KeyCode> released_;     // taken out of play in this insertion
+    bool waited_ = false;            // this insertion has had its wait
+    std::vector<KeyCode> released_;  // taken out of play in this insertion
+    std::mutex mutex_;               // guards pressedBack_ (the watch's thread reads it)
     std::vector<KeyCode> pressedBack_;  // down on XTest's keyboard for the user's hands
+    std::unique_ptr<ReleaseWatch> watch_;  // last: its thread stops before the rest goes
 };
 
 }  // namespace platform::desktop::x11

@@ -3,6 +3,7 @@
 #include "X11BorrowedKeys.h"
 #include "X11Display.h"
 #include "X11HeldModifiers.h"
+#include "X11KeyboardLocks.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -20,6 +21,7 @@ namespace platform::desktop {
 namespace {
 
 using x11::ErrorTrap;
+using x11::LiftedLocks;
 
 // One key and whether Shift selects the character on it.
 struct KeyStroke {
@@ -78,8 +80,9 @@ public:
         Display* display = display_.get();
         ErrorTrap trap(display);
         borrowed_.refresh();
-        const auto strokes = layoutStrokes();
         held_.release(wait_);
+        const LiftedLocks locks(display);
+        const auto strokes = layoutStrokes();
         std::vector<KeySym> keysyms;
         for (const char32_t point : codePoints(utf8)) {
             if (const auto keysym = keysymForCharacter(point)) keysyms.push_back(*keysym);
@@ -114,7 +117,11 @@ public:
         // Alone (a command shortcut), the press gives the user's keys back itself.
         const bool alone = !held_.inInsertion();
         held_.release(wait_);
-        const bool sent = pressWith(key, modifiers);
+        bool sent = false;
+        {
+            const LiftedLocks locks(display);
+            sent = pressWith(key, modifiers);
+        }
         if (alone) held_.restore();
         return sent && !trap.failed();
     }
@@ -153,8 +160,8 @@ private:
         return sent;
     }
 
-    // Every character the current layout group types without a borrowed key:
-    // on its first level, or its second with Shift.
+    // Every character the active layout group types without a borrowed key,
+    // with no lock or latch on: on its first level, or its second with Shift.
     std::map<char32_t, KeyStroke> layoutStrokes() {
         std::map<char32_t, KeyStroke> strokes;
         Display* display = display_.get();

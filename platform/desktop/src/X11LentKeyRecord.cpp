@@ -83,6 +83,11 @@ std::vector<LentKey> LentKeyRecord::takeAbandoned() {
         return owner->second;
     });
     if (!abandoned.empty()) writeAll(entries);
+    // A key a typer still running has lent is its own, whatever else names it.
+    std::erase_if(abandoned, [&entries](const LentKey& key) {
+        return std::any_of(entries.begin(), entries.end(),
+                           [&key](const Entry& live) { return live.key.first == key.first; });
+    });
     return abandoned;
 }
 

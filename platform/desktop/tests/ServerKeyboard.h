@@ -9,8 +9,10 @@
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace desktoptest {
 
@@ -44,6 +46,11 @@ public:
         XSync(display_, False);
     }
 
+    void tap(int evdev) {
+        key(evdev, true);
+        key(evdev, false);
+    }
+
     // Whether the server's core keyboard (what applications see) holds the key.
     bool coreHolds(int evdev) {
         char keys[32] = {};
@@ -52,12 +59,26 @@ public:
     }
     // Whether XTest's own keyboard device holds the key.
     bool xtestHolds(int evdev) {
-        bool down = false;
-        XDeviceState* state = XQueryDeviceState(display_, xtest_);
+        const auto down = keysDown(xtest_);
+        return std::find(down.begin(), down.end(), evdev) != down.end();
+    }
+    // The evdev codes of the keys XTest's own keyboard holds.
+    std::vector<int> xtestKeys() { return keysDown(xtest_); }
+    // The evdev codes of the keys the server's own keyboard (the hands) holds.
+    std::vector<int> handKeys() { return keysDown(device_); }
+
+private:
+    std::vector<int> keysDown(XDevice* device) {
+        std::vector<int> down;
+        XDeviceState* state = XQueryDeviceState(display_, device);
         auto* entry = reinterpret_cast<unsigned char*>(state->data);
         for (int c = 0; c < state->num_classes; ++c) {
             const auto* any = reinterpret_cast<XInputClass*>(entry);
-            if (any->c_class == KeyClass) down = isDown(reinterpret_cast<XKeyStatus*>(entry)->keys, evdev);
+            if (any->c_class == KeyClass) {
+                for (int evdev = 0; evdev < 248; ++evdev) {
+                    if (isDown(reinterpret_cast<XKeyStatus*>(entry)->keys, evdev)) down.push_back(evdev);
+                }
+            }
             if (any->length == 0) break;
             entry += any->length;
         }
@@ -65,7 +86,6 @@ public:
         return down;
     }
 
-private:
     static bool isDown(const char* keys, int evdev) {
         const int keycode = evdev + 8;
         return (keys[keycode / 8] & (1 << (keycode % 8))) != 0;

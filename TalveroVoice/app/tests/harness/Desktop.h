@@ -6,6 +6,7 @@
 // Main thread only.
 #include "ChildProcess.h"
 
+#include <filesystem>
 #include <string>
 
 #include <sys/types.h>
@@ -29,6 +30,10 @@ public:
     // Whether the application (process `pid`; `log`, what it wrote to its
     // terminal) shows its window and has asked for its shortcuts.
     virtual bool applicationReady(pid_t pid, const std::string& log) = 0;
+    // Where the user's programs write their desktop entries (the home's
+    // applications folder): the desktop reads them there, as a real one
+    // does from the user's data folder (KWin grants interfaces by them).
+    virtual void shareApplications(const std::filesystem::path& /*folder*/) {}
 };
 
 }  // namespace apptest

@@ -50,6 +50,7 @@ RunningApplication::RunningApplication(Desktop& desktop, const UserHome& home, M
         ::fcntl(terminal_, F_SETFD, FD_CLOEXEC);
         ::fcntl(terminalSide_, F_SETFD, FD_CLOEXEC);
     }
+    desktop.shareApplications(home.dataFolder() / "applications");
     Environment environment = neutralEnvironment();
     for (const auto& [key, value] : home.environment()) environment[key] = value;
     for (const auto& [key, value] : desktop.environment()) environment[key] = value;

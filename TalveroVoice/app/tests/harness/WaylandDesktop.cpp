@@ -46,4 +46,8 @@ bool WaylandDesktop::applicationReady(pid_t, const std::string& log) {
            log.find("desktop portal: no GlobalShortcuts interface") != std::string::npos;
 }
 
+void WaylandDesktop::shareApplications(const std::filesystem::path& folder) {
+    session_.shareApplications(QString::fromStdString(folder.string()));
+}
+
 }  // namespace apptest

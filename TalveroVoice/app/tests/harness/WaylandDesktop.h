@@ -36,6 +36,7 @@ public:
     void keyboardLost();
     // The application has had the portal's answer to its shortcuts (or learnt there is no portal).
     bool applicationReady(pid_t pid, const std::string& log) override;
+    void shareApplications(const std::filesystem::path& folder) override;
 
     desktoptest::WaylandSession& session() { return session_; }
 

@@ -65,6 +65,9 @@ struct DesktopBackends {
 struct DesktopAddresses {
     std::string busAddress;      // the session bus (empty: DBUS_SESSION_BUS_ADDRESS)
     std::string waylandDisplay;  // the compositor (empty: WAYLAND_DISPLAY)
+    // Where the desktop entry KWin reads (to tell this program the lock
+    // keys' states) is written (empty: the user's applications folder).
+    std::string applicationsFolder;
 };
 
 // Builds the services of `kind`. `keychain` keeps the portal's restore token.

@@ -1,8 +1,11 @@
 #pragma once
 // Typing on Wayland: the desktop portal's RemoteDesktop interface, keyboard
-// only. Keys go as key codes of the compositor's own layout, so a character
-// arrives exactly when that layout has a key for it; text with a character it
-// lacks is not typed at all (canType) and goes to the clipboard instead.
+// only. Keys go as key codes of the compositor's own layout in the state the
+// compositor tells (active layout, locks; a lock that would change a
+// character is struck off for the text and on again), so a character arrives
+// exactly when that layout has a key for it in every state the keyboard may
+// be in; text with any other character is not typed at all (canType) and
+// goes to the clipboard instead.
 //
 // The user allows typing once. A portal that keeps the answer hands out a
 // restore token, kept like a secret in the keychain (never logged), which
@@ -46,6 +49,7 @@ class LinkKeychain;
 namespace talvero::desktop {
 
 class KeyboardLayout;
+struct KeymapState;
 
 class RemoteDesktopPortal final : public QObject, public platform::desktop::KeyTyper {
     Q_OBJECT
@@ -112,6 +116,11 @@ private:
     void lose(const char* why);
     // The started session's backend still serves the portal: keys sent so far reached it.
     bool served() const;
+    // Strikes each key alone, in order (lock keys).
+    bool strikeEach(const std::vector<int>& keys);
+    // Waits (briefly) until the compositor's state shows these locks: the next
+    // chunk reads it, and keys struck through the portal reach it later.
+    void awaitLocks(const KeymapState& wanted) const;
     bool sendKey(int evdevCode, bool pressed);
     bool strike(int key, const std::vector<int>& modifiers);
     // Whether no shortcut is held, waiting a few seconds for its release.

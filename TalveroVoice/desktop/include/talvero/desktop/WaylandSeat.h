@@ -1,7 +1,8 @@
 #pragma once
 // This application's own connection to the Wayland compositor, beside Qt's:
 // the keyboard layout the compositor hands every client (wl_keyboard's
-// keymap, sent again when the user switches layouts) and, where the
+// keymap, sent again when the user changes the layouts), with the state of
+// the keyboard as far as the compositor tells it (KdeKeyLocks.h) and, where the
 // compositor offers the data-control protocol, the clipboard, which a client
 // may then set and read without having the focus (what a clipboard manager
 // does; a plain Wayland client loses that right with the focus). Events are
@@ -9,6 +10,8 @@
 
 #include "talvero/TextInsertion.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,8 +30,13 @@ public:
     WaylandSeat& operator=(const WaylandSeat&) = delete;
 
     bool isConnected() const;
-    // The compositor's keyboard layout as last sent; null until it sent one.
+    // The compositor's keyboard layout, in the keyboard's state as far as
+    // the compositor tells it (the lock keys where KWin tells them, the
+    // active layout where `setActiveLayoutSource` does), asked afresh at each
+    // call; null until the compositor sent a keymap.
     std::shared_ptr<const KeyboardLayout> keyboardLayout() const;
+    // Tells which layout (xkb group) is active; nothing where it cannot.
+    void setActiveLayoutSource(std::function<std::optional<std::uint32_t>()> source);
     // The compositor offers data-control: the clipboard below works.
     bool hasClipboard() const;
 

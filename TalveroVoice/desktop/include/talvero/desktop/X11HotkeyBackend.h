@@ -3,17 +3,19 @@
 // the Fn key (Right Ctrl) and keys pressed while it is held come from raw key
 // events, and the held keys are read from the server. Events are read on the
 // main loop when the grab connection becomes readable and handed to the
-// manager given to setReceiver(). Main thread only.
+// manager given to setReceiver(). Main thread only, but for expectOwnKeyEvent.
 
 #include "talvero/HotkeyManager.h"
 #include "talvero/KeyCombo.h"
 
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,7 +55,8 @@ public:
 
     // The typer is about to send this key event to take a modifier the user
     // holds out of play, or to give it back: its raw event is not the user's
-    // and is dropped (once, within a few seconds).
+    // and is dropped (once, within a few seconds). Any thread (the typer lets
+    // a key go from a thread of its own when the user does).
     void expectOwnKeyEvent(int evdevCode, bool pressed);
 
 private:
@@ -66,13 +69,14 @@ private:
     HotkeyManager* receiver_ = nullptr;
     QSocketNotifier* notifier_ = nullptr;
     std::set<int> rawHeld_;  // keys held as seen by raw events
-    bool monitoring_ = false;
+    std::atomic<bool> monitoring_ = false;
     struct OwnKeyEvent {
         int evdevCode;
         bool pressed;
         std::chrono::steady_clock::time_point sent;
     };
-    std::vector<OwnKeyEvent> ownEvents_;  // announced by the typer, not yet seen
+    std::mutex ownEventsMutex_;
+    std::vector<OwnKeyEvent> ownEvents_;  // announced by the typer, not yet seen (under the mutex)
 };
 
 }  // namespace talvero::desktop

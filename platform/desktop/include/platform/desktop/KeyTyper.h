@@ -27,7 +27,8 @@ public:
     virtual ~KeyTyper() = default;
 
     // Types every character of the UTF-8 text in order, flushed to the display
-    // server before returning. Characters the layout lacks go through a spare
+    // server before returning, as itself whatever locks (Caps Lock, Shift
+    // Lock, Num Lock, a locked level) the user has on, which stay as set. Characters the layout lacks go through a spare
     // key borrowed for them; it stays theirs (an application slow to read its
     // keys still finds the character there) until another character needs it,
     // the layout changes, or the typer is destroyed, which gives every
@@ -48,8 +49,7 @@ public:
     virtual bool press(KeySymbol key, KeyModifiers modifiers) = 0;
 
     // Ends an insertion: gives back the modifiers the user still holds, and
-    // lets them go once the user does (at the latest before the next key).
-    // Call after a whole insertion.
+    // lets them go when the user does. Call after a whole insertion.
     virtual void finish() = 0;
 };
 
@@ -59,7 +59,9 @@ struct X11TypingOptions {
     std::chrono::milliseconds modifierReleaseWait{1000};
     // Hears of each key event sent to take a held key out of play and to
     // give a modifier back (evdev code, pressed), before it is sent: the
-    // shortcut reader must not take them for the user's.
+    // shortcut reader must not take them for the user's. Called on the
+    // typer's thread, or on a thread of the typer's own when a modifier given
+    // back goes up because the user let go of it.
     std::function<void(int, bool)> onModifierEvent;
 };
 

@@ -1,0 +1,34 @@
+#include "X11KeyboardLocks.h"
+
+#include <X11/XKBlib.h>
+
+namespace platform::desktop::x11 {
+
+LiftedLocks::LiftedLocks(Display* display) : display_(display) {
+    XkbStateRec state{};
+    if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return;
+    locked_ = state.locked_mods;
+    latched_ = state.latched_mods;
+    latchedGroup_ = state.latched_group;
+    if (locked_) XkbLockModifiers(display_, XkbUseCoreKbd, locked_, 0);
+    if (latched_) XkbLatchModifiers(display_, XkbUseCoreKbd, latched_, 0);
+    // A group latch adds to the latched group (latching 0 changes nothing):
+    // take it back by latching its opposite.
+    if (latchedGroup_) XkbLatchGroup(display_, XkbUseCoreKbd, static_cast<unsigned int>(-latchedGroup_));
+    // The server applies these before any key event sent after them on this connection.
+}
+
+LiftedLocks::~LiftedLocks() {
+    if (locked_) {
+        // A lock key the user pressed meanwhile toggled the lifted state: it
+        // toggles the user's instead.
+        XkbStateRec now{};
+        const unsigned int current = XkbGetState(display_, XkbUseCoreKbd, &now) == Success ? now.locked_mods : 0;
+        XkbLockModifiers(display_, XkbUseCoreKbd, locked_, (current ^ locked_) & locked_);
+    }
+    if (latched_) XkbLatchModifiers(display_, XkbUseCoreKbd, latched_, latched_);
+    if (latchedGroup_) XkbLatchGroup(display_, XkbUseCoreKbd, static_cast<unsigned int>(latchedGroup_));
+    XFlush(display_);
+}
+
+}  // namespace platform::desktop::x11

@@ -1,0 +1,419 @@
+// Typing under every keyboard state the user may have set: locks (Caps
+// Lock, Num Lock, Shift Lock), the active layout group, and a modifier the
+// user held, let go before, during or after the text or after the typer is
+// gone. The user's hands are the X server's own keyboard device; what arrives
+// must be the text, the locks must stay as the user set them, and afterwards
+// no keyboard may hold a key the user does not hold. Also the keys a typer
+// left held or lent when it was killed, and forged records of lent keys.
+// GoogleTest comes before the X headers, whose macros (None, Bool) it would trip on.
+#include <gtest/gtest.h>
+
+#include "platform/desktop/KeyTyper.h"
+
+#include <XvfbFixture.h>
+
+#include "KeyReceiver.h"
+#include "ServerKeyboard.h"
+#include "XTestKeyboard.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
+
+#include <linux/input-event-codes.h>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using platform::desktop::KeyModifiers;
+
+constexpr auto deadline = std::chrono::seconds(20);
+
+// Waits (bounded) for `condition`; whether it came true.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// The server's keyboard state as the user set it: locked modifiers and group.
+struct LockState {
+    unsigned int lockedModifiers = 0;
+    int lockedGroup = 0;
+    friend bool operator==(const LockState&, const LockState&) = default;
+};
+
+class KeyboardStateTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.ready()) << "Xvfb did not start";
+        display_ = XOpenDisplay(server_.display().c_str());
+        ASSERT_TRUE(display_);
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+    }
+
+    LockState lockState() {
+        XkbStateRec state{};
+        XkbGetState(display_, XkbUseCoreKbd, &state);
+        return {state.locked_mods, state.locked_group};
+    }
+
+    // Keycodes without any symbol on the server right now.
+    int freeKeyCount() {
+        int minimum = 0, maximum = 0, perKey = 0;
+        XDisplayKeycodes(display_, &minimum, &maximum);
+        KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(minimum), maximum - minimum + 1, &perKey);
+        int count = 0;
+        for (int code = 0; code <= maximum - minimum; ++code) {
+            bool empty = true;
+            for (int k = 0; k < perKey; ++k) empty = empty && map[code * perKey + k] == NoSymbol;
+            count += empty;
+        }
+        XFree(map);
+        return count;
+    }
+
+    std::vector<KeySym> keySymbols(KeyCode code) {
+        int perKey = 0;
+        KeySym* map = XGetKeyboardMapping(display_, code, 1, &perKey);
+        std::vector<KeySym> symbols(map, map + perKey);
+        XFree(map);
+        return symbols;
+    }
+
+    tvtest::XvfbFixture server_;
+    Display* display_ = nullptr;
+};
+
+// Types `chunks` one after another, as an insertion does, and ends the insertion.
+void typeInsertion(platform::desktop::KeyTyper& typer, const std::vector<std::string>& chunks,
+                   const std::function<void(std::size_t)>& afterChunk = {}) {
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        EXPECT_TRUE(typer.type(chunks[i]));
+        if (afterChunk) afterChunk(i);
+    }
+    typer.finish();
+}
+
+std::string joined(const std::vector<std::string>& chunks) {
+    std::string text;
+    for (const auto& chunk : chunks) text += chunk;
+    return text;
+}
+
+TEST_F(KeyboardStateTest, TextArrivesExactlyUnderEveryLockLayoutAndMomentTheUserLetsGo) {
+    struct Layout {
+        const char* name;
+        const char* layouts;
+        int group;  // the active one
+        std::vector<std::string> chunks;
+    };
+    const Layout layouts[] = {
+        {"us", "us", 0, {"Hello World, ", "42 times: ", "aZ 0-9 @#$ ", "caf\u00E9 OK"}},
+        {"de", "de", 0, {"Gr\u00FC\u00DFe aus ", "K\u00F6ln, 42 ", "\u00C4pfel @ 5 \u20AC ", "y z Y Z"}},
+        {"fr", "fr", 0, {"O\u00F9 est l'", "\u00E9t\u00E9 ? 1234 ", "\u00C0 bient\u00F4t, ", "\u00E7a QA \u00E6"}},
+        {"us+de, de active", "us,de", 1, {"Z\u00FCrich yz ", "YZ @ 12 ", "\u00DF, Hello ", "\u20AC"}},
+    };
+    struct Lock {
+        const char* name;
+        const char* option;
+        std::vector<int> keys;  // pressed (and let go) on the user's keyboard to set it
+    };
+    const Lock locks[] = {
+        {"no lock", "", {}},
+        {"Caps Lock", "", {KEY_CAPSLOCK}},
+        {"Num Lock", "", {KEY_NUMLOCK}},
+        {"Shift Lock", "caps:shiftlock", {KEY_CAPSLOCK}},
+        {"Caps Lock and Num Lock", "", {KEY_CAPSLOCK, KEY_NUMLOCK}},
+    };
+    enum class Moment { before, during, after, typerGone };
+    const std::pair<Moment, const char*> moments[] = {{Moment::before, "let go before typing"},
+                                                      {Moment::during, "let go during typing"},
+                                                      {Moment::after, "let go after typing"},
+                                                      {Moment::typerGone, "let go after the typer is gone"}};
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    const int freeBefore = freeKeyCount();
+    int modifierTurn = 0;
+    for (const auto& layout : layouts) {
+        // One typer through the lock changes, as in use; each moment the typer goes makes a new one.
+        std::unique_ptr<platform::desktop::KeyTyper> typer;
+        for (const auto& lock : locks) {
+            const std::string options = *lock.option ? std::string(" -option ") + lock.option : "";
+            ASSERT_EQ(server_.run(std::string("setxkbmap -option -layout ") + layout.layouts + options), 0);
+            XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned int>(layout.group));
+            for (const int key : lock.keys) hands.tap(key);
+            const LockState set = lockState();
+            ASSERT_EQ(set.lockedGroup, layout.group);
+            ASSERT_EQ(set.lockedModifiers != 0, !lock.keys.empty()) << lock.name;
+            desktoptest::KeyReceiver receiver(server_.display());
+            ASSERT_TRUE(receiver.ok());
+            if (!typer) typer = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+            ASSERT_TRUE(typer);
+            std::string expected;
+            for (const auto& [when, momentName] : moments) {
+                const Moment moment = when;
+                SCOPED_TRACE(std::string(layout.name) + ", " + lock.name + ", " + momentName);
+                // The shortcut's modifier, Ctrl and Shift by turns (not Shift
+                // under Shift Lock: the user's own Shift ends that lock).
+                const bool shift = modifierTurn++ % 2 && std::string(lock.option) != "caps:shiftlock";
+                const int held = shift ? KEY_LEFTSHIFT : KEY_LEFTCTRL;
+                hands.key(held, true);
+                if (moment == Moment::before) hands.key(held, false);
+                typeInsertion(*typer, layout.chunks, [&](std::size_t chunk) {
+                    if (moment == Moment::during && chunk == 1) hands.key(held, false);
+                });
+                if (moment == Moment::after) {
+                    EXPECT_TRUE(hands.coreHolds(held));  // pressed back for the hand that holds it
+                    hands.key(held, false);
+                }
+                if (moment == Moment::typerGone) {
+                    typer.reset();
+                    hands.key(held, false);
+                    typer = platform::desktop::makeX11KeyTyper(server_.display(),
+                                                               {std::chrono::milliseconds(50), {}});
+                    ASSERT_TRUE(typer);
+                    expected += joined(layout.chunks);
+                    typeInsertion(*typer, layout.chunks);  // the next start types exactly
+                }
+                expected += joined(layout.chunks);
+                EXPECT_EQ(receiver.waitForText(expected.size()), expected);
+                EXPECT_EQ(receiver.modifiedPresses(), "");
+                EXPECT_EQ(lockState(), set);  // the locks as the user set them
+                // No keyboard holds a key the user does not hold.
+                EXPECT_TRUE(eventually([&] { return hands.xtestKeys().empty(); })) << hands.xtestKeys().size();
+                EXPECT_TRUE(hands.handKeys().empty());
+                EXPECT_FALSE(hands.coreHolds(held));
+            }
+            for (const int key : lock.keys) hands.tap(key);
+            ASSERT_EQ(lockState().lockedModifiers, 0u) << lock.name;
+        }
+    }
+    ASSERT_EQ(server_.run("setxkbmap -option -layout us"), 0);
+    EXPECT_EQ(freeKeyCount(), freeBefore);  // every lent key given back
+}
+
+TEST_F(KeyboardStateTest, ALatchedOrLockedLevelOrGroupChangesNoCharacterAndStaysAsTheUserSetIt) {
+    // What a latch key (a one-time level or layout switch) or a level lock
+    // leaves on the server's keyboard: every key then types its other
+    // character until the typer lifts it, and it must be there again after.
+    struct Layout {
+        const char* layouts;
+        std::vector<std::string> chunks;
+    };
+    const Layout layouts[] = {{"de", {"Gr\u00FC\u00DFe qu ", "@ 5 \u20AC zy"}},
+                              {"us,de", {"Hello yz ", "@ 12 q"}}};
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    for (const Layout& layout : layouts) {
+        ASSERT_EQ(server_.run(std::string("setxkbmap -option -layout ") + layout.layouts + " -option lv3:ralt_switch"), 0);
+        const unsigned int levelThree = XkbKeysymToModifiers(display_, XK_ISO_Level3_Shift);
+        ASSERT_NE(levelThree, 0u);
+        struct State {
+            const char* name;
+            unsigned int locked;
+            unsigned int latched;
+            unsigned int latchedGroup;
+        };
+        const State states[] = {{"level 3 latched", 0, levelThree, 0},
+                                {"level 3 locked", levelThree, 0, 0},
+                                {"next layout latched", 0, 0, 1},
+                                {"level 3 locked and Shift latched", levelThree, ShiftMask, 0}};
+        desktoptest::KeyReceiver receiver(server_.display());
+        ASSERT_TRUE(receiver.ok());
+        auto typer = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+        ASSERT_TRUE(typer);
+        std::string expected;
+        for (const State& state : states) {
+            SCOPED_TRACE(std::string(layout.layouts) + ", " + state.name);
+            XkbLockModifiers(display_, XkbUseCoreKbd, state.locked, state.locked);
+            XkbLatchModifiers(display_, XkbUseCoreKbd, state.latched, state.latched);
+            if (state.latchedGroup) XkbLatchGroup(display_, XkbUseCoreKbd, state.latchedGroup);
+            XSync(display_, False);
+            XkbStateRec before{};
+            XkbGetState(display_, XkbUseCoreKbd, &before);
+            ASSERT_EQ(before.locked_mods, state.locked);
+            ASSERT_EQ(before.latched_mods, state.latched);
+            ASSERT_EQ(static_cast<unsigned int>(before.latched_group), state.latchedGroup);
+            typeInsertion(*typer, layout.chunks);
+            expected += joined(layout.chunks);
+            EXPECT_EQ(receiver.waitForText(expected.size()), expected);
+            XkbStateRec after{};
+            XkbGetState(display_, XkbUseCoreKbd, &after);
+            EXPECT_EQ(after.locked_mods, before.locked_mods);
+            EXPECT_EQ(after.latched_mods, before.latched_mods);
+            EXPECT_EQ(after.latched_group, before.latched_group);
+            EXPECT_EQ(after.locked_group, before.locked_group);
+            XkbLockModifiers(display_, XkbUseCoreKbd, state.locked, 0);
+            XkbLatchModifiers(display_, XkbUseCoreKbd, state.latched, 0);
+            // A group latch adds up: its opposite takes it back.
+            XkbLatchGroup(display_, XkbUseCoreKbd, static_cast<unsigned int>(-after.latched_group));
+            XSync(display_, False);
+        }
+        EXPECT_TRUE(eventually([&] { return hands.xtestKeys().empty(); })) << hands.xtestKeys().size();
+    }
+}
+
+TEST_F(KeyboardStateTest, AKeyPressedBackGoesUpWhenTheUserLetsGoSoOtherTypingProgramsStillWork) {
+    // The user holds a modifier past the end of the text and lets go later,
+    // between dictations: XTest's keyboard must not keep it, or every program
+    // typing through XTest (remote desktops, on-screen keyboards) would lose
+    // its modifiers to the server ("xdotool key ctrl+v" typing "v").
+    const std::pair<const char*, int> heldKeys[] = {
+        {"Ctrl", KEY_LEFTCTRL}, {"Shift", KEY_LEFTSHIFT}, {"Alt", KEY_LEFTALT}, {"Super", KEY_LEFTMETA}};
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    for (const char* layout : {"us", "de"}) {
+        ASSERT_EQ(server_.run(std::string("setxkbmap -option -layout ") + layout), 0);
+        desktoptest::KeyReceiver receiver(server_.display());
+        ASSERT_TRUE(receiver.ok());
+        auto typer = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+        ASSERT_TRUE(typer);
+        desktoptest::XTestKeyboard otherProgram(server_.display());
+        std::string expected;
+        std::string controlled;
+        for (const auto& [name, key] : heldKeys) {
+            const int held = key;
+            SCOPED_TRACE(std::string(layout) + ", " + name);
+            hands.key(held, true);
+            typeInsertion(*typer, {"ok "});
+            expected += "ok ";
+            ASSERT_EQ(receiver.waitForText(expected.size()), expected);
+            ASSERT_TRUE(hands.xtestHolds(held));  // pressed back while the hand holds it
+            hands.key(held, false);
+            EXPECT_TRUE(eventually([&] { return !hands.xtestHolds(held); }));
+            EXPECT_FALSE(hands.coreHolds(held));
+
+            otherProgram.tap({KEY_LEFTSHIFT}, KEY_H);
+            otherProgram.tap({}, KEY_I);
+            otherProgram.tap({KEY_LEFTCTRL}, KEY_V);
+            expected += "Hi";
+            controlled += "v ";
+            EXPECT_EQ(receiver.waitForText(expected.size()), expected);
+            EXPECT_TRUE(eventually([&] { return receiver.controlPresses() == controlled; }))
+                << receiver.controlPresses();
+        }
+    }
+}
+
+TEST_F(KeyboardStateTest, AStartLetsGoOfKeysXTestHoldsThatNoKeyboardHolds) {
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    // A typer killed while the hand held Ctrl: pressed back, never let go.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    hands.key(KEY_LEFTCTRL, true);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        auto typer = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+        const bool typed = typer && typer->type("ok");
+        if (typer) typer->finish();
+        const char done = typed ? 1 : 0;
+        if (::write(ready[1], &done, 1) != 1) ::_exit(2);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char typed = 0;
+    pollfd report{ready[0], POLLIN, 0};
+    const bool reported = ::poll(&report, 1, 60'000) == 1 && ::read(ready[0], &typed, 1) == 1;
+    ::close(ready[0]);
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(reported && typed) << "the child did not type";
+    hands.key(KEY_LEFTCTRL, false);
+    ASSERT_TRUE(hands.xtestHolds(KEY_LEFTCTRL));  // nobody left to let it go
+    // Another program's keys left down on XTest's keyboard; Alt also in the user's hand.
+    desktoptest::XTestKeyboard otherProgram(server_.display());
+    otherProgram.key(KEY_LEFTSHIFT, true);
+    otherProgram.key(KEY_LEFTALT, true);
+    hands.key(KEY_LEFTALT, true);
+
+    auto typer = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+    ASSERT_TRUE(typer);
+    EXPECT_EQ(hands.xtestKeys(), std::vector<int>{KEY_LEFTALT});  // the hand's stays
+    hands.key(KEY_LEFTALT, false);
+    otherProgram.key(KEY_LEFTALT, false);
+    desktoptest::KeyReceiver receiver(server_.display());
+    ASSERT_TRUE(receiver.ok());
+    typeInsertion(*typer, {"BaDa bo"});
+    EXPECT_EQ(receiver.waitForText(7), "BaDa bo");
+    EXPECT_EQ(receiver.modifiedPresses(), "");
+}
+
+TEST_F(KeyboardStateTest, AForgedLentKeyRecordClearsNoKey) {
+    ASSERT_EQ(server_.run("setxkbmap -option -layout us"), 0);
+    // A typer still running has lent a key to é.
+    auto alive = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+    ASSERT_TRUE(alive);
+    ASSERT_TRUE(alive->type("\u00E9"));
+    alive->finish();
+    KeyCode lent = 0;
+    int minimum = 0, maximum = 0;
+    XDisplayKeycodes(display_, &minimum, &maximum);
+    for (int code = minimum; code <= maximum && !lent; ++code) {
+        if (keySymbols(static_cast<KeyCode>(code)).front() == 0xE9) lent = static_cast<KeyCode>(code);
+    }
+    ASSERT_NE(lent, 0);
+    const int freeKeys = freeKeyCount();
+    // Records another client wrote, for an owner window that does not exist.
+    const KeyCode free = [&] {
+        for (int code = maximum; code >= minimum; --code) {
+            const auto symbols = keySymbols(static_cast<KeyCode>(code));
+            if (std::all_of(symbols.begin(), symbols.end(), [](KeySym s) { return s == NoSymbol; })) {
+                return static_cast<KeyCode>(code);
+            }
+        }
+        return KeyCode(0);
+    }();
+    const std::vector<std::pair<KeyCode, KeySym>> forged = {
+        {XKeysymToKeycode(display_, XK_a), XK_a},
+        {XKeysymToKeycode(display_, XK_space), XK_space},
+        {XKeysymToKeycode(display_, XK_BackSpace), XK_BackSpace},  // BackSpace twice, as a lent key has
+        {XKeysymToKeycode(display_, XK_1), XK_1},
+        {free, 0xE9},  // a key with no symbol at all
+        {lent, 0xE9},  // the live typer's key
+    };
+    std::vector<std::vector<KeySym>> before;
+    const Atom records = XInternAtom(display_, "_TALVERO_LENT_KEYS", False);
+    std::vector<long> words;
+    for (const auto& [code, symbol] : forged) {
+        before.push_back(keySymbols(code));
+        words.insert(words.end(), {0x7ffff0, code, static_cast<long>(symbol)});
+    }
+    // Appended to the live typer's own record.
+    XChangeProperty(display_, DefaultRootWindow(display_), records, XA_CARDINAL, 32, PropModeAppend,
+                    reinterpret_cast<const unsigned char*>(words.data()), static_cast<int>(words.size()));
+    XSync(display_, False);
+
+    auto next = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+    ASSERT_TRUE(next);
+    for (std::size_t i = 0; i < forged.size(); ++i) {
+        EXPECT_EQ(keySymbols(forged[i].first), before[i]) << "keycode " << int(forged[i].first);
+    }
+    EXPECT_EQ(freeKeyCount(), freeKeys);
+    desktoptest::KeyReceiver receiver(server_.display());
+    ASSERT_TRUE(receiver.ok());
+    typeInsertion(*next, {"a 1\u00E9"});
+    typeInsertion(*alive, {"\u00E9"});
+    EXPECT_EQ(receiver.waitForText(7), "a 1\u00E9\u00E9");
+}
+
+}  // namespace
