@@ -1,7 +1,7 @@
 #pragma once
-// What the page benchmarks share: a fixed "now", its calendar, the records
-// they are measured on, typing a key, and a main that runs them offscreen
-// with the kit's fonts and no animations.
+// What the page benchmarks share: a fixed "now", its calendar, short records
+// for the plain figure functions, and a main that runs them offscreen with
+// the kit's fonts and no animations.
 
 #include "talvero/TranscriptRecord.h"
 #include "talvero/pages/DateEnvironment.h"
@@ -9,7 +9,6 @@
 #include "talvero/uikit/Motion.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
@@ -53,14 +52,6 @@ inline std::shared_ptr<talvero::TranscriptRecord> pageBenchRecord(std::size_t i,
     values.sourceRaw = sources[i % 5];
     values.appName = std::string(apps[i % 6]);
     return std::make_shared<talvero::TranscriptRecord>(std::move(values));
-}
-
-// One key pressed and released in `field`, through the application's event delivery.
-inline void typeKey(QWidget* field, int key, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(field, &release);
 }
 
 inline int runPageBenchmarks(int argc, char** argv) {

@@ -5,7 +5,12 @@
 // exec until its main window is mapped, as an X client watching MapNotify on
 // the root window's children sees it. Each start is then ended (SIGTERM).
 // - BM_FirstStartToWindowMapped: the first start over a fresh home (the store
-//   never opened by the application before, its caches empty).
+//   never opened by the application before, its caches empty; the store file
+//   was just written, so it is in the page cache, as are the libraries).
+// - BM_FirstStartOverPreviousVersionStore: the first start after an upgrade: a
+//   fresh home whose store the previous version wrote (its schema, without
+//   word counts; written by tests/support/FirstSchemaStore.h with SQLite
+//   alone), so this start is the one that brings it up to date.
 // - BM_StartToWindowMapped: repeated starts over the same home.
 // Counters: `mapped_ms` (median of the starts), `fastest_ms` (the least a
 // busy machine added), `libraries` (shared libraries
@@ -14,6 +19,7 @@
 // TV_BENCH_APPLICATION names another build's binary to time instead (to
 // compare two builds on the same machine, alternating). `ui_shell_bench`
 // times main's sequence from `main` offscreen beside this.
+#include "FirstSchemaStore.h"
 #include "SessionBusFixture.h"
 #include "TestSupport.h"
 #include "XvfbFixture.h"
@@ -67,27 +73,35 @@ std::string dictationText(int i) {
     return text;
 }
 
+// Which version wrote the home's store.
+enum class StoreWriter { thisVersion, previousVersion };
+
 // A home (data, config, cache, runtime folders) whose store holds 10,000
 // transcripts, 100 a day over the last 100 days, with onboarding done.
 class StartHome {
 public:
-    StartHome() {
+    explicit StartHome(StoreWriter writer = StoreWriter::thisVersion) {
         for (const char* name : {"data", "config", "cache", "runtime"}) {
             std::filesystem::create_directories(scratch_ / name);
             ::chmod((scratch_ / name).c_str(), 0700);
         }
         const auto data = scratch_ / "data" / "Talvero Vurer";
         std::filesystem::create_directories(data);
-        auto writer = talvero::ModelContainer::open(data / "Vurer.store");
-        auto& context = writer->mainContext();
         const auto now = std::chrono::system_clock::now();
+        std::vector<talvero::TranscriptRecord::Values> records;
         for (int i = 0; i < kTranscripts; ++i) {
             std::string text = dictationText(i);
-            context.insert(std::make_shared<talvero::TranscriptRecord>(talvero::TranscriptRecord::Values{
-                talvero::Uuid::random(), "um " + text, text, now - std::chrono::seconds(864 * i), 35.0, "auto",
-                "parakeet-v3", "dictation", "Text Editor", false, std::nullopt}));
+            records.push_back({talvero::Uuid::random(), "um " + text, text, now - std::chrono::seconds(864 * i), 35.0,
+                               "auto", "parakeet-v3", "dictation", "Text Editor", false, std::nullopt});
         }
-        context.save();
+        if (writer == StoreWriter::previousVersion) {
+            tvtest::writeFirstSchemaStore(data / "Vurer.store", records);
+        } else {
+            auto store = talvero::ModelContainer::open(data / "Vurer.store");
+            auto& context = store->mainContext();
+            for (auto& values : records) context.insert(std::make_shared<talvero::TranscriptRecord>(std::move(values)));
+            context.save();
+        }
         talvero::SettingsStore settings(std::make_shared<talvero::IniUserDefaults>(
             scratch_ / "config" / "Talvero Vurer" / "settings.ini"));
         settings.hasCompletedOnboarding.set(true);
@@ -254,7 +268,7 @@ double median(std::vector<double> values) {
 }
 
 // Each iteration one start; `fresh` gives every start a home of its own.
-void runStarts(benchmark::State& state, bool fresh) {
+void runStarts(benchmark::State& state, bool fresh, StoreWriter writer = StoreWriter::thisVersion) {
     if (!desktop().ready()) {
         state.SkipWithError("no Xvfb or dbus-daemon");
         return;
@@ -262,7 +276,7 @@ void runStarts(benchmark::State& state, bool fresh) {
     std::optional<StartHome> home;
     std::vector<Start> starts;
     for (auto _ : state) {
-        if (fresh || !home) home.emplace();
+        if (fresh || !home) home.emplace(writer);
         const auto start = startOnce(*home);
         if (!start) {
             state.SkipWithError("the application mapped no window");
@@ -284,6 +298,11 @@ void runStarts(benchmark::State& state, bool fresh) {
 
 void BM_FirstStartToWindowMapped(benchmark::State& state) { runStarts(state, true); }
 BENCHMARK(BM_FirstStartToWindowMapped)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+void BM_FirstStartOverPreviousVersionStore(benchmark::State& state) {
+    runStarts(state, true, StoreWriter::previousVersion);
+}
+BENCHMARK(BM_FirstStartOverPreviousVersionStore)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_StartToWindowMapped(benchmark::State& state) { runStarts(state, false); }
 BENCHMARK(BM_StartToWindowMapped)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);

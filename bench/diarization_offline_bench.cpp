@@ -12,10 +12,10 @@
 #include "TestSupport.h"
 #include "ombrisonic/diarization/offline/OfflineDiarizerManager.h"
 #include "ombrisonic/diarization/offline/clustering/AHCClustering.h"
+#include "ombrisonic/foundation/Environment.h"
 #include "platform/ml/Model.h"
 #include "ombrisonic/diarization/offline/clustering/CentroidLinkage.h"
 #include "ombrisonic/diarization/offline/clustering/VBxClustering.h"
-#include "ombrisonic/foundation/Environment.h"
 
 #include <sndfile.h>
 
@@ -132,17 +132,18 @@ BENCHMARK(BM_WholeFile)->Arg(600)->Arg(3600)->Arg(10800)->Unit(benchmark::kSecon
 // The same recording as a real file on disk, through the file entry
 // (OfflineDiarizerManager::process(path)): range(1) 0 is a 16 kHz 16-bit WAV,
 // read in place, 1 a FLAC file, decoded into a temporary float file first
-// (without a name, in this process's folder under the scratch folder's cache
-// folder, on disk as a user's is). Both are written from the
-// voices a second at a time into a scratch folder at start and removed at the
-// end. Counters as reportWholeRecording's, the conversion in `loadShare`; run
-// one per process for its own peak: --benchmark_filter=BM_WholeFileFromDisk/10800/1/.
+// (without a name, in this process's folder under the cache folder, which is
+// a scratch folder on disk, as a user's is; the runtime folder, memory on a
+// user's desktop, is left as it is, so audio put there would show as memory).
+// Both are written from the voices a second at a time into a scratch folder
+// at start and removed at the end. Counters as reportWholeRecording's, the
+// conversion in `loadShare`; run one per process for its own peak:
+// --benchmark_filter=BM_WholeFileFromDisk/10800/1/.
 void BM_WholeFileFromDisk(benchmark::State& state) {
     const auto seconds = state.range(0);
     const bool flac = state.range(1) == 1;
     tvtest::ScratchDir scratch;
-    const ombrisonic::ScopedEnvironment environment(
-        {{"XDG_RUNTIME_DIR", scratch.path().string()}, {"XDG_CACHE_HOME", (scratch / "cache").string()}});
+    const ombrisonic::ScopedEnvironment environment({{"XDG_CACHE_HOME", (scratch / "cache").string()}});
     const auto path = scratch / (flac ? "recording.flac" : "recording.wav");
     {
         const benchsets::VoiceSampleSource voices(voiceTurns(seconds), seconds * 16000);

@@ -1,7 +1,11 @@
-// The pages' figures over large stores: history filtering per keystroke, a
-// full insights recompute and today's numbers, at 10,000 and 100,000 records
-// (the pages keep no index or cache, so the cost should grow linearly), and an
-// offscreen paint of the insights page.
+// The plain figure functions over records held in memory as objects, at
+// 10,000 and 100,000 records of about 75 characters: the reference history
+// filter per keystroke, a full insights recompute and today's numbers, one
+// pass over every record each, so the cost grows linearly. The pages do not
+// run these (History keeps a search index, Insights per-day tallies, Home an
+// indexed read: ui_records_bench and ui_window_bench measure those); this is
+// the baseline they are compared with. And an offscreen paint of the insights
+// page (its figures made first).
 
 #include "PageBenchSupport.h"
 #include "InsightsFiguresOneByOne.h"
@@ -78,6 +82,7 @@ void BM_InsightsPagePaint(benchmark::State& state) {
     talvero::ui::InsightsPage page(services);
     page.resize(1240, 1100);
     page.show();
+    while (page.showsPendingState()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     QApplication::processEvents();
     QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {

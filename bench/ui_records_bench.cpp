@@ -1,52 +1,68 @@
-// The pages that hold records, as a user meets them: a real store file of
-// 100,000 dictations of about 600 characters (distinct texts, some accents,
-// every source), opened as at launch, with Home, Notes, History, Insights
-// and Settings built and shown together.
-// - DeleteEverythingGap: the longest gap between two 1 ms ticks of the event
-//   loop from the confirmation of "Delete everything" until three ticks after
-//   the pages were told (the store is refilled, opened and the pages built
-//   again between iterations).
-// - InsightsFirstOpen: a cold first open of Insights after start (the store
-//   opened again, then the page built, shown and painted).
-// - InsightsRangeChange: one click on 7D, 30D or 90D in turn, with the paint.
-// - HistorySearchFirstKey: the first key of a search (the box empty before),
-//   from the key event to the list laid out and painted; a different key
-//   each time, common and rare ones (slowest_ms: the slowest key), each
+// The pages that hold records, in the application's main window as a user
+// meets them: a real store file of 100,000 dictations of about 600
+// characters (DictationRecords.h), opened as at launch, an environment over
+// it, and the window (offscreen) with the application's pages; History's and
+// Insights' indexes are kept for the store's life and shared by every visit,
+// as the application keeps them. Every action is the user's, delivered through
+// Qt's input path (QTest): a click on a sidebar row, a segment, a button, a
+// key in the search box; "Delete everything" is confirmed by a click on its
+// sheet's button. The process is warm: opening pages in a fresh process (and
+// with the store out of the page cache) is ui_window_bench's.
+// - DeleteEverythingGap: History and Insights visited first (their indexes
+//   made), then Settings, its Privacy segment and "Delete" clicked and the
+//   sheet's "Delete everything" clicked: the longest gap between two 1 ms
+//   ticks of the event loop from that click until three ticks after the pages
+//   were told (`delete_ms`: until they were told). The store is refilled and
+//   opened again between iterations.
+// - InsightsRangeChange: on Insights, a click on 7D, 30D or 90D in turn, to
+//   the new figures laid out and painted.
+// - HistorySearchFirstKey: on History, the first key of a search (the box
+//   empty before), from the key to the list laid out and painted; a different
+//   key each time, common and rare ones (slowest_ms: the slowest key), each
 //   after a new dictation was saved, so no search kept from before serves it.
 // - HistorySearchLaterKey: the keys after it, typing "café m" and erasing it
 //   (each word after a new dictation).
-// - SaveWithPagesOpen: a new dictation saved while every page is open, with
-//   the pages' updates and paint.
-// - ResidentMemory: the process's resident memory with every page open, and
-//   what opening the pages added (one iteration).
+// - SaveWithHistoryShown: a new dictation saved while History is shown, with
+//   the page's update and paint (Insights' figures follow it too).
+// - ResidentMemory: the process's resident memory after the window showed
+//   every section, a range change and a search (`rss_mib`), and what that
+//   added to the window as it opened (`added_mib`), read as the application
+//   has it (nothing is handed back to the system first).
 
+#include "DictationRecords.h"
 #include "PageBenchSupport.h"
 #include "PeakMemory.h"
 #include "TestSupport.h"
 #include "talvero/AppEnvironment.h"
-#include "talvero/AudioDevices.h"
 #include "talvero/IniUserDefaults.h"
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
 #include "talvero/ModelStore.h"
+#include "talvero/NotificationCenter.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/TimerScheduler.h"
+#include "talvero/pages/EnvironmentOperations.h"
+#include "talvero/pages/HistoryModel.h"
+#include "talvero/pages/StoreIndexes.h"
 #include "talvero/ui/HistoryPage.h"
 #include "talvero/ui/HomePage.h"
 #include "talvero/ui/InsightsPage.h"
+#include "talvero/ui/MainWindow.h"
 #include "talvero/ui/NoteTakerPage.h"
 #include "talvero/ui/SettingsPage.h"
+#include "talvero/ui/SidebarView.h"
+#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/SegmentedControl.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListView>
+#include <QTest>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <chrono>
 #include <memory>
@@ -55,133 +71,9 @@
 
 namespace {
 
+using talvero::AppSection;
+
 constexpr std::size_t kRecords = 100'000;
-
-// A dictation of about 600 characters: sentences drawn from a vocabulary with
-// a few accented words, the record's number in it so every text is its own;
-// the raw text is the same speech in lower case with fillers.
-std::shared_ptr<talvero::TranscriptRecord> dictation(std::size_t i) {
-    static const std::vector<std::string> words{
-        "the", "launch", "notes", "for", "Maren", "before", "Friday", "and", "we", "should", "review", "agenda",
-        "meeting", "café", "budget", "numbers", "quarter", "customer", "feedback", "release", "schedule", "team",
-        "design", "draft", "send", "please", "update", "Zürich", "office", "travel", "résumé", "candidate",
-        "interview", "tomorrow", "morning", "afternoon", "project", "timeline", "risk", "deadline", "server",
-        "deploy", "test", "module", "download", "flaky", "suite", "tonight", "invoice", "contract", "Jonas",
-        "thanks", "quick", "answer", "works", "naïve", "approach", "measure", "memory", "search", "history",
-        "insights", "record", "dictation", "keyboard", "window", "screen", "follow", "up", "with", "legal",
-        "about", "pricing", "page", "copy", "change", "bring", "printed", "slides", "to", "a", "of", "in", "on"};
-    static const char* const apps[] = {"Slack", "Mail", "Terminal", "iPhone companion", "Notes", "Code", ""};
-    static const char* const sources[] = {"dictation", "dictation", "dictation", "live", "dictation",
-                                          "note",      "dictation", "file",      "dictation", "live"};
-    static const char* const languages[] = {"auto", "en", "de", "en"};
-    std::uint64_t state = 0x9E3779B97F4A7C15ULL * (i + 1);
-    const auto next = [&state] {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return state * 0x2545F4914F6CDD1DULL;
-    };
-    std::string text, raw;
-    bool sentenceStart = true;
-    while (text.size() < 590) {
-        std::string word = words[next() % words.size()];
-        std::string spoken = word;
-        if (!spoken.empty() && spoken[0] >= 'A' && spoken[0] <= 'Z') spoken[0] = static_cast<char>(spoken[0] + 32);
-        if (sentenceStart && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 32);
-        if (!text.empty()) text += ' ';
-        if (!raw.empty()) raw += ' ';
-        if (next() % 9 == 0) raw += "um ";
-        text += word;
-        raw += spoken;
-        sentenceStart = next() % 12 == 0;
-        if (sentenceStart) text += next() % 4 == 0 ? "?" : ".";
-    }
-    text += " Number " + std::to_string(i) + ".";
-    raw += " number " + std::to_string(i);
-    talvero::TranscriptRecord::Values values;
-    values.id = talvero::Uuid::random();
-    values.text = std::move(text);
-    values.rawText = std::move(raw);
-    values.createdAt = benchsupport::kPageBenchNow - std::chrono::seconds(static_cast<long long>(i) * 103);
-    values.duration = 20.0 + static_cast<double>(i % 40);
-    values.language = languages[i % 4];
-    values.modelID = "parakeet-tdt-0.6b-v3";
-    values.sourceRaw = sources[i % 10];
-    values.appName = std::string(apps[i % 7]);
-    return std::make_shared<talvero::TranscriptRecord>(std::move(values));
-}
-
-// The store file, written once per process and again after a deletion (by
-// a connection of its own, as an earlier run of the application would have);
-// `open` opens it again as a launch does, with an environment for the pages.
-class RecordsWorld {
-public:
-    RecordsWorld() { refill(); }
-
-    void refill() {
-        {
-            auto writer = talvero::ModelContainer::open(file());
-            fill(writer->mainContext());
-        }
-        open();
-    }
-
-    static RecordsWorld& shared() {
-        static RecordsWorld world;
-        return world;
-    }
-
-    void open() {
-        env_.reset();
-        container_.reset();
-        container_ = talvero::ModelContainer::open(file());
-        talvero::AppEnvironment::Services services;
-        services.context = main_;
-        services.settings = std::make_shared<talvero::SettingsStore>(
-            std::make_shared<talvero::IniUserDefaults>(scratch_.path() / "settings.ini"));
-        services.permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{});
-        services.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
-        services.container = container_;
-        env_ = talvero::AppEnvironment::make(std::move(services));
-    }
-
-    void fill(talvero::ModelContext& context) {
-        for (std::size_t i = 0; i < kRecords; ++i) context.insert(dictation(i));
-        context.save();
-    }
-
-    talvero::ModelContext& context() { return container_->mainContext(); }
-
-    talvero::ui::PageServices services() {
-        talvero::ui::PageServices services;
-        services.env = env_;
-        services.context = &container_->mainContext();
-        services.dates = benchsupport::pageBenchDates();
-        services.scheduler = timers_;
-        services.confirm = [](QWidget*, const QString&, const QString&, const QString&) { return true; };
-        return services;
-    }
-
-    talvero::ui::SettingsPageServices settingsServices() {
-        auto page = talvero::ui::settingsPageServices(services());
-        page.model.listDevices = [] { return std::vector<talvero::AudioInputDevice>{}; };
-        page.model.haptic = {};
-        page.loginItem = nullptr;
-        page.scheduler = timers_;
-        page.confirm = [](QWidget*, const QString&, const QString&, const QString&) { return true; };
-        return page;
-    }
-
-private:
-    std::filesystem::path file() const { return scratch_.path() / "Vurer.store"; }
-
-    tvtest::ScratchDir scratch_;
-    std::shared_ptr<talvero::TimerScheduler> timers_ = std::make_shared<talvero::ManualTimerScheduler>();
-    std::shared_ptr<talvero::MainContext> main_ =
-        std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(), timers_, 1);
-    std::shared_ptr<talvero::ModelContainer> container_;
-    std::shared_ptr<talvero::AppEnvironment> env_;
-};
 
 // Runs what the event loop has waiting, the deletions the pages asked for
 // included (processEvents alone leaves them, as no loop runs here).
@@ -191,121 +83,240 @@ void settle() {
     QApplication::processEvents();
 }
 
-// Every page that holds records, built and shown side by side.
-struct OpenPages {
-    explicit OpenPages(RecordsWorld& world)
-        : home(talvero::ui::makeHomePage(world.services())),
-          notes(talvero::ui::makeNoteTakerPage(world.services())),
-          history(new talvero::ui::HistoryPage(world.services())),
-          insights(new talvero::ui::InsightsPage(world.services())),
-          settings(new talvero::ui::SettingsPage(world.settingsServices())) {
-        for (QWidget* page : {home.get(), notes.get(), static_cast<QWidget*>(history.get()),
-                              static_cast<QWidget*>(insights.get()), static_cast<QWidget*>(settings.get())}) {
-            page->resize(1200, 900);
-            page->show();
+// Runs the event loop until `done` (a few minutes at most).
+bool waitUntil(const std::function<bool()>& done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 300'000) return false;
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+// A click at a widget's middle, or at a point of it.
+void clickOn(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center()); }
+
+// The segment of a segmented control labelled `label`, clicked.
+void clickSegment(talvero::uikit::SegmentedControl* control, const QString& label) {
+    const int index = static_cast<int>(control->labels().indexOf(label));
+    const int count = static_cast<int>(control->labels().size());
+    const QPoint at((2 * index + 1) * control->width() / (2 * count), control->height() / 2);
+    QTest::mouseClick(control, Qt::LeftButton, {}, at);
+}
+
+// The store file, written once per process and again after a deletion (by a
+// connection of its own, as an earlier run of the application would have);
+// `open` opens it again as a launch does, with an environment and the
+// window's world over it.
+class RecordsWorld {
+public:
+    RecordsWorld() { refill(); }
+
+    static RecordsWorld& shared() {
+        static RecordsWorld world;
+        return world;
+    }
+
+    void refill() {
+        close();
+        {
+            auto writer = talvero::ModelContainer::open(file());
+            auto& context = writer->mainContext();
+            for (std::size_t i = 0; i < kRecords; ++i) {
+                context.insert(std::make_shared<talvero::TranscriptRecord>(
+                    benchsupport::dictationValues(i, benchsupport::kPageBenchNow)));
+                if (i % 5000 == 4999) context.save();
+            }
+            context.save();
         }
-        settings->model().setPane(talvero::pages::SettingsPane::privacy);
+        open();
+    }
+
+    void close() {
+        indexes_.reset();
+        env_.reset();
+        container_.reset();
+    }
+
+    void open() {
+        close();
+        container_ = talvero::ModelContainer::open(file());
+        talvero::AppEnvironment::Services services;
+        services.context = main_;
+        services.settings = settings_;
+        services.permissions = permissions_;
+        services.modelStore = models_;
+        services.container = container_;
+        env_ = talvero::AppEnvironment::make(std::move(services));
+        indexes_ = std::make_shared<talvero::pages::StoreIndexes>(container_->mainContext(), benchsupport::pageBenchDates());
+    }
+
+    talvero::ModelContext& context() { return container_->mainContext(); }
+
+    // The window's context, with the application's pages over this world.
+    talvero::ui::ShellContext shell() {
+        auto c = talvero::ui::shellContextOver(*settings_, *models_, *permissions_, notifications_, timers_,
+                                               env_->state, env_->isLiveListening, env_->liveStatus,
+                                               env_->appearanceVersion);
+        c.arguments = {"talvero-voice"};
+        c.operations = talvero::pages::environmentOperations(env_);
+        c.operations.bootstrap = {};  // no desktop to register shortcuts with
+        c.makePage = [this](AppSection section) -> QWidget* {
+            talvero::ui::PageServices services;
+            services.env = env_;
+            services.context = &container_->mainContext();
+            services.indexes = indexes_;
+            services.dates = benchsupport::pageBenchDates();
+            services.scheduler = timers_;
+            switch (section) {
+                case AppSection::home: return talvero::ui::makeHomePage(services);
+                case AppSection::noteTaker: return talvero::ui::makeNoteTakerPage(services);
+                case AppSection::history: return talvero::ui::makeHistoryPage(services);
+                case AppSection::insights: return talvero::ui::makeInsightsPage(services);
+                case AppSection::settings: return talvero::ui::makeSettingsPage(services);
+                default: return nullptr;
+            }
+        };
+        return c;
+    }
+
+private:
+    std::filesystem::path file() const { return scratch_.path() / "Vurer.store"; }
+
+    tvtest::ScratchDir scratch_;
+    std::shared_ptr<talvero::TimerScheduler> timers_ = std::make_shared<talvero::ManualTimerScheduler>();
+    std::shared_ptr<talvero::MainContext> main_ =
+        std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(), timers_, 1);
+    std::shared_ptr<talvero::SettingsStore> settings_ = std::make_shared<talvero::SettingsStore>(
+        std::make_shared<talvero::IniUserDefaults>(scratch_.path() / "settings.ini"));
+    std::shared_ptr<talvero::PermissionsCenter> permissions_ =
+        std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{});
+    std::shared_ptr<talvero::ModelStore> models_ =
+        talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
+    talvero::NotificationCenter notifications_;
+    std::shared_ptr<talvero::ModelContainer> container_;
+    std::shared_ptr<talvero::AppEnvironment> env_;
+    std::shared_ptr<talvero::pages::StoreIndexes> indexes_;
+};
+
+// The main window over the world, shown; sections opened by clicks on their rows.
+class Window {
+public:
+    explicit Window(RecordsWorld& world) : window_(world.shell()) {
+        window_.setAttribute(Qt::WA_DeleteOnClose, false);
+        window_.resize(1200, 900);
+        window_.show();
         settle();
     }
 
-    std::unique_ptr<QWidget> home;
-    std::unique_ptr<QWidget> notes;
-    std::unique_ptr<talvero::ui::HistoryPage> history;
-    std::unique_ptr<talvero::ui::InsightsPage> insights;
-    std::unique_ptr<talvero::ui::SettingsPage> settings;
-};
+    talvero::ui::MainWindow& window() { return window_; }
 
-// Runs the event loop until `done`, then three more 1 ms ticks; gives the
-// longest gap between ticks from `start` (a call made on the first tick).
-struct GapWatch {
-    qint64 longest = 0;
-
-    template <typename Start, typename Done>
-    void run(Start start, Done done) {
-        QElapsedTimer clock;
-        qint64 last = 0;
-        int ticksAfter = 0;
-        bool started = false;
-        QTimer tick;
-        tick.setInterval(1);
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            if (started) longest = std::max(longest, now - last);
-            last = now;
-            if (!started) {
-                started = true;
-                last = clock.nsecsElapsed();
-                start();
-                longest = std::max(longest, clock.nsecsElapsed() - last);
-                last = clock.nsecsElapsed();
-            } else if (done()) {
-                ++ticksAfter;
-            }
-        });
-        clock.start();
-        tick.start();
-        while (ticksAfter < 3) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    void open(AppSection section) {
+        const auto rows = window_.sidebar()->rows();
+        const auto row = std::find_if(rows.begin(), rows.end(), [section](auto* r) { return r->section() == section; });
+        if (row == rows.end()) {
+            clickOn(window_.sidebar()->toolsButton());
+            settle();
+            open(section);
+            return;
         }
-        tick.stop();
+        clickOn(*row);
+        settle();
     }
+
+    talvero::ui::HistoryPage& history() {
+        open(AppSection::history);
+        auto* page = dynamic_cast<talvero::ui::HistoryPage*>(window_.page());
+        waitUntil([page] { return page->model().ready(); });
+        return *page;
+    }
+
+    talvero::ui::InsightsPage& insights() {
+        open(AppSection::insights);
+        auto* page = dynamic_cast<talvero::ui::InsightsPage*>(window_.page());
+        waitUntil([page] { return !page->showsPendingState(); });
+        return *page;
+    }
+
+private:
+    talvero::ui::MainWindow window_;
 };
 
 void BM_DeleteEverythingGap(benchmark::State& state) {
     auto& world = RecordsWorld::shared();
     for (auto _ : state) {
-        state.PauseTiming();
-        auto pages = std::make_unique<OpenPages>(world);
-        malloc_trim(0);
-        state.ResumeTiming();
+        auto window = std::make_unique<Window>(world);
+        window->history();
+        window->insights();
+        window->open(AppSection::settings);
+        auto* settings = dynamic_cast<talvero::ui::SettingsPage*>(window->window().page());
+        clickSegment(settings->picker(), "Privacy");
+        settle();
+        talvero::uikit::KitButton* erase = nullptr;
+        for (auto* button : settings->findChildren<talvero::uikit::KitButton*>()) {
+            if (button->text() == "Delete" && button->isVisible()) erase = button;
+        }
+        if (!erase) {
+            state.SkipWithError("no Delete button on the privacy pane");
+            return;
+        }
         bool told = false;
         const auto watch = world.context().observeSaves([&] { told = true; });
         QElapsedTimer clock;
-        qint64 deleting = 0;
-        GapWatch gap;
-        gap.run(
-            [&] {
-                clock.start();
-                pages->settings->confirmDeleteHistory();
-            },
-            [&] {
-                if (told && deleting == 0) deleting = clock.nsecsElapsed();
-                return told;
-            });
-        state.SetIterationTime(static_cast<double>(gap.longest) / 1e9);
-        state.counters["delete_ms"] = static_cast<double>(deleting) / 1e6;
+        clock.start();
+        qint64 last = 0, longest = 0, confirmedAt = -1, toldAt = -1;
+        int ticksAfter = 0;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            if (confirmedAt >= 0) longest = std::max(longest, now - last);
+            last = now;
+            if (told && toldAt < 0) toldAt = now;
+            if (told) ++ticksAfter;
+        });
+        tick.start();
+        // The sheet opens in a loop of its own; its button is clicked there.
+        QTimer::singleShot(20, [&] {
+            auto* sheet = QApplication::activeModalWidget();
+            if (!sheet) return;
+            for (auto* button : sheet->findChildren<talvero::uikit::KitButton*>()) {
+                if (button->text() != "Delete everything") continue;
+                confirmedAt = last = clock.nsecsElapsed();
+                clickOn(button);
+                return;
+            }
+        });
+        clickOn(erase);
+        if (confirmedAt < 0 || !waitUntil([&] { return ticksAfter >= 3; })) {
+            state.SkipWithError("the deletion was not confirmed or never ended");
+            return;
+        }
+        tick.stop();
+        state.SetIterationTime(static_cast<double>(longest) / 1e9);
+        state.counters["delete_ms"] = static_cast<double>(toldAt - confirmedAt) / 1e6;
         state.PauseTiming();
-        pages.reset();
+        window.reset();
+        settle();
         world.refill();
         state.ResumeTiming();
     }
 }
 BENCHMARK(BM_DeleteEverythingGap)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-void BM_InsightsFirstOpen(benchmark::State& state) {
-    auto& world = RecordsWorld::shared();
-    for (auto _ : state) {
-        state.PauseTiming();
-        world.open();
-        malloc_trim(0);
-        state.ResumeTiming();
-        talvero::ui::InsightsPage page(world.services());
-        page.resize(1240, 1100);
-        page.show();
-        settle();
-        benchmark::DoNotOptimize(page.tileValues().size());
-    }
-}
-BENCHMARK(BM_InsightsFirstOpen)->Iterations(5)->Unit(benchmark::kMillisecond);
-
 void BM_InsightsRangeChange(benchmark::State& state) {
     auto& world = RecordsWorld::shared();
-    OpenPages pages(world);
+    Window window(world);
+    auto& page = window.insights();
+    auto* picker = page.findChild<talvero::uikit::SegmentedControl*>();
+    const QString ranges[] = {"30D", "90D", "7D"};
     int next = 0;
     for (auto _ : state) {
+        clickSegment(picker, ranges[next]);
         next = (next + 1) % 3;
-        pages.insights->setRangeDays(next == 0 ? 7 : next == 1 ? 30 : 90);
         settle();  // laid out and painted
     }
 }
@@ -315,23 +326,30 @@ BENCHMARK(BM_InsightsRangeChange)->Unit(benchmark::kMillisecond);
 // next search start afresh rather than from one kept before.
 void dictateOne() {
     static std::size_t next = kRecords;
-    auto record = dictation(next++);
-    record->createdAt = benchsupport::kPageBenchNow - std::chrono::seconds(1);
-    RecordsWorld::shared().context().insert(record);
+    auto values = benchsupport::dictationValues(next++, benchsupport::kPageBenchNow);
+    values.createdAt = benchsupport::kPageBenchNow - std::chrono::seconds(1);
+    RecordsWorld::shared().context().insert(std::make_shared<talvero::TranscriptRecord>(std::move(values)));
     RecordsWorld::shared().context().save();
 }
 
 // From the key to the list laid out and painted.
-void searchKey(talvero::ui::HistoryPage& page, int key, const QString& text) {
-    benchsupport::typeKey(page.parts().search, key, text);
+void searchKey(talvero::ui::HistoryPage& page, Qt::Key key, const QString& text) {
+    if (key == Qt::Key_unknown) {
+        // Each character with its text, as the keyboard layout delivers it.
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Click, page.parts().search, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    } else {
+        QTest::keyClick(page.parts().search, key);
+    }
     page.parts().list->doItemsLayout();
     settle();
 }
 
 void BM_HistorySearchFirstKey(benchmark::State& state) {
     auto& world = RecordsWorld::shared();
-    OpenPages pages(world);
-    auto& page = *pages.history;
+    Window window(world);
+    auto& page = window.history();
     const QString keys = QString::fromUtf8("ecmzéq7ü");
     int next = 0;
     std::size_t shown = 0;
@@ -339,14 +357,13 @@ void BM_HistorySearchFirstKey(benchmark::State& state) {
     for (auto _ : state) {
         QElapsedTimer key;
         key.start();
-        searchKey(page, 0, keys.mid(next, 1));
+        searchKey(page, Qt::Key_unknown, keys.mid(next, 1));
         slowest = std::max(slowest, key.nsecsElapsed());
         shown += static_cast<std::size_t>(page.parts().list->model()->rowCount());
         state.PauseTiming();
         next = (next + 1) % static_cast<int>(keys.size());
-        page.parts().search->clear();
+        searchKey(page, Qt::Key_Backspace, {});
         dictateOne();
-        page.parts().list->doItemsLayout();
         settle();
         state.ResumeTiming();
     }
@@ -357,8 +374,8 @@ BENCHMARK(BM_HistorySearchFirstKey)->Unit(benchmark::kMillisecond);
 
 void BM_HistorySearchLaterKey(benchmark::State& state) {
     auto& world = RecordsWorld::shared();
-    OpenPages pages(world);
-    auto& page = *pages.history;
+    Window window(world);
+    auto& page = window.history();
     const QString word = QString::fromUtf8("café m");
     int typed = 0;
     bool erasing = false;
@@ -371,23 +388,23 @@ void BM_HistorySearchLaterKey(benchmark::State& state) {
             // afresh; the first key is the other bench's.
             dictateOne();
             settle();
-            searchKey(page, 0, word.mid(typed++, 1));
+            searchKey(page, Qt::Key_unknown, word.mid(typed++, 1));
         }
         state.ResumeTiming();
         QElapsedTimer key;
         key.start();
         if (!erasing) {
-            searchKey(page, 0, word.mid(typed, 1));
+            searchKey(page, Qt::Key_unknown, word.mid(typed, 1));
             if (++typed == word.size()) erasing = true;
         } else {
-            searchKey(page, Qt::Key_Backspace, QString());
+            searchKey(page, Qt::Key_Backspace, {});
             if (--typed == 1) erasing = false;
         }
         slowest = std::max(slowest, key.nsecsElapsed());
         shown += static_cast<std::size_t>(page.parts().list->model()->rowCount());
         if (!erasing && typed == 1) {
             state.PauseTiming();
-            searchKey(page, Qt::Key_Backspace, QString());
+            searchKey(page, Qt::Key_Backspace, {});
             typed = 0;
             state.ResumeTiming();
         }
@@ -397,31 +414,39 @@ void BM_HistorySearchLaterKey(benchmark::State& state) {
 }
 BENCHMARK(BM_HistorySearchLaterKey)->Unit(benchmark::kMillisecond);
 
-void BM_SaveWithPagesOpen(benchmark::State& state) {
+void BM_SaveWithHistoryShown(benchmark::State& state) {
     auto& world = RecordsWorld::shared();
-    OpenPages pages(world);
+    Window window(world);
+    window.insights();  // its figures are kept, and follow the save too
+    window.history();
     for (auto _ : state) {
         dictateOne();
-        settle();  // the pages' updates and paint
+        settle();  // the page's update and paint
     }
 }
-BENCHMARK(BM_SaveWithPagesOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWithHistoryShown)->Unit(benchmark::kMillisecond);
 
 void BM_ResidentMemory(benchmark::State& state) {
     auto& world = RecordsWorld::shared();
     world.open();
-    malloc_trim(0);
-    const long before = benchsets::currentResidentKiB();
     for (auto _ : state) {
-        OpenPages pages(world);
-        pages.history->model().setSearch("café");
-        settle();
-        pages.history->model().setSearch("");
-        settle();
-        malloc_trim(0);
+        Window window(world);
+        const long opened = benchsets::currentResidentKiB();
+        for (const AppSection section : {AppSection::noteTaker, AppSection::settings, AppSection::home}) {
+            window.open(section);
+        }
+        auto& insights = window.insights();
+        auto* picker = insights.findChild<talvero::uikit::SegmentedControl*>();
+        for (const QString range : {"30D", "90D", "7D"}) {
+            clickSegment(picker, range);
+            settle();
+        }
+        auto& history = window.history();
+        searchKey(history, Qt::Key_unknown, QString::fromUtf8("café"));
+        for (int i = 0; i < 4; ++i) searchKey(history, Qt::Key_Backspace, {});
         const long after = benchsets::currentResidentKiB();
         state.counters["rss_mib"] = static_cast<double>(after) / 1024.0;
-        state.counters["pages_mib"] = static_cast<double>(after - before) / 1024.0;
+        state.counters["added_mib"] = static_cast<double>(after - opened) / 1024.0;
     }
 }
 BENCHMARK(BM_ResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -17,9 +17,10 @@
 //   window's first frame is painted; the child reports its own time.
 // - BM_AppearanceRebuildOverSectionSwitch: the rebuild an appearance change
 //   makes (sidebar and page anew, palette changed) against a plain section
-//   switch, both painted, over the same pages (`rebuild_over_switch`).
+//   switch (a click on the row), both painted, over the same pages
+//   (`rebuild_over_switch`).
 // - BM_ResidentAfterEverySection: resident memory after visiting every
-//   section against after start-up (`rss_ratio`).
+//   section (a click on each row) against after start-up (`rss_ratio`).
 // The desktop's backends (X11, portals) are left out: the window does not
 // depend on them.
 #include "ApplicationCore.h"
@@ -39,6 +40,7 @@
 #include "talvero/TranscriptRecord.h"
 #include "talvero/pages/EnvironmentOperations.h"
 #include "talvero/pages/RootModel.h"
+#include "talvero/pages/StoreIndexes.h"
 #include "talvero/ui/HistoryPage.h"
 #include "talvero/ui/HomePage.h"
 #include "talvero/ui/InsightsPage.h"
@@ -47,6 +49,7 @@
 #include "talvero/ui/PageServices.h"
 #include "talvero/ui/SettingsPage.h"
 #include "talvero/ui/ShellApplication.h"
+#include "talvero/ui/SidebarView.h"
 #include "talvero/ui/SingleInstanceGuard.h"
 #include "talvero/ui/StylePage.h"
 #include "talvero/ui/VocabularyPage.h"
@@ -64,6 +67,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 
 #include <time.h>
 #include <unistd.h>
@@ -144,6 +148,8 @@ public:
         services.modelStore = models_ = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
         services.container = container_ = talvero::ModelContainer::open(ShellBenchFiles::storeFile(folder));
         env_ = talvero::AppEnvironment::make(std::move(services));
+        indexes_ = std::make_shared<talvero::pages::StoreIndexes>(container_->mainContext(),
+                                                                  talvero::pages::DateEnvironment{});
     }
 
     talvero::ui::ShellContext context() {
@@ -171,6 +177,7 @@ private:
         talvero::ui::PageServices services;
         services.env = env_;
         services.context = &container_->mainContext();
+        services.indexes = indexes_;
         switch (section) {
             case talvero::AppSection::home: return talvero::ui::makeHomePage(services);
             case talvero::AppSection::history: return talvero::ui::makeHistoryPage(services);
@@ -191,6 +198,7 @@ private:
     std::shared_ptr<talvero::ModelStore> models_;
     std::shared_ptr<talvero::ModelContainer> container_;
     std::shared_ptr<talvero::AppEnvironment> env_;
+    std::shared_ptr<talvero::pages::StoreIndexes> indexes_;
     talvero::NotificationCenter notifications_;
     bool dark_ = false;
 };
@@ -249,6 +257,21 @@ void paint(QWidget& window) {
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     benchmark::DoNotOptimize(window.grab());
+}
+
+// A section opened as the user opens it: a click on its sidebar row (the
+// Tools header clicked first when the row is in the closed group).
+void clickSection(talvero::ui::MainWindow& window, talvero::AppSection section) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (auto* row : window.sidebar()->rows()) {
+            if (row->section() != section) continue;
+            QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+            return;
+        }
+        QTest::mouseClick(window.sidebar()->toolsButton(), Qt::LeftButton, {},
+                          window.sidebar()->toolsButton()->rect().center());
+        paint(window);
+    }
 }
 
 // Notes the window's first paint event; the frame is done once the event
@@ -423,7 +446,7 @@ void BM_ResidentAfterEverySection(benchmark::State& state) {
         paint(*shell.window());
         const long start = residentKiB();
         for (const auto section : talvero::allAppSections()) {
-            shell.window()->root().setSelection(section);
+            clickSection(*shell.window(), section);
             paint(*shell.window());
         }
         const long visited = residentKiB();
@@ -445,7 +468,7 @@ void BM_AppearanceRebuildOverSectionSwitch(benchmark::State& state) {
         // The same page each way: a switch makes the page, a rebuild the page and the sidebar.
         const auto section = rounds % 2 == 0 ? talvero::AppSection::history : talvero::AppSection::home;
         auto start = Clock::now();
-        window.root().setSelection(section);
+        clickSection(window, section);
         paint(window);
         switchSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         start = Clock::now();

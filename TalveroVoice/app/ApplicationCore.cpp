@@ -31,6 +31,7 @@
 #include "talvero/desktop/WaylandOverlays.h"
 #include "talvero/pages/DesktopAccessTexts.h"
 #include "talvero/pages/EnvironmentOperations.h"
+#include "talvero/pages/StoreIndexes.h"
 #include "talvero/ui/CalendarFileDialog.h"
 #include "talvero/ui/CalendarPage.h"
 #include "talvero/ui/HistoryPage.h"
@@ -86,6 +87,8 @@ struct ApplicationCore::Parts {
     std::shared_ptr<sembrel::LinkServer> companion;  // null without a keychain
     std::shared_ptr<AppEnvironment> environment;
     platform::Observable<bool> trayPresent{true};  // the shell writes it, Settings reads it
+    // History's and Insights' indexes over the store, shared by every visit.
+    std::shared_ptr<pages::StoreIndexes> indexes;
 };
 
 StartupReads startStartupReads() {
@@ -216,6 +219,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
     p.container = reads.store.get();
     services.container = p.container;
     p.environment = AppEnvironment::make(std::move(services));
+    p.indexes = std::make_shared<pages::StoreIndexes>(p.container->mainContext(), pages::DateEnvironment{});
 
     // The environment hands the manager's presses to itself when it registers the keys.
 }
@@ -240,6 +244,7 @@ QWidget* ApplicationCore::makePage(Parts& p, AppSection section) {
     ui::PageServices services;
     services.env = p.environment;
     services.context = &p.container->mainContext();
+    services.indexes = p.indexes;
     services.calendar = p.calendar;
     services.companion = p.companion;
     services.requestAccessibility = p.backends.requestKeyAccess;

@@ -2,7 +2,9 @@
 
 #include "SqliteDatabase.h"
 #include "SqliteModelContext.h"
+#include "StoreRows.h"
 #include "ombrisonic/foundation/Folders.h"
+#include "platform/concurrency/BackgroundPriority.h"
 #include "talvero/StoreError.h"
 
 #include <system_error>
@@ -18,8 +20,9 @@ using detail::SqliteDatabase;
 // user_version holds major * 1,000,000 + minor * 1,000 + patch.
 constexpr std::int64_t kStoreUserVersion = ModelContainer::kSchemaMajor * 1'000'000LL +
                                            ModelContainer::kSchemaMinor * 1'000LL + ModelContainer::kSchemaPatch;
+static_assert(kStoreUserVersion == detail::kCurrentSchemaVersion);
 // The first schema, without word counts; opened files of it are brought up to date.
-constexpr std::int64_t kFirstUserVersion = 1'000'000;
+constexpr std::int64_t kFirstUserVersion = detail::kFirstSchemaVersion;
 
 // The word counts let the usage figures be read from one narrow index (its
 // columns are all they need) instead of every text; sourceRaw is indexed for
@@ -164,6 +167,21 @@ std::string historyNotSavedMessage(const std::string& reason) {
            " New transcripts are kept only until Talvero Vurer quits.";
 }
 
+// The work a file read while it is checked waits for, on a thread of its
+// own: the check, then (a file of the first schema) the word counts of every
+// record written in one transaction on a connection of its own, as
+// openReadWrite does. Why the file cannot be used, or nothing.
+std::optional<std::string> prepareForWriting(const std::filesystem::path& file, bool upgrade) {
+    if (auto damage = reasonDamaged(file)) return damage;
+    if (!upgrade) return std::nullopt;
+    try {
+        openReadWrite(file);
+    } catch (const StoreError& error) {
+        return error.what();
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::filesystem::path storeDirectory() { return ombrisonic::applicationSupportDirectory() / "Talvero Vurer"; }
@@ -176,13 +194,19 @@ struct ModelContainer::Impl {
     std::optional<std::string> message;
     std::unique_ptr<detail::SqliteModelContext> context;
     // While set, the context reads the file read-only, unchecked; `check`,
-    // once started, answers why it is damaged, or nothing.
+    // once started, answers why it is damaged, or nothing. `upgrade`: the
+    // file is of the first schema, brought up to date after the check.
     bool checkPending = false;
+    bool upgrade = false;
     std::shared_future<std::optional<std::string>> check;
 
     std::shared_future<std::optional<std::string>> startCheck() {
         if (checkPending && !check.valid()) {
-            check = std::async(std::launch::async, [file = file] { return reasonDamaged(file); }).share();
+            check = std::async(std::launch::async, [file = file, upgrade = upgrade] {
+                        // Reads the whole file: the window's thread comes first.
+                        platform::concurrency::useBackgroundPriority();
+                        return prepareForWriting(file, upgrade);
+                    }).share();
         }
         return check;
     }
@@ -206,6 +230,8 @@ struct ModelContainer::Impl {
             try {
                 context->replaceDatabase(openReadWrite(file), file, true);
                 persistent = true;
+                // Figures read before the counts were written read them again.
+                if (upgrade) context->notifyRecounted();
                 return;
             } catch (const StoreError& error) {
                 damage = error.what();
@@ -231,11 +257,14 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
         if (status) throw storeCannotOpen("it could not be read.");
         if (exists) {
             auto [readOnly, facts] = openExistingReadOnly(storeFile);
-            // A file of the first schema gets its word counts (written once)
-            // before anything reads it.
-            if (!facts.empty() && facts.version == kStoreUserVersion && check == IntegrityCheck::whileReading) {
-                impl->context = std::make_unique<detail::SqliteModelContext>(std::move(readOnly));
+            // Read at once, unchecked; a file of the first schema reads
+            // without word counts until they are written after the check.
+            if (!facts.empty() && check == IntegrityCheck::whileReading) {
+                const bool first = facts.version == kFirstUserVersion;
+                impl->context = std::make_unique<detail::SqliteModelContext>(
+                    std::move(readOnly), storeFile, first ? detail::StoreSchema::first : detail::StoreSchema::current);
                 impl->checkPending = true;
+                impl->upgrade = first;
                 return std::unique_ptr<ModelContainer>(new ModelContainer(std::move(impl)));
             }
             readOnly.reset();

@@ -1,5 +1,7 @@
 #include "SqliteModelContext.h"
 
+#include "SqliteSnapshot.h"
+#include "StoreRows.h"
 #include "SqliteBulkDeletion.h"
 
 #include <algorithm>
@@ -12,14 +14,6 @@ namespace talvero::detail {
 namespace {
 
 using Code = StoreError::Code;
-
-std::int64_t storedTime(WallTime time) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-}
-
-WallTime timeFromStored(std::int64_t nanoseconds) {
-    return WallTime(std::chrono::duration_cast<WallTime::duration>(std::chrono::nanoseconds(nanoseconds)));
-}
 
 // Columns in one order for INSERT (?1 = id) and UPDATE (WHERE id = ?1).
 void bindColumns(SqliteStatement& statement, const Uuid& id, const TranscriptRecord& record,
@@ -112,12 +106,6 @@ std::vector<platform::Subscription> watchProperties(const VocabularyEntry& entry
 
 constexpr const char* kRecordColumns =
     "id, rawText, text, createdAt, duration, language, modelID, sourceRaw, appName, isFavorite, notes";
-constexpr const char* kTallyColumns = "createdAt, textWords, rawWords, duration, sourceRaw, language, appName";
-
-TranscriptTally tallyFromRow(const SqliteStatement& row) {
-    return TranscriptTally{timeFromStored(row.integer(0)), row.integer(1), row.integer(2), row.real(3),
-                           row.text(5), row.text(4), row.optionalText(6)};
-}
 
 bool newerFirst(const ModelContext::RecordPtr& a, const ModelContext::RecordPtr& b) {
     if (a->createdAt.get() != b->createdAt.get()) return a->createdAt.get() > b->createdAt.get();
@@ -131,8 +119,10 @@ bool olderEntryFirst(const ModelContext::EntryPtr& a, const ModelContext::EntryP
 
 }  // namespace
 
+// The reads, prepared when the connection is taken; a file of the first
+// schema has no word counts, which its tallies read as 0.
 struct SqliteModelContext::Statements {
-    explicit Statements(SqliteDatabase& db)
+    Statements(SqliteDatabase& db, StoreSchema schema)
         : recordByID(db, std::string("SELECT ") + kRecordColumns + " FROM TranscriptRecord WHERE id = ?1",
                      Code::readFailed),
           recordsNewestFirst(db,
@@ -150,19 +140,33 @@ struct SqliteModelContext::Statements {
                               " FROM TranscriptRecord WHERE sourceRaw = ?1 ORDER BY createdAt DESC, id ASC",
                           Code::readFailed),
           recordCount(db, "SELECT count(*) FROM TranscriptRecord", Code::readFailed),
+          dataVersion(db, "PRAGMA data_version", Code::readFailed),
           recordCountOfSource(db, "SELECT count(*) FROM TranscriptRecord WHERE sourceRaw = ?1", Code::readFailed),
           sourceByID(db, "SELECT sourceRaw FROM TranscriptRecord WHERE id = ?1", Code::readFailed),
-          listing(db,
-                  "SELECT id, createdAt, sourceRaw, text, rawText, appName FROM TranscriptRecord "
-                  "ORDER BY createdAt DESC, id ASC",
+          listing(db, kListingQuery, Code::readFailed),
+          tallies(db, std::string("SELECT ") + tallyColumns(schema) + " FROM TranscriptRecord ORDER BY createdAt",
                   Code::readFailed),
-          tallies(db, std::string("SELECT ") + kTallyColumns + " FROM TranscriptRecord ORDER BY createdAt",
-                  Code::readFailed),
-          tallyByID(db, std::string("SELECT ") + kTallyColumns + " FROM TranscriptRecord WHERE id = ?1",
+          tallyByID(db, std::string("SELECT ") + tallyColumns(schema) + " FROM TranscriptRecord WHERE id = ?1",
                     Code::readFailed),
           timesBefore(db, "SELECT id, createdAt FROM TranscriptRecord WHERE createdAt < ?1 ORDER BY createdAt DESC",
                       Code::readFailed),
-          insertRecord(db,
+          entryByID(db, "SELECT id, term, replacement, isEnabled, createdAt FROM VocabularyEntry WHERE id = ?1",
+                    Code::readFailed),
+          entriesOldestFirst(db,
+                             "SELECT id, term, replacement, isEnabled, createdAt FROM VocabularyEntry "
+                             "ORDER BY createdAt ASC, id ASC",
+                             Code::readFailed) {}
+
+    SqliteStatement recordByID, recordsNewestFirst, recordsBefore, recordsSince, recordsOfSource, recordCount,
+        dataVersion, recordCountOfSource, sourceByID, listing, tallies, tallyByID, timesBefore;
+    SqliteStatement entryByID, entriesOldestFirst;
+};
+
+// The writes, prepared at the first save: a connection that is only read
+// (a file not yet checked, or of the first schema) never prepares them.
+struct SqliteModelContext::Writes {
+    explicit Writes(SqliteDatabase& db)
+        : insertRecord(db,
                        std::string("INSERT INTO TranscriptRecord (") + kRecordColumns +
                            ", textWords, rawWords) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
                        Code::writeFailed),
@@ -172,12 +176,6 @@ struct SqliteModelContext::Statements {
                        "textWords = ?12, rawWords = ?13 WHERE id = ?1",
                        Code::writeFailed),
           deleteRecord(db, "DELETE FROM TranscriptRecord WHERE id = ?1", Code::writeFailed),
-          entryByID(db, "SELECT id, term, replacement, isEnabled, createdAt FROM VocabularyEntry WHERE id = ?1",
-                    Code::readFailed),
-          entriesOldestFirst(db,
-                             "SELECT id, term, replacement, isEnabled, createdAt FROM VocabularyEntry "
-                             "ORDER BY createdAt ASC, id ASC",
-                             Code::readFailed),
           insertEntry(db,
                       "INSERT INTO VocabularyEntry (id, term, replacement, isEnabled, createdAt) "
                       "VALUES (?1, ?2, ?3, ?4, ?5)",
@@ -187,14 +185,18 @@ struct SqliteModelContext::Statements {
                       Code::writeFailed),
           deleteEntry(db, "DELETE FROM VocabularyEntry WHERE id = ?1", Code::writeFailed) {}
 
-    SqliteStatement recordByID, recordsNewestFirst, recordsBefore, recordsSince, recordsOfSource, recordCount,
-        recordCountOfSource, sourceByID, listing, tallies, tallyByID, timesBefore;
     SqliteStatement insertRecord, updateRecord, deleteRecord;
-    SqliteStatement entryByID, entriesOldestFirst, insertEntry, updateEntry, deleteEntry;
+    SqliteStatement insertEntry, updateEntry, deleteEntry;
 };
 
-SqliteModelContext::SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file)
-    : db_(std::move(db)), sql_(std::make_unique<Statements>(*db_)), file_(std::move(file)) {}
+SqliteModelContext::SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
+                                       StoreSchema schema)
+    : db_(std::move(db)), sql_(std::make_unique<Statements>(*db_, schema)), file_(std::move(file)), schema_(schema) {}
+
+SqliteModelContext::Writes& SqliteModelContext::writes() {
+    if (!writes_) writes_ = std::make_unique<Writes>(*db_);
+    return *writes_;
+}
 
 SqliteModelContext::~SqliteModelContext() {
     if (deleter_.joinable()) deleter_.join();
@@ -203,15 +205,19 @@ SqliteModelContext::~SqliteModelContext() {
     if (deletion_ && deletion_->failure) restoreHeldOut(*deletion_);
     deletion_.reset();
     // Statements go before the connection they belong to.
+    writes_.reset();
     sql_.reset();
 }
 
 void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
                                          bool sameRows) {
     if (deleter_.joinable()) deleter_.join();
+    writes_.reset();
     sql_.reset();
     db_ = std::move(db);
-    sql_ = std::make_unique<Statements>(*db_);
+    storedCount_.reset();  // a new connection: counted again
+    schema_ = StoreSchema::current;
+    sql_ = std::make_unique<Statements>(*db_, schema_);
     file_ = std::move(file);
     if (sameRows) return;
     const auto forgetStored = [](auto& table) {
@@ -224,6 +230,39 @@ void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std
     // Pages that keep rows of their own read them again.
     notifyTranscriptChanges(TranscriptChanges{true, {}});
     notifySaved();
+}
+
+std::unique_ptr<ModelContext::Snapshot> SqliteModelContext::snapshot() {
+    // The unsaved changes as forEachTranscript lays them over the stored rows.
+    SnapshotPending pending;
+    for (const auto* changed : {&records_->inserted, &records_->edited}) {
+        for (const auto& [id, object] : *changed) {
+            pending.listed.push_back({id, object->createdAt.get(), object->sourceRaw.get(), object->text.get(),
+                                      object->rawText.get(), object->appName.get()});
+        }
+    }
+    for (const auto& [id, object] : records_->edited) pending.hidden.insert(id);
+    for (const auto& [id, object] : records_->deleted) pending.hidden.insert(id);
+    if (!file_.empty()) return SqliteSnapshot::ofFile(file_, std::move(pending));
+    // A store in memory has no second connection: its rows are copied now.
+    std::vector<SnapshotRow> rows;
+    std::vector<TranscriptTally> tallies;
+    auto& listing = sql_->listing;
+    listing.reset();
+    try {
+        while (listing.step()) {
+            const auto id = Uuid::fromString(listing.textView(0));
+            if (!id) continue;
+            rows.push_back({*id, timeFromStored(listing.integer(1)), listing.text(2), listing.text(3),
+                            listing.text(4), listing.optionalText(5)});
+        }
+    } catch (...) {
+        listing.reset();
+        throw;
+    }
+    listing.reset();
+    forEachStoredTally([&tallies](const TranscriptTally& tally) { tallies.push_back(tally); });
+    return SqliteSnapshot::ofRows(std::move(rows), std::move(tallies), schema_, std::move(pending));
 }
 
 template <typename Object>
@@ -373,12 +412,28 @@ std::vector<ModelContext::RecordPtr> SqliteModelContext::newestTranscripts(std::
                     [sourceRaw](const TranscriptRecord& record) { return record.sourceRaw.get() == sourceRaw; });
 }
 
+std::int64_t SqliteModelContext::dataVersion() {
+    auto& query = sql_->dataVersion;
+    query.reset();
+    const std::int64_t version = query.step() ? query.integer(0) : 0;
+    query.reset();
+    return version;
+}
+
 std::int64_t SqliteModelContext::transcriptCount() {
-    auto& query = sql_->recordCount;
-    query.reset();
-    const std::int64_t stored = query.step() ? query.integer(0) : 0;
-    query.reset();
-    return stored + static_cast<std::int64_t>(records_->inserted.size()) -
+    // Counting reads a whole index (tens of milliseconds at 100,000 rows):
+    // done once, then kept by this connection's saves; a commit of any other
+    // connection (a deletion's, another program's) has it counted again.
+    const std::int64_t version = dataVersion();
+    if (!storedCount_ || version != countedAtVersion_) {
+        auto& query = sql_->recordCount;
+        query.reset();
+        const std::int64_t stored = query.step() ? query.integer(0) : 0;
+        query.reset();
+        storedCount_ = stored;
+        countedAtVersion_ = version;
+    }
+    return *storedCount_ + static_cast<std::int64_t>(records_->inserted.size()) -
            static_cast<std::int64_t>(records_->deleted.size());
 }
 
@@ -583,38 +638,38 @@ void SqliteModelContext::writeTranscripts(TranscriptChanges& changes) {
     auto& table = *records_;
     for (const auto& [id, object] : table.deleted) {
         auto before = storedTally(id);
-        sql_->deleteRecord.reset().bind(1, id.uuidString());
-        sql_->deleteRecord.run();
+        writes().deleteRecord.reset().bind(1, id.uuidString());
+        writes().deleteRecord.run();
         if (before) changes.changes.push_back({id, nullptr, std::move(before), std::nullopt});
     }
     for (const auto& [id, object] : table.edited) {
         auto before = storedTally(id);
         auto after = TranscriptTally::of(*object);
-        bindColumns(sql_->updateRecord, id, *object, after);
-        sql_->updateRecord.run();
+        bindColumns(writes().updateRecord, id, *object, after);
+        writes().updateRecord.run();
         // A row that is no longer stored was not written.
         if (before) changes.changes.push_back({id, object, std::move(before), std::move(after)});
     }
     for (const auto& [id, object] : table.inserted) {
         auto after = TranscriptTally::of(*object);
-        bindColumns(sql_->insertRecord, id, *object, after);
-        sql_->insertRecord.run();
+        bindColumns(writes().insertRecord, id, *object, after);
+        writes().insertRecord.run();
         changes.changes.push_back({id, object, std::nullopt, std::move(after)});
     }
 }
 
 void SqliteModelContext::writeEntries() {
     for (const auto& [id, object] : entries_->deleted) {
-        sql_->deleteEntry.reset().bind(1, id.uuidString());
-        sql_->deleteEntry.run();
+        writes().deleteEntry.reset().bind(1, id.uuidString());
+        writes().deleteEntry.run();
     }
     for (const auto& [id, object] : entries_->edited) {
-        bindColumns(sql_->updateEntry, id, *object);
-        sql_->updateEntry.run();
+        bindColumns(writes().updateEntry, id, *object);
+        writes().updateEntry.run();
     }
     for (const auto& [id, object] : entries_->inserted) {
-        bindColumns(sql_->insertEntry, id, *object);
-        sql_->insertEntry.run();
+        bindColumns(writes().insertEntry, id, *object);
+        writes().insertEntry.run();
     }
 }
 
@@ -662,6 +717,12 @@ void SqliteModelContext::write(bool announce) {
     }
     forgetSaved(*records_);
     forgetSaved(*entries_);
+    if (storedCount_) {
+        for (const auto& change : changes.changes) {
+            if (!change.before) ++*storedCount_;        // inserted
+            else if (!change.after) --*storedCount_;    // a stored row deleted
+        }
+    }
     if (!announce) return;
     if (!changes.changes.empty()) notifyTranscriptChanges(changes);
     notifySaved();

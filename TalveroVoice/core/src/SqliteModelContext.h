@@ -2,12 +2,14 @@
 // The main context over one SQLite connection whose schema is in place.
 
 #include "SqliteDatabase.h"
+#include "StoreRows.h"
 #include "talvero/ModelContext.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -30,9 +32,11 @@ struct StoreTable {
 
 class SqliteModelContext final : public ModelContext {
 public:
-    // `file`: where `db` is open, for the connection that bulk deletions use;
-    // empty for a store in memory.
-    explicit SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file = {});
+    // `file`: where `db` is open, for the connections that bulk deletions
+    // and snapshots use; empty for a store in memory. `schema`: the file's
+    // (a connection that only reads may be on a file of the first schema).
+    explicit SqliteModelContext(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file = {},
+                                StoreSchema schema = StoreSchema::current);
     ~SqliteModelContext() override;
 
     RecordPtr transcript(const Uuid& id) override;
@@ -46,6 +50,7 @@ public:
     std::optional<WallTime> latestTranscriptTimeBefore(WallTime bound) override;
     void forEachTranscript(const std::function<void(const TranscriptListing&)>& visit) override;
     void forEachStoredTally(const std::function<void(const TranscriptTally&)>& visit) override;
+    std::unique_ptr<Snapshot> snapshot() override;
     EntryPtr vocabularyEntry(const Uuid& id) override;
     std::vector<EntryPtr> vocabularyEntries() override;
 
@@ -65,7 +70,11 @@ public:
     // Runs before every write (a save with changes, a bulk deletion); it may
     // replace the database.
     void setBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
-    // Goes on over `db` (open at `file`, empty for memory). `sameRows`: it
+    // Tells the recount observers that every stored record's word counts
+    // are now written.
+    using ModelContext::notifyRecounted;
+    // Goes on over `db` (open at `file`, empty for memory; of the current
+    // schema). `sameRows`: it
     // holds the rows of the one before (the same file, reopened), so the
     // objects stay; otherwise every stored object is forgotten, the unsaved
     // inserts kept, and the save observers are told.
@@ -73,6 +82,8 @@ public:
 
 private:
     struct BulkDeletion;
+    struct Writes;
+    Writes& writes();
 
     template <typename Object>
     std::shared_ptr<Object> materialize(StoreTable<Object>& table, const SqliteStatement& row);
@@ -93,6 +104,8 @@ private:
     std::vector<RecordPtr> newestOf(std::size_t limit, SqliteStatement& query,
                                     const std::function<bool(const TranscriptRecord&)>& keep);
     std::optional<TranscriptTally> storedTally(const Uuid& id);
+    // PRAGMA data_version: changes with every commit of another connection.
+    std::int64_t dataVersion();
     // Every stored row as an insert, for the pages to read again after a bulk deletion.
     std::vector<TranscriptChange> storedAsInserted();
     // Writes every change in one transaction; tells the observers when `announce`.
@@ -126,7 +139,13 @@ private:
     std::shared_ptr<StoreTable<VocabularyEntry>> entries_ = std::make_shared<StoreTable<VocabularyEntry>>();
     struct Statements;
     std::unique_ptr<Statements> sql_;
+    std::unique_ptr<Writes> writes_;  // made at the first write
     std::filesystem::path file_;
+    StoreSchema schema_;
+    // The stored rows' count once read, kept by this connection's saves, and
+    // the data version it was read at (another connection's commit changes it).
+    std::optional<std::int64_t> storedCount_;
+    std::int64_t countedAtVersion_ = 0;
     std::function<void()> beforeWrite_;
     // The running "Delete everything", until its end is handled on the main thread.
     std::unique_ptr<BulkDeletion> deletion_;

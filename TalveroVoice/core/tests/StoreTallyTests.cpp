@@ -1,7 +1,7 @@
 // The word counts the store keeps with each record and what each save tells
 // about the records it wrote, on a real store file: the stored tallies equal
 // a full recount of the records after saves, edits, date moves and deletes;
-// a file of the first schema gets its counts when opened; each save reports
+// a file of the first schema gets its counts; each save reports
 // every record it wrote or deleted with its tallies before and after.
 
 #include "StoreTestSupport.h"
@@ -96,7 +96,8 @@ TEST_F(StoreTallyTest, StoredTalliesAreAFullRecountAfterSavesEditsDateMovesAndDe
 
 TEST_F(StoreTallyTest, AFileOfTheFirstSchemaGetsItsCountsWhenOpened) {
     // Checked before opening and while reading: either way the counts are
-    // written before anything reads the file.
+    // written before the store's first write (StoreUpgradeTests.cpp: what
+    // it reads before).
     for (const auto check : {talvero::IntegrityCheck::beforeOpening, talvero::IntegrityCheck::whileReading}) {
         SCOPED_TRACE(check == talvero::IntegrityCheck::whileReading ? "while reading" : "before opening");
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(storeFile().string() + suffix);

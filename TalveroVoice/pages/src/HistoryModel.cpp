@@ -11,51 +11,79 @@ namespace {
 // Records kept after they were shown: more than a list shows at once, so
 // repainting the visible rows fetches nothing.
 constexpr std::size_t kShownKept = 64;
+// The rows listed while the index is being made: more than the list shows
+// at once (each is read whole, on the main thread).
+constexpr std::size_t kPreviewRows = 24;
 
 }  // namespace
 
 HistoryModel::HistoryModel(ModelContext& context, DateEnvironment dates, LearnCorrections learnCorrections,
-                           QObject* parent)
+                           std::shared_ptr<HistoryIndex> index, QObject* parent)
     : ViewModel(parent),
       context_(context),
       calendar_(std::move(dates)),
-      learnCorrections_(std::move(learnCorrections)) {
-    try {
-        index_.load(context_);
-    } catch (const StoreError&) {
-        // An unreadable store shows no record; saves add theirs.
+      learnCorrections_(std::move(learnCorrections)),
+      index_(index ? std::move(index) : std::make_shared<HistoryIndex>(context)) {
+    if (!index_->ready()) readPreview();
+    followShown();
+    connect(index_.get(), &HistoryIndex::changed, this, [this] { indexChanged(); });
+}
+
+void HistoryModel::indexChanged() {
+    // Records the page fetched may have changed or gone.
+    shown_.clear();
+    forgetMatches();
+    if (index_->ready()) {
+        preview_.reset();
+        previewPositions_.reset();
+    } else {
+        readPreview();
     }
     followShown();
-    keep(context_.observeTranscriptChanges([this](const ModelContext::TranscriptChanges& changes) {
-        apply(changes);
-        followShown();
-        announce();
-    }));
+    announce();
 }
 
-void HistoryModel::apply(const ModelContext::TranscriptChanges& changes) {
-    if (changes.cleared) {
-        index_.clear();
-        shown_.clear();
-    }
-    for (const auto& change : changes.changes) {
-        if (change.record) {
-            index_.upsert(*change.record);
-        } else {
-            index_.remove(change.id);
-            forgetShown(change.id);
+void HistoryModel::readPreview() {
+    auto entries = std::make_shared<std::vector<HistoryEntry>>();
+    auto positions = std::make_shared<std::vector<std::uint32_t>>();
+    try {
+        for (const auto& record : context_.newestTranscripts(kPreviewRows)) {
+            positions->push_back(static_cast<std::uint32_t>(entries->size()));
+            entries->push_back({record->id.get(), record->createdAt.get(), record->source()});
         }
+        previewCount_ = static_cast<std::size_t>(std::max<std::int64_t>(0, context_.transcriptCount()));
+    } catch (const StoreError&) {
+        // An unreadable store lists nothing.
+        entries->clear();
+        positions->clear();
+        previewCount_ = 0;
     }
-    forgetMatches();
+    previewCount_ = std::max(previewCount_, entries->size());
+    preview_ = std::move(entries);
+    previewPositions_ = std::move(positions);
 }
 
-ModelContext::RecordPtr HistoryModel::record(const HistoryEntry& entry) const {
+const std::shared_ptr<const std::vector<HistoryEntry>>& HistoryModel::listedEntries() const {
+    if (index_->ready() || !preview_) return index_->index().entries();
+    return preview_;
+}
+
+std::size_t HistoryModel::recordCount() const { return index_->ready() ? index_->index().size() : previewCount_; }
+
+bool HistoryModel::answerPending() const {
+    if (index_->ready()) return false;
+    return !isBlankSearch(filter_.search) || filter_.source || filter_.rangeDays >= 1;
+}
+
+ModelContext::RecordPtr HistoryModel::record(const HistoryEntry& entry) const { return recordWithID(entry.id); }
+
+ModelContext::RecordPtr HistoryModel::recordWithID(const Uuid& id) const {
     const auto kept = std::find_if(shown_.begin(), shown_.end(),
-                                   [&entry](const ModelContext::RecordPtr& record) { return record->id.get() == entry.id; });
+                                   [&id](const ModelContext::RecordPtr& record) { return record->id.get() == id; });
     if (kept != shown_.end()) return *kept;
     ModelContext::RecordPtr fetched;
     try {
-        fetched = context_.transcript(entry.id);
+        fetched = context_.transcript(id);
     } catch (const StoreError&) {
         return nullptr;
     }
@@ -71,7 +99,8 @@ void HistoryModel::forgetShown(const Uuid& id) const {
 
 const std::shared_ptr<const std::vector<std::uint32_t>>& HistoryModel::matches() const {
     if (!matches_) {
-        matches_ = std::make_shared<const std::vector<std::uint32_t>>(index_.matching(filter_.search, filter_.source));
+        matches_ = std::make_shared<const std::vector<std::uint32_t>>(
+            index_->index().matching(filter_.search, filter_.source));
     }
     return matches_;
 }
@@ -84,8 +113,13 @@ std::optional<TimePoint> HistoryModel::rangeCutoff() const {
 }
 
 HistoryRows HistoryModel::filteredRows() const {
+    if (!index_->ready()) {
+        // The newest records, or nothing while a filter waits for the index.
+        if (answerPending() || !preview_) return {};
+        return {preview_, previewPositions_, previewPositions_->size()};
+    }
     const auto& found = matches();
-    const auto& entries = index_.entries();
+    const auto& entries = index_->index().entries();
     const auto cutoff = rangeCutoff();
     if (!cutoff) return {entries, found, found->size()};
     // Entries are newest first: those in range are a prefix.
@@ -106,6 +140,8 @@ RecordList HistoryModel::filtered() const {
 }
 
 ModelContext::RecordPtr HistoryModel::selected() const {
+    // The panel keeps what it showed until the index can answer.
+    if (answerPending()) return loadedID_ ? recordWithID(*loadedID_) : nullptr;
     // selectedHistoryRecord() over filtered(), without fetching the list.
     const HistoryRows rows = filteredRows();
     if (rows.empty()) return nullptr;
@@ -196,7 +232,7 @@ void HistoryModel::deleteRecord(const ModelContext::RecordPtr& record) {
     context_.remove(*record);
     if (!saveQuietly()) {
         // The context no longer shows it, so neither does the list.
-        index_.remove(deleted);
+        index_->forget(deleted);
         forgetShown(deleted);
         forgetMatches();
     }
@@ -230,6 +266,7 @@ void HistoryModel::loadRecord(const ModelContext::RecordPtr& record) {
 }
 
 void HistoryModel::followShown() {
+    if (answerPending()) return;
     const auto shown = selected();
     if (shown && shown->id.get() != loadedID_) loadRecord(shown);
 }
@@ -241,7 +278,7 @@ bool HistoryModel::saveQuietly() {
     } catch (const StoreError&) {
         // Ignored: the change stays on the record and the next save retries
         // it. The search follows the edited record meanwhile.
-        if (const auto shown = selected()) index_.upsert(*shown);
+        if (const auto shown = selected()) index_->follow(shown);
         forgetMatches();
         return false;
     }

@@ -4,7 +4,10 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <numeric>
+#include <thread>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -43,6 +46,16 @@ bool holdsAll(const ByteSet& set, const ByteSet& wanted) {
     }
     return true;
 }
+
+// Records per batch folded on another thread while the next are read.
+constexpr std::size_t kFoldBatch = 512;
+
+// A record's searched texts as read, for folding on another thread.
+struct RowTexts {
+    std::string text;
+    std::string rawText;
+    std::optional<std::string> appName;
+};
 
 // A record's searched texts, folded, and their bytes.
 struct FoldedRecord {
@@ -281,6 +294,8 @@ HistorySearchIndex::HistorySearchIndex()
       found_(std::make_unique<Found>()) {}
 
 HistorySearchIndex::~HistorySearchIndex() = default;
+HistorySearchIndex::HistorySearchIndex(HistorySearchIndex&&) noexcept = default;
+HistorySearchIndex& HistorySearchIndex::operator=(HistorySearchIndex&&) noexcept = default;
 
 void HistorySearchIndex::clear() {
     entries_ = std::make_shared<const std::vector<HistoryEntry>>();
@@ -289,15 +304,55 @@ void HistorySearchIndex::clear() {
 }
 
 void HistorySearchIndex::load(ModelContext& context) {
+    loadFrom([&context](const auto& visit) { context.forEachTranscript(visit); }, {}, 0);
+}
+
+void HistorySearchIndex::load(ModelContext::Snapshot& snapshot, const std::function<void()>& each) {
+    // Folding (ICU, over every text) is most of the work: a few threads fold
+    // batches while this one reads, so a large history is ready sooner (they
+    // inherit this thread's priority).
+    const unsigned cores = std::max(2U, std::thread::hardware_concurrency());
+    loadFrom([&snapshot](const auto& visit) { snapshot.forEachTranscript(visit); }, each, std::min(3U, cores - 1));
+}
+
+void HistorySearchIndex::loadFrom(const std::function<void(const std::function<void(const Listing&)>&)>& forEach,
+                                  const std::function<void()>& each, unsigned folders) {
     clear();
     std::vector<HistoryEntry> entries;
+    // Batches being folded, oldest first: appended in the order they were read.
+    std::deque<std::future<std::vector<FoldedRecord>>> folding;
+    std::vector<RowTexts> batch;
+    const auto appendOldest = [&] {
+        for (const auto& record : folding.front().get()) blocks_->append(record);
+        folding.pop_front();
+    };
+    const auto foldBatch = [&] {
+        folding.push_back(std::async(std::launch::async, [rows = std::move(batch)] {
+            std::vector<FoldedRecord> folded;
+            folded.reserve(rows.size());
+            for (const auto& row : rows) folded.push_back(foldRecord(row.text, row.rawText, row.appName));
+            return folded;
+        }));
+        batch = {};
+        if (folding.size() > folders) appendOldest();
+    };
     try {
-        context.forEachTranscript([&](const ModelContext::TranscriptListing& row) {
+        forEach([&](const Listing& row) {
+            if (each) each();
             entries.push_back({row.id, row.createdAt,
                                transcriptSourceFromRawValue(row.sourceRaw).value_or(TranscriptSource::dictation)});
-            blocks_->append(foldRecord(row.text, row.rawText, row.appName));
+            if (folders == 0) {
+                blocks_->append(foldRecord(row.text, row.rawText, row.appName));
+                return;
+            }
+            batch.push_back({std::string(row.text), std::string(row.rawText),
+                             row.appName ? std::optional<std::string>(*row.appName) : std::nullopt});
+            if (batch.size() == kFoldBatch) foldBatch();
         });
+        if (!batch.empty()) foldBatch();
+        while (!folding.empty()) appendOldest();
     } catch (...) {
+        folding.clear();  // waits for the batches being folded
         clear();
         throw;
     }

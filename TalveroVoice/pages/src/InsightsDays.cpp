@@ -3,6 +3,7 @@
 #include "talvero/StoreError.h"
 #include "talvero/TranscriptSource.h"
 
+#include "BackgroundBuild.h"
 #include "DayLocator.h"
 #include "InsightsHours.h"
 
@@ -71,7 +72,9 @@ struct InsightsDays::Days {
         std::vector<KeyedCount> languages;  // language: records
     };
 
-    explicit Days(const CalendarHelper& calendar) : locator(calendar), hours(calendar.environment()) {}
+    // Made and filled on the reading thread, then used on the main thread
+    // only; never moved (the locator holds its calendar).
+    explicit Days(DateEnvironment dates) : calendar(std::move(dates)), locator(calendar), hours(calendar.environment()) {}
 
     std::uint32_t labelOf(const std::optional<std::string>& appName) {
         const std::string& name = appName && !appName->empty() ? *appName : untitled;
@@ -111,48 +114,101 @@ struct InsightsDays::Days {
     }
 
     const std::string untitled = "Talvero Vurer";
+    CalendarHelper calendar;
     std::map<TimePoint, Day> days;
     NameTable labels;
     NameTable languages;
     std::unordered_map<std::string, std::uint32_t> labelOfApp;  // application name: label
     DayLocator locator;
     InsightsHourReader hours;
-    bool current = false;  // every stored record is counted
 };
 
+namespace {
+
+// Thrown inside a snapshot's read when the reading is asked to stop.
+struct InsightsReadStopped {};
+
+}  // namespace
+
 InsightsDays::InsightsDays(ModelContext& context, DateEnvironment dates, QObject* parent)
-    : ViewModel(parent), calendar_(std::move(dates)), days_(std::make_unique<Days>(calendar_)) {
-    const auto readAll = [this, store = &context] {
-        days_->days.clear();
-        try {
-            store->forEachStoredTally([this](const TranscriptTally& tally) { days_->add(tally, 1); });
-            days_->current = true;
-        } catch (const StoreError&) {
-            // Counted again at the next change.
-            days_->days.clear();
-            days_->current = false;
-        }
-    };
-    readAll();
-    keep(context.observeTranscriptChanges([this, readAll](const ModelContext::TranscriptChanges& changes) {
-        if (days_->current) {
-            apply(changes);
+    : ViewModel(parent),
+      context_(context),
+      calendar_(dates),
+      days_(std::make_unique<Days>(std::move(dates))),
+      build_(std::make_unique<BackgroundBuild>(this)) {
+    keep(context.observeTranscriptChanges([this](const ModelContext::TranscriptChanges& changes) {
+        if (changes.cleared || unreadable_) {
+            read();
+        } else if (build_->running()) {
+            if (!changes.changes.empty()) waiting_.push_back(changes);
         } else {
-            readAll();
+            apply(changes);
         }
         Q_EMIT changed();
     }));
+    // Counts written since these were read (an older file brought up to date).
+    keep(context.observeRecount([this] {
+        read();
+        Q_EMIT changed();
+    }));
+    read();
 }
 
 InsightsDays::~InsightsDays() = default;
 
+void InsightsDays::read() {
+    ready_ = false;
+    unreadable_ = false;
+    waiting_.clear();
+    // Taken here: the saves after this moment are exactly those the
+    // observer hears of.
+    std::shared_ptr<ModelContext::Snapshot> snapshot;
+    try {
+        snapshot = context_.snapshot();
+    } catch (const StoreError&) {
+        build_->stop();
+        days_->days.clear();
+        unreadable_ = true;
+        ready_ = true;
+        return;
+    }
+    build_->start([this, snapshot = std::move(snapshot),
+                   dates = calendar_.environment()](std::stop_token stop) mutable -> BackgroundBuild::Done {
+        auto made = std::make_shared<std::unique_ptr<Days>>(std::make_unique<Days>(std::move(dates)));
+        bool readable = true;
+        try {
+            snapshot->forEachStoredTally([&](const TranscriptTally& tally) {
+                if (stop.stop_requested()) throw InsightsReadStopped{};
+                (*made)->add(tally, 1);
+            });
+        } catch (const InsightsReadStopped&) {
+            return {};
+        } catch (const StoreError&) {
+            (*made)->days.clear();
+            readable = false;
+        }
+        const bool counted = snapshot->storesWordCounts();
+        snapshot.reset();  // ends its read on this thread
+        // Runs on the main thread.
+        return [this, made, readable, counted] {
+            days_ = std::move(*made);
+            unreadable_ = !readable;
+            for (const auto& changes : std::exchange(waiting_, {})) apply(changes);
+            // Without the word counts the figures wait for the recount.
+            ready_ = counted || !readable;
+            Q_EMIT changed();
+        };
+    });
+}
+
 void InsightsDays::apply(const ModelContext::TranscriptChanges& changes) {
-    if (changes.cleared) days_->days.clear();
     for (const auto& change : changes.changes) {
         if (change.before) days_->add(*change.before, -1);
         if (change.after) days_->add(*change.after, 1);
     }
 }
+
+bool InsightsDays::ready() const { return ready_; }
 
 bool InsightsDays::empty() const { return days_->days.empty(); }
 

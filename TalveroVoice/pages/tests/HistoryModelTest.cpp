@@ -1,6 +1,7 @@
 #include "talvero/pages/HistoryModel.h"
 
 #include "TranscriptFixtures.h"
+#include "WaitForIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,7 @@ TEST_F(HistoryModelTest, ChipLabels) {
 
 TEST_F(HistoryModelTest, SelectionMovesToTheFirstMatchAndStays) {
     pages::HistoryModel model(store.context(), dates(), nullptr);
+    ASSERT_TRUE(pagestest::waitUntil([&] { return model.ready(); }));
     EXPECT_EQ(shownText(model), kA);
     EXPECT_EQ(model.draft(), kA);
     model.selectRecord(model.recordAt(3));
@@ -127,6 +129,7 @@ TEST_F(HistoryModelTest, SelectionMovesToTheFirstMatchAndStays) {
 
 TEST_F(HistoryModelTest, EnabledStates) {
     pages::HistoryModel model(store.context(), dates(), nullptr);
+    ASSERT_TRUE(pagestest::waitUntil([&] { return model.ready(); }));
     model.selectRecord(model.recordAt(1));  // B, never edited
     EXPECT_TRUE(model.editorEnabled());
     EXPECT_FALSE(model.saveEnabled());
@@ -160,6 +163,7 @@ TEST_F(HistoryModelTest, SaveLearnsThenWrites) {
         learned.emplace_back(oldText, newText);
         textWhenLearning = store.newestFirst()[5]->text.get();
     });
+    ASSERT_TRUE(pagestest::waitUntil([&] { return model.ready(); }));
     model.selectRecord(model.recordAt(5));
     model.setDraft("Cleaned words, fixed");
     model.saveDraft();
@@ -186,6 +190,7 @@ TEST_F(HistoryModelTest, SaveLearnsThenWrites) {
 
 TEST_F(HistoryModelTest, DeleteSelectsTheNextMatch) {
     pages::HistoryModel model(store.context(), dates(), nullptr);
+    ASSERT_TRUE(pagestest::waitUntil([&] { return model.ready(); }));
     model.selectRecord(model.recordAt(1));
     model.deleteRecord(model.selected());
     EXPECT_EQ(model.recordCount(), 5u);

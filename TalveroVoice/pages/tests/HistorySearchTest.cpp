@@ -7,6 +7,7 @@
 #include "talvero/pages/HistorySearch.h"
 
 #include "VariedStore.h"
+#include "WaitForIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,7 @@ TEST_F(HistorySearchTest, OneCharacterSearchesMatchTheReferenceInEveryField) {
 
 TEST_F(HistorySearchTest, ModelFiltersAsTheReferenceWithSourcesAndRanges) {
     pages::HistoryModel model(store.context(), searchDates(), {});
+    ASSERT_TRUE(pagestest::waitUntil([&] { return model.ready(); }));
     const auto records = store.newestFirst();
     const std::vector<std::optional<TranscriptSource>> sources{std::nullopt, TranscriptSource::dictation,
                                                                TranscriptSource::live, TranscriptSource::note,
@@ -185,6 +187,7 @@ TEST_F(HistorySearchTest, ModelFiltersAsTheReferenceWithSourcesAndRanges) {
 
 TEST_F(HistorySearchTest, SearchFollowsASavedEditAndANewRecord) {
     pages::HistoryModel model(store.context(), searchDates(), {});
+    ASSERT_TRUE(pagestest::waitUntil([&] { return model.ready(); }));
     model.setSearch("zebra crossing");
     EXPECT_TRUE(model.filtered().empty());
     // An edit saved from the detail panel.

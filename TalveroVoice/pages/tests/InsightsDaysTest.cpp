@@ -6,8 +6,10 @@
 #include "talvero/pages/InsightsDays.h"
 #include "talvero/pages/InsightsFigures.h"
 
+#include "FirstSchemaStore.h"
 #include "PostedToMain.h"
 #include "VariedStore.h"
+#include "WaitForIndex.h"
 
 #include <gtest/gtest.h>
 
@@ -51,8 +53,8 @@ protected:
     }
 
     // Every figure against the reference functions over the stored records.
-    void expectRecount(const pages::InsightsDays& days) {
-        const auto records = store.newestFirst();
+    void expectRecount(const pages::InsightsDays& days) { expectRecount(days, store.newestFirst()); }
+    void expectRecount(const pages::InsightsDays& days, const pages::RecordList& records) {
         const pages::CalendarHelper calendar(dates());
         EXPECT_EQ(days.empty(), records.empty());
         for (const int range : {7, 30, 90}) {
@@ -82,6 +84,7 @@ protected:
 TEST_F(InsightsDaysTest, DaysGiveTheReferenceFiguresForEveryRangeAndMoment) {
     tvtest::addVariedSet(store);
     pages::InsightsDays days(store.context(), dates());
+    ASSERT_TRUE(pagestest::waitUntil([&] { return days.ready(); }));
     // 31 March 10:00, the clock-change day at 03:30, a Sunday night in January.
     for (const auto moment : {berlinTime(3, 10), berlinTime(1, 3, 30), berlinTime(-70, 23, 45)}) {
         now = moment;
@@ -99,6 +102,7 @@ TEST_F(InsightsDaysTest, DaysGiveTheReferenceFiguresForEveryRangeAndMoment) {
 TEST_F(InsightsDaysTest, FiguresFollowSavesEditsDateMovesAndDeletesAsAFullRecount) {
     tvtest::addVariedSet(store, 200);
     pages::InsightsDays days(store.context(), dates());
+    ASSERT_TRUE(pagestest::waitUntil([&] { return days.ready(); }));
     int changed = 0;
     QObject::connect(&days, &pages::ViewModel::changed, [&] { ++changed; });
     expectRecount(days);
@@ -129,6 +133,7 @@ TEST_F(InsightsDaysTest, FiguresFollowSavesEditsDateMovesAndDeletesAsAFullRecoun
     expectRecount(days);
     // The same as a page opened now, which reads every stored tally.
     pages::InsightsDays reopened(store.context(), dates());
+    ASSERT_TRUE(pagestest::waitUntil([&] { return reopened.ready(); }));
     EXPECT_EQ(dayTuples(reopened.summary(90).dailyBuckets), dayTuples(days.summary(90).dailyBuckets));
 
     // "Delete everything", and a dictation saved while it ran.
@@ -138,6 +143,9 @@ TEST_F(InsightsDaysTest, FiguresFollowSavesEditsDateMovesAndDeletesAsAFullRecoun
     store.add({"said during the deletion", "", berlinTime(3, 9, 58)});
     store.context().save();
     while (!ended) ASSERT_TRUE(main.runNext());
+    // Read again after it: until then the page says the figures are being added up.
+    EXPECT_FALSE(days.ready());
+    ASSERT_TRUE(pagestest::waitUntil([&] { return days.ready(); }));
     expectRecount(days);
     EXPECT_EQ(days.summary(7).sessions, 1);
 
@@ -153,6 +161,7 @@ TEST_F(InsightsDaysTest, ASevenDayRangeHoldsSevenDays) {
     // kept the time of day), and one stamped tomorrow.
     store.addAll({{"the day before", "", berlinTime(-4, 11), 60}, {"tomorrow", "", berlinTime(4, 9), 60}});
     pages::InsightsDays days(store.context(), dates());
+    ASSERT_TRUE(pagestest::waitUntil([&] { return days.ready(); }));
     const auto week = days.summary(7);
     ASSERT_EQ(week.dailyBuckets.size(), 7u);
     EXPECT_EQ(week.dailyBuckets.front().date, berlinTime(-3, 0));
@@ -164,6 +173,7 @@ TEST_F(InsightsDaysTest, ASevenDayRangeHoldsSevenDays) {
 
 TEST_F(InsightsDaysTest, AnEmptyStoreAndOneOutsideTheRange) {
     pages::InsightsDays days(store.context(), dates());
+    ASSERT_TRUE(pagestest::waitUntil([&] { return days.ready(); }));
     EXPECT_TRUE(days.empty());
     expectRecount(days);
     EXPECT_EQ(days.summary(7).mostProductiveTime, "—");
@@ -171,4 +181,49 @@ TEST_F(InsightsDaysTest, AnEmptyStoreAndOneOutsideTheRange) {
     EXPECT_FALSE(days.empty());
     expectRecount(days);
     EXPECT_EQ(days.summary(7).sessions, 0);
+}
+
+TEST_F(InsightsDaysTest, SavesMadeWhileTheTalliesAreReadCountOnce) {
+    tvtest::addVariedSet(store, 200);
+    pages::InsightsDays days(store.context(), dates());
+    // Before the reading thread's result is taken in: a new record, an edit,
+    // a move to another day and a deletion.
+    store.addAll({{"four more new words", "um four more new words", berlinTime(3, 9, 59), 3, "en", "live", "Slack"}});
+    auto records = store.newestFirst();
+    records[3]->text = records[3]->text.get() + " and more";
+    records[4]->createdAt = berlinTime(-2, 8);
+    store.context().remove(*records[5]);
+    store.context().save();
+    EXPECT_FALSE(days.ready());
+    ASSERT_TRUE(pagestest::waitUntil([&] { return days.ready(); }));
+    expectRecount(days);
+}
+
+TEST_F(InsightsDaysTest, AStoreOfThePreviousVersionIsAddedUpOnceItsCountsAreWritten) {
+    // The previous version's store, opened as at launch: read at once, its
+    // word counts written after the check.
+    std::vector<talvero::TranscriptRecord::Values> previous;
+    for (int i = 0; i < 120; ++i) {
+        previous.push_back({talvero::Uuid::random(), "um words said " + std::to_string(i), "Words said " + std::to_string(i),
+                            berlinTime(3 - i / 10, 9 + i % 10), 2.0 + i, i % 2 ? "en" : "de", "m",
+                            i % 3 ? "dictation" : "live", std::string(i % 4 ? "Mail" : "Slack"), false, std::nullopt});
+    }
+    tvtest::ScratchDir scratch;
+    tvtest::writeFirstSchemaStore(scratch / "Vurer.store", previous);
+    auto container = talvero::ModelContainer::open(scratch / "Vurer.store", talvero::IntegrityCheck::whileReading);
+    auto& context = container->mainContext();
+    pages::InsightsDays days(context, dates());
+    int changed = 0;
+    QObject::connect(&days, &pages::ViewModel::changed, [&] { ++changed; });
+    // Read, but not as the final figures: the words are not counted yet.
+    ASSERT_TRUE(pagestest::waitUntil([&] { return changed > 0; }));
+    EXPECT_FALSE(days.ready());
+
+    ASSERT_EQ(container->startIntegrityCheck().get(), std::nullopt);
+    container->settleIntegrityCheck();
+    ASSERT_TRUE(pagestest::waitUntil([&] { return days.ready(); }));
+    const auto records = context.transcriptsNewestFirst();
+    ASSERT_EQ(records.size(), previous.size());
+    expectRecount(days, records);
+    EXPECT_GT(days.summary(90).totalWords, 300);
 }

@@ -4,6 +4,7 @@
 
 #include "talvero/pages/CountText.h"
 #include "talvero/pages/DateFormatter.h"
+#include "talvero/pages/StoreIndexes.h"
 #include "talvero/ShownFileName.h"
 #include "talvero/pages/TranscriptExport.h"
 #include "talvero/pages/WordCount.h"
@@ -69,7 +70,10 @@ HistoryPage::HistoryPage(PageServices services, QWidget* parent)
       services_(withDefaultDialogs(std::move(services))),
       detailTitle_(services_.dates, "EEEEMMMMdjmm"),
       parts_(std::make_unique<Parts>()) {
-    model_ = std::make_unique<pages::HistoryModel>(*services_.context, services_.dates, services_.learnCorrections);
+    std::shared_ptr<pages::HistoryIndex> index;
+    if (services_.indexes) index = services_.indexes->history();
+    model_ = std::make_unique<pages::HistoryModel>(*services_.context, services_.dates, services_.learnCorrections,
+                                                   std::move(index));
     build();
     connect(model_.get(), &pages::ViewModel::changed, this, [this] { refresh(); });
     arrange();
@@ -159,6 +163,11 @@ void HistoryPage::build() {
     filterColumn->addLayout(chips);
     listCard->contentLayout()->addWidget(filters);
     listCard->contentLayout()->addWidget(new uikit::Hairline);
+    // A filter typed while the index is still being made: no rows until it answers.
+    auto* searching = new TextLabel("Searching…", uikit::kitFont(Typeface::body, 11.5), ColorRole::inkMuted);
+    searching->setContentsMargins(14, 11, 14, 11);
+    p.searching = searching;
+    listCard->contentLayout()->addWidget(searching);
 
     auto* rows = new HistoryRowModel([this](const pages::HistoryEntry& entry) { return model_->record(entry); }, this);
     p.list = new QListView;
@@ -336,6 +345,7 @@ void HistoryPage::refresh() {
     p.body->setVisible(!empty);
     const auto& filter = model_->filter();
     if (p.search->text().toStdString() != filter.search) p.search->setText(historyText(filter.search));
+    p.searching->setVisible(model_->answerPending());
     setHistoryChip(p.sourceChip, "line.3.horizontal.decrease", historyText(pages::sourceChipLabel(filter.source)));
     setHistoryChip(p.rangeChip, "calendar", historyText(pages::rangeChipLabel(filter.rangeDays)));
     static_cast<HistoryRowModel*>(p.list->model())->setRecords(filtered, shown ? std::optional(shown->id.get()) : std::nullopt);
@@ -345,7 +355,8 @@ void HistoryPage::refresh() {
 
 void HistoryPage::refreshDetail(const ModelContext::RecordPtr& shown) {
     Parts& p = *parts_;
-    p.noMatchCard->setVisible(!shown);
+    // "No match" only once the index has answered.
+    p.noMatchCard->setVisible(!shown && !model_->answerPending());
     p.detailCard->setVisible(shown != nullptr);
     if (!shown) return;
     p.title->setText(historyText(detailTitle_.format(shown->createdAt.get())));

@@ -5,6 +5,7 @@
 #include "talvero/pages/CountText.h"
 #include "talvero/pages/InsightsDays.h"
 #include "talvero/pages/InsightsFigures.h"
+#include "talvero/pages/StoreIndexes.h"
 #include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/FlowLayout.h"
 #include "talvero/uikit/Marks.h"
@@ -159,7 +160,8 @@ QWidget* insightsLanguageChip(const QString& text) {
 InsightsPage::InsightsPage(PageServices services, QWidget* parent)
     : QWidget(parent),
       services_(std::move(services)),
-      days_(std::make_unique<pages::InsightsDays>(*services_.context, services_.dates)) {
+      days_(services_.indexes ? services_.indexes->insights()
+                              : std::make_shared<pages::InsightsDays>(*services_.context, services_.dates)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scaffold = new uikit::FeatureScaffold(1240, this);
@@ -204,13 +206,16 @@ void InsightsPage::rebuild() {
         if (QWidget* widget = item->widget()) uikit::retireWidget(widget);
         delete item;
     }
-    const pages::InsightsSummary figures = days_->summary(rangeDays_);
+    // Until every record is counted no figure is shown as if it were final.
+    showsPending_ = !days_->ready();
+    const pages::InsightsSummary figures = showsPending_ ? pages::InsightsSummary{} : days_->summary(rangeDays_);
     chartDays_ = figures.dailyBuckets;
 
     const std::string& locale = services_.dates.locale;
     const auto count = [&locale](std::int64_t value) { return insightsText(pages::countText(value, locale)); };
     tileValues_ = {count(figures.totalWords), insightsText(pages::formatInsightsDuration(figures.totalDuration)),
                    count(figures.sessions), count(figures.dayStreak), count(figures.wordsPerDay)};
+    if (showsPending_) tileValues_.assign(5, QString::fromUtf8("—"));
     auto* tiles = new QWidget;
     auto* tileRow = new QHBoxLayout(tiles);
     tileRow->setContentsMargins(0, 0, 0, 0);
@@ -220,16 +225,17 @@ void InsightsPage::rebuild() {
     for (std::size_t i = 0; i < 5; ++i) tileRow->addWidget(insightsStatTile(captions[i], symbols[i], tileValues_[i]), 1);
     column->addWidget(tiles);
 
-    showsEmpty_ = days_->empty();
-    if (showsEmpty_) {
+    showsEmpty_ = !showsPending_ && days_->empty();
+    if (showsEmpty_ || showsPending_) {
         auto* card = insightsCard(20, 8);
         auto* empty = new QWidget;
         auto* stack = new QVBoxLayout(empty);
         stack->setContentsMargins(0, 50, 0, 50);
         stack->setSpacing(8);
         stack->addWidget(new uikit::SymbolView("chart.bar", 20, Palette::inkMuted()), 0, Qt::AlignHCenter);
-        stack->addWidget(new TextLabel("No data yet", uikit::kitFont(Typeface::body, 12), ColorRole::inkSoft), 0,
-                         Qt::AlignHCenter);
+        stack->addWidget(new TextLabel(showsPending_ ? "Adding up your transcripts…" : "No data yet",
+                                       uikit::kitFont(Typeface::body, 12), ColorRole::inkSoft),
+                         0, Qt::AlignHCenter);
         card->contentLayout()->addWidget(empty);
         column->addWidget(card);
         column->addStretch(1);

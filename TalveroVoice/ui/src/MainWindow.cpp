@@ -73,7 +73,7 @@ MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
     buildMenus();
     rebuildColumns();
 
-    connect(root_, &pages::RootModel::selectionChanged, this, &MainWindow::showPage);
+    connect(root_, &pages::RootModel::selectionChanged, this, &MainWindow::selectionChanged);
     connect(root_, &pages::RootModel::showOnboardingChanged, this, &MainWindow::updateOnboarding);
     if (context_.appearanceVersion) {
         subscriptions_.push_back(context_.appearanceVersion->observe([this](const int&) { rebuildColumns(); }));
@@ -143,6 +143,13 @@ void MainWindow::rebuildColumns() {
     }
     sidebar_ = new SidebarView(new pages::SidebarModel(*root_, *context_.settings, *context_.models));
     columns_->insertWidget(0, sidebar_);
+    showPage();
+}
+
+void MainWindow::selectionChanged() {
+    // The choice shows in the sidebar at once, however long the page takes.
+    sidebar_->showSelection();
+    sidebar_->repaint();
     showPage();
 }
 

@@ -18,6 +18,10 @@
 #include "talvero/ui/HomePage.h"
 #include "talvero/ui/InsightsPage.h"
 
+#include "talvero/pages/StoreIndexes.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -78,11 +82,25 @@ void addPreviewRecords(ModelContext& context) {
     context.save();
 }
 
+// The indexes made before the page, so the shot shows the figures rather
+// than the moment they are added up.
+void makeReadyIndexes(PreviewWorld& world) {
+    world.indexes = std::make_shared<pages::StoreIndexes>(world.container->mainContext(), previewDates());
+    const auto history = world.indexes->history();
+    const auto insights = world.indexes->insights();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(history->ready() && insights->ready()) && waited.elapsed() < 60'000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+}
+
 }  // namespace
 
 QWidget* makeHistoryPreview() {
     auto world = std::make_shared<PreviewWorld>();
     addPreviewRecords(world->container->mainContext());
+    makeReadyIndexes(*world);
     return hostPreview(world, makeHistoryPage, previewDates());
 }
 
@@ -110,6 +128,7 @@ QWidget* makeHistoryLongNamePreview() {
 QWidget* makeInsightsPreview() {
     auto world = std::make_shared<PreviewWorld>();
     addPreviewRecords(world->container->mainContext());
+    makeReadyIndexes(*world);
     return hostPreview(world, makeInsightsPage, previewDates());
 }
 

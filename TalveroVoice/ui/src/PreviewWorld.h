@@ -61,6 +61,7 @@ struct PreviewWorld {
     std::shared_ptr<TimerScheduler> timers = std::make_shared<ManualTimerScheduler>();
     std::shared_ptr<MainContext> context = std::make_shared<MainContext>(MainContext::qtExecutor(), timers, 1);
     std::shared_ptr<AppEnvironment> env;
+    std::shared_ptr<pages::StoreIndexes> indexes;  // History's and Insights' (none: the page makes its own)
 
     // The environment over this world's store and settings file, on `desktop`
     // (by default a Wayland desktop whose portal has not been allowed to type yet).
@@ -86,6 +87,7 @@ inline QWidget* hostPreview(const std::shared_ptr<PreviewWorld>& world,
     PageServices services;
     services.env = world->env;
     services.context = &world->container->mainContext();
+    services.indexes = world->indexes;
     services.dates = std::move(dates);
     layout->addWidget(make(services, host));
     new PreviewKeeper(host, world);

@@ -38,6 +38,7 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,7 @@ protected:
 
 TEST_F(PagesTest, HistoryEmptyStoreThenLiveRecords) {
     ui::HistoryPage page(services());
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return page.model().ready(); }));
     const auto& parts = page.parts();
     EXPECT_EQ(parts.countPill->text(), "0 SAVED");
     EXPECT_TRUE(parts.exportButton->isHidden());
@@ -117,9 +119,47 @@ TEST_F(PagesTest, HistoryEmptyStoreThenLiveRecords) {
     EXPECT_EQ(parts.countPill->text(), "9 SAVED");
 }
 
+// Opened on a store whose index is still being made, the page shows the
+// newest rows at once; a search typed then shows no rows and no "No match",
+// only "Searching…", and the panel keeps its transcript, until the index
+// answers, with the same rows as the reference filter.
+TEST_F(PagesTest, HistorySearchTypedBeforeTheIndexIsReadyWaitsForIt) {
+    for (int i = 0; i < 90; ++i) {
+        store.add({"Record " + std::to_string(i) + (i % 10 == 3 ? " at the café" : ""), "",
+                   berlinTime(3, 9) - std::chrono::minutes(i)});
+    }
+    store.context().save();
+    ui::HistoryPage page(services());
+    page.resize(1240, 900);
+    page.show();
+    const auto& parts = page.parts();
+    ASSERT_FALSE(page.model().ready());
+    EXPECT_EQ(parts.countPill->text(), "90 SAVED");
+    EXPECT_GT(parts.list->model()->rowCount(), 8);
+    EXPECT_EQ(parts.editor->toPlainText(), "Record 0");
+    EXPECT_TRUE(parts.searching->isHidden());
+
+    // Typed key by key; "é" has no key of its own here, so its text comes with the event.
+    for (const QChar c : QString::fromUtf8("café")) {
+        QTest::sendKeyEvent(QTest::Click, parts.search, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    EXPECT_EQ(parts.list->model()->rowCount(), 0);
+    EXPECT_FALSE(parts.searching->isHidden());
+    EXPECT_TRUE(parts.noMatchCard->isHidden());
+    EXPECT_FALSE(parts.detailCard->isHidden());
+    EXPECT_EQ(parts.editor->toPlainText(), "Record 0");
+
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return page.model().ready(); }));
+    EXPECT_TRUE(parts.searching->isHidden());
+    ASSERT_EQ(parts.list->model()->rowCount(), 9);
+    EXPECT_EQ(parts.editor->toPlainText(), "Record 3 at the café");
+    EXPECT_EQ(parts.list->model()->data(parts.list->model()->index(8, 0)).toString(), "Record 83 at the café");
+}
+
 TEST_F(PagesTest, HistoryRowsAnswerIndexesOnlyForTheirRows) {
     store.addStandardSet();
     ui::HistoryPage page(services());
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return page.model().ready(); }));
     const QAbstractItemModel* rows = page.parts().list->model();
     for (const auto& [search, count] : std::vector<std::pair<std::string, int>>{{"", 9}, {"café", 1}, {"zzz", 0}}) {
         page.model().setSearch(search);
@@ -137,6 +177,7 @@ TEST_F(PagesTest, HistoryRowsAnswerIndexesOnlyForTheirRows) {
 TEST_F(PagesTest, HistoryWordCountAndItsLabelStandApart) {
     store.addStandardSet();
     ui::HistoryPage page(services());
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return page.model().ready(); }));
     page.resize(1240, 900);
     page.show();
     settlePages();
@@ -156,12 +197,14 @@ TEST_F(PagesTest, CountsAreGroupedAsTheLocaleWritesThem) {
     store.addAll({{thousand, thousand, berlinTime(3, 2), 1.0, "en", "dictation", "Slack"}});
 
     ui::HistoryPage history(services());
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return history.model().ready(); }));
     history.resize(1240, 900);
     history.show();
     settlePages();
     EXPECT_EQ(history.parts().wordCount->text(), "1,234");
 
     ui::InsightsPage insights(services());
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !insights.showsPendingState(); }));
     EXPECT_EQ(insights.tileValues()[0], "1,234");
     EXPECT_EQ(insights.tileValues()[4], "1,234");
     QStringList symbols;
@@ -176,6 +219,7 @@ TEST_F(PagesTest, CountsAreGroupedAsTheLocaleWritesThem) {
 TEST_F(PagesTest, HistoryExportWritesTheStoredTexts) {
     store.addAll({{"Hello there.", "hello there", berlinTime(3, 9), 1.0}});
     ui::HistoryPage page(services());
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return page.model().ready(); }));
     page.model().setDraft("unsaved edit");
 
     page.exportShown();  // cancelled: nothing written
@@ -276,6 +320,7 @@ TEST_F(PagesTest, ALongFileNameNeverWidensHistoryOrInsights) {
 TEST_F(PagesTest, HistoryDeleteAsksFirst) {
     store.addStandardSet();
     ui::HistoryPage page(services());
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return page.model().ready(); }));
     confirmDelete = false;
     page.requestDelete();
     EXPECT_EQ(page.model().recordCount(), 9u);
@@ -295,6 +340,7 @@ TEST_F(PagesTest, HistorySourcePillShowsTheSourcesSymbol) {
                        rows[i].first}});
     }
     ui::HistoryPage page(services());
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return page.model().ready(); }));
     for (const auto& record : store.newestFirst()) {
         page.model().selectRecord(record);
         const auto row = std::find_if(rows.begin(), rows.end(),
@@ -308,6 +354,7 @@ TEST_F(PagesTest, HistorySourcePillShowsTheSourcesSymbol) {
 
 TEST_F(PagesTest, InsightsEmptyAndFilled) {
     ui::InsightsPage page(services());
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !page.showsPendingState(); }));
     EXPECT_TRUE(page.showsEmptyState());
     EXPECT_EQ(page.tileValues(), (std::vector<QString>{"0", "0s", "0", "0", "0"}));
     store.addStandardSet();
@@ -317,11 +364,27 @@ TEST_F(PagesTest, InsightsEmptyAndFilled) {
     EXPECT_EQ(page.tileValues()[2], "9");
 }
 
+// Until every record is added up the tiles read "—" and the page says so,
+// never a total that is not the store's.
+TEST_F(PagesTest, InsightsSaysItsFiguresAreBeingAddedUpUntilTheyAre) {
+    store.addStandardSet();
+    ui::InsightsPage page(services());
+    EXPECT_TRUE(page.showsPendingState());
+    EXPECT_FALSE(page.showsEmptyState());
+    EXPECT_EQ(page.tileValues(), std::vector<QString>(5, QString::fromUtf8("—")));
+    QStringList texts;
+    for (auto* label : page.findChildren<talvero::uikit::TextLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("Adding up your transcripts…"))) << texts.join(" | ").toStdString();
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !page.showsPendingState(); }));
+    EXPECT_EQ(page.tileValues(), (std::vector<QString>{"26", "55s", "7", "5", "5"}));
+}
+
 TEST_F(PagesTest, InsightsRangesDrawOneBarPerDayOfTheRange) {
     store.addStandardSet();
     // 11:00 on the day before the seven days, an hour after the present time of day.
     store.addAll({{"the day before", "", berlinTime(-4, 11), 60}});
     ui::InsightsPage page(services());
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !page.showsPendingState(); }));
     for (const int days : {7, 30, 90}) {
         page.setRangeDays(days);
         ASSERT_EQ(page.chartDays().size(), static_cast<std::size_t>(days)) << days;
@@ -888,6 +951,7 @@ TEST_F(HomePageTest, TheWindowBuildsItsFirstPageWholeAndTheOthersWhenFirstShown)
     EXPECT_EQ(built, (std::vector<AppSection>{AppSection::home, AppSection::history}));
     auto* history = dynamic_cast<ui::HistoryPage*>(window.page());
     ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return history->model().ready(); }));
     ASSERT_EQ(history->model().recordCount(), 3u);
     EXPECT_EQ(history->model().recordAt(0)->text.get(), "three");
 

@@ -31,6 +31,8 @@
 #include <QTimer>
 
 #include <fstream>
+#include <map>
+#include <memory>
 
 namespace shell_window_tests {
 
@@ -179,6 +181,67 @@ TEST_F(ShellWindowTest, AppearanceChangeKeepsTheSectionAndResetsPageAndTools) {
         }
     }
     EXPECT_EQ(selected, 1);
+}
+
+// What a row looked like each time it was painted.
+class RowPaints : public QObject {
+public:
+    std::vector<bool> selected;  // the row's selected state at each paint
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) selected.push_back(static_cast<ui::SidebarRow*>(watched)->isSelectedRow());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A click on a sidebar row is drawn in the sidebar before the page is made,
+// however long the page takes: the page factory finds the row already
+// painted as selected, for every section, Tools open or not, from any page.
+TEST_F(ShellWindowTest, TheSidebarShowsTheChoiceBeforeThePageIsMade) {
+    settings_.hasCompletedOnboarding.set(true);
+    auto c = context();
+    std::map<AppSection, RowPaints*> watching;
+    std::vector<std::pair<AppSection, bool>> made;  // section, its row painted selected by then
+    c.makePage = [&](AppSection section) -> QWidget* {
+        const auto found = watching.find(section);
+        const bool painted = found != watching.end() && !found->second->selected.empty() &&
+                             found->second->selected.back();
+        made.emplace_back(section, painted);
+        return nullptr;
+    };
+    ui::MainWindow window(c);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    settle();
+    const auto click = [&](AppSection section) {
+        settle();
+        ui::SidebarRow* row = nullptr;
+        for (auto* candidate : window.sidebar()->rows()) {
+            if (candidate->section() == section) row = candidate;
+        }
+        ASSERT_NE(row, nullptr) << rawValue(section);
+        auto paints = std::make_unique<RowPaints>();
+        row->installEventFilter(paints.get());
+        watching[section] = paints.get();
+        made.clear();
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        ASSERT_EQ(made.size(), 1U) << rawValue(section);
+        EXPECT_EQ(made.front().first, section);
+        EXPECT_TRUE(made.front().second) << rawValue(section) << ": the page was made before the row showed the choice";
+        row->removeEventFilter(paints.get());
+        watching.erase(section);
+    };
+    for (const AppSection section : {AppSection::history, AppSection::insights, AppSection::noteTaker,
+                                     AppSection::settings, AppSection::about, AppSection::home, AppSection::history}) {
+        click(section);
+    }
+    // The Tools rows, once the group is open.
+    window.sidebar()->toolsButton()->click();
+    for (const AppSection section : {AppSection::transcribe, AppSection::models, AppSection::calendar,
+                                     AppSection::insights, AppSection::style}) {
+        click(section);
+    }
 }
 
 // What the sidebar draws: its visible rows and Tools buttons, top to bottom,

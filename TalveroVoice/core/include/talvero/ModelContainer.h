@@ -18,7 +18,9 @@ class ModelContainer;
 // When an existing file's integrity check (SQLite's quick_check, which reads
 // the whole file) runs: before open() returns, or later on a thread of its own
 // (startIntegrityCheck()) while the store serves reads from the unchecked file
-// and holds back every write until the check has passed.
+// and holds back every write until the check has passed. A file of the first
+// schema gets its word counts at the same moment: before open() returns, or
+// on that thread after the check.
 enum class IntegrityCheck { beforeOpening, whileReading };
 
 // The application's container at storeFilePath(); the in-memory store (with
@@ -35,7 +37,11 @@ std::filesystem::path storeFilePath();
 class ModelContainer {
 public:
     // The schema version written to the file: 1.1.0 (word counts kept with
-    // each record). A file of 1.0.0 is brought up to it when opened.
+    // each record). A file of 1.0.0 is brought up to it before its first
+    // write; until then it reads with no word counts (their tallies read 0
+    // words; ModelContext::Snapshot::storesWordCounts says so), and the
+    // recount observers (ModelContext::observeRecount) are told once they
+    // are written.
     static constexpr int kSchemaMajor = 1, kSchemaMinor = 1, kSchemaPatch = 0;
 
     // Opens or creates the store file at `storeFile` (its folder is created
@@ -60,8 +66,10 @@ public:
     ModelContext& mainContext();
 
     // Starts the integrity check open() left for later, on a thread of its
-    // own; its answer (why the file is damaged, or nothing) is ready at once
-    // when there is none to run. Any thread may wait on its copy.
+    // own, followed there by the word counts of a file of the first schema
+    // (one transaction on a connection of its own); its answer (why the file
+    // cannot be used, or nothing) is ready at once when there is none to
+    // run. Any thread may wait on its copy.
     std::shared_future<std::optional<std::string>> startIntegrityCheck();
     // Waits for the integrity check (starting it when it has not started) and
     // acts on its answer: a file that passed becomes writable, a damaged one

@@ -81,8 +81,29 @@ public:
     virtual void forEachTranscript(const std::function<void(const TranscriptListing&)>& visit) = 0;
     // Visits the tally of every stored row, oldest first, as saved (unsaved
     // changes count once they are saved; rows the fetches skip count too).
-    // Reads no text: the counts are stored with the rows.
+    // Reads no text: the counts are stored with the rows (0 while a store of
+    // the first schema has none yet: see Snapshot::storesWordCounts).
     virtual void forEachStoredTally(const std::function<void(const TranscriptTally&)>& visit) = 0;
+
+    // The records as they are when it is taken, read later on one other
+    // thread (a page's index made off the main thread): saves made after it
+    // was taken are not in it, so its reader follows observeTranscriptChanges
+    // from that moment on. Its reads may throw StoreError(readFailed), or
+    // whatever `visit` throws (after which it is not read again).
+    class Snapshot {
+    public:
+        virtual ~Snapshot() = default;
+        // What forEachTranscript gave when it was taken, unsaved changes included.
+        virtual void forEachTranscript(const std::function<void(const TranscriptListing&)>& visit) = 0;
+        // What forEachStoredTally gave when it was taken.
+        virtual void forEachStoredTally(const std::function<void(const TranscriptTally&)>& visit) = 0;
+        // False while the file is of the first schema, whose rows have no word
+        // counts yet (every tally reads 0 words); once they are written the
+        // recount observers are told.
+        virtual bool storesWordCounts() const = 0;
+    };
+    // Main thread; cheap (no row is read). Throws StoreError(readFailed).
+    virtual std::unique_ptr<Snapshot> snapshot() = 0;
 
     // The entry with this id, or nullptr.
     virtual EntryPtr vocabularyEntry(const Uuid& id) = 0;
@@ -141,9 +162,11 @@ public:
         std::optional<TranscriptTally> after;   // as stored now; none when deleted
     };
     struct TranscriptChanges {
-        // "Delete everything" has ended: every record stored before went, and
-        // `changes` holds what the store still has (saved while it ran, or
-        // not reached when it failed) as inserts.
+        // Records stored before may be gone: whoever keeps rows reads them
+        // again. After "Delete everything" every record stored before went,
+        // and `changes` holds what the store still has (saved while it ran,
+        // or not reached when it failed) as inserts; when the store moved to
+        // memory `changes` is empty. Comes first.
         bool cleared = false;
         std::vector<TranscriptChange> changes;
     };
@@ -152,14 +175,21 @@ public:
     [[nodiscard]] platform::Subscription observeTranscriptChanges(std::function<void(const TranscriptChanges&)> callback) {
         return transcriptsChanged_.connect(std::move(callback));
     }
+    // `callback` runs once every stored record's word counts are written (a
+    // file of the first schema brought up to date): stored tallies read again.
+    [[nodiscard]] platform::Subscription observeRecount(std::function<void()> callback) {
+        return recounted_.connect([callback = std::move(callback)] { callback(); });
+    }
 
 protected:
     void notifySaved() { saved_.emit(); }
     void notifyTranscriptChanges(const TranscriptChanges& changes) { transcriptsChanged_.emit(changes); }
+    void notifyRecounted() { recounted_.emit(); }
 
 private:
     platform::Signal<> saved_;
     platform::Signal<TranscriptChanges> transcriptsChanged_;
+    platform::Signal<> recounted_;
 };
 
 }  // namespace talvero

@@ -1,14 +1,18 @@
 #pragma once
 // The history page's state and operations: filters, the selection held by id,
 // the detail panel's draft with its Cleaned/Raw switch, save, restore,
-// favourite and delete. The list is an index of the records (HistorySearch.h),
-// read once and changed in place by each save of the context; a record is
-// fetched when it is shown, and the few last shown are kept. The search and
-// source result is kept until the search, the filter or the records change;
-// the range is applied at each call, against the clock. A failed save is
-// ignored (the change stays on the record in memory). Main thread only.
+// favourite and delete. The list is History's index of the records
+// (HistoryIndex.h), shared by every visit and changed in place by each save;
+// a record is fetched when it is shown, and the few last shown are kept.
+// While the index is still being made, the list holds the newest records
+// (an indexed read) and a filter's answer is pending: the page shows no rows
+// for it until the index answers. The search and source result is kept
+// until the search, the filter or the records change; the range is applied
+// at each call, against the clock. A failed save is ignored (the change
+// stays on the record in memory). Main thread only.
 
 #include "talvero/pages/HistoryFilter.h"
+#include "talvero/pages/HistoryIndex.h"
 #include "talvero/pages/HistorySearch.h"
 #include "talvero/pages/ViewModel.h"
 
@@ -25,13 +29,19 @@ public:
     // (old text, new text): learns corrections from a user's edit.
     using LearnCorrections = std::function<void(const std::string&, const std::string&)>;
 
-    // `context` must outlive the model.
+    // `context` must outlive the model. `index`: History's index the pages
+    // share; none: the model makes one of its own.
     HistoryModel(ModelContext& context, DateEnvironment dates, LearnCorrections learnCorrections,
-                 QObject* parent = nullptr);
+                 std::shared_ptr<HistoryIndex> index = nullptr, QObject* parent = nullptr);
 
-    // Every record's entry, newest first.
-    const std::vector<HistoryEntry>& entries() const { return *index_.entries(); }
-    std::size_t recordCount() const { return index_.size(); }
+    // The index holds every record; before, the list is the newest few.
+    bool ready() const { return index_->ready(); }
+    // A filter is set and the index that answers it is still being made.
+    bool answerPending() const;
+    // Every record's entry, newest first (before the index is ready: the newest few).
+    const std::vector<HistoryEntry>& entries() const { return *listedEntries(); }
+    // Every stored record (before the index is ready: as the store counts them).
+    std::size_t recordCount() const;
     // The record of an entry, or of the entry at `position`; null when the
     // store no longer has it.
     ModelContext::RecordPtr record(const HistoryEntry& entry) const;
@@ -40,9 +50,10 @@ public:
     RecordList filtered() const;
     // The same as positions in entries(): the search and source result is
     // kept until the search, the source or the records change; the range is
-    // checked against the clock at each call.
+    // checked against the clock at each call. Empty while the answer is pending.
     HistoryRows filteredRows() const;
     // The record the detail panel shows, or null ("No match" or empty store).
+    // While the answer is pending: the record loaded before (the panel stays).
     ModelContext::RecordPtr selected() const;
 
     const HistoryFilter& filter() const { return filter_; }
@@ -77,9 +88,14 @@ public:
 
 private:
     void loadRecord(const ModelContext::RecordPtr& record);
+    // The index was made or changed: the list, and the shown record, follow.
+    void indexChanged();
+    // The newest records and the count, while the index is being made.
+    void readPreview();
+    const std::shared_ptr<const std::vector<HistoryEntry>>& listedEntries() const;
+    ModelContext::RecordPtr recordWithID(const Uuid& id) const;
     // Loads the shown record when it is not the one in the draft.
     void followShown();
-    void apply(const ModelContext::TranscriptChanges& changes);
     // Returns false when the save failed; the list then follows the record's
     // unsaved values, as the context's fetches do.
     bool saveQuietly();
@@ -93,7 +109,11 @@ private:
     ModelContext& context_;
     CalendarHelper calendar_;
     LearnCorrections learnCorrections_;
-    HistorySearchIndex index_;
+    std::shared_ptr<HistoryIndex> index_;
+    // While the index is being made: the newest records and the stored count.
+    std::shared_ptr<const std::vector<HistoryEntry>> preview_;
+    std::shared_ptr<const std::vector<std::uint32_t>> previewPositions_;
+    std::size_t previewCount_ = 0;
     mutable std::vector<ModelContext::RecordPtr> shown_;  // the last records fetched, newest last
     mutable std::shared_ptr<const std::vector<std::uint32_t>> matches_;
     HistoryFilter filter_;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,10 +51,17 @@ public:
     ~HistorySearchIndex();
     HistorySearchIndex(const HistorySearchIndex&) = delete;
     HistorySearchIndex& operator=(const HistorySearchIndex&) = delete;
+    // Moves hand an index made on another thread to the main thread.
+    HistorySearchIndex(HistorySearchIndex&&) noexcept;
+    HistorySearchIndex& operator=(HistorySearchIndex&&) noexcept;
 
     // Every record of the context, read without making objects. Throws
     // StoreError when the store cannot be read (the index is then empty).
     void load(ModelContext& context);
+    // The same from a snapshot, on any one thread (a few more fold the texts
+    // meanwhile); throws what its reads or `each` throw (the index is then
+    // empty). `each` runs before every record, on the calling thread.
+    void load(ModelContext::Snapshot& snapshot, const std::function<void()>& each = {});
     void clear();
     // Puts the record where its time places it, replacing its earlier entry.
     void upsert(const TranscriptRecord& record);
@@ -73,6 +81,10 @@ public:
 private:
     struct Blocks;
     struct Found;
+    using Listing = ModelContext::TranscriptListing;
+    // `folders`: threads that fold the texts while this one reads (0: none).
+    void loadFrom(const std::function<void(const std::function<void(const Listing&)>&)>& forEach,
+                  const std::function<void()>& each, unsigned folders);
     void insertAt(std::size_t position, const HistoryEntry& entry, std::string_view text, std::string_view rawText,
                   std::optional<std::string_view> appName);
     void eraseAt(std::size_t position);

@@ -74,6 +74,7 @@ struct HistoryPage::Parts {
     QToolButton* sourceChip = nullptr;
     QToolButton* rangeChip = nullptr;
     QListView* list = nullptr;
+    QWidget* searching = nullptr;   // "Searching…" while the index is being made
     QWidget* noMatchCard = nullptr; // "No match"
     QWidget* detailCard = nullptr;
     QWidget* notes = nullptr;      // the notes section and its rule

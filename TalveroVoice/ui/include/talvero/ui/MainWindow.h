@@ -58,6 +58,8 @@ protected:
 
 private:
     void rebuildColumns();
+    // The sidebar drawn with the new selection first, then the page made.
+    void selectionChanged();
     void showPage();
     void updateMenus();
     void updateOnboarding();

@@ -28,6 +28,9 @@ namespace talvero {
 class AppEnvironment;
 class ModelContext;
 }  // namespace talvero
+namespace talvero::pages {
+class StoreIndexes;
+}
 
 // The note taker's and the calendar page's services.
 namespace talvero {
@@ -41,6 +44,9 @@ namespace talvero::ui {
 struct PageServices {
     std::shared_ptr<AppEnvironment> env;  // the home page needs it; history and insights work without
     ModelContext* context = nullptr;      // the store's main context (required); outlives the pages
+    // History's and Insights' indexes, kept by the application for the life
+    // of the store so that every visit shares them; none: a page makes its own.
+    std::shared_ptr<pages::StoreIndexes> indexes;
     pages::DateEnvironment dates;         // locale, zone and clock of every date shown
     std::function<void(AppSection)> select;  // switches the window's page
 

@@ -48,6 +48,9 @@ public:
     QAbstractButton* footerButton() const { return footerButton_; }
     // 232 wide (208 to 280).
     QSize sizeHint() const override;
+    // Marks the rows from the model now, before the model tells its views
+    // (the window draws the choice before it makes the page).
+    void showSelection() { refresh(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

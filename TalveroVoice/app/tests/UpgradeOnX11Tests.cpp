@@ -1,0 +1,123 @@
+// A user of the previous version starts this one, as a user meets it: their
+// store (the previous version's schema, written by a generator of it with
+// SQLite alone) is in their data folder; the window comes up, the store is
+// brought up to date behind it, and afterwards every record they had is
+// there with its word counts, beside what they dictate now.
+#include "FirstSchemaStore.h"
+#include "Microphone.h"
+#include "RunningApplication.h"
+#include "UserHome.h"
+#include "Waiting.h"
+#include "X11Desktop.h"
+
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <csignal>
+#include <chrono>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace upgrade_on_x11_tests {
+
+using talvero::TranscriptRecord;
+using talvero::TranscriptTally;
+
+std::vector<TranscriptRecord::Values> previousHistory(int count) {
+    const char* const texts[] = {"Send the notes to Maren before Friday.", "Caf\u00E9 au lait at noon",
+                                 "\u041F\u0440\u0438\u0432\u0435\u0442 \u043C\u0438\u0440", "", "one more time"};
+    std::vector<TranscriptRecord::Values> records;
+    const auto now = std::chrono::system_clock::now();
+    for (int i = 0; i < count; ++i) {
+        records.push_back({talvero::Uuid::random(), std::string("um ") + texts[(i + 1) % 5], texts[i % 5],
+                           now - std::chrono::minutes(17 * i), 3.0 + i % 9, i % 2 ? "en" : "auto", "parakeet-v3",
+                           i % 4 ? "dictation" : "live", std::string(i % 3 ? "Mail" : "Terminal"), i % 11 == 0,
+                           std::nullopt});
+    }
+    return records;
+}
+
+std::int64_t fileVersion(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    std::int64_t version = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            version = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return version;
+}
+
+std::vector<TranscriptTally> sortedTallies(std::vector<TranscriptTally> tallies) {
+    std::sort(tallies.begin(), tallies.end(), [](const TranscriptTally& a, const TranscriptTally& b) {
+        return std::tie(a.createdAt, a.textWords, a.rawWords, a.sourceRaw) <
+               std::tie(b.createdAt, b.textWords, b.rawWords, b.sourceRaw);
+    });
+    return tallies;
+}
+
+struct UpgradeCase {
+    const char* name;
+    int records;
+    bool dictates;
+};
+
+class UpgradeOnX11 : public ::testing::TestWithParam<UpgradeCase> {};
+
+TEST_P(UpgradeOnX11, TheStoreOfThePreviousVersionOpensAndHoldsEveryRecordWithItsCounts) {
+    const UpgradeCase& c = GetParam();
+    apptest::X11Desktop desktop;
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home;
+    const auto store = home.dataFolder() / "Talvero Vurer" / "Vurer.store";
+    std::filesystem::create_directories(store.parent_path());
+    const auto previous = previousHistory(c.records);
+    tvtest::writeFirstSchemaStore(store, previous);
+
+    apptest::RunningApplication app(desktop, home, microphone);
+    ASSERT_TRUE(app.waitUntilReady());
+    // Brought up to date once the window is up, without a word from the user.
+    ASSERT_TRUE(apptest::waitUntil([&] { return fileVersion(store) == 1'001'000; }, std::chrono::minutes(2),
+                                   "the store brought up to date"));
+    if (c.dictates) {
+        ASSERT_TRUE(app.dictate(apptest::UserKey::rightCtrl(), apptest::DictationMode::hold, "Hello World"));
+    }
+    app.signal(SIGTERM);
+    ASSERT_TRUE(app.waitForExit());
+
+    auto reopened = talvero::ModelContainer::open(store);
+    auto& context = reopened->mainContext();
+    const auto records = context.transcriptsNewestFirst();
+    ASSERT_EQ(records.size(), previous.size() + (c.dictates ? 1 : 0));
+    if (c.dictates) EXPECT_EQ(records.front()->text.get(), "Hello World");
+    for (const auto& values : previous) {
+        const auto record = context.transcript(values.id);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->text.get(), values.text);
+        EXPECT_EQ(record->rawText.get(), values.rawText);
+    }
+    std::vector<TranscriptTally> stored, recounted;
+    context.forEachStoredTally([&](const TranscriptTally& tally) { stored.push_back(tally); });
+    for (const auto& record : records) recounted.push_back(TranscriptTally::of(*record));
+    EXPECT_EQ(sortedTallies(stored), sortedTallies(recounted));
+    EXPECT_TRUE(context.snapshot()->storesWordCounts());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PreviousStores, UpgradeOnX11,
+    ::testing::Values(UpgradeCase{"FiveHundredRecordsThenADictation", 500, true},
+                      UpgradeCase{"AnEmptyStoreLeftAlone", 0, false},
+                      UpgradeCase{"TwoThousandRecordsLeftAlone", 2000, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace upgrade_on_x11_tests
