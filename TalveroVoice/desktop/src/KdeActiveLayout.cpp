@@ -7,8 +7,10 @@ namespace talvero::desktop {
 
 namespace {
 
-// The service answers at once; a desktop without it answers at once too (no such name).
-constexpr int answerTimeoutMs = 1000;
+// The service answers at once, a desktop without it too (no such name); a
+// loaded machine may keep KWin from answering for a while, and a text typed
+// with the wrong layout is worse than one typed later.
+constexpr int answerTimeoutMs = 3000;
 
 }  // namespace
 

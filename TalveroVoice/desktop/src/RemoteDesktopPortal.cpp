@@ -269,6 +269,10 @@ bool RemoteDesktopPortal::releaseHeldModifiers() {
 
 bool RemoteDesktopPortal::canType(std::string_view utf8) const {
     const auto layout = layout_ ? layout_() : nullptr;
+    if (layout && !layout->canType(utf8) && log_) {
+        // Also where the desktop did not say which layout is active or which locks are on.
+        log_("desktop portal: the keyboard as the desktop tells it cannot type this text");
+    }
     return layout && layout->canType(utf8) && served() && shortcutsReleased();
 }
 
