@@ -281,6 +281,7 @@ TEST_F(PagesTest, ALongFileNameNeverWidensHistoryOrInsights) {
         ui::HistoryPage page(services());
         page.resize(size);
         page.show();
+        ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return page.model().ready(); }));
         settlePages();
         auto* scaffold = page.findChild<talvero::uikit::FeatureScaffold*>();
         ASSERT_NE(scaffold, nullptr);
@@ -309,6 +310,8 @@ TEST_F(PagesTest, ALongFileNameNeverWidensHistoryOrInsights) {
         ui::InsightsPage insights(services());
         insights.resize(size);
         insights.show();
+        // Its figures are added up on another thread: measured once they are drawn.
+        ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !insights.showsPendingState(); }));
         settlePages();
         auto* insightsScaffold = insights.findChild<talvero::uikit::FeatureScaffold*>();
         ASSERT_NE(insightsScaffold, nullptr);
