@@ -131,7 +131,8 @@ ModelDictionary prepareAndLoadModels(Repo repo, const std::vector<std::string>& 
     }
     const bool downloaded = prepareCache(repo, directory, wantedRevision(repo), required, extras, variant, config,
                                          progressHandler, stop);
-    if (!downloaded && progressHandler) progressHandler(DownloadProgress{0.5, DownloadPhase::downloading(0, 0)});
+    constexpr double loadedFrom = ModelHub::kRepositoryDownloadShare;
+    if (!downloaded && progressHandler) progressHandler(DownloadProgress{loadedFrom, DownloadPhase::downloading(0, 0)});
 
     const auto configuration = MLModelConfigurationUtils::defaultConfiguration(computeUnits);
     const ModelLoader& load = loader ? loader : defaultLoader();
@@ -143,7 +144,7 @@ ModelDictionary prepareAndLoadModels(Repo repo, const std::vector<std::string>& 
         const fs::path location = folder / name;
         validateCompiledModel(location, name);
         if (progressHandler) {
-            progressHandler(DownloadProgress{0.5 + 0.5 * static_cast<double>(i) / static_cast<double>(count),
+            progressHandler(DownloadProgress{loadedFrom + (1.0 - loadedFrom) * static_cast<double>(i) / static_cast<double>(count),
                                              DownloadPhase::compiling(name)});
         }
         const auto start = std::chrono::steady_clock::now();

@@ -2,39 +2,14 @@
 
 #include "UnicodeText.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace talvero {
 
-namespace {
-
-// Where each grapheme cluster of `text` starts, and its length at the end.
-std::vector<int32_t> clusterBoundaries(const icu::UnicodeString& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> clusters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    std::vector<int32_t> boundaries;
-    if (U_FAILURE(status) || !clusters) {
-        for (int32_t i = 0;; i = text.moveIndex32(i, 1)) {
-            boundaries.push_back(i);
-            if (i >= text.length()) break;
-        }
-        return boundaries;
-    }
-    clusters->setText(text);
-    for (int32_t at = clusters->first(); at != icu::BreakIterator::DONE; at = clusters->next()) boundaries.push_back(at);
-    return boundaries;
-}
-
-}  // namespace
-
 std::string shownFileName(std::string_view name) {
     const icu::UnicodeString text = detail::toUnicode(name);
-    const std::vector<int32_t> boundaries = clusterBoundaries(text);
+    const std::vector<int32_t> boundaries = detail::graphemeBoundaries(text);
     const std::size_t count = boundaries.empty() ? 0 : boundaries.size() - 1;
     if (count <= longestShownFileName) return detail::toUtf8(text);
     // The extension stays whole when it is short: it says what the file is.

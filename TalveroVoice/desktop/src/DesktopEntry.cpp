@@ -1,6 +1,7 @@
 #include "DesktopEntry.h"
 
 #include "ombrisonic/foundation/Folders.h"
+#include "talvero/LoginItem.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,19 +14,6 @@ namespace talvero::desktop {
 namespace {
 
 constexpr const char* entryFileName = "com.talvero.voice.keyboard-state.desktop";
-
-// A path as one argument of Exec: quoted, the characters the desktop entry
-// format reserves inside quotes escaped with a backslash, then every
-// backslash doubled, as the value of a string key wants.
-QString quotedArgument(const QString& path) {
-    QString argument = "\"";
-    for (const QChar c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') argument += '\\';
-        argument += c;
-    }
-    argument += '"';
-    return argument.replace("\\", "\\\\");
-}
 
 }  // namespace
 
@@ -46,7 +34,7 @@ bool writeKeyStateDesktopEntry(const std::filesystem::path& folder, const std::f
                                      "Exec=%1\n"
                                      "NoDisplay=true\n"
                                      "X-KDE-Wayland-Interfaces=org_kde_kwin_keystate\n")
-                                 .arg(quotedArgument(QString::fromStdString(executable.string())))
+                                 .arg(QString::fromStdString(AutostartEntry::quotedExecArgument(executable.string())))
                                  .toUtf8();
     QFile existing(path);
     if (existing.open(QIODevice::ReadOnly) && existing.readAll() == entry) return true;
