@@ -221,12 +221,7 @@ void MainWindow::placeGuide() {
     const QSize size = onboarding_->size();
     const QRect centred(window.x() + (window.width() - size.width()) / 2,
                         window.y() + (window.height() - size.height()) / 2, size.width(), size.height());
-    const QRect frame = onboarding_->frameGeometry();
-    const QRect inner = onboarding_->geometry();
-    QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                     frame.bottom() - inner.bottom());
-    // Not framed yet as far as Qt knows: the frame a window manager usually draws.
-    if (margins.isNull()) margins = expectedFrame();
+    const QMargins margins = frameMargins(onboarding_->frameGeometry(), onboarding_->geometry());
     const QPoint frameAt = placeInside(centred.marginsAdded(margins), shown->availableGeometry());
     // The guide's own place, as keepOnScreen sets it: window managers differ
     // in how they read a framed position, never in this one.
@@ -294,12 +289,8 @@ void MainWindow::keepOnScreen() {
     const QRect available = shown->availableGeometry();
     const QRect frame = frameGeometry();
     if (available.contains(frame)) return;
-    const QRect inner = geometry();
-    QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                     frame.bottom() - inner.bottom());
-    // Not framed yet as far as Qt knows: the frame a window manager usually
-    // draws, or the title bar would land above the area once it is.
-    if (margins.isNull()) margins = expectedFrame();
+    // Not framed yet as far as Qt knows, the guess keeps the title bar inside the area once it is.
+    const QMargins margins = frameMargins(frame, geometry());
     // The size it has where it fits (the user's, or the one it opened at).
     const WindowFit fit = fitWindow(size(), kMinimumSize, available, margins);
     setMinimumSize(fit.minimum);

@@ -122,6 +122,7 @@ QWidget* makeHistoryLongNamePreview() {
                                  "in the big meeting room (second half).m4a");
     context.insert(std::make_shared<TranscriptRecord>(std::move(values)));
     context.save();
+    makeReadyIndexes(*world);
     return hostPreview(world, makeHistoryPage, previewDates());
 }
 

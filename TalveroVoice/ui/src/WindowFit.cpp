@@ -19,4 +19,10 @@ QPoint placeInside(QRect frame, QRect available) {
 
 QMargins expectedFrame() { return {8, 40, 8, 8}; }
 
+QMargins frameMargins(QRect frame, QRect inner) {
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    return margins.isNull() ? expectedFrame() : margins;
+}
+
 }  // namespace talvero::ui

@@ -30,5 +30,7 @@ QPoint placeInside(QRect frame, QRect available);
 // title bar and borders, generous on every side, since a window placed by
 // this guess keeps the place (openbox's grip at the bottom is 5 pixels).
 QMargins expectedFrame();
+// The frame around `inner` as Qt knows it, or expectedFrame() while it knows none.
+QMargins frameMargins(QRect frame, QRect inner);
 
 }  // namespace talvero::ui

@@ -39,21 +39,6 @@ namespace contrast_tests {
 namespace kit = talvero::uikit;
 using uitest::DrawnItem;
 
-double linear(double channel) {
-    return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-}
-
-double luminance(const QColor& color) {
-    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
-}
-
-// The WCAG contrast ratio of two opaque colours, 1 to 21.
-double contrast(const QColor& a, const QColor& b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // `top`, with its alpha, over the opaque `bottom`.
 QColor over(const QColor& top, const QColor& bottom) {
     const double alpha = top.alphaF();
@@ -174,7 +159,7 @@ std::vector<Shortfall> shortfalls(QWidget& view, const QString& shot) {
                 }
             }
             if (!shown || !behind) continue;
-            const double ratio = contrast(*shown, *behind);
+            const double ratio = kit::contrastRatio(*shown, *behind);
             if (ratio + 1e-3 >= needed) continue;
             const char* what = item.kind == DrawnItem::Kind::text    ? "text"
                                : item.kind == DrawnItem::Kind::glyph ? "symbol"

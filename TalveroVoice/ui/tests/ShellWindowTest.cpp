@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -673,6 +674,15 @@ TEST_F(ShellWindowTest, ALinkNoBrowserTakesSaysSoOnTheAboutPage) {
     script("xdg-open", "echo \"$1\" >> '" + opened.string() + "'");
     const QByteArray path = qgetenv("PATH");
     const QByteArray browser = qgetenv("BROWSER");
+    // Put back also when an assertion ends the test early: later tests start programs.
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        if (browser.isNull()) {
+            qunsetenv("BROWSER");
+        } else {
+            qputenv("BROWSER", browser);
+        }
+    });
     qputenv("PATH", QByteArray::fromStdString(bin.string()));
     qunsetenv("BROWSER");
     const struct {
@@ -713,8 +723,6 @@ TEST_F(ShellWindowTest, ALinkNoBrowserTakesSaysSoOnTheAboutPage) {
         }
         qunsetenv("BROWSER");
     }
-    qputenv("PATH", path);
-    if (!browser.isNull()) qputenv("BROWSER", browser);
 }
 
 }  // namespace shell_window_tests
