@@ -12,7 +12,10 @@
 #include <fstream>
 #include <optional>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace desktoptest {
 
@@ -35,6 +38,17 @@ std::optional<uint> portalInterfaceVersion(const QDBusConnection& bus, const QSt
     bool ok = false;
     const uint version = reply.arguments().first().value<QDBusVariant>().variant().toUInt(&ok);
     return ok ? std::optional<uint>(version) : std::nullopt;
+}
+
+// /tmp/.X11-unix, world-writable and sticky, as X servers expect it.
+bool makeXSocketFolder() {
+    constexpr const char* folder = "/tmp/.X11-unix";
+    if (::mkdir(folder, 01777) != 0 && errno != EEXIST) return false;
+    struct stat status {};
+    if (::lstat(folder, &status) != 0 || !S_ISDIR(status.st_mode)) return false;
+    // mkdir's mode passes through the umask; an existing folder is left as it is.
+    if ((status.st_mode & 07777) != 01777 && status.st_uid == ::geteuid()) ::chmod(folder, 01777);
+    return true;
 }
 
 // Stops a process and every process of its group (what it started).
@@ -157,7 +171,15 @@ bool WaylandSession::startWeston() {
 
 bool WaylandSession::startKWin(bool xwayland) {
     QStringList arguments = {"--virtual", "--no-lockscreen", "--socket", socket_, "--width", "1024", "--height", "768"};
-    if (xwayland) arguments << "--xwayland";
+    if (xwayland) {
+        arguments << "--xwayland";
+        // KWin makes XWayland's sockets in the X socket folder, which a login
+        // session (or an X server started before) provides; a fresh machine has none.
+        if (!makeXSocketFolder()) {
+            problem_ = "/tmp/.X11-unix, where XWayland's sockets go, could not be made";
+            return false;
+        }
+    }
     QProcess* kwin = &spawn(kwinProgram, arguments, environment_);
     if (!kwin->waitForStarted(startDeadlineMs)) {
         QProcessEnvironment loaded = environment_;
