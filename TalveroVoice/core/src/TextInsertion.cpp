@@ -1,5 +1,6 @@
 #include "talvero/TextInsertion.h"
 
+#include "AppLog.h"
 #include "UnicodeText.h"
 
 #include "platform/desktop/KeyTyper.h"
@@ -48,13 +49,15 @@ InsertionOutcome TextInserter::insertText(const std::string& text, bool pressEnt
     if (text.empty()) return InsertionOutcome::copied;
     const auto front = services_.frontmost();
     if (targetID && (!front || front->identifier != *targetID)) {
+        applog::info(front ? "dictation: not typed: another application is in front now"
+                           : "dictation: not typed: the desktop did not say which application is in front");
         return services_.clipboard->writeText(text) ? InsertionOutcome::copied : InsertionOutcome::notCopied;
     }
     const auto snapshot = services_.clipboard->snapshot();
     const bool onClipboard = services_.clipboard->writeText(text);
     const InsertionOutcome failed = onClipboard ? InsertionOutcome::copiedAfterFailure : InsertionOutcome::notCopied;
-    if (clipboardOnly || !trusted() || isFrontmostSelf() || !focusedFieldAcceptsText() ||
-        !services_.typer->canType(text)) {
+    if (const char* reason = whyNotTyped(text, clipboardOnly)) {
+        applog::info(std::string("dictation: not typed: ") + reason);
         return onClipboard ? InsertionOutcome::copied : InsertionOutcome::notCopied;
     }
     auto& typer = *services_.typer;
@@ -89,6 +92,15 @@ void TextInserter::restoreClipboard(const std::string& insertedText, const Clipb
     const auto current = services_.clipboard->readText();
     if (!current || *current != insertedText) return;  // something else was copied since
     services_.clipboard->write(snapshot);
+}
+
+const char* TextInserter::whyNotTyped(std::string_view text, bool clipboardOnly) {
+    if (clipboardOnly) return "clipboard only (the setting, or the dictation began in this application)";
+    if (!trusted()) return "this application may not send keys";
+    if (isFrontmostSelf()) return "this application is in front";
+    if (!focusedFieldAcceptsText()) return "the focused element takes no text";
+    if (!services_.typer->canType(text)) return "the keyboard cannot type the text";
+    return nullptr;
 }
 
 bool TextInserter::isFrontmostSelf() {

@@ -121,10 +121,14 @@ FrontApplication frontOf(const platform::desktop::ActiveApplication& application
 }  // namespace
 
 std::optional<FrontApplication> frontmostApplication(DesktopKind kind, const std::string& display) {
-    if (kind == DesktopKind::x11) {
+    // On XWayland the X server knows at once whether one of our windows has
+    // the keyboard; Qt learns that it lost it only once it has read the focus
+    // events, a while after the user went to another (Wayland) window.
+    const bool onXWayland = kind == DesktopKind::portals && QGuiApplication::platformName() == "xcb";
+    if (kind == DesktopKind::x11 || onXWayland) {
         if (const auto window = platform::desktop::keyboardWindowApplication(display)) return frontOf(*window);
     }
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
+    if (!onXWayland && QGuiApplication::applicationState() == Qt::ApplicationActive) {
         return FrontApplication{QCoreApplication::applicationName().toStdString(), true};
     }
     const auto front = platform::desktop::frontmostApplication(display);

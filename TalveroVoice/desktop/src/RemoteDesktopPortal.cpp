@@ -269,6 +269,7 @@ bool RemoteDesktopPortal::releaseHeldModifiers() {
 
 bool RemoteDesktopPortal::canType(std::string_view utf8) const {
     const auto layout = layout_ ? layout_() : nullptr;
+    if (!layout && log_) log_("desktop portal: the desktop has not said which keyboard it has");
     if (layout && !layout->canType(utf8) && log_) {
         // Also where the desktop did not say which layout is active or which locks are on.
         log_("desktop portal: the keyboard as the desktop tells it cannot type this text");

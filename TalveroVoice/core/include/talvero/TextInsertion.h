@@ -119,6 +119,8 @@ public:
 
 private:
     bool trusted();
+    // Why the text is only copied, for the log; null when it can be typed.
+    const char* whyNotTyped(std::string_view text, bool clipboardOnly);
 
     Services services_;
 };

@@ -75,12 +75,14 @@ struct DesktopAddresses {
 DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::LinkKeychain> keychain,
                                     const DesktopAddresses& addresses = {});
 
-// The application in front. On X11 the X server's word, which is current at
-// once (Qt's own activation state lags a focus change): the active window, or
-// the input focus where no window manager marks one; this application when
-// that window is one of its own. Where X names no window, and on the portals
-// (Wayland tells a client only about its own windows): this application while
-// Qt says it is active, else the accessibility bus's focused element's.
+// The application in front. On X11, and for this application on XWayland,
+// the X server's word, which is current at once (Qt's own activation state
+// lags a focus change): the active window, or the input focus where no window
+// manager marks one; this application when that window is one of its own.
+// Where X names no window (on XWayland: a Wayland window is in front), and
+// for a Wayland client (Wayland tells it only about its own windows): this
+// application while Qt says it is active, never on XWayland; else the
+// accessibility bus's focused element's.
 // `display`: the X display (empty: $DISPLAY).
 std::optional<FrontApplication> frontmostApplication(DesktopKind kind = DesktopKind::x11,
                                                      const std::string& display = {});
