@@ -79,7 +79,7 @@ TEST(FrontmostApplicationTest, OnX11TheServersFocusWinsOverQtsLaggingActivation)
     ASSERT_TRUE(front);
     EXPECT_TRUE(front->isSelf);
 
-    // On the portals X says nothing about Wayland's windows: Qt's word.
+    // A Wayland client (Qt here is not on X) learns nothing of other windows from X: Qt's word.
     desktoptest::KeyReceiver other(server.display(), "XTerm");
     front = talvero::desktop::frontmostApplication(DesktopKind::portals, server.display());
     ASSERT_TRUE(front);
