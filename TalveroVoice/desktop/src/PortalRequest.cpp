@@ -135,10 +135,22 @@ bool sameOwners(const QDBusConnection& bus, const Owners& owners) {
 }
 
 bool servedUpToNow(const QDBusConnection& bus, const Owners& owners, int timeoutMs) {
-    for (const QString& owner : owners) {
-        const QDBusMessage ping =
-            QDBusMessage::createMethodCall(owner, "/", "org.freedesktop.DBus.Peer", "Ping");
-        if (bus.call(ping, QDBus::Block, timeoutMs).type() != QDBusMessage::ReplyMessage) return false;
+    // Not a Peer ping: the bus libraries answer those on their own I/O
+    // thread, ahead of calls still queued for the portal's objects. A
+    // property of the portal's object is read where its calls are handled,
+    // after them; an error about the property comes from there too.
+    static const QStringList gone = {"org.freedesktop.DBus.Error.ServiceUnknown",
+                                     "org.freedesktop.DBus.Error.NameHasNoOwner", "org.freedesktop.DBus.Error.NoReply",
+                                     "org.freedesktop.DBus.Error.Disconnected", "org.freedesktop.DBus.Error.Timeout",
+                                     "org.freedesktop.DBus.Error.TimedOut"};
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
+        const QString interface = it.key() == serviceName ? "org.freedesktop.portal.RemoteDesktop"
+                                                          : "org.freedesktop.impl.portal.RemoteDesktop";
+        QDBusMessage get = QDBusMessage::createMethodCall(it.value(), objectPath, "org.freedesktop.DBus.Properties", "Get");
+        get << interface << QString("version");
+        const QDBusMessage reply = bus.call(get, QDBus::Block, timeoutMs);
+        if (reply.type() == QDBusMessage::ErrorMessage && gone.contains(reply.errorName())) return false;
+        if (reply.type() != QDBusMessage::ReplyMessage && reply.type() != QDBusMessage::ErrorMessage) return false;
     }
     return sameOwners(bus, owners);
 }

@@ -80,10 +80,10 @@ Owners currentOwners(const QDBusConnection& bus);
 // unique name is never given twice, so an unchanged owner is the process
 // that was there before. Blocks for one round trip per name.
 bool sameOwners(const QDBusConnection& bus, const Owners& owners);
-// sameOwners, once each of those processes has read what was sent to it
-// before now: a process answers a ping after the messages queued ahead of
-// it, so what the portal passed on to a backend is no longer waiting in a
-// backend that died since. Blocks for two round trips per name.
+// sameOwners, once each of those processes has handled the calls sent to
+// its portal object before now: it answers a read of that object's property
+// after them, so what the portal passed on to a backend is no longer waiting
+// in a backend that died since. Blocks for two round trips per name.
 bool servedUpToNow(const QDBusConnection& bus, const Owners& owners, int timeoutMs);
 
 class Request final : public QObject {
