@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -70,9 +72,20 @@ constexpr int kLastItemFromBottom = 12;
     unsigned long icon = 0;
     auto shown = waitUntil([&] { return (icon = windows.trayIcon(pid)) != 0; }, kStepDeadline, "the tray icon");
     if (!shown) return shown;
-    windows.click(icon, 1);
+    // A click that lands while the tray is still placing the icon it just
+    // embedded is lost; a user clicks again, as this does every few seconds.
     unsigned long popup = 0;
-    auto menu = waitUntil([&] { return (popup = windows.popupMenu(pid)) != 0; }, kStepDeadline, "the tray menu");
+    auto nextClick = std::chrono::steady_clock::now();
+    auto menu = waitUntil(
+        [&] {
+            if ((popup = windows.popupMenu(pid)) != 0) return true;
+            if (std::chrono::steady_clock::now() >= nextClick) {
+                windows.click(icon, 1);
+                nextClick = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            }
+            return false;
+        },
+        kStepDeadline, "the tray menu");
     if (!menu) return menu;
     if (steps == kQuitItem) {
         // The last item, under the pointer: "Quit Talvero Vurer".
