@@ -149,8 +149,10 @@ bool servedUpToNow(const QDBusConnection& bus, const Owners& owners, int timeout
         QDBusMessage get = QDBusMessage::createMethodCall(it.value(), objectPath, "org.freedesktop.DBus.Properties", "Get");
         get << interface << QString("version");
         const QDBusMessage reply = bus.call(get, QDBus::Block, timeoutMs);
-        if (reply.type() == QDBusMessage::ErrorMessage && gone.contains(reply.errorName())) return false;
-        if (reply.type() != QDBusMessage::ReplyMessage && reply.type() != QDBusMessage::ErrorMessage) return false;
+        // Any answer from the process counts; none, or the bus's word that it is gone, does not.
+        const bool answered = reply.type() == QDBusMessage::ReplyMessage ||
+                              (reply.type() == QDBusMessage::ErrorMessage && !gone.contains(reply.errorName()));
+        if (!answered) return false;
     }
     return sameOwners(bus, owners);
 }
