@@ -134,8 +134,8 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
     const auto trusted = p.backends.trusted ? p.backends.trusted : std::function<bool()>([] { return false; });
     p.permissions = std::make_shared<PermissionsCenter>(PermissionsCenter::Services{
         [capture] {
-            const auto access = capture->access();  // the reason belongs to this answer: read after it
-            return PermissionsCenter::CaptureAnswer(access, capture->accessFailure());
+            const auto status = capture->status();
+            return PermissionsCenter::CaptureAnswer(status.access, status.failure);
         },
         trusted,
         [&p] { return p.calendar ? static_cast<int>(p.calendar->readAuthorizationStatus()) : 0; },

@@ -1,19 +1,28 @@
 #pragma once
-// A private sound server for tests: a `pulseaudio` daemon on a socket in a
-// scratch folder, with a null output "out" and a pipe input "pipe" (48 kHz
-// mono 16-bit) that a test writes audio into. PULSE_SERVER points this
-// process at it while the object lives.
+// A private sound server for tests on a socket in a scratch folder: a
+// `pulseaudio` daemon, or PipeWire's pulse server (pipewire, wireplumber and
+// pipewire-pulse on a bus of their own). It has a null output "out" and pipe
+// inputs (48 kHz mono 16-bit) that a test writes audio into: "pipe" unless
+// the options say otherwise. Inputs are plugged in and out while it runs,
+// and stay as they are across a stop and a start, as a computer's
+// microphones do when its sound server restarts. PULSE_SERVER points this
+// process at the address while the object lives, whether a server answers
+// there or not. Main thread only.
 
+#include "SessionBusFixture.h"
 #include "TestSupport.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
+#include <map>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <signal.h>
@@ -25,48 +34,31 @@
 
 namespace tvtest {
 
+enum class SoundServerProgram { pulseaudio, pipewire };
+
+struct SoundServerOptions {
+    SoundServerProgram program = SoundServerProgram::pulseaudio;
+    std::vector<std::string> inputs = {"pipe"};  // pipe inputs plugged in from the start
+    bool startNow = true;                        // false: nothing answers until start()
+};
+
 class SoundServerFixture {
 public:
     static constexpr int pipeRate = 48000;
 
-    SoundServerFixture() {
+    explicit SoundServerFixture(SoundServerOptions options = {}) : options_(std::move(options)) {
         const std::string dir = scratch_.path().string();
-        socket_ = dir + "/native";
-        pipe_ = dir + "/pipe";
-        const std::string home = "HOME=" + dir;
-        const std::string runtime = "XDG_RUNTIME_DIR=" + dir;
-        const std::string native = "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
-        const std::string source = "module-pipe-source source_name=pipe file=" + pipe_ +
-                                   " format=s16le rate=" + std::to_string(pipeRate) + " channels=1";
-        daemon_ = ::fork();
-        if (daemon_ == 0) {
-            ::setpgid(0, 0);
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            std::vector<std::string> env = {home, runtime, "PATH=/usr/bin:/bin"};
-            std::vector<char*> envp;
-            for (auto& e : env) envp.push_back(e.data());
-            envp.push_back(nullptr);
-            std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                             "--disable-shm=yes", "--use-pid-file=no", "-L", native,
-                                             "-L", "module-null-sink sink_name=out", "-L", source};
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execve("/usr/bin/pulseaudio", argv.data(), envp.data());
-            ::_exit(127);
-        }
+        std::filesystem::create_directories(scratch_ / "pulse");
+        ::chmod(dir.c_str(), 0700);
+        socket_ = dir + "/pulse/native";
+        for (const auto& name : options_.inputs) plugged_[name] = -1;
         previousServer_ = readEnv("PULSE_SERVER");
-        ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
-        for (int i = 0; i < 200 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::setenv("PULSE_SERVER", address().c_str(), 1);
+        if (options_.startNow) start();
     }
 
     ~SoundServerFixture() {
-        if (daemon_ > 0) {
-            ::kill(daemon_, SIGTERM);
-            ::waitpid(daemon_, nullptr, 0);
-        }
+        stop();
         if (previousServer_) {
             ::setenv("PULSE_SERVER", previousServer_->c_str(), 1);
         } else {
@@ -77,24 +69,116 @@ public:
     SoundServerFixture(const SoundServerFixture&) = delete;
     SoundServerFixture& operator=(const SoundServerFixture&) = delete;
 
-    // True once the server answers on its socket and the pipe exists.
+    // Whether this machine has the program (scripts/setup installs both).
+    static bool installed(SoundServerProgram program) {
+        return program == SoundServerProgram::pulseaudio
+                   ? std::filesystem::exists("/usr/bin/pulseaudio")
+                   : std::filesystem::exists("/usr/bin/pipewire-pulse") && std::filesystem::exists("/usr/bin/wireplumber");
+    }
+
+    // Starts the server (again) at the same address with the inputs plugged
+    // in; true once it answers with them. Does nothing while it runs.
+    bool start() {
+        if (!processes_.empty()) return ready();
+        if (options_.program == SoundServerProgram::pulseaudio) {
+            const std::string native = "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
+            processes_.push_back(launch({"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                         "--disable-shm=yes", "--use-pid-file=no", "-L", native, "-L",
+                                         "module-null-sink sink_name=out"}));
+        } else {
+            if (!bus_) bus_ = std::make_unique<SessionBusFixture>();
+            processes_.push_back(launch({"/usr/bin/pipewire"}));
+            if (!eventually([&] { return std::filesystem::exists(scratch_ / "pipewire-0"); })) return false;
+            processes_.push_back(launch({"/usr/bin/wireplumber"}));
+            processes_.push_back(launch({"/usr/bin/pipewire-pulse"}));
+        }
+        if (!eventually([&] { return run("pactl info >/dev/null 2>&1") == 0; })) return false;
+        if (options_.program == SoundServerProgram::pipewire && run("pactl load-module module-null-sink sink_name=out >/dev/null") != 0) {
+            return false;
+        }
+        for (auto& [name, module] : plugged_) {
+            module = -1;
+            if (!load(name)) return false;
+        }
+        return eventually([&] { return ready(); });
+    }
+
+    // Ends the server: nothing answers at the address until start().
+    void stop() {
+        // The pulse server first, the daemons it serves last.
+        for (auto process = processes_.rbegin(); process != processes_.rend(); ++process) stopProcess(*process);
+        processes_.clear();
+        for (auto& [name, module] : plugged_) module = -1;
+    }
+
+    bool running() const { return !processes_.empty(); }
+
+    // Running, answering, every plugged input listed with its pipe, and (on
+    // PipeWire) the session manager has chosen the default source.
     bool ready() const {
-        return std::filesystem::exists(socket_) && std::filesystem::exists(pipe_) &&
-               run("pactl list short sources >/dev/null 2>&1") == 0;
+        if (!running() || !std::filesystem::exists(socket_)) return false;
+        const std::string listed = capture("pactl list short sources 2>/dev/null");
+        for (const auto& [name, module] : plugged_) {
+            if (listed.find("\t" + name + "\t") == std::string::npos || !std::filesystem::exists(pipePath(name))) {
+                return false;
+            }
+        }
+        const std::string chosen = defaultSource();
+        return !chosen.empty() && listed.find("\t" + chosen + "\t") != std::string::npos;
+    }
+
+    // A pipe input named `name` comes (a microphone plugged in); while the
+    // server is stopped it is there at the next start. True once listed.
+    bool plugIn(const std::string& name) {
+        if (plugged_.count(name)) return true;
+        plugged_[name] = -1;
+        return !running() || (load(name) && eventually([&] { return ready(); }));
+    }
+
+    // The input goes (a microphone pulled out). True once it is no longer listed.
+    bool unplug(const std::string& name) {
+        const auto found = plugged_.find(name);
+        if (found == plugged_.end()) return true;
+        const int module = found->second;
+        plugged_.erase(found);
+        if (!running()) return true;
+        if (module >= 0 && run("pactl unload-module " + std::to_string(module)) != 0) return false;
+        return eventually(
+            [&] { return capture("pactl list short sources").find("\t" + name + "\t") == std::string::npos; });
+    }
+
+    std::vector<std::string> pluggedInputs() const {
+        std::vector<std::string> names;
+        for (const auto& [name, module] : plugged_) names.push_back(name);
+        return names;
+    }
+
+    // Makes any source the default (an output's monitor too). True once the server says so.
+    bool setDefaultSource(const std::string& name) {
+        if (run("pactl set-default-source " + name) != 0) return false;
+        return eventually([&] { return defaultSource() == name; });
+    }
+
+    // The server's default source now; empty when none answers.
+    std::string defaultSource() const {
+        std::string name = capture("pactl get-default-source 2>/dev/null");
+        while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+        return name == "@DEFAULT_SOURCE@" ? std::string() : name;
     }
 
     // The server's address, as PULSE_SERVER gives it to a program.
     std::string address() const { return "unix:" + socket_; }
-    // The pipe the input reads 16-bit samples from, for a writer that keeps it open.
-    const std::string& pipePath() const { return pipe_; }
+    // The pipe an input reads 16-bit samples from, for a writer that keeps it open.
+    std::string pipePath(const std::string& name) const { return (scratch_ / ("input-" + name)).string(); }
+    std::string pipePath() const { return pipePath("pipe"); }
 
-    // Writes 16-bit samples into the pipe input (blocks until taken).
+    // Writes 16-bit samples into the "pipe" input (blocks until taken).
     void writeToPipe(const std::vector<float>& samples) const {
         std::vector<std::int16_t> pcm(samples.size());
         for (std::size_t i = 0; i < samples.size(); ++i) {
             pcm[i] = static_cast<std::int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
         }
-        const int fd = ::open(pipe_.c_str(), O_WRONLY);
+        const int fd = ::open(pipePath().c_str(), O_WRONLY);
         if (fd < 0) return;
         const auto* bytes = reinterpret_cast<const char*>(pcm.data());
         std::size_t left = pcm.size() * sizeof(std::int16_t);
@@ -109,7 +193,7 @@ public:
 
     // Runs a shell command against this server (pactl, pacat); its exit status.
     int run(const std::string& command) const {
-        const std::string line = "PULSE_SERVER=unix:" + socket_ + " " + command;
+        const std::string line = "PULSE_SERVER=" + address() + " " + command;
         const int status = std::system(line.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -119,7 +203,7 @@ public:
         const pid_t child = ::fork();
         if (child == 0) {
             ::setpgid(0, 0);
-            ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
+            ::setenv("PULSE_SERVER", address().c_str(), 1);
             ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -134,7 +218,7 @@ public:
 
     // Output of a shell command against this server.
     std::string capture(const std::string& command) const {
-        const std::string line = "PULSE_SERVER=unix:" + socket_ + " " + command;
+        const std::string line = "PULSE_SERVER=" + address() + " " + command;
         std::string out;
         if (FILE* pipe = ::popen(line.c_str(), "r")) {
             char chunk[4096];
@@ -151,10 +235,55 @@ private:
         return value ? std::optional<std::string>(value) : std::nullopt;
     }
 
+    // A server starts in well under a second; the bound is for a loaded machine.
+    template <typename Condition>
+    static bool eventually(Condition condition) {
+        for (int i = 0; i < 600; ++i) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return condition();
+    }
+
+    // One of the server's programs in a group of its own, in the scratch
+    // folder's home and runtime folder, its output dropped.
+    pid_t launch(std::vector<std::string> args) const {
+        const std::string dir = scratch_.path().string();
+        std::vector<std::string> env = {"HOME=" + dir, "XDG_RUNTIME_DIR=" + dir, "PATH=/usr/bin:/bin"};
+        if (bus_) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + bus_->address());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setpgid(0, 0);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            std::vector<char*> envp;
+            for (auto& e : env) envp.push_back(e.data());
+            envp.push_back(nullptr);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        return child;
+    }
+
+    bool load(const std::string& name) {
+        const std::string module = capture("pactl load-module module-pipe-source source_name=" + name + " file=" +
+                                           pipePath(name) + " format=s16le rate=" + std::to_string(pipeRate) +
+                                           " channels=1 2>/dev/null");
+        if (module.empty() || !std::isdigit(static_cast<unsigned char>(module.front()))) return false;
+        plugged_[name] = std::atoi(module.c_str());
+        return true;
+    }
+
+    SoundServerOptions options_;
     ScratchDir scratch_;
     std::string socket_;
-    std::string pipe_;
-    pid_t daemon_ = -1;
+    std::map<std::string, int> plugged_;  // input name -> its module while the server runs, else -1
+    std::unique_ptr<SessionBusFixture> bus_;  // PipeWire's session manager wants one
+    std::vector<pid_t> processes_;
     std::optional<std::string> previousServer_;
 };
 

@@ -49,6 +49,7 @@ std::variant<std::shared_ptr<platform::audio::PCMConverter>, CaptureRefusal> pre
     switch (source.access()) {
     case platform::audio::CaptureAccess::granted: break;
     case platform::audio::CaptureAccess::denied: return CaptureRefusal::permissionDenied;
+    case platform::audio::CaptureAccess::noInput:
     case platform::audio::CaptureAccess::noServer: return CaptureRefusal::noInputDevice;
     }
     if (deviceUID && !deviceUID->empty()) source.selectSource(*deviceUID);

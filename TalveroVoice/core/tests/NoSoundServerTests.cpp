@@ -42,8 +42,8 @@ TEST_F(NoSoundServerTest, WithoutASoundServerTheFailureSaysSoWithItsReasonAndWha
         platform::audio::makeSoundServerCapture("no sound server test");
     auto permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{
         [capture] {
-            const auto access = capture->access();
-            return talvero::PermissionsCenter::CaptureAnswer(access, capture->accessFailure());
+            const auto status = capture->status();
+            return talvero::PermissionsCenter::CaptureAnswer(status.access, status.failure);
         },
         {}, {}, {}, {}});
     talvero::AppEnvironment::Services made = services();

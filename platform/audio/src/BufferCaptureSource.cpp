@@ -91,14 +91,10 @@ std::string BufferCaptureSource::selectedSource() const {
     return selected_;
 }
 
-CaptureAccess BufferCaptureSource::access() {
+CaptureStatus BufferCaptureSource::status() {
     std::lock_guard lock(mutex_);
-    return access_;
-}
-
-std::string BufferCaptureSource::accessFailure() {
-    std::lock_guard lock(mutex_);
-    return access_ == CaptureAccess::granted ? std::string() : accessFailure_;
+    if (access_ != CaptureAccess::granted) return {access_, accessFailure_};
+    return {format_ ? CaptureAccess::granted : CaptureAccess::noInput, {}};
 }
 
 void BufferCaptureSource::selectSource(const std::string& uid) {

@@ -1,27 +1,28 @@
 #include "PulseConnection.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace platform::audio::pulse {
 
-namespace {
-
-void onContextState(pa_context* context, void* userdata) {
-    auto* loop = static_cast<pa_threaded_mainloop*>(userdata);
+void Connection::onContextState(pa_context* context, void* userdata) {
+    auto* self = static_cast<Connection*>(userdata);
     switch (libpulse().pa_context_get_state(context)) {
     case PA_CONTEXT_READY:
+        libpulse().pa_threaded_mainloop_signal(self->loop_, 0);
+        break;
     case PA_CONTEXT_FAILED:
     case PA_CONTEXT_TERMINATED:
-        libpulse().pa_threaded_mainloop_signal(loop, 0);
+        // Also wakes the waits of operations the end cancelled.
+        libpulse().pa_threaded_mainloop_signal(self->loop_, 0);
+        if (self->result_ == ConnectResult::ready && self->dropped_) self->dropped_();
         break;
     default:
         break;
     }
 }
 
-}  // namespace
-
-Connection::Connection(const std::string& clientName) {
+Connection::Connection(const std::string& clientName, std::function<void()> dropped) : dropped_(std::move(dropped)) {
     try {
         libpulse();
     } catch (const std::exception& error) {
@@ -32,7 +33,7 @@ Connection::Connection(const std::string& clientName) {
     if (!loop_) return;
     context_ = libpulse().pa_context_new(libpulse().pa_threaded_mainloop_get_api(loop_), clientName.c_str());
     if (!context_) return;
-    libpulse().pa_context_set_state_callback(context_, onContextState, loop_);
+    libpulse().pa_context_set_state_callback(context_, &Connection::onContextState, this);
     if (libpulse().pa_threaded_mainloop_start(loop_) < 0) return;
 
     PulseLock lock(loop_);
@@ -83,35 +84,62 @@ bool Connection::wait(pa_operation* operation) {
     while (libpulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
         libpulse().pa_threaded_mainloop_wait(loop_);
     }
+    const bool done = libpulse().pa_operation_get_state(operation) == PA_OPERATION_DONE;
     libpulse().pa_operation_unref(operation);
-    return true;
+    return done;
 }
 
 namespace {
 
 struct SourceQuery {
     Connection* connection;
-    std::unique_ptr<SourceSpec> found;
+    InputSources sources;
+    bool complete = false;
 };
+
+void onServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
+    auto* query = static_cast<SourceQuery*>(userdata);
+    if (info && info->default_source_name) query->sources.defaultName = info->default_source_name;
+    query->connection->signal();
+}
 
 void onSourceInfo(pa_context*, const pa_source_info* info, int eol, void* userdata) {
     auto* query = static_cast<SourceQuery*>(userdata);
-    if (eol == 0 && info && info->monitor_of_sink == PA_INVALID_INDEX && info->sample_spec.channels >= 1) {
-        query->found = std::make_unique<SourceSpec>(
-            SourceSpec{info->name, info->sample_spec, info->description ? info->description : info->name});
+    if (eol != 0) {
+        query->complete = eol > 0;
+        query->connection->signal();
+        return;
     }
-    if (eol != 0) query->connection->signal();
+    if (!info || !info->name || info->monitor_of_sink != PA_INVALID_INDEX || info->sample_spec.channels < 1) return;
+    query->sources.inputs.push_back(
+        SourceSpec{info->index, info->name, info->sample_spec, info->description ? info->description : info->name});
 }
 
 }  // namespace
 
-std::unique_ptr<SourceSpec> findInputSource(Connection& connection, const std::string& name) {
-    if (connection.result() != ConnectResult::ready) return nullptr;
-    SourceQuery query{&connection, nullptr};
+std::optional<InputSources> readInputSources(Connection& connection) {
+    if (connection.result() != ConnectResult::ready) return std::nullopt;
+    SourceQuery query{&connection, {}};
     PulseLock lock(connection.loop());
-    const char* wanted = name.empty() ? "@DEFAULT_SOURCE@" : name.c_str();
-    connection.wait(libpulse().pa_context_get_source_info_by_name(connection.context(), wanted, onSourceInfo, &query));
-    return std::move(query.found);
+    pa_context* context = connection.context();
+    if (!connection.wait(libpulse().pa_context_get_server_info(context, onServerInfo, &query)) ||
+        !connection.wait(libpulse().pa_context_get_source_info_list(context, onSourceInfo, &query)) ||
+        !query.complete) {
+        return std::nullopt;
+    }
+    return std::move(query.sources);
+}
+
+const SourceSpec* recordingSource(const InputSources& sources, const std::string& selected) {
+    const auto named = [&](const std::string& name) -> const SourceSpec* {
+        if (name.empty()) return nullptr;
+        const auto found = std::find_if(sources.inputs.begin(), sources.inputs.end(),
+                                        [&](const SourceSpec& source) { return source.name == name; });
+        return found == sources.inputs.end() ? nullptr : &*found;
+    };
+    if (const SourceSpec* chosen = named(selected)) return chosen;
+    if (const SourceSpec* fallback = named(sources.defaultName)) return fallback;
+    return sources.inputs.empty() ? nullptr : &sources.inputs.front();
 }
 
 }  // namespace platform::audio::pulse

@@ -15,23 +15,6 @@ using pulse::Connection;
 using pulse::ConnectResult;
 using pulse::PulseLock;
 
-struct SourceListing {
-    Connection* connection;
-    std::vector<SoundServerSource> sources;
-};
-
-void onListedSource(pa_context*, const pa_source_info* info, int eol, void* userdata) {
-    auto* listing = static_cast<SourceListing*>(userdata);
-    if (eol != 0) {
-        listing->connection->signal();
-        return;
-    }
-    if (!info || info->monitor_of_sink != PA_INVALID_INDEX || info->sample_spec.channels < 1 || !info->name) return;
-    listing->sources.push_back(SoundServerSource{info->index, info->name,
-                                                 info->description ? info->description : info->name,
-                                                 info->sample_spec.channels});
-}
-
 struct PlaybackQuery {
     Connection* connection;
     std::string defaultSink;
@@ -71,11 +54,13 @@ void onSinkInput(pa_context*, const pa_sink_input_info* info, int eol, void* use
 
 std::vector<SoundServerSource> listSoundServerSources() {
     Connection connection("Talvero Vurer devices");
-    if (connection.result() != ConnectResult::ready) return {};
-    SourceListing listing{&connection, {}};
-    PulseLock lock(connection.loop());
-    if (!connection.wait(pulse::libpulse().pa_context_get_source_info_list(connection.context(), onListedSource, &listing))) return {};
-    return listing.sources;
+    const auto sources = pulse::readInputSources(connection);
+    if (!sources) return {};
+    std::vector<SoundServerSource> listed;
+    for (const auto& source : sources->inputs) {
+        listed.push_back(SoundServerSource{source.index, source.name, source.description, source.spec.channels});
+    }
+    return listed;
 }
 
 bool isOtherProcessPlaying() {

@@ -4,11 +4,13 @@
 
 #include "PulseConnection.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <vector>
@@ -39,23 +41,33 @@ public:
         notifyCondition_.notify_all();
     }
 
-    CaptureAccess access() override {
-        switch (connection().result()) {
-        case ConnectResult::ready: return CaptureAccess::granted;
-        case ConnectResult::denied: return CaptureAccess::denied;
-        case ConnectResult::noServer: return CaptureAccess::noServer;
+    CaptureStatus status() override {
+        std::lock_guard lock(probeMutex_);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            // A kept connection answers at once; one the server dropped, or
+            // that found none, is made anew: the server may have come since.
+            if (!probe_ || !probe_->alive()) probe_ = std::make_unique<Connection>(clientName_);
+            switch (probe_->result()) {
+            case ConnectResult::denied: return {CaptureAccess::denied, probe_->failure()};
+            case ConnectResult::noServer: return {CaptureAccess::noServer, probe_->failure()};
+            case ConnectResult::ready: break;
+            }
+            if (const auto sources = pulse::readInputSources(*probe_)) {
+                return {sources->inputs.empty() ? CaptureAccess::noInput : CaptureAccess::granted, {}};
+            }
+            probe_.reset();  // it went while answering
         }
-        return CaptureAccess::noServer;
-    }
-
-    std::string accessFailure() override {
-        // The connection access() made or kept; a new one only when there is none.
-        return connection_ ? connection_->failure() : std::string();
+        return {CaptureAccess::noServer, "the sound server went away while answering"};
     }
 
     void selectSource(const std::string& uid) override {
         if (uid.empty()) return;
-        if (pulse::findInputSource(connection(), uid)) selected_ = uid;
+        const auto sources = pulse::readInputSources(connection());
+        if (!sources) return;
+        if (std::any_of(sources->inputs.begin(), sources->inputs.end(),
+                        [&](const pulse::SourceSpec& source) { return source.name == uid; })) {
+            selected_ = uid;
+        }
     }
 
     std::optional<AudioFormat> inputFormat() override {
@@ -148,9 +160,10 @@ public:
     }
 
 private:
+    // The streaming connection, made anew when the server dropped it or it
+    // found no server.
     Connection& connection() {
-        // A connection the server dropped is made anew.
-        if (!connection_ || (connection_->result() == ConnectResult::ready && !connection_->alive())) {
+        if (!connection_ || !connection_->alive()) {
             stopStreamOnly();
             connection_ = std::make_unique<Connection>(clientName_);
         }
@@ -169,12 +182,10 @@ private:
         }
     }
 
-    std::unique_ptr<pulse::SourceSpec> currentSource() {
-        Connection& link = connection();
-        if (!selected_.empty()) {
-            if (auto chosen = pulse::findInputSource(link, selected_)) return chosen;
-        }
-        return pulse::findInputSource(link, "");
+    std::optional<pulse::SourceSpec> currentSource() {
+        const auto sources = pulse::readInputSources(connection());
+        const pulse::SourceSpec* source = sources ? pulse::recordingSource(*sources, selected_) : nullptr;
+        return source ? std::optional<pulse::SourceSpec>(*source) : std::nullopt;
     }
 
     // Loop thread, loop lock held.
@@ -244,6 +255,9 @@ private:
     std::string clientName_;
     std::string selected_;
     std::unique_ptr<Connection> connection_;
+    // status() asks on a connection of its own, from any thread.
+    std::mutex probeMutex_;
+    std::unique_ptr<Connection> probe_;
     pa_stream* stream_ = nullptr;
     AudioFormat format_;
     std::optional<AudioPCMBuffer> tapBuffer_;

@@ -2,6 +2,11 @@
 
 #include "PulseConnection.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 #include <utility>
 
 namespace platform::audio {
@@ -12,47 +17,93 @@ using pulse::Connection;
 using pulse::ConnectResult;
 using pulse::PulseLock;
 
+// How often a server that does not answer is asked again: a failed connect
+// costs next to nothing, and a server started meanwhile is seen this soon.
+constexpr auto retryInterval = std::chrono::seconds(1);
+
 class PulseSourceWatch final : public SoundServerSourceWatch {
 public:
     explicit PulseSourceWatch(std::function<void()> changed)
-        : changed_(std::move(changed)), connection_("Talvero Vurer device watch") {
-        if (connection_.result() != ConnectResult::ready) return;
-        PulseLock lock(connection_.loop());
-        pa_context* context = connection_.context();
-        pulse::libpulse().pa_context_set_subscribe_callback(context, &PulseSourceWatch::onEvent, this);
-        pa_operation* operation = pulse::libpulse().pa_context_subscribe(
-            context, PA_SUBSCRIPTION_MASK_SOURCE, &PulseSourceWatch::onSubscribed, this);
-        subscribed_ = operation != nullptr && connection_.wait(operation) && accepted_;
-    }
+        : changed_(std::move(changed)), thread_([this](std::stop_token stop) { run(stop); }) {}
 
     ~PulseSourceWatch() override {
-        if (connection_.result() != ConnectResult::ready) return;
-        PulseLock lock(connection_.loop());
-        pulse::libpulse().pa_context_set_subscribe_callback(connection_.context(), nullptr, nullptr);
-        // The connection's destructor then stops the loop thread: no event runs after this.
+        {
+            std::lock_guard lock(mutex_);
+            thread_.request_stop();
+        }
+        wake_.notify_all();
     }
-
-    bool watching() const override { return subscribed_; }
 
 private:
-    // Loop thread, loop lock held.
-    static void onSubscribed(pa_context*, int success, void* userdata) {
-        auto* self = static_cast<PulseSourceWatch*>(userdata);
-        self->accepted_ = success != 0;
-        self->connection_.signal();
+    void run(const std::stop_token& stop) {
+        while (!stop.stop_requested()) {
+            {
+                Connection connection("Talvero Vurer device watch", [this] { dropped(); });
+                if (subscribe(connection)) {
+                    changed_();  // the server is there (again)
+                    std::unique_lock lock(mutex_);
+                    wake_.wait(lock, [&] { return dropped_ || stop.stop_requested(); });
+                    dropped_ = false;
+                    lock.unlock();
+                    unsubscribe(connection);
+                    if (stop.stop_requested()) return;
+                    changed_();  // it went
+                }
+            }
+            std::unique_lock lock(mutex_);
+            wake_.wait_for(lock, retryInterval, [&] { return stop.stop_requested(); });
+        }
     }
 
-    // Loop thread, loop lock held: a source was added, removed or changed.
+    bool subscribe(Connection& connection) {
+        if (connection.result() != ConnectResult::ready) return false;
+        PulseLock lock(connection.loop());
+        pa_context* context = connection.context();
+        pulse::libpulse().pa_context_set_subscribe_callback(context, &PulseSourceWatch::onEvent, this);
+        const auto mask = static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
+        SubscribeReply reply{&connection};
+        pa_operation* operation = pulse::libpulse().pa_context_subscribe(context, mask, &onSubscribed, &reply);
+        return connection.wait(operation) && reply.accepted;
+    }
+
+    struct SubscribeReply {
+        Connection* connection;
+        bool accepted = false;
+    };
+
+    // Loop thread, loop lock held.
+    static void onSubscribed(pa_context*, int success, void* userdata) {
+        auto* reply = static_cast<SubscribeReply*>(userdata);
+        reply->accepted = success != 0;
+        reply->connection->signal();
+    }
+
+    void unsubscribe(Connection& connection) {
+        PulseLock lock(connection.loop());
+        pulse::libpulse().pa_context_set_subscribe_callback(connection.context(), nullptr, nullptr);
+    }
+
+    // Loop thread, loop lock held.
+    void dropped() {
+        std::lock_guard lock(mutex_);
+        dropped_ = true;
+        wake_.notify_all();
+    }
+
+    // Loop thread, loop lock held: a source was added, removed or changed,
+    // or the server's defaults changed.
     static void onEvent(pa_context*, pa_subscription_event_type_t type, std::uint32_t, void* userdata) {
-        if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SOURCE) return;
+        const auto facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+        if (facility != PA_SUBSCRIPTION_EVENT_SOURCE && facility != PA_SUBSCRIPTION_EVENT_SERVER) return;
         static_cast<PulseSourceWatch*>(userdata)->changed_();
     }
 
     std::function<void()> changed_;
-    bool accepted_ = false;  // written on the loop thread while the constructor waits
-    bool subscribed_ = false;
-    // Last: its loop thread stops before the members above go.
-    Connection connection_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool dropped_ = false;
+    // Last: it stops before the members above go.
+    std::jthread thread_;
 };
 
 }  // namespace

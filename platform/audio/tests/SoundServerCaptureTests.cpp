@@ -169,8 +169,9 @@ TEST(SoundServerAbsentTest, EveryQuestionHasItsNoServerAnswer) {
     ::setenv("PULSE_SERVER", ("unix:" + (scratch / "missing").string()).c_str(), 1);
 
     auto capture = platform::audio::makeSoundServerCapture("absent test");
-    EXPECT_EQ(capture->access(), CaptureAccess::noServer);
-    EXPECT_EQ(capture->accessFailure(), "Connection refused");  // the server's own words, for the user
+    const auto status = capture->status();
+    EXPECT_EQ(status.access, CaptureAccess::noServer);
+    EXPECT_EQ(status.failure, "Connection refused");  // the server's own words, for the user
     EXPECT_FALSE(capture->inputFormat());
     EXPECT_THROW(capture->start([](const AudioPCMBuffer&) {}, [] {}), AudioError);
     EXPECT_TRUE(platform::audio::listSoundServerSources().empty());

@@ -13,16 +13,26 @@
 
 namespace platform::audio {
 
-// Whether the sound server lets this process record.
+// Whether this process can record through the sound server now.
 enum class CaptureAccess {
-    granted,   // the server accepted the connection
+    granted,   // the server accepted the connection and has an input source
+    noInput,   // the server accepted it but has nothing to record from (no source, or only outputs' monitors)
     denied,    // the server refused access
     noServer,  // no sound server answered
 };
 
+// What the sound server answered when asked.
+struct CaptureStatus {
+    CaptureAccess access = CaptureAccess::noServer;
+    // Why it did not grant, in the server's own words ("Connection refused",
+    // "Access denied"); empty when it granted or cannot tell.
+    std::string failure;
+};
+
 // A source of input buffers in the device's own rate and channel count,
-// interleaved 32-bit float. start, stop and selectSource come from one
-// thread at a time; the tap and the interruption run on the source's threads.
+// interleaved 32-bit float. status may come from any thread; the other
+// calls from one thread at a time. The tap and the interruption run on the
+// source's threads.
 class AudioCaptureSource {
 public:
     // Frames in every tap buffer.
@@ -36,11 +46,10 @@ public:
 
     virtual ~AudioCaptureSource() = default;
 
-    virtual CaptureAccess access() = 0;
-    // Why the latest access() did not grant, in the sound server's own words
-    // ("Connection refused", "Access denied"); empty when it granted or when
-    // the source cannot tell.
-    virtual std::string accessFailure() = 0;
+    // Asks now (a server that started or stopped since is seen), so the
+    // answer is what a start would find. Any thread.
+    virtual CaptureStatus status() = 0;
+    CaptureAccess access() { return status().access; }
 
     // Records from the source with this persistent name from the next start
     // on. An empty or unknown name keeps the source chosen before, else the
@@ -66,7 +75,10 @@ public:
 };
 
 // Capture through the sound server (PulseAudio, or PipeWire's server for
-// its clients). Each object owns one connection, made on first use.
+// its clients). Connections are made on first use and made anew once the
+// server is gone or was not there, so a server that starts later is used.
+// A start records from the selected source, else the default one, else the
+// first input source (a default that is a monitor is no input).
 std::unique_ptr<AudioCaptureSource> makeSoundServerCapture(const std::string& clientName);
 
 }  // namespace platform::audio

@@ -28,9 +28,10 @@ public:
     std::size_t feed(std::size_t buffers);
     std::size_t feedAll();
 
-    // `failure` is what accessFailure() gives while access is not granted.
+    // `failure` is what status() gives while access is not granted.
     void setAccess(CaptureAccess access, std::string failure = {});
-    // Nothing: no input source, as with no microphone connected.
+    // Nothing: no input source, as with no microphone connected (a granted
+    // access then reads as noInput).
     void setFormat(std::optional<AudioFormat> format);
     // The next start throws AudioError(captureFailed) with this message.
     void failNextStart(std::string message);
@@ -44,8 +45,7 @@ public:
     bool running() const;
     std::string selectedSource() const;
 
-    CaptureAccess access() override;
-    std::string accessFailure() override;
+    CaptureStatus status() override;
     void selectSource(const std::string& uid) override;
     std::optional<AudioFormat> inputFormat() override;
     std::string sourceDescription() override;
