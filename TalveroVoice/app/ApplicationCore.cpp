@@ -5,10 +5,12 @@
 #include "ombrisonic/foundation/Folders.h"
 #include "ombrisonic/foundation/PublicModelExports.h"
 #include "platform/audio/AudioCapture.h"
+#include "platform/audio/SoundServerSourceWatch.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkKeychain.h"
 #include "sembrel/LinkServer.h"
 #include "talvero/AppEnvironment.h"
+#include "talvero/AudioDevices.h"
 #include "talvero/AudioRecorder.h"
 #include "talvero/CalendarService.h"
 #include "talvero/HotkeyManager.h"
@@ -174,6 +176,9 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
     services.permissions = p.permissions;
     services.modelStore = p.models;
     services.recorder = std::make_shared<AudioRecorder>(capture);
+    services.liveSource = platform::audio::makeSoundServerCapture("Talvero Vurer live listening");
+    // The microphone's state follows the server: a server started later, a source plugged in or removed.
+    services.watchSoundServer = watchInputDevices;
     services.engine = std::make_shared<TranscriptionEngine>();
     services.hotkeys = p.hotkeys;
     // The phone link: account "mac", named after this computer; start-up

@@ -15,6 +15,8 @@
 
 #include "QuietFiles.h"
 
+#include "platform/audio/SoundServerSourceWatch.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -41,6 +43,7 @@ std::shared_ptr<AppEnvironment> AppEnvironment::make(Services services) {
 AppEnvironment::AppEnvironment(Services services) : services_(std::move(services)) {}
 
 AppEnvironment::~AppEnvironment() {
+    soundServerWatch_.reset();  // its news runs no more
     timerTask.cancel();
     idleUnloadTask.cancel();
     previewTask.cancel();

@@ -19,9 +19,11 @@
 
 #include "ombrisonic/foundation/Folders.h"
 #include "platform/audio/AudioError.h"
+#include "platform/audio/SoundServerSourceWatch.h"
 #include "platform/audio/WAVWriter.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace talvero {
 
@@ -52,17 +54,47 @@ void AppEnvironment::finishBootstrap() {
     finishedBootstrap_ = true;
     bootstrap();
     applyAppearance(settings().appearance(), false);  // writes the settings file
-    if (services_.permissions) readMicrophoneAtStart(weak_from_this());
+    if (services_.permissions) {
+        readMicrophone(weak_from_this());
+        if (services_.watchSoundServer) {
+            // Told on the watch's threads: one read answers every change told before it starts.
+            auto queued = std::make_shared<std::atomic<bool>>(false);
+            soundServerWatch_ = services_.watchSoundServer(
+                [weak = weak_from_this(), post = context().executor(), queued] {
+                    if (queued->exchange(true)) return;
+                    post([weak, queued] {
+                        queued->store(false);
+                        readMicrophone(weak);
+                    });
+                });
+        }
+    }
     writeAfterStoreCheck(weak_from_this());
 }
 
-MainTask AppEnvironment::readMicrophoneAtStart(std::weak_ptr<AppEnvironment> weak) {
+MainTask AppEnvironment::readMicrophone(std::weak_ptr<AppEnvironment> weak) {
     const auto context = contextOf(weak);
-    const auto self = weak.lock();
-    if (!context || !self) co_return;
-    std::shared_ptr<PermissionsCenter> permissions = self->services_.permissions;
-    const auto answer = co_await detail::readMicrophoneOnWorker(*context, permissions);
-    if (weak.lock()) permissions->setMicrophone(answer.state);
+    std::shared_ptr<PermissionsCenter> permissions;
+    if (const auto self = weak.lock()) {
+        if (self->microphoneReading_) {
+            self->microphoneStale_ = true;
+            co_return;
+        }
+        self->microphoneReading_ = true;
+        permissions = self->services_.permissions;
+    }
+    if (!context || !permissions) co_return;
+    for (;;) {
+        const auto answer = co_await detail::readMicrophoneOnWorker(*context, permissions);
+        const auto self = weak.lock();
+        if (!self) co_return;
+        permissions->setMicrophone(answer.state);
+        if (!self->microphoneStale_) {
+            self->microphoneReading_ = false;
+            co_return;
+        }
+        self->microphoneStale_ = false;
+    }
 }
 
 MainTask AppEnvironment::writeAfterStoreCheck(std::weak_ptr<AppEnvironment> weak) {

@@ -14,15 +14,22 @@ PermissionsCenter::MicrophoneAnswer PermissionsCenter::readMicrophoneAnswer() co
     using platform::audio::CaptureAccess;
     if (!services_.microphoneAccess) return {MicrophoneState::notDetermined, microphoneProblem(CaptureAccess::noServer, "")};
     const CaptureAnswer answer = services_.microphoneAccess();
-    if (answer.access == CaptureAccess::granted) return {MicrophoneState::granted, ""};
+    switch (answer.access) {
+    case CaptureAccess::granted: return {MicrophoneState::granted, ""};
+    case CaptureAccess::noInput: return {MicrophoneState::noInput, microphoneProblem(answer.access, answer.failure)};
+    case CaptureAccess::denied: return {MicrophoneState::denied, microphoneProblem(answer.access, answer.failure)};
+    case CaptureAccess::noServer: break;
+    }
     // No sound server answered: nothing is decided yet, it may start later.
-    const MicrophoneState state =
-        answer.access == CaptureAccess::denied ? MicrophoneState::denied : MicrophoneState::notDetermined;
-    return {state, microphoneProblem(answer.access, answer.failure)};
+    return {MicrophoneState::notDetermined, microphoneProblem(CaptureAccess::noServer, answer.failure)};
 }
 
 std::string PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess access, const std::string& reason) {
     const std::string because = reason.empty() ? std::string() : " (" + reason + ")";
+    if (access == platform::audio::CaptureAccess::noInput) {
+        return "No microphone is connected: the sound server has no input to record from" + because +
+               ". Plug in a microphone, or turn one on in the sound settings, then try again.";
+    }
     if (access == platform::audio::CaptureAccess::denied) {
         return "The sound server refused this application's connection" + because +
                ", so the microphone cannot be used. Run the application as the user logged in to the desktop, "

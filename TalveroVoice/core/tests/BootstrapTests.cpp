@@ -6,9 +6,15 @@
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
 
+#include "platform/audio/SoundServerSourceWatch.h"
+
 #include "ombrisonic/foundation/Folders.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <random>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -151,6 +157,92 @@ TEST_F(BootstrapTest, TheSoundServerIsAskedOffTheMainThread) {
     if (!letGo) gate_.release();
     EXPECT_TRUE(coretest::pumpUntil(
         [&] { return permissions_->microphone.get() == talvero::PermissionsCenter::MicrophoneState::granted; }));
+}
+
+// From start-up on, the microphone follows the sound server's news: each
+// change told (from the watch's threads, several at once, while a read is
+// under way and its answer already stale) leads to the answer of the server
+// as it is now. Seeded orders of answers, holds and tellings;
+// TV_MICROPHONE_NEWS_SEED and TV_MICROPHONE_NEWS_ORDERS set the first seed and the count.
+TEST_F(BootstrapTest, TheMicrophoneFollowsTheSoundServersNewsInEveryOrder) {
+    using platform::audio::CaptureAccess;
+    using Mic = talvero::PermissionsCenter::MicrophoneState;
+    const auto number = [](const char* name, unsigned long fallback) {
+        const char* value = std::getenv(name);
+        return value && *value ? std::strtoul(value, nullptr, 10) : fallback;
+    };
+    const unsigned long first = number("TV_MICROPHONE_NEWS_SEED", std::random_device{}());
+    const unsigned long orders = number("TV_MICROPHONE_NEWS_ORDERS", 20);
+    const std::pair<CaptureAccess, Mic> answers[] = {{CaptureAccess::granted, Mic::granted},
+                                                     {CaptureAccess::noInput, Mic::noInput},
+                                                     {CaptureAccess::noServer, Mic::notDetermined},
+                                                     {CaptureAccess::denied, Mic::denied}};
+    settings_->preloadModel.set(false);
+    for (unsigned long seed = first; seed < first + orders && !HasFailure(); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + " (TV_MICROPHONE_NEWS_SEED)");
+        std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+        // The server as it is now; a read takes its answer when it asks, then may be held.
+        std::atomic<CaptureAccess> now{CaptureAccess::noServer};
+        std::mutex mutex;
+        std::condition_variable released;
+        bool holding = false;
+        std::atomic<int> reads = 0;
+        std::atomic<int> answered = 0;
+        auto permissions = std::make_shared<talvero::PermissionsCenter>(talvero::PermissionsCenter::Services{
+            [&] {
+                const CaptureAccess answer = now.load();
+                ++reads;
+                std::unique_lock lock(mutex);
+                released.wait(lock, [&] { return !holding; });
+                ++answered;
+                return talvero::PermissionsCenter::CaptureAnswer(answer);
+            },
+            {}, {}, {}, {}});
+        std::function<void()> tell;
+        auto made = services();
+        made.permissions = permissions;
+        made.watchSoundServer = [&](std::function<void()> changed) {
+            tell = std::move(changed);
+            return std::make_unique<platform::audio::SoundServerSourceWatch>();
+        };
+        env_ = talvero::AppEnvironment::make(made);
+        env_->finishBootstrap();
+        ASSERT_TRUE(tell) << "no watch was made";
+        ASSERT_TRUE(coretest::pumpUntil([&] { return permissions->microphone.get() == Mic::notDetermined && reads > 0; }));
+
+        for (int step = 0; step < 6; ++step) {
+            const CaptureAccess access = answers[random() % 4].first;
+            const Mic state = std::find_if(std::begin(answers), std::end(answers),
+                                           [&](const auto& answer) { return answer.first == access; })->second;
+            const bool hold = random() % 2 == 0;
+            {
+                std::lock_guard lock(mutex);
+                holding = hold;
+            }
+            const int readsBefore = reads.load();
+            // A first change starts a read, which takes its answer and waits while held.
+            now = answers[random() % 4].first;
+            std::thread([&] { tell(); }).join();
+            if (hold) ASSERT_TRUE(coretest::pumpUntil([&] { return reads.load() > readsBefore; }));
+            // The server changes again, told from two threads at once, while that read is out.
+            now = access;
+            std::thread a([&] { tell(); });
+            std::thread b([&] { tell(); });
+            a.join();
+            b.join();
+            {
+                std::lock_guard lock(mutex);
+                holding = false;
+            }
+            released.notify_all();
+            // Every read answered, and what is stored is the server as it is now.
+            EXPECT_TRUE(coretest::pumpUntil([&] {
+                return answered.load() == reads.load() && permissions->microphone.get() == state;
+            })) << "step " << step << ": " << static_cast<int>(permissions->microphone.get());
+        }
+        env_.reset();
+        coretest::pump();
+    }
 }
 
 TEST_F(BootstrapTest, HistoryIsPrunedOnlyOnceTheStoreFilePassedItsCheck) {

@@ -94,7 +94,7 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
     std::string keys;
     for (const auto& key : trigger.keys) keys += (keys.empty() ? "" : "+") + key;
     switch (state.kind) {
-    case Kind::requestingPermission: return "Approve microphone access in the system prompt";
+    case Kind::requestingPermission: return "Asking the sound server for the microphone";
     case Kind::recording:
         if (keys.empty()) return "Click the record button to finish";
         return pushToTalk ? "Release to finish" : "Press " + keys + " to finish";
@@ -105,39 +105,54 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
     return keys.empty() ? trigger.missing : "Press " + keys + " anywhere";
 }
 
+namespace {
+
+// An idle hero, or one after a failure, says what dictation still needs
+// while it cannot start: the press it offers would only fail again.
+bool waiting(const RecordingState& state) { return state.kind == Kind::idle || state.kind == Kind::failed; }
+
+using HeroMicrophone = PermissionsCenter::MicrophoneState;
+
+// Whether the sound server's answer is what the hero shows (after the model).
+bool microphoneMissing(const RecordingState& state, const ModelReadiness& model, HeroMicrophone microphone) {
+    return waiting(state) && model.ready && microphone != HeroMicrophone::granted;
+}
+
+}  // namespace
+
 std::string heroStateLabel(const RecordingState& state, const ModelReadiness& model) {
-    if (state.kind == Kind::idle && !model.ready) return "Model needed";
+    if (waiting(state) && !model.ready) return "Model needed";
     return heroStateLabel(state);
 }
 
 std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk,
                      const ModelReadiness& model) {
-    if (state.kind == Kind::idle && !model.ready) return model.need;
+    if (waiting(state) && !model.ready) return model.need;
     return heroHint(state, trigger, pushToTalk);
 }
 
-namespace {
-
-using HeroMicrophone = PermissionsCenter::MicrophoneState;
-
-// Whether the sound server's answer is what an idle hero shows.
-bool microphoneMissing(const RecordingState& state, const ModelReadiness& model, HeroMicrophone microphone) {
-    return state.kind == Kind::idle && model.ready && microphone != HeroMicrophone::granted;
-}
-
-}  // namespace
-
 std::string heroStateLabel(const RecordingState& state, const ModelReadiness& model, HeroMicrophone microphone) {
     if (!microphoneMissing(state, model, microphone)) return heroStateLabel(state, model);
-    return microphone == HeroMicrophone::denied ? "Sound server refused" : "No sound server";
+    switch (microphone) {
+    case HeroMicrophone::denied: return "Sound server refused";
+    case HeroMicrophone::noInput: return "No microphone";
+    case HeroMicrophone::notDetermined:
+    case HeroMicrophone::granted: break;
+    }
+    return "No sound server";
 }
 
 std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk,
                      const ModelReadiness& model, HeroMicrophone microphone) {
     if (!microphoneMissing(state, model, microphone)) return heroHint(state, trigger, pushToTalk, model);
-    if (microphone == HeroMicrophone::denied) {
+    switch (microphone) {
+    case HeroMicrophone::denied:
         return "Run Talvero Vurer as the user logged in to the desktop, whose sound server it is, then press "
                "record.";
+    case HeroMicrophone::noInput:
+        return "Plug in a microphone, or turn one on in the sound settings, then press record.";
+    case HeroMicrophone::notDetermined:
+    case HeroMicrophone::granted: break;
     }
     return "Start PipeWire or PulseAudio (for example \u201Csystemctl --user start pipewire-pulse\u201D), then "
            "press record.";

@@ -3,18 +3,29 @@
 #include "talvero/ModelDescriptor.h"
 #include "talvero/ModelStore.h"
 #include "talvero/SettingsStore.h"
+#include "talvero/pages/MicrophoneTexts.h"
 
 namespace talvero::pages {
 
 std::optional<LiveStartNotice> liveStartNotice(bool isLiveListening, const std::optional<LiveStartProblem>& problem,
-                                               bool selectedModelInstalled) {
+                                               bool selectedModelInstalled,
+                                               PermissionsCenter::MicrophoneState microphone, bool soundSettings) {
     if (isLiveListening || !problem) return std::nullopt;
-    const bool modelMissing = problem->kind == LiveStartProblem::Kind::modelMissing;
-    if (modelMissing && selectedModelInstalled) return std::nullopt;
-    std::string text = problem->message;
-    if (!problem->wayOut.empty()) text += " " + problem->wayOut;
-    if (modelMissing) return LiveStartNotice{problem->kind, text, "Models", AppSection::models};
-    return LiveStartNotice{problem->kind, text, "Settings", AppSection::settings};
+    switch (problem->kind) {
+        case LiveStartProblem::Kind::modelMissing: {
+            if (selectedModelInstalled) return std::nullopt;
+            const std::string wayOut = problem->wayOut.empty() ? "" : " " + problem->wayOut;
+            return LiveStartNotice{problem->kind, problem->message + wayOut, "Models", AppSection::models};
+        }
+        case LiveStartProblem::Kind::microphoneNeeded: {
+            if (microphone == PermissionsCenter::MicrophoneState::granted) return std::nullopt;
+            const MicrophoneHelp help = microphoneHelp(microphone, soundSettings);
+            return LiveStartNotice{problem->kind, help.status + " " + help.how, "Settings", AppSection::settings};
+        }
+        case LiveStartProblem::Kind::captureFailed: break;
+    }
+    const std::string wayOut = problem->wayOut.empty() ? "" : " " + problem->wayOut;
+    return LiveStartNotice{problem->kind, problem->message + wayOut, "Settings", AppSection::settings};
 }
 
 bool selectedModelInstalled(const SettingsStore& settings, const ModelStore& models) {

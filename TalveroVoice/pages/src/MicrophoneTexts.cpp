@@ -9,6 +9,9 @@ namespace {
 constexpr const char* kChosen =
     "Talvero Vurer records from the sound server\u2019s default input, or from the microphone picked in "
     "Settings \u203A Quick start.";
+constexpr const char* kNoSettingsProgram =
+    "This computer has no sound settings program: unmute the microphone and set its level with \u201Cwpctl\u201D or "
+    "\u201Cpactl\u201D, or install pavucontrol.";
 
 }  // namespace
 
@@ -18,24 +21,29 @@ MicrophoneHelp microphoneHelp(Mic state, bool soundSettings) {
             if (soundSettings) {
                 return {"Talvero Vurer can hear you.",
                         std::string(kChosen) + " Unmute it and set its level in the sound settings.",
-                        MicrophoneAction::openSoundSettings};
+                        MicrophoneAction::openSoundSettings, true};
             }
-            return {"Talvero Vurer can hear you.",
-                    std::string(kChosen) +
-                        " This computer has no sound settings program: unmute the microphone and set its level "
-                        "with \u201Cwpctl\u201D or \u201Cpactl\u201D, or install pavucontrol.",
-                    MicrophoneAction::none};
+            return {"Talvero Vurer can hear you.", std::string(kChosen) + " " + kNoSettingsProgram,
+                    MicrophoneAction::none, false};
+        case Mic::noInput: {
+            const std::string where =
+                soundSettings ? "in the sound settings" : "with \u201Cwpctl\u201D or \u201Cpactl\u201D";
+            return {"No microphone is connected.",
+                    "The sound server is running but has no input to record from. Plug in a microphone, or turn one "
+                    "on " + where + "; Talvero Vurer uses it as soon as it appears.",
+                    MicrophoneAction::checkAgain, soundSettings};
+        }
         case Mic::notDetermined:
             return {"No sound server is running.",
-                    "Start PipeWire or PulseAudio (for example \u201Csystemctl --user start pipewire-pulse\u201D), "
-                    "then check again. Talvero Vurer then records from its default input, or from the microphone "
+                    "Start PipeWire or PulseAudio (for example \u201Csystemctl --user start pipewire-pulse\u201D); "
+                    "Talvero Vurer finds it by itself, then records from its default input, or from the microphone "
                     "picked in Settings \u203A Quick start.",
-                    MicrophoneAction::checkAgain};
+                    MicrophoneAction::checkAgain, false};
         case Mic::denied:
             return {"The sound server refused this application\u2019s connection.",
                     "Run Talvero Vurer as the user logged in to the desktop, whose sound server it is, then check "
                     "again.",
-                    MicrophoneAction::checkAgain};
+                    MicrophoneAction::checkAgain, false};
     }
     return {};
 }
@@ -43,6 +51,7 @@ MicrophoneHelp microphoneHelp(Mic state, bool soundSettings) {
 std::string microphoneCheckedStatus(Mic state, const std::string& time) {
     switch (state) {
         case Mic::granted: return "Talvero Vurer can hear you.";
+        case Mic::noInput: return "Checked at " + time + ": no microphone is connected.";
         case Mic::notDetermined: return "Checked at " + time + ": no sound server is running.";
         case Mic::denied: return "Checked at " + time + ": the sound server refused the connection.";
     }

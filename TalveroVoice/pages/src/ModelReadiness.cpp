@@ -23,7 +23,9 @@ ModelReadiness modelReadiness(const ModelDescriptor& model, const ModelInstallSt
                 model.name + " is still installing (" + percent + "). Dictation works once it is done."};
     }
     if (const auto* failed = std::get_if<ModelInstallState::Failed>(&state.value)) {
-        return {false, "Install failed", model.name + " did not install. " + failed->message};
+        // The message is written for the place beside Retry; here it says where that is.
+        return {false, "Install failed",
+                model.name + " did not install; Retry is on the Models page. " + failed->message};
     }
     if (const auto* partial = std::get_if<ModelInstallState::Partial>(&state.value)) {
         const std::string percent = percentText(partial->fraction);

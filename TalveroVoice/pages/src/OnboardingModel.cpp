@@ -47,10 +47,12 @@ OnboardingStepText OnboardingModel::stepText() const {
             for (const auto& key : trigger.keys) keys += (keys.empty() ? "" : "+") + key;
             // Until a speech model is installed dictation cannot start: say what is still needed.
             const ModelReadiness engine = engineReadiness();
-            if (!engine.ready) {
-                const std::string then =
-                    keys.empty() ? "" : " Then press " + keys + " in any app and start talking.";
-                return {"cpu.fill", false, "Almost ready.", 32, engine.need + then, true};
+            const std::string then = keys.empty() ? "" : " Then press " + keys + " in any app and start talking.";
+            if (!engine.ready) return {"cpu.fill", false, "Almost ready.", 32, engine.need + then, true};
+            // Nor without a microphone the sound server lets it record from.
+            if (microphone() != PermissionsCenter::MicrophoneState::granted) {
+                const MicrophoneHelp help = microphoneHelp(microphone(), canOpenSoundSettings());
+                return {"mic.circle.fill", false, "Almost ready.", 32, help.status + " " + help.how + then, true};
             }
             // Escape is global only where the application grabs the keys.
             const std::string subtitle =
@@ -142,7 +144,7 @@ std::string OnboardingModel::microphoneHint() const { return microphoneHelp(micr
 bool OnboardingModel::canOpenSoundSettings() const { return permissions_.canOpenSoundSettings(); }
 
 bool OnboardingModel::offersSoundSettings() const {
-    return microphoneHelp(microphone(), canOpenSoundSettings()).action == MicrophoneAction::openSoundSettings;
+    return microphoneHelp(microphone(), canOpenSoundSettings()).soundSettingsHelp;
 }
 
 void OnboardingModel::openSoundSettings() const {

@@ -3,6 +3,7 @@
 #include "talvero/AppEnvironment.h"
 #include "talvero/AudioDevices.h"
 #include "talvero/TimerScheduler.h"
+#include "talvero/pages/MicrophoneTexts.h"
 
 #include <chrono>
 
@@ -13,6 +14,12 @@ std::vector<QuickStartStep> quickStartSteps(bool pushToTalk) {
             {2, "How does dictation start?",
              pushToTalk ? "Press and hold, release to finish" : "Press once to start, again to stop"},
             {3, "Press your shortcut and speak", "The text appears in the app you are using."}};
+}
+
+std::string quickStartMicrophoneDetail(PermissionsCenter::MicrophoneState microphone, bool soundSettings) {
+    if (microphone == PermissionsCenter::MicrophoneState::granted) return std::string(quickStartSteps(false)[0].detail);
+    const MicrophoneHelp help = microphoneHelp(microphone, soundSettings);
+    return help.status + " " + help.how;
 }
 
 std::string selectedMicrophoneName(const std::vector<AudioInputDevice>& devices, const std::string& uid) {

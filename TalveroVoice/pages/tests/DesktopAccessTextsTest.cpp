@@ -139,6 +139,7 @@ class DesktopGuideTest : public shelltest::ShellTest {};
 
 TEST_F(DesktopGuideTest, OnAPortalDesktopTheGuideShowsTheBoundKeysAndNoRightCtrl) {
     models().states.set({{"parakeet-v3", talvero::ModelInstallState::installed()}});
+    permissions_.refreshStatuses();  // the microphone, as the guide reads it when shown
     Desktop desktop({true, "Ctrl+Shift+F8"});
     pages::OnboardingModel guide(settings_, permissions_, models(), log_.operations(), [] {}, desktop.manager);
     EXPECT_FALSE(guide.offersRightCtrl());

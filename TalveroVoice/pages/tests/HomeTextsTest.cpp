@@ -67,7 +67,7 @@ TEST(HomeTextsTest, HeroByState) {
         {RecordingState::idle(), false, "Ready", "Press Alt+Space anywhere", "", "Start recording",
          pages::RecordButtonAction::start},
         {RecordingState::requestingPermission(), false, "Waiting for microphone access",
-         "Approve microphone access in the system prompt", "Cancel transcription", "Cancel transcription",
+         "Asking the sound server for the microphone", "Cancel transcription", "Cancel transcription",
          pages::RecordButtonAction::cancel},
         {RecordingState::recording(), false, "Listening", "Press Alt+Space to finish", "Cancel", "Stop recording",
          pages::RecordButtonAction::stop},
@@ -95,8 +95,9 @@ TEST(HomeTextsTest, HeroByState) {
     EXPECT_EQ(pages::heroHint(RecordingState::recording(), none, true), "Click the record button to finish");
 }
 
-// While the model is not installed an idle hero never says "Ready": it
-// says a model is needed, and its hint what to do. Other states keep theirs.
+// While the model is not installed an idle hero never says "Ready", nor one
+// after a failure "Press ... anywhere": it says a model is needed, and its
+// hint what to do. Other states keep theirs.
 TEST(HomeTextsTest, TheHeroSaysAModelIsNeededUntilOneIsInstalled) {
     const talvero::ModelDescriptor& v3 = *talvero::ModelDescriptor::find("parakeet-v3");
     const pages::DictationTrigger keys{{"Alt", "Space"}, ""};
@@ -110,9 +111,12 @@ TEST(HomeTextsTest, TheHeroSaysAModelIsNeededUntilOneIsInstalled) {
     } rows[] = {
         {RecordingState::idle(), notInstalled, "Model needed",
          "Dictation needs a speech model: install Parakeet TDT v3 on the Models page."},
-        {RecordingState::idle(), failed, "Model needed", "Parakeet TDT v3 did not install. The network failed."},
+        {RecordingState::idle(), failed, "Model needed",
+         "Parakeet TDT v3 did not install; Retry is on the Models page. The network failed."},
         {RecordingState::idle(), installed, "Ready", "Press Alt+Space anywhere"},
-        {RecordingState::failed("No speech detected."), notInstalled, "Something needs attention",
+        {RecordingState::failed("No speech detected."), notInstalled, "Model needed",
+         "Dictation needs a speech model: install Parakeet TDT v3 on the Models page."},
+        {RecordingState::failed("No speech detected."), installed, "Something needs attention",
          "Press Alt+Space anywhere"},
         {RecordingState::transcribing(), notInstalled, "Transcribing on device", "Transcribing on this computer…"},
     };
@@ -122,9 +126,10 @@ TEST(HomeTextsTest, TheHeroSaysAModelIsNeededUntilOneIsInstalled) {
     }
 }
 
-// Without a sound server (or with the connection refused) an idle hero with
-// its model says what is missing and the way out instead of "Ready"; a missing
-// model is said first, and other states keep their texts.
+// Without a sound server, with the connection refused or with no microphone,
+// an idle hero with its model, or one after a failure, says what is missing
+// and the way out instead of "Ready"; a missing model is said first, and other
+// states keep their texts.
 TEST(HomeTextsTest, TheHeroSaysWhatIsMissingWithoutASoundServer) {
     using Mic = talvero::PermissionsCenter::MicrophoneState;
     const talvero::ModelDescriptor& v3 = *talvero::ModelDescriptor::find("parakeet-v3");
@@ -143,11 +148,21 @@ TEST(HomeTextsTest, TheHeroSaysWhatIsMissingWithoutASoundServer) {
         {RecordingState::idle(), installed, Mic::notDetermined, "No sound server", startServer},
         {RecordingState::idle(), installed, Mic::denied, "Sound server refused",
          "Run Talvero Vurer as the user logged in to the desktop, whose sound server it is, then press record."},
+        {RecordingState::idle(), installed, Mic::noInput, "No microphone",
+         "Plug in a microphone, or turn one on in the sound settings, then press record."},
         {RecordingState::idle(), installed, Mic::granted, "Ready", "Press Alt+Space anywhere"},
         {RecordingState::idle(), notInstalled, Mic::notDetermined, "Model needed",
          "Dictation needs a speech model: install Parakeet TDT v3 on the Models page."},
-        {RecordingState::failed("The microphone went away."), installed, Mic::notDetermined,
-         "Something needs attention", "Press Alt+Space anywhere"},
+        {RecordingState::failed("The microphone went away."), installed, Mic::notDetermined, "No sound server",
+         startServer},
+        {RecordingState::failed("The microphone went away."), installed, Mic::noInput, "No microphone",
+         "Plug in a microphone, or turn one on in the sound settings, then press record."},
+        {RecordingState::failed("No microphone is connected."), notInstalled, Mic::noInput, "Model needed",
+         "Dictation needs a speech model: install Parakeet TDT v3 on the Models page."},
+        {RecordingState::failed("The network failed."), installed, Mic::granted, "Something needs attention",
+         "Press Alt+Space anywhere"},
+        {RecordingState::requestingPermission(), installed, Mic::noInput, "Waiting for microphone access",
+         "Asking the sound server for the microphone"},
         {RecordingState::recording(), installed, Mic::granted, "Listening", "Press Alt+Space to finish"},
     };
     for (const auto& row : rows) {

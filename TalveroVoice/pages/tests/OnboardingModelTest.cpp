@@ -91,6 +91,25 @@ TEST_F(OnboardingModelTest, MicrophoneUndeterminedThenGrantedAdvances) {
     EXPECT_TRUE(g->requestedMicrophone());
 }
 
+// A server with nothing to record from is no microphone: the step says so,
+// offers the sound settings to turn one on, and goes on once one is there.
+TEST_F(OnboardingModelTest, AServerWithoutAnInputIsNoMicrophone) {
+    access_ = CaptureAccess::noInput;
+    auto g = guide();
+    g->shown();
+    g->advance();
+    EXPECT_EQ(g->microphone(), Mic::noInput);
+    EXPECT_EQ(g->primaryButtonTitle(), "Check microphone");
+    EXPECT_EQ(g->microphoneDetail(), "No microphone is connected.");
+    EXPECT_TRUE(g->offersSoundSettings());
+    g->primaryButtonAction();
+    EXPECT_EQ(g->step(), 1);
+    EXPECT_NE(g->microphoneDetail().find(": no microphone is connected."), std::string::npos) << g->microphoneDetail();
+    access_ = CaptureAccess::granted;  // plugged in
+    g->primaryButtonAction();
+    EXPECT_EQ(g->step(), 2);
+}
+
 // No permission exists to be granted here: the primary button asks the
 // sound server again, however often it refused, and each check says what it
 // found and when, so a check that finds the same answer still shows; the sound
@@ -139,9 +158,13 @@ TEST_F(OnboardingModelTest, TheMicrophoneHintSaysHowItIsChosenHereOrWhatToDo) {
         {CaptureAccess::granted, true, {"default input", "Settings \u203A Quick start", "sound settings"}, true},
         {CaptureAccess::granted, false, {"default input", "Settings \u203A Quick start", "no sound settings program",
                                          "pavucontrol"}, false},
-        {CaptureAccess::noServer, true, {"Start PipeWire or PulseAudio", "check again", "Settings \u203A Quick start"},
-         false},
-        {CaptureAccess::noServer, false, {"Start PipeWire or PulseAudio", "check again", "Settings \u203A Quick start"},
+        {CaptureAccess::noServer, true,
+         {"Start PipeWire or PulseAudio", "finds it by itself", "Settings \u203A Quick start"}, false},
+        {CaptureAccess::noServer, false,
+         {"Start PipeWire or PulseAudio", "finds it by itself", "Settings \u203A Quick start"}, false},
+        {CaptureAccess::noInput, true, {"no input to record from", "Plug in a microphone", "in the sound settings"},
+         true},
+        {CaptureAccess::noInput, false, {"no input to record from", "Plug in a microphone", "\u201Cwpctl\u201D"},
          false},
         {CaptureAccess::denied, true, {"user logged in to the desktop", "check again"}, false},
         {CaptureAccess::denied, false, {"user logged in to the desktop", "check again"}, false},
@@ -180,6 +203,7 @@ TEST_F(OnboardingModelTest, TheEngineCardNamesTheModelsLanguages) {
 
 TEST_F(OnboardingModelTest, TriggerCardWritesAtOnceAndUseFnReRegisters) {
     auto g = guide();
+    g->shown();
     g->setHoldToTalk(true);
     EXPECT_TRUE(settings_.pushToTalk.get());
     EXPECT_EQ(g->activationCaption(), "Press and hold, release to finish");
@@ -256,8 +280,8 @@ TEST_F(OnboardingModelTest, TheLastStepSaysWhatIsStillNeededUntilAModelIsInstall
         {State::failed("There is not enough free space on this computer for the model. Free up some disk space, "
                        "then press Retry."),
          "Almost ready.",
-         "Parakeet TDT v3 did not install. There is not enough free space on this computer for the model. Free up "
-         "some disk space, then press Retry." +
+         "Parakeet TDT v3 did not install; Retry is on the Models page. There is not enough free space on this "
+         "computer for the model. Free up some disk space, then press Retry." +
              then},
         {State::partial(0.43), "Almost ready.",
          "The download of Parakeet TDT v3 stopped at 43%. Press Resume on the Models page to finish it." + then},
@@ -265,6 +289,7 @@ TEST_F(OnboardingModelTest, TheLastStepSaysWhatIsStillNeededUntilAModelIsInstall
          "Press Right Ctrl in any app and start talking. Press again or release to paste. Esc cancels."},
     };
     auto g = guide();
+    g->shown();
     for (int i = 0; i < 4; ++i) g->advance();
     for (const auto& row : rows) {
         engineIs(row.state);
@@ -273,6 +298,39 @@ TEST_F(OnboardingModelTest, TheLastStepSaysWhatIsStillNeededUntilAModelIsInstall
         EXPECT_EQ(g->stepText().subtitle, row.subtitle);
         EXPECT_EQ(g->stepText().successTint, row.state.isInstalled());
         EXPECT_EQ(g->engineReadiness().ready, row.state.isInstalled());
+    }
+}
+
+// With its model, the last step says "You're ready." only while the sound
+// server has a microphone to record from; otherwise what is wrong and the
+// way out, and it follows the server's answer as it changes.
+TEST_F(OnboardingModelTest, TheLastStepIsReadyOnlyWithAMicrophone) {
+    trusted_ = true;
+    engineIs(talvero::ModelInstallState::installed());
+    auto g = guide();
+    for (int i = 0; i < 4; ++i) g->advance();
+    const struct {
+        CaptureAccess access;
+        std::string title;
+        std::string startsWith;
+    } rows[] = {
+        {CaptureAccess::noInput, "Almost ready.", "No microphone is connected."},
+        {CaptureAccess::granted, "You\u2019re ready.", "Press Right Ctrl in any app"},
+        {CaptureAccess::noServer, "Almost ready.", "No sound server is running."},
+        {CaptureAccess::denied, "Almost ready.", "The sound server refused"},
+        {CaptureAccess::granted, "You\u2019re ready.", "Press Right Ctrl in any app"},
+    };
+    for (const auto& row : rows) {
+        access_ = row.access;
+        permissions_.refreshStatuses();
+        const auto text = g->stepText();
+        SCOPED_TRACE(text.subtitle);
+        EXPECT_EQ(text.title, row.title);
+        EXPECT_EQ(text.subtitle.rfind(row.startsWith, 0), 0u);
+        EXPECT_EQ(text.successTint, row.access == CaptureAccess::granted);
+        if (row.access != CaptureAccess::granted) {
+            EXPECT_NE(text.subtitle.find("Then press Right Ctrl in any app"), std::string::npos);
+        }
     }
 }
 

@@ -495,9 +495,8 @@ void HomePage::refresh() {
     // What dictation loads: the selected model that installs here.
     const ModelDescriptor& selected = ModelDescriptor::selected(settings.defaultModelID.get());
     const pages::ModelReadiness readiness = pages::modelReadiness(selected, models.installState(selected));
-    // No sound server: not "Ready" either.
-    const auto microphone = env.services().permissions ? env.services().permissions->microphone.get()
-                                                        : PermissionsCenter::MicrophoneState::notDetermined;
+    // Nothing to record from (no server, refused, no microphone): not "Ready" either.
+    const auto microphone = permissions ? permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined;
     p.stateLabel->setText(homeText(pages::heroStateLabel(state, readiness, microphone)));
     // As wide as its one line, or all the room it has when it wraps: the row is
     // centred at that width and measured at the column's.
@@ -537,7 +536,8 @@ void HomePage::refresh() {
     p.liveLastAction->setVisible(listening && lastAction && !lastAction->empty());
     if (lastAction) p.liveLastActionText->setText(homeText(*lastAction));
     const auto notice =
-        pages::liveStartNotice(listening, env.liveStartProblem.get(), pages::selectedModelInstalled(settings, models));
+        pages::liveStartNotice(listening, env.liveStartProblem.get(), pages::selectedModelInstalled(settings, models),
+                               microphone, permissions && permissions->canOpenSoundSettings());
     p.liveProblem->setVisible(notice.has_value());
     if (notice) {
         p.liveProblemText->setText(homeText(notice->text));

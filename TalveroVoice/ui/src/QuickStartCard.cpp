@@ -51,7 +51,7 @@ QuickStartCard::QuickStartCard(SettingsCard* card, SettingsCardContext context)
 
     microphones_ = new SettingsChoiceMenu("System Default", this);
     uikit::TextLabel* unused = nullptr;
-    addRow(makeStep("1", text(steps[0].title), unused, microphones_), /*rule=*/false);
+    addRow(makeStep("1", text(steps[0].title), microphoneDetail_, microphones_), /*rule=*/false);
 
     activation_ = new uikit::SegmentedControl({"Tap", "Hold"}, 0, this);
     activation_->setFixedWidth(132);
@@ -78,6 +78,7 @@ QuickStartCard::QuickStartCard(SettingsCard* card, SettingsCardContext context)
     addRow(makeStep("3", text(steps[2].title), unused, trailing), /*rule=*/false);
 
     watch(settings().microphoneUID);
+    if (const auto& permissions = context_.services.model.permissions) watch(permissions->microphone);
     watch(settings().pushToTalk);
     watch(settings().shortcuts);
     // What the desktop binds (Wayland's portal) is the shortcut to press.
@@ -123,6 +124,10 @@ void QuickStartCard::refresh() {
                          [this, chosen = device.uid] { settings().microphoneUID.set(chosen); }});
     }
     microphones_->setItems(std::move(items));
+    const auto& permissions = context_.services.model.permissions;
+    microphoneDetail_->setText(QString::fromStdString(pages::quickStartMicrophoneDetail(
+        permissions ? permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined,
+        permissions && permissions->canOpenSoundSettings())));
 
     const bool hold = settings().pushToTalk.get();
     {
@@ -131,7 +136,6 @@ void QuickStartCard::refresh() {
     }
     const auto detail = pages::quickStartSteps(hold).at(1).detail;
     activationDetail_->setText(QString::fromUtf8(detail.data(), static_cast<int>(detail.size())));
-    const auto& permissions = context_.services.model.permissions;
     const auto trigger = pages::dictationTrigger(settings().keyCombo(ShortcutAction::dictation),
                                                  permissions && permissions->accessibility.get(),
                                                  context_.services.hotkeys.lock().get());

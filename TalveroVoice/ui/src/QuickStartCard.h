@@ -20,6 +20,7 @@ class QuickStartCard : public SettingsCardBody {
 public:
     QuickStartCard(SettingsCard* card, SettingsCardContext context);
     SettingsChoiceMenu* microphoneMenu() const { return microphones_; }
+    uikit::TextLabel* microphoneDetail() const { return microphoneDetail_; }
     uikit::SegmentedControl* activationPicker() const { return activation_; }
     uikit::TextLabel* activationDetail() const { return activationDetail_; }
     KeyComboBadge* shortcutBadge() const { return badge_; }
@@ -32,6 +33,7 @@ private:
     QWidget* makeStep(const QString& number, const QString& title, uikit::TextLabel*& detail, QWidget* trailing);
 
     SettingsChoiceMenu* microphones_ = nullptr;
+    uikit::TextLabel* microphoneDetail_ = nullptr;
     uikit::SegmentedControl* activation_ = nullptr;
     uikit::TextLabel* activationDetail_ = nullptr;
     KeyComboBadge* badge_ = nullptr;

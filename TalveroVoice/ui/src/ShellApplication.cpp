@@ -2,6 +2,7 @@
 
 #include "talvero/ModelStore.h"
 #include "talvero/NotificationCenter.h"
+#include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/pages/LiveStartNotice.h"
 #include "talvero/pages/MenuModel.h"
@@ -43,6 +44,10 @@ MenuBarContent::MenuBarContent(const ShellContext& context, std::function<void()
     if (context_.models) {
         subscriptions_.push_back(context_.models->installedIDs.observe([this](const std::set<std::string>&) { rebuild(); }));
     }
+    if (context_.permissions) {
+        subscriptions_.push_back(
+            context_.permissions->microphone.observe([this](const PermissionsCenter::MicrophoneState&) { rebuild(); }));
+    }
     rebuild();
 }
 
@@ -63,8 +68,11 @@ void MenuBarContent::rebuild() {
             [this, listening] { pages::performLiveItem(listening, *context_.settings, context_.operations); });
     std::optional<pages::LiveStartNotice> notice;
     if (context_.liveStartProblem && context_.models) {
-        notice = pages::liveStartNotice(listening, context_.liveStartProblem->get(),
-                                        pages::selectedModelInstalled(*context_.settings, *context_.models));
+        const auto* permissions = context_.permissions;
+        notice = pages::liveStartNotice(
+            listening, context_.liveStartProblem->get(), pages::selectedModelInstalled(*context_.settings, *context_.models),
+            permissions ? permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined,
+            permissions && permissions->canOpenSoundSettings());
     }
     QAction* status = menu_->addAction(QString::fromStdString(
         pages::liveStatusLine(listening, context_.liveStatus ? context_.liveStatus->get() : "", notice)));

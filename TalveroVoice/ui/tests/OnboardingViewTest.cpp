@@ -199,7 +199,7 @@ TEST_F(OnboardingViewTest, TheEngineCardSaysWhyAnInstallFailedAndTheLastStepWhat
     const QStringList shown = uitest::shownTexts(guide());
     EXPECT_TRUE(shown.contains("Almost ready."));
     EXPECT_FALSE(shown.contains("You\u2019re ready."));
-    EXPECT_TRUE(shown.contains(QString::fromStdString("Parakeet TDT v3 did not install. " + why +
+    EXPECT_TRUE(shown.contains(QString::fromStdString("Parakeet TDT v3 did not install; Retry is on the Models page. " + why +
                                                       " Then press Right Ctrl in any app and start talking.")))
         << shown.join(" | ").toStdString();
 

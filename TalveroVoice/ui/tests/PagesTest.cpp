@@ -750,8 +750,8 @@ TEST_F(HomePageTest, TheHeroAndTheEngineCardSayAModelIsNeededUntilOneIsInstalled
         {State::failed("The network connection failed: could not connect to the model host. Check this computer's "
                        "connection, then press Retry."),
          "Model needed",
-         "Parakeet TDT v3 did not install. The network connection failed: could not connect to the model host. "
-         "Check this computer's connection, then press Retry.",
+         "Parakeet TDT v3 did not install; Retry is on the Models page. The network connection failed: could not "
+         "connect to the model host. Check this computer's connection, then press Retry.",
          "Install failed"},
         {State::partial(0.3), "Model needed",
          "The download of Parakeet TDT v3 stopped at 30%. Press Resume on the Models page to finish it.",
@@ -773,7 +773,7 @@ TEST_F(HomePageTest, TheHeroAndTheEngineCardSayAModelIsNeededUntilOneIsInstalled
     }
 }
 
-// With no sound server, or the connection refused, Home never reads "Ready":
+// With no sound server, the connection refused or no microphone, Home never reads "Ready":
 // the hero says what is missing and the way out, and follows the sound
 // server's answer as it comes.
 TEST_F(HomePageTest, TheHeroSaysWhatIsMissingWithoutASoundServer) {
@@ -790,6 +790,8 @@ TEST_F(HomePageTest, TheHeroSaysWhatIsMissingWithoutASoundServer) {
          "record."},
         {Mic::denied, "Sound server refused",
          "Run Talvero Vurer as the user logged in to the desktop, whose sound server it is, then press record."},
+        {Mic::granted, "Ready", "Press Right Ctrl anywhere"},
+        {Mic::noInput, "No microphone", "Plug in a microphone, or turn one on in the sound settings, then press record."},
         {Mic::granted, "Ready", "Press Right Ctrl anywhere"},
         {Mic::notDetermined, "No sound server",
          "Start PipeWire or PulseAudio (for example \u201Csystemctl --user start pipewire-pulse\u201D), then press "
@@ -870,22 +872,34 @@ TEST_F(HomePageTest, ALiveStartThatCannotHappenSaysWhyWithTheWayOut) {
     settlePages();
     EXPECT_TRUE(parts.liveProblem->isHidden());
 
+    // A capture that did not start says why until another start.
     using Kind = talvero::LiveStartProblem::Kind;
-    for (const Kind kind : {Kind::microphoneNeeded, Kind::captureFailed}) {
-        selected.clear();
-        env->liveStartProblem.set(talvero::LiveStartProblem{kind, "No microphone is available.", "Connect one."});
-        settlePages();
-        EXPECT_FALSE(parts.liveProblem->isHidden());
-        EXPECT_EQ(parts.liveProblemText->text(), "No microphone is available. Connect one.");
-        EXPECT_EQ(parts.liveProblemButton->text(), "Settings");
-        parts.liveProblemButton->click();
-        EXPECT_EQ(selected, std::vector<talvero::AppSection>{talvero::AppSection::settings});
-        // Listening after all (another start): no notice.
-        env->isLiveListening.set(true);
-        settlePages();
-        EXPECT_TRUE(parts.liveProblem->isHidden());
-        env->isLiveListening.set(false);
-    }
+    selected.clear();
+    env->liveStartProblem.set(talvero::LiveStartProblem{Kind::captureFailed, "No audio arrived.", "Connect one."});
+    settlePages();
+    EXPECT_FALSE(parts.liveProblem->isHidden());
+    EXPECT_EQ(parts.liveProblemText->text(), "No audio arrived. Connect one.");
+    EXPECT_EQ(parts.liveProblemButton->text(), "Settings");
+    parts.liveProblemButton->click();
+    EXPECT_EQ(selected, std::vector<talvero::AppSection>{talvero::AppSection::settings});
+    // Listening after all (another start): no notice.
+    env->isLiveListening.set(true);
+    settlePages();
+    EXPECT_TRUE(parts.liveProblem->isHidden());
+    env->isLiveListening.set(false);
+
+    // A missing microphone is said as it stands now, and the notice goes once it works.
+    using Mic = talvero::PermissionsCenter::MicrophoneState;
+    env->liveStartProblem.set(talvero::LiveStartProblem{Kind::microphoneNeeded, "No sound server is running.", ""});
+    permissions->setMicrophone(Mic::noInput);
+    settlePages();
+    EXPECT_FALSE(parts.liveProblem->isHidden());
+    EXPECT_TRUE(parts.liveProblemText->text().startsWith("No microphone is connected."))
+        << parts.liveProblemText->text().toStdString();
+    EXPECT_EQ(parts.liveProblemButton->text(), "Settings");
+    permissions->setMicrophone(Mic::granted);
+    settlePages();
+    EXPECT_TRUE(parts.liveProblem->isHidden());
 }
 
 TEST_F(HomePageTest, TheLastTranscriptSaysWhenItsTypingStoppedPartWay) {

@@ -97,6 +97,33 @@ TEST(SettingsQuickStartTest, TheMicrophoneMenuListsDevicesAndChecksTheChosenOne)
     EXPECT_TRUE(checkedTitles(menu).isEmpty());
 }
 
+// The microphone step says what a recording would find: its caption while
+// the sound server has a microphone, else what is wrong and the way out, and
+// it follows the server's answer as it comes.
+TEST(SettingsQuickStartTest, TheMicrophoneStepSaysWhatIsWrongUntilAMicrophoneWorks) {
+    using platform::audio::CaptureAccess;
+    SettingsWorld world;
+    world.answers.microphone = CaptureAccess::noInput;
+    SettingsPage page(world.services());
+    page.show();  // appearing reads the states
+    auto* detail = page.findChild<talvero::ui::QuickStartCard*>()->microphoneDetail();
+    const struct {
+        CaptureAccess access;
+        QString startsWith;
+    } rows[] = {
+        {CaptureAccess::noInput, "No microphone is connected."},
+        {CaptureAccess::granted, "Pick the mic you actually speak into."},
+        {CaptureAccess::noServer, "No sound server is running."},
+        {CaptureAccess::denied, "The sound server refused"},
+        {CaptureAccess::granted, "Pick the mic you actually speak into."},
+    };
+    for (const auto& row : rows) {
+        world.answers.microphone = row.access;
+        world.permissions->refreshStatuses();
+        EXPECT_TRUE(detail->text().startsWith(row.startsWith)) << detail->text().toStdString();
+    }
+}
+
 TEST(SettingsQuickStartTest, TestRecordsAShortcutDictationAndStopsItAfterTwoAndAHalfSeconds) {
     SettingsWorld world;
     world.source->append(std::vector<float>(16000, 0.0f));  // a second of silence on the microphone

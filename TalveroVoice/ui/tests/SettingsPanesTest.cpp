@@ -362,6 +362,8 @@ TEST(SettingsPermissionsTest, EveryMicrophoneButtonDoesSomethingTheUserSees) {
         {CaptureAccess::granted, false, "", {"default input", "Settings \u203A Quick start", "no sound settings program"}},
         {CaptureAccess::noServer, true, "Check again", {"No sound server is running.", "Start PipeWire or PulseAudio"}},
         {CaptureAccess::noServer, false, "Check again", {"No sound server is running.", "Settings \u203A Quick start"}},
+        {CaptureAccess::noInput, true, "Check again", {"No microphone is connected.", "in the sound settings"}},
+        {CaptureAccess::noInput, false, "Check again", {"No microphone is connected.", "\u201Cpactl\u201D"}},
         {CaptureAccess::denied, true, "Check again", {"refused", "user logged in to the desktop"}},
         {CaptureAccess::denied, false, "Check again", {"refused", "user logged in to the desktop"}},
     };

@@ -39,6 +39,10 @@
 #include <string>
 #include <vector>
 
+namespace platform::audio {
+class SoundServerSourceWatch;
+}
+
 namespace talvero {
 
 class AudioRecorder;
@@ -112,6 +116,12 @@ public:
         // The main thread's short wait between the two Returns of a new paragraph;
         // null: a real sleep.
         std::function<void(std::chrono::milliseconds)> blockingPause;
+        // Tells, on threads of its own, when the sound server may answer the
+        // microphone otherwise (it started or stopped, a source came or went,
+        // the default one changed); made at start-up, kept while the
+        // environment lives. Null: the microphone is read only when asked.
+        std::function<std::unique_ptr<platform::audio::SoundServerSourceWatch>(std::function<void()> changed)>
+            watchSoundServer;
         // Live listening's microphone; null: live listening cannot start.
         std::shared_ptr<platform::audio::AudioCaptureSource> liveSource;
         // Where live segments are written; empty: the private temporary folder.
@@ -247,9 +257,13 @@ public:
     void bootstrap();
     // Once, when the main window's first frame is up (bootstrap() first when
     // it has not run): the microphone read and the store's integrity check,
-    // off the main thread, then the start-up's writes.
+    // off the main thread, then the start-up's writes; from then on the
+    // microphone is read again whenever the sound server tells of a change.
     void finishBootstrap();
-    static MainTask readMicrophoneAtStart(std::weak_ptr<AppEnvironment> weak);
+    // Reads the microphone on a worker into the permission centre; one read
+    // at a time, and one asked for during it runs after it, so the state
+    // stored last is the newest answer.
+    static MainTask readMicrophone(std::weak_ptr<AppEnvironment> weak);
     // Once the store's integrity check has answered: the history pruned, the
     // store's first write.
     static MainTask writeAfterStoreCheck(std::weak_ptr<AppEnvironment> weak);
@@ -414,11 +428,14 @@ private:
     Services services_;
     std::unique_ptr<TranscriptHistory> history_;  // with a container
     std::unique_ptr<MemoryPressureWatch> memoryPressureSource_;
+    std::unique_ptr<platform::audio::SoundServerSourceWatch> soundServerWatch_;
     // The start under way came from the shortcut (a release during the
     // permission answer then counts even before recordingViaHotkey is set).
     bool startViaHotkey_ = false;
     bool selectionCleanupRunning_ = false;
     bool finishedBootstrap_ = false;
+    bool microphoneReading_ = false;  // readMicrophone is under way
+    bool microphoneStale_ = false;    // and the server changed since it asked
     // Status panels shown so far: tells whether a run's outcome replaced its "Transcribing…".
     std::uint64_t statusShows_ = 0;
 };

@@ -31,9 +31,9 @@ std::vector<AudioInputDevice> listInputDevices();
 // The listed device with this UID; nothing for an empty UID (without listing).
 std::optional<AudioInputDevice> findInputDevice(const std::string& uid);
 
-// While the result lives, `changed` is told (on a thread of the watch's own)
-// when an input device comes, goes or is renamed; without a sound server
-// nothing is told. Destroy it on the thread that made it.
+// While the result lives, `changed` is told (on threads of the watch's own)
+// when an input device comes, goes or is renamed, the default one changes,
+// or the sound server starts or stops. Destroy it on the thread that made it.
 std::unique_ptr<platform::audio::SoundServerSourceWatch> watchInputDevices(std::function<void()> changed);
 
 // True while another application plays sound on the default output; our own

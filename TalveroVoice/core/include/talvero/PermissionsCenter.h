@@ -20,7 +20,9 @@ namespace talvero {
 
 class PermissionsCenter {
 public:
-    enum class MicrophoneState { notDetermined, granted, denied };
+    // notDetermined: no sound server answers (one may start later); noInput:
+    // the server answers but has nothing to record from.
+    enum class MicrophoneState { notDetermined, granted, denied, noInput };
 
     // How this desktop lets the application send keys (typing, commands,
     // Right Ctrl), which decides what the pages say it needs.
@@ -61,8 +63,9 @@ public:
     // What the desktop answers. Missing functions read as "not determined",
     // "not trusted", and open nothing.
     struct Services {
-        // The capture source's access: asked on every refresh; asking again is
-        // how access is requested (the sound server has no prompt).
+        // The capture source's access, asked of the sound server at each call
+        // (any thread): asked on every refresh; asking again is how access
+        // is requested (the sound server has no prompt).
         std::function<CaptureAnswer()> microphoneAccess;
         std::function<bool()> accessibilityTrusted;  // keys may be sent
         std::function<int()> calendarStatus;         // calendar* values

@@ -51,14 +51,15 @@ std::string heroStateLabel(const RecordingState& state);
 // "Press Alt+Space anywhere" with the keys that start dictation here, or, with
 // none, why not and what to do.
 std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk);
-// The same while the default model may not be installed: an idle hero then
-// says "Model needed" instead of "Ready", with what is still needed as its hint.
+// The same while the default model may not be installed: an idle hero, or
+// one after a failure, then says "Model needed" instead of "Ready" (or
+// "Something needs attention"), with what is still needed as its hint.
 std::string heroStateLabel(const RecordingState& state, const ModelReadiness& model);
 std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk,
                      const ModelReadiness& model);
-// And with the sound server's answer: after the model, an idle hero with no
-// sound server or a refused connection says so instead of "Ready", with the
-// way out as its hint.
+// And with the sound server's answer: after the model, an idle or failed
+// hero with no sound server, a refused connection or no microphone says so,
+// with the way out as its hint.
 std::string heroStateLabel(const RecordingState& state, const ModelReadiness& model,
                            PermissionsCenter::MicrophoneState microphone);
 std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk,

@@ -5,6 +5,7 @@
 
 #include "talvero/AppSection.h"
 #include "talvero/LiveStartProblem.h"
+#include "talvero/PermissionsCenter.h"
 
 #include <optional>
 #include <string>
@@ -24,10 +25,15 @@ struct LiveStartNotice {
     friend bool operator==(const LiveStartNotice&, const LiveStartNotice&) = default;
 };
 
-// None while listening, without a problem, or once a missing model is
-// installed (the selected one, as `selectedModelInstalled` tells).
+// None while listening, without a problem, once a missing model is
+// installed (the selected one, as `selectedModelInstalled` tells) or once
+// the microphone that was missing works (`microphone`, the state now). A
+// microphone still missing is told as it stands now, not as it was at the
+// start (`soundSettings`: the desktop has a sound settings program).
 std::optional<LiveStartNotice> liveStartNotice(bool isLiveListening, const std::optional<LiveStartProblem>& problem,
-                                               bool selectedModelInstalled);
+                                               bool selectedModelInstalled,
+                                               PermissionsCenter::MicrophoneState microphone,
+                                               bool soundSettings);
 
 // Whether the model live listening would use is installed now.
 bool selectedModelInstalled(const SettingsStore& settings, const ModelStore& models);

@@ -11,7 +11,7 @@ namespace talvero::pages {
 
 enum class MicrophoneAction {
     none,
-    openSoundSettings,  // the desktop's sound settings program (only while the server answers)
+    openSoundSettings,  // the desktop's sound settings program (only while the microphone works)
     checkAgain,         // asks the sound server again; the row then says what it found and when
 };
 
@@ -19,6 +19,9 @@ struct MicrophoneHelp {
     std::string status;  // one line: how the server answered
     std::string how;     // how the microphone is chosen here, or what to do
     MicrophoneAction action = MicrophoneAction::none;
+    // The sound settings program helps here (the server answers): the guide
+    // offers it beside its own check.
+    bool soundSettingsHelp = false;
     friend bool operator==(const MicrophoneHelp&, const MicrophoneHelp&) = default;
 };
 

@@ -3,6 +3,8 @@
 // the microphone menu and the two-second-and-a-half microphone test that runs
 // as a dictation started by the shortcut. Main thread only.
 
+#include "talvero/PermissionsCenter.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +26,10 @@ struct QuickStartStep {
 
 // The three steps in order; step 2's detail follows pushToTalk.
 std::vector<QuickStartStep> quickStartSteps(bool pushToTalk);
+
+// Step 1's detail: its caption while the microphone works, else what is
+// wrong and the way out (`soundSettings`: the desktop has a sound settings program).
+std::string quickStartMicrophoneDetail(PermissionsCenter::MicrophoneState microphone, bool soundSettings);
 
 // "System Default" for an empty UID or one no listed device has; else the
 // first matching device's name.
