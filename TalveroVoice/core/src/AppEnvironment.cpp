@@ -108,6 +108,15 @@ void AppEnvironment::wire() {
     services_.modelStore->onBeforeRemove = [weak](const std::string& modelID) {
         if (auto self = weak.lock()) self->handleModelRemoval(modelID);
     };
+    if (services_.permissions) {
+        // Told only of real changes: the cause the refusal named no longer holds.
+        microphoneChanged_ = services_.permissions->microphone.observe([weak](const PermissionsCenter::MicrophoneState&) {
+            const auto self = weak.lock();
+            if (!self || !self->failedForMicrophone_) return;
+            self->failedForMicrophone_ = false;
+            if (self->state.get().kind == RecordingState::Kind::failed) self->state.set(RecordingState::idle());
+        });
+    }
     wirePhoneLink();
     setLastAppliedAppearance(settings().appearance());
 }

@@ -99,6 +99,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     startViaHotkey_ = viaHotkey;
     sessionGeneration = Uuid::random();
     const Uuid generation = sessionGeneration;
+    failedForMicrophone_ = false;
     state.set(RecordingState::requestingPermission());
     if (services_.hotkeys) services_.hotkeys->registerEscape();
 
@@ -123,6 +124,7 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
         if (services_.hotkeys) services_.hotkeys->unregisterEscape();
         applog::error("dictation: could not start: " + refusal);
         state.set(RecordingState::failed(refusal, recordingFor));
+        failedForMicrophone_ = true;
         resumeLiveAfterDictation();
         co_return;
     }

@@ -340,6 +340,42 @@ TEST_F(DictationFlowTest, ThePermissionRefusedFailsWithoutACue) {
     EXPECT_FALSE(escapeRegistered());
 }
 
+// A start the microphone refused (no server, no microphone, refused) ends
+// once the microphone's state changes (it works, or another cause holds,
+// which Home's hero names), so its banner does not tell what no longer
+// holds; a failure of another cause stays until the user acts.
+TEST_F(DictationFlowTest, AMicrophoneRefusalEndsOnceItsCauseIsGone) {
+    using platform::audio::CaptureAccess;
+    const CaptureAccess refusals[] = {CaptureAccess::noInput, CaptureAccess::noServer, CaptureAccess::denied};
+    for (const CaptureAccess refused : refusals) {
+        for (const CaptureAccess then : {CaptureAccess::granted, CaptureAccess::noInput, CaptureAccess::noServer}) {
+            if (then == refused) continue;
+            gate_.set(refused);
+            env_->handleShortcutPress(ShortcutAction::dictation);
+            ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::failed; }));
+            if (refused == CaptureAccess::noInput) {
+                EXPECT_EQ(env_->state.get().message.rfind("No microphone is connected", 0), 0u)
+                    << env_->state.get().message;
+            }
+            permissions_->refreshStatuses();  // the same answer: still failed
+            EXPECT_EQ(kind(), Kind::failed);
+            gate_.set(then);
+            permissions_->refreshStatuses();
+            EXPECT_EQ(kind(), Kind::idle);
+        }
+    }
+    gate_.set(CaptureAccess::granted);
+    permissions_->refreshStatuses();
+    // No audio: not the microphone's answer, so the failure stays.
+    startByShortcut();
+    ASSERT_EQ(kind(), Kind::failed);
+    gate_.set(CaptureAccess::noInput);
+    permissions_->refreshStatuses();
+    gate_.set(CaptureAccess::granted);
+    permissions_->refreshStatuses();
+    EXPECT_EQ(kind(), Kind::failed);
+}
+
 TEST_F(DictationFlowTest, TheFormatShortcutCleansInTheAdvancedStyleAndThisApplicationOnlyGetsACopy) {
     frontIsSelf_ = true;
     speak({10, 10, 11});  // "hello hello world"

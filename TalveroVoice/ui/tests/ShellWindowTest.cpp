@@ -623,7 +623,8 @@ TEST(WindowFitTest, TheFooterAndHomesButtonsAreReachableOnLaptopScreens) {
 }
 
 // The tray's status line after a start of live listening that did not
-// happen: why, while it holds.
+// happen: why, while it holds (a missing microphone until the sound server
+// has one).
 TEST_F(ShellWindowTest, TheTraySaysWhyLiveListeningDidNotStart) {
     settings_.hasCompletedOnboarding.set(true);
     platform::Observable<std::optional<talvero::LiveStartProblem>> problem;
@@ -637,6 +638,11 @@ TEST_F(ShellWindowTest, TheTraySaysWhyLiveListeningDidNotStart) {
     problem.set(talvero::LiveStartProblem{talvero::LiveStartProblem::Kind::modelMissing, "Install.", "Models."});
     EXPECT_EQ(statusLine(), "Not started: install a speech model");
     models().installedIDs.set({"parakeet-v3"});
+    EXPECT_EQ(statusLine(), "Live listening is off");
+    permissions_.setMicrophone(talvero::PermissionsCenter::MicrophoneState::noInput);
+    problem.set(talvero::LiveStartProblem{talvero::LiveStartProblem::Kind::microphoneNeeded, "No microphone.", ""});
+    EXPECT_EQ(statusLine(), "Not started: the microphone cannot be used");
+    permissions_.setMicrophone(talvero::PermissionsCenter::MicrophoneState::granted);  // plugged in since
     EXPECT_EQ(statusLine(), "Live listening is off");
     problem.set(talvero::LiveStartProblem{talvero::LiveStartProblem::Kind::captureFailed, "No microphone.", ""});
     EXPECT_EQ(statusLine(), "Not started: the microphone did not start");

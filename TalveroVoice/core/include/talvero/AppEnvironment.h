@@ -436,6 +436,11 @@ private:
     bool finishedBootstrap_ = false;
     bool microphoneReading_ = false;  // readMicrophone is under way
     bool microphoneStale_ = false;    // and the server changed since it asked
+    // The failed state is a start the microphone refused: it ends once the
+    // microphone's state changes (it works, or another cause holds, which the
+    // hero then names), so its banner does not tell what no longer holds.
+    bool failedForMicrophone_ = false;
+    platform::Subscription microphoneChanged_;
     // Status panels shown so far: tells whether a run's outcome replaced its "Transcribing…".
     std::uint64_t statusShows_ = 0;
 };
