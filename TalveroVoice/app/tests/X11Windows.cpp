@@ -264,4 +264,15 @@ void X11Windows::click(unsigned long window, int button, std::optional<int> from
     XFlush(d);
 }
 
+void X11Windows::clickAt(int x, int y, int button) const {
+    const Connection display = open(display_);
+    if (!display) return;
+    Display* d = display.get();
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, CurrentTime);
+    XSync(d, False);
+    XTestFakeButtonEvent(d, static_cast<unsigned int>(button), True, CurrentTime);
+    XTestFakeButtonEvent(d, static_cast<unsigned int>(button), False, CurrentTime);
+    XFlush(d);
+}
+
 }  // namespace apptest

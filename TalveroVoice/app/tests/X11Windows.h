@@ -58,6 +58,8 @@ public:
     // Clicks with the pointer (button 1 left, 3 right) at a window's centre,
     // or `fromBottom` pixels above its bottom edge (a menu's last item).
     void click(unsigned long window, int button, std::optional<int> fromBottom = std::nullopt) const;
+    // Clicks with the pointer at a point of the screen.
+    void clickAt(int x, int y, int button = 1) const;
 
 private:
     std::string display_;

@@ -124,6 +124,7 @@ void SettingsPage::build() {
     for (const auto pane : pages::allSettingsPanes()) labels << QString::fromUtf8(pages::pickerLabel(pane).data());
     picker_ = new uikit::SegmentedControl(labels, 0, scaffold->columnWidget());
     picker_->setMaximumWidth(420);
+    picker_->setAccessibleName("Settings sections");
     connect(picker_, &uikit::SegmentedControl::currentIndexChanged, this,
             [this](int index) { model_->setPane(pages::allSettingsPanes().at(static_cast<std::size_t>(index))); });
     scaffold->addItem(picker_);

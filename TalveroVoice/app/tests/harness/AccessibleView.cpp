@@ -215,6 +215,27 @@ std::string AccessibleView::textStartingWith(pid_t pid, const std::string& prefi
                      "a text starting \"" + prefix + "\" on screen", [&] { return describe(pid); });
 }
 
+std::optional<ShownBox> AccessibleView::box(pid_t pid, const std::string& name) {
+    if (!ready()) return std::nullopt;
+    const auto root = connection_->root(pid);
+    if (!root) return std::nullopt;
+    std::optional<AccessibleRef> found;
+    connection_->walk(*root, [&](const AccessibleRef& ref, const ShownItem& item) {
+        if (item.name == name) found = ref;
+        return !found;
+    });
+    if (!found) return std::nullopt;
+    // Screen coordinates (ATSPI_COORD_TYPE_SCREEN).
+    const QDBusMessage reply = connection_->call(*found, "org.a11y.atspi.Component", "GetExtents", {QVariant(0u)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    const QDBusArgument argument = reply.arguments().front().value<QDBusArgument>();
+    ShownBox box;
+    argument.beginStructure();
+    argument >> box.x >> box.y >> box.width >> box.height;
+    argument.endStructure();
+    return box;
+}
+
 ::testing::AssertionResult AccessibleView::press(pid_t pid, const std::string& name) {
     if (!ready()) return ::testing::AssertionFailure() << "no accessibility bus";
     const auto root = connection_->root(pid);

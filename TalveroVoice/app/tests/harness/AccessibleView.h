@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ struct ShownItem {
     std::string role;
     std::string name;
     bool operator==(const ShownItem&) const = default;
+};
+
+// Where an element is on the screen, in pixels.
+struct ShownBox {
+    int x = 0, y = 0, width = 0, height = 0;
 };
 
 class Desktop;
@@ -59,6 +65,8 @@ public:
     std::string textStartingWith(pid_t pid, const std::string& prefix);
     ::testing::AssertionResult waitForTextStartingWith(pid_t pid, const std::string& prefix,
                                                        std::chrono::milliseconds deadline = std::chrono::seconds(90));
+    // Where the first showing element named `name` (any role) is; nothing when none shows.
+    std::optional<ShownBox> box(pid_t pid, const std::string& name);
     // Presses the first showing button whose text is `name` (its "Press" action).
     ::testing::AssertionResult press(pid_t pid, const std::string& name);
     // The showing texts, one per line, for failure messages.

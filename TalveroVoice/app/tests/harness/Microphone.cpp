@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -12,7 +14,7 @@ namespace apptest {
 namespace {
 
 constexpr std::size_t kChunk = Microphone::rate / 50;  // 20 ms
-// Silence is dropped while the pipe holds more than this (nobody reads it).
+// Silence is dropped while a pipe holds more than this (nobody reads it).
 constexpr int kMostWaiting = static_cast<int>(2 * kChunk * sizeof(std::int16_t));
 
 std::int16_t pcm(float sample) {
@@ -21,17 +23,35 @@ std::int16_t pcm(float sample) {
 
 }  // namespace
 
-Microphone::Microphone() {
-    if (!server_.ready()) return;
-    // The server holds the pipe open for reading, so this open does not wait.
-    pipe_ = ::open(server_.pipePath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (pipe_ < 0) return;
+Microphone::Microphone(tvtest::SoundServerOptions server) : server_(std::move(server)) {
+    inputs_ = server_.pluggedInputs();
     feeder_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
 
-Microphone::~Microphone() {
-    feeder_ = {};  // joins
-    if (pipe_ >= 0) ::close(pipe_);
+Microphone::~Microphone() { feeder_ = {}; }  // joins; its pipes close
+
+bool Microphone::plugIn(const std::string& name) {
+    const bool plugged = server_.plugIn(name);
+    std::lock_guard lock(mutex_);
+    inputs_ = server_.pluggedInputs();
+    return plugged;
+}
+
+bool Microphone::unplug(const std::string& name) {
+    {
+        // The feeder lets go of the pipe first, as a cable's end would.
+        std::lock_guard lock(mutex_);
+        std::erase(inputs_, name);
+    }
+    const bool gone = server_.unplug(name);
+    std::lock_guard lock(mutex_);
+    inputs_ = server_.pluggedInputs();
+    return gone;
+}
+
+void Microphone::speakInto(std::optional<std::string> name) {
+    std::lock_guard lock(mutex_);
+    spokenInto_ = std::move(name);
 }
 
 void Microphone::play(const std::vector<float>& samples) {
@@ -49,21 +69,53 @@ std::uint64_t Microphone::playedEnd() const {
     return playedEnd_;
 }
 
+void Microphone::follow(std::map<std::string, int>& pipes) const {
+    std::vector<std::string> inputs;
+    {
+        std::lock_guard lock(mutex_);
+        inputs = inputs_;
+    }
+    for (auto it = pipes.begin(); it != pipes.end();) {
+        if (std::find(inputs.begin(), inputs.end(), it->first) == inputs.end()) {
+            if (it->second >= 0) ::close(it->second);
+            it = pipes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& name : inputs) {
+        int& pipe = pipes.try_emplace(name, -1).first->second;
+        // Fails until the server has the pipe open for reading (it has just started, or the input has just come).
+        if (pipe < 0) pipe = ::open(server_.pipePath(name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+}
+
 void Microphone::run(const std::stop_token& stop) {
+    // A pipe whose reader went fails its write (EPIPE) instead of ending the test.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
     using Clock = std::chrono::steady_clock;
     const auto started = Clock::now();
     std::uint64_t chunks = 0;
     std::vector<std::int16_t> chunk(kChunk);
+    const std::vector<std::int16_t> silence(kChunk, 0);
+    std::map<std::string, int> pipes;
     while (!stop.stop_requested()) {
         // Real time: chunk n goes out at n x 20 ms; a late thread catches up.
         std::this_thread::sleep_until(started + chunks * std::chrono::milliseconds(20));
         ++chunks;
+        follow(pipes);
         bool speech = false;
         std::size_t played = 0;
+        std::optional<std::string> into;
         {
             std::lock_guard lock(mutex_);
             speech = !queued_.empty();
             speaking_ = speech;
+            into = spokenInto_;
             played = std::min(kChunk, queued_.size());
             for (std::size_t i = 0; i < kChunk; ++i) {
                 if (queued_.empty()) {
@@ -75,26 +127,35 @@ void Microphone::run(const std::stop_token& stop) {
             }
         }
         const std::uint64_t before = written_.load();
-        const bool ok = write(chunk, speech, stop);
+        for (auto& [name, pipe] : pipes) {
+            if (pipe < 0) continue;
+            const bool hears = speech && (!into || *into == name);
+            if (!write(pipe, hears ? chunk : silence, hears, stop)) {
+                ::close(pipe);
+                pipe = -1;  // opened again once its input is back
+            }
+        }
+        written_ += kChunk;
         if (speech) {
             std::lock_guard lock(mutex_);
             playedEnd_ = before + played;
             speaking_ = false;
         }
-        if (!ok) return;
+    }
+    for (auto& [name, pipe] : pipes) {
+        if (pipe >= 0) ::close(pipe);
     }
 }
 
-bool Microphone::write(const std::vector<std::int16_t>& chunk, bool speech, const std::stop_token& stop) {
+bool Microphone::write(int pipe, const std::vector<std::int16_t>& chunk, bool speech, const std::stop_token& stop) {
     int waiting = 0;
-    if (!speech && ::ioctl(pipe_, FIONREAD, &waiting) == 0 && waiting > kMostWaiting) {
-        written_ += chunk.size();  // said into a microphone nobody listens to
-        return true;
+    if (!speech && ::ioctl(pipe, FIONREAD, &waiting) == 0 && waiting > kMostWaiting) {
+        return true;  // said into a microphone nobody listens to
     }
     const auto* bytes = reinterpret_cast<const char*>(chunk.data());
     std::size_t left = chunk.size() * sizeof(std::int16_t);
     while (left > 0 && !stop.stop_requested()) {
-        const ssize_t n = ::write(pipe_, bytes, left);
+        const ssize_t n = ::write(pipe, bytes, left);
         if (n > 0) {
             bytes += n;
             left -= static_cast<std::size_t>(n);
@@ -104,7 +165,6 @@ bool Microphone::write(const std::vector<std::int16_t>& chunk, bool speech, cons
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    written_ += chunk.size();
     return true;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
-// The user's microphone: a private sound server (tests/support/
-// SoundServerFixture.h) whose only input is fed as a real microphone is, at
-// the pace of real time from a thread of its own: silence, and the speech a
+// The user's microphones: a private sound server (tests/support/
+// SoundServerFixture.h) whose inputs are fed as real microphones are, at the
+// pace of real time from a thread of their own: silence, and the speech a
 // test plays. Audio nobody records is lost, as a microphone's is (at most a
-// few tens of milliseconds wait in the pipe); speech is never lost. The
-// sample count lets a test know when a recording holds everything played.
-// Thread-safe.
+// few tens of milliseconds wait in a pipe); speech is never lost while its
+// microphone is plugged in. The sample count lets a test know when a
+// recording holds everything played. Microphones can be plugged in and
+// pulled out, and the server stopped and started again, while the
+// application runs. Thread-safe, but the server's changes come from one
+// thread.
 #include "TestSupport.h"
 
 #include "SoundServerFixture.h"
@@ -14,7 +17,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,18 +30,33 @@ class Microphone {
 public:
     static constexpr int rate = tvtest::SoundServerFixture::pipeRate;  // samples per second, mono
 
-    Microphone();
+    // One microphone, "pipe", on a PulseAudio server that runs, unless `server` says otherwise.
+    explicit Microphone(tvtest::SoundServerOptions server = {});
     ~Microphone();
     Microphone(const Microphone&) = delete;
     Microphone& operator=(const Microphone&) = delete;
 
-    bool ready() const { return server_.ready() && pipe_ >= 0; }
+    // The server answers with its microphones, and they are fed.
+    bool ready() const { return server_.ready() && feeder_.joinable(); }
     // PULSE_SERVER for the programs that use this sound server.
     std::string serverAddress() const { return server_.address(); }
     // The sound server itself (pactl and the like against it).
     const tvtest::SoundServerFixture& server() const { return server_; }
 
-    // Samples handed to the sound server so far.
+    // --- The computer's sound, changed as a user changes it; each true once the server says so
+    bool startServer() { return server_.start(); }
+    void stopServer() { server_.stop(); }
+    bool plugIn(const std::string& name);
+    bool unplug(const std::string& name);
+    bool setDefaultSource(const std::string& name) { return server_.setDefaultSource(name); }
+    // The microphones plugged in (whether or not the server runs).
+    std::vector<std::string> plugged() const { return server_.pluggedInputs(); }
+
+    // Speech goes into this microphone only (the others hear silence);
+    // nothing: every microphone hears it.
+    void speakInto(std::optional<std::string> name);
+
+    // Samples handed to the sound server so far (the pace of real time).
     std::uint64_t position() const { return written_.load(); }
     // Queues `samples` (at `rate`) after what is queued.
     void play(const std::vector<float>& samples);
@@ -47,13 +67,18 @@ public:
 
 private:
     void run(const std::stop_token& stop);
-    // Writes one chunk; speech waits for room, silence is dropped when nobody reads.
-    bool write(const std::vector<std::int16_t>& chunk, bool speech, const std::stop_token& stop);
+    // Writes one chunk into a microphone's pipe; speech waits for room,
+    // silence is dropped when nobody reads. False when the pipe has no
+    // reader any more (the input went, or its server).
+    bool write(int pipe, const std::vector<std::int16_t>& chunk, bool speech, const std::stop_token& stop);
+    // Opens, closes and reopens the pipes so they match the microphones plugged in.
+    void follow(std::map<std::string, int>& pipes) const;
 
     tvtest::SoundServerFixture server_;
-    int pipe_ = -1;
     std::atomic<std::uint64_t> written_{0};
     mutable std::mutex mutex_;
+    std::vector<std::string> inputs_;  // the feeder's copy of what is plugged in
+    std::optional<std::string> spokenInto_;
     std::deque<float> queued_;
     bool speaking_ = false;        // a chunk with played samples is on its way
     std::uint64_t playedEnd_ = 0;

@@ -106,6 +106,12 @@ std::string RunningApplication::lastLogLine(const std::string& text) const {
     return all.substr(from, (end == std::string::npos ? all.size() : end) - from);
 }
 
+int RunningApplication::finishedDictations() const {
+    int count = 0;
+    for (const char* line : kFinishedLines) count += logCount(line);
+    return count;
+}
+
 std::optional<int> RunningApplication::status() {
     process_->exited();
     return process_->status();
@@ -193,12 +199,7 @@ std::uint64_t RunningApplication::recordedSamples() const {
 }
 
 ::testing::AssertionResult RunningApplication::dictate(const UserKey& key, DictationMode mode, const std::string& text) {
-    const auto finished = [this] {
-        int count = 0;
-        for (const char* line : kFinishedLines) count += logCount(line);
-        return count;
-    };
-    const int finishedBefore = finished();
+    const int finishedBefore = finishedDictations();
     const int startedBefore = logCount("dictation: recording started");
     press(key);
     if (mode == DictationMode::toggle) release(key);
@@ -213,7 +214,7 @@ std::uint64_t RunningApplication::recordedSamples() const {
         tap(key);
     }
     if (!spoken) return spoken;
-    return waitUntil([&] { return finished() > finishedBefore; }, kStepDeadline, "the dictation to finish",
+    return waitUntil([&] { return finishedDictations() > finishedBefore; }, kStepDeadline, "the dictation to finish",
                      [this] { return describe(); });
 }
 

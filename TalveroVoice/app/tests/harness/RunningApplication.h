@@ -66,6 +66,9 @@ public:
     int logCount(const std::string& text) const;
     // The last line of the log that holds `text` (empty when none does).
     std::string lastLogLine(const std::string& text) const;
+    // Dictations that have ended so far, whatever became of them (a
+    // transcription, a failure, no text, or a start that could not happen).
+    int finishedDictations() const;
     // Its exit code, or minus the signal that ended it; none while it runs.
     std::optional<int> status();
     std::string statusText();

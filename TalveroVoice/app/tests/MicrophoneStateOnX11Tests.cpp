@@ -1,0 +1,463 @@
+// The microphone's state as a user meets it while the computer's sound
+// changes under the running application (X11 with openbox, a private sound
+// server: PulseAudio, and PipeWire's pulse server): no server at the start,
+// then one; the server stopped and started again; a server with no input
+// (only the null output's monitor), then a microphone plugged in; the
+// default source changed (to another microphone, or to the monitor); a
+// microphone pulled out while idle or while recording. The steps come in
+// seeded random orders, each kind at least once.
+//
+// After each step every place that tells the microphone's state says what a
+// recording would find: Home's hero, Settings' Privacy row and Quick start's
+// microphone step, and the guide's microphone row; the place that is open
+// during the change follows it by itself (or at the user's Check again),
+// the others when they are shown. Never "Ready", "READY" or "can hear you"
+// without an input. Where an input exists a dictation records from it (the
+// default one when it is an input: only it hears the speech) and its text
+// shows on Home; without one the press says why and Home names the cause,
+// not "Press Right Ctrl anywhere".
+//
+// TV_MICROPHONE_SEED sets the first seed, TV_MICROPHONE_ORDERS how many
+// orders each server runs (default 1); a failure names its seed and steps.
+#include "AccessibleView.h"
+#include "Microphone.h"
+#include "RunningApplication.h"
+#include "UserHome.h"
+#include "Waiting.h"
+#include "X11Desktop.h"
+#include "X11Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <sstream>
+
+namespace microphone_state_on_x11 {
+
+using apptest::kStepDeadline;
+using apptest::ShownItem;
+using apptest::waitUntil;
+using tvtest::SoundServerProgram;
+using namespace std::chrono_literals;
+
+unsigned long environmentNumber(const char* name, unsigned long fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::strtoul(value, nullptr, 10) : fallback;
+}
+
+// The microphones a user has; the server's null output "out" has a monitor, which is no input.
+const std::vector<std::string> kMicrophones{"desk", "headset"};
+const std::string kMonitor = "out.monitor";
+// What the user says, one after another (each differs from the one before).
+const std::vector<std::string> kSayings{"Hello World", "Tea for two", "Meet me at 5, ok?", "Yes; no: maybe!"};
+
+enum class Answer { ready, noInput, noServer };
+
+// The computer's sound as the test made it.
+struct World {
+    bool running = false;
+    std::vector<std::string> plugged;
+
+    Answer answer() const {
+        if (!running) return Answer::noServer;
+        return plugged.empty() ? Answer::noInput : Answer::ready;
+    }
+    bool isPlugged(const std::string& name) const {
+        return std::find(plugged.begin(), plugged.end(), name) != plugged.end();
+    }
+};
+
+enum class Place { home, privacy, quickStart, guide };
+const Place kPlaces[] = {Place::home, Place::privacy, Place::quickStart, Place::guide};
+
+std::string placeName(Place place) {
+    switch (place) {
+        case Place::home: return "Home";
+        case Place::privacy: return "Settings \u203A Privacy";
+        case Place::quickStart: return "Settings \u203A Quick start";
+        case Place::guide: return "the guide";
+    }
+    return "?";
+}
+
+struct Step {
+    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor } kind;
+    std::string name;
+    Place open = Place::home;  // what the user looks at while it happens
+    bool checkAgain = false;   // and presses Check again there, where it is offered
+};
+
+std::string describe(const Step& step) {
+    std::string what;
+    switch (step.kind) {
+        case Step::Kind::start: what = "start the server"; break;
+        case Step::Kind::stop: what = "stop the server"; break;
+        case Step::Kind::plugIn: what = "plug in " + step.name; break;
+        case Step::Kind::unplug: what = "pull out " + step.name; break;
+        case Step::Kind::unplugWhileRecording: what = "pull out the microphone being recorded from"; break;
+        case Step::Kind::defaultToInput: what = "make " + step.name + " the default"; break;
+        case Step::Kind::defaultToMonitor: what = "make the output's monitor the default"; break;
+    }
+    return what + " (" + placeName(step.open) + (step.checkAgain ? ", Check again" : "") + ")";
+}
+
+// The steps of one order, each chosen among those the world allows as it
+// is then, kinds not seen yet first, until every kind has come at least once.
+class Planner {
+public:
+    explicit Planner(std::mt19937& random) : random_(random) {}
+
+    std::optional<Step> next(const World& world) {
+        if ((seen_.size() == 7 && taken_ >= 8) || taken_ >= 24) return std::nullopt;
+        std::vector<Step> choices{{world.running ? Step::Kind::stop : Step::Kind::start, {}}};
+        for (const auto& name : kMicrophones) {
+            choices.push_back({world.isPlugged(name) ? Step::Kind::unplug : Step::Kind::plugIn, name});
+            if (world.running && world.isPlugged(name)) choices.push_back({Step::Kind::defaultToInput, name});
+        }
+        if (world.answer() == Answer::ready) {
+            choices.push_back({Step::Kind::unplugWhileRecording, {}});
+            choices.push_back({Step::Kind::defaultToMonitor, {}});
+        }
+        std::vector<Step> unseen;
+        for (const auto& choice : choices) {
+            if (!seen_.count(choice.kind)) unseen.push_back(choice);
+        }
+        const auto& from = unseen.empty() || random_() % 3 == 0 ? choices : unseen;
+        Step step = from[random_() % from.size()];
+        step.open = kPlaces[random_() % 4];
+        step.checkAgain = random_() % 2 == 0;
+        seen_.insert(step.kind);
+        ++taken_;
+        return step;
+    }
+
+private:
+    std::mt19937& random_;
+    std::set<Step::Kind> seen_;
+    int taken_ = 0;
+};
+
+bool has(const std::vector<ShownItem>& shown, const std::string& name) {
+    return std::any_of(shown.begin(), shown.end(), [&](const ShownItem& item) { return item.name == name; });
+}
+bool hasButton(const std::vector<ShownItem>& shown, const std::string& name) {
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const ShownItem& item) { return item.role == "push button" && item.name == name; });
+}
+bool startsWith(const std::vector<ShownItem>& shown, const std::string& prefix) {
+    return std::any_of(shown.begin(), shown.end(), [&](const ShownItem& item) { return item.name.rfind(prefix, 0) == 0; });
+}
+bool contains(const std::vector<ShownItem>& shown, const std::string& part) {
+    return std::any_of(shown.begin(), shown.end(),
+                       [&](const ShownItem& item) { return item.name.find(part) != std::string::npos; });
+}
+
+// What a row says as its status, first or after a check ("Checked at 2:02:31 PM: no microphone is connected.").
+bool saysStatus(const std::vector<ShownItem>& shown, Answer answer) {
+    if (answer == Answer::noInput) {
+        return startsWith(shown, "No microphone is connected.") || contains(shown, ": no microphone is connected.");
+    }
+    return startsWith(shown, "No sound server is running.") || contains(shown, ": no sound server is running.");
+}
+
+// What `place` must say for `answer`, over what shows now.
+bool placeSays(Place place, Answer answer, const std::vector<ShownItem>& shown) {
+    const bool ready = answer == Answer::ready;
+    // Never a promise without an input.
+    if (!ready && (has(shown, "Ready") || has(shown, "READY") || contains(shown, "can hear you"))) return false;
+    switch (place) {
+        case Place::home:
+            if (ready) return has(shown, "Ready") && has(shown, "Press Right Ctrl anywhere");
+            if (has(shown, "Press Right Ctrl anywhere") || has(shown, "Something needs attention")) return false;
+            // Nor the cause of an earlier refusal that no longer holds (its banner).
+            return answer == Answer::noInput
+                       ? has(shown, "No microphone") && startsWith(shown, "Plug in a microphone") &&
+                             !startsWith(shown, "No sound server is running")
+                       : has(shown, "No sound server") && startsWith(shown, "Start PipeWire or PulseAudio") &&
+                             !startsWith(shown, "No microphone is connected");
+        case Place::privacy:
+            if (ready) {
+                return has(shown, "Permissions") && !hasButton(shown, "Check again") &&
+                       !saysStatus(shown, Answer::noInput) && !saysStatus(shown, Answer::noServer);
+            }
+            return hasButton(shown, "Check again") && saysStatus(shown, answer);
+        case Place::quickStart:
+            if (ready) return has(shown, "Pick the mic you actually speak into.");
+            return startsWith(shown, answer == Answer::noInput ? "No microphone is connected."
+                                                               : "No sound server is running.");
+        case Place::guide:
+            if (ready) {
+                return has(shown, "Talvero Vurer can hear you.") && has(shown, "READY") && hasButton(shown, "Continue");
+            }
+            return has(shown, "NEEDED") && hasButton(shown, "Check microphone") && saysStatus(shown, answer);
+    }
+    return false;
+}
+
+std::string answerName(Answer answer) {
+    switch (answer) {
+        case Answer::ready: return "a microphone";
+        case Answer::noInput: return "a server without an input";
+        case Answer::noServer: return "no server";
+    }
+    return "?";
+}
+
+// The user in front of the application: the window's pages, Settings'
+// sections, the guide, and the dictation key.
+class User {
+public:
+    User(apptest::X11Desktop& desktop, apptest::AccessibleView& view, apptest::RunningApplication& app)
+        : windows_(desktop.display()), view_(view), app_(app) {}
+
+    std::vector<ShownItem> shown() { return view_.shown(app_.pid()); }
+
+    ::testing::AssertionResult show(Place place) {
+        if (guideOpen_ && place != Place::guide) {
+            if (auto closed = closeGuide(); !closed) return closed;
+        }
+        switch (place) {
+            case Place::home: return page("Home", "Start recording");
+            case Place::privacy: return section(3, "Permissions");
+            case Place::quickStart: return section(0, "Quick start");
+            case Place::guide: return openGuide();
+        }
+        return ::testing::AssertionFailure();
+    }
+
+    // Waits until `place`, showing now, says what `answer` needs.
+    ::testing::AssertionResult waitForAnswer(Place place, Answer answer) {
+        return waitUntil([&] { return placeSays(place, answer, shown()); }, kStepDeadline,
+                         placeName(place) + " to tell " + answerName(answer), [&] { return view_.describe(app_.pid()); });
+    }
+
+    // The check the place offers (Settings' "Check again", the guide's "Check microphone").
+    ::testing::AssertionResult checkAgain(Place place) {
+        if (place == Place::privacy) return view_.press(app_.pid(), "Check again");
+        if (place == Place::guide) return view_.press(app_.pid(), "Check microphone");
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult closeGuide() {
+        if (!guideOpen_) return ::testing::AssertionSuccess();
+        if (auto skipped = view_.press(app_.pid(), "Skip"); !skipped) return skipped;
+        guideOpen_ = false;
+        return waitUntil([&] { return !has(shown(), "Let Talvero hear you."); }, kStepDeadline, "the guide to close");
+    }
+
+private:
+    ::testing::AssertionResult page(const std::string& button, const std::string& shownThere) {
+        if (auto pressed = view_.press(app_.pid(), button); !pressed) return pressed;
+        return waitUntil([&] { return hasButton(shown(), shownThere); }, kStepDeadline, "the " + button + " page",
+                         [&] { return view_.describe(app_.pid()); });
+    }
+
+    // Settings' section `index` (Essentials, Audio, App, Privacy), chosen
+    // with the pointer on the picker's equal segments, until `card` shows; a
+    // click lost while the page is still laid out is made again, as a user would.
+    ::testing::AssertionResult section(int index, const std::string& card) {
+        if (auto pressed = view_.press(app_.pid(), "Settings"); !pressed) return pressed;
+        auto picker = waitUntil([&] { return view_.box(app_.pid(), "Settings sections").has_value(); }, kStepDeadline,
+                                "the Settings page", [&] { return view_.describe(app_.pid()); });
+        if (!picker) return picker;
+        return waitUntil(
+            [&] {
+                if (has(shown(), card)) return true;
+                const auto box = view_.box(app_.pid(), "Settings sections");
+                if (!box) return false;
+                const double segment = (box->width - 6) / 4.0;
+                windows_.clickAt(box->x + 3 + static_cast<int>(segment * (index + 0.5)), box->y + box->height / 2);
+                return static_cast<bool>(waitUntil([&] { return has(shown(), card); }, 5s, card));
+            },
+            kStepDeadline, "the " + card + " card", [&] { return view_.describe(app_.pid()); });
+    }
+
+    ::testing::AssertionResult openGuide() {
+        if (guideOpen_) return ::testing::AssertionSuccess();
+        if (auto app = section(2, "Welcome guide"); !app) return app;
+        if (auto pressed = view_.press(app_.pid(), "Show"); !pressed) return pressed;
+        auto welcome = waitUntil([&] { return hasButton(shown(), "Get started"); }, kStepDeadline, "the guide");
+        if (!welcome) return welcome;
+        if (auto pressed = view_.press(app_.pid(), "Get started"); !pressed) return pressed;
+        guideOpen_ = true;
+        return waitUntil([&] { return has(shown(), "Let Talvero hear you."); }, kStepDeadline, "the microphone step");
+    }
+
+    apptest::X11Windows windows_;
+    apptest::AccessibleView& view_;
+    apptest::RunningApplication& app_;
+    bool guideOpen_ = false;
+};
+
+// The source the application records from now (its stream's), from the server.
+std::string recordedSource(const tvtest::SoundServerFixture& server) {
+    std::istringstream outputs(server.capture("pactl list short source-outputs"));
+    std::string line;
+    std::string sourceIndex;
+    while (std::getline(outputs, line)) {
+        std::istringstream fields(line);
+        std::string index;
+        fields >> index >> sourceIndex;
+    }
+    if (sourceIndex.empty()) return {};
+    std::istringstream sources(server.capture("pactl list short sources"));
+    while (std::getline(sources, line)) {
+        std::istringstream fields(line);
+        std::string index, name;
+        fields >> index >> name;
+        if (index == sourceIndex) return name;
+    }
+    return {};
+}
+
+class MicrophoneStateOnX11 : public ::testing::TestWithParam<SoundServerProgram> {};
+
+TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundServerChanges) {
+    if (!tvtest::SoundServerFixture::installed(GetParam())) GTEST_SKIP() << "this sound server is not installed";
+    const unsigned long firstSeed = environmentNumber("TV_MICROPHONE_SEED", std::random_device{}());
+    const unsigned long orders = environmentNumber("TV_MICROPHONE_ORDERS", 1);
+    std::vector<double> followSeconds;
+    for (unsigned long seed = firstSeed; seed < firstSeed + orders && !HasFailure(); ++seed) {
+        std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+        World world;
+        world.running = random() % 2 == 0;
+        for (const auto& name : kMicrophones) {
+            if (random() % 2 == 0) world.plugged.push_back(name);
+        }
+        Planner planner(random);
+        std::ostringstream path;
+        path << "seed " << seed << " (TV_MICROPHONE_SEED): " << (world.running ? "running" : "no server") << " with "
+             << world.plugged.size() << " microphone(s) at the start";
+
+        apptest::X11Desktop desktop({.screen = "1280x1024", .windowManager = true});
+        ASSERT_TRUE(desktop.ready()) << desktop.problem();
+        apptest::AccessibleView view(desktop);
+        ASSERT_TRUE(view.ready()) << view.problem();
+        apptest::Microphone microphone({GetParam(), world.plugged, world.running});
+        ASSERT_TRUE(!world.running || microphone.ready()) << path.str() << ": the sound server did not start";
+        const apptest::UserHome home;
+        apptest::RunningApplication app(desktop, home, microphone, {{"--section", "home"}, view.environment()});
+        ASSERT_TRUE(app.waitUntilReady());
+        User user(desktop, view, app);
+        std::size_t saying = 0;
+
+        // Every place (but the one just checked) says what a recording would find.
+        const auto checkEveryPlace = [&](std::optional<Place> checked) {
+            for (const Place place : kPlaces) {
+                if (place == checked) continue;
+                ASSERT_TRUE(user.show(place));
+                ASSERT_TRUE(user.waitForAnswer(place, world.answer()));
+            }
+            ASSERT_TRUE(user.closeGuide());
+        };
+        // A dictation as the user makes one: where an input exists it records
+        // from it and its text shows; else the press says why.
+        const auto dictate = [&] {
+            ASSERT_TRUE(user.show(Place::home));
+            if (world.answer() == Answer::ready) {
+                const std::string chosen = microphone.server().defaultSource();
+                microphone.speakInto(world.isPlugged(chosen) ? std::optional<std::string>(chosen) : std::nullopt);
+                const std::string text = kSayings[saying++ % kSayings.size()];
+                ASSERT_TRUE(app.dictate(apptest::UserKey::rightCtrl(), apptest::DictationMode::hold, text));
+                EXPECT_TRUE(view.waitForText(app.pid(), text)) << "recorded from the default " << chosen;
+                return;
+            }
+            const int before = app.logCount("dictation: could not start");
+            app.press(apptest::UserKey::rightCtrl());
+            EXPECT_TRUE(app.waitForLog("dictation: could not start", before + 1));
+            app.release(apptest::UserKey::rightCtrl());
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    return startsWith(user.shown(), world.answer() == Answer::noInput ? "No microphone is connected:"
+                                                                                      : "No sound server is running");
+                },
+                kStepDeadline, "the failure's cause on Home", [&] { return view.describe(app.pid()); }));
+            EXPECT_TRUE(user.waitForAnswer(Place::home, world.answer()));
+        };
+
+        {
+            SCOPED_TRACE(path.str());
+            ASSERT_TRUE(user.waitForAnswer(Place::home, world.answer()));
+            checkEveryPlace(Place::home);
+            dictate();
+        }
+        while (const auto next = planner.next(world)) {
+            const Step& step = *next;
+            path << "; " << describe(step);
+            SCOPED_TRACE(path.str());
+            if (HasFailure()) break;
+            ASSERT_TRUE(user.show(step.open));
+            const auto changedAt = std::chrono::steady_clock::now();
+            switch (step.kind) {
+                case Step::Kind::start:
+                    ASSERT_TRUE(microphone.startServer());
+                    world.running = true;
+                    break;
+                case Step::Kind::stop:
+                    microphone.stopServer();
+                    world.running = false;
+                    break;
+                case Step::Kind::plugIn:
+                    ASSERT_TRUE(microphone.plugIn(step.name));
+                    world.plugged.push_back(step.name);
+                    break;
+                case Step::Kind::unplug:
+                    ASSERT_TRUE(microphone.unplug(step.name));
+                    std::erase(world.plugged, step.name);
+                    break;
+                case Step::Kind::defaultToInput:
+                    ASSERT_TRUE(microphone.setDefaultSource(step.name));
+                    break;
+                case Step::Kind::defaultToMonitor:
+                    ASSERT_TRUE(microphone.setDefaultSource(kMonitor));
+                    break;
+                case Step::Kind::unplugWhileRecording: {
+                    ASSERT_TRUE(user.closeGuide());
+                    const int started = app.logCount("dictation: recording started");
+                    const int finished = app.finishedDictations();
+                    app.press(apptest::UserKey::rightCtrl());
+                    ASSERT_TRUE(app.waitForLog("dictation: recording started", started + 1));
+                    std::string source;
+                    ASSERT_TRUE(waitUntil([&] { return !(source = recordedSource(microphone.server())).empty(); },
+                                          kStepDeadline, "the application's stream on the server"));
+                    ASSERT_TRUE(world.isPlugged(source)) << "it records from " << source;
+                    ASSERT_TRUE(microphone.unplug(source));
+                    std::erase(world.plugged, source);
+                    app.release(apptest::UserKey::rightCtrl());
+                    ASSERT_TRUE(waitUntil([&] { return app.finishedDictations() > finished; }, kStepDeadline,
+                                          "the interrupted dictation to end", [&] { return app.log(); }));
+                    break;
+                }
+            }
+            if (step.kind != Step::Kind::unplugWhileRecording) {
+                // The place the user looks at follows by itself, or at the check the user asks for.
+                if (step.checkAgain && world.answer() != Answer::ready) ASSERT_TRUE(user.checkAgain(step.open));
+                ASSERT_TRUE(user.waitForAnswer(step.open, world.answer()));
+                followSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - changedAt).count());
+            }
+            checkEveryPlace(step.kind == Step::Kind::unplugWhileRecording ? std::nullopt : std::optional<Place>(step.open));
+            dictate();
+        }
+    }
+    if (!followSeconds.empty()) {
+        std::sort(followSeconds.begin(), followSeconds.end());
+        std::printf("[ figures  ] %zu changes: the open place told the new state %.1f s after the change (median), "
+                    "%.1f s at most\n",
+                    followSeconds.size(), followSeconds[followSeconds.size() / 2], followSeconds.back());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, MicrophoneStateOnX11,
+                         ::testing::Values(SoundServerProgram::pulseaudio, SoundServerProgram::pipewire),
+                         [](const auto& info) {
+                             return std::string(info.param == SoundServerProgram::pulseaudio ? "PulseAudio"
+                                                                                             : "PipeWire");
+                         });
+
+}  // namespace microphone_state_on_x11
