@@ -158,9 +158,10 @@ void appendShellScreenshots(std::vector<Screenshot>& catalog) {
         catalog.push_back({name, QSize(1200, 800), [section] { return shellWindowShot(section); }});
         catalog.push_back({name + "-minimum", QSize(940, 640), [section] { return shellWindowShot(section); }});
     }
-    // Home with no sound server and with the connection refused.
+    // Home with no sound server, with the connection refused and with no microphone.
     using Access = platform::audio::CaptureAccess;
-    for (const auto& home : {std::pair{"no-server", Access::noServer}, std::pair{"refused", Access::denied}}) {
+    for (const auto& home : {std::pair{"no-server", Access::noServer}, std::pair{"refused", Access::denied},
+                             std::pair{"no-microphone", Access::noInput}}) {
         const auto page = [access = home.second](AppSection) { return makeHomePreviewWithMicrophone(access); };
         const QString name = QString("window-home-") + home.first;
         catalog.push_back({name, QSize(1200, 800), [page] { return shellWindowShot(AppSection::home, page); }});
@@ -176,6 +177,15 @@ void appendShellScreenshots(std::vector<Screenshot>& catalog) {
         catalog.push_back({name, QSize(1200, 800), [page] { return shellWindowShot(AppSection::settings, page); }});
         catalog.push_back(
             {name + "-minimum", QSize(940, 640), [page] { return shellWindowShot(AppSection::settings, page); }});
+    }
+    // Quick start's microphone step with no microphone.
+    for (const PermissionsPreview& preview : permissionsPreviews()) {
+        if (preview.name != "no-microphone") continue;
+        const auto page = [preview](AppSection) {
+            return makeSettingsPreview(pages::SettingsPane::essentials, preview.desktop, false);
+        };
+        catalog.push_back({"window-settings-essentials-no-microphone", QSize(1200, 800),
+                           [page] { return shellWindowShot(AppSection::settings, page); }});
     }
     for (int step = 0; step < pages::OnboardingModel::stepCount; ++step) {
         catalog.push_back({QString("guide-step-%1").arg(step), QSize(700, 540), [step] { return guideShot(step); }});
