@@ -9,6 +9,7 @@
 // process at the address while the object lives, whether a server answers
 // there or not. Main thread only.
 
+#include "SeededOrders.h"
 #include "SessionBusFixture.h"
 #include "TestSupport.h"
 
@@ -89,11 +90,11 @@ public:
         } else {
             if (!bus_) bus_ = std::make_unique<SessionBusFixture>();
             processes_.push_back(launch({"/usr/bin/pipewire"}));
-            if (!eventually([&] { return std::filesystem::exists(scratch_ / "pipewire-0"); })) return false;
+            if (!tvtest::eventually([&] { return std::filesystem::exists(scratch_ / "pipewire-0"); })) return false;
             processes_.push_back(launch({"/usr/bin/wireplumber"}));
             processes_.push_back(launch({"/usr/bin/pipewire-pulse"}));
         }
-        if (!eventually([&] { return run("pactl info >/dev/null 2>&1") == 0; })) return false;
+        if (!tvtest::eventually([&] { return run("pactl info >/dev/null 2>&1") == 0; })) return false;
         if (options_.program == SoundServerProgram::pipewire && run("pactl load-module module-null-sink sink_name=out >/dev/null") != 0) {
             return false;
         }
@@ -101,7 +102,7 @@ public:
             module = -1;
             if (!load(name)) return false;
         }
-        return eventually([&] { return ready(); });
+        return tvtest::eventually([&] { return ready(); });
     }
 
     // Ends the server: nothing answers at the address until start().
@@ -133,7 +134,7 @@ public:
     bool plugIn(const std::string& name) {
         if (plugged_.count(name)) return true;
         plugged_[name] = -1;
-        return !running() || (load(name) && eventually([&] { return ready(); }));
+        return !running() || (load(name) && tvtest::eventually([&] { return ready(); }));
     }
 
     // The input goes (a microphone pulled out). True once it is no longer listed.
@@ -144,7 +145,7 @@ public:
         plugged_.erase(found);
         if (!running()) return true;
         if (module >= 0 && run("pactl unload-module " + std::to_string(module)) != 0) return false;
-        return eventually(
+        return tvtest::eventually(
             [&] { return capture("pactl list short sources").find("\t" + name + "\t") == std::string::npos; });
     }
 
@@ -157,7 +158,7 @@ public:
     // Makes any source the default (an output's monitor too). True once the server says so.
     bool setDefaultSource(const std::string& name) {
         if (run("pactl set-default-source " + name) != 0) return false;
-        return eventually([&] { return defaultSource() == name; });
+        return tvtest::eventually([&] { return defaultSource() == name; });
     }
 
     // The server's default source now; empty when none answers.
@@ -234,16 +235,6 @@ private:
     static std::optional<std::string> readEnv(const char* name) {
         const char* value = std::getenv(name);
         return value ? std::optional<std::string>(value) : std::nullopt;
-    }
-
-    // A server starts in well under a second; the bound is for a loaded machine.
-    template <typename Condition>
-    static bool eventually(Condition condition) {
-        for (int i = 0; i < 600; ++i) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return condition();
     }
 
     // One of the server's programs in a group of its own, in the scratch

@@ -27,6 +27,8 @@
 #include "X11Desktop.h"
 #include "X11Windows.h"
 
+#include "SeededOrders.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -45,11 +47,6 @@ using apptest::ShownItem;
 using apptest::waitUntil;
 using tvtest::SoundServerProgram;
 using namespace std::chrono_literals;
-
-unsigned long environmentNumber(const char* name, unsigned long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoul(value, nullptr, 10) : fallback;
-}
 
 // The microphones a user has; the server's null output "out" has a monitor, which is no input.
 const std::vector<std::string> kMicrophones{"desk", "headset"};
@@ -320,10 +317,9 @@ class MicrophoneStateOnX11 : public ::testing::TestWithParam<SoundServerProgram>
 
 TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundServerChanges) {
     if (!tvtest::SoundServerFixture::installed(GetParam())) GTEST_SKIP() << "this sound server is not installed";
-    const unsigned long firstSeed = environmentNumber("TV_MICROPHONE_SEED", std::random_device{}());
-    const unsigned long orders = environmentNumber("TV_MICROPHONE_ORDERS", 1);
+    const tvtest::SeededOrders orders("TV_MICROPHONE", 1);
     std::vector<double> followSeconds;
-    for (unsigned long seed = firstSeed; seed < firstSeed + orders && !HasFailure(); ++seed) {
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count && !HasFailure(); ++seed) {
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
         World world;
         world.running = random() % 2 == 0;

@@ -1,6 +1,7 @@
 // The one-time start-up: the retry folder's clean-up and the recordings a
 // crash left behind, the shortcuts, and running only once.
 #include "DictationFixture.h"
+#include "SeededOrders.h"
 #include "StoreTestSupport.h"
 #include "talvero/MemoryPressureWatch.h"
 #include "talvero/ModelContainer.h"
@@ -167,18 +168,13 @@ TEST_F(BootstrapTest, TheSoundServerIsAskedOffTheMainThread) {
 TEST_F(BootstrapTest, TheMicrophoneFollowsTheSoundServersNewsInEveryOrder) {
     using platform::audio::CaptureAccess;
     using Mic = talvero::PermissionsCenter::MicrophoneState;
-    const auto number = [](const char* name, unsigned long fallback) {
-        const char* value = std::getenv(name);
-        return value && *value ? std::strtoul(value, nullptr, 10) : fallback;
-    };
-    const unsigned long first = number("TV_MICROPHONE_NEWS_SEED", std::random_device{}());
-    const unsigned long orders = number("TV_MICROPHONE_NEWS_ORDERS", 20);
+    const tvtest::SeededOrders orders("TV_MICROPHONE_NEWS", 20);
     const std::pair<CaptureAccess, Mic> answers[] = {{CaptureAccess::granted, Mic::granted},
                                                      {CaptureAccess::noInput, Mic::noInput},
                                                      {CaptureAccess::noServer, Mic::notDetermined},
                                                      {CaptureAccess::denied, Mic::denied}};
     settings_->preloadModel.set(false);
-    for (unsigned long seed = first; seed < first + orders && !HasFailure(); ++seed) {
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count && !HasFailure(); ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed) + " (TV_MICROPHONE_NEWS_SEED)");
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
         // The server as it is now; a read takes its answer when it asks, then may be held.

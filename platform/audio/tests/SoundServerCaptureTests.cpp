@@ -6,6 +6,7 @@
 #include "platform/audio/SoundServer.h"
 
 #include "AudioTestSignals.h"
+#include "SeededOrders.h"
 #include "SoundServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -23,17 +24,6 @@ using platform::audio::AudioCaptureSource;
 using platform::audio::AudioError;
 using platform::audio::AudioPCMBuffer;
 using platform::audio::CaptureAccess;
-
-// Waits, bounded, for a condition that another thread makes true.
-template <typename Predicate>
-bool eventually(Predicate predicate, std::chrono::seconds limit = std::chrono::seconds(10)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (predicate()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return predicate();
-}
 
 // Collects what a tap receives.
 struct TapRecording {
@@ -92,7 +82,7 @@ TEST_F(SoundServerTest, CapturesTheToneWrittenIntoThePipeInWholeTapBuffers) {
     EXPECT_GT(recording.size(), 0u);
     writer.get();
     const std::size_t whole = tone.size() / AudioCaptureSource::tapFrames * AudioCaptureSource::tapFrames;
-    EXPECT_TRUE(eventually([&] { return recording.size() >= whole; }));
+    EXPECT_TRUE(tvtest::eventually([&] { return recording.size() >= whole; }));
     capture->stop();
 
     std::lock_guard lock(recording.mutex);
@@ -135,7 +125,7 @@ TEST_F(SoundServerTest, UnknownSourceKeepsTheDefaultAndSuspendingInterrupts) {
     });
     writer.get();
     EXPECT_EQ(server_.run("pactl suspend-source pipe 1"), 0);
-    EXPECT_TRUE(eventually([&] { return interruptions.load() >= 1; }));
+    EXPECT_TRUE(tvtest::eventually([&] { return interruptions.load() >= 1; }));
     capture.reset();
 }
 
@@ -152,14 +142,14 @@ TEST_F(SoundServerTest, OtherProcessPlayingIsSeenAndOurOwnCuesAreNot) {
         const auto inputs = server_.capture("pactl list short sink-inputs");
         return std::count(inputs.begin(), inputs.end(), '\n');
     };
-    EXPECT_TRUE(eventually([&] { return streamCount() == 1; })) << streamCount();
+    EXPECT_TRUE(tvtest::eventually([&] { return streamCount() == 1; })) << streamCount();
     EXPECT_FALSE(platform::audio::isOtherProcessPlaying());
     player.stop("start");
 
     const pid_t other = server_.spawn("exec pacat --playback -d out --format=s16le --rate=16000 --channels=1 < /dev/zero");
-    EXPECT_TRUE(eventually([] { return platform::audio::isOtherProcessPlaying(); }));
+    EXPECT_TRUE(tvtest::eventually([] { return platform::audio::isOtherProcessPlaying(); }));
     tvtest::SoundServerFixture::stopProcess(other);
-    EXPECT_TRUE(eventually([] { return !platform::audio::isOtherProcessPlaying(); }));
+    EXPECT_TRUE(tvtest::eventually([] { return !platform::audio::isOtherProcessPlaying(); }));
 }
 
 TEST(SoundServerAbsentTest, EveryQuestionHasItsNoServerAnswer) {

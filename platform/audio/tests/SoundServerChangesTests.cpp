@@ -15,6 +15,7 @@
 #include "platform/audio/SoundServerSourceWatch.h"
 
 #include "AudioTestSignals.h"
+#include "SeededOrders.h"
 #include "SoundServerFixture.h"
 
 #include <gtest/gtest.h>
@@ -45,22 +46,6 @@ using tvtest::SoundServerProgram;
 constexpr int kRate = tvtest::SoundServerFixture::pipeRate;
 // Each microphone's tone, so a recording tells which one it came from.
 const std::map<std::string, double> kTones{{"desk", 440.0}, {"headset", 1250.0}};
-
-unsigned long environmentNumber(const char* name, unsigned long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoul(value, nullptr, 10) : fallback;
-}
-
-// Waits, bounded, for what another process or thread makes true.
-template <typename Predicate>
-bool eventually(Predicate predicate, std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (predicate()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return predicate();
-}
 
 // Plays every plugged microphone's tone into its pipe in real time while it lives.
 class Tones {
@@ -167,9 +152,8 @@ class SoundServerChanges : public ::testing::TestWithParam<SoundServerProgram> {
 
 TEST_P(SoundServerChanges, StatusWatchAndRecordingFollowTheServerInEveryOrder) {
     if (!tvtest::SoundServerFixture::installed(GetParam())) GTEST_SKIP() << "this sound server is not installed";
-    const unsigned long firstSeed = environmentNumber("TV_SOUND_SERVER_SEED", std::random_device{}());
-    const unsigned long orders = environmentNumber("TV_SOUND_SERVER_ORDERS", 2);
-    for (unsigned long seed = firstSeed; seed < firstSeed + orders; ++seed) {
+    const tvtest::SeededOrders orders("TV_SOUND_SERVER", 2);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
         World world;
         world.running = random() % 2 == 0;
@@ -226,8 +210,9 @@ TEST_P(SoundServerChanges, StatusWatchAndRecordingFollowTheServerInEveryOrder) {
                     break;
             }
 
-            EXPECT_EQ(capture->status().access, world.access());
-            if (changes) EXPECT_TRUE(eventually([&] { return told.load() > toldBefore; })) << "the watch told nothing";
+            const auto status = capture->status();
+            EXPECT_EQ(status.access, world.access()) << status.failure;
+            if (changes) EXPECT_TRUE(tvtest::eventually([&] { return told.load() > toldBefore; })) << "the watch told nothing";
             std::vector<std::string> listed;
             for (const auto& source : platform::audio::listSoundServerSources()) listed.push_back(source.name);
             std::vector<std::string> plugged = world.running ? world.plugged : std::vector<std::string>{};
@@ -248,7 +233,7 @@ TEST_P(SoundServerChanges, StatusWatchAndRecordingFollowTheServerInEveryOrder) {
             }
             const Tones tones(server, world.plugged);
             ASSERT_NO_THROW(capture->start(tap, [] {})) << "no recording where an input exists";
-            EXPECT_TRUE(eventually([&] {
+            EXPECT_TRUE(tvtest::eventually([&] {
                 std::lock_guard lock(mutex);
                 return recorded.size() >= kRate / 2;
             }));
