@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <thread>
 #include <utility>
@@ -36,10 +37,15 @@ public:
 
 private:
     void run(const std::stop_token& stop) {
+        // Whether the server answered at the last attempt; nothing before the first. Each
+        // change is told, the first answer too: what was read before the watch began may
+        // no longer hold by then.
+        std::optional<bool> answered;
         while (!stop.stop_requested()) {
             {
                 Connection connection("Talvero Vurer device watch", [this] { dropped(); });
                 if (subscribe(connection)) {
+                    answered = true;
                     changed_();  // the server is there (again)
                     std::unique_lock lock(mutex_);
                     wake_.wait(lock, [&] { return dropped_ || stop.stop_requested(); });
@@ -47,7 +53,11 @@ private:
                     lock.unlock();
                     unsubscribe(connection);
                     if (stop.stop_requested()) return;
+                    answered = false;
                     changed_();  // it went
+                } else if (answered != false) {
+                    answered = false;
+                    changed_();
                 }
             }
             std::unique_lock lock(mutex_);
