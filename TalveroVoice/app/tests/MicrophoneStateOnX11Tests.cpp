@@ -13,9 +13,10 @@
 // during the change follows it by itself (or at the user's Check again),
 // the others when they are shown. Never "Ready", "READY" or "can hear you"
 // without an input. Where an input exists a dictation records from it (the
-// default one when it is an input: only it hears the speech) and its text
-// shows on Home; without one the press says why and Home names the cause,
-// not "Press Right Ctrl anywhere".
+// default one when it is an input, as the server's record of its stream
+// says; only that one hears the speech) and its text shows on Home; without
+// one the press says why and Home names the cause, not "Press Right Ctrl
+// anywhere".
 //
 // TV_MICROPHONE_SEED sets the first seed, TV_MICROPHONE_ORDERS how many
 // orders each server runs (default 1); a failure names its seed and steps.
@@ -357,11 +358,25 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
         const auto dictate = [&] {
             ASSERT_TRUE(user.show(Place::home));
             if (world.answer() == Answer::ready) {
+                // Held down, the key records; the server says from which source.
                 const std::string chosen = microphone.server().defaultSource();
-                microphone.speakInto(world.isPlugged(chosen) ? std::optional<std::string>(chosen) : std::nullopt);
                 const std::string text = kSayings[saying++ % kSayings.size()];
-                ASSERT_TRUE(app.dictate(apptest::UserKey::rightCtrl(), apptest::DictationMode::hold, text));
-                EXPECT_TRUE(view.waitForText(app.pid(), text)) << "recorded from the default " << chosen;
+                const int started = app.logCount("dictation: recording started");
+                const int finished = app.finishedDictations();
+                app.press(apptest::UserKey::rightCtrl());
+                ASSERT_TRUE(app.waitForLog("dictation: recording started", started + 1));
+                std::string source;
+                EXPECT_TRUE(waitUntil([&] { return !(source = recordedSource(microphone.server())).empty(); },
+                                      kStepDeadline, "the application's stream on the server"));
+                // The default input, else one of the inputs (a monitor is none).
+                if (world.isPlugged(chosen)) EXPECT_EQ(source, chosen) << "not the default source";
+                EXPECT_TRUE(world.isPlugged(source)) << "it records from " << source;
+                microphone.speakInto(source);
+                EXPECT_TRUE(app.speak(text));
+                app.release(apptest::UserKey::rightCtrl());
+                ASSERT_TRUE(waitUntil([&] { return app.finishedDictations() > finished; }, kStepDeadline,
+                                      "the dictation to finish", [&] { return app.log(); }));
+                EXPECT_TRUE(view.waitForText(app.pid(), text)) << "recorded from " << source;
                 return;
             }
             const int before = app.logCount("dictation: could not start");

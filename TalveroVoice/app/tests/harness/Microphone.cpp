@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -69,7 +70,7 @@ std::uint64_t Microphone::playedEnd() const {
     return playedEnd_;
 }
 
-void Microphone::follow(std::map<std::string, int>& pipes) const {
+void Microphone::follow(std::map<std::string, Pipe>& pipes) const {
     std::vector<std::string> inputs;
     {
         std::lock_guard lock(mutex_);
@@ -77,16 +78,24 @@ void Microphone::follow(std::map<std::string, int>& pipes) const {
     }
     for (auto it = pipes.begin(); it != pipes.end();) {
         if (std::find(inputs.begin(), inputs.end(), it->first) == inputs.end()) {
-            if (it->second >= 0) ::close(it->second);
+            if (it->second.fd >= 0) ::close(it->second.fd);
             it = pipes.erase(it);
         } else {
             ++it;
         }
     }
     for (const auto& name : inputs) {
-        int& pipe = pipes.try_emplace(name, -1).first->second;
+        Pipe& pipe = pipes.try_emplace(name).first->second;
+        // A pipe whose server went is let go, even while nothing was written
+        // to it (nobody read it, so its sound was dropped): the next server
+        // reads another.
+        pollfd end{pipe.fd, POLLOUT, 0};
+        if (pipe.fd >= 0 && ::poll(&end, 1, 0) > 0 && (end.revents & (POLLERR | POLLHUP)) != 0) {
+            ::close(pipe.fd);
+            pipe = {};
+        }
         // Fails until the server has the pipe open for reading (it has just started, or the input has just come).
-        if (pipe < 0) pipe = ::open(server_.pipePath(name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (pipe.fd < 0) pipe.fd = ::open(server_.pipePath(name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     }
 }
 
@@ -102,7 +111,7 @@ void Microphone::run(const std::stop_token& stop) {
     std::uint64_t chunks = 0;
     std::vector<std::int16_t> chunk(kChunk);
     const std::vector<std::int16_t> silence(kChunk, 0);
-    std::map<std::string, int> pipes;
+    std::map<std::string, Pipe> pipes;
     while (!stop.stop_requested()) {
         // Real time: chunk n goes out at n x 20 ms; a late thread catches up.
         std::this_thread::sleep_until(started + chunks * std::chrono::milliseconds(20));
@@ -128,11 +137,11 @@ void Microphone::run(const std::stop_token& stop) {
         }
         const std::uint64_t before = written_.load();
         for (auto& [name, pipe] : pipes) {
-            if (pipe < 0) continue;
+            if (pipe.fd < 0) continue;
             const bool hears = speech && (!into || *into == name);
             if (!write(pipe, hears ? chunk : silence, hears, stop)) {
-                ::close(pipe);
-                pipe = -1;  // opened again once its input is back
+                ::close(pipe.fd);
+                pipe = {};  // opened again once its input is back
             }
         }
         written_ += kChunk;
@@ -143,19 +152,19 @@ void Microphone::run(const std::stop_token& stop) {
         }
     }
     for (auto& [name, pipe] : pipes) {
-        if (pipe >= 0) ::close(pipe);
+        if (pipe.fd >= 0) ::close(pipe.fd);
     }
 }
 
-bool Microphone::write(int pipe, const std::vector<std::int16_t>& chunk, bool speech, const std::stop_token& stop) {
+bool Microphone::write(Pipe& pipe, const std::vector<std::int16_t>& chunk, bool speech, const std::stop_token& stop) {
     int waiting = 0;
-    if (!speech && ::ioctl(pipe, FIONREAD, &waiting) == 0 && waiting > kMostWaiting) {
+    if (!speech && ::ioctl(pipe.fd, FIONREAD, &waiting) == 0 && waiting > kMostWaiting) {
         return true;  // said into a microphone nobody listens to
     }
     const auto* bytes = reinterpret_cast<const char*>(chunk.data());
     std::size_t left = chunk.size() * sizeof(std::int16_t);
     while (left > 0 && !stop.stop_requested()) {
-        const ssize_t n = ::write(pipe, bytes, left);
+        const ssize_t n = ::write(pipe.fd, bytes, left);
         if (n > 0) {
             bytes += n;
             left -= static_cast<std::size_t>(n);

@@ -3,8 +3,9 @@
 // SoundServerFixture.h) whose inputs are fed as real microphones are, at the
 // pace of real time from a thread of their own: silence, and the speech a
 // test plays. Audio nobody records is lost, as a microphone's is (at most a
-// few tens of milliseconds wait in a pipe); speech is never lost while its
-// microphone is plugged in. The sample count lets a test know when a
+// few tens of milliseconds wait in a pipe); speech is never lost: it waits
+// for room, so speak only into a microphone that is recorded (the server
+// reads a pipe input only while something records from it). The sample count lets a test know when a
 // recording holds everything played. Microphones can be plugged in and
 // pulled out, and the server stopped and started again, while the
 // application runs. Thread-safe, but the server's changes come from one
@@ -53,7 +54,7 @@ public:
     std::vector<std::string> plugged() const { return server_.pluggedInputs(); }
 
     // Speech goes into this microphone only (the others hear silence);
-    // nothing: every microphone hears it.
+    // nothing: every microphone hears it (where there is one, or all are recorded).
     void speakInto(std::optional<std::string> name);
 
     // Samples handed to the sound server so far (the pace of real time).
@@ -66,13 +67,18 @@ public:
     std::uint64_t playedEnd() const;
 
 private:
+    // The feeder's end of a microphone's pipe.
+    struct Pipe {
+        int fd = -1;
+    };
+
     void run(const std::stop_token& stop);
     // Writes one chunk into a microphone's pipe; speech waits for room,
     // silence is dropped when nobody reads. False when the pipe has no
     // reader any more (the input went, or its server).
-    bool write(int pipe, const std::vector<std::int16_t>& chunk, bool speech, const std::stop_token& stop);
+    bool write(Pipe& pipe, const std::vector<std::int16_t>& chunk, bool speech, const std::stop_token& stop);
     // Opens, closes and reopens the pipes so they match the microphones plugged in.
-    void follow(std::map<std::string, int>& pipes) const;
+    void follow(std::map<std::string, Pipe>& pipes) const;
 
     tvtest::SoundServerFixture server_;
     std::atomic<std::uint64_t> written_{0};
