@@ -14,7 +14,11 @@
 namespace apptest {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr std::size_t kChunk = Microphone::rate / 50;  // 20 ms
+// How far speech is written ahead of real time (the pipe holds 0.68 s).
+constexpr std::chrono::milliseconds kSpeechLead{400};
 // Silence is dropped while a pipe holds more than this (nobody reads it).
 constexpr int kMostWaiting = static_cast<int>(2 * kChunk * sizeof(std::int16_t));
 
@@ -114,7 +118,14 @@ void Microphone::run(const std::stop_token& stop) {
     std::map<std::string, Pipe> pipes;
     while (!stop.stop_requested()) {
         // Real time: chunk n goes out at n x 20 ms; a late thread catches up.
-        std::this_thread::sleep_until(started + chunks * std::chrono::milliseconds(20));
+        // Speech runs ahead, so a late thread leaves no gap in it: a server on
+        // a clock of its own (PipeWire's) would fill one with silence and split a tone.
+        bool ahead = false;
+        {
+            std::lock_guard lock(mutex_);
+            ahead = !queued_.empty();
+        }
+        std::this_thread::sleep_until(started + chunks * std::chrono::milliseconds(20) - (ahead ? kSpeechLead : 0ms));
         ++chunks;
         follow(pipes);
         bool speech = false;
