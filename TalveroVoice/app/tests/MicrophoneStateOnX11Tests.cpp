@@ -5,7 +5,8 @@
 // (only the null output's monitor), then a microphone plugged in; the
 // default source changed (to another microphone, or to the monitor); a
 // microphone pulled out while idle or while recording. The steps come in
-// seeded random orders, each kind at least once.
+// seeded random orders, each kind at least once; each dictation is made
+// with Right Ctrl held down or with Home's record button, at random.
 //
 // After each step every place that tells the microphone's state says what a
 // recording would find: Home's hero, Settings' Privacy row and Quick start's
@@ -16,7 +17,9 @@
 // default one when it is an input, as the server's record of its stream
 // says; only that one hears the speech) and its text shows on Home; without
 // one the press says why and Home names the cause, not "Press Right Ctrl
-// anywhere".
+// anywhere". Some orders run without the speech model: Home then says a
+// model is needed, after any recording, and the other places still tell
+// the microphone.
 //
 // TV_MICROPHONE_SEED sets the first seed, TV_MICROPHONE_ORDERS how many
 // orders each server runs (default 1); a failure names its seed and steps.
@@ -60,6 +63,7 @@ enum class Answer { ready, noInput, noServer };
 // The computer's sound as the test made it.
 struct World {
     bool running = false;
+    bool model = true;  // the speech model is installed
     std::vector<std::string> plugged;
 
     Answer answer() const {
@@ -164,13 +168,20 @@ bool saysStatus(const std::vector<ShownItem>& shown, Answer answer) {
     return startsWith(shown, "No sound server is running.") || contains(shown, ": no sound server is running.");
 }
 
-// What `place` must say for `answer`, over what shows now.
-bool placeSays(Place place, Answer answer, const std::vector<ShownItem>& shown) {
+// What `place` must say in `world`, over what shows now.
+bool placeSays(Place place, const World& world, const std::vector<ShownItem>& shown) {
+    const Answer answer = world.answer();
     const bool ready = answer == Answer::ready;
     // Never a promise without an input.
     if (!ready && (has(shown, "Ready") || has(shown, "READY") || contains(shown, "can hear you"))) return false;
     switch (place) {
         case Place::home:
+            // Without a model Home says so first, and offers no key press, whatever a recording ended with.
+            if (!world.model) {
+                return has(shown, "Model needed") && startsWith(shown, "Dictation needs a speech model") &&
+                       !has(shown, "Ready") && !has(shown, "Press Right Ctrl anywhere") &&
+                       !has(shown, "Something needs attention");
+            }
             if (ready) return has(shown, "Ready") && has(shown, "Press Right Ctrl anywhere");
             if (has(shown, "Press Right Ctrl anywhere") || has(shown, "Something needs attention")) return false;
             // Nor the cause of an earlier refusal that no longer holds (its banner).
@@ -207,8 +218,11 @@ std::string answerName(Answer answer) {
     return "?";
 }
 
+// How the user starts and ends a dictation.
+enum class Control { rightCtrl, recordButton };
+
 // The user in front of the application: the window's pages, Settings'
-// sections, the guide, and the dictation key.
+// sections, the guide, the dictation key and Home's record button.
 class User {
 public:
     User(apptest::X11Desktop& desktop, apptest::AccessibleView& view, apptest::RunningApplication& app)
@@ -230,9 +244,9 @@ public:
     }
 
     // Waits until `place`, showing now, says what `answer` needs.
-    ::testing::AssertionResult waitForAnswer(Place place, Answer answer) {
-        return waitUntil([&] { return placeSays(place, answer, shown()); }, kStepDeadline,
-                         placeName(place) + " to tell " + answerName(answer), [&] { return view_.describe(app_.pid()); });
+    ::testing::AssertionResult waitForAnswer(Place place, const World& world) {
+        return waitUntil([&] { return placeSays(place, world, shown()); }, kStepDeadline,
+                         placeName(place) + " to tell " + answerName(world.answer()) + (world.model ? "" : " (no model)"), [&] { return view_.describe(app_.pid()); });
     }
 
     // The check the place offers (Settings' "Check again", the guide's "Check microphone").
@@ -240,6 +254,34 @@ public:
         if (place == Place::privacy) return view_.press(app_.pid(), "Check again");
         if (place == Place::guide) return view_.press(app_.pid(), "Check microphone");
         return ::testing::AssertionSuccess();
+    }
+
+    // Right Ctrl held down, or a click on Home's record button (Home shown first).
+    ::testing::AssertionResult beginDictation(Control control) {
+        if (control == Control::rightCtrl) {
+            app_.press(apptest::UserKey::rightCtrl());
+            return ::testing::AssertionSuccess();
+        }
+        if (auto home = show(Place::home); !home) return home;
+        app_.markRecordingStart();
+        return view_.press(app_.pid(), "Start recording");
+    }
+
+    // Right Ctrl let go, or a click on the record button, which says "Stop recording" while it records.
+    ::testing::AssertionResult endDictation(Control control) {
+        if (control == Control::rightCtrl) {
+            app_.release(apptest::UserKey::rightCtrl());
+            return ::testing::AssertionSuccess();
+        }
+        auto shown = waitUntil([&] { return hasButton(this->shown(), "Stop recording"); }, kStepDeadline,
+                               "the record button to say Stop recording", [&] { return view_.describe(app_.pid()); });
+        if (!shown) return shown;
+        return view_.press(app_.pid(), "Stop recording");
+    }
+
+    // After a dictation that ended by itself, or could not start: the key is let go; a click needs nothing more.
+    void letGo(Control control) {
+        if (control == Control::rightCtrl) app_.release(apptest::UserKey::rightCtrl());
     }
 
     ::testing::AssertionResult closeGuide() {
@@ -327,10 +369,11 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
         for (const auto& name : kMicrophones) {
             if (random() % 2 == 0) world.plugged.push_back(name);
         }
+        world.model = random() % 4 != 0;
         Planner planner(random);
         std::ostringstream path;
         path << "seed " << seed << " (TV_MICROPHONE_SEED): " << (world.running ? "running" : "no server") << " with "
-             << world.plugged.size() << " microphone(s) at the start";
+             << world.plugged.size() << " microphone(s)" << (world.model ? "" : ", no model") << " at the start";
 
         apptest::X11Desktop desktop({.screen = "1280x1024", .windowManager = true});
         ASSERT_TRUE(desktop.ready()) << desktop.problem();
@@ -338,7 +381,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
         ASSERT_TRUE(view.ready()) << view.problem();
         apptest::Microphone microphone({GetParam(), world.plugged, world.running});
         ASSERT_TRUE(!world.running || microphone.ready()) << path.str() << ": the sound server did not start";
-        const apptest::UserHome home;
+        const apptest::UserHome home({.modelInstalled = world.model});
         apptest::RunningApplication app(desktop, home, microphone, {{"--section", "home"}, view.environment()});
         ASSERT_TRUE(app.waitUntilReady());
         User user(desktop, view, app);
@@ -349,7 +392,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
             for (const Place place : kPlaces) {
                 if (place == checked) continue;
                 ASSERT_TRUE(user.show(place));
-                ASSERT_TRUE(user.waitForAnswer(place, world.answer()));
+                ASSERT_TRUE(user.waitForAnswer(place, world));
             }
             ASSERT_TRUE(user.closeGuide());
         };
@@ -357,13 +400,15 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
         // from it and its text shows; else the press says why.
         const auto dictate = [&] {
             ASSERT_TRUE(user.show(Place::home));
+            const Control control = random() % 2 == 0 ? Control::rightCtrl : Control::recordButton;
+            SCOPED_TRACE(control == Control::rightCtrl ? "dictating with Right Ctrl" : "dictating with the record button");
             if (world.answer() == Answer::ready) {
-                // Held down, the key records; the server says from which source.
+                // While it records, the server says from which source.
                 const std::string chosen = microphone.server().defaultSource();
                 const std::string text = kSayings[saying++ % kSayings.size()];
                 const int started = app.logCount("dictation: recording started");
                 const int finished = app.finishedDictations();
-                app.press(apptest::UserKey::rightCtrl());
+                ASSERT_TRUE(user.beginDictation(control));
                 ASSERT_TRUE(app.waitForLog("dictation: recording started", started + 1));
                 std::string source;
                 EXPECT_TRUE(waitUntil([&] { return !(source = recordedSource(microphone.server())).empty(); },
@@ -373,28 +418,30 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                 EXPECT_TRUE(world.isPlugged(source)) << "it records from " << source;
                 microphone.speakInto(source);
                 EXPECT_TRUE(app.speak(text));
-                app.release(apptest::UserKey::rightCtrl());
+                ASSERT_TRUE(user.endDictation(control));
                 ASSERT_TRUE(waitUntil([&] { return app.finishedDictations() > finished; }, kStepDeadline,
                                       "the dictation to finish", [&] { return app.log(); }));
-                EXPECT_TRUE(view.waitForText(app.pid(), text)) << "recorded from " << source;
+                // Its text, or without a model what Home then says (no key press offered).
+                if (world.model) EXPECT_TRUE(view.waitForText(app.pid(), text)) << "recorded from " << source;
+                EXPECT_TRUE(user.waitForAnswer(Place::home, world));
                 return;
             }
             const int before = app.logCount("dictation: could not start");
-            app.press(apptest::UserKey::rightCtrl());
+            ASSERT_TRUE(user.beginDictation(control));
             EXPECT_TRUE(app.waitForLog("dictation: could not start", before + 1));
-            app.release(apptest::UserKey::rightCtrl());
+            user.letGo(control);
             EXPECT_TRUE(waitUntil(
                 [&] {
                     return startsWith(user.shown(), world.answer() == Answer::noInput ? "No microphone is connected:"
                                                                                       : "No sound server is running");
                 },
                 kStepDeadline, "the failure's cause on Home", [&] { return view.describe(app.pid()); }));
-            EXPECT_TRUE(user.waitForAnswer(Place::home, world.answer()));
+            EXPECT_TRUE(user.waitForAnswer(Place::home, world));
         };
 
         {
             SCOPED_TRACE(path.str());
-            ASSERT_TRUE(user.waitForAnswer(Place::home, world.answer()));
+            ASSERT_TRUE(user.waitForAnswer(Place::home, world));
             checkEveryPlace(Place::home);
             dictate();
         }
@@ -430,9 +477,10 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     break;
                 case Step::Kind::unplugWhileRecording: {
                     ASSERT_TRUE(user.closeGuide());
+                    const Control control = random() % 2 == 0 ? Control::rightCtrl : Control::recordButton;
                     const int started = app.logCount("dictation: recording started");
                     const int finished = app.finishedDictations();
-                    app.press(apptest::UserKey::rightCtrl());
+                    ASSERT_TRUE(user.beginDictation(control));
                     ASSERT_TRUE(app.waitForLog("dictation: recording started", started + 1));
                     std::string source;
                     ASSERT_TRUE(waitUntil([&] { return !(source = recordedSource(microphone.server())).empty(); },
@@ -440,16 +488,17 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     ASSERT_TRUE(world.isPlugged(source)) << "it records from " << source;
                     ASSERT_TRUE(microphone.unplug(source));
                     std::erase(world.plugged, source);
-                    app.release(apptest::UserKey::rightCtrl());
+                    // The recording ends by itself once its source is gone (the key still held down).
                     ASSERT_TRUE(waitUntil([&] { return app.finishedDictations() > finished; }, kStepDeadline,
                                           "the interrupted dictation to end", [&] { return app.log(); }));
+                    user.letGo(control);
                     break;
                 }
             }
             if (step.kind != Step::Kind::unplugWhileRecording) {
                 // The place the user looks at follows by itself, or at the check the user asks for.
                 if (step.checkAgain && world.answer() != Answer::ready) ASSERT_TRUE(user.checkAgain(step.open));
-                ASSERT_TRUE(user.waitForAnswer(step.open, world.answer()));
+                ASSERT_TRUE(user.waitForAnswer(step.open, world));
                 followSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - changedAt).count());
             }
             checkEveryPlace(step.kind == Step::Kind::unplugWhileRecording ? std::nullopt : std::optional<Place>(step.open));

@@ -149,8 +149,10 @@ std::string RunningApplication::describe() {
 
 void RunningApplication::signal(int number) { process_->signal(number); }
 
+void RunningApplication::markRecordingStart() { pressedAt_ = microphone_.position(); }
+
 void RunningApplication::press(const UserKey& key) {
-    pressedAt_ = microphone_.position();
+    markRecordingStart();
     for (const int k : key.keys) desktop_.key(k, true);
 }
 

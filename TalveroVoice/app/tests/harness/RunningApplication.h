@@ -81,6 +81,9 @@ public:
     void press(const UserKey& key);
     void release(const UserKey& key);
     void tap(const UserKey& key);
+    // For a recording started otherwise (a click on the record button): it
+    // begins no earlier than now, as after a key press.
+    void markRecordingStart();
 
     // --- Speaking
     // Plays `text` into the microphone (tests/support/SpokenText.h says
