@@ -78,7 +78,7 @@ TEST(ScreenshotCatalogTest, EveryViewDrawsInBothModesAndShowsItsTextsWhole) {
             EXPECT_TRUE(problems.empty()) << problems.size() << " cut, first: " << problems.front();
         }
     }
-    EXPECT_EQ(windows, 38);
+    EXPECT_EQ(windows, 45);
     EXPECT_EQ(narrow, 14);
     talvero::uikit::setCurrentAppearanceMode(talvero::uikit::AppearanceMode::light);
 }
@@ -110,6 +110,6 @@ TEST(ScreenshotCatalogTest, EveryPageShowsItsTextsWholeAtEveryWindowSize) {
             }
         }
     }
-    EXPECT_EQ(pages, 19);
+    EXPECT_EQ(pages, 23);
     talvero::uikit::setCurrentAppearanceMode(talvero::uikit::AppearanceMode::light);
 }
