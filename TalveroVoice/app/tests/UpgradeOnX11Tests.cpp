@@ -87,7 +87,7 @@ TEST_P(UpgradeOnX11, TheStoreOfThePreviousVersionOpensAndHoldsEveryRecordWithIts
     apptest::RunningApplication app(desktop, home, microphone);
     ASSERT_TRUE(app.waitUntilReady());
     // Brought up to date once the window is up, without a word from the user.
-    ASSERT_TRUE(apptest::waitUntil([&] { return fileVersion(store) == 1'001'000; }, std::chrono::minutes(2),
+    ASSERT_TRUE(apptest::waitUntil([&] { return fileVersion(store) == 1'002'000; }, std::chrono::minutes(2),
                                    "the store brought up to date"));
     if (c.dictates) {
         ASSERT_TRUE(app.dictate(apptest::UserKey::rightCtrl(), apptest::DictationMode::hold, "Hello World"));

@@ -49,6 +49,12 @@ void SqliteDatabase::defineWordCount() {
         throw StoreError(StoreError::Code::cannotOpen, lastError());
 }
 
+void SqliteDatabase::stopWhen(std::stop_token stop) {
+    stop_ = std::move(stop);
+    sqlite3_progress_handler(
+        db_, 1000, [](void* token) { return static_cast<std::stop_token*>(token)->stop_requested() ? 1 : 0; }, &stop_);
+}
+
 void SqliteDatabase::execute(const char* sql, StoreError::Code code) {
     char* error = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {

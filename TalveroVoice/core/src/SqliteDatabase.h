@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -42,12 +43,16 @@ public:
     // Makes the SQL function talvero_count_words(text) (countWords) known
     // to this connection.
     void defineWordCount();
+    // Statements of this connection fail (SQLITE_INTERRUPT, as StoreError)
+    // once `stop` is requested; checked every few thousand steps.
+    void stopWhen(std::stop_token stop);
 
     sqlite3* handle() const { return db_; }
     std::string lastError() const;
 
 private:
     sqlite3* db_ = nullptr;
+    std::stop_token stop_;
 };
 
 // One prepared statement; reset and rebound for each use.
