@@ -74,6 +74,7 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
     deletion_->savedMeanwhile.clear();
     holdOutInserts(*deletion_);
     deletion_->done.push_back(std::move(done));
+    deletion_->toMain = toMain;
     ++deletion_->running;
     auto finish = [this, alive = std::weak_ptr(records_)](std::optional<StoreError> failure) {
         if (alive.lock()) finishDeletion(std::move(failure));  // else the context is gone
@@ -102,7 +103,7 @@ void SqliteModelContext::finishDeletion(std::optional<StoreError> failure) {
     if (failure) {
         restoreHeldOut(*deletion);
     } else {
-        forgetDeletedTranscripts(deletion->heldOut);
+        forgetDeletedTranscripts(deletion->heldOut, deletion->toMain);
         // What is left (saved meanwhile) follows `cleared`.
         notifyTranscriptChanges(TranscriptChanges{true, storedAsInserted()});
         notifySaved();
@@ -110,12 +111,27 @@ void SqliteModelContext::finishDeletion(std::optional<StoreError> failure) {
     for (const auto& done : deletion->done) done(failure);
 }
 
-void SqliteModelContext::forgetDeletedTranscripts(const std::unordered_map<Uuid, RecordPtr>& heldOut) {
+namespace {
+
+// A few thousand entries of the identity map are released in each turn of
+// the event loop, so that no turn stalls on a hundred thousand of them.
+constexpr std::size_t kReleasedPerTurn = 2000;
+
+template <typename Entries, typename Table>
+void releaseInTurns(std::shared_ptr<Entries> entries, std::shared_ptr<Table> table,
+                    const ModelContext::MainPoster& toMain) {
+    for (std::size_t i = 0; i < kReleasedPerTurn && !entries->empty(); ++i) entries->erase(entries->begin());
+    if (entries->empty()) return;
+    // The table lives on while its entries do: their watches point at it.
+    toMain([entries, table, toMain] { releaseInTurns(entries, table, toMain); });
+}
+
+}  // namespace
+
+void SqliteModelContext::forgetDeletedTranscripts(const std::unordered_map<Uuid, RecordPtr>& heldOut,
+                                                  const MainPoster& toMain) {
     auto& table = *records_;
-    for (const auto& [id, record] : heldOut) {
-        table.edited.erase(id);
-        if (!table.inserted.contains(id)) table.live.erase(id);
-    }
+    for (const auto& [id, record] : heldOut) table.edited.erase(id);
     // What is left: rows saved meanwhile.
     std::unordered_set<Uuid> remaining;
     bool known = true;
@@ -130,12 +146,17 @@ void SqliteModelContext::forgetDeletedTranscripts(const std::unordered_map<Uuid,
     const auto gone = [&](const Uuid& id) { return !known || !remaining.contains(id); };
     std::erase_if(table.edited, [&](const auto& item) { return gone(item.first); });
     std::erase_if(table.deleted, [&](const auto& item) { return gone(item.first); });
-    // Only objects still alive are forgotten here; entries of released
-    // objects already count as absent and go with the next sweep, since
-    // dropping a hundred thousand of them at once would stall the event loop.
-    std::erase_if(table.live, [&](const auto& item) {
-        return !item.second.object.expired() && !table.inserted.contains(item.first) && gone(item.first);
-    });
+    // The identity map keeps the rows left and the unsaved inserts; every
+    // other entry, of an object alive or released, goes.
+    auto released = std::make_shared<decltype(table.live)>(std::exchange(table.live, {}));
+    const auto keep = [&](const Uuid& id) {
+        if (auto entry = released->extract(id)) table.live.insert(std::move(entry));
+    };
+    for (const auto& [id, record] : table.inserted) keep(id);
+    if (known) {
+        for (const auto& id : remaining) keep(id);
+    }
+    releaseInTurns(std::move(released), records_, toMain);
 }
 
 }  // namespace talvero::detail

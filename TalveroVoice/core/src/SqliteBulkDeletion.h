@@ -20,6 +20,7 @@ struct SqliteModelContext::BulkDeletion {
     std::unordered_map<Uuid, RecordPtr> heldOut;
     std::unordered_set<Uuid> savedMeanwhile;
     std::vector<Done> done;
+    MainPoster toMain;  // the last call's
     int running = 0;
 };
 

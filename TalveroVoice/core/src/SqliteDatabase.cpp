@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+
 namespace talvero::detail {
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Mode mode) {
@@ -27,7 +29,7 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Mode mode) {
     }
     // A second process holding the write lock makes a save fail soon rather
     // than freeze the interface.
-    sqlite3_busy_timeout(db_, 250);
+    setBusyTimeout(busyTimeout_);
 }
 
 SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
@@ -35,7 +37,18 @@ SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
 std::string SqliteDatabase::lastError() const { return sqlite3_errmsg(db_); }
 
 void SqliteDatabase::setBusyTimeout(std::chrono::milliseconds timeout) {
-    sqlite3_busy_timeout(db_, static_cast<int>(timeout.count()));
+    busyTimeout_ = timeout;
+    sqlite3_busy_handler(
+        db_,
+        [](void* self, int tries) {
+            auto& db = *static_cast<SqliteDatabase*>(self);
+            const auto now = std::chrono::steady_clock::now();
+            if (tries == 0) db.busySince_ = now;
+            if (now - db.busySince_ >= db.busyTimeout_) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        },
+        this);
 }
 
 void SqliteDatabase::defineWordCount() {

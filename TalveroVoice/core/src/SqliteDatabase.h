@@ -38,7 +38,9 @@ public:
     std::string texts(const char* sql, StoreError::Code code);
 
     // How long a statement waits for another connection's lock before it
-    // fails (250 ms unless set).
+    // fails (250 ms unless set). It tries again every millisecond, so a
+    // lock held for a moment (the eraser's checkpoint) costs about that
+    // moment, not SQLite's growing sleeps of up to 100 ms.
     void setBusyTimeout(std::chrono::milliseconds timeout);
     // Makes the SQL function talvero_count_words(text) (countWords) known
     // to this connection.
@@ -53,6 +55,8 @@ public:
 private:
     sqlite3* db_ = nullptr;
     std::stop_token stop_;
+    std::chrono::milliseconds busyTimeout_{250};
+    std::chrono::steady_clock::time_point busySince_;
 };
 
 // One prepared statement; reset and rebound for each use.

@@ -194,15 +194,26 @@ void carryOutErasure(SqliteDatabase& db, StoreWriteTurns* turns, const ErasureHo
 bool emptyLog(SqliteDatabase& db, std::stop_token stop) {
     // No waiting inside SQLite: a checkpoint that waits there holds the write
     // lock, and the saves would wait with it.
-    sqlite3_busy_timeout(db.handle(), 0);
+    db.setBusyTimeout(std::chrono::milliseconds(0));
     const auto deadline = std::chrono::steady_clock::now() + kLogPatience;
     bool emptied = false;
     for (;;) {
+        // The frames copied first, which readers go on past; then the log
+        // cut, which holds them back only while the file is truncated.
         int logFrames = -1;
-        const int rc = sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, nullptr);
-        if (rc == SQLITE_OK && logFrames <= 0) {
-            emptied = true;
+        int copied = -1;
+        int rc = sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+        if (rc == SQLITE_OK && logFrames < 0) {
+            emptied = true;  // no log: not in WAL mode (a store in memory)
             break;
+        }
+        // A log of no frames may still hold the bytes of older ones: cut all the same.
+        if (rc == SQLITE_OK && copied == logFrames) {
+            rc = sqlite3_wal_checkpoint_v2(db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, nullptr);
+            if (rc == SQLITE_OK && logFrames <= 0) {
+                emptied = true;
+                break;
+            }
         }
         if ((rc & 0xff) != SQLITE_BUSY && (rc & 0xff) != SQLITE_LOCKED && rc != SQLITE_OK) break;
         if (std::chrono::steady_clock::now() >= deadline || !pauseUnlessStopped(stop, kLogRetry)) break;

@@ -133,8 +133,9 @@ private:
     // A failed deletion gives its held-out inserts back.
     void restoreHeldOut(BulkDeletion& deletion);
     // After a bulk deletion: forgets the objects of rows that are gone and the
-    // inserts held out of the context while it ran.
-    void forgetDeletedTranscripts(const std::unordered_map<Uuid, RecordPtr>& heldOut);
+    // inserts held out of the context while it ran; the identity map's
+    // entries go a few thousand per turn through `toMain`.
+    void forgetDeletedTranscripts(const std::unordered_map<Uuid, RecordPtr>& heldOut, const MainPoster& toMain);
     std::weak_ptr<StoreTable<TranscriptRecord>> tableOf(const StoreTable<TranscriptRecord>&) const { return records_; }
     std::weak_ptr<StoreTable<VocabularyEntry>> tableOf(const StoreTable<VocabularyEntry>&) const { return entries_; }
 
