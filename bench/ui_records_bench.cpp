@@ -36,6 +36,7 @@
 #include "DictationRecords.h"
 #include "PageBenchSupport.h"
 #include "PeakMemory.h"
+#include "StoreFileQuery.h"
 #include "TestSupport.h"
 #include "talvero/AppEnvironment.h"
 #include "talvero/IniUserDefaults.h"
@@ -61,8 +62,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-
-#include <sqlite3.h>
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
@@ -165,19 +164,7 @@ public:
     void quit() { env_->keepWorkForQuit(); }
 
     // The rows in the file as it is now, read behind the store's back.
-    std::int64_t storedRows() const {
-        sqlite3* db = nullptr;
-        std::int64_t rows = -1;
-        if (sqlite3_open_v2(file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* count = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM TranscriptRecord", -1, &count, nullptr) == SQLITE_OK &&
-                sqlite3_step(count) == SQLITE_ROW)
-                rows = sqlite3_column_int64(count, 0);
-            sqlite3_finalize(count);
-        }
-        sqlite3_close(db);
-        return rows;
-    }
+    std::int64_t storedRows() const { return tvtest::queryStoreInteger(file(), "SELECT count(*) FROM TranscriptRecord"); }
 
     // The window's context, with the application's pages over this world.
     talvero::ui::ShellContext shell() {

@@ -4,6 +4,7 @@
 // brought up to date behind it, and afterwards every record they had is
 // there with its word counts, beside what they dictate now.
 #include "FirstSchemaStore.h"
+#include "StoreFileQuery.h"
 #include "Microphone.h"
 #include "RunningApplication.h"
 #include "UserHome.h"
@@ -14,7 +15,7 @@
 #include "talvero/ModelContext.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
+#include "StoreFileQuery.h"
 
 #include <algorithm>
 #include <csignal>
@@ -43,17 +44,7 @@ std::vector<TranscriptRecord::Values> previousHistory(int count) {
 }
 
 std::int64_t fileVersion(const std::filesystem::path& file) {
-    sqlite3* db = nullptr;
-    std::int64_t version = -1;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            version = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return version;
+    return tvtest::queryStoreInteger(file, "PRAGMA user_version");
 }
 
 std::vector<TranscriptTally> sortedTallies(std::vector<TranscriptTally> tallies) {

@@ -222,24 +222,33 @@ protected:
         say("stored " + id->uuidString() + " " + source + " " + words);
     }
 
+    // A recording started by `start`, spoken into and stopped, up to the end
+    // of its transcription, naming its moments; what was said.
+    std::vector<int> recordAndTranscribe(const char* purpose, const std::function<void()>& start) {
+        const auto tokens = aboutToSpeak();
+        start();
+        pumpWhile([&] { return kind() == RecordingState::Kind::requestingPermission; });
+        announceRecording(RecordingState::Kind::recording, purpose);
+        spoken();
+        phase("recording");
+        moment(std::string(purpose) + " recording");
+        quitIfAsked();
+        pending_.push_back(env_->stopRecording(false));
+        phase("transcribing");
+        moment(std::string(purpose) + " transcribing");
+        pumpWhile([&] { return !pending_.back().isDone(); });
+        return tokens;
+    }
+
     void dictate() {
         action_ = "dictation";
         const bool history = draw_() % 5 != 0;
         settings_->historyEnabled.set(history);
         say(std::string("history ") + (history ? "on" : "off"));
         const auto before = env_->lastRecordID.get();
-        const auto tokens = aboutToSpeak();
-        env_->handleShortcutPress(talvero::ShortcutAction::dictation);
-        pumpWhile([&] { return kind() == RecordingState::Kind::requestingPermission; });
-        announceRecording(RecordingState::Kind::recording, "dictation");
-        spoken();
-        phase("recording");
-        moment("dictation recording");
-        quitIfAsked();
-        pending_.push_back(env_->stopRecording(false));
-        phase("transcribing");
-        moment("dictation transcribing");
-        pumpWhile([&] { return !pending_.back().isDone(); });
+        const auto tokens = recordAndTranscribe("dictation", [this] {
+            env_->handleShortcutPress(talvero::ShortcutAction::dictation);
+        });
         if (history && env_->lastRecordID.get() != before) storedNewest("dictation", wordsOf(tokens));
         phase("done");
         moment("dictated");
@@ -250,15 +259,9 @@ protected:
         action_ = "retry";
         settings_->historyEnabled.set(true);
         settings_->defaultModelID.set("parakeet-v2");  // not installed: the run fails
-        const auto tokens = aboutToSpeak();
-        env_->handleShortcutPress(talvero::ShortcutAction::dictation);
-        pumpWhile([&] { return kind() == RecordingState::Kind::requestingPermission; });
-        announceRecording(RecordingState::Kind::recording, "dictation");
-        spoken();
-        phase("recording");
-        pending_.push_back(env_->stopRecording(false));
-        phase("transcribing");
-        pumpWhile([&] { return !pending_.back().isDone(); });
+        const auto tokens = recordAndTranscribe("dictation", [this] {
+            env_->handleShortcutPress(talvero::ShortcutAction::dictation);
+        });
         ASSERT_EQ(kind(), RecordingState::Kind::failed);
         phase("kept");
         moment("failure kept");
@@ -279,18 +282,9 @@ protected:
 
     void takeNote() {
         action_ = "note";
-        const auto tokens = aboutToSpeak();
-        pending_.push_back(env_->startRecording(TranscriptSource::note, false, false));
-        pumpWhile([&] { return kind() == RecordingState::Kind::requestingPermission; });
-        announceRecording(RecordingState::Kind::recording, "note");
-        spoken();
-        phase("recording");
-        moment("note recording");
-        quitIfAsked();
-        pending_.push_back(env_->stopRecording(false));
-        phase("transcribing");
-        moment("note transcribing");
-        pumpWhile([&] { return !pending_.back().isDone(); });
+        const auto tokens = recordAndTranscribe("note", [this] {
+            pending_.push_back(env_->startRecording(TranscriptSource::note, false, false));
+        });
         ASSERT_TRUE(env_->unsavedNote) << env_->state.get().message;
         phase("unsaved");
         moment("note transcribed");
