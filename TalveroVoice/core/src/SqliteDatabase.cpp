@@ -154,8 +154,10 @@ int SqliteStatement::changes() const { return sqlite3_changes(db_.handle()); }
 
 std::string SqliteStatement::text(int column) const { return std::string(textView(column)); }
 
+bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
 std::optional<std::string> SqliteStatement::optionalText(int column) const {
-    if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
+    if (isNull(column)) return std::nullopt;
     return text(column);
 }
 
@@ -166,7 +168,7 @@ std::string_view SqliteStatement::textView(int column) const {
 }
 
 std::optional<std::string_view> SqliteStatement::optionalTextView(int column) const {
-    if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
+    if (isNull(column)) return std::nullopt;
     return textView(column);
 }
 

@@ -90,6 +90,7 @@ public:
     std::optional<std::string_view> optionalTextView(int column) const;
     std::int64_t integer(int column) const;
     double real(int column) const;
+    bool isNull(int column) const;
 
 private:
     [[noreturn]] void fail() const;

@@ -75,8 +75,7 @@ Pending readPending(SqliteDatabase& db) {
     Pending pending;
     if (query.step()) {
         pending.asked = true;
-        const auto bound = query.optionalText(0);
-        if (bound) pending.rowsUpTo = query.integer(0);
+        if (!query.isNull(0)) pending.rowsUpTo = query.integer(0);
     }
     return pending;
 }

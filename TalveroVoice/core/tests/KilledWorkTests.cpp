@@ -470,7 +470,10 @@ struct Said {
     bool history = true;
     bool quit = false, quitKept = false, notified = false;
 
+    std::vector<std::string> lines;  // everything the child said, for a failure's message
+
     void read(const std::string& line) {
+        lines.push_back(line);
         std::istringstream in(line);
         std::string word;
         in >> word;
@@ -589,15 +592,17 @@ protected:
             const std::string id = name.id->uuidString();
             EXPECT_FALSE(offered.contains(id)) << "offered twice: " << id;
             offered[id] = entry.path();
+            EXPECT_FALSE(stored(id)) << "its transcript is stored, it is still offered: " << entry.path();
+            struct stat info {};
+            ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 077, 0u) << "a kept recording open to others: " << entry.path();
             const auto known = said.recordings.find(id);
-            ASSERT_NE(known, said.recordings.end()) << "a recording nobody made: " << entry.path();
+            // A recording the kill came to before its start was said (the
+            // eraser's thread stopped the process): unsaved work all the same.
+            if (known == said.recordings.end()) continue;
             SCOPED_TRACE(known->second.purpose + " recording " + id + ", " + known->second.phase);
             EXPECT_EQ(name.purpose == talvero::RecordingPurpose::note ? "note" : "dictation", known->second.purpose);
             EXPECT_NE(known->second.phase, "done") << "its work was done, it is still offered";
-            EXPECT_FALSE(stored(id)) << "its transcript is stored, it is still offered";
-            struct stat info {};
-            ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
-            EXPECT_EQ(info.st_mode & 077, 0u) << "a kept recording open to others";
         }
         EXPECT_EQ(env_->keptRecordings.get().size(), offered.size());
         for (const auto& [id, recording] : said.recordings) {
@@ -735,6 +740,10 @@ TEST_F(KilledWorkTest, NothingShownAsDoneIsLostAndNothingDeletedIsKeptWhateverTh
         ASSERT_TRUE(container_->isPersistent()) << container_->unsavedHistoryMessage().value_or("");
         ASSERT_TRUE(logEmptied());
         check(said, how);
+        if (HasFailure()) {
+            std::cout << "The child said:\n";
+            for (const auto& line : said.lines) std::cout << "  " << line << "\n";
+        }
         std::cout << "[ MEASURE  ] seed " << seed << ": " << how << " after \"" << last << "\", "
                   << said.records.size() << " records and " << said.recordings.size() << " recordings said" << std::endl;
         if (HasFatalFailure()) return;
