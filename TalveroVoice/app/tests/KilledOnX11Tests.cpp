@@ -14,6 +14,7 @@
 #include "AccessibleView.h"
 #include "Microphone.h"
 #include "RunningApplication.h"
+#include "TargetWindow.h"
 #include "TrayMenu.h"
 #include "UserHome.h"
 #include "Waiting.h"
@@ -135,11 +136,17 @@ protected:
         auto& view = user->view;
         const auto key = apptest::UserKey::rightCtrl();
         if (!plan.note) {
+            // Dictated into another application's field, as a user does.
+            apptest::TargetWindow field(user->desktop);
+            ASSERT_TRUE(field.waitUntilFocused());
             app.press(key);
             ASSERT_TRUE(app.waitForLog("dictation: recording started"));
             ASSERT_TRUE(app.speak(plan.text));
             if (plan.moment >= 1) app.release(key);
-            if (plan.moment == 2) ASSERT_TRUE(app.waitForLog("dictation: transcribed "));
+            if (plan.moment == 2) {
+                ASSERT_TRUE(app.waitForLog("dictation: transcribed "));
+                EXPECT_TRUE(field.waitForText(plan.text)) << "shown as done: typed";
+            }
             ASSERT_TRUE(end(app, plan.end));
             if (plan.moment == 0) app.release(key);
             return;
@@ -184,7 +191,8 @@ TEST_F(KilledOnX11, WhatWasShownAsDoneIsStoredAndWhatWasNotIsOfferedAsWhatItWas)
         plan.moment = static_cast<int>(draw() % (plan.note ? 4 : 3));
         plan.end = static_cast<End>(draw() % 3);
         // A word of its own, so the store can be searched for it.
-        for (int i = 0; i < 3; ++i) plan.text += static_cast<char>('a' + draw() % 26);
+        plan.text += static_cast<char>('A' + draw() % 26);
+        for (int i = 0; i < 2; ++i) plan.text += static_cast<char>('a' + draw() % 26);
         const std::string how = std::string(plan.note ? "a note" : "a dictation") + " ended by " +
                                 kEndNames[static_cast<int>(plan.end)] + " while " + momentName(plan);
         SCOPED_TRACE("TV_KILL_SEED=" + std::to_string(seed) + " TV_KILL_COUNT=1: " + how + ", saying \"" + plan.text +
