@@ -263,7 +263,7 @@ public:
             return ::testing::AssertionSuccess();
         }
         if (auto home = show(Place::home); !home) return home;
-        app_.markRecordingStart();
+        app_.recordingMayStartNow();
         return view_.press(app_.pid(), "Start recording");
     }
 

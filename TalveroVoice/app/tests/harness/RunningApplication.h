@@ -81,11 +81,10 @@ public:
     void press(const UserKey& key);
     void release(const UserKey& key);
     void tap(const UserKey& key);
-    // For a recording started otherwise (a click on the record button): it
-    // begins no earlier than now, as after a key press.
-    void markRecordingStart();
 
     // --- Speaking
+    // A recording may begin from now (a click on a record button); a key press marks it on its own.
+    void recordingMayStartNow();
     // Plays `text` into the microphone (tests/support/SpokenText.h says
     // what it can say) and returns once a recording of the application
     // holds all of it (its recording file has grown past it); fails after
