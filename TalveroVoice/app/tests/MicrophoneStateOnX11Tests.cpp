@@ -264,7 +264,7 @@ public:
         }
         if (auto home = show(Place::home); !home) return home;
         app_.recordingMayStartNow();
-        return view_.press(app_.pid(), "Start recording");
+        return clickRecordButton("Start recording");
     }
 
     // Right Ctrl let go, or a click on the record button, which says "Stop recording" while it records.
@@ -273,10 +273,7 @@ public:
             app_.release(apptest::UserKey::rightCtrl());
             return ::testing::AssertionSuccess();
         }
-        auto shown = waitUntil([&] { return hasButton(this->shown(), "Stop recording"); }, kStepDeadline,
-                               "the record button to say Stop recording", [&] { return view_.describe(app_.pid()); });
-        if (!shown) return shown;
-        return view_.press(app_.pid(), "Stop recording");
+        return clickRecordButton("Stop recording");
     }
 
     // After a dictation that ended by itself, or could not start: the key is let go; a click needs nothing more.
@@ -292,6 +289,13 @@ public:
     }
 
 private:
+    // The record button saying `name`, clicked once it does; the window's
+    // accessible tree may be a moment away from showing it (a user looks again).
+    ::testing::AssertionResult clickRecordButton(const std::string& name) {
+        return waitUntil([&] { return static_cast<bool>(view_.press(app_.pid(), name)); }, kStepDeadline,
+                         "the record button saying " + name, [&] { return view_.describe(app_.pid()); });
+    }
+
     ::testing::AssertionResult page(const std::string& button, const std::string& shownThere) {
         if (auto pressed = view_.press(app_.pid(), button); !pressed) return pressed;
         return waitUntil([&] { return hasButton(shown(), shownThere); }, kStepDeadline, "the " + button + " page",
@@ -396,6 +400,16 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
             }
             ASSERT_TRUE(user.closeGuide());
         };
+        // A recording the user starts where an input exists: the source it
+        // records from, as the server's record of its stream says (an input).
+        const auto startRecording = [&](Control control, std::string& source) {
+            const int started = app.logCount("dictation: recording started");
+            ASSERT_TRUE(user.beginDictation(control));
+            ASSERT_TRUE(app.waitForLog("dictation: recording started", started + 1));
+            ASSERT_TRUE(waitUntil([&] { return !(source = recordedSource(microphone.server())).empty(); },
+                                  kStepDeadline, "the application's stream on the server"));
+            ASSERT_TRUE(world.isPlugged(source)) << "it records from " << source;
+        };
         // A dictation as the user makes one: where an input exists it records
         // from it and its text shows; else the press says why.
         const auto dictate = [&] {
@@ -403,19 +417,14 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
             const Control control = random() % 2 == 0 ? Control::rightCtrl : Control::recordButton;
             SCOPED_TRACE(control == Control::rightCtrl ? "dictating with Right Ctrl" : "dictating with the record button");
             if (world.answer() == Answer::ready) {
-                // While it records, the server says from which source.
                 const std::string chosen = microphone.server().defaultSource();
                 const std::string text = kSayings[saying++ % kSayings.size()];
-                const int started = app.logCount("dictation: recording started");
                 const int finished = app.finishedDictations();
-                ASSERT_TRUE(user.beginDictation(control));
-                ASSERT_TRUE(app.waitForLog("dictation: recording started", started + 1));
                 std::string source;
-                EXPECT_TRUE(waitUntil([&] { return !(source = recordedSource(microphone.server())).empty(); },
-                                      kStepDeadline, "the application's stream on the server"));
+                startRecording(control, source);
+                if (HasFatalFailure()) return;
                 // The default input, else one of the inputs (a monitor is none).
                 if (world.isPlugged(chosen)) EXPECT_EQ(source, chosen) << "not the default source";
-                EXPECT_TRUE(world.isPlugged(source)) << "it records from " << source;
                 microphone.speakInto(source);
                 EXPECT_TRUE(app.speak(text));
                 ASSERT_TRUE(user.endDictation(control));
@@ -478,14 +487,10 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                 case Step::Kind::unplugWhileRecording: {
                     ASSERT_TRUE(user.closeGuide());
                     const Control control = random() % 2 == 0 ? Control::rightCtrl : Control::recordButton;
-                    const int started = app.logCount("dictation: recording started");
                     const int finished = app.finishedDictations();
-                    ASSERT_TRUE(user.beginDictation(control));
-                    ASSERT_TRUE(app.waitForLog("dictation: recording started", started + 1));
                     std::string source;
-                    ASSERT_TRUE(waitUntil([&] { return !(source = recordedSource(microphone.server())).empty(); },
-                                          kStepDeadline, "the application's stream on the server"));
-                    ASSERT_TRUE(world.isPlugged(source)) << "it records from " << source;
+                    startRecording(control, source);
+                    if (HasFatalFailure()) return;
                     ASSERT_TRUE(microphone.unplug(source));
                     std::erase(world.plugged, source);
                     // The recording ends by itself once its source is gone (the key still held down).
