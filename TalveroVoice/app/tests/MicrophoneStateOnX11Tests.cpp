@@ -251,8 +251,8 @@ public:
 
     // The check the place offers (Settings' "Check again", the guide's "Check microphone").
     ::testing::AssertionResult checkAgain(Place place) {
-        if (place == Place::privacy) return view_.press(app_.pid(), "Check again");
-        if (place == Place::guide) return view_.press(app_.pid(), "Check microphone");
+        if (place == Place::privacy) return click("Check again");
+        if (place == Place::guide) return click("Check microphone");
         return ::testing::AssertionSuccess();
     }
 
@@ -264,7 +264,7 @@ public:
         }
         if (auto home = show(Place::home); !home) return home;
         app_.recordingMayStartNow();
-        return clickRecordButton("Start recording");
+        return click("Start recording");
     }
 
     // Right Ctrl let go, or a click on the record button, which says "Stop recording" while it records.
@@ -273,7 +273,7 @@ public:
             app_.release(apptest::UserKey::rightCtrl());
             return ::testing::AssertionSuccess();
         }
-        return clickRecordButton("Stop recording");
+        return click("Stop recording");
     }
 
     // After a dictation that ended by itself, or could not start: the key is let go; a click needs nothing more.
@@ -283,21 +283,28 @@ public:
 
     ::testing::AssertionResult closeGuide() {
         if (!guideOpen_) return ::testing::AssertionSuccess();
-        if (auto skipped = view_.press(app_.pid(), "Skip"); !skipped) return skipped;
+        if (auto skipped = click("Skip"); !skipped) return skipped;
         guideOpen_ = false;
         return waitUntil([&] { return !has(shown(), "Let Talvero hear you."); }, kStepDeadline, "the guide to close");
     }
 
 private:
-    // The record button saying `name`, clicked once it does; the window's
-    // accessible tree may be a moment away from showing it (a user looks again).
-    ::testing::AssertionResult clickRecordButton(const std::string& name) {
-        return waitUntil([&] { return static_cast<bool>(view_.press(app_.pid(), name)); }, kStepDeadline,
-                         "the record button saying " + name, [&] { return view_.describe(app_.pid()); });
+    // The button `name`, clicked once it shows: the window's accessible
+    // tree may be a moment away from showing it under load (a user looks
+    // again). A click that was made but failed is not made again.
+    ::testing::AssertionResult click(const std::string& name) {
+        ::testing::AssertionResult pressed = ::testing::AssertionFailure();
+        const auto shown = waitUntil(
+            [&] {
+                pressed = view_.press(app_.pid(), name);
+                return pressed || std::string(pressed.message()).rfind("no button", 0) != 0;
+            },
+            kStepDeadline, "the button " + name, [&] { return view_.describe(app_.pid()); });
+        return shown ? pressed : shown;
     }
 
     ::testing::AssertionResult page(const std::string& button, const std::string& shownThere) {
-        if (auto pressed = view_.press(app_.pid(), button); !pressed) return pressed;
+        if (auto pressed = click(button); !pressed) return pressed;
         return waitUntil([&] { return hasButton(shown(), shownThere); }, kStepDeadline, "the " + button + " page",
                          [&] { return view_.describe(app_.pid()); });
     }
@@ -306,7 +313,7 @@ private:
     // with the pointer on the picker's equal segments, until `card` shows; a
     // click lost while the page is still laid out is made again, as a user would.
     ::testing::AssertionResult section(int index, const std::string& card) {
-        if (auto pressed = view_.press(app_.pid(), "Settings"); !pressed) return pressed;
+        if (auto pressed = click("Settings"); !pressed) return pressed;
         auto picker = waitUntil([&] { return view_.box(app_.pid(), "Settings sections").has_value(); }, kStepDeadline,
                                 "the Settings page", [&] { return view_.describe(app_.pid()); });
         if (!picker) return picker;
@@ -325,10 +332,10 @@ private:
     ::testing::AssertionResult openGuide() {
         if (guideOpen_) return ::testing::AssertionSuccess();
         if (auto app = section(2, "Welcome guide"); !app) return app;
-        if (auto pressed = view_.press(app_.pid(), "Show"); !pressed) return pressed;
+        if (auto pressed = click("Show"); !pressed) return pressed;
         auto welcome = waitUntil([&] { return hasButton(shown(), "Get started"); }, kStepDeadline, "the guide");
         if (!welcome) return welcome;
-        if (auto pressed = view_.press(app_.pid(), "Get started"); !pressed) return pressed;
+        if (auto pressed = click("Get started"); !pressed) return pressed;
         guideOpen_ = true;
         return waitUntil([&] { return has(shown(), "Let Talvero hear you."); }, kStepDeadline, "the microphone step");
     }
