@@ -27,11 +27,13 @@ public:
 
 private:
     void report(State state);  // network thread
+    void readWhenReady(std::size_t maxLength, ReceiveHandler handler);  // network thread
     void writeNext();          // network thread
 
     std::shared_ptr<LinkNetwork::Core> core_;
     asio::ip::tcp::socket socket_;
     std::optional<asio::ip::tcp::endpoint> target_;
+    const bool accepted_ = false;  // from a listener, connected when made
     std::string remoteAddress_;
     // Network thread only, from here on.
     StateHandler stateHandler_;

@@ -1,8 +1,7 @@
 #include "sembrel/LinkServer.h"
 
-#include "AddressRecords.h"
 #include "ClientState.h"
-#include "TrustedAddresses.h"
+#include "OpenFileRoom.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkNetwork.h"
 #include "sembrel/LinkProtocol.h"
@@ -15,10 +14,6 @@
 
 namespace sembrel {
 namespace {
-
-// A phone may reach this computer from a few addresses (IPv4, IPv6, a new
-// lease); the latest of them are remembered.
-constexpr std::size_t trustedAddressCount = 8;
 
 // The canonical upper-case text of a random (version 4) UUID.
 std::string uuidTextFrom(Bytes bytes) {
@@ -45,9 +40,7 @@ std::shared_ptr<LinkServer> LinkServer::make(std::string keychainAccount, std::o
 }
 
 LinkServer::LinkServer(std::string keychainAccount, std::optional<std::string> serviceName, LinkServerOptions options)
-    : options_(std::move(options)), keychainAccount_(std::move(keychainAccount)),
-      records_(std::make_unique<AddressRecords>(options_.rememberedAddresses)),
-      trusted_(std::make_unique<TrustedAddresses>(trustedAddressCount)) {
+    : options_(std::move(options)), keychainAccount_(std::move(keychainAccount)) {
     if (!options_.random) options_.random = LinkCrypto::randomData;
     if (!options_.log) options_.log = [](const std::string&) {};
     network_ = std::make_unique<LinkNetwork>(options_.executor);
@@ -122,6 +115,9 @@ bool LinkServer::makeNewCode() {
         Bytes salt = random(16);
         pairingCode_.set(std::move(code));
         salt_ = std::move(salt);
+        ++codeNumber_;
+        wrongProofsFrom_.clear();
+        devicesRefused_.set(0);
         codeExpiresAt_.set(now() + options_.codeLifetime);
         pairingLocked_.set(false);
         noteCodeExpiry();
@@ -145,7 +141,6 @@ void LinkServer::refreshCode() {
 void LinkServer::forgetPairing() {
     if (options_.keychain) options_.keychain->remove(keychainAccount_);
     key_.reset();
-    trusted_->clear();
     hasPairedDevice_.set(false);
     pairedDeviceName_.set(std::nullopt);
     refreshCode();
@@ -159,6 +154,7 @@ void LinkServer::start() {
         } catch (const std::exception&) {
         }
     }
+    capacity_ = openFileRoom(options_.maxConnections);
     if (macID_.empty() || !makeNewCode()) {
         isRunning_.set(false);
         stateChanged();
@@ -199,16 +195,17 @@ void LinkServer::stop() {
     for (const auto& [id, client] : sessions_) snapshot.push_back(client);
     for (const auto& client : snapshot) client->session->close();
     sessions_.clear();
+    silent_.clear();
+    spoken_.clear();
+    authenticated_ = 0;
     countClients();
     isRunning_.set(false);
     stateChanged();
 }
 
 void LinkServer::countClients() {
-    int authenticated = 0;
-    for (const auto& [id, client] : sessions_) authenticated += client->authenticated ? 1 : 0;
     connectedClients_.set(static_cast<int>(sessions_.size()));
-    authenticatedClients_.set(authenticated);
+    authenticatedClients_.set(authenticated_);
 }
 
 void LinkServer::sweep() {
@@ -222,8 +219,9 @@ void LinkServer::sweep() {
         }
     }
     for (const auto& client : idle) client->session->close();
-    records_->forgetQuiet(current, options_.unprovenMemory);
-    if (noteCodeExpiry()) stateChanged();
+    bool changed = noteCodeExpiry();
+    if (crowded_.get() && current - lastCrowdedAt_ >= options_.handshakeTimeout) changed = crowded_.set(false) || changed;
+    if (changed) stateChanged();
 }
 
 std::string LinkServer::formatCode(std::string_view code) {

@@ -139,7 +139,7 @@ bool LinkSession::processBuffer() {
         const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(head_);
         const auto newline = std::find(begin, buffer_.end(), std::uint8_t{'\n'});
         if (newline == buffer_.end()) {
-            if (available > maxLineBytes) {
+            if (available > lineLimit_) {
                 close();
                 return false;
             }
@@ -150,7 +150,7 @@ bool LinkSession::processBuffer() {
             return true;
         }
         const auto lineLength = static_cast<std::size_t>(newline - begin);
-        if (lineLength > maxLineBytes) {
+        if (lineLength > lineLimit_) {
             close();
             return false;
         }

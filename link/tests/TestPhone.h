@@ -83,7 +83,8 @@ inline Raw phoneSeal(const Raw& key, const Raw& plain, unsigned char nonceByte =
 
 class TestPhone {
 public:
-    // Connects to 127.0.0.1:port from `localAddress` (any 127.x address).
+    // Connects from `localAddress` (any 127.x address, or an IPv6 address of
+    // this host) to the server on loopback.
     explicit TestPhone(std::uint16_t port, const std::string& localAddress = "127.0.0.1")
         : socket_(LoopbackSocket::connectTo(port, localAddress)) {}
 

@@ -43,6 +43,9 @@ public:
     void send(const LinkMessage& message);
     // The header line and the payload in one send; the header is not checked.
     void sendAudio(const LinkMessage& header, const Bytes& payload);
+    // Lines longer than this (at most maxLineBytes) are a framing violation
+    // from now on; a line already held past it closes at the next read.
+    void setLineLimit(std::size_t bytes) { lineLimit_ = bytes < maxLineBytes ? bytes : maxLineBytes; }
     // Cancels the connection; onClosed runs the first time only.
     void close();
     bool isClosed() const { return closed_; }
@@ -61,6 +64,7 @@ private:
     const std::shared_ptr<LinkConnection> connection_;
     Bytes buffer_;
     std::size_t head_ = 0;  // bytes at the front of buffer_ already consumed
+    std::size_t lineLimit_ = maxLineBytes;
     std::optional<std::int64_t> pendingAudioBytes_;
     bool droppingPayload_ = false;
     bool closed_ = false;
