@@ -11,7 +11,15 @@ PhoneStatus phoneStatus(const PhoneLinkState& state) {
     if (state.authenticatedPhones >= 1) return {"Connected", true, usable};
     if (state.pairingLocked) return {"Too many wrong codes. Press New code.", false, false};
     if (state.codeExpired) return {"Code expired. Press New code.", false, false};
-    // The phone's side stays waiting for its code on a connection that is gone.
+    // The phone says so too; every other device can still pair.
+    if (state.devicesRefused > 0) {
+        return {"Too many wrong codes from one device. Press New code to let it try again.", false, true};
+    }
+    // The phone's side stays waiting for its code on a connection that is
+    // gone; while others keep taking the places, connecting again cannot help.
+    if (state.pairingInterrupted && state.crowded) {
+        return {"Connections from other devices fill every place and may cut a pairing off until they stop.", false, true};
+    }
     if (state.pairingInterrupted) {
         return {"Other connections may have interrupted the pairing. Connect your phone again.", false, true};
     }
@@ -20,7 +28,8 @@ PhoneStatus phoneStatus(const PhoneLinkState& state) {
 
 PhoneLinkState phoneLinkState(const sembrel::LinkServer& server) {
     return {server.authenticatedClients().get(), server.hasPairedDevice().get(), server.pairingLocked().get(),
-            server.codeExpired().get(), server.pairingInterrupted().get()};
+            server.codeExpired().get(), server.pairingInterrupted().get(), server.devicesRefused().get(),
+            server.crowded().get()};
 }
 
 HomePhoneCard homePhoneCard(const PhoneLinkState& state, bool companionEnabled) {
