@@ -156,20 +156,23 @@ struct CrowdDraw {
     }
 
     std::string describe() const {
+        auto shares = [](const auto& weighted, auto name, std::ostringstream& out) {
+            double total = 0;
+            for (const auto& [value, weight] : weighted) total += weight;
+            for (const auto& [value, weight] : weighted) out << " " << name(value) << " " << static_cast<int>(100 * weight / total) << "%";
+        };
         std::ostringstream out;
         out << "seed " << seed << ": " << (where.ipv6 ? "IPv6" : "IPv4") << ", from";
-        for (const auto& [source, weight] : sources) {
-            out << " " << nameOf(source);
-            if (source == Source::aFewInTurn) out << " (" << inTurn << ")";
-            out << " " << static_cast<int>(weight * 100) << "%";
-        }
-        out << "; " << static_cast<int>(perSecond) << "/s, " << open << " open, ";
+        shares(sources, [this](Source source) {
+            return source == Source::aFewInTurn ? std::to_string(inTurn) + " " + nameOf(source) : std::string(nameOf(source));
+        }, out);
+        out << "; " << static_cast<int>(perSecond) << "/s, " << open << " open, held ";
         if (hold.count() > 0) {
-            out << "each held " << hold.count() << " us;";
+            out << hold.count() << " us;";
         } else {
-            out << "each held until closed;";
+            out << "until closed;";
         }
-        for (const auto& [conduct, weight] : conducts) out << " " << nameOf(conduct) << " " << static_cast<int>(weight * 100) << "%";
+        shares(conducts, [](Conduct conduct) { return std::string(nameOf(conduct)); }, out);
         return out.str();
     }
 };

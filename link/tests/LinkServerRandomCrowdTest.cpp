@@ -109,8 +109,9 @@ public:
         EXPECT_GE(within, 19) << "tries within 1 s of the server's clock: " << tries.str();
         waitingForTheCode();
         afterANeighboursWrongCodes();
-        std::cout << "[ crowd    ] " << draw_.describe() << ": " << within << " of 20 within 1 s; "
-                  << crowd_->greeted() << " connections, " << crowd_->closedByServer() << " closed by the server\n";
+        std::cout << "[ crowd    ] " << draw_.describe() << ": " << within << " of 20 within 1 s; pairing "
+                  << pairings_.str() << "; " << crowd_->greeted() << " connections, " << crowd_->closedByServer()
+                  << " closed by the server\n";
     }
 
 private:
@@ -195,8 +196,12 @@ private:
     // sends wrong codes, which may block each new code again: then the card
     // must say so again).
     void explainAndFollow(const nlohmann::json& reply, const std::string& from, const char* when) {
-        if (typeOf(reply) == "paired") return;
+        if (typeOf(reply) == "paired") {
+            pairings_ << "[at once]";
+            return;
+        }
         const Card now = card();
+        pairings_ << "[" << now.text();
         EXPECT_TRUE(explains(reply, now)) << when << ": the right code got " << reply.dump() << " and the card says "
                                           << now.text();
         main_.call([&] {
@@ -204,8 +209,12 @@ private:
             return 0;
         });
         const auto again = pairOnce(from);
-        if (typeOf(again) == "paired") return;
+        if (typeOf(again) == "paired") {
+            pairings_ << ", then with a new code]";
+            return;
+        }
         const Card after = card();
+        pairings_ << ", then " << after.text() << "]";
         EXPECT_TRUE(draw_.sends(Conduct::wrongCode) && explains(again, after))
             << when << ", after a new code: " << again.dump() << "; the card says " << after.text();
     }
@@ -254,6 +263,7 @@ private:
     std::uint16_t port_ = 0;
     Raw key_;
     std::uint64_t anew_ = 0;
+    std::ostringstream pairings_;  // how each pairing went
     std::unique_ptr<Crowd> crowd_;
 };
 
