@@ -7,6 +7,7 @@
 // server takes; the link's tests judge the same on the server's clock).
 #include "Crowd.h"
 #include "MainThread.h"
+#include "QuietServer.h"
 #include "TestSupport.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkNetwork.h"
@@ -290,18 +291,7 @@ void BM_PhoneAmidCrowd(benchmark::State& state) {
     ::setrlimit(RLIMIT_NOFILE, &files);
     tvtest::ScratchDir dir;
     tvtest::MainThread main;
-    auto server = main.call([&] {
-        sembrel::LinkServerOptions options;
-        options.executor = main.executor();
-        options.keychain = sembrel::LinkKeychain::file(dir.path());
-        options.listenAddress = "127.0.0.1";
-        options.hostName = "desk";
-        options.advertise = nullptr;
-        options.log = [](const std::string&) {};
-        auto made = sembrel::LinkServer::make("mac", std::nullopt, options);
-        made->start();
-        return made;
-    });
+    auto server = linktest::quietServer(main, dir.path(), "127.0.0.1");
     const std::uint16_t port = main.call([&] { return server->port().value_or(0); });
     const auto key = pairFrom("127.0.0.1", port, main.call([&] { return server->pairingCode().get(); }));
     if (!key) {

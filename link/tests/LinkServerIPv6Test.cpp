@@ -7,6 +7,7 @@
 #include "MainThread.h"
 #include "OwnNetwork.h"
 #include "PhoneTries.h"
+#include "QuietServer.h"
 #include "TestPhone.h"
 #include "TestSupport.h"
 #include "sembrel/LinkServer.h"
@@ -41,18 +42,7 @@ TEST(LinkServerIPv6, DISABLED_InANetworkOfItsOwn) {
 
     tvtest::ScratchDir dir;
     tvtest::MainThread main;
-    auto server = main.call([&] {
-        sembrel::LinkServerOptions options;
-        options.executor = main.executor();
-        options.keychain = sembrel::LinkKeychain::file(dir.path());
-        options.clock = std::make_shared<platform::ManualSleeper>();
-        options.listenAddress = "";  // every interface, both families
-        options.hostName = "desk";
-        options.advertise = nullptr;
-        auto made = sembrel::LinkServer::make("mac", std::nullopt, options);
-        made->start();
-        return made;
-    });
+    auto server = quietServer(main, dir.path(), "", std::make_shared<platform::ManualSleeper>());  // both families
     const std::uint16_t port = main.call([&] { return server->port().value_or(0); });
     ASSERT_NE(port, 0);
     auto code = [&] { return main.call([&] { return server->pairingCode().get(); }); };

@@ -15,6 +15,7 @@
 #include "MainThread.h"
 #include "OwnNetwork.h"
 #include "PhoneTries.h"
+#include "QuietServer.h"
 #include "TestPhone.h"
 #include "TestSupport.h"
 #include "sembrel/LinkServer.h"
@@ -61,19 +62,7 @@ struct Card {
 class CrowdRun {
 public:
     CrowdRun(const CrowdDraw& draw, std::uint64_t seed) : draw_(draw), random_(seed), where_(draw.where) {
-        server_ = main_.call([&] {
-            sembrel::LinkServerOptions options;
-            options.executor = main_.executor();
-            options.keychain = sembrel::LinkKeychain::file(dir_.path());
-            options.clock = clock_;
-            options.listenAddress = draw.where.ipv6 ? "" : "127.0.0.1";
-            options.hostName = "desk";
-            options.advertise = nullptr;
-            options.log = [](const std::string&) {};
-            auto made = sembrel::LinkServer::make("mac", std::nullopt, options);
-            made->start();
-            return made;
-        });
+        server_ = quietServer(main_, dir_.path(), draw.where.ipv6 ? "" : "127.0.0.1", clock_);
         port_ = main_.call([&] { return server_->port().value_or(0); });
     }
     ~CrowdRun() {
