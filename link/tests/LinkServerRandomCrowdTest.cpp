@@ -209,6 +209,14 @@ private:
     }
 
     void waitingForTheCode() {
+        // The phones before may have used up the code's 300 s of the server's
+        // clock; half the time the user starts with a new one.
+        if (random_() % 2 == 0) {
+            main_.call([&] {
+                server_->refreshCode();
+                return 0;
+            });
+        }
         const std::string from = random_() % 2 == 0 ? where_.phone() : where_.phoneAnew(anew_++);
         TestPhone phone(port_, from);
         if (typeOf(phone.hello()) != "helloAck") {
@@ -256,16 +264,22 @@ private:
     std::unique_ptr<Crowd> crowd_;
 };
 
-// Crowds and the server share this process: each connection is two descriptors.
-void makeRoomForTheCrowds() {
+// Crowds and the server share this process: each connection is two
+// descriptors, and the server keeps 512 for the rest of a program. The most
+// a crowd may hold open here, so that the server has room for it all.
+std::size_t makeRoomForTheCrowds() {
     rlimit limit{};
     ::getrlimit(RLIMIT_NOFILE, &limit);
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur == RLIM_INFINITY) return 1024;
+    const auto room = limit.rlim_cur > 700 ? (limit.rlim_cur - 700) / 2 : 8;
+    return std::min<std::size_t>(1024, room);
 }
 
 void runCrowds(bool ipv6) {
-    makeRoomForTheCrowds();
+    const std::size_t room = makeRoomForTheCrowds();
 #if defined(__SANITIZE_THREAD__)
     const std::uint64_t defaultCount = 1;
 #else
@@ -274,9 +288,10 @@ void runCrowds(bool ipv6) {
     const std::uint64_t first = variable("TV_LINK_CROWD_SEED", std::random_device{}());
     const std::uint64_t count = variable("TV_LINK_CROWD_COUNT", defaultCount);
     std::cout << "[ crowds   ] seeds " << first << " to " << first + count - 1 << (ipv6 ? "" : "; IPv4 only: no network of its own")
-              << "\n";
+              << (room < 1024 ? "; at most " + std::to_string(room) + " open: few descriptors" : "") << "\n";
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
-        const CrowdDraw draw = CrowdDraw::from(seed, ipv6);
+        CrowdDraw draw = CrowdDraw::from(seed, ipv6);
+        draw.open = std::min(draw.open, room);
         SCOPED_TRACE(::testing::Message() << "crowd " << draw.describe() << " (again: TV_LINK_CROWD_SEED=" << seed
                                           << " TV_LINK_CROWD_COUNT=1)");
         CrowdRun(draw, seed).run();
