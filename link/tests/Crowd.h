@@ -82,24 +82,12 @@ public:
     std::size_t closedByServer() const { return closed_.load(); }
     std::size_t failedToConnect() const { return failed_.load(); }
 
-    // Waits until the server has greeted `count` of them; false after `guard`.
+    // Wait until the server has greeted, or closed, `count` of them; false after `guard`.
     bool waitForGreeted(std::size_t count, std::chrono::seconds guard = std::chrono::seconds(60)) const {
-        const auto end = Clock::now() + guard;
-        while (greeted_.load() < count) {
-            if (Clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return waitFor(greeted_, count, guard);
     }
-
-    // Waits until the server has closed `count` of them; false after `guard`.
     bool waitForClosed(std::size_t count, std::chrono::seconds guard = std::chrono::seconds(60)) const {
-        const auto end = Clock::now() + guard;
-        while (closed_.load() < count) {
-            if (Clock::now() > end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return waitFor(closed_, count, guard);
     }
 
 private:
@@ -112,6 +100,15 @@ private:
         std::size_t sent = 0;  // bytes of a hello sent one at a time
         Clock::time_point wakeAt = Clock::time_point::max();
     };
+
+    static bool waitFor(const std::atomic<std::size_t>& counter, std::size_t count, std::chrono::seconds guard) {
+        const auto end = Clock::now() + guard;
+        while (counter.load() < count) {
+            if (Clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
     static constexpr std::string_view hello = "{\"deviceName\":\"Stranger\",\"type\":\"hello\",\"version\":1}\n";
     // A well-formed proof that no key gives.
