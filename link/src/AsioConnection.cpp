@@ -36,7 +36,11 @@ void AsioConnection::start(StateHandler handler) {
     if (accepted_) core_->mainExecutor([handler] { handler(State::ready); });
     asio::post(core_->io, [self = shared_from_this(), handler = std::move(handler)]() mutable {
         self->stateHandler_ = std::move(handler);
-        if (self->finished_ || self->accepted_) return;
+        if (self->finished_) return;
+        if (self->accepted_) {
+            self->watchForReset();
+            return;
+        }
         if (!self->target_) {
             self->report(State::failed);
             return;
@@ -50,7 +54,18 @@ void AsioConnection::start(StateHandler handler) {
             self->socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
             self->socket_.non_blocking(true, ignored);
             self->report(State::ready);
+            self->watchForReset();
         });
+    });
+}
+
+void AsioConnection::watchForReset() {
+    // A peer that resets is gone even while nothing is read from it (a peer
+    // held back), so its place is freed at once.
+    socket_.async_wait(asio::socket_base::wait_error, [self = shared_from_this()](const asio::error_code& error) {
+        if (error || self->finished_) return;
+        self->report(State::failed);
+        self->closeNow();
     });
 }
 
@@ -86,6 +101,7 @@ void AsioConnection::readWhenReady(std::size_t maxLength, ReceiveHandler handler
 
 void AsioConnection::send(Bytes content) {
     auto shared = std::make_shared<Bytes>(std::move(content));
+    unsent_ += shared->size();
     asio::post(core_->io, [self = shared_from_this(), shared] {
         if (self->finished_) return;
         self->writes_.push_back(shared);
@@ -104,6 +120,7 @@ void AsioConnection::writeNext() {
                                                                                      std::size_t) {
         // closeNow() may have emptied the queue while this write was out.
         if (!self->writes_.empty() && self->writes_.front() == next) self->writes_.pop_front();
+        if (!error) self->unsent_ -= next->size();
         if (error) {
             self->writes_.clear();
             self->writing_ = false;

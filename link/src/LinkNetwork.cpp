@@ -91,9 +91,6 @@ public:
     }
 
 private:
-    // Connections taken from the kernel's queue at a time.
-    static constexpr std::size_t batch = 32;
-
     // Network thread: takes what waits in the kernel's queue, a batch at
     // most, and hands it to the main thread at once. The next are taken once
     // the main thread has these, so a flood of connections waits in the
@@ -102,7 +99,7 @@ private:
     void acceptWaiting() {
         std::vector<std::shared_ptr<AsioConnection>> taken;
         asio::error_code error;
-        while (taken.size() < batch) {
+        while (taken.size() < LinkNetwork::acceptedAtOnce) {
             asio::ip::tcp::socket socket(core_->io);
             acceptor_.accept(socket, error);
             if (error) break;

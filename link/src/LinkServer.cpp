@@ -6,8 +6,11 @@
 #include "sembrel/LinkNetwork.h"
 #include "sembrel/LinkProtocol.h"
 
+#include "platform/concurrency/Sleep.h"
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <vector>
@@ -44,7 +47,7 @@ LinkServer::LinkServer(std::string keychainAccount, std::optional<std::string> s
     if (!options_.random) options_.random = LinkCrypto::randomData;
     if (!options_.log) options_.log = [](const std::string&) {};
     network_ = std::make_unique<LinkNetwork>(options_.executor);
-    codeExpiresAt_.set(now());  // no code until one is made
+    setExpiry(now());  // no code until one is made
     try {
         macID_ = uuidTextFrom(random(16));
     } catch (const LinkCryptoError&) {
@@ -74,16 +77,39 @@ LinkServer::~LinkServer() {
 }
 
 void LinkServer::startWatchdog() {
-    // Wakes on the injected clock and lets the main thread close connections
-    // that stayed unauthenticated too long and notice an expired code.
+    // Wakes on the injected clock every interval, and at the moment the code
+    // runs out, and lets the main thread sweep or mark the code expired.
     watchdog_ = std::jthread([weak = weak_from_this(), clock = options_.clock, executor = options_.executor,
-                              interval = options_.watchdogInterval](std::stop_token stop) {
-        while (clock->sleepFor(interval, stop)) {
-            executor([weak] {
-                if (auto server = weak.lock()) server->sweep();
+                              interval = options_.watchdogInterval, lifetime = options_.codeLifetime,
+                              expiry = expiry_](std::stop_token stop) {
+        auto sweepAt = platform::deadlineAfter(clock->now(), interval);
+        for (;;) {
+            const auto current = clock->now();
+            auto wake = sweepAt;
+            // A code made while this sleeps runs out no sooner than a lifetime
+            // from now, so waking by then (to look again) never misses it.
+            if (lifetime.count() > 0) wake = std::min(wake, platform::deadlineAfter(current, lifetime));
+            const auto expiresAt = expiry->load();
+            if (expiresAt > current) wake = std::min(wake, expiresAt);
+            if (!clock->sleepUntil(wake, stop)) return;
+            const bool sweepDue = clock->now() >= sweepAt;
+            if (sweepDue) sweepAt = platform::deadlineAfter(clock->now(), interval);
+            executor([weak, sweepDue] {
+                auto server = weak.lock();
+                if (!server) return;
+                if (sweepDue) {
+                    server->sweep();
+                } else if (server->noteCodeExpiry()) {
+                    server->stateChanged();
+                }
             });
         }
     });
+}
+
+void LinkServer::setExpiry(TimePoint at) {
+    codeExpiresAt_.set(at);
+    expiry_->store(at);
 }
 
 LinkServer::TimePoint LinkServer::now() const { return options_.clock->now(); }
@@ -118,14 +144,14 @@ bool LinkServer::makeNewCode() {
         ++codeNumber_;
         wrongProofsFrom_.clear();
         devicesRefused_.set(0);
-        codeExpiresAt_.set(now() + options_.codeLifetime);
+        setExpiry(now() + options_.codeLifetime);
         pairingLocked_.set(false);
         noteCodeExpiry();
         return true;
     } catch (const std::exception&) {
         // No unfilled buffer is ever used: the old code stops working instead.
         options_.log("phone link: the secure random generator failed; no new pairing code");
-        codeExpiresAt_.set(now());
+        setExpiry(now());
         noteCodeExpiry();
         return false;
     }
@@ -154,7 +180,6 @@ void LinkServer::start() {
         } catch (const std::exception&) {
         }
     }
-    capacity_ = openFileRoom(options_.maxConnections);
     if (macID_.empty() || !makeNewCode()) {
         isRunning_.set(false);
         stateChanged();
@@ -179,6 +204,9 @@ void LinkServer::start() {
         stateChanged();
         return;
     }
+    // Counted with the listener open; the newcomers it takes before others
+    // give way are held beside the places.
+    capacity_ = openFileRoom(options_.maxConnections, reservedDescriptors + LinkNetwork::acceptedAtOnce);
     if (options_.advertise) {
         advertiser_ = options_.advertise(macName_, std::string(LinkProtocol::serviceType), listener_->port(),
                                          options_.log);
@@ -216,6 +244,8 @@ void LinkServer::sweep() {
         const auto age = current - client->acceptedAt;
         if (age >= options_.unauthenticatedTimeout || (!client->spoke && age >= options_.handshakeTimeout)) {
             idle.push_back(client);
+        } else {
+            client->session->allowSteps(options_.unauthenticatedStepsPerWake);
         }
     }
     for (const auto& client : idle) client->session->close();

@@ -3,9 +3,11 @@
 // connection has done (see LinkServerOptions::maxConnections).
 #include "ClientState.h"
 #include "sembrel/LinkCrypto.h"
+#include "sembrel/LinkNetwork.h"
 #include "sembrel/LinkServer.h"
 #include "sembrel/LinkSession.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace sembrel {
@@ -29,8 +31,10 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
     client->address = connection->remoteAddress();
     client->acceptedAt = now();
     client->number = admitted_++;
-    client->session = LinkSession::make(std::move(connection));
+    client->session = LinkSession::make(std::move(connection), options_.executor);
     client->session->setLineLimit(options_.unauthenticatedLineBytes);
+    client->session->setUnsentLimit(options_.unauthenticatedUnsentBytes);
+    client->session->allowSteps(options_.unauthenticatedStepsPerWake);
     sessions_[client->session->id()] = client;
     silent_[client->number] = client.get();
     countClients();
@@ -103,6 +107,8 @@ void LinkServer::noteAuthenticated(ClientState& client) {
     spoken_.erase(client.number);
     ++authenticated_;
     client.session->setLineLimit(LinkSession::maxLineBytes);
+    client.session->setUnsentLimit(std::nullopt);
+    client.session->allowSteps(std::nullopt);
     countClients();
 }
 
@@ -132,17 +138,22 @@ void LinkServer::pushOut(ClientState& client) {
 }
 
 ClientState* LinkServer::firstToGiveWay() const {
+    // Arrivals since the one numbered `number` was admitted.
+    auto arrivalsAfter = [this](std::uint64_t number) { return admitted_ - 1 - number; };
     // A connection has had its round trip once this many others were admitted
     // after it: with the table full, all but the two oldest are still in it,
     // so each newcomer gets that many arrivals to prove its key, and the
     // oldest waiting one is never the one that goes.
     const std::uint64_t roundTrip = capacity_ > 2 ? capacity_ - 2 : 1;
+    // A phone's hello is read within a few batches of its admission; one
+    // silent past them (or past an eighth of the table, when that is fewer)
+    // most likely never speaks.
+    const std::uint64_t hush = std::min<std::uint64_t>(capacity_ / 8, 4 * LinkNetwork::acceptedAtOnce);
+    if (!silent_.empty() && arrivalsAfter(silent_.begin()->first) >= hush) return silent_.begin()->second;
+    // Of those that have spoken and had their round trip, the newest.
     const std::uint64_t settledBelow = admitted_ > roundTrip ? admitted_ - roundTrip : 0;
-    // Of those that have had it, the newest gives way: silent ones first.
-    for (const auto* kind : {&silent_, &spoken_}) {
-        const auto settled = kind->lower_bound(settledBelow);
-        if (settled != kind->begin()) return std::prev(settled)->second;
-    }
+    const auto settled = spoken_.lower_bound(settledBelow);
+    if (settled != spoken_.begin()) return std::prev(settled)->second;
     // All are in their round trip: the oldest, which has had the most time.
     ClientState* oldest = silent_.empty() ? nullptr : silent_.begin()->second;
     if (!spoken_.empty() && (!oldest || spoken_.begin()->first < oldest->number)) oldest = spoken_.begin()->second;

@@ -6,7 +6,8 @@
 namespace sembrel {
 
 // Up to `wanted` (at least 8): raises the soft limit toward the hard one when
-// it holds fewer, and leaves `kept` descriptors for the rest of the program.
-std::size_t openFileRoom(std::size_t wanted, std::size_t kept = 512);
+// it holds fewer, and leaves `kept` descriptors free beside those the
+// process holds already.
+std::size_t openFileRoom(std::size_t wanted, std::size_t kept);
 
 }  // namespace sembrel

@@ -4,8 +4,9 @@
 // up to so many open at once, each doing what the plan says (nothing, a
 // hello and then nothing, a wrong proof, a wrong code, a hello one byte at a
 // time, a hello and away once greeted) and then held until the server closes
-// it, or for a while once the server has greeted it. Two threads with epoll
-// hold them all; it stops when destroyed.
+// it, or for a while once the server has greeted it; or, never reading a
+// reply, lines of hello or of wrong proofs as fast as TCP takes them. Two
+// threads with epoll hold them all; it stops when destroyed.
 
 #include "SocketAddress.h"
 
@@ -28,7 +29,16 @@
 
 namespace linktest {
 
-enum class Conduct { silent, helloAndStall, wrongProof, wrongCode, oneByteAtATime, helloAndLeave };
+enum class Conduct {
+    silent,
+    helloAndStall,
+    wrongProof,
+    wrongCode,
+    oneByteAtATime,
+    helloAndLeave,
+    helloFlood,  // hello lines as fast as TCP takes them, never reading
+    proofFlood,  // a hello, then wrong proofs as fast as TCP takes them, never reading a reply
+};
 
 inline const char* nameOf(Conduct conduct) {
     switch (conduct) {
@@ -38,6 +48,8 @@ inline const char* nameOf(Conduct conduct) {
         case Conduct::wrongCode: return "wrong codes";
         case Conduct::oneByteAtATime: return "one byte at a time";
         case Conduct::helloAndLeave: return "hello and away";
+        case Conduct::helloFlood: return "hello lines flooding, never reading";
+        case Conduct::proofFlood: return "wrong proofs flooding, never reading";
     }
     return "?";
 }
@@ -91,13 +103,13 @@ public:
     }
 
 private:
-    enum class Step { idle, waiting, connecting, greeting, trickling, holding };
+    enum class Step { idle, waiting, connecting, greeting, trickling, holding, flooding };
     struct Slot {
         std::uint32_t index = 0;  // in its thread's slots
         Step step = Step::idle;
         int fd = -1;
         Conduct conduct = Conduct::silent;
-        std::size_t sent = 0;  // bytes of a hello sent one at a time
+        std::size_t sent = 0;  // bytes of a hello sent one at a time, or of a flood's block
         Clock::time_point wakeAt = Clock::time_point::max();
     };
 
@@ -166,10 +178,13 @@ private:
                 if (now >= slot.wakeAt) trickle(slot, now);
                 break;
             case Step::holding:
+            case Step::flooding:
                 if (now >= slot.wakeAt) drop(slot);
                 break;
         }
     }
+
+    static bool floods(Conduct conduct) { return conduct == Conduct::helloFlood || conduct == Conduct::proofFlood; }
 
     // When the next connection may open, keeping to the plan's rate.
     Clock::time_point ticket(Clock::time_point now) {
@@ -195,6 +210,12 @@ private:
         const linger reset{1, 0};  // closed with a reset: nothing waits in TIME_WAIT
         ::setsockopt(slot.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         local.mayBindUnassigned(slot.fd);
+        if (floods(slot.conduct)) {
+            // Replies it never reads soon fill what the system holds for it.
+            const int small = 4096;
+            ::setsockopt(slot.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+            ::setsockopt(slot.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        }
         if (slot.fd < 0 || ::bind(slot.fd, local.get(), local.length) != 0 ||
             (::connect(slot.fd, remote.get(), remote.length) != 0 && errno != EINPROGRESS)) {
             ++failed_;
@@ -224,6 +245,10 @@ private:
                 return;
             }
             ++opened_;
+            if (floods(slot.conduct)) {
+                startFlood(poll, slot);
+                return;
+            }
             epoll_event interest{};
             interest.events = EPOLLIN;
             interest.data.u32 = slot.index;
@@ -234,6 +259,15 @@ private:
             if (slot.conduct == Conduct::wrongCode) say(slot, std::string(hello) + std::string(wrongPair));
             slot.step = Step::greeting;
             if ((what & EPOLLIN) == 0) return;
+        }
+        if (slot.step == Step::flooding) {
+            if ((what & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
+                ++closed_;
+                drop(slot);
+            } else {
+                flood(slot);
+            }
+            return;
         }
         // Reads and drops what the server says, until it closes.
         char sink[1024];
@@ -266,6 +300,40 @@ private:
         } else {
             hold(slot, now);
         }
+    }
+
+    // Counted as greeted once connected: it never reads the greeting.
+    void startFlood(int poll, Slot& slot) {
+        epoll_event interest{};
+        interest.events = EPOLLOUT | EPOLLRDHUP;
+        interest.data.u32 = slot.index;
+        ::epoll_ctl(poll, EPOLL_CTL_MOD, slot.fd, &interest);
+        --waiting_;
+        ++greeted_;
+        if (plan_.onGreeted) plan_.onGreeted();
+        hold(slot, Clock::now());
+        slot.step = Step::flooding;
+        slot.sent = 0;
+        if (slot.conduct == Conduct::proofFlood) say(slot, hello);
+        flood(slot);
+    }
+
+    // As much of its block of lines, again and again, as the socket takes now.
+    void flood(Slot& slot) {
+        static const std::string hellos = repeated(hello, 64);
+        static const std::string proofs = repeated(wrongAuth, 48);
+        const std::string& block = slot.conduct == Conduct::helloFlood ? hellos : proofs;
+        for (int rounds = 0; rounds < 16; ++rounds) {
+            const auto n = ::send(slot.fd, block.data() + slot.sent, block.size() - slot.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0) return;  // full (TCP holds it back), or gone: the poll says which
+            slot.sent = (slot.sent + static_cast<std::size_t>(n)) % block.size();
+        }
+    }
+
+    static std::string repeated(std::string_view line, int times) {
+        std::string block;
+        for (int i = 0; i < times; ++i) block += line;
+        return block;
     }
 
     void trickle(Slot& slot, Clock::time_point now) {

@@ -2,7 +2,9 @@
 // A crowd drawn from a seed, for the randomized crowd test and link_bench:
 // where its connections come from (the phone's own address, its network,
 // a few other addresses in turn, a fresh one each), how fast and how many
-// at once, what each does and how long it stays. IPv4 crowds come from
+// at once, what each does and how long it stays; and what the pairing user
+// meets: a silent burst that overflows the places behind connections that
+// stalled before the phone, or the code running out while the user types. IPv4 crowds come from
 // 127.x.y.z, IPv6 ones from fd00::/16 (a network the test makes routes all
 // of it to its loopback).
 
@@ -10,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -84,6 +87,11 @@ struct CrowdDraw {
     double perSecond = 1000;
     std::size_t open = 64;
     std::chrono::microseconds hold{0};
+    // Connections that say hello and stall before a phone waits for its
+    // code, then a silent burst of more than the server's places (which are
+    // then this crowd's open and a little more); none: no burst.
+    std::optional<std::size_t> burstBehind;
+    bool codeRunsOut = false;  // while the user types the code
 
     // Draws every dimension; IPv6 only when `ipv6` may be used.
     static CrowdDraw from(std::uint64_t seed, bool ipv6) {
@@ -98,7 +106,8 @@ struct CrowdDraw {
         }
         if (draw.sources.empty()) draw.sources.emplace_back(Source::freshEach, 1);
         for (const Conduct conduct : {Conduct::silent, Conduct::helloAndStall, Conduct::wrongProof, Conduct::wrongCode,
-                                    Conduct::oneByteAtATime, Conduct::helloAndLeave}) {
+                                    Conduct::oneByteAtATime, Conduct::helloAndLeave, Conduct::helloFlood,
+                                    Conduct::proofFlood}) {
             if (random() % 3 == 0) draw.conducts.emplace_back(conduct, uniform(0.1, 1));
         }
         if (draw.conducts.empty()) draw.conducts.emplace_back(random() % 2 == 0 ? Conduct::silent : Conduct::helloAndStall, 1);
@@ -106,6 +115,8 @@ struct CrowdDraw {
         draw.perSecond = logUniform(100, 10'000);
         draw.open = static_cast<std::size_t>(logUniform(4, 1024));
         if (random() % 2 == 0) draw.hold = std::chrono::microseconds(static_cast<std::int64_t>(logUniform(100, 2e6)));
+        if (random() % 3 == 0) draw.burstBehind = static_cast<std::size_t>(random() % 6);
+        draw.codeRunsOut = random() % 4 == 0;
         return draw;
     }
 
@@ -173,6 +184,8 @@ struct CrowdDraw {
             out << "until closed;";
         }
         shares(conducts, [](Conduct conduct) { return std::string(nameOf(conduct)); }, out);
+        if (burstBehind) out << "; a silent burst behind " << *burstBehind << " stalled";
+        if (codeRunsOut) out << "; the code runs out while the user types";
         return out.str();
     }
 };

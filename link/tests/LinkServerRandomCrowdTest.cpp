@@ -1,12 +1,15 @@
 // Crowds drawn from seeds against the real server over real sockets: IPv4 on
 // loopback and IPv6 in a network of the test's own (IPv4 alone where the
-// system allows none). Amid each crowd a phone that knows its key tries
+// system allows none). Amid each crowd (floods of lines that never read
+// their replies among its conducts) a phone that knows its key tries
 // twenty times (proving at once from the address it paired from or a new
 // one, or midway through a handshake it leaves waiting), and must get in
 // within 1 s in at least nineteen; then a user pairs with the right code,
-// waiting for it amid the crowd or after a neighbour's wrong codes, and must
-// pair, or what the pairing card reads must say what blocks it and the way
-// out must work. Time is the server's own clock, which the crowd moves by
+// waiting for it amid the crowd, or behind connections that stalled before
+// it while a silent burst overflows the places, or while the code runs out
+// (the card must say so at that moment), or after a neighbour's wrong
+// codes, and must pair, or what the pairing card reads must say what blocks
+// it and the way out must work. Time is the server's own clock, which the crowd moves by
 // one connection's share at its rate as each opens, so a loaded machine
 // slows the crowd with the server (link_bench times it on the real clock).
 // TV_LINK_CROWD_SEED sets the first seed, TV_LINK_CROWD_COUNT the number of
@@ -62,7 +65,9 @@ struct Card {
 class CrowdRun {
 public:
     CrowdRun(const CrowdDraw& draw, std::uint64_t seed) : draw_(draw), random_(seed), where_(draw.where) {
-        server_ = quietServer(main_, dir_.path(), draw.where.ipv6 ? "" : "127.0.0.1", clock_);
+        // Room for the crowd and the phones; a burst is more than that.
+        if (draw.burstBehind) places_ = draw.open + 32;
+        server_ = quietServer(main_, dir_.path(), draw.where.ipv6 ? "" : "127.0.0.1", clock_, places_);
         port_ = main_.call([&] { return server_->port().value_or(0); });
     }
     ~CrowdRun() {
@@ -98,9 +103,9 @@ public:
         EXPECT_GE(within, 19) << "tries within 1 s of the server's clock: " << tries.str();
         waitingForTheCode();
         afterANeighboursWrongCodes();
+        stopTheCrowd();
         std::cout << "[ crowd    ] " << draw_.describe() << ": " << within << " of 20 within 1 s; pairing "
-                  << pairings_.str() << "; " << crowd_->greeted() << " connections, " << crowd_->closedByServer()
-                  << " closed by the server\n";
+                  << pairings_.str() << "; " << greeted_ << " connections, " << closed_ << " closed by the server\n";
     }
 
 private:
@@ -174,7 +179,9 @@ private:
 
     // Whether what the card says explains why the right code did not pair.
     static bool explains(const nlohmann::json& reply, const Card& card) {
-        const std::string reason = reply.is_null() ? "" : reply.value("reason", "");
+        // A connection kept past the code's lifetime is closed as it runs out.
+        if (reply.is_null()) return card.expired;
+        const std::string reason = reply.value("reason", "");
         if (reason == "The pairing code expired. Refresh it on your Mac.") return card.locked || card.expired;
         if (reason == "Too many incorrect pairing codes from this device. Try again later.") return card.refused >= 1;
         return false;
@@ -218,14 +225,41 @@ private:
             });
         }
         const std::string from = random_() % 2 == 0 ? where_.phone() : where_.phoneAnew(anew_++);
+        std::vector<std::unique_ptr<TestPhone>> stalled;
+        if (draw_.burstBehind) {
+            // The crowd has gone (those held back find so at the next wake);
+            // then a few stall before the phone comes.
+            stopTheCrowd();
+            clock_->advance(5s);
+            ASSERT_TRUE(main_.waitUntil([&] { return server_->connectedClients().get() == 0; }));
+            for (std::size_t i = 0; i < *draw_.burstBehind; ++i) {
+                stalled.push_back(std::make_unique<TestPhone>(port_, where_.neighbour(random_())));
+                stalled.back()->hello();
+            }
+        }
         TestPhone phone(port_, from);
         if (typeOf(phone.hello()) != "helloAck") {
             ADD_FAILURE() << "a pairing phone was not greeted";
             return;
         }
         settle(phone);
-        letTheCrowdGoOn(random_() % 2000);
-        clock_->advance(random_() % 2 == 0 ? 20s : 60s);  // the user reads the code and types it
+        std::unique_ptr<Crowd> burst;
+        if (draw_.burstBehind) {
+            // More silent ones than there are places, until the user has typed.
+            burst = std::make_unique<Crowd>(silentBurst());
+            ASSERT_TRUE(burst->waitForClosed(64)) << "the burst never overflowed the " << places_ << " places";
+        } else {
+            letTheCrowdGoOn(random_() % 2000);
+        }
+        if (draw_.codeRunsOut) {
+            // To the moment it runs out, and not past it: the card says so then.
+            const auto expiresAt = main_.call([&] { return server_->codeExpiresAt().get(); });
+            clock_->advance(expiresAt - clock_->now());
+            EXPECT_TRUE(main_.waitUntil([&] { return server_->codeExpired().get(); }))
+                << "the code ran out and the card still says it can pair";
+        } else {
+            clock_->advance(random_() % 2 == 0 ? 20s : 60s);  // the user reads the code and types it
+        }
         noteCard("while a phone waited for its code");
         const auto reply = phone.pair(code());
         if (typeOf(reply) == "paired") key_ = phone.key;
@@ -250,6 +284,27 @@ private:
         explainAndFollow(pairOnce(from), from, "pairing after a neighbour's wrong codes");
     }
 
+    // Stops the crowd, keeping what it did for the summary.
+    void stopTheCrowd() {
+        if (!crowd_) return;
+        greeted_ += crowd_->greeted();
+        closed_ += crowd_->closedByServer();
+        crowd_.reset();
+    }
+
+    Crowd::Plan silentBurst() {
+        Crowd::Plan plan;
+        plan.port = port_;
+        plan.address = [where = where_](std::size_t n) { return where.fresh(5'000'000 + n); };
+        plan.conduct = [](std::size_t) { return Conduct::silent; };
+        plan.perSecond = draw_.perSecond;
+        plan.open = places_ + 64;
+        plan.ahead = 16;
+        const auto tick = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / draw_.perSecond));
+        plan.onGreeted = [this, tick] { clock_->advance(tick); };
+        return plan;
+    }
+
     const CrowdDraw draw_;
     std::mt19937_64 random_;
     const Neighbourhood where_;
@@ -261,7 +316,9 @@ private:
     Raw key_;
     std::uint64_t anew_ = 0;
     std::ostringstream pairings_;  // how each pairing went
+    std::size_t places_ = 4096;
     std::unique_ptr<Crowd> crowd_;
+    std::size_t greeted_ = 0, closed_ = 0;  // by crowds gone
 };
 
 // Crowds and the server share this process: each connection is two
@@ -291,7 +348,8 @@ void runCrowds(bool ipv6) {
               << (room < 1024 ? "; at most " + std::to_string(room) + " open: few descriptors" : "") << "\n";
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
         CrowdDraw draw = CrowdDraw::from(seed, ipv6);
-        draw.open = std::min(draw.open, room);
+        // A burst is the places and more, which are the crowd's open and more.
+        draw.open = std::min(draw.open, draw.burstBehind ? room - 96 : room);
         SCOPED_TRACE(::testing::Message() << "crowd " << draw.describe() << " (again: TV_LINK_CROWD_SEED=" << seed
                                           << " TV_LINK_CROWD_COUNT=1)");
         CrowdRun(draw, seed).run();

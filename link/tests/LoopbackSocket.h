@@ -109,6 +109,12 @@ public:
         return ::recv(fd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
     }
 
+    // True when bytes from the peer wait to be read now.
+    bool hasUnread() {
+        char next = 0;
+        return !pending_.empty() || ::recv(fd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    }
+
     // Reads and drops everything until the peer closes.
     void drainUntilClosed() {
         char sink[256];

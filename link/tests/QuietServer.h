@@ -16,7 +16,8 @@ namespace linktest {
 
 inline std::shared_ptr<sembrel::LinkServer> quietServer(tvtest::MainThread& main, const std::filesystem::path& keys,
                                                         std::string listenAddress,
-                                                        std::shared_ptr<platform::Sleeper> clock = platform::Sleeper::real()) {
+                                                        std::shared_ptr<platform::Sleeper> clock = platform::Sleeper::real(),
+                                                        std::size_t places = 4096) {
     return main.call([&] {
         sembrel::LinkServerOptions options;
         options.executor = main.executor();
@@ -26,6 +27,7 @@ inline std::shared_ptr<sembrel::LinkServer> quietServer(tvtest::MainThread& main
         options.hostName = "desk";
         options.advertise = nullptr;
         options.log = [](const std::string&) {};
+        options.maxConnections = places;
         auto made = sembrel::LinkServer::make("mac", std::nullopt, options);
         made->start();
         return made;

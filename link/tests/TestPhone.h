@@ -100,6 +100,9 @@ public:
         return nlohmann::json::parse(line);
     }
 
+    // True when a reply waits to be read now.
+    bool hasUnread() { return socket_.hasUnread(); }
+
     // True when the server closed the connection (the next read sees its end).
     bool closedByServer() { return read().is_null(); }
     // Without blocking for long: the server has closed it and sent nothing unread.

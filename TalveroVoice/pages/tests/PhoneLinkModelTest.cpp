@@ -194,7 +194,7 @@ TEST_F(PhoneLinkModelFollows, APairingCutOffByOtherConnectionsIsShownUntilANewCo
     EXPECT_TRUE(changed);
     // While they keep coming, connecting again would not help.
     EXPECT_EQ(pages::phoneStatus(state).word,
-              "Connections from other devices fill every place and may cut a pairing off until they stop.");
+              "Connections from other devices fill every place and may cut off a phone that is pairing until they stop.");
     EXPECT_TRUE(pages::phoneStatus(state).codeUsable);
     for (const int fd : strangers) ::close(fd);
 
@@ -205,7 +205,7 @@ TEST_F(PhoneLinkModelFollows, APairingCutOffByOtherConnectionsIsShownUntilANewCo
     const auto [after, told] = look();
     EXPECT_TRUE(told);
     EXPECT_EQ(pages::phoneStatus(after).word,
-              "Other connections may have interrupted the pairing. Connect your phone again.");
+              "Connections from other devices may have cut off a phone that was pairing. If yours was, connect it again.");
 
     // What the card says to do: the phone connects again and pairs.
     connectPhone();

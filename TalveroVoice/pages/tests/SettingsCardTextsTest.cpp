@@ -117,11 +117,11 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
         PhoneLinkState state;
         PhoneStatus status;  // word, connected, code usable
     };
-    const std::string_view locked = "Too many wrong codes. Press New code.";
+    const std::string_view locked = "Too many wrong codes. Pairing is locked until you press New code.";
     const std::string_view expired = "Code expired. Press New code.";
-    const std::string_view cutOff = "Other connections may have interrupted the pairing. Connect your phone again.";
+    const std::string_view cutOff = "Connections from other devices may have cut off a phone that was pairing. If yours was, connect it again.";
     const std::string_view crowded =
-        "Connections from other devices fill every place and may cut a pairing off until they stop.";
+        "Connections from other devices fill every place and may cut off a phone that is pairing until they stop.";
     const std::string_view refused = "Too many wrong codes from one device. Press New code to let it try again.";
     for (const auto& row : std::vector<Phone>{{{0, false, false, false}, {"Waiting", false, true}},
                                               {{0, true, false, false}, {"Paired", false, true}},

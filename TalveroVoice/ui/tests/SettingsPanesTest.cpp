@@ -489,7 +489,7 @@ TEST(SettingsPhoneTest, ALockedOrExpiredCodeSaysSoAndANewCodeIsTheWayOut) {
     EXPECT_EQ(shown(), waiting);
 
     // Five wrong codes from strangers, none of whom the card hears about.
-    const QString locked = "Too many wrong codes. Press New code.";
+    const QString locked = "Too many wrong codes. Pairing is locked until you press New code.";
     std::vector<std::unique_ptr<QTcpSocket>> strangers;
     for (int i = 0; i < 5; ++i) {
         strangers.push_back(std::make_unique<QTcpSocket>());
@@ -570,7 +570,7 @@ TEST(SettingsPhoneTest, APairingCutOffByOtherConnectionsSaysSoAndWhatToDo) {
     for (int i = 0; i < 10; ++i) arrive(QString("127.0.2.%1").arg(1 + i));
 
     // While they come, it says so, and that connecting again waits for them to stop.
-    const QString crowded = "Connections from other devices fill every place and may cut a pairing off until they stop.";
+    const QString crowded = "Connections from other devices fill every place and may cut off a phone that is pairing until they stop.";
     ASSERT_TRUE(SettingsWorld::waitFor([&] { return card->statusLabel()->text() == crowded; }));
     EXPECT_TRUE(card->copyButton()->isEnabled());  // the code still pairs
     EXPECT_TRUE(card->statusLabel()->wordWrap());  // said in full
@@ -579,7 +579,7 @@ TEST(SettingsPhoneTest, APairingCutOffByOtherConnectionsSaysSoAndWhatToDo) {
     strangers.clear();
     ASSERT_TRUE(world.linkClock->waitForSleeping(1, std::chrono::seconds(20)));
     world.linkClock->advance(std::chrono::seconds(10));
-    const QString cutOff = "Other connections may have interrupted the pairing. Connect your phone again.";
+    const QString cutOff = "Connections from other devices may have cut off a phone that was pairing. If yours was, connect it again.";
     ASSERT_TRUE(SettingsWorld::waitFor([&] { return card->statusLabel()->text() == cutOff; }));
     EXPECT_TRUE(card->copyButton()->isEnabled());
 

@@ -14,6 +14,7 @@
 #include "platform/concurrency/Sleeper.h"
 #include "platform/observe/Observable.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -55,17 +56,30 @@ struct LinkServerOptions {
     // the newcomer is turned away). Which one gives way depends on what each
     // has done, never on its address, so no neighbour's connections count
     // against a phone:
-    // - first one that has had its round trip (as many others as the table
-    //   holds, less two, admitted after it) and said nothing;
-    // - then one that has had it and not authenticated; of both, the newest
-    //   first, so the one waiting longest (a phone whose user types the
-    //   code) keeps its place;
-    // - last one still in its round trip, the oldest first, so a phone that
-    //   proves its key at once has that many arrivals after it to do so.
-    // Before authenticating a connection's lines hold at most this many
-    // bytes (a phone's hello, pair and auth lines are far shorter), so a
-    // full table of strangers holds little memory.
+    // - first one that has said nothing although a few batches of others
+    //   have been admitted after it (time enough for a phone's hello to be
+    //   read), the oldest first: silent ones make room for each other, and
+    //   each newcomer has as many arrivals as the table holds among them;
+    // - then one that has had its round trip (as many others as the table
+    //   holds, less two, admitted after it) without authenticating, the
+    //   newest first, so the one waiting longest (a phone whose user types
+    //   the code) keeps its place;
+    // - last the oldest of the rest, so a phone that proves its key at once
+    //   has that many arrivals after it to do so.
+    // Until a connection authenticates, what it may cost is bounded: its
+    // lines hold at most this many bytes (a phone's hello, pair and auth
+    // lines are far shorter), so a full table of strangers holds little
+    // memory;
     std::size_t unauthenticatedLineBytes = 4096;
+    // replies it has not read past this many bytes close it (a phone reads
+    // every reply; helloAck is the longest, some 250 bytes);
+    std::size_t unauthenticatedUnsentBytes = 4096;
+    // and it takes this many steps (reads that bring bytes, and lines) per
+    // watchdog wake, one line per turn of the main thread's queue: past them
+    // it is not read until the next wake, so TCP holds its peer back, and no
+    // crowd of them keeps the main thread from another connection's
+    // handshake. A phone takes four (hello and a proof, a read each).
+    std::size_t unauthenticatedStepsPerWake = 16;
     std::chrono::seconds codeLifetime{300};
     std::chrono::seconds unauthenticatedTimeout{300};
     // A connection that has sent no message by then is closed (a phone says
@@ -106,8 +120,8 @@ public:
     const platform::Observable<int>& authenticatedClients() const { return authenticatedClients_; }
     // True after five wrong proofs, until a new code is asked for.
     const platform::Observable<bool>& pairingLocked() const { return pairingLocked_; }
-    // True once the code's lifetime has run out (noticed by the watchdog, or
-    // by a pairing attempt), until a new code is made.
+    // True from the moment the code's lifetime runs out (the watchdog wakes
+    // then), until a new code is made.
     const platform::Observable<bool>& codeExpired() const { return codeExpired_; }
     // Addresses refused for the current code (three wrong proofs each),
     // until a new code is made.
@@ -153,6 +167,7 @@ public:
 private:
     LinkServer(std::string keychainAccount, std::optional<std::string> serviceName, LinkServerOptions options);
     void startWatchdog();
+    void setExpiry(TimePoint at);
     TimePoint now() const;
     Bytes random(std::size_t count) const;
     bool makeNewCode();
@@ -217,6 +232,10 @@ private:
     int pairingAttempts_ = 0;
     std::uint64_t codeNumber_ = 0;  // codes made so far; a helloAck's salt is that of its number
     std::map<std::string, int> wrongProofsFrom_;  // by address, for the current code
+    // codeExpiresAt, for the watchdog's thread.
+    std::shared_ptr<std::atomic<TimePoint>> expiry_ = std::make_shared<std::atomic<TimePoint>>();
+    // Descriptors left for the rest of the program.
+    static constexpr std::size_t reservedDescriptors = 512;
     std::jthread watchdog_;  // last: joins before the rest goes
 };
 
