@@ -91,6 +91,9 @@ struct CrowdDraw {
     // code, then a silent burst of more than the server's places (which are
     // then this crowd's open and a little more); none: no burst.
     std::optional<std::size_t> burstBehind;
+    // Fewer places than this crowd holds open, this share of them: the
+    // server pushes connections out while the phones try.
+    std::optional<double> placesShare;
     bool codeRunsOut = false;  // while the user types the code
 
     // Draws every dimension; IPv6 only when `ipv6` may be used.
@@ -116,9 +119,24 @@ struct CrowdDraw {
         draw.open = static_cast<std::size_t>(logUniform(4, 1024));
         if (random() % 2 == 0) draw.hold = std::chrono::microseconds(static_cast<std::int64_t>(logUniform(100, 2e6)));
         if (random() % 3 == 0) draw.burstBehind = static_cast<std::size_t>(random() % 6);
+        if (!draw.burstBehind && random() % 3 == 0) {
+            draw.placesShare = uniform(0.3, 0.9);
+            draw.open = std::max(draw.open, static_cast<std::size_t>(logUniform(400, 1024)));
+        }
         draw.codeRunsOut = random() % 4 == 0;
         return draw;
     }
+
+    // The server's places for this crowd, once its open is known: room for
+    // it all and the phones, but for a burst (more than the places) or fewer
+    // places than it holds open. Never fewer than 256, so that a phone's
+    // round trip is that many arrivals.
+    std::size_t places() const {
+        if (burstBehind) return open + 32;
+        if (placesShare) return std::max<std::size_t>(256, static_cast<std::size_t>(*placesShare * static_cast<double>(open)));
+        return 4096;
+    }
+    bool overflows() const { return placesShare && places() < open; }
 
     bool sends(Conduct conduct) const {
         for (const auto& [kind, weight] : conducts) {
@@ -185,6 +203,7 @@ struct CrowdDraw {
         }
         shares(conducts, [](Conduct conduct) { return std::string(nameOf(conduct)); }, out);
         if (burstBehind) out << "; a silent burst behind " << *burstBehind << " stalled";
+        if (overflows()) out << "; " << places() << " places";
         if (codeRunsOut) out << "; the code runs out while the user types";
         return out.str();
     }

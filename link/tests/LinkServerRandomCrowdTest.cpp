@@ -9,7 +9,8 @@
 // it while a silent burst overflows the places, or while the code runs out
 // (the card must say so at that moment), or after a neighbour's wrong
 // codes, and must pair, or what the pairing card reads must say what blocks
-// it and the way out must work. Time is the server's own clock, which the crowd moves by
+// it and the way out must work. A third of the crowds hold more open than
+// the server has places, so it pushes some out while the phones try. Time is the server's own clock, which the crowd moves by
 // one connection's share at its rate as each opens, so a loaded machine
 // slows the crowd with the server (link_bench times it on the real clock).
 // TV_LINK_CROWD_SEED sets the first seed, TV_LINK_CROWD_COUNT the number of
@@ -65,8 +66,6 @@ struct Card {
 class CrowdRun {
 public:
     CrowdRun(const CrowdDraw& draw, std::uint64_t seed) : draw_(draw), random_(seed), where_(draw.where) {
-        // Room for the crowd and the phones; a burst is more than that.
-        if (draw.burstBehind) places_ = draw.open + 32;
         server_ = quietServer(main_, dir_.path(), draw.where.ipv6 ? "" : "127.0.0.1", clock_, places_);
         port_ = main_.call([&] { return server_->port().value_or(0); });
     }
@@ -123,11 +122,13 @@ private:
         });
     }
 
-    // Never more connections than the server holds, so nothing may be pushed
-    // out for room, and the card may never say so.
+    // With room for the whole crowd nothing may be pushed out, and the card
+    // may never say so; with fewer places it may once the server has closed
+    // some of the crowd.
     void noteCard(const char* when) {
         const Card now = card();
-        EXPECT_FALSE(now.interrupted || now.crowded) << when << ": the card says " << now.text();
+        const bool pushedOut = draw_.overflows() && closed_ + (crowd_ ? crowd_->closedByServer() : 0) > 0;
+        EXPECT_FALSE((now.interrupted || now.crowded) && !pushedOut) << when << ": the card says " << now.text();
     }
 
     std::string code() { return main_.call([&] { return server_->pairingCode().get(); }); }
@@ -149,7 +150,11 @@ private:
         TestPhone phone(port_, from);
         const auto ack = phone.hello();
         if (typeOf(ack) != "helloAck") return {false, {}, "midway"};
-        letTheCrowdGoOn(random_() % 400);
+        // helloAck comes on connecting: an answer to its next line says the
+        // server has heard its hello before its clock jumps.
+        settle(phone);
+        // Fewer arrivals than its round trip, which is the places less two.
+        letTheCrowdGoOn(random_() % std::min<std::size_t>(400, places_ / 4));
         clock_->advance(random_() % 2 == 0 ? 20s : 60s);
         const auto began = clock_->now();
         const bool in = typeOf(phone.auth(key_, phone.challenge)) == "authenticated";
@@ -178,9 +183,11 @@ private:
     }
 
     // Whether what the card says explains why the right code did not pair.
-    static bool explains(const nlohmann::json& reply, const Card& card) {
-        // A connection kept past the code's lifetime is closed as it runs out.
-        if (reply.is_null()) return card.expired;
+    bool explains(const nlohmann::json& reply, const Card& card) const {
+        // A connection kept past the code's lifetime is closed as it runs out;
+        // with fewer places than the crowd, one waiting for its code may be
+        // pushed out for others, which the card says.
+        if (reply.is_null()) return card.expired || (draw_.overflows() && (card.interrupted || card.locked || card.refused));
         const std::string reason = reply.value("reason", "");
         if (reason == "The pairing code expired. Refresh it on your Mac.") return card.locked || card.expired;
         if (reason == "Too many incorrect pairing codes from this device. Try again later.") return card.refused >= 1;
@@ -316,7 +323,7 @@ private:
     Raw key_;
     std::uint64_t anew_ = 0;
     std::ostringstream pairings_;  // how each pairing went
-    std::size_t places_ = 4096;
+    const std::size_t places_ = draw_.places();
     std::unique_ptr<Crowd> crowd_;
     std::size_t greeted_ = 0, closed_ = 0;  // by crowds gone
 };
@@ -350,6 +357,9 @@ void runCrowds(bool ipv6) {
         CrowdDraw draw = CrowdDraw::from(seed, ipv6);
         // A burst is the places and more, which are the crowd's open and more.
         draw.open = std::min(draw.open, draw.burstBehind ? room - 96 : room);
+        // With fewer places, the crowd's round trip of arrivals is seconds
+        // long, so a phone's real round trip fits in it on a loaded machine.
+        if (draw.overflows()) draw.perSecond = std::min(draw.perSecond, static_cast<double>(draw.places()) / 2);
         SCOPED_TRACE(::testing::Message() << "crowd " << draw.describe() << " (again: TV_LINK_CROWD_SEED=" << seed
                                           << " TV_LINK_CROWD_COUNT=1)");
         CrowdRun(draw, seed).run();

@@ -114,6 +114,10 @@ public:
     nlohmann::json hello(const std::string& name = "Test phone") {
         sendLine(R"({"deviceName":")" + name + R"(","type":"hello","version":1})");
         auto ack = read();
+        if (!ack.is_object()) {
+            ADD_FAILURE() << "no helloAck: the server closed the connection, or said nothing for 20 s";
+            return ack;
+        }
         EXPECT_EQ(ack.value("type", ""), "helloAck");
         macID = ack.value("macID", "");
         challenge = ack.value("challenge", "");
