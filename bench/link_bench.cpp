@@ -270,6 +270,16 @@ std::vector<CrowdShape> crowdShapes() {
          plan(fresh, only(Conduct::wrongProof), 10'000, 256, 10ms)},
         {"fresh address each, one byte at a time, 1024 open", plan(fresh, only(Conduct::oneByteAtATime), 0, 1024, 0us)},
         {"every conduct, the phone's network, 10000/s, 1024 open, held 1 ms", plan(neighbours, every, 10'000, 1024, 1ms)},
+        {"fresh address each, hello lines flooding, never reading, 1000/s, 200 open",
+         plan(fresh, only(Conduct::helloFlood), 1'000, 200, 0us)},
+        {"fresh address each, wrong proofs flooding, never reading, 1000/s, 200 open",
+         plan(fresh, only(Conduct::proofFlood), 1'000, 200, 0us)},
+        // More than the places and the listener's queue hold: what the server
+        // does not take in time the system drops, and its peer sends again.
+        {"fresh address each, silent, 10000/s, 8000 open, held until closed",
+         plan(fresh, only(Conduct::silent), 10'000, 8000, 0us)},
+        {"fresh address each, hello, 10000/s, 8000 open, held until closed",
+         plan(fresh, only(Conduct::helloAndStall), 10'000, 8000, 0us)},
     };
 }
 
