@@ -146,10 +146,9 @@ ClientState* LinkServer::firstToGiveWay() const {
     // oldest waiting one is never the one that goes.
     const std::uint64_t roundTrip = capacity_ > 2 ? capacity_ - 2 : 1;
     // A phone's hello is read within a few batches of its admission; one
-    // silent past them most likely never speaks. Past half the table, when
-    // that is fewer (few descriptors), so that silent ones still go first
-    // while up to half the places hold connections that spoke.
-    const std::uint64_t hush = std::min<std::uint64_t>(capacity_ / 2, 4 * LinkNetwork::acceptedAtOnce);
+    // silent past them (or past an eighth of the table, when that is fewer)
+    // most likely never speaks.
+    const std::uint64_t hush = std::min<std::uint64_t>(capacity_ / 8, 4 * LinkNetwork::acceptedAtOnce);
     if (!silent_.empty() && arrivalsAfter(silent_.begin()->first) >= hush) return silent_.begin()->second;
     // Of those that have spoken and had their round trip, the newest.
     const std::uint64_t settledBelow = admitted_ > roundTrip ? admitted_ - roundTrip : 0;

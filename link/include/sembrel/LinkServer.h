@@ -58,8 +58,7 @@ struct LinkServerOptions {
     // against a phone:
     // - first one that has said nothing although a few batches of others
     //   have been admitted after it (time enough for a phone's hello to be
-    //   read; half the table when that is fewer), the oldest first: silent
-    //   ones make room for each other, and
+    //   read), the oldest first: silent ones make room for each other, and
     //   each newcomer has as many arrivals as the table holds among them;
     // - then one that has had its round trip (as many others as the table
     //   holds, less two, admitted after it) without authenticating, the
