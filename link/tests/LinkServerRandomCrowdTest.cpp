@@ -10,9 +10,10 @@
 // (the card must say so at that moment), or after a neighbour's wrong
 // codes, and must pair, or what the pairing card reads must say what blocks
 // it and the way out must work. A third of the crowds hold more open than
-// the server has places, so it pushes some out while the phones try. Time is the server's own clock, which the crowd moves by
-// one connection's share at its rate as each opens, so a loaded machine
-// slows the crowd with the server (link_bench times it on the real clock).
+// the server has places, so it pushes some out while the phones try. Time
+// is the server's own clock, which the crowd moves by one connection's share
+// at its rate as each opens, so a loaded machine slows the crowd with the
+// server (link_bench times it on the real clock).
 // TV_LINK_CROWD_SEED sets the first seed, TV_LINK_CROWD_COUNT the number of
 // crowds.
 #include "CrowdDraw.h"
