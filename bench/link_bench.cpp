@@ -3,9 +3,11 @@
 // guessing attack on a recorded pairing (all 10^6 codes, one core), and a
 // paired phone getting in while crowds of strangers of every shape hold and
 // churn the server's places (BM_PhoneAmidCrowd: how many of its tries get
-// in within 1 s; the link's tests check only that it gets in).
-#include "AddressCrowd.h"
+// in within 1 s on the real clock, and how many connections a second the
+// server takes; the link's tests judge the same on the server's clock).
+#include "Crowd.h"
 #include "MainThread.h"
+#include "QuietServer.h"
 #include "TestSupport.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkNetwork.h"
@@ -14,6 +16,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -224,39 +227,59 @@ std::optional<double> authenticateFrom(const std::string& local, std::uint16_t p
 
 struct CrowdShape {
     const char* name;
-    std::vector<linktest::AddressCrowd::Plan> crowds;
-    int idle;              // strangers that say hello and stay, before the crowds
-    std::size_t warmUp;    // connections the server has closed before the phone's first try
+    linktest::Crowd::Plan plan;  // its port is filled in
 };
 
 std::vector<CrowdShape> crowdShapes() {
-    using linktest::AddressCrowd;
-    using linktest::freshAddress;
-    const auto hello = AddressCrowd::Manner::sayingHello;
-    const auto silent = AddressCrowd::Manner::silent;
-    auto plan = [](std::function<std::string(std::size_t)> address, AddressCrowd::Manner manner, std::size_t holders,
-                   double perSecond) {
-        return AddressCrowd::Plan{.address = std::move(address), .manner = manner, .holders = holders,
-                                  .perSecond = perSecond, .beforeEach = nullptr};
+    using linktest::Conduct;
+    using namespace std::chrono_literals;
+    auto fresh = [](std::size_t n) {
+        return "127." + std::to_string(100 + n / (250 * 250) % 150) + "." + std::to_string(n / 250 % 250 + 1) + "." +
+               std::to_string(n % 250 + 1);
     };
-    auto ofNetwork = [](std::size_t n) { return "127.0.5." + std::to_string(1 + n % 250); };
-    auto ofElevenHundred = [](std::size_t n) { return freshAddress(100'000 + n % 1100); };
-    auto ofSixty = [](std::size_t n) { return "127.0.6." + std::to_string(1 + n % 60); };
-    auto ofTwenty = [](std::size_t n) { return "127.0.6." + std::to_string(101 + n % 20); };
-    auto ofOne = [](std::size_t) { return std::string("127.0.7.7"); };
+    // The phone's own address (127.0.0.1) and others of its network.
+    auto neighbours = [](std::size_t n) { return n % 3 == 0 ? std::string("127.0.0.1") : "127.0.0." + std::to_string(20 + n % 200); };
+    auto inTurn = [](std::size_t n) { return "127.2." + std::to_string(n % 1100 / 250 + 1) + "." + std::to_string(n % 250 + 1); };
+    auto only = [](Conduct conduct) { return [conduct](std::size_t) { return conduct; }; };
+    auto every = [](std::size_t n) { return static_cast<Conduct>(n % 6); };
+    auto plan = [](std::function<std::string(std::size_t)> address, std::function<Conduct(std::size_t)> conduct,
+                   double perSecond, std::size_t open, std::chrono::microseconds hold) {
+        linktest::Crowd::Plan made;
+        made.address = std::move(address);
+        made.conduct = std::move(conduct);
+        made.perSecond = perSecond;
+        made.open = open;
+        made.hold = hold;
+        return made;
+    };
     return {
-        {"fresh address each, silent, 1000/s", {plan(freshAddress, silent, 12, 1000)}, 0, 500},
-        {"fresh address each, hello, 1000/s", {plan(freshAddress, hello, 12, 1000)}, 0, 500},
-        {"fresh address each, hello, as fast as closed", {plan(freshAddress, hello, 12, 0)}, 0, 500},
-        {"250 addresses of a /24, hello, 4/s", {plan(ofNetwork, hello, 12, 4)}, 0, 4},
-        {"1,100 addresses in turn, hello, as fast as closed", {plan(ofElevenHundred, hello, 16, 0)}, 0, 3000},
-        {"20 addresses reconnecting, hello", {plan(ofTwenty, hello, 20, 0)}, 0, 500},
-        {"60 addresses reconnecting, silent and hello, 3 idle",
-         {plan(ofSixty, silent, 30, 0), plan(ofSixty, hello, 30, 0)},
-         3,
-         500},
-        {"one address, twenty at once, hello", {plan(ofOne, hello, 20, 0)}, 0, 500},
-        {"20 addresses reconnecting, silent", {plan(ofTwenty, silent, 20, 0)}, 0, 500},
+        {"fresh address each, hello, 10000/s, 64 open, held 5 ms",
+         plan(fresh, only(Conduct::helloAndStall), 10'000, 64, 5ms)},
+        {"fresh address each, hello and away, as fast as taken, 1024 open",
+         plan(fresh, only(Conduct::helloAndLeave), 0, 1024, 0us)},
+        {"fresh address each, silent, 512 open, held until closed", plan(fresh, only(Conduct::silent), 0, 512, 0us)},
+        {"fresh address each, silent, 1024 open, held 100 ms", plan(fresh, only(Conduct::silent), 0, 1024, 100ms)},
+        {"fresh address each, hello, 1024 open, held until closed",
+         plan(fresh, only(Conduct::helloAndStall), 0, 1024, 0us)},
+        {"fresh address each, hello, 4000 open, held until closed",
+         plan(fresh, only(Conduct::helloAndStall), 0, 4000, 0us)},
+        {"the phone's address and network, hello and away, as fast as taken, 1024 open",
+         plan(neighbours, only(Conduct::helloAndLeave), 0, 1024, 0us)},
+        {"1100 addresses in turn, hello, 256 open, held 2 ms", plan(inTurn, only(Conduct::helloAndStall), 0, 256, 2ms)},
+        {"fresh address each, wrong proofs, 10000/s, 256 open, held 10 ms",
+         plan(fresh, only(Conduct::wrongProof), 10'000, 256, 10ms)},
+        {"fresh address each, one byte at a time, 1024 open", plan(fresh, only(Conduct::oneByteAtATime), 0, 1024, 0us)},
+        {"every conduct, the phone's network, 10000/s, 1024 open, held 1 ms", plan(neighbours, every, 10'000, 1024, 1ms)},
+        {"fresh address each, hello lines flooding, never reading, 1000/s, 200 open",
+         plan(fresh, only(Conduct::helloFlood), 1'000, 200, 0us)},
+        {"fresh address each, wrong proofs flooding, never reading, 1000/s, 200 open",
+         plan(fresh, only(Conduct::proofFlood), 1'000, 200, 0us)},
+        // More than the places and the listener's queue hold: what the server
+        // does not take in time the system drops, and its peer sends again.
+        {"fresh address each, silent, 10000/s, 8000 open, held until closed",
+         plan(fresh, only(Conduct::silent), 10'000, 8000, 0us)},
+        {"fresh address each, hello, 10000/s, 8000 open, held until closed",
+         plan(fresh, only(Conduct::helloAndStall), 10'000, 8000, 0us)},
     };
 }
 
@@ -267,54 +290,33 @@ std::vector<CrowdShape> crowdShapes() {
 // on. Arguments: the shape, and the phone's address: 0 the one it paired
 // from, 1 one the server has never seen (a new one each try). Counters:
 // tries that got in, those within 1 s, the median and slowest of those that
-// got in, and the connections per second the crowd opened. The link tests
-// check only that the phone gets in; how fast is measured here: in_1s of
-// the twenty-addresses shapes (silent and saying hello, phone from its
-// address) is the figure for the crowd of LinkServerCrowdTest's CrowdFlood.
+// got in, and the connections a second the server took from the crowd
+// while the phone tried (a shape held until closed takes none once full).
 void BM_PhoneAmidCrowd(benchmark::State& state) {
-    const CrowdShape shape = crowdShapes().at(static_cast<std::size_t>(state.range(0)));
+    CrowdShape shape = crowdShapes().at(static_cast<std::size_t>(state.range(0)));
     const bool newAddress = state.range(1) == 1;
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;  // the crowd and the server share this process
+    ::setrlimit(RLIMIT_NOFILE, &files);
     tvtest::ScratchDir dir;
     tvtest::MainThread main;
-    auto server = main.call([&] {
-        sembrel::LinkServerOptions options;
-        options.executor = main.executor();
-        options.keychain = sembrel::LinkKeychain::file(dir.path());
-        options.listenAddress = "127.0.0.1";
-        options.hostName = "desk";
-        options.advertise = nullptr;
-        options.log = [](const std::string&) {};
-        auto made = sembrel::LinkServer::make("mac", std::nullopt, options);
-        made->start();
-        return made;
-    });
+    auto server = linktest::quietServer(main, dir.path(), "127.0.0.1");
     const std::uint16_t port = main.call([&] { return server->port().value_or(0); });
     const auto key = pairFrom("127.0.0.1", port, main.call([&] { return server->pairingCode().get(); }));
     if (!key) {
         state.SkipWithError("the phone could not pair");
         return;
     }
-    std::vector<std::unique_ptr<BenchPhone>> idle;
-    for (int i = 0; i < shape.idle; ++i) {
-        idle.push_back(std::make_unique<BenchPhone>("127.0.8." + std::to_string(1 + i), port));
-        idle.back()->send({{"type", "hello"}, {"version", 1}});
-        idle.back()->read();
-    }
-    std::vector<std::unique_ptr<linktest::AddressCrowd>> crowds;
-    const auto crowdStart = std::chrono::steady_clock::now();
-    for (const auto& plan : shape.crowds) crowds.push_back(std::make_unique<linktest::AddressCrowd>(port, plan));
-    auto closed = [&] {
-        std::size_t total = 0;
-        for (const auto& crowd : crowds) total += crowd->closedByServer();
-        return total;
-    };
-    const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (closed() < shape.warmUp && std::chrono::steady_clock::now() < ready) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    shape.plan.port = port;
+    const std::size_t open = shape.plan.open;
+    auto crowd = std::make_unique<linktest::Crowd>(shape.plan);
+    crowd->waitForGreeted(std::min<std::size_t>(open, 1000), std::chrono::seconds(30));
 
     std::vector<double> times;
     int tries = 0;
+    const std::size_t greetedBefore = crowd->greeted();
+    const auto began = std::chrono::steady_clock::now();
     for (auto _ : state) {
         // The crowd goes on between tries, as it would between a user's recordings.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -324,11 +326,9 @@ void BM_PhoneAmidCrowd(benchmark::State& state) {
         if (took) times.push_back(*took);
         state.SetIterationTime(took.value_or(0.0));
     }
-    std::size_t opened = 0;
-    for (const auto& crowd : crowds) opened += crowd->opened();
-    const double crowdSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - crowdStart).count();
-    crowds.clear();
-    idle.clear();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const auto taken = static_cast<double>(crowd->greeted() - greetedBefore);
+    crowd.reset();
     main.call([&] {
         server->stop();
         server.reset();
@@ -342,7 +342,7 @@ void BM_PhoneAmidCrowd(benchmark::State& state) {
     state.counters["in_1s"] = static_cast<double>(std::count_if(times.begin(), times.end(), [](double t) { return t <= 1.0; }));
     state.counters["median_ms"] = times.empty() ? 0.0 : 1000 * times[times.size() / 2];
     state.counters["max_ms"] = times.empty() ? 0.0 : 1000 * times.back();
-    state.counters["crowd_per_s"] = static_cast<double>(opened) / crowdSeconds;
+    state.counters["taken_per_s"] = taken / seconds;
 }
 BENCHMARK(BM_PhoneAmidCrowd)
     ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(crowdShapes().size()) - 1, 1), {0, 1}})

@@ -1,9 +1,11 @@
 #include "AsioConnection.h"
 
+#include <algorithm>
+
 namespace sembrel {
 
 AsioConnection::AsioConnection(std::shared_ptr<LinkNetwork::Core> core, asio::ip::tcp::socket socket)
-    : core_(std::move(core)), socket_(std::move(socket)) {
+    : core_(std::move(core)), socket_(std::move(socket)), accepted_(true) {
     asio::error_code ec;
     const auto endpoint = socket_.remote_endpoint(ec);
     if (!ec) {
@@ -13,6 +15,8 @@ AsioConnection::AsioConnection(std::shared_ptr<LinkNetwork::Core> core, asio::ip
         }
         remoteAddress_ = address.to_string();
     }
+    socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+    socket_.non_blocking(true, ec);
 }
 
 AsioConnection::AsioConnection(std::shared_ptr<LinkNetwork::Core> core, std::optional<asio::ip::tcp::endpoint> target)
@@ -27,12 +31,14 @@ void AsioConnection::report(State state) {
 }
 
 void AsioConnection::start(StateHandler handler) {
+    // An accepted socket is connected already: ready without a trip to the
+    // network thread (a cancel after this still reaches the handler there).
+    if (accepted_) core_->mainExecutor([handler] { handler(State::ready); });
     asio::post(core_->io, [self = shared_from_this(), handler = std::move(handler)]() mutable {
         self->stateHandler_ = std::move(handler);
         if (self->finished_) return;
-        if (self->socket_.is_open() && !self->target_) {
-            self->socket_.set_option(asio::ip::tcp::no_delay(true));
-            self->report(State::ready);
+        if (self->accepted_) {
+            self->watchForReset();
             return;
         }
         if (!self->target_) {
@@ -46,29 +52,56 @@ void AsioConnection::start(StateHandler handler) {
             }
             asio::error_code ignored;
             self->socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+            self->socket_.non_blocking(true, ignored);
             self->report(State::ready);
+            self->watchForReset();
         });
+    });
+}
+
+void AsioConnection::watchForReset() {
+    // A peer that resets is gone even while nothing is read from it (a peer
+    // held back), so its place is freed at once.
+    socket_.async_wait(asio::socket_base::wait_error, [self = shared_from_this()](const asio::error_code& error) {
+        if (error || self->finished_) return;
+        self->report(State::failed);
+        self->closeNow();
     });
 }
 
 void AsioConnection::receive(std::size_t maxLength, ReceiveHandler handler) {
     asio::post(core_->io, [self = shared_from_this(), maxLength, handler = std::move(handler)]() mutable {
-        auto buffer = std::make_shared<Bytes>(std::max<std::size_t>(maxLength, 1));
-        self->socket_.async_read_some(
-            asio::buffer(*buffer), [self, buffer, handler = std::move(handler)](const asio::error_code& error,
-                                                                                std::size_t length) mutable {
-                buffer->resize(length);
-                const bool complete = error == asio::error::eof;
-                const bool failed = error && !complete;
-                self->core_->mainExecutor([handler = std::move(handler), buffer, complete, failed]() mutable {
-                    handler(std::move(*buffer), complete, failed);
-                });
-            });
+        self->readWhenReady(std::max<std::size_t>(maxLength, 1), std::move(handler));
+    });
+}
+
+void AsioConnection::readWhenReady(std::size_t maxLength, ReceiveHandler handler) {
+    // Waits for bytes before taking a buffer for them, sized to what came:
+    // thousands of idle connections hold no read buffers.
+    socket_.async_wait(asio::socket_base::wait_read, [self = shared_from_this(), maxLength,
+                                                       handler = std::move(handler)](asio::error_code error) mutable {
+        Bytes content;
+        if (!error) {
+            // One read buffer for every connection, on this one thread.
+            static thread_local Bytes scratch;
+            if (scratch.size() < maxLength) scratch.resize(maxLength);
+            const std::size_t length = self->socket_.read_some(asio::buffer(scratch.data(), maxLength), error);
+            if (error == asio::error::would_block || error == asio::error::try_again) {
+                self->readWhenReady(maxLength, std::move(handler));
+                return;
+            }
+            content.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(length));
+        }
+        const bool complete = error == asio::error::eof;
+        const bool failed = error && !complete;
+        self->core_->mainExecutor([handler = std::move(handler), content = std::move(content), complete,
+                                   failed]() mutable { handler(std::move(content), complete, failed); });
     });
 }
 
 void AsioConnection::send(Bytes content) {
     auto shared = std::make_shared<Bytes>(std::move(content));
+    unsent_ += shared->size();
     asio::post(core_->io, [self = shared_from_this(), shared] {
         if (self->finished_) return;
         self->writes_.push_back(shared);
@@ -87,6 +120,7 @@ void AsioConnection::writeNext() {
                                                                                      std::size_t) {
         // closeNow() may have emptied the queue while this write was out.
         if (!self->writes_.empty() && self->writes_.front() == next) self->writes_.pop_front();
+        if (!error) self->unsent_ -= next->size();
         if (error) {
             self->writes_.clear();
             self->writing_ = false;

@@ -4,6 +4,7 @@
 
 #include "NetworkCore.h"
 
+#include <atomic>
 #include <deque>
 #include <optional>
 
@@ -21,23 +22,30 @@ public:
     void start(StateHandler handler) override;
     void receive(std::size_t maxLength, ReceiveHandler handler) override;
     void send(Bytes content) override;
+    std::size_t unsentBytes() const override { return unsent_.load(std::memory_order_relaxed); }
     void cancel() override;
     std::string remoteAddress() const override { return remoteAddress_; }
     void closeNow() override;
 
 private:
     void report(State state);  // network thread
+    void watchForReset();      // network thread
+    void readWhenReady(std::size_t maxLength, ReceiveHandler handler);  // network thread
     void writeNext();          // network thread
 
     std::shared_ptr<LinkNetwork::Core> core_;
     asio::ip::tcp::socket socket_;
     std::optional<asio::ip::tcp::endpoint> target_;
+    const bool accepted_ = false;  // from a listener, connected when made
     std::string remoteAddress_;
     // Network thread only, from here on.
     StateHandler stateHandler_;
     bool finished_ = false;  // failed or cancelled has been reported
     std::deque<std::shared_ptr<Bytes>> writes_;
     bool writing_ = false;
+    // Added by send() on the main thread, taken off as each write completes;
+    // what a failed or closed connection never wrote stays counted.
+    std::atomic<std::size_t> unsent_{0};
 };
 
 }  // namespace sembrel

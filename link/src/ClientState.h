@@ -17,10 +17,9 @@ struct ClientState {
     bool authenticated = false;
     std::optional<std::string> deviceName;
     bool sentHelloAck = false;
-    bool spoke = false;   // a message or recording has arrived
-    std::string address;  // the peer's
-    std::string group;    // the address group it counts in (AddressGroup.h)
-    bool trusted = false;  // from an address the phone had proved the key from
+    std::uint64_t helloAckCode = 0;  // the number of the code whose salt its helloAck carried
+    bool spoke = false;        // a message or recording has arrived
+    std::string address;       // the peer's
     std::uint64_t number = 0;  // its place in the order of admission
     LinkServer::TimePoint acceptedAt;
 };

@@ -1,6 +1,9 @@
 #include "AsioConnection.h"
 
+#include <cerrno>
+#include <chrono>
 #include <thread>
+#include <vector>
 
 namespace sembrel {
 
@@ -21,13 +24,24 @@ struct LinkNetwork::Runner {
 
 namespace {
 
+// Accepting cannot go on: the listening socket itself is gone or unusable.
+bool listenerBroken(const asio::error_code& error) {
+    return error == asio::error::bad_descriptor || error == asio::error::invalid_argument ||
+           error == asio::error::not_socket || error == asio::error::operation_not_supported;
+}
+
+bool outOfResources(const asio::error_code& error) {
+    return error == asio::error::no_descriptors || error == asio::error::no_buffer_space ||
+           error == asio::error::no_memory || (error.category() == asio::system_category() && error.value() == ENFILE);
+}
+
 class AsioListener final : public LinkListener,
                            public LinkNetwork::Core::Closable,
                            public std::enable_shared_from_this<AsioListener> {
 public:
     AsioListener(std::shared_ptr<LinkNetwork::Core> core, LinkNetwork::ConnectionHandler onConnection,
                  std::function<void()> onFailed)
-        : core_(std::move(core)), acceptor_(core_->io), onConnection_(std::move(onConnection)),
+        : core_(std::move(core)), acceptor_(core_->io), pause_(core_->io), onConnection_(std::move(onConnection)),
           onFailed_(std::move(onFailed)) {}
 
     bool open(const std::string& address, std::uint16_t port) {
@@ -52,27 +66,15 @@ public:
 
     // Network thread.
     void startAccepting() {
-        if (!acceptor_.is_open()) return;  // closed while the main thread had the last one
-        acceptor_.async_accept([weak = weak_from_this()](const asio::error_code& error, asio::ip::tcp::socket socket) {
+        if (!acceptor_.is_open()) return;  // closed while the main thread had the last ones
+        acceptor_.async_wait(asio::socket_base::wait_read, [weak = weak_from_this()](const asio::error_code& error) {
             auto self = weak.lock();
             if (!self || error == asio::error::operation_aborted) return;
             if (error) {
-                self->core_->mainExecutor([onFailed = self->onFailed_] {
-                    if (onFailed) onFailed();
-                });
+                self->fail();
                 return;
             }
-            auto connection = std::make_shared<AsioConnection>(self->core_, std::move(socket));
-            self->core_->track(connection);
-            // The next one is taken once the main thread has this one, so a
-            // flood of connections waits in the kernel's queue rather than
-            // in the main thread's, ahead of what open connections have sent.
-            self->core_->mainExecutor([weak, onConnection = self->onConnection_, connection] {
-                onConnection(connection);
-                if (auto listener = weak.lock()) {
-                    asio::post(listener->core_->io, [listener] { listener->startAccepting(); });
-                }
-            });
+            self->acceptWaiting();
         });
     }
 
@@ -85,9 +87,55 @@ public:
     void closeNow() override {
         asio::error_code ignored;
         acceptor_.close(ignored);
+        pause_.cancel();
     }
 
 private:
+    // Network thread: takes what waits in the kernel's queue, a batch at
+    // most, and hands it to the main thread at once. The next are taken once
+    // the main thread has these, so a flood of connections waits in the
+    // kernel's queue rather than in the main thread's, ahead of what open
+    // connections have sent.
+    void acceptWaiting() {
+        std::vector<std::shared_ptr<AsioConnection>> taken;
+        asio::error_code error;
+        while (taken.size() < LinkNetwork::acceptedAtOnce) {
+            asio::ip::tcp::socket socket(core_->io);
+            acceptor_.accept(socket, error);
+            if (error) break;
+            taken.push_back(std::make_shared<AsioConnection>(core_, std::move(socket)));
+            core_->track(taken.back());
+        }
+        if (taken.empty()) {
+            if (listenerBroken(error)) {
+                fail();
+            } else if (outOfResources(error)) {
+                // Out of descriptors or memory for now: the next ones wait in
+                // the kernel's queue until some are closed.
+                pause_.expires_after(std::chrono::milliseconds(50));
+                pause_.async_wait([weak = weak_from_this()](const asio::error_code& waited) {
+                    auto listener = weak.lock();
+                    if (listener && !waited) listener->startAccepting();
+                });
+            } else {
+                startAccepting();  // none waiting, or one gone before it was taken
+            }
+            return;
+        }
+        core_->mainExecutor([weak = weak_from_this(), onConnection = onConnection_, taken = std::move(taken)] {
+            for (const auto& connection : taken) onConnection(connection);
+            if (auto listener = weak.lock()) {
+                asio::post(listener->core_->io, [listener] { listener->startAccepting(); });
+            }
+        });
+    }
+
+    void fail() {
+        core_->mainExecutor([onFailed = onFailed_] {
+            if (onFailed) onFailed();
+        });
+    }
+
     bool openOn(const asio::ip::tcp::endpoint& endpoint) {
         asio::error_code ec;
         acceptor_.close(ec);
@@ -97,12 +145,14 @@ private:
         if (endpoint.address().is_v6()) acceptor_.set_option(asio::ip::v6_only(false), ec);
         acceptor_.bind(endpoint, ec);
         if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+        if (!ec) acceptor_.non_blocking(true, ec);
         if (ec) acceptor_.close();
         return !ec;
     }
 
     std::shared_ptr<LinkNetwork::Core> core_;
     asio::ip::tcp::acceptor acceptor_;
+    asio::steady_timer pause_;  // before accepting again after a passing failure
     LinkNetwork::ConnectionHandler onConnection_;
     std::function<void()> onFailed_;
     std::uint16_t port_ = 0;

@@ -1,24 +1,22 @@
 #include "sembrel/LinkServer.h"
 
-#include "AddressRecords.h"
 #include "ClientState.h"
-#include "TrustedAddresses.h"
+#include "OpenFileRoom.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkNetwork.h"
 #include "sembrel/LinkProtocol.h"
 
+#include "platform/concurrency/Sleep.h"
+
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <vector>
 
 namespace sembrel {
 namespace {
-
-// A phone may reach this computer from a few addresses (IPv4, IPv6, a new
-// lease); the latest of them are remembered.
-constexpr std::size_t trustedAddressCount = 8;
 
 // The canonical upper-case text of a random (version 4) UUID.
 std::string uuidTextFrom(Bytes bytes) {
@@ -45,13 +43,11 @@ std::shared_ptr<LinkServer> LinkServer::make(std::string keychainAccount, std::o
 }
 
 LinkServer::LinkServer(std::string keychainAccount, std::optional<std::string> serviceName, LinkServerOptions options)
-    : options_(std::move(options)), keychainAccount_(std::move(keychainAccount)),
-      records_(std::make_unique<AddressRecords>(options_.rememberedAddresses)),
-      trusted_(std::make_unique<TrustedAddresses>(trustedAddressCount)) {
+    : options_(std::move(options)), keychainAccount_(std::move(keychainAccount)) {
     if (!options_.random) options_.random = LinkCrypto::randomData;
     if (!options_.log) options_.log = [](const std::string&) {};
     network_ = std::make_unique<LinkNetwork>(options_.executor);
-    codeExpiresAt_.set(now());  // no code until one is made
+    setExpiry(now());  // no code until one is made
     try {
         macID_ = uuidTextFrom(random(16));
     } catch (const LinkCryptoError&) {
@@ -81,16 +77,39 @@ LinkServer::~LinkServer() {
 }
 
 void LinkServer::startWatchdog() {
-    // Wakes on the injected clock and lets the main thread close connections
-    // that stayed unauthenticated too long and notice an expired code.
+    // Wakes on the injected clock every interval, and at the moment the code
+    // runs out, and lets the main thread sweep or mark the code expired.
     watchdog_ = std::jthread([weak = weak_from_this(), clock = options_.clock, executor = options_.executor,
-                              interval = options_.watchdogInterval](std::stop_token stop) {
-        while (clock->sleepFor(interval, stop)) {
-            executor([weak] {
-                if (auto server = weak.lock()) server->sweep();
+                              interval = options_.watchdogInterval, lifetime = options_.codeLifetime,
+                              expiry = expiry_](std::stop_token stop) {
+        auto sweepAt = platform::deadlineAfter(clock->now(), interval);
+        for (;;) {
+            const auto current = clock->now();
+            auto wake = sweepAt;
+            // A code made while this sleeps runs out no sooner than a lifetime
+            // from now, so waking by then (to look again) never misses it.
+            if (lifetime.count() > 0) wake = std::min(wake, platform::deadlineAfter(current, lifetime));
+            const auto expiresAt = expiry->load();
+            if (expiresAt > current) wake = std::min(wake, expiresAt);
+            if (!clock->sleepUntil(wake, stop)) return;
+            const bool sweepDue = clock->now() >= sweepAt;
+            if (sweepDue) sweepAt = platform::deadlineAfter(clock->now(), interval);
+            executor([weak, sweepDue] {
+                auto server = weak.lock();
+                if (!server) return;
+                if (sweepDue) {
+                    server->sweep();
+                } else if (server->noteCodeExpiry()) {
+                    server->stateChanged();
+                }
             });
         }
     });
+}
+
+void LinkServer::setExpiry(TimePoint at) {
+    codeExpiresAt_.set(at);
+    expiry_->store(at);
 }
 
 LinkServer::TimePoint LinkServer::now() const { return options_.clock->now(); }
@@ -122,14 +141,17 @@ bool LinkServer::makeNewCode() {
         Bytes salt = random(16);
         pairingCode_.set(std::move(code));
         salt_ = std::move(salt);
-        codeExpiresAt_.set(now() + options_.codeLifetime);
+        ++codeNumber_;
+        wrongProofsFrom_.clear();
+        devicesRefused_.set(0);
+        setExpiry(now() + options_.codeLifetime);
         pairingLocked_.set(false);
         noteCodeExpiry();
         return true;
     } catch (const std::exception&) {
         // No unfilled buffer is ever used: the old code stops working instead.
         options_.log("phone link: the secure random generator failed; no new pairing code");
-        codeExpiresAt_.set(now());
+        setExpiry(now());
         noteCodeExpiry();
         return false;
     }
@@ -145,7 +167,6 @@ void LinkServer::refreshCode() {
 void LinkServer::forgetPairing() {
     if (options_.keychain) options_.keychain->remove(keychainAccount_);
     key_.reset();
-    trusted_->clear();
     hasPairedDevice_.set(false);
     pairedDeviceName_.set(std::nullopt);
     refreshCode();
@@ -183,6 +204,9 @@ void LinkServer::start() {
         stateChanged();
         return;
     }
+    // Counted with the listener open; the newcomers it takes before others
+    // give way are held beside the places.
+    capacity_ = openFileRoom(options_.maxConnections, reservedDescriptors + LinkNetwork::acceptedAtOnce);
     if (options_.advertise) {
         advertiser_ = options_.advertise(macName_, std::string(LinkProtocol::serviceType), listener_->port(),
                                          options_.log);
@@ -199,16 +223,17 @@ void LinkServer::stop() {
     for (const auto& [id, client] : sessions_) snapshot.push_back(client);
     for (const auto& client : snapshot) client->session->close();
     sessions_.clear();
+    silent_.clear();
+    spoken_.clear();
+    authenticated_ = 0;
     countClients();
     isRunning_.set(false);
     stateChanged();
 }
 
 void LinkServer::countClients() {
-    int authenticated = 0;
-    for (const auto& [id, client] : sessions_) authenticated += client->authenticated ? 1 : 0;
     connectedClients_.set(static_cast<int>(sessions_.size()));
-    authenticatedClients_.set(authenticated);
+    authenticatedClients_.set(authenticated_);
 }
 
 void LinkServer::sweep() {
@@ -219,11 +244,14 @@ void LinkServer::sweep() {
         const auto age = current - client->acceptedAt;
         if (age >= options_.unauthenticatedTimeout || (!client->spoke && age >= options_.handshakeTimeout)) {
             idle.push_back(client);
+        } else {
+            client->session->allowSteps(options_.unauthenticatedStepsPerWake);
         }
     }
     for (const auto& client : idle) client->session->close();
-    records_->forgetQuiet(current, options_.unprovenMemory);
-    if (noteCodeExpiry()) stateChanged();
+    bool changed = noteCodeExpiry();
+    if (crowded_.get() && current - lastCrowdedAt_ >= options_.handshakeTimeout) changed = crowded_.set(false) || changed;
+    if (changed) stateChanged();
 }
 
 std::string LinkServer::formatCode(std::string_view code) {

@@ -1,15 +1,14 @@
 // Who gets a place: a new connection is admitted, and when the table is full
 // one that has not authenticated gives way to it, chosen by what each
 // connection has done (see LinkServerOptions::maxConnections).
-#include "AddressGroup.h"
-#include "AddressRecords.h"
 #include "ClientState.h"
-#include "TrustedAddresses.h"
 #include "sembrel/LinkCrypto.h"
+#include "sembrel/LinkNetwork.h"
 #include "sembrel/LinkServer.h"
 #include "sembrel/LinkSession.h"
 
-#include <tuple>
+#include <algorithm>
+#include <iterator>
 
 namespace sembrel {
 
@@ -25,17 +24,19 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
         connection->cancel();
         return;
     }
-    client->address = connection->remoteAddress();
-    client->group = addressGroup(client->address);
-    if (!makeRoomFor(*client)) {
+    if (!makeRoomFor()) {
         connection->cancel();
         return;
     }
+    client->address = connection->remoteAddress();
     client->acceptedAt = now();
-    client->trusted = trusted_->contains(client->address);
     client->number = admitted_++;
-    client->session = LinkSession::make(std::move(connection));
+    client->session = LinkSession::make(std::move(connection), options_.executor);
+    client->session->setLineLimit(options_.unauthenticatedLineBytes);
+    client->session->setUnsentLimit(options_.unauthenticatedUnsentBytes);
+    client->session->allowSteps(options_.unauthenticatedStepsPerWake);
     sessions_[client->session->id()] = client;
+    silent_[client->number] = client.get();
     countClients();
 
     std::weak_ptr<LinkServer> weakServer = weak_from_this();
@@ -50,14 +51,14 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
         auto server = weakServer.lock();
         auto state = weakClient.lock();
         if (!server || !state) return;
-        state->spoke = true;
+        server->noteSpoke(*state);
         server->handleLinkMessage(message, state);
     };
     session.onAudio = [weakServer, weakClient](Bytes payload) {
         auto server = weakServer.lock();
         auto state = weakClient.lock();
         if (!server || !state) return;
-        state->spoke = true;
+        server->noteSpoke(*state);
         server->handleAudio(std::move(payload), state);
     };
     // Payload bytes of a connection that could not use them are never kept.
@@ -70,7 +71,7 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
         auto server = weakServer.lock();
         auto state = weakClient.lock();
         if (!server || !state) return;
-        state->spoke = true;
+        server->noteSpoke(*state);
         server->sendError("Pair with this Mac before sending audio.", *state);
     };
     session.onClosed = [weakServer, weakClient] {
@@ -83,23 +84,39 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
 }
 
 void LinkServer::removeClient(const std::shared_ptr<ClientState>& client) {
-    sessions_.erase(client->session->id());
-    if (!client->authenticated && listener_) records_->noteUnproven(client->group, now());
+    if (sessions_.erase(client->session->id()) == 0) return;
+    silent_.erase(client->number);
+    spoken_.erase(client->number);
+    if (client->authenticated) --authenticated_;
     countClients();
     stateChanged();
 }
 
-bool LinkServer::makeRoomFor(const ClientState& newcomer) {
-    // Connections that never authenticate must not keep a phone out: a group
-    // makes room among its own, a full table among all of them.
-    if (unauthenticatedIn(newcomer.group) >= options_.unauthenticatedPerAddress) {
-        if (auto own = firstToGiveWay(&newcomer.group)) pushOut(*own);
-    }
-    if (sessions_.size() < options_.maxConnections) return true;
-    auto replaced = firstToGiveWay(nullptr);
+void LinkServer::noteSpoke(ClientState& client) {
+    if (client.spoke) return;
+    client.spoke = true;
+    if (client.authenticated) return;
+    silent_.erase(client.number);
+    spoken_[client.number] = &client;
+}
+
+void LinkServer::noteAuthenticated(ClientState& client) {
+    if (client.authenticated) return;
+    client.authenticated = true;
+    silent_.erase(client.number);
+    spoken_.erase(client.number);
+    ++authenticated_;
+    client.session->setLineLimit(LinkSession::maxLineBytes);
+    client.session->setUnsentLimit(std::nullopt);
+    client.session->allowSteps(std::nullopt);
+    countClients();
+}
+
+bool LinkServer::makeRoomFor() {
+    if (sessions_.size() < capacity_) return true;
+    ClientState* replaced = firstToGiveWay();
     if (!replaced) {
         options_.log("phone link: all connections taken; turned a new one away");
-        records_->noteUnproven(newcomer.group, now());
         return false;
     }
     options_.log("phone link: all connections taken; closed one that had not authenticated");
@@ -110,42 +127,37 @@ bool LinkServer::makeRoomFor(const ClientState& newcomer) {
 void LinkServer::pushOut(ClientState& client) {
     // A phone waiting for its user's code says nothing more until the code is
     // typed, and then says it on a connection that is gone: the pairing card
-    // tells the user instead.
-    if (client.spoke && codeIsValid()) pairingInterrupted_.set(true);
+    // tells the user instead. Only a connection whose helloAck carried the
+    // current code's salt, from an address not refused, could have paired.
+    if (client.spoke && codeIsValid() && client.helloAckCode == codeNumber_ && !refused(client.address)) {
+        pairingInterrupted_.set(true);
+        crowded_.set(true);
+        lastCrowdedAt_ = now();
+    }
     client.session->close();
 }
 
-std::size_t LinkServer::unauthenticatedIn(const std::string& group) const {
-    std::size_t count = 0;
-    for (const auto& [id, client] : sessions_) count += !client->authenticated && client->group == group ? 1 : 0;
-    return count;
-}
-
-bool LinkServer::failing(const std::string& group) const {
-    return unauthenticatedIn(group) + records_->unproven(group) > options_.unauthenticatedPerAddress;
-}
-
-std::shared_ptr<ClientState> LinkServer::firstToGiveWay(const std::string* group) const {
+ClientState* LinkServer::firstToGiveWay() const {
+    // Arrivals since the one numbered `number` was admitted.
+    auto arrivalsAfter = [this](std::uint64_t number) { return admitted_ - 1 - number; };
     // A connection has had its round trip once this many others were admitted
     // after it: with the table full, all but the two oldest are still in it,
     // so each newcomer gets that many arrivals to prove its key, and the
     // oldest waiting one is never the one that goes.
-    const std::uint64_t roundTrip = options_.maxConnections > 2 ? options_.maxConnections - 2 : 1;
-    const auto current = now();
-    // The smallest standing gives way first.
-    auto standing = [&](const ClientState& client) {
-        const bool youngFromThePhone = client.trusted && current - client.acceptedAt < options_.handshakeTimeout;
-        const bool settled = admitted_ - client.number > roundTrip;
-        const auto number = static_cast<std::int64_t>(client.number);
-        return std::tuple(youngFromThePhone, !failing(client.group), !settled || client.spoke, !settled,
-                          settled ? -number : number);
-    };
-    std::shared_ptr<ClientState> chosen;
-    for (const auto& [id, client] : sessions_) {
-        if (client->authenticated || (group && client->group != *group)) continue;
-        if (!chosen || standing(*client) < standing(*chosen)) chosen = client;
-    }
-    return chosen;
+    const std::uint64_t roundTrip = capacity_ > 2 ? capacity_ - 2 : 1;
+    // A phone's hello is read within a few batches of its admission; one
+    // silent past them (or past an eighth of the table, when that is fewer)
+    // most likely never speaks.
+    const std::uint64_t hush = std::min<std::uint64_t>(capacity_ / 8, 4 * LinkNetwork::acceptedAtOnce);
+    if (!silent_.empty() && arrivalsAfter(silent_.begin()->first) >= hush) return silent_.begin()->second;
+    // Of those that have spoken and had their round trip, the newest.
+    const std::uint64_t settledBelow = admitted_ > roundTrip ? admitted_ - roundTrip : 0;
+    const auto settled = spoken_.lower_bound(settledBelow);
+    if (settled != spoken_.begin()) return std::prev(settled)->second;
+    // All are in their round trip: the oldest, which has had the most time.
+    ClientState* oldest = silent_.empty() ? nullptr : silent_.begin()->second;
+    if (!spoken_.empty() && (!oldest || spoken_.begin()->first < oldest->number)) oldest = spoken_.begin()->second;
+    return oldest;
 }
 
 }  // namespace sembrel

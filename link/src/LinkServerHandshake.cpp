@@ -1,8 +1,6 @@
 // The conversation on one phone connection: greeting, pairing,
 // authentication and recordings.
-#include "AddressRecords.h"
 #include "ClientState.h"
-#include "TrustedAddresses.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkServer.h"
 
@@ -18,6 +16,7 @@ const std::string defaultPhoneName = "iPhone";
 void LinkServer::sendHelloAck(ClientState& client) {
     if (client.sentHelloAck) return;
     client.sentHelloAck = true;
+    client.helloAckCode = codeNumber_;
     auto ack = LinkMessage::make("helloAck");
     ack.macName = macName_;
     ack.macID = macID_;
@@ -45,6 +44,11 @@ void LinkServer::handleLinkMessage(const LinkMessage& message, const std::shared
     }
 }
 
+bool LinkServer::refused(const std::string& address) const {
+    const auto found = wrongProofsFrom_.find(address);
+    return found != wrongProofsFrom_.end() && found->second >= options_.wrongProofsPerAddress;
+}
+
 void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
     // A locked code behaves as an expired one until the user asks for a new code.
     if (pairingLocked_.get() || !(now() < codeExpiresAt_.get())) {
@@ -52,12 +56,19 @@ void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
         sendError("The pairing code expired. Refresh it on your Mac.", client);
         return;
     }
-    if (records_->refused(client.group, now())) {
+    if (refused(client.address)) {
         sendError("Too many incorrect pairing codes from this device. Try again later.", client);
         return;
     }
     if (!message.proof) {
         sendError("The pairing request was incomplete.", client);
+        return;
+    }
+    // Its helloAck carried an earlier code's salt, so no code pairs it: not a
+    // guess at this code, and not counted against its device (a phone whose
+    // user typed the new code on the old connection).
+    if (client.helloAckCode != codeNumber_) {
+        sendError("Incorrect pairing code.", client);
         return;
     }
     std::optional<SymmetricKey> candidate;
@@ -68,23 +79,19 @@ void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
         return;
     }
     if (!LinkCrypto::verify(*message.proof, *candidate, LinkCrypto::pairingPurpose)) {
-        records_->noteWrongProof(client.group, now(), options_.wrongProofsPerAddress, options_.addressRefusal);
-        if (++pairingAttempts_ >= options_.wrongProofsBeforeLock) {
-            pairingLocked_.set(true);
-            stateChanged();
+        bool changed = false;
+        if (++wrongProofsFrom_[client.address] == options_.wrongProofsPerAddress) {
+            changed = devicesRefused_.set(devicesRefused_.get() + 1);
         }
+        if (++pairingAttempts_ >= options_.wrongProofsBeforeLock) changed = pairingLocked_.set(true) || changed;
+        if (changed) stateChanged();
         sendError("Incorrect pairing code.", client);
         return;
     }
     key_ = std::move(candidate);
     if (options_.keychain) options_.keychain->save(key_->bytes(), keychainAccount_);
     hasPairedDevice_.set(true);
-    client.authenticated = true;
-    countClients();
-    records_->forget(client.group);
-    // A new key: only this phone's address has proved it.
-    trusted_->clear();
-    trusted_->note(client.address);
+    noteAuthenticated(client);
     const std::string name = message.deviceName.value_or(defaultPhoneName);
     client.deviceName = name;
     pairedDeviceName_.set(name);
@@ -106,10 +113,7 @@ void LinkServer::handleAuth(const LinkMessage& message, ClientState& client) {
         sendError("Pairing expired. Enter the code shown on your Mac.", client);
         return;
     }
-    client.authenticated = true;
-    countClients();
-    records_->clearUnproven(client.group);
-    trusted_->note(client.address);
+    noteAuthenticated(client);
     const std::string name = client.deviceName.value_or(pairedDeviceName_.get().value_or(defaultPhoneName));
     client.deviceName = name;
     pairedDeviceName_.set(name);

@@ -6,6 +6,7 @@
 
 #include <asio.hpp>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -24,7 +25,12 @@ struct LinkNetwork::Core {
 
     void track(const std::shared_ptr<Closable>& closable) {
         std::lock_guard lock(mutex);
-        std::erase_if(open, [](const auto& weak) { return weak.expired(); });
+        // Gone ones are dropped once they could be half the list: a few
+        // steps per connection however many are open.
+        if (open.size() >= sweepAt) {
+            std::erase_if(open, [](const auto& weak) { return weak.expired(); });
+            sweepAt = std::max<std::size_t>(64, 2 * open.size());
+        }
         open.push_back(closable);
     }
 
@@ -45,6 +51,7 @@ struct LinkNetwork::Core {
     Executor mainExecutor;
     std::mutex mutex;
     std::vector<std::weak_ptr<Closable>> open;
+    std::size_t sweepAt = 64;  // under mutex
 };
 
 }  // namespace sembrel

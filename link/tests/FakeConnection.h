@@ -16,7 +16,11 @@ public:
         lastMaxLength = maxLength;
         pendingRead = std::move(handler);
     }
-    void send(sembrel::Bytes content) override { sent.emplace_back(content.begin(), content.end()); }
+    void send(sembrel::Bytes content) override {
+        sent.emplace_back(content.begin(), content.end());
+        if (peerReadsNothing) unsent += content.size();
+    }
+    std::size_t unsentBytes() const override { return unsent; }
     void cancel() override { ++cancels; }
     std::string remoteAddress() const override { return "127.0.0.1"; }
 
@@ -35,6 +39,8 @@ public:
     ReceiveHandler pendingRead;
     std::size_t lastMaxLength = 0;
     std::vector<std::string> sent;
+    bool peerReadsNothing = false;  // then what is sent stays unsent
+    std::size_t unsent = 0;
     int cancels = 0;
 };
 

@@ -1,9 +1,10 @@
-// Who gets a place when every one is taken: a phone in its handshake
-// against newcomers from addresses the server has never seen, a phone's
-// next try after it was pushed out or turned away, and what counts against
-// an address. Real sockets on 127.x.y.z, the server's clock standing still
+// Who gets a place when every one is taken (a table of eight here, so that
+// a few strangers fill it): a phone in its handshake against newcomers from
+// addresses the server has never seen, a phone's next try after it was
+// pushed out or turned away, and that an address's failures count against
+// no one. Real sockets on 127.x.y.z, the server's clock standing still
 // unless a test moves it.
-#include "AddressCrowd.h"
+#include "Crowd.h"
 #include "PhoneTries.h"
 #include "ServerHarness.h"
 #include "TestPhone.h"
@@ -19,6 +20,7 @@ using Manner = StrangerCrowd::Manner;
 
 class Admission : public ServerHarness {
 protected:
+    void adjust(sembrel::LinkServerOptions& options) override { options.maxConnections = 8; }
     int connected() { return main.call([&] { return server->connectedClients().get(); }); }
     bool interrupted() { return main.call([&] { return server->pairingInterrupted().get(); }); }
     void waitUntilEmpty() { ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; })); }
@@ -32,10 +34,26 @@ protected:
 };
 
 enum class PhoneKind {
-    provingFromItsAddress,  // paired, on the address it proved its key from before
+    provingFromItsAddress,   // paired, on the address it proved its key from before
     provingFromANewAddress,  // paired, on an address this computer has never seen
     waitingForItsCode,       // pairing: the user reads the code and types it
 };
+
+// Strangers that say hello and stay, from the addresses given, each greeted
+// one moving the server's clock on by `step`.
+Crowd::Plan helloCrowd(std::uint16_t port, std::string (*address)(std::size_t), double perSecond,
+                       std::function<void()> onGreeted) {
+    Crowd::Plan plan;
+    plan.port = port;
+    plan.address = address;
+    plan.conduct = [](std::size_t) { return linktest::Conduct::helloAndStall; };
+    plan.perSecond = perSecond;
+    plan.open = 12;
+    plan.onGreeted = std::move(onGreeted);
+    return plan;
+}
+
+std::string ofNetwork(std::size_t n) { return "127.0.5." + std::to_string(1 + n % 250); }
 
 struct Newcomer {
     const char* name;
@@ -99,13 +117,8 @@ TEST_F(Admission, APhoneWaitingForItsCodeKeepsItsPlaceWhenAFreshCrowdComes) {
     TestPhone pairing(port, "127.0.0.2");
     pairing.hello();
     settle(pairing);
-    // New strangers at four a second on the server's clock, each from an
-    // address it has not seen for over a minute, while the user types.
-    AddressCrowd crowd(port, {.address = [](std::size_t n) { return "127.0.5." + std::to_string(1 + n % 250); },
-                              .manner = Manner::sayingHello,
-                              .holders = 12,
-                              .perSecond = 0,
-                              .beforeEach = [this] { clock->advance(250ms); }});
+    // New strangers at four a second on the server's clock while the user types.
+    Crowd crowd(helloCrowd(port, ofNetwork, 0, [this] { clock->advance(250ms); }));
     ASSERT_TRUE(crowd.waitForClosed(80));  // twenty seconds' worth
     EXPECT_EQ(typeOf(pairing.pair(code())), "paired");
 }
@@ -114,18 +127,21 @@ TEST_F(Admission, APhonePushedOutWhileWaitingIsToldOfOnTheServer) {
     EXPECT_FALSE(interrupted());
     {
         // The crowd came first: the phone is one more newcomer among them.
-        AddressCrowd crowd(port, {.address = [](std::size_t n) { return "127.0.5." + std::to_string(1 + n % 250); },
-                                  .manner = Manner::sayingHello,
-                                  .holders = 12,
-                                  .perSecond = 200,
-                                  .beforeEach = [this] { clock->advance(250ms); }});
+        Crowd crowd(helloCrowd(port, ofNetwork, 200, [this] { clock->advance(250ms); }));
         ASSERT_TRUE(crowd.waitForClosed(20));
         TestPhone pairing(port, "127.0.0.2");
         pairing.hello();
         EXPECT_TRUE(pairing.closedByServerWithin(20s));
-        // Instead of a pairing that fails without a word.
+        // Instead of a pairing that fails without a word; and while the
+        // crowd goes on, connecting again cannot help.
         EXPECT_TRUE(interrupted());
+        EXPECT_TRUE(main.call([&] { return server->crowded().get(); }));
     }
+    // Once it has gone the card can say to connect again.
+    sweepsAfter(1);
+    clock->advance(10s);
+    ASSERT_TRUE(main.waitUntil([&] { return !server->crowded().get(); }));
+    EXPECT_TRUE(interrupted());
     main.call([&] {
         server->refreshCode();
         return 0;
@@ -134,10 +150,15 @@ TEST_F(Admission, APhonePushedOutWhileWaitingIsToldOfOnTheServer) {
 }
 
 TEST_F(Admission, SilentStrangersPushedOutInterruptNoPairing) {
-    AddressCrowd crowd(port,
-                       {.address = freshAddress, .manner = Manner::silent, .holders = 12, .perSecond = 0, .beforeEach = nullptr});
+    Crowd::Plan plan;
+    plan.port = port;
+    plan.address = [](std::size_t n) { return "127.4." + std::to_string(n / 250 % 250 + 1) + "." + std::to_string(n % 250 + 1); };
+    plan.conduct = [](std::size_t) { return linktest::Conduct::silent; };
+    plan.open = 12;
+    Crowd crowd(plan);
     ASSERT_TRUE(crowd.waitForClosed(200));
     EXPECT_FALSE(interrupted());
+    EXPECT_FALSE(main.call([&] { return server->crowded().get(); }));
 }
 
 // What happened to the phone's last try.
@@ -148,10 +169,6 @@ TEST_F(Admission, APhonePushedOutOrTurnedAwayGetsInAtItsNextTry) {
     int row = 0;
     for (const Before before : {Before::pushedOutWhileProving, Before::pushedOutWhileWaiting, Before::turnedAway}) {
         for (const bool pairedThere : {true, false}) {
-            // Newcomers never push out a phone on the address it proved its
-            // key from while it proves it again, nor once it has waited
-            // longest; only a table of phones turns it away.
-            if (pairedThere && before != Before::turnedAway) continue;
             ++row;
             SCOPED_TRACE(::testing::Message() << "case " << static_cast<int>(before)
                                               << (pairedThere ? ", the address it proved its key from"
@@ -172,15 +189,13 @@ TEST_F(Admission, APhonePushedOutOrTurnedAwayGetsInAtItsNextTry) {
                 others.resize(6);
                 ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 6; }));
                 for (int i = 0; i < 2; ++i) {
-                    others.push_back(stranger(port, freshAddress(static_cast<std::size_t>(5000 + row * 10 + i)),
+                    others.push_back(stranger(port, "127.3." + std::to_string(row) + "." + std::to_string(10 + i),
                                               Manner::sayingHello));
                 }
             } else {
                 // Strangers from addresses never seen hold every place but one, then the phone comes.
-                for (int i = 0; i < 7; ++i) {
-                    others.push_back(stranger(port, freshAddress(static_cast<std::size_t>(6000 + row * 100 + i)),
-                                              Manner::sayingHello));
-                }
+                auto fresh = [row](int i) { return "127.3." + std::to_string(row) + "." + std::to_string(100 + i); };
+                for (int i = 0; i < 7; ++i) others.push_back(stranger(port, fresh(i), Manner::sayingHello));
                 TestPhone phone(port, from);
                 phone.hello();
                 if (before == Before::pushedOutWhileWaiting) settle(phone);
@@ -188,8 +203,7 @@ TEST_F(Admission, APhonePushedOutOrTurnedAwayGetsInAtItsNextTry) {
                 // prove its key, or its user slow to type the code.
                 for (int i = 7; i < 40 && !phone.closedByServerWithin(20ms); ++i) {
                     clock->advance(1s);
-                    others.push_back(stranger(port, freshAddress(static_cast<std::size_t>(6000 + row * 100 + i)),
-                                              Manner::sayingHello));
+                    others.push_back(stranger(port, fresh(i), Manner::sayingHello));
                 }
                 ASSERT_TRUE(phone.closedByServerWithin(20s)) << "the crowd never pushed it out";
             }
@@ -201,25 +215,31 @@ TEST_F(Admission, APhonePushedOutOrTurnedAwayGetsInAtItsNextTry) {
     }
 }
 
-TEST_F(Admission, TurnedAwayConnectionsCountAgainstTheirAddress) {
+TEST_F(Admission, AnAddressWhoseConnectionsKeptFailingIsNotHeldAgainstItsPhone) {
     const Raw key = pairAndLeave();
+    // From the phone's next address, connections that say hello and go.
+    for (int i = 0; i < 6; ++i) {
+        TestPhone gone(port, "127.0.0.150");
+        gone.hello();
+    }
+    ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
+    EXPECT_TRUE(authenticateFrom(port, key, "127.0.0.150").authenticated);
+
+    // Eight phones hold every place: newcomers from one address are turned
+    // away, again and again.
     std::vector<std::unique_ptr<TestPhone>> phones;
     for (int i = 0; i < 8; ++i) {
         phones.push_back(std::make_unique<TestPhone>(port, "127.0.0.1"));
         phones.back()->hello();
         ASSERT_EQ(typeOf(phones.back()->auth(key, phones.back()->challenge)), "authenticated");
     }
-    // An address turned away more often than it may hold connections at once.
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(TestPhone(port, "127.0.3.3").closedByServerWithin(20s));
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(TestPhone(port, "127.0.3.3").closedByServerWithin(20s));
     phones.resize(6);
     ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 6; }));
+    // A stranger from a clean address is newer than the phone from that one;
+    // neither gives way, and the phone gets in.
     auto clean = stranger(port, "127.0.3.4", Manner::sayingHello);
-    auto counted = stranger(port, "127.0.3.3", Manner::sayingHello);
-    // The next newcomer takes the place of the one whose address keeps failing,
-    // though the other came first.
-    TestPhone newcomer(port, "127.0.3.5");
-    EXPECT_EQ(typeOf(newcomer.read()), "helloAck");
-    EXPECT_TRUE(counted->closedByServerWithin(20s));
+    EXPECT_TRUE(authenticateFrom(port, key, "127.0.3.3").authenticated);
     settle(*clean);
 }
 

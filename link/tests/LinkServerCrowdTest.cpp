@@ -1,6 +1,9 @@
 // Connections that never authenticate against a phone that must get in:
 // real sockets on 127.0.0.x, the server's clock standing still unless a
-// test moves it or runs on the real one.
+// test moves it or runs on the real one. Most cases give the server eight
+// places, so that twenty strangers churn them; the first shows that with
+// its usual room nobody has to give way at all.
+#include "Crowd.h"
 #include "PhoneTries.h"
 #include "ServerHarness.h"
 #include "StrangerCrowd.h"
@@ -16,9 +19,28 @@ namespace linktest {
 namespace {
 
 using namespace std::chrono_literals;
-using Crowd = ServerHarness;
 
-TEST_F(Crowd, TwentyIdleStrangersDoNotKeepThePairedPhoneOut) {
+using RoomyServer = ServerHarness;
+
+TEST_F(RoomyServer, WithItsUsualRoomStrangersHoldingPlacesPushOutNoOne) {
+    const Raw key = pairedPhone()->key;
+    std::vector<std::unique_ptr<TestPhone>> strangers;
+    for (int i = 0; i < 100; ++i) {
+        strangers.push_back(std::make_unique<TestPhone>(port, "127.0.1." + std::to_string(1 + i % 2)));
+        if (i % 2 == 0) strangers.back()->sendLine(R"({"type":"hello","version":1})");
+    }
+    EXPECT_TRUE(authenticateFrom(port, key, "127.0.1.1").authenticated);
+    ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 100; }));
+    EXPECT_FALSE(main.call([&] { return server->pairingInterrupted().get(); }));
+}
+
+// Eight places for twenty strangers.
+class SmallTable : public ServerHarness {
+protected:
+    void adjust(sembrel::LinkServerOptions& options) override { options.maxConnections = 8; }
+};
+
+TEST_F(SmallTable, TwentyIdleStrangersDoNotKeepThePairedPhoneOut) {
     const Raw key = pairedPhone()->key;  // paired, then gone
     ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
 
@@ -28,7 +50,7 @@ TEST_F(Crowd, TwentyIdleStrangersDoNotKeepThePairedPhoneOut) {
         bool sayHello;
         int open;  // connections left once the phone is in
     };
-    for (const Case& row : {Case{"one address, silent", true, false, 4},
+    for (const Case& row : {Case{"one address, silent", true, false, 8},
                             Case{"twenty addresses, silent", false, false, 8},
                             Case{"twenty addresses, saying hello", false, true, 8}}) {
         SCOPED_TRACE(row.name);
@@ -49,7 +71,7 @@ TEST_F(Crowd, TwentyIdleStrangersDoNotKeepThePairedPhoneOut) {
     }
 }
 
-TEST_F(Crowd, APhoneThatSaidHelloOutlastsSilentStrangers) {
+TEST_F(SmallTable, APhoneThatSaidHelloOutlastsSilentStrangers) {
     TestPhone pairing(port, "127.0.0.2");
     pairing.hello();
     settle(pairing);
@@ -61,7 +83,7 @@ TEST_F(Crowd, APhoneThatSaidHelloOutlastsSilentStrangers) {
     EXPECT_EQ(typeOf(pairing.pair(code())), "paired");
 }
 
-TEST_F(Crowd, ASilentConnectionClosesAfterTheHandshakeDeadline) {
+TEST_F(SmallTable, ASilentConnectionClosesAfterTheHandshakeDeadline) {
     TestPhone silent(port, "127.0.0.4");
     TestPhone spoken(port, "127.0.0.5");
     spoken.hello();
@@ -78,16 +100,31 @@ TEST_F(Crowd, ASilentConnectionClosesAfterTheHandshakeDeadline) {
     settle(spoken);  // a phone that spoke keeps the 300 s it has to pair
 }
 
+// Twenty addresses (127.0.0.2 to .21) that open connection after
+// connection, each gone 1 ms after the server greets it, silent or saying
+// hello.
+Crowd::Plan twentyReconnecting(std::uint16_t port, StrangerCrowd::Manner manner) {
+    Crowd::Plan plan;
+    plan.port = port;
+    plan.address = [](std::size_t n) { return "127.0.0." + std::to_string(2 + n % 20); };
+    plan.conduct = [manner](std::size_t) {
+        return manner == StrangerCrowd::Manner::silent ? linktest::Conduct::silent : linktest::Conduct::helloAndStall;
+    };
+    plan.open = 20;
+    plan.hold = 1ms;
+    return plan;
+}
+
 class CrowdFlood : public ServerHarness, public ::testing::WithParamInterface<StrangerCrowd::Manner> {
 protected:
-    // Twenty addresses reconnect while a paired phone tries twenty times.
+    // While twenty addresses reconnect, a paired phone tries twenty times.
     // Whether it got in, not how fast: each read waits up to 20 s (the
     // socket's guard), and link_bench's BM_PhoneAmidCrowd measures the
-    // tries within 1 s amid the same crowd.
+    // tries within 1 s amid such crowds.
     void expectThePhoneGetsIn() {
         const Raw key = pairedPhone()->key;
-        StrangerCrowd crowd(port, 2, 20, GetParam());  // 127.0.0.2 to .21
-        ASSERT_TRUE(crowd.waitForClosed(300));
+        Crowd crowd(twentyReconnecting(port, GetParam()));
+        ASSERT_TRUE(crowd.waitForGreeted(300));
         std::ostringstream tries;
         int in = 0;
         for (int i = 0; i < 20; ++i) {
@@ -96,7 +133,7 @@ protected:
             in += attempt.authenticated ? 1 : 0;
         }
         EXPECT_GE(in, 19) << tries.str();
-        EXPECT_GT(crowd.closedByServer(), 300u);
+        EXPECT_GT(crowd.greeted(), 300u);
     }
 };
 
@@ -105,22 +142,32 @@ class RealTimeCrowdFlood : public CrowdFlood {
     void adjust(sembrel::LinkServerOptions& options) override { options.clock = platform::Sleeper::real(); }
 };
 
+// Eight places, on the real clock, for twenty reconnecting as fast as the
+// server closes them.
+class FullTableFlood : public SmallTable, public ::testing::WithParamInterface<StrangerCrowd::Manner> {
+    void adjust(sembrel::LinkServerOptions& options) override {
+        SmallTable::adjust(options);
+        options.clock = platform::Sleeper::real();
+    }
+};
+
+class FullTableFloodOnItsClock : public SmallTable, public ::testing::WithParamInterface<StrangerCrowd::Manner> {};
+
 std::string mannerName(const ::testing::TestParamInfo<StrangerCrowd::Manner>& info) {
     return info.param == StrangerCrowd::Manner::silent ? "Silent" : "SayingHello";
 }
 
-INSTANTIATE_TEST_SUITE_P(Crowd, CrowdFlood,
-                         ::testing::Values(StrangerCrowd::Manner::silent, StrangerCrowd::Manner::sayingHello),
-                         mannerName);
-INSTANTIATE_TEST_SUITE_P(Crowd, RealTimeCrowdFlood,
-                         ::testing::Values(StrangerCrowd::Manner::silent, StrangerCrowd::Manner::sayingHello),
-                         mannerName);
+const auto bothManners = ::testing::Values(StrangerCrowd::Manner::silent, StrangerCrowd::Manner::sayingHello);
+INSTANTIATE_TEST_SUITE_P(Crowd, CrowdFlood, bothManners, mannerName);
+INSTANTIATE_TEST_SUITE_P(Crowd, RealTimeCrowdFlood, bothManners, mannerName);
+INSTANTIATE_TEST_SUITE_P(Crowd, FullTableFlood, bothManners, mannerName);
+INSTANTIATE_TEST_SUITE_P(Crowd, FullTableFloodOnItsClock, bothManners, mannerName);
 
 TEST_P(CrowdFlood, APhoneGetsInWhileTwentyAddressesReconnect) { expectThePhoneGetsIn(); }
 
 TEST_P(RealTimeCrowdFlood, APhoneGetsInWhileTwentyAddressesReconnect) { expectThePhoneGetsIn(); }
 
-TEST_P(RealTimeCrowdFlood, APhoneWaitingForItsCodeOutlastsTheCrowd) {
+TEST_P(FullTableFlood, APhoneWaitingForItsCodeOutlastsTheCrowd) {
     TestPhone pairing(port, "127.0.0.1");
     pairing.hello();
     settle(pairing);
@@ -129,7 +176,7 @@ TEST_P(RealTimeCrowdFlood, APhoneWaitingForItsCodeOutlastsTheCrowd) {
     EXPECT_EQ(typeOf(pairing.pair(code())), "paired");
 }
 
-TEST_P(CrowdFlood, APhoneInItsHandshakeOutlastsTheCrowdArriving) {
+TEST_P(FullTableFloodOnItsClock, APhoneInItsHandshakeOutlastsTheCrowdArriving) {
     const Raw key = pairedPhone()->key;
     ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
     TestPhone phone(port, "127.0.0.1");
@@ -143,7 +190,7 @@ TEST_P(CrowdFlood, APhoneInItsHandshakeOutlastsTheCrowdArriving) {
     EXPECT_EQ(typeOf(phone.auth(key, phone.challenge)), "authenticated");
 }
 
-TEST_F(Crowd, APhoneTypingItsCodeOutlastsNineStrangersFromThreeAddresses) {
+TEST_F(SmallTable, APhoneTypingItsCodeOutlastsNineStrangersFromThreeAddresses) {
     TestPhone pairing(port, "127.0.0.2");
     pairing.hello();
     settle(pairing);
@@ -156,19 +203,23 @@ TEST_F(Crowd, APhoneTypingItsCodeOutlastsNineStrangersFromThreeAddresses) {
     EXPECT_EQ(typeOf(pairing.pair(code())), "paired");
 }
 
-TEST_F(Crowd, StrangersHoldingEveryPlaceMakeWayForAPhoneAndKeepIt) {
+TEST_F(SmallTable, StrangersHoldingEveryPlaceMakeWayForAPhoneThatThenKeepsIt) {
     const Raw key = pairedPhone()->key;
     ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
-    StrangerCrowd crowd(port, 2, 8, StrangerCrowd::Manner::sayingHello);
-    ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 8; }));
+    std::vector<std::unique_ptr<TestPhone>> holding;
+    for (int i = 0; i < 8; ++i) holding.push_back(stranger(port, "127.0.0." + std::to_string(2 + i), StrangerCrowd::Manner::sayingHello));
     TestPhone phone(port, "127.0.0.1");
     phone.hello();
-    // The stranger whose place the phone took reconnects as fast as it can.
-    ASSERT_TRUE(crowd.waitForClosed(200));
     EXPECT_EQ(typeOf(phone.auth(key, phone.challenge)), "authenticated");
+    EXPECT_EQ(main.call([&] { return server->connectedClients().get(); }), 8);
+    // Strangers reconnecting as fast as they can never take a proved place.
+    StrangerCrowd crowd(port, 20, 20, StrangerCrowd::Manner::sayingHello);
+    ASSERT_TRUE(crowd.waitForClosed(200));
+    phone.sendLine(R"({"type":"auth","version":1})");
+    EXPECT_EQ(phone.read().value("reason", ""), "Pairing is required.");
 }
 
-TEST_F(Crowd, AFloodOfStrangersIsAFewLinesInTheLog) {
+TEST_F(SmallTable, AFloodOfStrangersIsAFewLinesInTheLog) {
     tvtest::TerminalCapture terminal;
     const tvtest::StandardErrorOn onTerminal(terminal.terminal());  // the server's default log reaches it
     std::mutex shownLock;

@@ -95,24 +95,52 @@ TEST_F(Server, FifthWrongProofLocksUntilANewCodeIsAskedFor) {
     EXPECT_EQ(fresh.pair(code()).value("type", ""), "paired");
 }
 
-TEST_F(Server, AnAddressWithThreeWrongProofsIsRefusedForTenMinutes) {
+TEST_F(Server, AnAddressWithThreeWrongProofsIsRefusedUntilANewCode) {
     const std::string right = code();
     const std::string wrong = right == "000000" ? "000001" : "000000";
+    const std::string refused = "Too many incorrect pairing codes from this device. Try again later.";
     TestPhone phone(port, "127.0.0.30");
     phone.hello();
     for (int i = 0; i < 3; ++i) EXPECT_EQ(reasonOf(phone.pair(wrong)), "Incorrect pairing code.");
-    const std::string refused = "Too many incorrect pairing codes from this device. Try again later.";
     EXPECT_EQ(reasonOf(phone.pair(right)), refused);
+    EXPECT_EQ(main.call([&] { return server->devicesRefused().get(); }), 1);
+    TestPhone sameDevice(port, "127.0.0.30");
+    sameDevice.hello();
+    EXPECT_EQ(reasonOf(sameDevice.pair(right)), refused);
 
+    // Another device pairs: the code is used, and a new one refuses no one.
     TestPhone other(port, "127.0.0.31");
     other.hello();
     EXPECT_EQ(other.pair(right).value("type", ""), "paired");
-
-    clock->advance(600s);
-    main.call([&] { server->refreshCode(); return 0; });
+    EXPECT_EQ(main.call([&] { return server->devicesRefused().get(); }), 0);
     TestPhone again(port, "127.0.0.30");
     again.hello();
     EXPECT_EQ(again.pair(code()).value("type", ""), "paired");
+
+    // So does "New code".
+    TestPhone typist(port, "127.0.0.32");
+    typist.hello();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(reasonOf(typist.pair(wrong)), "Incorrect pairing code.");
+    EXPECT_EQ(reasonOf(typist.pair(code())), refused);
+    main.call([&] { server->refreshCode(); return 0; });
+    EXPECT_EQ(main.call([&] { return server->devicesRefused().get(); }), 0);
+    TestPhone reconnected(port, "127.0.0.32");
+    reconnected.hello();
+    EXPECT_EQ(reconnected.pair(code()).value("type", ""), "paired");
+}
+
+TEST_F(Server, CodesTypedOnAConnectionFromBeforeANewCodeAreNoGuesses) {
+    TestPhone phone(port, "127.0.0.40");
+    phone.hello();
+    main.call([&] { server->refreshCode(); return 0; });
+    // Its user types the new code on the old connection, again and again:
+    // its salt is the old one, so nothing pairs, and nothing is counted.
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(reasonOf(phone.pair(code())), "Incorrect pairing code.");
+    EXPECT_FALSE(main.call([&] { return server->pairingLocked().get(); }));
+    EXPECT_EQ(main.call([&] { return server->devicesRefused().get(); }), 0);
+    TestPhone reconnected(port, "127.0.0.40");
+    reconnected.hello();
+    EXPECT_EQ(reconnected.pair(code()).value("type", ""), "paired");
 }
 
 TEST_F(Server, PairExactlyAtExpiryIsRefused) {
@@ -228,7 +256,33 @@ TEST_F(Server, FramingViolationClosesWithoutReply) {
     ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
 }
 
-TEST_F(Server, AtMostEightConnections) {
+TEST_F(Server, BeforeAuthenticatingALineHoldsAtMost4096Bytes) {
+    auto line = [](std::size_t bytes) {
+        const std::string head = R"({"deviceName":")";
+        const std::string tail = R"(","type":"hello","version":1})";
+        return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+    };
+    TestPhone stranger(port);
+    EXPECT_EQ(stranger.read().value("type", ""), "helloAck");
+    stranger.sendLine(line(4096));
+    stranger.sendLine(R"({"type":"auth","version":1})");
+    EXPECT_EQ(reasonOf(stranger.read()), "Pairing is required.");
+    stranger.sendRaw(std::string(4097, ' '));
+    EXPECT_TRUE(stranger.closedByServer());
+
+    // A phone that has proved its key has the full 65,536.
+    auto phone = pairedPhone();
+    phone->sendLine(line(65'536));
+    phone->sendLine(R"({"type":"auth","version":1})");
+    EXPECT_EQ(reasonOf(phone->read()), "Pairing is required.");
+}
+
+// A table of eight.
+class EightPlaces : public ServerHarness {
+    void adjust(sembrel::LinkServerOptions& options) override { options.maxConnections = 8; }
+};
+
+TEST_F(EightPlaces, AtMostEightConnections) {
     // Eight authenticated phones fill the table: a ninth connection is closed.
     std::vector<std::unique_ptr<TestPhone>> phones;
     phones.push_back(pairedPhone());

@@ -4,6 +4,8 @@
 #include "TestPhone.h"
 #include "sembrel/LinkCrypto.h"
 
+#include "platform/log/SystemLog.h"
+
 namespace linktest {
 namespace {
 
@@ -143,6 +145,7 @@ TEST(LinkServerRandom, AFailingGeneratorStartsNothingAndMakesNoCode) {
 }
 
 TEST(LinkServerRandom, ItsLinesReachATerminalOnStandardErrorWithoutTheCode) {
+    platform::log::forgetRepeatedRecords();  // floods of the tests before are not this one's lines
     tvtest::MainThread main;
     tvtest::ScratchDir dir;
     tvtest::TerminalCapture terminal;

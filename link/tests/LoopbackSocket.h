@@ -2,6 +2,8 @@
 // Blocking TCP over loopback for the test phone and the test Mac: plain
 // sockets, so the tests do not compile the link's own network library.
 
+#include "SocketAddress.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -34,14 +36,17 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
 
-    // Connects to 127.0.0.1:port from `localAddress` (any 127.x address).
+    // Connects from `localAddress` (any 127.x address, or an IPv6 address of
+    // this host) to the server's port on loopback of that family.
     static LoopbackSocket connectTo(std::uint16_t port, const std::string& localAddress = "127.0.0.1") {
-        LoopbackSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in local = address(localAddress, 0);
-        sockaddr_in remote = address("127.0.0.1", port);
-        const bool ok = socket.fd_ >= 0 && ::bind(socket.fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-                        ::connect(socket.fd_, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0;
-        EXPECT_TRUE(ok) << "connect to port " << port << ": errno " << errno;
+        const SocketAddress local = SocketAddress::of(localAddress);
+        const SocketAddress remote = SocketAddress::serverFor(localAddress, port);
+        EXPECT_TRUE(local.valid) << localAddress;
+        LoopbackSocket socket(::socket(local.family(), SOCK_STREAM | SOCK_CLOEXEC, 0));
+        local.mayBindUnassigned(socket.fd_);
+        const bool ok = socket.fd_ >= 0 && ::bind(socket.fd_, local.get(), local.length) == 0 &&
+                        ::connect(socket.fd_, remote.get(), remote.length) == 0;
+        EXPECT_TRUE(ok) << "connect to port " << port << " from " << localAddress << ": errno " << errno;
         // A broken peer makes a read fail instead of hanging the test.
         timeval guard{20, 0};
         ::setsockopt(socket.fd_, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
@@ -51,8 +56,8 @@ public:
     // A listening socket on 127.0.0.1 at a free port.
     static LoopbackSocket listenOnFreePort() {
         LoopbackSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in local = address("127.0.0.1", 0);
-        const bool ok = socket.fd_ >= 0 && ::bind(socket.fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+        const SocketAddress local = SocketAddress::of("127.0.0.1");
+        const bool ok = socket.fd_ >= 0 && ::bind(socket.fd_, local.get(), local.length) == 0 &&
                         ::listen(socket.fd_, 4) == 0;
         EXPECT_TRUE(ok) << "listen: errno " << errno;
         return socket;
@@ -104,6 +109,12 @@ public:
         return ::recv(fd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
     }
 
+    // True when bytes from the peer wait to be read now.
+    bool hasUnread() {
+        char next = 0;
+        return !pending_.empty() || ::recv(fd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    }
+
     // Reads and drops everything until the peer closes.
     void drainUntilClosed() {
         char sink[256];
@@ -115,14 +126,6 @@ public:
     }
 
 private:
-    static sockaddr_in address(const std::string& dotted, std::uint16_t port) {
-        sockaddr_in out{};
-        out.sin_family = AF_INET;
-        out.sin_port = htons(port);
-        EXPECT_EQ(::inet_pton(AF_INET, dotted.c_str(), &out.sin_addr), 1) << dotted;
-        return out;
-    }
-
     int fd_ = -1;
     std::string pending_;
 };

@@ -36,7 +36,8 @@ inline Try authenticateFrom(std::uint16_t port, const Raw& key, const std::strin
 // A round trip after which the server has handled everything this phone sent.
 inline void settle(TestPhone& phone) {
     phone.sendLine(R"({"type":"auth","version":1})");
-    EXPECT_EQ(phone.read().value("reason", ""), "Pairing is required.");
+    const auto reply = phone.read();
+    EXPECT_EQ(reply.is_object() ? reply.value("reason", "") : "closed, or nothing for 20 s", "Pairing is required.");
 }
 
 // A stranger the server has accepted and, when it says hello, heard.

@@ -83,7 +83,8 @@ inline Raw phoneSeal(const Raw& key, const Raw& plain, unsigned char nonceByte =
 
 class TestPhone {
 public:
-    // Connects to 127.0.0.1:port from `localAddress` (any 127.x address).
+    // Connects from `localAddress` (any 127.x address, or an IPv6 address of
+    // this host) to the server on loopback.
     explicit TestPhone(std::uint16_t port, const std::string& localAddress = "127.0.0.1")
         : socket_(LoopbackSocket::connectTo(port, localAddress)) {}
 
@@ -99,6 +100,9 @@ public:
         return nlohmann::json::parse(line);
     }
 
+    // True when a reply waits to be read now.
+    bool hasUnread() { return socket_.hasUnread(); }
+
     // True when the server closed the connection (the next read sees its end).
     bool closedByServer() { return read().is_null(); }
     // Without blocking for long: the server has closed it and sent nothing unread.
@@ -110,6 +114,10 @@ public:
     nlohmann::json hello(const std::string& name = "Test phone") {
         sendLine(R"({"deviceName":")" + name + R"(","type":"hello","version":1})");
         auto ack = read();
+        if (!ack.is_object()) {
+            ADD_FAILURE() << "no helloAck: the server closed the connection, or said nothing for 20 s";
+            return ack;
+        }
         EXPECT_EQ(ack.value("type", ""), "helloAck");
         macID = ack.value("macID", "");
         challenge = ack.value("challenge", "");

@@ -12,6 +12,8 @@ PhoneLinkModel::PhoneLinkModel(std::shared_ptr<sembrel::LinkServer> server, QObj
     track(server_->pairingLocked());
     track(server_->codeExpired());
     track(server_->pairingInterrupted());
+    track(server_->devicesRefused());
+    track(server_->crowded());
     track(server_->pairingCode());
 }
 

@@ -50,9 +50,10 @@ protected:
             sembrel::LinkServerOptions options;
             options.executor = main.executor();
             options.keychain = sembrel::LinkKeychain::file(dir.path() / "desk");
-            options.clock = std::make_shared<platform::ManualSleeper>();
+            options.clock = clock;
             options.listenAddress = "127.0.0.1";
             options.advertise = nullptr;
+            options.maxConnections = 8;  // so that a few strangers fill it
             server = sembrel::LinkServer::make("mac", std::string("Desk"), options);
             server->start();
             model = std::make_unique<pages::PhoneLinkModel>(server);
@@ -106,6 +107,7 @@ protected:
 
     tvtest::ScratchDir dir;
     tvtest::MainThread main;
+    std::shared_ptr<platform::ManualSleeper> clock = std::make_shared<platform::ManualSleeper>();
     std::shared_ptr<sembrel::LinkServer> server;
     std::unique_ptr<pages::PhoneLinkModel> model;
     std::shared_ptr<sembrel::LinkClient> phone;
@@ -188,11 +190,22 @@ TEST_F(PhoneLinkModelFollows, APairingCutOffByOtherConnectionsIsShownUntilANewCo
     for (const int fd : strangers) EXPECT_GE(fd, 0);
     const auto [state, changed] = look();
     EXPECT_TRUE(state.pairingInterrupted);
+    EXPECT_TRUE(state.crowded);
     EXPECT_TRUE(changed);
+    // While they keep coming, connecting again would not help.
     EXPECT_EQ(pages::phoneStatus(state).word,
-              "Other connections may have interrupted the pairing. Connect your phone again.");
+              "Connections from other devices fill every place and may cut off a phone that is pairing until they stop.");
     EXPECT_TRUE(pages::phoneStatus(state).codeUsable);
     for (const int fd : strangers) ::close(fd);
+
+    // None for 10 s of the server's clock: now it may.
+    ASSERT_TRUE(clock->waitForSleeping(1, std::chrono::seconds(20)));
+    clock->advance(std::chrono::seconds(10));
+    ASSERT_TRUE(main.waitUntil([&] { return !model->state().crowded; }));
+    const auto [after, told] = look();
+    EXPECT_TRUE(told);
+    EXPECT_EQ(pages::phoneStatus(after).word,
+              "Connections from other devices may have cut off a phone that was pairing. If yours was, connect it again.");
 
     // What the card says to do: the phone connects again and pairs.
     connectPhone();

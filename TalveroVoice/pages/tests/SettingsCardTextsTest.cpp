@@ -113,12 +113,16 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
     EXPECT_EQ(liveStatusRow(false, false, "Model missing"), std::nullopt);
 
     struct Phone {
-        PhoneLinkState state;  // authenticated phones, paired, locked, expired, pairing interrupted
-        PhoneStatus status;    // word, connected, code usable
+        // authenticated phones, paired, locked, expired, pairing interrupted, devices refused, crowded
+        PhoneLinkState state;
+        PhoneStatus status;  // word, connected, code usable
     };
-    const std::string_view locked = "Too many wrong codes. Press New code.";
+    const std::string_view locked = "Too many wrong codes. Pairing is locked until you press New code.";
     const std::string_view expired = "Code expired. Press New code.";
-    const std::string_view cutOff = "Other connections may have interrupted the pairing. Connect your phone again.";
+    const std::string_view cutOff = "Connections from other devices may have cut off a phone that was pairing. If yours was, connect it again.";
+    const std::string_view crowded =
+        "Connections from other devices fill every place and may cut off a phone that is pairing until they stop.";
+    const std::string_view refused = "Too many wrong codes from one device. Press New code to let it try again.";
     for (const auto& row : std::vector<Phone>{{{0, false, false, false}, {"Waiting", false, true}},
                                               {{0, true, false, false}, {"Paired", false, true}},
                                               {{1, false, false, false}, {"Connected", true, true}},
@@ -134,7 +138,16 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
                                               {{0, true, false, false, true}, {cutOff, false, true}},
                                               {{1, true, false, false, true}, {"Connected", true, true}},
                                               {{0, false, true, false, true}, {locked, false, false}},
-                                              {{0, false, false, true, true}, {expired, false, false}}}) {
+                                              {{0, false, false, true, true}, {expired, false, false}},
+                                              {{0, false, false, false, true, 0, true}, {crowded, false, true}},
+                                              {{0, true, false, false, true, 0, true}, {crowded, false, true}},
+                                              {{0, false, false, false, false, 0, true}, {"Waiting", false, true}},
+                                              {{1, true, false, false, true, 0, true}, {"Connected", true, true}},
+                                              {{0, false, false, false, false, 1, false}, {refused, false, true}},
+                                              {{0, true, false, false, true, 2, true}, {refused, false, true}},
+                                              {{0, false, true, false, false, 1, false}, {locked, false, false}},
+                                              {{0, false, false, true, false, 1, false}, {expired, false, false}},
+                                              {{2, true, false, false, false, 1, false}, {"Connected", true, true}}}) {
         EXPECT_EQ(phoneStatus(row.state), row.status) << row.status.word;
     }
 

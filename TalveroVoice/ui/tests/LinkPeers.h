@@ -15,10 +15,13 @@
 
 namespace uitest {
 
+// `places`: the connections it holds at once (a few, for a test that fills them).
 inline std::shared_ptr<sembrel::LinkServer> loopbackLinkServer(std::shared_ptr<sembrel::LinkKeychain> keychain,
                                                                std::shared_ptr<platform::ManualSleeper> clock,
-                                                               std::vector<std::string>* log = nullptr) {
+                                                               std::vector<std::string>* log = nullptr,
+                                                               std::size_t places = sembrel::LinkServerOptions{}.maxConnections) {
     sembrel::LinkServerOptions options;
+    options.maxConnections = places;
     options.executor = talvero::MainContext::qtExecutor();
     options.keychain = std::move(keychain);
     options.clock = std::move(clock);

@@ -491,7 +491,7 @@ TEST(SettingsPhoneTest, ALockedOrExpiredCodeSaysSoAndANewCodeIsTheWayOut) {
     EXPECT_EQ(shown(), waiting);
 
     // Five wrong codes from strangers, none of whom the card hears about.
-    const QString locked = "Too many wrong codes. Press New code.";
+    const QString locked = "Too many wrong codes. Pairing is locked until you press New code.";
     std::vector<std::unique_ptr<QTcpSocket>> strangers;
     for (int i = 0; i < 5; ++i) {
         strangers.push_back(std::make_unique<QTcpSocket>());
@@ -516,9 +516,36 @@ TEST(SettingsPhoneTest, ALockedOrExpiredCodeSaysSoAndANewCodeIsTheWayOut) {
     EXPECT_EQ(shown(), waiting);
 }
 
-TEST(SettingsPhoneTest, APairingCutOffByOtherConnectionsSaysSoAndWhatToDo) {
+TEST(SettingsPhoneTest, ADeviceRefusedForItsWrongCodesIsShownUntilANewCode) {
+    using talvero::uikit::ColorRole;
     SettingsWorld world;
     auto server = world.link();
+    world.settings->companionEnabled.set(true);
+    server->start();
+    auto page = pageOn(world, SettingsPane::app);
+    auto* card = page->findChild<talvero::ui::PhoneCard*>();
+    auto shown = [&] {
+        return Shown{card->statusLabel()->text(), card->codeLabel()->role(), card->copyButton()->isEnabled()};
+    };
+
+    // One device sends three wrong codes: it alone is refused, and the card
+    // says so rather than "Waiting"; the code still pairs the others.
+    QTcpSocket device;
+    device.bind(QHostAddress("127.0.0.31"));
+    device.connectToHost("127.0.0.1", *server->port());
+    ASSERT_TRUE(device.waitForConnected(20000));
+    for (int i = 0; i < 3; ++i) device.write(R"({"proof":"AAAA","type":"pair","version":1})" "\n");
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return server->devicesRefused().get() == 1; }));
+    const QString refused = "Too many wrong codes from one device. Press New code to let it try again.";
+    EXPECT_EQ(shown(), (Shown{refused, ColorRole::ink, true}));
+    EXPECT_FALSE(server->pairingLocked().get());
+    card->newCodeButton()->click();
+    EXPECT_EQ(shown(), (Shown{"Waiting", ColorRole::ink, true}));
+}
+
+TEST(SettingsPhoneTest, APairingCutOffByOtherConnectionsSaysSoAndWhatToDo) {
+    SettingsWorld world;
+    auto server = world.link(false, 8);  // eight places, so that a few strangers fill them
     world.settings->companionEnabled.set(true);
     server->start();
     auto page = pageOn(world, SettingsPane::app);
@@ -544,13 +571,21 @@ TEST(SettingsPhoneTest, APairingCutOffByOtherConnectionsSaysSoAndWhatToDo) {
     ASSERT_TRUE(SettingsWorld::waitFor([&] { return phone->state().value == PhoneState::pairing; }));
     for (int i = 0; i < 10; ++i) arrive(QString("127.0.2.%1").arg(1 + i));
 
-    const QString cutOff = "Other connections may have interrupted the pairing. Connect your phone again.";
-    ASSERT_TRUE(SettingsWorld::waitFor([&] { return card->statusLabel()->text() == cutOff; }));
+    // While they come, it says so, and that connecting again waits for them to stop.
+    const QString crowded = "Connections from other devices fill every place and may cut off a phone that is pairing until they stop.";
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return card->statusLabel()->text() == crowded; }));
     EXPECT_TRUE(card->copyButton()->isEnabled());  // the code still pairs
     EXPECT_TRUE(card->statusLabel()->wordWrap());  // said in full
 
-    // Done as it says, with the crowd gone: the phone pairs.
+    // They stop: 10 s of the server's clock later the way back shows.
     strangers.clear();
+    ASSERT_TRUE(world.linkClock->waitForSleeping(1, std::chrono::seconds(20)));
+    world.linkClock->advance(std::chrono::seconds(10));
+    const QString cutOff = "Connections from other devices may have cut off a phone that was pairing. If yours was, connect it again.";
+    ASSERT_TRUE(SettingsWorld::waitFor([&] { return card->statusLabel()->text() == cutOff; }));
+    EXPECT_TRUE(card->copyButton()->isEnabled());
+
+    // Done as it says: the phone pairs.
     phone->connect({"local", "desk", "127.0.0.1", *server->port()});
     ASSERT_TRUE(SettingsWorld::waitFor([&] { return phone->state().value == PhoneState::pairing; }));
     phone->submitPairingCode(server->pairingCode().get());

@@ -66,10 +66,12 @@ public:
     }
 
     // The phone-link server, made once (after a stored key when `paired`).
-    std::shared_ptr<sembrel::LinkServer> link(bool paired = false) {
+    // `places`: the connections it holds at once.
+    std::shared_ptr<sembrel::LinkServer> link(bool paired = false,
+                                              std::size_t places = sembrel::LinkServerOptions{}.maxConnections) {
         if (companion) return companion;
         if (paired) keychain->save(sembrel::Bytes(32, 7), "mac");
-        companion = uitest::loopbackLinkServer(keychain, linkClock, &linkLog);
+        companion = uitest::loopbackLinkServer(keychain, linkClock, &linkLog, places);
         return companion;
     }
 

@@ -7,6 +7,7 @@
 #include "sembrel/LinkConnection.h"
 #include "sembrel/LinkExecutor.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,10 @@ public:
 class LinkNetwork {
 public:
     using ConnectionHandler = std::function<void(std::shared_ptr<LinkConnection>)>;
+
+    // Connections a listener takes from the kernel's queue at a time, and
+    // hands over together; it takes the next ones once the owner has these.
+    static constexpr std::size_t acceptedAtOnce = 64;
 
     explicit LinkNetwork(Executor mainExecutor);
     ~LinkNetwork();

@@ -14,6 +14,7 @@
 #include "platform/concurrency/Sleeper.h"
 #include "platform/observe/Observable.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -31,14 +32,12 @@ class LinkConnection;
 class LinkListener;
 class LinkNetwork;
 class LinkSession;
-class AddressRecords;
-class TrustedAddresses;
 struct ClientState;
 
 struct LinkServerOptions {
     Executor executor;                       // the main thread's queue; required
     std::shared_ptr<LinkKeychain> keychain;  // required
-    // The clock of code expiry, refusals and the idle-connection watchdog.
+    // The clock of code expiry and of the idle-connection watchdog.
     std::shared_ptr<platform::Sleeper> clock = platform::Sleeper::real();
     std::string listenAddress;  // "" listens on every interface
     std::uint16_t port = 0;     // 0: any free port
@@ -47,39 +46,51 @@ struct LinkServerOptions {
     LinkLog log = logToSystem;  // never receives a secret
     // Secure random bytes; throws when it cannot fill them.
     std::function<Bytes(std::size_t)> random;
-    // When all are taken, a new connection takes the place of one that has
-    // not authenticated (authenticated ones are never replaced; with no
-    // other, the newcomer is turned away). Which one gives way depends on
-    // what each has done, not on where the newcomer comes from:
-    // - one from an address the phone has proved the key from, in its first
-    //   `handshakeTimeout`, goes last;
-    // - one whose address group is failing (more unproven connections than
-    //   `unauthenticatedPerAddress`) goes first;
+    // Connections held at once, authenticated or not. start() raises the
+    // process's soft open-file limit (never past the hard one) to hold them,
+    // and holds fewer when the limit leaves no room: 512 descriptors stay
+    // for the rest of the program.
+    std::size_t maxConnections = 4096;
+    // When all are taken, a newcomer takes the place of one that has not
+    // authenticated (authenticated ones are never replaced; with no other,
+    // the newcomer is turned away). Which one gives way depends on what each
+    // has done, never on its address, so no neighbour's connections count
+    // against a phone:
+    // - first one that has said nothing although a few batches of others
+    //   have been admitted after it (time enough for a phone's hello to be
+    //   read), the oldest first: silent ones make room for each other, and
+    //   each newcomer has as many arrivals as the table holds among them;
     // - then one that has had its round trip (as many others as the table
-    //   holds, less two, admitted after it) and said nothing;
-    // - then one that has had its round trip and not authenticated, the
+    //   holds, less two, admitted after it) without authenticating, the
     //   newest first, so the one waiting longest (a phone whose user types
     //   the code) keeps its place;
-    // - last one still in its round trip, the oldest first, so a phone that
-    //   proves its key at once has that many arrivals after it to do so.
-    std::size_t maxConnections = 8;
-    // Unauthenticated connections one address group may hold; one of its
-    // own, in the order above, makes room for its next one.
-    std::size_t unauthenticatedPerAddress = 3;
-    // A group's unproven count is its open unauthenticated connections plus
-    // those closed or turned away without authenticating until it has had
-    // none for this long, or until its phone proves the key.
-    std::chrono::seconds unprovenMemory{60};
-    // Address groups remembered, at most; past it the lightest record goes.
-    std::size_t rememberedAddresses = 1024;
+    // - last the oldest of the rest, so a phone that proves its key at once
+    //   has that many arrivals after it to do so.
+    // Until a connection authenticates, what it may cost is bounded: its
+    // lines hold at most this many bytes (a phone's hello, pair and auth
+    // lines are far shorter), so a full table of strangers holds little
+    // memory;
+    std::size_t unauthenticatedLineBytes = 4096;
+    // replies it has not read past this many bytes close it (a phone reads
+    // every reply; helloAck is the longest, some 250 bytes);
+    std::size_t unauthenticatedUnsentBytes = 4096;
+    // and it takes this many steps (reads that bring bytes, and lines) per
+    // watchdog wake, one line per turn of the main thread's queue: past them
+    // it is not read until the next wake, so TCP holds its peer back, and no
+    // crowd of them keeps the main thread from another connection's
+    // handshake. A phone takes four (hello and a proof, a read each).
+    std::size_t unauthenticatedStepsPerWake = 16;
     std::chrono::seconds codeLifetime{300};
     std::chrono::seconds unauthenticatedTimeout{300};
     // A connection that has sent no message by then is closed (a phone says
     // hello as soon as it connects).
     std::chrono::seconds handshakeTimeout{10};
+    // Wrong pairing proofs for one code: this many in all lock it until a
+    // new code is made; this many from one address (an IPv6 address on its
+    // own: every device of a network has its own) refuse that address until
+    // a new code, so no single device can lock the code for the others.
     int wrongProofsBeforeLock = 5;
     int wrongProofsPerAddress = 3;
-    std::chrono::seconds addressRefusal{600};
     std::chrono::seconds watchdogInterval{5};
 };
 
@@ -109,13 +120,20 @@ public:
     const platform::Observable<int>& authenticatedClients() const { return authenticatedClients_; }
     // True after five wrong proofs, until a new code is asked for.
     const platform::Observable<bool>& pairingLocked() const { return pairingLocked_; }
-    // True once the code's lifetime has run out (noticed by the watchdog, or
-    // by a pairing attempt), until a new code is made.
+    // True from the moment the code's lifetime runs out (the watchdog wakes
+    // then), until a new code is made.
     const platform::Observable<bool>& codeExpired() const { return codeExpired_; }
+    // Addresses refused for the current code (three wrong proofs each),
+    // until a new code is made.
+    const platform::Observable<int>& devicesRefused() const { return devicesRefused_; }
     // True once a connection that had said hello and could still pair was
     // closed to make room for others (its phone, if it was one, must connect
     // again before its code can reach this computer), until a new code is made.
     const platform::Observable<bool>& pairingInterrupted() const { return pairingInterrupted_; }
+    // True while such connections are being closed: one was within the last
+    // `handshakeTimeout` (noticed by the watchdog), so a phone connecting
+    // again to pair may be closed too.
+    const platform::Observable<bool>& crowded() const { return crowded_; }
 
     // The code can pair: not locked and strictly before codeExpiresAt.
     bool codeIsValid() const;
@@ -149,6 +167,7 @@ public:
 private:
     LinkServer(std::string keychainAccount, std::optional<std::string> serviceName, LinkServerOptions options);
     void startWatchdog();
+    void setExpiry(TimePoint at);
     TimePoint now() const;
     Bytes random(std::size_t count) const;
     bool makeNewCode();
@@ -161,13 +180,14 @@ private:
     void sweep();
     bool noteCodeExpiry();
     // Admission (LinkServerAdmission.cpp): false when the newcomer is turned away.
-    bool makeRoomFor(const ClientState& newcomer);
+    bool makeRoomFor();
     // The unauthenticated connection that gives way first (see
-    // maxConnections), only within `group` when given; null when none.
-    std::shared_ptr<ClientState> firstToGiveWay(const std::string* group) const;
-    std::size_t unauthenticatedIn(const std::string& group) const;
-    bool failing(const std::string& group) const;
+    // maxConnections); null when none.
+    ClientState* firstToGiveWay() const;
     void pushOut(ClientState& client);
+    // The client has said its first message, or has authenticated.
+    void noteSpoke(ClientState& client);
+    void noteAuthenticated(ClientState& client);
 
     // The conversation on one connection (LinkServerHandshake.cpp).
     void sendHelloAck(ClientState& client);
@@ -176,6 +196,7 @@ private:
     void handleAuth(const LinkMessage& message, ClientState& client);
     void handleAudio(Bytes payload, const std::shared_ptr<ClientState>& client);
     void sendError(const std::string& reason, ClientState& client);
+    bool refused(const std::string& address) const;
 
     LinkServerOptions options_;
     platform::Observable<bool> isRunning_{false};
@@ -187,7 +208,9 @@ private:
     platform::Observable<int> authenticatedClients_{0};
     platform::Observable<bool> pairingLocked_{false};
     platform::Observable<bool> codeExpired_{false};
+    platform::Observable<int> devicesRefused_{0};
     platform::Observable<bool> pairingInterrupted_{false};
+    platform::Observable<bool> crowded_{false};
 
     std::string macName_;
     const std::string keychainAccount_;
@@ -198,10 +221,21 @@ private:
     std::unique_ptr<LinkListener> listener_;
     std::unique_ptr<ServiceAdvertiser> advertiser_;
     std::map<std::uint64_t, std::shared_ptr<ClientState>> sessions_;
-    int pairingAttempts_ = 0;
+    // The unauthenticated ones by their number in the order of admission:
+    // those that have not said a message yet, and those that have.
+    std::map<std::uint64_t, ClientState*> silent_;
+    std::map<std::uint64_t, ClientState*> spoken_;
+    int authenticated_ = 0;
+    std::size_t capacity_ = 0;    // maxConnections as far as open files allow; set by start()
     std::uint64_t admitted_ = 0;  // connections admitted so far; each one's number in ClientState
-    std::unique_ptr<AddressRecords> records_;
-    std::unique_ptr<TrustedAddresses> trusted_;
+    TimePoint lastCrowdedAt_{};   // when a connection that could pair was last pushed out
+    int pairingAttempts_ = 0;
+    std::uint64_t codeNumber_ = 0;  // codes made so far; a helloAck's salt is that of its number
+    std::map<std::string, int> wrongProofsFrom_;  // by address, for the current code
+    // codeExpiresAt, for the watchdog's thread.
+    std::shared_ptr<std::atomic<TimePoint>> expiry_ = std::make_shared<std::atomic<TimePoint>>();
+    // Descriptors left for the rest of the program.
+    static constexpr std::size_t reservedDescriptors = 512;
     std::jthread watchdog_;  // last: joins before the rest goes
 };
 

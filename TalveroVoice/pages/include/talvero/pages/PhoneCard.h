@@ -25,6 +25,8 @@ struct PhoneLinkState {
     // A connection that could have been a phone pairing was closed to make
     // room for others since the code was made.
     bool pairingInterrupted = false;
+    int devicesRefused = 0;  // devices that sent three wrong codes: they cannot pair until a new code
+    bool crowded = false;    // such connections are still being closed (within the last 10 s)
     bool operator==(const PhoneLinkState&) const = default;
 };
 
@@ -36,9 +38,11 @@ struct PhoneStatus {
 };
 
 // "Connected" with an authenticated phone; else a dead code with its way out
-// (a new code); else, when other connections may have cut a pairing off, the
-// way back (connect the phone again); else "Paired" with a stored pairing;
-// else "Waiting".
+// (a new code); else a device refused for its wrong codes and its way out
+// (a new code); else, when other connections may have cut a pairing off,
+// that they still do and until when, or, once they have stopped, the way
+// back (connect the phone again); else "Paired" with a stored pairing; else
+// "Waiting".
 PhoneStatus phoneStatus(const PhoneLinkState& state);
 PhoneLinkState phoneLinkState(const sembrel::LinkServer& server);
 

@@ -2,7 +2,8 @@
 // The phone link as the pages show it: its state read from the server, and
 // `changed` whenever a value it is read from changes (a phone connecting,
 // proving its key or leaving, a pairing stored or forgotten, a code renewed,
-// locked or run out, a pairing cut off by other connections). The home
+// locked or run out, a device refused for its wrong codes, a pairing cut
+// off by other connections, those connections stopping). The home
 // page's card and the settings page's pairing card both follow it. Without
 // a server it stays empty. Main thread only.
 
