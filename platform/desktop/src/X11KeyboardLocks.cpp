@@ -1,13 +1,16 @@
 #include "X11KeyboardLocks.h"
 
 #include <X11/XKBlib.h>
+#include <X11/keysym.h>
 
 namespace platform::desktop::x11 {
 
 LiftedLocks::LiftedLocks(Display* display) : display_(display) {
     XkbStateRec state{};
     if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return;
-    locked_ = state.locked_mods;
+    // Num Lock changes only the keypad, which the typer does not use: its
+    // lock stays the user's, whatever the user does with its key meanwhile.
+    locked_ = state.locked_mods & ~XkbKeysymToModifiers(display_, XK_Num_Lock);
     latched_ = state.latched_mods;
     latchedGroup_ = state.latched_group;
     if (locked_) XkbLockModifiers(display_, XkbUseCoreKbd, locked_, 0);

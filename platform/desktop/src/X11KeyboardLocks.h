@@ -4,7 +4,8 @@
 // types, and each application applies them its own way (Caps Lock turned
 // "Hello" into "hELLO"). So they are lifted while the typer's keys go out and
 // put back right after: the text arrives as itself, and the keyboard is left
-// as the user set it. The active layout group stays: keys are looked up in it.
+// as the user set it. The active layout group stays: keys are looked up in
+// it; so does Num Lock, which changes only keypad keys, never the typer's.
 
 #include <X11/Xlib.h>
 
@@ -12,8 +13,8 @@ namespace platform::desktop::x11 {
 
 class LiftedLocks {
 public:
-    // Lifts every locked and latched modifier and a latched group. Caller
-    // holds an error trap for the lifetime of this.
+    // Lifts every locked modifier but Num Lock's, every latched one and a
+    // latched group. Caller holds an error trap for the lifetime of this.
     explicit LiftedLocks(Display* display);
     // Puts back what was lifted; a lock key the user pressed meanwhile
     // toggles the lock as the user saw it.
