@@ -60,10 +60,7 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
         remote->start(false);
         auto hotkeys = std::make_shared<PortalHotkeyBackend>(bus);
         const std::weak_ptr<PortalHotkeyBackend> shortcuts = hotkeys;
-        remote->setHeldShortcuts({[shortcuts](std::chrono::milliseconds limit) {
-                                      const auto backend = shortcuts.lock();
-                                      return !backend || backend->waitForShortcutRelease(limit);
-                                  },
+        remote->setHeldShortcuts({hotkeys->releaseWaiter(),
                                   [shortcuts] {
                                       const auto backend = shortcuts.lock();
                                       return backend ? backend->takeFiredShortcutModifiers()

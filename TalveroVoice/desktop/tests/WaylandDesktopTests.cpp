@@ -208,11 +208,11 @@ TEST(WaylandDesktopTest, TypedTextArrivesExactlyAndWhatTheLayoutLacksIsOnTheClip
          std::make_shared<talvero::desktop::QtTimerScheduler>(),
          [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
     // The field holds "some words here" with "words" selected.
-    EXPECT_EQ(inserter.insertText("Grüße, Maren! @1", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(inserter.insertText("Grüße, Maren! @1", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
     ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1 here", printed));
 
     // Neither the dash nor the check mark is on a German keyboard.
-    EXPECT_EQ(inserter.insertText("– ✓", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_EQ(inserter.insertText("– ✓", false, false, std::nullopt).outcome, InsertionOutcome::copied);
     // The field has kept the focus; the user pastes, and nothing was typed before.
     ASSERT_TRUE(inserter.postCommandShortcut(talvero::CommandKey::paste));
     ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓ here", printed));
@@ -222,13 +222,13 @@ TEST(WaylandDesktopTest, TypedTextArrivesExactlyAndWhatTheLayoutLacksIsOnTheClip
     // The portal's backend dies as a dictation ends. Keys sent on its session
     // would vanish, so the text is not reported as typed but copied.
     killKdeBackend(session);
-    EXPECT_EQ(inserter.insertText("!", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_EQ(inserter.insertText("!", false, false, std::nullopt).outcome, InsertionOutcome::copied);
     // Typing is opened again without asking, through the backend the bus
     // starts again: the user pastes, and dictates on.
     ASSERT_TRUE(QTest::qWaitFor([&] { return backends.trusted() && backends.typer->canType("?"); }, waitMs));
     ASSERT_TRUE(inserter.postCommandShortcut(talvero::CommandKey::paste));
     ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓! here", printed));
-    EXPECT_EQ(inserter.insertText("?", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(inserter.insertText("?", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
     ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓!? here", printed));
 }
 
