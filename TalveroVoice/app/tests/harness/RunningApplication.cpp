@@ -7,7 +7,9 @@
 #include "Waiting.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -28,10 +30,18 @@ constexpr const char* kFinishedLines[] = {"dictation: transcribed ", "dictation:
 // Leaves room for the WAV header and what the writer has not flushed.
 constexpr std::uintmax_t kRecordingSlackBytes = 4096 + 64;
 
+// How many records hold `needle`: its lines, and those the log held back
+// from a flood of it, which a line "<record> (repeated N more times)" counts.
 int countOf(const std::string& haystack, const std::string& needle) {
     int count = 0;
     for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + needle.size())) {
         ++count;
+        const auto end = haystack.find('\n', at);
+        const std::string line = haystack.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        static constexpr std::string_view repeated = " (repeated ";
+        if (const auto tail = line.rfind(repeated); tail != std::string::npos && line.ends_with(" more times)")) {
+            count += std::atoi(line.c_str() + tail + repeated.size());
+        }
     }
     return count;
 }

@@ -62,7 +62,8 @@ public:
     // --- What it said and how it ended
     // Everything it wrote to its terminal so far: its log records and whatever else went to standard error.
     std::string log() const;
-    // How many times `text` appears in the log.
+    // How many records of the log hold `text`, counting those the log held
+    // back from a flood of one record (and summed up in a later line).
     int logCount(const std::string& text) const;
     // The last line of the log that holds `text` (empty when none does).
     std::string lastLogLine(const std::string& text) const;

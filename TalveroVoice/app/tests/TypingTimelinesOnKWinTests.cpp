@@ -1,0 +1,172 @@
+// The whole application on KDE's Wayland desktop (KWin headless with the
+// portal and KDE's backend) while the user's hands do what hands do around
+// the end of a dictation, drawn from a seed (harness/KeyTimeline.h): the
+// keys of the user's own shortcut let go in any order with gaps of up to
+// 300 ms, the letter first or last; a lock key pressed, held and let go at
+// any moment from the stop to after the text arrived; another key pressed
+// among the typing. Over a US, German, French and a two-layout keyboard
+// (either layout active, switched as KDE's switcher does), every lock state,
+// hold and toggle. The user's hands are a second remote keyboard of the
+// portal. Each time the dictated text (a vocabulary entry's, two chunks long)
+// either arrives exactly and is said typed, or is on the clipboard with the
+// log saying why, never said typed when it was not; afterwards the user's
+// next keys type as the locks the user left say, with no key of the
+// application's still down.
+//
+// KWin 5.27 tells a program whose window does not have the keyboard nothing
+// of the keys held or pressed (its key-state interface, version 1, tells the
+// locks; XWayland hears keys only for its own focused windows, unless the
+// user lets it listen to all, which is off by default): a modifier the user
+// presses among the typing cannot be seen there, so the other key pressed
+// here is one that changes no character (F9).
+//
+// TV_TIMELINE_SEED sets the seed (else a fresh one, printed on failure),
+// TV_TIMELINE_RUNS how many desktop and application starts (default 2) and
+// TV_TIMELINES how many timelines each one meets (default 3).
+#include "KdeWaylandSession.h"
+#include "KeyTimeline.h"
+#include "Waiting.h"
+
+#include "talvero/SettingsStore.h"
+#include "talvero/desktop/WaylandSeat.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using apptest::AssignedKey;
+using apptest::DictationMode;
+using apptest::KdeWaylandSession;
+
+// The word said; the vocabulary types the layout's text for it.
+constexpr const char* kSpoken = "qx";
+
+struct Layout {
+    const char* name;
+    const char* layouts;  // KWin's
+    unsigned int groups;  // one of them active
+    const char* text;     // typed for kSpoken: capitals, digits, the layout's own letters, two chunks
+};
+const Layout layouts[] = {
+    {"us", "us", 1, "Hello World, Bob and Dad 42 ok?"},
+    {"de", "de", 1, "Gr\u00FC\u00DFe aus K\u00F6ln, Bob 42 Dad"},
+    {"fr", "fr", 1, "O\u00F9 \u00E9t\u00E9 \u00E0 Bob, 42 Dad \u00E7a"},
+    {"us+de", "us,de", 2, "Yes Zoo, Bob 42 Dad ok"},
+};
+
+const AssignedKey assignedKeys[] = {
+    {"Ctrl+Alt+K", (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined(), {KEY_LEFTCTRL, KEY_LEFTALT}, KEY_K},
+    {"Ctrl+Shift+D", (Qt::CTRL | Qt::SHIFT | Qt::Key_D).toCombined(), {KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_D},
+    {"Meta+Shift+D", (Qt::META | Qt::SHIFT | Qt::Key_D).toCombined(), {KEY_LEFTMETA, KEY_LEFTSHIFT}, KEY_D},
+    {"Alt+Shift+J", (Qt::ALT | Qt::SHIFT | Qt::Key_J).toCombined(), {KEY_LEFTALT, KEY_RIGHTSHIFT}, KEY_J},
+};
+
+int finishedCount(const apptest::RunningApplication& app) {
+    return app.logCount("dictation: transcribed ") + app.logCount("dictation: transcription failed") +
+           app.logCount("too short to transcribe") + app.logCount("dictation: could not start");
+}
+
+TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAsTheUserLeftIt) {
+    const unsigned long seed = apptest::environmentNumber("TV_TIMELINE_SEED", std::random_device{}());
+    const unsigned long runs = apptest::environmentNumber("TV_TIMELINE_RUNS", 2);
+    const unsigned long perRun = apptest::environmentNumber("TV_TIMELINES", 3);
+    SCOPED_TRACE("TV_TIMELINE_SEED=" + std::to_string(seed));
+    std::printf("TV_TIMELINE_SEED=%lu\n", seed);
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    const auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    int timelines = 0;
+    int typed = 0;
+
+    for (unsigned long run = 0; run < runs; ++run) {
+        const Layout& layout = layouts[draw(0, static_cast<int>(std::size(layouts)) - 1)];
+        const AssignedKey& key = assignedKeys[draw(0, static_cast<int>(std::size(assignedKeys)) - 1)];
+        const DictationMode mode = draw(0, 1) ? DictationMode::toggle : DictationMode::hold;
+        SCOPED_TRACE(std::string(layout.name) + ", " + key.shown + (mode == DictationMode::toggle ? " toggled" : " held"));
+
+        KdeWaylandSession session(key, mode, apptest::Platform::sessionDefault, layout.layouts,
+                                  {.settings = [](talvero::SettingsStore&) {}, .vocabulary = {{kSpoken, layout.text}}});
+        ASSERT_TRUE(session.start());
+        auto& app = session.app();
+        auto& desktop = session.desktop();
+        auto& field = session.field();
+        ASSERT_TRUE(desktop.openKeyboard());
+        talvero::desktop::WaylandSeat clipboard(desktop.session().waylandSocketPath().toStdString());
+        ASSERT_TRUE(clipboard.hasClipboard());
+        // The locks as the user left them, learnt from what the user's keys type.
+        bool capsLock = false;
+        bool numLock = false;
+
+        for (unsigned long n = 0; n < perRun; ++n) {
+            ++timelines;
+            const unsigned int group = static_cast<unsigned int>(draw(0, static_cast<int>(layout.groups) - 1));
+            const bool caps = draw(0, 1);
+            const bool num = draw(0, 1);
+            if (layout.groups > 1) ASSERT_TRUE(apptest::switchLayout(desktop, group));
+            if (caps != capsLock) session.tapKey(KEY_CAPSLOCK);
+            if (num != numLock) session.tapKey(KEY_NUMLOCK);
+            const apptest::Timeline timeline =
+                apptest::drawTimeline({key.all(), mode, {KEY_CAPSLOCK, KEY_NUMLOCK}, {KEY_F9}}, random);
+            SCOPED_TRACE("timeline " + std::to_string(n + 1) + ", layout " + std::to_string(group) +
+                         (caps ? ", Caps Lock" : "") + (num ? ", Num Lock" : "") + ": " + timeline.describe());
+
+            const std::string before = field.text();
+            const int finished = finishedCount(app);
+            ASSERT_TRUE(session.startAndSay(kSpoken));
+            {
+                apptest::TimelinePlayer player(
+                    timeline, [&desktop](int code, bool down) { desktop.key(code, down); },
+                    [&] { return field.text().size() > before.size() || finishedCount(app) > finished; });
+                ASSERT_TRUE(apptest::waitUntil([&] { return finishedCount(app) > finished; }, apptest::kStepDeadline,
+                                               "the dictation to finish", [&] { return app.log(); }));
+            }
+            const std::string delivery = session.lastDelivery();
+            ASSERT_FALSE(delivery.empty()) << app.lastLogLine("dictation: ");
+            const bool saidTyped = delivery.find("; typed into the focused window") != std::string::npos;
+            if (saidTyped) {
+                // Said typed: every character arrived as dictated.
+                ++typed;
+                EXPECT_TRUE(field.waitForText(before + layout.text)) << delivery;
+            } else {
+                // Copied, saying why, with the whole text on the clipboard.
+                EXPECT_NE(delivery.find("copied to the clipboard: "), std::string::npos) << delivery;
+                EXPECT_EQ(clipboard.readText(), std::optional<std::string>(layout.text)) << delivery;
+                std::printf("  copied: %s\n", delivery.substr(delivery.find("; ") + 2).c_str());
+            }
+            // The user's next keys type as the locks they left say, with no
+            // modifier of the application's down: "s" or "S", and under Num
+            // Lock the keypad's 1. Whatever part of a copied text arrived stays before them.
+            capsLock = caps != (timeline.lockKey == KEY_CAPSLOCK);
+            numLock = num != (timeline.lockKey == KEY_NUMLOCK);
+            const std::string probe = std::string(capsLock ? "S" : "s") + (numLock ? "1" : "");
+            const std::size_t seen = field.history().size();
+            session.tapKey(KEY_S);
+            session.tapKey(KEY_KP1);
+            EXPECT_TRUE(apptest::waitUntil(
+                [&] {
+                    // The probe after what the field held as it came, nothing else.
+                    const auto history = field.history();
+                    const std::string now = field.text();
+                    if (!now.ends_with(probe)) return false;
+                    const std::string rest = now.substr(0, now.size() - probe.size());
+                    if (saidTyped) return rest == before + layout.text;
+                    return rest.starts_with(before) &&
+                           (rest == before || std::find(history.begin(), history.end(), rest) != history.end());
+                },
+                apptest::kStepDeadline, "the user's next keys to type \"" + probe + "\"",
+                [&] { return field.text() + " (" + std::to_string(field.history().size() - seen) + " changes)"; }))
+                << delivery;
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+    std::printf("%d timelines, %d typed, %d copied saying why\n", timelines, typed, timelines - typed);
+}
+
+}  // namespace
