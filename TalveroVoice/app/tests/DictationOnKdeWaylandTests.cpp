@@ -105,16 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
              DictationMode::hold, Platform::wayland}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The portal's backend is killed at a different moment after each stop (the
-// user's keys up: they reach KWin through the portal too), so before, during
-// and after the typing. The text is typed whole and said to be, or copied
+// The portal's backend is killed at a different moment after each stop, so
+// before, during and after the typing. The user's keys are KWin's own
+// keyboard's, as a hardware keyboard's: a remote keyboard of the same portal
+// would lose a key let go just before the death, and the compositor would
+// keep it down, which no hand does. The text is typed whole and said to be, or copied
 // (all of it on the clipboard, part typed at most) and said to be; and no key
 // the application pressed stays down once the backend the bus starts again
 // has opened a session (until then a key the dead one left down repeats): the
 // next dictations land right after what arrived, one behind the other.
 TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrCopiedAsSaid) {
     const AssignedKey key{"Ctrl+Alt+K", (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined(), {KEY_LEFTCTRL, KEY_LEFTALT}, KEY_K};
-    KdeWaylandSession session(key, DictationMode::toggle);
+    KdeWaylandSession session(key, DictationMode::toggle, Platform::sessionDefault, "us", {},
+                              apptest::WaylandOptions::Hands::compositorKeyboard);
     ASSERT_TRUE(session.start());
     talvero::desktop::WaylandSeat clipboard(session.desktop().session().waylandSocketPath().toStdString());
     ASSERT_TRUE(clipboard.hasClipboard());
@@ -154,8 +157,7 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
         const std::string delivery = session.lastDelivery();
         // Where the kill landed, for whoever reads the run.
         std::printf("killed %s: %s\n", moment.name, delivery.substr(delivery.find("; ") + 2).c_str());
-        // The application and the user's keyboard open new sessions through the backend the bus starts.
-        session.desktop().keyboardLost();
+        // The application opens new sessions through the backend the bus starts.
         ASSERT_TRUE(session.app().waitForLog("desktop portal: shortcuts bound", bound + 1));
         ASSERT_TRUE(session.app().waitForLog("desktop portal: RemoteDesktop.Start granted", granted + 1));
         EXPECT_GE(session.app().logCount("desktop portal: typing session lost"), lost + 1);

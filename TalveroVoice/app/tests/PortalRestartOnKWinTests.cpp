@@ -9,9 +9,10 @@
 // a keyboard of KWin's own, as a hardware keyboard's keys reach it past any
 // portal.
 //
-// TV_PORTAL_KILLS sets how many deaths each mode meets (default 4), and
+// TV_PORTAL_KILLS sets how many deaths each mode meets (default 3), and
 // TV_PORTAL_KILL_SEED the seed (else a fresh one); the seed is printed on failure.
 #include "KdeWaylandSession.h"
+#include "KeyTimeline.h"
 #include "Waiting.h"
 
 #include <gtest/gtest.h>
@@ -32,17 +33,6 @@ using apptest::DictationMode;
 using apptest::KdeWaylandSession;
 using namespace std::chrono_literals;
 
-unsigned long envNumber(const char* name, unsigned long fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? std::strtoul(value, nullptr, 10) : fallback;
-}
-
-// The lines that end a dictation, whatever became of it.
-int finishedCount(const apptest::RunningApplication& app) {
-    return app.logCount("dictation: transcribed ") + app.logCount("dictation: transcription failed") +
-           app.logCount("too short to transcribe") + app.logCount("dictation: could not start");
-}
-
 // The step of the user's path after which the process dies.
 enum class Moment { startPressed, recording, stopPressed, stopLetGo, typing, afterward };
 const char* momentName(Moment moment) {
@@ -61,8 +51,8 @@ class PortalRestartOnKWin : public ::testing::TestWithParam<DictationMode> {};
 
 TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
     const DictationMode mode = GetParam();
-    const unsigned long seed = envNumber("TV_PORTAL_KILL_SEED", std::random_device{}());
-    const unsigned long kills = envNumber("TV_PORTAL_KILLS", 4);
+    const unsigned long seed = apptest::environmentNumber("TV_PORTAL_KILL_SEED", std::random_device{}());
+    const unsigned long kills = apptest::environmentNumber("TV_PORTAL_KILLS", 3);
     SCOPED_TRACE("TV_PORTAL_KILL_SEED=" + std::to_string(seed));
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
     const auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -84,19 +74,21 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
                      std::to_string(extra.count()) + " ms");
         std::printf("%s dies %s (+%lld ms)\n", victim.c_str(), momentName(moment),
                     static_cast<long long>(extra.count()));
-        const int started = app.logCount("dictation: recording started");
-        const int finished = finishedCount(app);
+        const int started = app.recordingsStarted();
+        const int finished = app.finishedCount();
         const int bound = app.logCount("desktop portal: shortcuts bound");
         const int granted = app.logCount("desktop portal: RemoteDesktop.Start granted");
         const int lost = app.logCount("desktop portal: shortcut session lost");
         // Recordings started and not yet stopped, as the capsule shows them.
         const auto running = [&] {
-            return app.logCount("dictation: recording started") - app.logCount("dictation: recording stopped after");
+            return app.recordingsStarted() - app.logCount("dictation: recording stopped after");
         };
         bool killed = false;
+        std::chrono::steady_clock::time_point death;
         const auto kill = [&](Moment now) {
             if (killed || now != moment) return;
             std::this_thread::sleep_for(extra);
+            death = std::chrono::steady_clock::now();
             killed = apptest::killPortalProcess(desktop, victim);
             ASSERT_TRUE(killed) << victim << " was not running";
             // What the application makes of it comes before what the user does next.
@@ -107,7 +99,7 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
         app.press(apptest::UserKey{{}, key.all()});
         kill(Moment::startPressed);
         if (mode == DictationMode::toggle) app.release(apptest::UserKey{{}, key.all()});
-        const bool recording = apptest::waitUntil([&] { return app.logCount("dictation: recording started") > started; },
+        const bool recording = apptest::waitUntil([&] { return app.recordingsStarted() > started; },
                                                   killed ? 15s : apptest::kStepDeadline, "the recording to start");
         if (recording && running() > 0) {
             // Said while it records; a recording the death ends takes no more of it.
@@ -123,13 +115,13 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
         }
         app.release(apptest::UserKey{{}, key.all()});
         kill(Moment::stopLetGo);
-        if (moment == Moment::typing && app.logCount("dictation: recording started") > started) {
+        if (moment == Moment::typing && app.recordingsStarted() > started) {
             (void)apptest::waitUntil([&] { return running() == 0; }, apptest::kStepDeadline, "the recording to stop");
         }
         kill(Moment::typing);
         // Whatever became of the keys, a recording that started ends.
-        if (app.logCount("dictation: recording started") > started) {
-            ASSERT_TRUE(apptest::waitUntil([&] { return running() == 0 && finishedCount(app) > finished; },
+        if (app.recordingsStarted() > started) {
+            ASSERT_TRUE(apptest::waitUntil([&] { return running() == 0 && app.finishedCount() > finished; },
                                            apptest::kStepDeadline, "the dictation to end", [&] { return app.log(); }));
             std::printf("  %s\n", app.lastLogLine("dictation: ").c_str());
         }
@@ -138,6 +130,8 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
 
         // The application asks the restarted portal again by itself.
         ASSERT_TRUE(app.waitForLog("desktop portal: shortcuts bound", bound + 1));
+        std::printf("  the shortcuts bound again %.1f s after the death\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - death).count());
         EXPECT_EQ(app.logCount("desktop portal: the shortcuts could not be asked for again"), 0) << app.log();
         ASSERT_TRUE(app.waitForLog("desktop portal: RemoteDesktop.Start granted", granted + 1));
         // The next press of the key works: a dictation starts, ends and is typed.

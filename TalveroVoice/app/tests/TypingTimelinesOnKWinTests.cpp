@@ -46,33 +46,12 @@ using apptest::AssignedKey;
 using apptest::DictationMode;
 using apptest::KdeWaylandSession;
 
-// The word said; the vocabulary types the layout's text for it.
-constexpr const char* kSpoken = "qx";
-
-struct Layout {
-    const char* name;
-    const char* layouts;  // KWin's
-    unsigned int groups;  // one of them active
-    const char* text;     // typed for kSpoken: capitals, digits, the layout's own letters, two chunks
-};
-const Layout layouts[] = {
-    {"us", "us", 1, "Hello World, Bob and Dad 42 ok?"},
-    {"de", "de", 1, "Gr\u00FC\u00DFe aus K\u00F6ln, Bob 42 Dad"},
-    {"fr", "fr", 1, "O\u00F9 \u00E9t\u00E9 \u00E0 Bob, 42 Dad \u00E7a"},
-    {"us+de", "us,de", 2, "Yes Zoo, Bob 42 Dad ok"},
-};
-
 const AssignedKey assignedKeys[] = {
     {"Ctrl+Alt+K", (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined(), {KEY_LEFTCTRL, KEY_LEFTALT}, KEY_K},
     {"Ctrl+Shift+D", (Qt::CTRL | Qt::SHIFT | Qt::Key_D).toCombined(), {KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_D},
     {"Meta+Shift+D", (Qt::META | Qt::SHIFT | Qt::Key_D).toCombined(), {KEY_LEFTMETA, KEY_LEFTSHIFT}, KEY_D},
     {"Alt+Shift+J", (Qt::ALT | Qt::SHIFT | Qt::Key_J).toCombined(), {KEY_LEFTALT, KEY_RIGHTSHIFT}, KEY_J},
 };
-
-int finishedCount(const apptest::RunningApplication& app) {
-    return app.logCount("dictation: transcribed ") + app.logCount("dictation: transcription failed") +
-           app.logCount("too short to transcribe") + app.logCount("dictation: could not start");
-}
 
 TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAsTheUserLeftIt) {
     const unsigned long seed = apptest::environmentNumber("TV_TIMELINE_SEED", std::random_device{}());
@@ -86,13 +65,14 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
     int typed = 0;
 
     for (unsigned long run = 0; run < runs; ++run) {
-        const Layout& layout = layouts[draw(0, static_cast<int>(std::size(layouts)) - 1)];
+        const apptest::TimelineLayout& layout = apptest::timelineLayouts()[static_cast<std::size_t>(
+            draw(0, static_cast<int>(apptest::timelineLayouts().size()) - 1))];
         const AssignedKey& key = assignedKeys[draw(0, static_cast<int>(std::size(assignedKeys)) - 1)];
         const DictationMode mode = draw(0, 1) ? DictationMode::toggle : DictationMode::hold;
         SCOPED_TRACE(std::string(layout.name) + ", " + key.shown + (mode == DictationMode::toggle ? " toggled" : " held"));
 
         KdeWaylandSession session(key, mode, apptest::Platform::sessionDefault, layout.layouts,
-                                  {.settings = [](talvero::SettingsStore&) {}, .vocabulary = {{kSpoken, layout.text}}});
+                                  {.settings = [](talvero::SettingsStore&) {}, .vocabulary = {{apptest::kTimelineWord, layout.text}}});
         ASSERT_TRUE(session.start());
         auto& app = session.app();
         auto& desktop = session.desktop();
@@ -118,13 +98,13 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
                          (caps ? ", Caps Lock" : "") + (num ? ", Num Lock" : "") + ": " + timeline.describe());
 
             const std::string before = field.text();
-            const int finished = finishedCount(app);
-            ASSERT_TRUE(session.startAndSay(kSpoken));
+            const int finished = app.finishedCount();
+            ASSERT_TRUE(session.startAndSay(apptest::kTimelineWord));
             {
                 apptest::TimelinePlayer player(
                     timeline, [&desktop](int code, bool down) { desktop.key(code, down); },
-                    [&] { return field.text().size() > before.size() || finishedCount(app) > finished; });
-                ASSERT_TRUE(apptest::waitUntil([&] { return finishedCount(app) > finished; }, apptest::kStepDeadline,
+                    [&] { return field.text().size() > before.size() || app.finishedCount() > finished; });
+                ASSERT_TRUE(apptest::waitUntil([&] { return app.finishedCount() > finished; }, apptest::kStepDeadline,
                                                "the dictation to finish", [&] { return app.log(); }));
             }
             const std::string delivery = session.lastDelivery();

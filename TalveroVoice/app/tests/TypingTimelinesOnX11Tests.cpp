@@ -47,27 +47,6 @@ namespace {
 using apptest::DictationMode;
 using apptest::UserKey;
 
-// The word said; the vocabulary types the layout's text for it.
-constexpr const char* kSpoken = "qx";
-
-struct Layout {
-    const char* name;
-    const char* layouts;  // setxkbmap's
-    unsigned int groups;  // one of them active
-    const char* text;     // typed for kSpoken: capitals, digits, the layout's own letters, two chunks
-};
-const Layout layouts[] = {
-    {"us", "us", 1, "Hello World, Bob and Dad 42 ok?"},
-    {"de", "de", 1, "Gr\u00FC\u00DFe aus K\u00F6ln, Bob 42 Dad"},
-    {"fr", "fr", 1, "O\u00F9 \u00E9t\u00E9 \u00E0 Bob, 42 Dad \u00E7a"},
-    {"us+de", "us,de", 2, "Yes Zoo, Bob 42 Dad ok"},
-};
-
-int finishedCount(const apptest::RunningApplication& app) {
-    return app.logCount("dictation: transcribed ") + app.logCount("dictation: transcription failed") +
-           app.logCount("too short to transcribe") + app.logCount("dictation: could not start");
-}
-
 class X11Keyboard {
 public:
     explicit X11Keyboard(const std::string& name) : display_(XOpenDisplay(name.c_str())) {}
@@ -119,7 +98,8 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
     int typed = 0;
 
     for (unsigned long run = 0; run < runs; ++run) {
-        const Layout& layout = layouts[draw(0, static_cast<int>(std::size(layouts)) - 1)];
+        const apptest::TimelineLayout& layout = apptest::timelineLayouts()[static_cast<std::size_t>(
+            draw(0, static_cast<int>(apptest::timelineLayouts().size()) - 1))];
         const UserKey& key = keys[draw(0, static_cast<int>(std::size(keys)) - 1)];
         const DictationMode mode = draw(0, 1) ? DictationMode::toggle : DictationMode::hold;
         SCOPED_TRACE(std::string(layout.name) + ", " + key.combo.shownText() +
@@ -131,7 +111,7 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
         ASSERT_TRUE(microphone.ready());
         ASSERT_EQ(std::system(("DISPLAY=" + desktop.display() + " setxkbmap -layout " + layout.layouts).c_str()), 0);
         X11Keyboard keyboard(desktop.display());
-        const apptest::UserHome home({.dictationKey = key, .mode = mode, .vocabulary = {{kSpoken, layout.text}}});
+        const apptest::UserHome home({.dictationKey = key, .mode = mode, .vocabulary = {{apptest::kTimelineWord, layout.text}}});
         apptest::RunningApplication app(desktop, home, microphone);
         ASSERT_TRUE(app.waitUntilReady());
         apptest::TargetWindow field(desktop);
@@ -158,19 +138,19 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
                          std::to_string(locks) + ": " + timeline.describe());
 
             const std::string before = field.text();
-            const int started = app.logCount("dictation: recording started");
-            const int finished = finishedCount(app);
+            const int started = app.recordingsStarted();
+            const int finished = app.finishedCount();
             app.press(key);
             if (mode == DictationMode::toggle) app.release(key);
-            ASSERT_TRUE(app.waitForLog("dictation: recording started", started + 1));
-            ASSERT_TRUE(app.speak(kSpoken));
+            ASSERT_TRUE(app.waitForRecording(started + 1));
+            ASSERT_TRUE(app.speak(apptest::kTimelineWord));
             {
                 // Its own connection to the server's keyboard device.
                 desktoptest::ServerKeyboard theirHands(desktop.display());
                 apptest::TimelinePlayer player(
                     timeline, [&theirHands](int code, bool down) { theirHands.key(code, down); },
-                    [&] { return field.text().size() > before.size() || finishedCount(app) > finished; });
-                ASSERT_TRUE(apptest::waitUntil([&] { return finishedCount(app) > finished; }, apptest::kStepDeadline,
+                    [&] { return field.text().size() > before.size() || app.finishedCount() > finished; });
+                ASSERT_TRUE(apptest::waitUntil([&] { return app.finishedCount() > finished; }, apptest::kStepDeadline,
                                                "the dictation to finish", [&] { return app.log(); }));
             }
             const std::string delivery = app.lastLogLine("dictation: transcribed ");

@@ -416,16 +416,19 @@ TEST_F(DictationFlowTest, TextCopiedBecauseOfTheKeysSaysWhy) {
         {InsertionOutcome::copiedAfterFailure, talvero::kKeyPressedMessage, "the user pressed a key while it was typed"},
         {InsertionOutcome::copiedAfterFailure, talvero::kTypingStoppedMessage, "the desktop's typing session ended"},
     };
-    for (const auto& result : results) {
-        SCOPED_TRACE(result.reason);
-        env_->lastActionMessage.set(std::nullopt);
+    const auto dictate = [this] {
         speak(kHelloWorld);
         startByShortcut();
         source_->feedAll();
         clock_->advance(1500ms);
-        insertionResult_ = [&result] { return result; };
         env_->handleShortcutPress(ShortcutAction::dictation);
-        ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
+        return coretest::pumpUntil([&] { return kind() == Kind::idle; });
+    };
+    for (const auto& result : results) {
+        SCOPED_TRACE(result.reason);
+        env_->lastActionMessage.set(std::nullopt);
+        insertionResult_ = [&result] { return result; };
+        ASSERT_TRUE(dictate());
         EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(result.outcome));
         EXPECT_EQ(env_->lastInsertionMessage.get(), std::string(result.message));
         EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>(std::string(result.message)));
@@ -434,12 +437,7 @@ TEST_F(DictationFlowTest, TextCopiedBecauseOfTheKeysSaysWhy) {
     }
     // Typed whole: nothing of the last one's stays.
     insertionResult_ = nullptr;
-    speak(kHelloWorld);
-    startByShortcut();
-    source_->feedAll();
-    clock_->advance(1500ms);
-    env_->handleShortcutPress(ShortcutAction::dictation);
-    ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
+    ASSERT_TRUE(dictate());
     EXPECT_EQ(env_->lastInsertionMessage.get(), "");
     EXPECT_EQ(status_->shown.back(), (StatusShown{"Inserted", "checkmark", 1.2}));
 }

@@ -98,11 +98,11 @@ KdeWaylandSession::KdeWaylandSession(const AssignedKey& key, DictationMode mode,
 }
 
 ::testing::AssertionResult KdeWaylandSession::startAndSay(const std::string& text) {
-    const int started = app_->logCount("dictation: recording started");
+    const int started = app_->recordingsStarted();
     // Through the application's harness: it marks where the recording may begin.
     app_->press(UserKey{{}, key_.all()});
     if (mode_ == DictationMode::toggle) release();
-    if (auto recording = app_->waitForLog("dictation: recording started", started + 1); !recording) {
+    if (auto recording = app_->waitForRecording(started + 1); !recording) {
         if (mode_ == DictationMode::hold) release();
         return recording;
     }
@@ -124,9 +124,9 @@ KdeWaylandSession::KdeWaylandSession(const AssignedKey& key, DictationMode mode,
 }
 
 ::testing::AssertionResult KdeWaylandSession::sayHoldingTheModifiers(const std::string& text) {
-    const int started = app_->logCount("dictation: recording started");
+    const int started = app_->recordingsStarted();
     app_->press(UserKey{{}, key_.all()});
-    if (auto recording = app_->waitForLog("dictation: recording started", started + 1); !recording) {
+    if (auto recording = app_->waitForRecording(started + 1); !recording) {
         release();
         return recording;
     }

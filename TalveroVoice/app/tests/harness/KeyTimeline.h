@@ -63,6 +63,18 @@ private:
     std::jthread thread_;
 };
 
+// A keyboard the timelines meet, and the text a vocabulary entry types for
+// `kTimelineWord`: capitals, digits and the layout's own letters, two chunks.
+struct TimelineLayout {
+    const char* name;
+    const char* layouts;  // as setxkbmap and KWin take them
+    unsigned int groups;  // one of them active
+    const char* text;
+};
+inline constexpr const char* kTimelineWord = "qx";
+// US, German, French, and US and German (either active).
+const std::vector<TimelineLayout>& timelineLayouts();
+
 // A seed or count from the environment, else `fallback`.
 unsigned long environmentNumber(const char* name, unsigned long fallback);
 

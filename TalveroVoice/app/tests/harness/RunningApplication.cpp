@@ -86,8 +86,12 @@ RunningApplication::~RunningApplication() {
 void RunningApplication::readLog(const std::stop_token& stop) {
     char buffer[4096];
     while (!stop.stop_requested()) {
+        {
+            std::lock_guard lock(mutex_);
+            noteRecordings();
+        }
         pollfd ready{terminal_, POLLIN, 0};
-        if (::poll(&ready, 1, 50) <= 0) continue;
+        if (::poll(&ready, 1, 20) <= 0) continue;
         const ssize_t n = ::read(terminal_, buffer, sizeof buffer);
         if (n <= 0) {
             // No writer left on the terminal (EIO): wait for the stop.
@@ -99,12 +103,38 @@ void RunningApplication::readLog(const std::stop_token& stop) {
     }
 }
 
+void RunningApplication::noteRecordings() const {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(home_.runtimeFolder(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("talvero-voice-") && name.ends_with(".wav")) recordings_.insert(name);
+    }
+}
+
+int RunningApplication::recordingsStarted() const {
+    std::lock_guard lock(mutex_);
+    noteRecordings();
+    return static_cast<int>(recordings_.size());
+}
+
+::testing::AssertionResult RunningApplication::waitForRecording(int count, std::chrono::milliseconds deadline) {
+    return waitUntil([&] { return recordingsStarted() >= count; }, deadline,
+                     std::to_string(count) + " recording(s) to have started", [this] { return describe(); });
+}
+
 std::string RunningApplication::log() const {
     std::lock_guard lock(mutex_);
     return log_;
 }
 
 int RunningApplication::logCount(const std::string& text) const { return countOf(log(), text); }
+
+int RunningApplication::finishedCount() const {
+    const std::string all = log();
+    int count = 0;
+    for (const char* line : kFinishedLines) count += countOf(all, line);
+    return count;
+}
 
 std::string RunningApplication::lastLogLine(const std::string& text) const {
     const std::string all = log();
@@ -203,16 +233,11 @@ std::uint64_t RunningApplication::recordedSamples() const {
 }
 
 ::testing::AssertionResult RunningApplication::dictate(const UserKey& key, DictationMode mode, const std::string& text) {
-    const auto finished = [this] {
-        int count = 0;
-        for (const char* line : kFinishedLines) count += logCount(line);
-        return count;
-    };
-    const int finishedBefore = finished();
-    const int startedBefore = logCount("dictation: recording started");
+    const int finishedBefore = finishedCount();
+    const int startedBefore = recordingsStarted();
     press(key);
     if (mode == DictationMode::toggle) release(key);
-    if (auto started = waitForLog("dictation: recording started", startedBefore + 1); !started) {
+    if (auto started = waitForRecording(startedBefore + 1); !started) {
         if (mode == DictationMode::hold) release(key);
         return started;
     }
@@ -223,7 +248,7 @@ std::uint64_t RunningApplication::recordedSamples() const {
         tap(key);
     }
     if (!spoken) return spoken;
-    return waitUntil([&] { return finished() > finishedBefore; }, kStepDeadline, "the dictation to finish",
+    return waitUntil([&] { return finishedCount() > finishedBefore; }, kStepDeadline, "the dictation to finish",
                      [this] { return describe(); });
 }
 
