@@ -6,8 +6,8 @@
 // any moment from the stop to after the text arrived; another key pressed
 // among the typing. Over a US, German, French and a two-layout keyboard
 // (either layout active, switched as KDE's switcher does), every lock state,
-// hold and toggle. The user's hands are a second remote keyboard of the
-// portal. Each time the dictated text (a vocabulary entry's, two chunks long)
+// hold and toggle, the application on XWayland or a Wayland client. The
+// user's hands are a second remote keyboard of the portal. Each time the dictated text (a vocabulary entry's, two chunks long)
 // either arrives exactly and is said typed, or is on the clipboard with the
 // log saying why, never said typed when it was not; afterwards the user's
 // next keys type as the locks the user left say, with no key of the
@@ -69,9 +69,12 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
             draw(0, static_cast<int>(apptest::timelineLayouts().size()) - 1))];
         const AssignedKey& key = assignedKeys[draw(0, static_cast<int>(std::size(assignedKeys)) - 1)];
         const DictationMode mode = draw(0, 1) ? DictationMode::toggle : DictationMode::hold;
-        SCOPED_TRACE(std::string(layout.name) + ", " + key.shown + (mode == DictationMode::toggle ? " toggled" : " held"));
+        // On XWayland, as a Plasma session starts it, or as a Wayland client.
+        const auto platform = draw(0, 1) ? apptest::Platform::wayland : apptest::Platform::sessionDefault;
+        SCOPED_TRACE(std::string(layout.name) + ", " + key.shown + (mode == DictationMode::toggle ? " toggled" : " held") +
+                     (platform == apptest::Platform::wayland ? ", a Wayland client" : ", on XWayland"));
 
-        KdeWaylandSession session(key, mode, apptest::Platform::sessionDefault, layout.layouts,
+        KdeWaylandSession session(key, mode, platform, layout.layouts,
                                   {.settings = [](talvero::SettingsStore&) {}, .vocabulary = {{apptest::kTimelineWord, layout.text}}});
         ASSERT_TRUE(session.start());
         auto& app = session.app();

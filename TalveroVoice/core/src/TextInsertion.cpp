@@ -57,6 +57,11 @@ InsertionResult TextInserter::insertText(const std::string& text, bool pressEnte
     }
     const auto snapshot = services_.clipboard->snapshot();
     const bool onClipboard = services_.clipboard->writeText(text);
+    if (front && front->identifier.empty() && !front->isSelf) {
+        // The keys would reach no application.
+        applog::info("dictation: not typed: no window has the keyboard");
+        return {onClipboard ? InsertionOutcome::copied : InsertionOutcome::notCopied, {}, "no window has the keyboard"};
+    }
     const InsertionOutcome failed = onClipboard ? InsertionOutcome::copiedAfterFailure : InsertionOutcome::notCopied;
     const InsertionOutcome copied = onClipboard ? InsertionOutcome::copied : InsertionOutcome::notCopied;
     if (const char* reason = whyNotTyped(clipboardOnly)) {

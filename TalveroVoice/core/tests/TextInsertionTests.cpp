@@ -151,6 +151,9 @@ TEST_F(TextInsertionTest, OnlyCopiesWhenTypingIsNotPossible) {
         {"no way to send keys", [](auto& t) { t.typer_.reset(); }, false, std::nullopt, true},
         {"this application in front",
          [](auto& t) { t.front_ = talvero::FrontApplication{"talvero-vurer", true}; }, false, std::nullopt, true},
+        // The X server's keyboard goes to no application (the desktop shown).
+        {"no window has the keyboard", [](auto& t) { t.front_ = talvero::FrontApplication{}; }, false, std::nullopt,
+         true},
         {"password field", [](auto& t) { t.accessibility_->focus = FocusedElement::passwordField; }, false,
          std::nullopt, true},
         {"not a text field", [](auto& t) { t.accessibility_->focus = FocusedElement::other; }, false, std::nullopt,

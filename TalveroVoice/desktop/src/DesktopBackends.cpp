@@ -124,6 +124,11 @@ std::optional<FrontApplication> frontmostApplication(DesktopKind kind, const std
     const bool onXWayland = kind == DesktopKind::portals && QGuiApplication::platformName() == "xcb";
     if (kind == DesktopKind::x11 || onXWayland) {
         if (const auto window = platform::desktop::keyboardWindowApplication(display)) return frontOf(*window);
+        // The X server knows where its keyboard goes: to no application's
+        // window (every one closed or hidden, the desktop shown).
+        if (kind == DesktopKind::x11 && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+            return FrontApplication{};
+        }
     }
     if (!onXWayland && QGuiApplication::applicationState() == Qt::ApplicationActive) {
         return FrontApplication{QCoreApplication::applicationName().toStdString(), true};

@@ -31,8 +31,10 @@ HandPresses::HandPresses(Display* display) : display_(display) {
     const ErrorTrap trap(display_);
     int event = 0;
     int error = 0;
+    // 2.1 and later deliver raw events also while a client grabs the keyboard
+    // (the shortcut's grab is often active as typing begins).
     int major = 2;
-    int minor = 0;
+    int minor = 2;
     if (!XQueryExtension(display_, "XInputExtension", &opcode_, &event, &error) ||
         XIQueryVersion(display_, &major, &minor) != Success) {
         opcode_ = 0;

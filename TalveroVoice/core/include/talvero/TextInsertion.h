@@ -94,7 +94,7 @@ public:
 };
 
 struct FrontApplication {
-    std::string identifier;    // its application id
+    std::string identifier;    // its application id; empty: no application's window has the keyboard
     bool isSelf = false;       // this application
     std::uint64_t window = 0;  // the window that gets the keyboard (0: not known)
 };
