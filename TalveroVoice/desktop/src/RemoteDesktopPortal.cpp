@@ -364,11 +364,14 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
         if (!stroke) return fail(TypingProblem::cannotType);
         if (!strike(stroke->key, stroke->modifiers)) return fail(TypingProblem::sessionLost);
     }
-    if (!relock() || !served(true)) return fail(TypingProblem::sessionLost);
     // The user's own lock key (or a layout switch) among these keys: the
-    // characters after it may have arrived as others.
-    const auto now = layout_ ? layout_() : nullptr;
-    if (now && changesKeysOf(*layout, *now, utf8)) {
+    // characters after it may have arrived as others. Asked before the lift
+    // is struck back, which may hide it (a lock key the user holds takes in
+    // the strike of the same key).
+    const auto during = layout_ ? layout_() : nullptr;
+    const bool changed = during && changesKeysOf(*keys, *during, utf8);
+    if (!relock() || !served(true)) return fail(TypingProblem::sessionLost);
+    if (changed) {
         if (log_) log_("desktop portal: the keyboard's locks or layout changed while the text was typed");
         return fail(TypingProblem::keyPressed);
     }

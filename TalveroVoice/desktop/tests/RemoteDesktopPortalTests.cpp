@@ -346,13 +346,27 @@ TEST_F(RemoteDesktopPortalTest, ALockTheUserChangesWhileTheTextGoesOutIsNeverRep
                           {"nothing changed", withLock(false, false), InsertionOutcome::inserted}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Asked before typing and as the keys begin: the user's state; after them: the new one.
+        // Asked before typing and as the keys begin: the user's state; as they end: the new one.
         laterLayouts_ = {withLock(false, false), withLock(false, false), c.after};
         const auto result = inserter(remote).insertText("Hi ok", false, false, std::nullopt);
         EXPECT_EQ(result.outcome, c.outcome);
         if (c.outcome != InsertionOutcome::inserted) EXPECT_EQ(result.message, talvero::kKeyPressedMessage);
         laterLayouts_.clear();
     }
+
+    // French under Caps Lock: Caps Lock is struck off for the "é" and on
+    // again. A Caps Lock key the user holds takes in that strike: the lock
+    // stays on among the keys, whatever the state after the strike back.
+    const auto frCaps = KeyboardLayout::fromNames("fr")->inState({.layout = 0, .capsLock = true, .numLock = false});
+    laterLayouts_ = {frCaps, frCaps, frCaps};
+    const auto held = inserter(remote).insertText("\u00E9t\u00E9", false, false, std::nullopt);
+    EXPECT_EQ(held.outcome, InsertionOutcome::copiedAfterFailure);
+    EXPECT_EQ(held.message, talvero::kKeyPressedMessage);
+    // The strike taken: typed.
+    const auto frOff = KeyboardLayout::fromNames("fr")->inState({.layout = 0, .capsLock = false, .numLock = false});
+    laterLayouts_ = {frCaps, frCaps, frOff, frCaps};
+    EXPECT_EQ(inserter(remote).insertText("\u00E9t\u00E9", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
+    laterLayouts_.clear();
 }
 
 // Whatever key the portal's backend dies after, every key the typing pressed
