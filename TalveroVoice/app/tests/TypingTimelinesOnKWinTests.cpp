@@ -9,9 +9,9 @@
 // hold and toggle, the application on XWayland or a Wayland client. The
 // user's hands are a second remote keyboard of the portal. Each time the dictated text (a vocabulary entry's, two chunks long)
 // either arrives exactly and is said typed, or is on the clipboard with the
-// log saying why, never said typed when it was not; afterwards the user's
-// next keys type as the locks the user left say, with no key of the
-// application's still down.
+// log saying why, never said typed when it was not; afterwards KWin tells
+// the locks as the user left them and the user's next keys type as they say,
+// with no key of the application's still down.
 //
 // KWin 5.27 tells a program whose window does not have the keyboard nothing
 // of the keys held or pressed (its key-state interface, version 1, tells the
@@ -29,6 +29,8 @@
 
 #include "talvero/SettingsStore.h"
 #include "talvero/desktop/WaylandSeat.h"
+
+#include "KdeKeyLocks.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,7 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
         ASSERT_TRUE(desktop.openKeyboard());
         talvero::desktop::WaylandSeat clipboard(desktop.session().waylandSocketPath().toStdString());
         ASSERT_TRUE(clipboard.hasClipboard());
+        talvero::desktop::KdeKeyLocks locks(desktop.session().waylandSocketPath().toStdString());
         // The locks as the user left them, learnt from what the user's keys type.
         bool capsLock = false;
         bool numLock = false;
@@ -128,6 +131,19 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
             // Lock the keypad's 1. Whatever part of a copied text arrived stays before them.
             capsLock = caps != (timeline.lockKey == KEY_CAPSLOCK);
             numLock = num != (timeline.lockKey == KEY_NUMLOCK);
+            // The locks as KWin tells them (the application may strike one back a moment later).
+            EXPECT_TRUE(apptest::waitUntil(
+                [&] {
+                    const auto now = locks.read();
+                    return now && now->capsLock == capsLock && now->numLock == numLock;
+                },
+                apptest::kStepDeadline, "the locks as the user left them", [&] {
+                    const auto now = locks.read();
+                    return now ? std::string(now->capsLock ? "Caps Lock on" : "Caps Lock off") +
+                                     (now->numLock ? ", Num Lock on" : ", Num Lock off")
+                               : std::string("KWin tells no lock");
+                }))
+                << delivery;
             const std::string probe = std::string(capsLock ? "S" : "s") + (numLock ? "1" : "");
             const std::size_t seen = field.history().size();
             session.tapKey(KEY_S);

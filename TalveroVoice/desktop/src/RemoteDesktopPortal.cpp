@@ -219,13 +219,51 @@ bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
     return false;
 }
 
-void RemoteDesktopPortal::awaitLocks(const KeymapState& wanted) const {
+bool RemoteDesktopPortal::awaitLocks(const KeymapState& wanted) const {
     const auto deadline = std::chrono::steady_clock::now() + lockSettleLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
         const auto now = layout_ ? layout_() : nullptr;
-        if (!now || (now->state().capsLock == wanted.capsLock && now->state().numLock == wanted.numLock)) return;
+        if (!now || (now->state().capsLock == wanted.capsLock && now->state().numLock == wanted.numLock)) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+void RemoteDesktopPortal::putLocksBack(const KeyboardLayout& original, const KeyboardLayout::Lift& lift,
+                                       const KeyboardLayout* during) {
+    // A lock the user turned while it was lifted turns their own state.
+    KeymapState wanted = original.state();
+    if (during) {
+        const KeymapState& lifted = lift.layout->state();
+        if (lifted.capsLock != wanted.capsLock && during->state().capsLock == wanted.capsLock) {
+            wanted.capsLock = !*wanted.capsLock;
+        }
+        if (lifted.numLock != wanted.numLock && during->state().numLock == wanted.numLock) {
+            wanted.numLock = !*wanted.numLock;
+        }
+    }
+    // One strike either way: from the lifted state back to the original, or
+    // from the user's turn of it on to their own state turned.
+    strikeEach(lift.lockKeys);
+    if (awaitLocks(wanted)) return;
+    // The user still holds the lock key, which takes in a strike of the same
+    // key: struck again once they have let go (never waiting for them here).
+    settleLocks(wanted, lift.lockKeys, 10);
+}
+
+void RemoteDesktopPortal::settleLocks(const KeymapState& wanted, const std::vector<int>& keys, int tries) {
+    QTimer::singleShot(300, this, [this, wanted, keys, tries] {
+        const auto now = layout_ ? layout_() : nullptr;
+        if (!isGranted() || !now) return;
+        if (now->state().capsLock == wanted.capsLock && now->state().numLock == wanted.numLock) return;
+        if (tries == 0) {
+            if (log_) log_("desktop portal: a lock the typing turned could not be put back as the user left it");
+            return;
+        }
+        strikeEach(keys);
+        (void)served(true);
+        settleLocks(wanted, keys, tries - 1);
+    });
 }
 
 bool RemoteDesktopPortal::strikeEach(const std::vector<int>& keys) {
@@ -347,12 +385,15 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
     // A lock that keeps a character from arriving is struck off for the text and on again after it.
     const auto lift = layout->liftFor(utf8);
     if (lift && !strikeEach(lift->lockKeys)) return fail(TypingProblem::sessionLost);
+    if (lift && !awaitLocks(lift->layout->state())) {
+        // A lock key the user holds took the strike in: the lock is on, and their key's.
+        if (log_) log_("desktop portal: a lock key is held, so nothing is typed");
+        return fail(TypingProblem::keyHeld);
+    }
+    std::shared_ptr<const KeyboardLayout> during;
     bool relocked = false;
-    const auto relock = [this, &lift, &layout, &relocked] {
-        if (!lift || std::exchange(relocked, true)) return true;
-        const bool sent = strikeEach(lift->lockKeys);
-        awaitLocks(layout->state());
-        return sent;
+    const auto relock = [this, &lift, &layout, &during, &relocked] {
+        if (lift && !std::exchange(relocked, true)) putLocksBack(*layout, *lift, during.get());
     };
     const auto relockOnFailure = qScopeGuard(relock);
     const auto& keys = lift ? lift->layout : layout;
@@ -368,9 +409,10 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
     // characters after it may have arrived as others. Asked before the lift
     // is struck back, which may hide it (a lock key the user holds takes in
     // the strike of the same key).
-    const auto during = layout_ ? layout_() : nullptr;
+    during = layout_ ? layout_() : nullptr;
     const bool changed = during && changesKeysOf(*keys, *during, utf8);
-    if (!relock() || !served(true)) return fail(TypingProblem::sessionLost);
+    relock();
+    if (!served(true)) return fail(TypingProblem::sessionLost);
     if (changed) {
         if (log_) log_("desktop portal: the keyboard's locks or layout changed while the text was typed");
         return fail(TypingProblem::keyPressed);

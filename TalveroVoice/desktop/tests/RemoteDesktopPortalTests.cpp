@@ -355,17 +355,37 @@ TEST_F(RemoteDesktopPortalTest, ALockTheUserChangesWhileTheTextGoesOutIsNeverRep
     }
 
     // French under Caps Lock: Caps Lock is struck off for the "é" and on
-    // again. A Caps Lock key the user holds takes in that strike: the lock
-    // stays on among the keys, whatever the state after the strike back.
-    const auto frCaps = KeyboardLayout::fromNames("fr")->inState({.layout = 0, .capsLock = true, .numLock = false});
+    // again after it. Each read of the compositor's state in turn: before
+    // typing, as the chunk begins, once the lift is struck, after the keys,
+    // after the strike back.
+    const auto fr = KeyboardLayout::fromNames("fr");
+    const auto frCaps = fr->inState({.layout = 0, .capsLock = true, .numLock = false});
+    const auto frOff = fr->inState({.layout = 0, .capsLock = false, .numLock = false});
+    const std::string text = "\u00E9t\u00E9";
+    laterLayouts_ = {frCaps, frCaps, frOff, frOff, frCaps};
+    EXPECT_EQ(inserter(remote).insertText(text, false, false, std::nullopt).outcome, InsertionOutcome::inserted);
+    // A Caps Lock key the user holds takes the strike in: the lock stays on,
+    // and nothing is typed under it.
     laterLayouts_ = {frCaps, frCaps, frCaps};
-    const auto held = inserter(remote).insertText("\u00E9t\u00E9", false, false, std::nullopt);
+    const std::size_t before = portal_->keys().size();
+    const auto held = inserter(remote).insertText(text, false, false, std::nullopt);
     EXPECT_EQ(held.outcome, InsertionOutcome::copiedAfterFailure);
-    EXPECT_EQ(held.message, talvero::kKeyPressedMessage);
-    // The strike taken: typed.
-    const auto frOff = KeyboardLayout::fromNames("fr")->inState({.layout = 0, .capsLock = false, .numLock = false});
-    laterLayouts_ = {frCaps, frCaps, frOff, frCaps};
-    EXPECT_EQ(inserter(remote).insertText("\u00E9t\u00E9", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
+    EXPECT_EQ(held.message, talvero::kKeyHeldMessage);
+    const auto sent = portal_->keys();
+    EXPECT_EQ(Keys(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end()),
+              tap(KEY_CAPSLOCK));  // the lift, nothing after it
+    // The user turns Caps Lock among the keys: not typed, and their turn
+    // counts on their own state (on, turned: off), one strike from theirs.
+    laterLayouts_ = {frCaps, frCaps, frOff, frCaps, frOff};
+    const std::size_t turned = portal_->keys().size();
+    const auto pressed = inserter(remote).insertText(text, false, false, std::nullopt);
+    EXPECT_EQ(pressed.outcome, InsertionOutcome::copiedAfterFailure);
+    EXPECT_EQ(pressed.message, talvero::kKeyPressedMessage);
+    const auto keys = portal_->keys();
+    EXPECT_EQ(Keys(keys.end() - 2, keys.end()), tap(KEY_CAPSLOCK));
+    EXPECT_EQ(std::count(keys.begin() + static_cast<std::ptrdiff_t>(turned), keys.end(),
+                         std::pair<int, bool>{KEY_CAPSLOCK, true}),
+              2);
     laterLayouts_.clear();
 }
 

@@ -7,7 +7,6 @@
 #include <wayland-client.h>
 
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 namespace apptest {
@@ -25,8 +24,7 @@ const wl_registry_listener registryListener{&announced, &removed};
 
 }  // namespace
 
-CompositorKeyboard::CompositorKeyboard(std::string socket, std::filesystem::path applicationsFolder)
-    : socket_(std::move(socket)), applications_(std::move(applicationsFolder)) {}
+CompositorKeyboard::CompositorKeyboard(std::string socket) : socket_(std::move(socket)) {}
 
 CompositorKeyboard::~CompositorKeyboard() { disconnect(); }
 
@@ -40,11 +38,6 @@ void CompositorKeyboard::disconnect() {
 bool CompositorKeyboard::open() {
     std::lock_guard lock(mutex_);
     if (input_) return true;
-    std::filesystem::create_directories(applications_);
-    std::ofstream(applications_ / "talvero-tests-hands.desktop")
-        << "[Desktop Entry]\nType=Application\nName=The user's hands\nNoDisplay=true\nExec="
-        << std::filesystem::read_symlink("/proc/self/exe").string()
-        << "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
     const auto offered = waitUntil(
         [this] {
             disconnect();

@@ -2,10 +2,8 @@
 // The user's hands on KWin as a keyboard of the compositor's own (its fake
 // input), with no portal between: what a hardware keyboard does, and what
 // goes on when the portal or its backend dies. KWin offers the interface
-// only to programs its desktop entries name it for, so this writes one for
-// the running test program into the applications folder KWin reads (the
-// user home's, shared with the desktop). Thread-safe.
-#include <filesystem>
+// only to programs its desktop entries name it for: WaylandDesktop writes one
+// for the running test program where KWin reads them. Thread-safe.
 #include <mutex>
 #include <string>
 
@@ -17,7 +15,7 @@ namespace apptest {
 class CompositorKeyboard {
 public:
     // `socket`: the compositor's Wayland socket (a path).
-    CompositorKeyboard(std::string socket, std::filesystem::path applicationsFolder);
+    explicit CompositorKeyboard(std::string socket);
     ~CompositorKeyboard();
     CompositorKeyboard(const CompositorKeyboard&) = delete;
     CompositorKeyboard& operator=(const CompositorKeyboard&) = delete;
@@ -32,7 +30,6 @@ private:
     void disconnect();
 
     std::string socket_;
-    std::filesystem::path applications_;
     std::mutex mutex_;
     wl_display* display_ = nullptr;
     org_kde_kwin_fake_input* input_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <utility>
 
 namespace apptest {
@@ -35,7 +36,7 @@ bool WaylandDesktop::openKeyboard() {
     std::lock_guard lock(mutex_);
     if (options_.hands == WaylandOptions::Hands::compositorKeyboard) {
         if (compositorKeyboard_) return true;
-        auto keyboard = std::make_unique<CompositorKeyboard>(session_.waylandSocketPath().toStdString(), applications_);
+        auto keyboard = std::make_unique<CompositorKeyboard>(session_.waylandSocketPath().toStdString());
         if (!keyboard->open()) {
             ADD_FAILURE() << "no keyboard reaches " << name() << " (KWin offered no fake input)";
             return false;
@@ -85,7 +86,13 @@ bool WaylandDesktop::applicationReady(pid_t, const std::string& log) {
 }
 
 void WaylandDesktop::shareApplications(const std::filesystem::path& folder) {
-    applications_ = folder;
+    // The test program's own entry: KWin lets its hands (fake input) and its
+    // reads of the locks (key states) in by it, as it lets the application in by its own.
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "talvero-tests.desktop")
+        << "[Desktop Entry]\nType=Application\nName=The whole-application tests\nNoDisplay=true\nExec="
+        << std::filesystem::read_symlink("/proc/self/exe").string()
+        << "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate\n";
     session_.shareApplications(QString::fromStdString(folder.string()));
 }
 

@@ -50,6 +50,7 @@ public:
     void keyboardLost();
     // The application has had the portal's answer to its shortcuts (or learnt there is no portal).
     bool applicationReady(pid_t pid, const std::string& log) override;
+    // Also writes the test program's own entry there (its hands and lock reads).
     void shareApplications(const std::filesystem::path& folder) override;
 
     desktoptest::WaylandSession& session() { return session_; }
@@ -60,7 +61,6 @@ private:
     std::mutex mutex_;  // the keyboard and the keys, for a test's thread of hands
     std::unique_ptr<PortalKeyboard> keyboard_;
     std::unique_ptr<CompositorKeyboard> compositorKeyboard_;
-    std::filesystem::path applications_;  // where the user's programs' desktop entries are
     std::set<int> down_;        // held now, as the hands know it
     std::set<int> letGo_;       // let go through the current session
     std::set<int> letGoAgain_;  // let go through a lost one: let go again first

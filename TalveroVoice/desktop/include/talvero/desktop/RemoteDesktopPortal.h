@@ -22,6 +22,7 @@
 // on, its release not) are released first thing on the next session, before
 // anything else is typed. Main thread only.
 
+#include "talvero/desktop/KeyboardLayout.h"
 #include "talvero/desktop/PortalLog.h"
 
 #include "platform/desktop/KeyTyper.h"
@@ -48,9 +49,6 @@ class LinkKeychain;
 }
 
 namespace talvero::desktop {
-
-class KeyboardLayout;
-struct KeymapState;
 
 class RemoteDesktopPortal final : public QObject, public platform::desktop::KeyTyper {
     Q_OBJECT
@@ -133,7 +131,14 @@ private:
     bool strikeEach(const std::vector<int>& keys);
     // Waits (briefly) until the compositor's state shows these locks: the next
     // chunk reads it, and keys struck through the portal reach it later.
-    void awaitLocks(const KeymapState& wanted) const;
+    // Whether it does.
+    bool awaitLocks(const KeymapState& wanted) const;
+    // Strikes a lift's locks back on after a chunk: the original state, or,
+    // for a lock the user turned meanwhile (`during` shows it), theirs turned.
+    void putLocksBack(const KeyboardLayout& original, const KeyboardLayout::Lift& lift, const KeyboardLayout* during);
+    // Strikes `keys` again, a few times on the main loop, until the locks show
+    // `wanted` (a lock key the user still holds takes a strike in).
+    void settleLocks(const KeymapState& wanted, const std::vector<int>& keys, int tries);
     bool sendKey(int evdevCode, bool pressed);
     bool strike(int key, const std::vector<int>& modifiers);
     // Whether no shortcut is held now.
