@@ -138,7 +138,7 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
         const std::string before = session.field().text();
         const int lost = session.app().logCount("desktop portal: typing session lost");
         const int bound = session.app().logCount("desktop portal: shortcuts bound");
-        const int granted = session.app().logCount("desktop portal: RemoteDesktop.Start granted");
+        const int granted = session.app().logCount("desktop portal: typing session started");
 
         const int finished = session.app().logCount("dictation: transcribed ");
         ASSERT_TRUE(session.say(longText, stops[0].held));
@@ -159,7 +159,7 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
         std::printf("killed %s: %s\n", moment.name, delivery.substr(delivery.find("; ") + 2).c_str());
         // The application opens new sessions through the backend the bus starts.
         ASSERT_TRUE(session.app().waitForLog("desktop portal: shortcuts bound", bound + 1));
-        ASSERT_TRUE(session.app().waitForLog("desktop portal: RemoteDesktop.Start granted", granted + 1));
+        ASSERT_TRUE(session.app().waitForLog("desktop portal: typing session started", granted + 1));
         EXPECT_GE(session.app().logCount("desktop portal: typing session lost"), lost + 1);
 
         std::string typed;

@@ -77,7 +77,7 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
         const int started = app.recordingsStarted();
         const int finished = app.finishedCount();
         const int bound = app.logCount("desktop portal: shortcuts bound");
-        const int granted = app.logCount("desktop portal: RemoteDesktop.Start granted");
+        const int granted = app.logCount("desktop portal: typing session started");
         const int lost = app.logCount("desktop portal: shortcut session lost");
         // Recordings started and not yet stopped, as the capsule shows them.
         const auto running = [&] {
@@ -133,7 +133,7 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
         std::printf("  the shortcuts bound again %.1f s after the death\n",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - death).count());
         EXPECT_EQ(app.logCount("desktop portal: the shortcuts could not be asked for again"), 0) << app.log();
-        ASSERT_TRUE(app.waitForLog("desktop portal: RemoteDesktop.Start granted", granted + 1));
+        ASSERT_TRUE(app.waitForLog("desktop portal: typing session started", granted + 1));
         // The next press of the key works: a dictation starts, ends and is typed.
         const std::string before = session.field().text();
         ASSERT_TRUE(session.dictate("ok", 30ms));

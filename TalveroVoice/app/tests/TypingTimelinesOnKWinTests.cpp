@@ -18,7 +18,10 @@
 // locks; XWayland hears keys only for its own focused windows, unless the
 // user lets it listen to all, which is off by default): a modifier the user
 // presses among the typing cannot be seen there, so the other key pressed
-// here is one that changes no character (F9).
+// here is one that changes no character (F9); and it tells only the locks'
+// states, so where the typer strikes Caps Lock off and on around letters Caps
+// Lock would turn (é, ß), the user's Caps Lock pressed at that moment cannot
+// be told from the typer's strike, and is not pressed then.
 //
 // TV_TIMELINE_SEED sets the seed (else a fresh one, printed on failure),
 // TV_TIMELINE_RUNS how many desktop and application starts (default 2) and
@@ -98,8 +101,13 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
             if (layout.groups > 1) ASSERT_TRUE(apptest::switchLayout(desktop, group));
             if (caps != capsLock) session.tapKey(KEY_CAPSLOCK);
             if (num != numLock) session.tapKey(KEY_NUMLOCK);
-            const apptest::Timeline timeline =
-                apptest::drawTimeline({key.all(), mode, {KEY_CAPSLOCK, KEY_NUMLOCK}, {KEY_F9}}, random);
+            // Where the typer lifts Caps Lock (struck off and on through the
+            // portal), KWin tells only the lock's state: a strike taken in by
+            // the user's Caps Lock key, pressed that very moment, looks as the
+            // typer's own, so the user's Caps Lock is not pressed then.
+            const std::vector<int> lockKeys = caps && layout.liftedUnderCapsLock ? std::vector<int>{KEY_NUMLOCK}
+                                                                                  : std::vector<int>{KEY_CAPSLOCK, KEY_NUMLOCK};
+            const apptest::Timeline timeline = apptest::drawTimeline({key.all(), mode, lockKeys, {KEY_F9}}, random);
             SCOPED_TRACE("timeline " + std::to_string(n + 1) + ", layout " + std::to_string(group) +
                          (caps ? ", Caps Lock" : "") + (num ? ", Num Lock" : "") + ": " + timeline.describe());
 

@@ -138,6 +138,7 @@ void RemoteDesktopPortal::startSession(const QString& session, std::uint64_t att
             bus_.connect(portal::serviceName, session, portal::sessionInterface, "Closed", this,
                          SLOT(onSessionClosed(QDBusMessage)));
             if (!releaseStrandedKeys()) return;  // lost again, and started again
+            if (log_) log_("desktop portal: typing session started");
             Q_EMIT grantedChanged(true);
         });
 }

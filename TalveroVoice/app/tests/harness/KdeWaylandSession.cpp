@@ -83,7 +83,7 @@ KdeWaylandSession::KdeWaylandSession(const AssignedKey& key, DictationMode mode,
     environment["QT_QPA_PLATFORM"] = platform_ == Platform::wayland ? "wayland" : "";
     app_ = std::make_unique<RunningApplication>(desktop_, home_, microphone_, LaunchOptions{{}, environment});
     if (auto ready = app_->waitUntilReady(); !ready) return ready;
-    if (auto granted = app_->waitForLog("desktop portal: RemoteDesktop.Start granted"); !granted) return granted;
+    if (auto granted = app_->waitForLog("desktop portal: typing session started"); !granted) return granted;
     if (auto assigned = assignInDesktopSettings(desktop_, key_.qtKey); !assigned) return assigned;
     const std::string bound = std::string(kDictationShortcutID) + " " + key_.shown;
     if (auto heard = app_->waitForLog(bound); !heard) return heard;

@@ -112,10 +112,10 @@ void TimelinePlayer::join() {
 
 const std::vector<TimelineLayout>& timelineLayouts() {
     static const std::vector<TimelineLayout> layouts = {
-        {"us", "us", 1, "Hello World, Bob and Dad 42 ok?"},
-        {"de", "de", 1, "Gr\u00FC\u00DFe aus K\u00F6ln, Bob 42 Dad"},
-        {"fr", "fr", 1, "O\u00F9 \u00E9t\u00E9 \u00E0 Bob, 42 Dad \u00E7a"},
-        {"us+de", "us,de", 2, "Yes Zoo, Bob 42 Dad ok"},
+        {"us", "us", 1, "Hello World, Bob and Dad 42 ok?", false},
+        {"de", "de", 1, "Gr\u00FC\u00DFe aus K\u00F6ln, Bob 42 Dad", true},
+        {"fr", "fr", 1, "O\u00F9 \u00E9t\u00E9 \u00E0 Bob, 42 Dad \u00E7a", true},
+        {"us+de", "us,de", 2, "Yes Zoo, Bob 42 Dad ok", false},
     };
     return layouts;
 }

@@ -70,6 +70,9 @@ struct TimelineLayout {
     const char* layouts;  // as setxkbmap and KWin take them
     unsigned int groups;  // one of them active
     const char* text;
+    // The text has letters Caps Lock turns into others of no key (é, ß):
+    // typed under it, Caps Lock is lifted for them.
+    bool liftedUnderCapsLock;
 };
 inline constexpr const char* kTimelineWord = "qx";
 // US, German, French, and US and German (either active).
