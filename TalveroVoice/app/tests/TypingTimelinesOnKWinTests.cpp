@@ -59,19 +59,14 @@ const AssignedKey assignedKeys[] = {
 };
 
 TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAsTheUserLeftIt) {
-    const unsigned long seed = apptest::environmentNumber("TV_TIMELINE_SEED", std::random_device{}());
-    const unsigned long runs = apptest::environmentNumber("TV_TIMELINE_RUNS", 2);
-    const unsigned long perRun = apptest::environmentNumber("TV_TIMELINES", 3);
-    SCOPED_TRACE("TV_TIMELINE_SEED=" + std::to_string(seed));
-    std::printf("TV_TIMELINE_SEED=%lu\n", seed);
-    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
-    const auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    apptest::TimelineRuns runs;
+    SCOPED_TRACE("TV_TIMELINE_SEED=" + std::to_string(runs.seed));
+    const auto draw = [&runs](int low, int high) { return runs.draw(low, high); };
     int timelines = 0;
     int typed = 0;
 
-    for (unsigned long run = 0; run < runs; ++run) {
-        const apptest::TimelineLayout& layout = apptest::timelineLayouts()[static_cast<std::size_t>(
-            draw(0, static_cast<int>(apptest::timelineLayouts().size()) - 1))];
+    for (unsigned long run = 0; run < runs.runs; ++run) {
+        const apptest::TimelineLayout& layout = runs.pick(apptest::timelineLayouts());
         const AssignedKey& key = assignedKeys[draw(0, static_cast<int>(std::size(assignedKeys)) - 1)];
         const DictationMode mode = draw(0, 1) ? DictationMode::toggle : DictationMode::hold;
         // On XWayland, as a Plasma session starts it, or as a Wayland client.
@@ -93,7 +88,7 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
         bool capsLock = false;
         bool numLock = false;
 
-        for (unsigned long n = 0; n < perRun; ++n) {
+        for (unsigned long n = 0; n < runs.perRun; ++n) {
             ++timelines;
             const unsigned int group = static_cast<unsigned int>(draw(0, static_cast<int>(layout.groups) - 1));
             const bool caps = draw(0, 1);
@@ -107,7 +102,7 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
             // typer's own, so the user's Caps Lock is not pressed then.
             const std::vector<int> lockKeys = caps && layout.liftedUnderCapsLock ? std::vector<int>{KEY_NUMLOCK}
                                                                                   : std::vector<int>{KEY_CAPSLOCK, KEY_NUMLOCK};
-            const apptest::Timeline timeline = apptest::drawTimeline({key.all(), mode, lockKeys, {KEY_F9}}, random);
+            const apptest::Timeline timeline = apptest::drawTimeline({key.all(), mode, lockKeys, {KEY_F9}}, runs.random);
             SCOPED_TRACE("timeline " + std::to_string(n + 1) + ", layout " + std::to_string(group) +
                          (caps ? ", Caps Lock" : "") + (num ? ", Num Lock" : "") + ": " + timeline.describe());
 

@@ -86,20 +86,15 @@ std::string joined(const std::vector<int>& keys) {
 }
 
 TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAsTheUserLeftIt) {
-    const unsigned long seed = apptest::environmentNumber("TV_TIMELINE_SEED", std::random_device{}());
-    const unsigned long runs = apptest::environmentNumber("TV_TIMELINE_RUNS", 2);
-    const unsigned long perRun = apptest::environmentNumber("TV_TIMELINES", 3);
-    SCOPED_TRACE("TV_TIMELINE_SEED=" + std::to_string(seed));
-    std::printf("TV_TIMELINE_SEED=%lu\n", seed);
-    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
-    const auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    apptest::TimelineRuns runs;
+    SCOPED_TRACE("TV_TIMELINE_SEED=" + std::to_string(runs.seed));
+    const auto draw = [&runs](int low, int high) { return runs.draw(low, high); };
     const UserKey keys[] = {UserKey::ctrlAlt('k'), UserKey::ctrlShift('d'), UserKey::rightCtrl()};
     int timelines = 0;
     int typed = 0;
 
-    for (unsigned long run = 0; run < runs; ++run) {
-        const apptest::TimelineLayout& layout = apptest::timelineLayouts()[static_cast<std::size_t>(
-            draw(0, static_cast<int>(apptest::timelineLayouts().size()) - 1))];
+    for (unsigned long run = 0; run < runs.runs; ++run) {
+        const apptest::TimelineLayout& layout = runs.pick(apptest::timelineLayouts());
         const UserKey& key = keys[draw(0, static_cast<int>(std::size(keys)) - 1)];
         const DictationMode mode = draw(0, 1) ? DictationMode::toggle : DictationMode::hold;
         SCOPED_TRACE(std::string(layout.name) + ", " + key.combo.shownText() +
@@ -120,7 +115,7 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
         const unsigned int capsLock = LockMask;
         const unsigned int numLock = keyboard.numLockMask();
 
-        for (unsigned long n = 0; n < perRun; ++n) {
+        for (unsigned long n = 0; n < runs.perRun; ++n) {
             ++timelines;
             // The keyboard as the user set it before this dictation.
             const unsigned int group = static_cast<unsigned int>(draw(0, static_cast<int>(layout.groups) - 1));
@@ -133,7 +128,7 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
             const apptest::Timeline timeline = apptest::drawTimeline(
                 {std::vector<int>(key.keys.begin(), key.keys.end()), mode, {KEY_CAPSLOCK, KEY_NUMLOCK},
                  {KEY_LEFTSHIFT, KEY_LEFTCTRL, KEY_LEFTALT, KEY_LEFTMETA, KEY_F9}},
-                random);
+                runs.random);
             SCOPED_TRACE("timeline " + std::to_string(n + 1) + ", layout " + std::to_string(group) + ", locks " +
                          std::to_string(locks) + ": " + timeline.describe());
 

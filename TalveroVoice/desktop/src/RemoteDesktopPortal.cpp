@@ -244,27 +244,11 @@ void RemoteDesktopPortal::putLocksBack(const KeyboardLayout& original, const Key
         }
     }
     // One strike either way: from the lifted state back to the original, or
-    // from the user's turn of it on to their own state turned.
+    // from the user's turn of it on to their own state turned. (Where the user
+    // still holds the lock key, that key takes the strike in, and KWin tells
+    // nothing that would show it: the lock stays as their press left it.)
     strikeEach(lift.lockKeys);
-    if (awaitLocks(wanted)) return;
-    // The user still holds the lock key, which takes in a strike of the same
-    // key: struck again once they have let go (never waiting for them here).
-    settleLocks(wanted, lift.lockKeys, 10);
-}
-
-void RemoteDesktopPortal::settleLocks(const KeymapState& wanted, const std::vector<int>& keys, int tries) {
-    QTimer::singleShot(300, this, [this, wanted, keys, tries] {
-        const auto now = layout_ ? layout_() : nullptr;
-        if (!isGranted() || !now) return;
-        if (now->state().capsLock == wanted.capsLock && now->state().numLock == wanted.numLock) return;
-        if (tries == 0) {
-            if (log_) log_("desktop portal: a lock the typing turned could not be put back as the user left it");
-            return;
-        }
-        strikeEach(keys);
-        (void)served(true);
-        settleLocks(wanted, keys, tries - 1);
-    });
+    awaitLocks(wanted);
 }
 
 bool RemoteDesktopPortal::strikeEach(const std::vector<int>& keys) {

@@ -3,6 +3,7 @@
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 
@@ -119,6 +120,16 @@ const std::vector<TimelineLayout>& timelineLayouts() {
     };
     return layouts;
 }
+
+TimelineRuns::TimelineRuns()
+    : seed(environmentNumber("TV_TIMELINE_SEED", std::random_device{}())),
+      runs(environmentNumber("TV_TIMELINE_RUNS", 2)),
+      perRun(environmentNumber("TV_TIMELINES", 3)),
+      random(static_cast<std::mt19937::result_type>(seed)) {
+    std::printf("TV_TIMELINE_SEED=%lu\n", seed);
+}
+
+int TimelineRuns::draw(int low, int high) { return apptest::draw(random, low, high); }
 
 unsigned long environmentNumber(const char* name, unsigned long fallback) {
     const char* value = std::getenv(name);

@@ -78,6 +78,24 @@ inline constexpr const char* kTimelineWord = "qx";
 // US, German, French, and US and German (either active).
 const std::vector<TimelineLayout>& timelineLayouts();
 
+// The seed and counts of a test's timelines, from the environment: the
+// seed TV_TIMELINE_SEED (else a fresh one, printed), TV_TIMELINE_RUNS
+// application starts (default 2) of TV_TIMELINES timelines each (default 3).
+struct TimelineRuns {
+    TimelineRuns();
+    // A number from `low` to `high`, both included.
+    int draw(int low, int high);
+    template <typename T>
+    const T& pick(const std::vector<T>& from) {
+        return from[static_cast<std::size_t>(draw(0, static_cast<int>(from.size()) - 1))];
+    }
+
+    unsigned long seed;
+    unsigned long runs;
+    unsigned long perRun;
+    std::mt19937 random;
+};
+
 // A seed or count from the environment, else `fallback`.
 unsigned long environmentNumber(const char* name, unsigned long fallback);
 

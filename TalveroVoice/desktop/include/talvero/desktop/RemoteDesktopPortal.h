@@ -136,9 +136,6 @@ private:
     // Strikes a lift's locks back on after a chunk: the original state, or,
     // for a lock the user turned meanwhile (`during` shows it), theirs turned.
     void putLocksBack(const KeyboardLayout& original, const KeyboardLayout::Lift& lift, const KeyboardLayout* during);
-    // Strikes `keys` again, a few times on the main loop, until the locks show
-    // `wanted` (a lock key the user still holds takes a strike in).
-    void settleLocks(const KeymapState& wanted, const std::vector<int>& keys, int tries);
     bool sendKey(int evdevCode, bool pressed);
     bool strike(int key, const std::vector<int>& modifiers);
     // Whether no shortcut is held now.
