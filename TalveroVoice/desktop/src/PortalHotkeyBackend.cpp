@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <utility>
 
 namespace talvero::desktop {
@@ -34,6 +35,9 @@ std::string assignmentPlace(const QString& token) {
     }
     return "your desktop\u2019s keyboard shortcut settings";
 }
+
+// A press this soon after the release of the same shortcut is no hand's.
+constexpr auto echoLimit = std::chrono::milliseconds(40);
 
 // How much later each refused session is asked again, after the first two
 // tries (the stale session closed, a token of its own): a backend just
@@ -320,8 +324,21 @@ void PortalHotkeyBackend::dispatch(const QDBusMessage& message, bool pressed) {
     if (arguments.size() < 2 || !receiver_) return;
     if (session_.isEmpty() || arguments.at(0).value<QDBusObjectPath>().path() != session_) return;
     const QString shortcutID = arguments.at(1).toString();
+    const auto now = std::chrono::steady_clock::now();
     for (const auto& [id, entry] : entries_) {
         if (entry.shortcutID != shortcutID) continue;
+        // After its backend restarted, KDE's portal may pass one press on
+        // twice, press and release each time: a press that follows the
+        // release closer than any hand presses again is that press's echo.
+        if (pressed && !down_.count(id)) {
+            if (const auto released = lastReleases_.find(id);
+                released != lastReleases_.end() && now - released->second < echoLimit) {
+                echoes_.insert(id);
+                return;
+            }
+        }
+        if (!pressed && echoes_.erase(id)) return;  // the echo's release
+        if (!pressed && down_.count(id)) lastReleases_[id] = now;
         // A held key repeats Activated on KDE: only the changes are logged.
         if (log_ && pressed != (down_.count(id) > 0)) {
             log_(QString("desktop portal: GlobalShortcuts.%1 %2").arg(pressed ? "Activated" : "Deactivated", shortcutID).toStdString());

@@ -220,11 +220,17 @@ bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
     return false;
 }
 
-bool RemoteDesktopPortal::awaitLocks(const KeymapState& wanted) const {
+bool RemoteDesktopPortal::awaitLocks(const KeymapState& wanted, const KeymapState& original,
+                                     const KeymapState& lifted) const {
+    // Only the locks the lift turns: the user's own keys may turn the others meanwhile.
+    const auto shows = [&](const KeymapState& now) {
+        return (original.capsLock == lifted.capsLock || now.capsLock == wanted.capsLock) &&
+               (original.numLock == lifted.numLock || now.numLock == wanted.numLock);
+    };
     const auto deadline = std::chrono::steady_clock::now() + lockSettleLimit;
     for (;;) {
         const auto now = layout_ ? layout_() : nullptr;
-        if (!now || (now->state().capsLock == wanted.capsLock && now->state().numLock == wanted.numLock)) return true;
+        if (!now || shows(now->state())) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -234,8 +240,8 @@ void RemoteDesktopPortal::putLocksBack(const KeyboardLayout& original, const Key
                                        const KeyboardLayout* during) {
     // A lock the user turned while it was lifted turns their own state.
     KeymapState wanted = original.state();
+    const KeymapState& lifted = lift.layout->state();
     if (during) {
-        const KeymapState& lifted = lift.layout->state();
         if (lifted.capsLock != wanted.capsLock && during->state().capsLock == wanted.capsLock) {
             wanted.capsLock = !*wanted.capsLock;
         }
@@ -248,7 +254,7 @@ void RemoteDesktopPortal::putLocksBack(const KeyboardLayout& original, const Key
     // still holds the lock key, that key takes the strike in, and KWin tells
     // nothing that would show it: the lock stays as their press left it.)
     strikeEach(lift.lockKeys);
-    awaitLocks(wanted);
+    awaitLocks(wanted, original.state(), lifted);
 }
 
 bool RemoteDesktopPortal::strikeEach(const std::vector<int>& keys) {
@@ -369,18 +375,19 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
     if (!releaseHeldModifiers()) return false;
     // A lock that keeps a character from arriving is struck off for the text and on again after it.
     const auto lift = layout->liftFor(utf8);
-    if (lift && !strikeEach(lift->lockKeys)) return fail(TypingProblem::sessionLost);
-    if (lift && !awaitLocks(lift->layout->state())) {
-        // A lock key the user holds took the strike in: the lock is on, and their key's.
-        if (log_) log_("desktop portal: a lock key is held, so nothing is typed");
-        return fail(TypingProblem::keyHeld);
-    }
     std::shared_ptr<const KeyboardLayout> during;
     bool relocked = false;
     const auto relock = [this, &lift, &layout, &during, &relocked] {
         if (lift && !std::exchange(relocked, true)) putLocksBack(*layout, *lift, during.get());
     };
     const auto relockOnFailure = qScopeGuard(relock);
+    if (lift && !strikeEach(lift->lockKeys)) return fail(TypingProblem::sessionLost);
+    if (lift && !awaitLocks(lift->layout->state(), layout->state(), lift->layout->state())) {
+        // A lock key the user holds took the strike in: the lock is on, and
+        // their key's (the strike back goes into it as well).
+        if (log_) log_("desktop portal: a lock key is held, so nothing is typed");
+        return fail(TypingProblem::keyHeld);
+    }
     const auto& keys = lift ? lift->layout : layout;
     const QList<uint> characters = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
     for (qsizetype i = 0; i < characters.size(); ++i) {

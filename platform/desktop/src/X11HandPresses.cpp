@@ -14,13 +14,15 @@ namespace {
 
 struct Match {
     int opcode;
+    int xkbEvent;
     Window window;
 };
 
-// The events read here: raw key presses and the marks.
+// The events read here: raw key presses, lock changes and the marks.
 Bool isHeardHere(Display*, XEvent* event, XPointer data) {
     const auto& match = *reinterpret_cast<const Match*>(data);
     if (event->type == PropertyNotify) return event->xproperty.window == match.window;
+    if (event->type == match.xkbEvent) return reinterpret_cast<const XkbAnyEvent*>(event)->xkb_type == XkbStateNotify;
     return event->type == GenericEvent && event->xcookie.extension == match.opcode &&
            event->xcookie.evtype == XI_RawKeyPress;
 }
@@ -40,6 +42,11 @@ HandPresses::HandPresses(Display* display) : display_(display) {
         opcode_ = 0;
         return;
     }
+    int xkbOpcode = 0;
+    int xkbError = 0;
+    int xkbMajor = XkbMajorVersion;
+    int xkbMinor = XkbMinorVersion;
+    if (!XkbQueryExtension(display_, &xkbOpcode, &xkbEvent_, &xkbError, &xkbMajor, &xkbMinor)) xkbEvent_ = -1;
     XSetWindowAttributes attributes{};
     attributes.event_mask = PropertyChangeMask;
     window_ = XCreateWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent,
@@ -60,22 +67,26 @@ void HandPresses::start() {
     XISetMask(bits, XI_RawKeyPress);
     XIEventMask mask{XIAllDevices, static_cast<int>(sizeof bits), bits};
     XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+    if (xkbEvent_ >= 0) {
+        XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbModifierLockMask, XkbModifierLockMask);
+    }
     listening_ = true;
     // Whatever came before is not the insertion's.
     mark();
     XSync(display_, False);
-    readUpToLastMark();
+    (void)readUpToLastMark();
 }
 
 void HandPresses::stop() {
     if (!listening_) return;
     XIEventMask mask{XIAllDevices, 0, nullptr};
     XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+    if (xkbEvent_ >= 0) XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbModifierLockMask, 0);
     mark();
     XSync(display_, False);
-    readUpToLastMark();
+    (void)readUpToLastMark();
     // Presses that came after the last mark, before the selection ended.
-    Match match{opcode_, window_};
+    Match match{opcode_, xkbEvent_, window_};
     XEvent event;
     while (XCheckIfEvent(display_, &event, isHeardHere, reinterpret_cast<XPointer>(&match))) {
     }
@@ -88,41 +99,47 @@ void HandPresses::mark() {
                     reinterpret_cast<const unsigned char*>(&number), 1);
 }
 
-void HandPresses::beginChunk() {
+void HandPresses::beginSpan() {
     if (!listening_) return;
     mark();
-    chunkBegins_ = marksPlaced_;
+    spanBegins_ = marksPlaced_;
 }
 
-bool HandPresses::pressedDuringChunk() {
-    if (!listening_) return false;
+HandPresses::Span HandPresses::endSpan() {
+    if (!listening_) return {};
     mark();
     XSync(display_, False);
-    const bool pressed = readUpToLastMark();
-    chunkBegins_ = 0;
-    return pressed;
+    const Span span = readUpToLastMark();
+    spanBegins_ = 0;
+    return span;
 }
 
-bool HandPresses::readUpToLastMark() {
-    bool pressed = false;
-    Match match{opcode_, window_};
+HandPresses::Span HandPresses::readUpToLastMark() {
+    Span span;
+    Match match{opcode_, xkbEvent_, window_};
     XEvent event;
     while (marksRead_ < marksPlaced_ &&
            XCheckIfEvent(display_, &event, isHeardHere, reinterpret_cast<XPointer>(&match))) {
+        const bool inSpan = spanBegins_ > 0 && marksRead_ >= spanBegins_;
         if (event.type == PropertyNotify) {
             ++marksRead_;
             continue;
         }
+        if (event.type == xkbEvent_) {
+            // A change no request made: a key's, the user's (the typer never strikes a lock key here).
+            const auto& state = reinterpret_cast<const XkbStateNotifyEvent&>(event);
+            if (inSpan && state.req_major == 0 && (state.changed & XkbModifierLockMask)) span.lockChanged = true;
+            continue;
+        }
         if (!XGetEventData(display_, &event.xcookie)) continue;
         const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
-        const bool inChunk = chunkBegins_ > 0 && marksRead_ >= chunkBegins_;
-        if (inChunk && hands_.count(raw->deviceid) && raw->detail >= 8 && raw->detail < 256 &&
+        if (inSpan && hands_.count(raw->deviceid) && raw->detail >= 8 && raw->detail < 256 &&
             !changesNoTypedKey(XkbKeycodeToKeysym(display_, static_cast<KeyCode>(raw->detail), 0, 0))) {
-            pressed = true;
+            span.pressed = true;
         }
         XFreeEventData(display_, &event.xcookie);
     }
-    return pressed;
+    return span;
 }
 
 }  // namespace platform::desktop::x11

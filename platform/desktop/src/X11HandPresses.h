@@ -8,6 +8,8 @@
 // chunk's keys (a property written on a window of its own): a press heard
 // between the two marks came among those keys. A press before the first mark
 // came between chunks, where taking held keys out of play deals with it.
+// The keyboard's lock changes that the user's keys cause (XKB state notices
+// of no request) are heard the same way, in order with the marks.
 
 #include <X11/Xlib.h>
 
@@ -30,26 +32,31 @@ public:
     void stop();
     bool listening() const { return listening_; }
 
-    // Marks where a chunk's keys begin, after the requests sent so far.
-    void beginChunk();
-    // Marks where they end, syncs, and tells whether a hand pressed a key
-    // that may change typed text (Num Lock and Scroll Lock change none of
-    // the typer's keys) between the two marks.
-    bool pressedDuringChunk();
+    // What the user's hands did between two marks.
+    struct Span {
+        bool pressed = false;      // pressed a key that may change typed text (not Num Lock, Scroll Lock)
+        bool lockChanged = false;  // a key of theirs set or cleared a lock
+    };
+    // Marks where a span (a chunk's keys, putting the locks back) begins,
+    // after the requests sent so far.
+    void beginSpan();
+    // Marks where it ends, syncs, and tells what the hands did in between.
+    Span endSpan();
 
 private:
     void mark();
     // Reads the events queued so far up to the last mark placed.
-    bool readUpToLastMark();
+    Span readUpToLastMark();
 
     Display* display_;
     int opcode_ = 0;  // XInputExtension's; 0: no XInput 2, nothing is heard
+    int xkbEvent_ = -1;  // XKEYBOARD's first event number
     Window window_ = 0;
     Atom markAtom_ = 0;
     bool listening_ = false;
     std::uint64_t marksPlaced_ = 0;
     std::uint64_t marksRead_ = 0;
-    std::uint64_t chunkBegins_ = 0;  // the mark that began the chunk
+    std::uint64_t spanBegins_ = 0;  // the mark that began the span
     std::set<int> hands_;            // the slave keyboards other than XTest's
 };
 

@@ -86,7 +86,7 @@ public:
         if (!beginChunk()) return false;
         borrowed_.refresh();
         {
-            const LiftedLocks locks(display);
+            const LiftedLocks locks(display, &hands_);
             const auto strokes = layoutStrokes();
             std::vector<KeySym> keysyms;
             for (const char32_t point : codePoints(utf8)) {
@@ -113,7 +113,7 @@ public:
                 if (!sent) return fail(TypingProblem::notSent);
                 begin = end;
             }
-            if (hands_.pressedDuringChunk()) return fail(TypingProblem::keyPressed);
+            if (hands_.endSpan().pressed) return fail(TypingProblem::keyPressed);
         }
         return !trap.failed() || fail(TypingProblem::notSent);
     }
@@ -125,9 +125,9 @@ public:
         const bool alone = !held_.inInsertion();
         bool sent = beginChunk();
         if (sent) {
-            const LiftedLocks locks(display);
+            const LiftedLocks locks(display, &hands_);
             sent = pressWith(key, modifiers) || fail(TypingProblem::notSent);
-            if (sent && hands_.pressedDuringChunk()) sent = fail(TypingProblem::keyPressed);
+            if (sent && hands_.endSpan().pressed) sent = fail(TypingProblem::keyPressed);
         }
         if (alone) endInsertion();
         return sent && (!trap.failed() || fail(TypingProblem::notSent));
@@ -167,7 +167,7 @@ private:
         problem_ = TypingProblem::none;
         const bool first = !held_.inInsertion();
         if (!hands_.listening()) hands_.start();
-        hands_.beginChunk();
+        hands_.beginSpan();
         if (held_.release()) return true;
         return fail(first ? TypingProblem::keyHeld : TypingProblem::keyPressed);
     }

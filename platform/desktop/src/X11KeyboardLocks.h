@@ -11,19 +11,26 @@
 
 namespace platform::desktop::x11 {
 
+class HandPresses;
+
 class LiftedLocks {
 public:
     // Lifts every locked modifier but Num Lock's, every latched one and a
     // latched group. Caller holds an error trap for the lifetime of this.
-    explicit LiftedLocks(Display* display);
+    // `hands` (may be null) hears the user's keys while the locks go back.
+    LiftedLocks(Display* display, HandPresses* hands);
     // Puts back what was lifted; a lock key the user pressed meanwhile
-    // toggles the lock as the user saw it.
+    // toggles the lock as the user saw it. The state is read and then set:
+    // where the user's key changed a lock in between, it is read and set again.
     ~LiftedLocks();
     LiftedLocks(const LiftedLocks&) = delete;
     LiftedLocks& operator=(const LiftedLocks&) = delete;
 
 private:
+    void putBackLocks();
+
     Display* display_;
+    HandPresses* hands_;
     unsigned int locked_ = 0;
     unsigned int latched_ = 0;
     int latchedGroup_ = 0;

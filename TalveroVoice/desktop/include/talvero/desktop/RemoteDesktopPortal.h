@@ -129,10 +129,10 @@ private:
     bool served(bool readThem = false) const;
     // Strikes each key alone, in order (lock keys).
     bool strikeEach(const std::vector<int>& keys);
-    // Waits (briefly) until the compositor's state shows these locks: the next
-    // chunk reads it, and keys struck through the portal reach it later.
-    // Whether it does.
-    bool awaitLocks(const KeymapState& wanted) const;
+    // Waits (briefly) until the compositor's state shows `wanted` in the locks
+    // a lift turns (where `original` and `lifted` differ): the next chunk
+    // reads it, and keys struck through the portal reach it later. Whether it does.
+    bool awaitLocks(const KeymapState& wanted, const KeymapState& original, const KeymapState& lifted) const;
     // Strikes a lift's locks back on after a chunk: the original state, or,
     // for a lock the user turned meanwhile (`during` shows it), theirs turned.
     void putLocksBack(const KeyboardLayout& original, const KeyboardLayout::Lift& lift, const KeyboardLayout* during);
