@@ -384,7 +384,8 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
     if (lift && !strikeEach(lift->lockKeys)) return fail(TypingProblem::sessionLost);
     if (lift && !awaitLocks(lift->layout->state(), layout->state(), lift->layout->state())) {
         // A lock key the user holds took the strike in: the lock is on, and
-        // their key's (the strike back goes into it as well).
+        // their key's. No strike back: they may have let go meanwhile, and it would turn the lock.
+        relocked = true;
         if (log_) log_("desktop portal: a lock key is held, so nothing is typed");
         return fail(TypingProblem::keyHeld);
     }

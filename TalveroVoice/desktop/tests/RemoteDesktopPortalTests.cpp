@@ -365,7 +365,7 @@ TEST_F(RemoteDesktopPortalTest, ALockTheUserChangesWhileTheTextGoesOutIsNeverRep
     laterLayouts_ = {frCaps, frCaps, frOff, frOff, frCaps};
     EXPECT_EQ(inserter(remote).insertText(text, false, false, std::nullopt).outcome, InsertionOutcome::inserted);
     // A Caps Lock key the user holds takes the strike in: the lock stays on,
-    // and nothing is typed under it; the strike back goes into the key as well.
+    // and nothing is typed under it, nor struck back (they may let go meanwhile).
     laterLayouts_ = {frCaps, frCaps, frCaps};
     const std::size_t before = portal_->keys().size();
     const auto held = inserter(remote).insertText(text, false, false, std::nullopt);
@@ -373,7 +373,7 @@ TEST_F(RemoteDesktopPortalTest, ALockTheUserChangesWhileTheTextGoesOutIsNeverRep
     EXPECT_EQ(held.message, talvero::kKeyHeldMessage);
     const auto sent = portal_->keys();
     EXPECT_EQ(Keys(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end()),
-              tap(KEY_CAPSLOCK) + tap(KEY_CAPSLOCK));  // the lift and its strike back, no key between
+              tap(KEY_CAPSLOCK));  // the lift, nothing after it
     // The user turns Caps Lock among the keys: not typed, and their turn
     // counts on their own state (on, turned: off), one strike from theirs.
     laterLayouts_ = {frCaps, frCaps, frOff, frCaps, frOff};
