@@ -165,7 +165,9 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
             // No keyboard holds a key (the user's are all up), and the locks are as the user left them.
             EXPECT_TRUE(apptest::waitUntil([&] { return keyboard.keysDown().empty(); }, apptest::kStepDeadline,
                                            "no key to be down", [&] { return joined(keyboard.keysDown()); }));
-            EXPECT_TRUE(hands.xtestKeys().empty()) << joined(hands.xtestKeys());
+            // A modifier pressed back for the hand goes up on XTest's keyboard once the hand lets go.
+            EXPECT_TRUE(apptest::waitUntil([&] { return hands.xtestKeys().empty(); }, apptest::kStepDeadline,
+                                           "XTest's keyboard to hold no key", [&] { return joined(hands.xtestKeys()); }));
             const unsigned int toggled = timeline.lockKey == KEY_CAPSLOCK ? capsLock
                                          : timeline.lockKey == KEY_NUMLOCK ? numLock
                                                                             : 0;
