@@ -152,8 +152,15 @@ TEST(WaylandDesktopTest, AKeyAssignedInKdesSettingsStartsAndStopsDictationNowAnd
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->dictationKeys() == "Ctrl+Shift+F8"; }, waitMs))
         << first->dictationKeys();
     const std::vector<int> ctrlShiftF8 = {KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_F8};
-    keyboard.press(ctrlShiftF8);  // starts
-    keyboard.press(ctrlShiftF8);  // stops
+    // Starts, then stops once the start was heard, a hand's moment later: a
+    // press right after a release is taken for the desktop's echo of it.
+    const auto pressToStartAndStop = [&](Launch& launch) {
+        keyboard.press(ctrlShiftF8);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return launch.reports.size() >= 2; }, waitMs)) << launch.reports.size();
+        QTest::qWait(100);
+        keyboard.press(ctrlShiftF8);
+    };
+    pressToStartAndStop(*first);
     const std::vector<std::pair<ShortcutAction, bool>> startAndStop = {{ShortcutAction::dictation, true},
                                                                        {ShortcutAction::dictation, false},
                                                                        {ShortcutAction::dictation, true},
@@ -169,8 +176,7 @@ TEST(WaylandDesktopTest, AKeyAssignedInKdesSettingsStartsAndStopsDictationNowAnd
     keyboard.reopen();
     ASSERT_TRUE(keyboard.ready());
     first->reports.clear();
-    keyboard.press(ctrlShiftF8);
-    keyboard.press(ctrlShiftF8);
+    pressToStartAndStop(*first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->reports.size() >= 4; }, waitMs)) << first->reports.size();
     EXPECT_EQ(first->reports, startAndStop);
     first.reset();
@@ -178,8 +184,7 @@ TEST(WaylandDesktopTest, AKeyAssignedInKdesSettingsStartsAndStopsDictationNowAnd
     auto next = std::make_unique<Launch>(session, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return next->dictationKeys() == "Ctrl+Shift+F8"; }, waitMs))
         << next->dictationKeys();
-    keyboard.press(ctrlShiftF8);
-    keyboard.press(ctrlShiftF8);
+    pressToStartAndStop(*next);
     ASSERT_TRUE(QTest::qWaitFor([&] { return next->reports.size() >= 4; }, waitMs)) << next->reports.size();
     EXPECT_EQ(next->reports, startAndStop);
 }
