@@ -1,0 +1,67 @@
+#include "TrayMenu.h"
+
+#include "Waiting.h"
+#include "X11Desktop.h"
+#include "X11Windows.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+namespace {
+
+// evdev key codes
+constexpr int kKeyUp = 103;
+constexpr int kKeyDown = 108;
+constexpr int kKeyEnter = 28;
+// Inside the menu's last item, above the menu's bottom margin.
+constexpr int kLastItemFromBottom = 12;
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> startTray(const X11Desktop& desktop) {
+    Environment environment = neutralEnvironment();
+    for (const auto& [key, value] : desktop.environment()) environment[key] = value;
+    return std::make_unique<ChildProcess>(
+        "/usr/bin/trayer", "trayer",
+        std::vector<std::string>{"--edge", "top", "--height", "24", "--SetDockType", "true", "--SetPartialStrut",
+                                 "true", "--widthtype", "request"},
+        environment, ChildProcess::Streams{});
+}
+
+::testing::AssertionResult chooseInTrayMenu(X11Desktop& desktop, const X11Windows& windows, pid_t pid, int steps) {
+    unsigned long icon = 0;
+    auto shown = waitUntil([&] { return (icon = windows.trayIcon(pid)) != 0; }, kStepDeadline, "the tray icon");
+    if (!shown) return shown;
+    // A click that lands while the tray is still placing the icon it just
+    // embedded is lost; a user clicks again, as this does every few seconds.
+    unsigned long popup = 0;
+    auto nextClick = std::chrono::steady_clock::now();
+    auto menu = waitUntil(
+        [&] {
+            if ((popup = windows.popupMenu(pid)) != 0) return true;
+            if (std::chrono::steady_clock::now() >= nextClick) {
+                windows.click(icon, 1);
+                nextClick = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            }
+            return false;
+        },
+        kStepDeadline, "the tray menu");
+    if (!menu) return menu;
+    if (steps == kQuitItem) {
+        windows.click(popup, 1, kLastItemFromBottom);
+        return waitUntil([&] { return windows.popupMenu(pid) == 0; }, kStepDeadline, "the tray menu to close");
+    }
+    for (int i = 0; i < std::abs(steps); ++i) {
+        desktop.key(steps < 0 ? kKeyUp : kKeyDown, true);
+        desktop.key(steps < 0 ? kKeyUp : kKeyDown, false);
+    }
+    desktop.key(kKeyEnter, true);
+    desktop.key(kKeyEnter, false);
+    return waitUntil([&] { return windows.popupMenu(pid) == 0; }, kStepDeadline, "the tray menu to close");
+}
+
+}  // namespace apptest
