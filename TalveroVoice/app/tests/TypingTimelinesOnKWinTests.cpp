@@ -108,6 +108,7 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
 
             const std::string before = field.text();
             const int finished = app.finishedCount();
+            const int transcribed = app.logCount("dictation: transcribed ");
             ASSERT_TRUE(session.startAndSay(apptest::kTimelineWord));
             {
                 apptest::TimelinePlayer player(
@@ -116,8 +117,9 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
                 ASSERT_TRUE(apptest::waitUntil([&] { return app.finishedCount() > finished; }, apptest::kStepDeadline,
                                                "the dictation to finish", [&] { return app.log(); }));
             }
-            const std::string delivery = session.lastDelivery();
-            ASSERT_FALSE(delivery.empty()) << app.lastLogLine("dictation: ");
+            // This dictation's own delivery line, never an earlier one's.
+            ASSERT_GT(app.logCount("dictation: transcribed "), transcribed) << app.lastLogLine("dictation: ");
+            const std::string delivery = app.lastLogLine("dictation: transcribed ");
             const bool saidTyped = delivery.find("; typed into the focused window") != std::string::npos;
             if (saidTyped) {
                 // Said typed: every character arrived as dictated.

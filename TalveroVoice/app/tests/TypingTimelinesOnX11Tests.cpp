@@ -135,6 +135,7 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
             const std::string before = field.text();
             const int started = app.recordingsStarted();
             const int finished = app.finishedCount();
+            const int transcribed = app.logCount("dictation: transcribed ");
             app.press(key);
             if (mode == DictationMode::toggle) app.release(key);
             ASSERT_TRUE(app.waitForRecording(started + 1));
@@ -148,8 +149,9 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
                 ASSERT_TRUE(apptest::waitUntil([&] { return app.finishedCount() > finished; }, apptest::kStepDeadline,
                                                "the dictation to finish", [&] { return app.log(); }));
             }
+            // This dictation's own delivery line, never an earlier one's.
+            ASSERT_GT(app.logCount("dictation: transcribed "), transcribed) << app.lastLogLine("dictation: ");
             const std::string delivery = app.lastLogLine("dictation: transcribed ");
-            ASSERT_FALSE(delivery.empty()) << app.lastLogLine("dictation: ");
             if (delivery.find("; typed into the focused window") != std::string::npos) {
                 // Said typed: every character arrived as dictated.
                 ++typed;
