@@ -62,8 +62,7 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
     apptest::TimelineRuns runs;
     SCOPED_TRACE("TV_TIMELINE_SEED=" + std::to_string(runs.seed));
     const auto draw = [&runs](int low, int high) { return runs.draw(low, high); };
-    int timelines = 0;
-    int typed = 0;
+    apptest::TimelineTally tally;  // what passed, printed also where a failure ends the test
 
     for (unsigned long run = 0; run < runs.runs; ++run) {
         const apptest::TimelineLayout& layout = runs.pick(apptest::timelineLayouts());
@@ -89,7 +88,7 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
         bool numLock = false;
 
         for (unsigned long n = 0; n < runs.perRun; ++n) {
-            ++timelines;
+            ++tally.met;
             const unsigned int group = static_cast<unsigned int>(draw(0, static_cast<int>(layout.groups) - 1));
             const bool caps = draw(0, 1);
             const bool num = draw(0, 1);
@@ -123,7 +122,7 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
             const bool saidTyped = delivery.find("; typed into the focused window") != std::string::npos;
             if (saidTyped) {
                 // Said typed: every character arrived as dictated.
-                ++typed;
+                ++tally.typed;
                 EXPECT_TRUE(field.waitForText(before + layout.text)) << delivery;
             } else {
                 // Copied, saying why, with the whole text on the clipboard.
@@ -170,7 +169,6 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
             if (::testing::Test::HasFailure()) return;
         }
     }
-    std::printf("%d timelines, %d typed, %d copied saying why\n", timelines, typed, timelines - typed);
 }
 
 }  // namespace

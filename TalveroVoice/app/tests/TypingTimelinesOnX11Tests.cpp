@@ -90,8 +90,7 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
     SCOPED_TRACE("TV_TIMELINE_SEED=" + std::to_string(runs.seed));
     const auto draw = [&runs](int low, int high) { return runs.draw(low, high); };
     const UserKey keys[] = {UserKey::ctrlAlt('k'), UserKey::ctrlShift('d'), UserKey::rightCtrl()};
-    int timelines = 0;
-    int typed = 0;
+    apptest::TimelineTally tally;  // what passed, printed also where a failure ends the test
 
     for (unsigned long run = 0; run < runs.runs; ++run) {
         const apptest::TimelineLayout& layout = runs.pick(apptest::timelineLayouts());
@@ -116,7 +115,7 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
         const unsigned int numLock = keyboard.numLockMask();
 
         for (unsigned long n = 0; n < runs.perRun; ++n) {
-            ++timelines;
+            ++tally.met;
             // The keyboard as the user set it before this dictation.
             const unsigned int group = static_cast<unsigned int>(draw(0, static_cast<int>(layout.groups) - 1));
             const unsigned int locks = (draw(0, 1) ? capsLock : 0) | (draw(0, 1) ? numLock : 0);
@@ -154,7 +153,7 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
             const std::string delivery = app.lastLogLine("dictation: transcribed ");
             if (delivery.find("; typed into the focused window") != std::string::npos) {
                 // Said typed: every character arrived as dictated.
-                ++typed;
+                ++tally.typed;
                 EXPECT_TRUE(field.waitForText(before + layout.text)) << delivery;
             } else {
                 // Copied, saying why, with the whole text on the clipboard.
@@ -178,7 +177,6 @@ TEST(TypingTimelinesOnX11, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftAs
             if (::testing::Test::HasFailure()) return;
         }
     }
-    std::printf("%d timelines, %d typed, %d copied saying why\n", timelines, typed, timelines - typed);
 }
 
 }  // namespace

@@ -131,6 +131,10 @@ TimelineRuns::TimelineRuns()
 
 int TimelineRuns::draw(int low, int high) { return apptest::draw(random, low, high); }
 
+TimelineTally::~TimelineTally() {
+    std::printf("%d timelines, %d typed, %d copied saying why\n", met, typed, met - typed);
+}
+
 unsigned long environmentNumber(const char* name, unsigned long fallback) {
     const char* value = std::getenv(name);
     return value && *value ? std::strtoul(value, nullptr, 10) : fallback;

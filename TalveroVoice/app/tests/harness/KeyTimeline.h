@@ -96,6 +96,17 @@ struct TimelineRuns {
     std::mt19937 random;
 };
 
+// How many timelines a test met and how many were typed, printed as it
+// ends, also where a failure ended it early (the last one met failed then).
+struct TimelineTally {
+    TimelineTally() = default;
+    TimelineTally(const TimelineTally&) = delete;
+    TimelineTally& operator=(const TimelineTally&) = delete;
+    ~TimelineTally();
+    int met = 0;
+    int typed = 0;
+};
+
 // A seed or count from the environment, else `fallback`.
 unsigned long environmentNumber(const char* name, unsigned long fallback);
 
