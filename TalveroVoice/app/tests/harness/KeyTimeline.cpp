@@ -1,5 +1,7 @@
 #include "KeyTimeline.h"
 
+#include <gtest/gtest.h>
+
 #include <linux/input-event-codes.h>
 
 #include <algorithm>
@@ -132,7 +134,11 @@ TimelineRuns::TimelineRuns()
 int TimelineRuns::draw(int low, int high) { return apptest::draw(random, low, high); }
 
 TimelineTally::~TimelineTally() {
-    std::printf("%d timelines, %d typed, %d copied saying why\n", met, typed, met - typed);
+    if (::testing::Test::HasFailure()) {
+        std::printf("%d timelines passed, then one failed\n", met - 1);
+    } else {
+        std::printf("%d timelines, %d typed, %d copied saying why\n", met, typed, met - typed);
+    }
 }
 
 unsigned long environmentNumber(const char* name, unsigned long fallback) {
