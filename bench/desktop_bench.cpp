@@ -86,7 +86,7 @@ void BM_TypeThousandCharacters(benchmark::State& state) {
     double seconds = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const auto outcome = inserter.insertText(text, false, false, std::nullopt);
+        const auto outcome = inserter.insertText(text, false, false, std::nullopt).outcome;
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
         if (outcome != talvero::InsertionOutcome::inserted) state.SkipWithError("not typed");
     }

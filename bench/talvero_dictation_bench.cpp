@@ -82,7 +82,7 @@ void BM_DictationOverhead(benchmark::State& state) {
     services.engine = std::make_shared<talvero::TranscriptionEngine>();
     services.insertText = [&inserted](const std::string&, bool, bool, const std::optional<std::string>&) {
         inserted = true;
-        return talvero::InsertionOutcome::inserted;
+        return talvero::InsertionResult{talvero::InsertionOutcome::inserted, {}, {}};
     };
     services.pendingFolder = scratch / "Pending";
     auto env = talvero::AppEnvironment::make(std::move(services));
@@ -135,7 +135,7 @@ void BM_LiveSegmentPath(benchmark::State& state) {
     std::size_t typed = 0;
     services.insertText = [&typed](const std::string& text, bool, bool, const std::optional<std::string>&) {
         typed += text.size();
-        return talvero::InsertionOutcome::inserted;
+        return talvero::InsertionResult{talvero::InsertionOutcome::inserted, {}, {}};
     };
     services.frontmostApplication = [] { return talvero::ActiveApplication{"org.example.Editor", "Editor"}; };
     services.pendingFolder = scratch / "Pending";

@@ -201,6 +201,7 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
                                                   const std::optional<std::string>& target) {
         return inserter->insertText(text, enter, copyOnly, target);
     };
+    services.waitForHeldKeys = [inserter = p.inserter] { inserter->waitForHeldKeys(); };
     services.isFrontmostSelf = [inserter = p.inserter] { return inserter->isFrontmostSelf(); };
     services.clipboard = clipboard;
     services.accessibility = accessibility;

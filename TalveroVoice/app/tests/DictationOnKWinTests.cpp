@@ -24,7 +24,7 @@ TEST(DictationOnKWin, AHeldKeyRecordsAndTranscribesAndTheTextArrivesInTheOtherWi
     // Right Ctrl alone cannot be a global shortcut here: dictation asks for Alt+Space, which KDE binds.
     ASSERT_TRUE(app.waitUntilReady());
     ASSERT_TRUE(app.waitForLog("Alt+Space"));
-    ASSERT_TRUE(app.waitForLog("desktop portal: RemoteDesktop.Start granted"));
+    ASSERT_TRUE(app.waitForLog("desktop portal: typing session started"));
     apptest::TargetWindow field(desktop);
     ASSERT_TRUE(field.waitUntilFocused());
 

@@ -10,21 +10,10 @@
 // with the message that says which, never reported typed and lost. Under
 // every lock and layout the user may have set, the text arrives exactly and
 // the keyboard is left as the user holds it.
-#include "Microphone.h"
-#include "RunningApplication.h"
-#include "TargetWindow.h"
-#include "UserHome.h"
+#include "KdeWaylandSession.h"
 #include "Waiting.h"
-#include "WaylandDesktop.h"
 
-#include "talvero/SettingsStore.h"
 #include "talvero/desktop/WaylandSeat.h"
-
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDeadlineTimer>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -42,19 +31,11 @@
 
 namespace {
 
+using apptest::AssignedKey;
 using apptest::DictationMode;
+using apptest::KdeWaylandSession;
+using apptest::Platform;
 using namespace std::chrono_literals;
-
-// The shortcut id dictation asks the portal for (Alt+Space, Right Ctrl's stand-in).
-constexpr const char* dictationShortcutID = "key49-mod2048";
-
-// A key the user assigns in the desktop's settings.
-struct AssignedKey {
-    const char* shown;          // as KDE names it
-    int qtKey;                  // as KDE's settings store it
-    std::vector<int> modifiers;  // evdev codes, pressed first and let go last
-    int key;                    // the key itself
-};
 
 // How the user's fingers end a dictation: in toggle mode the keys are
 // pressed again and held this long; in hold mode the key is let go and its
@@ -72,146 +53,6 @@ int repeats() {
     const char* value = std::getenv("TV_KDE_DICTATION_REPEATS");
     return value ? std::max(1, std::atoi(value)) : 1;
 }
-
-// What KDE's shortcut settings do when the user gives an action a key.
-::testing::AssertionResult assignInDesktopSettings(apptest::WaylandDesktop& desktop, int qtKey) {
-    const QString name = "the desktop's settings";
-    QDBusConnection bus = QDBusConnection::connectToBus(desktop.session().busAddress(), name);
-    QDBusMessage call = QDBusMessage::createMethodCall("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel",
-                                                       "setForeignShortcut");
-    const QString component = "talvero_vurer";
-    call << QStringList{component, dictationShortcutID, component, dictationShortcutID}
-         << QVariant::fromValue(QList<int>{qtKey});
-    const QDBusMessage reply = bus.call(call);
-    QDBusConnection::disconnectFromBus(name);
-    if (reply.type() == QDBusMessage::ReplyMessage) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << reply.errorMessage().toStdString();
-}
-
-// KDE's portal backend dies, as in a crash (the bus starts it again on the next call).
-void killKdeBackend(apptest::WaylandDesktop& desktop) {
-    const QString name = "the backend's end";
-    QDBusConnection bus = QDBusConnection::connectToBus(desktop.session().busAddress(), name);
-    const QString backend = "org.freedesktop.impl.portal.desktop.kde";
-    const auto pid = bus.interface()->servicePid(backend);
-    if (pid.isValid()) ::kill(static_cast<pid_t>(pid.value()), SIGKILL);
-    QDBusConnection::disconnectFromBus(name);
-}
-
-// How the application is started: as a Plasma session starts it (DISPLAY and
-// WAYLAND_DISPLAY set, no platform chosen: it picks XWayland), or as a
-// Wayland client (QT_QPA_PLATFORM=wayland).
-enum class Platform { sessionDefault, wayland };
-
-class KdeWaylandSession {
-public:
-    KdeWaylandSession(const AssignedKey& key, DictationMode mode, Platform platform = Platform::sessionDefault,
-                      const std::string& layouts = "us")
-        : key_(key),
-          mode_(mode),
-          platform_(platform),
-          desktop_({.layouts = layouts, .xwayland = true}),
-          home_({.dictationKey = std::nullopt,
-                 .mode = mode,
-                 .settings = [](talvero::SettingsStore& settings) { settings.addSpaceAfterPaste.set(true); },
-                 .typingAllowed = true}) {}
-
-    // The application with its defaults, the user's key assigned, the target field focused.
-    ::testing::AssertionResult start() {
-        if (!desktop_.ready()) return ::testing::AssertionFailure() << desktop_.problem();
-        if (!microphone_.ready()) return ::testing::AssertionFailure() << "no sound server";
-        field_.reset();
-        apptest::Environment environment{{"DISPLAY", desktop_.session().xDisplay().toStdString()}};
-        environment["QT_QPA_PLATFORM"] = platform_ == Platform::wayland ? "wayland" : "";
-        app_ = std::make_unique<apptest::RunningApplication>(desktop_, home_, microphone_,
-                                                             apptest::LaunchOptions{{}, environment});
-        if (auto ready = app_->waitUntilReady(); !ready) return ready;
-        if (auto granted = app_->waitForLog("desktop portal: RemoteDesktop.Start granted"); !granted) return granted;
-        if (auto assigned = assignInDesktopSettings(desktop_, key_.qtKey); !assigned) return assigned;
-        const std::string bound = std::string(dictationShortcutID) + " " + key_.shown;
-        if (auto heard = app_->waitForLog(bound); !heard) return heard;
-        field_ = std::make_unique<apptest::TargetWindow>(desktop_);
-        return field_->waitUntilFocused();
-    }
-
-    // One dictation of `text`, ended as `stop` says; returns once it is logged as finished.
-    ::testing::AssertionResult dictate(const std::string& text, const Stop& stop) {
-        const int finished = app_->logCount("dictation: transcribed ");
-        if (auto said = say(text, stop); !said) return said;
-        return app_->waitForLog("dictation: transcribed ", finished + 1);
-    }
-
-    // Starts a dictation, says `text` and ends it as `stop` says, the user's keys up again.
-    ::testing::AssertionResult say(const std::string& text, const Stop& stop) {
-        const int started = app_->logCount("dictation: recording started");
-        // Through the application's harness: it marks where the recording may begin.
-        app_->press(apptest::UserKey{{}, keys()});
-        if (mode_ == DictationMode::toggle) release();
-        if (auto recording = app_->waitForLog("dictation: recording started", started + 1); !recording) {
-            if (mode_ == DictationMode::hold) release();
-            return recording;
-        }
-        auto spoken = app_->speak(text);
-        if (mode_ == DictationMode::toggle) {
-            for (const int code : keys()) desktop_.key(code, true);
-            std::this_thread::sleep_for(stop.held);
-            release();
-        } else {
-            desktop_.key(key_.key, false);
-            std::this_thread::sleep_for(stop.held);
-            for (auto it = key_.modifiers.rbegin(); it != key_.modifiers.rend(); ++it) desktop_.key(*it, false);
-        }
-        return spoken;
-    }
-
-    // Starts a held dictation and says `text`, then lets go of the letter
-    // only: the fingers stay on the modifiers.
-    ::testing::AssertionResult sayHoldingTheModifiers(const std::string& text) {
-        const int started = app_->logCount("dictation: recording started");
-        app_->press(apptest::UserKey{{}, keys()});
-        if (auto recording = app_->waitForLog("dictation: recording started", started + 1); !recording) {
-            release();
-            return recording;
-        }
-        auto spoken = app_->speak(text);
-        desktop_.key(key_.key, false);
-        return spoken;
-    }
-    void letGoOfTheModifiers() {
-        for (auto it = key_.modifiers.rbegin(); it != key_.modifiers.rend(); ++it) desktop_.key(*it, false);
-    }
-    void tapKey(int code) {
-        desktop_.key(code, true);
-        desktop_.key(code, false);
-    }
-
-    std::string lastDelivery() const { return app_->lastLogLine("dictation: transcribed "); }
-
-    apptest::WaylandDesktop& desktop() { return desktop_; }
-    apptest::RunningApplication& app() { return *app_; }
-    apptest::TargetWindow& field() { return *field_; }
-
-private:
-    std::vector<int> keys() const {
-        std::vector<int> all = key_.modifiers;
-        all.push_back(key_.key);
-        return all;
-    }
-    // The letter first, then the modifiers, as fingers leave the keys.
-    void release() {
-        desktop_.key(key_.key, false);
-        for (auto it = key_.modifiers.rbegin(); it != key_.modifiers.rend(); ++it) desktop_.key(*it, false);
-    }
-
-    AssignedKey key_;
-    DictationMode mode_;
-    Platform platform_;
-    apptest::WaylandDesktop desktop_;
-    apptest::Microphone microphone_;
-    apptest::UserHome home_;
-    std::unique_ptr<apptest::RunningApplication> app_;
-    std::unique_ptr<apptest::TargetWindow> field_;
-};
 
 struct Case {
     const char* name;
@@ -234,7 +75,7 @@ TEST_P(DictationOnKdeWayland, TheDictatedTextIsTypedIntoTheUsersWindowEveryTime)
         for (const Stop& stop : stops) {
             const std::string text = texts[said++ % std::size(texts)];
             SCOPED_TRACE(std::string(stop.name) + ", run " + std::to_string(run + 1) + ": " + text);
-            ASSERT_TRUE(session.dictate(text, stop));
+            ASSERT_TRUE(session.dictate(text, stop.held));
             EXPECT_NE(session.lastDelivery().find("; typed into the focused window"), std::string::npos)
                 << session.lastDelivery();
             expected += text + " ";
@@ -264,16 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
              DictationMode::hold, Platform::wayland}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The portal's backend is killed at a different moment after each stop (the
-// user's keys up: they reach KWin through the portal too), so before, during
-// and after the typing. The text is typed whole and said to be, or copied
+// The portal's backend is killed at a different moment after each stop, so
+// before, during and after the typing. The user's keys are KWin's own
+// keyboard's, as a hardware keyboard's: a remote keyboard of the same portal
+// would lose a key let go just before the death, and the compositor would
+// keep it down, which no hand does. The text is typed whole and said to be, or copied
 // (all of it on the clipboard, part typed at most) and said to be; and no key
 // the application pressed stays down once the backend the bus starts again
 // has opened a session (until then a key the dead one left down repeats): the
 // next dictations land right after what arrived, one behind the other.
 TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrCopiedAsSaid) {
     const AssignedKey key{"Ctrl+Alt+K", (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined(), {KEY_LEFTCTRL, KEY_LEFTALT}, KEY_K};
-    KdeWaylandSession session(key, DictationMode::toggle);
+    KdeWaylandSession session(key, DictationMode::toggle, Platform::sessionDefault, "us", {},
+                              apptest::WaylandOptions::Hands::compositorKeyboard);
     ASSERT_TRUE(session.start());
     talvero::desktop::WaylandSeat clipboard(session.desktop().session().waylandSocketPath().toStdString());
     ASSERT_TRUE(clipboard.hasClipboard());
@@ -294,10 +138,10 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
         const std::string before = session.field().text();
         const int lost = session.app().logCount("desktop portal: typing session lost");
         const int bound = session.app().logCount("desktop portal: shortcuts bound");
-        const int granted = session.app().logCount("desktop portal: RemoteDesktop.Start granted");
+        const int granted = session.app().logCount("desktop portal: typing session started");
 
         const int finished = session.app().logCount("dictation: transcribed ");
-        ASSERT_TRUE(session.say(longText, stops[0]));
+        ASSERT_TRUE(session.say(longText, stops[0].held));
         std::this_thread::sleep_for(moment.afterStop);
         if (moment.typedCharacters > 0) {
             // Watched closely: the kill follows the character by a few milliseconds.
@@ -308,15 +152,14 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
                 },
                 apptest::kStepDeadline, "typing to begin");
         }
-        killKdeBackend(session.desktop());
+        ASSERT_TRUE(apptest::killPortalProcess(session.desktop(), apptest::kKdeBackendName));
         ASSERT_TRUE(session.app().waitForLog("dictation: transcribed ", finished + 1));
         const std::string delivery = session.lastDelivery();
         // Where the kill landed, for whoever reads the run.
         std::printf("killed %s: %s\n", moment.name, delivery.substr(delivery.find("; ") + 2).c_str());
-        // The application and the user's keyboard open new sessions through the backend the bus starts.
-        session.desktop().keyboardLost();
+        // The application opens new sessions through the backend the bus starts.
         ASSERT_TRUE(session.app().waitForLog("desktop portal: shortcuts bound", bound + 1));
-        ASSERT_TRUE(session.app().waitForLog("desktop portal: RemoteDesktop.Start granted", granted + 1));
+        ASSERT_TRUE(session.app().waitForLog("desktop portal: typing session started", granted + 1));
         EXPECT_GE(session.app().logCount("desktop portal: typing session lost"), lost + 1);
 
         std::string typed;
@@ -327,7 +170,7 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
             EXPECT_EQ(clipboard.readText(), std::optional<std::string>(longText + " "));
         }
         // Whatever part arrived, then the next dictation right after it.
-        ASSERT_TRUE(session.dictate("ok", stops[0]));
+        ASSERT_TRUE(session.dictate("ok", stops[0].held));
         EXPECT_NE(session.lastDelivery().find("; typed into the focused window"), std::string::npos)
             << session.lastDelivery();
         ASSERT_TRUE(apptest::waitUntil(
@@ -356,7 +199,7 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
             EXPECT_EQ(between, typed) << "typed, but more arrived: " << after;
         }
         // Nothing repeats any more: the dictation after lands right behind it.
-        ASSERT_TRUE(session.dictate("ok", stops[0]));
+        ASSERT_TRUE(session.dictate("ok", stops[0].held));
         ASSERT_TRUE(apptest::waitUntil([&] { return session.field().text().size() >= after.size() + 3; },
                                        apptest::kStepDeadline, "the dictation after in the field",
                                        [&] { return session.field().text(); }));
@@ -394,19 +237,6 @@ const char* letGoName(LetGo moment) {
     return "";
 }
 
-// What KDE's layout switcher does.
-::testing::AssertionResult switchLayout(apptest::WaylandDesktop& desktop, unsigned int layout) {
-    const QString name = "the layout switcher";
-    QDBusConnection bus = QDBusConnection::connectToBus(desktop.session().busAddress(), name);
-    QDBusMessage call =
-        QDBusMessage::createMethodCall("org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts", "setLayout");
-    call << layout;
-    const QDBusMessage reply = bus.call(call);
-    QDBusConnection::disconnectFromBus(name);
-    if (reply.type() == QDBusMessage::ReplyMessage) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << reply.errorMessage().toStdString();
-}
-
 class KeyboardStateOnKdeWayland : public ::testing::TestWithParam<KdeLayout> {};
 
 TEST_P(KeyboardStateOnKdeWayland, TheTextArrivesExactlyAndTheKeyboardIsLeftAsTheUserHoldsIt) {
@@ -435,7 +265,7 @@ TEST_P(KeyboardStateOnKdeWayland, TheTextArrivesExactlyAndTheKeyboardIsLeftAsThe
             const LetGo moment = moments[i];
             SCOPED_TRACE(std::string(layout.name) + ", layout " + std::to_string(group) + ", " + lock.name + ", " +
                          letGoName(moment) + ": " + text);
-            if (layout.texts.size() > 1) ASSERT_TRUE(switchLayout(session.desktop(), group));
+            if (layout.texts.size() > 1) ASSERT_TRUE(apptest::switchLayout(session.desktop(), group));
             const int finished = session.app().logCount("dictation: transcribed ");
             ASSERT_TRUE(session.sayHoldingTheModifiers(text));
             if (moment == LetGo::beforeTyping) session.letGoOfTheModifiers();
@@ -467,7 +297,7 @@ TEST_P(KeyboardStateOnKdeWayland, TheTextArrivesExactlyAndTheKeyboardIsLeftAsThe
             if (moment == LetGo::afterSigterm) {
                 // The next start types exactly, in the same state.
                 ASSERT_TRUE(session.start());
-                ASSERT_TRUE(session.dictate(text, stops[0]));
+                ASSERT_TRUE(session.dictate(text, stops[0].held));
                 EXPECT_NE(session.lastDelivery().find("; typed into the focused window"), std::string::npos)
                     << session.lastDelivery();
                 expected = text + " ";

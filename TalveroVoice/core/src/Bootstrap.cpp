@@ -137,6 +137,11 @@ void AppEnvironment::registerHotkeys() {
             if (auto self = weak.lock()) self->handleShortcutRelease(action);
         });
     };
+    hotkeys.onShortcutsLost = [weak, post] {
+        post([weak] {
+            if (auto self = weak.lock()) self->handleShortcutsLost();
+        });
+    };
     // A desktop that answers later (the portal) may refuse a shortcut after registerAll.
     hotkeys.onErrorsChanged = [weak] {
         if (auto self = weak.lock()) self->showHotkeyErrors();

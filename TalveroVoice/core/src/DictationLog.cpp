@@ -14,7 +14,7 @@ std::string seconds(double value) {
 }
 
 std::string transcribed(const TranscriptionOutput& output, double duration, bool noText,
-                        const std::optional<InsertionOutcome>& insertion) {
+                        const std::optional<InsertionOutcome>& insertion, const std::string& reason) {
     std::string delivery = "shown in the window, not inserted";
     if (noText) {
         delivery = "no text to deliver (no speech, or a voice command)";
@@ -25,6 +25,7 @@ std::string transcribed(const TranscriptionOutput& output, double duration, bool
     } else if (insertion == InsertionOutcome::copiedAfterFailure) {
         delivery = "typing stopped part-way; copied to the clipboard";
     }
+    if (!noText && insertion && insertion != InsertionOutcome::inserted && !reason.empty()) delivery += ": " + reason;
     return "dictation: transcribed " + seconds(duration) + " of audio with " + output.modelID + " in " +
            seconds(output.processingTime) + "; " + delivery;
 }

@@ -14,8 +14,9 @@ std::string seconds(double value);
 
 // "dictation: transcribed 3.40 s of audio with <model> in 0.52 s; <delivery>",
 // the delivery read from what finishing left: no text, typed, copied, or
-// copied after typing stopped part-way.
+// copied after typing stopped part-way, with `reason` (why it was not typed,
+// InsertionResult::reason) after a colon where there is one.
 std::string transcribed(const TranscriptionOutput& output, double duration, bool noText,
-                        const std::optional<InsertionOutcome>& insertion);
+                        const std::optional<InsertionOutcome>& insertion, const std::string& reason = {});
 
 }  // namespace talvero::dictationlog

@@ -72,6 +72,17 @@ void AppEnvironment::handleShortcutRelease(ShortcutAction action) {
     }
 }
 
+void AppEnvironment::handleShortcutsLost() {
+    // The press that would end it may have gone unheard: the recording the
+    // shortcut started ends now, and the user sees what became of it.
+    if (state.get().kind == RecordingState::Kind::recording && recordingViaHotkey.get()) {
+        applog::info("dictation: the desktop's shortcuts went away during the recording, so it stops here");
+        stopRecording(false);
+    } else if (state.get().kind == RecordingState::Kind::requestingPermission && startViaHotkey_) {
+        pendingHotkeyStop.set(true);
+    }
+}
+
 void AppEnvironment::toggleDictation(bool isFormat, bool viaHotkey) {
     const RecordingState current = state.get();
     if (current.canStart()) {
@@ -137,6 +148,8 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     targetBundleID.set(front ? front->identifier : std::nullopt);
     lastApplication.set(front ? front->name : std::nullopt);
     lastInsertion.set(std::nullopt);
+    lastInsertionMessage.set(std::string());
+    lastInsertionReason.clear();
 
     try {
         const std::string device = settings().microphoneUID.get();

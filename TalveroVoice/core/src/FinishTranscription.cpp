@@ -27,9 +27,11 @@ bool endsWithSpaceOrBreak(const std::string& text) {
 
 }  // namespace
 
-void AppEnvironment::setInsertionOutcome(InsertionOutcome outcome) {
-    lastInsertion.set(outcome);
-    if (outcome == InsertionOutcome::copiedAfterFailure) lastActionMessage.set(std::string(kFocusChangedMessage));
+void AppEnvironment::setInsertionResult(const InsertionResult& result) {
+    lastInsertion.set(result.outcome);
+    lastInsertionMessage.set(std::string(result.message));
+    lastInsertionReason = result.reason;
+    if (!result.message.empty()) lastActionMessage.set(std::string(result.message));
 }
 
 std::string AppEnvironment::textForInsertion(const std::string& text) const {
@@ -104,12 +106,12 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
     const std::string delivered = textForInsertion(cleaned);
     const bool clipboardOnly = settings().clipboardOnly.get();
     if (insert) {
-        const InsertionOutcome outcome =
+        const InsertionResult result =
             services_.insertText ? services_.insertText(delivered, settings().pressEnterAfterInsertion.get(),
                                                         clipboardOnly || targetWasTalvero.get(), targetBundleID.get())
-                                 : InsertionOutcome::copied;
-        setInsertionOutcome(outcome);
-        if (outcome == InsertionOutcome::copied && targetBundleID.get()) {
+                                 : InsertionResult{};
+        setInsertionResult(result);
+        if (result.outcome == InsertionOutcome::copied && result.message.empty() && targetBundleID.get()) {
             const auto front = services_.frontmostApplication ? services_.frontmostApplication() : std::nullopt;
             if (!front || front->identifier != targetBundleID.get()) {
                 lastActionMessage.set(std::string(kFocusChangedMessage));
@@ -117,9 +119,11 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
         }
     } else if (clipboardOnly) {
         const bool copied = services_.clipboard && services_.clipboard->writeText(delivered);
-        lastInsertion.set(copied ? InsertionOutcome::copied : InsertionOutcome::notCopied);
+        setInsertionResult({copied ? InsertionOutcome::copied : InsertionOutcome::notCopied, {}, {}});
     } else {
         lastInsertion.set(std::nullopt);
+        lastInsertionMessage.set(std::string());
+        lastInsertionReason.clear();
     }
 
     if (isDictation) {
@@ -130,9 +134,9 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
                        1.6);
         } else if (outcome == InsertionOutcome::inserted) {
             showStatus("Inserted", "checkmark", 1.2);
-        } else if (outcome == InsertionOutcome::copiedAfterFailure) {
-            // Part of the text went out: "Copied to clipboard" alone would hide that the rest did not.
-            showStatus(std::string(kFocusChangedMessage), "exclamationmark.triangle", 1.6);
+        } else if (!lastInsertionMessage.get().empty()) {
+            // Why it was only copied (part of it may have gone out): "Copied to clipboard" alone would hide it.
+            showStatus(lastInsertionMessage.get(), "exclamationmark.triangle", 1.6);
         } else if (outcome) {
             showStatus("Copied to clipboard", "doc.on.doc", 1.2);
         } else {

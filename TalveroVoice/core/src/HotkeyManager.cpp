@@ -167,6 +167,10 @@ void HotkeyManager::handleHotKeyRefused(std::uint32_t id, const std::string& mes
     if (onErrorsChanged) onErrorsChanged();
 }
 
+void HotkeyManager::handleShortcutsLost() {
+    if (onShortcutsLost) onShortcutsLost();
+}
+
 void HotkeyManager::handleDesktopBindingsChanged() {
     std::map<ShortcutAction, DesktopBinding> bindings;
     if (backend_->desktopBindsKeys()) {

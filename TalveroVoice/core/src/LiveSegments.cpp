@@ -96,7 +96,7 @@ void AppEnvironment::processLiveSegment(const TranscriptionOutput& output, doubl
     const bool frontIsSelf = services_.isFrontmostSelf && services_.isFrontmostSelf();
     if (settings().liveInsert.get() && !frontIsSelf && services_.insertText) {
         const std::string typed = final.back() == ' ' ? final : final + " ";
-        setInsertionOutcome(services_.insertText(typed, false, false, front ? front->identifier : std::nullopt));
+        setInsertionResult(services_.insertText(typed, false, false, front ? front->identifier : std::nullopt));
     }
 }
 

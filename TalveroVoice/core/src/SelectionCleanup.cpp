@@ -78,15 +78,15 @@ void AppEnvironment::applySelectionCleanup(const std::string& selection, const s
     const bool trusted = accessibility && accessibility->isTrusted();
     const bool sameSelection = trusted && accessibility->selectedText() == selection;
     if (sameSelection && services_.replaceSelectedText && services_.replaceSelectedText(cleaned)) {
-        lastInsertion.set(InsertionOutcome::inserted);
+        setInsertionResult({InsertionOutcome::inserted, {}, {}});
         return;
     }
     if (!services_.clipboard || !services_.clipboard->writeText(textForInsertion(cleaned))) {
-        lastInsertion.set(InsertionOutcome::notCopied);
+        setInsertionResult({InsertionOutcome::notCopied, {}, {}});
         lastActionMessage.set(std::string("The desktop did not let this application set the clipboard."));
         return;
     }
-    lastInsertion.set(InsertionOutcome::copied);
+    setInsertionResult({InsertionOutcome::copied, {}, {}});
     lastActionMessage.set(std::string(trusted && !sameSelection ? "Selection changed — copied instead."
                                                                 : "Selection was not editable — copied instead."));
 }

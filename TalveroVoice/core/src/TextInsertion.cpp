@@ -44,23 +44,36 @@ std::vector<std::string> TextInserter::typingChunks(std::string_view text) {
     return chunks;
 }
 
-InsertionOutcome TextInserter::insertText(const std::string& text, bool pressEnter, bool clipboardOnly,
-                                          const std::optional<std::string>& targetID) {
-    if (text.empty()) return InsertionOutcome::copied;
+InsertionResult TextInserter::insertText(const std::string& text, bool pressEnter, bool clipboardOnly,
+                                        const std::optional<std::string>& targetID) {
+    if (text.empty()) return {};
     const auto front = services_.frontmost();
     if (targetID && (!front || front->identifier != *targetID)) {
-        applog::info(front ? "dictation: not typed: another application is in front now"
-                           : "dictation: not typed: the desktop did not say which application is in front");
-        return services_.clipboard->writeText(text) ? InsertionOutcome::copied : InsertionOutcome::notCopied;
+        const char* reason = front ? "another application is in front now"
+                                   : "the desktop did not say which application is in front";
+        applog::info(std::string("dictation: not typed: ") + reason);
+        return {services_.clipboard->writeText(text) ? InsertionOutcome::copied : InsertionOutcome::notCopied, {},
+                reason};
     }
     const auto snapshot = services_.clipboard->snapshot();
     const bool onClipboard = services_.clipboard->writeText(text);
+    if (front && front->identifier.empty() && !front->isSelf) {
+        // The keys would reach no application.
+        applog::info("dictation: not typed: no window has the keyboard");
+        return {onClipboard ? InsertionOutcome::copied : InsertionOutcome::notCopied, {}, "no window has the keyboard"};
+    }
     const InsertionOutcome failed = onClipboard ? InsertionOutcome::copiedAfterFailure : InsertionOutcome::notCopied;
-    if (const char* reason = whyNotTyped(text, clipboardOnly)) {
+    const InsertionOutcome copied = onClipboard ? InsertionOutcome::copied : InsertionOutcome::notCopied;
+    if (const char* reason = whyNotTyped(clipboardOnly)) {
         applog::info(std::string("dictation: not typed: ") + reason);
-        return onClipboard ? InsertionOutcome::copied : InsertionOutcome::notCopied;
+        return {copied, {}, reason};
     }
     auto& typer = *services_.typer;
+    if (!typer.canType(text)) {
+        InsertionResult refused = typerProblem(copied);
+        applog::info("dictation: not typed: " + refused.reason);
+        return refused;
+    }
     // The keyboard must still go where typing began: when that window closes
     // or the user switches away, the rest would land wherever the focus went.
     // Only a known window is asked after (the X server answers at once; the
@@ -71,21 +84,48 @@ InsertionOutcome TextInserter::insertText(const std::string& text, bool pressEnt
         return now && now->identifier == front->identifier && now->isSelf == front->isSelf &&
                now->window == front->window;
     };
+    // The whole text is on the clipboard, where it would go.
+    const auto stopped = [&](InsertionResult result) {
+        typer.finish();
+        applog::info("dictation: typing stopped part-way: " + result.reason);
+        return result;
+    };
     for (const auto& chunk : typingChunks(text)) {
-        if (!stillThere() || !typer.type(chunk)) {
-            typer.finish();
-            return failed;  // the whole text is on the clipboard, where it would go
-        }
+        if (!stillThere()) return stopped({failed, kFocusChangedMessage, "the window lost the keyboard"});
+        if (!typer.type(chunk)) return stopped(typerProblem(failed));
         services_.sleep(pauseAfterChunk);
     }
-    if (pressEnter && trusted() && !isFrontmostSelf() && stillThere()) typer.press(returnKeysym, {});
+    if (pressEnter && trusted() && !isFrontmostSelf() && stillThere() && !typer.press(returnKeysym, {})) {
+        return stopped(typerProblem(failed));
+    }
     typer.finish();
-    if (!trusted()) return failed;
+    if (!trusted()) return {failed, kTypingStoppedMessage, "this application may no longer send keys"};
     if (snapshot) {
         services_.timers->after(clipboardRestoreDelay,
                                 [this, text, snapshot = *snapshot] { restoreClipboard(text, snapshot); });
     }
-    return InsertionOutcome::inserted;
+    return {InsertionOutcome::inserted, {}, {}};
+}
+
+void TextInserter::waitForHeldKeys() const {
+    if (services_.typer) services_.typer->waitForHeldKeys();
+}
+
+InsertionResult TextInserter::typerProblem(InsertionOutcome outcome) const {
+    using platform::desktop::TypingProblem;
+    const bool partWay = outcome != InsertionOutcome::copied;
+    switch (services_.typer->problem()) {
+    case TypingProblem::keyHeld: return {outcome, kKeyHeldMessage, "a key of the user's was still held"};
+    case TypingProblem::keyPressed: return {outcome, kKeyPressedMessage, "the user pressed a key while it was typed"};
+    case TypingProblem::sessionLost:
+        return {outcome, kTypingStoppedMessage, "the desktop's typing session ended"};
+    case TypingProblem::cannotType:
+        // Before any key, the layout's lack is no news: plain "Copied".
+        return {outcome, partWay ? kTypingStoppedMessage : std::string_view(), "the keyboard cannot type the text"};
+    case TypingProblem::notSent:
+    case TypingProblem::none: break;
+    }
+    return {outcome, kTypingStoppedMessage, "a key could not be sent"};
 }
 
 void TextInserter::restoreClipboard(const std::string& insertedText, const ClipboardSnapshot& snapshot) {
@@ -94,12 +134,11 @@ void TextInserter::restoreClipboard(const std::string& insertedText, const Clipb
     services_.clipboard->write(snapshot);
 }
 
-const char* TextInserter::whyNotTyped(std::string_view text, bool clipboardOnly) {
+const char* TextInserter::whyNotTyped(bool clipboardOnly) {
     if (clipboardOnly) return "clipboard only (the setting, or the dictation began in this application)";
     if (!trusted()) return "this application may not send keys";
     if (isFrontmostSelf()) return "this application is in front";
     if (!focusedFieldAcceptsText()) return "the focused element takes no text";
-    if (!services_.typer->canType(text)) return "the keyboard cannot type the text";
     return nullptr;
 }
 

@@ -226,6 +226,13 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
         failure = "The recording could not be transcribed.";
     }
 
+    if (output && insert && services_.waitForHeldKeys) {
+        // The key that ended the dictation may still be down: waited for on a
+        // worker, so the window and panels go on while the user holds it.
+        std::function<void()> wait = services_.waitForHeldKeys;
+        co_await context().work(std::move(wait));
+    }
+
     if (generation == sessionGeneration) {
         if (output) {
             keep = true;  // the finishing step decides what becomes of the recording
@@ -234,7 +241,8 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
             // A note, a spoken command or a silent recording shows no outcome:
             // "Transcribing…" ends with the work all the same.
             if (statusShows_ == transcribingShown) hideStatus();
-            applog::info(dictationlog::transcribed(*output, duration, lastCleaned.get().empty(), lastInsertion.get()));
+            applog::info(dictationlog::transcribed(*output, duration, lastCleaned.get().empty(), lastInsertion.get(),
+                                                   lastInsertionReason));
             if (interrupted) playCue(SoundFeedback::Cue::cancel);
             activeTranscriptionURL.reset();
             // A recording kept from an earlier failure stays the retry target.

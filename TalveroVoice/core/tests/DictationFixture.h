@@ -28,6 +28,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace dictationtest {
 
@@ -206,7 +207,11 @@ protected:
                                      const std::optional<std::string>& target) {
             insertions_.push_back({text, enter, copyOnly, target});
             if (insertionResult_) return insertionResult_();
-            return copyOnly ? talvero::InsertionOutcome::copied : talvero::InsertionOutcome::inserted;
+            return talvero::InsertionResult{copyOnly ? talvero::InsertionOutcome::copied : talvero::InsertionOutcome::inserted, {}, {}};
+        };
+        services.waitForHeldKeys = [this] {
+            const std::lock_guard lock(heldKeysMutex_);
+            heldKeyWaits_.push_back({std::this_thread::get_id(), insertions_.size()});
         };
         services.isFrontmostSelf = [this] { return frontIsSelf_; };
         services.hud = capsule_;
@@ -290,7 +295,14 @@ protected:
     std::optional<talvero::ActiveApplication> front_ = talvero::ActiveApplication{"org.example.Editor", "Editor"};
     bool frontIsSelf_ = false;
     // What the inserter does and answers, when not the plain typing above.
-    std::function<talvero::InsertionOutcome()> insertionResult_;
+    std::function<talvero::InsertionResult()> insertionResult_;
+    // Each wait for held keys: the thread it ran on and how many insertions came before it.
+    struct HeldKeysWait {
+        std::thread::id thread;
+        std::size_t insertionsBefore = 0;
+    };
+    std::mutex heldKeysMutex_;
+    std::vector<HeldKeysWait> heldKeyWaits_;
     std::vector<talvero::MainTask> pending_;
     std::shared_ptr<talvero::AppEnvironment> env_;
 };

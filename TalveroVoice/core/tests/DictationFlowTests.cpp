@@ -415,7 +415,8 @@ TEST_F(DictationFlowTest, TypingCutShortSaysSoWhateverCutItShort) {
         clock_->advance(1500ms);
         insertionResult_ = [this, &c] {
             front_ = c.frontAfter;
-            return InsertionOutcome::copiedAfterFailure;
+            return talvero::InsertionResult{InsertionOutcome::copiedAfterFailure, talvero::kFocusChangedMessage,
+                                            "the window lost the keyboard"};
         };
         env_->handleShortcutPress(ShortcutAction::dictation);
         ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
@@ -426,12 +427,63 @@ TEST_F(DictationFlowTest, TypingCutShortSaysSoWhateverCutItShort) {
     }
 }
 
+// The key that ended the dictation may still be down as the text is ready:
+// the wait for it runs on a worker, before the text goes out, so the main
+// thread's events go on meanwhile (a file transcription has no key to wait for).
+TEST_F(DictationFlowTest, TheWaitForTheUsersKeysRunsOffTheMainThreadBeforeTheTextIsTyped) {
+    speak(kHelloWorld);
+    startByShortcut();
+    source_->feedAll();
+    clock_->advance(1500ms);
+    env_->handleShortcutPress(ShortcutAction::dictation);
+    ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
+    ASSERT_EQ(insertions_.size(), 1u);
+    const std::lock_guard lock(heldKeysMutex_);
+    ASSERT_EQ(heldKeyWaits_.size(), 1u);
+    EXPECT_NE(heldKeyWaits_[0].thread, std::this_thread::get_id());
+    EXPECT_EQ(heldKeyWaits_[0].insertionsBefore, 0u);
+}
+
+// Text only copied because of the user's keys or the desktop says why, on the
+// panel, in the last action and in the log's delivery line.
+TEST_F(DictationFlowTest, TextCopiedBecauseOfTheKeysSaysWhy) {
+    const talvero::InsertionResult results[] = {
+        {InsertionOutcome::copied, talvero::kKeyHeldMessage, "a key of the user's was still held"},
+        {InsertionOutcome::copiedAfterFailure, talvero::kKeyPressedMessage, "the user pressed a key while it was typed"},
+        {InsertionOutcome::copiedAfterFailure, talvero::kTypingStoppedMessage, "the desktop's typing session ended"},
+    };
+    const auto dictate = [this] {
+        speak(kHelloWorld);
+        startByShortcut();
+        source_->feedAll();
+        clock_->advance(1500ms);
+        env_->handleShortcutPress(ShortcutAction::dictation);
+        return coretest::pumpUntil([&] { return kind() == Kind::idle; });
+    };
+    for (const auto& result : results) {
+        SCOPED_TRACE(result.reason);
+        env_->lastActionMessage.set(std::nullopt);
+        insertionResult_ = [&result] { return result; };
+        ASSERT_TRUE(dictate());
+        EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(result.outcome));
+        EXPECT_EQ(env_->lastInsertionMessage.get(), std::string(result.message));
+        EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>(std::string(result.message)));
+        EXPECT_EQ(status_->shown.back(), (StatusShown{std::string(result.message), "exclamationmark.triangle", 1.6}));
+        EXPECT_EQ(env_->lastInsertionReason, result.reason);
+    }
+    // Typed whole: nothing of the last one's stays.
+    insertionResult_ = nullptr;
+    ASSERT_TRUE(dictate());
+    EXPECT_EQ(env_->lastInsertionMessage.get(), "");
+    EXPECT_EQ(status_->shown.back(), (StatusShown{"Inserted", "checkmark", 1.2}));
+}
+
 TEST_F(DictationFlowTest, TextTheClipboardDidNotTakeIsNotCalledCopied) {
     speak(kHelloWorld);
     startByShortcut();
     source_->feedAll();
     clock_->advance(1500ms);
-    insertionResult_ = [] { return InsertionOutcome::notCopied; };
+    insertionResult_ = [] { return talvero::InsertionResult{InsertionOutcome::notCopied, {}, {}}; };
     env_->handleShortcutPress(ShortcutAction::dictation);
     ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle; }));
     EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::notCopied));

@@ -35,15 +35,20 @@ protected:
 TEST_F(DictationLogTest, EachDictationLogsItsStepsLengthAndDeliveryButNeverItsText) {
     const struct {
         const char* name;
-        std::optional<InsertionOutcome> outcome;
+        talvero::InsertionResult result;
         const char* delivery;
-    } cases[]{{"typed", InsertionOutcome::inserted, "typed into the focused window"},
-              {"copied", InsertionOutcome::copied, "copied to the clipboard"},
-              {"stopped part-way", InsertionOutcome::copiedAfterFailure,
-               "typing stopped part-way; copied to the clipboard"}};
+    } cases[]{{"typed", {InsertionOutcome::inserted, {}, {}}, "typed into the focused window"},
+              {"copied", {InsertionOutcome::copied, {}, {}}, "copied to the clipboard"},
+              {"copied as a key was held", {InsertionOutcome::copied, talvero::kKeyHeldMessage, "a key was held"},
+               "copied to the clipboard: a key was held"},
+              {"stopped part-way", {InsertionOutcome::copiedAfterFailure, {}, {}},
+               "typing stopped part-way; copied to the clipboard"},
+              {"stopped part-way as the focus moved",
+               {InsertionOutcome::copiedAfterFailure, talvero::kFocusChangedMessage, "the window lost the keyboard"},
+               "typing stopped part-way; copied to the clipboard: the window lost the keyboard"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        insertionResult_ = [&] { return *c.outcome; };
+        insertionResult_ = [&] { return c.result; };
         speak(kHelloWorld);
         startByShortcut();
         finish(recordAndStop(1.25));

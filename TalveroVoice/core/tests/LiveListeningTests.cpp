@@ -423,7 +423,10 @@ TEST_F(LiveListeningTest, WhereTheTextGoesDependsOnTheFrontApplicationAndTheSett
 
 TEST_F(LiveListeningTest, ASentenceWhoseTypingStoppedPartWaySaysSo) {
     startListening();
-    insertionResult_ = [] { return InsertionOutcome::copiedAfterFailure; };
+    insertionResult_ = [] {
+        return talvero::InsertionResult{InsertionOutcome::copiedAfterFailure, talvero::kFocusChangedMessage,
+                                        "the window lost the keyboard"};
+    };
     process("the quick brown fox");
     ASSERT_EQ(insertions_.size(), 1u);
     EXPECT_EQ(env_->lastInsertion.get(), std::optional<InsertionOutcome>(InsertionOutcome::copiedAfterFailure));

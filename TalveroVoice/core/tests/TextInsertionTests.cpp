@@ -23,9 +23,14 @@ public:
         presses.push_back((modifiers.control ? "ctrl+" : "") + std::to_string(key));
         return true;
     }
-    bool canType(std::string_view utf8) const override { return utf8.find_first_of(untypeable) == std::string_view::npos; }
+    bool canType(std::string_view utf8) const override {
+        return !refusesAll && utf8.find_first_of(untypeable) == std::string_view::npos;
+    }
     void finish() override { ++finished; }
+    platform::desktop::TypingProblem problem() const override { return why; }
     std::string untypeable;  // characters that would not arrive as themselves
+    bool refusesAll = false;  // canType says no to any text (a key still held)
+    platform::desktop::TypingProblem why = platform::desktop::TypingProblem::cannotType;
     std::vector<std::string> typed;
     std::vector<std::string> presses;
     std::optional<std::size_t> failAfter;
@@ -100,7 +105,7 @@ TEST(TypingChunksTest, EighteenUnitsKeepingSurrogatePairsWhole) {
 TEST_F(TextInsertionTest, TypesInChunksThenPressesReturnAndRestoresTheClipboardLater) {
     auto inserter = makeInserter();
     const std::string text = "Grüße aus der Stadt, schöne Grüße!";
-    EXPECT_EQ(inserter.insertText(text, true, false, "org.gnome.TextEditor"), InsertionOutcome::inserted);
+    EXPECT_EQ(inserter.insertText(text, true, false, "org.gnome.TextEditor").outcome, InsertionOutcome::inserted);
     std::string typed;
     for (const auto& chunk : typer_->typed) typed += chunk;
     EXPECT_EQ(typed, text);
@@ -116,7 +121,7 @@ TEST_F(TextInsertionTest, TypesInChunksThenPressesReturnAndRestoresTheClipboardL
 
 TEST_F(TextInsertionTest, SomethingCopiedMeanwhileIsKept) {
     auto inserter = makeInserter();
-    EXPECT_EQ(inserter.insertText("hello", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(inserter.insertText("hello", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
     clipboard_->writeText("copied by the user");
     timers_->advance(1s);
     EXPECT_EQ(clipboard_->readText(), "copied by the user");
@@ -125,7 +130,7 @@ TEST_F(TextInsertionTest, SomethingCopiedMeanwhileIsKept) {
 TEST_F(TextInsertionTest, WithNothingOnTheClipboardBeforeTheTextStays) {
     clipboard_->items.clear();
     auto inserter = makeInserter();
-    EXPECT_EQ(inserter.insertText("hello", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(inserter.insertText("hello", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
     timers_->advance(1s);
     EXPECT_EQ(clipboard_->readText(), "hello");
 }
@@ -146,6 +151,9 @@ TEST_F(TextInsertionTest, OnlyCopiesWhenTypingIsNotPossible) {
         {"no way to send keys", [](auto& t) { t.typer_.reset(); }, false, std::nullopt, true},
         {"this application in front",
          [](auto& t) { t.front_ = talvero::FrontApplication{"talvero-vurer", true}; }, false, std::nullopt, true},
+        // The X server's keyboard goes to no application (the desktop shown).
+        {"no window has the keyboard", [](auto& t) { t.front_ = talvero::FrontApplication{}; }, false, std::nullopt,
+         true},
         {"password field", [](auto& t) { t.accessibility_->focus = FocusedElement::passwordField; }, false,
          std::nullopt, true},
         {"not a text field", [](auto& t) { t.accessibility_->focus = FocusedElement::other; }, false, std::nullopt,
@@ -161,7 +169,7 @@ TEST_F(TextInsertionTest, OnlyCopiesWhenTypingIsNotPossible) {
         front_ = talvero::FrontApplication{"org.gnome.TextEditor", false};
         c.arrange(*this);
         auto inserter = makeInserter();
-        EXPECT_EQ(inserter.insertText("secret words", false, c.clipboardOnly, c.target), InsertionOutcome::copied);
+        EXPECT_EQ(inserter.insertText("secret words", false, c.clipboardOnly, c.target).outcome, InsertionOutcome::copied);
         if (typer_) {
             EXPECT_TRUE(typer_->typed.empty());
         }
@@ -194,20 +202,20 @@ TEST_F(TextInsertionTest, AClipboardTheDesktopKeepsIsNeverClaimed) {
         clipboard_->refuses = true;
         c.arrange(*this);
         auto inserter = makeInserter();
-        EXPECT_EQ(inserter.insertText(std::string(40, 'x'), false, false, c.target), c.expected);
+        EXPECT_EQ(inserter.insertText(std::string(40, 'x'), false, false, c.target).outcome, c.expected);
     }
 }
 
 TEST_F(TextInsertionTest, UnknownFocusStillTypes) {
     accessibility_->focus = FocusedElement::unknown;
     auto inserter = makeInserter();
-    EXPECT_EQ(inserter.insertText("hi", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(inserter.insertText("hi", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
 }
 
 TEST_F(TextInsertionTest, FailuresWhileTyping) {
     typer_->failAfter = 1;
     auto inserter = makeInserter();
-    EXPECT_EQ(inserter.insertText(std::string(40, 'x'), false, false, std::nullopt),
+    EXPECT_EQ(inserter.insertText(std::string(40, 'x'), false, false, std::nullopt).outcome,
               InsertionOutcome::copiedAfterFailure);
     EXPECT_EQ(typer_->typed.size(), 1u);
     EXPECT_EQ(typer_->finished, 1);  // borrowed keys go back
@@ -215,8 +223,50 @@ TEST_F(TextInsertionTest, FailuresWhileTyping) {
 
     auto emptyText = makeInserter();
     clipboard_->items = earlierCopy;
-    EXPECT_EQ(emptyText.insertText("", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_EQ(emptyText.insertText("", false, false, std::nullopt).outcome, InsertionOutcome::copied);
     EXPECT_EQ(clipboard_->items, earlierCopy);
+}
+
+// What the typer says of a text it refused or stopped is what the user and
+// the log are told; a layout's missing key before any key went out is no news
+// (the panel's own "Copied to clipboard").
+TEST_F(TextInsertionTest, TheTypersReasonIsWhatTheUserIsTold) {
+    using platform::desktop::TypingProblem;
+    struct Case {
+        const char* name;
+        TypingProblem problem;
+        bool partWay;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"a key still held", TypingProblem::keyHeld, false, talvero::kKeyHeldMessage},
+        {"a character without a key", TypingProblem::cannotType, false, {}},
+        {"the typing session gone", TypingProblem::sessionLost, false, talvero::kTypingStoppedMessage},
+        {"a key pressed among the text's", TypingProblem::keyPressed, true, talvero::kKeyPressedMessage},
+        {"the typing session lost part-way", TypingProblem::sessionLost, true, talvero::kTypingStoppedMessage},
+        {"a key not sent", TypingProblem::notSent, true, talvero::kTypingStoppedMessage},
+        {"no key part-way", TypingProblem::cannotType, true, talvero::kTypingStoppedMessage},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        typer_ = std::make_shared<FakeTyper>();
+        typer_->why = c.problem;
+        if (c.partWay) {
+            typer_->failAfter = 1;
+        } else {
+            typer_->refusesAll = true;
+        }
+        auto inserter = makeInserter();
+        const auto result = inserter.insertText(std::string(40, 'x'), false, false, std::nullopt);
+        EXPECT_EQ(result.outcome, c.partWay ? InsertionOutcome::copiedAfterFailure : InsertionOutcome::copied);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_FALSE(result.reason.empty());
+        EXPECT_EQ(clipboard_->readText(), std::string(40, 'x'));
+    }
+    typer_ = std::make_shared<FakeTyper>();
+    auto inserter = makeInserter();
+    const talvero::InsertionResult typed{InsertionOutcome::inserted, {}, {}};
+    EXPECT_EQ(inserter.insertText("typed", false, false, std::nullopt), typed);
 }
 
 TEST_F(TextInsertionTest, TypingStopsWhenTheKeyboardLeavesTheWindowItBeganIn) {
@@ -239,7 +289,7 @@ TEST_F(TextInsertionTest, TypingStopsWhenTheKeyboardLeavesTheWindowItBeganIn) {
         TextInserter inserter({typer_, clipboard_, accessibility_, [this] { return front_; }, timers_,
                                [this, &c](std::chrono::milliseconds) { front_ = c.after; }});
         const std::string text(60, 'x');
-        EXPECT_EQ(inserter.insertText(text, true, false, std::string("org.gnome.TextEditor")),
+        EXPECT_EQ(inserter.insertText(text, true, false, std::string("org.gnome.TextEditor")).outcome,
                   InsertionOutcome::copiedAfterFailure);
         EXPECT_EQ(typer_->typed.size(), 1u);  // nothing after the switch
         EXPECT_TRUE(typer_->presses.empty());  // no Return either
@@ -260,7 +310,7 @@ TEST_F(TextInsertionTest, TypingStopsWhenTheKeyboardLeavesTheWindowItBeganIn) {
                                      return front_;
                                  },
                                  timers_, [](std::chrono::milliseconds) {}});
-        EXPECT_EQ(windowless.insertText(std::string(length, 'x'), false, false, std::nullopt),
+        EXPECT_EQ(windowless.insertText(std::string(length, 'x'), false, false, std::nullopt).outcome,
                   InsertionOutcome::inserted);
         asked.push_back(calls);
     }

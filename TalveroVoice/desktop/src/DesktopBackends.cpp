@@ -60,10 +60,7 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
         remote->start(false);
         auto hotkeys = std::make_shared<PortalHotkeyBackend>(bus);
         const std::weak_ptr<PortalHotkeyBackend> shortcuts = hotkeys;
-        remote->setHeldShortcuts({[shortcuts](std::chrono::milliseconds limit) {
-                                      const auto backend = shortcuts.lock();
-                                      return !backend || backend->waitForShortcutRelease(limit);
-                                  },
+        remote->setHeldShortcuts({hotkeys->releaseWaiter(),
                                   [shortcuts] {
                                       const auto backend = shortcuts.lock();
                                       return backend ? backend->takeFiredShortcutModifiers()
@@ -127,6 +124,11 @@ std::optional<FrontApplication> frontmostApplication(DesktopKind kind, const std
     const bool onXWayland = kind == DesktopKind::portals && QGuiApplication::platformName() == "xcb";
     if (kind == DesktopKind::x11 || onXWayland) {
         if (const auto window = platform::desktop::keyboardWindowApplication(display)) return frontOf(*window);
+        // The X server knows where its keyboard goes: to no application's
+        // window (every one closed or hidden, the desktop shown).
+        if (kind == DesktopKind::x11 && QGuiApplication::applicationState() != Qt::ApplicationActive) {
+            return FrontApplication{};
+        }
     }
     if (!onXWayland && QGuiApplication::applicationState() == Qt::ApplicationActive) {
         return FrontApplication{QCoreApplication::applicationName().toStdString(), true};

@@ -92,6 +92,13 @@ std::optional<KdeKeyLocks::Locks> KdeKeyLocks::read() {
         }
     }
     if (!keystate_) return std::nullopt;
+    // Keys the portal's backend passed on a moment ago may still wait in
+    // KWin's queue for that client: a first round trip lets KWin take them
+    // in, so the states asked for after it count them (and what they toggled).
+    if (wl_display_roundtrip(display_) < 0) {
+        disconnect();
+        return std::nullopt;
+    }
     capsLock_.reset();
     numLock_.reset();
     org_kde_kwin_keystate_fetchStates(keystate_);

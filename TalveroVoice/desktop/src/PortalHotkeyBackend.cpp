@@ -10,8 +10,11 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QRandomGenerator>
 #include <QStringList>
+#include <QTimer>
 
+#include <chrono>
 #include <utility>
 
 namespace talvero::desktop {
@@ -26,17 +29,25 @@ QString shortcutIDFor(const KeyCombo& combo) {
     return QString("key%1-mod%2").arg(combo.keyCode).arg(combo.modifiersWithoutFunction());
 }
 
-std::string assignmentPlace() {
+std::string assignmentPlace(const QString& token) {
     if (qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':').contains("KDE")) {
-        return std::string("KDE\u2019s Shortcuts settings, under \u201C") + PortalHotkeyBackend::sessionToken + "\u201D";
+        return "KDE\u2019s Shortcuts settings, under \u201C" + token.toStdString() + "\u201D";
     }
     return "your desktop\u2019s keyboard shortcut settings";
 }
 
+// A press this soon after the release of the same shortcut is no hand's.
+constexpr auto echoLimit = std::chrono::milliseconds(40);
+
+// How much later each refused session is asked again, after the first two
+// tries (the stale session closed, a token of its own): a backend just
+// started may not answer yet.
+constexpr int recoveryDelaysMs[] = {0, 0, 2000, 4000};
+
 }  // namespace
 
 PortalHotkeyBackend::PortalHotkeyBackend(const QDBusConnection& bus, PortalLog log, QObject* parent)
-    : QObject(parent), bus_(bus), log_(std::move(log)), place_(assignmentPlace()) {
+    : QObject(parent), bus_(bus), log_(std::move(log)) {
     portal::registerTypes();
     available_ = portal::interfaceVersion(bus_, globalShortcutsInterface).has_value();
     if (!available_) {
@@ -77,7 +88,9 @@ std::optional<std::string> PortalHotkeyBackend::unavailableMessage() {
     return std::string(unavailableText);
 }
 
-std::string PortalHotkeyBackend::keyAssignmentPlace() const { return available_ ? place_ : std::string(); }
+std::string PortalHotkeyBackend::keyAssignmentPlace() const {
+    return available_ ? assignmentPlace(token_) : std::string();
+}
 
 DesktopBinding PortalHotkeyBackend::desktopBinding(std::uint32_t id) const {
     const auto entry = entries_.find(id);
@@ -145,19 +158,29 @@ void PortalHotkeyBackend::createSession() {
     // other desktops ignore them and bind through BindShortcuts.
     portal::Request::start(
         bus_, globalShortcutsInterface, "CreateSession", {},
-        {{"session_handle_token", QString(sessionToken)}, {"shortcuts", requestedShortcuts()}}, this, log_,
+        {{"session_handle_token", token_}, {"shortcuts", requestedShortcuts()}}, this, log_,
         [this, attempt](const portal::Response& response) {
             if (attempt != attempt_) return;
             busy_ = false;
             const QString session =
                 response.code == portal::responseSuccess ? portal::sessionHandle(response.results) : QString();
             if (session.isEmpty()) {
-                refuseUnbound(response.code == portal::responseCancelled ? declinedText : refusedText);
+                if (response.code == portal::responseOther && recover()) return;
+                const bool gaveUp = restoring_;
+                recoveries_ = 0;
+                restoring_ = false;
+                if (gaveUp && log_) log_("desktop portal: the shortcuts could not be asked for again after the portal restarted");
+                refuseUnbound(response.code == portal::responseCancelled ? declinedText
+                              : gaveUp                                   ? notRestoredText
+                                                                         : refusedText);
                 sessionIDs_.clear();
                 settle();
                 return;
             }
+            recoveries_ = 0;
+            restoring_ = false;
             session_ = session;
+            releases_->setSession(session_);
             bus_.connect(portal::serviceName, session_, portal::sessionInterface, "Closed", this,
                          SLOT(onSessionClosed(QDBusMessage)));
             if (response.results.contains("shortcuts")) {
@@ -167,6 +190,31 @@ void PortalHotkeyBackend::createSession() {
                 bind();
             }
         });
+}
+
+bool PortalHotkeyBackend::recover() {
+    if (!restoring_ || recoveries_ >= static_cast<int>(std::size(recoveryDelaysMs))) return false;
+    const int step = recoveries_++;
+    busy_ = true;
+    const std::uint64_t attempt = ++attempt_;
+    const auto again = [this, attempt] {
+        if (attempt != attempt_) return;
+        busy_ = false;
+        createSession();
+    };
+    if (step == 0) {
+        // A backend that outlived the portal still holds the session under this handle.
+        if (log_) log_("desktop portal: closing the shortcut session a backend may still hold, then asking again");
+        portal::closeBackendSessions(bus_, portal::sessionPathFor(bus_, token_), this, again);
+    } else {
+        if (step == 1) {
+            token_ = QString("%1_%2").arg(sessionToken).arg(QRandomGenerator::global()->generate(), 8, 16, QChar('0'));
+            if (log_) log_("desktop portal: asking for the shortcuts again in a session under a token of its own");
+            changed();  // where the keys are assigned now
+        }
+        QTimer::singleShot(recoveryDelaysMs[step], this, again);
+    }
+    return true;
 }
 
 void PortalHotkeyBackend::bind() {
@@ -233,12 +281,14 @@ void PortalHotkeyBackend::settle() {
 
 void PortalHotkeyBackend::lose(const char* why) {
     if (log_) log_(std::string("desktop portal: shortcut session lost: ") + why);
+    restoring_ = true;
     // A key held when the session went never reports its release: let it go.
     const auto held = down_;
     down_.clear();
     releases_->forget(session_);
     if (receiver_) {
         for (const std::uint32_t id : held) receiver_->handleHotKey(id, false);
+        receiver_->handleShortcutsLost();
     }
     // The portal may still hold the session's object (its backend restarted).
     replaceSession();
@@ -251,6 +301,7 @@ void PortalHotkeyBackend::replaceSession() {
     commitWaiting_ = false;
     const std::uint64_t attempt = ++attempt_;
     const QString old = std::exchange(session_, QString());
+    releases_->setSession({});
     sessionIDs_.clear();
     const auto again = [this, attempt] {
         if (attempt != attempt_) return;
@@ -273,8 +324,25 @@ void PortalHotkeyBackend::dispatch(const QDBusMessage& message, bool pressed) {
     if (arguments.size() < 2 || !receiver_) return;
     if (session_.isEmpty() || arguments.at(0).value<QDBusObjectPath>().path() != session_) return;
     const QString shortcutID = arguments.at(1).toString();
+    const auto now = std::chrono::steady_clock::now();
     for (const auto& [id, entry] : entries_) {
         if (entry.shortcutID != shortcutID) continue;
+        // After its backend restarted, KDE's portal may pass one press on
+        // twice, press and release each time: a press that follows the
+        // release closer than any hand presses again is that press's echo.
+        if (pressed && !down_.count(id)) {
+            if (const auto released = lastReleases_.find(id);
+                released != lastReleases_.end() && now - released->second < echoLimit) {
+                echoes_.insert(id);
+                return;
+            }
+        }
+        if (!pressed && echoes_.erase(id)) return;  // the echo's release
+        if (!pressed && down_.count(id)) lastReleases_[id] = now;
+        // A held key repeats Activated on KDE: only the changes are logged.
+        if (log_ && pressed != (down_.count(id) > 0)) {
+            log_(QString("desktop portal: GlobalShortcuts.%1 %2").arg(pressed ? "Activated" : "Deactivated", shortcutID).toStdString());
+        }
         if (pressed) {
             down_.insert(id);
             fired_.insert(id);
@@ -298,8 +366,14 @@ platform::desktop::KeyModifiers PortalHotkeyBackend::modifiersOf(const Entry& en
 }
 
 bool PortalHotkeyBackend::waitForShortcutRelease(std::chrono::milliseconds limit) const {
-    if (!releases_ || session_.isEmpty()) return true;
-    return releases_->waitForRelease(session_, limit);
+    return !releases_ || portal::ShortcutReleaseWatch::waitForRelease(releases_->state(), limit);
+}
+
+std::function<bool(std::chrono::milliseconds)> PortalHotkeyBackend::releaseWaiter() const {
+    if (!releases_) return [](std::chrono::milliseconds) { return true; };
+    return [state = releases_->state()](std::chrono::milliseconds limit) {
+        return portal::ShortcutReleaseWatch::waitForRelease(state, limit);
+    };
 }
 
 platform::desktop::KeyModifiers PortalHotkeyBackend::takeFiredShortcutModifiers() {

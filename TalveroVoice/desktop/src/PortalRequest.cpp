@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <memory>
 #include <utility>
 
 namespace talvero::desktop::portal {
@@ -107,6 +108,41 @@ void closeSession(const QDBusConnection& bus, const QString& session, QObject* c
     });
 }
 
+namespace {
+
+// This client's part of request and session handles: its unique name without the ':', dots as '_'.
+QString senderPart(const QDBusConnection& bus) {
+    QString sender = bus.baseService();
+    sender.remove(0, 1);
+    sender.replace('.', '_');
+    return sender;
+}
+
+}  // namespace
+
+QString sessionPathFor(const QDBusConnection& bus, const QString& token) {
+    return QString("%1/session/%2/%3").arg(objectPath, senderPart(bus), token);
+}
+
+void closeBackendSessions(const QDBusConnection& bus, const QString& session, QObject* context,
+                          std::function<void()> closed) {
+    auto waiting = std::make_shared<int>(0);
+    auto done = std::make_shared<std::function<void()>>(std::move(closed));
+    const Owners owners = currentOwners(bus);
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
+        if (!it.key().startsWith(backendPrefix)) continue;
+        const QDBusPendingCall call = bus.asyncCall(
+            QDBusMessage::createMethodCall(it.value(), session, "org.freedesktop.impl.portal.Session", "Close"));
+        ++*waiting;
+        auto* watcher = new QDBusPendingCallWatcher(call, context);
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context, [watcher, waiting, done] {
+            watcher->deleteLater();
+            if (--*waiting == 0 && *done) (*done)();
+        });
+    }
+    if (*waiting == 0 && *done) QMetaObject::invokeMethod(context, [done] { (*done)(); }, Qt::QueuedConnection);
+}
+
 void watchBackends(const QDBusConnection& bus, QObject* context, std::function<void()> lost) {
     auto* watch = new BackendWatch(context, std::move(lost));
     QDBusConnection(bus).connect("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -167,10 +203,7 @@ void Request::start(const QDBusConnection& bus, const QString& interface, const 
     const QString token = newToken();
     // The request's path is known before the call: listen first, so that a
     // quick answer is not missed.
-    QString sender = bus.baseService();
-    sender.remove(0, 1);  // the leading ':'
-    sender.replace('.', '_');
-    request->listen(QString("%1/request/%2/%3").arg(objectPath, sender, token));
+    request->listen(QString("%1/request/%2/%3").arg(objectPath, senderPart(bus), token));
     options.insert("handle_token", token);
     QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, interface, method);
     arguments.append(options);

@@ -63,6 +63,15 @@ QString sessionHandle(const QVariantMap& results);
 void closeSession(const QDBusConnection& bus, const QString& session, QObject* context = nullptr,
                   std::function<void()> closed = {});
 
+// The handle the portal gives this client's session made with `token`.
+QString sessionPathFor(const QDBusConnection& bus, const QString& token);
+// Asks each backend of the portal to close its own object for `session`: a
+// portal that restarted forgets the sessions its backends still hold, and a
+// backend refuses a new session under a handle it still holds. `closed` runs
+// on `context`'s thread once every backend has answered.
+void closeBackendSessions(const QDBusConnection& bus, const QString& session, QObject* context,
+                          std::function<void()> closed);
+
 // The portal's own bus name or one of its backends' (org.freedesktop.impl.portal.desktop.*).
 bool servesThePortal(const QString& name);
 

@@ -15,9 +15,11 @@
 
 #include <linux/input-event-codes.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <thread>
+#include <tuple>
 #include <utility>
 
 namespace talvero::desktop {
@@ -130,11 +132,13 @@ void RemoteDesktopPortal::startSession(const QString& session, std::uint64_t att
             }
             starting_ = false;
             retries_ = 0;
+            restoring_ = false;
             started_ = session;
             serving_ = owners;
             bus_.connect(portal::serviceName, session, portal::sessionInterface, "Closed", this,
                          SLOT(onSessionClosed(QDBusMessage)));
             if (!releaseStrandedKeys()) return;  // lost again, and started again
+            if (log_) log_("desktop portal: typing session started");
             Q_EMIT grantedChanged(true);
         });
 }
@@ -150,6 +154,7 @@ void RemoteDesktopPortal::fail(const QString& session, bool refused) {
     Q_EMIT grantedChanged(false);
     if (refused || retries_ >= maxRetries) {
         retries_ = 0;
+        restoring_ = false;
         return;
     }
     ++retries_;
@@ -171,6 +176,7 @@ void RemoteDesktopPortal::lose(const char* why) {
     unconfirmed_.clear();
     Q_EMIT grantedChanged(false);
     start(false);
+    restoring_ = starting_;
 }
 
 bool RemoteDesktopPortal::served(bool readThem) const {
@@ -214,13 +220,41 @@ bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
     return false;
 }
 
-void RemoteDesktopPortal::awaitLocks(const KeymapState& wanted) const {
+bool RemoteDesktopPortal::awaitLocks(const KeymapState& wanted, const KeymapState& original,
+                                     const KeymapState& lifted) const {
+    // Only the locks the lift turns: the user's own keys may turn the others meanwhile.
+    const auto shows = [&](const KeymapState& now) {
+        return (original.capsLock == lifted.capsLock || now.capsLock == wanted.capsLock) &&
+               (original.numLock == lifted.numLock || now.numLock == wanted.numLock);
+    };
     const auto deadline = std::chrono::steady_clock::now() + lockSettleLimit;
-    while (std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
         const auto now = layout_ ? layout_() : nullptr;
-        if (!now || (now->state().capsLock == wanted.capsLock && now->state().numLock == wanted.numLock)) return;
+        if (!now || shows(now->state())) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+void RemoteDesktopPortal::putLocksBack(const KeyboardLayout& original, const KeyboardLayout::Lift& lift,
+                                       const KeyboardLayout* during) {
+    // A lock the user turned while it was lifted turns their own state.
+    KeymapState wanted = original.state();
+    const KeymapState& lifted = lift.layout->state();
+    if (during) {
+        if (lifted.capsLock != wanted.capsLock && during->state().capsLock == wanted.capsLock) {
+            wanted.capsLock = !*wanted.capsLock;
+        }
+        if (lifted.numLock != wanted.numLock && during->state().numLock == wanted.numLock) {
+            wanted.numLock = !*wanted.numLock;
+        }
+    }
+    // One strike either way: from the lifted state back to the original, or
+    // from the user's turn of it on to their own state turned. (Where the user
+    // still holds the lock key, that key takes the strike in, and KWin tells
+    // nothing that would show it: the lock stays as their press left it.)
+    strikeEach(lift.lockKeys);
+    awaitLocks(wanted, original.state(), lifted);
 }
 
 bool RemoteDesktopPortal::strikeEach(const std::vector<int>& keys) {
@@ -230,20 +264,49 @@ bool RemoteDesktopPortal::strikeEach(const std::vector<int>& keys) {
 }
 
 // Presses the modifiers, strikes the key and lets go in reverse order; every
-// key pressed is released even after a failure, so none stays down.
+// key pressed is released even after a failure, so none stays down. The
+// compositor lets a key go whichever keyboard lets go of it: where the user
+// may still hold a modifier of the shortcut, its other side is pressed too,
+// so the user letting go of theirs meanwhile leaves the modifier on.
 bool RemoteDesktopPortal::strike(int key, const std::vector<int>& modifiers) {
+    std::vector<int> held;
+    for (const int modifier : modifiers) {
+        held.push_back(modifier);
+        for (const auto& [contested, left, right] : {std::tuple{contested_.shift, KEY_LEFTSHIFT, KEY_RIGHTSHIFT},
+                                                     std::tuple{contested_.control, KEY_LEFTCTRL, KEY_RIGHTCTRL},
+                                                     std::tuple{contested_.super, KEY_LEFTMETA, KEY_RIGHTMETA}}) {
+            if (!contested) continue;
+            if (modifier == left) held.push_back(right);
+            if (modifier == right) held.push_back(left);
+        }
+    }
     bool sent = true;
-    for (const int modifier : modifiers) sent = sendKey(modifier, true) && sent;
+    for (const int modifier : held) sent = sendKey(modifier, true) && sent;
     sent = sendKey(key, true) && sent;
     sent = sendKey(key, false) && sent;
-    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) sent = sendKey(*it, false) && sent;
+    for (auto it = held.rbegin(); it != held.rend(); ++it) sent = sendKey(*it, false) && sent;
     return sent;
 }
 
-bool RemoteDesktopPortal::shortcutsReleased() const {
-    if (!held_.waitForRelease || held_.waitForRelease(shortcutReleaseWait)) return true;
-    if (log_) log_("desktop portal: a shortcut is still held, so nothing is typed");
+bool RemoteDesktopPortal::fail(platform::desktop::TypingProblem problem) const {
+    problem_ = problem;
     return false;
+}
+
+bool RemoteDesktopPortal::waitForHeldKeys() {
+    const auto deadline = std::chrono::steady_clock::now() + shortcutReleaseWait;
+    const bool released = !held_.waitForRelease || held_.waitForRelease(shortcutReleaseWait);
+    // A backend that restarted grants the session again within a second or two.
+    while (restoring_ && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return released;
+}
+
+bool RemoteDesktopPortal::shortcutsReleased() const {
+    if (!held_.waitForRelease || held_.waitForRelease(std::chrono::milliseconds(0))) return true;
+    if (log_) log_("desktop portal: a shortcut is still held, so nothing is typed");
+    return fail(platform::desktop::TypingProblem::keyHeld);
 }
 
 bool RemoteDesktopPortal::releaseHeldModifiers() {
@@ -252,6 +315,7 @@ bool RemoteDesktopPortal::releaseHeldModifiers() {
     if (!shortcutsReleased()) return false;
     if (!held_.takeModifiers) return true;
     const auto held = held_.takeModifiers();
+    contested_ = held;
     // Either hand's key may be the one held.
     const std::pair<bool, std::array<int, 2>> keys[] = {
         {held.control, {KEY_LEFTCTRL, KEY_RIGHTCTRL}},
@@ -264,60 +328,113 @@ bool RemoteDesktopPortal::releaseHeldModifiers() {
         if (!on) continue;
         for (const int code : codes) sent = sendKey(code, false) && sent;
     }
-    return sent;
+    return sent || fail(platform::desktop::TypingProblem::sessionLost);
+}
+
+void RemoteDesktopPortal::finish() {
+    outOfPlay_ = false;
+    contested_ = {};
 }
 
 bool RemoteDesktopPortal::canType(std::string_view utf8) const {
+    using platform::desktop::TypingProblem;
+    problem_ = TypingProblem::none;
     const auto layout = layout_ ? layout_() : nullptr;
-    if (!layout && log_) log_("desktop portal: the desktop has not said which keyboard it has");
-    if (layout && !layout->canType(utf8) && log_) {
-        // Also where the desktop did not say which layout is active or which locks are on.
-        log_("desktop portal: the keyboard as the desktop tells it cannot type this text");
+    if (!layout) {
+        if (log_) log_("desktop portal: the desktop has not said which keyboard it has");
+        return fail(TypingProblem::cannotType);
     }
-    return layout && layout->canType(utf8) && served() && shortcutsReleased();
+    if (!layout->canType(utf8)) {
+        // Also where the desktop did not say which layout is active or which locks are on.
+        if (log_) log_("desktop portal: the keyboard as the desktop tells it cannot type this text");
+        return fail(TypingProblem::cannotType);
+    }
+    if (!served()) return fail(TypingProblem::sessionLost);
+    return shortcutsReleased();
 }
 
+namespace {
+
+// Whether a change of the keyboard's state between `before` and `after`
+// makes any character of the text another key's.
+bool changesKeysOf(const KeyboardLayout& before, const KeyboardLayout& after, std::string_view utf8) {
+    if (before.state() == after.state()) return false;
+    const QList<uint> characters = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
+    return std::any_of(characters.begin(), characters.end(), [&](uint character) {
+        return before.strokeFor(static_cast<char32_t>(character)) != after.strokeFor(static_cast<char32_t>(character));
+    });
+}
+
+}  // namespace
+
 bool RemoteDesktopPortal::type(std::string_view utf8) {
+    using platform::desktop::TypingProblem;
+    problem_ = TypingProblem::none;
     const auto layout = layout_ ? layout_() : nullptr;
-    if (!layout || !layout->canType(utf8) || !releaseHeldModifiers()) return false;
+    if (!layout || !layout->canType(utf8)) return fail(TypingProblem::cannotType);
+    if (!releaseHeldModifiers()) return false;
     // A lock that keeps a character from arriving is struck off for the text and on again after it.
     const auto lift = layout->liftFor(utf8);
-    if (lift && !strikeEach(lift->lockKeys)) return false;
-    const auto relock = qScopeGuard([this, &lift, &layout] {
-        if (!lift) return;
-        strikeEach(lift->lockKeys);
-        awaitLocks(layout->state());
-    });
+    std::shared_ptr<const KeyboardLayout> during;
+    bool relocked = false;
+    const auto relock = [this, &lift, &layout, &during, &relocked] {
+        if (lift && !std::exchange(relocked, true)) putLocksBack(*layout, *lift, during.get());
+    };
+    const auto relockOnFailure = qScopeGuard(relock);
+    if (lift && !strikeEach(lift->lockKeys)) return fail(TypingProblem::sessionLost);
+    if (lift && !awaitLocks(lift->layout->state(), layout->state(), lift->layout->state())) {
+        // A lock key the user holds took the strike in: the lock is on, and
+        // their key's. No strike back: they may have let go meanwhile, and it would turn the lock.
+        relocked = true;
+        if (log_) log_("desktop portal: a lock key is held, so nothing is typed");
+        return fail(TypingProblem::keyHeld);
+    }
     const auto& keys = lift ? lift->layout : layout;
     const QList<uint> characters = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
     for (qsizetype i = 0; i < characters.size(); ++i) {
         // A CR LF line break is one Return.
         if (characters[i] == U'\r' && i + 1 < characters.size() && characters[i + 1] == U'\n') continue;
         const auto stroke = keys->strokeFor(static_cast<char32_t>(characters[i]));
-        if (!stroke || !strike(stroke->key, stroke->modifiers)) return false;
+        if (!stroke) return fail(TypingProblem::cannotType);
+        if (!strike(stroke->key, stroke->modifiers)) return fail(TypingProblem::sessionLost);
     }
-    if (!served(true)) return false;
+    // The user's own lock key (or a layout switch) among these keys: the
+    // characters after it may have arrived as others. Asked before the lift
+    // is struck back, which may hide it (a lock key the user holds takes in
+    // the strike of the same key).
+    during = layout_ ? layout_() : nullptr;
+    const bool changed = during && changesKeysOf(*keys, *during, utf8);
+    relock();
+    if (!served(true)) return fail(TypingProblem::sessionLost);
+    if (changed) {
+        if (log_) log_("desktop portal: the keyboard's locks or layout changed while the text was typed");
+        return fail(TypingProblem::keyPressed);
+    }
     confirmDelivered();
     return true;
 }
 
 bool RemoteDesktopPortal::press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) {
+    using platform::desktop::TypingProblem;
+    problem_ = TypingProblem::none;
     const auto layout = layout_ ? layout_() : nullptr;
     // The key that types it alone with no lock on: a level's own modifiers (or
     // Shift for Caps Lock) would change the command.
     const auto stroke = layout ? layout->commandStrokeFor(xkb_keysym_to_utf32(key)) : std::nullopt;
-    if (!stroke) return false;
+    if (!stroke) return fail(TypingProblem::cannotType);
     // Alone (a command shortcut), the press is an insertion of its own.
     const bool alone = !outOfPlay_;
     const bool released = releaseHeldModifiers();
-    if (alone) outOfPlay_ = false;
+    const auto endAlone = qScopeGuard([this, alone] {
+        if (alone) finish();
+    });
     if (!released) return false;
     std::vector<int> held;
     if (modifiers.control) held.push_back(KEY_LEFTCTRL);
     if (modifiers.shift) held.push_back(KEY_LEFTSHIFT);
     if (modifiers.alt) held.push_back(KEY_LEFTALT);
     if (modifiers.super) held.push_back(KEY_LEFTMETA);
-    if (!strike(stroke->key, held) || !served(true)) return false;
+    if (!strike(stroke->key, held) || !served(true)) return fail(TypingProblem::sessionLost);
     confirmDelivered();
     return true;
 }

@@ -76,13 +76,22 @@ ShortcutReleaseWatch::~ShortcutReleaseWatch() {
     thread_.wait();
 }
 
-bool ShortcutReleaseWatch::waitForRelease(const QString& session, std::chrono::milliseconds limit) {
+bool ShortcutReleaseWatch::waitForRelease(const std::shared_ptr<State>& state, std::chrono::milliseconds limit) {
     const auto noneDown = [&] {
-        return std::none_of(state_->down.begin(), state_->down.end(),
-                            [&](const auto& entry) { return entry.first == session; });
+        return state->session.isEmpty() ||
+               std::none_of(state->down.begin(), state->down.end(),
+                            [&](const auto& entry) { return entry.first == state->session; });
     };
-    std::unique_lock lock(state_->mutex);
-    return state_->changed.wait_for(lock, limit, noneDown);
+    std::unique_lock lock(state->mutex);
+    return state->changed.wait_for(lock, limit, noneDown);
+}
+
+void ShortcutReleaseWatch::setSession(const QString& session) {
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->session = session;
+    }
+    state_->changed.notify_all();
 }
 
 void ShortcutReleaseWatch::forget(const QString& session) {

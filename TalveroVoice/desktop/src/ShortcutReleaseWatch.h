@@ -1,9 +1,8 @@
 #pragma once
 // Which shortcuts the GlobalShortcuts portal reports down, heard on a thread
 // of its own, so that the main thread can block until the user lets go:
-// typing must not begin under a held shortcut, and the main thread's own
-// event loop does not run while it types. Thread-safe. Private to the portal
-// clients.
+// typing must not begin under a held shortcut, and the wait runs on a worker
+// while the main thread goes on. Thread-safe. Private to the portal clients.
 
 #include <QDBusConnection>
 #include <QString>
@@ -25,8 +24,8 @@ public:
     ShortcutReleaseWatch(const ShortcutReleaseWatch&) = delete;
     ShortcutReleaseWatch& operator=(const ShortcutReleaseWatch&) = delete;
 
-    // Blocks until no shortcut of `session` is down, at most `limit`; whether none is.
-    bool waitForRelease(const QString& session, std::chrono::milliseconds limit);
+    // The session whose shortcuts are waited for (empty: none, nothing is waited for).
+    void setSession(const QString& session);
     // The session is gone: releases it reported down will never come.
     void forget(const QString& session);
 
@@ -36,7 +35,12 @@ public:
         std::condition_variable changed;
         // Activated and not yet deactivated: (session, shortcut id).
         std::set<std::pair<QString, QString>> down;
+        QString session;
     };
+    // Blocks until no shortcut of the session is down, at most `limit`;
+    // whether none is. Any thread; holds only `state`, so it may outlive the watch.
+    static bool waitForRelease(const std::shared_ptr<State>& state, std::chrono::milliseconds limit);
+    std::shared_ptr<State> state() const { return state_; }
 
 private:
     std::shared_ptr<State> state_;

@@ -129,7 +129,7 @@ TEST_F(AccessibilityBusTest, TypesIntoATextFieldAndOnlyCopiesForAPasswordField) 
     ASSERT_TRUE(text);
     ASSERT_TRUE(waitForFocus());
     auto insert = inserter();
-    EXPECT_EQ(insert.insertText("typed \u00E9", false, false, std::nullopt), talvero::InsertionOutcome::inserted);
+    EXPECT_EQ(insert.insertText("typed \u00E9", false, false, std::nullopt).outcome, talvero::InsertionOutcome::inserted);
     ASSERT_TRUE(waitForOutput(*text, "text: some typed \xC3\xA9 here\n"));
     text->kill();
     text->waitForFinished();
@@ -137,7 +137,7 @@ TEST_F(AccessibilityBusTest, TypesIntoATextFieldAndOnlyCopiesForAPasswordField) 
     auto password = startWindow("password");
     ASSERT_TRUE(password);
     ASSERT_TRUE(waitForFocus());
-    EXPECT_EQ(insert.insertText("never typed", false, false, std::nullopt), talvero::InsertionOutcome::copied);
+    EXPECT_EQ(insert.insertText("never typed", false, false, std::nullopt).outcome, talvero::InsertionOutcome::copied);
     password->waitForReadyRead(500);
     EXPECT_FALSE(password->readAll().contains("text:"));
     password->kill();

@@ -113,7 +113,7 @@ TEST_F(DesktopInsertionTest, TypesExactlyUnderGermanAndFrenchLayoutsAndPutsTheCl
         putOnClipboard({{"text/plain", "before"}, {"text/html", "<i>before</i>"}});
         auto insert = inserter(std::nullopt);  // no focused element reported: type anyway
         receiver.pause();  // busy: it reads its keys only once the insertion is over
-        EXPECT_EQ(insert.insertText(text, false, false, std::nullopt), InsertionOutcome::inserted);
+        EXPECT_EQ(insert.insertText(text, false, false, std::nullopt).outcome, InsertionOutcome::inserted);
         receiver.resume();
         EXPECT_EQ(receiver.waitForText(text.size()), text);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(text));
@@ -126,7 +126,7 @@ TEST_F(DesktopInsertionTest, SomethingCopiedMeanwhileIsKept) {
     desktoptest::KeyReceiver receiver(server_.display());
     putOnClipboard({{"text/plain", "before"}});
     auto insert = inserter(FocusedAccessible{FocusedAccessible::Kind::text, 1, {}});
-    EXPECT_EQ(insert.insertText("typed", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(insert.insertText("typed", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
     QGuiApplication::clipboard()->setText("copied meanwhile");
     QTest::qWait(1200);  // past the 0.8 s restore
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "copied meanwhile");
@@ -152,7 +152,7 @@ TEST_F(DesktopInsertionTest, NothingIsTypedWhereItMustNotBe) {
         desktoptest::KeyReceiver receiver(server_.display());
         putOnClipboard({{"text/plain", "before"}});
         auto insert = inserter(c.focus, c.self);
-        EXPECT_EQ(insert.insertText("secret words", false, c.clipboardOnly, c.target), InsertionOutcome::copied);
+        EXPECT_EQ(insert.insertText("secret words", false, c.clipboardOnly, c.target).outcome, InsertionOutcome::copied);
         QTest::qWait(1000);
         EXPECT_EQ(receiver.text(), "");
         EXPECT_EQ(QGuiApplication::clipboard()->text(), "secret words");  // never put back
@@ -190,7 +190,7 @@ TEST_F(DesktopInsertionTest, WhenTheTargetWindowGoesAwayTheRestIsNotTypedElsewhe
                  if (c.targetCloses) target.reset();
                  next = std::make_unique<desktoptest::KeyReceiver>(server_.display(), c.nextClass);
              }});
-        EXPECT_EQ(insert.insertText(text, true, false, std::string("Editor")), InsertionOutcome::copiedAfterFailure);
+        EXPECT_EQ(insert.insertText(text, true, false, std::string("Editor")).outcome, InsertionOutcome::copiedAfterFailure);
         EXPECT_EQ(typedInTarget, firstChunk);
         QTest::qWait(1000);  // past the 0.8 s restore, and time for stray keys to arrive
         ASSERT_TRUE(next);

@@ -136,7 +136,7 @@ TEST_P(KeyboardStateOnKWin, TheTextArrivesExactlyUnderEveryLockAndLayout) {
         for (const auto& [layout, text] : texts) {
             SCOPED_TRACE(std::string(desktop.layouts) + ", layout " + std::to_string(layout) + ", " + lock.name);
             if (desktop.texts.size() > 1) switchLayout(session, layout);
-            EXPECT_EQ(inserter.insertText(text, false, false, std::nullopt), InsertionOutcome::inserted);
+            EXPECT_EQ(inserter.insertText(text, false, false, std::nullopt).outcome, InsertionOutcome::inserted);
             expected += text;
             ASSERT_TRUE(field.waitFor("text: " + expected)) << field.seen();
             // The locks as the user set them, and the user's next key as before.
@@ -188,10 +188,10 @@ TEST(KeyboardStateOnKWinUntold, WithoutTheLocksTextWithLettersIsCopiedNotTyped) 
          [] { return talvero::FrontApplication{"talvero_focused_field_window", false}; },
          std::make_shared<talvero::desktop::QtTimerScheduler>(),
          [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
-    EXPECT_EQ(inserter.insertText("Hello World", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_EQ(inserter.insertText("Hello World", false, false, std::nullopt).outcome, InsertionOutcome::copied);
     EXPECT_EQ(backends.clipboard->readText(), "Hello World");
     // What no lock changes is still typed.
-    EXPECT_EQ(inserter.insertText("42, 7.", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(inserter.insertText("42, 7.", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
     ASSERT_TRUE(field.waitFor("text: 42, 7.")) << field.seen();
     hands.tap(KEY_CAPSLOCK);
 }

@@ -167,6 +167,27 @@ TEST_F(PortalHotkeyBackendTest, DefaultsAreBoundOnceAndActivationsArePressAndRel
     EXPECT_TRUE(logged("GlobalShortcuts.BindShortcuts granted with shortcuts"));
 }
 
+// After its backend restarted, KDE's portal may pass one press on twice,
+// press and release each time: a press that follows a release closer than
+// any hand presses again is that press's echo, and is dropped with its
+// release. A press after a pause is the user's.
+TEST_F(PortalHotkeyBackendTest, APressEchoedRightAfterItsReleaseIsOnePress) {
+    start();
+    manager_->registerAll({});
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
+    portal_->activate(altSpace);
+    portal_->deactivate(altSpace);
+    portal_->activate(altSpace);
+    portal_->deactivate(altSpace);
+    ASSERT_TRUE(waitForReports(2));
+    QTest::qWait(200);  // the user's next press
+    portal_->activate(altSpace);
+    ASSERT_TRUE(waitForReports(3));
+    EXPECT_EQ(reports_, (std::vector<ShortcutReport>{{ShortcutAction::dictation, true},
+                                                     {ShortcutAction::dictation, false},
+                                                     {ShortcutAction::dictation, true}}));
+}
+
 TEST_F(PortalHotkeyBackendTest, AnAnswerThatBindsNoKeyKeepsTheShortcutsAndTheirEvents) {
     start();
     portal_->setBinding(Binding::none);  // KDE: success, nothing bound, its settings opened instead
@@ -308,12 +329,15 @@ TEST_F(PortalHotkeyBackendTest, TheModifiersOfTheKeysThatFiredAreTheDesktopsBind
                 5000));
         }
         // Held: the modifiers are given while it is down...
+        QTest::qWait(200);  // after the last release: a press right after one is its echo
         portal_->activate(altSpace);
         ASSERT_TRUE(waitForReports(++reports));
         EXPECT_EQ(taken(), modifiers);
         portal_->deactivate(altSpace);
         ASSERT_TRUE(waitForReports(++reports));
-        // ... and after its release (the user may still hold them), until taken once.
+        // ... and after its release (the user may still hold them), until
+        // taken once.
+        QTest::qWait(200);
         portal_->activate(altSpace);
         portal_->deactivate(altSpace);
         reports += 2;

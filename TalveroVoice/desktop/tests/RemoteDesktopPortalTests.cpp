@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -68,7 +69,16 @@ protected:
 
     std::shared_ptr<RemoteDesktopPortal> open() {
         return std::make_shared<RemoteDesktopPortal>(
-            client_, keychain_, [this] { return layout_; }, [this](const std::string& line) { log_.push_back(line); });
+            client_, keychain_,
+            [this] {
+                // The next state the compositor tells, where a test has lined some up.
+                if (!laterLayouts_.empty()) {
+                    layout_ = laterLayouts_.front();
+                    laterLayouts_.erase(laterLayouts_.begin());
+                }
+                return layout_;
+            },
+            [this](const std::string& line) { log_.push_back(line); });
     }
 
     // Starts a session and waits for the answer; whether it was granted.
@@ -108,6 +118,7 @@ protected:
     QDBusConnection client_{QString()};
     std::shared_ptr<sembrel::LinkKeychain> keychain_;
     std::shared_ptr<const KeyboardLayout> layout_ = KeyboardLayout::fromNames("us");
+    std::vector<std::shared_ptr<const KeyboardLayout>> laterLayouts_;  // told one per read, then the last stays
     std::vector<std::string> log_;
 };
 
@@ -181,25 +192,25 @@ TEST_F(RemoteDesktopPortalTest, WhileTheDesktopWaitsForConsentTextIsOnlyCopied) 
     remote->start(true);  // pressed again while the dialog is open: no second dialog
     QTest::qWait(100);
     EXPECT_EQ(portal_->dialogs(), 1);
-    EXPECT_EQ(inserter(remote).insertText("not yet", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_EQ(inserter(remote).insertText("not yet", false, false, std::nullopt).outcome, InsertionOutcome::copied);
     EXPECT_TRUE(portal_->keys().empty());
 
     portal_->answerPendingStart();
     ASSERT_TRUE(waitUntilGranted(*remote));
     EXPECT_FALSE(remote->isStarting());
-    EXPECT_EQ(inserter(remote).insertText("now", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(inserter(remote).insertText("now", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
 }
 
 TEST_F(RemoteDesktopPortalTest, TextWithACharacterTheLayoutLacksIsOnlyCopied) {
     start();
     auto remote = open();
     ASSERT_TRUE(startAndWait(*remote, true));
-    EXPECT_EQ(inserter(remote).insertText("Grüße – ✓", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_EQ(inserter(remote).insertText("Grüße – ✓", false, false, std::nullopt).outcome, InsertionOutcome::copied);
     EXPECT_TRUE(portal_->keys().empty());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Grüße – ✓");
 
     layout_ = KeyboardLayout::fromNames("de");  // the user switched layouts
-    EXPECT_EQ(inserter(remote).insertText("Grüße", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(inserter(remote).insertText("Grüße", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
     EXPECT_EQ(portal_->keys(), shifted(KEY_G) + tap(KEY_R) + tap(KEY_LEFTBRACE) + tap(KEY_MINUS) + tap(KEY_E));
 
     layout_.reset();  // no keymap from the compositor: nothing is typed
@@ -225,7 +236,7 @@ TEST_F(RemoteDesktopPortalTest, ModifiersOfTheKeyThatFiredAreReleasedBeforeTheTe
                                   ++taken;
                                   return fired;
                               }});
-    EXPECT_EQ(inserter(remote).insertText("bad text of more than one chunk", true, false, std::nullopt),
+    EXPECT_EQ(inserter(remote).insertText("bad text of more than one chunk", true, false, std::nullopt).outcome,
               InsertionOutcome::inserted);
     auto keys = portal_->keys();
     const Keys released = {{KEY_LEFTSHIFT, false}, {KEY_RIGHTSHIFT, false}, {KEY_LEFTALT, false}, {KEY_RIGHTALT, false}};
@@ -240,19 +251,41 @@ TEST_F(RemoteDesktopPortalTest, ModifiersOfTheKeyThatFiredAreReleasedBeforeTheTe
     EXPECT_EQ(std::count_if(keys.begin(), keys.end(), isModifier), 4);
     EXPECT_EQ(keys.back(), (std::pair<int, bool>{KEY_ENTER, false}));  // the Return
 
-    // A command shortcut on its own releases them too.
+    // A command shortcut on its own releases them too, and holds its Ctrl on
+    // both sides: the user letting go of theirs would let go of the one
+    // pressed on the same key.
     fired = {.control = true, .super = true};
     const std::size_t before = keys.size();
     ASSERT_TRUE(inserter(remote).postCommandShortcut(talvero::CommandKey::paste));
     keys = portal_->keys();
-    const Keys paste = {{KEY_LEFTCTRL, false}, {KEY_RIGHTCTRL, false}, {KEY_LEFTMETA, false}, {KEY_RIGHTMETA, false},
-                        {KEY_LEFTCTRL, true},  {KEY_V, true},         {KEY_V, false},        {KEY_LEFTCTRL, false}};
+    const Keys paste = {{KEY_LEFTCTRL, false}, {KEY_RIGHTCTRL, false}, {KEY_LEFTMETA, false},
+                        {KEY_RIGHTMETA, false}, {KEY_LEFTCTRL, true},   {KEY_RIGHTCTRL, true},
+                        {KEY_V, true},          {KEY_V, false},         {KEY_RIGHTCTRL, false},
+                        {KEY_LEFTCTRL, false}};
     EXPECT_EQ(Keys(keys.begin() + static_cast<std::ptrdiff_t>(before), keys.end()), paste);
+
+    // Capitals while the user may still hold the shortcut's Shift: on both sides.
+    fired = {.shift = true};
+    const std::size_t capitals = portal_->keys().size();
+    EXPECT_EQ(inserter(remote).insertText("Ab", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
+    keys = portal_->keys();
+    const Keys shiftedA = {{KEY_LEFTSHIFT, false}, {KEY_RIGHTSHIFT, false}, {KEY_LEFTSHIFT, true},
+                           {KEY_RIGHTSHIFT, true}, {KEY_A, true},           {KEY_A, false},
+                           {KEY_RIGHTSHIFT, false}, {KEY_LEFTSHIFT, false}};
+    EXPECT_EQ(Keys(keys.begin() + static_cast<std::ptrdiff_t>(capitals), keys.end()), shiftedA + tap(KEY_B));
+    // With no shortcut held, one Shift does.
+    fired = {};
+    const std::size_t plain = portal_->keys().size();
+    EXPECT_EQ(inserter(remote).insertText("A", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
+    keys = portal_->keys();
+    EXPECT_EQ(Keys(keys.begin() + static_cast<std::ptrdiff_t>(plain), keys.end()), shifted(KEY_A));
 }
 
 // A shortcut the user still holds would turn every letter into a chord:
-// nothing is typed until its release, and text whose shortcut is still held
-// once the wait is over is only copied, never reported as typed.
+// nothing is typed until its release. The wait for it is the typer's
+// waitForHeldKeys, a few seconds long, on any thread; typing itself only
+// asks, and text whose shortcut is still held then is only copied, saying
+// so, never reported as typed.
 TEST_F(RemoteDesktopPortalTest, NothingIsTypedWhileTheShortcutThatFiredIsHeld) {
     start();
     auto remote = open();
@@ -261,31 +294,99 @@ TEST_F(RemoteDesktopPortalTest, NothingIsTypedWhileTheShortcutThatFiredIsHeld) {
         SCOPED_TRACE(letGo);
         std::vector<std::string> events;
         remote->setHeldShortcuts({[&](std::chrono::milliseconds limit) {
-                                      events.push_back("wait");
-                                      EXPECT_GE(limit, std::chrono::seconds(2));  // users hold a key a while
+                                      events.push_back(limit >= std::chrono::seconds(2) ? "wait" : "ask");
                                       return letGo;
                                   },
                                   [&] {
                                       events.push_back("take");
                                       return platform::desktop::KeyModifiers{.control = true, .alt = true};
                                   }});
+        std::thread waiter([&remote, letGo] { EXPECT_EQ(remote->waitForHeldKeys(), letGo); });
+        waiter.join();
         const std::size_t before = portal_->keys().size();
-        const InsertionOutcome outcome = inserter(remote).insertText("ok", false, false, std::nullopt);
+        const auto result = inserter(remote).insertText("ok", false, false, std::nullopt);
         const auto keys = portal_->keys();
         const Keys sent(keys.begin() + static_cast<std::ptrdiff_t>(before), keys.end());
         if (letGo) {
-            EXPECT_EQ(outcome, InsertionOutcome::inserted);
+            EXPECT_EQ(result.outcome, InsertionOutcome::inserted);
             EXPECT_EQ(events.front(), "wait");
             EXPECT_EQ(events.back(), "take");
+            EXPECT_EQ(std::count(events.begin(), events.end(), "wait"), 1);
             EXPECT_EQ(sent, (Keys{{KEY_LEFTCTRL, false}, {KEY_RIGHTCTRL, false}, {KEY_LEFTALT, false},
                                   {KEY_RIGHTALT, false}}) + tap(KEY_O) + tap(KEY_K));
         } else {
-            EXPECT_EQ(outcome, InsertionOutcome::copied);
-            EXPECT_EQ(events, std::vector<std::string>{"wait"});
+            EXPECT_EQ(result.outcome, InsertionOutcome::copied);
+            EXPECT_EQ(result.message, talvero::kKeyHeldMessage);
+            EXPECT_EQ(events, (std::vector<std::string>{"wait", "ask"}));
             EXPECT_TRUE(sent.empty());
             EXPECT_EQ(QGuiApplication::clipboard()->text(), "ok");
         }
     }
+}
+
+// The user's own lock key (or a layout switch) among the text's keys may
+// have turned the characters after it into others: the text is then not
+// reported typed, and the user is told why. A change that leaves every key
+// of the text as it was (Num Lock under letters) changes nothing.
+TEST_F(RemoteDesktopPortalTest, ALockTheUserChangesWhileTheTextGoesOutIsNeverReportedTyped) {
+    start();
+    auto remote = open();
+    ASSERT_TRUE(startAndWait(*remote, true));
+    const auto us = KeyboardLayout::fromNames("us");
+    const auto withLock = [&](bool caps, bool num) {
+        return us->inState({.layout = 0, .capsLock = caps, .numLock = num});
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<const KeyboardLayout> after;  // told once the keys went out
+        InsertionOutcome outcome;
+    };
+    const Case cases[] = {{"Caps Lock turned on", withLock(true, false), InsertionOutcome::copiedAfterFailure},
+                          {"Num Lock turned on", withLock(false, true), InsertionOutcome::inserted},
+                          {"nothing changed", withLock(false, false), InsertionOutcome::inserted}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Asked before typing and as the keys begin: the user's state; as they end: the new one.
+        laterLayouts_ = {withLock(false, false), withLock(false, false), c.after};
+        const auto result = inserter(remote).insertText("Hi ok", false, false, std::nullopt);
+        EXPECT_EQ(result.outcome, c.outcome);
+        if (c.outcome != InsertionOutcome::inserted) EXPECT_EQ(result.message, talvero::kKeyPressedMessage);
+        laterLayouts_.clear();
+    }
+
+    // French under Caps Lock: Caps Lock is struck off for the "é" and on
+    // again after it. Each read of the compositor's state in turn: before
+    // typing, as the chunk begins, once the lift is struck, after the keys,
+    // after the strike back.
+    const auto fr = KeyboardLayout::fromNames("fr");
+    const auto frCaps = fr->inState({.layout = 0, .capsLock = true, .numLock = false});
+    const auto frOff = fr->inState({.layout = 0, .capsLock = false, .numLock = false});
+    const std::string text = "\u00E9t\u00E9";
+    laterLayouts_ = {frCaps, frCaps, frOff, frOff, frCaps};
+    EXPECT_EQ(inserter(remote).insertText(text, false, false, std::nullopt).outcome, InsertionOutcome::inserted);
+    // A Caps Lock key the user holds takes the strike in: the lock stays on,
+    // and nothing is typed under it, nor struck back (they may let go meanwhile).
+    laterLayouts_ = {frCaps, frCaps, frCaps};
+    const std::size_t before = portal_->keys().size();
+    const auto held = inserter(remote).insertText(text, false, false, std::nullopt);
+    EXPECT_EQ(held.outcome, InsertionOutcome::copiedAfterFailure);
+    EXPECT_EQ(held.message, talvero::kKeyHeldMessage);
+    const auto sent = portal_->keys();
+    EXPECT_EQ(Keys(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end()),
+              tap(KEY_CAPSLOCK));  // the lift, nothing after it
+    // The user turns Caps Lock among the keys: not typed, and their turn
+    // counts on their own state (on, turned: off), one strike from theirs.
+    laterLayouts_ = {frCaps, frCaps, frOff, frCaps, frOff};
+    const std::size_t turned = portal_->keys().size();
+    const auto pressed = inserter(remote).insertText(text, false, false, std::nullopt);
+    EXPECT_EQ(pressed.outcome, InsertionOutcome::copiedAfterFailure);
+    EXPECT_EQ(pressed.message, talvero::kKeyPressedMessage);
+    const auto keys = portal_->keys();
+    EXPECT_EQ(Keys(keys.end() - 2, keys.end()), tap(KEY_CAPSLOCK));
+    EXPECT_EQ(std::count(keys.begin() + static_cast<std::ptrdiff_t>(turned), keys.end(),
+                         std::pair<int, bool>{KEY_CAPSLOCK, true}),
+              2);
+    laterLayouts_.clear();
 }
 
 // Whatever key the portal's backend dies after, every key the typing pressed
@@ -301,11 +402,11 @@ TEST_F(RemoteDesktopPortalTest, KeysALostSessionLeftDownAreReleasedOnTheNextOne)
         auto remote = open();
         ASSERT_TRUE(startAndWait(*remote, true));
         portal_->restartBackendAfterKeys(passedOn);
-        const InsertionOutcome outcome = inserter(remote).insertText(text, false, false, std::nullopt);
+        const InsertionOutcome outcome = inserter(remote).insertText(text, false, false, std::nullopt).outcome;
         EXPECT_NE(outcome, InsertionOutcome::inserted);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(text));
         ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->remoteStarts() == 2 && remote->isGranted(); }, 5000));
-        EXPECT_EQ(inserter(remote).insertText("ok", false, false, std::nullopt), InsertionOutcome::inserted);
+        EXPECT_EQ(inserter(remote).insertText("ok", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
 
         const Keys keys = portal_->keys();
         ASSERT_GE(keys.size(), static_cast<std::size_t>(passedOn));
@@ -342,7 +443,7 @@ TEST_F(RemoteDesktopPortalTest, ARefusalOrAMissingPortalOnlyCopies) {
         EXPECT_EQ(remote->isAvailable(), portalThere);
         EXPECT_FALSE(startAndWait(*remote, true));
         EXPECT_FALSE(stored(RemoteDesktopPortal::restoreTokenAccount));
-        EXPECT_EQ(inserter(remote).insertText("kept on the clipboard", false, false, std::nullopt),
+        EXPECT_EQ(inserter(remote).insertText("kept on the clipboard", false, false, std::nullopt).outcome,
                   InsertionOutcome::copied);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept on the clipboard");
         EXPECT_TRUE(portal_->keys().empty());
@@ -356,7 +457,7 @@ TEST_F(RemoteDesktopPortalTest, AFailureWhileTypingIsReportedAndTheSessionOpened
     auto remote = open();
     ASSERT_TRUE(startAndWait(*remote, true));
     portal_->failKeysAfter(21);  // part of the first chunk
-    EXPECT_EQ(inserter(remote).insertText("a text longer than one chunk of eighteen", false, false, std::nullopt),
+    EXPECT_EQ(inserter(remote).insertText("a text longer than one chunk of eighteen", false, false, std::nullopt).outcome,
               InsertionOutcome::copiedAfterFailure);
     EXPECT_EQ(portal_->keys().size(), 21u);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "a text longer than one chunk of eighteen");
@@ -376,7 +477,7 @@ TEST_F(RemoteDesktopPortalTest, ALostSessionIsNoLongerTrustedAndStartsAgain) {
     portal_->closeRemoteSession();
     ASSERT_TRUE(ended.wait(5000));
     EXPECT_FALSE(remote->isGranted());
-    EXPECT_EQ(inserter(remote).insertText("only copied", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_EQ(inserter(remote).insertText("only copied", false, false, std::nullopt).outcome, InsertionOutcome::copied);
     EXPECT_TRUE(portal_->keys().empty());
     ASSERT_TRUE(waitUntilGranted(*remote));
 
@@ -384,14 +485,14 @@ TEST_F(RemoteDesktopPortalTest, ALostSessionIsNoLongerTrustedAndStartsAgain) {
     // sent for them would vanish. Text dictated before this client hears of
     // it is not reported as typed.
     portal_->restartBackend();
-    EXPECT_EQ(inserter(remote).insertText("lost", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_EQ(inserter(remote).insertText("lost", false, false, std::nullopt).outcome, InsertionOutcome::copied);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "lost");
     EXPECT_FALSE(remote->type("ab"));  // keys went out, but to no session
     EXPECT_FALSE(inserter(remote).postCommandShortcut(talvero::CommandKey::paste));
     EXPECT_TRUE(portal_->keys().empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->remoteStarts() == 3; }, 5000));
     ASSERT_TRUE(waitUntilGranted(*remote));
-    EXPECT_EQ(inserter(remote).insertText("hi", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(inserter(remote).insertText("hi", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
     // The new session first releases what the lost one may have left down.
     const Keys released = {{KEY_LEFTCTRL, false}, {KEY_A, false}, {KEY_V, false}, {KEY_B, false}};
     EXPECT_EQ(portal_->keys(), released + tap(KEY_H) + tap(KEY_I));

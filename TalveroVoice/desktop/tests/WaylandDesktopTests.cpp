@@ -152,8 +152,15 @@ TEST(WaylandDesktopTest, AKeyAssignedInKdesSettingsStartsAndStopsDictationNowAnd
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->dictationKeys() == "Ctrl+Shift+F8"; }, waitMs))
         << first->dictationKeys();
     const std::vector<int> ctrlShiftF8 = {KEY_LEFTCTRL, KEY_LEFTSHIFT, KEY_F8};
-    keyboard.press(ctrlShiftF8);  // starts
-    keyboard.press(ctrlShiftF8);  // stops
+    // Starts, then stops once the start was heard, a hand's moment later: a
+    // press right after a release is taken for the desktop's echo of it.
+    const auto pressToStartAndStop = [&](Launch& launch) {
+        keyboard.press(ctrlShiftF8);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return launch.reports.size() >= 2; }, waitMs)) << launch.reports.size();
+        QTest::qWait(100);
+        keyboard.press(ctrlShiftF8);
+    };
+    pressToStartAndStop(*first);
     const std::vector<std::pair<ShortcutAction, bool>> startAndStop = {{ShortcutAction::dictation, true},
                                                                        {ShortcutAction::dictation, false},
                                                                        {ShortcutAction::dictation, true},
@@ -169,8 +176,7 @@ TEST(WaylandDesktopTest, AKeyAssignedInKdesSettingsStartsAndStopsDictationNowAnd
     keyboard.reopen();
     ASSERT_TRUE(keyboard.ready());
     first->reports.clear();
-    keyboard.press(ctrlShiftF8);
-    keyboard.press(ctrlShiftF8);
+    pressToStartAndStop(*first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->reports.size() >= 4; }, waitMs)) << first->reports.size();
     EXPECT_EQ(first->reports, startAndStop);
     first.reset();
@@ -178,8 +184,7 @@ TEST(WaylandDesktopTest, AKeyAssignedInKdesSettingsStartsAndStopsDictationNowAnd
     auto next = std::make_unique<Launch>(session, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return next->dictationKeys() == "Ctrl+Shift+F8"; }, waitMs))
         << next->dictationKeys();
-    keyboard.press(ctrlShiftF8);
-    keyboard.press(ctrlShiftF8);
+    pressToStartAndStop(*next);
     ASSERT_TRUE(QTest::qWaitFor([&] { return next->reports.size() >= 4; }, waitMs)) << next->reports.size();
     EXPECT_EQ(next->reports, startAndStop);
 }
@@ -208,11 +213,11 @@ TEST(WaylandDesktopTest, TypedTextArrivesExactlyAndWhatTheLayoutLacksIsOnTheClip
          std::make_shared<talvero::desktop::QtTimerScheduler>(),
          [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); }});
     // The field holds "some words here" with "words" selected.
-    EXPECT_EQ(inserter.insertText("Grüße, Maren! @1", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(inserter.insertText("Grüße, Maren! @1", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
     ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1 here", printed));
 
     // Neither the dash nor the check mark is on a German keyboard.
-    EXPECT_EQ(inserter.insertText("– ✓", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_EQ(inserter.insertText("– ✓", false, false, std::nullopt).outcome, InsertionOutcome::copied);
     // The field has kept the focus; the user pastes, and nothing was typed before.
     ASSERT_TRUE(inserter.postCommandShortcut(talvero::CommandKey::paste));
     ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓ here", printed));
@@ -222,13 +227,13 @@ TEST(WaylandDesktopTest, TypedTextArrivesExactlyAndWhatTheLayoutLacksIsOnTheClip
     // The portal's backend dies as a dictation ends. Keys sent on its session
     // would vanish, so the text is not reported as typed but copied.
     killKdeBackend(session);
-    EXPECT_EQ(inserter.insertText("!", false, false, std::nullopt), InsertionOutcome::copied);
+    EXPECT_EQ(inserter.insertText("!", false, false, std::nullopt).outcome, InsertionOutcome::copied);
     // Typing is opened again without asking, through the backend the bus
     // starts again: the user pastes, and dictates on.
     ASSERT_TRUE(QTest::qWaitFor([&] { return backends.trusted() && backends.typer->canType("?"); }, waitMs));
     ASSERT_TRUE(inserter.postCommandShortcut(talvero::CommandKey::paste));
     ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓! here", printed));
-    EXPECT_EQ(inserter.insertText("?", false, false, std::nullopt), InsertionOutcome::inserted);
+    EXPECT_EQ(inserter.insertText("?", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
     ASSERT_TRUE(waitForLine(field, "text: some Grüße, Maren! @1– ✓!? here", printed));
 }
 

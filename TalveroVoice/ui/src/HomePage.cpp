@@ -109,6 +109,7 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     subscriptions_.push_back(env.lastOutputChanged.connect([this] { scheduleRefresh(); }));
     subscriptions_.push_back(env.lastCleaned.observe(later));
     subscriptions_.push_back(env.lastInsertion.observe(later));
+    subscriptions_.push_back(env.lastInsertionMessage.observe(later));
     subscriptions_.push_back(env.retryAudioURL.observe(later));
     subscriptions_.push_back(env.keptRecordings.observe(later));
     subscriptions_.push_back(env.isLiveListening.observe(later));
@@ -433,9 +434,8 @@ void HomePage::build() {
     p.lastStoppedNote = homeRow(stoppedRow, 6);
     stoppedRow->addWidget(
         new uikit::SymbolView("exclamationmark.triangle", 10, Palette::warningText(), FontWeight::semibold));
-    stoppedRow->addWidget(new TextLabel(homeText(std::string(kFocusChangedMessage)), uikit::kitFont(Typeface::body, 11),
-                                        ColorRole::inkSoft),
-                          1);
+    p.lastStoppedText = new TextLabel("", uikit::kitFont(Typeface::body, 11), ColorRole::inkSoft);
+    stoppedRow->addWidget(p.lastStoppedText, 1);
     last->contentLayout()->addWidget(p.lastStoppedNote);
     scaffold->addItem(last);
     // The blocks keep their own heights in a tall window; the room left stays below them.
@@ -580,8 +580,8 @@ void HomePage::refresh() {
     // Last transcript.
     p.lastCard->setVisible(!env.lastCleaned.get().empty());
     p.lastText->setText(homeText(env.lastCleaned.get()));
-    p.lastStoppedNote->setVisible(env.lastInsertion.get() ==
-                                  std::optional<InsertionOutcome>(InsertionOutcome::copiedAfterFailure));
+    p.lastStoppedNote->setVisible(!env.lastInsertionMessage.get().empty());
+    p.lastStoppedText->setText(homeText(env.lastInsertionMessage.get()));
 }
 
 void HomePage::refreshRecent() {

@@ -68,7 +68,8 @@ struct HomePage::Parts {
     QWidget* engineDot = nullptr;
     QWidget* lastCard = nullptr;
     uikit::TextLabel* lastText = nullptr;
-    QWidget* lastStoppedNote = nullptr;  // typing it stopped part-way
+    QWidget* lastStoppedNote = nullptr;  // why it was only copied (typing stopped part-way, a key held)
+    uikit::TextLabel* lastStoppedText = nullptr;
 };
 
 }  // namespace talvero::ui

@@ -902,29 +902,31 @@ TEST_F(HomePageTest, ALiveStartThatCannotHappenSaysWhyWithTheWayOut) {
     EXPECT_TRUE(parts.liveProblem->isHidden());
 }
 
-TEST_F(HomePageTest, TheLastTranscriptSaysWhenItsTypingStoppedPartWay) {
+TEST_F(HomePageTest, TheLastTranscriptSaysWhyItWasOnlyCopied) {
     auto page = makePage();
-    const QString stopped = "Focus changed — copied instead.";
-    const auto shownTimes = [&] {
+    const auto shownTimes = [&](const QString& text) {
         const auto labels = page->findChildren<talvero::uikit::TextLabel*>();
         return std::count_if(labels.begin(), labels.end(), [&](const talvero::uikit::TextLabel* label) {
-            return label->text() == stopped && label->isVisibleTo(page.get());
+            return label->text() == text && label->isVisibleTo(page.get());
         });
     };
     env->lastCleaned.set("hello world");
     settlePages();
-    EXPECT_EQ(shownTimes(), 0);
-    // What a dictation whose typing stopped part-way leaves, live listening off.
-    env->lastInsertion.set(talvero::InsertionOutcome::copiedAfterFailure);
-    env->lastActionMessage.set(stopped.toStdString());
-    settlePages();
-    EXPECT_EQ(shownTimes(), 1);
-    for (const std::optional<talvero::InsertionOutcome> outcome :
-         {std::optional(talvero::InsertionOutcome::inserted), std::optional(talvero::InsertionOutcome::copied),
-          std::optional<talvero::InsertionOutcome>()}) {
+    // What a dictation whose typing stopped part-way leaves, and one whose key was still held.
+    for (const auto& [outcome, message] :
+         {std::pair{talvero::InsertionOutcome::copiedAfterFailure, talvero::kFocusChangedMessage},
+          std::pair{talvero::InsertionOutcome::copied, talvero::kKeyHeldMessage}}) {
+        const QString shown = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+        EXPECT_EQ(shownTimes(shown), 0);
         env->lastInsertion.set(outcome);
+        env->lastInsertionMessage.set(std::string(message));
         settlePages();
-        EXPECT_EQ(shownTimes(), 0);
+        EXPECT_EQ(shownTimes(shown), 1);
+        // The next dictation, typed or copied with nothing to say.
+        env->lastInsertion.set(talvero::InsertionOutcome::inserted);
+        env->lastInsertionMessage.set(std::string());
+        settlePages();
+        EXPECT_EQ(shownTimes(shown), 0);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "X11HeldModifiers.h"
 
 #include "X11Display.h"
+#include "X11KeyKinds.h"
 #include "X11KeyboardDevices.h"
 
 #include <X11/XKBlib.h>
@@ -9,22 +10,13 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <thread>
 #include <utility>
 
 namespace platform::desktop::x11 {
 
 namespace {
 
-constexpr auto pollInterval = std::chrono::milliseconds(10);
-
 bool isDown(const char* keys, KeyCode code) { return (keys[code / 8] & (1 << (code % 8))) != 0; }
-
-// Holding a lock key changes nothing once it has toggled.
-bool isLockKey(KeySym symbol) {
-    return symbol == XK_Caps_Lock || symbol == XK_Shift_Lock || symbol == XK_Num_Lock || symbol == XK_Scroll_Lock ||
-           symbol == XK_ISO_Lock || symbol == XK_ISO_Level3_Lock || symbol == XK_ISO_Level5_Lock;
-}
 
 bool contains(const std::vector<KeyCode>& keys, KeyCode code) {
     return std::find(keys.begin(), keys.end(), code) != keys.end();
@@ -68,13 +60,15 @@ bool HeldModifiers::isModifier(KeyCode keycode) {
     return modifier;
 }
 
-std::vector<KeyCode> HeldModifiers::keysDown() {
+std::vector<KeyCode> HeldModifiers::keysDown(Display* display) {
     std::vector<KeyCode> down;
     char keys[32] = {};
-    XQueryKeymap(display_, keys);
+    XQueryKeymap(display, keys);
     for (int code = 8; code < 256; ++code) {
         const auto keycode = static_cast<KeyCode>(code);
-        if (isDown(keys, keycode) && !isLockKey(XkbKeycodeToKeysym(display_, keycode, 0, 0))) down.push_back(keycode);
+        if (isDown(keys, keycode) && !changesNoTypedKey(XkbKeycodeToKeysym(display, keycode, 0, 0))) {
+            down.push_back(keycode);
+        }
     }
     return down;
 }
@@ -119,16 +113,14 @@ void HeldModifiers::userReleased(Display* watchDisplay, KeyCode keycode) {
     XSync(watchDisplay, False);
 }
 
-void HeldModifiers::release(std::chrono::milliseconds wait) {
+bool HeldModifiers::release() {
     inInsertion_ = true;
-    auto down = keysDown();
-    if (!down.empty() && !waited_) {
-        waited_ = true;
-        const auto deadline = std::chrono::steady_clock::now() + wait;
-        while (!down.empty() && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(pollInterval);
-            down = keysDown();
-        }
+    const auto down = keysDown(display_);
+    // A lock key keeps its modifier on while it is down, and letting it go
+    // through XTest would set or clear its lock in the user's stead.
+    if (std::any_of(down.begin(), down.end(),
+                    [this](KeyCode code) { return isLockKey(XkbKeycodeToKeysym(display_, code, 0, 0)); })) {
+        return false;
     }
     releaseKeysLetGo();
     // A key typed while its own key is down would repeat instead of typing.
@@ -138,6 +130,7 @@ void HeldModifiers::release(std::chrono::milliseconds wait) {
         if (!contains(released_, code)) released_.push_back(code);
     }
     XSync(display_, False);
+    return true;
 }
 
 void HeldModifiers::restore() {
@@ -149,7 +142,6 @@ void HeldModifiers::restore() {
         pressed.push_back(code);
     }
     released_.clear();
-    waited_ = false;
     inInsertion_ = false;
     // Down before the watch may let it go: its release then comes after the press.
     XSync(display_, False);

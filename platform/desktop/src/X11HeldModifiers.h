@@ -2,10 +2,11 @@
 // Keys held while text is typed. The shortcut that ended a dictation is
 // often still down when its text is ready, and the user may press a key while
 // the text goes out; the server applies held modifiers to synthetic keys too:
-// "bad" would arrive as Ctrl+B, Ctrl+A, Ctrl+D. So before each stroke of an
-// insertion the held keys are taken out of play (after waiting, once per
-// insertion, for them to come up), and afterwards the modifiers a keyboard
-// still holds are pressed back (never another key: that would type it).
+// "bad" would arrive as Ctrl+B, Ctrl+A, Ctrl+D. So before each chunk of an
+// insertion the held keys are taken out of play (the typer waits for them to
+// come up first, off the main thread), and afterwards the modifiers a
+// keyboard still holds are pressed back (never another key: that would type
+// it). A lock key cannot be taken out of play: text waits until it is up.
 //
 // A key pressed back goes down on XTest's own keyboard, which keeps it down
 // after the user lets go of the real one; the server then drops XTest's next
@@ -21,7 +22,6 @@
 
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -42,11 +42,12 @@ public:
     HeldModifiers(const HeldModifiers&) = delete;
     HeldModifiers& operator=(const HeldModifiers&) = delete;
 
-    // Call before each stroke of an insertion: releases the keys pressed back
-    // that the user has let go of, waits (at most once until finish(), up to
-    // `wait`) for the keys down (lock keys aside) to come up, then releases
-    // those still down. Caller holds an error trap.
-    void release(std::chrono::milliseconds wait);
+    // Call before each chunk of an insertion: releases the keys pressed
+    // back that the user has let go of, then the keys down (Num Lock and
+    // Scroll Lock aside), which the user may let go of later. False, with
+    // nothing released, when one of them is a lock key (X11KeyKinds.h): no
+    // text can be typed while it is down. Caller holds an error trap.
+    bool release();
     // Ends the insertion: presses back the released modifier keys that a
     // keyboard device still holds (keys let go meanwhile stay up). Caller
     // holds an error trap.
@@ -58,9 +59,11 @@ public:
     // Between release() and restore().
     bool inInsertion() const { return inInsertion_; }
 
+    // The keys down on `display` now, but for those that change none of the
+    // typer's keys (Num Lock, Scroll Lock). Any thread, with its own display.
+    static std::vector<KeyCode> keysDown(Display* display);
+
 private:
-    // The keys down now (lock keys aside: holding them changes nothing).
-    std::vector<KeyCode> keysDown();
     bool isModifier(KeyCode keycode);
     void send(KeyCode keycode, bool pressed);
     // Releases the keys pressed back that no keyboard holds any more.
@@ -74,7 +77,6 @@ private:
     Display* display_;
     std::function<void(int, bool)> announce_;
     bool inInsertion_ = false;
-    bool waited_ = false;            // this insertion has had its wait
     std::vector<KeyCode> released_;  // taken out of play in this insertion
     std::mutex mutex_;               // guards pressedBack_ (the watch's thread reads it)
     std::vector<KeyCode> pressedBack_;  // down on XTest's keyboard for the user's hands

@@ -2,6 +2,7 @@
 
 #include "X11BorrowedKeys.h"
 #include "X11Display.h"
+#include "X11HandPresses.h"
 #include "X11HeldModifiers.h"
 #include "X11KeyboardLocks.h"
 
@@ -14,6 +15,8 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::desktop {
@@ -66,49 +69,53 @@ std::optional<KeySym> keysymForCharacter(char32_t point) {
 class X11KeyTyper final : public KeyTyper {
 public:
     X11KeyTyper(x11::DisplayPointer display, X11TypingOptions options)
-        : display_(std::move(display)), wait_(options.modifierReleaseWait),
+        : display_(std::move(display)), displayName_(DisplayString(display_.get())), wait_(options.modifierReleaseWait),
           held_(display_.get(), [announce = std::move(options.onModifierEvent)](int keycode, bool pressed) {
               if (announce) announce(keycode - x11::evdevKeycodeOffset, pressed);
           }),
-          borrowed_(display_.get()) {}
+          borrowed_(display_.get()), hands_(display_.get()) {}
     ~X11KeyTyper() override {
         ErrorTrap trap(display_.get());
+        hands_.stop();
         held_.releasePressedBack();
     }
 
     bool type(std::string_view utf8) override {
         Display* display = display_.get();
         ErrorTrap trap(display);
+        if (!beginChunk()) return false;
         borrowed_.refresh();
-        held_.release(wait_);
-        const LiftedLocks locks(display);
-        const auto strokes = layoutStrokes();
-        std::vector<KeySym> keysyms;
-        for (const char32_t point : codePoints(utf8)) {
-            if (const auto keysym = keysymForCharacter(point)) keysyms.push_back(*keysym);
-        }
-        // Characters the layout lacks get borrowed keys, as many as the spare
-        // keys allow at once, all remapped before the first of them is typed:
-        // clients read new key symbols lazily, after the mapping notice.
-        for (std::size_t begin = 0; begin < keysyms.size();) {
-            std::size_t end = begin;
-            for (; end < keysyms.size(); ++end) {
-                if (!layoutStroke(strokes, keysyms[end]) && !borrowed_.reserve(keysyms[end])) break;
+        {
+            const LiftedLocks locks(display, &hands_);
+            const auto strokes = layoutStrokes();
+            std::vector<KeySym> keysyms;
+            for (const char32_t point : codePoints(utf8)) {
+                if (const auto keysym = keysymForCharacter(point)) keysyms.push_back(*keysym);
             }
-            if (end == begin) return false;  // no spare key at all
-            borrowed_.commit();
-            bool sent = true;
-            for (std::size_t i = begin; i < end && sent; ++i) {
-                auto stroke = layoutStroke(strokes, keysyms[i]);
-                if (!stroke) stroke = KeyStroke{borrowed_.keyFor(keysyms[i]), false};
-                sent = stroke->keycode != 0 && strike(*stroke);
+            // Characters the layout lacks get borrowed keys, as many as the spare
+            // keys allow at once, all remapped before the first of them is typed:
+            // clients read new key symbols lazily, after the mapping notice.
+            for (std::size_t begin = 0; begin < keysyms.size();) {
+                std::size_t end = begin;
+                for (; end < keysyms.size(); ++end) {
+                    if (!layoutStroke(strokes, keysyms[end]) && !borrowed_.reserve(keysyms[end])) break;
+                }
+                if (end == begin) return fail(TypingProblem::cannotType);  // no spare key at all
+                borrowed_.commit();
+                bool sent = true;
+                for (std::size_t i = begin; i < end && sent; ++i) {
+                    auto stroke = layoutStroke(strokes, keysyms[i]);
+                    if (!stroke) stroke = KeyStroke{borrowed_.keyFor(keysyms[i]), false};
+                    sent = stroke->keycode != 0 && strike(*stroke);
+                }
+                XFlush(display);
+                borrowed_.struck();
+                if (!sent) return fail(TypingProblem::notSent);
+                begin = end;
             }
-            XFlush(display);
-            borrowed_.struck();
-            if (!sent) return false;
-            begin = end;
+            if (hands_.endSpan().pressed) return fail(TypingProblem::keyPressed);
         }
-        return !trap.failed();
+        return !trap.failed() || fail(TypingProblem::notSent);
     }
 
     bool press(KeySymbol key, KeyModifiers modifiers) override {
@@ -116,23 +123,61 @@ public:
         ErrorTrap trap(display);
         // Alone (a command shortcut), the press gives the user's keys back itself.
         const bool alone = !held_.inInsertion();
-        held_.release(wait_);
-        bool sent = false;
-        {
-            const LiftedLocks locks(display);
-            sent = pressWith(key, modifiers);
+        bool sent = beginChunk();
+        if (sent) {
+            const LiftedLocks locks(display, &hands_);
+            sent = pressWith(key, modifiers) || fail(TypingProblem::notSent);
+            if (sent && hands_.endSpan().pressed) sent = fail(TypingProblem::keyPressed);
         }
-        if (alone) held_.restore();
-        return sent && !trap.failed();
+        if (alone) endInsertion();
+        return sent && (!trap.failed() || fail(TypingProblem::notSent));
     }
 
     // Borrowed keys stay lent (see X11BorrowedKeys.h).
     void finish() override {
         ErrorTrap trap(display_.get());
-        held_.restore();
+        endInsertion();
+    }
+
+    TypingProblem problem() const override { return problem_; }
+
+    // On a connection of its own: this thread may be typing meanwhile.
+    bool waitForHeldKeys() override {
+        const auto display = x11::openDisplay(displayName_);
+        if (!display) return true;
+        const auto deadline = std::chrono::steady_clock::now() + wait_;
+        while (!x11::HeldModifiers::keysDown(display.get()).empty()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
 
 private:
+    bool fail(TypingProblem problem) {
+        problem_ = problem;
+        return false;
+    }
+
+    // Before a chunk's keys (caller holds an error trap): listens for the
+    // user's presses from the insertion's first chunk on, and takes the keys
+    // the user holds out of play; false when a lock key is down (a chunk
+    // after the first finds one the user pressed during the insertion).
+    bool beginChunk() {
+        problem_ = TypingProblem::none;
+        const bool first = !held_.inInsertion();
+        if (!hands_.listening()) hands_.start();
+        hands_.beginSpan();
+        if (held_.release()) return true;
+        return fail(first ? TypingProblem::keyHeld : TypingProblem::keyPressed);
+    }
+
+    // Caller holds an error trap.
+    void endInsertion() {
+        hands_.stop();
+        held_.restore();
+    }
+
     // Caller holds an error trap.
     bool pressWith(KeySymbol key, KeyModifiers modifiers) {
         Display* display = display_.get();
@@ -220,9 +265,12 @@ private:
     }
 
     x11::DisplayPointer display_;
+    std::string displayName_;
     std::chrono::milliseconds wait_;
     x11::HeldModifiers held_;
     x11::BorrowedKeys borrowed_;
+    x11::HandPresses hands_;
+    TypingProblem problem_ = TypingProblem::none;
 };
 
 }  // namespace

@@ -44,6 +44,18 @@ void readKeyboards(Display* display, const std::function<bool(const char*)>& wan
 
 bool isXTestDevice(const char* name) { return name && std::strstr(name, "XTEST") != nullptr; }
 
+std::set<int> handKeyboards(Display* display) {
+    std::set<int> ids;
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
+    if (!devices) return ids;
+    for (int i = 0; i < count; ++i) {
+        if (devices[i].use == XISlaveKeyboard && !isXTestDevice(devices[i].name)) ids.insert(devices[i].deviceid);
+    }
+    XIFreeDeviceInfo(devices);
+    return ids;
+}
+
 std::vector<KeyCode> keysHeldByHands(Display* display, const std::vector<KeyCode>& keys) {
     std::vector<KeyCode> held;
     if (keys.empty()) return held;

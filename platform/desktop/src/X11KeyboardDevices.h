@@ -5,12 +5,16 @@
 
 #include <X11/Xlib.h>
 
+#include <set>
 #include <vector>
 
 namespace platform::desktop::x11 {
 
 // Whether the named input device is one of XTest's.
 bool isXTestDevice(const char* name);
+
+// The XInput device ids of the slave keyboards other than XTest's: the user's.
+std::set<int> handKeyboards(Display* display);
 
 // Those of `keys` that a keyboard other than XTest's holds. Caller holds an error trap.
 std::vector<KeyCode> keysHeldByHands(Display* display, const std::vector<KeyCode>& keys);

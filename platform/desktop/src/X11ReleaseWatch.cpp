@@ -5,30 +5,11 @@
 
 #include <X11/extensions/XInput2.h>
 
-#include <set>
-
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace platform::desktop::x11 {
-
-namespace {
-
-// The slave keyboards other than XTest's: the user's.
-std::set<int> handKeyboards(Display* display) {
-    std::set<int> ids;
-    int count = 0;
-    XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
-    if (!devices) return ids;
-    for (int i = 0; i < count; ++i) {
-        if (devices[i].use == XISlaveKeyboard && !isXTestDevice(devices[i].name)) ids.insert(devices[i].deviceid);
-    }
-    XIFreeDeviceInfo(devices);
-    return ids;
-}
-
-}  // namespace
 
 ReleaseWatch::ReleaseWatch(const std::string& displayName, std::function<void(Display*, KeyCode)> released)
     : released_(std::move(released)) {

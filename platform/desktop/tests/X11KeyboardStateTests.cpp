@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,6 +267,122 @@ TEST_F(KeyboardStateTest, ALatchedOrLockedLevelOrGroupChangesNoCharacterAndStays
             XSync(display_, False);
         }
         EXPECT_TRUE(eventually([&] { return hands.xtestKeys().empty(); })) << hands.xtestKeys().size();
+    }
+}
+
+// A lock key held as typing is to begin keeps its modifier on, and letting
+// it go through XTest would set or clear its lock in the user's stead: the
+// wait for held keys waits for it, and where the user still holds it nothing
+// is typed (the caller copies the text). Either way the lock ends as the
+// user's own press and release leave it. Num Lock changes none of the typer's
+// keys: typing goes on while it is held, and its lock is never touched.
+TEST_F(KeyboardStateTest, ALockKeyHeldAsTypingBeginsIsWaitedForAndItsLockStaysTheUsers) {
+    struct Lock {
+        const char* name;
+        const char* option;
+        int key;
+        bool typesWhileHeld;
+    };
+    const Lock lockKeys[] = {{"Caps Lock", "", KEY_CAPSLOCK, false},
+                             {"Shift Lock", "caps:shiftlock", KEY_CAPSLOCK, false},
+                             {"Num Lock", "", KEY_NUMLOCK, true}};
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    for (const Lock& lock : lockKeys) {
+        const std::string options = *lock.option ? std::string(" -option ") + lock.option : "";
+        ASSERT_EQ(server_.run("setxkbmap -option -layout us" + options), 0);
+        for (const bool onBefore : {false, true}) {
+            SCOPED_TRACE(std::string(lock.name) + (onBefore ? " on" : " off") + " before");
+            if (onBefore) hands.tap(lock.key);
+            const unsigned int before = lockState().lockedModifiers;
+            desktoptest::KeyReceiver receiver(server_.display());
+            ASSERT_TRUE(receiver.ok());
+            auto typer = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::milliseconds(50), {}});
+            ASSERT_TRUE(typer);
+            const std::string text = "Hi Bob 42";
+
+            // Held past the wait: nothing typed (but where it changes nothing).
+            hands.key(lock.key, true);
+            EXPECT_EQ(typer->waitForHeldKeys(), lock.typesWhileHeld);
+            EXPECT_EQ(typer->type(text), lock.typesWhileHeld);
+            if (!lock.typesWhileHeld) EXPECT_EQ(typer->problem(), platform::desktop::TypingProblem::keyHeld);
+            typer->finish();
+            hands.key(lock.key, false);
+            const unsigned int toggled = lockState().lockedModifiers;
+            EXPECT_NE(toggled, before);  // the user's own press and release
+            std::string expected = lock.typesWhileHeld ? text : "";
+
+            // Let go while the wait runs: typed after it, the lock as the user left it.
+            hands.key(lock.key, true);
+            std::thread letGo([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                desktoptest::ServerKeyboard(server_.display()).key(lock.key, false);
+            });
+            auto waiting = platform::desktop::makeX11KeyTyper(server_.display(), {std::chrono::seconds(20), {}});
+            ASSERT_TRUE(waiting);
+            EXPECT_TRUE(waiting->waitForHeldKeys());
+            letGo.join();
+            typeInsertion(*waiting, {text});
+            expected += text;
+            EXPECT_EQ(receiver.waitForText(expected.size()), expected);
+            EXPECT_EQ(receiver.modifiedPresses(), "");
+            EXPECT_EQ(lockState().lockedModifiers, before);  // toggled twice by the user
+            EXPECT_TRUE(eventually([&] { return hands.xtestKeys().empty(); }));
+            if (lockState().lockedModifiers) hands.tap(lock.key);
+            ASSERT_EQ(lockState().lockedModifiers, 0u);
+        }
+    }
+}
+
+// A key the user presses among a chunk's keys may have changed those after it
+// (a Caps Lock tap turns them round): the chunk says it did not arrive as
+// itself, and the user's lock ends as the user's tap left it. One pressed
+// between chunks is taken out of play before the next, which then types as it
+// should.
+TEST_F(KeyboardStateTest, AKeyPressedAmongAChunksKeysStopsTheTextAndTheLockStaysAsTheUserSetIt) {
+    desktoptest::ServerKeyboard hands(server_.display());
+    ASSERT_TRUE(hands.ok());
+    ASSERT_EQ(server_.run("setxkbmap -option -layout us"), 0);
+    for (const int pressed : {KEY_CAPSLOCK, KEY_LEFTSHIFT, KEY_A}) {
+        for (const bool onBefore : {false, true}) {
+            SCOPED_TRACE(std::to_string(pressed) + (onBefore ? ", Caps Lock on" : ", Caps Lock off"));
+            if (onBefore) hands.tap(KEY_CAPSLOCK);
+            const unsigned int before = lockState().lockedModifiers;
+            // The user still holds Ctrl: as the typer takes it out of play,
+            // after the chunk has begun, the other key goes down and up.
+            bool tapped = false;
+            auto typer = platform::desktop::makeX11KeyTyper(
+                server_.display(), {std::chrono::milliseconds(50), [&](int evdev, bool down) {
+                                        if (evdev != KEY_LEFTCTRL || down || tapped) return;
+                                        tapped = true;
+                                        desktoptest::ServerKeyboard(server_.display()).tap(pressed);
+                                    }});
+            ASSERT_TRUE(typer);
+            auto interrupted = std::make_unique<desktoptest::KeyReceiver>(server_.display());
+            ASSERT_TRUE(interrupted->ok());
+            hands.key(KEY_LEFTCTRL, true);
+            EXPECT_FALSE(typer->type("Hello World"));
+            EXPECT_EQ(typer->problem(), platform::desktop::TypingProblem::keyPressed);
+            typer->finish();
+            hands.key(KEY_LEFTCTRL, false);
+            const unsigned int expectedLocks = pressed == KEY_CAPSLOCK ? before ^ LockMask : before;
+            EXPECT_EQ(lockState().lockedModifiers, expectedLocks);
+
+            interrupted.reset();
+
+            // Pressed between two chunks: out of play for the second, which arrives as itself.
+            desktoptest::KeyReceiver receiver(server_.display());
+            ASSERT_TRUE(receiver.ok());
+            typeInsertion(*typer, {"ab ", "Cd"}, [&](std::size_t chunk) {
+                if (chunk == 0) hands.key(KEY_LEFTSHIFT, true);
+            });
+            hands.key(KEY_LEFTSHIFT, false);
+            EXPECT_EQ(receiver.waitForText(5), "ab Cd");
+            EXPECT_EQ(receiver.modifiedPresses(), "");
+            EXPECT_EQ(lockState().lockedModifiers, expectedLocks);
+            EXPECT_TRUE(eventually([&] { return hands.xtestKeys().empty(); }));
+            if (lockState().lockedModifiers) hands.tap(KEY_CAPSLOCK);
+        }
     }
 }
 

@@ -285,8 +285,9 @@ TEST_F(X11TypingTest, TheFormatShortcutHeldWholeNeverShiftsOrAltsTheText) {
     user.key(evdevSpace, false);
 }
 
-TEST_F(X11TypingTest, TypingWaitsForAShortcutLetGoSoonAfter) {
-    // A toggle tap of 0.12 s and one of 0.4 s: the text is ready before the key is up.
+TEST_F(X11TypingTest, TheWaitForHeldKeysEndsWhenAShortcutIsLetGoSoonAfter) {
+    // A toggle tap of 0.12 s and one of 0.4 s: the text is ready before the
+    // key is up. The wait runs off the typing thread, as the application runs it.
     for (const int tapMs : {120, 400}) {
         for (const auto& held : {heldKeys[0], heldKeys[5]}) {
             SCOPED_TRACE(std::string(held.name) + " for " + std::to_string(tapMs) + " ms");
@@ -305,6 +306,8 @@ TEST_F(X11TypingTest, TypingWaitsForAShortcutLetGoSoonAfter) {
                 desktoptest::XTestKeyboard(server_.display()).key(held.evdev, false);
             });
             const std::string text = "bada dw Hello";
+            std::thread waiting([&typer] { EXPECT_TRUE(typer->waitForHeldKeys()); });
+            waiting.join();
             EXPECT_TRUE(typer->type(text));
             typer->finish();
             letGo.join();

@@ -64,6 +64,11 @@ void Microphone::play(const std::vector<float>& samples) {
     queued_.insert(queued_.end(), samples.begin(), samples.end());
 }
 
+void Microphone::discardQueued() {
+    std::lock_guard lock(mutex_);
+    queued_.clear();
+}
+
 bool Microphone::idle() const {
     std::lock_guard lock(mutex_);
     return queued_.empty() && !speaking_;

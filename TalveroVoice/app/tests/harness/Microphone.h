@@ -63,6 +63,9 @@ public:
     void play(const std::vector<float>& samples);
     // Everything queued has been handed over.
     bool idle() const;
+    // Drops the speech not yet handed over (nobody recorded it: a test
+    // stopped waiting), so that it does not come out in a later recording.
+    void discardQueued();
     // The position just past the last sample played (once idle).
     std::uint64_t playedEnd() const;
 

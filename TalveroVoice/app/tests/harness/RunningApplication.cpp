@@ -9,7 +9,9 @@
 #include "Waiting.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -30,10 +32,18 @@ constexpr const char* kFinishedLines[] = {"dictation: transcribed ", "dictation:
 // Leaves room for the WAV header and what the writer has not flushed.
 constexpr std::uintmax_t kRecordingSlackBytes = 4096 + 64;
 
+// How many records hold `needle`: its lines, and those the log held back
+// from a flood of it, which a line "<record> (repeated N more times)" counts.
 int countOf(const std::string& haystack, const std::string& needle) {
     int count = 0;
     for (auto at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + needle.size())) {
         ++count;
+        const auto end = haystack.find('\n', at);
+        const std::string line = haystack.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        static constexpr std::string_view repeated = " (repeated ";
+        if (const auto tail = line.rfind(repeated); tail != std::string::npos && line.ends_with(" more times)")) {
+            count += std::atoi(line.c_str() + tail + repeated.size());
+        }
     }
     return count;
 }
@@ -78,8 +88,12 @@ RunningApplication::~RunningApplication() {
 void RunningApplication::readLog(const std::stop_token& stop) {
     char buffer[4096];
     while (!stop.stop_requested()) {
+        {
+            std::lock_guard lock(mutex_);
+            noteRecordings();
+        }
         pollfd ready{terminal_, POLLIN, 0};
-        if (::poll(&ready, 1, 50) <= 0) continue;
+        if (::poll(&ready, 1, 20) <= 0) continue;
         const ssize_t n = ::read(terminal_, buffer, sizeof buffer);
         if (n <= 0) {
             // No writer left on the terminal (EIO): wait for the stop.
@@ -89,6 +103,25 @@ void RunningApplication::readLog(const std::stop_token& stop) {
         std::lock_guard lock(mutex_);
         log_.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+void RunningApplication::noteRecordings() const {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(home_.runtimeFolder(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("talvero-voice-") && name.ends_with(".wav")) recordings_.insert(name);
+    }
+}
+
+int RunningApplication::recordingsStarted() const {
+    std::lock_guard lock(mutex_);
+    noteRecordings();
+    return static_cast<int>(recordings_.size());
+}
+
+::testing::AssertionResult RunningApplication::waitForRecording(int count, std::chrono::milliseconds deadline) {
+    return waitUntil([&] { return recordingsStarted() >= count; }, deadline,
+                     std::to_string(count) + " recording(s) to have started", [this] { return describe(); });
 }
 
 std::string RunningApplication::log() const {
@@ -203,10 +236,10 @@ std::uint64_t RunningApplication::recordedSamples() const {
 
 ::testing::AssertionResult RunningApplication::dictate(const UserKey& key, DictationMode mode, const std::string& text) {
     const int finishedBefore = finishedDictations();
-    const int startedBefore = logCount("dictation: recording started");
+    const int startedBefore = recordingsStarted();
     press(key);
     if (mode == DictationMode::toggle) release(key);
-    if (auto started = waitForLog("dictation: recording started", startedBefore + 1); !started) {
+    if (auto started = waitForRecording(startedBefore + 1); !started) {
         if (mode == DictationMode::hold) release(key);
         return started;
     }

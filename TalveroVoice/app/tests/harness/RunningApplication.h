@@ -25,6 +25,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,8 +63,15 @@ public:
     // --- What it said and how it ended
     // Everything it wrote to its terminal so far: its log records and whatever else went to standard error.
     std::string log() const;
-    // How many times `text` appears in the log.
+    // How many records of the log hold `text`, counting those the log held
+    // back from a flood of one record (and summed up in a later line).
     int logCount(const std::string& text) const;
+    // How many recordings it has started: the recording files it made in the
+    // private temporary folder, told apart by name (the log's own line for
+    // it is held back where six come within ten seconds).
+    int recordingsStarted() const;
+    // Waits until it has started `count` recordings.
+    ::testing::AssertionResult waitForRecording(int count, std::chrono::milliseconds deadline = std::chrono::seconds(90));
     // The last line of the log that holds `text` (empty when none does).
     std::string lastLogLine(const std::string& text) const;
     // Dictations that have ended so far, whatever became of them (a
@@ -101,6 +109,8 @@ public:
 
 private:
     void readLog(const std::stop_token& stop);
+    // Notes the recording files there now (caller holds mutex_).
+    void noteRecordings() const;
     // Samples (at 16 kHz) the newest recording file holds.
     std::uint64_t recordedSamples() const;
     std::string describe();
@@ -112,6 +122,7 @@ private:
     int terminalSide_ = -1;
     mutable std::mutex mutex_;
     std::string log_;
+    mutable std::set<std::string> recordings_;  // recording file names seen
     std::uint64_t pressedAt_ = 0;  // microphone position at the last key press
     int dictations_ = 0;
     std::unique_ptr<ChildProcess> process_;

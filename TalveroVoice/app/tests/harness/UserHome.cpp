@@ -7,7 +7,10 @@
 #include "ombrisonic/asr/LocalModelCheck.h"
 #include "ombrisonic/foundation/Environment.h"
 #include "talvero/IniUserDefaults.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
 #include "talvero/SettingsStore.h"
+#include "talvero/VocabularyEntry.h"
 #include "talvero/desktop/RemoteDesktopPortal.h"
 
 #include "sembrel/LinkKeychain.h"
@@ -37,6 +40,13 @@ UserHome::UserHome(const HomeSetup& setup) : root_(scratch_.path()) {
         // The keychain the application falls back to where no Secret Service runs.
         sembrel::LinkKeychain::file(dataFolder() / "Talvero Vurer")
             ->save(sembrel::bytesOf("1"), talvero::desktop::RemoteDesktopPortal::allowedAccount);
+    }
+    if (!setup.vocabulary.empty()) {
+        const auto store = talvero::ModelContainer::open(dataFolder() / "Talvero Vurer" / "Vurer.store");
+        for (const auto& [term, replacement] : setup.vocabulary) {
+            store->mainContext().insert(std::make_shared<talvero::VocabularyEntry>(term, replacement));
+        }
+        store->mainContext().save();
     }
     if (setup.modelInstalled && !installModel()) throw std::runtime_error("the fixture speech model did not verify");
 }

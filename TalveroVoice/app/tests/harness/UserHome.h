@@ -15,6 +15,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace talvero {
 class SettingsStore;
@@ -32,6 +35,8 @@ struct HomeSetup {
     // The user allowed typing through the desktop portal in an earlier run
     // ("Enable Access"), as the application remembers it where the portal keeps no answer.
     bool typingAllowed = false;
+    // Vocabulary entries (term, replacement), as the Vocabulary page stores them.
+    std::vector<std::pair<std::string, std::string>> vocabulary;
 };
 
 class UserHome {

@@ -1,8 +1,12 @@
 #include "WaylandDesktop.h"
 
+#include "CompositorKeyboard.h"
 #include "PortalKeyboard.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <utility>
 
 namespace apptest {
 
@@ -28,18 +32,53 @@ Environment WaylandDesktop::environment() const {
     return environment;
 }
 
-void WaylandDesktop::key(int evdev, bool down) {
-    if (!keyboard_) {
-        keyboard_ = std::make_unique<PortalKeyboard>(session_.busAddress());
-        if (!keyboard_->open()) {
-            ADD_FAILURE() << "no keyboard reaches " << name() << " (the portal opened no remote keyboard)";
-            return;
+bool WaylandDesktop::openKeyboard() {
+    std::lock_guard lock(mutex_);
+    if (options_.hands == WaylandOptions::Hands::compositorKeyboard) {
+        if (compositorKeyboard_) return true;
+        auto keyboard = std::make_unique<CompositorKeyboard>(session_.waylandSocketPath().toStdString());
+        if (!keyboard->open()) {
+            ADD_FAILURE() << "no keyboard reaches " << name() << " (KWin offered no fake input)";
+            return false;
         }
+        compositorKeyboard_ = std::move(keyboard);
+        return true;
     }
-    keyboard_->key(evdev, down);
+    if (keyboard_) return true;
+    auto keyboard = std::make_unique<PortalKeyboard>(session_.busAddress());
+    if (!keyboard->open()) {
+        ADD_FAILURE() << "no keyboard reaches " << name() << " (the portal opened no remote keyboard)";
+        return false;
+    }
+    keyboard_ = std::move(keyboard);
+    for (const int code : std::exchange(letGoAgain_, {})) {
+        if (!down_.count(code)) keyboard_->key(code, false);
+    }
+    return true;
 }
 
-void WaylandDesktop::keyboardLost() { keyboard_.reset(); }
+void WaylandDesktop::key(int evdev, bool down) {
+    if (!keyboard_ && !compositorKeyboard_ && !openKeyboard()) return;
+    std::lock_guard lock(mutex_);
+    if (compositorKeyboard_) {
+        compositorKeyboard_->key(evdev, down);
+        return;
+    }
+    keyboard_->key(evdev, down);
+    if (down) {
+        down_.insert(evdev);
+    } else {
+        down_.erase(evdev);
+        letGo_.insert(evdev);
+    }
+}
+
+void WaylandDesktop::keyboardLost() {
+    std::lock_guard lock(mutex_);
+    keyboard_.reset();
+    letGoAgain_.merge(letGo_);
+    letGo_.clear();
+}
 
 bool WaylandDesktop::applicationReady(pid_t, const std::string& log) {
     return log.find("desktop portal: shortcuts bound") != std::string::npos ||
@@ -47,6 +86,13 @@ bool WaylandDesktop::applicationReady(pid_t, const std::string& log) {
 }
 
 void WaylandDesktop::shareApplications(const std::filesystem::path& folder) {
+    // The test program's own entry: KWin lets its hands (fake input) and its
+    // reads of the locks (key states) in by it, as it lets the application in by its own.
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "talvero-tests.desktop")
+        << "[Desktop Entry]\nType=Application\nName=The whole-application tests\nNoDisplay=true\nExec="
+        << std::filesystem::read_symlink("/proc/self/exe").string()
+        << "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input,org_kde_kwin_keystate\n";
     session_.shareApplications(QString::fromStdString(folder.string()));
 }
 

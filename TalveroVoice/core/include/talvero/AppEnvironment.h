@@ -89,7 +89,10 @@ public:
         // The phone-link server; null: no phone link.
         std::shared_ptr<PhoneLink> companion;
         // TextInserter::insertText: the text, press Return, copy only, the expected application.
-        std::function<InsertionOutcome(const std::string&, bool, bool, const std::optional<std::string>&)> insertText;
+        std::function<InsertionResult(const std::string&, bool, bool, const std::optional<std::string>&)> insertText;
+        // TextInserter::waitForHeldKeys: called on a worker before a dictation's
+        // text is typed, so the window goes on while the user holds the key.
+        std::function<void()> waitForHeldKeys;
         // This application is the one in front.
         std::function<bool()> isFrontmostSelf;
         std::shared_ptr<Clipboard> clipboard;
@@ -158,6 +161,8 @@ public:
     std::optional<TranscriptionOutput> lastOutput;  // announced by lastOutputChanged on every assignment
     platform::Signal<> lastOutputChanged;
     platform::Observable<std::optional<InsertionOutcome>> lastInsertion;
+    // Why the last text was only copied, where the user is told (InsertionResult::message); empty otherwise.
+    platform::Observable<std::string> lastInsertionMessage;
     platform::Observable<std::optional<std::string>> lastApplication;
     platform::Observable<std::optional<std::string>> hotkeyError;
     platform::Observable<std::optional<std::string>> testProgress;
@@ -192,6 +197,7 @@ public:
     double lastPreviewCost = 0;
     bool liveSuspended = false;
     bool pendingMemoryUnload = false;
+    std::string lastInsertionReason;  // InsertionResult::reason of the last text, for the log
     std::optional<Uuid> liveSessionRecordID;
     std::optional<std::filesystem::path> activeTranscriptionURL;
     MainTask timerTask, idleUnloadTask, previewTask, transcriptionWatchdog, audioActivityTask;
@@ -216,6 +222,9 @@ public:
     // ---- shortcuts and recording ----------------------------------------
     void handleShortcutPress(ShortcutAction action);
     void handleShortcutRelease(ShortcutAction action);
+    // The desktop lost the shortcuts for a while: a recording a shortcut
+    // started stops (its stop may have gone unheard), and is transcribed.
+    void handleShortcutsLost();
     void toggleDictation(bool isFormat, bool viaHotkey);
     MainTask startRecording(TranscriptSource context, bool viaHotkey, bool isFormat);
     // Ends once the transcription run it starts has ended.
@@ -432,8 +441,8 @@ private:
     void showStatus(const std::string& title, const std::string& symbol, double seconds);
     void hideStatus() const;
     void hideCapsule() const;
-    // Sets lastInsertion; typing stopped part-way also says so in lastActionMessage.
-    void setInsertionOutcome(InsertionOutcome outcome);
+    // Sets lastInsertion and lastInsertionMessage; a message also goes to lastActionMessage.
+    void setInsertionResult(const InsertionResult& result);
     void startRecordingTimer();
     void startDictationPreview();
     void armTranscriptionWatchdog(const std::filesystem::path& url, const Uuid& generation, double duration);

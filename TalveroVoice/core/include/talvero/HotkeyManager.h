@@ -88,6 +88,9 @@ public:
     // Called when lastErrors changes after registerAll has returned (a desktop
     // that answers later refused a combination).
     std::function<void()> onErrorsChanged;
+    // Called when the desktop lost its shortcuts for a while (its portal or
+    // the portal's backend restarted): a press in that while went unheard.
+    std::function<void()> onShortcutsLost;
     // Where the desktop binds the keys itself: its answer for each action
     // registered with it, read again after registerAll and whenever the
     // desktop answers or the user assigns keys there. Empty elsewhere.
@@ -114,6 +117,9 @@ public:
     void handleHotKeyRefused(std::uint32_t id, const std::string& message);
     // The desktop answered a binding, or the user changed a key in its settings.
     void handleDesktopBindingsChanged();
+    // The desktop's shortcuts went away and are asked for again; the backend
+    // has reported the release of every key that was down.
+    void handleShortcutsLost();
     // Key monitoring: the Fn key went down or up.
     void handleFunctionKeyState(bool down);
     // Key monitoring: a key went down or up while Fn is held; `carbonModifiers`

@@ -36,6 +36,24 @@ enum class InsertionOutcome {
 // What the user is told when typing stopped part-way (`copiedAfterFailure`),
 // or never began because the focus had moved.
 inline constexpr std::string_view kFocusChangedMessage = "Focus changed — copied instead.";
+// ... because a key of the user's was still down (the shortcut held on, a lock key).
+inline constexpr std::string_view kKeyHeldMessage = "Key still held — copied instead.";
+// ... because the user pressed a key, or a lock changed, while the text went out.
+inline constexpr std::string_view kKeyPressedMessage = "Key pressed while typing — copied instead.";
+// ... because the desktop's typing session ended (its portal went away), or a key could not be sent.
+inline constexpr std::string_view kTypingStoppedMessage = "Typing stopped — copied instead.";
+
+// What became of a text, and why it was only copied where the reason is the
+// user's to know.
+struct InsertionResult {
+    InsertionOutcome outcome = InsertionOutcome::copied;
+    // Said instead of the outcome's own words (the status panel, Home's last
+    // transcript); empty: nothing to add to them.
+    std::string_view message;
+    // Why it was not typed, or not wholly, for the log; empty when it was.
+    std::string reason;
+    friend bool operator==(const InsertionResult&, const InsertionResult&) = default;
+};
 
 // One clipboard item: its data per type, in the clipboard's order.
 using ClipboardItem = std::vector<std::pair<std::string, std::string>>;
@@ -76,7 +94,7 @@ public:
 };
 
 struct FrontApplication {
-    std::string identifier;    // its application id
+    std::string identifier;    // its application id; empty: no application's window has the keyboard
     bool isSelf = false;       // this application
     std::uint64_t window = 0;  // the window that gets the keyboard (0: not known)
 };
@@ -99,9 +117,16 @@ public:
     // `targetID`: the application in front when the dictation began; nothing
     // means whichever is in front now. Typing stops, leaving the whole text on
     // the clipboard (`copiedAfterFailure`), once the window it began in no
-    // longer has the keyboard (where the front application names its window).
-    InsertionOutcome insertText(const std::string& text, bool pressEnter, bool clipboardOnly,
-                                const std::optional<std::string>& targetID);
+    // longer has the keyboard (where the front application names its window),
+    // or once the typer says a character did not arrive as itself; text the
+    // typer refuses (a key still held, a character without a key) is only
+    // copied. The result says why.
+    InsertionResult insertText(const std::string& text, bool pressEnter, bool clipboardOnly,
+                               const std::optional<std::string>& targetID);
+    // Blocks until the user has let go of the keys typing must not meet, up
+    // to the typer's own limit: see KeyTyper::waitForHeldKeys. Any thread;
+    // meant for a worker, before the main thread types.
+    void waitForHeldKeys() const;
 
     bool isFrontmostSelf();
     bool focusedFieldAcceptsText();
@@ -120,7 +145,9 @@ public:
 private:
     bool trusted();
     // Why the text is only copied, for the log; null when it can be typed.
-    const char* whyNotTyped(std::string_view text, bool clipboardOnly);
+    const char* whyNotTyped(bool clipboardOnly);
+    // The typer's last problem in the log's and the user's words.
+    InsertionResult typerProblem(InsertionOutcome outcome) const;
 
     Services services_;
 };

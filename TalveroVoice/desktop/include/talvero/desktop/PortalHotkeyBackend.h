@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -54,8 +55,14 @@ public:
         "You declined this shortcut in the desktop\u2019s dialog. Record it again to be asked once more.";
     static constexpr const char* unwatchedText =
         "A key held alone cannot be a global shortcut on Wayland; use keys with a modifier or an F-key.";
+    static constexpr const char* notRestoredText =
+        "The desktop\u2019s shortcut service restarted and did not take this shortcut again. Quit Talvero Vurer "
+        "and start it again.";
     // The shortcut session's handle token: where the portal passes no
-    // application id, KDE names the shortcut group after it.
+    // application id, KDE names the shortcut group after it. Where the
+    // desktop refuses a session under it (a backend that outlived the portal
+    // still holds one) and will not close that one, a new session is asked
+    // for under a token of its own, with the keys asked for.
     static constexpr const char* sessionToken = "talvero_vurer";
 
     // Looks for the portal on `bus` (blocking for at most a few seconds).
@@ -88,10 +95,13 @@ public:
     bool isKeyDown(std::uint16_t) const override { return false; }
 
     // Blocks, at most `limit`, until the desktop has reported the release
-    // (Deactivated) of every shortcut it reported down; whether it has. The
-    // releases are heard on a thread of their own, so this works while the
-    // main thread waits.
+    // (Deactivated) of every shortcut of the session it reported down;
+    // whether it has. The releases are heard on a thread of their own, so
+    // this works while the main thread waits, and on any thread.
     bool waitForShortcutRelease(std::chrono::milliseconds limit) const;
+    // The same wait for any thread, holding only what it needs: it may
+    // outlive this (and its result is then true: no session, nothing down).
+    std::function<bool(std::chrono::milliseconds)> releaseWaiter() const;
     // The modifiers of the keys the desktop bound to each shortcut that fired
     // since the last call or is down now (the keys the user assigned, not the
     // ones asked for, once the desktop has said which): what typing must not
@@ -118,6 +128,9 @@ private:
 
     QVariant requestedShortcuts() const;
     void createSession();
+    // A session the desktop refused without the user's word: asked again a
+    // few ways (see sessionToken); false once they are used up.
+    bool recover();
     void bind();
     // Takes the desktop's shortcut list as what it has bound now.
     void takeBindings(const QVariant& shortcuts);
@@ -137,7 +150,9 @@ private:
     QDBusConnection bus_;
     PortalLog log_;
     bool available_ = false;
-    std::string place_;
+    QString token_ = sessionToken;  // the session's handle token
+    bool restoring_ = false;         // the session was lost: the next one restores it
+    int recoveries_ = 0;             // refused sessions asked again since the last one made
     QString session_;
     std::set<QString> sessionIDs_;            // the shortcut ids the session was asked for
     bool busy_ = false;                       // a request is in flight
@@ -148,6 +163,8 @@ private:
     std::map<std::uint32_t, Entry> entries_;  // registered, by the manager's id
     std::set<std::uint32_t> down_;            // activated and not yet deactivated, by id
     std::set<std::uint32_t> fired_;           // activated since the modifiers were last taken
+    std::map<std::uint32_t, std::chrono::steady_clock::time_point> lastReleases_;  // by id
+    std::set<std::uint32_t> echoes_;  // a press taken for an echo: its release is one too
     platform::desktop::KeyModifiers firedModifiers_;  // of fired shortcuts unregistered since
     std::unique_ptr<portal::ShortcutReleaseWatch> releases_;
     HotkeyManager* receiver_ = nullptr;

@@ -22,6 +22,7 @@
 // on, its release not) are released first thing on the next session, before
 // anything else is typed. Main thread only.
 
+#include "talvero/desktop/KeyboardLayout.h"
 #include "talvero/desktop/PortalLog.h"
 
 #include "platform/desktop/KeyTyper.h"
@@ -31,6 +32,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -47,9 +49,6 @@ class LinkKeychain;
 }
 
 namespace talvero::desktop {
-
-class KeyboardLayout;
-struct KeymapState;
 
 class RemoteDesktopPortal final : public QObject, public platform::desktop::KeyTyper {
     Q_OBJECT
@@ -82,24 +81,35 @@ public:
     void start(bool mayAsk);
 
     // What the shortcut side knows of the keys the user holds, since the
-    // compositor applies them to these keys too. Typing waits until every
-    // shortcut reported down is reported released (`waitForRelease`, at most
-    // a few seconds; a key still held then leaves the text on the clipboard),
-    // then releases the modifiers of the keys that fired (`takeModifiers`):
-    // the user may let go of the key before its modifiers. A Wayland client
-    // cannot tell whether a key is still down afterwards, so they are not
-    // pressed back (a key pressed through the portal could stay down).
+    // compositor applies them to these keys too. Typing begins only once every
+    // shortcut reported down is reported released (`waitForRelease`, any
+    // thread: waitForHeldKeys waits a few seconds on a worker; a key still
+    // held then leaves the text on the clipboard), and releases the modifiers
+    // of the keys that fired (`takeModifiers`, main thread): the user may let
+    // go of the key before its modifiers. A Wayland client cannot tell whether
+    // a key is still down afterwards, so they are not pressed back (a key
+    // pressed through the portal could stay down); and since the compositor
+    // lets a key go whichever keyboard lets go of it, a modifier the text
+    // needs is pressed on both sides while the user may still hold one of them.
     struct HeldShortcuts {
         std::function<bool(std::chrono::milliseconds limit)> waitForRelease;
         std::function<platform::desktop::KeyModifiers()> takeModifiers;
     };
     void setHeldShortcuts(HeldShortcuts held) { held_ = std::move(held); }
 
-    // False also when the session's backend is gone, so that nothing is typed into the void.
+    // False also when the session's backend is gone, so that nothing is
+    // typed into the void, and while a shortcut is still held.
     bool canType(std::string_view utf8) const override;
+    // False also when a lock or the layout changed while the keys went out
+    // in a way that changes them.
     bool type(std::string_view utf8) override;
     bool press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) override;
-    void finish() override { outOfPlay_ = false; }
+    void finish() override;
+    platform::desktop::TypingProblem problem() const override { return problem_; }
+    // Waits (up to 5 s) for the portal to report the shortcuts released, and
+    // for a session lost meanwhile to start again (its backend restarting);
+    // any thread.
+    bool waitForHeldKeys() override;
 
 Q_SIGNALS:
     // A session started (true), or a start failed or the session ended (false).
@@ -119,13 +129,18 @@ private:
     bool served(bool readThem = false) const;
     // Strikes each key alone, in order (lock keys).
     bool strikeEach(const std::vector<int>& keys);
-    // Waits (briefly) until the compositor's state shows these locks: the next
-    // chunk reads it, and keys struck through the portal reach it later.
-    void awaitLocks(const KeymapState& wanted) const;
+    // Waits (briefly) until the compositor's state shows `wanted` in the locks
+    // a lift turns (where `original` and `lifted` differ): the next chunk
+    // reads it, and keys struck through the portal reach it later. Whether it does.
+    bool awaitLocks(const KeymapState& wanted, const KeymapState& original, const KeymapState& lifted) const;
+    // Strikes a lift's locks back on after a chunk: the original state, or,
+    // for a lock the user turned meanwhile (`during` shows it), theirs turned.
+    void putLocksBack(const KeyboardLayout& original, const KeyboardLayout::Lift& lift, const KeyboardLayout* during);
     bool sendKey(int evdevCode, bool pressed);
     bool strike(int key, const std::vector<int>& modifiers);
-    // Whether no shortcut is held, waiting a few seconds for its release.
+    // Whether no shortcut is held now.
     bool shortcutsReleased() const;
+    bool fail(platform::desktop::TypingProblem problem) const;
     // Waits for held shortcuts and releases their modifiers, once per insertion.
     bool releaseHeldModifiers();
     // The keys sent since have reached the compositor: none of them is down.
@@ -141,11 +156,17 @@ private:
     bool starting_ = false;
     std::uint64_t attempt_ = 0;  // answers to an older start are ignored
     bool askedLast_ = false;     // the last start might ask the user
+    // A lost session is being started again (read by waitForHeldKeys on a worker).
+    std::atomic<bool> restoring_{false};
     int retries_ = 0;            // failed starts tried again so far
     QString started_;  // the started session's handle
     QMap<QString, QString> serving_;  // the portal's processes that took the session, by bus name
     HeldShortcuts held_;
     bool outOfPlay_ = false;  // the held modifiers were released for this insertion
+    // The modifiers of the shortcut that fired, which the user may still hold
+    // during this insertion: pressed on both sides where the text needs them.
+    platform::desktop::KeyModifiers contested_;
+    mutable platform::desktop::TypingProblem problem_ = platform::desktop::TypingProblem::none;
     // Keys pressed whose release is not known to have reached the compositor
     // (its backend must still be the one that took the session after it).
     std::set<int> unconfirmed_;

@@ -22,6 +22,16 @@ struct KeyModifiers {
     bool super = false;
 };
 
+// Why a typer refused a text (canType) or stopped part-way (type, press).
+enum class TypingProblem {
+    none,
+    cannotType,   // a character has no key, or the keyboard's state is not known
+    keyHeld,      // a key of the user's was still down (the shortcut held on, a lock key)
+    keyPressed,   // the user pressed a key (or a lock changed) while the keys went out
+    sessionLost,  // the desktop's typing session ended before the keys were known to arrive
+    notSent,      // a key event could not be sent
+};
+
 class KeyTyper {
 public:
     virtual ~KeyTyper() = default;
@@ -35,8 +45,10 @@ public:
     // borrowed key back (the next typer to start does, when one was killed).
     // No character carries a key the user holds, from before the insertion
     // or pressed during it: each call takes held keys out of play until
-    // finish(), after waiting for them to come up (once per insertion). False
-    // when an event could not be sent; what was typed before stays typed.
+    // finish(). False when the text did not wholly arrive as itself (problem()
+    // says why): an event could not be sent, a key the user holds would change
+    // it, or the user pressed one among its keys; what was typed before stays
+    // typed.
     virtual bool type(std::string_view utf8) = 0;
 
     // Whether every character of the UTF-8 text would arrive as itself; a
@@ -48,14 +60,26 @@ public:
     // other modifier the user holds).
     virtual bool press(KeySymbol key, KeyModifiers modifiers) = 0;
 
+    // Why the last canType, type or press that said false did.
+    virtual TypingProblem problem() const { return TypingProblem::none; }
+
+    // Blocks until the user has let go of the keys that typing must not meet
+    // (the shortcut that ended a dictation), for at most a limit of the
+    // typer's own; whether they are up. Thread-safe, and meant for a worker
+    // thread, so that the main thread's events go on while the user holds a
+    // key: canType, type and press never wait for the user themselves.
+    virtual bool waitForHeldKeys() { return true; }
+
     // Ends an insertion: gives back the modifiers the user still holds, and
     // lets them go when the user does. Call after a whole insertion.
     virtual void finish() = 0;
 };
 
 struct X11TypingOptions {
-    // How long an insertion waits for held keys (the shortcut that ended the
-    // dictation) to come up before it releases them itself; once per insertion.
+    // How long waitForHeldKeys waits for held keys (the shortcut that ended
+    // the dictation) to come up; an insertion then releases those still down
+    // itself, but for lock keys, which hold their modifier while down: text
+    // is not typed under one.
     std::chrono::milliseconds modifierReleaseWait{1000};
     // Hears of each key event sent to take a held key out of play and to
     // give a modifier back (evdev code, pressed), before it is sent: the
