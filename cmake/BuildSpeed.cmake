@@ -72,14 +72,26 @@ function(tv_test_code target)
   endif()
 endfunction()
 
-# Library and tool code compiles at -Og in the AddressSanitizer tree. Under g++ it keeps
-# the flow analysis behind -Wmaybe-uninitialized and most of -O1's speed, and compiles
-# in about the time of -O0 (a third less than -O1); clang, which builds the sanitizer
-# trees, reads it as -O1. The ThreadSanitizer tree keeps -O1.
-set(TV_LIBRARY_OPT -Og CACHE STRING
-    "Optimisation of library code in the AddressSanitizer tree (empty: the build type's -O1)")
+# Library and tool code compiles without optimisation in the sanitizer trees: clang's
+# -O1 with the sanitizers took two to five times the compile time of -O0 on the
+# library batches (the core's 79 s against 30 s of CPU under AddressSanitizer, 33 s
+# against 21 s under ThreadSanitizer), over half the build, for tests that ran about
+# a third longer. Under g++ -Og costs about what -O0 does and keeps the flow analysis
+# behind -Wmaybe-uninitialized. Libraries whose tests spend their time in the
+# libraries' own loops keep the build type's -O1 (TV_FAST_LIBRARIES, a regular
+# expression over target names): the normalizer's grammars and rules, whose tests
+# took 170 s more CPU at -O0 for 100 s less compile, and Chatterbox's synthesis steps.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(tv_default_library_opt -Og)
+else()
+  set(tv_default_library_opt -O0)
+endif()
+set(TV_LIBRARY_OPT ${tv_default_library_opt} CACHE STRING
+    "Optimisation of library code in the sanitizer trees (empty: the build type's -O1)")
+set(TV_FAST_LIBRARIES "^(textnorm_.*|ombrisonic_tts_chatterbox)$" CACHE STRING
+    "Libraries that keep the build type's optimisation in the sanitizer trees")
 function(tv_library_code target)
-  if(TV_LIBRARY_OPT AND TV_SANITIZE AND NOT TV_SANITIZE STREQUAL "thread")
+  if(TV_LIBRARY_OPT AND TV_SANITIZE AND NOT target MATCHES "${TV_FAST_LIBRARIES}")
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:${TV_LIBRARY_OPT}>)
   endif()
 endfunction()
