@@ -254,6 +254,10 @@ public:
     // store's first write.
     static MainTask writeAfterStoreCheck(std::weak_ptr<AppEnvironment> weak);
     void applyAppearance(AppearanceMode mode, bool force);
+    // The shortcuts from the settings, registered anew. Start-up calls it before
+    // the main window shows (bootstrap() then leaves them as they are): a key
+    // pressed as soon as the window is up must be heard, and on a busy machine
+    // the first frame and the start-up after it can take seconds.
     void registerHotkeys();
     // hotkeyError from the manager's lastErrors.
     void showHotkeyErrors();
@@ -419,6 +423,7 @@ private:
     bool startViaHotkey_ = false;
     bool selectionCleanupRunning_ = false;
     bool finishedBootstrap_ = false;
+    bool hotkeysRegistered_ = false;
     // Status panels shown so far: tells whether a run's outcome replaced its "Transcribing…".
     std::uint64_t statusShows_ = 0;
 };
