@@ -9,6 +9,8 @@
 
 #include "WaylandSession.h"
 
+#include <QString>
+
 #include <memory>
 
 namespace apptest {
@@ -34,13 +36,17 @@ public:
     void key(int evdev, bool down) override;
     // The portal's backend died with the keyboard's session: the next key opens another.
     void keyboardLost();
-    // The application has had the portal's answer to its shortcuts (or learnt there is no portal).
+    // The application has had the portal's answer to its shortcuts (or learnt there
+    // is no portal) and, on KWin, the compositor shows its window.
     bool applicationReady(pid_t pid, const std::string& log) override;
     void shareApplications(const std::filesystem::path& folder) override;
 
     desktoptest::WaylandSession& session() { return session_; }
 
 private:
+    // Whether the compositor shows a window titled `caption`.
+    bool showsWindow(const QString& caption);
+
     WaylandOptions options_;
     desktoptest::WaylandSession session_;
     std::unique_ptr<PortalKeyboard> keyboard_;
