@@ -4,7 +4,11 @@
 # per test.
 
 option(TV_UNITY "Compile each target as unity batches" ON)
-set(TV_UNITY_BATCH 32 CACHE STRING "Source files per unity batch (0: one batch per target)")
+# One batch per target: each header a target's files share is parsed, and each
+# template they use instantiated and compiled, once. The targets of more than 32
+# files took 23-33% less CPU as one batch than as batches of 32 (the pages library
+# 31.6 s to 24.1 s, the core's tests 85.6 s to 66.3 s, the ui library 43.1 s to 28.9 s).
+set(TV_UNITY_BATCH 0 CACHE STRING "Source files per unity batch (0: one batch per target)")
 option(TV_PCH "Precompile the heavy headers most files of a target include" ON)
 set(TV_PCH_MIN_BATCHES 2 CACHE STRING
     "A target gets a precompiled header from this many unity batches on")
@@ -77,10 +81,11 @@ endfunction()
 # library batches (the core's 79 s against 30 s of CPU under AddressSanitizer, 33 s
 # against 21 s under ThreadSanitizer), over half the build, for tests that ran about
 # a third longer. Under g++ -Og costs about what -O0 does and keeps the flow analysis
-# behind -Wmaybe-uninitialized. Libraries whose tests spend their time in the
-# libraries' own loops keep the build type's -O1 (TV_FAST_LIBRARIES, a regular
-# expression over target names): the normalizer's grammars and rules, whose tests
-# took 170 s more CPU at -O0 for 100 s less compile, and Chatterbox's synthesis steps.
+# behind -Wmaybe-uninitialized. In the AddressSanitizer tree, libraries whose tests
+# spend their time in the libraries' own loops keep the build type's -O1
+# (TV_FAST_LIBRARIES, a regular expression over target names): the normalizer's
+# grammars and rules, whose tests took 170 s more CPU at -O0 for 100 s less compile,
+# and Chatterbox's synthesis steps. The ThreadSanitizer tree runs none of their tests.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(tv_default_library_opt -Og)
 else()
@@ -89,9 +94,13 @@ endif()
 set(TV_LIBRARY_OPT ${tv_default_library_opt} CACHE STRING
     "Optimisation of library code in the sanitizer trees (empty: the build type's -O1)")
 set(TV_FAST_LIBRARIES "^(textnorm_.*|ombrisonic_tts_chatterbox)$" CACHE STRING
-    "Libraries that keep the build type's optimisation in the sanitizer trees")
+    "Libraries that keep the build type's optimisation in the AddressSanitizer tree")
 function(tv_library_code target)
-  if(TV_LIBRARY_OPT AND TV_SANITIZE AND NOT target MATCHES "${TV_FAST_LIBRARIES}")
+  set(kept_fast OFF)
+  if(NOT TV_SANITIZE STREQUAL "thread" AND target MATCHES "${TV_FAST_LIBRARIES}")
+    set(kept_fast ON)
+  endif()
+  if(TV_LIBRARY_OPT AND TV_SANITIZE AND NOT kept_fast)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:${TV_LIBRARY_OPT}>)
   endif()
 endfunction()
