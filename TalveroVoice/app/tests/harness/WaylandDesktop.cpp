@@ -14,7 +14,7 @@ WaylandDesktop::WaylandDesktop(const WaylandOptions& options)
     : options_(options),
       session_({.compositor = options.compositor, .layouts = options.layouts, .xwayland = options.xwayland}) {}
 
-WaylandDesktop::~WaylandDesktop() = default;
+WaylandDesktop::~WaylandDesktop() { QDBusConnection::disconnectFromBus(windowListConnection()); }
 
 std::string WaylandDesktop::name() const {
     return options_.compositor == desktoptest::WaylandSession::Compositor::kwin ? "KWin" : "weston";
@@ -54,11 +54,14 @@ bool WaylandDesktop::applicationReady(pid_t, const std::string& log) {
                      showsWindow("Talvero Vurer"));
 }
 
+// Named after the bus: a connection's name is the process's, and each desktop has a bus of its own.
+QString WaylandDesktop::windowListConnection() const { return "windows on " + session_.busAddress(); }
+
 bool WaylandDesktop::showsWindow(const QString& caption) {
     // KWin's window search (what its launcher offers to switch to) lists every mapped window.
     QDBusMessage match = QDBusMessage::createMethodCall("org.kde.KWin", "/WindowsRunner", "org.kde.krunner1", "Match");
     match << caption;
-    QDBusConnection bus = QDBusConnection::connectToBus(session_.busAddress(), "the compositor's window list");
+    QDBusConnection bus = QDBusConnection::connectToBus(session_.busAddress(), windowListConnection());
     const QDBusMessage reply = bus.call(match, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
     // a(sssida{sv}): id, text, icon, type, relevance, properties.

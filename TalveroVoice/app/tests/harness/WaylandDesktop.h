@@ -46,6 +46,7 @@ public:
 private:
     // Whether the compositor shows a window titled `caption`.
     bool showsWindow(const QString& caption);
+    QString windowListConnection() const;
 
     WaylandOptions options_;
     desktoptest::WaylandSession session_;
