@@ -65,14 +65,59 @@ if(TV_SANITIZE STREQUAL "thread" AND NOT TARGET tv_tsan_tests)
   add_custom_target(tv_tsan_tests)
 endif()
 
+# One precompiled header per kind of code for the whole tree, where clang builds a
+# sanitizer tree: every unoptimised target parses the standard library's headers (and
+# every test target GoogleTest, gMock and nlohmann/json) once per target otherwise,
+# 1.5 s (4 s) of CPU each; five test binaries and their libraries built cold took 398 s
+# of CPU with these headers against 445 s without. Clang takes a precompiled header
+# only from code compiled with the same options, so these targets all compile as
+# position-independent code at -O0 (executables too: -fPIC after -fPIE). Where a file
+# then builds without an include it needs, the optimised tree, which has no such
+# header, says so.
+option(TV_SHARED_PCH "Precompile the headers every unoptimised target parses, once per tree" ON)
+set(tv_pch_standard_headers
+  <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstdio> <cstdlib>
+  <cstring> <deque> <filesystem> <fstream> <functional> <future> <iostream> <limits> <map> <memory>
+  <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view> <thread> <tuple>
+  <unordered_map> <unordered_set> <utility> <variant> <vector>)
+function(_tv_shared_pch target kind)
+  if(NOT TV_SHARED_PCH OR NOT TV_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  set(pch tv_precompiled_${kind})
+  if(NOT TARGET ${pch})
+    # A C file of its own too: a target with C files (wayland-scanner's) takes a C header from it.
+    set(sources ${CMAKE_BINARY_DIR}/${pch}.cpp ${CMAKE_BINARY_DIR}/${pch}.c)
+    foreach(source IN LISTS sources)
+      if(NOT EXISTS ${source})
+        file(WRITE ${source} "/* The translation unit that builds the shared precompiled header. */\n")
+      endif()
+    endforeach()
+    add_library(${pch} OBJECT ${sources})
+    target_compile_options(${pch} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TV_WARNING_FLAGS}> $<$<CONFIG:Debug>:-O0> -fPIC)
+    set(headers ${tv_pch_standard_headers})
+    if(kind STREQUAL "tests")
+      target_link_libraries(${pch} PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json)
+      list(APPEND headers <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
+    endif()
+    # "<vector>" for C++ only: the closing bracket written so that it does not end the expression.
+    list(TRANSFORM headers REPLACE ">$" "$<ANGLE-R>")
+    list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+    list(TRANSFORM headers APPEND ">")
+    target_precompile_headers(${pch} PRIVATE ${headers} "$<$<COMPILE_LANGUAGE:C>:<stddef.h$<ANGLE-R>>")
+  endif()
+  target_compile_options(${target} PRIVATE -fPIC)
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+endfunction()
+
 # Test and benchmark code compiles without optimisation in both sanitizer trees:
-# the libraries under test keep their optimisation, so the tests run about as fast,
-# while the test binaries' own code (GoogleTest expansions, fixtures, tables)
-# compiles in about half the time.
+# the test binaries' own code (GoogleTest expansions, fixtures, tables) compiles in
+# about half the time.
 option(TV_TEST_CODE_O0 "Compile test and benchmark code at -O0 in the sanitizer trees" ON)
 function(tv_test_code target)
   if(TV_TEST_CODE_O0 AND TV_SANITIZE)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    _tv_shared_pch(${target} tests)
   endif()
 endfunction()
 
@@ -102,6 +147,9 @@ function(tv_library_code target)
   endif()
   if(TV_LIBRARY_OPT AND TV_SANITIZE AND NOT kept_fast)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:${TV_LIBRARY_OPT}>)
+    if(TV_LIBRARY_OPT STREQUAL "-O0")
+      _tv_shared_pch(${target} library)
+    endif()
   endif()
 endfunction()
 
