@@ -80,8 +80,17 @@ set(tv_pch_standard_headers
   <cstring> <deque> <filesystem> <fstream> <functional> <future> <iostream> <limits> <map> <memory>
   <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view> <thread> <tuple>
   <unordered_map> <unordered_set> <utility> <variant> <vector>)
+# Applied at the end of the folder that made the target, once its properties are all
+# set: a target with a precompiled header of its own (tv_speed_up, tv_precompile) or a
+# symbol visibility of its own (the normalizer's libraries) keeps to itself.
 function(_tv_shared_pch target kind)
-  if(NOT TV_SHARED_PCH OR NOT TV_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # (The deferred call reads variables when it runs: the names go in as text.)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _tv_shared_pch_now [[${target}]] [[${kind}]])")
+endfunction()
+function(_tv_shared_pch_now target kind)
+  get_target_property(own ${target} PRECOMPILE_HEADERS)  # its batches' own (tv_speed_up)
+  get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)  # an option the header must share
+  if(NOT TV_SHARED_PCH OR NOT TV_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR own OR visibility)
     return()
   endif()
   set(pch tv_precompiled_${kind})
@@ -238,11 +247,12 @@ endfunction()
 # Registers a GoogleTest binary (compiled as test code, above) with CTest as one entry, or as several shards
 # (GoogleTest's own sharding) when it holds many tests, so that `ctest -j` keeps
 # every core busy without paying a process start-up per test.
-#   tv_add_gtest(target LABELS labels... SOURCES files... [ENVIRONMENT vars...] [SHARDS n])
+#   tv_add_gtest(target LABELS labels... SOURCES files... [ENVIRONMENT vars...] [SHARDS n] [LONG])
 # SHARDS fixes the count where the tests are few but each runs long (a whole
-# application started per test).
+# application started per test). LONG entries start first under `ctest -j`: a cold
+# run has no timings yet, and a long entry started last runs on with the cores idle.
 function(tv_add_gtest target)
-  cmake_parse_arguments(ARG "" "SHARDS" "LABELS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "LONG" "SHARDS" "LABELS;SOURCES;ENVIRONMENT" ${ARGN})
   set(tests 0)
   foreach(source IN LISTS ARG_SOURCES)
     file(STRINGS ${source} found REGEX "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\(")
@@ -270,6 +280,11 @@ function(tv_add_gtest target)
   endif()
 
   _tv_add_shards(${target} ${shards} $<TARGET_FILE:${target}> "${ARG_LABELS}" "${ARG_ENVIRONMENT}")
+  if(ARG_LONG)
+    get_directory_property(entries TESTS)
+    list(FILTER entries INCLUDE REGEX "^${target}(-|$)")
+    set_tests_properties(${entries} PROPERTIES COST 1000)
+  endif()
   if(tsan AND TV_TSAN_DIR)
     file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
     _tv_add_shards(tsan_${target} ${shards} ${TV_TSAN_DIR}/${relative}/${target} tsan
