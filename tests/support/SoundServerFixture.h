@@ -59,7 +59,16 @@ public:
         }
         previousServer_ = readEnv("PULSE_SERVER");
         ::setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
-        for (int i = 0; i < 200 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Until it answers or exits; a loaded machine starts it in tens of seconds, and
+        // the deadline only ends a server that hangs.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!ready() && std::chrono::steady_clock::now() < deadline) {
+            if (daemon_ > 0 && ::waitpid(daemon_, nullptr, WNOHANG) == daemon_) {
+                daemon_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
 
     ~SoundServerFixture() {
