@@ -14,6 +14,10 @@
 //   ticks of the event loop from that click until three ticks after the pages
 //   were told (`delete_ms`: until they were told). The store is refilled and
 //   opened again between iterations.
+// - QuitDuringDeleteEverything: the same confirmation, then after 0 or 100 ms
+//   the quit's part that waits for the store (work kept, window, environment
+//   and store closed); `rows_left` says whether the deletion was left to the
+//   next start, `next_start_ms` how long that start's store opening took.
 // - InsightsRangeChange: on Insights, a click on 7D, 30D or 90D in turn, to
 //   the new figures laid out and painted.
 // - HistorySearchFirstKey: on History, the first key of a search (the box
@@ -32,6 +36,7 @@
 #include "DictationRecords.h"
 #include "PageBenchSupport.h"
 #include "PeakMemory.h"
+#include "StoreFileQuery.h"
 #include "TestSupport.h"
 #include "talvero/AppEnvironment.h"
 #include "talvero/IniUserDefaults.h"
@@ -155,6 +160,12 @@ public:
 
     talvero::ModelContext& context() { return container_->mainContext(); }
 
+    // What the application's quit does first: the work under way kept.
+    void quit() { env_->keepWorkForQuit(); }
+
+    // The rows in the file as it is now, read behind the store's back.
+    std::int64_t storedRows() const { return tvtest::queryStoreInteger(file(), "SELECT count(*) FROM TranscriptRecord"); }
+
     // The window's context, with the application's pages over this world.
     talvero::ui::ShellContext shell() {
         auto c = talvero::ui::shellContextOver(*settings_, *models_, *permissions_, notifications_, timers_,
@@ -244,24 +255,43 @@ private:
     talvero::ui::MainWindow window_;
 };
 
+// History and Insights visited (their indexes made), then Settings' Privacy
+// segment, its "Delete" and the sheet's "Delete everything" clicked as a user
+// does; `confirming` runs just before that last click. False when a button
+// was missing.
+bool confirmDeleteEverything(Window& window, const std::function<void()>& confirming) {
+    window.history();
+    window.insights();
+    window.open(AppSection::settings);
+    auto* settings = dynamic_cast<talvero::ui::SettingsPage*>(window.window().page());
+    clickSegment(settings->picker(), "Privacy");
+    settle();
+    talvero::uikit::KitButton* erase = nullptr;
+    for (auto* button : settings->findChildren<talvero::uikit::KitButton*>()) {
+        if (button->text() == "Delete" && button->isVisible()) erase = button;
+    }
+    if (!erase) return false;
+    bool confirmed = false;
+    // The sheet opens in a loop of its own; its button is clicked there.
+    QTimer::singleShot(20, [&] {
+        auto* sheet = QApplication::activeModalWidget();
+        if (!sheet) return;
+        for (auto* button : sheet->findChildren<talvero::uikit::KitButton*>()) {
+            if (button->text() != "Delete everything") continue;
+            confirming();
+            confirmed = true;
+            clickOn(button);
+            return;
+        }
+    });
+    clickOn(erase);
+    return confirmed;
+}
+
 void BM_DeleteEverythingGap(benchmark::State& state) {
     auto& world = RecordsWorld::shared();
     for (auto _ : state) {
         auto window = std::make_unique<Window>(world);
-        window->history();
-        window->insights();
-        window->open(AppSection::settings);
-        auto* settings = dynamic_cast<talvero::ui::SettingsPage*>(window->window().page());
-        clickSegment(settings->picker(), "Privacy");
-        settle();
-        talvero::uikit::KitButton* erase = nullptr;
-        for (auto* button : settings->findChildren<talvero::uikit::KitButton*>()) {
-            if (button->text() == "Delete" && button->isVisible()) erase = button;
-        }
-        if (!erase) {
-            state.SkipWithError("no Delete button on the privacy pane");
-            return;
-        }
         bool told = false;
         const auto watch = world.context().observeSaves([&] { told = true; });
         QElapsedTimer clock;
@@ -279,19 +309,8 @@ void BM_DeleteEverythingGap(benchmark::State& state) {
             if (told) ++ticksAfter;
         });
         tick.start();
-        // The sheet opens in a loop of its own; its button is clicked there.
-        QTimer::singleShot(20, [&] {
-            auto* sheet = QApplication::activeModalWidget();
-            if (!sheet) return;
-            for (auto* button : sheet->findChildren<talvero::uikit::KitButton*>()) {
-                if (button->text() != "Delete everything") continue;
-                confirmedAt = last = clock.nsecsElapsed();
-                clickOn(button);
-                return;
-            }
-        });
-        clickOn(erase);
-        if (confirmedAt < 0 || !waitUntil([&] { return ticksAfter >= 3; })) {
+        const bool confirmed = confirmDeleteEverything(*window, [&] { confirmedAt = last = clock.nsecsElapsed(); });
+        if (!confirmed || !waitUntil([&] { return ticksAfter >= 3; })) {
             state.SkipWithError("the deletion was not confirmed or never ended");
             return;
         }
@@ -306,6 +325,50 @@ void BM_DeleteEverythingGap(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeleteEverythingGap)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Quit while "Delete everything" runs: confirmed as above, then `after` ms of
+// the event loop, then the quit's part that waits for the store (the work
+// under way kept, the window, the environment and the store closed), timed;
+// `rows_left`: the rows still in the file after it (the deletion is then the
+// next start's), and `next_start_ms`: opening the store again (the
+// integrity check, and the deletion when it was left), which leaves none.
+void BM_QuitDuringDeleteEverything(benchmark::State& state) {
+    auto& world = RecordsWorld::shared();
+    const auto after = state.range(0);
+    for (auto _ : state) {
+        auto window = std::make_unique<Window>(world);
+        if (!confirmDeleteEverything(*window, [] {})) {
+            state.SkipWithError("the deletion was not confirmed");
+            return;
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < after) QApplication::processEvents(QEventLoop::AllEvents, 1);
+        QElapsedTimer quit;
+        quit.start();
+        world.quit();
+        window.reset();
+        world.close();
+        state.SetIterationTime(static_cast<double>(quit.nsecsElapsed()) / 1e9);
+        state.PauseTiming();
+        settle();
+        state.counters["rows_left"] = static_cast<double>(world.storedRows());
+        QElapsedTimer start;
+        start.start();
+        world.open();
+        state.counters["next_start_ms"] = static_cast<double>(start.nsecsElapsed()) / 1e6;
+        if (world.context().transcriptCount() != 0) state.SkipWithError("the next start left rows of the deletion");
+        world.refill();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QuitDuringDeleteEverything)
+    ->ArgName("after_ms")
+    ->Arg(0)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_InsightsRangeChange(benchmark::State& state) {
     auto& world = RecordsWorld::shared();

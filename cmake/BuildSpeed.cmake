@@ -37,7 +37,7 @@ set(TV_TSAN_MODULES platform_concurrency ombrisonic_download ombrisonic_asr ombr
 # to date on the check's thread while the main thread reads; its text rules, settings, other store and calendar tests are single-threaded, and the sound server's own threads (libpulse) are not
 # instrumented, so those stay in the AddressSanitizer tree only.
 set(TV_TSAN_TESTS_talvero_core
-  "/(AppEnvironment|AudioRecorder|Bootstrap|DictationFlow|HotkeyManager|LiveAudioCapture|LiveListening|MainTask|MemoryPressureWatch|ModelInstall|ModelResidency|ModelStore|PhoneLink|StoreBulkDelete|StoreSnapshot|StoreUpgrade|TranscriptionEngine)Tests\\.cpp$")
+  "/(AppEnvironment|AudioRecorder|Bootstrap|DictationFlow|HotkeyManager|LiveAudioCapture|LiveListening|MainTask|MemoryPressureWatch|ModelInstall|ModelResidency|ModelStore|PhoneLink|StoreBulkDelete|StorePrivacy|StoreSnapshot|StoreUpgrade|TranscriptionEngine)Tests\\.cpp$")
 # The batch recognizer's files that run threads: the manager, the chunk pipeline and
 # its workers, model loads and downloads, the decoder's shared-state test. Its pure
 # planning, merging and decoding arithmetic is single-threaded.

@@ -227,6 +227,8 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
 }
 
 ApplicationCore::~ApplicationCore() {
+    // A recording or transcription under way is kept for the next start.
+    parts_->environment->keepWorkForQuit();
     // Quit ends the event loop whatever is under way. A job still on a
     // worker (a model being loaded) would otherwise run on into the
     // process's exit and its static destructors; the tasks waiting on a
@@ -235,6 +237,8 @@ ApplicationCore::~ApplicationCore() {
     parts_->context->end();
     if (parts_->backends.setReceiver) parts_->backends.setReceiver(nullptr);
     if (parts_->companion) parts_->companion->stop();
+    // What the workers left on disk (an import's copy and pieces) goes now, not at the next start.
+    ombrisonic::removeOwnTemporaryFiles();
 }
 
 void ApplicationCore::systemAppearanceChanged() {

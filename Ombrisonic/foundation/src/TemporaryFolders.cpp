@@ -92,12 +92,16 @@ std::optional<std::string> detail::memoryFileSystem(const fs::path& folder) {
 namespace {
 
 // Makes `folder` 0700 (its parents as usual) when missing and checks that it
-// is this user's own; one of ours open to others is closed to them. Why it
-// cannot be used, or nothing.
+// is this user's own; one of ours left open to others is closed to them. Why
+// it cannot be used, or nothing.
 std::optional<std::string> ensureOwnPrivateFolder(const fs::path& folder) {
-    std::error_code ignored;
-    fs::create_directories(folder.parent_path(), ignored);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return "cannot be made (" + errorText(errno) + ")";
+    std::error_code parentError;
+    fs::create_directories(folder.parent_path(), parentError);
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        // Missing because its parent could not be made: that is the cause.
+        const int cause = errno == ENOENT && parentError ? parentError.value() : errno;
+        return "cannot be made (" + errorText(cause) + ")";
+    }
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0) return "cannot be inspected (" + errorText(errno) + ")";
     if (S_ISLNK(info.st_mode)) return std::string("is a link");
@@ -105,6 +109,41 @@ std::optional<std::string> ensureOwnPrivateFolder(const fs::path& folder) {
     if (info.st_uid != ::getuid()) return std::string("belongs to another user");
     if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return std::string("is open to other users");
     return std::nullopt;
+}
+
+// Someone else could rename or replace what `folder` holds: it is another
+// user's (root aside), or others may write in it without the sticky bit
+// (its group may when the group is this user's own).
+std::optional<std::string> replaceableByOthers(const fs::path& folder, const struct stat& info) {
+    if (info.st_uid != ::getuid() && info.st_uid != 0) return folder.string() + " belongs to another user";
+    if ((info.st_mode & S_ISVTX) != 0) return std::nullopt;
+    if ((info.st_mode & S_IWOTH) != 0 || ((info.st_mode & S_IWGRP) != 0 && info.st_gid != ::getgid())) {
+        return folder.string() + " is open to other users";
+    }
+    return std::nullopt;
+}
+
+// The folders the root sits in, links resolved: none may let another user
+// take it away, or what is made inside is theirs to reach.
+std::optional<std::string> ancestorProblem(const fs::path& root) {
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(root, error);
+    if (error) return "cannot be resolved (" + error.message() + ")";
+    for (fs::path folder = resolved.parent_path();; folder = folder.parent_path()) {
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) == 0) {
+            if (auto problem = replaceableByOthers(folder, info)) return "is in a folder not its own (" + *problem + ")";
+        }
+        if (folder == folder.parent_path()) break;
+    }
+    return std::nullopt;
+}
+
+// The root of this user's own: in no folder another user may change, then
+// made or checked itself.
+std::optional<std::string> ownRootProblem(const fs::path& root) {
+    if (auto problem = ancestorProblem(root)) return problem;
+    return ensureOwnPrivateFolder(root);
 }
 
 // A shared folder takes a folder of ours when it is a folder in which others
@@ -121,7 +160,7 @@ std::optional<std::string> sharedFolderProblem(const fs::path& folder) {
 }
 
 std::optional<std::string> parentProblem(const FolderCandidate& candidate) {
-    return candidate.ownRoot ? ensureOwnPrivateFolder(candidate.parent) : sharedFolderProblem(candidate.parent);
+    return candidate.ownRoot ? ownRootProblem(candidate.parent) : sharedFolderProblem(candidate.parent);
 }
 
 // A new 0700 folder `prefix`XXXXXX in the candidate, locked for the life of
@@ -280,7 +319,7 @@ fs::path privateTemporaryDirectory() {
     // Kept across starts, so that a recording a crash left is found again.
     try {
         const fs::path root = temporaryFilesRoot();
-        if (!ensureOwnPrivateFolder(root)) return root;
+        if (!ownRootProblem(root)) return root;
     } catch (const std::runtime_error&) {
         // No home folder.
     }
@@ -305,6 +344,19 @@ fs::path privateDiskTemporaryDirectory() {
     const fs::path path = folder.path;
     made.byCandidates.emplace(key, std::move(folder));
     return path;
+}
+
+void removeOwnTemporaryFiles() {
+    MadeFolders& made = madeFolders();
+    std::lock_guard lock(made.mutex);
+    for (auto& [key, folder] : made.byCandidates) {
+        if (stillThere(folder)) {
+            std::error_code ignored;
+            fs::remove_all(folder.path, ignored);  // links inside are removed, never followed
+        }
+        ::close(folder.lock);
+    }
+    made.byCandidates.clear();
 }
 
 void removeTemporaryFilesOfEndedProcesses() {

@@ -162,6 +162,32 @@ TEST_F(TemporaryFoldersTest, AFolderSomeoneElseMadeFirstDoesNotStopTemporaryFile
              return true;
          },
          "is not a folder"},
+        // The cache folder itself: whoever may change it may take what is made inside.
+        {"a cache folder of another user's open to all",
+         [](const fs::path& root, const fs::path&) {
+             const fs::path cache = root.parent_path().parent_path();
+             fs::create_directories(cache);
+             fs::permissions(cache, fs::perms::all);
+             return giveToAnotherUser(cache);
+         },
+         "is in a folder not its own"},
+        {"a cache folder of ours open to all",
+         [](const fs::path& root, const fs::path&) {
+             const fs::path cache = root.parent_path().parent_path();
+             fs::create_directories(cache);
+             fs::permissions(cache, fs::perms::all);
+             return true;
+         },
+         "is in a folder not its own"},
+        {"a cache folder that is a link to a folder open to all",
+         [](const fs::path& root, const fs::path& elsewhere) {
+             const fs::path cache = root.parent_path().parent_path();
+             fs::create_directories(elsewhere / "open");
+             fs::permissions(elsewhere / "open", fs::perms::all);
+             fs::create_directory_symlink(elsewhere / "open", cache);
+             return true;
+         },
+         "is in a folder not its own"},
     };
     int ran = 0;
     for (const auto& c : cases) {
@@ -187,10 +213,62 @@ TEST_F(TemporaryFoldersTest, AFolderSomeoneElseMadeFirstDoesNotStopTemporaryFile
         EXPECT_NE(small, root());
         EXPECT_TRUE(isPrivateFolder(small));
         EXPECT_TRUE(canWriteIn(small));
-        EXPECT_TRUE(fs::is_empty(elsewhere)) << "nothing went where the link points";
+        for (const auto& entry : fs::recursive_directory_iterator(elsewhere)) {
+            EXPECT_FALSE(entry.is_regular_file()) << "something went where the link points: " << entry.path();
+        }
         fs::remove_all(folder);
+        if (fs::is_symlink(cache())) fs::remove(cache());
     }
-    EXPECT_GE(ran, 3);
+    EXPECT_GE(ran, 5);
+}
+
+// The child: asks for its folders as another user, whose cache folder it may
+// not write in, and prints what the log said.
+TEST(TemporaryFoldersChild, AsksForItsFoldersAsAnotherUser) {
+    if (std::getenv(kChildVariable) == nullptr) GTEST_SKIP() << "runs only as a child of the cache tests";
+    if (::getuid() == 0 && (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0)) GTEST_FAIL() << "setuid";
+    dltest::LogCapture log;
+    const fs::path folder = privateDiskTemporaryDirectory();
+    std::cout << "folder " << folder.string() << std::endl;
+    for (const auto& message : log.messages()) std::cout << "log " << message << std::endl;
+}
+
+// A cache folder the user cannot write in (read-only, or another's): passed
+// over, and the log gives that as the cause, not a missing file.
+TEST_F(TemporaryFoldersTest, ACacheFolderThatCannotBeWrittenInIsPassedOverForItsRealCause) {
+    fs::create_directories(cache());
+    fs::permissions(cache(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    // Another user, where this runs as root (who may write anywhere).
+    fs::permissions(tmp(), fs::perms::all | fs::perms::sticky_bit);
+    auto childVariables = variables();
+    childVariables[kChildVariable] = "1";
+    tvtest::ChildTestProcess child("TemporaryFoldersChild.AsksForItsFoldersAsAnotherUser", childVariables);
+    const auto folder = child.waitFor("folder ");
+    ASSERT_TRUE(folder) << "the child said nothing";
+    EXPECT_EQ(fs::path(folder->substr(7)).parent_path(), tmp());
+    std::vector<std::string> said;
+    while (const auto line = child.nextLine(std::chrono::seconds(30))) said.push_back(*line);
+    bool cause = false;
+    for (const auto& line : said) {
+        EXPECT_EQ(line.find("No such file or directory"), std::string::npos) << line;
+        cause = cause || (line.find(root().string() + " cannot be made (Permission denied)") != std::string::npos);
+    }
+    EXPECT_TRUE(cause) << ::testing::PrintToString(said);
+    fs::remove_all(folder->substr(7));
+}
+
+// The application's quit removes its own folder with what is in it; a later
+// use makes a new one.
+TEST_F(TemporaryFoldersTest, TheProcessesOwnFolderGoesAtItsEnd) {
+    ScopedEnvironment environment(variables());
+    const fs::path folder = privateDiskTemporaryDirectory();
+    writeAudioFile(folder / "talvero-import-copy.wav");
+    removeOwnTemporaryFiles();
+    EXPECT_FALSE(fs::exists(folder));
+    const fs::path again = privateDiskTemporaryDirectory();
+    EXPECT_NE(again, folder);
+    EXPECT_TRUE(isPrivateFolder(again));
 }
 
 TEST_F(TemporaryFoldersTest, AFolderOfOursLeftOpenToOthersIsClosedAndUsed) {

@@ -4,6 +4,7 @@
 // brought up to date behind it, and afterwards every record they had is
 // there with its word counts, beside what they dictate now.
 #include "FirstSchemaStore.h"
+#include "StoreFileQuery.h"
 #include "Microphone.h"
 #include "RunningApplication.h"
 #include "UserHome.h"
@@ -14,7 +15,7 @@
 #include "talvero/ModelContext.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
+#include "StoreFileQuery.h"
 
 #include <algorithm>
 #include <csignal>
@@ -43,17 +44,7 @@ std::vector<TranscriptRecord::Values> previousHistory(int count) {
 }
 
 std::int64_t fileVersion(const std::filesystem::path& file) {
-    sqlite3* db = nullptr;
-    std::int64_t version = -1;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW)
-            version = sqlite3_column_int64(statement, 0);
-        sqlite3_finalize(statement);
-    }
-    sqlite3_close(db);
-    return version;
+    return tvtest::queryStoreInteger(file, "PRAGMA user_version");
 }
 
 std::vector<TranscriptTally> sortedTallies(std::vector<TranscriptTally> tallies) {
@@ -87,7 +78,7 @@ TEST_P(UpgradeOnX11, TheStoreOfThePreviousVersionOpensAndHoldsEveryRecordWithIts
     apptest::RunningApplication app(desktop, home, microphone);
     ASSERT_TRUE(app.waitUntilReady());
     // Brought up to date once the window is up, without a word from the user.
-    ASSERT_TRUE(apptest::waitUntil([&] { return fileVersion(store) == 1'001'000; }, std::chrono::minutes(2),
+    ASSERT_TRUE(apptest::waitUntil([&] { return fileVersion(store) == 1'002'000; }, std::chrono::minutes(2),
                                    "the store brought up to date"));
     if (c.dictates) {
         ASSERT_TRUE(app.dictate(apptest::UserKey::rightCtrl(), apptest::DictationMode::hold, "Hello World"));

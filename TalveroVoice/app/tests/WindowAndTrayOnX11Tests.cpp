@@ -15,6 +15,7 @@
 #include "UserHome.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
+#include "TrayMenu.h"
 #include "X11Windows.h"
 
 #include "FakeTrayWatcher.h"
@@ -36,64 +37,15 @@ using apptest::kStepDeadline;
 using apptest::waitUntil;
 using apptest::WindowState;
 
-// evdev key codes
-constexpr int kKeyUp = 103;
-constexpr int kKeyDown = 108;
-constexpr int kKeyEnter = 28;
-
-// A panel's tray (trayer, XEmbed) along the top of the screen, reserving its strip.
-std::unique_ptr<apptest::ChildProcess> startTray(const apptest::X11Desktop& desktop) {
-    apptest::Environment environment = apptest::neutralEnvironment();
-    for (const auto& [key, value] : desktop.environment()) environment[key] = value;
-    return std::make_unique<apptest::ChildProcess>(
-        "/usr/bin/trayer", "trayer",
-        std::vector<std::string>{"--edge", "top", "--height", "24", "--SetDockType", "true", "--SetPartialStrut",
-                                 "true", "--widthtype", "request"},
-        environment, apptest::ChildProcess::Streams{});
-}
-
 std::string busAddress(const apptest::X11Desktop& desktop) {
     return desktop.environment().at("DBUS_SESSION_BUS_ADDRESS");
 }
 
-constexpr int kQuitItem = -1;  // the last item
-constexpr int kOpenItem = -2;  // the one before it
-constexpr int kLiveItem = 2;   // after "Start Dictation" (Cancel Recording is disabled)
-// Inside the menu's last item, above the menu's bottom margin.
-constexpr int kLastItemFromBottom = 12;
-
-// The user on the tray: a click on the icon opens its menu; the last item
-// is clicked, the others reached with the arrow keys (`steps`: up from the
-// end when negative, down from the top when positive) and Return.
-::testing::AssertionResult chooseInTrayMenu(apptest::X11Desktop& desktop, const apptest::X11Windows& windows,
-                                            pid_t pid, int steps) {
-    unsigned long icon = 0;
-    auto shown = waitUntil([&] { return (icon = windows.trayIcon(pid)) != 0; }, kStepDeadline, "the tray icon");
-    if (!shown) return shown;
-    windows.click(icon, 1);
-    unsigned long popup = 0;
-    auto menu = waitUntil(
-        [&] {
-            if ((popup = windows.popupMenu(pid)) != 0) return true;
-            // An icon put up anew (the tray it sat in changed) is the one a user sees and clicks.
-            if (const unsigned long now = windows.trayIcon(pid); now != 0 && now != icon) windows.click(icon = now, 1);
-            return false;
-        },
-        kStepDeadline, "the tray menu");
-    if (!menu) return menu;
-    if (steps == kQuitItem) {
-        // The last item, under the pointer: "Quit Talvero Vurer".
-        windows.click(popup, 1, kLastItemFromBottom);
-        return waitUntil([&] { return windows.popupMenu(pid) == 0; }, kStepDeadline, "the tray menu to close");
-    }
-    for (int i = 0; i < std::abs(steps); ++i) {
-        desktop.key(steps < 0 ? kKeyUp : kKeyDown, true);
-        desktop.key(steps < 0 ? kKeyUp : kKeyDown, false);
-    }
-    desktop.key(kKeyEnter, true);
-    desktop.key(kKeyEnter, false);
-    return waitUntil([&] { return windows.popupMenu(pid) == 0; }, kStepDeadline, "the tray menu to close");
-}
+using apptest::chooseInTrayMenu;
+using apptest::kLiveItem;
+using apptest::kOpenItem;
+using apptest::kQuitItem;
+using apptest::startTray;
 
 // The process ended by itself (no signal) with success: a sanitizer's
 // report (a leak at exit included) or a crash turns the code to another.
@@ -336,7 +288,7 @@ TEST(TrayOnX11, AStatusNotifierHostThatStartsLateGetsTheItem) {
         tvtest::FakeTrayWatcher watcher(busAddress(desktop), /*hostRegistered=*/false);
         ASSERT_TRUE(watcher.ready());
         watcher.registerHost();
-        EXPECT_TRUE(waitUntil([&] { return !watcher.items().isEmpty(); }, std::chrono::seconds(20), "the item registered"))
+        EXPECT_TRUE(waitUntil([&] { return !watcher.items().isEmpty(); }, kStepDeadline, "the item registered"))
             << app.log();
     }
     // The panel restarts: the new watcher gets the item again.

@@ -79,10 +79,9 @@ void AppEnvironment::wire() {
         if (!services_.saveTranscript) {
             services_.saveTranscript = [weak](const TranscriptToSave& saved) {
                 auto self = weak.lock();
-                if (self && self->history_) {
-                    self->history_->saveTranscriptRecord(saved.rawText, saved.text, saved.output, saved.source,
-                                                         saved.duration);
-                }
+                return self && self->history_ &&
+                       self->history_->saveTranscriptRecord(saved.rawText, saved.text, saved.output, saved.source,
+                                                            saved.duration, saved.id);
             };
         }
     }
@@ -102,6 +101,13 @@ void AppEnvironment::wire() {
             });
         });
     }
+    // Another transcript in the note taker's place: the unsaved note waits among the kept recordings.
+    unsavedNoteWatch_ = lastRaw.observe([weak](const std::string& raw) {
+        auto self = weak.lock();
+        if (!self || !self->unsavedNote || raw == self->unsavedNoteRaw_) return;
+        self->unsavedNote.reset();
+        self->refreshKeptRecordings();
+    });
     services_.modelStore->onBeforeRemove = [weak](const std::string& modelID) {
         if (auto self = weak.lock()) self->handleModelRemoval(modelID);
     };

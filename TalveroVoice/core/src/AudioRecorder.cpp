@@ -48,7 +48,7 @@ void AudioRecorder::setOnInterruption(std::function<void()> onInterruption) {
     onInterruption_ = std::move(onInterruption);
 }
 
-void AudioRecorder::start(const std::optional<std::string>& deviceUID, double sensitivity) {
+void AudioRecorder::start(const std::optional<std::string>& deviceUID, double sensitivity, RecordingPurpose purpose) {
     {
         std::lock_guard lock(mutex_);
         if (recording_) return;
@@ -67,7 +67,7 @@ void AudioRecorder::start(const std::optional<std::string>& deviceUID, double se
     std::shared_ptr<platform::audio::WAVWriter> file;
     try {
         const fs::path folder = temporaryFolder_.empty() ? ombrisonic::privateTemporaryDirectory() : temporaryFolder_;
-        url = makeTemporaryAudioPath(folder, "talvero-voice");
+        url = makeTemporaryAudioPath(folder, recordingPrefix(purpose));
         file = std::make_shared<platform::audio::WAVWriter>(url, 16000, 1, platform::audio::WAVSampleFormat::float32);
     } catch (const std::exception& error) {
         std::error_code ignored;

@@ -9,6 +9,7 @@
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
+#include "talvero/RecordingFiles.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/TranscriptHistory.h"
 
@@ -31,6 +32,7 @@ void AppEnvironment::bootstrap() {
     if (services_.permissions) services_.permissions->refreshDesktopStatuses();
     modelStore().refresh();
     prunePendingAudio(retryFolder(), now());
+    removeStoredKeptRecordings();
     recoverOrphanedRecordings();
     refreshKeptRecordings();  // those kept before the last quit are offered too
     removeLeftoverTemporaryAudio();
@@ -171,6 +173,15 @@ void AppEnvironment::removeLeftoverTemporaryAudio() {
     }
 }
 
+void AppEnvironment::removeStoredKeptRecordings() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(retryFolder(), error)) {
+        if (!isKeptRecording(entry.path()) || !transcriptStored(entry.path())) continue;
+        detail::removeFileQuietly(entry.path());
+        applog::info("dictation: removed a kept recording whose transcript is stored");
+    }
+}
+
 void AppEnvironment::recoverOrphanedRecordings() {
     if (!state.get().canStart()) return;  // a recording of ours may be running
     std::filesystem::path folder = services_.temporaryFolder;
@@ -184,13 +195,17 @@ void AppEnvironment::recoverOrphanedRecordings() {
     std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> orphans;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("talvero-voice-", 0) != 0 || entry.path().extension() != ".wav") continue;
+        if (!isRecordingInProgress(entry.path())) continue;
         std::error_code ignored;
         orphans.emplace_back(std::filesystem::last_write_time(entry.path(), ignored), entry.path());
     }
     std::sort(orphans.begin(), orphans.end());
     for (const auto& [written, path] : orphans) {
+        // Killed after its transcript was stored and before it was deleted.
+        if (transcriptStored(path)) {
+            detail::removeFileQuietly(path);
+            continue;
+        }
         // The recorder refreshes the header now and then; the samples reached the disk as they came.
         std::string length = "with an unreadable header";
         try {

@@ -139,7 +139,9 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     try {
         const std::string device = settings().microphoneUID.get();
         services_.recorder->start(device.empty() ? std::nullopt : std::optional<std::string>(device),
-                                  settings().inputSensitivity.get());
+                                  settings().inputSensitivity.get(),
+                                  recordingFor == TranscriptSource::note ? RecordingPurpose::note
+                                                                         : RecordingPurpose::dictation);
     } catch (const std::exception& error) {
         if (services_.hotkeys) services_.hotkeys->unregisterEscape();
         applog::error(std::string("dictation: could not start recording: ") + error.what());

@@ -16,6 +16,9 @@
 
 #include "platform/audio/AudioError.h"
 
+#include "talvero/RecordingFiles.h"
+
+#include "QuietFiles.h"
 #include "SettingCleanup.h"
 #include "UnicodeText.h"
 
@@ -106,9 +109,18 @@ void AppEnvironment::saveNote(const std::string& text, const std::string& title,
     if (!history_) return;  // no store
     const std::string cleaned = detail::cleanInSettingMode(*this, text);
     if (notes) notes = detail::trimmedUtf8(*notes);
-    history_->insertRecord(std::make_shared<TranscriptRecord>(TranscriptRecord::Values{
-        Uuid::random(), text, cleaned, now(), elapsed.get(), languageCode(), settings().defaultModelID.get(),
-        std::string(rawValue(TranscriptSource::note)), title, false, std::move(notes)}));
+    // The note's own recording's transcript: stored as the record its
+    // recording names, which then goes (a later save of it is a new record).
+    const bool ownRecording = unsavedNote && text == unsavedNoteRaw_;
+    const auto id = ownRecording ? recordingName(*unsavedNote).id : std::nullopt;
+    const bool saved = history_->insertRecord(std::make_shared<TranscriptRecord>(TranscriptRecord::Values{
+        id.value_or(Uuid::random()), text, cleaned, now(), elapsed.get(), languageCode(),
+        settings().defaultModelID.get(), std::string(rawValue(TranscriptSource::note)), title, false,
+        std::move(notes)}));
+    if (ownRecording && saved) {
+        detail::removeFileQuietly(*unsavedNote);
+        unsavedNote.reset();
+    }
 }
 
 void AppEnvironment::clearHistory() {

@@ -8,6 +8,9 @@
 #include "talvero/TextCleanup.h"
 #include "talvero/TranscriptInterpretation.h"
 
+#include "talvero/RecordingFiles.h"
+
+#include "QuietFiles.h"
 #include "UnicodeText.h"
 
 namespace talvero {
@@ -34,8 +37,13 @@ std::string AppEnvironment::textForInsertion(const std::string& text) const {
     return text + " ";
 }
 
-void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool insert, double duration) {
+void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool insert, double duration,
+                                         const std::optional<std::filesystem::path>& recording) {
     const bool isDictation = recordingContext.get() == TranscriptSource::dictation;
+    // Before anything shows the work as done with nothing storing it.
+    const auto dropRecording = [&recording] {
+        if (recording) detail::removeFileQuietly(*recording);
+    };
     std::string interpreted = output.text;
     std::optional<VoiceCommandAction> action;
     if (isDictation && settings().voiceCommandsEnabled.get()) {
@@ -49,6 +57,7 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
     elapsed.set(duration);
 
     if (action) {
+        dropRecording();
         performVoiceCommand(*action);
         lastCleaned.set("");
         scheduleIdleUnload();
@@ -64,6 +73,7 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
     lastCleaned.set(cleaned);
 
     if (detail::trimmedUtf8(cleaned).empty()) {
+        dropRecording();
         if (settings().tellWhenNoSpeech.get()) {
             lastActionMessage.set(std::string("No speech detected."));
             if (isDictation) {
@@ -75,8 +85,20 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
         return;
     }
 
-    if (settings().historyEnabled.get() && recordingContext.get() != TranscriptSource::note && services_.saveTranscript) {
-        services_.saveTranscript(TranscriptToSave{output.text, cleaned, output, recordingContext.get(), duration});
+    if (recordingContext.get() == TranscriptSource::note) {
+        // Stored only by "Save note": until then its recording stands for it.
+        if (recording) holdUnsavedNote(*recording);
+    } else if (settings().historyEnabled.get() && services_.saveTranscript) {
+        const auto id = recording ? recordingName(*recording).id : std::nullopt;
+        if (services_.saveTranscript(TranscriptToSave{output.text, cleaned, output, recordingContext.get(), duration, id})) {
+            dropRecording();
+        } else if (recording) {
+            // Not stored: the recording waits for a retry (a start that
+            // finds the record stored by then deletes it).
+            keepAudioForRetry(*recording);
+        }
+    } else {
+        dropRecording();
     }
 
     const std::string delivered = textForInsertion(cleaned);

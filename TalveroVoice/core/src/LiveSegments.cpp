@@ -89,13 +89,14 @@ void AppEnvironment::processLiveSegment(const TranscriptionOutput& output, doubl
     const auto front = services_.frontmostApplication ? services_.frontmostApplication() : std::nullopt;
     lastApplication.set(front ? front->name : std::nullopt);
 
+    // Stored before it is typed: a kill in between never leaves typed words unstored.
+    if (settings().historyEnabled.get() && settings().liveSaveHistory.get() && history_) {
+        history_->appendLiveTranscript(raw, final, output, duration);
+    }
     const bool frontIsSelf = services_.isFrontmostSelf && services_.isFrontmostSelf();
     if (settings().liveInsert.get() && !frontIsSelf && services_.insertText) {
         const std::string typed = final.back() == ' ' ? final : final + " ";
         setInsertionOutcome(services_.insertText(typed, false, false, front ? front->identifier : std::nullopt));
-    }
-    if (settings().historyEnabled.get() && settings().liveSaveHistory.get() && history_) {
-        history_->appendLiveTranscript(raw, final, output, duration);
     }
 }
 

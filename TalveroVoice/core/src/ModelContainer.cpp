@@ -1,6 +1,8 @@
 #include "talvero/ModelContainer.h"
 
+#include "PrivateFiles.h"
 #include "SqliteDatabase.h"
+#include "SqliteErasure.h"
 #include "SqliteModelContext.h"
 #include "StoreRows.h"
 #include "ombrisonic/foundation/Folders.h"
@@ -9,6 +11,9 @@
 
 #include <system_error>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace talvero {
 
@@ -21,8 +26,10 @@ using detail::SqliteDatabase;
 constexpr std::int64_t kStoreUserVersion = ModelContainer::kSchemaMajor * 1'000'000LL +
                                            ModelContainer::kSchemaMinor * 1'000LL + ModelContainer::kSchemaPatch;
 static_assert(kStoreUserVersion == detail::kCurrentSchemaVersion);
-// The first schema, without word counts; opened files of it are brought up to date.
+// Earlier schemas, brought up to date when the file is opened for writing:
+// the first, without word counts, and the one without PendingErasure.
 constexpr std::int64_t kFirstUserVersion = detail::kFirstSchemaVersion;
+constexpr std::int64_t kCountedUserVersion = detail::kCountedSchemaVersion;
 
 // The word counts let the usage figures be read from one narrow index (its
 // columns are all they need) instead of every text; sourceRaw is indexed for
@@ -42,6 +49,9 @@ constexpr const char* kCreateTables =
     " id TEXT PRIMARY KEY NOT NULL, term TEXT NOT NULL, replacement TEXT NOT NULL, isEnabled INTEGER NOT NULL,"
     " createdAt INTEGER NOT NULL);";
 
+// "Delete everything" asked and not yet carried out (SqliteErasure.h).
+constexpr const char* kCreateErasure = "CREATE TABLE PendingErasure (rowsUpTo INTEGER);";
+
 // From the first schema: the counts of every stored text, once.
 constexpr const char* kAddWordCounts =
     "ALTER TABLE TranscriptRecord ADD COLUMN textWords INTEGER NOT NULL DEFAULT 0;"
@@ -49,20 +59,29 @@ constexpr const char* kAddWordCounts =
     "UPDATE TranscriptRecord SET textWords = talvero_count_words(text), rawWords = talvero_count_words(rawText);"
     "DROP INDEX TranscriptRecordByCreatedAt;";
 
-constexpr const char* kSetUserVersion = "PRAGMA user_version = 1001000;";
-static_assert(kStoreUserVersion == 1'001'000, "kSetUserVersion writes the version literally");
+constexpr const char* kSetUserVersion = "PRAGMA user_version = 1002000;";
+static_assert(kStoreUserVersion == 1'002'000, "kSetUserVersion writes the version literally");
 
 void createSchema(SqliteDatabase& db) {
     db.execute(kCreateTables, StoreCode::cannotOpen);
     db.execute(kCreateIndexes, StoreCode::cannotOpen);
+    db.execute(kCreateErasure, StoreCode::cannotOpen);
     db.execute(kSetUserVersion, StoreCode::cannotOpen);
 }
 
-void addWordCounts(SqliteDatabase& db) {
-    db.defineWordCount();
-    db.execute(kAddWordCounts, StoreCode::cannotOpen);
-    db.execute(kCreateIndexes, StoreCode::cannotOpen);
+// From an earlier schema to the current one, inside the caller's transaction.
+void upgradeSchema(SqliteDatabase& db, std::int64_t version) {
+    if (version == kFirstUserVersion) {
+        db.defineWordCount();
+        db.execute(kAddWordCounts, StoreCode::cannotOpen);
+        db.execute(kCreateIndexes, StoreCode::cannotOpen);
+    }
+    db.execute(kCreateErasure, StoreCode::cannotOpen);
     db.execute(kSetUserVersion, StoreCode::cannotOpen);
+}
+
+bool knownVersion(std::int64_t version) {
+    return version == kStoreUserVersion || version == kCountedUserVersion || version == kFirstUserVersion;
 }
 
 StoreError storeCannotOpen(const std::string& reason) { return StoreError(StoreCode::cannotOpen, reason); }
@@ -72,12 +91,15 @@ StoreError storeCannotOpen(const std::string& reason) { return StoreError(StoreC
 struct StoreFileFacts {
     std::int64_t version = 0;
     std::int64_t objects = 0;  // tables and indexes
+    bool erasurePending = false;  // "Delete everything" asked, not carried out
     bool empty() const { return version == 0 && objects == 0; }
 };
 
 StoreFileFacts readFacts(SqliteDatabase& db) {
-    return {db.integer("PRAGMA user_version", StoreCode::cannotOpen),
-            db.integer("SELECT count(*) FROM sqlite_schema", StoreCode::cannotOpen)};
+    StoreFileFacts facts{db.integer("PRAGMA user_version", StoreCode::cannotOpen),
+                         db.integer("SELECT count(*) FROM sqlite_schema", StoreCode::cannotOpen)};
+    if (facts.version == kStoreUserVersion) facts.erasurePending = detail::hasPendingErasure(db);
+    return facts;
 }
 
 // Why a file with these facts is not a store this version can use, its
@@ -85,9 +107,8 @@ StoreFileFacts readFacts(SqliteDatabase& db) {
 std::optional<std::string> reasonUnusable(const StoreFileFacts& facts) {
     if (facts.version > kStoreUserVersion) return "it was written by a newer version of Talvero Vurer.";
     if (facts.empty()) return std::nullopt;
-    // A file of the first schema is brought up to date when opened for writing.
-    if (facts.version != kStoreUserVersion && facts.version != kFirstUserVersion)
-        return "it is not a transcript store of this version.";
+    // A file of an earlier schema is brought up to date when opened for writing.
+    if (!knownVersion(facts.version)) return "it is not a transcript store of this version.";
     return std::nullopt;
 }
 
@@ -137,14 +158,17 @@ std::unique_ptr<SqliteDatabase> openReadWrite(const std::filesystem::path& file)
     if (db->texts("PRAGMA journal_mode = WAL", StoreCode::cannotOpen) != "wal")
         throw storeCannotOpen("its journal could not be set up.");
     db->execute("PRAGMA synchronous = FULL", StoreCode::cannotOpen);
+    // What a deletion or an edit frees is overwritten with zeros, whatever
+    // SQLite was built with.
+    db->execute("PRAGMA secure_delete = ON", StoreCode::cannotOpen);
     db->execute("BEGIN IMMEDIATE", StoreCode::cannotOpen);
     try {
         // Read again under the write lock: another launch may have created it meanwhile.
         const auto version = db->integer("PRAGMA user_version", StoreCode::cannotOpen);
         if (version == 0) {
             createSchema(*db);
-        } else if (version == kFirstUserVersion) {
-            addWordCounts(*db);
+        } else if (version == kFirstUserVersion || version == kCountedUserVersion) {
+            upgradeSchema(*db, version);
         } else if (version != kStoreUserVersion) {
             throw storeCannotOpen("it is not a transcript store of this version.");
         }
@@ -154,6 +178,35 @@ std::unique_ptr<SqliteDatabase> openReadWrite(const std::filesystem::path& file)
         throw;
     }
     return db;
+}
+
+// The store's folder and files are the user's alone, also those an earlier
+// version made with the umask's modes: a new file is made 0600 before SQLite
+// opens it, and its log and shared-memory files take its mode.
+void keepStoreFilesPrivate(const std::filesystem::path& file) {
+    detail::makePrivateFolder(file.parent_path());
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
+    for (const char* suffix : {"", "-wal", "-shm"}) detail::keepPrivate(file.string() + suffix);
+}
+
+// A log left with frames in it: the process that wrote it did not quit (a
+// clean quit leaves none), so it may still hold what was deleted.
+bool logLeftBehind(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file.string() + "-wal", error);
+    return !error && size > 0;
+}
+
+// "Delete everything" asked before a kill, carried out now, before anything
+// reads the rows it deletes.
+void finishPendingErasure(const std::filesystem::path& file) {
+    try {
+        const auto db = detail::openErasingConnection(file);
+        detail::carryOutErasure(*db, nullptr, {});
+    } catch (const StoreError&) {
+        // Tried again at the next start; the rows stay until then.
+    }
 }
 
 std::unique_ptr<SqliteDatabase> openMemoryStore() {
@@ -168,9 +221,10 @@ std::string historyNotSavedMessage(const std::string& reason) {
 }
 
 // The work a file read while it is checked waits for, on a thread of its
-// own: the check, then (a file of the first schema) the word counts of every
-// record written in one transaction on a connection of its own, as
-// openReadWrite does. Why the file cannot be used, or nothing.
+// own: the check, then (a file of an earlier schema) its upgrade, the word
+// counts of every record of the first schema among it, in one transaction on
+// a connection of its own, as openReadWrite does. Why the file cannot be
+// used, or nothing.
 std::optional<std::string> prepareForWriting(const std::filesystem::path& file, bool upgrade) {
     if (auto damage = reasonDamaged(file)) return damage;
     if (!upgrade) return std::nullopt;
@@ -195,9 +249,13 @@ struct ModelContainer::Impl {
     std::unique_ptr<detail::SqliteModelContext> context;
     // While set, the context reads the file read-only, unchecked; `check`,
     // once started, answers why it is damaged, or nothing. `upgrade`: the
-    // file is of the first schema, brought up to date after the check.
+    // file is of an earlier schema, brought up to date after the check
+    // (`recount`: the first, whose word counts are written then).
     bool checkPending = false;
     bool upgrade = false;
+    bool recount = false;
+    // The log a kill left, emptied once the file is writable.
+    bool logLeft = false;
     std::shared_future<std::optional<std::string>> check;
 
     std::shared_future<std::optional<std::string>> startCheck() {
@@ -230,8 +288,9 @@ struct ModelContainer::Impl {
             try {
                 context->replaceDatabase(openReadWrite(file), file, true);
                 persistent = true;
+                if (logLeft) context->emptyLogSoon();
                 // Figures read before the counts were written read them again.
-                if (upgrade) context->notifyRecounted();
+                if (recount) context->notifyRecounted();
                 return;
             } catch (const StoreError& error) {
                 damage = error.what();
@@ -250,30 +309,35 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
     auto impl = std::make_unique<Impl>();
     impl->file = storeFile;
     try {
-        std::error_code ignored;
-        std::filesystem::create_directories(storeFile.parent_path(), ignored);
+        keepStoreFilesPrivate(storeFile);
+        impl->logLeft = logLeftBehind(storeFile);
         std::error_code status;
         const bool exists = std::filesystem::exists(storeFile, status);
         if (status) throw storeCannotOpen("it could not be read.");
         if (exists) {
             auto [readOnly, facts] = openExistingReadOnly(storeFile);
             // Read at once, unchecked; a file of the first schema reads
-            // without word counts until they are written after the check.
-            if (!facts.empty() && check == IntegrityCheck::whileReading) {
+            // without word counts until they are written after the check. A
+            // "Delete everything" a kill interrupted is carried out first, so
+            // nothing shows what it deletes.
+            if (!facts.empty() && check == IntegrityCheck::whileReading && !facts.erasurePending) {
                 const bool first = facts.version == kFirstUserVersion;
                 impl->context = std::make_unique<detail::SqliteModelContext>(
-                    std::move(readOnly), storeFile, first ? detail::StoreSchema::first : detail::StoreSchema::current);
+                    std::move(readOnly), storeFile, detail::schemaOfVersion(facts.version));
                 impl->checkPending = true;
-                impl->upgrade = first;
+                impl->upgrade = facts.version != kStoreUserVersion;
+                impl->recount = first;
                 return std::unique_ptr<ModelContainer>(new ModelContainer(std::move(impl)));
             }
             readOnly.reset();
             if (!facts.empty()) {
                 if (auto damage = reasonDamaged(storeFile)) throw storeCannotOpen(*damage);
             }
+            if (facts.erasurePending) finishPendingErasure(storeFile);
         }
         impl->context = std::make_unique<detail::SqliteModelContext>(openReadWrite(storeFile), storeFile);
         impl->persistent = true;
+        if (impl->logLeft) impl->context->emptyLogSoon();
     } catch (const StoreError& error) {
         impl->useMemory(error.what());
     }

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <thread>
+
 namespace talvero::detail {
 
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Mode mode) {
@@ -27,7 +29,7 @@ SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Mode mode) {
     }
     // A second process holding the write lock makes a save fail soon rather
     // than freeze the interface.
-    sqlite3_busy_timeout(db_, 250);
+    setBusyTimeout(busyTimeout_);
 }
 
 SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
@@ -35,7 +37,18 @@ SqliteDatabase::~SqliteDatabase() { sqlite3_close(db_); }
 std::string SqliteDatabase::lastError() const { return sqlite3_errmsg(db_); }
 
 void SqliteDatabase::setBusyTimeout(std::chrono::milliseconds timeout) {
-    sqlite3_busy_timeout(db_, static_cast<int>(timeout.count()));
+    busyTimeout_ = timeout;
+    sqlite3_busy_handler(
+        db_,
+        [](void* self, int tries) {
+            auto& db = *static_cast<SqliteDatabase*>(self);
+            const auto now = std::chrono::steady_clock::now();
+            if (tries == 0) db.busySince_ = now;
+            if (now - db.busySince_ >= db.busyTimeout_) return 0;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        },
+        this);
 }
 
 void SqliteDatabase::defineWordCount() {
@@ -47,6 +60,12 @@ void SqliteDatabase::defineWordCount() {
     if (sqlite3_create_function_v2(db_, "talvero_count_words", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, count,
                                    nullptr, nullptr, nullptr) != SQLITE_OK)
         throw StoreError(StoreError::Code::cannotOpen, lastError());
+}
+
+void SqliteDatabase::stopWhen(std::stop_token stop) {
+    stop_ = std::move(stop);
+    sqlite3_progress_handler(
+        db_, 1000, [](void* token) { return static_cast<std::stop_token*>(token)->stop_requested() ? 1 : 0; }, &stop_);
 }
 
 void SqliteDatabase::execute(const char* sql, StoreError::Code code) {
@@ -135,8 +154,10 @@ int SqliteStatement::changes() const { return sqlite3_changes(db_.handle()); }
 
 std::string SqliteStatement::text(int column) const { return std::string(textView(column)); }
 
+bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
 std::optional<std::string> SqliteStatement::optionalText(int column) const {
-    if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
+    if (isNull(column)) return std::nullopt;
     return text(column);
 }
 
@@ -147,7 +168,7 @@ std::string_view SqliteStatement::textView(int column) const {
 }
 
 std::optional<std::string_view> SqliteStatement::optionalTextView(int column) const {
-    if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
+    if (isNull(column)) return std::nullopt;
     return textView(column);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -37,17 +38,25 @@ public:
     std::string texts(const char* sql, StoreError::Code code);
 
     // How long a statement waits for another connection's lock before it
-    // fails (250 ms unless set).
+    // fails (250 ms unless set). It tries again every millisecond, so a
+    // lock held for a moment (the eraser's checkpoint) costs about that
+    // moment, not SQLite's growing sleeps of up to 100 ms.
     void setBusyTimeout(std::chrono::milliseconds timeout);
     // Makes the SQL function talvero_count_words(text) (countWords) known
     // to this connection.
     void defineWordCount();
+    // Statements of this connection fail (SQLITE_INTERRUPT, as StoreError)
+    // once `stop` is requested; checked every few thousand steps.
+    void stopWhen(std::stop_token stop);
 
     sqlite3* handle() const { return db_; }
     std::string lastError() const;
 
 private:
     sqlite3* db_ = nullptr;
+    std::stop_token stop_;
+    std::chrono::milliseconds busyTimeout_{250};
+    std::chrono::steady_clock::time_point busySince_;
 };
 
 // One prepared statement; reset and rebound for each use.
@@ -81,6 +90,7 @@ public:
     std::optional<std::string_view> optionalTextView(int column) const;
     std::int64_t integer(int column) const;
     double real(int column) const;
+    bool isNull(int column) const;
 
 private:
     [[noreturn]] void fail() const;

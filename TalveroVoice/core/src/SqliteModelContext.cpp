@@ -198,10 +198,8 @@ SqliteModelContext::Writes& SqliteModelContext::writes() {
 }
 
 SqliteModelContext::~SqliteModelContext() {
-    if (deleter_.joinable()) deleter_.join();
-    // A deletion whose end was not handled yet: saves made while it ran are
-    // on disk already; nothing else waits for it.
-    if (deletion_ && deletion_->failure) restoreHeldOut(*deletion_);
+    // An erasure under way stops; the file keeps it asked for the next start.
+    eraser_.reset();
     deletion_.reset();
     // Statements go before the connection they belong to.
     writes_.reset();
@@ -210,7 +208,7 @@ SqliteModelContext::~SqliteModelContext() {
 
 void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
                                          bool sameRows) {
-    if (deleter_.joinable()) deleter_.join();
+    eraser_.reset();
     writes_.reset();
     sql_.reset();
     db_ = std::move(db);
@@ -633,15 +631,21 @@ bool SqliteModelContext::hasChanges() const {
     return pending(*records_) || pending(*entries_);
 }
 
+bool SqliteModelContext::heldForDeletion(const Uuid& id) const { return deletion_ && coveredByDeletion(id); }
+
 void SqliteModelContext::writeTranscripts(TranscriptChanges& changes) {
     auto& table = *records_;
     for (const auto& [id, object] : table.deleted) {
+        // The highest stored row stays until the deletion takes it, so that
+        // rows saved meanwhile get higher rowids than the ones it deletes.
+        if (heldForDeletion(id)) continue;
         auto before = storedTally(id);
         writes().deleteRecord.reset().bind(1, id.uuidString());
         writes().deleteRecord.run();
         if (before) changes.changes.push_back({id, nullptr, std::move(before), std::nullopt});
     }
     for (const auto& [id, object] : table.edited) {
+        if (heldForDeletion(id)) continue;
         auto before = storedTally(id);
         auto after = TranscriptTally::of(*object);
         bindColumns(writes().updateRecord, id, *object, after);
@@ -672,25 +676,24 @@ void SqliteModelContext::writeEntries() {
     }
 }
 
-template <typename Object>
-void SqliteModelContext::forgetSaved(StoreTable<Object>& table) {
-    for (const auto& [id, object] : table.deleted) table.live.erase(id);
-    table.deleted.clear();
-    table.edited.clear();
+template <typename Object, typename Kept>
+void SqliteModelContext::forgetSaved(StoreTable<Object>& table, const Kept& kept) {
+    std::erase_if(table.deleted, [&](const auto& item) {
+        if (kept(item.first)) return false;
+        table.live.erase(item.first);
+        return true;
+    });
+    std::erase_if(table.edited, [&](const auto& item) { return !kept(item.first); });
     table.inserted.clear();
 }
 
 void SqliteModelContext::save() {
     if (!hasChanges()) return;
     if (beforeWrite_) beforeWrite_();
-    if (deletion_) {
-        // Between two of the deletion's short transactions: on disk as it is
-        // made, after waiting at most for the one under way.
-        const auto turn = deletion_->shared->turns.save();
-        registerSavesDuringDeletion();
-        write(true);
-        return;
-    }
+    // While the eraser writes, after waiting at most for its transaction
+    // under way: on disk as it is made.
+    const auto turn = turns_->save();
+    if (deletion_) registerSavesDuringDeletion();
     write(true);
 }
 
@@ -701,6 +704,10 @@ void SqliteModelContext::write(bool announce) {
         throw StoreError(Code::writeFailed, error.what());
     }
     TranscriptChanges changes;
+    // Words deleted or replaced stay readable in the log's older frames
+    // until it is emptied.
+    const bool replaced = !records_->deleted.empty() || !records_->edited.empty() || !entries_->deleted.empty() ||
+                          !entries_->edited.empty();
     try {
         writeTranscripts(changes);
         writeEntries();
@@ -714,8 +721,9 @@ void SqliteModelContext::write(bool announce) {
         }
         throw StoreError(Code::writeFailed, error.what());
     }
-    forgetSaved(*records_);
-    forgetSaved(*entries_);
+    forgetSaved(*records_, [this](const Uuid& id) { return heldForDeletion(id); });
+    forgetSaved(*entries_, [](const Uuid&) { return false; });
+    if (replaced) emptyLogSoon();
     if (storedCount_) {
         for (const auto& change : changes.changes) {
             if (!change.before) ++*storedCount_;        // inserted

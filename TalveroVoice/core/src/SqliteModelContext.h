@@ -2,6 +2,8 @@
 // The main context over one SQLite connection whose schema is in place.
 
 #include "SqliteDatabase.h"
+#include "SqliteErasure.h"
+#include "StoreWriteTurns.h"
 #include "StoreRows.h"
 #include "talvero/ModelContext.h"
 
@@ -11,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -63,9 +64,11 @@ public:
     void save() override;
     void deleteAllTranscripts(MainPoster toMain, std::function<void(std::optional<StoreError>)> done) override;
 
-    // For tests: the rows each of "Delete everything"'s transactions deletes,
-    // and a call on its thread after each with the rows deleted so far.
-    void setDeletionTransactions(std::int64_t rows, std::function<void(std::int64_t deleted)> afterEach);
+    // For tests: called on the eraser's thread at each step of "Delete everything".
+    void setErasureHook(ErasureHook hook);
+    // Empties the file's write-ahead log on the eraser's thread (after a
+    // start that found one left by a kill). A store in memory has none.
+    void emptyLogSoon();
 
     // Runs before every write (a save with changes, a bulk deletion); it may
     // replace the database.
@@ -112,24 +115,27 @@ private:
     void write(bool announce);
     void writeTranscripts(TranscriptChanges& changes);
     void writeEntries();
-    template <typename Object>
-    static void forgetSaved(StoreTable<Object>& table);
+    // The saved changes forgotten; those `kept` says stay pending.
+    template <typename Object, typename Kept>
+    static void forgetSaved(StoreTable<Object>& table, const Kept& kept);
+    // A change the running deletion makes moot: not written meanwhile (the
+    // row goes with it; a failure leaves the change for the next save).
+    bool heldForDeletion(const Uuid& id) const;
     // Takes the unsaved inserts out of the context for the deletion.
     void holdOutInserts(BulkDeletion& deletion);
     // Whether the running deletion deletes (or deleted) the record's row.
     bool coveredByDeletion(const Uuid& id) const;
     // Tells the running deletion the records this save inserts, which it keeps.
     void registerSavesDuringDeletion();
-    // The main connection's automatic checkpoints (SQLite's 1,000 pages), off
-    // while the deletion runs: it copies the log itself, so no save has to.
-    void setMainCheckpoints(bool on);
-    // On the main thread once the deletion has ended.
-    void finishDeletion();
+    // On the main thread once an erasure asked has ended.
+    void finishDeletion(std::optional<StoreError> failure);
+    StoreEraser& eraser();
     // A failed deletion gives its held-out inserts back.
     void restoreHeldOut(BulkDeletion& deletion);
     // After a bulk deletion: forgets the objects of rows that are gone and the
-    // inserts held out of the context while it ran.
-    void forgetDeletedTranscripts(const std::unordered_map<Uuid, RecordPtr>& heldOut);
+    // inserts held out of the context while it ran; the identity map's
+    // entries go a few thousand per turn through `toMain`.
+    void forgetDeletedTranscripts(const std::unordered_map<Uuid, RecordPtr>& heldOut, const MainPoster& toMain);
     std::weak_ptr<StoreTable<TranscriptRecord>> tableOf(const StoreTable<TranscriptRecord>&) const { return records_; }
     std::weak_ptr<StoreTable<VocabularyEntry>> tableOf(const StoreTable<VocabularyEntry>&) const { return entries_; }
 
@@ -149,11 +155,11 @@ private:
     std::function<void()> beforeWrite_;
     // The running "Delete everything", until its end is handled on the main thread.
     std::unique_ptr<BulkDeletion> deletion_;
-    // Short enough that a save waiting for its turn is not felt.
-    std::int64_t rowsPerDeletion_ = 500;
-    std::function<void(std::int64_t)> afterDeletion_;
-    // Last: destroyed first, so a running bulk deletion ends before the rest goes.
-    std::jthread deleter_;
+    // Saves and the eraser's writes take turns at the file's write lock.
+    std::shared_ptr<StoreWriteTurns> turns_ = std::make_shared<StoreWriteTurns>();
+    ErasureHook erasureHook_;
+    // Last: destroyed first, so what it runs stops before the rest goes.
+    std::unique_ptr<StoreEraser> eraser_;
 };
 
 }  // namespace talvero::detail

@@ -29,7 +29,7 @@ std::unique_ptr<SqliteSnapshot> SqliteSnapshot::ofFile(const std::filesystem::pa
     // The first read inside the transaction fixes what every later read sees.
     snapshot->db_->execute("BEGIN", StoreError::Code::readFailed);
     const auto version = snapshot->db_->integer("PRAGMA user_version", StoreError::Code::readFailed);
-    snapshot->schema_ = version == kFirstSchemaVersion ? StoreSchema::first : StoreSchema::current;
+    snapshot->schema_ = schemaOfVersion(version);
     std::sort(pending.listed.begin(), pending.listed.end(), snapshotRowFirst);
     snapshot->pending_ = std::move(pending);
     return snapshot;

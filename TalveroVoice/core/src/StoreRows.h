@@ -14,13 +14,19 @@
 
 namespace talvero::detail {
 
-// The first schema (1.0.0) has no word counts; the current one (1.1.0) keeps
-// them with every row.
+// The first schema (1.0.0) has no word counts; later ones keep them with
+// every row (1.1.0), and the current one (1.2.0) keeps a "Delete everything"
+// not yet carried out (PendingErasure).
 enum class StoreSchema { first, current };
 
 // user_version holds major * 1,000,000 + minor * 1,000 + patch.
 inline constexpr std::int64_t kFirstSchemaVersion = 1'000'000;
-inline constexpr std::int64_t kCurrentSchemaVersion = 1'001'000;
+inline constexpr std::int64_t kCountedSchemaVersion = 1'001'000;
+inline constexpr std::int64_t kCurrentSchemaVersion = 1'002'000;
+
+inline StoreSchema schemaOfVersion(std::int64_t version) {
+    return version == kFirstSchemaVersion ? StoreSchema::first : StoreSchema::current;
+}
 
 inline std::int64_t storedTime(WallTime time) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();

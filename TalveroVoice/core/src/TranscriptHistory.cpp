@@ -15,25 +15,30 @@ namespace talvero {
 
 TranscriptHistory::TranscriptHistory(Dependencies dependencies) : deps_(std::move(dependencies)) {}
 
-void TranscriptHistory::saveTranscriptRecord(const std::string& rawText, const std::string& text,
+bool TranscriptHistory::saveTranscriptRecord(const std::string& rawText, const std::string& text,
                                              const TranscriptionOutput& output, TranscriptSource source,
-                                             double duration) {
+                                             double duration, std::optional<Uuid> id) {
     auto record = std::make_shared<TranscriptRecord>(TranscriptRecord::Values{
-        Uuid::random(), rawText, text, deps_.clock->now(), duration,
+        id.value_or(Uuid::random()), rawText, text, deps_.clock->now(), duration,
         deps_.settings.stringValue("languageCode").value_or("auto"), output.modelID, std::string(rawValue(source)),
         deps_.lastApplication ? deps_.lastApplication() : std::nullopt, false, std::nullopt});
-    insertRecord(record);
+    return insertRecord(record);
 }
 
-void TranscriptHistory::insertRecord(const std::shared_ptr<TranscriptRecord>& record) {
+bool TranscriptHistory::insertRecord(const std::shared_ptr<TranscriptRecord>& record) {
+    bool saved = false;
     try {
         deps_.context.insert(record);
         deps_.context.save();
-    } catch (const StoreError&) {
-        // The record stays in the context; the next save writes it.
+        saved = true;
+    } catch (const StoreError& error) {
+        // The record stays in the context; the next save writes it. Its id
+        // taken: the transcript of the same recording is stored already.
+        saved = error.code() == StoreError::Code::duplicateID;
     }
     deps_.lastRecordID.set(record->id.get());
     pruneHistory();
+    return saved;
 }
 
 void TranscriptHistory::appendLiveTranscript(const std::string& rawText, const std::string& text,

@@ -10,8 +10,14 @@
 
 #include "AppLog.h"
 #include "DictationLog.h"
+#include "PrivateFiles.h"
 #include "QuietFiles.h"
 #include "UnicodeText.h"
+
+#include "talvero/ModelContainer.h"
+#include "talvero/ModelContext.h"
+#include "talvero/RecordingFiles.h"
+#include "talvero/StoreError.h"
 
 #include "ombrisonic/foundation/Folders.h"
 
@@ -64,14 +70,18 @@ std::optional<std::filesystem::path> moveIntoRetryFolder(const std::filesystem::
                                                          const std::filesystem::path& folder) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return std::nullopt;
-    std::filesystem::create_directories(folder, error);
-    if (error) return file;
-    // A phone's recording keeps its ".m4a": the name says what it holds.
-    const std::string extension = file.has_extension() ? file.extension().string() : std::string(".wav");
-    const std::string name = "retry-" + Uuid::random().uuidString() + extension;
+    if (!detail::makePrivateFolder(folder)) return file;
+    // The name keeps what it is for and the record it becomes; a phone's
+    // recording keeps its ".m4a".
+    const std::string name = keptRecordingName(file);
     const std::filesystem::path target = folder / name;
+    if (target == file) return file;
     std::filesystem::rename(file, target, error);
-    if (!error) return target;
+    if (!error) {
+        detail::keepPrivate(target);
+        syncFolder(folder);
+        return target;
+    }
     if (error != std::errc::cross_device_link) return file;
 
     // Another file system (the temporary folder is usually in memory): the
@@ -79,6 +89,7 @@ std::optional<std::filesystem::path> moveIntoRetryFolder(const std::filesystem::
     // final name, and only then does the source go.
     const std::filesystem::path partial = folder / ("." + name + ".partial");
     std::filesystem::copy_file(file, partial, std::filesystem::copy_options::overwrite_existing, error);
+    detail::keepPrivate(partial);
     if (error || !syncFile(partial)) {
         std::filesystem::remove(partial, error);
         return file;
@@ -104,12 +115,22 @@ std::optional<std::filesystem::path> AppEnvironment::keepAudioForRetry(const std
     return kept;
 }
 
+bool AppEnvironment::transcriptStored(const std::filesystem::path& recording) {
+    const auto id = recordingName(recording).id;
+    if (!id || !services_.container) return false;
+    try {
+        return services_.container->mainContext().transcript(*id) != nullptr;
+    } catch (const StoreError&) {
+        return false;  // unreadable: kept, a retry tells
+    }
+}
+
 void AppEnvironment::refreshKeptRecordings() {
     std::vector<std::pair<std::filesystem::file_time_type, std::filesystem::path>> found;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(retryFolder(), error)) {
-        // Hidden names are copies not yet complete.
-        if (!entry.path().filename().string().starts_with("retry-")) continue;
+        // Hidden names are copies not yet complete; the unsaved note is the note taker's.
+        if (!isKeptRecording(entry.path()) || entry.path() == unsavedNote) continue;
         std::error_code ignored;
         found.emplace_back(entry.last_write_time(ignored), entry.path());
     }
@@ -207,8 +228,9 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
 
     if (generation == sessionGeneration) {
         if (output) {
+            keep = true;  // the finishing step decides what becomes of the recording
             modelStore().activeModelID.set(model.id);
-            finishTranscription(*output, insert, duration);
+            finishTranscription(*output, insert, duration, url);
             // A note, a spoken command or a silent recording shows no outcome:
             // "Transcribing…" ends with the work all the same.
             if (statusShows_ == transcribingShown) hideStatus();
@@ -285,6 +307,9 @@ MainTask AppEnvironment::retryTranscription() {
         co_return;
     }
     retryAudioURL.set(std::nullopt);
+    // Transcribed as what it was: a kept note goes to the note taker.
+    recordingContext.set(recordingName(url).purpose == RecordingPurpose::note ? TranscriptSource::note
+                                                                                : TranscriptSource::dictation);
 
     const double duration = audioFileDuration(url);
     applog::info("dictation: retrying a kept recording of " + dictationlog::seconds(duration));

@@ -213,7 +213,10 @@ protected:
         services.statusHUD = status_;
         services.playCue = [this](talvero::SoundFeedback::Cue cue) { cues_.push_back(cue); };
         services.frontmostApplication = [this] { return front_; };
-        services.saveTranscript = [this](const talvero::TranscriptToSave& saved) { saved_.push_back(saved); };
+        services.saveTranscript = [this](const talvero::TranscriptToSave& saved) {
+            saved_.push_back(saved);
+            return true;
+        };
         services.pendingFolder = scratch_ / "data" / "Talvero Vurer" / "Pending";
         return services;
     }

@@ -1,9 +1,11 @@
-// "Delete everything" on the store: short transactions on a thread of the
-// context's own, the context and the save observers told on the main thread
-// once the rows are gone, and a failure that keeps what was not deleted yet.
-// Saves made while it runs go between its transactions and are on disk as
-// they are made; a live segment for a record it deletes starts a kept one;
-// a second one while it runs joins it, or runs again after a save.
+// "Delete everything" on the store: asked in the file before the call
+// returns, carried out on the eraser's thread in one transaction, the context
+// and the save observers told on the main thread once the rows are gone, and
+// a failure that deletes nothing and leaves the ask to the next start. Saves
+// made while it runs are on disk as they are made and stay; a live segment
+// for a record it deletes starts a kept one; a second call covers what was
+// saved between the two. Once it has ended no deleted word is left in the
+// store's files.
 
 #include "PostedToMain.h"
 #include "SqliteModelContext.h"
@@ -30,19 +32,20 @@ namespace {
 using talvero::ModelContainer;
 using talvero::ModelContext;
 using talvero::StoreError;
+using talvero::detail::ErasureStep;
 
 struct Outcome {
     bool done = false;
     std::optional<StoreError> failure;
 };
 
-// Holds the deletion on its thread once it has deleted some rows, until released.
+// Holds the eraser on its thread at a step, once, until released.
 class DeletionPause {
 public:
-    std::function<void(std::int64_t)> after(std::int64_t rows) {
-        return [this, rows](std::int64_t deleted) {
+    talvero::detail::ErasureHook at(talvero::detail::ErasureStep step) {
+        return [this, step](talvero::detail::ErasureStep reached) {
             std::unique_lock lock(mutex_);
-            if (deleted < rows || paused_) return;
+            if (reached != step || paused_) return;
             paused_ = true;
             changed_.notify_all();
             changed_.wait(lock, [this] { return released_; });
@@ -88,27 +91,25 @@ protected:
         };
     }
 
-    // Another connection takes the file's write lock, as a deletion of a
-    // large store holds it for seconds.
-    void holdWriteLock() {
-        ASSERT_EQ(sqlite3_open(storeFile().c_str(), &other_), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(other_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    }
-    void releaseWriteLock() {
-        ASSERT_EQ(sqlite3_exec(other_, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(other_);
-        other_ = nullptr;
-    }
     std::int64_t storedWithText(const std::string& text) {
         return storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord WHERE text = '" + text + "'");
     }
 
+    std::int64_t asked() { return storetest::queryInteger(storeFile(), "SELECT count(*) FROM PendingErasure"); }
+    // Whether any of the store's files (the database, its log and shared
+    // memory) holds `text` in its bytes.
+    bool filesHold(const std::string& text) const {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            if (storetest::fileBytes(storeFile().string() + suffix).find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
     tvtest::ScratchDir scratch_;
     tvtest::PostedToMain main_;
-    sqlite3* other_ = nullptr;
 };
 
-TEST_F(StoreBulkDeleteTest, DeletesAwayFromTheCallerAndTellsTheMainThreadWhenDone) {
+TEST_F(StoreBulkDeleteTest, TheAskIsOnDiskWhenItReturnsAndTheRowsGoAwayFromTheCaller) {
     auto container = ModelContainer::open(storeFile());
     auto& context = container->mainContext();
     addSaved(context, 50);
@@ -117,21 +118,17 @@ TEST_F(StoreBulkDeleteTest, DeletesAwayFromTheCallerAndTellsTheMainThreadWhenDon
     context.save();
     int saves = 0;
     const auto watch = context.observeSaves([&] { ++saves; });
-
-    // Another writer holds the lock: a deletion on the calling thread would
-    // wait for it there and fail; one on a thread of its own waits there.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(storeFile().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    DeletionPause pause;
+    sqliteContext(*container).setErasureHook(pause.at(ErasureStep::deleting));
     Outcome outcome;
     context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
-    // Returned with every row still there and nothing reported.
+    // Returned with the ask in the file, every row still there and nothing reported.
+    EXPECT_EQ(asked(), 1);
+    ASSERT_TRUE(pause.waitUntilPaused());
     EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 50);
     EXPECT_FALSE(outcome.done);
     EXPECT_EQ(saves, 0);
-    EXPECT_EQ(context.transcriptsNewestFirst().size(), 50u);
-    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
+    pause.release();
 
     ASSERT_TRUE(main_.runNext());
     ASSERT_TRUE(outcome.done);
@@ -153,19 +150,19 @@ TEST_F(StoreBulkDeleteTest, UnsavedRecordsGoAndRecordsSavedMeanwhileStay) {
     edited->text = "edited, not saved";
     auto pending = storetest::record("inserted, not saved", storetest::at(100));
     context.insert(pending);
+    DeletionPause pause;
+    sqliteContext(*container).setErasureHook(pause.at(ErasureStep::deleting));
 
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(storeFile().c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     Outcome outcome;
     context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
+    ASSERT_TRUE(pause.waitUntilPaused());
     // A dictation saved after the confirmation, while the deletion waits: it
-    // is not part of "everything" as confirmed. (The pending changes go with this save.)
+    // is not part of "everything" as confirmed. (The pending edit goes with the rest.)
     auto later = storetest::record("said after the confirmation", storetest::at(200));
     context.insert(later);
-    ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(other);
     context.save();
+    EXPECT_EQ(storedWithText("edited, not saved"), 0) << "an edit of a record it deletes was written";
+    pause.release();
 
     ASSERT_TRUE(main_.runNext());
     ASSERT_TRUE(outcome.done);
@@ -182,32 +179,45 @@ TEST_F(StoreBulkDeleteTest, UnsavedRecordsGoAndRecordsSavedMeanwhileStay) {
     EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord WHERE text = 'changed'"), 1);
 }
 
-TEST_F(StoreBulkDeleteTest, AFailureDeletesNothingAndIsReportedAsSuch) {
-    auto container = ModelContainer::open(storeFile());
-    auto& context = container->mainContext();
-    addSaved(context, 20);
-    auto pending = storetest::record("inserted, not saved", storetest::at(100));
-    context.insert(pending);
-    // The 20th row refuses to go, after 19 others went in the same statement.
-    storetest::runSQL(storeFile(),
-                      "CREATE TRIGGER keep BEFORE DELETE ON TranscriptRecord WHEN old.text = 'saved 19' "
-                      "BEGIN SELECT RAISE(ABORT, 'kept by the test'); END;");
-    int saves = 0;
-    const auto watch = context.observeSaves([&] { ++saves; });
-    Outcome outcome;
-    context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
-    ASSERT_TRUE(main_.runNext());
-    ASSERT_TRUE(outcome.done);
-    ASSERT_TRUE(outcome.failure);
-    EXPECT_EQ(outcome.failure->code(), StoreError::Code::writeFailed);
-    EXPECT_NE(std::string(outcome.failure->what()).find("kept by the test"), std::string::npos);
-    EXPECT_EQ(saves, 0);
-    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 20);
-    // The context is as it was: the unsaved record is still waiting to be saved.
-    EXPECT_EQ(context.transcriptsNewestFirst().size(), 21u);
-    EXPECT_TRUE(context.hasChanges());
-    context.save();
-    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 21);
+// Nothing is deleted when the one transaction fails: the failure is told, the
+// unsaved records come back, and the ask stays in the file, so the next
+// start carries it out (what was saved after it stays).
+TEST_F(StoreBulkDeleteTest, AFailureDeletesNothingAndTheNextStartCarriesItOut) {
+    {
+        auto container = ModelContainer::open(storeFile());
+        auto& context = container->mainContext();
+        addSaved(context, 20);
+        auto pending = storetest::record("inserted, not saved", storetest::at(100));
+        context.insert(pending);
+        // A trigger keeps SQLite from dropping the pages at once: the rows go
+        // one by one, and the 20th refuses.
+        storetest::runSQL(storeFile(),
+                          "CREATE TRIGGER keep BEFORE DELETE ON TranscriptRecord WHEN old.text = 'saved 19' "
+                          "BEGIN SELECT RAISE(ABORT, 'kept by the test'); END;");
+        int saves = 0;
+        const auto watch = context.observeSaves([&] { ++saves; });
+        Outcome outcome;
+        context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
+        ASSERT_TRUE(main_.runNext());
+        ASSERT_TRUE(outcome.done);
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_EQ(outcome.failure->code(), StoreError::Code::writeFailed);
+        EXPECT_NE(std::string(outcome.failure->what()).find("kept by the test"), std::string::npos);
+        EXPECT_EQ(saves, 0);
+        EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 20);
+        EXPECT_EQ(asked(), 1);
+        // The context is as it was: the unsaved record is still waiting to be saved.
+        EXPECT_EQ(context.transcriptsNewestFirst().size(), 21u);
+        EXPECT_TRUE(context.hasChanges());
+        context.save();
+        EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 21);
+        storetest::runSQL(storeFile(), "DROP TRIGGER keep");
+    }
+    auto reopened = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+    const auto left = reopened->mainContext().transcriptsNewestFirst();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front()->text.get(), "inserted, not saved");
+    EXPECT_EQ(asked(), 0);
 }
 
 TEST_F(StoreBulkDeleteTest, AStoreInMemoryDeletesTooAndStillReportsThroughTheMainThread) {
@@ -233,14 +243,14 @@ TEST_F(StoreBulkDeleteTest, AStoreInMemoryDeletesTooAndStillReportsThroughTheMai
     EXPECT_FALSE(context.hasChanges());
 }
 
-// The deletion held part-way: a dictation saved then is in the file at once,
-// while rows it has not reached are still there, and stays after it and after a restart.
+// Held before its transaction: a dictation saved then is in the file at
+// once, and stays after it and after a restart.
 TEST_F(StoreBulkDeleteTest, ASaveWhileItRunsIsOnDiskAtOnceAndStays) {
     auto container = ModelContainer::open(storeFile());
     auto& context = container->mainContext();
     addSaved(context, 30);
     DeletionPause pause;
-    sqliteContext(*container).setDeletionTransactions(10, pause.after(10));
+    sqliteContext(*container).setErasureHook(pause.at(ErasureStep::deleting));
     std::vector<ModelContext::TranscriptChanges> told;
     const auto watch = context.observeTranscriptChanges(
         [&](const ModelContext::TranscriptChanges& changes) { told.push_back(changes); });
@@ -253,7 +263,6 @@ TEST_F(StoreBulkDeleteTest, ASaveWhileItRunsIsOnDiskAtOnceAndStays) {
     EXPECT_NO_THROW(context.save());
     EXPECT_FALSE(context.hasChanges());
     EXPECT_EQ(storedWithText("said during the deletion"), 1) << "not on disk as it was made";
-    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 21);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_FALSE(told[0].cleared);
     ASSERT_EQ(told[0].changes.size(), 1u);
@@ -280,46 +289,6 @@ TEST_F(StoreBulkDeleteTest, ASaveWhileItRunsIsOnDiskAtOnceAndStays) {
     EXPECT_EQ(left.front()->text.get(), "said during the deletion");
 }
 
-// A transaction that fails after others went: the rows not reached stay, the
-// unsaved records come back, the pages reload, and the failure is reported.
-TEST_F(StoreBulkDeleteTest, AFailurePartWayKeepsWhatItHadNotReachedAndIsReported) {
-    auto container = ModelContainer::open(storeFile());
-    auto& context = container->mainContext();
-    addSaved(context, 20);
-    sqliteContext(*container).setDeletionTransactions(5, {});
-    const auto shown = context.transcriptsNewestFirst();  // objects of rows that will go, and of rows that stay
-    auto pending = storetest::record("inserted, not saved", storetest::at(100));
-    context.insert(pending);
-    storetest::runSQL(storeFile(),
-                      "CREATE TRIGGER keep BEFORE DELETE ON TranscriptRecord WHEN old.rowid = 13 "
-                      "BEGIN SELECT RAISE(ABORT, 'kept by the test'); END;");
-    int saves = 0;
-    const auto watch = context.observeSaves([&] { ++saves; });
-    std::vector<ModelContext::TranscriptChanges> told;
-    const auto changes = context.observeTranscriptChanges(
-        [&](const ModelContext::TranscriptChanges& changed) { told.push_back(changed); });
-    Outcome outcome;
-    context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
-    ASSERT_TRUE(main_.runNext());
-    ASSERT_TRUE(outcome.done);
-    ASSERT_TRUE(outcome.failure);
-    EXPECT_NE(std::string(outcome.failure->what()).find("kept by the test"), std::string::npos);
-    EXPECT_EQ(saves, 1) << "the pages reload: some rows went";
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_TRUE(told[0].cleared);
-    EXPECT_EQ(told[0].changes.size(), 10u) << "the rows not reached, for the pages to read again";
-    // Two transactions of five went; the third, with the 13th row, did not.
-    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 10);
-    for (const auto& record : shown) {
-        const bool stored = storedWithText(record->text.get()) == 1;
-        EXPECT_EQ(context.transcript(record->id.get()) != nullptr, stored) << record->text.get();
-    }
-    EXPECT_EQ(context.transcriptsNewestFirst().size(), 11u);
-    EXPECT_TRUE(context.hasChanges());
-    context.save();
-    EXPECT_EQ(storedWithText("inserted, not saved"), 1);
-}
-
 // A live-listening segment for the session's record: before the confirmation
 // it goes with everything; while the deletion runs and after it, it starts a
 // new record, which is kept.
@@ -342,7 +311,7 @@ TEST_F(StoreBulkDeleteTest, ALiveSegmentForARecordBeingDeletedGoesToARecordThatI
         ASSERT_TRUE(session);
         const talvero::Uuid sessionRecord = *session;
         DeletionPause pause;
-        sqliteContext(*container).setDeletionTransactions(10, pause.after(10));
+        sqliteContext(*container).setErasureHook(pause.at(ErasureStep::deleting));
 
         Outcome outcome;
         if (when == When::beforeTheCall) history.appendLiveTranscript("second", "Second.", output, 2);
@@ -368,19 +337,19 @@ TEST_F(StoreBulkDeleteTest, ALiveSegmentForARecordBeingDeletedGoesToARecordThatI
     }
 }
 
-TEST_F(StoreBulkDeleteTest, ASecondDeletionWhileOneRunsJoinsItWithoutWaiting) {
+TEST_F(StoreBulkDeleteTest, ASecondDeletionWhileOneRunsEndsWithItAndTakesTheUnsavedToo) {
     auto container = ModelContainer::open(storeFile());
     auto& context = container->mainContext();
     addSaved(context, 10);
-    holdWriteLock();
+    DeletionPause pause;
+    sqliteContext(*container).setErasureHook(pause.at(ErasureStep::deleting));
     Outcome first, second;
     context.deleteAllTranscripts(main_.poster(), recordInto(first));
+    ASSERT_TRUE(pause.waitUntilPaused());
     auto unsaved = storetest::record("typed between the two", storetest::at(300));
     context.insert(unsaved);
-    // Returns at once: waiting here for the first would keep the lock taken
-    // (this thread holds it) until the first gave up.
     context.deleteAllTranscripts(main_.poster(), recordInto(second));
-    releaseWriteLock();
+    pause.release();
     while (!(first.done && second.done)) ASSERT_TRUE(main_.runNext());
     EXPECT_FALSE(first.failure) << first.failure->what();
     EXPECT_FALSE(second.failure) << second.failure->what();
@@ -394,7 +363,7 @@ TEST_F(StoreBulkDeleteTest, ASaveBetweenTwoCallsIsDeletedByTheSecond) {
     auto& context = container->mainContext();
     addSaved(context, 30);
     DeletionPause pause;
-    sqliteContext(*container).setDeletionTransactions(10, pause.after(10));
+    sqliteContext(*container).setErasureHook(pause.at(ErasureStep::rowsDeleted));
     Outcome first, second;
     context.deleteAllTranscripts(main_.poster(), recordInto(first));
     ASSERT_TRUE(pause.waitUntilPaused());
@@ -409,54 +378,69 @@ TEST_F(StoreBulkDeleteTest, ASaveBetweenTwoCallsIsDeletedByTheSecond) {
     EXPECT_TRUE(context.transcriptsNewestFirst().empty());
 }
 
-// The newest stored record removed while it runs lets the next save take its
-// rowid again: that dictation is kept all the same.
-TEST_F(StoreBulkDeleteTest, ADictationSavedInTheRowidOfARemovedRecordIsKept) {
+// The newest stored record removed while it runs: its row stays until the
+// deletion takes it, so the next save's rowid is above what it deletes, and
+// that dictation is kept.
+TEST_F(StoreBulkDeleteTest, ADictationSavedAfterTheNewestRecordWasRemovedIsKept) {
     auto container = ModelContainer::open(storeFile());
     auto& context = container->mainContext();
     addSaved(context, 30);
     const std::string newestID = storetest::queryText(
         storeFile(), "SELECT id FROM TranscriptRecord WHERE rowid = (SELECT max(rowid) FROM TranscriptRecord)");
-    const auto shown = context.transcript(*talvero::Uuid::fromString(newestID));
-    ASSERT_TRUE(shown);
+    const auto shown = context.transcriptsNewestFirst();
+    const auto newest = context.transcript(*talvero::Uuid::fromString(newestID));
+    ASSERT_TRUE(newest);
     DeletionPause pause;
-    sqliteContext(*container).setDeletionTransactions(10, pause.after(10));
+    sqliteContext(*container).setErasureHook(pause.at(ErasureStep::deleting));
     Outcome outcome;
     context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
     ASSERT_TRUE(pause.waitUntilPaused());
-    context.remove(*shown);
+    context.remove(*newest);
     context.save();
-    auto dictation = storetest::record("said in a rowid given again", storetest::at(900));
+    auto dictation = storetest::record("said after a removal", storetest::at(900));
     context.insert(dictation);
     context.save();
-    ASSERT_EQ(storetest::queryInteger(storeFile(), "SELECT rowid FROM TranscriptRecord WHERE text = 'said in a rowid given again'"),
-              30) << "the case this test is about did not arise";
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT rowid FROM TranscriptRecord WHERE text = 'said after a removal'"),
+              31);
     pause.release();
     ASSERT_TRUE(main_.runNext());
     ASSERT_TRUE(outcome.done);
     EXPECT_FALSE(outcome.failure);
-    EXPECT_EQ(storedWithText("said in a rowid given again"), 1);
+    EXPECT_EQ(storedWithText("said after a removal"), 1);
     EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 1);
     EXPECT_EQ(context.transcriptsNewestFirst(), std::vector<ModelContext::RecordPtr>{dictation});
+    EXPECT_FALSE(context.hasChanges());
 }
 
-TEST_F(StoreBulkDeleteTest, ASaveMadeWhileItRunsIsOnDiskWhenTheContextGoesFirst) {
-    {
-        auto container = ModelContainer::open(storeFile());
-        auto& context = container->mainContext();
-        addSaved(context, 25);
-        DeletionPause pause;
-        sqliteContext(*container).setDeletionTransactions(10, pause.after(10));
-        Outcome outcome;
-        context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
-        ASSERT_TRUE(pause.waitUntilPaused());
-        context.insert(storetest::record("said just before quitting", storetest::at(700)));
-        EXPECT_NO_THROW(context.save());
-        pause.release();
-        container.reset();  // quits before the deletion's end is handled
+// The context goes (the application quits) while it runs: the save made
+// meanwhile is on disk, and whatever the eraser had not done yet is done by
+// the next open.
+TEST_F(StoreBulkDeleteTest, QuittingWhileItRunsLeavesItToTheNextStartAndKeepsTheSave) {
+    for (const auto step : {ErasureStep::deleting, ErasureStep::rowsDeleted, ErasureStep::compacted}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(storeFile().string() + suffix);
+        {
+            auto container = ModelContainer::open(storeFile());
+            auto& context = container->mainContext();
+            addSaved(context, 25);
+            DeletionPause pause;
+            sqliteContext(*container).setErasureHook(pause.at(step));
+            Outcome outcome;
+            context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
+            ASSERT_TRUE(pause.waitUntilPaused());
+            context.insert(storetest::record("said just before quitting", storetest::at(700)));
+            EXPECT_NO_THROW(context.save());
+            pause.release();
+            container.reset();  // quits before the deletion's end is handled
+        }
+        auto reopened = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+        const auto left = reopened->mainContext().transcriptsNewestFirst();
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left.front()->text.get(), "said just before quitting");
+        EXPECT_EQ(asked(), 0);
+        EXPECT_FALSE(filesHold("saved 1"));
+        while (!main_.empty()) ASSERT_TRUE(main_.runNext());
     }
-    EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 1);
-    EXPECT_EQ(storedWithText("said just before quitting"), 1);
 }
 
 TEST_F(StoreBulkDeleteTest, AContextGoneBeforeTheEndReportsNothing) {
@@ -465,10 +449,57 @@ TEST_F(StoreBulkDeleteTest, AContextGoneBeforeTheEndReportsNothing) {
         auto container = ModelContainer::open(storeFile());
         addSaved(container->mainContext(), 5);
         container->mainContext().deleteAllTranscripts(main_.poster(), recordInto(outcome));
-    }  // waits for the running deletion
+    }
     while (!main_.empty()) ASSERT_TRUE(main_.runNext());
     EXPECT_FALSE(outcome.done);
+    // Carried out then, or by the next open.
+    auto reopened = ModelContainer::open(storeFile());
     EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), 0);
+}
+
+// Once it has ended, what it deleted is in none of the store's files: the
+// freed pages are gone from the file and the log is empty, with a page's
+// snapshot reading the old rows while it ran.
+TEST_F(StoreBulkDeleteTest, NoDeletedWordIsLeftInTheStoresFiles) {
+    auto container = ModelContainer::open(storeFile());
+    auto& context = container->mainContext();
+    for (int i = 0; i < 400; ++i) {
+        context.insert(storetest::record("zephyrine " + std::to_string(i) + std::string(300, 'q'), storetest::at(i + 1)));
+    }
+    context.save();
+    storetest::runSQL(storeFile(), "PRAGMA wal_checkpoint(TRUNCATE)");
+    const auto sizeBefore = std::filesystem::file_size(storeFile());
+    ASSERT_TRUE(filesHold("zephyrine"));
+    auto snapshot = context.snapshot();
+    DeletionPause pause;
+    sqliteContext(*container).setErasureHook(pause.at(ErasureStep::rowsDeleted));
+    Outcome outcome;
+    context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
+    ASSERT_TRUE(pause.waitUntilPaused());
+    int read = 0;
+    snapshot->forEachTranscript([&](const ModelContext::TranscriptListing&) { ++read; });
+    EXPECT_EQ(read, 400) << "a snapshot taken before sees the rows as they were";
+    snapshot.reset();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool emptied = false;
+    sqliteContext(*container).setErasureHook([&](ErasureStep step) {
+        if (step != ErasureStep::logEmptied) return;
+        std::lock_guard lock(mutex);
+        emptied = true;
+        changed.notify_all();
+    });
+    pause.release();
+    ASSERT_TRUE(main_.runNext());
+    ASSERT_TRUE(outcome.done);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::minutes(1), [&] { return emptied; }));
+    }
+    EXPECT_FALSE(filesHold("zephyrine"));
+    EXPECT_LT(std::filesystem::file_size(storeFile()), sizeBefore / 4);
+    EXPECT_EQ(std::filesystem::file_size(storeFile().string() + "-wal"), 0u);
+    EXPECT_EQ(asked(), 0);
 }
 
 }  // namespace

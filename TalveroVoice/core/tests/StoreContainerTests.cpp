@@ -69,7 +69,7 @@ TEST_F(StoreContainerTest, RecordsAndEntriesComeBackFromTheFileWithEveryValue) {
         container->mainContext().insert(plain);
         container->mainContext().save();
     }
-    EXPECT_EQ(storetest::queryInteger(storeFile(), "PRAGMA user_version"), 1'001'000);
+    EXPECT_EQ(storetest::queryInteger(storeFile(), "PRAGMA user_version"), 1'002'000);
 
     auto reopened = ModelContainer::open(storeFile());
     ASSERT_TRUE(reopened->isPersistent());
@@ -139,7 +139,7 @@ TEST_F(StoreContainerTest, FileItCannotUseGivesAWorkingMemoryStoreAndStaysByteFo
         {"newer schema",
          [](const std::filesystem::path& file) {
              writeStoreFile(file, 3);
-             storetest::runSQL(file, "PRAGMA user_version = 1002000");
+             storetest::runSQL(file, "PRAGMA user_version = 1003000");
          },
          "it was written by a newer version of Talvero Vurer."},
         {"another database",

@@ -1,7 +1,11 @@
-// "Delete everything" over 100,000 records in a process killed (SIGKILL) at
-// a moment of it while dictations are saved: the store file, reopened, opens
-// and holds every dictation whose save had returned. The child is this test
-// binary; it stops itself at the moment under test and its parent kills it.
+// "Delete everything" over 100,000 records in a process that is killed
+// (SIGKILL) or quits at a moment drawn from a seed, while dictations are
+// saved: the store file, reopened, holds every dictation whose save had
+// returned and none of the records it was asked to delete, and no deleted
+// word is left in its files. The child is this test binary; it stops itself
+// at an eraser step or lets its parent kill it after a drawn delay.
+//
+// TV_KILL_SEED sets the first seed, TV_KILL_COUNT the number of kills.
 #include "ChildTestProcess.h"
 #include "PostedToMain.h"
 #include "SqliteModelContext.h"
@@ -12,15 +16,16 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -28,11 +33,11 @@ namespace store_killed_deletion_tests {
 
 namespace fs = std::filesystem;
 using talvero::ModelContainer;
+using talvero::detail::ErasureStep;
 
 const char* const kStoreVariable = "TV_KILLED_STORE";
 const char* const kMomentVariable = "TV_KILL_MOMENT";
 constexpr std::int64_t kRecords = 100'000;
-constexpr std::int64_t kRowsPerTransaction = 500;
 
 // One whole line to the parent, whichever thread writes it.
 void say(const std::string& text) {
@@ -42,13 +47,22 @@ void say(const std::string& text) {
     if (::write(1, line.data(), line.size()) != static_cast<ssize_t>(line.size())) std::abort();
 }
 
-void stopHere(const std::string& moment) {
-    say("at " + moment);
-    ::raise(SIGSTOP);
+const char* stepName(ErasureStep step) {
+    switch (step) {
+        case ErasureStep::deleting: return "deleting";
+        case ErasureStep::rowsDeleted: return "rows deleted";
+        case ErasureStep::compacted: return "compacted";
+        case ErasureStep::emptyingLog: return "emptying log";
+        case ErasureStep::logEmptied: return "log emptied";
+    }
+    return "?";
 }
 
 // The child: asks for "Delete everything", then saves a dictation every few
-// milliseconds until the deletion has ended, telling each save once it returned.
+// milliseconds, telling each save once it returned. The moment is an eraser
+// step to stop at ("stop <step>"), or "quit <saves>": the container is
+// destroyed after that many saves, as the application's quit does; or
+// "none": its parent kills it when it likes.
 TEST(StoreKilledDeletionChild, DeletesAndSavesUntilKilled) {
     const char* file = std::getenv(kStoreVariable);
     const char* given = std::getenv(kMomentVariable);
@@ -57,18 +71,21 @@ TEST(StoreKilledDeletionChild, DeletesAndSavesUntilKilled) {
     auto container = ModelContainer::open(file);
     ASSERT_TRUE(container->isPersistent());
     auto& context = container->mainContext();
-    dynamic_cast<talvero::detail::SqliteModelContext&>(context).setDeletionTransactions(
-        kRowsPerTransaction, [moment](std::int64_t deleted) {
-            say("deleted " + std::to_string(deleted));
-            if (moment == "deleted " + std::to_string(deleted)) stopHere(moment);
-        });
+    dynamic_cast<talvero::detail::SqliteModelContext&>(context).setErasureHook([moment](ErasureStep step) {
+        say(std::string("step ") + stepName(step));
+        if (moment == std::string("stop ") + stepName(step)) {
+            say("at " + moment);
+            ::raise(SIGSTOP);
+        }
+    });
     tvtest::PostedToMain main;
     bool ended = false;
     context.deleteAllTranscripts(main.poster(), [&ended](std::optional<talvero::StoreError> failure) {
         say(failure ? std::string("failed ") + failure->what() : std::string("ended"));
         ended = true;
     });
-    for (int saves = 1;; ++saves) {
+    say("asked");
+    for (int saves = 1; saves < 400; ++saves) {
         auto record = storetest::record("kept " + std::to_string(saves), storetest::at(kRecords + saves));
         context.insert(record);
         try {
@@ -77,21 +94,19 @@ TEST(StoreKilledDeletionChild, DeletesAndSavesUntilKilled) {
         } catch (const talvero::StoreError& error) {
             say(std::string("unsaved ") + error.what());
         }
-        if (moment == "save " + std::to_string(saves)) stopHere(moment);
+        if (moment == "quit " + std::to_string(saves)) {
+            container.reset();
+            say("quit");
+            return;
+        }
         while (!main.empty()) main.runNext();  // the deletion's end sets `ended`
-        if (ended) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ended ? 20 : 2));
     }
-    stopHere("ended");
+    say("done");
+    ::raise(SIGSTOP);
 }
 
-struct Moment {
-    const char* name;  // as the child says it
-};
-
-void PrintTo(const Moment& moment, std::ostream* out) { *out << moment.name; }
-
-class StoreKilledDeletionTest : public ::testing::TestWithParam<Moment> {
+class StoreKilledDeletionTest : public ::testing::Test {
 protected:
     // 100,000 records as dictations leave them, written by SQL for speed.
     static void SetUpTestSuite() {
@@ -112,61 +127,100 @@ protected:
         prepared_ = nullptr;
     }
 
-    StoreKilledDeletionTest() { fs::copy_file(*prepared_ / "Vurer.store", storeFile()); }
-
-    fs::path storeFile() const { return scratch_ / "Vurer.store"; }
-
     static tvtest::ScratchDir* prepared_;
-    tvtest::ScratchDir scratch_;
 };
 
 tvtest::ScratchDir* StoreKilledDeletionTest::prepared_ = nullptr;
 
-TEST_P(StoreKilledDeletionTest, EverySavedDictationIsInTheStoreAfterTheKill) {
-    const std::string moment = GetParam().name;
-    tvtest::ChildTestProcess child("StoreKilledDeletionChild.DeletesAndSavesUntilKilled",
-                               {{kStoreVariable, storeFile().string()}, {kMomentVariable, moment}});
-    ASSERT_TRUE(child.started());
-    std::vector<std::string> saved;
-    std::int64_t deleted = 0;
-    for (;;) {
-        const auto line = child.nextLine();
-        ASSERT_TRUE(line) << "the child ended before " << moment;
-        if (line->starts_with("saved ")) saved.push_back(line->substr(6));
-        if (line->starts_with("deleted ")) deleted = std::stoll(line->substr(8));
-        ASSERT_FALSE(line->starts_with("failed ")) << *line;
-        if (*line == "at " + moment) break;
-    }
-    ASSERT_TRUE(child.kill());
-    while (const auto line = child.nextLine(std::chrono::seconds(5))) {
-        if (line->starts_with("saved ")) saved.push_back(line->substr(6));
-        if (line->starts_with("deleted ")) deleted = std::stoll(line->substr(8));
-    }
-    if (moment == "ended") EXPECT_EQ(deleted, kRecords);
-
-    auto reopened = ModelContainer::open(storeFile());
-    ASSERT_TRUE(reopened->isPersistent()) << reopened->unsavedHistoryMessage().value_or("");
-    auto& context = reopened->mainContext();
-    for (const auto& id : saved) {
-        const auto uuid = talvero::Uuid::fromString(id);
-        ASSERT_TRUE(uuid) << id;
-        EXPECT_TRUE(context.transcript(*uuid)) << "saved during the deletion, lost after the kill: " << id;
-    }
-    // The rows the deletion had not reached are still there; none of the others.
-    const auto left = storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord WHERE text LIKE 'said %'");
-    EXPECT_LE(left, kRecords - deleted);
-    EXPECT_GE(left, kRecords - deleted - kRowsPerTransaction);
-    std::cout << "[ MEASURE  ] killed at " << moment << ": " << saved.size() << " dictations saved, "
-              << kRecords - left << " of " << kRecords << " records deleted" << std::endl;
+unsigned long long variable(const char* name, unsigned long long fallback) {
+    const char* text = std::getenv(name);
+    return text && *text ? std::strtoull(text, nullptr, 10) : fallback;
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, StoreKilledDeletionTest,
-                         ::testing::Values(Moment{"save 1"}, Moment{"deleted 500"}, Moment{"save 10"},
-                                           Moment{"deleted 50000"}, Moment{"ended"}),
-                         [](const ::testing::TestParamInfo<Moment>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name) c = c == ' ' ? '_' : c;
-                             return name;
-                         });
+bool anyFileHolds(const fs::path& store, const std::string& text) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        if (storetest::fileBytes(store.string() + suffix).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+TEST_F(StoreKilledDeletionTest, EverySavedDictationStaysAndEverythingAskedGoesWhateverTheMomentOfTheKill) {
+    const auto firstSeed = variable("TV_KILL_SEED", std::random_device{}());
+    const auto count = variable("TV_KILL_COUNT", 3);
+    for (unsigned long long seed = firstSeed; seed < firstSeed + count; ++seed) {
+        SCOPED_TRACE("TV_KILL_SEED=" + std::to_string(seed) + " TV_KILL_COUNT=1");
+        std::mt19937_64 draw(seed);
+        tvtest::ScratchDir scratch;
+        const fs::path store = scratch / "Vurer.store";
+        fs::copy_file(*prepared_ / "Vurer.store", store);
+        // A stop at a step, a quit after some saves, or a kill after a delay.
+        std::string moment = "none";
+        std::chrono::milliseconds delay{0};
+        switch (draw() % 3) {
+            case 0: {
+                const char* steps[] = {"deleting", "rows deleted", "compacted", "emptying log", "log emptied"};
+                moment = std::string("stop ") + steps[draw() % 5];
+                break;
+            }
+            case 1: moment = "quit " + std::to_string(1 + draw() % 40); break;
+            default: delay = std::chrono::milliseconds(draw() % 600); break;
+        }
+        tvtest::ChildTestProcess child("StoreKilledDeletionChild.DeletesAndSavesUntilKilled",
+                                       {{kStoreVariable, store.string()}, {kMomentVariable, moment}});
+        ASSERT_TRUE(child.started());
+        std::vector<std::string> saved;
+        bool quit = false;
+        const auto note = [&](const std::string& line) {
+            if (line.starts_with("saved ")) saved.push_back(line.substr(6));
+            if (line == "quit") quit = true;
+            EXPECT_FALSE(line.starts_with("failed ")) << line;
+        };
+        ASSERT_TRUE(child.waitFor("asked"));
+        for (const auto& line : child.seen()) note(line);
+        if (moment == "none") {
+            const auto until = std::chrono::steady_clock::now() + delay;
+            while (std::chrono::steady_clock::now() < until) {
+                if (const auto line = child.nextLine(std::chrono::milliseconds(1))) note(*line);
+            }
+        } else {
+            for (;;) {
+                const auto line = child.nextLine();
+                ASSERT_TRUE(line) << "the child ended before " << moment;
+                note(*line);
+                if (*line == "at " + moment || *line == "quit" || *line == "done") break;
+            }
+        }
+        if (quit) {
+            EXPECT_EQ(child.wait(), 0);
+        } else {
+            ASSERT_TRUE(child.kill());
+        }
+        while (const auto line = child.nextLine(std::chrono::seconds(5))) note(*line);
+
+        // The next start.
+        auto reopened = ModelContainer::open(store, talvero::IntegrityCheck::whileReading);
+        ASSERT_TRUE(reopened->isPersistent()) << reopened->unsavedHistoryMessage().value_or("");
+        auto& context = reopened->mainContext();
+        for (const auto& id : saved) {
+            const auto uuid = talvero::Uuid::fromString(id);
+            ASSERT_TRUE(uuid) << id;
+            EXPECT_TRUE(context.transcript(*uuid)) << "saved during the deletion, lost after " << moment;
+        }
+        // A save may have returned just before the kill without telling.
+        EXPECT_GE(context.transcriptCount(), static_cast<std::int64_t>(saved.size())) << moment;
+        EXPECT_LE(context.transcriptCount(), static_cast<std::int64_t>(saved.size()) + 1) << moment;
+        EXPECT_EQ(storetest::queryInteger(store, "SELECT count(*) FROM TranscriptRecord WHERE text LIKE 'said %'"), 0)
+            << "asked to be deleted, still there after " << moment;
+        reopened.reset();  // the next quit
+        EXPECT_FALSE(anyFileHolds(store, "said 1 ")) << "a deleted word is still in the files after " << moment;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            struct stat info {};
+            if (::stat((store.string() + suffix).c_str(), &info) == 0) EXPECT_EQ(info.st_mode & 077, 0u) << suffix;
+        }
+        std::cout << "[ MEASURE  ] seed " << seed << ": " << moment
+                  << (moment == "none" ? " after " + std::to_string(delay.count()) + " ms" : "") << ", "
+                  << saved.size() << " dictations saved" << std::endl;
+    }
+}
 
 }  // namespace store_killed_deletion_tests

@@ -121,7 +121,7 @@ TEST_F(StoreTallyTest, AFileOfTheFirstSchemaGetsItsCountsWhenOpened) {
             "PRAGMA user_version = 1000000;");
         auto container = ModelContainer::open(storeFile(), check);
         ASSERT_TRUE(container->isPersistent()) << container->unsavedHistoryMessage().value_or("");
-        EXPECT_EQ(storetest::queryInteger(storeFile(), "PRAGMA user_version"), 1'001'000);
+        EXPECT_EQ(storetest::queryInteger(storeFile(), "PRAGMA user_version"), 1'002'000);
         EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT sum(textWords) FROM TranscriptRecord"), 3);
         EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT sum(rawWords) FROM TranscriptRecord"), 7);
         EXPECT_EQ(storetest::queryInteger(storeFile(),

@@ -6,6 +6,8 @@
 #include "talvero/TranscriptRecord.h"
 #include "talvero/Uuid.h"
 
+#include "StoreFileQuery.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -47,16 +49,7 @@ inline void runSQL(const std::filesystem::path& file, const std::string& sql) {
 
 // The single integer a query gives, on its own connection.
 inline std::int64_t queryInteger(const std::filesystem::path& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt* statement = nullptr;
-    std::int64_t value = -1;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW)
-        value = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return value;
+    return tvtest::queryStoreInteger(file, sql);
 }
 
 // The single text a query gives, on its own connection; empty when none.

@@ -131,7 +131,7 @@ TEST_F(StoreUpgradeTest, AStoreOfThePreviousVersionReadsAtOnceAndHasItsCountsOnc
 
         // The check and the counts, off the main thread; reads go on meanwhile.
         EXPECT_EQ(container->startIntegrityCheck().get(), std::nullopt);
-        EXPECT_EQ(storetest::queryInteger(storeFile(), "PRAGMA user_version"), 1'001'000);
+        EXPECT_EQ(storetest::queryInteger(storeFile(), "PRAGMA user_version"), 1'002'000);
         EXPECT_EQ(idsNewestFirst(context), idsNewestFirst(records));
         EXPECT_EQ(recounts, 0);
         container->settleIntegrityCheck();

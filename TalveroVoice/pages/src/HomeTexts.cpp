@@ -162,15 +162,17 @@ std::string liveStatusText(bool audioPaused, const std::string& preview) {
 }
 
 std::optional<DictationBanner> dictationBanner(const RecordingState& state, std::size_t keptRecordings,
-                                               bool modelDamaged) {
+                                               bool modelDamaged, std::size_t keptNotes) {
     DictationBanner banner;
     if (state.kind == Kind::failed) {
         banner.message = state.message;
         banner.dismiss = true;
     } else if (state.kind == Kind::idle && keptRecordings > 0) {
-        banner.message = keptRecordings == 1
-                             ? "A recording is waiting to be transcribed."
-                             : countText(static_cast<std::int64_t>(keptRecordings)) + " recordings are waiting to be transcribed.";
+        const bool notes = keptNotes == keptRecordings;
+        banner.message = keptRecordings == 1 ? (notes ? "A note is waiting to be transcribed."
+                                                      : "A recording is waiting to be transcribed.")
+                                             : countText(static_cast<std::int64_t>(keptRecordings)) +
+                                                   (notes ? " notes" : " recordings") + " are waiting to be transcribed.";
     } else {
         return std::nullopt;
     }

@@ -134,6 +134,8 @@ void NoteTakerModel::clearLastOutput() {
 }
 
 void NoteTakerModel::startNewNote() {
+    // The transcript shown goes, and with it the recording of a note not saved.
+    env_->discardUnsavedNote();
     title_.clear();
     notesText_.clear();
     selectedNoteID_.reset();

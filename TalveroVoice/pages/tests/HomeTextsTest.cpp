@@ -177,6 +177,7 @@ TEST(HomeTextsTest, AKeptRecordingIsOfferedUntilActedOnAndADamagedModelIsReinsta
         std::size_t kept;
         bool damaged;
         std::optional<DictationBanner> banner;
+        std::size_t notes = 0;
     } cases[]{
         {"idle, nothing kept", RecordingState::idle(), 0, false, std::nullopt},
         {"a failure with its recording kept", failed, 1, false, DictationBanner{"It failed.", true, false, true, true}},
@@ -188,12 +189,18 @@ TEST(HomeTextsTest, AKeptRecordingIsOfferedUntilActedOnAndADamagedModelIsReinsta
          DictationBanner{"3 recordings are waiting to be transcribed.", true, false, true, false}},
         {"kept, the model damaged", RecordingState::idle(), 1, true,
          DictationBanner{"A recording is waiting to be transcribed.", false, true, true, false}},
+        {"a note kept", RecordingState::idle(), 1, false,
+         DictationBanner{"A note is waiting to be transcribed.", true, false, true, false}, 1},
+        {"notes kept", RecordingState::idle(), 2, false,
+         DictationBanner{"2 notes are waiting to be transcribed.", true, false, true, false}, 2},
+        {"a note among dictations", RecordingState::idle(), 3, false,
+         DictationBanner{"3 recordings are waiting to be transcribed.", true, false, true, false}, 1},
         {"recording", RecordingState::recording(), 2, false, std::nullopt},
         {"transcribing", RecordingState::transcribing(), 2, false, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pages::dictationBanner(c.state, c.kept, c.damaged), c.banner);
+        EXPECT_EQ(pages::dictationBanner(c.state, c.kept, c.damaged, c.notes), c.banner);
     }
 }
 

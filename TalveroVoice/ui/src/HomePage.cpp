@@ -7,6 +7,7 @@
 #include "talvero/ModelStore.h"
 #include "talvero/HotkeyManager.h"
 #include "talvero/PermissionsCenter.h"
+#include "talvero/RecordingFiles.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/pages/DateFormatter.h"
 #include "talvero/pages/HomeMetricsModel.h"
@@ -464,15 +465,27 @@ void HomePage::refresh() {
     const ModelDescriptor* model = ModelDescriptor::find(settings.defaultModelID.get());
     if (!model) model = &ModelDescriptor::catalog().front();
     ModelStore& models = *env.services().modelStore;
-    const auto banner =
-        pages::dictationBanner(state, env.keptRecordings.get().size(), models.installState(*model).isDamaged());
+    const auto& kept = env.keptRecordings.get();
+    const auto notes = static_cast<std::size_t>(std::count_if(kept.begin(), kept.end(), [](const auto& file) {
+        return recordingName(file).purpose == RecordingPurpose::note;
+    }));
+    const auto banner = pages::dictationBanner(state, kept.size(), models.installState(*model).isDamaged(), notes);
     if (p.errorBanner && banner != p.shownBanner) {
         uikit::retireWidget(p.errorBanner);
         p.errorBanner = nullptr;
     }
     if (banner && !p.errorBanner) {
         std::optional<std::function<void()>> retry;
-        if (banner->retry) retry = [this] { services_.env->retryTranscription(); };
+        if (banner->retry) {
+            retry = [this] {
+                // A note's transcript shows in the note taker, to be saved there.
+                const auto& target = services_.env->retryAudioURL.get();
+                if (target && recordingName(*target).purpose == RecordingPurpose::note && services_.select) {
+                    services_.select(AppSection::noteTaker);
+                }
+                services_.env->retryTranscription();
+            };
+        }
         p.errorBanner = new ErrorBanner(homeText(banner->message), retry,
                                         [this] { pages::dismissFailure(services_.env->state); });
         if (banner->reinstall) p.errorBanner->addAction("Reinstall", [store = env.services().modelStore, row = *model] { store->install(row); });

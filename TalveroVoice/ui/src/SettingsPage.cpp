@@ -212,9 +212,10 @@ void SettingsPage::confirmDeleteHistory() {
         // Runs away from the event loop; the pages reload when it has ended.
         model_->deleteAllTranscripts([self = QPointer<SettingsPage>(this)](std::optional<std::string> error) {
             if (error && self && self->services_.alert) {
-                // It deletes in steps: the ones before a failure are gone.
+                // All or nothing: none went, and the next start tries again.
                 self->services_.alert(self, "Transcripts not deleted",
-                                      "Some transcripts were not deleted: " + QString::fromStdString(*error));
+                                      "The transcripts were not deleted (" + QString::fromStdString(*error) +
+                                          "). Talvero Vurer deletes them when it starts next.");
             }
         });
     }

@@ -142,8 +142,9 @@ TEST(SettingsPageTest, DeleteEverythingThatFailsShowsWhyAndKeepsTheTranscripts) 
     waitForDeletion(page);
     EXPECT_EQ(fixture.store.context().transcriptsNewestFirst().size(), 1u);
     ASSERT_EQ(fixture.alerts.size(), 1);
-    EXPECT_TRUE(fixture.alerts.front().startsWith("Transcripts not deleted / Some transcripts were not deleted: "));
+    EXPECT_TRUE(fixture.alerts.front().startsWith("Transcripts not deleted / The transcripts were not deleted ("));
     EXPECT_TRUE(fixture.alerts.front().contains("kept by the test"));
+    EXPECT_TRUE(fixture.alerts.front().endsWith("). Talvero Vurer deletes them when it starts next."));
 }
 
 // Older versions stored each display with the other keyboard's glyphs.

@@ -1,5 +1,7 @@
 #include "RunningApplication.h"
 
+#include "talvero/RecordingFiles.h"
+
 #include "Desktop.h"
 #include "Microphone.h"
 #include "SpokenText.h"
@@ -143,6 +145,8 @@ std::string RunningApplication::describe() {
 
 void RunningApplication::signal(int number) { process_->signal(number); }
 
+void RunningApplication::recordingMayStartNow() { pressedAt_ = microphone_.position(); }
+
 void RunningApplication::press(const UserKey& key) {
     pressedAt_ = microphone_.position();
     for (const int k : key.keys) desktop_.key(k, true);
@@ -162,8 +166,7 @@ std::uint64_t RunningApplication::recordedSamples() const {
     fs::file_time_type newestTime{};
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(home_.runtimeFolder(), error)) {
-        const std::string name = entry.path().filename().string();
-        if (!name.starts_with("talvero-voice-") || !name.ends_with(".wav")) continue;
+        if (!talvero::isRecordingInProgress(entry.path())) continue;
         const auto time = entry.last_write_time(error);
         const auto size = entry.file_size(error);
         if (error) continue;

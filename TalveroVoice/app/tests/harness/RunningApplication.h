@@ -80,6 +80,8 @@ public:
     void tap(const UserKey& key);
 
     // --- Speaking
+    // A recording may begin from now (a click on a record button); a key press marks it on its own.
+    void recordingMayStartNow();
     // Plays `text` into the microphone (tests/support/SpokenText.h says
     // what it can say) and returns once a recording of the application
     // holds all of it (its recording file has grown past it); fails after

@@ -65,6 +65,7 @@ struct TranscriptToSave {
     TranscriptionOutput output;
     TranscriptSource source = TranscriptSource::dictation;
     double duration = 0;
+    std::optional<Uuid> id;  // the recording's (RecordingFiles.h); none: a new one
 };
 
 class AppEnvironment : public std::enable_shared_from_this<AppEnvironment> {
@@ -102,8 +103,9 @@ public:
         std::function<std::optional<ActiveApplication>()> frontmostApplication;
         // The user's vocabulary, as the cleanup reads it; empty when it cannot be read.
         std::function<std::vector<VocabularyRule>()> vocabulary;
-        // Stores a finished transcript as a record; failures are the store's concern.
-        std::function<void(const TranscriptToSave&)> saveTranscript;
+        // Stores a finished transcript as a record; true once it is in the
+        // store (its recording may then go). Failures are the store's concern.
+        std::function<bool(const TranscriptToSave&)> saveTranscript;
         // One Return key press to the application in front, sent only when keys may be
         // sent and this application is not in front (TextInserter's rule).
         std::function<void()> pressReturn;
@@ -236,10 +238,35 @@ public:
     // Deletes the retry target (a failure about it is dismissed with it); the
     // next kept recording becomes the target.
     void deleteRetryRecording();
+    // Whether the store holds the record a recording's transcript was saved as.
+    bool transcriptStored(const std::filesystem::path& recording);
+
+    // ---- unfinished work ------------------------------------------------
+    // The recording of the note whose transcript the note taker shows and
+    // has not saved: kept in the retry folder (a kill leaves it offered as a
+    // note), not among keptRecordings while the transcript is shown. "Save
+    // note" stores it under the recording's id and deletes it; another
+    // transcript in its place leaves it waiting among the kept recordings.
+    std::optional<std::filesystem::path> unsavedNote;
+    // Keeps a transcribed note's recording as the unsaved note.
+    void holdUnsavedNote(const std::filesystem::path& recording);
+    // "New note": the unsaved note is let go, its recording deleted.
+    void discardUnsavedNote();
+    // The application quits: a recording under way is stopped and kept for
+    // a retry as what it was, as is the recording of a transcription under
+    // way (its answer is dropped); the unsaved note stays kept. Logged, and
+    // the user told by a notification (Home offers it at the next start);
+    // true when something was kept.
+    bool keepWorkForQuit();
     void scheduleIdleUnload();
 
     // ---- finishing ------------------------------------------------------
-    void finishTranscription(const TranscriptionOutput& output, bool insert, double duration);
+    // `recording`: the file the output came from. It goes once the transcript
+    // is stored, or before the text is delivered when nothing stores it (a
+    // command, silence, history off), so that a kill never leaves a
+    // recording of work shown as done; a note's is kept (holdUnsavedNote).
+    void finishTranscription(const TranscriptionOutput& output, bool insert, double duration,
+                             const std::optional<std::filesystem::path>& recording = std::nullopt);
     std::string textForInsertion(const std::string& text) const;
 
     // ---- start-up -------------------------------------------------------
@@ -263,10 +290,13 @@ public:
     void showHotkeyErrors();
     void installMemoryPressureHandler();
     void preloadActiveModel();
-    // Moves recordings a crash left ("talvero-voice-*.wav") into the retry
-    // folder, their headers set to the samples on disk; the newest becomes
-    // the retry target.
+    // Moves recordings a crash left (RecordingFiles.h) into the retry folder
+    // as what they were, their headers set to the samples on disk; the newest
+    // becomes the retry target. One whose transcript is stored is deleted.
     void recoverOrphanedRecordings();
+    // Deletes kept recordings whose transcript is stored (a kill came between
+    // the save and the deletion).
+    void removeStoredKeptRecordings();
     // Removes the temporary audio processes that ended left: their folders on
     // disk, and previews, live segments and pieces in the private folder.
     void removeLeftoverTemporaryAudio();
@@ -426,14 +456,17 @@ private:
     bool hotkeysRegistered_ = false;
     // Status panels shown so far: tells whether a run's outcome replaced its "Transcribing…".
     std::uint64_t statusShows_ = 0;
+    // What the note taker showed of the unsaved note; another text lets it go.
+    std::string unsavedNoteRaw_;
+    platform::Subscription unsavedNoteWatch_;
 };
 
 // The retry folder: "Talvero Vurer/Pending" in the data folder, or in the
 // temporary folder when there is no data folder. Not created here.
 std::filesystem::path pendingDirectory();
 
-// Moves `file` into `folder` as "retry-<UUID>" with the file's own extension
-// (".wav" when it has none; the folder is created):
+// Moves `file` into `folder` under keptRecordingName (RecordingFiles.h: its
+// purpose and UUID kept; the folder is created 0700, the file made 0600):
 // a rename, or across file systems a copy under a temporary name, flushed to
 // disk and renamed into place before the source is removed. Nothing when
 // the file does not exist; `file` itself when it cannot be moved.

@@ -10,6 +10,7 @@
 
 #include "talvero/Clock.h"
 #include "talvero/RecorderError.h"
+#include "talvero/RecordingFiles.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -60,9 +61,10 @@ public:
 
     // Starts recording from the device with this persistent name (empty or
     // unknown: the device chosen before, else the default) with the
-    // sensitivity as a gain clamped to 0.2...3.0. Does nothing while
-    // recording. Throws RecorderError.
-    void start(const std::optional<std::string>& deviceUID, double sensitivity);
+    // sensitivity as a gain clamped to 0.2...3.0, into a 0600 file named for
+    // `purpose` (RecordingFiles.h). Does nothing while recording. Throws RecorderError.
+    void start(const std::optional<std::string>& deviceUID, double sensitivity,
+               RecordingPurpose purpose = RecordingPurpose::dictation);
 
     // Nothing when no recording was running.
     std::optional<RecordingResult> stop();

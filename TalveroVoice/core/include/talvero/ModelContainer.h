@@ -36,16 +36,20 @@ std::filesystem::path storeFilePath();
 
 class ModelContainer {
 public:
-    // The schema version written to the file: 1.1.0 (word counts kept with
-    // each record). A file of 1.0.0 is brought up to it before its first
-    // write; until then it reads with no word counts (their tallies read 0
-    // words; ModelContext::Snapshot::storesWordCounts says so), and the
-    // recount observers (ModelContext::observeRecount) are told once they
-    // are written.
-    static constexpr int kSchemaMajor = 1, kSchemaMinor = 1, kSchemaPatch = 0;
+    // The schema version written to the file: 1.2.0 (word counts kept with
+    // each record, and a "Delete everything" not yet carried out). A file of
+    // 1.0.0 or 1.1.0 is brought up to it before its first write; until then
+    // one of 1.0.0 reads with no word counts (their tallies read 0 words;
+    // ModelContext::Snapshot::storesWordCounts says so), and the recount
+    // observers (ModelContext::observeRecount) are told once they are written.
+    static constexpr int kSchemaMajor = 1, kSchemaMinor = 2, kSchemaPatch = 0;
 
     // Opens or creates the store file at `storeFile` (its folder is created
-    // when missing). Never throws: a file that cannot be opened (damaged,
+    // when missing; the folder and the files are made the user's alone,
+    // 0700 and 0600, also when an earlier version left them open). A
+    // "Delete everything" a kill interrupted is carried out before it
+    // returns (after the integrity check), and a log a kill left is emptied
+    // once the file is writable, so nothing deleted stays. Never throws: a file that cannot be opened (damaged,
     // unreadable, a newer or unknown schema, no folder) gives the in-memory
     // store with unsavedHistoryMessage() set; that file is left exactly as it
     // was. Throws only as inMemory() does. With IntegrityCheck::whileReading,

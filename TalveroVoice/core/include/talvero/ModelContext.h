@@ -127,26 +127,30 @@ public:
 
     // Writes every change in one transaction. Nothing to write: nothing
     // happens. Throws StoreError(writeFailed) on failure, keeping the changes.
-    // While "Delete everything" runs (below) it goes between two of the
-    // deletion's short transactions, so it too is on disk when it returns.
+    // While "Delete everything" runs (below) it goes before or after the
+    // deletion's transaction, so it too is on disk when it returns; changes
+    // to records the deletion covers wait (they go with the rows).
     virtual void save() = 0;
 
     // Runs a function on the main thread (posts it; callable from any thread).
     using MainPoster = std::function<void(std::function<void()>)>;
     // Deletes every transcript record stored when called, and forgets the
-    // unsaved ones, in short transactions on a thread of the context's own
-    // (vocabulary entries and their unsaved changes stay). Returns at once.
-    // Meanwhile saves are written as they come, and those records stay; a
-    // record it deletes can no longer be fetched by id (transcript() gives
-    // nothing), so nothing more is added to it. When it has ended, `done` runs
-    // through `toMain`: with nothing once the rows are gone (the change and
-    // save observers have been told just before), or with the error, the rows
-    // not deleted by then stored as they were and the unsaved records back
-    // (the observers told if some went). A call while one runs joins it when
-    // nothing was saved since it began (its unsaved records go too and its
-    // `done` follows the same end), else runs again once it has ended. A store
-    // in memory deletes on the calling thread; `done` is posted all the same.
-    // `done` is dropped when the context is destroyed first.
+    // unsaved ones (vocabulary entries and their unsaved changes stay). The
+    // ask is in the file when it returns, so a kill or a quit leaves it to
+    // the next open; the rows go on a thread of the context's own in one
+    // transaction, then the file is compacted and its log emptied, so no
+    // deleted word is left in the store's files. Meanwhile saves are written
+    // as they come, and those records stay; a record it deletes can no
+    // longer be fetched by id (transcript() gives nothing), so nothing more
+    // is added to it. When it has ended, `done` runs through `toMain`: with
+    // nothing once the rows are gone (the change and save observers have
+    // been told just before), or with the error, nothing deleted, the ask
+    // left for the next open and the unsaved records back. A call while one
+    // runs asks again (what was saved between them goes too) and both end
+    // with the last. A store in memory deletes on the calling thread; `done`
+    // is posted all the same. `done` is dropped when the context is
+    // destroyed first. Throws nothing; an ask that cannot be written is
+    // `done`'s error.
     virtual void deleteAllTranscripts(MainPoster toMain, std::function<void(std::optional<StoreError>)> done) = 0;
 
     // `callback` runs once after each save that wrote changes (pages refresh on it).

@@ -46,12 +46,14 @@ public:
     explicit TranscriptHistory(Dependencies dependencies);
 
     // Inserts a new record (language = the languageCode setting as stored,
-    // appName = lastApplication), saves, sets lastRecordID, then prunes.
-    void saveTranscriptRecord(const std::string& rawText, const std::string& text, const TranscriptionOutput& output,
-                              TranscriptSource source, double duration);
+    // appName = lastApplication; `id`, or a new one), saves, sets
+    // lastRecordID, then prunes. True when the save wrote it.
+    bool saveTranscriptRecord(const std::string& rawText, const std::string& text, const TranscriptionOutput& output,
+                              TranscriptSource source, double duration, std::optional<Uuid> id = std::nullopt);
 
-    // Inserts a record made by the caller, saves, sets lastRecordID, then prunes.
-    void insertRecord(const std::shared_ptr<TranscriptRecord>& record);
+    // Inserts a record made by the caller, saves, sets lastRecordID, then
+    // prunes. True when the save wrote it.
+    bool insertRecord(const std::shared_ptr<TranscriptRecord>& record);
 
     // Extends the live session's record while it is younger than 300 s (text
     // joined with one space, or nothing after a line break; rawText with a line

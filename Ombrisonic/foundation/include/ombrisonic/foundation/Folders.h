@@ -34,7 +34,8 @@ std::filesystem::path privateTemporaryDirectory();
 // A folder of this process's own that only this user can enter, on disk, for
 // temporary files too large for memory ($XDG_RUNTIME_DIR is memory on most
 // systems): a new folder in temporaryFilesRoot(), or, where that is memory
-// (tmpfs, ramfs) or not this user's own, one of an unpredictable name in
+// (tmpfs, ramfs) or not this user's own (itself, or a folder it is in that
+// another user owns or may write in), one of an unpredictable name in
 // $TMPDIR, /var/tmp or /tmp, the first on disk; the log says why the first
 // was passed over, and what is used when none is on disk. It stays locked
 // while the process lives and is removed with what is in it at a start after
@@ -42,6 +43,11 @@ std::filesystem::path privateTemporaryDirectory();
 // The first call in a process removes those of ended processes. Thread-safe.
 // Throws std::filesystem::filesystem_error when no folder can be made at all.
 std::filesystem::path privateDiskTemporaryDirectory();
+
+// Removes the folders privateDiskTemporaryDirectory() made for this process,
+// with what is in it, at its end (the application's quit): nothing waits for
+// the next start. A later call makes a new one. Never throws.
+void removeOwnTemporaryFiles();
 
 // Removes the folders privateDiskTemporaryDirectory() made for processes that
 // have ended, killed ones too, with everything in them, never one of a running

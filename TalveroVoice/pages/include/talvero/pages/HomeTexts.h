@@ -82,8 +82,9 @@ struct DictationBanner {
     bool operator==(const DictationBanner&) const = default;
 };
 // Nothing while a dictation is under way or nothing is to be shown.
+// `keptNotes`: how many of the kept recordings are notes, named as such.
 std::optional<DictationBanner> dictationBanner(const RecordingState& state, std::size_t keptRecordings,
-                                               bool modelDamaged);
+                                               bool modelDamaged, std::size_t keptNotes = 0);
 
 // The error banner's close: idle, written only from failed. Other errors
 // (import, calendar, shortcut) show the banner while a dictation may run;

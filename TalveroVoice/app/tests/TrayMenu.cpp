@@ -1,0 +1,62 @@
+#include "TrayMenu.h"
+
+#include "Waiting.h"
+#include "X11Desktop.h"
+#include "X11Windows.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+namespace {
+
+// evdev key codes
+constexpr int kKeyUp = 103;
+constexpr int kKeyDown = 108;
+constexpr int kKeyEnter = 28;
+// Inside the menu's last item, above the menu's bottom margin.
+constexpr int kLastItemFromBottom = 12;
+
+}  // namespace
+
+std::unique_ptr<ChildProcess> startTray(const X11Desktop& desktop) {
+    Environment environment = neutralEnvironment();
+    for (const auto& [key, value] : desktop.environment()) environment[key] = value;
+    return std::make_unique<ChildProcess>(
+        "/usr/bin/trayer", "trayer",
+        std::vector<std::string>{"--edge", "top", "--height", "24", "--SetDockType", "true", "--SetPartialStrut",
+                                 "true", "--widthtype", "request"},
+        environment, ChildProcess::Streams{});
+}
+
+::testing::AssertionResult chooseInTrayMenu(X11Desktop& desktop, const X11Windows& windows, pid_t pid, int steps) {
+    unsigned long icon = 0;
+    auto shown = waitUntil([&] { return (icon = windows.trayIcon(pid)) != 0; }, kStepDeadline, "the tray icon");
+    if (!shown) return shown;
+    windows.click(icon, 1);
+    unsigned long popup = 0;
+    auto menu = waitUntil(
+        [&] {
+            if ((popup = windows.popupMenu(pid)) != 0) return true;
+            // An icon put up anew (the tray it sat in changed) is the one a user sees and clicks.
+            if (const unsigned long now = windows.trayIcon(pid); now != 0 && now != icon) windows.click(icon = now, 1);
+            return false;
+        },
+        kStepDeadline, "the tray menu");
+    if (!menu) return menu;
+    if (steps == kQuitItem) {
+        windows.click(popup, 1, kLastItemFromBottom);
+        return waitUntil([&] { return windows.popupMenu(pid) == 0; }, kStepDeadline, "the tray menu to close");
+    }
+    for (int i = 0; i < std::abs(steps); ++i) {
+        desktop.key(steps < 0 ? kKeyUp : kKeyDown, true);
+        desktop.key(steps < 0 ? kKeyUp : kKeyDown, false);
+    }
+    desktop.key(kKeyEnter, true);
+    desktop.key(kKeyEnter, false);
+    return waitUntil([&] { return windows.popupMenu(pid) == 0; }, kStepDeadline, "the tray menu to close");
+}
+
+}  // namespace apptest

@@ -1,0 +1,72 @@
+// Work not finished is kept on disk as what it was: a transcribed note not
+// yet saved, and at quit a recording or a transcription under way. The
+// transcripts themselves are never logged.
+#include "talvero/AppEnvironment.h"
+
+#include "talvero/AudioRecorder.h"
+
+#include "AppLog.h"
+#include "DictationLog.h"
+#include "QuietFiles.h"
+
+namespace talvero {
+
+void AppEnvironment::holdUnsavedNote(const std::filesystem::path& recording) {
+    const std::optional<std::filesystem::path> kept = moveIntoRetryFolder(recording, retryFolder());
+    if (!kept) return;
+    if (unsavedNote && *unsavedNote != *kept) {
+        // The note shown before waits among the kept recordings.
+        unsavedNote.reset();
+        refreshKeptRecordings();
+    }
+    unsavedNote = *kept;
+    unsavedNoteRaw_ = lastRaw.get();
+    refreshKeptRecordings();
+}
+
+void AppEnvironment::discardUnsavedNote() {
+    if (!unsavedNote) return;
+    detail::removeFileQuietly(*unsavedNote);
+    unsavedNote.reset();
+    applog::info("notes: a note not saved was discarded with its recording");
+    refreshKeptRecordings();
+}
+
+bool AppEnvironment::keepWorkForQuit() {
+    bool kept = false;
+    const auto kind = state.get().kind;
+    if (kind == RecordingState::Kind::recording && services_.recorder) {
+        timerTask.cancel();
+        previewTask.cancel();
+        if (const auto result = services_.recorder->stop()) {
+            if (isTranscribable(result->duration, result->sampleCount)) {
+                keepAudioForRetry(result->url);
+                kept = true;
+                applog::info("dictation: quitting while recording; the recording of " +
+                             dictationlog::seconds(result->duration) + " is kept for a retry");
+            } else {
+                detail::removeFileQuietly(result->url);
+            }
+        }
+        state.set(RecordingState::idle());
+    } else if (kind == RecordingState::Kind::transcribing && activeTranscriptionURL) {
+        // The engine's answer, should it come, is dropped; the recording waits.
+        sessionGeneration = Uuid::random();
+        keepAudioForRetry(*activeTranscriptionURL);
+        activeTranscriptionURL.reset();
+        kept = true;
+        applog::info("dictation: quitting while transcribing; the recording is kept for a retry");
+        state.set(RecordingState::idle());
+    }
+    if (unsavedNote) {
+        kept = true;
+        applog::info("notes: quitting with a note not saved; its recording is kept for the next start");
+    }
+    if (kept) {
+        postUserNotification("Recording kept", "Talvero Vurer quit before your recording was transcribed and saved. "
+                                               "It waits on Home, where Retry transcribes it.");
+    }
+    return kept;
+}
+
+}  // namespace talvero
