@@ -4,7 +4,11 @@
 # per test.
 
 option(TV_UNITY "Compile each target as unity batches" ON)
-set(TV_UNITY_BATCH 32 CACHE STRING "Source files per unity batch (0: one batch per target)")
+# One batch per target: each header a target's files share is parsed, and each
+# template they use instantiated and compiled, once. The targets of more than 32
+# files took 23-33% less CPU as one batch than as batches of 32 (the pages library
+# 31.6 s to 24.1 s, the core's tests 85.6 s to 66.3 s, the ui library 43.1 s to 28.9 s).
+set(TV_UNITY_BATCH 0 CACHE STRING "Source files per unity batch (0: one batch per target)")
 option(TV_PCH "Precompile the heavy headers most files of a target include" ON)
 set(TV_PCH_MIN_BATCHES 2 CACHE STRING
     "A target gets a precompiled header from this many unity batches on")
@@ -61,26 +65,100 @@ if(TV_SANITIZE STREQUAL "thread" AND NOT TARGET tv_tsan_tests)
   add_custom_target(tv_tsan_tests)
 endif()
 
+# One precompiled header per kind of code for the whole tree, where clang builds a
+# sanitizer tree: every unoptimised target parses the standard library's headers (and
+# every test target GoogleTest, gMock and nlohmann/json) once per target otherwise,
+# 1.5 s (4 s) of CPU each; five test binaries and their libraries built cold took 398 s
+# of CPU with these headers against 445 s without. Clang takes a precompiled header
+# only from code compiled with the same options, so these targets all compile as
+# position-independent code at -O0 (executables too: -fPIC after -fPIE). Where a file
+# then builds without an include it needs, the optimised tree, which has no such
+# header, says so.
+option(TV_SHARED_PCH "Precompile the headers every unoptimised target parses, once per tree" ON)
+set(tv_pch_standard_headers
+  <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstdio> <cstdlib>
+  <cstring> <deque> <filesystem> <fstream> <functional> <future> <iostream> <limits> <map> <memory>
+  <mutex> <optional> <set> <sstream> <stdexcept> <string> <string_view> <thread> <tuple>
+  <unordered_map> <unordered_set> <utility> <variant> <vector>)
+# Applied at the end of the folder that made the target, once its properties are all
+# set: a target with a precompiled header of its own (tv_speed_up, tv_precompile) or a
+# symbol visibility of its own (the normalizer's libraries) keeps to itself.
+function(_tv_shared_pch target kind)
+  # (The deferred call reads variables when it runs: the names go in as text.)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _tv_shared_pch_now [[${target}]] [[${kind}]])")
+endfunction()
+function(_tv_shared_pch_now target kind)
+  get_target_property(own ${target} PRECOMPILE_HEADERS)  # its batches' own (tv_speed_up)
+  get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)  # an option the header must share
+  if(NOT TV_SHARED_PCH OR NOT TV_SANITIZE OR NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang" OR own OR visibility)
+    return()
+  endif()
+  set(pch tv_precompiled_${kind})
+  if(NOT TARGET ${pch})
+    # A C file of its own too: a target with C files (wayland-scanner's) takes a C header from it.
+    set(sources ${CMAKE_BINARY_DIR}/${pch}.cpp ${CMAKE_BINARY_DIR}/${pch}.c)
+    foreach(source IN LISTS sources)
+      if(NOT EXISTS ${source})
+        file(WRITE ${source} "/* The translation unit that builds the shared precompiled header. */\n")
+      endif()
+    endforeach()
+    add_library(${pch} OBJECT ${sources})
+    target_compile_options(${pch} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${TV_WARNING_FLAGS}> $<$<CONFIG:Debug>:-O0> -fPIC)
+    set(headers ${tv_pch_standard_headers})
+    if(kind STREQUAL "tests")
+      target_link_libraries(${pch} PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json)
+      list(APPEND headers <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp>)
+    endif()
+    # "<vector>" for C++ only: the closing bracket written so that it does not end the expression.
+    list(TRANSFORM headers REPLACE ">$" "$<ANGLE-R>")
+    list(TRANSFORM headers PREPEND "$<$<COMPILE_LANGUAGE:CXX>:")
+    list(TRANSFORM headers APPEND ">")
+    target_precompile_headers(${pch} PRIVATE ${headers} "$<$<COMPILE_LANGUAGE:C>:<stddef.h$<ANGLE-R>>")
+  endif()
+  target_compile_options(${target} PRIVATE -fPIC)
+  target_precompile_headers(${target} REUSE_FROM ${pch})
+endfunction()
+
 # Test and benchmark code compiles without optimisation in both sanitizer trees:
-# the libraries under test keep their optimisation, so the tests run about as fast,
-# while the test binaries' own code (GoogleTest expansions, fixtures, tables)
-# compiles in about half the time.
+# the test binaries' own code (GoogleTest expansions, fixtures, tables) compiles in
+# about half the time.
 option(TV_TEST_CODE_O0 "Compile test and benchmark code at -O0 in the sanitizer trees" ON)
 function(tv_test_code target)
   if(TV_TEST_CODE_O0 AND TV_SANITIZE)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:-O0>)
+    _tv_shared_pch(${target} tests)
   endif()
 endfunction()
 
-# Library and tool code compiles at -Og in the AddressSanitizer tree. Under g++ it keeps
-# the flow analysis behind -Wmaybe-uninitialized and most of -O1's speed, and compiles
-# in about the time of -O0 (a third less than -O1); clang, which builds the sanitizer
-# trees, reads it as -O1. The ThreadSanitizer tree keeps -O1.
-set(TV_LIBRARY_OPT -Og CACHE STRING
-    "Optimisation of library code in the AddressSanitizer tree (empty: the build type's -O1)")
+# Library and tool code compiles without optimisation in the sanitizer trees: clang's
+# -O1 with the sanitizers took two to five times the compile time of -O0 on the
+# library batches (the core's 79 s against 30 s of CPU under AddressSanitizer, 33 s
+# against 21 s under ThreadSanitizer), over half the build, for tests that ran about
+# a third longer. Under g++ -Og costs about what -O0 does and keeps the flow analysis
+# behind -Wmaybe-uninitialized. In the AddressSanitizer tree, libraries whose tests
+# spend their time in the libraries' own loops keep the build type's -O1
+# (TV_FAST_LIBRARIES, a regular expression over target names): the normalizer's
+# grammars and rules, whose tests took 170 s more CPU at -O0 for 100 s less compile,
+# and Chatterbox's synthesis steps. The ThreadSanitizer tree runs none of their tests.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(tv_default_library_opt -Og)
+else()
+  set(tv_default_library_opt -O0)
+endif()
+set(TV_LIBRARY_OPT ${tv_default_library_opt} CACHE STRING
+    "Optimisation of library code in the sanitizer trees (empty: the build type's -O1)")
+set(TV_FAST_LIBRARIES "^(textnorm_.*|ombrisonic_tts_chatterbox)$" CACHE STRING
+    "Libraries that keep the build type's optimisation in the AddressSanitizer tree")
 function(tv_library_code target)
-  if(TV_LIBRARY_OPT AND TV_SANITIZE AND NOT TV_SANITIZE STREQUAL "thread")
+  set(kept_fast OFF)
+  if(NOT TV_SANITIZE STREQUAL "thread" AND target MATCHES "${TV_FAST_LIBRARIES}")
+    set(kept_fast ON)
+  endif()
+  if(TV_LIBRARY_OPT AND TV_SANITIZE AND NOT kept_fast)
     target_compile_options(${target} PRIVATE $<$<CONFIG:Debug>:${TV_LIBRARY_OPT}>)
+    if(TV_LIBRARY_OPT STREQUAL "-O0")
+      _tv_shared_pch(${target} library)
+    endif()
   endif()
 endfunction()
 
@@ -169,11 +247,12 @@ endfunction()
 # Registers a GoogleTest binary (compiled as test code, above) with CTest as one entry, or as several shards
 # (GoogleTest's own sharding) when it holds many tests, so that `ctest -j` keeps
 # every core busy without paying a process start-up per test.
-#   tv_add_gtest(target LABELS labels... SOURCES files... [ENVIRONMENT vars...] [SHARDS n])
+#   tv_add_gtest(target LABELS labels... SOURCES files... [ENVIRONMENT vars...] [SHARDS n] [LONG])
 # SHARDS fixes the count where the tests are few but each runs long (a whole
-# application started per test).
+# application started per test). LONG entries start first under `ctest -j`: a cold
+# run has no timings yet, and a long entry started last runs on with the cores idle.
 function(tv_add_gtest target)
-  cmake_parse_arguments(ARG "" "SHARDS" "LABELS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "LONG" "SHARDS" "LABELS;SOURCES;ENVIRONMENT" ${ARGN})
   set(tests 0)
   foreach(source IN LISTS ARG_SOURCES)
     file(STRINGS ${source} found REGEX "^[ \t]*(TYPED_)?TEST(_F|_P)?[ \t]*\\(")
@@ -201,6 +280,11 @@ function(tv_add_gtest target)
   endif()
 
   _tv_add_shards(${target} ${shards} $<TARGET_FILE:${target}> "${ARG_LABELS}" "${ARG_ENVIRONMENT}")
+  if(ARG_LONG)
+    get_directory_property(entries TESTS)
+    list(FILTER entries INCLUDE REGEX "^${target}(-|$)")
+    set_tests_properties(${entries} PROPERTIES COST 1000)
+  endif()
   if(tsan AND TV_TSAN_DIR)
     file(RELATIVE_PATH relative ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
     _tv_add_shards(tsan_${target} ${shards} ${TV_TSAN_DIR}/${relative}/${target} tsan

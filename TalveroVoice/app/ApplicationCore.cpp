@@ -227,7 +227,9 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
     p.environment = AppEnvironment::make(std::move(services));
     p.indexes = std::make_shared<pages::StoreIndexes>(p.container->mainContext(), pages::DateEnvironment{});
 
-    // The environment hands the manager's presses to itself when it registers the keys.
+    // The environment hands the manager's presses to itself when it registers the keys:
+    // before the window shows, so that a key pressed once it is up is heard.
+    p.environment->registerHotkeys();
 }
 
 ApplicationCore::~ApplicationCore() {

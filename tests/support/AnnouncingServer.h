@@ -4,6 +4,8 @@
 // address). Its output goes to /dev/null; it is stopped with the object,
 // together with what it started (a bus's activated services).
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <string>
@@ -38,10 +40,18 @@ public:
             ::_exit(127);
         }
         ::close(fds[1]);
+        // Until the line ends or the server exits (the pipe closes). A loaded machine
+        // starts one in tens of seconds; the deadline only ends a server that hangs.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         pollfd ready{fds[0], POLLIN, 0};
-        while (::poll(&ready, 1, 20000) > 0) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+            if (polled < 0 && errno == EINTR) continue;
             char c;
-            if (::read(fds[0], &c, 1) != 1 || c == '\n') break;
+            if (polled <= 0 || ::read(fds[0], &c, 1) != 1 || c == '\n') break;
             line_ += c;
         }
         ::close(fds[0]);

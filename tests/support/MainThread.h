@@ -33,10 +33,9 @@ public:
     // Runs `work` on the main thread and returns its result.
     template <typename F>
     auto call(F work) -> decltype(work()) {
-        std::packaged_task<decltype(work())()> task(std::move(work));
-        auto result = task.get_future();
-        post([&task] { task(); });
-        return result.get();
+        // Through one std::function type per result: a task and future made
+        // per caller's lambda cost every test file seconds of compile time.
+        return callFunction<decltype(work())>(std::move(work));
     }
 
     // Polls `condition` on the main thread; false when the guard runs out
@@ -52,6 +51,14 @@ public:
     }
 
 private:
+    template <typename R>
+    R callFunction(std::function<R()> work) {
+        std::packaged_task<R()> task(std::move(work));
+        auto result = task.get_future();
+        post([&task] { task(); });
+        return result.get();
+    }
+
     void run(std::stop_token stop) {
         std::unique_lock lock(mutex_);
         // The stop-token wait wakes under the lock when the thread is stopped

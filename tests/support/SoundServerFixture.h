@@ -90,11 +90,11 @@ public:
         } else {
             if (!bus_) bus_ = std::make_unique<SessionBusFixture>();
             processes_.push_back(launch({"/usr/bin/pipewire"}));
-            if (!tvtest::eventually([&] { return std::filesystem::exists(scratch_ / "pipewire-0"); })) return false;
+            if (!whileRunning([&] { return std::filesystem::exists(scratch_ / "pipewire-0"); })) return false;
             processes_.push_back(launch({"/usr/bin/wireplumber"}));
             processes_.push_back(launch({"/usr/bin/pipewire-pulse"}));
         }
-        if (!tvtest::eventually([&] { return run("pactl info >/dev/null 2>&1") == 0; })) return false;
+        if (!whileRunning([&] { return run("pactl info >/dev/null 2>&1") == 0; })) return false;
         if (options_.program == SoundServerProgram::pipewire && run("pactl load-module module-null-sink sink_name=out >/dev/null") != 0) {
             return false;
         }
@@ -102,7 +102,22 @@ public:
             module = -1;
             if (!load(name)) return false;
         }
-        return tvtest::eventually([&] { return ready(); });
+        return whileRunning([&] { return ready(); });
+    }
+
+    // Waits for `answered` until a process of the server ends; a loaded
+    // machine starts one in tens of seconds, so the limit only ends a hang.
+    template <typename Predicate>
+    bool whileRunning(Predicate answered) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (std::chrono::steady_clock::now() < end) {
+            if (answered()) return true;
+            for (const pid_t process : processes_) {
+                if (::waitpid(process, nullptr, WNOHANG) == process) return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return answered();
     }
 
     // Ends the server: nothing answers at the address until start().

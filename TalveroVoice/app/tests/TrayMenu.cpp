@@ -4,7 +4,6 @@
 #include "X11Desktop.h"
 #include "X11Windows.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -36,17 +35,13 @@ std::unique_ptr<ChildProcess> startTray(const X11Desktop& desktop) {
     unsigned long icon = 0;
     auto shown = waitUntil([&] { return (icon = windows.trayIcon(pid)) != 0; }, kStepDeadline, "the tray icon");
     if (!shown) return shown;
-    // A click that lands while the tray is still placing the icon it just
-    // embedded is lost; a user clicks again, as this does every few seconds.
+    windows.click(icon, 1);
     unsigned long popup = 0;
-    auto nextClick = std::chrono::steady_clock::now();
     auto menu = waitUntil(
         [&] {
             if ((popup = windows.popupMenu(pid)) != 0) return true;
-            if (std::chrono::steady_clock::now() >= nextClick) {
-                windows.click(icon, 1);
-                nextClick = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-            }
+            // An icon put up anew (the tray it sat in changed) is the one a user sees and clicks.
+            if (const unsigned long now = windows.trayIcon(pid); now != 0 && now != icon) windows.click(icon = now, 1);
             return false;
         },
         kStepDeadline, "the tray menu");

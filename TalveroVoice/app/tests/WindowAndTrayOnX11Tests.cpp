@@ -26,8 +26,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -290,7 +288,7 @@ TEST(TrayOnX11, AStatusNotifierHostThatStartsLateGetsTheItem) {
         tvtest::FakeTrayWatcher watcher(busAddress(desktop), /*hostRegistered=*/false);
         ASSERT_TRUE(watcher.ready());
         watcher.registerHost();
-        EXPECT_TRUE(waitUntil([&] { return !watcher.items().isEmpty(); }, std::chrono::seconds(20), "the item registered"))
+        EXPECT_TRUE(waitUntil([&] { return !watcher.items().isEmpty(); }, kStepDeadline, "the item registered"))
             << app.log();
     }
     // The panel restarts: the new watcher gets the item again.

@@ -255,13 +255,17 @@ void X11Windows::click(unsigned long window, int button, std::optional<int> from
     const Connection display = open(display_);
     if (!display) return;
     Display* d = display.get();
+    // With the server held, no other client moves or resizes the window between
+    // reading where it is and the click (a tray still placing an icon it has just
+    // embedded does): the click lands on the window wherever it is now.
+    XGrabServer(d);
     const Rect at = rectOf(d, window);
     const int y = fromBottom ? at.y + at.height - *fromBottom : at.y + at.height / 2;
     XTestFakeMotionEvent(d, DefaultScreen(d), at.x + at.width / 2, y, CurrentTime);
-    XSync(d, False);
     XTestFakeButtonEvent(d, static_cast<unsigned int>(button), True, CurrentTime);
     XTestFakeButtonEvent(d, static_cast<unsigned int>(button), False, CurrentTime);
-    XFlush(d);
+    XUngrabServer(d);
+    XSync(d, False);
 }
 
 void X11Windows::clickAt(int x, int y, int button) const {

@@ -56,7 +56,8 @@ public:
     // A menu (or another popup) `pid` shows; 0 when none.
     unsigned long popupMenu(pid_t pid) const;
     // Clicks with the pointer (button 1 left, 3 right) at a window's centre,
-    // or `fromBottom` pixels above its bottom edge (a menu's last item).
+    // or `fromBottom` pixels above its bottom edge (a menu's last item), where
+    // the window is as the click happens.
     void click(unsigned long window, int button, std::optional<int> fromBottom = std::nullopt) const;
     // Clicks with the pointer at a point of the screen.
     void clickAt(int x, int y, int button = 1) const;

@@ -39,7 +39,7 @@ void AppEnvironment::bootstrap() {
     refreshKeptRecordings();  // those kept before the last quit are offered too
     removeLeftoverTemporaryAudio();
     removeLeftoverPhoneRecordings();
-    registerHotkeys();
+    if (!hotkeysRegistered_) registerHotkeys();
     if (settings().launchAtLogin.get() && services_.enableLoginItem) services_.enableLoginItem();
     updatePhoneLink();
     installMemoryPressureHandler();
@@ -124,6 +124,7 @@ void AppEnvironment::applyAppearance(AppearanceMode mode, bool force) {
 
 void AppEnvironment::registerHotkeys() {
     if (!services_.hotkeys) return;
+    hotkeysRegistered_ = true;
     HotkeyManager& hotkeys = *services_.hotkeys;
     std::weak_ptr<AppEnvironment> weak = weak_from_this();
     const MainExecutor post = context().executor();

@@ -48,11 +48,6 @@ const CleanupPatterns& cleanupPatterns() {
     return patterns;
 }
 
-std::u16string_view view(const icu::UnicodeString& text) {
-    const char16_t* units = text.getBuffer();
-    return units ? std::u16string_view(units, static_cast<std::size_t>(text.length())) : std::u16string_view();
-}
-
 icu::UnicodeString unicode(const std::u16string& units) {
     return icu::UnicodeString(units.data(), static_cast<int32_t>(units.size()));
 }
@@ -148,10 +143,6 @@ int32_t nextRepeatStart(const icu::UnicodeString& text, int32_t from) {
         }
     }
     return -1;
-}
-
-bool isAsciiWordUnit(char16_t unit) {
-    return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
 }
 
 bool isAsciiRepeatable(char16_t unit) {

@@ -12,6 +12,13 @@ constexpr auto releaseWatchInterval = std::chrono::milliseconds(40);
 // Carbon modifier bits the Fn monitors compare.
 constexpr std::uint32_t monitoredModifierMask = kCarbonCommand | kCarbonShift | kCarbonOption | kCarbonControl;
 
+// The same keys are the same shortcut, whichever display was stored with them
+// (older versions wrote other texts).
+bool sameKeys(const KeyCombo& a, const KeyCombo& b) {
+    return a.keyCode == b.keyCode && a.carbonModifiers == b.carbonModifiers && a.usesFunction == b.usesFunction &&
+           a.modifierOnly == b.modifierOnly;
+}
+
 // Dictation's hot key when its Fn shortcut cannot be watched: Alt-Space.
 KeyCombo optionSpaceFallback() { return KeyCombo{spaceKeyCode, kCarbonOption, "Alt+Space", false, false}; }
 
@@ -24,16 +31,20 @@ HotkeyManager::HotkeyManager(std::shared_ptr<HotkeyBackend> backend, std::shared
 HotkeyManager::~HotkeyManager() { unregisterAll(); }
 
 void HotkeyManager::registerAll(const std::map<ShortcutAction, KeyCombo>& combos) {
+    // What the user holds now stays held across the new registration (the window
+    // became active, a setting changed): its release still ends what its press began.
+    std::map<ShortcutAction, KeyCombo> held;
+    std::set<ShortcutAction> down = actionsDown_;
+    if (fnIsDown_) down.insert(fnOnlyActions_.begin(), fnOnlyActions_.end());
+    for (const ShortcutAction action : down) {
+        // Escape's cancel is not among them: it is registered again below.
+        if (const auto combo = registeredCombos_.find(action); combo != registeredCombos_.end()) held[action] = combo->second;
+    }
+    const bool escape = escapeRegistered_;
     unregisterAll();
     lastErrors.clear();
     std::vector<std::pair<KeyCombo, ShortcutAction>> seen;
-    // The same keys are the same shortcut, whichever display was stored with them
-    // (older versions wrote other texts).
-    const auto sameKeys = [](const KeyCombo& a, const KeyCombo& b) {
-        return a.keyCode == b.keyCode && a.carbonModifiers == b.carbonModifiers && a.usesFunction == b.usesFunction &&
-               a.modifierOnly == b.modifierOnly;
-    };
-    const auto holder = [&seen, &sameKeys](const KeyCombo& combo) -> std::optional<ShortcutAction> {
+    const auto holder = [&seen](const KeyCombo& combo) -> std::optional<ShortcutAction> {
         for (const auto& [taken, action] : seen) {
             if (sameKeys(taken, combo)) return action;
         }
@@ -49,6 +60,7 @@ void HotkeyManager::registerAll(const std::map<ShortcutAction, KeyCombo>& combos
         seen.emplace_back(combo, action);
         if (combo.usesFunction || combo.modifierOnly) {
             if (backend_->isTrusted()) {
+                registeredCombos_[action] = combo;
                 if (combo.usesFunction && combo.modifierOnly) {
                     fnOnlyActions_.push_back(action);
                 } else {
@@ -71,7 +83,28 @@ void HotkeyManager::registerAll(const std::map<ShortcutAction, KeyCombo>& combos
         monitoring_ = true;
     }
     backend_->commitHotKeys();
+    if (escape) registerEscape();
+    keepHeld(held);
     handleDesktopBindingsChanged();
+}
+
+void HotkeyManager::keepHeld(const std::map<ShortcutAction, KeyCombo>& held) {
+    for (const auto& [heldAction, combo] : held) {
+        const ShortcutAction action = heldAction;  // a lambda below takes it
+        const auto now = registeredCombos_.find(action);
+        const bool same = now != registeredCombos_.end() && sameKeys(now->second, combo);
+        const bool fnOnly = std::find(fnOnlyActions_.begin(), fnOnlyActions_.end(), action) != fnOnlyActions_.end();
+        const auto id = std::find_if(actionsByID_.begin(), actionsByID_.end(),
+                                     [action](const auto& entry) { return entry.second == action; });
+        if (same && fnOnly) {
+            fnIsDown_ = true;
+        } else if (same && (fnKeyActions_.count(action) || id != actionsByID_.end())) {
+            actionsDown_.insert(action);
+            if (id != actionsByID_.end() && !backend_->reportsReleases()) startReleaseWatcher(action, combo);
+        } else if (onRelease) {
+            onRelease(action);  // no longer its shortcut: as if let go
+        }
+    }
 }
 
 void HotkeyManager::registerHotKey(ShortcutAction action, const KeyCombo& combo) {
@@ -98,6 +131,7 @@ void HotkeyManager::registerHotKey(ShortcutAction action, const KeyCombo& combo)
     hotKeyIDs_.push_back(id);
     actionsByID_[id] = action;
     combosByID_[id] = combo;
+    registeredCombos_[action] = combo;
 }
 
 bool HotkeyManager::registerEscape() {
@@ -131,6 +165,7 @@ void HotkeyManager::unregisterAll() {
     }
     fnOnlyActions_.clear();
     fnKeyActions_.clear();
+    registeredCombos_.clear();
     fnIsDown_ = false;
     actionsDown_.clear();
 }

@@ -56,11 +56,6 @@ std::optional<std::int64_t> lookUp(const std::array<NumberWord, N>& table, std::
     return std::nullopt;
 }
 
-std::u16string_view view(const icu::UnicodeString& text) {
-    const char16_t* units = text.getBuffer();
-    return units ? std::u16string_view(units, static_cast<std::size_t>(text.length())) : std::u16string_view();
-}
-
 bool isAscii(std::u16string_view text) {
     return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
 }
@@ -78,7 +73,7 @@ void lowerInto(std::u16string_view text, std::u16string& out) {
     }
     const icu::UnicodeString lower =
         detail::lowercased(icu::UnicodeString(text.data(), static_cast<int32_t>(text.size())));
-    out.assign(view(lower));
+    out.assign(detail::view(lower));
 }
 
 template <std::size_t N>
@@ -189,7 +184,7 @@ constexpr std::size_t kLongestAsciiWord = 32;
 int32_t nextNumberRunStart(const icu::UnicodeString& text, int32_t from) {
     static const AsciiRunStarts starts;
     std::array<char16_t, kLongestAsciiWord> lower;
-    const std::u16string_view units = view(text);
+    const std::u16string_view units = detail::view(text);
     std::size_t at = static_cast<std::size_t>(from);
     while (at < units.size()) {
         if (units[at] < 0x80 && !isAsciiLetter(units[at])) {
@@ -236,7 +231,7 @@ int32_t nextNumberRunStart(const icu::UnicodeString& text, int32_t from) {
 std::optional<int32_t> asciiNumberRun(const icu::UnicodeString& text, int32_t at) {
     static const AsciiRunStarts words;
     std::array<char16_t, kLongestAsciiWord> lower;
-    const std::u16string_view units = view(text);
+    const std::u16string_view units = detail::view(text);
     const auto start = static_cast<std::size_t>(at);
     if (start > 0) {
         const char16_t before = units[start - 1];
@@ -381,7 +376,7 @@ detail::MatchSpan withoutEndJoiners(std::u16string_view text, detail::MatchSpan 
 icu::UnicodeString detail::convertNumberWords(const icu::UnicodeString& text) {
     const auto runs = findAllWhere(numberRunPattern(), text, nextNumberRunStart, asciiNumberRun);
     if (!runs || runs->empty()) return text;
-    const std::u16string_view units = view(text);
+    const std::u16string_view units = detail::view(text);
     // Built front to back: replacing in place would move the tail once per run.
     icu::UnicodeString result;
     if (result.getBuffer(text.length()) != nullptr) result.releaseBuffer(0);
@@ -414,7 +409,7 @@ std::string convertNumberWords(std::string_view text) {
 std::optional<std::int64_t> parseNumberPhrase(std::string_view phrase) {
     try {
         std::u16string lower;
-        return numberPhrase(view(detail::toUnicode(phrase)), lower);
+        return numberPhrase(detail::view(detail::toUnicode(phrase)), lower);
     } catch (...) {
         return std::nullopt;
     }
@@ -422,7 +417,7 @@ std::optional<std::int64_t> parseNumberPhrase(std::string_view phrase) {
 
 std::optional<std::int64_t> parseGermanNumberWord(std::string_view word) {
     try {
-        return germanNumberWord(view(detail::lowercased(detail::toUnicode(word))));
+        return germanNumberWord(detail::view(detail::lowercased(detail::toUnicode(word))));
     } catch (...) {
         return std::nullopt;
     }

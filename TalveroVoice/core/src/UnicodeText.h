@@ -52,6 +52,16 @@ inline bool isLetter(UChar32 c) {
     return static_cast<uint32_t>(c) < 0x80 ? ascii::is(c, ascii::kLetter) : u_isalpha(c) != 0;
 }
 
+// The UTF-16 units of `text`, without a copy.
+inline std::u16string_view view(const icu::UnicodeString& text) {
+    const char16_t* units = text.getBuffer();
+    return units ? std::u16string_view(units, static_cast<std::size_t>(text.length())) : std::u16string_view();
+}
+// An ASCII letter, digit or "_": a word unit of a pattern's \b among ASCII.
+inline bool isAsciiWordUnit(char16_t unit) {
+    return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
+}
+
 // A copy of [start, end). (ICU's temporary substrings alias the source, even
 // through copies, so none is used here.)
 inline icu::UnicodeString substring(const icu::UnicodeString& text, int32_t start, int32_t end) {

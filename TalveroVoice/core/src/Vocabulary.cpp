@@ -45,15 +45,6 @@ TermPatternCache& termPatternCache() {
     return cache;
 }
 
-std::u16string_view view(const icu::UnicodeString& text) {
-    const char16_t* units = text.getBuffer();
-    return units ? std::u16string_view(units, static_cast<std::size_t>(text.length())) : std::u16string_view();
-}
-
-bool isAsciiWordUnit(char16_t unit) {
-    return ((unit | 0x20) >= u'a' && (unit | 0x20) <= u'z') || (unit >= u'0' && unit <= u'9') || unit == u'_';
-}
-
 // The term pattern "\b<term>\b" decided by hand where the place tried and the
 // units around it are ASCII: there case-insensitive means ASCII case, and a
 // word boundary lies between a word unit (letter, digit, "_") and another.

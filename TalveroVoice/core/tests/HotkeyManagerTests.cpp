@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -231,6 +234,109 @@ TEST_F(HotkeyManagerTest, ADesktopWithoutHotKeysSaysWhyInsteadOfAlreadyUsed) {
     backend_->unavailable = "no shortcuts here";
     manager_.registerAll({});
     EXPECT_EQ(manager_.lastErrors.at(ShortcutAction::cleanupSelection), "no shortcuts here");
+}
+
+}  // namespace
+
+namespace {
+
+// The shortcuts registered anew while the user holds the dictation key (the
+// window became active, a setting changed): the key's release still ends what
+// its press began, or is reported at once when the keys are no longer the
+// shortcut; Escape stays registered. Generated: a seeded pick of the key's
+// kind, the desktop's releases, the registrations in between and Escape per
+// trial (TV_HOTKEY_SEED sets the seed, TV_HOTKEY_TRIALS the number of trials).
+TEST_F(HotkeyManagerTest, AKeyHeldWhileTheShortcutsAreRegisteredAnewIsStillLetGo) {
+    const std::uint64_t seed = [] {
+        const char* value = std::getenv("TV_HOTKEY_SEED");
+        return value ? std::strtoull(value, nullptr, 0) : std::uint64_t{std::random_device{}()};
+    }();
+    const int trials = [] {
+        const char* value = std::getenv("TV_HOTKEY_TRIALS");
+        return value ? std::max(1, std::atoi(value)) : 200;
+    }();
+    SCOPED_TRACE("TV_HOTKEY_SEED=" + std::to_string(seed));
+    std::mt19937_64 random(seed);
+    enum class Kind { fnAlone, fnWithKey, hotKey };
+    const auto comboOf = [](Kind kind, bool other) {
+        using namespace talvero;
+        switch (kind) {
+            case Kind::fnAlone: return KeyCombo::defaultCombo(ShortcutAction::dictation);
+            case Kind::fnWithKey:
+                return other ? KeyCombo{14, kCarbonFunctionFlag | kCarbonShift, "Fn Shift E", true, false}
+                             : KeyCombo{2, kCarbonFunctionFlag | kCarbonShift, "Fn Shift D", true, false};
+            case Kind::hotKey: break;
+        }
+        return other ? KeyCombo{37, kCarbonControl | kCarbonOption, "Ctrl+Alt+L", false, false}
+                     : KeyCombo{40, kCarbonControl | kCarbonOption, "Ctrl+Alt+K", false, false};
+    };
+    for (int trial = 0; trial < trials; ++trial) {
+        const Kind kind = static_cast<Kind>(random() % 3);
+        backend_->releases = random() % 2 != 0;
+        backend_->trusted = true;
+        const KeyCombo pressed = comboOf(kind, false);
+        manager_.registerAll({{ShortcutAction::dictation, pressed}});
+        const bool escape = random() % 2 != 0;  // a recording runs
+        if (escape) manager_.registerEscape();
+        events_.clear();
+        const auto hotKeyID = [this] {
+            for (const auto& [id, action] : manager_.registeredHotKeys()) {
+                if (action == ShortcutAction::dictation) return id;
+            }
+            return std::uint32_t{0};
+        };
+        // The user presses the key.
+        if (kind == Kind::hotKey) {
+            keyboard_->flags = talvero::kEventFlagControl | talvero::kEventFlagOption;
+            keyboard_->keys = {static_cast<std::uint16_t>(pressed.keyCode)};
+        }
+        switch (kind) {
+            case Kind::fnAlone: manager_.handleFunctionKeyState(true); break;
+            case Kind::fnWithKey: manager_.handleFunctionKeyEvent(2, talvero::kCarbonShift, true, false); break;
+            case Kind::hotKey: manager_.handleHotKey(hotKeyID(), true); break;
+        }
+        // Registered anew, zero to three times: the same keys, other keys, or no
+        // longer trusted (an Fn key falls back to Alt+Space).
+        bool changed = false;
+        std::string what;
+        for (int again = random() % 4; again > 0; --again) {
+            const int choice = random() % 4;
+            if (choice == 0 && kind != Kind::fnAlone) {
+                manager_.registerAll({{ShortcutAction::dictation, comboOf(kind, true)}});
+                changed = true;
+                what += " other keys;";
+            } else if (choice == 1 && kind != Kind::hotKey) {
+                backend_->trusted = false;
+                manager_.registerAll({{ShortcutAction::dictation, pressed}});
+                changed = true;
+                what += " untrusted;";
+            } else {
+                manager_.registerAll({{ShortcutAction::dictation, changed ? comboOf(kind, true) : pressed}});
+                what += " the same;";
+            }
+            timers_->advance(40ms);
+        }
+        SCOPED_TRACE("trial " + std::to_string(trial) + ", kind " + std::to_string(static_cast<int>(kind)) +
+                     (backend_->releases ? ", releases reported" : ", releases watched") + ":" + what);
+        const std::vector<std::string> pressOnly{"press dictation"};
+        const std::vector<std::string> pressAndRelease{"press dictation", "release dictation"};
+        EXPECT_EQ(events_, changed ? pressAndRelease : pressOnly);
+        EXPECT_EQ(backend_->registered.count(HotkeyManager::escapeHotKeyID) > 0, escape);
+        // The user lets go.
+        keyboard_->flags = 0;
+        keyboard_->keys.clear();
+        switch (kind) {
+            case Kind::fnAlone: manager_.handleFunctionKeyState(false); break;
+            case Kind::fnWithKey: manager_.handleFunctionKeyEvent(2, talvero::kCarbonShift, false, false); break;
+            case Kind::hotKey:
+                if (backend_->releases && !changed) manager_.handleHotKey(hotKeyID(), false);
+                break;
+        }
+        timers_->advance(40ms);
+        EXPECT_EQ(events_, pressAndRelease);
+        EXPECT_EQ(timers_->activeCount(), 0u);
+        manager_.unregisterEscape();
+    }
 }
 
 }  // namespace

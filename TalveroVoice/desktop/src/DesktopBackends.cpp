@@ -122,6 +122,14 @@ std::optional<FrontApplication> frontmostApplication(DesktopKind kind, const std
     // the keyboard; Qt learns that it lost it only once it has read the focus
     // events, a while after the user went to another (Wayland) window.
     const bool onXWayland = kind == DesktopKind::portals && QGuiApplication::platformName() == "xcb";
+    // On X11 the keys go to the input focus at once, while a window manager marks
+    // the window it focused only once it has heard of it: on a busy machine a key
+    // pressed just after a click would be taken for the window before. On
+    // XWayland the focus stays on the last X window while a Wayland one has the
+    // keyboard, which only the compositor's mark says.
+    if (kind == DesktopKind::x11) {
+        if (const auto focus = platform::desktop::inputFocusApplication(display)) return frontOf(*focus);
+    }
     if (kind == DesktopKind::x11 || onXWayland) {
         if (const auto window = platform::desktop::keyboardWindowApplication(display)) return frontOf(*window);
         // The X server knows where its keyboard goes: to no application's

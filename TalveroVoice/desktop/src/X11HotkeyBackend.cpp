@@ -76,7 +76,10 @@ void X11HotkeyBackend::unregisterHotKey(std::uint32_t id) {
 
 void X11HotkeyBackend::setKeyMonitoring(bool enabled) {
     if (!keys_) return;
+    // Keys the user holds as monitoring starts (the shortcuts registered anew
+    // while Right Ctrl is down) are held: their releases come as raw events.
     rawHeld_.clear();
+    if (enabled) rawHeld_ = keysDownNow();
     {
         const std::lock_guard lock(ownEventsMutex_);
         ownEvents_.clear();

@@ -47,14 +47,16 @@ public:
             next();
         }
     }
-    // Drains until `done` holds (at most ~10 s of waiting for workers).
+    // Drains until `done` holds. The deadline only ends a wait for workers that hung:
+    // a loaded machine runs a sample's transcription under the sanitizers for tens of seconds.
     bool drainUntil(const std::function<bool()>& done) {
-        for (int round = 0; round < 2000; ++round) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        for (;;) {
             drain();
             if (done()) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        return false;
     }
 
 private:

@@ -189,7 +189,13 @@ void MainWindow::present() {
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
-    activateWindow();
+    // A Wayland compositor focuses a new window itself. Asked as well, it hands
+    // out a token at once whose activation comes whenever this process gets to
+    // it: on a busy machine that took the focus from the window the user had
+    // gone to meanwhile.
+    const bool newOnWayland = !presented_ && QGuiApplication::platformName().startsWith("wayland");
+    if (!newOnWayland) activateWindow();
+    presented_ = true;
     raiseGuide();
 }
 

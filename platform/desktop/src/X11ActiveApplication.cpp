@@ -59,6 +59,27 @@ bool windowManagerMarksActive(Display* display) {
     return status == Success && actualType != None;
 }
 
+// The application of the window with the input focus. Caller holds an error trap.
+std::optional<ActiveApplication> focusedApplication(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    // A focus window without a class (a toolkit's focus proxy) belongs to the
+    // nearest ancestor that has one.
+    while (focus != None && focus != PointerRoot && focus != root) {
+        if (auto application = applicationOf(display, focus)) return application;
+        Window parent = None;
+        Window rootReturn = None;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, focus, &rootReturn, &parent, &children, &count)) return std::nullopt;
+        if (children) XFree(children);
+        focus = parent;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ActiveApplication> activeApplication(const std::string& displayName) {
@@ -73,38 +94,30 @@ std::optional<ActiveApplication> activeApplication(const std::string& displayNam
     return application;
 }
 
+std::optional<ActiveApplication> inputFocusApplication(const std::string& displayName) {
+    auto display = x11::openDisplay(displayName);
+    if (!display) return std::nullopt;
+    x11::ErrorTrap trap(display.get());  // the window may vanish meanwhile
+    auto application = focusedApplication(display.get());
+    if (trap.failed()) return std::nullopt;
+    return application;
+}
+
 std::optional<ActiveApplication> keyboardWindowApplication(const std::string& displayName) {
     auto display = x11::openDisplay(displayName);
     if (!display) return std::nullopt;
     Display* connection = display.get();
     x11::ErrorTrap trap(connection);  // the window may vanish meanwhile
-    const Window root = DefaultRootWindow(connection);
+    std::optional<ActiveApplication> application;
     if (windowManagerMarksActive(connection)) {
-        const auto active = cardinalProperty(connection, root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+        const auto active = cardinalProperty(connection, DefaultRootWindow(connection), "_NET_ACTIVE_WINDOW", XA_WINDOW);
         if (!active || *active == 0) return std::nullopt;
-        auto application = applicationOf(connection, static_cast<Window>(*active));
-        if (trap.failed()) return std::nullopt;
-        return application;
+        application = applicationOf(connection, static_cast<Window>(*active));
+    } else {
+        application = focusedApplication(connection);
     }
-    Window focus = None;
-    int revert = 0;
-    XGetInputFocus(connection, &focus, &revert);
-    // A focus window without a class (a toolkit's focus proxy) belongs to the
-    // nearest ancestor that has one.
-    while (focus != None && focus != PointerRoot && focus != root) {
-        if (auto application = applicationOf(connection, focus)) {
-            if (trap.failed()) return std::nullopt;
-            return application;
-        }
-        Window parent = None;
-        Window rootReturn = None;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(connection, focus, &rootReturn, &parent, &children, &count)) return std::nullopt;
-        if (children) XFree(children);
-        focus = parent;
-    }
-    return std::nullopt;
+    if (trap.failed()) return std::nullopt;
+    return application;
 }
 
 }  // namespace platform::desktop

@@ -74,9 +74,13 @@ public:
     void pause() { paused_ = true; }
     void resume() { paused_ = false; }
 
-    // Waits (bounded) until the text reaches `length` bytes.
+    // Waits until the text reaches `length` bytes; the deadline only ends a wait for
+    // keys that never come (a loaded machine delivers them seconds late).
     std::string waitForText(std::size_t length) {
-        for (int i = 0; i < 300 && text().size() < length; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+        while (text().size() < length && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         return text();
     }
 

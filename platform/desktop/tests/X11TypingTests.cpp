@@ -431,7 +431,7 @@ TEST_F(X11TypingTest, ShortcutsCarryTheirModifiers) {
     EXPECT_TRUE(typer->press(XK_v, KeyModifiers{.control = true}));
     EXPECT_TRUE(typer->press(XK_z, KeyModifiers{.control = true}));
     EXPECT_TRUE(typer->press(XK_Return, {}));
-    for (int i = 0; i < 300 && receiver.text().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    receiver.waitForText(1);  // the Return, pressed after the shortcuts
     EXPECT_EQ(receiver.controlPresses(), "v z ");
     EXPECT_EQ(receiver.text(), "\n");
 }

@@ -10,6 +10,8 @@
 
 #include "WaylandSession.h"
 
+#include <QString>
+
 #include <memory>
 #include <mutex>
 #include <set>
@@ -48,7 +50,8 @@ public:
     // the lost one (a release the dying backend did not pass on would leave
     // the key down in the compositor, which no real keyboard does). Main thread.
     void keyboardLost();
-    // The application has had the portal's answer to its shortcuts (or learnt there is no portal).
+    // The application has had the portal's answer to its shortcuts (or learnt there
+    // is no portal) and, on KWin, the compositor shows its window.
     bool applicationReady(pid_t pid, const std::string& log) override;
     // Also writes the test program's own entry there (its hands and lock reads).
     void shareApplications(const std::filesystem::path& folder) override;
@@ -56,6 +59,10 @@ public:
     desktoptest::WaylandSession& session() { return session_; }
 
 private:
+    // Whether the compositor shows a window titled `caption`.
+    bool showsWindow(const QString& caption);
+    QString windowListConnection() const;
+
     WaylandOptions options_;
     desktoptest::WaylandSession session_;
     std::mutex mutex_;  // the keyboard and the keys, for a test's thread of hands

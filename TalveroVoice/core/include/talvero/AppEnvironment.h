@@ -304,6 +304,10 @@ public:
     // store's first write.
     static MainTask writeAfterStoreCheck(std::weak_ptr<AppEnvironment> weak);
     void applyAppearance(AppearanceMode mode, bool force);
+    // The shortcuts from the settings, registered anew. Start-up calls it before
+    // the main window shows (bootstrap() then leaves them as they are): a key
+    // pressed as soon as the window is up must be heard, and on a busy machine
+    // the first frame and the start-up after it can take seconds.
     void registerHotkeys();
     // hotkeyError from the manager's lastErrors.
     void showHotkeyErrors();
@@ -480,6 +484,7 @@ private:
     // hero then names), so its banner does not tell what no longer holds.
     bool failedForMicrophone_ = false;
     platform::Subscription microphoneChanged_;
+    bool hotkeysRegistered_ = false;
     // Status panels shown so far: tells whether a run's outcome replaced its "Transcribing…".
     std::uint64_t statusShows_ = 0;
     // What the note taker showed of the unsaved note; another text lets it go.

@@ -103,7 +103,9 @@ public:
     std::string keyAssignmentPlace() const { return backend_->keyAssignmentPlace(); }
 
     // Replaces every registration; an action missing from the map gets its
-    // built-in default.
+    // built-in default. A shortcut held meanwhile stays held when its keys are
+    // still its shortcut (its release is reported as usual) and is reported
+    // released when they are not; Escape stays registered while it was.
     void registerAll(const std::map<ShortcutAction, KeyCombo>& combos);
     // Escape (no modifiers) as cancel; true when registered (also when it was).
     bool registerEscape();
@@ -137,6 +139,8 @@ private:
     void stopReleaseWatcher();
     void releaseWatcherTick();
     void reportRelease(ShortcutAction action);
+    // After a new registration: the shortcuts `held` before it (as they were pressed).
+    void keepHeld(const std::map<ShortcutAction, KeyCombo>& held);
 
     std::shared_ptr<HotkeyBackend> backend_;
     std::shared_ptr<const KeyboardState> keyboard_;
@@ -145,6 +149,7 @@ private:
     std::vector<std::uint32_t> hotKeyIDs_;
     std::map<std::uint32_t, ShortcutAction> actionsByID_;
     std::map<std::uint32_t, KeyCombo> combosByID_;
+    std::map<ShortcutAction, KeyCombo> registeredCombos_;  // hot keys and watched combinations
     std::uint32_t nextID_ = 1;
     bool monitoring_ = false;
     std::vector<ShortcutAction> fnOnlyActions_;

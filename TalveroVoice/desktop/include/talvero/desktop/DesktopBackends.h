@@ -77,8 +77,10 @@ DesktopBackends makeDesktopBackends(DesktopKind kind, std::shared_ptr<sembrel::L
 
 // The application in front. On X11, and for this application on XWayland,
 // the X server's word, which is current at once (Qt's own activation state
-// lags a focus change): the active window, or the input focus where no window
-// manager marks one; this application when that window is one of its own.
+// lags a focus change): on X11 the input focus (a window manager's mark lags
+// it too), else the active window the window manager marks; on XWayland the
+// marked window, or the input focus where none is marked; this application
+// when that window is one of its own.
 // Where X names no window (on XWayland: a Wayland window is in front), and
 // for a Wayland client (Wayland tells it only about its own windows): this
 // application while Qt says it is active, never on XWayland; else the

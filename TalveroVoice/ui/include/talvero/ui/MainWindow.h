@@ -42,7 +42,8 @@ public:
     QAction* dictationAction() const { return dictation_; }
     QAction* cancelAction() const { return cancel_; }
     QAction* liveAction() const { return live_; }
-    // Restores the window from minimised, shows, raises and focuses it, then the guide over it.
+    // Restores the window from minimised, shows, raises and focuses it, then the
+    // guide over it. A new window on Wayland is left to the compositor to focus.
     void present();
     // The start-up work (once per window; the first show runs it, and its
     // first frame the part that could wait).
@@ -86,6 +87,7 @@ private:
     QAction* live_ = nullptr;
     bool startedUp_ = false;
     bool painted_ = false;
+    bool presented_ = false;
     bool followingScreen_ = false;
     QMetaObject::Connection screenArea_;
     std::vector<platform::Subscription> subscriptions_;

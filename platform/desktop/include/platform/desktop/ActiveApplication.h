@@ -17,6 +17,13 @@ struct ActiveApplication {
 // Nothing when there is no X display, no active window or it has no class.
 std::optional<ActiveApplication> activeApplication(const std::string& display = {});
 
+// The application of the X window with the input focus now (or of its nearest
+// ancestor with a class): where keys sent through the X server go. A window
+// manager marks the window it focused (_NET_ACTIVE_WINDOW) only once it has
+// heard of the focus, which on a busy machine can be long after a click.
+// Nothing when there is no X display or the focus names no window with a class.
+std::optional<ActiveApplication> inputFocusApplication(const std::string& display = {});
+
 // The application of the X window that receives the keyboard now: the active
 // window where a window manager marks one (_NET_ACTIVE_WINDOW), else the
 // window with the input focus (or its nearest ancestor with a class).
