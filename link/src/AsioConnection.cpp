@@ -76,26 +76,41 @@ void AsioConnection::receive(std::size_t maxLength, ReceiveHandler handler) {
 }
 
 void AsioConnection::readWhenReady(std::size_t maxLength, ReceiveHandler handler) {
+    // Bytes already here are taken at once, so what a peer sent on
+    // connecting reaches the main thread ahead of the next accepted batch.
+    if (readNow(maxLength, handler)) return;
+    waitToRead(maxLength, std::move(handler));
+}
+
+void AsioConnection::waitToRead(std::size_t maxLength, ReceiveHandler handler) {
     // Waits for bytes before taking a buffer for them, sized to what came:
     // thousands of idle connections hold no read buffers.
     socket_.async_wait(asio::socket_base::wait_read, [self = shared_from_this(), maxLength,
                                                        handler = std::move(handler)](asio::error_code error) mutable {
-        Bytes content;
-        if (!error) {
-            // One read buffer for every connection, on this one thread.
-            static thread_local Bytes scratch;
-            if (scratch.size() < maxLength) scratch.resize(maxLength);
-            const std::size_t length = self->socket_.read_some(asio::buffer(scratch.data(), maxLength), error);
-            if (error == asio::error::would_block || error == asio::error::try_again) {
-                self->readWhenReady(maxLength, std::move(handler));
-                return;
-            }
-            content.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(length));
+        if (error) {
+            self->deliver(handler, {}, error);
+        } else if (!self->readNow(maxLength, handler)) {
+            self->waitToRead(maxLength, std::move(handler));
         }
-        const bool complete = error == asio::error::eof;
-        const bool failed = error && !complete;
-        self->core_->mainExecutor([handler = std::move(handler), content = std::move(content), complete,
-                                   failed]() mutable { handler(std::move(content), complete, failed); });
+    });
+}
+
+bool AsioConnection::readNow(std::size_t maxLength, ReceiveHandler& handler) {
+    // One read buffer for every connection, on this one thread.
+    static thread_local Bytes scratch;
+    if (scratch.size() < maxLength) scratch.resize(maxLength);
+    asio::error_code error;
+    const std::size_t length = socket_.read_some(asio::buffer(scratch.data(), maxLength), error);
+    if (error == asio::error::would_block || error == asio::error::try_again) return false;
+    deliver(handler, Bytes(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(length)), error);
+    return true;
+}
+
+void AsioConnection::deliver(ReceiveHandler& handler, Bytes content, const asio::error_code& error) {
+    const bool complete = error == asio::error::eof;
+    const bool failed = error && !complete;
+    core_->mainExecutor([handler = std::move(handler), content = std::move(content), complete, failed]() mutable {
+        handler(std::move(content), complete, failed);
     });
 }
 

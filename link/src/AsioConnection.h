@@ -30,7 +30,12 @@ public:
 private:
     void report(State state);  // network thread
     void watchForReset();      // network thread
-    void readWhenReady(std::size_t maxLength, ReceiveHandler handler);  // network thread
+    // Network thread, all four: a read now, else once bytes come.
+    void readWhenReady(std::size_t maxLength, ReceiveHandler handler);
+    void waitToRead(std::size_t maxLength, ReceiveHandler handler);
+    // False when nothing is there yet; else the handler is used up.
+    bool readNow(std::size_t maxLength, ReceiveHandler& handler);
+    void deliver(ReceiveHandler& handler, Bytes content, const asio::error_code& error);
     void writeNext();          // network thread
 
     std::shared_ptr<LinkNetwork::Core> core_;

@@ -21,6 +21,7 @@ struct ClientState {
     bool spoke = false;        // a message or recording has arrived
     std::string address;       // the peer's
     std::uint64_t number = 0;  // its place in the order of admission
+    std::uint64_t handOver = 0;  // the number of the listener's batch it came in
     LinkServer::TimePoint acceptedAt;
 };
 

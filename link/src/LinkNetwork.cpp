@@ -93,9 +93,10 @@ public:
 private:
     // Network thread: takes what waits in the kernel's queue, a batch at
     // most, and hands it to the main thread at once. The next are taken once
-    // the main thread has these, so a flood of connections waits in the
-    // kernel's queue rather than in the main thread's, ahead of what open
-    // connections have sent.
+    // the main thread has these and has asked for their first reads, so a
+    // flood of connections waits in the kernel's queue rather than in the
+    // main thread's, ahead of what open connections have sent, and what a
+    // connection sent on connecting is heard before the next batch comes.
     void acceptWaiting() {
         std::vector<std::shared_ptr<AsioConnection>> taken;
         asio::error_code error;
@@ -122,11 +123,16 @@ private:
             }
             return;
         }
-        core_->mainExecutor([weak = weak_from_this(), onConnection = onConnection_, taken = std::move(taken)] {
-            for (const auto& connection : taken) onConnection(connection);
-            if (auto listener = weak.lock()) {
-                asio::post(listener->core_->io, [listener] { listener->startAccepting(); });
-            }
+        core_->mainExecutor([weak = weak_from_this(), onConnection = onConnection_, executor = core_->mainExecutor,
+                             taken = std::move(taken)] {
+            onConnection({taken.begin(), taken.end()});
+            // After the turns their starts queued, so that the network thread
+            // tries each one's first read before it takes the next batch.
+            executor([weak] {
+                if (auto listener = weak.lock()) {
+                    asio::post(listener->core_->io, [listener] { listener->startAccepting(); });
+                }
+            });
         });
     }
 

@@ -188,8 +188,11 @@ void LinkServer::start() {
     std::weak_ptr<LinkServer> weak = weak_from_this();
     listener_ = network_->listen(
         options_.listenAddress, options_.port,
-        [weak](std::shared_ptr<LinkConnection> connection) {
-            if (auto server = weak.lock()) server->accept(std::move(connection));
+        [weak](std::vector<std::shared_ptr<LinkConnection>> batch) {
+            auto server = weak.lock();
+            if (!server) return;
+            ++server->handOvers_;
+            for (auto& connection : batch) server->accept(std::move(connection));
         },
         [weak] {
             auto server = weak.lock();

@@ -31,6 +31,7 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
     client->address = connection->remoteAddress();
     client->acceptedAt = now();
     client->number = admitted_++;
+    client->handOver = handOvers_;
     client->session = LinkSession::make(std::move(connection), options_.executor);
     client->session->setLineLimit(options_.unauthenticatedLineBytes);
     client->session->setUnsentLimit(options_.unauthenticatedUnsentBytes);
@@ -149,7 +150,21 @@ ClientState* LinkServer::firstToGiveWay() const {
     // silent past them (or past an eighth of the table, when that is fewer)
     // most likely never speaks.
     const std::uint64_t hush = std::min<std::uint64_t>(capacity_ / 8, 4 * LinkNetwork::acceptedAtOnce);
-    if (!silent_.empty() && arrivalsAfter(silent_.begin()->first) >= hush) return silent_.begin()->second;
+    // Arrivals alone do not say whether its first bytes could have been
+    // heard: a busy main thread takes whole batches while they wait. The
+    // listener takes the next batch only once the main thread has started
+    // reading this one's, and what that read found is heard before the next
+    // batch is admitted; one batch more leaves time for bytes sent just after
+    // connecting. A silent one whose batch is that recent still gives way
+    // once half the table (or 256) came after it, so that in a small table a
+    // burst of them cannot push out a phone that has spoken.
+    static constexpr std::uint64_t heardWithin = 2;
+    const std::uint64_t longHush = std::max(hush, std::min<std::uint64_t>(capacity_ / 2, 4 * LinkNetwork::acceptedAtOnce));
+    if (!silent_.empty()) {
+        ClientState* oldest = silent_.begin()->second;
+        const auto after = arrivalsAfter(oldest->number);
+        if (after >= hush && (handOvers_ - oldest->handOver >= heardWithin || after >= longHush)) return oldest;
+    }
     // Of those that have spoken and had their round trip, the newest.
     const std::uint64_t settledBelow = admitted_ > roundTrip ? admitted_ - roundTrip : 0;
     const auto settled = spoken_.lower_bound(settledBelow);

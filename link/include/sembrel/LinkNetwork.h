@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sembrel {
 
@@ -25,7 +26,8 @@ public:
 
 class LinkNetwork {
 public:
-    using ConnectionHandler = std::function<void(std::shared_ptr<LinkConnection>)>;
+    // A batch of connections taken together, in the order they came.
+    using ConnectionHandler = std::function<void(std::vector<std::shared_ptr<LinkConnection>>)>;
 
     // Connections a listener takes from the kernel's queue at a time, and
     // hands over together; it takes the next ones once the owner has these.

@@ -59,7 +59,12 @@ struct LinkServerOptions {
     // - first one that has said nothing although a few batches of others
     //   have been admitted after it (time enough for a phone's hello to be
     //   read), the oldest first: silent ones make room for each other, and
-    //   each newcomer has as many arrivals as the table holds among them;
+    //   each newcomer has as many arrivals as the table holds among them.
+    //   However busy the main thread, a connection is not silent before
+    //   three of the listener's batches have come after its own (it takes
+    //   each only once the main thread has the last, so by the third what the
+    //   connection sent on connecting has been heard): until then newcomers
+    //   are turned away;
     // - then one that has had its round trip (as many others as the table
     //   holds, less two, admitted after it) without authenticating, the
     //   newest first, so the one waiting longest (a phone whose user types
@@ -182,7 +187,7 @@ private:
     // Admission (LinkServerAdmission.cpp): false when the newcomer is turned away.
     bool makeRoomFor();
     // The unauthenticated connection that gives way first (see
-    // maxConnections); null when none.
+    // maxConnections); null when the newcomer is turned away.
     ClientState* firstToGiveWay() const;
     void pushOut(ClientState& client);
     // The client has said its first message, or has authenticated.
@@ -228,6 +233,7 @@ private:
     int authenticated_ = 0;
     std::size_t capacity_ = 0;    // maxConnections as far as open files allow; set by start()
     std::uint64_t admitted_ = 0;  // connections admitted so far; each one's number in ClientState
+    std::uint64_t handOvers_ = 0;  // batches the listener has handed over; each one's number in ClientState
     TimePoint lastCrowdedAt_{};   // when a connection that could pair was last pushed out
     int pairingAttempts_ = 0;
     std::uint64_t codeNumber_ = 0;  // codes made so far; a helloAck's salt is that of its number
