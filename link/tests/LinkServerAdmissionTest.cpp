@@ -2,14 +2,17 @@
 // a few strangers fill it): a phone in its handshake against newcomers from
 // addresses the server has never seen, a phone's next try after it was
 // pushed out or turned away, and that an address's failures count against
-// no one. Real sockets on 127.x.y.z, the server's clock standing still
-// unless a test moves it.
+// no one; and, in a table of 256, a phone taken in amid a batch of
+// newcomers while the main thread is busy. Real sockets on 127.x.y.z, the
+// server's clock standing still unless a test moves it.
 #include "Crowd.h"
 #include "PhoneTries.h"
 #include "ServerHarness.h"
 #include "TestPhone.h"
 
+#include <algorithm>
 #include <chrono>
+#include <future>
 #include <vector>
 
 namespace linktest {
@@ -241,6 +244,56 @@ TEST_F(Admission, AnAddressWhoseConnectionsKeptFailingIsNotHeldAgainstItsPhone) 
     auto clean = stranger(port, "127.0.3.4", Manner::sayingHello);
     EXPECT_TRUE(authenticateFrom(port, key, "127.0.3.3").authenticated);
     settle(*clean);
+}
+
+// A table of 256, so that a batch of newcomers (up to 64) is more than the
+// 32 arrivals after which a silent connection may give way.
+class BusyAdmission : public ServerHarness {
+protected:
+    void adjust(sembrel::LinkServerOptions& options) override { options.maxConnections = 256; }
+    int connected() { return main.call([&] { return server->connectedClients().get(); }); }
+};
+
+TEST_F(BusyAdmission, APhoneTakenInAmidNewcomersWhileTheMainThreadIsBusyKeepsItsPlace) {
+    const Raw key = pairedPhone()->key;
+    ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
+    std::vector<std::unique_ptr<TestPhone>> held;
+    int strangers = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        ASSERT_TRUE(main.waitUntil([&] { return server->authenticatedClients().get() == 0; }));
+        // Strangers that have said hello hold every place.
+        while (connected() < 256) {
+            held.push_back(stranger(port, "127.8." + std::to_string(strangers / 250 + 1) + "." +
+                                              std::to_string(strangers % 250 + 1),
+                                    Manner::sayingHello));
+            ++strangers;
+        }
+        // The main thread is held up while newcomers, the phone among them,
+        // queue for it: it takes them in batches once free.
+        std::promise<void> free;
+        main.post([busy = free.get_future().share()] { busy.wait(); });
+        auto silent = [round](int i) {
+            return "127.9." + std::to_string(round * 50 + i / 250 + 1) + "." + std::to_string(i % 250 + 1);
+        };
+        std::vector<std::unique_ptr<TestPhone>> newcomers;
+        for (int i = 0; i < 20; ++i) newcomers.push_back(std::make_unique<TestPhone>(port, silent(i)));
+        TestPhone phone(port, "127.0.0.1");
+        phone.sendLine(R"({"deviceName":"Test phone","type":"hello","version":1})");
+        for (int i = 20; i < 120; ++i) newcomers.push_back(std::make_unique<TestPhone>(port, silent(i)));
+        free.set_value();
+        const auto ack = phone.read();
+        ASSERT_EQ(typeOf(ack), "helloAck");
+        EXPECT_EQ(typeOf(phone.auth(key, ack.value("challenge", ""))), "authenticated");
+        // Silent ones hold no place for long: a phone from a new address
+        // that comes after them takes one of theirs.
+        const Try next = authenticateFrom(port, key, "127.0.0." + std::to_string(50 + round));
+        EXPECT_TRUE(next.authenticated);
+        const auto closed = std::count_if(newcomers.begin(), newcomers.end(), [](const auto& newcomer) {
+            return newcomer->read().is_null() || newcomer->closedByServerWithin(0ms);  // after its helloAck
+        });
+        EXPECT_GT(closed, 0);
+    }
 }
 
 }  // namespace

@@ -60,11 +60,10 @@ struct LinkServerOptions {
     //   have been admitted after it (time enough for a phone's hello to be
     //   read), the oldest first: silent ones make room for each other, and
     //   each newcomer has as many arrivals as the table holds among them.
-    //   However busy the main thread, a connection is not silent before
-    //   three of the listener's batches have come after its own (it takes
-    //   each only once the main thread has the last, so by the third what the
-    //   connection sent on connecting has been heard): until then newcomers
-    //   are turned away;
+    //   However busy the main thread, a connection is not silent before two
+    //   of the listener's batches have come after its own (what it sent on
+    //   connecting is heard before the next batch) or, in a small table,
+    //   half the places have been admitted after it;
     // - then one that has had its round trip (as many others as the table
     //   holds, less two, admitted after it) without authenticating, the
     //   newest first, so the one waiting longest (a phone whose user types
