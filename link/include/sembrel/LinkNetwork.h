@@ -30,7 +30,8 @@ public:
     using ConnectionHandler = std::function<void(std::vector<std::shared_ptr<LinkConnection>>)>;
 
     // Connections a listener takes from the kernel's queue at a time, and
-    // hands over together; it takes the next ones once the owner has these.
+    // hands over together; it takes the next ones once the owner has these
+    // and the turns their handling queued on the main executor have run.
     static constexpr std::size_t acceptedAtOnce = 64;
 
     explicit LinkNetwork(Executor mainExecutor);
