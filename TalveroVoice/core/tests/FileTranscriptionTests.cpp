@@ -73,29 +73,32 @@ TEST_F(FileTranscriptionTest, EscapeDropsTheLateResultAndKeepsTheFile) {
     const fs::path file = audioFile("a.wav", kHelloWorld);
     const auto task = transcribe(file);
     env_->handleShortcutPress(talvero::ShortcutAction::cancel);  // Escape, before the engine answers
-    EXPECT_EQ(kind(), Kind::idle);
-    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Cancelled."));
+    EXPECT_TRUE(env_->state.get().cancelling);
+    EXPECT_EQ(env_->lastActionMessage.get(), std::nullopt);
     EXPECT_FALSE(escapeRegistered());
     finish(task);
 
     EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Cancelled."));
     EXPECT_TRUE(fs::exists(file));
     EXPECT_TRUE(records().empty());
     EXPECT_EQ(env_->lastCleaned.get(), "");
     EXPECT_EQ(env_->lastApplication.get(), std::nullopt);
 }
 
-TEST_F(FileTranscriptionTest, ALateResultLeavesTheNextDictationsEscapeAndPanelAlone) {
+// A dictation asked for while the cancelled file's work still ends is told
+// why not; once it has ended, the next dictation's Escape and panel are its own.
+TEST_F(FileTranscriptionTest, ACancelledFileLeavesTheNextDictationsEscapeAndPanelAlone) {
     const auto task = transcribe(audioFile("a.wav", kHelloWorld));
     env_->cancelDictation();
+    env_->handleShortcutPress(talvero::ShortcutAction::dictation);
+    EXPECT_TRUE(env_->state.get().cancelling);
+    finish(task);
+    ASSERT_EQ(kind(), Kind::idle);
     speak(kHelloWorld);
     startByShortcut();
     ASSERT_EQ(kind(), Kind::recording);
-    const int hides = status_->hides;
-    finish(task);
-    EXPECT_EQ(kind(), Kind::recording);
     EXPECT_TRUE(escapeRegistered());
-    EXPECT_EQ(status_->hides, hides);
     env_->cancelDictation();
 }
 
