@@ -77,6 +77,21 @@ protected:
         std::ofstream(files / name, std::ios::binary) << content;
         return files / name;
     }
+    fs::path copied(const std::string& fixture, const std::string& name) {
+        fs::copy_file(tvtest::fixturePath(fixture), files / name, fs::copy_options::overwrite_existing);
+        return files / name;
+    }
+    // Three seconds of loud noise: sound, but no speech the fixture model knows.
+    fs::path noise(const std::string& name) {
+        std::mt19937 draw(7);
+        std::uniform_real_distribution<float> level(-0.9f, 0.9f);
+        std::vector<float> audio(48000);
+        for (float& sample : audio) sample = level(draw);
+        const auto written = talvero::writeTemporaryAudioFile(audio, "walk", files);
+        EXPECT_TRUE(written);
+        fs::rename(written.value_or(fs::path()), files / name);
+        return files / name;
+    }
     void makeFiles() {
         kinds = {
             speech("Memo.wav", 1),
@@ -87,6 +102,9 @@ protected:
             // A video container's header: not audio by either way in.
             bytes("video clip.webm", std::string(kWebmHeader, sizeof kWebmHeader - 1) + std::string(4096, '\0')),
             bytes("empty.wav", ""),
+            copied("audio/video-clip.webm", "video clip.webm"),
+            copied("audio/sine440_22k_mono.mp3", "tone.mp3"),
+            noise("noise.wav"),
         };
     }
 
@@ -225,10 +243,12 @@ TEST_F(BusyWorkWalkTest, TheSameFileGetsTheSameAnswerByTheDialogAndByADrop) {
                 model().handleDrop({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
             }
             ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return model().lastImport().isDone() && state().canStart(); }));
-            tvtest::PageWorld::waitFor([&] { return true; });
             answers[way] = state().kind == Kind::failed ? state().message : model().importError().value_or("transcribed");
         }
         EXPECT_EQ(answers[0], answers[1]);
+        for (const char* internal : {"prediction failed", "Gather", "idx=", "Model '"}) {
+            EXPECT_EQ(answers[0].find(internal), std::string::npos) << answers[0];
+        }
     }
 }
 
