@@ -18,6 +18,7 @@
 #include "talvero/AudioFiles.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/TextLabel.h"
 
 #include <QUrl>
 
@@ -190,6 +191,12 @@ TEST_F(BusyWorkWalkTest, EveryActionIsAnsweredAndCancelEndsItsWork) {
                 if (!transcribe->parts().busyRow->isHidden() && cancel->isEnabled()) {
                     const_cast<talvero::uikit::KitButton*>(cancel)->click();
                     ++cancels;
+                    if (state().cancelling) {
+                        // Not "Ready" while the work still ends, and a second click has nothing to do.
+                        EXPECT_EQ(transcribe->parts().statusWord->text(), "Cancelling");
+                        EXPECT_EQ(transcribe->parts().busyLabel->text(), "Cancelling…");
+                        EXPECT_FALSE(cancel->isEnabled());
+                    }
                     ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return state().kind != Kind::transcribing; }));
                     // Said cancelled only once its work ended and its files went.
                     EXPECT_FALSE(world.env->runningWork.has_value());
