@@ -43,6 +43,8 @@ std::optional<std::string> AppEnvironment::busyReason() const {
 }
 
 void AppEnvironment::refuseBusyStart() {
+    // A start already under way is the answer (a held key's repeats land here too).
+    if (state.get().kind == RecordingState::Kind::requestingPermission) return;
     const auto reason = busyReason();
     if (!reason) return;
     applog::info("dictation: not started: " + *reason);
