@@ -22,4 +22,10 @@ std::string damagedAudioFileMessage(std::string_view name) {
            " could not be read to its end: the audio in it is damaged or cut short. Try another copy of the recording.";
 }
 
+std::string notTranscribedFileMessage(std::string_view name) {
+    return quoted(name) +
+           " could not be transcribed: the speech model failed on its audio. Try another file, or choose another "
+           "model in Models.";
+}
+
 }  // namespace talvero

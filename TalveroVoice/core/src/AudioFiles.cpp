@@ -1,6 +1,7 @@
 #include "talvero/AudioFiles.h"
 
 #include "talvero/TranscriptionError.h"
+#include "talvero/WorkCancelled.h"
 
 #include "ombrisonic/foundation/Folders.h"
 #include "ombrisonic/foundation/TextFormatting.h"
@@ -92,7 +93,8 @@ std::optional<fs::path> writeTemporaryAudioFile(std::span<const float> samples, 
     }
 }
 
-std::vector<fs::path> decodeAudioFile(const fs::path& file, double chunkSeconds, const fs::path& folder) {
+std::vector<fs::path> decodeAudioFile(const fs::path& file, double chunkSeconds, const fs::path& folder,
+                                      std::stop_token stop) {
     platform::audio::AudioFile audio(file);  // open errors go to the caller as they are
     const AudioFormat input = audio.processingFormat();
     if (input.channelCount == 0 || !input.isValid()) throw TranscriptionError::notLoaded();
@@ -106,6 +108,8 @@ std::vector<fs::path> decodeAudioFile(const fs::path& file, double chunkSeconds,
 
     const platform::audio::InputBlock readBlock = [&](std::uint32_t, platform::audio::InputStatus& status)
         -> const AudioPCMBuffer* {
+        // A cancel stops an hour-long file within one read, not at its end.
+        if (stop.stop_requested()) throw WorkCancelled();
         if (audio.read(block) == 0) {
             status = platform::audio::InputStatus::endOfStream;
             return nullptr;
@@ -117,6 +121,7 @@ std::vector<fs::path> decodeAudioFile(const fs::path& file, double chunkSeconds,
     std::vector<fs::path> chunks;
     try {
         for (bool ended = false; !ended;) {
+            if (stop.stop_requested()) throw WorkCancelled();
             ended = converter.convert(chunk, readBlock) == platform::audio::ConvertStatus::endOfStream;
             const std::uint32_t count = chunk.frameLength();
             if (count == 0) break;
@@ -135,11 +140,11 @@ std::vector<fs::path> decodeAudioFile(const fs::path& file, double chunkSeconds,
     return chunks;
 }
 
-std::vector<fs::path> decodeAudioFile(const fs::path& file, double chunkSeconds) {
+std::vector<fs::path> decodeAudioFile(const fs::path& file, double chunkSeconds, std::stop_token stop) {
     // A long file decodes to hundreds of megabytes: on disk, not the memory-backed
     // runtime folder, and in this process's own folder, which a later start
     // empties if the process is killed.
-    return decodeAudioFile(file, chunkSeconds, ombrisonic::privateDiskTemporaryDirectory());
+    return decodeAudioFile(file, chunkSeconds, ombrisonic::privateDiskTemporaryDirectory(), std::move(stop));
 }
 
 }  // namespace talvero

@@ -89,12 +89,17 @@ void AppEnvironment::toggleDictation(bool isFormat, bool viaHotkey) {
         startRecording(TranscriptSource::dictation, viaHotkey, isFormat);
     } else if (current.kind == RecordingState::Kind::recording) {
         stopRecording(false);
+    } else {
+        refuseBusyStart();
     }
 }
 
 MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaHotkey, bool isFormat) {
     auto self = shared_from_this();  // held for the whole start
-    if (!state.get().canStart()) co_return;
+    if (!state.get().canStart()) {
+        refuseBusyStart();  // answered: the user learns why and what to do
+        co_return;
+    }
 
     if (isLiveListening.get()) {
         liveSuspended = true;
@@ -240,9 +245,15 @@ MainTask AppEnvironment::stopRecording(bool interrupted) {
 }
 
 void AppEnvironment::cancelDictation() {
-    const auto kind = state.get().kind;
+    const RecordingState current = state.get();
+    const auto kind = current.kind;
     if (kind == RecordingState::Kind::idle || kind == RecordingState::Kind::failed) return;
+    if (current.cancelling) return;  // already stopping; its end says so
     const bool recording = kind == RecordingState::Kind::recording;
+    // A run whose worker is still busy is stopped, and said cancelled only
+    // once it has ended and its files are gone (endRunWork).
+    const bool stopsWork = kind == RecordingState::Kind::transcribing && runningWork && !runningWork->cancelled &&
+                           runningWork->generation == sessionGeneration;
     if (!recording) sessionGeneration = Uuid::random();  // drops a pending answer or result
 
     timerTask.cancel();
@@ -263,20 +274,27 @@ void AppEnvironment::cancelDictation() {
         // The recording kept for a retry stays in the retry folder: a cancel
         // of this dictation is no reason to lose an earlier one.
     }
-    applog::info(recording                                ? "dictation: recording cancelled"
-                 : kind == RecordingState::Kind::transcribing ? "dictation: transcription cancelled"
-                                                              : "dictation: cancelled before recording started");
     elapsed.set(0.0);
     dictationPreview.set("");
     recordingIsFormat.set(false);
-    if (recording) {
-        playCue(SoundFeedback::Cue::cancel);
-        state.set(RecordingState::idle());
-    } else {
-        state.set(RecordingState::idle());
-        lastActionMessage.set(std::string("Cancelled."));
-        playCue(SoundFeedback::Cue::cancel);
+    if (stopsWork) {
+        runningWork->cancelled = true;
+        runningWork->stop.request_stop();
+        applog::info("dictation: cancelling the transcription; waiting for its work to stop");
+        state.set(RecordingState::cancellingTranscription());
+        return;
     }
+    settleCancel(kind);
+}
+
+void AppEnvironment::settleCancel(RecordingState::Kind kind) {
+    const bool recording = kind == RecordingState::Kind::recording;
+    applog::info(recording                                ? "dictation: recording cancelled"
+                 : kind == RecordingState::Kind::transcribing ? "dictation: transcription cancelled"
+                                                              : "dictation: cancelled before recording started");
+    state.set(RecordingState::idle());
+    if (!recording) lastActionMessage.set(std::string("Cancelled."));
+    playCue(SoundFeedback::Cue::cancel);
     if (pendingMemoryUnload) unloadModelNow();
     resumeLiveAfterDictation();
 }

@@ -13,11 +13,13 @@
 #include "talvero/TranscriptHistory.h"
 #include "talvero/TranscriptRecord.h"
 #include "talvero/TranscriptionError.h"
+#include "talvero/WorkCancelled.h"
 
 #include "platform/audio/AudioError.h"
 
 #include "talvero/RecordingFiles.h"
 
+#include "AppLog.h"
 #include "QuietFiles.h"
 #include "SettingCleanup.h"
 #include "UnicodeText.h"
@@ -42,27 +44,32 @@ std::uintmax_t fileBytes(const std::filesystem::path& file) {
 
 }  // namespace
 
-MainTask AppEnvironment::transcribeFile(std::filesystem::path url, std::optional<std::string> shownName) {
-    const auto kind = state.get().kind;
-    if (kind == RecordingState::Kind::requestingPermission || kind == RecordingState::Kind::recording ||
-        kind == RecordingState::Kind::transcribing) {
+MainTask AppEnvironment::transcribeFile(std::filesystem::path url, std::optional<std::string> shownName,
+                                        bool ownCopy) {
+    auto self = shared_from_this();
+    // A private copy goes whatever becomes of the run, before its end is
+    // told; freeing a large file's blocks takes a while, so on a worker.
+    std::function<void()> removeCopy = [url] { detail::removeFileQuietly(url); };
+    if (!state.get().canStart()) {
+        applog::info("file: not transcribed while busy: " + busyReason().value_or(std::string()));
+        if (ownCopy) co_await context().work(std::move(removeCopy));
         co_return;
     }
-    auto self = shared_from_this();
     sessionGeneration = Uuid::random();
     const Uuid generation = sessionGeneration;
     state.set(RecordingState::transcribing());
+    const std::stop_token stop = beginRunWork(generation, TranscriptSource::file);
     if (services_.hotkeys) services_.hotkeys->registerEscape();
     showStatus("Transcribing…", "waveform", 120);
     const ModelDescriptor model = selectedModel();
     const std::string name = shownName && !shownName->empty() ? *shownName : url.filename().string();
 
     // No watchdog and no retry copy: the user's own file stays where it is,
-    // and a file may take as long as the engine needs.
+    // and a file may take as long as the engine needs, or until a cancel stops it.
     std::optional<TranscriptionOutput> output;
     std::string failure;
     try {
-        std::function<TranscriptionOutput()> job = [self, url, model, name] {
+        std::function<TranscriptionOutput()> job = [self, url, model, name, stop] {
             const AudioFileCheck check = checkAudioFile(url);
             if (check.kind == AudioFileCheck::Kind::notAudio) throw FileProblem(notReadableAudioMessage(name));
             if (check.kind == AudioFileCheck::Kind::empty) throw FileProblem(emptyAudioFileMessage(name));
@@ -70,9 +77,9 @@ MainTask AppEnvironment::transcribeFile(std::filesystem::path url, std::optional
                 // A compressed file can hold seconds of sound in fewer bytes
                 // than the engine takes from a recording: it goes as 16 kHz pieces.
                 if (fileBytes(url) < TranscriptionEngine::smallestAudioBytes) {
-                    return self->transcribePieces(decodeAudioFile(url, 50.0), model, check.duration);
+                    return self->transcribePieces(decodeAudioFile(url, 50.0, stop), model, check.duration, stop);
                 }
-                return self->transcribeRecordingAudio(url, model, check.duration);
+                return self->transcribeRecordingAudio(url, model, check.duration, stop);
             } catch (const platform::audio::AudioError&) {
                 throw FileProblem(damagedAudioFileMessage(name));
             } catch (const TranscriptionError& error) {
@@ -82,15 +89,27 @@ MainTask AppEnvironment::transcribeFile(std::filesystem::path url, std::optional
             }
         };
         output = co_await context().work(std::move(job));
-    } catch (const std::exception& error) {
+    } catch (const FileProblem& error) {
         failure = error.what();
+    } catch (const TranscriptionError& error) {
+        failure = error.what();
+    } catch (const WorkCancelled&) {
+        failure = notTranscribedFileMessage(name);  // after a cancel only: not shown
+    } catch (const std::exception& error) {
+        // The engine's own words (a runtime node, an index) are for the log.
+        applog::error("file: the engine failed on a file: " + std::string(error.what()));
+        failure = notTranscribedFileMessage(name);
     } catch (...) {
-        failure = "The file could not be transcribed.";
+        failure = notTranscribedFileMessage(name);
     }
+    if (ownCopy) co_await context().work(std::move(removeCopy));
 
     // A cancel or a newer run replaced the generation: the result is dropped,
     // and the panel and Escape now belong to whatever runs next.
-    if (generation != sessionGeneration) co_return;
+    if (generation != sessionGeneration) {
+        endRunWork(generation);  // a cancel waiting for this work ends here
+        co_return;
+    }
     if (output) {
         lastApplication.set(name);
         recordingContext.set(TranscriptSource::file);
@@ -103,6 +122,7 @@ MainTask AppEnvironment::transcribeFile(std::filesystem::path url, std::optional
     }
     hideStatus();
     if (services_.hotkeys) services_.hotkeys->unregisterEscape();
+    endRunWork(generation);
 }
 
 void AppEnvironment::saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes) {

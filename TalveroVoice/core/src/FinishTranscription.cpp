@@ -55,6 +55,7 @@ void AppEnvironment::finishTranscription(const TranscriptionOutput& output, bool
     }
     lastOutput = output;
     lastOutputChanged.emit();
+    lastTranscriptIsNote.set(recordingContext.get() == TranscriptSource::note);
     lastRaw.set(output.text);
     elapsed.set(duration);
 

@@ -32,8 +32,16 @@ void AppEnvironment::discardUnsavedNote() {
     refreshKeptRecordings();
 }
 
+void AppEnvironment::releaseUnsavedNote() {
+    if (!unsavedNote) return;
+    unsavedNote.reset();
+    refreshKeptRecordings();
+}
+
 bool AppEnvironment::keepWorkForQuit() {
     bool kept = false;
+    // A long file's conversion would hold the quit for minutes: it stops at its next read.
+    if (runningWork) runningWork->stop.request_stop();
     const auto kind = state.get().kind;
     if (kind == RecordingState::Kind::recording && services_.recorder) {
         timerTask.cancel();

@@ -82,6 +82,7 @@ void AppEnvironment::processLiveSegment(const TranscriptionOutput& output, doubl
     const std::string final = detail::trimmedUtf8(cleaned);
     if (detail::graphemeCount(detail::toUnicode(final)) < kShortestLiveText) return;
 
+    lastTranscriptIsNote.set(false);
     lastRaw.set(raw);
     lastCleaned.set(final);
     livePreview.set(final);

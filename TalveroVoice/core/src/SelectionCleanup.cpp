@@ -69,6 +69,7 @@ void AppEnvironment::cleanupSelection() {
 
 void AppEnvironment::applySelectionCleanup(const std::string& selection, const std::string& cleaned) {
     selectionCleanupRunning_ = false;
+    lastTranscriptIsNote.set(false);
     lastRaw.set(selection);
     lastCleaned.set(cleaned);
 

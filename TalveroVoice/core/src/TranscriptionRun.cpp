@@ -6,7 +6,9 @@
 #include "talvero/ModelStore.h"
 #include "talvero/SettingsStore.h"
 
+#include "talvero/AudioFileMessages.h"
 #include "talvero/AudioFiles.h"
+#include "talvero/WorkCancelled.h"
 
 #include "AppLog.h"
 #include "DictationLog.h"
@@ -163,22 +165,25 @@ double AppEnvironment::watchdogTimeout(double duration) {
 }
 
 TranscriptionOutput AppEnvironment::transcribeRecordingAudio(const std::filesystem::path& url,
-                                                             const ModelDescriptor& model, double duration) const {
+                                                             const ModelDescriptor& model, double duration,
+                                                             std::stop_token stop) const {
     TranscriptionEngine& engine = *services_.engine;
     if (duration <= kLongestSinglePiece) return engine.transcribe(url, model, languageCode());
-    const std::vector<std::filesystem::path> pieces = decodeAudioFile(url, kPieceSeconds);
+    const std::vector<std::filesystem::path> pieces = decodeAudioFile(url, kPieceSeconds, stop);
     if (pieces.empty()) return engine.transcribe(url, model, languageCode());
-    return transcribePieces(pieces, model, duration);
+    return transcribePieces(pieces, model, duration, stop);
 }
 
 TranscriptionOutput AppEnvironment::transcribePieces(const std::vector<std::filesystem::path>& pieces,
-                                                     const ModelDescriptor& model, double duration) const {
+                                                     const ModelDescriptor& model, double duration,
+                                                     std::stop_token stop) const {
     TranscriptionEngine& engine = *services_.engine;
     std::vector<std::string> texts;
     float confidence = 0;
     double processing = 0;
     try {
         for (const auto& piece : pieces) {
+            if (stop.stop_requested()) throw WorkCancelled();
             const TranscriptionOutput part = engine.transcribe(piece, model, languageCode());
             std::string pieceText = detail::trimmedUtf8(part.text);
             if (!pieceText.empty()) texts.push_back(std::move(pieceText));
@@ -208,22 +213,27 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
     const std::uint64_t transcribingShown = statusShows_;
     armTranscriptionWatchdog(url, generation, duration);
     const ModelDescriptor model = selectedModel();
+    const std::stop_token stop = beginRunWork(generation, recordingContext.get());
 
     bool keep = false;
     std::optional<TranscriptionOutput> output;
     std::string failure;
     try {
-        std::function<TranscriptionOutput()> job = [self, url, model, duration] {
-            return self->transcribeRecordingAudio(url, model, duration);
+        std::function<TranscriptionOutput()> job = [self, url, model, duration, stop] {
+            return self->transcribeRecordingAudio(url, model, duration, stop);
         };
         output = co_await context().work(std::move(job));
+    } catch (const WorkCancelled&) {
+        failure = "The transcription was cancelled.";  // only ever after a cancel or a time-out: not shown
     } catch (const TranscriptionError& error) {
         failure = error.what();
         if (error.code() == TranscriptionError::Code::modelDamaged) modelStore().markDamaged(model.id, error.files());
     } catch (const std::exception& error) {
-        failure = error.what();
+        // The engine's own words (a runtime node, an index) are for the log.
+        applog::error(std::string("dictation: the engine failed: ") + error.what());
+        failure = std::string(kRecordingNotTranscribedMessage);
     } catch (...) {
-        failure = "The recording could not be transcribed.";
+        failure = std::string(kRecordingNotTranscribedMessage);
     }
 
     if (output && insert && services_.waitForHeldKeys) {
@@ -266,6 +276,7 @@ MainTask AppEnvironment::stopAndTranscribe(std::filesystem::path url, bool inser
     }
     endTranscriptionRun(keep, url);
     refreshKeptRecordings();  // a retried recording is gone once transcribed
+    endRunWork(generation);
 }
 
 void AppEnvironment::endTranscriptionRun(bool keep, const std::filesystem::path& url) {
@@ -295,6 +306,7 @@ MainTask AppEnvironment::watchdogTask(std::weak_ptr<AppEnvironment> weak, std::f
 void AppEnvironment::transcriptionTimedOut(const std::filesystem::path& url, const Uuid& generation) {
     if (state.get().kind != RecordingState::Kind::transcribing || sessionGeneration != generation) return;
     sessionGeneration = Uuid::random();  // the engine's answer, when it comes, is dropped
+    if (runningWork && runningWork->generation == generation) runningWork->stop.request_stop();
     activeTranscriptionURL.reset();
     applog::error("dictation: transcription took too long, the recording kept for a retry");
     keepAudioForRetry(url);

@@ -1,5 +1,6 @@
 #include "talvero/AudioFiles.h"
 #include "talvero/TranscriptionError.h"
+#include "talvero/WorkCancelled.h"
 
 #include "CaptureTestSignals.h"
 
@@ -10,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <stop_token>
+#include <thread>
 
 namespace {
 
@@ -51,6 +56,35 @@ TEST(DecodeAudioFileTest, CutsSixteenKilohertzFilesIntoChunksAndDropsAShortTail)
             EXPECT_EQ(capturetest::fileRate(chunk), 16000.0);
         }
     }
+}
+
+// A stop asked before or while a long file is cut: the chunks written go and
+// WorkCancelled says why, so a cancelled import leaves nothing behind.
+TEST(DecodeAudioFileTest, AStopEndsTheCutAndRemovesItsChunks) {
+    tvtest::ScratchDir dir;
+    const auto file = writeWav(dir / "in.wav", capturetest::constant(std::size_t(400 * 16000), 0.25f), 16000);
+    const std::filesystem::path chunks = dir / "chunks";
+    std::filesystem::create_directory(chunks);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(talvero::decodeAudioFile(file, 50.0, chunks, stop.get_token()), talvero::WorkCancelled);
+    EXPECT_TRUE(std::filesystem::is_empty(chunks));
+
+    // Asked from another thread once the first chunk is on disk.
+    std::stop_source later;
+    std::atomic<bool> ended{false};
+    std::thread cutter([&] {
+        try {
+            const auto written = talvero::decodeAudioFile(file, 50.0, chunks, later.get_token());
+            for (const auto& chunk : written) std::filesystem::remove(chunk);  // it ran to the end first
+        } catch (const talvero::WorkCancelled&) {
+        }
+        ended = true;
+    });
+    while (std::filesystem::is_empty(chunks) && !ended) std::this_thread::yield();
+    later.request_stop();
+    cutter.join();
+    EXPECT_TRUE(std::filesystem::is_empty(chunks));
 }
 
 TEST(DecodeAudioFileTest, OtherRatesAreResampledAndChannelsAveraged) {

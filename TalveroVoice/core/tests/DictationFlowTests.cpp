@@ -144,10 +144,14 @@ TEST_F(DictationFlowTest, CancelWhileTranscribingDropsTheResult) {
     const auto run = recordAndStop(1.0);
     ASSERT_EQ(kind(), Kind::transcribing);
     env_->cancelDictation();
-    EXPECT_EQ(kind(), Kind::idle);
-    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Cancelled."));
+    // Told cancelled only once the engine's work has ended.
+    EXPECT_EQ(env_->state.get(), talvero::RecordingState::cancellingTranscription());
+    EXPECT_EQ(env_->lastActionMessage.get(), std::nullopt);
+    env_->cancelDictation();  // a second cancel has nothing more to do
     finish(run);
     EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Cancelled."));
+    EXPECT_FALSE(env_->runningWork.has_value());
     EXPECT_TRUE(insertions_.empty());
     EXPECT_EQ(env_->lastRaw.get(), "");
     EXPECT_EQ(captureFiles(), 0u);

@@ -4,6 +4,8 @@
 
 #include "QuietFiles.h"
 
+#include "ombrisonic/foundation/Folders.h"
+
 #include "platform/audio/WAVWriter.h"
 
 #include <fstream>
@@ -13,6 +15,7 @@ namespace file_transcription_tests {
 using namespace storedenvtest;
 using talvero::RecordingState;
 using Kind = talvero::RecordingState::Kind;
+using Cue = talvero::SoundFeedback::Cue;
 
 class FileTranscriptionTest : public StoredEnvironmentTest {
 protected:
@@ -73,30 +76,104 @@ TEST_F(FileTranscriptionTest, EscapeDropsTheLateResultAndKeepsTheFile) {
     const fs::path file = audioFile("a.wav", kHelloWorld);
     const auto task = transcribe(file);
     env_->handleShortcutPress(talvero::ShortcutAction::cancel);  // Escape, before the engine answers
-    EXPECT_EQ(kind(), Kind::idle);
-    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Cancelled."));
+    EXPECT_TRUE(env_->state.get().cancelling);
+    EXPECT_EQ(env_->lastActionMessage.get(), std::nullopt);
     EXPECT_FALSE(escapeRegistered());
     finish(task);
 
     EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Cancelled."));
     EXPECT_TRUE(fs::exists(file));
     EXPECT_TRUE(records().empty());
     EXPECT_EQ(env_->lastCleaned.get(), "");
     EXPECT_EQ(env_->lastApplication.get(), std::nullopt);
 }
 
-TEST_F(FileTranscriptionTest, ALateResultLeavesTheNextDictationsEscapeAndPanelAlone) {
+// A dictation asked for while the cancelled file's work still ends is told
+// why not; once it has ended, the next dictation's Escape and panel are its own.
+TEST_F(FileTranscriptionTest, ACancelledFileLeavesTheNextDictationsEscapeAndPanelAlone) {
     const auto task = transcribe(audioFile("a.wav", kHelloWorld));
     env_->cancelDictation();
+    env_->handleShortcutPress(talvero::ShortcutAction::dictation);
+    EXPECT_TRUE(env_->state.get().cancelling);
+    finish(task);
+    ASSERT_EQ(kind(), Kind::idle);
     speak(kHelloWorld);
     startByShortcut();
     ASSERT_EQ(kind(), Kind::recording);
-    const int hides = status_->hides;
-    finish(task);
-    EXPECT_EQ(kind(), Kind::recording);
     EXPECT_TRUE(escapeRegistered());
-    EXPECT_EQ(status_->hides, hides);
     env_->cancelDictation();
+}
+
+// A long file cut into pieces, cancelled at once: the conversion stops, its
+// pieces go, and only then is it idle with "Cancelled." and the cue.
+TEST_F(FileTranscriptionTest, ACancelledLongFileStopsItsConversionAndLeavesNoPieces) {
+    const fs::path file = scratch_ / "files" / "Long meeting.wav";
+    {
+        platform::audio::WAVWriter writer(file, 16000, 1, platform::audio::WAVSampleFormat::pcm16);
+        const std::vector<float> second(16000, 0.01f);
+        for (int i = 0; i < 600; ++i) writer.write(second.data(), second.size());
+        writer.close();
+    }
+    const auto task = transcribe(file);
+    env_->cancelDictation();
+    ASSERT_TRUE(env_->state.get().cancelling);
+    EXPECT_TRUE(cues_.empty());
+    finish(task);
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_EQ(env_->lastActionMessage.get(), std::optional<std::string>("Cancelled."));
+    EXPECT_EQ(cues_, std::vector<Cue>{Cue::cancel});
+    EXPECT_FALSE(env_->runningWork.has_value());
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(ombrisonic::privateDiskTemporaryDirectory(), error)) {
+        ADD_FAILURE() << "left behind: " << entry.path().filename();
+    }
+    EXPECT_TRUE(records().empty());
+    EXPECT_TRUE(fs::exists(file));
+}
+
+// While a file is transcribed every start is answered: a notification with
+// the reason and the way out, and the state and the file's run untouched.
+TEST_F(FileTranscriptionTest, TheDictationKeyDuringAFileSaysWhyNot) {
+    settings_->pushToTalk.set(false);
+    const auto task = transcribe(audioFile("a.wav", kHelloWorld));
+    for (const bool pushToTalk : {false, true}) {
+        settings_->pushToTalk.set(pushToTalk);
+        env_->handleShortcutPress(talvero::ShortcutAction::dictation);
+        EXPECT_EQ(kind(), Kind::transcribing);
+    }
+    ASSERT_EQ(notifications_->added.size(), 2u);
+    for (const auto& told : notifications_->added) {
+        EXPECT_EQ(told.title, "Dictation did not start");
+        EXPECT_EQ(told.body,
+                  "A file is being transcribed. Dictate when it has finished, or cancel it on the Transcribe page.");
+    }
+    finish(task);
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_EQ(records().size(), 1u);
+}
+
+// The engine failing in its own words (a runtime node, an index) is the
+// log's; the user reads what happened to their file and what to do.
+TEST_F(FileTranscriptionTest, AnEngineFailureIsToldInTheUsersWords) {
+    const fs::path noise = scratch_ / "files" / "noise.wav";
+    {
+        platform::audio::WAVWriter writer(noise, 16000, 1, platform::audio::WAVSampleFormat::float32);
+        std::vector<float> samples(48000);
+        std::uint32_t state = 7;
+        for (float& sample : samples) {
+            state = state * 1664525u + 1013904223u;
+            sample = static_cast<float>(state >> 8) / static_cast<float>(1u << 24) * 1.8f - 0.9f;
+        }
+        writer.write(samples.data(), samples.size());
+        writer.close();
+    }
+    finish(transcribe(noise));
+    ASSERT_EQ(kind(), Kind::failed);
+    const std::string message = env_->state.get().message;
+    EXPECT_EQ(message, "\"noise.wav\" could not be transcribed: the speech model failed on its audio. Try another "
+                       "file, or choose another model in Models.");
+    EXPECT_TRUE(fs::exists(noise));
 }
 
 TEST_F(FileTranscriptionTest, APendingMemoryUnloadWaitsForItsOwnCallers) {

@@ -55,6 +55,7 @@ NoteTakerModel::NoteTakerModel(std::shared_ptr<AppEnvironment> env, ModelContext
     track(env_->lastCleaned);
     track(env_->lastOutputChanged);
     track(env_->lastRecordID);
+    track(env_->lastTranscriptIsNote);
     reload();
     keep(context_.observeSaves([this] {
         reload();
@@ -92,7 +93,15 @@ std::string NoteTakerModel::statusWord() const {
 
 double NoteTakerModel::timerSeconds() const {
     if (isRecordingNote() || isTranscribingNote()) return env_->elapsed.get();
+    if (reopened_ || !showsEnvironmentNote()) return 0.0;
     return env_->lastOutput ? env_->lastOutput->audioDuration : 0.0;
+}
+
+bool NoteTakerModel::showsEnvironmentNote() const { return env_->lastTranscriptIsNote.get(); }
+
+std::string NoteTakerModel::shownRaw() const {
+    if (reopened_) return reopened_->raw;
+    return showsEnvironmentNote() ? env_->lastRaw.get() : std::string();
 }
 
 std::vector<float> NoteTakerModel::levels() const {
@@ -105,13 +114,16 @@ NoteTakerModel::RecorderFooter NoteTakerModel::recorderFooter() const {
     return RecorderFooter::singleMicrophone;
 }
 
-std::string NoteTakerModel::transcript() const { return env_->lastCleaned.get(); }
-
-bool NoteTakerModel::showsLocalPill() const {
-    return !env_->lastCleaned.get().empty() && env_->recordingContext.get() == TranscriptSource::note;
+std::string NoteTakerModel::transcript() const {
+    if (reopened_) return reopened_->cleaned;
+    return showsEnvironmentNote() ? env_->lastCleaned.get() : std::string();
 }
 
-bool NoteTakerModel::saveEnabled() const { return !env_->lastRaw.get().empty(); }
+bool NoteTakerModel::showsLocalPill() const {
+    return !transcript().empty() && env_->recordingContext.get() == TranscriptSource::note;
+}
+
+bool NoteTakerModel::saveEnabled() const { return !shownRaw().empty(); }
 
 std::optional<std::string> NoteTakerModel::errorMessage() const {
     const RecordingState& state = env_->state.get();
@@ -139,14 +151,19 @@ void NoteTakerModel::startNewNote() {
     title_.clear();
     notesText_.clear();
     selectedNoteID_.reset();
-    env_->lastRaw.set("");
-    env_->lastCleaned.set("");
-    clearLastOutput();
+    reopened_.reset();
+    if (showsEnvironmentNote()) {
+        env_->lastRaw.set("");
+        env_->lastCleaned.set("");
+        clearLastOutput();
+    }
     Q_EMIT changed();
 }
 
 void NoteTakerModel::clearTranscript() {
     if (env_->state.get().kind == Kind::recording) return;
+    reopened_.reset();
+    if (!showsEnvironmentNote()) return;  // a dictation's or a file's stays on its page
     env_->lastRaw.set("");
     env_->lastCleaned.set("");
     clearLastOutput();
@@ -167,7 +184,7 @@ void NoteTakerModel::toggleRecording() {
 void NoteTakerModel::stopNoteRecording() { env_->stopRecording(false); }
 
 void NoteTakerModel::saveCurrentNote() {
-    const std::string raw = env_->lastRaw.get();
+    const std::string raw = shownRaw();
     if (raw.empty()) return;
     // The title is stored as typed: only an empty one becomes "Untitled note".
     env_->saveNote(raw, title_.empty() ? std::string(untitledNote) : title_, notesText_);
@@ -187,9 +204,10 @@ void NoteTakerModel::selectNote(const ModelContext::RecordPtr& record) {
     selectedNoteID_ = record->id.get();
     title_ = record->appName.get().value_or("");
     notesText_ = record->notes.get().value_or("");
-    env_->lastRaw.set(record->rawText.get());
-    env_->lastCleaned.set(record->text.get());
-    clearLastOutput();
+    // The page's own texts: another page's transcript stays as it is. A note
+    // shown but not saved waits among the kept recordings.
+    if (showsEnvironmentNote()) env_->releaseUnsavedNote();
+    reopened_ = Reopened{record->rawText.get(), record->text.get()};
     Q_EMIT changed();
 }
 

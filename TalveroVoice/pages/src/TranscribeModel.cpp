@@ -8,6 +8,7 @@
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
 #include "talvero/SettingsStore.h"
+#include "talvero/ShownFileName.h"
 #include "talvero/pages/AudioImport.h"
 #include "talvero/pages/HomeTexts.h"
 
@@ -71,6 +72,8 @@ std::string TranscribeModel::timerText() const {
 bool TranscribeModel::isRecording() const { return env_->state.get().kind == RecordingState::Kind::recording; }
 
 bool TranscribeModel::isBusy() const { return pages::isBusy(env_->state.get()); }
+
+bool TranscribeModel::isCancelling() const { return env_->state.get().cancelling; }
 
 bool TranscribeModel::isLiveListening() const { return env_->isLiveListening.get(); }
 
@@ -200,7 +203,31 @@ void TranscribeModel::handleImportResult(const std::optional<std::string>& error
     if (!files.empty()) importFile(files.front());
 }
 
-void TranscribeModel::importFile(const std::filesystem::path& file) { startImport(file, kImportCopyPrefix); }
+void TranscribeModel::importFile(const std::filesystem::path& file) {
+    if (const auto refused = refusal(file)) {
+        setImportError(*refused);
+        return;
+    }
+    startImport(file, kImportCopyPrefix);
+}
+
+std::optional<std::string> TranscribeModel::refusal(const std::filesystem::path& file) const {
+    // A document, a picture, an archive or a video says so at once, whichever
+    // way it came; what is not a regular file is refused by the copy, naming it.
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error) && !isAudioFile(file)) {
+        return notReadableAudioMessage(userFileName(file));
+    }
+    if (!env_->state.get().canStart()) return busyImportMessage(*env_, file);
+    return std::nullopt;
+}
+
+std::string TranscribeModel::busyImportMessage(const AppEnvironment& env, const std::filesystem::path& file) {
+    const bool fileRuns = env.runningWork && env.runningWork->source == TranscriptSource::file;
+    return "\"" + shownFileName(userFileName(file)) + "\" was not transcribed: " +
+           (fileRuns ? "another file is being transcribed. Import it again when that one has finished, or cancel it."
+                     : "a dictation is under way. Import it again when it has finished.");
+}
 
 bool TranscribeModel::acceptsDrag(const QList<QUrl>& urls) { return !urls.isEmpty(); }
 
@@ -218,11 +245,8 @@ bool TranscribeModel::handleDrop(const QList<QUrl>& urls) {
         setImportError(error.what());
         return false;
     }
-    // A document, a picture or an archive says so at once; what is not a
-    // regular file is refused by the copy, naming it.
-    std::error_code error;
-    if (std::filesystem::is_regular_file(file, error) && !isAudioFile(file)) {
-        setImportError(notReadableAudioMessage(userFileName(file)));
+    if (const auto refused = refusal(file)) {
+        setImportError(*refused);
         return false;
     }
     startImport(std::move(file), kDropCopyPrefix);
@@ -262,14 +286,22 @@ MainTask TranscribeModel::runImport(std::weak_ptr<AppEnvironment> weak, QPointer
         if (model) model->setImportError(copy.error);
         co_return;
     }
-    MainTask run;
-    // Recorded and shown under the user's own name, never the copy's.
-    if (auto env = weak.lock()) run = env->transcribeFile(copy.path, userFileName(source));
+    auto env = weak.lock();
+    if (env && !env->state.get().canStart()) {
+        // A dictation or a file began while the copy was made: said, not dropped in silence.
+        if (model) model->setImportError(busyImportMessage(*env, source));
+        env.reset();
+    }
+    if (!env) {
+        std::function<void()> removal = [path = copy.path] { removeImportCopy(path); };
+        co_await context->work(std::move(removal));
+        co_return;
+    }
+    // Recorded and shown under the user's own name, never the copy's; the
+    // copy is the run's to remove, before it tells how it ended.
+    MainTask run = env->transcribeFile(copy.path, userFileName(source), true);
+    env.reset();
     if (run.valid()) co_await run;
-    // Whatever the transcription did, the copy has served its purpose. Freeing
-    // a large file's blocks takes a while: not on the main thread either.
-    std::function<void()> removal = [path = copy.path] { removeImportCopy(path); };
-    co_await context->work(std::move(removal));
 }
 
 // ---- the transcript panel -------------------------------------------------------

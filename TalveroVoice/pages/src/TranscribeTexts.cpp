@@ -19,7 +19,7 @@ std::string transcribeStatusWord(const RecordingState& state, bool isLiveListeni
     case Kind::idle: return "Ready";
     case Kind::requestingPermission: return "Waiting for microphone";
     case Kind::recording: return "Listening";
-    case Kind::transcribing: return "Working";
+    case Kind::transcribing: return state.cancelling ? "Cancelling" : "Working";
     case Kind::failed: return "Needs attention";
     }
     return "Ready";

@@ -105,7 +105,9 @@ protected:
         return record;
     }
 
-    void setTranscript(const std::string& raw, const std::string& cleaned, double seconds) {
+    // The environment's last transcript, a note's unless `note` is false.
+    void setTranscript(const std::string& raw, const std::string& cleaned, double seconds, bool note = true) {
+        env_->lastTranscriptIsNote.set(note);
         env_->lastRaw.set(raw);
         env_->lastCleaned.set(cleaned);
         env_->lastOutput = talvero::TranscriptionOutput{cleaned, 0.9f, seconds, 0.2, "parakeet-v3"};
@@ -154,6 +156,32 @@ TEST_F(NoteTakerModelTest, SaveMakesAnUntitledNoteWithTrimmedNotesAndSelectsIt) 
     EXPECT_EQ(model_->recentNotes().front()->appName.get(), "   ");
     EXPECT_EQ(model_->selectedNoteID(), model_->recentNotes().front()->id.get());
     EXPECT_EQ(pages::noteRowTitle(*model_->recentNotes().front()), "   ");
+}
+
+// A file's hour-long transcript, a dictation's or a live sentence is its own
+// page's: the note taker opens empty, with no time and nothing to save, and
+// its record button leaves that transcript alone.
+TEST_F(NoteTakerModelTest, AnotherPagesTranscriptNeverShowsHere) {
+    for (const TranscriptSource made : {TranscriptSource::file, TranscriptSource::dictation, TranscriptSource::live}) {
+        env_->recordingContext.set(made);
+        setTranscript("the whole meeting", "The whole meeting.", 3601.2, false);
+        const auto page = std::make_unique<pages::NoteTakerModel>(env_, container_->mainContext(),
+                                                                  dates(), scheduler_);
+        for (pages::NoteTakerModel* shown : {model_.get(), page.get()}) {
+            EXPECT_EQ(shown->transcript(), "") << static_cast<int>(made);
+            EXPECT_EQ(shown->timeText(), "00:00");
+            EXPECT_FALSE(shown->saveEnabled());
+            EXPECT_FALSE(shown->showsLocalPill());
+            shown->saveCurrentNote();
+        }
+        EXPECT_EQ(model_->noteCount(), 0);
+        env_->state.set(RecordingState::transcribing());
+        model_->toggleRecording();
+        queue_.drain();
+        EXPECT_EQ(env_->lastRaw.get(), "the whole meeting");
+        EXPECT_EQ(env_->lastCleaned.get(), "The whole meeting.");
+        env_->state.set(RecordingState::idle());
+    }
 }
 
 TEST_F(NoteTakerModelTest, SavedShowsForOnePointEightSecondsAfterEachSave) {
@@ -205,10 +233,11 @@ TEST_F(NoteTakerModelTest, ReopenLoadsTheNoteAndNewNoteEmptiesThePage) {
     model_->selectNote(titled);
     EXPECT_EQ(model_->title(), "Standup");
     EXPECT_EQ(model_->notesText(), "typed");
-    EXPECT_EQ(env_->lastRaw.get(), "raw Standup");
     EXPECT_EQ(model_->transcript(), "Clean Standup.");
-    EXPECT_FALSE(env_->lastOutput.has_value());
     EXPECT_EQ(model_->timeText(), "00:00");
+    // The reopened note is the page's own: the environment's transcript stays as it was.
+    EXPECT_EQ(env_->lastRaw.get(), "other");
+    EXPECT_TRUE(env_->lastOutput.has_value());
     EXPECT_TRUE(model_->isSelected(*titled));
     // The pill follows the last recording's context, which reopening leaves alone.
     EXPECT_FALSE(model_->showsLocalPill());
@@ -274,7 +303,7 @@ TEST_F(NoteTakerModelTest, RecordButtonClearsOnlyWhenNothingRecords) {
     const Row rows[] = {
         // Another context records: nothing cleared, nothing started.
         {RecordingState::recording(), TranscriptSource::dictation, false, RecordingState::recording()},
-        // Another context transcribes: cleared at once, nothing started.
+        // Another context transcribes: the note's transcript cleared at once, nothing started.
         {RecordingState::transcribing(), TranscriptSource::file, true, RecordingState::transcribing()},
         // Waiting for the microphone answer for a note: cleared, nothing started.
         {RecordingState::requestingPermission(), TranscriptSource::note, true, RecordingState::requestingPermission()},

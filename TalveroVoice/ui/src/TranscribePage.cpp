@@ -195,7 +195,8 @@ QWidget* TranscribePage::buildRecorderCard() {
     QHBoxLayout* row = nullptr;
     p.busyRow = transcribeRow(row, 8);
     row->addWidget(new BusySpinner);
-    row->addWidget(new TextLabel("Transcribing on device…", uikit::kitFont(Typeface::body, 11), ColorRole::inkSoft));
+    p.busyLabel = new TextLabel("Transcribing on device…", uikit::kitFont(Typeface::body, 11), ColorRole::inkSoft);
+    row->addWidget(p.busyLabel);
     row->addStretch();
     p.busyCancel = KitButton::quiet("Cancel", true);
     connect(p.busyCancel, &QAbstractButton::clicked, this, [this] { model_->cancelDictation(); });
@@ -328,6 +329,10 @@ void TranscribePage::refresh() {
 
     const Actions actions = m.actions();
     p.busyRow->setVisible(actions == Actions::transcribing);
+    // A cancel under way is told until its work has stopped; a second click has nothing to do.
+    const bool cancelling = m.isCancelling();
+    p.busyLabel->setText(cancelling ? "Cancelling…" : "Transcribing on device…");
+    p.busyCancel->setEnabled(!cancelling);
     p.recordingRow->setVisible(actions == Actions::recording);
     p.liveRow->setVisible(actions == Actions::live);
     p.readyRow->setVisible(actions == Actions::ready);

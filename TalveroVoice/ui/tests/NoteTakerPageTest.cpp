@@ -106,6 +106,7 @@ TEST_F(NoteTakerPageTest, TheRecorderCardFollowsANoteRecording) {
 
 TEST_F(NoteTakerPageTest, TranscriptTitleNotesAndSave) {
     env().recordingContext.set(TranscriptSource::note);
+    env().lastTranscriptIsNote.set(true);  // a note's transcript, as the environment's finish leaves it
     env().lastRaw.set("so the launch is ready");
     env().lastCleaned.set("<i>The launch is ready.</i>");
     EXPECT_FALSE(parts().transcript->isHidden());

@@ -17,12 +17,25 @@
 #include "talvero/ui/PageServices.h"
 
 #include <QCoreApplication>
+#include "talvero/UserNotifications.h"
+
 #include <QThread>
 
 #include <functional>
 #include <memory>
 
 namespace tvtest {
+
+// The desktop's notifications, kept for the tests to read; always allowed.
+class PostedNotifications final : public talvero::UserNotificationCenter {
+public:
+    void authorizationStatus(std::function<void(talvero::NotificationAuthorization)> done) override {
+        done(talvero::NotificationAuthorization::authorized);
+    }
+    void requestAuthorization(std::function<void(bool)> done) override { done(true); }
+    void add(const talvero::UserNotification& notification) override { posted.push_back(notification); }
+    std::vector<talvero::UserNotification> posted;
+};
 
 class PageWorld {
 public:
@@ -34,6 +47,7 @@ public:
         services.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
         services.engine = std::make_shared<talvero::TranscriptionEngine>();
         services.container = container;
+        services.notifications = notifications;
         env = talvero::AppEnvironment::make(std::move(services));
     }
     ~PageWorld() {
@@ -78,6 +92,7 @@ public:
     std::shared_ptr<talvero::TimerScheduler> timers = std::make_shared<talvero::ManualTimerScheduler>();
     std::shared_ptr<talvero::MainContext> context =
         std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(), timers, 2);
+    std::shared_ptr<PostedNotifications> notifications = std::make_shared<PostedNotifications>();
     std::shared_ptr<talvero::AppEnvironment> env;
 
     std::vector<QString> copied;

@@ -279,12 +279,15 @@ TEST_F(TranscribePageTest, AFailedTranscriptionAlsoRemovesTheCopy) {
     EXPECT_EQ(parts().importBanner, nullptr);  // the engine's failure is the state's banner
 }
 
-TEST_F(TranscribePageTest, ADropWhileRecordingIsNotTranscribedAndItsCopyGoesAtOnce) {
+TEST_F(TranscribePageTest, ADropWhileRecordingIsNotTranscribedAndSaysWhy) {
     installModel();
     world.env->state.set(RecordingState::recording());
     const fs::path memo = audioFile("during.wav");
-    EXPECT_TRUE(page->model().handleDrop({QUrl::fromLocalFile(QString::fromStdString(memo.string()))}));
+    EXPECT_FALSE(page->model().handleDrop({QUrl::fromLocalFile(QString::fromStdString(memo.string()))}));
     ASSERT_TRUE(finishImport());
+    ASSERT_NE(parts().importBanner, nullptr);
+    EXPECT_EQ(parts().importBanner->message(),
+              "\"during.wav\" was not transcribed: a dictation is under way. Import it again when it has finished.");
     EXPECT_EQ(kind(), Kind::recording);
     EXPECT_TRUE(world.env->lastRaw.get().empty());
     EXPECT_TRUE(copies().empty());

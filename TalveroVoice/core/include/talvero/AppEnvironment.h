@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,9 @@ public:
     platform::Observable<double> elapsed{0.0};
     platform::Observable<std::string> lastRaw;
     platform::Observable<std::string> lastCleaned;
+    // lastRaw and lastCleaned are a note's transcript, the note taker's to
+    // show; any other (a dictation, a file, live, a selection) is not.
+    platform::Observable<bool> lastTranscriptIsNote{false};
     std::optional<TranscriptionOutput> lastOutput;  // announced by lastOutputChanged on every assignment
     platform::Signal<> lastOutputChanged;
     platform::Observable<std::optional<InsertionOutcome>> lastInsertion;
@@ -200,6 +204,15 @@ public:
     std::string lastInsertionReason;  // InsertionResult::reason of the last text, for the log
     std::optional<Uuid> liveSessionRecordID;
     std::optional<std::filesystem::path> activeTranscriptionURL;
+    // The transcription run whose worker is under way: its generation, what
+    // it is for, and the stop its worker asks.
+    struct RunningWork {
+        Uuid generation;
+        TranscriptSource source = TranscriptSource::dictation;
+        std::stop_source stop;
+        bool cancelled = false;  // by the user: the cancel ends with the work
+    };
+    std::optional<RunningWork> runningWork;
     MainTask timerTask, idleUnloadTask, previewTask, transcriptionWatchdog, audioActivityTask;
     std::shared_ptr<LiveAudioCapture> liveCapture;
     std::deque<LiveAudioCapture::Segment> liveQueue;  // oldest first
@@ -229,8 +242,14 @@ public:
     MainTask startRecording(TranscriptSource context, bool viaHotkey, bool isFormat);
     // Ends once the transcription run it starts has ended.
     MainTask stopRecording(bool interrupted);
+    // A transcription under way is stopped first: its state stays
+    // `cancelling` until its worker has ended and its files are gone, and
+    // only then becomes idle with "Cancelled.".
     void cancelDictation();
     void resumeLiveAfterDictation();
+    // Why a recording cannot start now, in the user's words with the way
+    // out; nothing while one can.
+    std::optional<std::string> busyReason() const;
     // A recording long enough to transcribe: at least 0.5 s and 8,000 samples.
     static bool isTranscribable(double duration, std::int64_t sampleCount);
 
@@ -238,13 +257,15 @@ public:
     MainTask stopAndTranscribe(std::filesystem::path url, bool insert, bool interrupted, Uuid generation,
                                double duration);
     MainTask retryTranscription();
-    // The output of one recording, cut into 50 s pieces beyond 75 s. Runs on a worker.
+    // The output of one recording, cut into 50 s pieces beyond 75 s. Runs on a
+    // worker; a stop requested on `stop` ends it between reads and pieces with
+    // WorkCancelled, its pieces removed.
     TranscriptionOutput transcribeRecordingAudio(const std::filesystem::path& url, const ModelDescriptor& model,
-                                                 double duration) const;
+                                                 double duration, std::stop_token stop = {}) const;
     // The pieces' outputs joined as one of `duration` seconds; the pieces are
     // deleted whatever happens. Runs on a worker.
     TranscriptionOutput transcribePieces(const std::vector<std::filesystem::path>& pieces, const ModelDescriptor& model,
-                                         double duration) const;
+                                         double duration, std::stop_token stop = {}) const;
     // Watchdog seconds for a recording: max(30, 1.5 x duration + 15).
     static double watchdogTimeout(double duration);
     // Moves the recording into the retry folder (moveIntoRetryFolder) and
@@ -271,6 +292,8 @@ public:
     void holdUnsavedNote(const std::filesystem::path& recording);
     // "New note": the unsaved note is let go, its recording deleted.
     void discardUnsavedNote();
+    // Another note is shown in its place: the unsaved note waits among the kept recordings.
+    void releaseUnsavedNote();
     // The application quits: a recording under way is stopped and kept for
     // a retry as what it was, as is the recording of a transcription under
     // way (its answer is dropped); the unsaved note stays kept. Logged, and
@@ -399,8 +422,11 @@ public:
     // insertion, a record with source "file" named `shownName` (the user's
     // name for a private copy; none: the file's own name). A file that is
     // not audio, or holds none, fails with a message naming it. Escape
-    // cancels; the file itself is never moved or deleted. Never throws.
-    MainTask transcribeFile(std::filesystem::path url, std::optional<std::string> shownName = std::nullopt);
+    // cancels; the file itself is never moved or deleted, unless it is
+    // `ownCopy`, a private copy made for this run: then it is removed (on a
+    // worker) before the run ends, also when the run does not start. Never throws.
+    MainTask transcribeFile(std::filesystem::path url, std::optional<std::string> shownName = std::nullopt,
+                            bool ownCopy = false);
     // Stores a note cleaned in the cleanup setting's mode, even with history
     // off; `title` is its application name. Store failures are ignored.
     void saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes);
@@ -452,6 +478,16 @@ private:
     void armTranscriptionWatchdog(const std::filesystem::path& url, const Uuid& generation, double duration);
     void transcriptionTimedOut(const std::filesystem::path& url, const Uuid& generation);
     void endTranscriptionRun(bool keep, const std::filesystem::path& url);
+    // A run's worker is starting: the stop token it is to ask.
+    std::stop_token beginRunWork(const Uuid& generation, TranscriptSource source);
+    // A run's worker has ended and its files are gone: a cancel waiting for
+    // it now ends (idle, "Cancelled.", the cue). True when it was cancelled.
+    bool endRunWork(const Uuid& generation);
+    // The dictation's start was refused because something else runs: said in
+    // the status panel and the log.
+    void refuseBusyStart();
+    // The end of a cancel: idle, "Cancelled." (but for a recording), the cue.
+    void settleCancel(RecordingState::Kind kind);
     void applySelectionCleanup(const std::string& selection, const std::string& cleaned);
 
     // The context of an environment still there; null once it is gone.

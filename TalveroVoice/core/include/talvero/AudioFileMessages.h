@@ -19,5 +19,7 @@ std::string notReadableAudioMessage(std::string_view name);
 std::string emptyAudioFileMessage(std::string_view name);
 // The file opened as audio but its data could not be decoded to the end.
 std::string damagedAudioFileMessage(std::string_view name);
+// The file opened as audio but the engine failed on it (its own words go to the log).
+std::string notTranscribedFileMessage(std::string_view name);
 
 }  // namespace talvero

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <stop_token>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,11 +53,14 @@ AudioFileCheck checkAudioFile(const std::filesystem::path& file);
 // dropped unless it is the only one. Returns the files in time order; the
 // caller deletes them. Throws platform::audio::AudioError when the file
 // cannot be opened or read (the chunks written until then are removed), and
-// TranscriptionError::notLoaded for a file without audio channels.
+// TranscriptionError::notLoaded for a file without audio channels. `stop`
+// is asked between reads: once requested, the chunks written are removed
+// and WorkCancelled (WorkCancelled.h) is thrown.
 std::vector<std::filesystem::path> decodeAudioFile(const std::filesystem::path& file, double chunkSeconds,
-                                                   const std::filesystem::path& folder);
+                                                   const std::filesystem::path& folder, std::stop_token stop = {});
 // The chunks go to ombrisonic::privateDiskTemporaryDirectory(); the file
 // system error of that folder is thrown when none can be made.
-std::vector<std::filesystem::path> decodeAudioFile(const std::filesystem::path& file, double chunkSeconds);
+std::vector<std::filesystem::path> decodeAudioFile(const std::filesystem::path& file, double chunkSeconds,
+                                                   std::stop_token stop = {});
 
 }  // namespace talvero

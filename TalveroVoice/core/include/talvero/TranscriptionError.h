@@ -4,9 +4,15 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace talvero {
+
+// What a recording's failure says when the engine failed in its own words
+// (those go to the log): the recording waits on Home for a retry.
+inline constexpr std::string_view kRecordingNotTranscribedMessage =
+    "The recording could not be transcribed. Retry it from Home, or choose another model in Models.";
 
 class TranscriptionError : public std::runtime_error {
 public:

@@ -76,7 +76,9 @@ public:
     RecorderFooter recorderFooter() const;
 
     // The note card.
-    // The environment's cleaned transcript, whatever made it (empty: the empty state).
+    // The note shown: a reopened note's, else the environment's last
+    // transcript when a note made it (never a dictation's or a file's);
+    // empty: the empty state.
     std::string transcript() const;
     bool showsLocalPill() const;
     bool saveEnabled() const;
@@ -107,7 +109,11 @@ public:
     void dismissError();
 
 private:
-    // The transcript goes, unless a recording is running.
+    // The raw text "Save note" stores: the reopened note's, or the note's own.
+    std::string shownRaw() const;
+    bool showsEnvironmentNote() const;
+    // The page's transcript goes, unless a recording is running; another
+    // page's is left alone.
     void clearTranscript();
     void clearLastOutput();
     void reload();
@@ -121,6 +127,11 @@ private:
     std::string title_;
     std::string notesText_;
     std::optional<Uuid> selectedNoteID_;
+    // A reopened note's texts: the page's own, not the environment's.
+    struct Reopened {
+        std::string raw, cleaned;
+    };
+    std::optional<Reopened> reopened_;
     bool savedConfirmation_ = false;
 };
 

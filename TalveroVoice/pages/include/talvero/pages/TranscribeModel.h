@@ -53,6 +53,7 @@ public:
     std::string timerText() const;
     bool isRecording() const;
     bool isBusy() const;  // requesting permission or transcribing
+    bool isCancelling() const;  // a cancel waits for the transcription's work to stop
     bool isLiveListening() const;
     bool meterActive() const;  // recording or live: the bars are drawn in the accent
     std::vector<float> levels() const;
@@ -105,7 +106,8 @@ public:
     // A drag the page lights up for: its first URL is a local audio file.
     static bool offersAudio(const QList<QUrl>& urls);
     // Takes the first URL; false (refused, with a message unless there was no
-    // URL) for one that is no local file or a file that is not audio.
+    // URL) for one that is no local file, a file that is not audio, or while
+    // a dictation or another file is under way.
     bool handleDrop(const QList<QUrl>& urls);
     // The latest import or drop (copy, transcription, removal), for tests.
     const MainTask& lastImport() const { return lastImport_; }
@@ -126,6 +128,11 @@ public:
 
 private:
     void startImport(std::filesystem::path source, std::string_view prefix);
+    // Why `file` is not taken, by the dialog and by a drop alike: a regular
+    // file that is not audio, or a dictation or another file under way.
+    std::optional<std::string> refusal(const std::filesystem::path& file) const;
+    // The environment is busy: the sentence naming `file`, with the way out.
+    static std::string busyImportMessage(const AppEnvironment& env, const std::filesystem::path& file);
     // The name the user knows a file by: its base name.
     static std::string userFileName(const std::filesystem::path& source);
     void setImportError(std::string message);

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class QAbstractButton;
 class QBoxLayout;
 class QVBoxLayout;
 
@@ -66,6 +67,7 @@ public:
         QWidget* readyRow = nullptr;              // "Start live listening", "Import"
         uikit::KitButton* installModel = nullptr;
         uikit::KitButton* busyCancel = nullptr;
+        uikit::TextLabel* busyLabel = nullptr;
         uikit::KitButton* stopAndTranscribe = nullptr;
         uikit::KitButton* recordingCancel = nullptr;
         uikit::KitButton* stopLive = nullptr;

@@ -1,0 +1,262 @@
+// A seeded walk over the Transcribe and Notes pages on the real core and the
+// fixture engine: imports by the dialog and by drops of files the page takes
+// and refuses, dictations asked for mid-import, Cancel at drawn moments and
+// visits to Notes. After every step: the action was answered, a cancel
+// ended its work and left none of its files, Notes shows no other page's
+// transcript, and no banner carries an engine's own words.
+// TV_BUSY_WALK_SEED picks the first seed, TV_BUSY_WALK_ORDERS the number of
+// walks; TV_BUSY_WALK_STEPS the steps per walk.
+#include "talvero/ui/NoteTakerPage.h"
+#include "talvero/ui/TranscribePage.h"
+
+#include "FrameCode.h"
+#include "PageWorld.h"
+#include "SeededOrders.h"
+#include "ombrisonic/asr/AsrModels.h"
+#include "ombrisonic/foundation/Environment.h"
+#include "ombrisonic/foundation/Folders.h"
+#include "talvero/AudioFiles.h"
+#include "talvero/ui/ErrorBanner.h"
+#include "talvero/uikit/KitButton.h"
+#include "talvero/uikit/TextLabel.h"
+
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+namespace busy_work_walk_tests {
+
+namespace fs = std::filesystem;
+using talvero::RecordingState;
+using Kind = RecordingState::Kind;
+
+const std::vector<int> kHelloWorld{10, 11, 7883};
+// The start of a WebM file (its EBML header, doctype "webm"): a video's container.
+constexpr char kWebmHeader[] = "\x1a\x45\xdf\xa3\x9f\x42\x86\x81\x01\x42\xf7\x81\x01\x42\xf2\x81\x04\x42\xf3\x81\x08"
+                               "\x42\x82\x84" "webm" "\x42\x87\x81\x04\x42\x85\x81\x02";
+
+unsigned long stepsPerWalk() {
+    const char* value = std::getenv("TV_BUSY_WALK_STEPS");
+    return value && *value ? std::strtoul(value, nullptr, 10) : 12;
+}
+
+class BusyWorkWalkTest : public ::testing::Test {
+protected:
+    BusyWorkWalkTest() {
+        fs::create_directories(run);
+        fs::create_directories(files);
+        const fs::path cache = ombrisonic::AsrModels::defaultCacheDirectory(ombrisonic::AsrModelVersion::v3);
+        fs::create_directories(cache);
+        fs::copy(tvtest::fixturePath("asr/parakeet-tdt-0.6b-v3"), cache, fs::copy_options::recursive);
+        world.models().refresh();
+        EXPECT_TRUE(tvtest::PageWorld::waitFor([&] { return world.models().installedIDs.get().count("parakeet-v3"); }));
+        auto services = world.pageServices();
+        services.chooseOpenFiles = [this](QWidget*, const QString&, bool) { return chosen; };
+        transcribe = std::make_unique<talvero::ui::TranscribePage>(services);
+        makeFiles();
+    }
+    ~BusyWorkWalkTest() override {
+        transcribe.reset();
+        tvtest::PageWorld::waitFor([&] { return world.env->state.get().kind != Kind::transcribing; });
+    }
+
+    fs::path speech(const std::string& name, int repeats) {
+        std::vector<float> audio;
+        for (int i = 0; i < repeats; ++i) {
+            const auto piece = asrtest::encodeFrames(asrtest::threeTokenFrames(kHelloWorld), 16384);
+            audio.insert(audio.end(), piece.begin(), piece.end());
+        }
+        const auto written = talvero::writeTemporaryAudioFile(audio, "walk", files);
+        EXPECT_TRUE(written);
+        fs::rename(written.value_or(fs::path()), files / name);
+        return files / name;
+    }
+    fs::path bytes(const std::string& name, const std::string& content) {
+        std::ofstream(files / name, std::ios::binary) << content;
+        return files / name;
+    }
+    fs::path copied(const std::string& fixture, const std::string& name) {
+        fs::copy_file(tvtest::fixturePath(fixture), files / name, fs::copy_options::overwrite_existing);
+        return files / name;
+    }
+    // Three seconds of loud noise: sound, but no speech the fixture model knows.
+    fs::path noise(const std::string& name) {
+        std::mt19937 draw(7);
+        std::uniform_real_distribution<float> level(-0.9f, 0.9f);
+        std::vector<float> audio(48000);
+        for (float& sample : audio) sample = level(draw);
+        const auto written = talvero::writeTemporaryAudioFile(audio, "walk", files);
+        EXPECT_TRUE(written);
+        fs::rename(written.value_or(fs::path()), files / name);
+        return files / name;
+    }
+    void makeFiles() {
+        kinds = {
+            speech("Memo.wav", 1),
+            // Long enough to be cut into pieces: the conversion a cancel must stop.
+            speech("Long meeting.wav", 90),
+            bytes("notes.wav", "Call Maren about the launch.\n"),
+            bytes("Reading list.txt", "Books for the summer.\n"),
+            // A video container's header: not audio by either way in.
+            bytes("video clip.webm", std::string(kWebmHeader, sizeof kWebmHeader - 1) + std::string(4096, '\0')),
+            bytes("empty.wav", ""),
+            copied("audio/video-clip.webm", "video clip.webm"),
+            copied("audio/sine440_22k_mono.mp3", "tone.mp3"),
+            noise("noise.wav"),
+        };
+    }
+
+    // Our own work's files in the temporary folders: copies and pieces.
+    std::vector<std::string> workFiles() const {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(ombrisonic::privateDiskTemporaryDirectory(), error)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    talvero::pages::TranscribeModel& model() { return transcribe->model(); }
+    const RecordingState& state() const { return world.env->state.get(); }
+    std::string banners() const {
+        const auto& p = transcribe->parts();
+        std::string text;
+        if (p.failureBanner) text += p.failureBanner->message().toStdString();
+        if (p.importBanner) text += "|" + p.importBanner->message().toStdString();
+        return text;
+    }
+
+    tvtest::ScratchDir scratch;
+    fs::path run = scratch.path() / "run";
+    fs::path files = scratch.path() / "files";
+    ombrisonic::ScopedEnvironment folders{
+        {{"XDG_DATA_HOME", (scratch.path() / "data").string()},
+         {"XDG_CACHE_HOME", (scratch.path() / "cache").string()},
+         {"XDG_RUNTIME_DIR", run.string()}}};
+    tvtest::PageWorld world;
+    std::vector<fs::path> chosen;
+    std::vector<fs::path> kinds;
+    std::unique_ptr<talvero::ui::TranscribePage> transcribe;
+};
+
+TEST_F(BusyWorkWalkTest, EveryActionIsAnsweredAndCancelEndsItsWork) {
+    const tvtest::SeededOrders orders("TV_BUSY_WALK", 2);
+    const unsigned long steps = stepsPerWalk();
+    unsigned long done = 0, cancels = 0, refusals = 0;
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        std::mt19937_64 draw(seed);
+        for (unsigned long step = 0; step < steps; ++step, ++done) {
+            const int action = static_cast<int>(draw() % 5);
+            const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " action " +
+                                      std::to_string(action) + " (TV_BUSY_WALK_SEED=" + std::to_string(seed) + ")";
+            SCOPED_TRACE(where);
+            const std::size_t refusalsBefore = world.notifications->posted.size();
+            const bool wasBusy = !state().canStart();
+            switch (action) {
+            case 0:
+            case 1: {  // an import, by the dialog or by a drop
+                const fs::path file = kinds[draw() % kinds.size()];
+                model().dismissImportError();
+                if (action == 0) {
+                    chosen = {file};
+                    model().handleImportResult(std::nullopt, chosen);
+                } else {
+                    model().handleDrop({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+                }
+                // Answered: the work starts, or a banner says why not.
+                ASSERT_TRUE(tvtest::PageWorld::waitFor([&] {
+                    return state().kind == Kind::transcribing || model().importError() ||
+                           (state().kind == Kind::failed) || model().lastImport().isDone();
+                })) << banners();
+                if (wasBusy) EXPECT_TRUE(model().importError().has_value()) << "a busy import said nothing";
+                break;
+            }
+            case 2:  // the dictation key
+                world.env->handleShortcutPress(talvero::ShortcutAction::dictation);
+                if (wasBusy) {
+                    ++refusals;
+                    ASSERT_EQ(world.notifications->posted.size(), refusalsBefore + 1) << "the key did nothing while busy";
+                    const auto& told = world.notifications->posted.back();
+                    EXPECT_EQ(told.title, "Dictation did not start");
+                    EXPECT_NE(told.body.find(state().cancelling ? "cancelled" : "transcribed"), std::string::npos)
+                        << told.body;
+                }
+                ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return state().kind != Kind::requestingPermission; }));
+                break;
+            case 3: {  // Cancel, when it shows
+                const auto* cancel = transcribe->parts().busyCancel;
+                if (!transcribe->parts().busyRow->isHidden() && cancel->isEnabled()) {
+                    const_cast<talvero::uikit::KitButton*>(cancel)->click();
+                    ++cancels;
+                    if (state().cancelling) {
+                        // Not "Ready" while the work still ends, and a second click has nothing to do.
+                        EXPECT_EQ(transcribe->parts().statusWord->text(), "Cancelling");
+                        EXPECT_EQ(transcribe->parts().busyLabel->text(), "Cancelling…");
+                        EXPECT_FALSE(cancel->isEnabled());
+                    }
+                    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return state().kind != Kind::transcribing; }));
+                    // Said cancelled only once its work ended and its files went.
+                    EXPECT_FALSE(world.env->runningWork.has_value());
+                    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return model().lastImport().isDone(); }));
+                    EXPECT_TRUE(workFiles().empty()) << workFiles().front();
+                }
+                break;
+            }
+            case 4: {  // a visit to Notes
+                talvero::ui::NoteTakerPage notes(world.pageServices());
+                if (!world.env->lastTranscriptIsNote.get()) {
+                    EXPECT_EQ(notes.model().transcript(), "");
+                    EXPECT_FALSE(notes.model().saveEnabled());
+                    EXPECT_EQ(notes.model().timeText(), "00:00");
+                }
+                break;
+            }
+            }
+            // The dictation's start has no recorder here: it fails with its reason, which is an answer.
+            if (state().kind == Kind::failed && state().source == talvero::TranscriptSource::dictation) {
+                world.env->state.set(RecordingState::idle());
+            }
+            // Nothing on screen is an engine's own words.
+            for (const char* internal : {"prediction failed", "Gather", "idx=", "Model '", "talvero-import-",
+                                         "talvero-drop-", "talvero-chunk-"}) {
+                EXPECT_EQ(banners().find(internal), std::string::npos) << banners();
+            }
+            if (state().canStart() && model().lastImport().isDone()) {
+                EXPECT_FALSE(world.env->runningWork.has_value());
+                EXPECT_TRUE(workFiles().empty()) << workFiles().front();
+            }
+        }
+        // Let the walk's last work end before the next seed.
+        ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return state().canStart() && model().lastImport().isDone(); }));
+    }
+    std::printf("busy-work walk: %lu steps (%lu cancels, %lu refused dictations) from seed %lu over %lu walks\n", done,
+                cancels, refusals, orders.first, orders.count);
+}
+
+// The same file is answered the same whichever way it comes in.
+TEST_F(BusyWorkWalkTest, TheSameFileGetsTheSameAnswerByTheDialogAndByADrop) {
+    for (const fs::path& file : kinds) {
+        SCOPED_TRACE(file.filename().string());
+        std::string answers[2];
+        for (int way = 0; way < 2; ++way) {
+            world.env->state.set(RecordingState::idle());
+            model().dismissImportError();
+            if (way == 0) {
+                model().handleImportResult(std::nullopt, {file});
+            } else {
+                model().handleDrop({QUrl::fromLocalFile(QString::fromStdString(file.string()))});
+            }
+            ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return model().lastImport().isDone() && state().canStart(); }));
+            answers[way] = state().kind == Kind::failed ? state().message : model().importError().value_or("transcribed");
+        }
+        EXPECT_EQ(answers[0], answers[1]);
+        for (const char* internal : {"prediction failed", "Gather", "idx=", "Model '"}) {
+            EXPECT_EQ(answers[0].find(internal), std::string::npos) << answers[0];
+        }
+    }
+}
+
+}  // namespace busy_work_walk_tests
