@@ -48,6 +48,18 @@ public:
     // The items registered so far: "<bus name><object path>" or the service name given.
     const QStringList& items() const { return items_; }
 
+    // The host's answer to a click on the item: its Activate at a point of
+    // the screen, not waited for (the item may open a menu from it).
+    bool activate(int index, int x, int y) const {
+        if (index < 0 || index >= items_.size()) return false;
+        const QString item = items_.at(index);
+        const qsizetype slash = item.indexOf('/');
+        const QString service = slash < 0 ? item : item.left(slash);
+        const QString path = slash < 0 ? QString("/StatusNotifierItem") : item.mid(slash);
+        return QDBusConnection(name_).send(
+            QDBusMessage::createMethodCall(service, path, "org.kde.StatusNotifierItem", "Activate") << x << y);
+    }
+
 private:
     static constexpr char kService[] = "org.kde.StatusNotifierWatcher";
     static constexpr char kPath[] = "/StatusNotifierWatcher";
