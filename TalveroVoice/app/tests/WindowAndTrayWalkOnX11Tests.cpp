@@ -293,11 +293,12 @@ private:
         return waitUntil([&] { return !host_->items().isEmpty(); }, kStepDeadline, "the item registered");
     }
 
-    // Returns the icon clicked (XEmbed).
+    // Returns the icon clicked (XEmbed), or the item (its place in the host's list, plus one).
     unsigned long clickIcon() {
         if (plan_.tray == TrayKind::statusNotifier) {
-            host_->activate(static_cast<int>(host_->items().size()) - 1, 20, 12);
-            return 0;
+            const int item = static_cast<int>(host_->items().size()) - 1;
+            host_->activate(item, 20, 12);
+            return static_cast<unsigned long>(item + 1);
         }
         const unsigned long icon = windows_.trayIcon(app_->pid());
         windows_.click(icon, 1);
@@ -312,9 +313,14 @@ private:
                 // One still there has the click, and another click would close the menu it opens. Asked
                 // first: a menu the click opened was mapped before the icon went (the application's
                 // requests reach the server in order).
-                const bool gone = icon != 0 && !windows_.viewable(icon);
+                const bool gone = plan_.tray == TrayKind::xembed ? !windows_.viewable(icon)
+                                                                 : !host_->alive(static_cast<int>(icon) - 1);
                 if (windows_.popupMenu(app_->pid()) != 0) return true;
-                if (gone && windows_.trayIcon(app_->pid()) != 0) icon = clickIcon();
+                if (!gone) return false;
+                if (plan_.tray == TrayKind::xembed ? windows_.trayIcon(app_->pid()) != 0
+                                                   : host_->alive(static_cast<int>(host_->items().size()) - 1)) {
+                    icon = clickIcon();
+                }
                 return false;
             },
             kStepDeadline, "the tray menu");
