@@ -2,6 +2,7 @@
 
 #include "CorePanels.h"
 
+#include "ombrisonic/foundation/AppLogger.h"
 #include "ombrisonic/foundation/Folders.h"
 #include "ombrisonic/foundation/PublicModelExports.h"
 #include "platform/audio/AudioCapture.h"
@@ -52,6 +53,9 @@
 #include <QApplication>
 #include <QClipboard>
 
+#include <chrono>
+#include <cstdlib>
+
 #include <future>
 #include <optional>
 #include <string_view>
@@ -60,6 +64,9 @@
 namespace talvero::app {
 
 namespace {
+
+// What a quit waits for the workers' jobs: with the rest of the way out it stays well under a second.
+constexpr std::chrono::milliseconds kWorkerWaitAtQuit{250};
 
 // The sections a page may switch to by notification.
 std::optional<std::string_view> openNotificationFor(AppSection section) {
@@ -239,8 +246,15 @@ ApplicationCore::~ApplicationCore() {
     // worker (a model being loaded) would otherwise run on into the
     // process's exit and its static destructors; the tasks waiting on a
     // timer or a post would never be destroyed. Both are ended here, while
-    // everything their locals use is still there.
-    parts_->context->end();
+    // everything their locals use is still there. A job that cannot be
+    // stopped (loading a model, transcribing a long recording: seconds on a
+    // busy machine) is not waited for: what must stay is on disk already, and
+    // every store survives a kill, so the process ends around it.
+    if (!parts_->context->endWithin(kWorkerWaitAtQuit)) {
+        ombrisonic::AppLogger("Application").info("quit: a job still running on a worker ends with the process");
+        ombrisonic::removeOwnTemporaryFiles();
+        std::_Exit(0);
+    }
     if (parts_->backends.setReceiver) parts_->backends.setReceiver(nullptr);
     if (parts_->companion) parts_->companion->stop();
     // What the workers left on disk (an import's copy and pieces) goes now, not at the next start.

@@ -6,6 +6,7 @@
 // there for other processes, or for code that answers asynchronously).
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -48,7 +49,32 @@ public:
     // The items registered so far: "<bus name><object path>" or the service name given.
     const QStringList& items() const { return items_; }
 
+    // The host's answer to a click on the item: its Activate at a point of
+    // the screen, not waited for (the item may open a menu from it).
+    bool activate(int index, int x, int y) const {
+        if (index < 0 || index >= items_.size()) return false;
+        const QString item = items_.at(index);
+        return QDBusConnection(name_).send(QDBusMessage::createMethodCall(serviceOf(item), pathOf(item),
+                                                                          "org.kde.StatusNotifierItem", "Activate")
+                                           << x << y);
+    }
+
+    // Whether the item's owner is still on the bus (an item whose icon was made anew is not).
+    bool alive(int index) const {
+        if (index < 0 || index >= items_.size()) return false;
+        return QDBusConnection(name_).interface()->isServiceRegistered(serviceOf(items_.at(index))).value();
+    }
+
 private:
+    static QString serviceOf(const QString& item) {
+        const qsizetype slash = item.indexOf('/');
+        return slash < 0 ? item : item.left(slash);
+    }
+    static QString pathOf(const QString& item) {
+        const qsizetype slash = item.indexOf('/');
+        return slash < 0 ? QString("/StatusNotifierItem") : item.mid(slash);
+    }
+
     static constexpr char kService[] = "org.kde.StatusNotifierWatcher";
     static constexpr char kPath[] = "/StatusNotifierWatcher";
     static constexpr char kInterface[] = "org.kde.StatusNotifierWatcher";

@@ -39,9 +39,14 @@ std::unique_ptr<ChildProcess> startTray(const X11Desktop& desktop) {
     unsigned long popup = 0;
     auto menu = waitUntil(
         [&] {
+            // The icon clicked went (the tray it sat in changed): the user clicks the one put up anew.
+            // One still there has the click, and another click would close the menu it opens. Asked
+            // first: a menu the click opened was mapped before the icon went (the application's
+            // requests reach the server in order).
+            const bool gone = !windows.viewable(icon);
             if ((popup = windows.popupMenu(pid)) != 0) return true;
-            // An icon put up anew (the tray it sat in changed) is the one a user sees and clicks.
-            if (const unsigned long now = windows.trayIcon(pid); now != 0 && now != icon) windows.click(icon = now, 1);
+            if (!gone) return false;
+            if (const unsigned long now = windows.trayIcon(pid); now != 0) windows.click(icon = now, 1);
             return false;
         },
         kStepDeadline, "the tray menu");

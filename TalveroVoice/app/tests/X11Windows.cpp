@@ -181,6 +181,38 @@ Rect X11Windows::workArea() const {
     return {0, 0, DisplayWidth(d, DefaultScreen(d)), DisplayHeight(d, DefaultScreen(d))};
 }
 
+std::optional<unsigned long> X11Windows::currentDesktop() const {
+    const Connection display = open(display_);
+    if (!display) return std::nullopt;
+    const auto values =
+        cardinals(display.get(), DefaultRootWindow(display.get()), "_NET_CURRENT_DESKTOP", XA_CARDINAL, 1);
+    if (values.empty()) return std::nullopt;
+    return values[0];
+}
+
+std::optional<unsigned long> X11Windows::desktopOf(unsigned long window) const {
+    const Connection display = open(display_);
+    if (!display) return std::nullopt;
+    const auto values = cardinals(display.get(), window, "_NET_WM_DESKTOP", XA_CARDINAL, 1);
+    if (values.empty()) return std::nullopt;
+    return values[0];
+}
+
+void X11Windows::switchDesktop(unsigned long number) const {
+    const Connection display = open(display_);
+    if (!display) return;
+    Display* d = display.get();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = DefaultRootWindow(d);
+    event.xclient.message_type = XInternAtom(d, "_NET_CURRENT_DESKTOP", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(number);
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(d);
+}
+
 void X11Windows::minimise(unsigned long window) const {
     const Connection display = open(display_);
     if (!display) return;

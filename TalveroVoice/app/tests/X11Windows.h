@@ -45,6 +45,13 @@ public:
     // The screen less its panels, as the window manager says (_NET_WORKAREA), else the screen.
     Rect workArea() const;
 
+    // The virtual desktop the user is on (_NET_CURRENT_DESKTOP), and the one
+    // `window` is on (_NET_WM_DESKTOP); nothing where the manager says none.
+    std::optional<unsigned long> currentDesktop() const;
+    std::optional<unsigned long> desktopOf(unsigned long window) const;
+    // Takes the user to desktop `number`, as a pager (or `wmctrl -s`) does.
+    void switchDesktop(unsigned long number) const;
+
     // Asks the window manager to minimise `window`, as its title bar's button does.
     void minimise(unsigned long window) const;
     // Moves `window`'s frame to (x, y), as a user dragging its title bar

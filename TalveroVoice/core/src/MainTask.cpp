@@ -149,6 +149,16 @@ void MainContext::end() {
     }
 }
 
+bool MainContext::endWithin(std::chrono::milliseconds wait) {
+    {
+        std::unique_lock lock(outstanding_->mutex);
+        outstanding_->joined = true;  // from here runOnWorker drops its job
+        if (!outstanding_->changed.wait_for(lock, wait, [&] { return outstanding_->workerJobs == 0; })) return false;
+    }
+    end();
+    return true;
+}
+
 bool MainContext::drainAndJoin(const std::function<void()>& runPosted, std::chrono::milliseconds guard) {
     const auto end = std::chrono::steady_clock::now() + guard;
     Outstanding& outstanding = *outstanding_;

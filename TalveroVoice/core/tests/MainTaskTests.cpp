@@ -241,6 +241,22 @@ TEST_F(MainTaskTest, JoinWorkersWaitsForTheJobsUnderWayThenTakesNoMore) {
     EXPECT_FALSE(late.load());
 }
 
+// A quit the user waits on: a job that will not end soon (a model being
+// loaded) is not waited for, no job is taken meanwhile, and once it has
+// ended the context ends as it would have.
+TEST_F(MainTaskTest, EndWithinGivesUpOnAJobStillRunningAndTakesNoMore) {
+    MainContext ending([](std::function<void()>) {}, timers_, 1);  // the event loop has ended
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> late{false};
+    ending.runOnWorker([released] { released.wait(); });
+    EXPECT_FALSE(ending.endWithin(10ms));
+    ending.runOnWorker([&] { late = true; });
+    release.set_value();
+    EXPECT_TRUE(ending.endWithin(std::chrono::minutes(1)));
+    EXPECT_FALSE(late.load());
+}
+
 TEST_F(MainTaskTest, DrainAndJoinGivesUpWhenThePostedWorkIsNeverRun) {
     MainContext unpumped([](std::function<void()>) {}, timers_);  // an executor that drops everything
     unpumped.post([] {});

@@ -15,6 +15,7 @@
 #include "talvero/uikit/RetiredWidget.h"
 #include "talvero/NotificationCenter.h"
 
+#include "DesktopActivation.h"
 #include "ShellText.h"
 #include "WindowFit.h"
 
@@ -186,6 +187,9 @@ void MainWindow::updateOnboarding() {
 void MainWindow::present() {
     // Shown, raised and activated, a minimised window would stay iconic: on
     // a desktop without a taskbar it could not be brought back at all.
+    // First to the user's desktop: un-minimised or activated where it is, a
+    // window manager takes the user to the window's desktop instead.
+    moveToCurrentDesktop(this);
     if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
@@ -194,7 +198,7 @@ void MainWindow::present() {
     // it: on a busy machine that took the focus from the window the user had
     // gone to meanwhile.
     const bool newOnWayland = !presented_ && QGuiApplication::platformName().startsWith("wayland");
-    if (!newOnWayland) activateWindow();
+    if (!newOnWayland) activateForUser(this);
     presented_ = true;
     raiseGuide();
 }
@@ -209,8 +213,7 @@ void MainWindow::raiseGuide() {
         [this, guide = onboarding_] {
             if (guide->isMinimized()) guide->setWindowState(guide->windowState() & ~Qt::WindowMinimized);
             placeGuide();
-            guide->raise();
-            guide->activateWindow();
+            activateForUser(guide);
         },
         Qt::QueuedConnection);
 }

@@ -12,10 +12,11 @@
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/Symbols.h"
 
+#include "QuitKey.h"
 #include "ShellText.h"
+#include "TrayMenuClicks.h"
 
 #include <QAction>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -87,7 +88,9 @@ void MenuBarContent::rebuild() {
 ShellApplication::ShellApplication(ShellContext context, std::unique_ptr<TrayPresence> tray, QObject* parent)
     : QObject(parent), context_(std::move(context)),
       content_(new MenuBarContent(context_, [this] { openMainWindow(); }, this)),
-      presence_(tray ? std::move(tray) : TrayPresence::forThisDesktop()) {
+      presence_(tray ? std::move(tray) : TrayPresence::forThisDesktop()),
+      menuClicks_(new TrayMenuClicks(content_->menu(), this)),
+      quitKey_(new QuitKey([this] { pages::callIfSet(context_.operations.quit); }, this)) {
     connect(presence_.get(), &TrayPresence::changed, this, [this] { updateTray(true); });
     subscriptions_.push_back(context_.settings->showMenuBarIcon.observe([this](const bool&) { updateTray(false); }));
     if (context_.isLiveListening) {
@@ -135,10 +138,13 @@ void ShellApplication::updateTray(bool anew) {
         tray_ = new QSystemTrayIcon(this);
         tray_->setToolTip("Talvero Vurer");
         tray_->setContextMenu(content_->menu());
-        // Either click opens the menu.
+        // Either click opens the menu, or closes it when open. A click soon
+        // after the one before on the same spot (the menu chosen from
+        // meanwhile) comes as a double click, and is a click all the same.
         connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::MiddleClick) {
-                content_->menu()->popup(QCursor::pos());
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick ||
+                reason == QSystemTrayIcon::MiddleClick) {
+                menuClicks_->clicked(tray_->geometry());
             }
         });
     }

@@ -9,11 +9,13 @@
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/Symbols.h"
 
+#include "QuitKey.h"
 #include "RecorderFieldButton.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -103,10 +105,13 @@ bool ShortcutRecorderField::eventFilter(QObject* watched, QEvent* event) {
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease) {
         return QWidget::eventFilter(watched, event);
     }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Quit still quits, and keys meant for another window (the tray menu, a
+    // confirmation) work there.
+    if (isQuitKey(*key) || !inThisWindow(watched)) return QWidget::eventFilter(watched, event);
     // An accepted override keeps the window's shortcuts from firing.
     event->accept();
     if (type == QEvent::ShortcutOverride) return true;
-    const auto* key = static_cast<QKeyEvent*>(event);
     pages::NativeKeyInput input;
     input.press = type == QEvent::KeyPress;
     input.autoRepeat = key->isAutoRepeat();
@@ -119,6 +124,12 @@ bool ShortcutRecorderField::eventFilter(QObject* watched, QEvent* event) {
         refresh();
     }
     return true;
+}
+
+bool ShortcutRecorderField::inThisWindow(QObject* watched) const {
+    if (const auto* widget = qobject_cast<QWidget*>(watched)) return widget->window() == window();
+    if (const auto* shown = qobject_cast<QWindow*>(watched)) return shown == window()->windowHandle();
+    return false;
 }
 
 void ShortcutRecorderField::hideEvent(QHideEvent* event) {

@@ -22,7 +22,7 @@ constexpr int kScaffoldBottom = 36;
 FeatureScaffold::FeatureScaffold(double maxWidth, QWidget* parent)
     : QScrollArea(parent), maxWidth_(maxWidth), columnWidget_(new QWidget), column_(new QVBoxLayout(columnWidget_)) {
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(true);
 

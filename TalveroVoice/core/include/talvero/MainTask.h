@@ -187,6 +187,12 @@ public:
     // Main thread only; the caller keeps the context alive meanwhile.
     void end();
 
+    // end() for a quit the user waits on: when the worker jobs still running
+    // (a model being loaded, a transcription nobody will see) do not end
+    // within `wait`, false, with no more jobs taken and nothing else done:
+    // the caller ends the process around them, as a kill would. Main thread only.
+    bool endWithin(std::chrono::milliseconds wait);
+
     // For a test's end: runs the main thread's share with `runPosted` until no
     // worker job is queued or running and nothing posted through executor()
     // waits, then joins the workers, so none can post to the test's executor

@@ -3,8 +3,8 @@
 // "talvero.open.window" for the life of the application), the tray icon
 // while "showMenuBarIcon" is on and a tray exists (followed while running: a
 // tray that starts later gets the icon, one that restarts gets it again),
-// and the main window, made anew when asked for after it was closed. Main
-// thread only.
+// and the main window, made anew when asked for after it was closed; Ctrl+Q
+// quits from any of its windows. Main thread only.
 
 #include "talvero/ui/ShellContext.h"
 #include "talvero/ui/TrayPresence.h"
@@ -27,6 +27,8 @@ class Subscription;
 namespace talvero::ui {
 
 class MainWindow;
+class QuitKey;
+class TrayMenuClicks;
 
 // The tray menu's items, rebuilt from the core's state each time it opens.
 class MenuBarContent : public QObject {
@@ -76,6 +78,8 @@ private:
     MenuBarContent* content_;
     std::unique_ptr<TrayPresence> presence_;
     QSystemTrayIcon* tray_ = nullptr;
+    TrayMenuClicks* menuClicks_;
+    QuitKey* quitKey_;
     std::vector<platform::Subscription> subscriptions_;
 };
 

@@ -2,9 +2,10 @@
 // The shortcut recorder control: the field showing one action's shortcut
 // (press it, then the keys), the warning when the combination needs the
 // permission to watch keys, and the reset button. While it records, an
-// application-wide event filter swallows every key event, so neither the
-// window's shortcuts nor other controls see them, and the global shortcuts
-// are off. Leaving the screen ends a recording. Main thread only.
+// application-wide event filter swallows every key event aimed at its own
+// window but Ctrl+Q (Quit), so neither the window's shortcuts nor other
+// controls there see them, and the global shortcuts are off; another
+// window (the tray menu) keeps its keys. Leaving the screen ends a recording. Main thread only.
 
 #include "talvero/KeyCombo.h"
 #include "talvero/ShortcutAction.h"
@@ -69,6 +70,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // `watched` is this field's window or a widget in it.
+    bool inThisWindow(QObject* watched) const;
     ShortcutRecorderServices services_;
     std::shared_ptr<TimerScheduler> scheduler_;
     std::unique_ptr<pages::RecorderKeyTranslator> translator_;

@@ -1,0 +1,429 @@
+// A seeded walk of the whole application on Xvfb with openbox and a tray of
+// either kind (XEmbed's trayer, or a StatusNotifierItem host), through the
+// window's states (the guide, minimised, on another virtual desktop, the
+// tray restarted, the tray menu opened and closed again by the icon) by the
+// user's ways in (tray clicks, the menu worked by keyboard, a second start),
+// ended by a way out (Ctrl+Q, Quit in the tray menu by mouse or keyboard,
+// SIGTERM) with the window free or something over it (the "Remove model?"
+// confirmation, the guide, the shortcut recorder capturing, the tray menu).
+// After each step the window is where the user asked and reachable, and no
+// recording started that the user did not start; after the way out the
+// process is gone. TV_TRAY_WALK_SEED sets the first seed, TV_TRAY_WALK_COUNT
+// the number of walks, TV_TRAY_WALK_STEPS the steps of each; the times from
+// the way out to the process gone are printed.
+// Before Qt's headers, whose keywords would clash with the core's signals.
+#include "talvero/SettingsStore.h"
+
+#include "AccessibleView.h"
+#include "Microphone.h"
+#include "RunningApplication.h"
+#include "TrayMenu.h"
+#include "UserHome.h"
+#include "Waiting.h"
+#include "X11Desktop.h"
+#include "X11Windows.h"
+
+#include "FakeTrayWatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using apptest::kStepDeadline;
+using apptest::waitUntil;
+using apptest::WindowState;
+using Clock = std::chrono::steady_clock;
+
+// evdev key codes
+constexpr int kKeyLeftCtrl = 29;
+constexpr int kKeyQ = 16;
+constexpr int kKeyUp = 103;
+constexpr int kKeyEnter = 28;
+// Inside the menu's last item (Quit), above the menu's bottom margin.
+constexpr int kLastItemFromBottom = 12;
+// Generous: the measured times are printed; a loaded machine under the sanitizers is slow.
+constexpr auto kQuitBound = std::chrono::seconds(20);
+
+unsigned long long variable(const char* name, unsigned long long fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
+}
+
+enum class TrayKind { xembed, statusNotifier };
+enum class Step { toggleMenu, openFromMenu, minimise, otherDesktop, secondStart, restartTray, count };
+constexpr const char* kStepNames[] = {"toggle the tray menu", "Open from the tray menu", "minimise",
+                                      "go to another desktop", "start it again", "restart the tray"};
+enum class Over { nothing, confirmation, recorder, trayMenu, count };
+constexpr const char* kOverNames[] = {"nothing over the window", "the Remove model confirmation",
+                                      "the shortcut recorder capturing", "the tray menu"};
+enum class Way { ctrlQ, menuQuitByMouse, menuQuitByKeyboard, sigterm, count };
+constexpr const char* kWayNames[] = {"Ctrl+Q", "Quit clicked in the tray menu", "Quit chosen by keyboard",
+                                     "SIGTERM"};
+
+struct Plan {
+    TrayKind tray = TrayKind::xembed;
+    bool guide = false;
+    std::vector<Step> steps;
+    Over over = Over::nothing;
+    Way way = Way::sigterm;
+
+    std::string text() const {
+        std::string out = tray == TrayKind::xembed ? "XEmbed tray" : "StatusNotifierItem host";
+        out += guide ? ", guide open:" : ":";
+        for (Step step : steps) out += std::string(" ") + kStepNames[static_cast<int>(step)] + ";";
+        return out + " then " + kWayNames[static_cast<int>(way)] + " with " + kOverNames[static_cast<int>(over)];
+    }
+};
+
+Plan drawPlan(unsigned long long seed, int steps) {
+    std::mt19937_64 draw(seed);
+    Plan plan;
+    plan.tray = draw() % 2 == 0 ? TrayKind::xembed : TrayKind::statusNotifier;
+    plan.guide = draw() % 4 == 0;
+    for (int i = 0; i < steps; ++i) plan.steps.push_back(static_cast<Step>(draw() % static_cast<int>(Step::count)));
+    plan.way = static_cast<Way>(draw() % static_cast<int>(Way::count));
+    // With the guide up, the pages under it cannot be reached.
+    plan.over = static_cast<Over>(draw() % static_cast<int>(plan.guide ? 1 : static_cast<int>(Over::count)));
+    if (plan.guide && draw() % 2 == 0) plan.over = Over::trayMenu;
+    return plan;
+}
+
+// The user at one desktop with the application and a tray.
+class Walker {
+public:
+    Walker(const Plan& plan, apptest::X11Desktop& desktop, apptest::AccessibleView& view,
+           apptest::Microphone& microphone, const apptest::UserHome& home)
+        : plan_(plan), desktop_(desktop), view_(view), microphone_(microphone), home_(home),
+          windows_(desktop.display()) {}
+
+    ::testing::AssertionResult start() {
+        if (auto tray = startTray(); !tray) return tray;
+        app_ = std::make_unique<apptest::RunningApplication>(desktop_, home_, microphone_,
+                                                             apptest::LaunchOptions{{}, view_.environment(), {}});
+        if (auto ready = app_->waitUntilReady(); !ready) return ready;
+        if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(app_->pid())) != 0; }, kStepDeadline,
+                                   "the main window");
+            !shown) {
+            return shown;
+        }
+        if (plan_.guide) {
+            if (auto up = waitUntil([&] { return (guide_ = windows_.dialogWindow(app_->pid())) != 0; },
+                                    kStepDeadline, "the guide");
+                !up) {
+                return up;
+            }
+        }
+        if (auto icon = iconShown(); !icon) return icon;
+        return reachable("at start");
+    }
+
+    ::testing::AssertionResult take(Step step) {
+        switch (step) {
+            case Step::toggleMenu: {
+                if (auto open = openMenu(); !open) return open;
+                if (auto placed = menuBesideIcon(); !placed) return placed;
+                // The same gesture again, as users close it.
+                clickIcon();
+                if (auto closed = waitUntil([&] { return windows_.popupMenu(app_->pid()) == 0; }, kStepDeadline,
+                                            "the tray menu closed by a click on the icon");
+                    !closed) {
+                    return closed;
+                }
+                return nothingStarted();
+            }
+            case Step::openFromMenu: {
+                if (auto open = openMenu(); !open) return open;
+                // "Open Talvero Vurer": one up from the last item (Quit).
+                tap(kKeyUp);
+                tap(kKeyUp);
+                tap(kKeyEnter);
+                if (auto closed = waitUntil([&] { return windows_.popupMenu(app_->pid()) == 0; }, kStepDeadline,
+                                            "the tray menu to close");
+                    !closed) {
+                    return closed;
+                }
+                return reachable("after Open");
+            }
+            case Step::minimise:
+                if (!onUsersDesktop() || windows_.state(window_) != WindowState::normal) return nothingStarted();
+                windows_.minimise(window_);
+                return waitUntil([&] { return windows_.state(window_) == WindowState::iconic; }, kStepDeadline,
+                                 "the window minimised");
+            case Step::otherDesktop: {
+                const unsigned long to = windows_.currentDesktop().value_or(0) == 0 ? 1 : 0;
+                windows_.switchDesktop(to);
+                if (auto moved = waitUntil([&] { return windows_.currentDesktop() == to; }, kStepDeadline,
+                                           "the user on desktop " + std::to_string(to));
+                    !moved) {
+                    return moved;
+                }
+                return nothingStarted();
+            }
+            case Step::secondStart: {
+                apptest::RunningApplication second(desktop_, home_, microphone_,
+                                                   apptest::LaunchOptions{{}, view_.environment(), {}});
+                if (auto ended = second.waitForExit(); !ended) return ended << second.log();
+                if (second.status() != std::optional<int>(0)) {
+                    return ::testing::AssertionFailure() << "the second start ended with " << second.statusText();
+                }
+                return reachable("after a second start");
+            }
+            case Step::restartTray: {
+                xembed_.reset();
+                host_.reset();
+                if (auto tray = startTray(); !tray) return tray;
+                if (auto icon = iconShown(); !icon) return icon;
+                return nothingStarted();
+            }
+            case Step::count: break;
+        }
+        return ::testing::AssertionFailure() << "no such step";
+    }
+
+    // Puts `over` up over the window, then takes the way out; returns the time to the process gone.
+    ::testing::AssertionResult leave(Over over, Way way, Clock::duration& took) {
+        if (way == Way::ctrlQ || over == Over::confirmation || over == Over::recorder) {
+            // The keys reach the application's window only where the user can see it.
+            if (auto back = take(Step::secondStart); !back) return back;
+        }
+        const pid_t pid = app_->pid();
+        switch (over) {
+            case Over::nothing: break;
+            case Over::confirmation:
+                if (auto page = pressShown("Models"); !page) return page;
+                // The installed row's "More" menu, by the pointer; its last item "Remove" by the keyboard.
+                if (auto more = view_.waitForText(pid, "More", kStepDeadline); !more) return more;
+                if (const auto box = view_.box(pid, "More")) {
+                    windows_.clickAt(box->x + box->width / 2, box->y + box->height / 2);
+                }
+                if (auto menu = waitUntil([&] { return windows_.popupMenu(pid) != 0; }, kStepDeadline,
+                                          "the row's menu");
+                    !menu) {
+                    return menu;
+                }
+                tap(kKeyUp);
+                tap(kKeyEnter);
+                if (auto asked = waitUntil([&] { return windows_.dialogWindow(pid) != 0; }, kStepDeadline,
+                                           "the confirmation", [&] { return view_.describe(pid); });
+                    !asked) {
+                    return asked;
+                }
+                if (auto focused = waitUntil([&] { return windows_.activeWindow() == windows_.dialogWindow(pid); },
+                                             kStepDeadline, "the confirmation active");
+                    !focused) {
+                    return focused;
+                }
+                break;
+            case Over::recorder:
+                if (auto page = pressShown("Settings"); !page) return page;
+                if (auto field = pressShown("Right Ctrl"); !field) return field;
+                if (auto capturing = view_.waitForText(pid, "Press keys\u2026", kStepDeadline); !capturing) {
+                    return capturing << view_.describe(pid);
+                }
+                break;
+            case Over::trayMenu:
+                if (way == Way::menuQuitByMouse || way == Way::menuQuitByKeyboard) break;  // opened on the way out
+                if (auto open = openMenu(); !open) return open;
+                break;
+            case Over::count: break;
+        }
+        const bool menuAlreadyOpen = over == Over::trayMenu && windows_.popupMenu(pid) != 0;
+        if ((way == Way::menuQuitByMouse || way == Way::menuQuitByKeyboard) && !menuAlreadyOpen) {
+            if (auto open = openMenu(); !open) return open;
+        }
+        const unsigned long popup = windows_.popupMenu(pid);
+        const Clock::time_point from = Clock::now();
+        switch (way) {
+            case Way::ctrlQ:
+                desktop_.key(kKeyLeftCtrl, true);
+                tap(kKeyQ);
+                desktop_.key(kKeyLeftCtrl, false);
+                break;
+            case Way::menuQuitByMouse: windows_.click(popup, 1, kLastItemFromBottom); break;
+            case Way::menuQuitByKeyboard:
+                tap(kKeyUp);
+                tap(kKeyEnter);
+                break;
+            case Way::sigterm: app_->signal(SIGTERM); break;
+            case Way::count: break;
+        }
+        auto gone = app_->waitForExit(kQuitBound);
+        took = Clock::now() - from;
+        if (!gone) return gone << app_->log();
+        if (app_->status() != std::optional<int>(0)) {
+            return ::testing::AssertionFailure() << "ended with " << app_->statusText() << "\n" << app_->log();
+        }
+        if (over == Over::recorder) {
+            // The key that quit is not the dictation shortcut now.
+            bool rightCtrl = false;
+            home_.editSettings([&](talvero::SettingsStore& settings) {
+                rightCtrl = settings.keyCombo(talvero::ShortcutAction::dictation).shownText() == "Right Ctrl";
+            });
+            if (!rightCtrl) return ::testing::AssertionFailure() << "the dictation shortcut changed";
+        }
+        return nothingStarted();
+    }
+
+    std::string log() const { return app_ ? app_->log() : std::string(); }
+
+private:
+    ::testing::AssertionResult startTray() {
+        if (plan_.tray == TrayKind::xembed) {
+            xembed_ = apptest::startTray(desktop_);
+            return ::testing::AssertionSuccess();
+        }
+        host_ = std::make_unique<tvtest::FakeTrayWatcher>(desktop_.environment().at("DBUS_SESSION_BUS_ADDRESS"));
+        if (!host_->ready()) return ::testing::AssertionFailure() << "the StatusNotifierItem host did not start";
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult iconShown() {
+        if (plan_.tray == TrayKind::xembed) {
+            return waitUntil([&] { return windows_.trayIcon(app_->pid()) != 0; }, kStepDeadline, "the tray icon");
+        }
+        return waitUntil([&] { return !host_->items().isEmpty(); }, kStepDeadline, "the item registered");
+    }
+
+    // Returns the icon clicked (XEmbed), or the item (its place in the host's list, plus one).
+    unsigned long clickIcon() {
+        if (plan_.tray == TrayKind::statusNotifier) {
+            const int item = static_cast<int>(host_->items().size()) - 1;
+            host_->activate(item, 20, 12);
+            return static_cast<unsigned long>(item + 1);
+        }
+        const unsigned long icon = windows_.trayIcon(app_->pid());
+        windows_.click(icon, 1);
+        return icon;
+    }
+
+    ::testing::AssertionResult openMenu() {
+        unsigned long icon = clickIcon();
+        return waitUntil(
+            [&] {
+                // The icon clicked went (the tray it sat in changed): the user clicks the one put up anew.
+                // One still there has the click, and another click would close the menu it opens. Asked
+                // first: a menu the click opened was mapped before the icon went (the application's
+                // requests reach the server in order).
+                const bool gone = plan_.tray == TrayKind::xembed ? !windows_.viewable(icon)
+                                                                 : !host_->alive(static_cast<int>(icon) - 1);
+                if (windows_.popupMenu(app_->pid()) != 0) return true;
+                if (!gone) return false;
+                if (plan_.tray == TrayKind::xembed ? windows_.trayIcon(app_->pid()) != 0
+                                                   : host_->alive(static_cast<int>(host_->items().size()) - 1)) {
+                    icon = clickIcon();
+                }
+                return false;
+            },
+            kStepDeadline, "the tray menu");
+    }
+
+    // The menu opens beside the icon: none of its items under the pointer that clicked it.
+    ::testing::AssertionResult menuBesideIcon() {
+        if (plan_.tray != TrayKind::xembed) return ::testing::AssertionSuccess();
+        const apptest::Rect icon = windows_.geometry(windows_.trayIcon(app_->pid()));
+        const apptest::Rect menu = windows_.geometry(windows_.popupMenu(app_->pid()));
+        const bool apart = menu.y >= icon.y + icon.height || menu.y + menu.height <= icon.y;
+        if (apart) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the menu " << menu.text() << " over the icon " << icon.text();
+    }
+
+    ::testing::AssertionResult pressShown(const std::string& name) {
+        const pid_t pid = app_->pid();
+        if (auto shows = view_.waitForText(pid, name, kStepDeadline); !shows) return shows << view_.describe(pid);
+        return view_.press(pid, name);
+    }
+
+    void tap(int key) {
+        desktop_.key(key, true);
+        desktop_.key(key, false);
+    }
+
+    bool onUsersDesktop() const {
+        const auto on = windows_.desktopOf(window_);
+        return on && (on == windows_.currentDesktop() || *on == 0xFFFFFFFF);
+    }
+
+    // Shown where the user is: on the user's desktop, not minimised, mapped and active (the guide when up).
+    ::testing::AssertionResult reachable(const std::string& when) {
+        if (auto none = nothingStarted(); !none) return none;
+        const unsigned long focused = guide_ ? guide_ : window_;
+        const auto seen = [&] {
+            return "desktop " + std::to_string(windows_.desktopOf(window_).value_or(99)) + " of the user's " +
+                   std::to_string(windows_.currentDesktop().value_or(99)) + ", state " +
+                   std::to_string(static_cast<int>(windows_.state(window_))) + ", viewable " +
+                   std::to_string(windows_.viewable(window_)) + ", active " + std::to_string(windows_.activeWindow()) +
+                   " (window " + std::to_string(window_) + ", guide " + std::to_string(guide_) + ")";
+        };
+        return waitUntil(
+            [&] {
+                return onUsersDesktop() && windows_.state(window_) == WindowState::normal &&
+                       windows_.viewable(window_) && windows_.activeWindow() == focused &&
+                       windows_.mainWindow(app_->pid()) == window_;
+            },
+            kStepDeadline, "the window reachable " + when, seen);
+    }
+
+    ::testing::AssertionResult nothingStarted() const {
+        if (app_->recordingsStarted() == 0 && app_->logCount("dictation: recording started") == 0) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "a recording started that the user did not start\n" << app_->log();
+    }
+
+    const Plan& plan_;
+    apptest::X11Desktop& desktop_;
+    apptest::AccessibleView& view_;
+    apptest::Microphone& microphone_;
+    const apptest::UserHome& home_;
+    apptest::X11Windows windows_;
+    std::unique_ptr<apptest::ChildProcess> xembed_;
+    std::unique_ptr<tvtest::FakeTrayWatcher> host_;
+    std::unique_ptr<apptest::RunningApplication> app_;
+    unsigned long window_ = 0;
+    unsigned long guide_ = 0;
+};
+
+TEST(WindowAndTrayWalkOnX11, EveryStepLeavesTheWindowWhereTheUserAskedAndQuitEndsIt) {
+    const auto firstSeed = variable("TV_TRAY_WALK_SEED", std::random_device{}());
+    const auto count = variable("TV_TRAY_WALK_COUNT", 1);
+    const int steps = static_cast<int>(variable("TV_TRAY_WALK_STEPS", 4));
+    int taken = 0;
+    for (unsigned long long seed = firstSeed; seed < firstSeed + count; ++seed) {
+        const Plan plan = drawPlan(seed, steps);
+        SCOPED_TRACE("TV_TRAY_WALK_SEED=" + std::to_string(seed) + " TV_TRAY_WALK_COUNT=1 TV_TRAY_WALK_STEPS=" +
+                     std::to_string(steps) + ": " + plan.text());
+        apptest::X11Desktop desktop({.screen = "1280x720", .windowManager = true});
+        ASSERT_TRUE(desktop.ready()) << desktop.problem();
+        apptest::AccessibleView view(desktop);
+        ASSERT_TRUE(view.ready()) << view.problem();
+        apptest::Microphone microphone;
+        ASSERT_TRUE(microphone.ready());
+        const apptest::UserHome home({.guideFinished = !plan.guide});
+        Walker walker(plan, desktop, view, microphone, home);
+        ASSERT_TRUE(walker.start());
+        for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+            SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + kStepNames[static_cast<int>(plan.steps[i])]);
+            ASSERT_TRUE(walker.take(plan.steps[i]));
+            ++taken;
+        }
+        Clock::duration took{};
+        ASSERT_TRUE(walker.leave(plan.over, plan.way, took));
+        ++taken;
+        std::printf("tray walk seed %llu: %s, gone %lld ms after %s\n", seed, plan.text().c_str(),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+                    kWayNames[static_cast<int>(plan.way)]);
+        std::fflush(stdout);
+    }
+    std::printf("tray walk: %d steps passed\n", taken);
+}
+
+}  // namespace
