@@ -5,7 +5,10 @@
 // are made, and stay.
 #include "SqliteBulkDeletion.h"
 
+#include "ErasureAsk.h"
 #include "SqliteErasure.h"
+
+#include <algorithm>
 
 #include <utility>
 
@@ -58,13 +61,23 @@ void SqliteModelContext::restoreHeldOut(BulkDeletion& deletion) {
     deletion.heldOut.clear();
 }
 
+void SqliteModelContext::stopErasing() { eraser().stop(); }
+
 void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
                                               std::function<void(std::optional<StoreError>)> done) {
-    if (beforeWrite_) beforeWrite_();
-    // On disk before this returns: whatever happens next, the rows stored now go.
+    // On disk before this returns, and before anything that may wait (the
+    // store's check, the eraser's transaction under way): whatever happens
+    // next, the rows stored now go.
     try {
-        const auto turn = turns_->save();
-        askErasure(*db_);
+        if (file_.empty()) {
+            askErasure(*db_);
+        } else {
+            const std::int64_t stored =
+                db_->integer("SELECT coalesce(max(rowid), 0) FROM TranscriptRecord", Code::writeFailed);
+            const std::int64_t bound = std::max(stored, rowidFloor_);
+            writeErasureAsk(file_, bound);
+            rowidFloor_ = bound;
+        }
     } catch (const StoreError& error) {
         toMain([done = std::move(done), error] { done(error); });
         return;
@@ -89,9 +102,11 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
         toMain([finish = std::move(finish), failure] { finish(failure); });
         return;
     }
-    eraser().erase([toMain = std::move(toMain), finish = std::move(finish)](std::optional<StoreError> failure) {
-        toMain([finish, failure] { finish(failure); });
-    });
+    eraser().erase(
+        [toMain = std::move(toMain), finish = std::move(finish)](std::optional<StoreError> failure) {
+            toMain([finish, failure] { finish(failure); });
+        },
+        writableCheck_ ? writableCheck_() : StoreEraser::Writable{});
 }
 
 void SqliteModelContext::finishDeletion(std::optional<StoreError> failure) {

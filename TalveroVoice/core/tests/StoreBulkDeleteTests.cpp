@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -95,7 +98,13 @@ protected:
         return storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord WHERE text = '" + text + "'");
     }
 
-    std::int64_t asked() { return storetest::queryInteger(storeFile(), "SELECT count(*) FROM PendingErasure"); }
+    // Whether "Delete everything" is asked on disk: beside the file (the
+    // moment it is confirmed) or in it (once the eraser took it in).
+    std::int64_t asked() {
+        const bool beside = std::filesystem::exists(storeFile().string() + "-erasure");
+        return std::max<std::int64_t>(beside ? 1 : 0,
+                                      storetest::queryInteger(storeFile(), "SELECT count(*) FROM PendingErasure"));
+    }
     // Whether any of the store's files (the database, its log and shared
     // memory) holds `text` in its bytes.
     bool filesHold(const std::string& text) const {
