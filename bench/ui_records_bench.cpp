@@ -13,10 +13,12 @@
 //   sheet's "Delete everything" clicked: the longest gap between two 1 ms
 //   ticks of the event loop from that click until three ticks after the pages
 //   were told (`delete_ms`: until they were told). The store is refilled and
-//   opened again between iterations.
+//   opened again between iterations; with while_checking 1 it is opened as at
+//   launch, its check started at once (`confirmed_while_checking`: the check
+//   still ran at the click).
 // - QuitDuringDeleteEverything: the same confirmation, then after 0 or 100 ms
-//   the quit's part that waits for the store (work kept, window, environment
-//   and store closed); `rows_left` says whether the deletion was left to the
+//   the quit's part that waits for the store (the erasure stopped, work
+//   kept, the check stopped, window, environment and store closed); `rows_left` says whether the deletion was left to the
 //   next start, `next_start_ms` how long that start's store opening took.
 // - InsightsRangeChange: on Insights, a click on 7D, 30D or 90D in turn, to
 //   the new figures laid out and painted.
@@ -145,9 +147,12 @@ public:
         container_.reset();
     }
 
-    void open() {
+    // `check`: whileReading opens it as the application does, its check
+    // going on (started at once) while the pages read it.
+    void open(talvero::IntegrityCheck check = talvero::IntegrityCheck::beforeOpening) {
         close();
-        container_ = talvero::ModelContainer::open(file());
+        container_ = talvero::ModelContainer::open(file(), check);
+        check_ = container_->startIntegrityCheck();
         talvero::AppEnvironment::Services services;
         services.context = main_;
         services.settings = settings_;
@@ -159,9 +164,18 @@ public:
     }
 
     talvero::ModelContext& context() { return container_->mainContext(); }
+    // Whether the store's check still runs.
+    bool checking() const {
+        return check_.valid() && check_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    }
 
-    // What the application's quit does first: the work under way kept.
-    void quit() { env_->keepWorkForQuit(); }
+    // What the application's quit does first: the erasure under way
+    // stopped, the work under way kept, the store's check stopped.
+    void quit() {
+        container_->stopErasing();
+        env_->keepWorkForQuit();
+        container_->stopIntegrityCheck();
+    }
 
     // The rows in the file as it is now, read behind the store's back.
     std::int64_t storedRows() const { return tvtest::queryStoreInteger(file(), "SELECT count(*) FROM TranscriptRecord"); }
@@ -208,6 +222,7 @@ private:
         talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
     talvero::NotificationCenter notifications_;
     std::shared_ptr<talvero::ModelContainer> container_;
+    std::shared_future<std::optional<std::string>> check_;
     std::shared_ptr<talvero::AppEnvironment> env_;
     std::shared_ptr<talvero::pages::StoreIndexes> indexes_;
 };
@@ -290,7 +305,11 @@ bool confirmDeleteEverything(Window& window, const std::function<void()>& confir
 
 void BM_DeleteEverythingGap(benchmark::State& state) {
     auto& world = RecordsWorld::shared();
+    const bool whileChecking = state.range(0) != 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        if (whileChecking) world.open(talvero::IntegrityCheck::whileReading);
+        state.ResumeTiming();
         auto window = std::make_unique<Window>(world);
         bool told = false;
         const auto watch = world.context().observeSaves([&] { told = true; });
@@ -309,7 +328,11 @@ void BM_DeleteEverythingGap(benchmark::State& state) {
             if (told) ++ticksAfter;
         });
         tick.start();
-        const bool confirmed = confirmDeleteEverything(*window, [&] { confirmedAt = last = clock.nsecsElapsed(); });
+        bool checking = false;
+        const bool confirmed = confirmDeleteEverything(*window, [&] {
+            confirmedAt = last = clock.nsecsElapsed();
+            checking = world.checking();
+        });
         if (!confirmed || !waitUntil([&] { return ticksAfter >= 3; })) {
             state.SkipWithError("the deletion was not confirmed or never ended");
             return;
@@ -317,6 +340,7 @@ void BM_DeleteEverythingGap(benchmark::State& state) {
         tick.stop();
         state.SetIterationTime(static_cast<double>(longest) / 1e9);
         state.counters["delete_ms"] = static_cast<double>(toldAt - confirmedAt) / 1e6;
+        state.counters["confirmed_while_checking"] = checking ? 1 : 0;
         state.PauseTiming();
         window.reset();
         settle();
@@ -324,7 +348,15 @@ void BM_DeleteEverythingGap(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DeleteEverythingGap)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// while_checking 1: the store opened as at launch and the deletion confirmed
+// while its check still runs.
+BENCHMARK(BM_DeleteEverythingGap)
+    ->ArgName("while_checking")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // Quit while "Delete everything" runs: confirmed as above, then `after` ms of
 // the event loop, then the quit's part that waits for the store (the work

@@ -5,6 +5,7 @@
 // are made, and stay.
 #include "SqliteBulkDeletion.h"
 
+#include "AppLog.h"
 #include "ErasureAsk.h"
 #include "SqliteErasure.h"
 
@@ -79,9 +80,11 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
             rowidFloor_ = bound;
         }
     } catch (const StoreError& error) {
+        applog::error(std::string("store: the deletion of every transcript could not be asked: ") + error.what());
         toMain([done = std::move(done), error] { done(error); });
         return;
     }
+    applog::info("store: the deletion of every transcript is asked");
     if (!deletion_) deletion_ = std::make_unique<BulkDeletion>();
     // Records saved before this ask are among what it deletes.
     deletion_->savedMeanwhile.clear();
@@ -116,8 +119,10 @@ void SqliteModelContext::finishDeletion(std::optional<StoreError> failure) {
     // Nothing was deleted (one transaction); the ask stays in the file for
     // the next start, and the unsaved records come back.
     if (failure) {
+        applog::error(std::string("store: every transcript is to be deleted at the next start: ") + failure->what());
         restoreHeldOut(*deletion);
     } else {
+        applog::info("store: every transcript is deleted");
         forgetDeletedTranscripts(deletion->heldOut, deletion->toMain);
         // What is left (saved meanwhile) follows `cleared`.
         notifyTranscriptChanges(TranscriptChanges{true, storedAsInserted()});
