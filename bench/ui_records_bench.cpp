@@ -14,8 +14,8 @@
 //   ticks of the event loop from that click until three ticks after the pages
 //   were told (`delete_ms`: until they were told). The store is refilled and
 //   opened again between iterations; with while_checking 1 it is opened as at
-//   launch, its check started at once (`confirmed_while_checking`: the check
-//   still ran at the click).
+//   launch and not yet checked at the click: the check runs during the
+//   deletion, which waits for it on the eraser's thread.
 // - QuitDuringDeleteEverything: the same confirmation, then after 0 or 100 ms
 //   the quit's part that waits for the store (the erasure stopped, work
 //   kept, the check stopped, window, environment and store closed); `rows_left` says whether the deletion was left to the
@@ -147,12 +147,12 @@ public:
         container_.reset();
     }
 
-    // `check`: whileReading opens it as the application does, its check
-    // going on (started at once) while the pages read it.
+    // `check`: whileReading opens it as the application does, read before
+    // its check; the check starts with the first write (here "Delete
+    // everything"), as when the user confirms before the window's first frame.
     void open(talvero::IntegrityCheck check = talvero::IntegrityCheck::beforeOpening) {
         close();
         container_ = talvero::ModelContainer::open(file(), check);
-        check_ = container_->startIntegrityCheck();
         talvero::AppEnvironment::Services services;
         services.context = main_;
         services.settings = settings_;
@@ -164,10 +164,6 @@ public:
     }
 
     talvero::ModelContext& context() { return container_->mainContext(); }
-    // Whether the store's check still runs.
-    bool checking() const {
-        return check_.valid() && check_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
-    }
 
     // What the application's quit does first: the erasure under way
     // stopped, the work under way kept, the store's check stopped.
@@ -222,7 +218,6 @@ private:
         talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
     talvero::NotificationCenter notifications_;
     std::shared_ptr<talvero::ModelContainer> container_;
-    std::shared_future<std::optional<std::string>> check_;
     std::shared_ptr<talvero::AppEnvironment> env_;
     std::shared_ptr<talvero::pages::StoreIndexes> indexes_;
 };
@@ -328,11 +323,7 @@ void BM_DeleteEverythingGap(benchmark::State& state) {
             if (told) ++ticksAfter;
         });
         tick.start();
-        bool checking = false;
-        const bool confirmed = confirmDeleteEverything(*window, [&] {
-            confirmedAt = last = clock.nsecsElapsed();
-            checking = world.checking();
-        });
+        const bool confirmed = confirmDeleteEverything(*window, [&] { confirmedAt = last = clock.nsecsElapsed(); });
         if (!confirmed || !waitUntil([&] { return ticksAfter >= 3; })) {
             state.SkipWithError("the deletion was not confirmed or never ended");
             return;
@@ -340,7 +331,6 @@ void BM_DeleteEverythingGap(benchmark::State& state) {
         tick.stop();
         state.SetIterationTime(static_cast<double>(longest) / 1e9);
         state.counters["delete_ms"] = static_cast<double>(toldAt - confirmedAt) / 1e6;
-        state.counters["confirmed_while_checking"] = checking ? 1 : 0;
         state.PauseTiming();
         window.reset();
         settle();

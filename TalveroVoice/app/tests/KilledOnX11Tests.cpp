@@ -338,7 +338,8 @@ TEST_F(KilledOnX11, DeleteEverythingEndedAtAnyMomentLeavesNothingOfWhatItDeleted
     for (unsigned long long seed = firstSeed; seed < firstSeed + count; ++seed) {
         std::mt19937_64 draw(seed);
         const End first = static_cast<End>(draw() % 3);
-        const std::chrono::milliseconds after(draw() % 2500);
+        // Mostly while it runs (a few hundred milliseconds), sometimes after.
+        const std::chrono::milliseconds after(draw() % 4 == 0 ? draw() % 2500 : draw() % 300);
         // The start after it: killed or ended by SIGTERM (no tray yet) while
         // it opens the store, or left alone.
         const int nextStart = static_cast<int>(draw() % 3);
