@@ -404,6 +404,11 @@ TEST_F(KilledOnX11, DeleteEverythingEndedAtAnyMomentLeavesNothingOfWhatItDeleted
             apptest::RunningApplication app(user->desktop, home, user->microphone, {.environment = view.environment()});
             ASSERT_TRUE(app.waitUntilReady());
             ASSERT_TRUE(view.waitForText(app.pid(), "Home"));
+            // Left unfinished and nothing started since: this start finished it, and says so.
+            if (!done && nextStart == 2) {
+                EXPECT_EQ(app.logCount("store: the deletion of every transcript asked before the last quit is done"), 1)
+                    << app.log();
+            }
             app.signal(SIGTERM);
             ASSERT_TRUE(app.waitForExit());
         }

@@ -209,17 +209,20 @@ bool logLeftBehind(const std::filesystem::path& file) {
 }
 
 // "Delete everything" asked before a kill or a quit, carried out now, before
-// anything reads the rows it deletes.
-void finishPendingErasure(const std::filesystem::path& file) {
+// anything reads the rows it deletes. What to tell the user.
+std::string finishPendingErasure(const std::filesystem::path& file) {
     try {
         const auto db = detail::openErasingConnection(file);
         detail::moveErasureAskIn(*db, file);
         detail::carryOutErasure(*db, nullptr, {});
         applog::info("store: the deletion of every transcript asked before the last quit is done");
+        return "The transcripts you deleted before Talvero Vurer last quit are now gone from this computer.";
     } catch (const StoreError& error) {
         // Tried again at the next start; the rows stay until then.
         applog::error(std::string("store: the deletion of every transcript asked before could not be done: ") +
                       error.what());
+        return "The transcripts you deleted before Talvero Vurer last quit could not be deleted yet (" +
+               std::string(error.what()) + "). Talvero Vurer tries again when it starts next.";
     }
 }
 
@@ -270,6 +273,7 @@ struct ModelContainer::Impl {
     bool recount = false;
     // The log a kill left, emptied once the file is writable.
     bool logLeft = false;
+    std::optional<std::string> deletionNotice;
     std::shared_future<std::optional<std::string>> check;
     std::stop_source stopCheck;
 
@@ -367,7 +371,7 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
                 // Brought up to this schema first: an ask beside a file of an
                 // earlier one is moved into its PendingErasure.
                 openReadWrite(storeFile).reset();
-                finishPendingErasure(storeFile);
+                impl->deletionNotice = finishPendingErasure(storeFile);
             }
         }
         impl->context = std::make_unique<detail::SqliteModelContext>(openReadWrite(storeFile), storeFile);
@@ -397,6 +401,8 @@ std::shared_future<std::optional<std::string>> ModelContainer::startIntegrityChe
 void ModelContainer::settleIntegrityCheck() { impl_->settle(); }
 
 void ModelContainer::stopErasing() { impl_->context->stopErasing(); }
+
+const std::optional<std::string>& ModelContainer::interruptedDeletionNotice() const { return impl_->deletionNotice; }
 
 void ModelContainer::stopIntegrityCheck() { impl_->stopCheck.request_stop(); }
 

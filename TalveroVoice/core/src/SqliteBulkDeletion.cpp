@@ -122,7 +122,6 @@ void SqliteModelContext::finishDeletion(std::optional<StoreError> failure) {
         applog::error(std::string("store: every transcript is to be deleted at the next start: ") + failure->what());
         restoreHeldOut(*deletion);
     } else {
-        applog::info("store: every transcript is deleted");
         forgetDeletedTranscripts(deletion->heldOut, deletion->toMain);
         // What is left (saved meanwhile) follows `cleared`.
         notifyTranscriptChanges(TranscriptChanges{true, storedAsInserted()});

@@ -1,5 +1,6 @@
 #include "SqliteErasure.h"
 
+#include "AppLog.h"
 #include "ErasureAsk.h"
 
 #include <sqlite3.h>
@@ -322,6 +323,8 @@ void StoreEraser::run(std::stop_token stop) {
                         moveErasureAskIn(*db, file_);
                     }
                     deletePendingRows(*db, turns_.get(), hook);
+                    // Said as soon as it is so: a kill from here on finds it done.
+                    applog::info("store: every transcript is deleted");
                 } catch (const StoreError& error) {
                     failure = error;
                 }
