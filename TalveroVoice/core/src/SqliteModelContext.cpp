@@ -212,7 +212,19 @@ SqliteModelContext::~SqliteModelContext() {
 void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
                                          bool sameRows) {
     // The same file reopened: an erasure under way goes on, on its own connection.
-    if (!sameRows || file != file_) eraser_.reset();
+    if (!sameRows || file != file_) {
+        eraser_.reset();
+        // Stopped before it could write (the file is not used any more): it
+        // ended without deleting, as a failure does.
+        if (deletion_ && deletion_->running > 0) {
+            deletion_->running = 1;
+            deletion_->toMain([this, alive = std::weak_ptr(records_)] {
+                if (alive.lock() && deletion_) {
+                    finishDeletion(StoreError(Code::writeFailed, "the transcript store could not be written"));
+                }
+            });
+        }
+    }
     writes_.reset();
     sql_.reset();
     db_ = std::move(db);
