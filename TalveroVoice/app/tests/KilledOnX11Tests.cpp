@@ -363,6 +363,7 @@ TEST_F(KilledOnX11, DeleteEverythingEndedAtAnyMomentLeavesNothingOfWhatItDeleted
         fs::create_directories(folder);
         fs::copy_file(prepared, store);
         bool done = false;
+        bool left = false;  // still asked once it had ended
         {
             apptest::RunningApplication app(user->desktop, home, user->microphone, {.environment = view.environment()});
             ASSERT_TRUE(app.waitUntilReady());
@@ -394,6 +395,8 @@ TEST_F(KilledOnX11, DeleteEverythingEndedAtAnyMomentLeavesNothingOfWhatItDeleted
             done = app.logCount("store: every transcript is deleted") > 0;
             ASSERT_TRUE(end(app, first));
         }
+        left = fs::exists(store.string() + "-erasure") ||
+               tvtest::queryStoreInteger(store, "SELECT count(*) FROM PendingErasure") != 0;
         if (nextStart != 2) {
             apptest::RunningApplication app(user->desktop, home, user->microphone, {.environment = view.environment()});
             std::this_thread::sleep_for(nextAfter);  // the drawn moment
@@ -405,7 +408,7 @@ TEST_F(KilledOnX11, DeleteEverythingEndedAtAnyMomentLeavesNothingOfWhatItDeleted
             ASSERT_TRUE(app.waitUntilReady());
             ASSERT_TRUE(view.waitForText(app.pid(), "Home"));
             // Left unfinished and nothing started since: this start finished it, and says so.
-            if (!done && nextStart == 2) {
+            if (left && nextStart == 2) {
                 EXPECT_EQ(app.logCount("store: the deletion of every transcript asked before the last quit is done"), 1)
                     << app.log();
             }
@@ -420,7 +423,7 @@ TEST_F(KilledOnX11, DeleteEverythingEndedAtAnyMomentLeavesNothingOfWhatItDeleted
             if (file.filename().string().starts_with("Vurer.store")) EXPECT_EQ(modeOf(file), 0600u) << file;
         }
         std::cout << "[ MEASURE  ] seed " << seed << ": \"Delete everything\" " << how
-                  << (done ? " (done before the end)" : "") << std::endl;
+                  << (done ? " (done before the end)" : "") << (left ? " (left to the next start)" : "") << std::endl;
         if (HasFailure()) return;
     }
 }
