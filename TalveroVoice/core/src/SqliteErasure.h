@@ -1,14 +1,15 @@
 #pragma once
 // What the user deleted leaves the store's files: "Delete everything" as the
-// file itself keeps it (asked in one synced transaction, carried out by the
-// next start when a kill came first), the file compacted after it so that no
+// file itself keeps it (asked beside it first, ErasureAsk.h, then moved into
+// it in one synced transaction; carried out by the next start when a kill or
+// a quit came first), the file compacted after it so that no
 // freed page holds deleted words, and the write-ahead log emptied after every
 // deletion or edit, whose older frames still hold what was there before.
 //
 // A file's pending erasure is one row of PendingErasure: `rowsUpTo` is the
 // highest rowid it deletes (the rows stored when it was asked; rows saved
-// later get higher ones, since the highest stored row is never deleted before
-// it), NULL once those rows are gone and only the compaction is left.
+// later get higher ones: saves insert above the highest bound asked), NULL
+// once those rows are gone and only the compaction is left.
 
 #include "SqliteDatabase.h"
 #include "StoreWriteTurns.h"
