@@ -11,6 +11,8 @@
 #include "platform/concurrency/BackgroundPriority.h"
 #include "talvero/StoreError.h"
 
+#include <sqlite3.h>
+
 #include <system_error>
 #include <utility>
 
@@ -168,9 +170,13 @@ std::unique_ptr<SqliteDatabase> openReadWrite(const std::filesystem::path& file)
     // What a deletion or an edit frees is overwritten with zeros, whatever
     // SQLite was built with.
     db->execute("PRAGMA secure_delete = ON", StoreCode::cannotOpen);
-    // Of this schema already: no write lock taken, so an eraser's
-    // transaction under way is not waited for.
-    if (db->integer("PRAGMA user_version", StoreCode::cannotOpen) == kStoreUserVersion) return db;
+    // Of this schema already and writable: no write lock taken, so an
+    // eraser's transaction under way is not waited for. (A file SQLite could
+    // open only for reading fails below, as it did.)
+    if (sqlite3_db_readonly(db->handle(), "main") == 0 &&
+        db->integer("PRAGMA user_version", StoreCode::cannotOpen) == kStoreUserVersion) {
+        return db;
+    }
     db->execute("BEGIN IMMEDIATE", StoreCode::cannotOpen);
     try {
         // Read again under the write lock: another launch may have created it meanwhile.
