@@ -13,10 +13,12 @@
 //   sheet's "Delete everything" clicked: the longest gap between two 1 ms
 //   ticks of the event loop from that click until three ticks after the pages
 //   were told (`delete_ms`: until they were told). The store is refilled and
-//   opened again between iterations.
+//   opened again between iterations; with while_checking 1 it is opened as at
+//   launch and not yet checked at the click: the check runs during the
+//   deletion, which waits for it on the eraser's thread.
 // - QuitDuringDeleteEverything: the same confirmation, then after 0 or 100 ms
-//   the quit's part that waits for the store (work kept, window, environment
-//   and store closed); `rows_left` says whether the deletion was left to the
+//   the quit's part that waits for the store (the erasure stopped, work
+//   kept, the check stopped, window, environment and store closed); `rows_left` says whether the deletion was left to the
 //   next start, `next_start_ms` how long that start's store opening took.
 // - InsightsRangeChange: on Insights, a click on 7D, 30D or 90D in turn, to
 //   the new figures laid out and painted.
@@ -145,9 +147,12 @@ public:
         container_.reset();
     }
 
-    void open() {
+    // `check`: whileReading opens it as the application does, read before
+    // its check; the check starts with the first write (here "Delete
+    // everything"), as when the user confirms before the window's first frame.
+    void open(talvero::IntegrityCheck check = talvero::IntegrityCheck::beforeOpening) {
         close();
-        container_ = talvero::ModelContainer::open(file());
+        container_ = talvero::ModelContainer::open(file(), check);
         talvero::AppEnvironment::Services services;
         services.context = main_;
         services.settings = settings_;
@@ -160,8 +165,13 @@ public:
 
     talvero::ModelContext& context() { return container_->mainContext(); }
 
-    // What the application's quit does first: the work under way kept.
-    void quit() { env_->keepWorkForQuit(); }
+    // What the application's quit does first: the erasure under way
+    // stopped, the work under way kept, the store's check stopped.
+    void quit() {
+        container_->stopErasing();
+        env_->keepWorkForQuit();
+        container_->stopIntegrityCheck();
+    }
 
     // The rows in the file as it is now, read behind the store's back.
     std::int64_t storedRows() const { return tvtest::queryStoreInteger(file(), "SELECT count(*) FROM TranscriptRecord"); }
@@ -290,7 +300,11 @@ bool confirmDeleteEverything(Window& window, const std::function<void()>& confir
 
 void BM_DeleteEverythingGap(benchmark::State& state) {
     auto& world = RecordsWorld::shared();
+    const bool whileChecking = state.range(0) != 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        if (whileChecking) world.open(talvero::IntegrityCheck::whileReading);
+        state.ResumeTiming();
         auto window = std::make_unique<Window>(world);
         bool told = false;
         const auto watch = world.context().observeSaves([&] { told = true; });
@@ -324,7 +338,15 @@ void BM_DeleteEverythingGap(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DeleteEverythingGap)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+// while_checking 1: the store opened as at launch and the deletion confirmed
+// while its check still runs.
+BENCHMARK(BM_DeleteEverythingGap)
+    ->ArgName("while_checking")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // Quit while "Delete everything" runs: confirmed as above, then `after` ms of
 // the event loop, then the quit's part that waits for the store (the work

@@ -240,8 +240,13 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
 }
 
 ApplicationCore::~ApplicationCore() {
+    // A "Delete everything" under way is left to the next start, so the
+    // saves below wait for none of it.
+    parts_->container->stopErasing();
     // A recording or transcription under way is kept for the next start.
     parts_->environment->keepWorkForQuit();
+    // The store's check is not waited for once nothing is left to save.
+    parts_->container->stopIntegrityCheck();
     // Quit ends the event loop whatever is under way. A job still on a
     // worker (a model being loaded) would otherwise run on into the
     // process's exit and its static destructors; the tasks waiting on a

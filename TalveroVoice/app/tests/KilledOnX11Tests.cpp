@@ -9,6 +9,12 @@
 // folder's files are the user's alone. The finer moments and the other paths
 // (retries, edits, imports, live segments, deletions) are KilledWorkTests'
 // (core), which kill a process of the test binary at the store's commits.
+// "Delete everything" over a store of 100,000 dictations is confirmed in
+// Settings as soon as the window shows (its check still running) and the
+// application ended at a drawn moment from the confirmation to the end, the
+// next start killed in turn at a drawn moment of its own (its check and the
+// deletion it carries out); the start after it holds none of the deleted
+// words in its rows or its files.
 //
 // TV_KILL_SEED sets the first seed, TV_KILL_COUNT the number of kills.
 #include "AccessibleView.h"
@@ -21,6 +27,9 @@
 #include "X11Desktop.h"
 #include "X11Windows.h"
 
+#include "StoreFileQuery.h"
+#include "TestSupport.h"
+
 #include "talvero/ModelContainer.h"
 #include "talvero/ModelContext.h"
 #include "talvero/RecordingFiles.h"
@@ -30,14 +39,19 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 namespace {
@@ -105,6 +119,50 @@ struct UsersDesktop {
     apptest::AccessibleView view{desktop};
     std::unique_ptr<apptest::ChildProcess> tray = apptest::startTray(desktop);
 };
+
+// A word in every stored dictation and nowhere else.
+const char* const kDeletedWord = "Quorvantine";
+constexpr int kStoredRecords = 100'000;
+
+// A store of 100,000 dictations of about 600 characters, written once by SQL.
+const fs::path& preparedStore() {
+    static tvtest::ScratchDir* folder = [] {
+        auto* made = new tvtest::ScratchDir();
+        const fs::path file = *made / "Vurer.store";
+        talvero::ModelContainer::open(file).reset();
+        sqlite3* db = nullptr;
+        const std::string sql =
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(kStoredRecords) +
+            ") INSERT INTO TranscriptRecord (id, rawText, text, createdAt, duration, language, modelID, sourceRaw, "
+            "appName, isFavorite, notes, textWords, rawWords) SELECT printf('%08X-0000-4000-8000-%012X', i, i), '" +
+            kDeletedWord + " ' || i || ' ' || hex(randomblob(290)), '" + kDeletedWord +
+            " ' || i || ' ' || hex(randomblob(290)), 1700000000000000000 + i * 60000000000, 4.5, 'auto', "
+            "'parakeet-v3', 'dictation', 'Editor', 0, NULL, 3, 3 FROM n;";
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << "the store could not be filled: " << sqlite3_errmsg(db);
+        }
+        sqlite3_close(db);
+        return made;
+    }();
+    static const fs::path file = *folder / "Vurer.store";
+    return file;
+}
+
+std::int64_t storedWithWord(const fs::path& store) {
+    return tvtest::queryStoreInteger(store, std::string("SELECT count(*) FROM TranscriptRecord WHERE text LIKE '") +
+                                                kDeletedWord + " %'");
+}
+
+bool anyStoreFileHolds(const fs::path& store, const std::string& text) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::ifstream in(store.string() + suffix, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
 
 class KilledOnX11 : public ::testing::Test {
 protected:
@@ -268,6 +326,104 @@ TEST_F(KilledOnX11, WhatWasShownAsDoneIsStoredAndWhatWasNotIsOfferedAsWhatItWas)
         }
         std::cout << "[ MEASURE  ] seed " << seed << ": " << how << ": " << records.size() << " stored, "
                   << kept.size() << " offered" << std::endl;
+        if (HasFailure()) return;
+    }
+}
+
+TEST_F(KilledOnX11, DeleteEverythingEndedAtAnyMomentLeavesNothingOfWhatItDeleted) {
+    const auto firstSeed = variable("TV_KILL_SEED", std::random_device{}());
+    const auto count = variable("TV_KILL_COUNT", 1);
+    const fs::path& prepared = preparedStore();
+    ASSERT_EQ(storedWithWord(prepared), kStoredRecords);
+    for (unsigned long long seed = firstSeed; seed < firstSeed + count; ++seed) {
+        std::mt19937_64 draw(seed);
+        const End first = static_cast<End>(draw() % 3);
+        // Mostly while it runs (a few hundred milliseconds), sometimes after.
+        const std::chrono::milliseconds after(draw() % 4 == 0 ? draw() % 2500 : draw() % 300);
+        // The start after it: killed or ended by SIGTERM (no tray yet) while
+        // it opens the store, or left alone.
+        const int nextStart = static_cast<int>(draw() % 3);
+        const std::chrono::milliseconds nextAfter(draw() % 2500);
+        std::string how = std::string("ended by ") + kEndNames[static_cast<int>(first)] + " " +
+                          std::to_string(after.count()) + " ms after the confirmation";
+        if (nextStart != 2) {
+            how += ", the next start ended by " + std::string(nextStart == 0 ? "SIGKILL" : "SIGTERM") + " " +
+                   std::to_string(nextAfter.count()) + " ms after its launch";
+        }
+        SCOPED_TRACE("TV_KILL_SEED=" + std::to_string(seed) + " TV_KILL_COUNT=1: \"Delete everything\" " + how);
+        user.reset();
+        user = std::make_unique<UsersDesktop>();
+        ASSERT_TRUE(user->desktop.ready()) << user->desktop.problem();
+        ASSERT_TRUE(user->microphone.ready());
+        ASSERT_TRUE(user->view.ready()) << user->view.problem();
+        auto& view = user->view;
+        const apptest::UserHome home;
+        const fs::path folder = home.dataFolder() / "Talvero Vurer";
+        const fs::path store = folder / "Vurer.store";
+        fs::create_directories(folder);
+        fs::copy_file(prepared, store);
+        bool done = false;
+        bool left = false;  // still asked once it had ended
+        {
+            apptest::RunningApplication app(user->desktop, home, user->microphone, {.environment = view.environment()});
+            ASSERT_TRUE(app.waitUntilReady());
+            ASSERT_TRUE(view.waitForText(app.pid(), "Settings"));
+            ASSERT_TRUE(view.press(app.pid(), "Settings"));
+            // Privacy, the last of the picker's four equal segments, clicked
+            // with the pointer until its card shows (a click lost while the
+            // page is still laid out is made again, as a user would).
+            ASSERT_TRUE(waitUntil([&] { return view.box(app.pid(), "Settings sections").has_value(); },
+                                  kStepDeadline, "the Settings page"));
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    if (view.shows(app.pid(), "History & privacy")) return true;
+                    const auto box = view.box(app.pid(), "Settings sections");
+                    if (!box) return false;
+                    const double segment = (box->width - 6) / 4.0;
+                    user->windows.clickAt(box->x + 3 + static_cast<int>(segment * 3.5), box->y + box->height / 2);
+                    return static_cast<bool>(waitUntil(
+                        [&] { return view.shows(app.pid(), "History & privacy"); }, std::chrono::seconds(5),
+                        "the History & privacy card"));
+                },
+                kStepDeadline, "the History & privacy card", [&] { return view.describe(app.pid()); }));
+            ASSERT_TRUE(view.waitForText(app.pid(), "Delete"));
+            ASSERT_TRUE(view.press(app.pid(), "Delete"));
+            ASSERT_TRUE(view.waitForText(app.pid(), "Delete everything"));
+            ASSERT_TRUE(view.press(app.pid(), "Delete everything"));
+            ASSERT_TRUE(app.waitForLog("store: the deletion of every transcript is asked"));
+            std::this_thread::sleep_for(after);  // the drawn moment
+            done = app.logCount("store: every transcript is deleted") > 0;
+            ASSERT_TRUE(end(app, first));
+        }
+        left = fs::exists(store.string() + "-erasure") ||
+               tvtest::queryStoreInteger(store, "SELECT count(*) FROM PendingErasure") != 0;
+        if (nextStart != 2) {
+            apptest::RunningApplication app(user->desktop, home, user->microphone, {.environment = view.environment()});
+            std::this_thread::sleep_for(nextAfter);  // the drawn moment
+            app.signal(nextStart == 0 ? SIGKILL : SIGTERM);
+            ASSERT_TRUE(app.waitForExit());
+        }
+        {
+            apptest::RunningApplication app(user->desktop, home, user->microphone, {.environment = view.environment()});
+            ASSERT_TRUE(app.waitUntilReady());
+            ASSERT_TRUE(view.waitForText(app.pid(), "Home"));
+            // Left unfinished and nothing started since: this start finished it, and says so.
+            if (left && nextStart == 2) {
+                EXPECT_EQ(app.logCount("store: the deletion of every transcript asked before the last quit is done"), 1)
+                    << app.log();
+            }
+            app.signal(SIGTERM);
+            ASSERT_TRUE(app.waitForExit());
+        }
+        EXPECT_EQ(storedWithWord(store), 0) << "deleted, still stored";
+        EXPECT_FALSE(anyStoreFileHolds(store, kDeletedWord)) << "a deleted word is still in the store's files";
+        EXPECT_FALSE(fs::exists(store.string() + "-erasure")) << "the deletion is still asked";
+        EXPECT_EQ(modeOf(folder), 0700u);
+        for (const auto& file : filesIn(folder)) {
+            if (file.filename().string().starts_with("Vurer.store")) EXPECT_EQ(modeOf(file), 0600u) << file;
+        }
+        std::cout << "[ MEASURE  ] seed " << seed << ": \"Delete everything\" " << how
+                  << (done ? " (done before the end)" : "") << (left ? " (left to the next start)" : "") << std::endl;
         if (HasFailure()) return;
     }
 }

@@ -40,6 +40,12 @@ void AppEnvironment::bootstrap() {
     removeLeftoverTemporaryAudio();
     removeLeftoverPhoneRecordings();
     if (!hotkeysRegistered_) registerHotkeys();
+    // A "Delete everything" the last run was ended during: carried out at this start.
+    if (services_.container) {
+        if (const auto& notice = services_.container->interruptedDeletionNotice()) {
+            postUserNotification("Delete everything", *notice);
+        }
+    }
     if (settings().launchAtLogin.get() && services_.enableLoginItem) services_.enableLoginItem();
     updatePhoneLink();
     installMemoryPressureHandler();

@@ -1,5 +1,7 @@
 #include "talvero/ModelContainer.h"
 
+#include "AppLog.h"
+#include "ErasureAsk.h"
 #include "PrivateFiles.h"
 #include "SqliteDatabase.h"
 #include "SqliteErasure.h"
@@ -8,6 +10,8 @@
 #include "ombrisonic/foundation/Folders.h"
 #include "platform/concurrency/BackgroundPriority.h"
 #include "talvero/StoreError.h"
+
+#include <sqlite3.h>
 
 #include <system_error>
 #include <utility>
@@ -112,10 +116,14 @@ std::optional<std::string> reasonUnusable(const StoreFileFacts& facts) {
     return std::nullopt;
 }
 
+// What a check stopped by the quit answers: neither passed nor damaged.
+constexpr const char* kCheckStopped = "its check was stopped.";
+
 // quick_check reads every page of the file, on a read-only connection of its own.
-std::optional<std::string> reasonDamaged(const std::filesystem::path& file) {
+std::optional<std::string> reasonDamaged(const std::filesystem::path& file, std::stop_token stop = {}) {
     try {
         SqliteDatabase db(file, SqliteDatabase::Mode::readOnly);
+        db.stopWhen(stop);
         // Every page is read once: a small cache recycles its buffers instead
         // of allocating for each, which is quicker and leaves the allocator to
         // the threads that share it.
@@ -123,7 +131,8 @@ std::optional<std::string> reasonDamaged(const std::filesystem::path& file) {
         try {
             if (db.texts("PRAGMA quick_check", StoreCode::cannotOpen) == "ok") return std::nullopt;
         } catch (const StoreError&) {
-            // The check itself stopped at a malformed page.
+            // The check itself stopped at a malformed page, or at the quit.
+            if (stop.stop_requested()) return kCheckStopped;
         }
     } catch (const StoreError&) {
         return "it could not be read.";
@@ -161,6 +170,13 @@ std::unique_ptr<SqliteDatabase> openReadWrite(const std::filesystem::path& file)
     // What a deletion or an edit frees is overwritten with zeros, whatever
     // SQLite was built with.
     db->execute("PRAGMA secure_delete = ON", StoreCode::cannotOpen);
+    // Of this schema already and writable: no write lock taken, so an
+    // eraser's transaction under way is not waited for. (A file SQLite could
+    // open only for reading fails below, as it did.)
+    if (sqlite3_db_readonly(db->handle(), "main") == 0 &&
+        db->integer("PRAGMA user_version", StoreCode::cannotOpen) == kStoreUserVersion) {
+        return db;
+    }
     db->execute("BEGIN IMMEDIATE", StoreCode::cannotOpen);
     try {
         // Read again under the write lock: another launch may have created it meanwhile.
@@ -187,7 +203,7 @@ void keepStoreFilesPrivate(const std::filesystem::path& file) {
     detail::makePrivateFolder(file.parent_path());
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) ::close(fd);
-    for (const char* suffix : {"", "-wal", "-shm"}) detail::keepPrivate(file.string() + suffix);
+    for (const char* suffix : {"", "-wal", "-shm", "-erasure"}) detail::keepPrivate(file.string() + suffix);
 }
 
 // A log left with frames in it: the process that wrote it did not quit (a
@@ -198,14 +214,21 @@ bool logLeftBehind(const std::filesystem::path& file) {
     return !error && size > 0;
 }
 
-// "Delete everything" asked before a kill, carried out now, before anything
-// reads the rows it deletes.
-void finishPendingErasure(const std::filesystem::path& file) {
+// "Delete everything" asked before a kill or a quit, carried out now, before
+// anything reads the rows it deletes. What to tell the user.
+std::string finishPendingErasure(const std::filesystem::path& file) {
     try {
         const auto db = detail::openErasingConnection(file);
+        detail::moveErasureAskIn(*db, file);
         detail::carryOutErasure(*db, nullptr, {});
-    } catch (const StoreError&) {
+        applog::info("store: the deletion of every transcript asked before the last quit is done");
+        return "The transcripts you deleted before Talvero Vurer last quit are now gone from this computer.";
+    } catch (const StoreError& error) {
         // Tried again at the next start; the rows stay until then.
+        applog::error(std::string("store: the deletion of every transcript asked before could not be done: ") +
+                      error.what());
+        return "The transcripts you deleted before Talvero Vurer last quit could not be deleted yet (" +
+               std::string(error.what()) + "). Talvero Vurer tries again when it starts next.";
     }
 }
 
@@ -225,8 +248,8 @@ std::string historyNotSavedMessage(const std::string& reason) {
 // counts of every record of the first schema among it, in one transaction on
 // a connection of its own, as openReadWrite does. Why the file cannot be
 // used, or nothing.
-std::optional<std::string> prepareForWriting(const std::filesystem::path& file, bool upgrade) {
-    if (auto damage = reasonDamaged(file)) return damage;
+std::optional<std::string> prepareForWriting(const std::filesystem::path& file, bool upgrade, std::stop_token stop) {
+    if (auto damage = reasonDamaged(file, stop)) return damage;
     if (!upgrade) return std::nullopt;
     try {
         openReadWrite(file);
@@ -256,14 +279,21 @@ struct ModelContainer::Impl {
     bool recount = false;
     // The log a kill left, emptied once the file is writable.
     bool logLeft = false;
+    std::optional<std::string> deletionNotice;
     std::shared_future<std::optional<std::string>> check;
+    std::stop_source stopCheck;
+
+    ~Impl() {
+        // The check's thread is waited for: it stops at its next page.
+        stopCheck.request_stop();
+    }
 
     std::shared_future<std::optional<std::string>> startCheck() {
         if (checkPending && !check.valid()) {
-            check = std::async(std::launch::async, [file = file, upgrade = upgrade] {
+            check = std::async(std::launch::async, [file = file, upgrade = upgrade, stop = stopCheck.get_token()] {
                         // Reads the whole file: the window's thread comes first.
                         platform::concurrency::useBackgroundPriority();
-                        return prepareForWriting(file, upgrade);
+                        return prepareForWriting(file, upgrade, stop);
                     }).share();
         }
         return check;
@@ -282,6 +312,8 @@ struct ModelContainer::Impl {
     void settle() {
         if (!checkPending) return;
         std::optional<std::string> damage = startCheck().get();
+        // Stopped by the quit: the file stays as it is, read-only (a save then fails).
+        if (damage && *damage == kCheckStopped) return;
         checkPending = false;
         check = {};
         if (!damage) {
@@ -301,7 +333,12 @@ struct ModelContainer::Impl {
 };
 
 ModelContainer::ModelContainer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
-    if (impl_->checkPending) impl_->context->setBeforeWrite([impl = impl_.get()] { impl->settle(); });
+    if (!impl_->checkPending) return;
+    Impl* own = impl_.get();
+    own->context->setBeforeWrite([own] { own->settle(); });
+    own->context->setWritableCheck([own] {
+        return own->checkPending ? own->startCheck() : detail::StoreEraser::Writable{};
+    });
 }
 ModelContainer::~ModelContainer() = default;
 
@@ -311,6 +348,8 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
     try {
         keepStoreFilesPrivate(storeFile);
         impl->logLeft = logLeftBehind(storeFile);
+        // "Delete everything" asked beside the file and not yet moved into it.
+        const bool askedBeside = detail::readErasureAsk(storeFile).has_value();
         std::error_code status;
         const bool exists = std::filesystem::exists(storeFile, status);
         if (status) throw storeCannotOpen("it could not be read.");
@@ -320,7 +359,8 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
             // without word counts until they are written after the check. A
             // "Delete everything" a kill interrupted is carried out first, so
             // nothing shows what it deletes.
-            if (!facts.empty() && check == IntegrityCheck::whileReading && !facts.erasurePending) {
+            const bool erasurePending = facts.erasurePending || askedBeside;
+            if (!facts.empty() && check == IntegrityCheck::whileReading && !erasurePending) {
                 const bool first = facts.version == kFirstUserVersion;
                 impl->context = std::make_unique<detail::SqliteModelContext>(
                     std::move(readOnly), storeFile, detail::schemaOfVersion(facts.version));
@@ -333,7 +373,12 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
             if (!facts.empty()) {
                 if (auto damage = reasonDamaged(storeFile)) throw storeCannotOpen(*damage);
             }
-            if (facts.erasurePending) finishPendingErasure(storeFile);
+            if (erasurePending) {
+                // Brought up to this schema first: an ask beside a file of an
+                // earlier one is moved into its PendingErasure.
+                openReadWrite(storeFile).reset();
+                impl->deletionNotice = finishPendingErasure(storeFile);
+            }
         }
         impl->context = std::make_unique<detail::SqliteModelContext>(openReadWrite(storeFile), storeFile);
         impl->persistent = true;
@@ -360,6 +405,12 @@ std::shared_future<std::optional<std::string>> ModelContainer::startIntegrityChe
 }
 
 void ModelContainer::settleIntegrityCheck() { impl_->settle(); }
+
+void ModelContainer::stopErasing() { impl_->context->stopErasing(); }
+
+const std::optional<std::string>& ModelContainer::interruptedDeletionNotice() const { return impl_->deletionNotice; }
+
+void ModelContainer::stopIntegrityCheck() { impl_->stopCheck.request_stop(); }
 
 bool ModelContainer::isPersistent() {
     impl_->settle();

@@ -5,7 +5,11 @@
 // are made, and stay.
 #include "SqliteBulkDeletion.h"
 
+#include "AppLog.h"
+#include "ErasureAsk.h"
 #include "SqliteErasure.h"
+
+#include <algorithm>
 
 #include <utility>
 
@@ -58,17 +62,29 @@ void SqliteModelContext::restoreHeldOut(BulkDeletion& deletion) {
     deletion.heldOut.clear();
 }
 
+void SqliteModelContext::stopErasing() { eraser().stop(); }
+
 void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
                                               std::function<void(std::optional<StoreError>)> done) {
-    if (beforeWrite_) beforeWrite_();
-    // On disk before this returns: whatever happens next, the rows stored now go.
+    // On disk before this returns, and before anything that may wait (the
+    // store's check, the eraser's transaction under way): whatever happens
+    // next, the rows stored now go.
     try {
-        const auto turn = turns_->save();
-        askErasure(*db_);
+        if (file_.empty()) {
+            askErasure(*db_);
+        } else {
+            const std::int64_t stored =
+                db_->integer("SELECT coalesce(max(rowid), 0) FROM TranscriptRecord", Code::writeFailed);
+            const std::int64_t bound = std::max(stored, rowidFloor_);
+            writeErasureAsk(file_, bound);
+            rowidFloor_ = bound;
+        }
     } catch (const StoreError& error) {
+        applog::error(std::string("store: the deletion of every transcript could not be asked: ") + error.what());
         toMain([done = std::move(done), error] { done(error); });
         return;
     }
+    applog::info("store: the deletion of every transcript is asked");
     if (!deletion_) deletion_ = std::make_unique<BulkDeletion>();
     // Records saved before this ask are among what it deletes.
     deletion_->savedMeanwhile.clear();
@@ -89,9 +105,11 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
         toMain([finish = std::move(finish), failure] { finish(failure); });
         return;
     }
-    eraser().erase([toMain = std::move(toMain), finish = std::move(finish)](std::optional<StoreError> failure) {
-        toMain([finish, failure] { finish(failure); });
-    });
+    eraser().erase(
+        [toMain = std::move(toMain), finish = std::move(finish)](std::optional<StoreError> failure) {
+            toMain([finish, failure] { finish(failure); });
+        },
+        writableCheck_ ? writableCheck_() : StoreEraser::Writable{});
 }
 
 void SqliteModelContext::finishDeletion(std::optional<StoreError> failure) {
@@ -101,6 +119,7 @@ void SqliteModelContext::finishDeletion(std::optional<StoreError> failure) {
     // Nothing was deleted (one transaction); the ask stays in the file for
     // the next start, and the unsaved records come back.
     if (failure) {
+        applog::error(std::string("store: every transcript is to be deleted at the next start: ") + failure->what());
         restoreHeldOut(*deletion);
     } else {
         forgetDeletedTranscripts(deletion->heldOut, deletion->toMain);

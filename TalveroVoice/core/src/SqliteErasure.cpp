@@ -1,5 +1,8 @@
 #include "SqliteErasure.h"
 
+#include "AppLog.h"
+#include "ErasureAsk.h"
+
 #include <sqlite3.h>
 
 #include <chrono>
@@ -127,10 +130,13 @@ void deletePendingRows(SqliteDatabase& db, StoreWriteTurns* turns, const Erasure
 // Rebuilds the file from what is left, so that no freed page keeps deleted
 // words (the rows went without their pages being overwritten), then forgets
 // the erasure. False when it could not (left for the next time).
-bool compact(SqliteDatabase& db, StoreWriteTurns* turns, const ErasureHook& hook) {
+bool compact(SqliteDatabase& db, StoreWriteTurns* turns, const ErasureHook& hook,
+             const std::filesystem::path& store = {}) {
     {
         const auto turn = takeTurn(turns);
         try {
+            // An ask beside the file is moved in and carried out first.
+            if (!store.empty() && readErasureAsk(store)) return false;
             const Pending pending = readPending(db);
             // An ask that came since is carried out first (VACUUM may give the
             // kept rows other rowids, which its bound counts in).
@@ -234,8 +240,10 @@ void StoreEraser::setHook(ErasureHook hook) {
     hook_ = std::move(hook);
 }
 
-void StoreEraser::erase(std::function<void(std::optional<StoreError>)> ended) {
+void StoreEraser::erase(std::function<void(std::optional<StoreError>)> ended, Writable writable) {
     std::lock_guard lock(mutex_);
+    if (stopped_) return;
+    if (writable.valid()) writable_ = std::move(writable);
     erasures_.push_back(std::move(ended));
     if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
     wake_.notify_all();
@@ -243,9 +251,33 @@ void StoreEraser::erase(std::function<void(std::optional<StoreError>)> ended) {
 
 void StoreEraser::emptyLogSoon() {
     std::lock_guard lock(mutex_);
+    if (stopped_) return;
     emptyLog_ = true;
     if (!thread_.joinable()) thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
     wake_.notify_all();
+}
+
+void StoreEraser::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+    thread_.request_stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::optional<std::string> StoreEraser::waitUntilWritable(const std::stop_token& stop) {
+    Writable writable;
+    {
+        std::lock_guard lock(mutex_);
+        writable = writable_;
+    }
+    if (!writable.valid()) return std::nullopt;
+    // The check stops at the quit too; until then a short poll costs nothing.
+    while (writable.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+        if (stop.stop_requested()) return "Talvero Vurer is quitting.";
+    }
+    return writable.get();
 }
 
 void StoreEraser::run(std::stop_token stop) {
@@ -270,8 +302,13 @@ void StoreEraser::run(std::stop_token stop) {
             log = std::exchange(emptyLog_, false);
         }
         std::optional<StoreError> failure;
+        // A file not yet checked is written once the check has passed.
+        if (const auto unwritable = waitUntilWritable(stop)) {
+            if (stop.stop_requested()) return;
+            failure = StoreError(Code::writeFailed, "the transcript store cannot be written: " + *unwritable);
+        }
         try {
-            if (!db) {
+            if (!db && !failure) {
                 db = openErasingConnection(file_);
                 db->stopWhen(stop);
             }
@@ -279,9 +316,15 @@ void StoreEraser::run(std::stop_token stop) {
             failure = StoreError(Code::writeFailed, error.what());
         }
         if (!erasures.empty()) {
-            if (db) {
+            if (db && !failure) {
                 try {
+                    {
+                        const auto turn = takeTurn(turns_.get());
+                        moveErasureAskIn(*db, file_);
+                    }
                     deletePendingRows(*db, turns_.get(), hook);
+                    // Said as soon as it is so: a kill from here on finds it done.
+                    applog::info("store: every transcript is deleted");
                 } catch (const StoreError& error) {
                     failure = error;
                 }
@@ -289,7 +332,7 @@ void StoreEraser::run(std::stop_token stop) {
             // Stopped: the process is ending and nobody waits for the answer.
             if (stop.stop_requested()) return;
             for (const auto& ended : erasures) ended(failure);
-            if (db && !failure && compact(*db, turns_.get(), hook)) log = true;
+            if (db && !failure && compact(*db, turns_.get(), hook, file_)) log = true;
         }
         if (db && log && !stop.stop_requested()) {
             hook(ErasureStep::emptyingLog);

@@ -1,14 +1,15 @@
 #pragma once
 // What the user deleted leaves the store's files: "Delete everything" as the
-// file itself keeps it (asked in one synced transaction, carried out by the
-// next start when a kill came first), the file compacted after it so that no
+// file itself keeps it (asked beside it first, ErasureAsk.h, then moved into
+// it in one synced transaction; carried out by the next start when a kill or
+// a quit came first), the file compacted after it so that no
 // freed page holds deleted words, and the write-ahead log emptied after every
 // deletion or edit, whose older frames still hold what was there before.
 //
 // A file's pending erasure is one row of PendingErasure: `rowsUpTo` is the
 // highest rowid it deletes (the rows stored when it was asked; rows saved
-// later get higher ones, since the highest stored row is never deleted before
-// it), NULL once those rows are gone and only the compaction is left.
+// later get higher ones: saves insert above the highest bound asked), NULL
+// once those rows are gone and only the compaction is left.
 
 #include "SqliteDatabase.h"
 #include "StoreWriteTurns.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -66,15 +68,26 @@ public:
     StoreEraser(const StoreEraser&) = delete;
     StoreEraser& operator=(const StoreEraser&) = delete;
 
-    // Carries out the file's pending erasure; `ended` gets its outcome (the
-    // rows' deletion), before the compaction and the log.
-    void erase(std::function<void(std::optional<StoreError>)> ended);
+    // The answer of the store's integrity check, when one is pending: why
+    // the file cannot be written, or nothing. Waited for on the eraser's
+    // thread before it writes.
+    using Writable = std::shared_future<std::optional<std::string>>;
+
+    // Carries out the erasure asked (beside the file, ErasureAsk.h, or in
+    // it) once `writable` says the file may be written; `ended` gets its
+    // outcome (the rows' deletion), before the compaction and the log.
+    void erase(std::function<void(std::optional<StoreError>)> ended, Writable writable = {});
     // Empties the log once the erasures asked before it are done.
     void emptyLogSoon();
     void setHook(ErasureHook hook);
+    // Quitting: what runs stops at its next statement and nothing more is
+    // done (an erasure asked stays asked, for the next start). Joins.
+    void stop();
 
 private:
     void run(std::stop_token stop);
+    // Waits for `writable_` until `stop`; why the file cannot be written.
+    std::optional<std::string> waitUntilWritable(const std::stop_token& stop);
 
     const std::filesystem::path file_;
     const std::shared_ptr<StoreWriteTurns> turns_;
@@ -82,6 +95,8 @@ private:
     std::condition_variable_any wake_;
     std::vector<std::function<void(std::optional<StoreError>)>> erasures_;
     bool emptyLog_ = false;
+    bool stopped_ = false;
+    Writable writable_;
     ErasureHook hook_;
     SqliteDatabase* running_ = nullptr;  // what an interrupt stops
     std::jthread thread_;                 // last: joins first

@@ -166,8 +166,11 @@ struct SqliteModelContext::Statements {
 struct SqliteModelContext::Writes {
     explicit Writes(SqliteDatabase& db)
         : insertRecord(db,
-                       std::string("INSERT INTO TranscriptRecord (") + kRecordColumns +
-                           ", textWords, rawWords) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
+                       // Above every row an erasure asked for (?14), also
+                       // once those rows are gone.
+                       std::string("INSERT INTO TranscriptRecord (rowid, ") + kRecordColumns +
+                           ", textWords, rawWords) VALUES ((SELECT max(coalesce(max(rowid), 0), ?14) + 1 FROM "
+                           "TranscriptRecord), ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
                        Code::writeFailed),
           updateRecord(db,
                        "UPDATE TranscriptRecord SET rawText = ?2, text = ?3, createdAt = ?4, duration = ?5, "
@@ -208,7 +211,20 @@ SqliteModelContext::~SqliteModelContext() {
 
 void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file,
                                          bool sameRows) {
-    eraser_.reset();
+    // The same file reopened: an erasure under way goes on, on its own connection.
+    if (!sameRows || file != file_) {
+        eraser_.reset();
+        // Stopped before it could write (the file is not used any more): it
+        // ended without deleting, as a failure does.
+        if (deletion_ && deletion_->running > 0) {
+            deletion_->running = 1;
+            deletion_->toMain([this, alive = std::weak_ptr(records_)] {
+                if (alive.lock() && deletion_) {
+                    finishDeletion(StoreError(Code::writeFailed, "the transcript store could not be written"));
+                }
+            });
+        }
+    }
     writes_.reset();
     sql_.reset();
     db_ = std::move(db);
@@ -656,7 +672,7 @@ void SqliteModelContext::writeTranscripts(TranscriptChanges& changes) {
     for (const auto& [id, object] : table.inserted) {
         auto after = TranscriptTally::of(*object);
         bindColumns(writes().insertRecord, id, *object, after);
-        writes().insertRecord.run();
+        writes().insertRecord.bind(14, rowidFloor_).run();
         changes.changes.push_back({id, object, std::nullopt, std::move(after)});
     }
 }

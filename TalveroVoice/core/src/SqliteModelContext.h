@@ -70,8 +70,14 @@ public:
     // start that found one left by a kill). A store in memory has none.
     void emptyLogSoon();
 
-    // Runs before every write (a save with changes, a bulk deletion); it may
-    // replace the database.
+    // The integrity check's answer the eraser waits for before it writes
+    // (asked on the main thread at "Delete everything"; none: writable now).
+    void setWritableCheck(std::function<StoreEraser::Writable()> check) { writableCheck_ = std::move(check); }
+    // Quitting: the erasure under way stops at its next statement, and no
+    // other starts; what it asked stays for the next start.
+    void stopErasing();
+
+    // Runs before every save with changes; it may replace the database.
     void setBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
     // Tells the recount observers that every stored record's word counts
     // are now written.
@@ -158,6 +164,9 @@ private:
     // Saves and the eraser's writes take turns at the file's write lock.
     std::shared_ptr<StoreWriteTurns> turns_ = std::make_shared<StoreWriteTurns>();
     ErasureHook erasureHook_;
+    std::function<StoreEraser::Writable()> writableCheck_;
+    // Saved rows get rowids above it: the highest bound an erasure asked.
+    std::int64_t rowidFloor_ = 0;
     // Last: destroyed first, so what it runs stops before the rest goes.
     std::unique_ptr<StoreEraser> eraser_;
 };

@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -95,7 +99,13 @@ protected:
         return storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord WHERE text = '" + text + "'");
     }
 
-    std::int64_t asked() { return storetest::queryInteger(storeFile(), "SELECT count(*) FROM PendingErasure"); }
+    // Whether "Delete everything" is asked on disk: beside the file (the
+    // moment it is confirmed) or in it (once the eraser took it in).
+    std::int64_t asked() {
+        const bool beside = std::filesystem::exists(storeFile().string() + "-erasure");
+        return std::max<std::int64_t>(beside ? 1 : 0,
+                                      storetest::queryInteger(storeFile(), "SELECT count(*) FROM PendingErasure"));
+    }
     // Whether any of the store's files (the database, its log and shared
     // memory) holds `text` in its bytes.
     bool filesHold(const std::string& text) const {
@@ -500,6 +510,40 @@ TEST_F(StoreBulkDeleteTest, NoDeletedWordIsLeftInTheStoresFiles) {
     EXPECT_LT(std::filesystem::file_size(storeFile()), sizeBefore / 4);
     EXPECT_EQ(std::filesystem::file_size(storeFile().string() + "-wal"), 0u);
     EXPECT_EQ(asked(), 0);
+}
+
+// Confirmed while the store is read before its check, and the check finds
+// the file damaged: the deletion ends as a failure the user is told of, and
+// the damaged file is never written to.
+TEST_F(StoreBulkDeleteTest, AskedBeforeTheCheckOfADamagedStoreItFailsAndNothingIsWrittenToTheFile) {
+    {
+        auto container = ModelContainer::open(storeFile());
+        addSaved(container->mainContext(), 20);
+    }
+    storetest::runSQL(storeFile(), "PRAGMA wal_checkpoint(TRUNCATE)");
+    {
+        // A page the header counts and no table uses: the records still
+        // read, the check finds the damage.
+        std::string bytes = storetest::fileBytes(storeFile());
+        const std::size_t pageSize = 4096;
+        ASSERT_EQ(bytes.size() % pageSize, 0U);
+        const auto pages = static_cast<std::uint32_t>(bytes.size() / pageSize) + 1;
+        bytes.append(pageSize, '\0');
+        for (int i = 0; i < 4; ++i) bytes[28 + i] = static_cast<char>(pages >> (8 * (3 - i)));
+        std::ofstream(storeFile(), std::ios::binary | std::ios::trunc) << bytes;
+    }
+    const auto bytes = storetest::fileBytes(storeFile());
+    auto container = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+    auto& context = container->mainContext();
+    ASSERT_EQ(context.transcriptCount(), 20);
+    Outcome outcome;
+    context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
+    // The check's answer acted on while the eraser waits for it, or after.
+    container->settleIntegrityCheck();
+    EXPECT_FALSE(container->isPersistent());
+    while (!outcome.done) ASSERT_TRUE(main_.runNext());
+    EXPECT_TRUE(outcome.failure);
+    EXPECT_EQ(storetest::fileBytes(storeFile()), bytes);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 // saved: the store file, reopened, holds every dictation whose save had
 // returned and none of the records it was asked to delete, and no deleted
 // word is left in its files. The child is this test binary; it stops itself
-// at an eraser step or lets its parent kill it after a drawn delay.
+// at an eraser step or lets its parent kill it after a drawn delay. The
+// store is opened as the application opens it (checked while it is read)
+// or checked first; the deletion may be asked before the check has ended,
+// and the next start, which carries it out, may be killed in turn.
 //
 // TV_KILL_SEED sets the first seed, TV_KILL_COUNT the number of kills.
 #include "ChildTestProcess.h"
@@ -37,6 +40,7 @@ using talvero::detail::ErasureStep;
 
 const char* const kStoreVariable = "TV_KILLED_STORE";
 const char* const kMomentVariable = "TV_KILL_MOMENT";
+const char* const kOpenVariable = "TV_KILL_OPEN";  // "checked" or "while checking"
 constexpr std::int64_t kRecords = 100'000;
 
 // One whole line to the parent, whichever thread writes it.
@@ -68,9 +72,21 @@ TEST(StoreKilledDeletionChild, DeletesAndSavesUntilKilled) {
     const char* given = std::getenv(kMomentVariable);
     if (file == nullptr || given == nullptr) GTEST_SKIP() << "runs only as a child of the kill tests";
     const std::string moment = given;
-    auto container = ModelContainer::open(file);
-    ASSERT_TRUE(container->isPersistent());
+    const char* opening = std::getenv(kOpenVariable);
+    const bool whileChecking = opening != nullptr && std::string(opening) == "while checking";
+    // As the application opens it: the check goes on while it is read, and
+    // "Delete everything" may come before it has ended.
+    auto container = ModelContainer::open(
+        file, whileChecking ? talvero::IntegrityCheck::whileReading : talvero::IntegrityCheck::beforeOpening);
+    if (!whileChecking) ASSERT_TRUE(container->isPersistent());
     auto& context = container->mainContext();
+    const auto quit = [&container] {
+        // As the application's quit: the erasure stopped, the saves made, the check stopped.
+        container->stopErasing();
+        container->stopIntegrityCheck();
+        container.reset();
+        say("quit");
+    };
     dynamic_cast<talvero::detail::SqliteModelContext&>(context).setErasureHook([moment](ErasureStep step) {
         say(std::string("step ") + stepName(step));
         if (moment == std::string("stop ") + stepName(step)) {
@@ -85,6 +101,7 @@ TEST(StoreKilledDeletionChild, DeletesAndSavesUntilKilled) {
         ended = true;
     });
     say("asked");
+    if (moment == "quit 0") return quit();
     for (int saves = 1; saves < 400; ++saves) {
         auto record = storetest::record("kept " + std::to_string(saves), storetest::at(kRecords + saves));
         context.insert(record);
@@ -94,11 +111,7 @@ TEST(StoreKilledDeletionChild, DeletesAndSavesUntilKilled) {
         } catch (const talvero::StoreError& error) {
             say(std::string("unsaved ") + error.what());
         }
-        if (moment == "quit " + std::to_string(saves)) {
-            container.reset();
-            say("quit");
-            return;
-        }
+        if (moment == "quit " + std::to_string(saves)) return quit();
         while (!main.empty()) main.runNext();  // the deletion's end sets `ended`
         std::this_thread::sleep_for(std::chrono::milliseconds(ended ? 20 : 2));
     }
@@ -144,6 +157,20 @@ bool anyFileHolds(const fs::path& store, const std::string& text) {
     return false;
 }
 
+// The next start, killed while it carries out the deletion (the check, the
+// rows, the compaction) after a drawn delay, or once it has opened.
+TEST(StoreKilledDeletionChild, StartsUntilKilled) {
+    const char* file = std::getenv(kStoreVariable);
+    const char* given = std::getenv(kMomentVariable);
+    if (file == nullptr || given == nullptr || std::string(given) != "start") {
+        GTEST_SKIP() << "runs only as a child of the kill tests";
+    }
+    say("starting");
+    auto container = ModelContainer::open(file, talvero::IntegrityCheck::whileReading);
+    say("opened");
+    ::raise(SIGSTOP);
+}
+
 TEST_F(StoreKilledDeletionTest, EverySavedDictationStaysAndEverythingAskedGoesWhateverTheMomentOfTheKill) {
     const auto firstSeed = variable("TV_KILL_SEED", std::random_device{}());
     const auto count = variable("TV_KILL_COUNT", 3);
@@ -162,11 +189,17 @@ TEST_F(StoreKilledDeletionTest, EverySavedDictationStaysAndEverythingAskedGoesWh
                 moment = std::string("stop ") + steps[draw() % 5];
                 break;
             }
-            case 1: moment = "quit " + std::to_string(1 + draw() % 40); break;
+            case 1: moment = "quit " + std::to_string(draw() % 40); break;
             default: delay = std::chrono::milliseconds(draw() % 600); break;
         }
-        tvtest::ChildTestProcess child("StoreKilledDeletionChild.DeletesAndSavesUntilKilled",
-                                       {{kStoreVariable, store.string()}, {kMomentVariable, moment}});
+        const std::string opening = draw() % 2 == 0 ? "while checking" : "checked";
+        const bool killStart = draw() % 3 == 0;
+        const std::chrono::milliseconds startDelay(draw() % 1500);
+        std::string told = moment + ", opened " + opening;
+        tvtest::ChildTestProcess child(
+            "StoreKilledDeletionChild.DeletesAndSavesUntilKilled",
+            {{kStoreVariable, store.string()}, {kMomentVariable, moment},
+             {kOpenVariable, opening}});
         ASSERT_TRUE(child.started());
         std::vector<std::string> saved;
         bool quit = false;
@@ -197,6 +230,21 @@ TEST_F(StoreKilledDeletionTest, EverySavedDictationStaysAndEverythingAskedGoesWh
         }
         while (const auto line = child.nextLine(std::chrono::seconds(5))) note(*line);
 
+        if (killStart) {
+            // The next start killed while it carries the deletion out.
+            told += ", the next start killed after " + std::to_string(startDelay.count()) + " ms";
+            tvtest::ChildTestProcess start("StoreKilledDeletionChild.StartsUntilKilled",
+                                           {{kStoreVariable, store.string()}, {kMomentVariable, "start"}});
+            ASSERT_TRUE(start.started());
+            ASSERT_TRUE(start.waitFor("starting"));
+            const auto until = std::chrono::steady_clock::now() + startDelay;
+            bool opened = false;
+            while (!opened && std::chrono::steady_clock::now() < until) {
+                if (const auto line = start.nextLine(std::chrono::milliseconds(1))) opened = *line == "opened";
+            }
+            ASSERT_TRUE(start.kill());
+        }
+
         // The next start.
         auto reopened = ModelContainer::open(store, talvero::IntegrityCheck::whileReading);
         ASSERT_TRUE(reopened->isPersistent()) << reopened->unsavedHistoryMessage().value_or("");
@@ -204,20 +252,21 @@ TEST_F(StoreKilledDeletionTest, EverySavedDictationStaysAndEverythingAskedGoesWh
         for (const auto& id : saved) {
             const auto uuid = talvero::Uuid::fromString(id);
             ASSERT_TRUE(uuid) << id;
-            EXPECT_TRUE(context.transcript(*uuid)) << "saved during the deletion, lost after " << moment;
+            EXPECT_TRUE(context.transcript(*uuid)) << "saved during the deletion, lost after " << told;
         }
         // A save may have returned just before the kill without telling.
-        EXPECT_GE(context.transcriptCount(), static_cast<std::int64_t>(saved.size())) << moment;
-        EXPECT_LE(context.transcriptCount(), static_cast<std::int64_t>(saved.size()) + 1) << moment;
+        EXPECT_GE(context.transcriptCount(), static_cast<std::int64_t>(saved.size())) << told;
+        EXPECT_LE(context.transcriptCount(), static_cast<std::int64_t>(saved.size()) + 1) << told;
         EXPECT_EQ(storetest::queryInteger(store, "SELECT count(*) FROM TranscriptRecord WHERE text LIKE 'said %'"), 0)
-            << "asked to be deleted, still there after " << moment;
+            << "asked to be deleted, still there after " << told;
         reopened.reset();  // the next quit
-        EXPECT_FALSE(anyFileHolds(store, "said 1 ")) << "a deleted word is still in the files after " << moment;
-        for (const char* suffix : {"", "-wal", "-shm"}) {
+        EXPECT_FALSE(anyFileHolds(store, "said 1 ")) << "a deleted word is still in the files after " << told;
+        EXPECT_FALSE(fs::exists(store.string() + "-erasure")) << "the deletion is still asked after " << told;
+        for (const char* suffix : {"", "-wal", "-shm", "-erasure"}) {
             struct stat info {};
             if (::stat((store.string() + suffix).c_str(), &info) == 0) EXPECT_EQ(info.st_mode & 077, 0u) << suffix;
         }
-        std::cout << "[ MEASURE  ] seed " << seed << ": " << moment
+        std::cout << "[ MEASURE  ] seed " << seed << ": " << told
                   << (moment == "none" ? " after " + std::to_string(delay.count()) + " ms" : "") << ", "
                   << saved.size() << " dictations saved" << std::endl;
     }

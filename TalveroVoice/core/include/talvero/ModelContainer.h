@@ -82,6 +82,17 @@ public:
     // deleteAllTranscripts settle it first on their own.
     void settleIntegrityCheck();
 
+    // For the user, when open() carried out a "Delete everything" that an
+    // earlier run was ended before finishing (or could not): what became of it.
+    const std::optional<std::string>& interruptedDeletionNotice() const;
+    // Quitting: a "Delete everything" under way stops at its next statement
+    // (the next start carries it out), and no other erasure starts. Saves
+    // still go to the file.
+    void stopErasing();
+    // Quitting, after the last save: the integrity check stops at its next
+    // page; the file stays unchecked and read-only.
+    void stopIntegrityCheck();
+
     // True when records are written to the store file. Settles the check first.
     bool isPersistent();
     // The file the store was asked to open; empty for inMemory().

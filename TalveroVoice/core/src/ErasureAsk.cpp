@@ -1,0 +1,110 @@
+#include "ErasureAsk.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace talvero::detail {
+
+namespace {
+
+using Code = StoreError::Code;
+
+[[noreturn]] void failed(const std::string& what) {
+    throw StoreError(Code::writeFailed, what + " (" + std::strerror(errno) + ")");
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) failed("the store's folder could not be opened");
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0) failed("the store's folder could not be synced");
+}
+
+}  // namespace
+
+std::filesystem::path erasureAskFile(const std::filesystem::path& store) { return store.string() + "-erasure"; }
+
+void writeErasureAsk(const std::filesystem::path& store, std::int64_t rowsUpTo) {
+    const std::filesystem::path file = erasureAskFile(store);
+    const std::filesystem::path fresh = file.string() + ".new";
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) failed("the deletion could not be asked");
+    const std::string text = std::to_string(rowsUpTo) + "\n";
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written || ::rename(fresh.c_str(), file.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(fresh.c_str());
+        errno = saved;
+        failed("the deletion could not be asked");
+    }
+    syncFolder(store.parent_path());
+}
+
+std::optional<std::int64_t> readErasureAsk(const std::filesystem::path& store) {
+    std::ifstream in(erasureAskFile(store));
+    if (!in) return std::nullopt;
+    std::string text;
+    std::getline(in, text);
+    std::int64_t bound = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bound);
+    // Renamed into place whole, so never cut short; anything else asks for every row.
+    if (error != std::errc() || end == text.data()) return INT64_MAX;
+    return bound;
+}
+
+void moveErasureAskIn(SqliteDatabase& db, const std::filesystem::path& store) {
+    const auto asked = readErasureAsk(store);
+    if (!asked) return;
+    // Synced with its commit, whatever the connection's setting: the ask's
+    // own file goes after it.
+    db.execute("PRAGMA synchronous = FULL", Code::writeFailed);
+    struct Restore {
+        SqliteDatabase& db;
+        ~Restore() {
+            try {
+                db.execute("PRAGMA synchronous = NORMAL", Code::writeFailed);
+            } catch (const StoreError&) {
+                // Only slower.
+            }
+        }
+    } restore{db};
+    try {
+        db.execute("BEGIN IMMEDIATE", Code::writeFailed);
+    } catch (const StoreError& error) {
+        throw StoreError(Code::writeFailed, error.what());
+    }
+    try {
+        // The rows of an ask already in the file may be gone (NULL): only the
+        // compaction was left, and this ask's rows go first.
+        std::int64_t bound = *asked;
+        {
+            SqliteStatement query(db, "SELECT rowsUpTo FROM PendingErasure WHERE rowsUpTo IS NOT NULL LIMIT 1",
+                                  Code::writeFailed);
+            if (query.step()) bound = std::max(bound, query.integer(0));
+        }
+        db.execute("DELETE FROM PendingErasure", Code::writeFailed);
+        SqliteStatement insert(db, "INSERT INTO PendingErasure (rowsUpTo) VALUES (?1)", Code::writeFailed);
+        insert.reset().bind(1, bound).run();
+        db.execute("COMMIT", Code::writeFailed);
+    } catch (const StoreError& error) {
+        try {
+            db.execute("ROLLBACK", Code::writeFailed);
+        } catch (const StoreError&) {
+            // SQLite rolled it back already.
+        }
+        throw StoreError(Code::writeFailed, error.what());
+    }
+    // In the file now, synced with its commit: the ask's own file may go.
+    if (::unlink(erasureAskFile(store).c_str()) != 0 && errno != ENOENT) failed("the deletion's ask could not be removed");
+}
+
+}  // namespace talvero::detail
