@@ -282,14 +282,11 @@ void PortalHotkeyBackend::settle() {
 void PortalHotkeyBackend::lose(const char* why) {
     if (log_) log_(std::string("desktop portal: shortcut session lost: ") + why);
     restoring_ = true;
-    // A key held when the session went never reports its release: let it go.
-    const auto held = down_;
+    // A key held when the session went may still be held: its release comes
+    // from the next session, or the user's next press and release of it.
     down_.clear();
     releases_->forget(session_);
-    if (receiver_) {
-        for (const std::uint32_t id : held) receiver_->handleHotKey(id, false);
-        receiver_->handleShortcutsLost();
-    }
+    if (receiver_) receiver_->handleShortcutsLost();
     // The portal may still hold the session's object (its backend restarted).
     replaceSession();
 }

@@ -275,20 +275,30 @@ TEST_F(PortalHotkeyBackendTest, ALostSessionIsMadeAgain) {
     portal_->activate(altShiftSpace);
     ASSERT_TRUE(waitForReports(1));
 
-    // The desktop closes the session while the shortcut is down.
+    // The desktop closes the session while the shortcut is down: the user may
+    // still hold it, so its release is the one the next session reports,
+    // with no press of it there first.
     portal_->closeShortcutSession();
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->shortcutSessions().size() == 2; }, 5000));
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
+    EXPECT_EQ(reports_.size(), 1u);
+    portal_->deactivate(altShiftSpace);
     ASSERT_TRUE(waitForReports(2));
     EXPECT_EQ(reports_[1], (ShortcutReport{ShortcutAction::dictateFormat, false}));
-    ASSERT_TRUE(waitForBindings(defaultsBound()));
+    // Let go, a press of it is a press again.
+    portal_->activate(altShiftSpace);
+    ASSERT_TRUE(waitForReports(3));
+    EXPECT_EQ(reports_[2], (ShortcutReport{ShortcutAction::dictateFormat, true}));
+    portal_->deactivate(altShiftSpace);
+    ASSERT_TRUE(waitForReports(4));
 
     // The backend restarts: no Closed signal comes, the session is gone all the same.
     portal_->restartBackend();
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->shortcutSessions().size() == 3; }, 5000));
     ASSERT_TRUE(waitForBindings(defaultsBound()));
     portal_->activate(altShiftC);
-    ASSERT_TRUE(waitForReports(3));
-    EXPECT_EQ(reports_[2], (ShortcutReport{ShortcutAction::cleanupSelection, true}));
+    ASSERT_TRUE(waitForReports(5));
+    EXPECT_EQ(reports_[4], (ShortcutReport{ShortcutAction::cleanupSelection, true}));
     EXPECT_TRUE(logged("shortcut session lost"));
 }
 
