@@ -153,6 +153,19 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
                 apptest::kStepDeadline, "typing to begin");
         }
         ASSERT_TRUE(apptest::killPortalProcess(session.desktop(), apptest::kKdeBackendName));
+        // A stop the dying backend never passed on leaves it recording: the
+        // user who sees it still recording once the shortcuts are back ends it again.
+        const auto recording = [&] {
+            return session.app().recordingsStarted() > session.app().logCount("dictation: recording stopped after");
+        };
+        if (recording()) {
+            ASSERT_TRUE(session.app().waitForLog("desktop portal: shortcuts bound", bound + 1));
+            if (!apptest::waitUntil([&] { return !recording(); }, 3s, "the recording to stop")) {
+                std::printf("killed %s: the stop went unheard, so it is pressed again\n", moment.name);
+                session.app().press(apptest::UserKey{{}, key.all()});
+                session.app().release(apptest::UserKey{{}, key.all()});
+            }
+        }
         ASSERT_TRUE(session.app().waitForLog("dictation: transcribed ", finished + 1));
         const std::string delivery = session.lastDelivery();
         // Where the kill landed, for whoever reads the run.

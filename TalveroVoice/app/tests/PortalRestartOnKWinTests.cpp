@@ -1,19 +1,23 @@
 // The whole application on KDE's Wayland desktop when the desktop portal
 // (xdg-desktop-portal) or its KDE backend dies, as in a crash, at a moment
-// of a dictation drawn from a seed: as the start is pressed, while it
-// records, as the stop is pressed or let go, while it transcribes or types,
-// or after. Whichever dies, the dictation ends (transcribed, typed or copied
-// as the log says, or said too short) instead of waiting for a stop that
-// never comes, and the next press of the dictation key starts and ends a
-// dictation again, without restarting the application. The user's hands are
-// a keyboard of KWin's own, as a hardware keyboard's keys reach it past any
-// portal.
+// of a dictation drawn from a seed: before the start is pressed, as it is
+// pressed, while it records, as the stop is pressed or let go, while it
+// transcribes or types, or after; in toggle and hold mode. Whichever dies,
+// the dictation ends with what was said, typed exactly and said to be, or
+// copied and said to be (the part typed at most arriving); a recording the
+// death catches goes on until the user's key ends it once the shortcuts are
+// back, so the user's next press is in step; and the press after that starts
+// and ends a new dictation that lands right behind, no key left down,
+// without restarting the application. The user's hands are a keyboard of
+// KWin's own, as a hardware keyboard's keys reach it past any portal.
 //
 // TV_PORTAL_KILLS sets how many deaths each mode meets (default 3), and
 // TV_PORTAL_KILL_SEED the seed (else a fresh one); the seed is printed on failure.
 #include "KdeWaylandSession.h"
 #include "KeyTimeline.h"
 #include "Waiting.h"
+
+#include "talvero/desktop/WaylandSeat.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -34,9 +39,10 @@ using apptest::KdeWaylandSession;
 using namespace std::chrono_literals;
 
 // The step of the user's path after which the process dies.
-enum class Moment { startPressed, recording, stopPressed, stopLetGo, typing, afterward };
+enum class Moment { beforePress, startPressed, recording, stopPressed, stopLetGo, typing, afterward };
 const char* momentName(Moment moment) {
     switch (moment) {
+    case Moment::beforePress: return "before the start is pressed";
     case Moment::startPressed: return "as the start is pressed";
     case Moment::recording: return "while it records";
     case Moment::stopPressed: return "as the stop is pressed";
@@ -47,6 +53,29 @@ const char* momentName(Moment moment) {
     return "";
 }
 
+// What arrived in the field after `before`: the dictation's text, then the
+// next one's "ok ". Typed: exactly the text. Copied: a part of it at most, and
+// a key the dead backend left down may repeat (the field's own repeat) until
+// the new session lets it go.
+::testing::AssertionResult arrivedAsSaid(const std::string& field, const std::string& before, const std::string& text,
+                                         bool typed) {
+    if (!field.starts_with(before) || !field.ends_with("ok ") || field.size() < before.size() + 3) {
+        return ::testing::AssertionFailure() << "the field holds \"" << field << "\"";
+    }
+    const std::string between = field.substr(before.size(), field.size() - before.size() - 3);
+    if (typed) {
+        if (between == text) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "said typed, but \"" << between << "\" arrived for \"" << text << "\"";
+    }
+    std::size_t arrived = 0;
+    while (arrived < between.size() && arrived < text.size() && between[arrived] == text[arrived]) ++arrived;
+    const std::string repeated = between.substr(arrived);
+    if (repeated.empty() || repeated.find_first_not_of(repeated.front()) == std::string::npos) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "copied, but more than its start arrived: \"" << between << "\"";
+}
+
 class PortalRestartOnKWin : public ::testing::TestWithParam<DictationMode> {};
 
 TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
@@ -54,6 +83,7 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
     const unsigned long seed = apptest::environmentNumber("TV_PORTAL_KILL_SEED", std::random_device{}());
     const unsigned long kills = apptest::environmentNumber("TV_PORTAL_KILLS", 3);
     SCOPED_TRACE("TV_PORTAL_KILL_SEED=" + std::to_string(seed));
+    std::printf("TV_PORTAL_KILL_SEED=%lu\n", seed);
     std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
     const auto draw = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
 
@@ -64,21 +94,20 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
     auto& app = session.app();
     auto& desktop = session.desktop();
     ASSERT_TRUE(desktop.openKeyboard());
-    const std::string text = "Tea for two";
+    talvero::desktop::WaylandSeat clipboard(desktop.session().waylandSocketPath().toStdString());
+    ASSERT_TRUE(clipboard.hasClipboard());
+    const char* const texts[] = {"Tea for two", "Meet me at 5, ok?", "Hello World"};
 
     for (unsigned long run = 0; run < kills; ++run) {
-        // Held (in hold mode, from the start to the stop), the key goes on
-        // repeating in KWin now and then after the hand let go, once its
-        // shortcut is bound again: KWin's own doing, which the application
-        // follows, so the deaths there are the toggle mode's.
-        const Moment moment =
-            mode == DictationMode::hold ? static_cast<Moment>(draw(3, 5)) : static_cast<Moment>(draw(0, 5));
+        const Moment moment = static_cast<Moment>(draw(0, 6));
         const std::string victim = draw(0, 1) ? apptest::kPortalName : apptest::kKdeBackendName;
         const auto extra = std::chrono::milliseconds(draw(0, 300));
+        const std::string text = texts[draw(0, static_cast<int>(std::size(texts)) - 1)];
         SCOPED_TRACE("death " + std::to_string(run + 1) + ": " + victim + " " + momentName(moment) + " +" +
-                     std::to_string(extra.count()) + " ms");
+                     std::to_string(extra.count()) + " ms, saying \"" + text + "\"");
         std::printf("%s dies %s (+%lld ms)\n", victim.c_str(), momentName(moment),
                     static_cast<long long>(extra.count()));
+        const std::string before = session.field().text();
         const int started = app.recordingsStarted();
         const int finished = app.finishedDictations();
         const int bound = app.logCount("desktop portal: shortcuts bound");
@@ -99,20 +128,33 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
             // What the application makes of it comes before what the user does next.
             ASSERT_TRUE(app.waitForLog("desktop portal: shortcut session lost", lost + 1));
         };
+        // Keys go unheard while the portal is away, as they would: a user who
+        // sees nothing happen tries again once the shortcuts are back.
+        const auto shortcutsBack = [&] {
+            return app.waitForLog("desktop portal: shortcuts bound", bound + 1);
+        };
+        const auto pressAndLetGo = [&] {
+            app.press(apptest::UserKey{{}, key.all()});
+            app.release(apptest::UserKey{{}, key.all()});
+        };
 
-        // The user's path; keys go unheard while the portal is away, as they would.
+        kill(Moment::beforePress);
         app.press(apptest::UserKey{{}, key.all()});
         kill(Moment::startPressed);
         if (mode == DictationMode::toggle) app.release(apptest::UserKey{{}, key.all()});
-        const bool recording = apptest::waitUntil([&] { return app.recordingsStarted() > started; },
-                                                  killed ? 15s : apptest::kStepDeadline, "the recording to start");
-        if (recording && running() > 0) {
-            // Said while it records; a recording the death ends takes no more of it.
-            if (!app.speak(text, killed ? 15s : apptest::kStepDeadline)) session.microphone().discardQueued();
-            kill(Moment::recording);
+        bool recording = apptest::waitUntil([&] { return app.recordingsStarted() > started; },
+                                            killed ? 15s : apptest::kStepDeadline, "the recording to start");
+        if (!recording) {
+            ASSERT_TRUE(killed) << app.log();
+            if (mode == DictationMode::hold) app.release(apptest::UserKey{{}, key.all()});
+            ASSERT_TRUE(shortcutsBack());
+            app.press(apptest::UserKey{{}, key.all()});
+            if (mode == DictationMode::toggle) app.release(apptest::UserKey{{}, key.all()});
+            ASSERT_TRUE(app.waitForRecording(started + 1));
         }
-        // A user who sees it still recording presses the key to stop it.
-        if (mode == DictationMode::toggle && running() > 0) {
+        ASSERT_TRUE(app.speak(text));
+        kill(Moment::recording);
+        if (mode == DictationMode::toggle) {
             app.press(apptest::UserKey{{}, key.all()});
             kill(Moment::stopPressed);
         } else {
@@ -120,32 +162,59 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
         }
         app.release(apptest::UserKey{{}, key.all()});
         kill(Moment::stopLetGo);
-        if (moment == Moment::typing && app.recordingsStarted() > started) {
-            (void)apptest::waitUntil([&] { return running() == 0; }, apptest::kStepDeadline, "the recording to stop");
+        if (killed && running() > 0) {
+            // The stop went unheard, or the death came as it was let go and
+            // the next session has not reported it: a user who sees it still
+            // recording a while after the shortcuts are back ends it again.
+            ASSERT_TRUE(shortcutsBack());
+            if (!apptest::waitUntil([&] { return running() == 0; }, 3s, "the recording to stop")) {
+                std::printf("  still recording once the shortcuts were back: the key is pressed again\n");
+                pressAndLetGo();
+            }
         }
+        ASSERT_TRUE(apptest::waitUntil([&] { return running() == 0; }, apptest::kStepDeadline,
+                                       "the recording to stop", [&] { return app.log(); }));
         kill(Moment::typing);
-        // Whatever became of the keys, a recording that started ends.
-        if (app.recordingsStarted() > started) {
-            ASSERT_TRUE(apptest::waitUntil([&] { return running() == 0 && app.finishedDictations() > finished; },
-                                           apptest::kStepDeadline, "the dictation to end", [&] { return app.log(); }));
-            std::printf("  %s\n", app.lastLogLine("dictation: ").c_str());
+        ASSERT_TRUE(apptest::waitUntil([&] { return app.finishedDictations() > finished; }, apptest::kStepDeadline,
+                                       "the dictation to end", [&] { return app.log(); }));
+        const std::string delivery = session.lastDelivery();
+        std::printf("  %s\n", delivery.substr(delivery.find("; ") + 2).c_str());
+        EXPECT_EQ(app.recordingsStarted(), started + 1) << "one dictation, not split: " << app.log();
+        const bool typed = delivery.find("; typed into the focused window") != std::string::npos;
+        if (!typed) {
+            // Never lost: all of it on the clipboard, and the log says so.
+            ASSERT_NE(delivery.find("copied to the clipboard"), std::string::npos) << delivery;
+            EXPECT_TRUE(apptest::waitUntil([&] { return clipboard.readText() == std::optional<std::string>(text + " "); },
+                                           apptest::kStepDeadline, "the text on the clipboard",
+                                           [&] { return clipboard.readText().value_or("(nothing)"); }));
+            EXPECT_EQ(delivery.find("may not send keys"), std::string::npos) << "allowed, so not refused: " << delivery;
         }
         kill(Moment::afterward);
         ASSERT_TRUE(killed);
 
         // The application asks the restarted portal again by itself.
-        ASSERT_TRUE(app.waitForLog("desktop portal: shortcuts bound", bound + 1));
+        ASSERT_TRUE(shortcutsBack());
         std::printf("  the shortcuts bound again %.1f s after the death\n",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - death).count());
         EXPECT_EQ(app.logCount("desktop portal: the shortcuts could not be asked for again"), 0) << app.log();
         ASSERT_TRUE(app.waitForLog("desktop portal: typing session started", granted + 1));
-        // The next press of the key works: a dictation starts, ends and is typed.
-        const std::string before = session.field().text();
+        // The next press of the key works: a dictation starts, ends and is
+        // typed right behind what arrived.
         ASSERT_TRUE(session.dictate("ok", 30ms));
         EXPECT_NE(session.lastDelivery().find("; typed into the focused window"), std::string::npos)
             << session.lastDelivery();
-        EXPECT_TRUE(apptest::waitUntil([&] { return session.field().text().ends_with("ok "); }, apptest::kStepDeadline,
+        ASSERT_TRUE(apptest::waitUntil([&] { return session.field().text().ends_with("ok "); }, apptest::kStepDeadline,
                                        "the next dictation in the field", [&] { return session.field().text(); }));
+        const std::string after = session.field().text();
+        EXPECT_TRUE(arrivedAsSaid(after, before, text + " ", typed));
+        if (!typed) {
+            // Nothing repeats any more: the dictation after lands right behind it.
+            ASSERT_TRUE(session.dictate("ok", 30ms));
+            ASSERT_TRUE(apptest::waitUntil([&] { return session.field().text().size() >= after.size() + 3; },
+                                           apptest::kStepDeadline, "the dictation after in the field",
+                                           [&] { return session.field().text(); }));
+            EXPECT_EQ(session.field().text(), after + "ok ") << "a key stayed down";
+        }
     }
 }
 

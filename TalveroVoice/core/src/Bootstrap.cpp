@@ -151,7 +151,10 @@ void AppEnvironment::registerHotkeys() {
     };
     // A desktop that answers later (the portal) may refuse a shortcut after registerAll.
     hotkeys.onErrorsChanged = [weak] {
-        if (auto self = weak.lock()) self->showHotkeyErrors();
+        if (auto self = weak.lock()) {
+            self->showHotkeyErrors();
+            self->handleShortcutRefused();
+        }
     };
     std::map<ShortcutAction, KeyCombo> combos;
     for (const ShortcutAction action : allShortcutActions()) combos[action] = settings().keyCombo(action);

@@ -73,14 +73,24 @@ void AppEnvironment::handleShortcutRelease(ShortcutAction action) {
 }
 
 void AppEnvironment::handleShortcutsLost() {
-    // The press that would end it may have gone unheard: the recording the
-    // shortcut started ends now, and the user sees what became of it.
-    if (state.get().kind == RecordingState::Kind::recording && recordingViaHotkey.get()) {
-        applog::info("dictation: the desktop's shortcuts went away during the recording, so it stops here");
-        stopRecording(false);
-    } else if (state.get().kind == RecordingState::Kind::requestingPermission && startViaHotkey_) {
-        pendingHotkeyStop.set(true);
+    // Stopping here would lose what the user says until they see it stopped,
+    // and put their next press out of step: the recording goes on, and the key
+    // ends it once the desktop's next session hears it (see handleShortcutRefused).
+    const auto kind = state.get().kind;
+    if ((kind == RecordingState::Kind::recording && recordingViaHotkey.get()) ||
+        (kind == RecordingState::Kind::requestingPermission && startViaHotkey_)) {
+        applog::info("dictation: the desktop's shortcuts went away during the recording; it goes on until the key "
+                     "ends it once they are back");
     }
+}
+
+void AppEnvironment::handleShortcutRefused() {
+    // The shortcuts did not come back: nothing would end the recording.
+    if (state.get().kind != RecordingState::Kind::recording || !recordingViaHotkey.get() || !services_.hotkeys) return;
+    const auto action = recordingIsFormat.get() ? ShortcutAction::dictateFormat : ShortcutAction::dictation;
+    if (!services_.hotkeys->lastErrors.count(action)) return;
+    applog::info("dictation: the shortcut that would end the recording is gone, so it stops here");
+    stopRecording(false);
 }
 
 void AppEnvironment::toggleDictation(bool isFormat, bool viaHotkey) {

@@ -168,6 +168,7 @@ void HotkeyManager::unregisterAll() {
     registeredCombos_.clear();
     fnIsDown_ = false;
     actionsDown_.clear();
+    heldAtLoss_.clear();
 }
 
 void HotkeyManager::handleHotKey(std::uint32_t id, bool pressed) {
@@ -180,6 +181,7 @@ void HotkeyManager::handleHotKey(std::uint32_t id, bool pressed) {
         reportRelease(action);
         return;
     }
+    heldAtLoss_.erase(action);
     if (!actionsDown_.insert(action).second) return;
     if (onPress) onPress(action);
     if (backend_->reportsReleases()) return;
@@ -203,6 +205,10 @@ void HotkeyManager::handleHotKeyRefused(std::uint32_t id, const std::string& mes
 }
 
 void HotkeyManager::handleShortcutsLost() {
+    // Nothing tells whether the user let go meanwhile: a key down stays
+    // down until a release of it, and a press of it counts anew.
+    heldAtLoss_.merge(actionsDown_);
+    actionsDown_.clear();
     if (onShortcutsLost) onShortcutsLost();
 }
 
@@ -270,7 +276,7 @@ void HotkeyManager::releaseWatcherTick() {
 }
 
 void HotkeyManager::reportRelease(ShortcutAction action) {
-    if (actionsDown_.erase(action) == 0) return;
+    if (actionsDown_.erase(action) == 0 && heldAtLoss_.erase(action) == 0) return;
     if (onRelease) onRelease(action);
 }
 

@@ -64,6 +64,11 @@ InsertionResult TextInserter::insertText(const std::string& text, bool pressEnte
     }
     const InsertionOutcome failed = onClipboard ? InsertionOutcome::copiedAfterFailure : InsertionOutcome::notCopied;
     const InsertionOutcome copied = onClipboard ? InsertionOutcome::copied : InsertionOutcome::notCopied;
+    if (!clipboardOnly && !trusted() && services_.typer && services_.typer->isReconnecting()) {
+        // Allowed, but the session died a moment ago: not a refusal.
+        applog::info("dictation: not typed: the desktop's typing session ended");
+        return {copied, kTypingStoppedMessage, "the desktop's typing session ended"};
+    }
     if (const char* reason = whyNotTyped(clipboardOnly)) {
         applog::info(std::string("dictation: not typed: ") + reason);
         return {copied, {}, reason};

@@ -28,9 +28,11 @@ public:
     }
     void finish() override { ++finished; }
     platform::desktop::TypingProblem problem() const override { return why; }
+    bool isReconnecting() const override { return reconnecting; }
     std::string untypeable;  // characters that would not arrive as themselves
     bool refusesAll = false;  // canType says no to any text (a key still held)
     platform::desktop::TypingProblem why = platform::desktop::TypingProblem::cannotType;
+    bool reconnecting = false;  // the desktop's session is being started again
     std::vector<std::string> typed;
     std::vector<std::string> presses;
     std::optional<std::size_t> failAfter;
@@ -263,6 +265,17 @@ TEST_F(TextInsertionTest, TheTypersReasonIsWhatTheUserIsTold) {
         EXPECT_FALSE(result.reason.empty());
         EXPECT_EQ(clipboard_->readText(), std::string(40, 'x'));
     }
+    // Allowed, with the session dying just before the text: not a refusal.
+    typer_ = std::make_shared<FakeTyper>();
+    typer_->reconnecting = true;
+    accessibility_->trusted = false;
+    const auto reconnecting = makeInserter().insertText("words", false, false, std::nullopt);
+    EXPECT_EQ(reconnecting.outcome, InsertionOutcome::copied);
+    EXPECT_EQ(reconnecting.message, talvero::kTypingStoppedMessage);
+    EXPECT_EQ(reconnecting.reason, "the desktop's typing session ended");
+    EXPECT_TRUE(typer_->typed.empty());
+    accessibility_->trusted = true;
+
     typer_ = std::make_shared<FakeTyper>();
     auto inserter = makeInserter();
     const talvero::InsertionResult typed{InsertionOutcome::inserted, {}, {}};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace talvero::desktop {
 
@@ -18,13 +19,8 @@ constexpr auto entriesReread = std::chrono::milliseconds(2000);
 // KWin that still did not offer the interface is asked again no sooner than this.
 constexpr auto retryInterval = std::chrono::seconds(5);
 
-struct KeystateGlobals {
-    org_kde_kwin_keystate* keystate = nullptr;
-    bool kwin = false;  // the compositor offers KWin's own interfaces
-};
-
 void keystateGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
-    auto& globals = *static_cast<KeystateGlobals*>(data);
+    auto& globals = *static_cast<KdeKeyLocks::Connection*>(data);
     if (std::strncmp(interface, "org_kde_kwin_", 13) == 0) globals.kwin = true;
     if (!globals.keystate && std::strcmp(interface, org_kde_kwin_keystate_interface.name) == 0) {
         globals.keystate = static_cast<org_kde_kwin_keystate*>(
@@ -35,29 +31,66 @@ void keystateGlobalRemove(void*, wl_registry*, uint32_t) {}
 
 const wl_registry_listener keystateRegistryListener{&keystateGlobal, &keystateGlobalRemove};
 
+void closeConnection(KdeKeyLocks::Connection& connection) {
+    if (!connection.display) return;
+    if (connection.keystate) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(connection.keystate));
+    if (connection.registry) wl_registry_destroy(connection.registry);
+    wl_display_disconnect(connection.display);
+    connection.display = nullptr;
+    connection.registry = nullptr;
+    connection.keystate = nullptr;
+}
+
+// Blocks for the compositor's answer; no display where it did not answer,
+// and where it lacks the interface.
+KdeKeyLocks::Connection openConnection(const std::string& displayName) {
+    KdeKeyLocks::Connection connection;
+    connection.display = wl_display_connect(displayName.empty() ? nullptr : displayName.c_str());
+    if (!connection.display) return connection;
+    connection.registry = wl_display_get_registry(connection.display);
+    wl_registry_add_listener(connection.registry, &keystateRegistryListener, &connection);
+    const bool answered = wl_display_roundtrip(connection.display) >= 0;
+    if (!answered || !connection.keystate) closeConnection(connection);
+    return connection;
+}
+
 }  // namespace
 
 KdeKeyLocks::KdeKeyLocks(std::string display)
     : displayName_(std::move(display)), firstAttempt_(std::chrono::steady_clock::now()) {
     connect();
+    if (keystate_ || !kwin_) return;
+    // Once, where KWin may not have seen this program's entry yet.
+    retry_ = std::jthread([this](std::stop_token stop) {
+        {
+            std::unique_lock lock(retryMutex_);
+            std::condition_variable_any().wait_until(lock, stop, firstAttempt_ + entriesReread, [] { return false; });
+        }
+        Connection connection = stop.stop_requested() ? Connection{} : openConnection(displayName_);
+        std::lock_guard lock(retryMutex_);
+        retryConnection_ = connection;
+        retryDone_.notify_all();
+    });
 }
 
-KdeKeyLocks::~KdeKeyLocks() { disconnect(); }
+KdeKeyLocks::~KdeKeyLocks() {
+    retry_.request_stop();
+    if (retry_.joinable()) retry_.join();
+    if (retryConnection_) closeConnection(*retryConnection_);
+    disconnect();
+}
 
 void KdeKeyLocks::connect() {
     lastAttempt_ = std::chrono::steady_clock::now();
-    display_ = wl_display_connect(displayName_.empty() ? nullptr : displayName_.c_str());
-    if (!display_) return;
-    registry_ = wl_display_get_registry(display_);
-    KeystateGlobals globals;
-    wl_registry_add_listener(registry_, &keystateRegistryListener, &globals);
-    const bool answered = wl_display_roundtrip(display_) >= 0;
-    keystate_ = globals.keystate;
-    kwin_ = kwin_ || globals.kwin;
-    if (!answered || !keystate_) {
-        disconnect();
-        return;
-    }
+    adopt(openConnection(displayName_));
+}
+
+void KdeKeyLocks::adopt(Connection connection) {
+    kwin_ = kwin_ || connection.kwin;
+    if (!connection.keystate) return;
+    display_ = connection.display;
+    registry_ = connection.registry;
+    keystate_ = connection.keystate;
     static const org_kde_kwin_keystate_listener listener{
         [](void* data, org_kde_kwin_keystate*, uint32_t key, uint32_t state) {
             auto& self = *static_cast<KdeKeyLocks*>(data);
@@ -70,10 +103,8 @@ void KdeKeyLocks::connect() {
 }
 
 void KdeKeyLocks::disconnect() {
-    if (!display_) return;
-    if (keystate_) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(keystate_));
-    if (registry_) wl_registry_destroy(registry_);
-    wl_display_disconnect(display_);
+    Connection connection{display_, registry_, keystate_, kwin_};
+    closeConnection(connection);
     display_ = nullptr;
     registry_ = nullptr;
     keystate_ = nullptr;
@@ -81,13 +112,19 @@ void KdeKeyLocks::disconnect() {
 
 std::optional<KdeKeyLocks::Locks> KdeKeyLocks::read() {
     if (!keystate_ && kwin_) {
-        const auto now = std::chrono::steady_clock::now();
-        if (!retried_) {
-            // Once, where KWin may not have seen this program's entry yet.
+        if (!retried_ && retry_.joinable()) {
+            // Asked long before, as a rule: this waits only at a read right after the start.
             retried_ = true;
-            std::this_thread::sleep_until(firstAttempt_ + entriesReread);
-            connect();
-        } else if (now - lastAttempt_ >= retryInterval) {
+            std::optional<Connection> connection;
+            {
+                std::unique_lock lock(retryMutex_);
+                retryDone_.wait(lock, [this] { return retryConnection_.has_value(); });
+                connection = std::exchange(retryConnection_, std::nullopt);
+            }
+            retry_.join();
+            lastAttempt_ = std::chrono::steady_clock::now();
+            adopt(*connection);
+        } else if (std::chrono::steady_clock::now() - lastAttempt_ >= retryInterval) {
             connect();
         }
     }

@@ -4,11 +4,15 @@
 // modifiers reach only the client with the focus. Read on a connection of
 // its own, asked afresh at each read. KWin offers the interface only to
 // programs whose desktop entry names it (DesktopEntry.h); a compositor that
-// does not offer it tells nothing. Main thread only.
+// does not offer it tells nothing. Main thread only (its one thread, which
+// asks KWin again, is its own).
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 struct wl_display;
 struct wl_registry;
@@ -30,13 +34,24 @@ public:
     KdeKeyLocks& operator=(const KdeKeyLocks&) = delete;
 
     // The locks now; nothing where the compositor does not tell. KWin reads
-    // desktop entries lazily: where it did not offer the interface, the first
-    // read asks again on a new connection once two seconds have passed since
-    // this was made (waiting for them if need be), later reads every few seconds.
+    // desktop entries lazily: where it did not offer the interface, it is
+    // asked again on a new connection of this object's thread once two seconds
+    // have passed since this was made (KWin may take seconds to answer a new
+    // client: the first read waits only for what that thread still lacks),
+    // later reads every few seconds.
     std::optional<Locks> read();
+
+    // A connection to the compositor, with the interface where it offers it.
+    struct Connection {
+        wl_display* display = nullptr;
+        wl_registry* registry = nullptr;
+        org_kde_kwin_keystate* keystate = nullptr;
+        bool kwin = false;  // the compositor offers KWin's own interfaces
+    };
 
 private:
     void connect();
+    void adopt(Connection connection);
     void disconnect();
 
     std::string displayName_;
@@ -49,6 +64,11 @@ private:
     bool retried_ = false;  // asked again after KWin's first answer lacked it
     std::chrono::steady_clock::time_point firstAttempt_;
     std::chrono::steady_clock::time_point lastAttempt_{};
+    // The second try's connection, made on retry_ and taken by the first read.
+    std::mutex retryMutex_;
+    std::condition_variable retryDone_;
+    std::optional<Connection> retryConnection_;
+    std::jthread retry_;  // last: joins before what it uses goes
 };
 
 }  // namespace talvero::desktop

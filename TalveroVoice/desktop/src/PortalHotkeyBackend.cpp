@@ -282,14 +282,15 @@ void PortalHotkeyBackend::settle() {
 void PortalHotkeyBackend::lose(const char* why) {
     if (log_) log_(std::string("desktop portal: shortcut session lost: ") + why);
     restoring_ = true;
-    // A key held when the session went never reports its release: let it go.
-    const auto held = down_;
+    // A key held when the session went may still be held: its release comes
+    // from the next session, or the user's next press and release of it.
     down_.clear();
+    // An echo is the next session's own: an old release would take a real press for one,
+    // and an echo that never ended would swallow the next session's first release.
+    echoes_.clear();
+    lastReleases_.clear();
     releases_->forget(session_);
-    if (receiver_) {
-        for (const std::uint32_t id : held) receiver_->handleHotKey(id, false);
-        receiver_->handleShortcutsLost();
-    }
+    if (receiver_) receiver_->handleShortcutsLost();
     // The portal may still hold the session's object (its backend restarted).
     replaceSession();
 }
@@ -325,20 +326,33 @@ void PortalHotkeyBackend::dispatch(const QDBusMessage& message, bool pressed) {
     if (session_.isEmpty() || arguments.at(0).value<QDBusObjectPath>().path() != session_) return;
     const QString shortcutID = arguments.at(1).toString();
     const auto now = std::chrono::steady_clock::now();
+    // The desktop's time of the key event: a signal late on a busy machine keeps it.
+    const std::uint64_t stamp = arguments.size() > 2 ? arguments.at(2).toULongLong() : 0;
     for (const auto& [id, entry] : entries_) {
         if (entry.shortcutID != shortcutID) continue;
         // After its backend restarted, KDE's portal may pass one press on
-        // twice, press and release each time: a press that follows the
-        // release closer than any hand presses again is that press's echo.
+        // twice, press and release each time: a press that arrives after the
+        // release closer than any hand presses again is that press's echo,
+        // unless the desktop's own time says it came after the release (a
+        // late release, a busy machine: the signals arrive bunched).
         if (pressed && !down_.count(id)) {
             if (const auto released = lastReleases_.find(id);
-                released != lastReleases_.end() && now - released->second < echoLimit) {
+                released != lastReleases_.end() && now - released->second.arrived < echoLimit &&
+                (stamp == 0 || released->second.stamp == 0 || stamp <= released->second.stamp)) {
+                if (log_) {
+                    log_(QString("desktop portal: a press of %1 right after its release taken for the portal's echo "
+                                 "(pressed at %2, released at %3)")
+                             .arg(shortcutID)
+                             .arg(stamp)
+                             .arg(released->second.stamp)
+                             .toStdString());
+                }
                 echoes_.insert(id);
                 return;
             }
         }
         if (!pressed && echoes_.erase(id)) return;  // the echo's release
-        if (!pressed && down_.count(id)) lastReleases_[id] = now;
+        if (!pressed && down_.count(id)) lastReleases_[id] = {now, stamp};
         // A held key repeats Activated on KDE: only the changes are logged.
         if (log_ && pressed != (down_.count(id) > 0)) {
             log_(QString("desktop portal: GlobalShortcuts.%1 %2").arg(pressed ? "Activated" : "Deactivated", shortcutID).toStdString());

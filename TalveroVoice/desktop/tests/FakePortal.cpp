@@ -339,20 +339,24 @@ void FakePortal::assignKeys(const QString& id, const QString& keys) {
     QDBusConnection(connectionName_).send(signal);
 }
 
-void FakePortal::sendShortcutSignal(const char* member, const QString& shortcutID) {
+void FakePortal::sendShortcutSignal(const char* member, const QString& shortcutID, std::uint64_t stamp) {
     QString session;
     {
         std::lock_guard lock(mutex_);
         session = state_.shortcutsSession;
     }
     QDBusMessage signal = QDBusMessage::createSignal(portal::objectPath, globalShortcuts, member);
-    signal << QVariant::fromValue(QDBusObjectPath(session)) << shortcutID << qulonglong(0) << QVariantMap();
+    signal << QVariant::fromValue(QDBusObjectPath(session)) << shortcutID << qulonglong(stamp) << QVariantMap();
     QDBusConnection(connectionName_).send(signal);
 }
 
-void FakePortal::activate(const QString& shortcutID) { sendShortcutSignal("Activated", shortcutID); }
+void FakePortal::activate(const QString& shortcutID, std::uint64_t stamp) {
+    sendShortcutSignal("Activated", shortcutID, stamp);
+}
 
-void FakePortal::deactivate(const QString& shortcutID) { sendShortcutSignal("Deactivated", shortcutID); }
+void FakePortal::deactivate(const QString& shortcutID, std::uint64_t stamp) {
+    sendShortcutSignal("Deactivated", shortcutID, stamp);
+}
 
 namespace {
 

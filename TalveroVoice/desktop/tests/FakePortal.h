@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -55,8 +56,9 @@ public:
     void answerPendingBind();
     // The user assigns `keys` to `id` in the desktop's settings (ShortcutsChanged).
     void assignKeys(const QString& id, const QString& keys);
-    void activate(const QString& shortcutID);
-    void deactivate(const QString& shortcutID);
+    // `stamp`: the desktop's time of the key event in ms (0: none given).
+    void activate(const QString& shortcutID, std::uint64_t stamp = 0);
+    void deactivate(const QString& shortcutID, std::uint64_t stamp = 0);
     void closeShortcutSession();
 
     void refuseRemoteDesktop(bool refuse);
@@ -128,7 +130,7 @@ private:
         std::set<QString> liveSessions;    // what the backend knows
         std::vector<std::pair<int, bool>> keys;
     };
-    void sendShortcutSignal(const char* member, const QString& shortcutID);
+    void sendShortcutSignal(const char* member, const QString& shortcutID, std::uint64_t stamp);
     void sendResponse(const Pending& pending);
     void ownBackendName();
 

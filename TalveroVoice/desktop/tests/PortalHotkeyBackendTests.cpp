@@ -188,6 +188,36 @@ TEST_F(PortalHotkeyBackendTest, APressEchoedRightAfterItsReleaseIsOnePress) {
                                                      {ShortcutAction::dictation, true}}));
 }
 
+// On a busy machine a release may arrive late, right before the user's next
+// press: where the desktop gives its own time of each event, a press after
+// the release is the user's however close they arrive, and an echo carries
+// the time of the press it repeats.
+TEST_F(PortalHotkeyBackendTest, APressTheDesktopTimesAfterTheReleaseIsTheUsersHoweverCloseItArrives) {
+    start();
+    manager_->registerAll({});
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
+    struct Case {
+        const char* name;
+        std::uint64_t nextPress;  // the second press's time; the first is at 1000, its release at 1100
+        bool usersOwn;
+    };
+    const Case cases[] = {{"pressed after the release", 1400, true}, {"an echo of the press", 1000, false}};
+    std::uint64_t offset = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::qWait(200);  // after the last release
+        reports_.clear();
+        portal_->activate(altSpace, offset + 1000);
+        portal_->deactivate(altSpace, offset + 1100);
+        portal_->activate(altSpace, offset + c.nextPress);
+        portal_->deactivate(altSpace, offset + c.nextPress + 50);
+        ASSERT_TRUE(waitForReports(c.usersOwn ? 4 : 2));
+        QTest::qWait(100);
+        EXPECT_EQ(reports_.size(), c.usersOwn ? 4u : 2u);
+        offset += 10000;
+    }
+}
+
 TEST_F(PortalHotkeyBackendTest, AnAnswerThatBindsNoKeyKeepsTheShortcutsAndTheirEvents) {
     start();
     portal_->setBinding(Binding::none);  // KDE: success, nothing bound, its settings opened instead
@@ -275,20 +305,30 @@ TEST_F(PortalHotkeyBackendTest, ALostSessionIsMadeAgain) {
     portal_->activate(altShiftSpace);
     ASSERT_TRUE(waitForReports(1));
 
-    // The desktop closes the session while the shortcut is down.
+    // The desktop closes the session while the shortcut is down: the user may
+    // still hold it, so its release is the one the next session reports,
+    // with no press of it there first.
     portal_->closeShortcutSession();
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->shortcutSessions().size() == 2; }, 5000));
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
+    EXPECT_EQ(reports_.size(), 1u);
+    portal_->deactivate(altShiftSpace);
     ASSERT_TRUE(waitForReports(2));
     EXPECT_EQ(reports_[1], (ShortcutReport{ShortcutAction::dictateFormat, false}));
-    ASSERT_TRUE(waitForBindings(defaultsBound()));
+    // Let go, a press of it is a press again.
+    portal_->activate(altShiftSpace);
+    ASSERT_TRUE(waitForReports(3));
+    EXPECT_EQ(reports_[2], (ShortcutReport{ShortcutAction::dictateFormat, true}));
+    portal_->deactivate(altShiftSpace);
+    ASSERT_TRUE(waitForReports(4));
 
     // The backend restarts: no Closed signal comes, the session is gone all the same.
     portal_->restartBackend();
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->shortcutSessions().size() == 3; }, 5000));
     ASSERT_TRUE(waitForBindings(defaultsBound()));
     portal_->activate(altShiftC);
-    ASSERT_TRUE(waitForReports(3));
-    EXPECT_EQ(reports_[2], (ShortcutReport{ShortcutAction::cleanupSelection, true}));
+    ASSERT_TRUE(waitForReports(5));
+    EXPECT_EQ(reports_[4], (ShortcutReport{ShortcutAction::cleanupSelection, true}));
     EXPECT_TRUE(logged("shortcut session lost"));
 }
 

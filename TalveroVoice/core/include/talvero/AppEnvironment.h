@@ -236,8 +236,10 @@ public:
     void handleShortcutPress(ShortcutAction action);
     void handleShortcutRelease(ShortcutAction action);
     // The desktop lost the shortcuts for a while: a recording a shortcut
-    // started stops (its stop may have gone unheard), and is transcribed.
+    // started goes on, and its key ends it once the shortcuts are back.
     void handleShortcutsLost();
+    // The desktop refused a shortcut after granting it (it did not come back).
+    void handleShortcutRefused();
     void toggleDictation(bool isFormat, bool viaHotkey);
     MainTask startRecording(TranscriptSource context, bool viaHotkey, bool isFormat);
     // Ends once the transcription run it starts has ended.

@@ -119,8 +119,9 @@ public:
     void handleHotKeyRefused(std::uint32_t id, const std::string& message);
     // The desktop answered a binding, or the user changed a key in its settings.
     void handleDesktopBindingsChanged();
-    // The desktop's shortcuts went away and are asked for again; the backend
-    // has reported the release of every key that was down.
+    // The desktop's shortcuts went away and are asked for again. A key down
+    // then is taken as still held: its release is reported when the desktop
+    // reports it (no press of it first needed), and a press of it is a press.
     void handleShortcutsLost();
     // Key monitoring: the Fn key went down or up.
     void handleFunctionKeyState(bool down);
@@ -156,6 +157,7 @@ private:
     std::map<ShortcutAction, KeyCombo> fnKeyActions_;
     bool fnIsDown_ = false;
     std::set<ShortcutAction> actionsDown_;
+    std::set<ShortcutAction> heldAtLoss_;  // down when the desktop's shortcuts went away
     std::optional<TimerScheduler::TimerID> releaseTimer_;
     std::optional<ShortcutAction> releaseAction_;
     std::optional<KeyCombo> releaseCombo_;

@@ -163,7 +163,13 @@ private:
     std::map<std::uint32_t, Entry> entries_;  // registered, by the manager's id
     std::set<std::uint32_t> down_;            // activated and not yet deactivated, by id
     std::set<std::uint32_t> fired_;           // activated since the modifiers were last taken
-    std::map<std::uint32_t, std::chrono::steady_clock::time_point> lastReleases_;  // by id
+    // The last release of each id: when it arrived, and the desktop's own time
+    // of it (milliseconds; 0 where the desktop gives none).
+    struct Release {
+        std::chrono::steady_clock::time_point arrived;
+        std::uint64_t stamp = 0;
+    };
+    std::map<std::uint32_t, Release> lastReleases_;  // by id
     std::set<std::uint32_t> echoes_;  // a press taken for an echo: its release is one too
     platform::desktop::KeyModifiers firedModifiers_;  // of fired shortcuts unregistered since
     std::unique_ptr<portal::ShortcutReleaseWatch> releases_;

@@ -106,6 +106,7 @@ public:
     bool press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) override;
     void finish() override;
     platform::desktop::TypingProblem problem() const override { return problem_; }
+    bool isReconnecting() const override { return restoring_; }
     // Waits (up to 5 s) for the portal to report the shortcuts released, and
     // for a session lost meanwhile to start again (its backend restarting);
     // any thread.

@@ -63,6 +63,11 @@ public:
     // Why the last canType, type or press that said false did.
     virtual TypingProblem problem() const { return TypingProblem::none; }
 
+    // The desktop's typing session the user allowed ended and is being
+    // started again (its backend restarted): no key can be sent meanwhile,
+    // though sending keys is still allowed. Any thread.
+    virtual bool isReconnecting() const { return false; }
+
     // Blocks until the user has let go of the keys that typing must not meet
     // (the shortcut that ended a dictation), for at most a limit of the
     // typer's own; whether they are up. Thread-safe, and meant for a worker
