@@ -241,10 +241,9 @@ TEST_F(BusyWorkWalkTest, EveryActionIsAnsweredAndCancelEndsItsWork) {
                 break;
             }
             }
-            if (world.env->lastTranscriptIsNote.get()) {
-                for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-                expectNoNoteShown(*transcribe);
-            }
+            // The page redraws as the environment changes: a file's end meanwhile is its own to show.
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            if (world.env->lastTranscriptIsNote.get()) expectNoNoteShown(*transcribe);
             // The dictation's start has no recorder here: it fails with its reason, which is an answer.
             if (state().kind == Kind::failed && state().source == talvero::TranscriptSource::dictation) {
                 world.env->state.set(RecordingState::idle());
