@@ -37,6 +37,7 @@ TranscribeModel::TranscribeModel(std::shared_ptr<AppEnvironment> env, Services s
     track(e.lastRaw);
     track(e.lastCleaned);
     track(e.lastRecordID);
+    track(e.lastTranscriptIsNote);
     const auto redraw = [this](const auto&) { Q_EMIT changed(); };
     SettingsStore& settings = *e.services().settings;
     keep(settings.defaultModelID.observe(redraw));
@@ -66,7 +67,8 @@ std::string TranscribeModel::statusWord() const {
 
 std::string TranscribeModel::timerText() const {
     return heroClockText(
-        transcribeElapsedSeconds(env_->state.get(), env_->isLiveListening.get(), env_->elapsed.get(), env_->lastOutput));
+        transcribeElapsedSeconds(env_->state.get(), env_->isLiveListening.get(), env_->elapsed.get(),
+                                 showsOwnTranscript() ? env_->lastOutput : std::optional<TranscriptionOutput>()));
 }
 
 bool TranscribeModel::isRecording() const { return env_->state.get().kind == RecordingState::Kind::recording; }
@@ -144,6 +146,12 @@ void TranscribeModel::startLiveListening() {
 void TranscribeModel::stopLiveListening() { env_->stopLiveListening(true, true); }
 
 void TranscribeModel::trySample() {
+    // Busy, the sample is refused as an import is: said on the page, not only logged.
+    if (!env_->state.get().canStart()) {
+        const auto sample = env_->sampleRecordingURL();
+        setImportError(busyImportMessage(*env_, sample.value_or("model-test.wav")));
+        return;
+    }
     if (services_.transcribeSample) services_.transcribeSample();
 }
 
@@ -306,24 +314,32 @@ MainTask TranscribeModel::runImport(std::weak_ptr<AppEnvironment> weak, QPointer
 
 // ---- the transcript panel -------------------------------------------------------
 
-std::string TranscribeModel::displayedText() const {
-    return showRaw_ ? env_->lastRaw.get() : env_->lastCleaned.get();
+// A note's transcript is the note taker's: a dictation's, a live one's or a file's is shown here.
+bool TranscribeModel::showsOwnTranscript() const { return !env_->lastTranscriptIsNote.get(); }
+
+std::string TranscribeModel::shownRaw() const { return showsOwnTranscript() ? env_->lastRaw.get() : std::string(); }
+
+std::string TranscribeModel::shownCleaned() const {
+    return showsOwnTranscript() ? env_->lastCleaned.get() : std::string();
 }
 
-bool TranscribeModel::hasTranscript() const { return !env_->lastCleaned.get().empty() || !env_->lastRaw.get().empty(); }
+std::string TranscribeModel::displayedText() const { return showRaw_ ? shownRaw() : shownCleaned(); }
+
+bool TranscribeModel::hasTranscript() const { return !shownCleaned().empty() || !shownRaw().empty(); }
 
 std::string TranscribeModel::wordCaption() const {
     return transcriptWordCaption(displayedText(), services_.locale);
 }
 
-bool TranscribeModel::hasRaw() const { return !env_->lastRaw.get().empty(); }
+bool TranscribeModel::hasRaw() const { return !shownRaw().empty(); }
 
 std::optional<std::pair<std::string, std::string>> TranscribeModel::outputLine() const {
-    if (!env_->lastOutput) return std::nullopt;
+    if (!env_->lastOutput || !showsOwnTranscript()) return std::nullopt;
     return std::make_pair(env_->lastOutput->modelID, confidenceText(env_->lastOutput->confidence));
 }
 
 void TranscribeModel::setDisplayedText(const std::string& text) {
+    if (!showsOwnTranscript()) return;
     if (showRaw_) {
         env_->lastRaw.set(text);
     } else {
@@ -339,15 +355,18 @@ void TranscribeModel::insertTranscript() {
     const auto& insert = env_->services().insertText;
     const SettingsStore& settings = *env_->services().settings;
     if (insert) {
-        insert(env_->lastCleaned.get(), settings.pressEnterAfterInsertion.get(), settings.clipboardOnly.get(), std::nullopt);
+        insert(shownCleaned(), settings.pressEnterAfterInsertion.get(), settings.clipboardOnly.get(), std::nullopt);
     } else if (services_.copyText) {
-        services_.copyText(env_->lastCleaned.get());
+        services_.copyText(shownCleaned());
     }
 }
 
-void TranscribeModel::saveEdits() { env_->learnFromEdit(env_->lastCleaned.get()); }
+void TranscribeModel::saveEdits() {
+    if (showsOwnTranscript()) env_->learnFromEdit(env_->lastCleaned.get());
+}
 
 void TranscribeModel::clearTranscript() {
+    if (!showsOwnTranscript()) return;  // a note's stays the note taker's
     env_->lastRaw.set(std::string());
     env_->lastCleaned.set(std::string());
     env_->lastOutput.reset();

@@ -1,9 +1,10 @@
 // A seeded walk over the Transcribe and Notes pages on the real core and the
 // fixture engine: imports by the dialog and by drops of files the page takes
 // and refuses, dictations asked for mid-import, Cancel at drawn moments and
-// visits to Notes. After every step: the action was answered, a cancel
-// ended its work and left none of its files, Notes shows no other page's
-// transcript, and no banner carries an engine's own words.
+// visits to Notes, notes made and visits to Transcribe. After every step: the
+// action was answered, a cancel ended its work and left none of its files,
+// neither page shows the other's transcript, and no banner carries an
+// engine's own words.
 // TV_BUSY_WALK_SEED picks the first seed, TV_BUSY_WALK_ORDERS the number of
 // walks; TV_BUSY_WALK_STEPS the steps per walk.
 #include "talvero/ui/NoteTakerPage.h"
@@ -12,11 +13,13 @@
 #include "FrameCode.h"
 #include "PageWorld.h"
 #include "SeededOrders.h"
+#include "TranscribeWidgets.h"
 #include "ombrisonic/asr/AsrModels.h"
 #include "ombrisonic/foundation/Environment.h"
 #include "ombrisonic/foundation/Folders.h"
 #include "talvero/AudioFiles.h"
 #include "talvero/ui/ErrorBanner.h"
+#include "talvero/ui/TranscriptPanel.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/TextLabel.h"
 
@@ -121,6 +124,14 @@ protected:
 
     talvero::pages::TranscribeModel& model() { return transcribe->model(); }
     const RecordingState& state() const { return world.env->state.get(); }
+    // Transcribe shows no note's transcript: no text, time or model line.
+    static void expectNoNoteShown(talvero::ui::TranscribePage& page) {
+        const auto& panel = page.parts().panel->parts();
+        EXPECT_EQ(page.model().displayedText(), "");
+        EXPECT_FALSE(panel.body->isVisibleTo(&page));
+        EXPECT_FALSE(panel.outputLine->isVisibleTo(&page));
+        if (page.model().pageState().kind == Kind::idle) EXPECT_EQ(page.parts().timer->text(), "0:00");
+    }
     std::string banners() const {
         const auto& p = transcribe->parts();
         std::string text;
@@ -149,7 +160,7 @@ TEST_F(BusyWorkWalkTest, EveryActionIsAnsweredAndCancelEndsItsWork) {
     for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
         std::mt19937_64 draw(seed);
         for (unsigned long step = 0; step < steps; ++step, ++done) {
-            const int action = static_cast<int>(draw() % 5);
+            const int action = static_cast<int>(draw() % 7);
             const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " action " +
                                       std::to_string(action) + " (TV_BUSY_WALK_SEED=" + std::to_string(seed) + ")";
             SCOPED_TRACE(where);
@@ -214,7 +225,25 @@ TEST_F(BusyWorkWalkTest, EveryActionIsAnsweredAndCancelEndsItsWork) {
                 }
                 break;
             }
+            case 5:  // a note made on Notes, when nothing else runs: as a note's recording ends
+                if (state().canStart()) {
+                    world.env->recordingContext.set(talvero::TranscriptSource::note);
+                    world.env->finishTranscription(
+                        talvero::TranscriptionOutput{"Call Maren about the launch.", 0.9f, 4.2, 0.1, "parakeet-v3"},
+                        false, 4.2);
+                    talvero::ui::NoteTakerPage notes(world.pageServices());
+                    EXPECT_EQ(notes.model().transcript(), "Call Maren about the launch.");
+                }
+                break;
+            case 6: {  // a visit to Transcribe
+                talvero::ui::TranscribePage visited(world.pageServices());
+                if (world.env->lastTranscriptIsNote.get()) expectNoNoteShown(visited);
+                break;
             }
+            }
+            // The page redraws as the environment changes: a file's end meanwhile is its own to show.
+            for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+            if (world.env->lastTranscriptIsNote.get()) expectNoNoteShown(*transcribe);
             // The dictation's start has no recorder here: it fails with its reason, which is an answer.
             if (state().kind == Kind::failed && state().source == talvero::TranscriptSource::dictation) {
                 world.env->state.set(RecordingState::idle());

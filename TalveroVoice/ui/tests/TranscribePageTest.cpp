@@ -465,6 +465,63 @@ TEST_F(TranscribePageTest, SaveReachesTheRecordThroughTheEnvironment) {
     EXPECT_EQ(world.env->lastCleaned.get(), "Hello there world.");
 }
 
+// A note's transcript is the note taker's: after a note the page shows none
+// of it (no text, time, model line or clear), while a dictation's, a live
+// one's or a file's is the page's own.
+TEST_F(TranscribePageTest, ANotesTranscriptNeverShowsHere) {
+    talvero::AppEnvironment& env = *world.env;
+    page->show();
+    for (const talvero::TranscriptSource made : {talvero::TranscriptSource::note, talvero::TranscriptSource::file,
+                                                 talvero::TranscriptSource::dictation,
+                                                 talvero::TranscriptSource::live}) {
+        const bool own = made != talvero::TranscriptSource::note;
+        SCOPED_TRACE(std::string(talvero::rawValue(made)));
+        env.recordingContext.set(made);
+        env.finishTranscription(talvero::TranscriptionOutput{"the whole meeting", 0.9f, 75.2, 0.2, "parakeet-v3"},
+                                false, 75.2);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        const auto second = std::make_unique<TranscribePage>(services());
+        for (const TranscribePage* shown : {page.get(), second.get()}) {
+            const auto& panelParts = shown->parts().panel->parts();
+            EXPECT_EQ(panelParts.body->isHidden(), !own);
+            EXPECT_EQ(panelParts.empty->isHidden(), own);
+            EXPECT_EQ(shown->parts().timer->text().toStdString(), own ? "1:15" : "0:00");
+            EXPECT_EQ(panelParts.outputLine->isHidden(), !own);
+            EXPECT_EQ(const_cast<TranscribePage*>(shown)->model().displayedText().empty(), !own);
+        }
+        // Nothing of the note is cleared or learnt from here.
+        page->model().clearTranscript();
+        page->model().saveEdits();
+        EXPECT_EQ(env.lastRaw.get().empty(), own);
+        env.state.set(RecordingState::idle());
+    }
+}
+
+// The sample asked for while something runs is refused on the page with the
+// reason, as an import is, and nothing of it starts.
+TEST_F(TranscribePageTest, TheSampleWhileBusySaysWhyNot) {
+    int started = 0;
+    auto s = services();
+    s.transcribeSample = [&] { ++started; };
+    const auto busyPage = std::make_unique<TranscribePage>(s);
+    world.env->state.set(RecordingState::recording());
+    const auto* sample = busyPage->parts().panel->parts().emptySample;
+    for (QAbstractButton* button : {busyPage->parts().trySample, const_cast<QAbstractButton*>(sample)}) {
+        busyPage->model().dismissImportError();
+        button->click();
+        ASSERT_NE(busyPage->parts().importBanner, nullptr);
+        EXPECT_EQ(busyPage->parts().importBanner->message(),
+                  "\"model-test.wav\" was not transcribed: a dictation is under way. Import it again when it has "
+                  "finished.");
+    }
+    EXPECT_EQ(started, 0);
+    world.env->state.set(RecordingState::idle());
+    busyPage->model().dismissImportError();
+    busyPage->parts().trySample->click();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(busyPage->parts().importBanner, nullptr);
+}
+
 TEST_F(TranscribePageTest, EmptyStateImportsAndTriesTheSample) {
     chosen = {};
     panel().emptyImport->click();

@@ -127,6 +127,10 @@ public:
     void clearTranscript();
 
 private:
+    // The environment's last transcript is this page's, not a note's.
+    bool showsOwnTranscript() const;
+    std::string shownRaw() const;
+    std::string shownCleaned() const;
     void startImport(std::filesystem::path source, std::string_view prefix);
     // Why `file` is not taken, by the dialog and by a drop alike: a regular
     // file that is not audio, or a dictation or another file under way.
