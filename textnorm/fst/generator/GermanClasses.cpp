@@ -203,11 +203,13 @@ struct German {
     // exactly 1, the plural otherwise.
     Fst measure() const {
         const Rows units = rules.table("unit", 3);
+        // A symbol spelled as a word ("in", Zoll) only glued: "1992 in Berlin".
         Rows letters;
         Rows others;
+        Rows gluedOnly;
         for (const auto& row : units) {
             const bool oneLetter = row[0].size() == 1 && std::isalpha(static_cast<unsigned char>(row[0][0]));
-            (oneLetter ? letters : others).push_back(row);
+            (oneLetter ? letters : isWordSymbol(row[0]) ? gluedOnly : others).push_back(row);
         }
         Fst one = remove("1");
         Fst plain = plainNumber();
@@ -227,6 +229,11 @@ struct German {
             parts.push_back(concat({&one, &silentGap, &singular}));
             parts.push_back(concat({&many, &gap, &plural}));
         }
+        Fst glue = insert(" ");
+        Fst singularGlued = stringMap(pairsOf(gluedOnly, 1));
+        Fst pluralGlued = stringMap(pairsOf(gluedOnly, 2), kDePluralCost);
+        parts.push_back(concat({&one, &glue, &singularGlued}));
+        parts.push_back(concat({&many, &glue, &pluralGlued}));
         Fst amounts = uniteAll(parts);
         Fst sign = minusSign();
         Fst negative = concat({&sign, &amounts});
@@ -309,6 +316,14 @@ struct German {
         Fst dayMonth = uniteAll(numerics);
         Fst year = stringMap(rules.map("year"));
         Fst numeric = concat({&dayMonth, &space, &year});
+        Fst namedYear = namedDate(ending);
+        return classToken("date", unite({&numeric, &namedYear}), cost);
+    }
+
+    // "5. Januar", "5. Januar 2024": the day with the month's name, the year after it.
+    Fst namedDate(const std::string& ending) const {
+        Fst day = stringMap(rules.map("date_day"));
+        Fst end = insert(ending);
         Fst point = remove(".");
         Fst gap = spaceGap();
         Fst name = stringMap(rules.map("month_name"));
@@ -320,8 +335,7 @@ struct German {
         Fst year4 = stringMap(fourDigits);
         Fst yearAfter = concat({&gap, &year4});
         Fst maybeYear = optional(yearAfter);
-        Fst namedYear = concat({&named, &maybeYear});
-        return classToken("date", unite({&numeric, &namedYear}), cost);
+        return concat({&named, &maybeYear});
     }
 
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kDeWhitelistCost); }
@@ -393,14 +407,18 @@ struct German {
         return classToken("version", concat({&opening, &part, &rest}), kDeVersionCost);
     }
 
-    // "vom 12. bis 14. Mai", "am 3. und 4.": after the article a day, a joiner
+    // "vom 12. bis 14. Mai", "am 3. und 4.", "vom 28. Februar bis 3. März":
+    // after the article a day, alone or with its month's name, a joiner
     // as written, then a date or a day, both in the article's case; a day last
     // only where whitespace follows, as an ordinal alone.
     Fst joinedDays(const std::string& ending, bool dayLast) const {
         std::vector<Fst> joiners;
         for (const auto& row : rules.map("day_joiner")) joiners.push_back(rewrite(row.first, row.first, kDeWordCost));
         Fst joiner = nameToken(compact(uniteAll(joiners)));
-        Fst first = ordinal(ending, kDeOrdinalAfterArticleCost);
+        // The first a day alone or with its month's name: "vom 28. Februar bis 3. März".
+        Fst firstDay = ordinal(ending, kDeOrdinalAfterArticleCost);
+        Fst firstDate = classToken("date", namedDate(ending), kDeDateAfterArticleCost);
+        Fst first = unite({&firstDay, &firstDate});
         Fst second = dayLast ? ordinal(ending, kDeOrdinalAfterArticleCost) : date(ending, kDeDateAfterArticleCost);
         Fst gap = spaceGap();
         Fst days = concat({&first, &gap, &joiner, &gap, &second});
