@@ -108,6 +108,17 @@ constexpr std::string_view kEnRatios[] = {
 constexpr std::string_view kEnDialled[] = {
     "Ring me on #.", "Call # after lunch.", "My number is # now.", "Phone # for details.",
 };
+constexpr std::string_view kEnDatesAfterPhoneWords[] = {
+    "The call on # went well.", "Phone us on # please.", "We rang on # twice.", "Call me on # or later.",
+};
+
+std::string iso_date(Random& random) {
+    const int month = 1 + below(random, 12);
+    const int day = 1 + below(random, 28);
+    return std::to_string(1990 + below(random, 40)) + (month < 10 ? "-0" : "-") + std::to_string(month) +
+           (day < 10 ? "-0" : "-") + std::to_string(day);
+}
+
 constexpr std::string_view kFrRatios[] = {
     "Le score final est # ce soir.", "Ils ont gagné # à domicile.", "Un mélange # suffit.", "Match nul # hier.",
 };
@@ -172,7 +183,8 @@ struct GeneratedLanguage {
 
 const std::vector<GeneratedLanguage>& generated_languages() {
     static const std::vector<GeneratedLanguage> all = {
-        {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count)}},
+        {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
+                templated(kEnDatesAfterPhoneWords, iso_date)}},
         {"fr", {templated(kFrRatios, ratio)}},
         {"es", {templated(kEsRatios, ratio)}},
         {"de", {templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); }}},

@@ -251,16 +251,21 @@ struct English {
             (row[0] == "C" || row[0] == "F" ? spacedOnly : isWordSymbol(row[0]) ? gluedOnly : units).push_back(row);
         }
         Fst gap = optionalSpaceGap();
+        Fst glue = insert(" ");
         Fst singularUnit = stringMap(pairsOf(units, 1));
         // A little dearer than the singular, which "1" takes.
         Fst pluralUnit = stringMap(pairsOf(units, 2), 0.01f);
-        parts.push_back(concat({&one, &gap, &singularUnit}));
-        parts.push_back(concat({&numbers, &gap, &pluralUnit}));
         Fst singularGlued = stringMap(pairsOf(gluedOnly, 1));
         Fst pluralGlued = stringMap(pairsOf(gluedOnly, 2), 0.01f);
-        Fst glue = insert(" ");
-        parts.push_back(concat({&one, &glue, &singularGlued}));
-        parts.push_back(concat({&numbers, &glue, &pluralGlued}));
+        // One copy of the number before either kind of unit.
+        Fst singularSpaced = concat({&gap, &singularUnit});
+        Fst singularJoined = concat({&glue, &singularGlued});
+        Fst singularAfter = unite({&singularSpaced, &singularJoined});
+        Fst pluralSpaced = concat({&gap, &pluralUnit});
+        Fst pluralJoined = concat({&glue, &pluralGlued});
+        Fst pluralAfter = unite({&pluralSpaced, &pluralJoined});
+        parts.push_back(concat({&one, &singularAfter}));
+        parts.push_back(concat({&numbers, &pluralAfter}));
         Fst space = spaceGap();
         Fst singularDegrees = stringMap(pairsOf(spacedOnly, 1));
         Fst pluralDegrees = stringMap(pairsOf(spacedOnly, 2), 0.01f);
@@ -271,7 +276,7 @@ struct English {
         Fst minusCharacter = rewrite("\u2212", minus + " ");
         Fst sign = unite({&hyphenMinus, &minusCharacter});
         Fst signedNumbers = concat({&sign, &numbers});
-        parts.push_back(concat({&signedNumbers, &gap, &pluralUnit}));
+        parts.push_back(concat({&signedNumbers, &pluralAfter}));
         parts.push_back(concat({&signedNumbers, &space, &pluralDegrees}));
         return classToken("measure", uniteAll(parts), cost);
     }

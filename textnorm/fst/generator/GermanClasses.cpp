@@ -217,7 +217,9 @@ struct German {
         // A full stop not before a group of three is a decimal point here ("1.5 km").
         Fst point = commaNumber(".");
         Fst many = uniteAll({plain, comma, point});
-        std::vector<Fst> parts;
+        // The units after the number, one copy of the number before them all.
+        std::vector<Fst> singulars;
+        std::vector<Fst> plurals;
         for (int side = 0; side < 2; ++side) {
             const Rows& rows = side == 0 ? letters : others;
             if (rows.empty()) continue;
@@ -226,15 +228,20 @@ struct German {
             Fst silentGap = inputOnly(gap);
             Fst singular = stringMap(pairsOf(rows, 1));
             Fst plural = stringMap(pairsOf(rows, 2), kDePluralCost);
-            parts.push_back(concat({&one, &silentGap, &singular}));
-            parts.push_back(concat({&many, &gap, &plural}));
+            singulars.push_back(concat({&silentGap, &singular}));
+            plurals.push_back(concat({&gap, &plural}));
         }
-        Fst glue = insert(" ");
-        Fst singularGlued = stringMap(pairsOf(gluedOnly, 1));
-        Fst pluralGlued = stringMap(pairsOf(gluedOnly, 2), kDePluralCost);
-        parts.push_back(concat({&one, &glue, &singularGlued}));
-        parts.push_back(concat({&many, &glue, &pluralGlued}));
-        Fst amounts = uniteAll(parts);
+        if (!gluedOnly.empty()) {
+            Fst glue = insert(" ");
+            Fst pluralGlued = stringMap(pairsOf(gluedOnly, 2), kDePluralCost);
+            singulars.push_back(stringMap(pairsOf(gluedOnly, 1)));
+            plurals.push_back(concat({&glue, &pluralGlued}));
+        }
+        Fst singularAfter = uniteAll(singulars);
+        Fst pluralAfter = uniteAll(plurals);
+        Fst oneUnit = concat({&one, &singularAfter});
+        Fst manyUnits = concat({&many, &pluralAfter});
+        Fst amounts = unite({&oneUnit, &manyUnits});
         Fst sign = minusSign();
         Fst negative = concat({&sign, &amounts});
         return classToken("measure", unite({&amounts, &negative}), kDeMeasureCost);
@@ -320,14 +327,16 @@ struct German {
         return classToken("date", unite({&numeric, &namedYear}), cost);
     }
 
-    // "5. Januar", "5. Januar 2024": the day with the month's name, the year after it.
-    Fst namedDate(const std::string& ending) const {
+    // "5. Januar", "5. Januar 2024": the day with the month's name, the year
+    // after it where `withYear`.
+    Fst namedDate(const std::string& ending, bool withYear = true) const {
         Fst day = stringMap(rules.map("date_day"));
         Fst end = insert(ending);
         Fst point = remove(".");
         Fst gap = spaceGap();
         Fst name = stringMap(rules.map("month_name"));
         Fst named = concat({&day, &point, &end, &gap, &name});
+        if (!withYear) return named;
         Pairs fourDigits;
         for (const auto& row : rules.map("year")) {
             if (row.first.size() == 4) fourDigits.push_back(row);
@@ -417,7 +426,7 @@ struct German {
         Fst joiner = nameToken(compact(uniteAll(joiners)));
         // The first a day alone or with its month's name: "vom 28. Februar bis 3. März".
         Fst firstDay = ordinal(ending, kDeOrdinalAfterArticleCost);
-        Fst firstDate = classToken("date", namedDate(ending), kDeDateAfterArticleCost);
+        Fst firstDate = classToken("date", namedDate(ending, false), kDeDateAfterArticleCost);
         Fst first = unite({&firstDay, &firstDate});
         Fst second = dayLast ? ordinal(ending, kDeOrdinalAfterArticleCost) : date(ending, kDeDateAfterArticleCost);
         Fst gap = spaceGap();

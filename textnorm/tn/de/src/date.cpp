@@ -132,8 +132,8 @@ bool is_joiner(std::string_view word) {
 // with its month's name, a joiner, then a date or a day, all in the article's case.
 std::optional<std::string> joined_days(std::string_view t, Ending ending) {
     const std::vector<std::string_view> words = text::split_white_space(t);
-    // The joiner follows the day, its month or its year.
-    for (std::size_t at = 1; at <= 3 && at + 1 < words.size(); ++at) {
+    // The joiner follows the day or its month.
+    for (std::size_t at = 1; at <= 2 && at + 1 < words.size(); ++at) {
         if (!is_joiner(words[at])) continue;
         const std::string_view head = text::trim(t.substr(0, static_cast<std::size_t>(words[at].data() - t.data())));
         // A first day with its month's name, not in digits ("28. Februar").
@@ -193,8 +193,8 @@ std::size_t after_article_reach(const SpanTokens& tokens, std::size_t start, std
     // before them only where the word after the day is a joiner.
     const std::size_t date = ordinal::article_reach(tokens, start, last, 4);
     if (date == start) return start;
-    // The joiner after the day, its month or its year; then a day, a month and a year.
-    for (std::size_t words = 2; words <= 4; ++words) {
+    // The joiner after the day or its month; then a day, a month and a year.
+    for (std::size_t words = 2; words <= 3; ++words) {
         const std::size_t joiner = tokens.after_words(start, words, last);
         if (joiner < date && is_joiner(tokens.text(joiner))) return tokens.after_words(start, words + 4, last, true);
     }
