@@ -45,6 +45,8 @@ Fst optionalSpaceGap() {
     return concat({&space, &whitespace});
 }
 
+bool isWordSymbol(const std::string& symbol) { return symbol == "in"; }
+
 Fst mapOrDrop(const Pairs& rows, std::string_view before) {
     Pairs spoken;
     std::vector<Fst> parts;

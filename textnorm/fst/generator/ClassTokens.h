@@ -29,6 +29,10 @@ Fst spaceGap();
 // As spaceGap, or nothing read and a space written.
 Fst optionalSpaceGap();
 
+// A unit symbol spelled as a word ("in"): read only glued to its number, as the
+// rule path's `tn::detail::in_is_a_word` says.
+bool isWordSymbol(const std::string& symbol);
+
 // A table whose rows with an empty output become "read and drop".
 Fst mapOrDrop(const Pairs& rows, std::string_view before);
 

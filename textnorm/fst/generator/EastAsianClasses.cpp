@@ -31,6 +31,8 @@ constexpr float kEaMoneyCost = 0.52f;
 constexpr float kEaMeasureCost = 0.55f;
 constexpr float kEaDateCost = 0.56f;
 constexpr float kEaTimeCost = 0.57f;
+// "3:1", one digit on the right: a ratio or score, below a clock time.
+constexpr float kEaRatioCost = 0.565f;
 constexpr float kEaElectronicCost = 0.58f;
 constexpr float kEaTelephoneCost = 0.60f;
 // A number after a word that announces it, below the number alone.
@@ -426,6 +428,8 @@ struct EastAsian {
         return eaClassToken("date", uniteAll(forms), kEaDateCost);
     }
 
+    Fst ratio() const { return eaClassToken("score", stringMap(rules.map("ratio")), kEaRatioCost); }
+
     // "9:30", and the hour mark with or without minutes ("9時30分", "14点").
     Fst time() const {
         Fst hour = stringMap(rules.map("time_hour"));
@@ -479,7 +483,16 @@ struct EastAsian {
         Fst middle = digitsSaid(4);
         Fst tail = digitsSaid(4);
         Fst said = concat({&head, &joiner, &middle, &joiner, &tail});
-        return restrictInput(shape, said);
+        Fst ungrouped = restrictInput(shape, said);
+        // Written in its groups: "139 1234 5678", "139-1234-5678".
+        Fst mark = byteClass(bytesOf(" -"), true);
+        Fst headDigit = repeat(digitByte, 1, 1);
+        Fst fours = repeat(digitByte, 4, 4);
+        Fst groupedShape = concat({&one, &second, &headDigit, &mark, &fours, &mark, &fours});
+        Fst drop = uniteAll({remove(" "), remove("-")});
+        Fst groupedSaid = concat({&head, &drop, &joiner, &middle, &drop, &joiner, &tail});
+        Fst grouped = restrictInput(groupedShape, groupedSaid);
+        return unite({&ungrouped, &grouped});
     }
 
     Fst mobile() const { return eaClassToken("telephone", mobileReading(), kEaTelephoneCost); }
@@ -534,7 +547,7 @@ struct EastAsian {
 
 Fst buildEastAsianClassifier(const LanguageRules& rules) {
     const EastAsian ea(rules);
-    std::vector<Fst> tokens{ea.whitelist(), ea.money(),     ea.measure(), ea.date(),     ea.time(),
+    std::vector<Fst> tokens{ea.whitelist(), ea.money(),     ea.measure(), ea.date(),     ea.ratio(),    ea.time(),
                             ea.electronic(), ea.telephone(), ea.ordinal(), ea.decimal(), ea.cardinal(), ea.dateYearLast()};
     // Chinese reads a mobile number alone and a number after a word that announces it.
     if (rules.hasTable("phone_word")) {

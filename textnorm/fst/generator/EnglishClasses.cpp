@@ -34,6 +34,8 @@ constexpr float kEnDurationCost = 0.548f;
 constexpr float kEnMeasureCost = 0.55f;
 constexpr float kEnDateCost = 0.56f;
 constexpr float kEnTimeCost = 0.57f;
+// "3:1", one digit on the right: a ratio or score, below a clock time.
+constexpr float kEnRatioCost = 0.565f;
 constexpr float kEnElectronicCost = 0.58f;
 constexpr float kEnFractionCost = 0.59f;
 // Between the fraction and the telephone number, as the rule path's range.
@@ -240,15 +242,30 @@ struct English {
         Fst numbers = compact(unite({&number, &decimalNumber}));
         // "C" and "F" are degrees only after a space ("20 C"): glued, "Room 5C"
         // and "grade 9F" are no temperatures. Other units may be glued ("5m").
+        // "in" is inches only glued ("12in"): after a space it is the word, "2-1
+        // in extra time".
         Rows units;
         Rows spacedOnly;
-        for (const auto& row : rules.table("unit", 3)) (row[0] == "C" || row[0] == "F" ? spacedOnly : units).push_back(row);
+        Rows gluedOnly;
+        for (const auto& row : rules.table("unit", 3)) {
+            (row[0] == "C" || row[0] == "F" ? spacedOnly : isWordSymbol(row[0]) ? gluedOnly : units).push_back(row);
+        }
         Fst gap = optionalSpaceGap();
+        Fst glue = insert(" ");
         Fst singularUnit = stringMap(pairsOf(units, 1));
         // A little dearer than the singular, which "1" takes.
         Fst pluralUnit = stringMap(pairsOf(units, 2), 0.01f);
-        parts.push_back(concat({&one, &gap, &singularUnit}));
-        parts.push_back(concat({&numbers, &gap, &pluralUnit}));
+        Fst singularGlued = stringMap(pairsOf(gluedOnly, 1));
+        Fst pluralGlued = stringMap(pairsOf(gluedOnly, 2), 0.01f);
+        // One copy of the number before either kind of unit.
+        Fst singularSpaced = concat({&gap, &singularUnit});
+        Fst singularJoined = concat({&glue, &singularGlued});
+        Fst singularAfter = unite({&singularSpaced, &singularJoined});
+        Fst pluralSpaced = concat({&gap, &pluralUnit});
+        Fst pluralJoined = concat({&glue, &pluralGlued});
+        Fst pluralAfter = unite({&pluralSpaced, &pluralJoined});
+        parts.push_back(concat({&one, &singularAfter}));
+        parts.push_back(concat({&numbers, &pluralAfter}));
         Fst space = spaceGap();
         Fst singularDegrees = stringMap(pairsOf(spacedOnly, 1));
         Fst pluralDegrees = stringMap(pairsOf(spacedOnly, 2), 0.01f);
@@ -259,7 +276,7 @@ struct English {
         Fst minusCharacter = rewrite("\u2212", minus + " ");
         Fst sign = unite({&hyphenMinus, &minusCharacter});
         Fst signedNumbers = concat({&sign, &numbers});
-        parts.push_back(concat({&signedNumbers, &gap, &pluralUnit}));
+        parts.push_back(concat({&signedNumbers, &pluralAfter}));
         parts.push_back(concat({&signedNumbers, &space, &pluralDegrees}));
         return classToken("measure", uniteAll(parts), cost);
     }
@@ -404,6 +421,8 @@ struct English {
         Fst all = uniteAll({aloneMap, mixedNumber, vulgarAlone, vulgarMixed});
         return classToken("fraction", all, kEnFractionCost);
     }
+
+    Fst ratio() const { return classToken("score", stringMap(rules.map("ratio")), kEnRatioCost); }
 
     Fst time(float cost = kEnTimeCost) const {
         Fst hm = stringMap(rules.map("time_hm"));
@@ -809,7 +828,7 @@ std::vector<Fst> englishClasses(const LanguageRules& rules) {
     const English en(rules);
     std::vector<Fst> classes{en.whitelist(), en.roman(),    en.money(),    en.scaledMoney(), en.decade(),
                              en.secondsAfterTimeWord(), en.duration(),
-                             en.measure(),   en.date(),     en.time(),     en.ipAddress(), en.electronic(),
+                             en.measure(),   en.date(),     en.ratio(),    en.time(),     en.ipAddress(), en.electronic(),
                              en.fraction(),  en.range(),    en.telephone(), en.ordinal(), en.decimal(),
                              en.cardinal()};
     return classes;

@@ -17,6 +17,8 @@ constexpr float kFrMoneyCost = 0.52f;
 constexpr float kFrMeasureCost = 0.55f;
 constexpr float kFrDateCost = 0.56f;
 constexpr float kFrTimeCost = 0.57f;
+// "2:1", one digit on the right: a ratio or score, below a clock time.
+constexpr float kFrRatioCost = 0.565f;
 constexpr float kFrElectronicCost = 0.58f;
 constexpr float kFrTelephoneCost = 0.60f;
 // After "téléphone", "appelez"...: digit groups are a telephone number, below
@@ -148,6 +150,7 @@ struct French {
     }
 
     Fst time() const { return classToken("time", stringMap(rules.map("time_hm")), kFrTimeCost); }
+    Fst ratio() const { return classToken("score", stringMap(rules.map("ratio")), kFrRatioCost); }
 
     // "05/03/2020", "14 juillet 1789", "1er janvier", "January 15, 2024", "1980s".
     Fst date() const {
@@ -185,6 +188,7 @@ LanguageClasses frenchClasses(const LanguageRules& rules) {
                         fr.money(),
                         fr.measure(),
                         fr.date(),
+                        fr.ratio(),
                         fr.time(),
                         romanceElectronic(rules, kFrElectronicCost),
                         romanceTelephone(rules, fr.digit, kFrTelephoneCost),

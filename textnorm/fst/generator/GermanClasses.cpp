@@ -203,11 +203,13 @@ struct German {
     // exactly 1, the plural otherwise.
     Fst measure() const {
         const Rows units = rules.table("unit", 3);
+        // A symbol spelled as a word ("in", Zoll) only glued: "1992 in Berlin".
         Rows letters;
         Rows others;
+        Rows gluedOnly;
         for (const auto& row : units) {
             const bool oneLetter = row[0].size() == 1 && std::isalpha(static_cast<unsigned char>(row[0][0]));
-            (oneLetter ? letters : others).push_back(row);
+            (oneLetter ? letters : isWordSymbol(row[0]) ? gluedOnly : others).push_back(row);
         }
         Fst one = remove("1");
         Fst plain = plainNumber();
@@ -215,7 +217,9 @@ struct German {
         // A full stop not before a group of three is a decimal point here ("1.5 km").
         Fst point = commaNumber(".");
         Fst many = uniteAll({plain, comma, point});
-        std::vector<Fst> parts;
+        // The units after the number, one copy of the number before them all.
+        std::vector<Fst> singulars;
+        std::vector<Fst> plurals;
         for (int side = 0; side < 2; ++side) {
             const Rows& rows = side == 0 ? letters : others;
             if (rows.empty()) continue;
@@ -224,10 +228,20 @@ struct German {
             Fst silentGap = inputOnly(gap);
             Fst singular = stringMap(pairsOf(rows, 1));
             Fst plural = stringMap(pairsOf(rows, 2), kDePluralCost);
-            parts.push_back(concat({&one, &silentGap, &singular}));
-            parts.push_back(concat({&many, &gap, &plural}));
+            singulars.push_back(concat({&silentGap, &singular}));
+            plurals.push_back(concat({&gap, &plural}));
         }
-        Fst amounts = uniteAll(parts);
+        if (!gluedOnly.empty()) {
+            Fst glue = insert(" ");
+            Fst pluralGlued = stringMap(pairsOf(gluedOnly, 2), kDePluralCost);
+            singulars.push_back(stringMap(pairsOf(gluedOnly, 1)));
+            plurals.push_back(concat({&glue, &pluralGlued}));
+        }
+        Fst singularAfter = uniteAll(singulars);
+        Fst pluralAfter = uniteAll(plurals);
+        Fst oneUnit = concat({&one, &singularAfter});
+        Fst manyUnits = concat({&many, &pluralAfter});
+        Fst amounts = unite({&oneUnit, &manyUnits});
         Fst sign = minusSign();
         Fst negative = concat({&sign, &amounts});
         return classToken("measure", unite({&amounts, &negative}), kDeMeasureCost);
@@ -309,10 +323,20 @@ struct German {
         Fst dayMonth = uniteAll(numerics);
         Fst year = stringMap(rules.map("year"));
         Fst numeric = concat({&dayMonth, &space, &year});
+        Fst namedYear = namedDate(ending);
+        return classToken("date", unite({&numeric, &namedYear}), cost);
+    }
+
+    // "5. Januar", "5. Januar 2024": the day with the month's name, the year
+    // after it where `withYear`.
+    Fst namedDate(const std::string& ending, bool withYear = true) const {
+        Fst day = stringMap(rules.map("date_day"));
+        Fst end = insert(ending);
         Fst point = remove(".");
         Fst gap = spaceGap();
         Fst name = stringMap(rules.map("month_name"));
         Fst named = concat({&day, &point, &end, &gap, &name});
+        if (!withYear) return named;
         Pairs fourDigits;
         for (const auto& row : rules.map("year")) {
             if (row.first.size() == 4) fourDigits.push_back(row);
@@ -320,8 +344,7 @@ struct German {
         Fst year4 = stringMap(fourDigits);
         Fst yearAfter = concat({&gap, &year4});
         Fst maybeYear = optional(yearAfter);
-        Fst namedYear = concat({&named, &maybeYear});
-        return classToken("date", unite({&numeric, &namedYear}), cost);
+        return concat({&named, &maybeYear});
     }
 
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kDeWhitelistCost); }
@@ -393,14 +416,18 @@ struct German {
         return classToken("version", concat({&opening, &part, &rest}), kDeVersionCost);
     }
 
-    // "vom 12. bis 14. Mai", "am 3. und 4.": after the article a day, a joiner
+    // "vom 12. bis 14. Mai", "am 3. und 4.", "vom 28. Februar bis 3. März":
+    // after the article a day, alone or with its month's name, a joiner
     // as written, then a date or a day, both in the article's case; a day last
     // only where whitespace follows, as an ordinal alone.
     Fst joinedDays(const std::string& ending, bool dayLast) const {
         std::vector<Fst> joiners;
         for (const auto& row : rules.map("day_joiner")) joiners.push_back(rewrite(row.first, row.first, kDeWordCost));
         Fst joiner = nameToken(compact(uniteAll(joiners)));
-        Fst first = ordinal(ending, kDeOrdinalAfterArticleCost);
+        // The first a day alone or with its month's name: "vom 28. Februar bis 3. März".
+        Fst firstDay = ordinal(ending, kDeOrdinalAfterArticleCost);
+        Fst firstDate = classToken("date", namedDate(ending, false), kDeDateAfterArticleCost);
+        Fst first = unite({&firstDay, &firstDate});
         Fst second = dayLast ? ordinal(ending, kDeOrdinalAfterArticleCost) : date(ending, kDeDateAfterArticleCost);
         Fst gap = spaceGap();
         Fst days = concat({&first, &gap, &joiner, &gap, &second});

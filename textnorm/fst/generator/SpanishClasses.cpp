@@ -18,6 +18,8 @@ constexpr float kEsMoneyCost = 0.52f;
 constexpr float kEsMeasureCost = 0.55f;
 constexpr float kEsDateCost = 0.56f;
 constexpr float kEsTimeCost = 0.57f;
+// "2:1", one digit on the right: a ratio or score, below a clock time.
+constexpr float kEsRatioCost = 0.565f;
 constexpr float kEsElectronicCost = 0.58f;
 // Thousands grouped by full stops ("1.000.000"): below telephone numbers and decimals.
 constexpr float kEsGroupedCost = 0.59f;
@@ -315,6 +317,7 @@ struct Spanish {
     }
 
     Fst time() const { return classToken("time", stringMap(rules.map("time_hm")), kEsTimeCost); }
+    Fst ratio() const { return classToken("score", stringMap(rules.map("ratio")), kEsRatioCost); }
 
     // "5/3/2020", "5/3/20", "5 de mayo", "5 de mayo de 2020", "January 15, 2024", "1990s".
     Fst date() const {
@@ -363,7 +366,7 @@ struct Spanish {
 LanguageClasses spanishClasses(const LanguageRules& rules) {
     const Spanish es(rules);
     LanguageClasses classes;
-    classes.anywhere = {es.whitelist(), es.money(),     es.scaledMoney(), es.measure(), es.date(),     es.time(),     es.electronic(),
+    classes.anywhere = {es.whitelist(), es.money(),     es.scaledMoney(), es.measure(), es.date(),     es.ratio(), es.time(),     es.electronic(),
                         es.grouped(),   es.telephone(), es.telephoneAfterWord(), es.ordinal(), es.decimal(), es.cardinal()};
     return classes;
 }

@@ -13,6 +13,7 @@
 
 #include "Languages.h"
 #include "TableFile.h"
+#include "textnorm/tn/ja/chain.h"
 #include "textnorm/tn/ja/cardinal.h"
 #include "textnorm/tn/ja/date.h"
 #include "textnorm/tn/ja/decimal.h"
@@ -25,6 +26,7 @@
 #include "textnorm/tn/ja/time.h"
 #include "textnorm/tn/ja/whitelist.h"
 #include "textnorm/tn/spelled_electronic.h"
+#include "textnorm/tn/zh/chain.h"
 #include "textnorm/tn/zh/cardinal.h"
 #include "textnorm/tn/zh/date.h"
 #include "textnorm/tn/zh/decimal.h"
@@ -379,6 +381,7 @@ void japaneseTables(const std::filesystem::path& dir) {
         .dayWords = [](int d) { return ja::date::day_reading(static_cast<std::uint32_t>(d)); },
     };
     eastAsianTables(dir, path, ja::measure::UNITS, ja::whitelist::WHITELIST);
+    writeRatioTable(dir, ja::ratio);
 }
 
 void chineseTables(const std::filesystem::path& dir) {
@@ -406,6 +409,7 @@ void chineseTables(const std::filesystem::path& dir) {
         .dayWords = [](int d) { return zh::number_to_words(d) + " " + chineseDateWord("\u65E5"); },
     };
     eastAsianTables(dir, path, zh::measure::UNITS, zh::whitelist::WHITELIST);
+    writeRatioTable(dir, zh::ratio);
     TableFile phoneWords(dir / "phone_word.tsv", "word before a telephone number -> announcing");
     for (const auto word : zh::telephone::PHONE_WORDS) phoneWords.add({std::string(word), "announcing"});
     phoneWords.write();

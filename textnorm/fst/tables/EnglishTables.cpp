@@ -11,6 +11,7 @@
 #include "AddressTables.h"
 #include "Languages.h"
 #include "TableFile.h"
+#include "textnorm/tn/en/chain.h"
 #include "textnorm/tn/en/cardinal.h"
 #include "textnorm/tn/en/date.h"
 #include "textnorm/tn/en/decimal.h"
@@ -390,6 +391,7 @@ void englishTables(const std::filesystem::path& dir) {
     numbers(dir);
     money(dir);
     writeUnitTable(dir, en::measure::UNITS);
+    writeRatioTable(dir, en::ratio);
     writeWhitelistTable(dir, en::whitelist::WHITELIST);
     times(dir);
     dates(dir);

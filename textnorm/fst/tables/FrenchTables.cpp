@@ -10,6 +10,7 @@
 #include "AddressTables.h"
 #include "Languages.h"
 #include "TableFile.h"
+#include "textnorm/tn/fr/chain.h"
 #include "textnorm/tn/fr/cardinal.h"
 #include "textnorm/tn/fr/date.h"
 #include "textnorm/tn/fr/decimal.h"
@@ -165,6 +166,7 @@ void frenchTables(const std::filesystem::path& dir) {
     frenchNumbers(dir);
     frenchMoney(dir);
     writeUnitTable(dir, fr::measure::UNITS);
+    writeRatioTable(dir, fr::ratio);
     writeWhitelistTable(dir, fr::whitelist::WHITELIST);
     writeAddressTables(dir, fr::telephone::parse, fr::spell_digits, fr::electronic::WORDS);
     writePhoneWordTable(dir, fr::telephone::PHONE_WORDS);

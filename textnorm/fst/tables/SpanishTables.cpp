@@ -11,6 +11,7 @@
 #include "AddressTables.h"
 #include "Languages.h"
 #include "TableFile.h"
+#include "textnorm/tn/es/chain.h"
 #include "textnorm/tn/es/cardinal.h"
 #include "textnorm/tn/es/date.h"
 #include "textnorm/tn/es/decimal.h"
@@ -190,6 +191,7 @@ void spanishTables(const std::filesystem::path& dir) {
     spanishNumbers(dir);
     spanishMoney(dir);
     writeUnitTable(dir, es::measure::UNITS);
+    writeRatioTable(dir, es::ratio);
     writeWhitelistTable(dir, es::whitelist::WHITELIST);
     writeAddressTables(dir, es::telephone::parse, es::spell_digits, es::electronic::WORDS);
     spanishTimes(dir);

@@ -43,6 +43,20 @@ void writeUnitTable(const std::filesystem::path& dir, const UnitRows& rows) {
     unit.write();
 }
 
+// "ratio.tsv": every "N:M" the rule path reads as a ratio (one or two digits,
+// a colon, one digit) -> its reading.
+template <typename Parse>
+void writeRatioTable(const std::filesystem::path& dir, Parse parse) {
+    TableFile ratio(dir / "ratio.tsv", "ratio or score -> words");
+    for (int left = 0; left < 100; ++left) {
+        for (int right = 0; right < 10; ++right) {
+            const std::string written = std::to_string(left) + ":" + std::to_string(right);
+            ratio.add({written, must(parse(written), written)});
+        }
+    }
+    ratio.write();
+}
+
 // "whitelist.tsv" from a rule path's whitelist rows (key, value).
 template <typename WhitelistRows>
 void writeWhitelistTable(const std::filesystem::path& dir, const WhitelistRows& rows) {

@@ -22,6 +22,10 @@ struct FormPatterns {
     std::unique_ptr<icu::RegexPattern> telephone = compile(
         "(?<![0-9A-Za-z+])(\\+[0-9]{1,3}[ .-]?)?(?:\\(([0-9]{3})\\)\\s?|([0-9]{3})[ .-])([0-9]{3})[ .-]([0-9]{4})(?![0-9])");
     std::unique_ptr<icu::RegexPattern> localTelephone = compile("(?<![0-9A-Za-z.,-])([0-9]{3})-([0-9]{4})(?![0-9-])");
+    // A trunk zero and its area code, bracketed or not, then one or two groups:
+    // "0161 496 0958", "(020) 7946 0018", "07700 900123"; every zero is said.
+    std::unique_ptr<icu::RegexPattern> zeroLedTelephone = compile(
+        "(?<![0-9A-Za-z+.,-])(?:\\((0[0-9]{2,4})\\)\\s?|(0[0-9]{2,4})\\s)([0-9]{3,6})(?:\\s([0-9]{3,4}))?(?![0-9]|[.,][0-9])");
     std::unique_ptr<icu::RegexPattern> measure = compile(
         "(?<![A-Za-z0-9.,])([-\\u2212])?([0-9]+(?:[.,][0-9]+)*)\\s?"
         "(\\u00B0C|\\u2103|\\u00B0F|\\u2109|\\u00B0|km/h|kph|mph|m/s|kg|km|cm|mm|mg|ml|lbs|lb|oz)(?![A-Za-z0-9])");
@@ -100,7 +104,12 @@ std::string streets(std::string_view text) {
 
 std::string telephoneNumbers(std::string_view text) {
     const auto& p = formPatterns();
-    const std::string full = replaceMatches(*p.telephone, text, [](const std::vector<std::string>& g) {
+    const std::string zeroLed = replaceMatches(*p.zeroLedTelephone, text, [](const std::vector<std::string>& g) {
+        std::string out = " " + digitWords(g[1].empty() ? g[2] : g[1]) + ", " + digitWords(g[3]);
+        if (!g[4].empty()) out += ", " + digitWords(g[4]);
+        return out + " ";
+    });
+    const std::string full = replaceMatches(*p.telephone, zeroLed, [](const std::vector<std::string>& g) {
         std::string out = " ";
         if (!g[1].empty()) {
             std::string country;

@@ -318,6 +318,16 @@ bool is_number_token(std::string_view token) { return pieces_pass(token, is_numb
 
 constexpr TokenFilter kFilter{.all = is_number_token};
 
+// Digit words said one by one from a zero ("oh one six one", "zero zero
+// seven"): a code or a number dialled, whose leading zeros are part of it.
+std::optional<std::string> zero_led_digits(std::string_view words) {
+    const Words split = text::split_white_space(words);
+    if (split.size() < 2 || digit_of(split.front()) != '0' || !all_digit_words(split)) return std::nullopt;
+    std::string digits;
+    collect_digits(split, digits);
+    return digits;
+}
+
 // parse_with over a trimmed text and its lower-case form.
 std::optional<std::string> parse_lowered(std::string_view trimmed, std::string_view lowered, Reader reader) {
     if (lowered == "zero") return std::string(trimmed);
@@ -334,6 +344,7 @@ std::optional<std::string> parse_lowered(std::string_view trimmed, std::string_v
             break;
         }
     }
+    if (auto digits = zero_led_digits(number)) return (negative ? "-" : "") + *digits;
     const auto value = reader(number);
     if (!value) return std::nullopt;
     return (negative ? "-" : "") + to_decimal(*value);

@@ -63,6 +63,18 @@ TEST(EnCardinalReader, ReadsNumberWords) {
     });
 }
 
+// Digits said one by one from a zero keep their leading zeros as written text.
+TEST(EnCardinalReader, SpanKeepsLeadingZeros) {
+    const auto parse = [](std::string_view text) { return cardinal::parse_with(text, cardinal::words_to_number); };
+    tvtest::expect_golden(parse, {
+        {"zero zero seven", "007"},
+        {"oh one six one", "0161"},
+        {"minus oh five", "-05"},
+        {"one oh five", "105"},
+        {"oh", std::nullopt},
+    });
+}
+
 TEST(EnCardinalReader, DeclinesWhatIsNoNumber) {
     tvtest::expect_golden(read_standard, {
         {"", std::nullopt},

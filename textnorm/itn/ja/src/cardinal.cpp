@@ -172,6 +172,25 @@ std::string format_with_commas(std::int64_t n) {
     return out;
 }
 
+namespace {
+
+// Words that open with one numeral character and are no number: "一緒に" is
+// "together", "一番" "the most".
+constexpr std::string_view kNumeralWords[] = {
+    "一緒", "一応", "一般", "一体", "一気", "一層", "一斉", "一旦", "一瞬", "一切", "一番", "一生懸命", "一部始終",
+};
+
+bool opens_numeral_word(std::string_view text, std::size_t pos, std::size_t end) {
+    if (end != pos + numeral_length_at(text, pos)) return false;
+    const std::string_view rest = text.substr(pos);
+    for (const std::string_view word : kNumeralWords) {
+        if (rest.starts_with(word)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string replace_kanji_numbers(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -183,7 +202,9 @@ std::string replace_kanji_numbers(std::string_view text) {
         }
         const std::size_t end = detail::run_end(text, pos);
         const std::string_view run = text.substr(pos, end - pos);
-        if (const auto value = kanji_to_number(run)) {
+        if (opens_numeral_word(text, pos, end)) {
+            out += run;
+        } else if (const auto value = kanji_to_number(run)) {
             out += format_with_commas(static_cast<std::int64_t>(*value));
         } else {
             out += run;

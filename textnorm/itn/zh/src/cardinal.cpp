@@ -202,6 +202,28 @@ std::optional<std::string> format_ordinal_chars(std::u32string_view s) {
     return format_numeral(s, true);
 }
 
+namespace {
+
+// Words that open with one numeral character and are no number: "一起去" is
+// "together", "零下五度" below zero.
+constexpr std::u32string_view kNumeralWords[] = {
+    U"一起", U"一共", U"一样", U"一直", U"一定", U"一些", U"一切", U"一般", U"一下", U"一边", U"一旦",
+    U"一致", U"一律", U"一向", U"一同", U"一再", U"一贯", U"一齐", U"一概", U"一味", U"一块儿",
+    U"零下", U"零食", U"零钱", U"零件", U"零售", U"零星", U"零碎",
+};
+
+// The run of one character at `first` opens a word of kNumeralWords.
+bool opens_numeral_word(const Chars& chars, std::size_t first, std::size_t end) {
+    if (end != first + 1) return false;
+    const std::u32string_view rest = chars.view(first, chars.size());
+    for (const std::u32string_view word : kNumeralWords) {
+        if (rest.starts_with(word)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string rewrite_numeral_runs(std::string_view text, std::optional<char32_t> lead,
                                  std::optional<std::string> (*write)(std::u32string_view)) {
     const Chars chars = decode(text);
@@ -216,7 +238,7 @@ std::string rewrite_numeral_runs(std::string_view text, std::optional<char32_t> 
         }
         const std::size_t first = lead ? i + 1 : i;
         const std::size_t end = numeral_run_end(chars, first);
-        if (end > first) {
+        if (end > first && (lead || !opens_numeral_word(chars, first, end))) {
             if (auto written = write(chars.view(first, end))) {
                 out.append(chars.bytes(text, copied, first));
                 out.append(*written);

@@ -124,23 +124,28 @@ std::optional<std::string> day_ordinal(std::string_view word, Ending ending) {
     return ordinal_stem(*day) + std::string(ending);
 }
 
-// "12. bis 14. Mai", "3. und 4.": a day, a joiner, then a date or a day, all
-// in the article's case.
+bool is_joiner(std::string_view word) {
+    return std::find(kJoiners.begin(), kJoiners.end(), word) != kJoiners.end();
+}
+
+// "12. bis 14. Mai", "3. und 4.", "28. Februar bis 3. März": a day, alone or
+// with its month's name, a joiner, then a date or a day, all in the article's case.
 std::optional<std::string> joined_days(std::string_view t, Ending ending) {
-    const std::size_t first_gap = t.find(' ');
-    if (first_gap == std::string_view::npos) return std::nullopt;
-    const auto first = day_ordinal(t.substr(0, first_gap), ending);
-    if (!first) return std::nullopt;
-    const std::string_view after = text::trim(t.substr(first_gap + 1));
-    const std::size_t second_gap = after.find(' ');
-    if (second_gap == std::string_view::npos) return std::nullopt;
-    const std::string_view joiner = after.substr(0, second_gap);
-    if (std::find(kJoiners.begin(), kJoiners.end(), joiner) == kJoiners.end()) return std::nullopt;
-    const std::string_view second = text::trim(after.substr(second_gap + 1));
-    auto spoken = german_date(second, ending);
-    if (!spoken) spoken = day_ordinal(second, ending);
-    if (!spoken) return std::nullopt;
-    return *first + " " + std::string(joiner) + " " + *spoken;
+    const std::vector<std::string_view> words = text::split_white_space(t);
+    // The joiner follows the day or its month.
+    for (std::size_t at = 1; at <= 2 && at + 1 < words.size(); ++at) {
+        if (!is_joiner(words[at])) continue;
+        const std::string_view head = text::trim(t.substr(0, static_cast<std::size_t>(words[at].data() - t.data())));
+        // A first day with its month's name, not in digits ("28. Februar").
+        auto first = at == 1 ? day_ordinal(head, ending) : german_month(head, ending);
+        if (!first) return std::nullopt;
+        const std::string_view second = text::trim(t.substr(static_cast<std::size_t>(words[at + 1].data() - t.data())));
+        auto spoken = german_date(second, ending);
+        if (!spoken) spoken = day_ordinal(second, ending);
+        if (!spoken) return std::nullopt;
+        return *first + " " + std::string(words[at]) + " " + *spoken;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -188,9 +193,10 @@ std::size_t after_article_reach(const SpanTokens& tokens, std::size_t start, std
     // before them only where the word after the day is a joiner.
     const std::size_t date = ordinal::article_reach(tokens, start, last, 4);
     if (date == start) return start;
-    const std::size_t joiner = tokens.after_words(start, 2, last);
-    if (joiner < date && std::find(kJoiners.begin(), kJoiners.end(), tokens.text(joiner)) != kJoiners.end()) {
-        return tokens.after_words(start, 6, last, true);
+    // The joiner after the day or its month; then a day, a month and a year.
+    for (std::size_t words = 2; words <= 3; ++words) {
+        const std::size_t joiner = tokens.after_words(start, words, last);
+        if (joiner < date && is_joiner(tokens.text(joiner))) return tokens.after_words(start, words + 4, last, true);
     }
     return date;
 }

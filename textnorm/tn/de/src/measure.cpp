@@ -98,11 +98,11 @@ std::optional<std::string> speak_with_unit(std::string_view number_text, const U
 const std::span<const UnitRow> UNITS{kUnits};
 
 bool unit_matches(std::string_view text, std::string_view symbol) {
-    return tn::detail::ends_with_unit(text, symbol);
+    return tn::detail::ends_with_unit(text, symbol, tn::detail::in_is_a_word);
 }
 
 std::optional<std::string> parse(std::string_view span) {
-    return tn::detail::speak_measure(UNITS, span, speak_with_unit);
+    return tn::detail::speak_measure(UNITS, span, speak_with_unit, tn::detail::in_is_a_word);
 }
 
 }  // namespace textnorm::tn::de::measure

@@ -10,6 +10,7 @@
 #include "textnorm/tn/en/math.h"
 #include "textnorm/tn/en/measure.h"
 #include "textnorm/tn/en/money.h"
+#include "textnorm/tn/en/number_words.h"
 #include "textnorm/tn/en/ordinal.h"
 #include "textnorm/tn/en/range.h"
 #include "textnorm/tn/en/roman_class.h"
@@ -18,6 +19,8 @@
 #include "textnorm/tn/en/time.h"
 #include "textnorm/tn/en/whitelist.h"
 #include "textnorm/tn/en/word.h"
+
+#include "textnorm/tn/ratio.h"
 
 #include <algorithm>
 #include <array>
@@ -195,8 +198,11 @@ std::size_t telephone_reach(const SpanTokens& tokens, std::size_t start, std::si
                      telephone::after_word_reach(tokens, start, last)});
 }
 
-
 }  // namespace
+
+std::optional<std::string> ratio(std::string_view span) {
+    return read_ratio(span, number_to_words, "to");
+}
 
 std::span<const TnClass> convert_chain() {
     static constexpr std::array classes{
@@ -208,6 +214,7 @@ std::span<const TnClass> convert_chain() {
         TnClass{measure::parse_in_sentence, 90, measure_reach},
         TnClass{address::parse, 89, address_reach},
         TnClass{date::parse, 88, date_reach},
+        TnClass{ratio, 86, digit_first_words<1>},
         TnClass{time::parse, 85, time_reach},
         TnClass{fraction::parse, 81, fraction_reach},
         TnClass{electronic::parse, 82, one_word},
@@ -231,6 +238,7 @@ std::span<const TnClass> expression_chain() {
         TnClass{duration::parse, 91},
         TnClass{measure::parse, 90},
         TnClass{date::parse, 88},
+        TnClass{ratio, 86},
         TnClass{time::parse, 85},
         TnClass{fraction::parse, 81},
         TnClass{electronic::parse, 82},

@@ -14,18 +14,26 @@ namespace textnorm::tn::en::duration {
 
 namespace {
 
-constexpr std::array<std::string_view, 45> kTimeWords{
+constexpr std::array<std::string_view, 50> kTimeWords{
     "wait",    "waits",   "waited",  "waiting", "after",   "for",     "in",      "within",  "every",  "each",
     "took",    "takes",   "take",    "lasted",  "lasts",   "sleep",   "pause",   "delay",   "timeout", "another",
     "retry",   "rest",    "rests",   "rested",  "resting", "hold",    "holds",   "held",    "holding", "sprint",
     "sprints", "plank",   "boil",    "bake",    "cook",    "heat",    "microwave", "simmer", "stir",   "blend",
-    "soak",    "steep",   "whisk",   "countdown", "lasting",
+    "soak",    "steep",   "whisk",   "countdown", "lasting", "it",    "me",      "us",      "them",   "him",
 };
-constexpr std::array<std::string_view, 2> kSharedTimeWords{"for", "in"};
-constexpr std::array<std::string_view, 16> kSecondsFollowers{
-    "then", "and", "or", "but", "before", "after", "until", "to", "so", "while", "when", "if", "at", "each", "more", "later",
-};
-
+// These also stand before a decade ("every 90s kid", "give me 80s music"), so
+// the word after the number decides.
+constexpr std::array<std::string_view, 9> kSharedTimeWords{"for", "in", "every", "another", "it", "me", "us", "them", "him"};
+// A word that cannot follow a decade used as a modifier: the number ended a
+// phrase, so it was seconds ("for 30s nothing happened").
+constexpr auto kSecondsFollowers = std::to_array<std::string_view>({
+    "then",  "and",      "or",      "but",       "before", "after",  "until",   "to",      "so",     "while",
+    "when",  "if",       "at",      "each",      "more",   "later",  "nothing", "everything", "something", "nobody",
+    "no",    "the",      "a",       "an",        "i",      "we",     "he",      "she",     "they",   "you",
+    "it",    "there",    "this",    "that",      "of",     "with",   "on",      "in",      "by",     "from",
+    "into",  "now",      "again",   "without",   "during", "as",     "is",      "was",     "will",   "please",
+    "longer", "straight", "flat",   "too",       "per",    "max",
+});
 // After "N0s" these make them seconds whatever stands before ("30s between
 // sets", "a 30s break", "30s ago"), unless a word of kDecadeMarkers does.
 constexpr std::array<std::string_view, 22> kSecondsAfter{
@@ -146,7 +154,9 @@ std::optional<std::string> parse_after_time_word(std::string_view span) {
     std::size_t letters = 0;
     while (letters < next.size() && ((next[letters] | 0x20) >= 'a' && (next[letters] | 0x20) <= 'z')) ++letters;
     if (letters == 0) return std::nullopt;
-    if (in(SECONDS_FOLLOWERS, text::ascii_lower(next.substr(0, letters)))) return said + ' ' + std::string(next);
+    // A word that makes "N0s" seconds whatever stands before does so here too ("for 30s between sets").
+    const std::string follower = text::ascii_lower(next.substr(0, letters));
+    if (in(SECONDS_FOLLOWERS, follower) || in(SECONDS_AFTER, follower)) return said + ' ' + std::string(next);
     const auto decade = date::parse(words[1]);
     if (!decade) return std::nullopt;
     return std::string(words[0]) + ' ' + *decade + ' ' + std::string(next);

@@ -241,7 +241,7 @@ std::optional<std::string> glued_time(std::string_view s) {
 
 std::optional<std::string> unit_suffix(std::string_view s) {
     if (auto said = glued_time(s)) return said;
-    for (const UnitRow* row : tn::detail::unit_candidates(UNITS, s)) {
+    for (const UnitRow* row : tn::detail::unit_candidates(UNITS, s, tn::detail::in_is_a_word)) {
         if (auto said = with_unit(s.substr(0, s.size() - row->symbol.size()), *row)) return said;
     }
     return std::nullopt;

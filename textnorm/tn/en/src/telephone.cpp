@@ -1,6 +1,7 @@
 #include "textnorm/tn/en/telephone.h"
 
 #include "textnorm/text_util.h"
+#include "textnorm/tn/en/date.h"
 #include "textnorm/tn/en/number_words.h"
 #include "textnorm/tn/integer_text.h"
 #include "textnorm/tn/telephone_groups.h"
@@ -93,6 +94,10 @@ constexpr std::array<std::string_view, 17> kLinking{
 const tn::AnnouncingWords PHONE_WORDS = tn::announcing_words(kAnnouncing, kLinking);
 
 std::optional<std::string> parse_after_word(std::string_view span) {
+    // A date after the word stays a date: "The call on 2024-05-12 went well".
+    if (const auto split = tn::split_announced(span, PHONE_WORDS); split && date::parse(split->number)) {
+        return std::nullopt;
+    }
     return tn::telephone::parse_announced(span, PHONE_WORDS, digit_words, "plus ");
 }
 

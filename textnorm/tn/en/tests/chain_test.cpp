@@ -40,7 +40,8 @@ TEST(EnglishChains, OrderAndPriorities) {
                                       {whitelist::parse, 100}, {math::parse, 96},       {roman::parse, 94},
                                       {money::parse, 95},      {duration::parse_in_sentence, 92},
                                       {measure::parse_in_sentence, 90}, {address::parse, 89},
-                                      {date::parse, 88},       {time::parse, 85},       {fraction::parse, 81},
+                                      {date::parse, 88},       {ratio, 86},             {time::parse, 85},
+                                      {fraction::parse, 81},
                                       {electronic::parse, 82}, {range::parse, 79},
                                       {telephone::parse_in_sentence, 78},
                                       {ordinal::parse, 75},    {decimal::parse, 73},    {cardinal::parse, 70},
@@ -49,7 +50,7 @@ TEST(EnglishChains, OrderAndPriorities) {
     expect_chain(expression_chain(), {
                                          {whitelist::parse, 100}, {math::parse, 96},       {roman::parse, 94},
                                          {money::parse, 95},      {duration::parse, 91},   {measure::parse, 90},
-                                         {date::parse, 88},
+                                         {date::parse, 88},       {ratio, 86},
                                          {time::parse, 85},       {fraction::parse, 81},   {electronic::parse, 82},
                                          {range::parse, 79},      {telephone::parse, 78},  {ordinal::parse, 75},
                                          {decimal::parse, 73},    {cardinal::parse, 70},

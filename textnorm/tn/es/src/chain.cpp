@@ -6,12 +6,14 @@
 #include "textnorm/tn/es/electronic.h"
 #include "textnorm/tn/es/measure.h"
 #include "textnorm/tn/es/money.h"
+#include "textnorm/tn/es/number_words.h"
 #include "textnorm/tn/es/ordinal.h"
 #include "textnorm/tn/es/telephone.h"
 #include "textnorm/tn/es/time.h"
 #include "textnorm/tn/es/whitelist.h"
 
 #include "textnorm/tn/month_first_date.h"
+#include "textnorm/tn/ratio.h"
 
 #include <array>
 
@@ -42,11 +44,16 @@ std::size_t telephone_reach(const SpanTokens& tokens, std::size_t start, std::si
 
 }  // namespace
 
+std::optional<std::string> ratio(std::string_view span) {
+    return read_ratio(span, number_to_words, "a");
+}
+
+
 // A time opens with its hour ("14 : 05"); an address is one word.
 std::span<const TnClass> chain() {
     static constexpr std::array classes{
         TnClass{whitelist::parse, 100, one_word}, TnClass{money::parse, 95, money::reach},     TnClass{measure::parse, 90, number_then_unit},
-        TnClass{date::parse, 88, date_reach}, TnClass{time::parse, 85, digit_first_words<3>},
+        TnClass{date::parse, 88, date_reach}, TnClass{ratio, 86, digit_first_words<1>}, TnClass{time::parse, 85, digit_first_words<3>},
         TnClass{electronic::parse, 82, one_word},
         TnClass{telephone_number, 78, telephone_reach},  TnClass{ordinal::parse, 75, digit_first_words<1>},   TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},

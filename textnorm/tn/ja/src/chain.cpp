@@ -6,12 +6,14 @@
 #include "textnorm/tn/ja/electronic.h"
 #include "textnorm/tn/ja/measure.h"
 #include "textnorm/tn/ja/money.h"
+#include "textnorm/tn/ja/number_words.h"
 #include "textnorm/tn/ja/ordinal.h"
 #include "textnorm/tn/ja/telephone.h"
 #include "textnorm/tn/ja/time.h"
 #include "textnorm/tn/ja/whitelist.h"
 
 #include "textnorm/tn/month_first_date.h"
+#include "textnorm/tn/ratio.h"
 
 #include <algorithm>
 #include <array>
@@ -35,11 +37,16 @@ std::size_t ordinal_reach(const SpanTokens& tokens, std::size_t start, std::size
 
 }  // namespace
 
+std::optional<std::string> ratio(std::string_view span) {
+    return read_ratio(span, number_to_words, "tai");
+}
+
+
 // A time opens with its hour ("9 : 30", "9時 30"); an address is one word.
 std::span<const TnClass> chain() {
     static constexpr std::array classes{
         TnClass{whitelist::parse, 100, one_word}, TnClass{money::parse, 95, money::reach},      TnClass{measure::parse, 90, number_then_unit},
-        TnClass{date::parse, 88, date_reach}, TnClass{time::parse, 85, digit_first_words<3>},
+        TnClass{date::parse, 88, date_reach}, TnClass{ratio, 86, digit_first_words<1>}, TnClass{time::parse, 85, digit_first_words<3>},
         TnClass{electronic::parse, 82, one_word},
         TnClass{telephone::parse, 78, digit_groups},  TnClass{ordinal::parse, 75, ordinal_reach},    TnClass{decimal::parse, 73, scaled_number},
         TnClass{cardinal::parse, 70, grouped_number},

@@ -32,7 +32,7 @@ std::optional<std::string> convert(std::string_view span) {
 }
 
 TEST(JaChain, OrderAndPriorities) {
-    const std::vector<std::uint8_t> expected{100, 95, 90, 88, 85, 82, 78, 75, 73, 70};
+    const std::vector<std::uint8_t> expected{100, 95, 90, 88, 86, 85, 82, 78, 75, 73, 70};
     std::vector<std::uint8_t> priorities;
     for (const auto& c : textnorm::tn::ja::chain()) priorities.push_back(c.priority);
     EXPECT_EQ(priorities, expected);

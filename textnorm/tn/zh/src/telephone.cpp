@@ -69,7 +69,13 @@ std::optional<std::string> parse(std::string_view span) {
 }
 
 std::optional<std::string> parse_mobile(std::string_view span) {
-    const std::string_view t = text::trim(span);
+    std::string_view t = text::trim(span);
+    // Written in its groups too: "139 1234 5678", "139-1234-5678".
+    std::string joined;
+    if (t.size() == 13 && (t[3] == ' ' || t[3] == '-') && (t[8] == ' ' || t[8] == '-')) {
+        joined = std::string(t.substr(0, 3)) + std::string(t.substr(4, 4)) + std::string(t.substr(9));
+        t = joined;
+    }
     if (t.size() != 11 || !all_ascii_digits(t) || t[0] != '1' || t[1] < '3') return std::nullopt;
     return spoken_run(t.substr(0, 3)) + ", " + spoken_run(t.substr(3, 4)) + ", " + spoken_run(t.substr(7));
 }

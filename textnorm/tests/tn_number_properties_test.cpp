@@ -1,0 +1,300 @@
+// Generated sentences, per language: numbers in the shapes below (scores
+// before "in", inches glued, ratios, "N0s" among words about time and
+// decades, days of two months, Chinese mobile numbers, digit runs with leading
+// zeros) placed in sentence templates with
+// words before and after them. Every sentence must meet properties, not rows:
+//   - the rule path and the grammars give the same text;
+//   - neither leaves an ASCII digit or a listed sign (° € $ £ ¥ % : @ # ½);
+//   - the inverse path reads a number read aloud back to the same digits,
+//     leading zeros included;
+//   - a word that opens with a numeral character stays a word on the
+//     inverse path.
+// TV_TN_PROPERTIES_SEED picks the first seed (fixed by default) and
+// TV_TN_PROPERTIES_COUNT the sentences per language; a failure prints the seed
+// and the sentence.
+
+#include "tn_sentence_table.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace number_properties {
+namespace {
+
+using textnorm::test_support::take;
+
+unsigned long setting(const char* name, unsigned long fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::strtoul(value, nullptr, 10) : fallback;
+}
+
+unsigned long first_seed() { return setting("TV_TN_PROPERTIES_SEED", 20261229); }
+unsigned long sentence_count() { return setting("TV_TN_PROPERTIES_COUNT", 150); }
+
+using Random = std::mt19937;
+
+int below(Random& random, int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+
+template <std::size_t N>
+std::string pick(Random& random, const std::string_view (&words)[N]) {
+    return std::string(words[below(random, static_cast<int>(N))]);
+}
+
+// One generated sentence: a template's words around a number of one kind.
+using Generator = std::function<std::string(Random&)>;
+
+std::string fill(std::string_view pattern, const std::string& number) {
+    std::string out(pattern);
+    const std::size_t at = out.find('#');
+    return at == std::string::npos ? out : out.replace(at, 1, number);
+}
+
+template <std::size_t N>
+Generator templated(const std::string_view (&patterns)[N], std::function<std::string(Random&)> number) {
+    return [&patterns, number](Random& random) { return fill(pick(random, patterns), number(random)); };
+}
+
+std::string ratio(Random& random) {
+    const int left = below(random, 3) == 0 ? 10 + below(random, 90) : 1 + below(random, 9);
+    return std::to_string(left) + ":" + std::to_string(below(random, 10));
+}
+
+std::string score(Random& random) { return std::to_string(below(random, 10)) + "-" + std::to_string(below(random, 10)); }
+
+std::string tens_with_s(Random& random) { return std::to_string(10 * (1 + below(random, 9))) + "s"; }
+
+// Spaced digit groups opening with a zero, as British numbers are written.
+std::string zero_led_groups(Random& random) {
+    static constexpr std::string_view kShapes[] = {"0### ### ####", "0## #### ####", "0#### ######", "0### ####"};
+    std::string out = pick(random, kShapes);
+    for (char& c : out) {
+        if (c == '#') c = static_cast<char>('0' + below(random, 10));
+    }
+    return out;
+}
+
+// Words before and after "N0s"; which reading each sentence takes is for the
+// paths to agree on, never left as digits.
+constexpr std::string_view kBeforeTens[] = {
+    "For",  "for",   "Give it", "give me", "Every", "every", "Another", "another", "Rest for", "Wait",
+    "wait", "after", "in",      "in the",  "the",   "her",   "known for", "Hold it for", "Retry in", "Bake for",
+};
+constexpr std::string_view kAfterTens[] = {
+    "", ".", "nothing happened.", "kid", "hit", "music", "then stop.", "and again.", "between sets.",
+    "the light blinks.", "later.", "hits.", "fashion.", "or so.", "before the end.", "we waited.",
+};
+
+std::string tens_sentence(Random& random) {
+    std::string out = pick(random, kBeforeTens) + " " + tens_with_s(random);
+    const std::string after = pick(random, kAfterTens);
+    if (after == ".") return out + after;
+    return after.empty() ? out : out + " " + after;
+}
+
+constexpr std::string_view kEnScores[] = {
+    "They won # in extra time.", "It ended # in the end.", "City lost # in the final.",
+    "A # in overtime settled it.", "Final score # in front of fans.", "We drew # in a tense game.",
+};
+constexpr std::string_view kEnRatios[] = {
+    "Mix them in a # ratio.", "The odds were # against us.", "A # split works.", "They won # at home.",
+    "Scale the map #.", "It finished # today.",
+};
+constexpr std::string_view kEnDialled[] = {
+    "Ring me on #.", "Call # after lunch.", "My number is # now.", "Phone # for details.",
+};
+constexpr std::string_view kEnDatesAfterPhoneWords[] = {
+    "The call on # went well.", "Phone us on # please.", "We rang on # twice.", "Call me on # or later.",
+};
+
+std::string iso_date(Random& random) {
+    const int month = 1 + below(random, 12);
+    const int day = 1 + below(random, 28);
+    return std::to_string(1990 + below(random, 40)) + (month < 10 ? "-0" : "-") + std::to_string(month) +
+           (day < 10 ? "-0" : "-") + std::to_string(day);
+}
+
+constexpr std::string_view kFrRatios[] = {
+    "Le score final est # ce soir.", "Ils ont gagné # à domicile.", "Un mélange # suffit.", "Match nul # hier.",
+};
+constexpr std::string_view kEsRatios[] = {
+    "Ganaron # en casa.", "El resultado fue # al final.", "Una mezcla # basta.", "Perdimos # ayer.",
+};
+constexpr std::string_view kDeRatios[] = {
+    "Das Spiel endete # nach Verlängerung.", "Sie siegten # auswärts.", "Ein Verhältnis von # reicht.",
+};
+constexpr std::string_view kZhRatios[] = {
+    "比赛结果是 # 。", "比例为 # 左右。", "他们以 # 获胜。", "最后 # 结束。",
+};
+constexpr std::string_view kJaRatios[] = {
+    "比率は # です。", "試合は # で終わった。", "結果は # だった。",
+};
+
+constexpr std::string_view kZhMobiles[] = {
+    "我的手机是 # 。", "我的新号是 # 。", "号码 # 已停用。", "新号 # ，请记下。",
+};
+constexpr std::string_view kEnInches[] = {
+    "The screen is #in wide.", "A #in pipe fits.", "Cut it to #in and stop.",
+};
+
+// A Chinese mobile number: 1, then 3 to 9, then nine digits, in its groups or not.
+std::string mandarin_mobile(Random& random) {
+    std::string digits = "1" + std::to_string(3 + below(random, 7));
+    while (digits.size() < 11) digits += static_cast<char>('0' + below(random, 10));
+    switch (below(random, 3)) {
+    case 0: return digits;
+    case 1: return digits.substr(0, 3) + " " + digits.substr(3, 4) + " " + digits.substr(7);
+    default: return digits.substr(0, 3) + "-" + digits.substr(3, 4) + "-" + digits.substr(7);
+    }
+}
+
+std::string small_count(Random& random) { return std::to_string(1 + below(random, 60)); }
+
+constexpr std::string_view kDeMonths[] = {
+    "Januar", "Februar", "März", "April", "Mai", "Juni", "Juli", "August", "September", "Oktober", "November", "Dezember",
+};
+constexpr std::string_view kDeArticles[] = {"vom", "am", "Vom", "Am"};
+constexpr std::string_view kDeJoiners[] = {"bis", "und", "oder"};
+constexpr std::string_view kDeAround[] = {
+    "Die Messe läuft # in Berlin.", "Wir sind # weg.", "Geöffnet # täglich.", "# bleibt alles zu.",
+};
+
+std::string german_days(Random& random) {
+    const std::string day1 = std::to_string(1 + below(random, 28)) + ".";
+    const std::string day2 = std::to_string(1 + below(random, 28)) + ".";
+    const std::string month1 = pick(random, kDeMonths);
+    const std::string month2 = pick(random, kDeMonths);
+    std::string out = pick(random, kDeArticles) + " " + day1;
+    if (below(random, 2) == 0) out += " " + month1;
+    out += " " + pick(random, kDeJoiners) + " " + day2 + " " + month2;
+    if (below(random, 3) == 0) out += " " + std::to_string(1990 + below(random, 40));
+    return out;
+}
+
+struct GeneratedLanguage {
+    const char* code;
+    std::vector<Generator> generators;
+};
+
+const std::vector<GeneratedLanguage>& generated_languages() {
+    static const std::vector<GeneratedLanguage> all = {
+        {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
+                templated(kEnDatesAfterPhoneWords, iso_date)}},
+        {"fr", {templated(kFrRatios, ratio)}},
+        {"es", {templated(kEsRatios, ratio)}},
+        {"de", {templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); }}},
+        {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile)}},
+        {"ja", {templated(kJaRatios, ratio)}},
+    };
+    return all;
+}
+
+// The first listed sign or ASCII digit in `text`, or empty.
+std::string raw_left(std::string_view text) {
+    static constexpr std::string_view kSigns[] = {"\u00B0", "\u20AC", "$", "\u00A3", "\u00A5", "%", ":", "@", "#", "\u00BD"};
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') return std::string(1, c);
+    }
+    for (const std::string_view sign : kSigns) {
+        if (text.find(sign) != std::string_view::npos) return std::string(sign);
+    }
+    return {};
+}
+
+std::string digits_of(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') out += c;
+    }
+    return out;
+}
+
+TEST(NumberProperties, BothPathsReadEveryGeneratedNumberAlikeAndInFull) {
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const GeneratedLanguage& language : generated_languages()) {
+        Random random(static_cast<Random::result_type>(seed));
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 5; ++i) {
+            const auto& generate = language.generators[i % language.generators.size()];
+            const std::string input = generate(random);
+            const std::string rules = take(ruvo_tn_normalize_sentence_lang(input.c_str(), language.code));
+            const std::string grammar = take(ruvo_tn_fst(input.c_str(), language.code));
+            const std::string where = std::string(language.code) + " seed " + std::to_string(seed) + " #" +
+                                      std::to_string(i) + ": " + input;
+            bool ok = true;
+            ok &= rules == grammar;
+            EXPECT_EQ(rules, grammar) << where;
+            const std::string left = raw_left(rules);
+            ok &= left.empty();
+            EXPECT_EQ(left, "") << where << " -> " << rules;
+            if (!ok) ++failures;
+        }
+        std::printf("%s: %lu sentences from seed %lu\n", language.code, count, seed);
+    }
+}
+
+TEST(NumberProperties, InversePathKeepsTheDigitsOfANumberReadAloud) {
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    Random random(static_cast<Random::result_type>(seed));
+    unsigned long failures = 0;
+    for (unsigned long i = 0; i < count && failures < 5; ++i) {
+        const std::string number = zero_led_groups(random);
+        const std::string input = fill(pick(random, kEnDialled), number);
+        const std::string where = "seed " + std::to_string(seed) + " #" + std::to_string(i) + ": " + input;
+        for (const bool grammar : {false, true}) {
+            const std::string spoken =
+                take(grammar ? ruvo_tn_fst(input.c_str(), "en") : ruvo_tn_normalize_sentence_lang(input.c_str(), "en"));
+            const std::string back = take(ruvo_normalize_sentence_lang(spoken.c_str(), "en"));
+            const bool ok = digits_of(back) == digits_of(number) && digits_of(spoken).empty();
+            EXPECT_TRUE(ok) << where << " -> " << spoken << " -> " << back;
+            if (!ok) ++failures;
+        }
+    }
+}
+
+// Chinese and Japanese numerals said as characters, 1 to 99.
+std::string han_number(int n) {
+    static constexpr std::string_view kDigits[] = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    std::string out;
+    if (n >= 20) out += kDigits[n / 10];
+    if (n >= 10) out += "十";
+    out += kDigits[n % 10];
+    return out;
+}
+
+TEST(NumberProperties, InversePathLeavesWordsThatOpenWithANumeral) {
+    struct Word {
+        const char* code;
+        std::string_view word;
+        std::string_view pattern;  // "@" is the word, "#" a number
+    };
+    static constexpr Word kWords[] = {
+        {"zh", "一起", "我们@去，带#个包。"},     {"zh", "一共", "@有#个人。"},       {"zh", "零下", "气温@#度。"},
+        {"zh", "一样", "两个都@，买了#本。"},     {"zh", "一直", "他@等了#天。"},     {"ja", "一緒", "@に#人で行った。"},
+        {"ja", "一番", "@好きなのは#番目だ。"},   {"ja", "一応", "@#個買った。"},
+    };
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    Random random(static_cast<Random::result_type>(seed));
+    for (unsigned long i = 0; i < count; ++i) {
+        const Word& word = kWords[below(random, static_cast<int>(std::size(kWords)))];
+        const int n = 2 + below(random, 98);
+        std::string input(word.pattern);
+        input.replace(input.find('@'), 1, word.word);
+        input.replace(input.find('#'), 1, han_number(n));
+        const std::string back = take(ruvo_normalize_sentence_lang(input.c_str(), word.code));
+        EXPECT_NE(back.find(word.word), std::string::npos) << "seed " << seed << " #" << i << ": " << input << " -> " << back;
+        EXPECT_NE(back.find(std::to_string(n)), std::string::npos) << "seed " << seed << " #" << i << ": " << input << " -> " << back;
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace
+}  // namespace number_properties
