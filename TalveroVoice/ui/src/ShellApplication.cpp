@@ -6,6 +6,7 @@
 #include "talvero/SettingsStore.h"
 #include "talvero/pages/LiveStartNotice.h"
 #include "talvero/pages/MenuModel.h"
+#include "talvero/pages/MicrophoneTexts.h"
 #include "talvero/pages/RootModel.h"
 #include "talvero/ui/MainWindow.h"
 #include "talvero/ui/TrayPresence.h"
@@ -26,7 +27,11 @@ namespace kit = talvero::uikit;
 
 MenuBarContent::MenuBarContent(const ShellContext& context, std::function<void()> openMainWindow, QObject* parent)
     : QObject(parent), context_(context), openMainWindow_(std::move(openMainWindow)), menu_(new QMenu) {
-    connect(menu_, &QMenu::aboutToShow, this, &MenuBarContent::rebuild);
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        // The microphone's line says what the sound server answers as the menu opens.
+        if (context_.permissions) context_.permissions->refreshStatuses();
+        rebuild();
+    });
     subscriptions_.push_back(context_.notifications->observe(notification::openWindow, [this] { openMainWindow_(); }));
     if (context_.state) {
         subscriptions_.push_back(context_.state->observe([this](const RecordingState&) { rebuild(); }));
@@ -77,6 +82,12 @@ void MenuBarContent::rebuild() {
     QAction* status = menu_->addAction(QString::fromStdString(
         pages::liveStatusLine(listening, context_.liveStatus ? context_.liveStatus->get() : "", notice)));
     status->setEnabled(false);
+    // The microphone as every other place tells it: what a dictation would find.
+    const auto microphone =
+        context_.permissions ? context_.permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined;
+    QAction* heard = menu_->addAction(QString::fromStdString(
+        pages::microphoneHelp(microphone, context_.permissions && context_.permissions->canOpenSoundSettings()).status));
+    heard->setEnabled(false);
     menu_->addSeparator();
     QAction* open = menu_->addAction("Open Talvero Vurer");
     connect(open, &QAction::triggered, this, [this] { openMainWindow_(); });
@@ -92,6 +103,10 @@ ShellApplication::ShellApplication(ShellContext context, std::unique_ptr<TrayPre
     subscriptions_.push_back(context_.settings->showMenuBarIcon.observe([this](const bool&) { updateTray(false); }));
     if (context_.isLiveListening) {
         subscriptions_.push_back(context_.isLiveListening->observe([this](const bool&) { updateTray(false); }));
+    }
+    if (context_.permissions) {
+        subscriptions_.push_back(context_.permissions->microphone.observe(
+            [this](const PermissionsCenter::MicrophoneState&) { updateTray(false); }));
     }
     updateTray(false);
 }
@@ -133,7 +148,6 @@ void ShellApplication::updateTray(bool anew) {
     if (!wanted) return;
     if (!tray_) {
         tray_ = new QSystemTrayIcon(this);
-        tray_->setToolTip("Talvero Vurer");
         tray_->setContextMenu(content_->menu());
         // Either click opens the menu.
         connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -145,6 +159,10 @@ void ShellApplication::updateTray(bool anew) {
     const bool listening = context_.isLiveListening && context_.isLiveListening->get();
     const QImage image = kit::symbolImage(listening ? "waveform.badge.mic" : "waveform", kit::Palette::ink(), 64);
     tray_->setIcon(QIcon(QPixmap::fromImage(image)));
+    const auto microphone =
+        context_.permissions ? context_.permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined;
+    tray_->setToolTip(QString::fromStdString(pages::microphoneTrayTooltip(
+        microphone, context_.permissions && context_.permissions->canOpenSoundSettings())));
     tray_->show();
 }
 
