@@ -17,7 +17,8 @@
 // default one when it is an input, as the server's record of its stream
 // says; only that one hears the speech) and its text shows on Home; without
 // one the press says why and Home names the cause, not "Press Right Ctrl
-// anywhere". Some orders run without the speech model: Home then says a
+// anywhere"; Quick start's Test then says why it could not record, and a
+// recording whose microphone is pulled out says so on Home. Some orders run without the speech model: Home then says a
 // model is needed, after any recording, and the other places still tell
 // the microphone.
 //
@@ -249,6 +250,15 @@ public:
                          placeName(place) + " to tell " + answerName(world.answer()) + (world.model ? "" : " (no model)"), [&] { return view_.describe(app_.pid()); });
     }
 
+    // Quick start's Test, pressed where no input exists: its page says why it could not record.
+    ::testing::AssertionResult testOnQuickStart(Answer answer) {
+        if (auto pressed = click("Test"); !pressed) return pressed;
+        const std::string says = answer == Answer::noInput ? "The test did not work: No microphone is connected"
+                                                           : "The test did not work: No sound server is running";
+        return waitUntil([&] { return startsWith(shown(), says); }, kStepDeadline, "the test's answer on its page",
+                         [&] { return view_.describe(app_.pid()); });
+    }
+
     // The check the place offers (Settings' "Check again", the guide's "Check microphone").
     ::testing::AssertionResult checkAgain(Place place) {
         if (place == Place::privacy) return click("Check again");
@@ -404,6 +414,9 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                 if (place == checked) continue;
                 ASSERT_TRUE(user.show(place));
                 ASSERT_TRUE(user.waitForAnswer(place, world));
+                if (place == Place::quickStart && world.model && world.answer() != Answer::ready) {
+                    ASSERT_TRUE(user.testOnQuickStart(world.answer()));
+                }
             }
             ASSERT_TRUE(user.closeGuide());
         };
@@ -504,6 +517,11 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     ASSERT_TRUE(waitUntil([&] { return app.finishedDictations() > finished; }, kStepDeadline,
                                           "the interrupted dictation to end", [&] { return app.log(); }));
                     user.letGo(control);
+                    // Home says why it stopped, as the server answers after it.
+                    ASSERT_TRUE(user.show(Place::home));
+                    ASSERT_TRUE(waitUntil([&] { return startsWith(user.shown(), "The recording stopped: its microphone"); },
+                                          kStepDeadline, "why the recording stopped, on Home",
+                                          [&] { return view.describe(app.pid()); }));
                     break;
                 }
             }
