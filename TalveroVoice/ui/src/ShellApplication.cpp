@@ -61,16 +61,34 @@ MenuBarContent::~MenuBarContent() { delete menu_; }
 void MenuBarContent::rebuild() {
     const auto state = context_.state ? context_.state->get().kind : RecordingState::Kind::idle;
     const bool listening = context_.isLiveListening && context_.isLiveListening->get();
-    menu_->clear();
-    QAction* first = menu_->addAction(shellString(pages::dictationItemLabel(state, pages::MenuKind::tray)));
-    connect(first, &QAction::triggered, this, [this, state] { pages::performDictationItem(state, context_.operations); });
-    QAction* cancel = menu_->addAction("Cancel Recording");
-    cancel->setEnabled(pages::cancelRecordingEnabled(state));
-    connect(cancel, &QAction::triggered, this, [this] { pages::callIfSet(context_.operations.cancelDictation); });
-    menu_->addSeparator();
-    QAction* live = menu_->addAction(shellString(pages::liveItemLabel(listening)));
-    connect(live, &QAction::triggered, this,
-            [this, listening] { pages::performLiveItem(listening, *context_.settings, context_.operations); });
+    // The items are made once and changed in place: a panel that shows the
+    // menu over D-Bus follows changed items, not a menu emptied and refilled.
+    if (menu_->actions().isEmpty()) {
+        QAction* first = menu_->addAction(QString());
+        connect(first, &QAction::triggered, this, [this] {
+            pages::performDictationItem(context_.state ? context_.state->get().kind : RecordingState::Kind::idle,
+                                        context_.operations);
+        });
+        QAction* cancel = menu_->addAction("Cancel Recording");
+        connect(cancel, &QAction::triggered, this, [this] { pages::callIfSet(context_.operations.cancelDictation); });
+        menu_->addSeparator();
+        QAction* live = menu_->addAction(QString());
+        connect(live, &QAction::triggered, this, [this] {
+            pages::performLiveItem(context_.isLiveListening && context_.isLiveListening->get(), *context_.settings,
+                                   context_.operations);
+        });
+        menu_->addAction(QString())->setEnabled(false);  // the live status line
+        menu_->addAction(QString())->setEnabled(false);  // the microphone line
+        menu_->addSeparator();
+        QAction* open = menu_->addAction("Open Talvero Vurer");
+        connect(open, &QAction::triggered, this, [this] { openMainWindow_(); });
+        QAction* quit = menu_->addAction("Quit Talvero Vurer");
+        connect(quit, &QAction::triggered, this, [this] { pages::callIfSet(context_.operations.quit); });
+    }
+    const auto actions = menu_->actions();
+    actions[0]->setText(shellString(pages::dictationItemLabel(state, pages::MenuKind::tray)));
+    actions[1]->setEnabled(pages::cancelRecordingEnabled(state));
+    actions[3]->setText(shellString(pages::liveItemLabel(listening)));
     std::optional<pages::LiveStartNotice> notice;
     if (context_.liveStartProblem && context_.models) {
         const auto* permissions = context_.permissions;
@@ -79,20 +97,13 @@ void MenuBarContent::rebuild() {
             permissions ? permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined,
             permissions && permissions->canOpenSoundSettings());
     }
-    QAction* status = menu_->addAction(QString::fromStdString(
+    actions[4]->setText(QString::fromStdString(
         pages::liveStatusLine(listening, context_.liveStatus ? context_.liveStatus->get() : "", notice)));
-    status->setEnabled(false);
     // The microphone as every other place tells it: what a dictation would find.
     const auto microphone =
         context_.permissions ? context_.permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined;
-    QAction* heard = menu_->addAction(QString::fromStdString(
+    actions[5]->setText(QString::fromStdString(
         pages::microphoneHelp(microphone, context_.permissions && context_.permissions->canOpenSoundSettings()).status));
-    heard->setEnabled(false);
-    menu_->addSeparator();
-    QAction* open = menu_->addAction("Open Talvero Vurer");
-    connect(open, &QAction::triggered, this, [this] { openMainWindow_(); });
-    QAction* quit = menu_->addAction("Quit Talvero Vurer");
-    connect(quit, &QAction::triggered, this, [this] { pages::callIfSet(context_.operations.quit); });
 }
 
 ShellApplication::ShellApplication(ShellContext context, std::unique_ptr<TrayPresence> tray, QObject* parent)
