@@ -4,13 +4,15 @@
 // then one; the server stopped and started again; a server with no input
 // (only the null output's monitor), then a microphone plugged in; the
 // default source changed (to another microphone, or to the monitor); a
-// microphone pulled out while idle or while recording. The steps come in
+// microphone pulled out while idle or while recording; the server stopped
+// while live listening (which then waits for a microphone and listens again
+// once one works). The steps come in
 // seeded random orders, each kind at least once; each dictation is made
 // with Right Ctrl held down or with Home's record button, at random.
 //
 // After each step every place that tells the microphone's state says what a
 // recording would find: Home's hero, Settings' Privacy row and Quick start's
-// microphone step, and the guide's microphone row; the place that is open
+// microphone step, the guide's microphone row and the tray's menu; the place that is open
 // during the change follows it by itself (or at the user's Check again),
 // the others when they are shown. Never "Ready", "READY" or "can hear you"
 // without an input. Where an input exists a dictation records from it (the
@@ -32,9 +34,17 @@
 #include "X11Desktop.h"
 #include "X11Windows.h"
 
+#include "FakeTrayWatcher.h"
+
 #include "SeededOrders.h"
 
 #include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 
 #include <algorithm>
 #include <optional>
@@ -65,6 +75,7 @@ enum class Answer { ready, noInput, noServer };
 struct World {
     bool running = false;
     bool model = true;  // the speech model is installed
+    bool live = false;  // the user started live listening (it listens whenever a microphone works)
     std::vector<std::string> plugged;
 
     Answer answer() const {
@@ -76,8 +87,8 @@ struct World {
     }
 };
 
-enum class Place { home, privacy, quickStart, guide };
-const Place kPlaces[] = {Place::home, Place::privacy, Place::quickStart, Place::guide};
+enum class Place { home, privacy, quickStart, guide, tray };
+const Place kPlaces[] = {Place::home, Place::privacy, Place::quickStart, Place::guide, Place::tray};
 
 std::string placeName(Place place) {
     switch (place) {
@@ -85,12 +96,13 @@ std::string placeName(Place place) {
         case Place::privacy: return "Settings \u203A Privacy";
         case Place::quickStart: return "Settings \u203A Quick start";
         case Place::guide: return "the guide";
+        case Place::tray: return "the tray's menu";
     }
     return "?";
 }
 
 struct Step {
-    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor } kind;
+    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor, stopWhileListening } kind;
     std::string name;
     Place open = Place::home;  // what the user looks at while it happens
     bool checkAgain = false;   // and presses Check again there, where it is offered
@@ -104,6 +116,7 @@ std::string describe(const Step& step) {
         case Step::Kind::plugIn: what = "plug in " + step.name; break;
         case Step::Kind::unplug: what = "pull out " + step.name; break;
         case Step::Kind::unplugWhileRecording: what = "pull out the microphone being recorded from"; break;
+        case Step::Kind::stopWhileListening: what = "start live listening on Home, then stop the server"; break;
         case Step::Kind::defaultToInput: what = "make " + step.name + " the default"; break;
         case Step::Kind::defaultToMonitor: what = "make the output's monitor the default"; break;
     }
@@ -117,7 +130,9 @@ public:
     explicit Planner(std::mt19937& random) : random_(random) {}
 
     std::optional<Step> next(const World& world) {
-        if ((seen_.size() == 7 && taken_ >= 8) || taken_ >= 24) return std::nullopt;
+        // Live listening needs the model: orders without it have one kind fewer.
+        const std::size_t kinds = world.model ? 8 : 7;
+        if ((seen_.size() == kinds && taken_ >= 8) || taken_ >= 24) return std::nullopt;
         std::vector<Step> choices{{world.running ? Step::Kind::stop : Step::Kind::start, {}}};
         for (const auto& name : kMicrophones) {
             choices.push_back({world.isPlugged(name) ? Step::Kind::unplug : Step::Kind::plugIn, name});
@@ -125,6 +140,7 @@ public:
         }
         if (world.answer() == Answer::ready) {
             choices.push_back({Step::Kind::unplugWhileRecording, {}});
+            if (world.model && !world.live) choices.push_back({Step::Kind::stopWhileListening, {}});
             choices.push_back({Step::Kind::defaultToMonitor, {}});
         }
         std::vector<Step> unseen;
@@ -133,7 +149,7 @@ public:
         }
         const auto& from = unseen.empty() || random_() % 3 == 0 ? choices : unseen;
         Step step = from[random_() % from.size()];
-        step.open = kPlaces[random_() % 4];
+        step.open = kPlaces[random_() % std::size(kPlaces)];
         step.checkAgain = random_() % 2 == 0;
         seen_.insert(step.kind);
         ++taken_;
@@ -183,6 +199,8 @@ bool placeSays(Place place, const World& world, const std::vector<ShownItem>& sh
                        !has(shown, "Ready") && !has(shown, "Press Right Ctrl anywhere") &&
                        !has(shown, "Something needs attention");
             }
+            // Live listening the user started listens where a microphone works, and waits for one elsewhere.
+            if (world.live && !hasButton(shown, ready ? "Stop" : "Start")) return false;
             if (ready) return has(shown, "Ready") && has(shown, "Press Right Ctrl anywhere");
             if (has(shown, "Press Right Ctrl anywhere") || has(shown, "Something needs attention")) return false;
             // Nor the cause of an earlier refusal that no longer holds (its banner).
@@ -206,6 +224,10 @@ bool placeSays(Place place, const World& world, const std::vector<ShownItem>& sh
                 return has(shown, "Talvero Vurer can hear you.") && has(shown, "READY") && hasButton(shown, "Continue");
             }
             return has(shown, "NEEDED") && hasButton(shown, "Check microphone") && saysStatus(shown, answer);
+        case Place::tray:
+            // The menu's microphone line, read as the menu opened and followed while it is open.
+            if (ready) return has(shown, "Talvero Vurer can hear you.");
+            return has(shown, answer == Answer::noInput ? "No microphone is connected." : "No sound server is running.");
     }
     return false;
 }
@@ -219,6 +241,73 @@ std::string answerName(Answer answer) {
     return "?";
 }
 
+// The tray's menu as a panel's host reads it: the item the application
+// registered with the watcher, its menu (com.canonical.dbusmenu) told it is
+// about to show, then its labels, on the desktop's session bus.
+class TrayMenuReader {
+public:
+    TrayMenuReader(const std::string& busAddress, const tvtest::FakeTrayWatcher& watcher)
+        : name_(QString("tray-menu-reader-%1").arg(reinterpret_cast<quintptr>(this))), watcher_(watcher) {
+        QDBusConnection::connectToBus(QString::fromStdString(busAddress), name_);
+    }
+    ~TrayMenuReader() { QDBusConnection::disconnectFromBus(name_); }
+
+    // Opens the menu and reads its items (none while no item is registered).
+    std::vector<ShownItem> open() {
+        std::vector<ShownItem> items;
+        if (watcher_.items().isEmpty()) return items;
+        const QString item = watcher_.items().back();
+        const auto slash = item.indexOf('/');
+        const QString service = slash > 0 ? item.left(slash) : item;
+        const QString path = slash > 0 ? item.mid(slash) : QString("/StatusNotifierItem");
+        QDBusConnection bus(name_);
+        QDBusMessage ask = QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get");
+        ask << QString("org.kde.StatusNotifierItem") << QString("Menu");
+        const QDBusMessage menu = bus.call(ask, QDBus::Block, 5000);
+        if (menu.type() != QDBusMessage::ReplyMessage || menu.arguments().isEmpty()) return items;
+        const QString menuPath =
+            qvariant_cast<QDBusObjectPath>(qvariant_cast<QDBusVariant>(menu.arguments().at(0)).variant()).path();
+        QDBusMessage show = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "AboutToShow");
+        show << 0;
+        bus.call(show, QDBus::Block, 5000);
+        QDBusMessage layout = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "GetLayout");
+        layout << 0 << -1 << QStringList{"label"};
+        const QDBusMessage reply = bus.call(layout, QDBus::Block, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) return items;
+        readLayout(qvariant_cast<QDBusArgument>(reply.arguments().at(1)), items);
+        last_ = items;
+        return items;
+    }
+
+    std::string describe() const {
+        std::string text = watcher_.items().isEmpty() ? "(no item registered)\n" : "";
+        for (const auto& item : last_) text += item.role + ": " + item.name + "\n";
+        return text;
+    }
+
+private:
+    // (i a{sv} av): the item's id, its properties, its children.
+    static void readLayout(const QDBusArgument& layout, std::vector<ShownItem>& items) {
+        layout.beginStructure();
+        int id = 0;
+        QVariantMap properties;
+        layout >> id >> properties;
+        if (properties.contains("label")) items.push_back({"menu item", properties.value("label").toString().toStdString()});
+        layout.beginArray();
+        while (!layout.atEnd()) {
+            QDBusVariant child;
+            layout >> child;
+            readLayout(qvariant_cast<QDBusArgument>(child.variant()), items);
+        }
+        layout.endArray();
+        layout.endStructure();
+    }
+
+    QString name_;
+    const tvtest::FakeTrayWatcher& watcher_;
+    std::vector<ShownItem> last_;
+};
+
 // How the user starts and ends a dictation.
 enum class Control { rightCtrl, recordButton };
 
@@ -226,16 +315,19 @@ enum class Control { rightCtrl, recordButton };
 // sections, the guide, the dictation key and Home's record button.
 class User {
 public:
-    User(apptest::X11Desktop& desktop, apptest::AccessibleView& view, apptest::RunningApplication& app)
-        : windows_(desktop.display()), view_(view), app_(app) {}
+    User(apptest::X11Desktop& desktop, apptest::AccessibleView& view, apptest::RunningApplication& app,
+         const tvtest::FakeTrayWatcher& tray)
+        : windows_(desktop.display()), view_(view), app_(app),
+          trayMenu_(desktop.environment().at("DBUS_SESSION_BUS_ADDRESS"), tray) {}
 
     std::vector<ShownItem> shown() { return view_.shown(app_.pid()); }
 
     ::testing::AssertionResult show(Place place) {
-        if (guideOpen_ && place != Place::guide) {
+        if (guideOpen_ && place != Place::guide && place != Place::tray) {
             if (auto closed = closeGuide(); !closed) return closed;
         }
         switch (place) {
+            case Place::tray: return ::testing::AssertionSuccess();  // read as a panel reads it
             case Place::home: return page("Home", "Start recording");
             case Place::privacy: return section(3, "Permissions");
             case Place::quickStart: return section(0, "Quick start");
@@ -246,6 +338,11 @@ public:
 
     // Waits until `place`, showing now, says what `answer` needs.
     ::testing::AssertionResult waitForAnswer(Place place, const World& world) {
+        if (place == Place::tray) {
+            return waitUntil([&] { return placeSays(place, world, trayMenu_.open()); }, kStepDeadline,
+                             placeName(place) + " to tell " + answerName(world.answer()),
+                             [&] { return trayMenu_.describe(); });
+        }
         return waitUntil([&] { return placeSays(place, world, shown()); }, kStepDeadline,
                          placeName(place) + " to tell " + answerName(world.answer()) + (world.model ? "" : " (no model)"), [&] { return view_.describe(app_.pid()); });
     }
@@ -290,6 +387,9 @@ public:
     void letGo(Control control) {
         if (control == Control::rightCtrl) app_.release(apptest::UserKey::rightCtrl());
     }
+
+    // A button on the window, clicked once it shows.
+    ::testing::AssertionResult press(const std::string& name) { return click(name); }
 
     ::testing::AssertionResult closeGuide() {
         if (!guideOpen_) return ::testing::AssertionSuccess();
@@ -353,6 +453,7 @@ private:
     apptest::X11Windows windows_;
     apptest::AccessibleView& view_;
     apptest::RunningApplication& app_;
+    TrayMenuReader trayMenu_;
     bool guideOpen_ = false;
 };
 
@@ -400,12 +501,15 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
         ASSERT_TRUE(desktop.ready()) << desktop.problem();
         apptest::AccessibleView view(desktop);
         ASSERT_TRUE(view.ready()) << view.problem();
+        // A panel's StatusNotifierItem host, there before the application, as at login.
+        tvtest::FakeTrayWatcher tray(desktop.environment().at("DBUS_SESSION_BUS_ADDRESS"));
+        ASSERT_TRUE(tray.ready());
         apptest::Microphone microphone({GetParam(), world.plugged, world.running});
         ASSERT_TRUE(!world.running || microphone.ready()) << path.str() << ": the sound server did not start";
         const apptest::UserHome home({.modelInstalled = world.model});
         apptest::RunningApplication app(desktop, home, microphone, {{"--section", "home"}, view.environment()});
         ASSERT_TRUE(app.waitUntilReady());
-        User user(desktop, view, app);
+        User user(desktop, view, app, tray);
         std::size_t saying = 0;
 
         // Every place (but the one just checked) says what a recording would find.
@@ -504,6 +608,19 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                 case Step::Kind::defaultToMonitor:
                     ASSERT_TRUE(microphone.setDefaultSource(kMonitor));
                     break;
+                case Step::Kind::stopWhileListening: {
+                    ASSERT_TRUE(user.show(Place::home));
+                    ASSERT_TRUE(user.press("Start"));
+                    ASSERT_TRUE(waitUntil([&] { return hasButton(user.shown(), "Stop"); }, kStepDeadline,
+                                          "live listening to start", [&] { return view.describe(app.pid()); }));
+                    world.live = true;
+                    microphone.stopServer();
+                    world.running = false;
+                    // It stops, says why, and waits for a microphone.
+                    ASSERT_TRUE(waitUntil([&] { return hasButton(user.shown(), "Start"); }, kStepDeadline,
+                                          "live listening to stop with the server", [&] { return view.describe(app.pid()); }));
+                    break;
+                }
                 case Step::Kind::unplugWhileRecording: {
                     ASSERT_TRUE(user.closeGuide());
                     const Control control = random() % 2 == 0 ? Control::rightCtrl : Control::recordButton;
@@ -525,13 +642,15 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     break;
                 }
             }
-            if (step.kind != Step::Kind::unplugWhileRecording) {
+            if (step.kind == Step::Kind::stopWhileListening) ASSERT_TRUE(user.waitForAnswer(Place::home, world));
+            if (step.kind != Step::Kind::unplugWhileRecording && step.kind != Step::Kind::stopWhileListening) {
                 // The place the user looks at follows by itself, or at the check the user asks for.
                 if (step.checkAgain && world.answer() != Answer::ready) ASSERT_TRUE(user.checkAgain(step.open));
                 ASSERT_TRUE(user.waitForAnswer(step.open, world));
                 followSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - changedAt).count());
             }
-            checkEveryPlace(step.kind == Step::Kind::unplugWhileRecording ? std::nullopt : std::optional<Place>(step.open));
+            const bool openedElsewhere = step.kind == Step::Kind::unplugWhileRecording || step.kind == Step::Kind::stopWhileListening;
+            checkEveryPlace(openedElsewhere ? std::nullopt : std::optional<Place>(step.open));
             dictate();
         }
     }
