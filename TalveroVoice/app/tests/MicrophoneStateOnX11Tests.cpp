@@ -5,7 +5,7 @@
 // (only the null output's monitor), then a microphone plugged in; the
 // default source changed (to another microphone, or to the monitor); a
 // microphone pulled out while idle or while recording; the server stopped
-// while live listening (which then waits for a microphone and listens again
+// while recording, or while live listening (which then waits for a microphone and listens again
 // once one works). The steps come in
 // seeded random orders, each kind at least once; each dictation is made
 // with Right Ctrl held down or with Home's record button, at random.
@@ -102,7 +102,7 @@ std::string placeName(Place place) {
 }
 
 struct Step {
-    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor, stopWhileListening } kind;
+    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor, stopWhileListening, stopWhileRecording } kind;
     std::string name;
     Place open = Place::home;  // what the user looks at while it happens
     bool checkAgain = false;   // and presses Check again there, where it is offered
@@ -117,6 +117,7 @@ std::string describe(const Step& step) {
         case Step::Kind::unplug: what = "pull out " + step.name; break;
         case Step::Kind::unplugWhileRecording: what = "pull out the microphone being recorded from"; break;
         case Step::Kind::stopWhileListening: what = "start live listening on Home, then stop the server"; break;
+        case Step::Kind::stopWhileRecording: what = "stop the server while recording"; break;
         case Step::Kind::defaultToInput: what = "make " + step.name + " the default"; break;
         case Step::Kind::defaultToMonitor: what = "make the output's monitor the default"; break;
     }
@@ -131,7 +132,7 @@ public:
 
     std::optional<Step> next(const World& world) {
         // Live listening needs the model: orders without it have one kind fewer.
-        const std::size_t kinds = world.model ? 8 : 7;
+        const std::size_t kinds = world.model ? 9 : 8;
         if ((seen_.size() == kinds && taken_ >= 8) || taken_ >= 24) return std::nullopt;
         std::vector<Step> choices{{world.running ? Step::Kind::stop : Step::Kind::start, {}}};
         for (const auto& name : kMicrophones) {
@@ -140,6 +141,7 @@ public:
         }
         if (world.answer() == Answer::ready) {
             choices.push_back({Step::Kind::unplugWhileRecording, {}});
+            choices.push_back({Step::Kind::stopWhileRecording, {}});
             if (world.model && !world.live) choices.push_back({Step::Kind::stopWhileListening, {}});
             choices.push_back({Step::Kind::defaultToMonitor, {}});
         }
@@ -225,9 +227,10 @@ bool placeSays(Place place, const World& world, const std::vector<ShownItem>& sh
             }
             return has(shown, "NEEDED") && hasButton(shown, "Check microphone") && saysStatus(shown, answer);
         case Place::tray:
-            // The menu's microphone line, read as the menu opened and followed while it is open.
-            if (ready) return has(shown, "Talvero Vurer can hear you.");
-            return has(shown, answer == Answer::noInput ? "No microphone is connected." : "No sound server is running.");
+            // The icon's tooltip: the name alone while a microphone works, else what is wrong and the way out.
+            if (ready) return has(shown, "Talvero Vurer");
+            return startsWith(shown, answer == Answer::noInput ? "Talvero Vurer \u2014 No microphone is connected."
+                                                               : "Talvero Vurer \u2014 No sound server is running.");
     }
     return false;
 }
@@ -265,6 +268,28 @@ public:
         ask << QString("org.kde.StatusNotifierItem") << QString("Menu");
         const QDBusMessage menu = bus.call(ask, QDBus::Block, 5000);
         if (menu.type() != QDBusMessage::ReplyMessage || menu.arguments().isEmpty()) return items;
+        // The tooltip a panel shows over the icon: (s a(iiay) s s), its title and text.
+        QDBusMessage askTip = QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get");
+        askTip << QString("org.kde.StatusNotifierItem") << QString("ToolTip");
+        const QDBusMessage tip = bus.call(askTip, QDBus::Block, 5000);
+        if (tip.type() == QDBusMessage::ReplyMessage && !tip.arguments().isEmpty()) {
+            const QDBusArgument tooltip = qvariant_cast<QDBusArgument>(qvariant_cast<QDBusVariant>(tip.arguments().at(0)).variant());
+            QString icon, title, text;
+            tooltip.beginStructure();
+            tooltip >> icon;
+            tooltip.beginArray();
+            while (!tooltip.atEnd()) {
+                int width = 0, height = 0;
+                QByteArray pixels;
+                tooltip.beginStructure();
+                tooltip >> width >> height >> pixels;
+                tooltip.endStructure();
+            }
+            tooltip.endArray();
+            tooltip >> title >> text;
+            tooltip.endStructure();
+            items.push_back({"tooltip", (title + (text.isEmpty() ? QString() : " " + text)).toStdString()});
+        }
         const QString menuPath =
             qvariant_cast<QDBusObjectPath>(qvariant_cast<QDBusVariant>(menu.arguments().at(0)).variant()).path();
         QDBusMessage show = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "AboutToShow");
@@ -621,6 +646,24 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                                           "live listening to stop with the server", [&] { return view.describe(app.pid()); }));
                     break;
                 }
+                case Step::Kind::stopWhileRecording: {
+                    ASSERT_TRUE(user.closeGuide());
+                    const Control control = random() % 2 == 0 ? Control::rightCtrl : Control::recordButton;
+                    const int finished = app.finishedDictations();
+                    std::string source;
+                    startRecording(control, source);
+                    if (HasFatalFailure()) return;
+                    microphone.stopServer();
+                    world.running = false;
+                    ASSERT_TRUE(waitUntil([&] { return app.finishedDictations() > finished; }, kStepDeadline,
+                                          "the interrupted dictation to end", [&] { return app.log(); }));
+                    user.letGo(control);
+                    ASSERT_TRUE(user.show(Place::home));
+                    ASSERT_TRUE(waitUntil([&] { return startsWith(user.shown(), "The recording stopped: the sound server stopped."); },
+                                          kStepDeadline, "why the recording stopped, on Home",
+                                          [&] { return view.describe(app.pid()); }));
+                    break;
+                }
                 case Step::Kind::unplugWhileRecording: {
                     ASSERT_TRUE(user.closeGuide());
                     const Control control = random() % 2 == 0 ? Control::rightCtrl : Control::recordButton;
@@ -642,14 +685,17 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     break;
                 }
             }
+            // Steps made on Home (or with the key) are checked there; the others where the user looked.
+            const bool openedElsewhere = step.kind == Step::Kind::unplugWhileRecording ||
+                                         step.kind == Step::Kind::stopWhileRecording ||
+                                         step.kind == Step::Kind::stopWhileListening;
             if (step.kind == Step::Kind::stopWhileListening) ASSERT_TRUE(user.waitForAnswer(Place::home, world));
-            if (step.kind != Step::Kind::unplugWhileRecording && step.kind != Step::Kind::stopWhileListening) {
+            if (!openedElsewhere) {
                 // The place the user looks at follows by itself, or at the check the user asks for.
                 if (step.checkAgain && world.answer() != Answer::ready) ASSERT_TRUE(user.checkAgain(step.open));
                 ASSERT_TRUE(user.waitForAnswer(step.open, world));
                 followSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - changedAt).count());
             }
-            const bool openedElsewhere = step.kind == Step::Kind::unplugWhileRecording || step.kind == Step::Kind::stopWhileListening;
             checkEveryPlace(openedElsewhere ? std::nullopt : std::optional<Place>(step.open));
             dictate();
         }
