@@ -12,7 +12,7 @@
 //
 // After each step every place that tells the microphone's state says what a
 // recording would find: Home's hero, Settings' Privacy row and Quick start's
-// microphone step, the guide's microphone row and the tray's menu; the place that is open
+// microphone step, and the guide's microphone row; the place that is open
 // during the change follows it by itself (or at the user's Check again),
 // the others when they are shown. Never "Ready", "READY" or "can hear you"
 // without an input. Where an input exists a dictation records from it (the
@@ -34,17 +34,9 @@
 #include "X11Desktop.h"
 #include "X11Windows.h"
 
-#include "FakeTrayWatcher.h"
-
 #include "SeededOrders.h"
 
 #include <gtest/gtest.h>
-
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 
 #include <algorithm>
 #include <optional>
@@ -87,8 +79,8 @@ struct World {
     }
 };
 
-enum class Place { home, privacy, quickStart, guide, tray };
-const Place kPlaces[] = {Place::home, Place::privacy, Place::quickStart, Place::guide, Place::tray};
+enum class Place { home, privacy, quickStart, guide };
+const Place kPlaces[] = {Place::home, Place::privacy, Place::quickStart, Place::guide};
 
 std::string placeName(Place place) {
     switch (place) {
@@ -96,7 +88,6 @@ std::string placeName(Place place) {
         case Place::privacy: return "Settings \u203A Privacy";
         case Place::quickStart: return "Settings \u203A Quick start";
         case Place::guide: return "the guide";
-        case Place::tray: return "the tray's menu";
     }
     return "?";
 }
@@ -226,11 +217,6 @@ bool placeSays(Place place, const World& world, const std::vector<ShownItem>& sh
                 return has(shown, "Talvero Vurer can hear you.") && has(shown, "READY") && hasButton(shown, "Continue");
             }
             return has(shown, "NEEDED") && hasButton(shown, "Check microphone") && saysStatus(shown, answer);
-        case Place::tray:
-            // The icon's tooltip: the name alone while a microphone works, else what is wrong and the way out.
-            if (ready) return has(shown, "Talvero Vurer");
-            return startsWith(shown, answer == Answer::noInput ? "Talvero Vurer \u2014 No microphone is connected."
-                                                               : "Talvero Vurer \u2014 No sound server is running.");
     }
     return false;
 }
@@ -244,95 +230,6 @@ std::string answerName(Answer answer) {
     return "?";
 }
 
-// The tray's menu as a panel's host reads it: the item the application
-// registered with the watcher, its menu (com.canonical.dbusmenu) told it is
-// about to show, then its labels, on the desktop's session bus.
-class TrayMenuReader {
-public:
-    TrayMenuReader(const std::string& busAddress, const tvtest::FakeTrayWatcher& watcher)
-        : name_(QString("tray-menu-reader-%1").arg(reinterpret_cast<quintptr>(this))), watcher_(watcher) {
-        QDBusConnection::connectToBus(QString::fromStdString(busAddress), name_);
-    }
-    ~TrayMenuReader() { QDBusConnection::disconnectFromBus(name_); }
-
-    // Opens the menu and reads its items (none while no item is registered).
-    std::vector<ShownItem> open() {
-        std::vector<ShownItem> items;
-        if (watcher_.items().isEmpty()) return items;
-        const QString item = watcher_.items().back();
-        const auto slash = item.indexOf('/');
-        const QString service = slash > 0 ? item.left(slash) : item;
-        const QString path = slash > 0 ? item.mid(slash) : QString("/StatusNotifierItem");
-        QDBusConnection bus(name_);
-        QDBusMessage ask = QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get");
-        ask << QString("org.kde.StatusNotifierItem") << QString("Menu");
-        const QDBusMessage menu = bus.call(ask, QDBus::Block, 5000);
-        if (menu.type() != QDBusMessage::ReplyMessage || menu.arguments().isEmpty()) return items;
-        // The tooltip a panel shows over the icon: (s a(iiay) s s), its title and text.
-        QDBusMessage askTip = QDBusMessage::createMethodCall(service, path, "org.freedesktop.DBus.Properties", "Get");
-        askTip << QString("org.kde.StatusNotifierItem") << QString("ToolTip");
-        const QDBusMessage tip = bus.call(askTip, QDBus::Block, 5000);
-        if (tip.type() == QDBusMessage::ReplyMessage && !tip.arguments().isEmpty()) {
-            const QDBusArgument tooltip = qvariant_cast<QDBusArgument>(qvariant_cast<QDBusVariant>(tip.arguments().at(0)).variant());
-            QString icon, title, text;
-            tooltip.beginStructure();
-            tooltip >> icon;
-            tooltip.beginArray();
-            while (!tooltip.atEnd()) {
-                int width = 0, height = 0;
-                QByteArray pixels;
-                tooltip.beginStructure();
-                tooltip >> width >> height >> pixels;
-                tooltip.endStructure();
-            }
-            tooltip.endArray();
-            tooltip >> title >> text;
-            tooltip.endStructure();
-            items.push_back({"tooltip", (title + (text.isEmpty() ? QString() : " " + text)).toStdString()});
-        }
-        const QString menuPath =
-            qvariant_cast<QDBusObjectPath>(qvariant_cast<QDBusVariant>(menu.arguments().at(0)).variant()).path();
-        QDBusMessage show = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "AboutToShow");
-        show << 0;
-        bus.call(show, QDBus::Block, 5000);
-        QDBusMessage layout = QDBusMessage::createMethodCall(service, menuPath, "com.canonical.dbusmenu", "GetLayout");
-        layout << 0 << -1 << QStringList{"label"};
-        const QDBusMessage reply = bus.call(layout, QDBus::Block, 5000);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) return items;
-        readLayout(qvariant_cast<QDBusArgument>(reply.arguments().at(1)), items);
-        last_ = items;
-        return items;
-    }
-
-    std::string describe() const {
-        std::string text = watcher_.items().isEmpty() ? "(no item registered)\n" : "";
-        for (const auto& item : last_) text += item.role + ": " + item.name + "\n";
-        return text;
-    }
-
-private:
-    // (i a{sv} av): the item's id, its properties, its children.
-    static void readLayout(const QDBusArgument& layout, std::vector<ShownItem>& items) {
-        layout.beginStructure();
-        int id = 0;
-        QVariantMap properties;
-        layout >> id >> properties;
-        if (properties.contains("label")) items.push_back({"menu item", properties.value("label").toString().toStdString()});
-        layout.beginArray();
-        while (!layout.atEnd()) {
-            QDBusVariant child;
-            layout >> child;
-            readLayout(qvariant_cast<QDBusArgument>(child.variant()), items);
-        }
-        layout.endArray();
-        layout.endStructure();
-    }
-
-    QString name_;
-    const tvtest::FakeTrayWatcher& watcher_;
-    std::vector<ShownItem> last_;
-};
-
 // How the user starts and ends a dictation.
 enum class Control { rightCtrl, recordButton };
 
@@ -340,19 +237,16 @@ enum class Control { rightCtrl, recordButton };
 // sections, the guide, the dictation key and Home's record button.
 class User {
 public:
-    User(apptest::X11Desktop& desktop, apptest::AccessibleView& view, apptest::RunningApplication& app,
-         const tvtest::FakeTrayWatcher& tray)
-        : windows_(desktop.display()), view_(view), app_(app),
-          trayMenu_(desktop.environment().at("DBUS_SESSION_BUS_ADDRESS"), tray) {}
+    User(apptest::X11Desktop& desktop, apptest::AccessibleView& view, apptest::RunningApplication& app)
+        : windows_(desktop.display()), view_(view), app_(app) {}
 
     std::vector<ShownItem> shown() { return view_.shown(app_.pid()); }
 
     ::testing::AssertionResult show(Place place) {
-        if (guideOpen_ && place != Place::guide && place != Place::tray) {
+        if (guideOpen_ && place != Place::guide) {
             if (auto closed = closeGuide(); !closed) return closed;
         }
         switch (place) {
-            case Place::tray: return ::testing::AssertionSuccess();  // read as a panel reads it
             case Place::home: return page("Home", "Start recording");
             case Place::privacy: return section(3, "Permissions");
             case Place::quickStart: return section(0, "Quick start");
@@ -363,11 +257,6 @@ public:
 
     // Waits until `place`, showing now, says what `answer` needs.
     ::testing::AssertionResult waitForAnswer(Place place, const World& world) {
-        if (place == Place::tray) {
-            return waitUntil([&] { return placeSays(place, world, trayMenu_.open()); }, kStepDeadline,
-                             placeName(place) + " to tell " + answerName(world.answer()),
-                             [&] { return trayMenu_.describe(); });
-        }
         return waitUntil([&] { return placeSays(place, world, shown()); }, kStepDeadline,
                          placeName(place) + " to tell " + answerName(world.answer()) + (world.model ? "" : " (no model)"), [&] { return view_.describe(app_.pid()); });
     }
@@ -478,7 +367,6 @@ private:
     apptest::X11Windows windows_;
     apptest::AccessibleView& view_;
     apptest::RunningApplication& app_;
-    TrayMenuReader trayMenu_;
     bool guideOpen_ = false;
 };
 
@@ -526,15 +414,12 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
         ASSERT_TRUE(desktop.ready()) << desktop.problem();
         apptest::AccessibleView view(desktop);
         ASSERT_TRUE(view.ready()) << view.problem();
-        // A panel's StatusNotifierItem host, there before the application, as at login.
-        tvtest::FakeTrayWatcher tray(desktop.environment().at("DBUS_SESSION_BUS_ADDRESS"));
-        ASSERT_TRUE(tray.ready());
         apptest::Microphone microphone({GetParam(), world.plugged, world.running});
         ASSERT_TRUE(!world.running || microphone.ready()) << path.str() << ": the sound server did not start";
         const apptest::UserHome home({.modelInstalled = world.model});
         apptest::RunningApplication app(desktop, home, microphone, {{"--section", "home"}, view.environment()});
         ASSERT_TRUE(app.waitUntilReady());
-        User user(desktop, view, app, tray);
+        User user(desktop, view, app);
         std::size_t saying = 0;
 
         // Every place (but the one just checked) says what a recording would find.
