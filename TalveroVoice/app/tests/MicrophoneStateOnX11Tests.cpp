@@ -4,7 +4,9 @@
 // then one; the server stopped and started again; a server with no input
 // (only the null output's monitor), then a microphone plugged in; the
 // default source changed (to another microphone, or to the monitor); a
-// microphone pulled out while idle or while recording. The steps come in
+// microphone pulled out while idle or while recording; the server stopped
+// while recording, or while live listening (which then waits for a microphone and listens again
+// once one works). The steps come in
 // seeded random orders, each kind at least once; each dictation is made
 // with Right Ctrl held down or with Home's record button, at random.
 //
@@ -17,7 +19,8 @@
 // default one when it is an input, as the server's record of its stream
 // says; only that one hears the speech) and its text shows on Home; without
 // one the press says why and Home names the cause, not "Press Right Ctrl
-// anywhere". Some orders run without the speech model: Home then says a
+// anywhere"; Quick start's Test then says why it could not record, and a
+// recording whose microphone is pulled out says so on Home. Some orders run without the speech model: Home then says a
 // model is needed, after any recording, and the other places still tell
 // the microphone.
 //
@@ -64,6 +67,7 @@ enum class Answer { ready, noInput, noServer };
 struct World {
     bool running = false;
     bool model = true;  // the speech model is installed
+    bool live = false;  // the user started live listening (it listens whenever a microphone works)
     std::vector<std::string> plugged;
 
     Answer answer() const {
@@ -89,7 +93,7 @@ std::string placeName(Place place) {
 }
 
 struct Step {
-    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor } kind;
+    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor, stopWhileListening, stopWhileRecording } kind;
     std::string name;
     Place open = Place::home;  // what the user looks at while it happens
     bool checkAgain = false;   // and presses Check again there, where it is offered
@@ -103,6 +107,8 @@ std::string describe(const Step& step) {
         case Step::Kind::plugIn: what = "plug in " + step.name; break;
         case Step::Kind::unplug: what = "pull out " + step.name; break;
         case Step::Kind::unplugWhileRecording: what = "pull out the microphone being recorded from"; break;
+        case Step::Kind::stopWhileListening: what = "start live listening on Home, then stop the server"; break;
+        case Step::Kind::stopWhileRecording: what = "stop the server while recording"; break;
         case Step::Kind::defaultToInput: what = "make " + step.name + " the default"; break;
         case Step::Kind::defaultToMonitor: what = "make the output's monitor the default"; break;
     }
@@ -116,7 +122,9 @@ public:
     explicit Planner(std::mt19937& random) : random_(random) {}
 
     std::optional<Step> next(const World& world) {
-        if ((seen_.size() == 7 && taken_ >= 8) || taken_ >= 24) return std::nullopt;
+        // Live listening needs the model: orders without it have one kind fewer.
+        const std::size_t kinds = world.model ? 9 : 8;
+        if ((seen_.size() == kinds && taken_ >= 8) || taken_ >= 24) return std::nullopt;
         std::vector<Step> choices{{world.running ? Step::Kind::stop : Step::Kind::start, {}}};
         for (const auto& name : kMicrophones) {
             choices.push_back({world.isPlugged(name) ? Step::Kind::unplug : Step::Kind::plugIn, name});
@@ -124,6 +132,8 @@ public:
         }
         if (world.answer() == Answer::ready) {
             choices.push_back({Step::Kind::unplugWhileRecording, {}});
+            choices.push_back({Step::Kind::stopWhileRecording, {}});
+            if (world.model && !world.live) choices.push_back({Step::Kind::stopWhileListening, {}});
             choices.push_back({Step::Kind::defaultToMonitor, {}});
         }
         std::vector<Step> unseen;
@@ -132,7 +142,7 @@ public:
         }
         const auto& from = unseen.empty() || random_() % 3 == 0 ? choices : unseen;
         Step step = from[random_() % from.size()];
-        step.open = kPlaces[random_() % 4];
+        step.open = kPlaces[random_() % std::size(kPlaces)];
         step.checkAgain = random_() % 2 == 0;
         seen_.insert(step.kind);
         ++taken_;
@@ -182,6 +192,8 @@ bool placeSays(Place place, const World& world, const std::vector<ShownItem>& sh
                        !has(shown, "Ready") && !has(shown, "Press Right Ctrl anywhere") &&
                        !has(shown, "Something needs attention");
             }
+            // Live listening the user started listens where a microphone works, and waits for one elsewhere.
+            if (world.live && !hasButton(shown, ready ? "Stop" : "Start")) return false;
             if (ready) return has(shown, "Ready") && has(shown, "Press Right Ctrl anywhere");
             if (has(shown, "Press Right Ctrl anywhere") || has(shown, "Something needs attention")) return false;
             // Nor the cause of an earlier refusal that no longer holds (its banner).
@@ -249,6 +261,15 @@ public:
                          placeName(place) + " to tell " + answerName(world.answer()) + (world.model ? "" : " (no model)"), [&] { return view_.describe(app_.pid()); });
     }
 
+    // Quick start's Test, pressed where no input exists: its page says why it could not record.
+    ::testing::AssertionResult testOnQuickStart(Answer answer) {
+        if (auto pressed = click("Test"); !pressed) return pressed;
+        const std::string says = answer == Answer::noInput ? "The test did not work: No microphone is connected"
+                                                           : "The test did not work: No sound server is running";
+        return waitUntil([&] { return startsWith(shown(), says); }, kStepDeadline, "the test's answer on its page",
+                         [&] { return view_.describe(app_.pid()); });
+    }
+
     // The check the place offers (Settings' "Check again", the guide's "Check microphone").
     ::testing::AssertionResult checkAgain(Place place) {
         if (place == Place::privacy) return click("Check again");
@@ -280,6 +301,9 @@ public:
     void letGo(Control control) {
         if (control == Control::rightCtrl) app_.release(apptest::UserKey::rightCtrl());
     }
+
+    // A button on the window, clicked once it shows.
+    ::testing::AssertionResult press(const std::string& name) { return click(name); }
 
     ::testing::AssertionResult closeGuide() {
         if (!guideOpen_) return ::testing::AssertionSuccess();
@@ -404,6 +428,9 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                 if (place == checked) continue;
                 ASSERT_TRUE(user.show(place));
                 ASSERT_TRUE(user.waitForAnswer(place, world));
+                if (place == Place::quickStart && world.model && world.answer() != Answer::ready) {
+                    ASSERT_TRUE(user.testOnQuickStart(world.answer()));
+                }
             }
             ASSERT_TRUE(user.closeGuide());
         };
@@ -491,6 +518,37 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                 case Step::Kind::defaultToMonitor:
                     ASSERT_TRUE(microphone.setDefaultSource(kMonitor));
                     break;
+                case Step::Kind::stopWhileListening: {
+                    ASSERT_TRUE(user.show(Place::home));
+                    ASSERT_TRUE(user.press("Start"));
+                    ASSERT_TRUE(waitUntil([&] { return hasButton(user.shown(), "Stop"); }, kStepDeadline,
+                                          "live listening to start", [&] { return view.describe(app.pid()); }));
+                    world.live = true;
+                    microphone.stopServer();
+                    world.running = false;
+                    // It stops, says why, and waits for a microphone.
+                    ASSERT_TRUE(waitUntil([&] { return hasButton(user.shown(), "Start"); }, kStepDeadline,
+                                          "live listening to stop with the server", [&] { return view.describe(app.pid()); }));
+                    break;
+                }
+                case Step::Kind::stopWhileRecording: {
+                    ASSERT_TRUE(user.closeGuide());
+                    const Control control = random() % 2 == 0 ? Control::rightCtrl : Control::recordButton;
+                    const int finished = app.finishedDictations();
+                    std::string source;
+                    startRecording(control, source);
+                    if (HasFatalFailure()) return;
+                    microphone.stopServer();
+                    world.running = false;
+                    ASSERT_TRUE(waitUntil([&] { return app.finishedDictations() > finished; }, kStepDeadline,
+                                          "the interrupted dictation to end", [&] { return app.log(); }));
+                    user.letGo(control);
+                    ASSERT_TRUE(user.show(Place::home));
+                    ASSERT_TRUE(waitUntil([&] { return startsWith(user.shown(), "The recording stopped: the sound server stopped."); },
+                                          kStepDeadline, "why the recording stopped, on Home",
+                                          [&] { return view.describe(app.pid()); }));
+                    break;
+                }
                 case Step::Kind::unplugWhileRecording: {
                     ASSERT_TRUE(user.closeGuide());
                     const Control control = random() % 2 == 0 ? Control::rightCtrl : Control::recordButton;
@@ -504,16 +562,26 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     ASSERT_TRUE(waitUntil([&] { return app.finishedDictations() > finished; }, kStepDeadline,
                                           "the interrupted dictation to end", [&] { return app.log(); }));
                     user.letGo(control);
+                    // Home says why it stopped, as the server answers after it.
+                    ASSERT_TRUE(user.show(Place::home));
+                    ASSERT_TRUE(waitUntil([&] { return startsWith(user.shown(), "The recording stopped: its microphone"); },
+                                          kStepDeadline, "why the recording stopped, on Home",
+                                          [&] { return view.describe(app.pid()); }));
                     break;
                 }
             }
-            if (step.kind != Step::Kind::unplugWhileRecording) {
+            // Steps made on Home (or with the key) are checked there; the others where the user looked.
+            const bool openedElsewhere = step.kind == Step::Kind::unplugWhileRecording ||
+                                         step.kind == Step::Kind::stopWhileRecording ||
+                                         step.kind == Step::Kind::stopWhileListening;
+            if (step.kind == Step::Kind::stopWhileListening) ASSERT_TRUE(user.waitForAnswer(Place::home, world));
+            if (!openedElsewhere) {
                 // The place the user looks at follows by itself, or at the check the user asks for.
                 if (step.checkAgain && world.answer() != Answer::ready) ASSERT_TRUE(user.checkAgain(step.open));
                 ASSERT_TRUE(user.waitForAnswer(step.open, world));
                 followSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - changedAt).count());
             }
-            checkEveryPlace(step.kind == Step::Kind::unplugWhileRecording ? std::nullopt : std::optional<Place>(step.open));
+            checkEveryPlace(openedElsewhere ? std::nullopt : std::optional<Place>(step.open));
             dictate();
         }
     }

@@ -9,6 +9,7 @@
 #include "talvero/ModelContext.h"
 #include "talvero/ModelStore.h"
 #include "talvero/PermissionsCenter.h"
+#include "talvero/RecordingInterruption.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/StoreError.h"
 #include "talvero/TranscriptHistory.h"
@@ -101,6 +102,7 @@ void AppEnvironment::wire() {
                 auto self = weak.lock();
                 if (!self || self->state.get().kind != RecordingState::Kind::recording) return;
                 self->stopRecording(true);
+                explainInterruption(weak, false);
             });
         });
     }
@@ -116,9 +118,22 @@ void AppEnvironment::wire() {
     };
     if (services_.permissions) {
         // Told only of real changes: the cause the refusal named no longer holds.
-        microphoneChanged_ = services_.permissions->microphone.observe([weak](const PermissionsCenter::MicrophoneState&) {
+        microphoneChanged_ = services_.permissions->microphone.observe([weak](const PermissionsCenter::MicrophoneState& now) {
             const auto self = weak.lock();
-            if (!self || !self->failedForMicrophone_) return;
+            if (!self) return;
+            const bool works = now == PermissionsCenter::MicrophoneState::granted;
+            // An interrupted recording's way out is told as it stands now; once a microphone works it is done.
+            if (!self->interruptionNote.get().empty()) {
+                self->interruptionNote.set(
+                    works ? std::string()
+                          : interruptionExplanation(now, self->services_.permissions->canOpenSoundSettings(), false));
+            }
+            if (works && self->liveAwaitsMicrophone_ && !self->isLiveListening.get()) {
+                self->context().post([weak] {
+                    if (auto owner = weak.lock(); owner && owner->liveAwaitsMicrophone_) owner->startLiveListening(false);
+                });
+            }
+            if (!self->failedForMicrophone_) return;
             self->failedForMicrophone_ = false;
             if (self->state.get().kind == RecordingState::Kind::failed) self->state.set(RecordingState::idle());
         });

@@ -8,6 +8,7 @@
 #include "talvero/AudioRecorder.h"
 #include "talvero/HotkeyManager.h"
 #include "talvero/PermissionsCenter.h"
+#include "talvero/RecordingInterruption.h"
 #include "talvero/RecorderError.h"
 
 #include "platform/audio/AudioCapture.h"
@@ -126,12 +127,13 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
     sessionGeneration = Uuid::random();
     const Uuid generation = sessionGeneration;
     failedForMicrophone_ = false;
+    interruptionNote.set(std::string());
     state.set(RecordingState::requestingPermission());
     if (services_.hotkeys) services_.hotkeys->registerEscape();
 
     // The answer may take a while (the sound server, or a prompt): off the main thread.
     bool granted = false;
-    std::string refusal = PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess::noServer, "");
+    std::string refusal = PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess::noServer, "", false);
     if (services_.permissions) {
         const auto answer = co_await detail::readMicrophoneOnWorker(context(), services_.permissions);
         services_.permissions->setMicrophone(answer.state);
@@ -316,6 +318,39 @@ void AppEnvironment::resumeLiveAfterDictation() {
         context().post([weak = weak_from_this()] {
             if (auto self = weak.lock()) self->startLiveListening(false);
         });
+    }
+}
+
+}  // namespace talvero
+
+namespace talvero {
+
+MainTask AppEnvironment::explainInterruption(std::weak_ptr<AppEnvironment> weak, bool live) {
+    const auto context = contextOf(weak);
+    std::shared_ptr<PermissionsCenter> permissions;
+    if (const auto self = weak.lock()) permissions = self->services_.permissions;
+    if (!context) co_return;
+    auto microphone = PermissionsCenter::MicrophoneState::granted;
+    if (permissions) microphone = (co_await detail::readMicrophoneOnWorker(*context, permissions)).state;
+    const auto self = weak.lock();
+    if (!self) co_return;
+    const std::string text = interruptionExplanation(microphone, permissions && permissions->canOpenSoundSettings(), live);
+    applog::error(std::string(live ? "live listening" : "dictation") + ": interrupted: " + text);
+    // Told first: the note below belongs to this state.
+    if (permissions) permissions->setMicrophone(microphone);
+    if (live) {
+        if (microphone != PermissionsCenter::MicrophoneState::granted) {
+            self->liveStatus.set(std::string("Stopped: no microphone"));
+            self->liveStartProblem.set(LiveStartProblem{LiveStartProblem::Kind::microphoneNeeded, text, ""});
+        }
+    } else if (self->state.get().canStart() || self->state.get().kind == RecordingState::Kind::transcribing) {
+        self->interruptionNote.set(text);  // a recording started since has its own story
+    }
+    self->postUserNotification(live ? "Live listening stopped" : "The recording stopped", text);
+    // A microphone that works already lets live listening start again.
+    if (live && microphone == PermissionsCenter::MicrophoneState::granted && self->liveAwaitsMicrophone_ &&
+        !self->isLiveListening.get()) {
+        self->startLiveListening(false);
     }
 }
 

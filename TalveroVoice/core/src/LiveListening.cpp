@@ -99,9 +99,11 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
     capture->setOnInterruption([weak, post] {
         post([weak] {
             auto owner = weak.lock();
-            if (!owner) return;
-            owner->stopLiveListening(true, true);
-            owner->liveStatus.set(std::string("Microphone changed"));
+            if (!owner || !owner->isLiveListening.get()) return;
+            // Still wanted: it starts again once a microphone works, and says why it stopped.
+            owner->stopLiveListening(false, true);
+            owner->liveAwaitsMicrophone_ = true;
+            explainInterruption(weak, true);
         });
     });
     try {
@@ -117,6 +119,7 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
     }
 
     liveCapture = std::move(capture);
+    liveAwaitsMicrophone_ = false;
     liveStartProblem.set(std::nullopt);
     isLiveListening.set(true);
     liveSuspended = false;
@@ -132,7 +135,9 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
 
 void AppEnvironment::refuseLiveStart(bool interactive, const std::string& status, LiveStartProblem problem) {
     applog::error("live listening: not started (" + status + "): " + problem.message);
-    settings().liveModeEnabled.set(false);
+    // Without a microphone it waits for one (a sound server may start later); otherwise the wish ends.
+    liveAwaitsMicrophone_ = problem.kind == LiveStartProblem::Kind::microphoneNeeded;
+    if (!liveAwaitsMicrophone_) settings().liveModeEnabled.set(false);
     liveStatus.set(status);
     // Asked for from the tray, the start's outcome would otherwise show
     // nowhere: its menu has closed, and no window need be open.
@@ -161,7 +166,10 @@ void AppEnvironment::stopLiveListening(bool persist, bool feedback) {
     if (services_.liveHUD) services_.liveHUD->hide();
     liveStatus.set(std::string("Off"));
     liveStartProblem.set(std::nullopt);
-    if (persist) settings().liveModeEnabled.set(false);
+    if (persist) {
+        settings().liveModeEnabled.set(false);
+        liveAwaitsMicrophone_ = false;
+    }
     if (feedback) playCue(SoundFeedback::Cue::cancel);
     if (pendingMemoryUnload) unloadModelNow();
 }

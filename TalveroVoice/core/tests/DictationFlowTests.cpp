@@ -305,6 +305,43 @@ TEST_F(DictationFlowTest, AnInterruptedRecordingIsTranscribedButNotInserted) {
     EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start, Cue::finish, Cue::cancel}));
 }
 
+// A recording that stopped by itself says why, as the sound server answers
+// just after, with the way out; the next start, or a microphone that works
+// again, lets it go; while the cause changes it is told as it stands.
+TEST_F(DictationFlowTest, AnInterruptedRecordingSaysWhyUntilAMicrophoneWorks) {
+    using platform::audio::CaptureAccess;
+    const struct {
+        CaptureAccess after;
+        std::string said;
+    } rows[] = {
+        {CaptureAccess::noServer, "The recording stopped: the sound server stopped. What was said before it is transcribed."},
+        {CaptureAccess::noInput, "The recording stopped: its microphone was removed, and the sound server has no other input."},
+        {CaptureAccess::granted, "The recording stopped: its microphone was removed or changed."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.said);
+        gate_.set(CaptureAccess::granted);
+        speak(kHelloWorld);
+        startByShortcut();
+        EXPECT_EQ(env_->interruptionNote.get(), "");
+        source_->feedAll();
+        clock_->advance(1s);
+        gate_.set(row.after);
+        source_->interrupt();
+        ASSERT_TRUE(coretest::pumpUntil([&] { return kind() == Kind::idle && !env_->interruptionNote.get().empty(); }));
+        EXPECT_EQ(env_->interruptionNote.get().rfind(row.said, 0), 0u) << env_->interruptionNote.get();
+        if (row.after == CaptureAccess::noServer) {
+            // The server comes back without its microphone: the way out follows.
+            gate_.set(CaptureAccess::noInput);
+            permissions_->refreshStatuses();
+            EXPECT_NE(env_->interruptionNote.get().find("Plug in a microphone"), std::string::npos);
+            gate_.set(CaptureAccess::granted);
+            permissions_->refreshStatuses();
+            EXPECT_EQ(env_->interruptionNote.get(), "");
+        }
+    }
+}
+
 TEST_F(DictationFlowTest, AMicrophoneThatSendsNoSoundIsNamedWithWhatToDo) {
     const struct {
         std::string chosen;  // the microphone setting

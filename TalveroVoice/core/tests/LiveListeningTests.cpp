@@ -117,21 +117,60 @@ TEST_F(LiveListeningTest, StartListensOnceAndStopResetsEverything) {
     EXPECT_EQ(cues_.back(), Cue::cancel);
 }
 
-TEST_F(LiveListeningTest, AChangedMicrophoneStopsListeningAsTheUserWould) {
+// Listening whose source went stops with the cancel cue and says why, as the
+// sound server answers just after (the server stopped, no microphone left);
+// the setting stays on, and it listens again by itself once a microphone
+// works (the server's news, or any read of the microphone).
+TEST_F(LiveListeningTest, ListeningWhoseSourceWentSaysWhyAndListensAgainOnceAMicrophoneWorks) {
+    using platform::audio::CaptureAccess;
+    using ProblemKind = talvero::LiveStartProblem::Kind;
+    const struct {
+        CaptureAccess after;
+        std::string said;
+    } rows[] = {
+        {CaptureAccess::noServer, "Live listening stopped: the sound server stopped."},
+        {CaptureAccess::noInput, "Live listening stopped: its microphone was removed, and the sound server has no other input."},
+        {CaptureAccess::noServer, "Live listening stopped: the sound server stopped."},
+    };
     settings_->liveModeEnabled.set(true);
     startListening();
-    liveSource_->interrupt();
-    ASSERT_TRUE(coretest::pumpUntil([&] { return !env_->isLiveListening.get(); }));
-    EXPECT_EQ(env_->liveStatus.get(), "Microphone changed");
-    EXPECT_FALSE(settings_->liveModeEnabled.get());
-    EXPECT_EQ(cues_, (std::vector<Cue>{Cue::start, Cue::cancel}));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.said);
+        notifications_->added.clear();
+        gate_.set(row.after);
+        liveSource_->interrupt();
+        ASSERT_TRUE(coretest::pumpUntil([&] { return !env_->isLiveListening.get() && env_->liveStartProblem.get(); }));
+        EXPECT_EQ(env_->liveStartProblem.get()->kind, ProblemKind::microphoneNeeded);
+        EXPECT_EQ(env_->liveStartProblem.get()->message.rfind(row.said, 0), 0u) << env_->liveStartProblem.get()->message;
+        EXPECT_TRUE(settings_->liveModeEnabled.get());
+        ASSERT_EQ(notifications_->added.size(), 1u);
+        EXPECT_EQ(notifications_->added[0].title, "Live listening stopped");
+        EXPECT_EQ(cues_.back(), Cue::cancel);
+        // A microphone comes: listening starts again by itself.
+        deviceReady();
+        gate_.set(CaptureAccess::granted);
+        env_->services().permissions->refreshStatuses();
+        ASSERT_TRUE(coretest::pumpUntil([&] { return env_->isLiveListening.get(); }));
+        EXPECT_FALSE(env_->liveStartProblem.get());
+        EXPECT_EQ(cues_.back(), Cue::start);
+    }
+    // Stopped by the user, it waits no more.
+    env_->stopLiveListening(true, true);
+    gate_.set(CaptureAccess::noServer);
+    env_->services().permissions->refreshStatuses();
+    deviceReady();
+    gate_.set(CaptureAccess::granted);
+    env_->services().permissions->refreshStatuses();
+    coretest::pump();
+    EXPECT_FALSE(env_->isLiveListening.get());
 }
 
 // Each way a start fails, asked for by the user (the tray, Home) or not (at
-// launch, after a dictation): the setting goes off, the status and the
+// launch, after a dictation): the setting goes off (but while it waits for a
+// microphone), the status and the
 // problem say why and what to do, and only a start the user asked for posts
 // a notification, since its menu has closed and no window need be open.
-TEST_F(LiveListeningTest, StartsThatCannotListenSayWhyWithTheWayOutAndTurnTheSettingOff) {
+TEST_F(LiveListeningTest, StartsThatCannotListenSayWhyWithTheWayOut) {
     using ProblemKind = talvero::LiveStartProblem::Kind;
     using platform::audio::CaptureAccess;
     struct Case {
@@ -164,7 +203,8 @@ TEST_F(LiveListeningTest, StartsThatCannotListenSayWhyWithTheWayOutAndTurnTheSet
             startListening(interactive);
             EXPECT_FALSE(env_->isLiveListening.get());
             EXPECT_EQ(env_->liveStatus.get(), c.status);
-            EXPECT_FALSE(settings_->liveModeEnabled.get());
+            // Without a microphone it waits for one, the setting left on; other causes end the wish.
+            EXPECT_EQ(settings_->liveModeEnabled.get(), c.kind == ProblemKind::microphoneNeeded);
             EXPECT_TRUE(cues_.empty());
             if (c.lastAction) EXPECT_EQ(env_->lastActionMessage.get(), c.lastAction);
             const auto problem = env_->liveStartProblem.get();

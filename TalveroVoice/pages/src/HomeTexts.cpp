@@ -143,14 +143,15 @@ std::string heroStateLabel(const RecordingState& state, const ModelReadiness& mo
 }
 
 std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk,
-                     const ModelReadiness& model, HeroMicrophone microphone) {
+                     const ModelReadiness& model, HeroMicrophone microphone, bool soundSettings) {
     if (!microphoneMissing(state, model, microphone)) return heroHint(state, trigger, pushToTalk, model);
     switch (microphone) {
     case HeroMicrophone::denied:
         return "Run Talvero Vurer as the user logged in to the desktop, whose sound server it is, then press "
                "record.";
     case HeroMicrophone::noInput:
-        return "Plug in a microphone, or turn one on in the sound settings, then press record.";
+        return "Plug in a microphone, or turn one on " + PermissionsCenter::microphoneSwitchPlace(soundSettings) +
+               ", then press record.";
     case HeroMicrophone::notDetermined:
     case HeroMicrophone::granted: break;
     }
@@ -177,10 +178,13 @@ std::string liveStatusText(bool audioPaused, const std::string& preview) {
 }
 
 std::optional<DictationBanner> dictationBanner(const RecordingState& state, std::size_t keptRecordings,
-                                               bool modelDamaged, std::size_t keptNotes) {
+                                               bool modelDamaged, std::size_t keptNotes, const std::string& interruption) {
     DictationBanner banner;
     if (state.kind == Kind::failed) {
         banner.message = state.message;
+        banner.dismiss = true;
+    } else if (state.kind == Kind::idle && !interruption.empty()) {
+        banner.message = interruption;
         banner.dismiss = true;
     } else if (state.kind == Kind::idle && keptRecordings > 0) {
         const bool notes = keptNotes == keptRecordings;

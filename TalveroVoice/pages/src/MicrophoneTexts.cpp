@@ -26,8 +26,7 @@ MicrophoneHelp microphoneHelp(Mic state, bool soundSettings) {
             return {"Talvero Vurer can hear you.", std::string(kChosen) + " " + kNoSettingsProgram,
                     MicrophoneAction::none, false};
         case Mic::noInput: {
-            const std::string where =
-                soundSettings ? "in the sound settings" : "with \u201Cwpctl\u201D or \u201Cpactl\u201D";
+            const std::string where = PermissionsCenter::microphoneSwitchPlace(soundSettings);
             return {"No microphone is connected.",
                     "The sound server is running but has no input to record from. Plug in a microphone, or turn one "
                     "on " + where + "; Talvero Vurer uses it as soon as it appears.",
@@ -46,6 +45,12 @@ MicrophoneHelp microphoneHelp(Mic state, bool soundSettings) {
                     MicrophoneAction::checkAgain, false};
     }
     return {};
+}
+
+std::string microphoneTrayTooltip(Mic state, bool soundSettings) {
+    if (state == Mic::granted) return "Talvero Vurer";
+    const MicrophoneHelp help = microphoneHelp(state, soundSettings);
+    return "Talvero Vurer \u2014 " + help.status + " " + help.how;
 }
 
 std::string microphoneCheckedStatus(Mic state, const std::string& time) {

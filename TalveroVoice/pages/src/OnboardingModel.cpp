@@ -15,6 +15,10 @@ OnboardingModel::OnboardingModel(SettingsStore& settings, PermissionsCenter& per
                                  std::shared_ptr<HotkeyManager> hotkeys, QObject* parent)
     : ViewModel(parent), settings_(settings), permissions_(permissions), models_(models),
       operations_(std::move(operations)), onFinish_(std::move(onFinish)), hotkeys_(std::move(hotkeys)) {
+    // Before the views hear of it: the time they read belongs to the state they show.
+    keep(permissions_.microphone.observe([this](const PermissionsCenter::MicrophoneState& state) {
+        microphoneCheck_.seen(state, dates_.currentTime());
+    }));
     track(permissions_.microphone);
     track(permissions_.accessibility);
     if (hotkeys_) track(hotkeys_->desktopBindings);
@@ -120,7 +124,7 @@ void OnboardingModel::primaryButtonAction() {
 void OnboardingModel::requestMicrophone() {
     permissions_.requestMicrophoneAccess();
     // Said with its time, so a check that finds the same answer still shows.
-    microphoneCheckedAt_ = dates_.currentTime();
+    microphoneCheck_.checked(microphone(), dates_.currentTime());
     if (microphone() == PermissionsCenter::MicrophoneState::granted) {
         advance();
     } else {
@@ -133,8 +137,8 @@ void OnboardingModel::shown() { permissions_.refreshStatuses(); }
 PermissionsCenter::MicrophoneState OnboardingModel::microphone() const { return permissions_.microphone.get(); }
 
 std::string OnboardingModel::microphoneDetail() const {
-    if (microphoneCheckedAt_) {
-        return microphoneCheckedStatus(microphone(), DateFormatter(dates_, "jms").format(*microphoneCheckedAt_));
+    if (const auto& at = microphoneCheck_.at()) {
+        return microphoneCheckedStatus(microphone(), DateFormatter(dates_, "jms").format(*at));
     }
     return microphoneHelp(microphone(), canOpenSoundSettings()).status;
 }

@@ -144,6 +144,7 @@ TEST(HomeTextsTest, TheHeroSaysWhatIsMissingWithoutASoundServer) {
         pages::ModelReadiness model;
         Mic microphone;
         std::string label, hint;
+        bool soundSettings = true;  // a sound settings program is installed
     } rows[] = {
         {RecordingState::idle(), installed, Mic::notDetermined, "No sound server", startServer},
         {RecordingState::idle(), installed, Mic::denied, "Sound server refused",
@@ -164,11 +165,16 @@ TEST(HomeTextsTest, TheHeroSaysWhatIsMissingWithoutASoundServer) {
         {RecordingState::requestingPermission(), installed, Mic::noInput, "Waiting for microphone access",
          "Asking the sound server for the microphone"},
         {RecordingState::recording(), installed, Mic::granted, "Listening", "Press Alt+Space to finish"},
+        // Without a settings program the way out is the server's commands.
+        {RecordingState::idle(), installed, Mic::noInput, "No microphone",
+         "Plug in a microphone, or turn one on with \u201Cwpctl\u201D or \u201Cpactl\u201D, then press record.", false},
+        {RecordingState::failed("The microphone went away."), installed, Mic::notDetermined, "No sound server",
+         startServer, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         EXPECT_EQ(pages::heroStateLabel(row.state, row.model, row.microphone), row.label);
-        EXPECT_EQ(pages::heroHint(row.state, keys, false, row.model, row.microphone), row.hint);
+        EXPECT_EQ(pages::heroHint(row.state, keys, false, row.model, row.microphone, row.soundSettings), row.hint);
     }
 }
 

@@ -118,6 +118,7 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     subscriptions_.push_back(env.liveAudioPaused.observe(later));
     subscriptions_.push_back(env.livePreview.observe(later));
     subscriptions_.push_back(env.lastActionMessage.observe(later));
+    subscriptions_.push_back(env.interruptionNote.observe(later));
     subscriptions_.push_back(env.liveStartProblem.observe(later));
     const auto& settings = env.services().settings;
     subscriptions_.push_back(settings->shortcuts.observe(later));
@@ -469,7 +470,8 @@ void HomePage::refresh() {
     const auto notes = static_cast<std::size_t>(std::count_if(kept.begin(), kept.end(), [](const auto& file) {
         return recordingName(file).purpose == RecordingPurpose::note;
     }));
-    const auto banner = pages::dictationBanner(state, kept.size(), models.installState(*model).isDamaged(), notes);
+    const auto banner = pages::dictationBanner(state, kept.size(), models.installState(*model).isDamaged(), notes,
+                                               env.interruptionNote.get());
     if (p.errorBanner && banner != p.shownBanner) {
         uikit::retireWidget(p.errorBanner);
         p.errorBanner = nullptr;
@@ -487,7 +489,10 @@ void HomePage::refresh() {
             };
         }
         p.errorBanner = new ErrorBanner(homeText(banner->message), retry,
-                                        [this] { pages::dismissFailure(services_.env->state); });
+                                        [this] {
+                                            pages::dismissFailure(services_.env->state);
+                                            services_.env->interruptionNote.set(std::string());
+                                        });
         if (banner->reinstall) p.errorBanner->addAction("Reinstall", [store = env.services().modelStore, row = *model] { store->install(row); });
         if (banner->remove) p.errorBanner->addAction("Delete", [this] { services_.env->deleteRetryRecording(); });
         p.errorBanner->closeButton()->setVisible(banner->dismiss);
@@ -517,7 +522,8 @@ void HomePage::refresh() {
     const int oneLine =
         static_cast<int>(std::ceil(QFontMetricsF(p.stateLabel->font()).horizontalAdvance(p.stateLabel->text()))) + 1;
     p.stateLabel->setMinimumWidth(std::min(oneLine, p.stateLabel->maximumWidth()));
-    p.hint->setText(homeText(pages::heroHint(state, trigger, settings.pushToTalk.get(), readiness, microphone)));
+    p.hint->setText(homeText(pages::heroHint(state, trigger, settings.pushToTalk.get(), readiness, microphone,
+                                                    permissions && permissions->canOpenSoundSettings())));
     std::optional<double> lastAudio;
     if (env.lastOutput) lastAudio = env.lastOutput->audioDuration;
     p.time->present(state, env.elapsed.get(), lastAudio);

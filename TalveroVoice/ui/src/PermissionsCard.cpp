@@ -30,7 +30,7 @@ void PermissionsCard::act(pages::PermissionKind kind) {
     pages::runPermissionAction(kind, actions());
     if (!checking) return;
     // Said with its time, so a check that finds the same answer still shows.
-    microphoneCheckedAt_ = pages::DateFormatter(context_.services.dates, "jms").format(context_.services.dates.currentTime());
+    microphoneCheck_.checked(permissions->microphone.get(), context_.services.dates.currentTime());
     refresh();
 }
 
@@ -46,10 +46,16 @@ std::vector<pages::PermissionRowContent> PermissionsCard::contents() const {
         permissions && permissions->accessibility.get(),
         permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents,
         pages::calendarStatusFor(actions()), permissions && permissions->canOpenSoundSettings(),
-        permissions ? permissions->clipboardReach() : PermissionsCenter::ClipboardReach::always, microphoneCheckedAt_);
+        permissions ? permissions->clipboardReach() : PermissionsCenter::ClipboardReach::always,
+        microphoneCheck_.at() ? pages::DateFormatter(context_.services.dates, "jms").format(*microphoneCheck_.at())
+                              : std::string());
 }
 
 void PermissionsCard::refresh() {
+    // A state read since the user's check is told with the time it was read.
+    if (const auto& permissions = context_.services.model.permissions) {
+        microphoneCheck_.seen(permissions->microphone.get(), context_.services.dates.currentTime());
+    }
     const auto current = contents();
     const auto text = [](std::string_view view) { return QString::fromUtf8(view.data(), static_cast<int>(view.size())); };
     for (std::size_t i = 0; i < rows_.size() && i < current.size(); ++i) {

@@ -5,6 +5,7 @@
 
 #include "SettingsCardKit.h"
 
+#include "talvero/pages/MicrophoneCheck.h"
 #include "talvero/pages/PermissionsCard.h"
 
 #include <string>
@@ -29,7 +30,7 @@ private:
     std::vector<pages::PermissionRowContent> contents() const;
 
     std::vector<PermissionRow*> rows_;
-    std::string microphoneCheckedAt_;  // the last check the user asked for, as shown; empty: none
+    pages::MicrophoneCheck microphoneCheck_;
 };
 
 }  // namespace talvero::ui

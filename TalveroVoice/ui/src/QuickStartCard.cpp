@@ -50,7 +50,6 @@ QuickStartCard::QuickStartCard(SettingsCard* card, SettingsCardContext context)
     auto text = [](std::string_view view) { return QString::fromUtf8(view.data(), static_cast<int>(view.size())); };
 
     microphones_ = new SettingsChoiceMenu("System Default", this);
-    uikit::TextLabel* unused = nullptr;
     addRow(makeStep("1", text(steps[0].title), microphoneDetail_, microphones_), /*rule=*/false);
 
     activation_ = new uikit::SegmentedControl({"Tap", "Hold"}, 0, this);
@@ -72,10 +71,15 @@ QuickStartCard::QuickStartCard(SettingsCard* card, SettingsCardContext context)
     connect(test_, &QAbstractButton::clicked, this, [this] {
         auto& scheduler = context_.services.scheduler;
         if (!scheduler) scheduler = std::make_shared<desktop::QtTimerScheduler>();
-        pages::startMicrophoneTest(context_.services.env, scheduler);
+        // What it found shows under the step, in place of its caption.
+        testRun_ = pages::startMicrophoneTest(context_.services.env, scheduler, [this](const std::string& told) {
+            const auto caption = pages::quickStartSteps(settings().pushToTalk.get()).at(2).detail;
+            testDetail_->setText(told.empty() ? QString::fromUtf8(caption.data(), static_cast<int>(caption.size()))
+                                              : QString::fromStdString(told));
+        });
     });
     row->addWidget(test_);
-    addRow(makeStep("3", text(steps[2].title), unused, trailing), /*rule=*/false);
+    addRow(makeStep("3", text(steps[2].title), testDetail_, trailing), /*rule=*/false);
 
     watch(settings().microphoneUID);
     if (const auto& permissions = context_.services.model.permissions) watch(permissions->microphone);

@@ -4,6 +4,8 @@
 
 #include "SettingsCardKit.h"
 
+#include <memory>
+
 namespace talvero::uikit {
 class KitButton;
 class SegmentedControl;
@@ -25,6 +27,8 @@ public:
     uikit::TextLabel* activationDetail() const { return activationDetail_; }
     KeyComboBadge* shortcutBadge() const { return badge_; }
     uikit::KitButton* testButton() const { return test_; }
+    // Step 3's caption, or what the last test found.
+    uikit::TextLabel* testDetail() const { return testDetail_; }
 
 protected:
     void refresh() override;
@@ -38,6 +42,8 @@ private:
     uikit::TextLabel* activationDetail_ = nullptr;
     KeyComboBadge* badge_ = nullptr;
     uikit::KitButton* test_ = nullptr;
+    uikit::TextLabel* testDetail_ = nullptr;
+    std::shared_ptr<void> testRun_;  // the last test, told while the card lives
 };
 
 }  // namespace talvero::ui

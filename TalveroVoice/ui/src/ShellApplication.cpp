@@ -6,6 +6,7 @@
 #include "talvero/SettingsStore.h"
 #include "talvero/pages/LiveStartNotice.h"
 #include "talvero/pages/MenuModel.h"
+#include "talvero/pages/MicrophoneTexts.h"
 #include "talvero/pages/RootModel.h"
 #include "talvero/ui/MainWindow.h"
 #include "talvero/ui/TrayPresence.h"
@@ -27,7 +28,11 @@ namespace kit = talvero::uikit;
 
 MenuBarContent::MenuBarContent(const ShellContext& context, std::function<void()> openMainWindow, QObject* parent)
     : QObject(parent), context_(context), openMainWindow_(std::move(openMainWindow)), menu_(new QMenu) {
-    connect(menu_, &QMenu::aboutToShow, this, &MenuBarContent::rebuild);
+    connect(menu_, &QMenu::aboutToShow, this, [this] {
+        // The microphone's line says what the sound server answers as the menu opens.
+        if (context_.permissions) context_.permissions->refreshStatuses();
+        rebuild();
+    });
     subscriptions_.push_back(context_.notifications->observe(notification::openWindow, [this] { openMainWindow_(); }));
     if (context_.state) {
         subscriptions_.push_back(context_.state->observe([this](const RecordingState&) { rebuild(); }));
@@ -57,16 +62,34 @@ MenuBarContent::~MenuBarContent() { delete menu_; }
 void MenuBarContent::rebuild() {
     const auto state = context_.state ? context_.state->get().kind : RecordingState::Kind::idle;
     const bool listening = context_.isLiveListening && context_.isLiveListening->get();
-    menu_->clear();
-    QAction* first = menu_->addAction(shellString(pages::dictationItemLabel(state, pages::MenuKind::tray)));
-    connect(first, &QAction::triggered, this, [this, state] { pages::performDictationItem(state, context_.operations); });
-    QAction* cancel = menu_->addAction("Cancel Recording");
-    cancel->setEnabled(pages::cancelRecordingEnabled(state));
-    connect(cancel, &QAction::triggered, this, [this] { pages::callIfSet(context_.operations.cancelDictation); });
-    menu_->addSeparator();
-    QAction* live = menu_->addAction(shellString(pages::liveItemLabel(listening)));
-    connect(live, &QAction::triggered, this,
-            [this, listening] { pages::performLiveItem(listening, *context_.settings, context_.operations); });
+    // The items are made once and changed in place: a panel that shows the
+    // menu over D-Bus follows changed items, not a menu emptied and refilled.
+    if (menu_->actions().isEmpty()) {
+        QAction* first = menu_->addAction(QString());
+        connect(first, &QAction::triggered, this, [this] {
+            pages::performDictationItem(context_.state ? context_.state->get().kind : RecordingState::Kind::idle,
+                                        context_.operations);
+        });
+        QAction* cancel = menu_->addAction("Cancel Recording");
+        connect(cancel, &QAction::triggered, this, [this] { pages::callIfSet(context_.operations.cancelDictation); });
+        menu_->addSeparator();
+        QAction* live = menu_->addAction(QString());
+        connect(live, &QAction::triggered, this, [this] {
+            pages::performLiveItem(context_.isLiveListening && context_.isLiveListening->get(), *context_.settings,
+                                   context_.operations);
+        });
+        menu_->addAction(QString())->setEnabled(false);  // the live status line
+        menu_->addAction(QString())->setEnabled(false);  // the microphone line
+        menu_->addSeparator();
+        QAction* open = menu_->addAction("Open Talvero Vurer");
+        connect(open, &QAction::triggered, this, [this] { openMainWindow_(); });
+        QAction* quit = menu_->addAction("Quit Talvero Vurer");
+        connect(quit, &QAction::triggered, this, [this] { pages::callIfSet(context_.operations.quit); });
+    }
+    const auto actions = menu_->actions();
+    actions[0]->setText(shellString(pages::dictationItemLabel(state, pages::MenuKind::tray)));
+    actions[1]->setEnabled(pages::cancelRecordingEnabled(state));
+    actions[3]->setText(shellString(pages::liveItemLabel(listening)));
     std::optional<pages::LiveStartNotice> notice;
     if (context_.liveStartProblem && context_.models) {
         const auto* permissions = context_.permissions;
@@ -75,14 +98,13 @@ void MenuBarContent::rebuild() {
             permissions ? permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined,
             permissions && permissions->canOpenSoundSettings());
     }
-    QAction* status = menu_->addAction(QString::fromStdString(
+    actions[4]->setText(QString::fromStdString(
         pages::liveStatusLine(listening, context_.liveStatus ? context_.liveStatus->get() : "", notice)));
-    status->setEnabled(false);
-    menu_->addSeparator();
-    QAction* open = menu_->addAction("Open Talvero Vurer");
-    connect(open, &QAction::triggered, this, [this] { openMainWindow_(); });
-    QAction* quit = menu_->addAction("Quit Talvero Vurer");
-    connect(quit, &QAction::triggered, this, [this] { pages::callIfSet(context_.operations.quit); });
+    // The microphone as every other place tells it: what a dictation would find.
+    const auto microphone =
+        context_.permissions ? context_.permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined;
+    actions[5]->setText(QString::fromStdString(
+        pages::microphoneHelp(microphone, context_.permissions && context_.permissions->canOpenSoundSettings()).status));
 }
 
 ShellApplication::ShellApplication(ShellContext context, std::unique_ptr<TrayPresence> tray, QObject* parent)
@@ -95,6 +117,10 @@ ShellApplication::ShellApplication(ShellContext context, std::unique_ptr<TrayPre
     subscriptions_.push_back(context_.settings->showMenuBarIcon.observe([this](const bool&) { updateTray(false); }));
     if (context_.isLiveListening) {
         subscriptions_.push_back(context_.isLiveListening->observe([this](const bool&) { updateTray(false); }));
+    }
+    if (context_.permissions) {
+        subscriptions_.push_back(context_.permissions->microphone.observe(
+            [this](const PermissionsCenter::MicrophoneState&) { updateTray(false); }));
     }
     updateTray(false);
 }
@@ -136,7 +162,6 @@ void ShellApplication::updateTray(bool anew) {
     if (!wanted) return;
     if (!tray_) {
         tray_ = new QSystemTrayIcon(this);
-        tray_->setToolTip("Talvero Vurer");
         tray_->setContextMenu(content_->menu());
         // Either click opens the menu, or closes it when open. A click soon
         // after the one before on the same spot (the menu chosen from
@@ -151,6 +176,10 @@ void ShellApplication::updateTray(bool anew) {
     const bool listening = context_.isLiveListening && context_.isLiveListening->get();
     const QImage image = kit::symbolImage(listening ? "waveform.badge.mic" : "waveform", kit::Palette::ink(), 64);
     tray_->setIcon(QIcon(QPixmap::fromImage(image)));
+    const auto microphone =
+        context_.permissions ? context_.permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined;
+    tray_->setToolTip(QString::fromStdString(pages::microphoneTrayTooltip(
+        microphone, context_.permissions && context_.permissions->canOpenSoundSettings())));
     tray_->show();
 }
 

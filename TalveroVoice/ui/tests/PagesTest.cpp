@@ -791,7 +791,9 @@ TEST_F(HomePageTest, TheHeroSaysWhatIsMissingWithoutASoundServer) {
         {Mic::denied, "Sound server refused",
          "Run Talvero Vurer as the user logged in to the desktop, whose sound server it is, then press record."},
         {Mic::granted, "Ready", "Press Right Ctrl anywhere"},
-        {Mic::noInput, "No microphone", "Plug in a microphone, or turn one on in the sound settings, then press record."},
+        // No sound settings program here: the server's commands are the way out.
+        {Mic::noInput, "No microphone",
+         "Plug in a microphone, or turn one on with \u201Cwpctl\u201D or \u201Cpactl\u201D, then press record."},
         {Mic::granted, "Ready", "Press Right Ctrl anywhere"},
         {Mic::notDetermined, "No sound server",
          "Start PipeWire or PulseAudio (for example \u201Csystemctl --user start pipewire-pulse\u201D), then press "

@@ -146,6 +146,26 @@ TEST(SettingsQuickStartTest, TestRecordsAShortcutDictationAndStopsItAfterTwoAndA
     ASSERT_TRUE(SettingsWorld::waitFor([&] { return world.env->state.get() != RecordingState::recording(); }));
     EXPECT_EQ(world.env->state.get(), RecordingState::idle());
     EXPECT_EQ(world.env->lastActionMessage.get(), std::optional<std::string>("Recording too short."));
+    // The page says what the test found.
+    EXPECT_TRUE(page.findChild<talvero::ui::QuickStartCard*>()->testDetail()->text().startsWith(
+        "The test recorded but heard no speech (Recording too short.)"))
+        << page.findChild<talvero::ui::QuickStartCard*>()->testDetail()->text().toStdString();
+}
+
+// A test that cannot record says why on its page, in the words a dictation's refusal uses.
+TEST(SettingsQuickStartTest, ATestThatCannotRecordSaysWhyOnItsPage) {
+    using platform::audio::CaptureAccess;
+    for (const auto& row : {std::pair{CaptureAccess::noInput, "The test did not work: No microphone is connected"},
+                            std::pair{CaptureAccess::noServer, "The test did not work: No sound server is running"}}) {
+        const char* says = row.second;
+        SettingsWorld world;
+        world.answers.microphone = row.first;
+        SettingsPage page(world.services());
+        auto* card = page.findChild<talvero::ui::QuickStartCard*>();
+        card->testButton()->click();
+        EXPECT_TRUE(SettingsWorld::waitFor([&] { return card->testDetail()->text().startsWith(says); }))
+            << card->testDetail()->text().toStdString();
+    }
 }
 
 TEST(SettingsFrameTest, TheShortcutBannerCloseLeavesARunningDictationAlone) {

@@ -398,6 +398,39 @@ TEST(SettingsPermissionsTest, EveryMicrophoneButtonDoesSomethingTheUserSees) {
     }
 }
 
+// A state the sound server's news brought after the user's check is told
+// with the time it was read, never under the check's older time; the same
+// state read again keeps the check's time.
+TEST(SettingsPermissionsTest, TheCheckedTimeIsThatOfTheReadThatFoundTheStateShown) {
+    using platform::audio::CaptureAccess;
+    SettingsWorld world(talvero::PermissionsCenter::KeyAccess::keyEvents, false);
+    world.answers.microphone = CaptureAccess::noServer;
+    auto clock = std::make_shared<talvero::pages::TimePoint>(std::chrono::seconds(1774950151));
+    auto services = world.services();
+    services.dates = {"en_US", "UTC", [clock] { return *clock; }};
+    SettingsPage page(std::move(services));
+    page.model().setPane(SettingsPane::privacy);
+    page.show();
+    auto* microphone = page.findChild<talvero::ui::PermissionsCard*>()->rows()[0];
+    microphone->button()->click();
+    EXPECT_TRUE(microphone->detail().startsWith(QString::fromUtf8("Checked at 9:42:31\u202FAM: no sound server")))
+        << microphone->detail().toStdString();
+    const struct {
+        CaptureAccess access;
+        const char* says;
+    } news[] = {
+        {CaptureAccess::noInput, "Checked at 9:42:41\u202FAM: no microphone is connected."},
+        {CaptureAccess::noInput, "Checked at 9:42:41\u202FAM: no microphone is connected."},
+        {CaptureAccess::noServer, "Checked at 9:43:01\u202FAM: no sound server is running."},
+    };
+    for (const auto& next : news) {
+        *clock += std::chrono::seconds(10);
+        world.answers.microphone = next.access;
+        world.permissions->refreshStatuses();  // as the sound server's news are read
+        EXPECT_TRUE(microphone->detail().startsWith(QString::fromUtf8(next.says))) << microphone->detail().toStdString();
+    }
+}
+
 TEST(SettingsPermissionsTest, TheTypingRowSaysWhatThisDesktopNeedsAndOffersNothingThatDoesNothing) {
     using Access = talvero::PermissionsCenter::KeyAccess;
     for (const Access access : {Access::keyEvents, Access::none}) {

@@ -1,5 +1,6 @@
 #include "talvero/pages/AboutModel.h"
 #include "talvero/TimerScheduler.h"
+#include "talvero/pages/MicrophoneTexts.h"
 #include "talvero/pages/OnboardingModel.h"
 #include "talvero/pages/RootModel.h"
 #include "talvero/pages/SidebarModel.h"
@@ -649,6 +650,34 @@ TEST_F(ShellWindowTest, TheTraySaysWhyLiveListeningDidNotStart) {
     listening_.set(true);
     liveStatus_.set("Listening");
     EXPECT_EQ(statusLine(), "Listening");
+}
+
+// The tray's menu tells the microphone as the other places do, following
+// its state, and its tooltip adds the way out while it cannot be used.
+TEST_F(ShellWindowTest, TheTrayTellsWhatARecordingWouldFind) {
+    using Mic = talvero::PermissionsCenter::MicrophoneState;
+    settings_.hasCompletedOnboarding.set(true);
+    ui::ShellApplication shell(context());
+    const struct {
+        Mic microphone;
+        const char* line;
+        const char* tooltipStart;
+    } rows[] = {
+        {Mic::notDetermined, "No sound server is running.", "Talvero Vurer \u2014 No sound server is running. Start PipeWire"},
+        {Mic::noInput, "No microphone is connected.", "Talvero Vurer \u2014 No microphone is connected. The sound server"},
+        {Mic::granted, "Talvero Vurer can hear you.", "Talvero Vurer"},
+        {Mic::denied, "The sound server refused this application\u2019s connection.", "Talvero Vurer \u2014 The sound"},
+        {Mic::notDetermined, "No sound server is running.", "Talvero Vurer \u2014 No sound server is running."},
+    };
+    for (const auto& row : rows) {
+        permissions_.setMicrophone(row.microphone);
+        const auto actions = shell.menuContent().menu()->actions();
+        EXPECT_EQ(actions[5]->text().toStdString(), row.line);
+        EXPECT_FALSE(actions[5]->isEnabled());
+        const std::string tooltip = pages::microphoneTrayTooltip(row.microphone, false);
+        EXPECT_EQ(tooltip.rfind(row.tooltipStart, 0), 0u) << tooltip;
+        EXPECT_EQ(tooltip.find("sound settings"), std::string::npos) << tooltip;
+    }
 }
 
 TEST_F(ShellWindowTest, LicenseSheetOpensClosesAndOpensAgain) {

@@ -176,6 +176,10 @@ public:
     platform::Observable<std::optional<Uuid>> lastRecordID;
     platform::Observable<int> appearanceVersion{0};
     platform::Observable<std::optional<std::string>> lastActionMessage;
+    // Why the last recording stopped by itself (its source was removed, the
+    // sound server stopped) and the way out; empty: it did not. Goes at the
+    // next start, once a microphone works again, or when the user closes it.
+    platform::Observable<std::string> interruptionNote;
     // The kept recording Retry and Delete act on: the newest one not yet acted on.
     platform::Observable<std::optional<std::filesystem::path>> retryAudioURL;
     // Every recording in the retry folder, newest first (retryAudioURL among them).
@@ -325,6 +329,9 @@ public:
     // at a time, and one asked for during it runs after it, so the state
     // stored last is the newest answer.
     static MainTask readMicrophone(std::weak_ptr<AppEnvironment> weak);
+    // After a recording (`live`: live listening) stopped by itself: asks the
+    // sound server what remains, then tells the user why and the way out.
+    static MainTask explainInterruption(std::weak_ptr<AppEnvironment> weak, bool live);
     // Once the store's integrity check has answered: the history pruned, the
     // store's first write.
     static MainTask writeAfterStoreCheck(std::weak_ptr<AppEnvironment> weak);
@@ -521,6 +528,9 @@ private:
     // microphone's state changes (it works, or another cause holds, which the
     // hero then names), so its banner does not tell what no longer holds.
     bool failedForMicrophone_ = false;
+    // Live listening was wanted but had no microphone (none at its start,
+    // or its source went): it starts once the microphone works.
+    bool liveAwaitsMicrophone_ = false;
     platform::Subscription microphoneChanged_;
     bool hotkeysRegistered_ = false;
     // Status panels shown so far: tells whether a run's outcome replaced its "Transcribing…".

@@ -119,8 +119,13 @@ public:
     MicrophoneAnswer readMicrophoneAnswer() const;
 
     // The text for an access that is not granted; `reason` is the server's
-    // own (may be empty).
-    static std::string microphoneProblem(platform::audio::CaptureAccess access, const std::string& reason);
+    // own (may be empty); `soundSettings`: the desktop has a sound settings
+    // program, else the way out names the commands every server has.
+    static std::string microphoneProblem(platform::audio::CaptureAccess access, const std::string& reason,
+                                         bool soundSettings);
+    // Where a microphone is turned on here: "in the sound settings", or
+    // with the server's commands where no settings program is installed.
+    static std::string microphoneSwitchPlace(bool soundSettings);
 
 private:
 

@@ -59,11 +59,12 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
                      const ModelReadiness& model);
 // And with the sound server's answer: after the model, an idle or failed
 // hero with no sound server, a refused connection or no microphone says so,
-// with the way out as its hint.
+// with the way out as its hint (`soundSettings`: the desktop has a sound
+// settings program to turn a microphone on in, else the server's commands).
 std::string heroStateLabel(const RecordingState& state, const ModelReadiness& model,
                            PermissionsCenter::MicrophoneState microphone);
 std::string heroHint(const RecordingState& state, const DictationTrigger& trigger, bool pushToTalk,
-                     const ModelReadiness& model, PermissionsCenter::MicrophoneState microphone);
+                     const ModelReadiness& model, PermissionsCenter::MicrophoneState microphone, bool soundSettings);
 // The cancel button's label in the shortcut row; empty when the key caps show.
 std::string heroCancelLabel(const RecordingState& state);
 
@@ -83,9 +84,12 @@ struct DictationBanner {
     bool operator==(const DictationBanner&) const = default;
 };
 // Nothing while a dictation is under way or nothing is to be shown.
-// `keptNotes`: how many of the kept recordings are notes, named as such.
+// `keptNotes`: how many of the kept recordings are notes, named as such;
+// `interruption`: why the last recording stopped by itself (empty: it did
+// not), told after a failure and before the kept recordings.
 std::optional<DictationBanner> dictationBanner(const RecordingState& state, std::size_t keptRecordings,
-                                               bool modelDamaged, std::size_t keptNotes = 0);
+                                               bool modelDamaged, std::size_t keptNotes = 0,
+                                               const std::string& interruption = {});
 
 // The error banner's close: idle, written only from failed. Other errors
 // (import, calendar, shortcut) show the banner while a dictation may run;

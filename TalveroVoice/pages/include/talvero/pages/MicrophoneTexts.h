@@ -28,6 +28,11 @@ struct MicrophoneHelp {
 // `soundSettings`: the desktop has a sound settings program to open.
 MicrophoneHelp microphoneHelp(PermissionsCenter::MicrophoneState state, bool soundSettings);
 
+// The tray icon's tooltip: the application's name, and while the microphone
+// cannot be used what is wrong and what to do (the tray's menu shows the
+// status line of microphoneHelp).
+std::string microphoneTrayTooltip(PermissionsCenter::MicrophoneState state, bool soundSettings);
+
 // The status after a check the user asked for, with its time ("2:02:31 PM").
 std::string microphoneCheckedStatus(PermissionsCenter::MicrophoneState state, const std::string& time);
 

@@ -10,6 +10,7 @@
 #include "talvero/PermissionsCenter.h"
 #include "talvero/pages/DateEnvironment.h"
 #include "talvero/pages/DesktopAccessTexts.h"
+#include "talvero/pages/MicrophoneCheck.h"
 #include "talvero/pages/ModelReadiness.h"
 #include "talvero/pages/ShellOperations.h"
 #include "talvero/pages/ViewModel.h"
@@ -117,7 +118,7 @@ private:
     int step_ = 0;
     bool requestedMicrophone_ = false;
     DateEnvironment dates_;
-    std::optional<TimePoint> microphoneCheckedAt_;
+    MicrophoneCheck microphoneCheck_;
 };
 
 }  // namespace talvero::pages

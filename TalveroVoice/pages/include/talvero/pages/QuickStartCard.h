@@ -4,7 +4,9 @@
 // as a dictation started by the shortcut. Main thread only.
 
 #include "talvero/PermissionsCenter.h"
+#include "talvero/RecordingState.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,8 +40,20 @@ std::string selectedMicrophoneName(const std::vector<AudioInputDevice>& devices,
 // The test: starts a recording exactly as the dictation shortcut does, waits
 // 2.5 s on `timers` after the start has returned, then stops it through the
 // ordinary stop. Returns at once; nothing happens once the environment is gone.
-void startMicrophoneTest(const std::shared_ptr<AppEnvironment>& environment,
-                         const std::shared_ptr<TimerScheduler>& timers);
+// `told` (main thread) gets what the page says of it: that it records, then
+// what it found (it could not start and why, what it heard, no speech, or
+// why it stopped by itself); may be empty. It is told only while the
+// returned handle is held (the page that shows it keeps the latest).
+std::shared_ptr<void> startMicrophoneTest(const std::shared_ptr<AppEnvironment>& environment,
+                                          const std::shared_ptr<TimerScheduler>& timers,
+                                          std::function<void(const std::string&)> told = {});
+
+// What the test found once its recording ended: `state` after it,
+// `interruption` why it stopped by itself (empty: it did not), `heard` its
+// text (empty: none), `message` the recording's last action message ("No
+// speech detected.").
+std::string microphoneTestOutcome(const RecordingState& state, const std::string& interruption,
+                                  const std::string& heard, const std::string& message);
 
 // How long the test records.
 inline constexpr int microphoneTestMilliseconds = 2500;

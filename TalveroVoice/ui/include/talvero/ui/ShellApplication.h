@@ -37,7 +37,7 @@ public:
     MenuBarContent(const ShellContext& context, std::function<void()> openMainWindow, QObject* parent = nullptr);
     ~MenuBarContent() override;
     QMenu* menu() const { return menu_; }
-    // Fills the menu from the current state.
+    // Makes the items once, then sets their texts and states from the current state.
     void rebuild();
     void openMainWindow() const { openMainWindow_(); }
 

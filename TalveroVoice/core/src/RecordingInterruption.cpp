@@ -1,0 +1,29 @@
+#include "talvero/RecordingInterruption.h"
+
+namespace talvero {
+
+std::string interruptionExplanation(PermissionsCenter::MicrophoneState microphone, bool soundSettings, bool live) {
+    using Mic = PermissionsCenter::MicrophoneState;
+    const std::string what = live ? "Live listening stopped: " : "The recording stopped: ";
+    const std::string kept = live ? "" : " What was said before it is transcribed.";
+    const std::string again = live ? " Live listening starts again by itself once a microphone works."
+                                   : " Then press record again.";
+    switch (microphone) {
+        case Mic::notDetermined:
+            return what + "the sound server stopped." + kept +
+                   " Start PipeWire or PulseAudio again (for example \u201Csystemctl --user start pipewire-pulse\u201D)." +
+                   again;
+        case Mic::noInput:
+            return what + "its microphone was removed, and the sound server has no other input." + kept +
+                   " Plug in a microphone, or turn one on " + PermissionsCenter::microphoneSwitchPlace(soundSettings) +
+                   "." + again;
+        case Mic::denied:
+            return what + "the sound server refused the connection." + kept +
+                   " Run Talvero Vurer as the user logged in to the desktop, whose sound server it is." + again;
+        case Mic::granted: break;
+    }
+    return what + "its microphone was removed or changed." + kept +
+           (live ? " Live listening starts again by itself." : " Press record again to use the sound server\u2019s default input.");
+}
+
+}  // namespace talvero
