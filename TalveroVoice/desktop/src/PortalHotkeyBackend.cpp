@@ -289,6 +289,7 @@ void PortalHotkeyBackend::lose(const char* why) {
     // and an echo that never ended would swallow the next session's first release.
     echoes_.clear();
     lastReleases_.clear();
+    mayEcho_ = true;
     releases_->forget(session_);
     if (receiver_) receiver_->handleShortcutsLost();
     // The portal may still hold the session's object (its backend restarted).
@@ -335,7 +336,7 @@ void PortalHotkeyBackend::dispatch(const QDBusMessage& message, bool pressed) {
         // release closer than any hand presses again is that press's echo,
         // unless the desktop's own time says it came after the release (a
         // late release, a busy machine: the signals arrive bunched).
-        if (pressed && !down_.count(id)) {
+        if (pressed && mayEcho_ && !down_.count(id)) {
             if (const auto released = lastReleases_.find(id);
                 released != lastReleases_.end() && now - released->second.arrived < echoLimit &&
                 (stamp == 0 || released->second.stamp == 0 || stamp <= released->second.stamp)) {

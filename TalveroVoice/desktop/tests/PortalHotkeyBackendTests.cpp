@@ -85,6 +85,13 @@ protected:
     bool logged(const std::string& part) const {
         return std::any_of(log_.begin(), log_.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
     }
+    // The backend restarts under the session, which is then made again.
+    void restartTheBackend() {
+        const std::size_t sessions = portal_->shortcutSessions().size();
+        portal_->restartBackend();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->shortcutSessions().size() == sessions + 1; }, 5000));
+        ASSERT_TRUE(waitForBindings(defaultsBound()));
+    }
 
     static Bindings defaultsBound() {
         return {{ShortcutAction::dictation, {true, "ALT+space"}},
@@ -167,6 +174,23 @@ TEST_F(PortalHotkeyBackendTest, DefaultsAreBoundOnceAndActivationsArePressAndRel
     EXPECT_TRUE(logged("GlobalShortcuts.BindShortcuts granted with shortcuts"));
 }
 
+// On a busy machine a release and the user's next press can arrive bunched:
+// while no backend has restarted under the session, no press is an echo.
+TEST_F(PortalHotkeyBackendTest, APressRightAfterItsReleaseIsTheUsersWhileNoBackendRestarted) {
+    start();
+    manager_->registerAll({});
+    ASSERT_TRUE(waitForBindings(defaultsBound()));
+    portal_->activate(altSpace);
+    portal_->deactivate(altSpace);
+    portal_->activate(altSpace);
+    portal_->deactivate(altSpace);
+    ASSERT_TRUE(waitForReports(4));
+    EXPECT_EQ(reports_, (std::vector<ShortcutReport>{{ShortcutAction::dictation, true},
+                                                     {ShortcutAction::dictation, false},
+                                                     {ShortcutAction::dictation, true},
+                                                     {ShortcutAction::dictation, false}}));
+}
+
 // After its backend restarted, KDE's portal may pass one press on twice,
 // press and release each time: a press that follows a release closer than
 // any hand presses again is that press's echo, and is dropped with its
@@ -175,6 +199,7 @@ TEST_F(PortalHotkeyBackendTest, APressEchoedRightAfterItsReleaseIsOnePress) {
     start();
     manager_->registerAll({});
     ASSERT_TRUE(waitForBindings(defaultsBound()));
+    restartTheBackend();
     portal_->activate(altSpace);
     portal_->deactivate(altSpace);
     portal_->activate(altSpace);
@@ -196,6 +221,7 @@ TEST_F(PortalHotkeyBackendTest, APressTheDesktopTimesAfterTheReleaseIsTheUsersHo
     start();
     manager_->registerAll({});
     ASSERT_TRUE(waitForBindings(defaultsBound()));
+    restartTheBackend();
     struct Case {
         const char* name;
         std::uint64_t nextPress;  // the second press's time; the first is at 1000, its release at 1100
