@@ -32,9 +32,16 @@ void syncFolder(const std::filesystem::path& folder) {
 
 std::filesystem::path erasureAskFile(const std::filesystem::path& store) { return store.string() + "-erasure"; }
 
+namespace {
+
+// Where the ask is written before it is renamed into place.
+std::filesystem::path freshAskFile(const std::filesystem::path& store) { return erasureAskFile(store).string() + ".new"; }
+
+}  // namespace
+
 void writeErasureAsk(const std::filesystem::path& store, std::int64_t rowsUpTo) {
     const std::filesystem::path file = erasureAskFile(store);
-    const std::filesystem::path fresh = file.string() + ".new";
+    const std::filesystem::path fresh = freshAskFile(store);
     const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) failed("the deletion could not be asked");
     const std::string text = std::to_string(rowsUpTo) + "\n";
@@ -47,6 +54,21 @@ void writeErasureAsk(const std::filesystem::path& store, std::int64_t rowsUpTo) 
         failed("the deletion could not be asked");
     }
     syncFolder(store.parent_path());
+}
+
+void placeUnfinishedErasureAsk(const std::filesystem::path& store) {
+    std::ifstream in(freshAskFile(store));
+    if (!in) return;
+    std::string text;
+    const bool wholeLine = static_cast<bool>(std::getline(in, text)) && !in.eof();
+    in.close();
+    std::int64_t bound = INT64_MAX;
+    std::int64_t written = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), written);
+    if (wholeLine && error == std::errc() && end == text.data() + text.size()) bound = written;
+    // A later ask gives the higher bound; one already in place may be higher still.
+    if (const auto placed = readErasureAsk(store)) bound = std::max(bound, *placed);
+    writeErasureAsk(store, bound);
 }
 
 std::optional<std::int64_t> readErasureAsk(const std::filesystem::path& store) {

@@ -24,6 +24,12 @@ std::filesystem::path erasureAskFile(const std::filesystem::path& store);
 // Throws StoreError(writeFailed).
 void writeErasureAsk(const std::filesystem::path& store, std::int64_t rowsUpTo);
 
+// An ask whose writing a kill cut off (its new file, not yet renamed) is an
+// ask all the same: the file is begun only once the user has confirmed. Put
+// in place at the store's opening, before anything else can ask; a number
+// not written whole asks for every row. Throws StoreError(writeFailed).
+void placeUnfinishedErasureAsk(const std::filesystem::path& store);
+
 // The ask beside the store, when there is one.
 std::optional<std::int64_t> readErasureAsk(const std::filesystem::path& store);
 

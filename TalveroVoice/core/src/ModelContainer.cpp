@@ -348,6 +348,11 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
     try {
         keepStoreFilesPrivate(storeFile);
         impl->logLeft = logLeftBehind(storeFile);
+        try {
+            detail::placeUnfinishedErasureAsk(storeFile);
+        } catch (const StoreError&) {
+            // Left for a start that can write beside the store.
+        }
         // "Delete everything" asked beside the file and not yet moved into it.
         const bool askedBeside = detail::readErasureAsk(storeFile).has_value();
         std::error_code status;

@@ -547,3 +547,47 @@ TEST_F(StoreBulkDeleteTest, AskedBeforeTheCheckOfADamagedStoreItFailsAndNothingI
 }
 
 }  // namespace
+
+namespace {
+
+// A kill while the ask was being written leaves its new file, not yet renamed
+// into place: the user had confirmed, so the next start deletes all the same,
+// and no file of the ask is left.
+TEST_F(StoreBulkDeleteTest, AnAskAKillCutOffWhileItWasWrittenIsCarriedOutAtTheNextStart) {
+    struct Case {
+        const char* name;
+        bool wholeNumber;   // the bound written with its line's end
+        const char* other;  // else what the file holds
+    };
+    const Case cases[] = {{"written whole", true, ""}, {"empty", false, ""}, {"its number cut short", false, "1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(scratch_.path());
+        std::filesystem::create_directories(scratch_.path());
+        std::int64_t bound = 0;
+        {
+            auto container = ModelContainer::open(storeFile());
+            addSaved(container->mainContext(), 20);
+            bound = storetest::queryInteger(storeFile(), "SELECT max(rowid) FROM TranscriptRecord");
+            container->mainContext().insert(storetest::record("saved after the ask", storetest::at(50)));
+            container->mainContext().save();
+        }
+        {
+            std::ofstream fresh(storeFile().string() + "-erasure.new");
+            fresh << (c.wholeNumber ? std::to_string(bound) + "\n" : std::string(c.other));
+        }
+        auto reopened = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+        const auto left = reopened->mainContext().transcriptsNewestFirst();
+        if (c.wholeNumber) {
+            ASSERT_EQ(left.size(), 1u);
+            EXPECT_EQ(left.front()->text.get(), "saved after the ask");
+        } else {
+            EXPECT_TRUE(left.empty()) << "a bound not written whole asks for every row";
+        }
+        EXPECT_EQ(asked(), 0);
+        EXPECT_FALSE(std::filesystem::exists(storeFile().string() + "-erasure.new"));
+        EXPECT_FALSE(std::filesystem::exists(storeFile().string() + "-erasure"));
+    }
+}
+
+}  // namespace
