@@ -179,8 +179,11 @@ QWidget* NoteTakerPage::buildNoteCard() {
     empty->setContentsMargins(0, 70, 0, 0);
     empty->setSpacing(10);
     empty->addWidget(new uikit::SymbolView("waveform", 20, Palette::inkMuted()), 0, Qt::AlignHCenter);
-    empty->addWidget(new TextLabel("No transcript", uikit::kitFont(Typeface::body, 11.5), ColorRole::inkMuted), 0,
-                     Qt::AlignHCenter);
+    // Wraps rather than widen a pane the narrowest window leaves slim.
+    auto* noTranscript = new TextLabel("No transcript", uikit::kitFont(Typeface::body, 11.5), ColorRole::inkMuted);
+    noTranscript->setWordWrap(true);
+    noTranscript->setAlignment(Qt::AlignHCenter);
+    empty->addWidget(noTranscript);
     innerColumn->addWidget(parts_.emptyTranscript);
     innerColumn->addStretch();
     scroll->setWidget(inner);

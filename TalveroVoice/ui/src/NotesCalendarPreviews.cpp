@@ -92,6 +92,7 @@ QWidget* makeNoteTakerPreview() {
     addPreviewNotes(world->container->mainContext());
     AppEnvironment& env = *world->env;
     env.recordingContext.set(TranscriptSource::note);
+    env.lastTranscriptIsNote.set(true);  // a note's, as the end of a note leaves it
     env.lastRaw.set("so the launch is ready for friday and maren gets the notes");
     env.lastCleaned.set("So the launch is ready for Friday, and Maren gets the notes. The pricing section needs one "
                         "more pass before we send it.");
