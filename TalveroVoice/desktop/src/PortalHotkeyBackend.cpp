@@ -289,7 +289,8 @@ void PortalHotkeyBackend::lose(const char* why) {
     // and an echo that never ended would swallow the next session's first release.
     echoes_.clear();
     lastReleases_.clear();
-    mayEcho_ = true;
+    mayEcho_.clear();
+    for (const auto& [id, entry] : entries_) mayEcho_.insert(id);
     releases_->forget(session_);
     if (receiver_) receiver_->handleShortcutsLost();
     // The portal may still hold the session's object (its backend restarted).
@@ -336,9 +337,11 @@ void PortalHotkeyBackend::dispatch(const QDBusMessage& message, bool pressed) {
         // release closer than any hand presses again is that press's echo,
         // unless the desktop's own time says it came after the release (a
         // late release, a busy machine: the signals arrive bunched).
-        if (pressed && mayEcho_ && !down_.count(id)) {
+        if (pressed && !down_.count(id) && mayEcho_.count(id) && lastReleases_.count(id)) {
+            // The first press after a release in the new session settles it.
+            mayEcho_.erase(id);
             if (const auto released = lastReleases_.find(id);
-                released != lastReleases_.end() && now - released->second.arrived < echoLimit &&
+                now - released->second.arrived < echoLimit &&
                 (stamp == 0 || released->second.stamp == 0 || stamp <= released->second.stamp)) {
                 if (log_) {
                     log_(QString("desktop portal: a press of %1 right after its release taken for the portal's echo "

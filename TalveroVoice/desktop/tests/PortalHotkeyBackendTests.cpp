@@ -221,7 +221,6 @@ TEST_F(PortalHotkeyBackendTest, APressTheDesktopTimesAfterTheReleaseIsTheUsersHo
     start();
     manager_->registerAll({});
     ASSERT_TRUE(waitForBindings(defaultsBound()));
-    restartTheBackend();
     struct Case {
         const char* name;
         std::uint64_t nextPress;  // the second press's time; the first is at 1000, its release at 1100
@@ -231,6 +230,7 @@ TEST_F(PortalHotkeyBackendTest, APressTheDesktopTimesAfterTheReleaseIsTheUsersHo
     std::uint64_t offset = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        restartTheBackend();
         QTest::qWait(200);  // after the last release
         reports_.clear();
         portal_->activate(altSpace, offset + 1000);

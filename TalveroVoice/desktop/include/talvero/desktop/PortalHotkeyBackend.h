@@ -171,9 +171,11 @@ private:
     };
     std::map<std::uint32_t, Release> lastReleases_;  // by id
     std::set<std::uint32_t> echoes_;  // a press taken for an echo: its release is one too
-    // Echoes come only once a backend has restarted under a session; before
-    // that, a press bunched with a release on a busy machine is the user's.
-    bool mayEcho_ = false;
+    // Ids whose next press after a release may be an echo: once a backend
+    // has restarted under the session, until that press. Elsewhere a press
+    // bunched with a release (a busy machine, a release held back behind
+    // typed keys) is the user's.
+    std::set<std::uint32_t> mayEcho_;
     platform::desktop::KeyModifiers firedModifiers_;  // of fired shortcuts unregistered since
     std::unique_ptr<portal::ShortcutReleaseWatch> releases_;
     HotkeyManager* receiver_ = nullptr;
