@@ -19,6 +19,7 @@ struct ClientState {
     bool sentHelloAck = false;
     std::uint64_t helloAckCode = 0;  // the number of the code whose salt its helloAck carried
     bool spoke = false;        // a message or recording has arrived
+    bool kept = false;         // spoke from an address a phone proved its key from: never gives way
     std::string address;       // the peer's
     std::uint64_t number = 0;  // its place in the order of admission
     std::uint64_t handOver = 0;  // the number of the listener's batch it came in

@@ -144,6 +144,7 @@ bool LinkServer::makeNewCode() {
         ++codeNumber_;
         wrongProofsFrom_.clear();
         devicesRefused_.set(0);
+        refusalIsLatest_.set(false);
         setExpiry(now() + options_.codeLifetime);
         pairingLocked_.set(false);
         noteCodeExpiry();
@@ -169,6 +170,13 @@ void LinkServer::forgetPairing() {
     key_.reset();
     hasPairedDevice_.set(false);
     pairedDeviceName_.set(std::nullopt);
+    // No address has proved a key now held here; their kept places go.
+    for (const auto& [address, kept] : keptFrom_) {
+        kept->kept = false;
+        spoken_[kept->number] = kept;
+    }
+    keptFrom_.clear();
+    provenAddresses_.clear();
     refreshCode();
 }
 
@@ -228,6 +236,7 @@ void LinkServer::stop() {
     sessions_.clear();
     silent_.clear();
     spoken_.clear();
+    keptFrom_.clear();
     authenticated_ = 0;
     countClients();
     isRunning_.set(false);

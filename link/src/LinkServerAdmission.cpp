@@ -88,6 +88,7 @@ void LinkServer::removeClient(const std::shared_ptr<ClientState>& client) {
     if (sessions_.erase(client->session->id()) == 0) return;
     silent_.erase(client->number);
     spoken_.erase(client->number);
+    releaseKept(*client);
     if (client->authenticated) --authenticated_;
     countClients();
     stateChanged();
@@ -98,7 +99,24 @@ void LinkServer::noteSpoke(ClientState& client) {
     client.spoke = true;
     if (client.authenticated) return;
     silent_.erase(client.number);
-    spoken_[client.number] = &client;
+    if (std::find(provenAddresses_.begin(), provenAddresses_.end(), client.address) == provenAddresses_.end()) {
+        spoken_[client.number] = &client;
+        return;
+    }
+    // The newest from that address is kept: the one its phone waits on.
+    auto& kept = keptFrom_[client.address];
+    if (kept) {
+        kept->kept = false;
+        spoken_[kept->number] = kept;
+    }
+    kept = &client;
+    client.kept = true;
+}
+
+void LinkServer::releaseKept(ClientState& client) {
+    if (!client.kept) return;
+    client.kept = false;
+    keptFrom_.erase(client.address);
 }
 
 void LinkServer::noteAuthenticated(ClientState& client) {
@@ -106,6 +124,20 @@ void LinkServer::noteAuthenticated(ClientState& client) {
     client.authenticated = true;
     silent_.erase(client.number);
     spoken_.erase(client.number);
+    releaseKept(client);
+    static constexpr std::size_t provenKept = 8;
+    std::erase(provenAddresses_, client.address);
+    provenAddresses_.insert(provenAddresses_.begin(), client.address);
+    if (provenAddresses_.size() > provenKept) {
+        // An address that drops out keeps nothing.
+        if (const auto found = keptFrom_.find(provenAddresses_.back()); found != keptFrom_.end()) {
+            ClientState* kept = found->second;
+            kept->kept = false;
+            spoken_[kept->number] = kept;
+            keptFrom_.erase(found);
+        }
+        provenAddresses_.pop_back();
+    }
     ++authenticated_;
     client.session->setLineLimit(LinkSession::maxLineBytes);
     client.session->setUnsentLimit(std::nullopt);
@@ -132,6 +164,7 @@ void LinkServer::pushOut(ClientState& client) {
     // current code's salt, from an address not refused, could have paired.
     if (client.spoke && codeIsValid() && client.helloAckCode == codeNumber_ && !refused(client.address)) {
         pairingInterrupted_.set(true);
+        refusalIsLatest_.set(false);
         crowded_.set(true);
         lastCrowdedAt_ = now();
     }

@@ -82,6 +82,7 @@ void LinkServer::handlePair(const LinkMessage& message, ClientState& client) {
         bool changed = false;
         if (++wrongProofsFrom_[client.address] == options_.wrongProofsPerAddress) {
             changed = devicesRefused_.set(devicesRefused_.get() + 1);
+            refusalIsLatest_.set(true);
         }
         if (++pairingAttempts_ >= options_.wrongProofsBeforeLock) changed = pairingLocked_.set(true) || changed;
         if (changed) stateChanged();

@@ -152,6 +152,67 @@ TEST_F(Admission, APhonePushedOutWhileWaitingIsToldOfOnTheServer) {
     EXPECT_FALSE(interrupted());
 }
 
+TEST_F(Admission, APhoneWaitingToProveFromItsAddressKeepsItsPlaceInACrowdAlreadyRunning) {
+    const Raw key = pairAndLeave();
+    // Strangers from new addresses say hello and stall, four a second on the
+    // server's clock, slowly enough in real time that each phone connection
+    // is heard before the next arrives.
+    Crowd crowd(helloCrowd(port, ofNetwork, 40, [this] { clock->advance(250ms); }));
+    ASSERT_TRUE(crowd.waitForClosed(10));
+    // An earlier connection from its address that also said hello: only the
+    // newest one from there keeps its place, so no crowd there holds more.
+    TestPhone earlier(port, "127.0.0.1");
+    earlier.hello();
+    settle(earlier);
+    TestPhone phone(port, "127.0.0.1");
+    phone.hello();
+    settle(phone);
+    EXPECT_TRUE(earlier.closedByServerWithin(20s));
+    // Fifteen seconds' worth of strangers more, each still giving way to the next.
+    ASSERT_TRUE(crowd.waitForClosed(crowd.closedByServer() + 60));
+    EXPECT_EQ(typeOf(phone.auth(key, phone.challenge)), "authenticated");
+    // Once the key is forgotten its address keeps no place.
+    main.call([&] {
+        server->forgetPairing();
+        return 0;
+    });
+    TestPhone pairing(port, "127.0.0.1");
+    pairing.hello();
+    EXPECT_TRUE(pairing.closedByServerWithin(20s));
+}
+
+TEST_F(Admission, ANeighboursWrongCodesAreNotTheLatestCauseOnceACrowdCutsOffPairings) {
+    auto latest = [&] { return main.call([&] { return server->refusalIsLatest().get(); }); };
+    const std::string wrong = code() == "000000" ? "000001" : "000000";
+    {
+        TestPhone neighbour(port, "127.0.0.150");
+        neighbour.hello();
+        for (int i = 0; i < 3; ++i) neighbour.pair(wrong);
+    }
+    EXPECT_EQ(main.call([&] { return server->devicesRefused().get(); }), 1);
+    EXPECT_TRUE(latest());
+    {
+        Crowd crowd(helloCrowd(port, ofNetwork, 200, [this] { clock->advance(250ms); }));
+        ASSERT_TRUE(crowd.waitForClosed(20));
+        // What keeps the user's phone from pairing now is the crowd.
+        EXPECT_TRUE(interrupted());
+        EXPECT_FALSE(latest());
+    }
+    main.call([&] {
+        server->refreshCode();
+        return 0;
+    });
+    EXPECT_FALSE(latest());
+    // A device refused after the crowd has gone is the latest cause again.
+    sweepsAfter(1);
+    clock->advance(10s);
+    ASSERT_TRUE(main.waitUntil([&] { return !server->crowded().get(); }));
+    TestPhone typist(port, "127.0.0.151");
+    typist.hello();
+    for (int i = 0; i < 3; ++i) typist.pair(code() == "000000" ? "000001" : "000000");
+    EXPECT_TRUE(latest());
+}
+
 TEST_F(Admission, SilentStrangersPushedOutInterruptNoPairing) {
     Crowd::Plan plan;
     plan.port = port;
@@ -203,10 +264,12 @@ TEST_F(Admission, APhonePushedOutOrTurnedAwayGetsInAtItsNextTry) {
                 phone.hello();
                 if (before == Before::pushedOutWhileWaiting) settle(phone);
                 // More come, a second apart, until it is gone: it is slow to
-                // prove its key, or its user slow to type the code.
+                // prove its key, or its user slow to type the code. (On the
+                // address it proved from, the first is a newer connection from
+                // there, which takes the one place kept for it.)
                 for (int i = 7; i < 40 && !phone.closedByServerWithin(20ms); ++i) {
                     clock->advance(1s);
-                    others.push_back(stranger(port, fresh(i), Manner::sayingHello));
+                    others.push_back(stranger(port, pairedThere && i == 7 ? from : fresh(i), Manner::sayingHello));
                 }
                 ASSERT_TRUE(phone.closedByServerWithin(20s)) << "the crowd never pushed it out";
             }

@@ -11,8 +11,9 @@ PhoneStatus phoneStatus(const PhoneLinkState& state) {
     if (state.authenticatedPhones >= 1) return {"Connected", true, usable};
     if (state.pairingLocked) return {"Too many wrong codes. Pairing is locked until you press New code.", false, false};
     if (state.codeExpired) return {"Code expired. Press New code.", false, false};
-    // The phone says so too; every other device can still pair.
-    if (state.devicesRefused > 0) {
+    // The phone says so too; every other device can still pair, so a crowd
+    // cutting pairings off since then is what blocks them.
+    if (state.devicesRefused > 0 && (!state.pairingInterrupted || state.refusalLatest)) {
         return {"Too many wrong codes from one device. Press New code to let it try again.", false, true};
     }
     // This computer cannot tell a phone waiting for its code from a stranger
@@ -31,7 +32,7 @@ PhoneStatus phoneStatus(const PhoneLinkState& state) {
 PhoneLinkState phoneLinkState(const sembrel::LinkServer& server) {
     return {server.authenticatedClients().get(), server.hasPairedDevice().get(), server.pairingLocked().get(),
             server.codeExpired().get(), server.pairingInterrupted().get(), server.devicesRefused().get(),
-            server.crowded().get()};
+            server.crowded().get(), server.refusalIsLatest().get()};
 }
 
 HomePhoneCard homePhoneCard(const PhoneLinkState& state, bool companionEnabled) {

@@ -14,6 +14,7 @@ PhoneLinkModel::PhoneLinkModel(std::shared_ptr<sembrel::LinkServer> server, QObj
     track(server_->pairingInterrupted());
     track(server_->devicesRefused());
     track(server_->crowded());
+    track(server_->refusalIsLatest());
     track(server_->pairingCode());
 }
 

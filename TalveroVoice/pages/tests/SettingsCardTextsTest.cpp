@@ -113,7 +113,8 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
     EXPECT_EQ(liveStatusRow(false, false, "Model missing"), std::nullopt);
 
     struct Phone {
-        // authenticated phones, paired, locked, expired, pairing interrupted, devices refused, crowded
+        // authenticated phones, paired, locked, expired, pairing interrupted, devices refused, crowded,
+        // refusal latest
         PhoneLinkState state;
         PhoneStatus status;  // word, connected, code usable
     };
@@ -144,7 +145,10 @@ TEST(SettingsCardTextsTest, StatusRowsAndWords) {
                                               {{0, false, false, false, false, 0, true}, {"Waiting", false, true}},
                                               {{1, true, false, false, true, 0, true}, {"Connected", true, true}},
                                               {{0, false, false, false, false, 1, false}, {refused, false, true}},
-                                              {{0, true, false, false, true, 2, true}, {refused, false, true}},
+                                              {{0, true, false, false, true, 2, true}, {crowded, false, true}},
+                                              {{0, true, false, false, true, 2, true, true}, {refused, false, true}},
+                                              {{0, false, false, false, true, 1, false}, {cutOff, false, true}},
+                                              {{0, false, false, false, true, 1, false, true}, {refused, false, true}},
                                               {{0, false, true, false, false, 1, false}, {locked, false, false}},
                                               {{0, false, false, true, false, 1, false}, {expired, false, false}},
                                               {{2, true, false, false, false, 1, false}, {"Connected", true, true}}}) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace sembrel {
 
@@ -54,8 +55,8 @@ struct LinkServerOptions {
     // When all are taken, a newcomer takes the place of one that has not
     // authenticated (authenticated ones are never replaced; with no other,
     // the newcomer is turned away). Which one gives way depends on what each
-    // has done, never on its address, so no neighbour's connections count
-    // against a phone:
+    // has done, never on its address (save the one kept place below), so no
+    // neighbour's connections count against a phone:
     // - first one that has said nothing although a few batches of others
     //   have been admitted after it (time enough for a phone's hello to be
     //   read), the oldest first: silent ones make room for each other, and
@@ -64,6 +65,11 @@ struct LinkServerOptions {
     //   of the listener's batches have come after its own (what it sent on
     //   connecting is heard before the next batch) or, in a small table,
     //   half the places have been admitted after it;
+    // - never the newest one that has spoken from an address the key was
+    //   proved from while running (the last eight such addresses): a phone
+    //   waiting to prove or to be given a code keeps its place, however many
+    //   strangers from other addresses say hello and stall, and its own
+    //   address holds only that one place;
     // - then one that has had its round trip (as many others as the table
     //   holds, less two, admitted after it) without authenticating, the
     //   newest first, so the one waiting longest (a phone whose user types
@@ -138,6 +144,10 @@ public:
     // `handshakeTimeout` (noticed by the watchdog), so a phone connecting
     // again to pair may be closed too.
     const platform::Observable<bool>& crowded() const { return crowded_; }
+    // True when a device was refused after the last connection that could
+    // pair was closed to make room, so the refusal is the latest thing that
+    // kept a pairing from this computer; until a new code is made.
+    const platform::Observable<bool>& refusalIsLatest() const { return refusalIsLatest_; }
 
     // The code can pair: not locked and strictly before codeExpiresAt.
     bool codeIsValid() const;
@@ -192,6 +202,8 @@ private:
     // The client has said its first message, or has authenticated.
     void noteSpoke(ClientState& client);
     void noteAuthenticated(ClientState& client);
+    // Ends the kept place of `client`, if it holds one.
+    void releaseKept(ClientState& client);
 
     // The conversation on one connection (LinkServerHandshake.cpp).
     void sendHelloAck(ClientState& client);
@@ -215,6 +227,7 @@ private:
     platform::Observable<int> devicesRefused_{0};
     platform::Observable<bool> pairingInterrupted_{false};
     platform::Observable<bool> crowded_{false};
+    platform::Observable<bool> refusalIsLatest_{false};
 
     std::string macName_;
     const std::string keychainAccount_;
@@ -229,6 +242,10 @@ private:
     // those that have not said a message yet, and those that have.
     std::map<std::uint64_t, ClientState*> silent_;
     std::map<std::uint64_t, ClientState*> spoken_;
+    // Addresses the key was proved from, the latest first (at most eight),
+    // and the one kept connection of each.
+    std::vector<std::string> provenAddresses_;
+    std::map<std::string, ClientState*> keptFrom_;
     int authenticated_ = 0;
     std::size_t capacity_ = 0;    // maxConnections as far as open files allow; set by start()
     std::uint64_t admitted_ = 0;  // connections admitted so far; each one's number in ClientState

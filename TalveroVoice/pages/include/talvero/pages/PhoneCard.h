@@ -27,6 +27,7 @@ struct PhoneLinkState {
     bool pairingInterrupted = false;
     int devicesRefused = 0;  // devices that sent three wrong codes: they cannot pair until a new code
     bool crowded = false;    // such connections are still being closed (within the last 10 s)
+    bool refusalLatest = false;  // a device was refused after the last such connection was closed
     bool operator==(const PhoneLinkState&) const = default;
 };
 
@@ -39,7 +40,9 @@ struct PhoneStatus {
 
 // "Connected" with an authenticated phone; else a dead code with its way out
 // (a new code); else a device refused for its wrong codes and its way out
-// (a new code); else, when other connections may have cut a pairing off,
+// (a new code), when no pairing was cut off since; else, when other
+// connections may have cut a pairing off (a refused neighbour does not stop
+// the user's own device, the crowd does),
 // that they still do and until when, or, once they have stopped, the way
 // back (connect the phone again); else "Paired" with a stored pairing; else
 // "Waiting".
