@@ -140,11 +140,32 @@ TEST_F(StorePrivacyTest, WordsDeletedOrReplacedAreInNoFileOnceTheLogIsEmptied) {
     ASSERT_TRUE(logEmptied(*container));
     ASSERT_TRUE(anyFileHolds(storeFile(), "quintessence"));
 
+    // The eraser is held before it empties the log, so that what the log
+    // holds is looked at first, however soon the eraser would get to it.
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        void release() {
+            {
+                std::lock_guard lock(mutex);
+                released = true;
+            }
+            changed.notify_all();
+        }
+        ~Hold() { release(); }
+    } hold;
+    sqliteContext(*container).setErasureHook([&hold](ErasureStep step) {
+        if (step != ErasureStep::emptyingLog) return;
+        std::unique_lock lock(hold.mutex);
+        hold.changed.wait(lock, [&hold] { return hold.released; });
+    });
     context.remove(*deleted);
     edited->text = "now about turnips";
     edited->rawText = "now about turnips";
     context.save();
     ASSERT_TRUE(anyFileHolds(storeFile(), "quintessence")) << "the log held nothing to empty";
+    hold.release();
     ASSERT_TRUE(logEmptied(*container));
     EXPECT_FALSE(anyFileHolds(storeFile(), "quintessence"));
     EXPECT_FALSE(anyFileHolds(storeFile(), "zucchini"));

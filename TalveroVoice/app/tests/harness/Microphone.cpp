@@ -17,8 +17,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t kChunk = Microphone::rate / 50;  // 20 ms
-// How far speech is written ahead of real time (the pipe holds 0.68 s).
-constexpr std::chrono::milliseconds kSpeechLead{400};
+// How far speech is written ahead of real time (the pipe holds 0.68 s): a
+// feeder late by less than this on a loaded machine leaves no gap in a tone.
+constexpr std::chrono::milliseconds kSpeechLead{600};
 // Silence is dropped while a pipe holds more than this (nobody reads it).
 constexpr int kMostWaiting = static_cast<int>(2 * kChunk * sizeof(std::int16_t));
 
