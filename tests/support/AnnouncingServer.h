@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "GroupsEndWithTest.h"
+
 namespace tvtest {
 
 class AnnouncingServer {
@@ -40,6 +42,8 @@ public:
             ::_exit(127);
         }
         ::close(fds[1]);
+        if (server_ > 0) ::setpgid(server_, server_);  // before the watcher is told of the group
+        endGroupWithTest(server_);
         // Until the line ends or the server exits (the pipe closes). A loaded machine
         // starts one in tens of seconds; the deadline only ends a server that hangs.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
@@ -61,6 +65,7 @@ public:
         if (server_ > 0) {
             ::kill(-server_, SIGTERM);  // its process group
             ::waitpid(server_, nullptr, 0);
+            releaseGroup(server_);
         }
     }
 

@@ -10,6 +10,7 @@
 // there or not. Main thread only.
 
 #include "SeededOrders.h"
+#include "GroupsEndWithTest.h"
 #include "SessionBusFixture.h"
 #include "TestSupport.h"
 
@@ -224,6 +225,8 @@ public:
             ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        if (child > 0) ::setpgid(child, child);  // before the watcher is told of the group
+        endGroupWithTest(child);
         return child;
     }
 
@@ -231,6 +234,7 @@ public:
         if (child <= 0) return;
         ::kill(-child, SIGTERM);
         ::waitpid(child, nullptr, 0);
+        releaseGroup(child);
     }
 
     // Output of a shell command against this server.
@@ -273,6 +277,8 @@ private:
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
+        if (child > 0) ::setpgid(child, child);  // before the watcher is told of the group
+        endGroupWithTest(child);
         return child;
     }
 

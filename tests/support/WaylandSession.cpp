@@ -1,5 +1,7 @@
 #include "WaylandSession.h"
 
+#include "GroupsEndWithTest.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -61,6 +63,7 @@ void stopGroup(QProcess& process) {
         process.waitForFinished(10000);
     }
     ::kill(-static_cast<pid_t>(pid), SIGKILL);  // what is left of the group
+    tvtest::releaseGroup(static_cast<pid_t>(pid));
 }
 
 }  // namespace
@@ -111,6 +114,7 @@ QProcess& WaylandSession::spawn(const QString& program, const QStringList& argum
     // A group of its own, so that stopping it also stops what it started.
     process->setChildProcessModifier([] { ::setpgid(0, 0); });
     process->start(program, arguments);
+    tvtest::endGroupWithTest(static_cast<pid_t>(process->processId()));
     processes_.push_back(std::move(process));
     return *processes_.back();
 }

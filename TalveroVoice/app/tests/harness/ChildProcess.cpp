@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "GroupsEndWithTest.h"
+
 #include <csignal>
 #include <thread>
 
@@ -60,6 +62,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::string& name,
         ::_exit(127);
     }
     if (pid_ > 0) ::setpgid(pid_, pid_);  // also here, so a signal to the group never misses it
+    tvtest::endGroupWithTest(pid_);
 }
 
 ChildProcess::~ChildProcess() { stop(); }
@@ -92,6 +95,7 @@ std::optional<int> ChildProcess::stop(std::chrono::milliseconds grace) {
         }
     }
     ::kill(-pid_, SIGKILL);  // what is left of its group
+    tvtest::releaseGroup(pid_);
     return status_;
 }
 
