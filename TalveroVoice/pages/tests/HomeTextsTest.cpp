@@ -199,6 +199,7 @@ TEST(HomeTextsTest, AKeptRecordingIsOfferedUntilActedOnAndADamagedModelIsReinsta
         bool damaged;
         std::optional<DictationBanner> banner;
         std::size_t notes = 0;
+        std::string interruption = {};
     } cases[]{
         {"idle, nothing kept", RecordingState::idle(), 0, false, std::nullopt},
         {"a failure with its recording kept", failed, 1, false, DictationBanner{"It failed.", true, false, true, true}},
@@ -218,10 +219,16 @@ TEST(HomeTextsTest, AKeptRecordingIsOfferedUntilActedOnAndADamagedModelIsReinsta
          DictationBanner{"3 recordings are waiting to be transcribed.", true, false, true, false}, 1},
         {"recording", RecordingState::recording(), 2, false, std::nullopt},
         {"transcribing", RecordingState::transcribing(), 2, false, std::nullopt},
+        {"cut short, then failed: why it stopped and the failure", failed, 1, false,
+         DictationBanner{"The recording stopped: the sound server stopped. It failed.", true, false, true, true}, 0,
+         "The recording stopped: the sound server stopped. What was said before it is transcribed. Start it again."},
+        {"cut short and idle: the whole reason", RecordingState::idle(), 0, false,
+         DictationBanner{"Stopped: the microphone was removed. Plug it in.", false, false, false, true}, 0,
+         "Stopped: the microphone was removed. Plug it in."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pages::dictationBanner(c.state, c.kept, c.damaged, c.notes), c.banner);
+        EXPECT_EQ(pages::dictationBanner(c.state, c.kept, c.damaged, c.notes, c.interruption), c.banner);
     }
 }
 
