@@ -280,8 +280,8 @@ private:
     double opacity_;
 };
 
-// The measure finds what reads too faintly, and only that: faint text, a
-// faint bar and a faint symbol; not a button's face under its white label,
+// The measure finds what reads too faintly, and only that: faint text, text
+// too small to reach its colour, a faint bar and a faint symbol; not a button's face under its white label,
 // nor a control that is off, nor a level's fading bar.
 TEST(ContrastMeasureTest, FindsFaintTextBarsAndSymbolsAndNothingElse) {
     kit::setCurrentAppearanceMode(kit::AppearanceMode::light);
@@ -293,6 +293,8 @@ TEST(ContrastMeasureTest, FindsFaintTextBarsAndSymbolsAndNothingElse) {
     auto* column = new QVBoxLayout(&view);
     column->addWidget(new kit::TextLabel("faint words", kit::kitFont(kit::Typeface::body, 12), kit::ColorRole::inkFaint));
     column->addWidget(new kit::TextLabel("muted words", kit::kitFont(kit::Typeface::body, 12), kit::ColorRole::inkMuted));
+    // Dark enough as a colour, but its strokes are too thin to show it.
+    column->addWidget(new kit::TextLabel("tiny words", kit::kitFont(kit::Typeface::body, 5), kit::ColorRole::inkMuted));
     auto* off = new kit::TextLabel("off words", kit::kitFont(kit::Typeface::body, 12), kit::ColorRole::inkFaint);
     off->setEnabled(false);
     column->addWidget(off);
@@ -310,10 +312,11 @@ TEST(ContrastMeasureTest, FindsFaintTextBarsAndSymbolsAndNothingElse) {
 
     std::vector<std::string> found;
     for (const Shortfall& shortfall : shortfalls(view, "sample")) found.push_back(shortfall.where);
-    ASSERT_EQ(found.size(), 3u) << ::testing::PrintToString(found);
+    ASSERT_EQ(found.size(), 4u) << ::testing::PrintToString(found);
     EXPECT_NE(found[0].find("text \"faint words\""), std::string::npos) << found[0];
-    EXPECT_NE(found[1].find(" fill "), std::string::npos) << found[1];
-    EXPECT_NE(found[2].find("SymbolView symbol"), std::string::npos) << found[2];
+    EXPECT_NE(found[1].find("text \"tiny words\""), std::string::npos) << found[1];
+    EXPECT_NE(found[2].find(" fill "), std::string::npos) << found[2];
+    EXPECT_NE(found[3].find("SymbolView symbol"), std::string::npos) << found[3];
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTheme, ContrastTest,
