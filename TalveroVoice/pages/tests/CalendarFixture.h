@@ -42,8 +42,8 @@ public:
     }
 
     // Loads run on threads of their own (joined at the end), their results
-    // posted to the Qt event loop, as the application runs them; which
-    // threads parsed a file is kept in `parseThreads`.
+    // posted to the Qt event loop, as the application runs them; the threads
+    // that ran them are kept in `loadThreads`, in order.
     void loadInBackground() { calendar = makeService(true); }
 
     std::shared_ptr<talvero::CalendarService> makeService(bool background) {
@@ -60,8 +60,8 @@ public:
             services.runInBackground = [this](std::function<void()> job) {
                 workers.emplace_back([this, job = std::move(job)] {
                     {
-                        const std::lock_guard lock(parseThreadsMutex);
-                        parseThreads.push_back(std::this_thread::get_id());
+                        const std::lock_guard lock(loadThreadsMutex);
+                        loadThreads.push_back(std::this_thread::get_id());
                     }
                     job();
                 });
@@ -106,8 +106,8 @@ public:
     std::vector<std::filesystem::path> choice;  // what the chooser answers
     int chooserShown = 0;
     std::shared_ptr<talvero::CalendarService> calendar;
-    std::mutex parseThreadsMutex;
-    std::vector<std::thread::id> parseThreads;
+    std::mutex loadThreadsMutex;
+    std::vector<std::thread::id> loadThreads;
     std::vector<std::thread> workers;
 };
 

@@ -13,9 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -294,30 +292,33 @@ TEST_F(CalendarPageTest, ALargeCalendarLoadsBesideThePageOncePerChange) {
     EXPECT_EQ(parts.days[0].rows[0].title->text(), "Review");
     EXPECT_TRUE(parts.loading->isHidden());
     {
-        const std::lock_guard lock(parseThreadsMutex);
-        ASSERT_EQ(parseThreads.size(), 1u);
-        EXPECT_NE(parseThreads[0], std::this_thread::get_id());
+        const std::lock_guard lock(loadThreadsMutex);
+        ASSERT_EQ(loadThreads.size(), 1u);
+        EXPECT_NE(loadThreads[0], std::this_thread::get_id());
     }
 
-    // Unchanged, it is not read again: even unreadable now, it still answers.
-    if (::geteuid() == 0) return;  // root reads any file
-    ::chmod(file.c_str(), 0);
+    // Its size and time unchanged, it is not read again: what was read answers.
+    const auto written = std::filesystem::last_write_time(file);
+    std::string renamed = events;
+    renamed.replace(renamed.rfind("SUMMARY:Review"), 14, "SUMMARY:Weiter");
+    writeRawCalendar(file, renamed);
+    std::filesystem::last_write_time(file, written);
     page->hide();
     page->show();
     EXPECT_EQ(calendar->status.get(), talvero::CalendarService::AuthorizationStatus::fullAccess);
     parts.refresh->click();
     ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !calendar->isLoading.get(); }));
     ASSERT_EQ(parts.days.size(), 1u);
+    EXPECT_EQ(parts.days[0].rows[0].title->text(), "Review");
     EXPECT_EQ(parts.errorBanner, nullptr);
 
     // Changed, it is read again.
-    ::chmod(file.c_str(), 0600);
-    writeRawCalendar(file, rawEvent("today", "DTSTART:20260331T160000\r\nDTEND:20260331T170000\r\n", "Moved"));
+    std::filesystem::last_write_time(file, written + std::chrono::seconds(2));
     parts.refresh->click();
     EXPECT_FALSE(parts.loading->isHidden());
     ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !calendar->isLoading.get(); }));
     ASSERT_EQ(parts.days.size(), 1u);
-    EXPECT_EQ(parts.days[0].rows[0].title->text(), "Moved");
+    EXPECT_EQ(parts.days[0].rows[0].title->text(), "Weiter");
 }
 
 }  // namespace calendar_page_tests
