@@ -167,6 +167,11 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
     };
     calendar.chooseFiles = ui::calendarFileChooser();
     calendar.statusChanged = [&p](int status) { p.permissions->setCalendar(status); };
+    // A large calendar is parsed on a worker, so the window answers meanwhile.
+    calendar.runInBackground = [context = std::weak_ptr<MainContext>(p.context)](std::function<void()> job) {
+        if (const auto held = context.lock()) held->runOnWorker(std::move(job));
+    };
+    calendar.postToMain = p.context->executor();
     p.calendar = std::make_shared<CalendarService>(std::move(calendar));
     p.models = ModelStore::create({p.context->executor(), {}, p.timers});
 

@@ -1,5 +1,6 @@
 #include "talvero/CalendarService.h"
 
+#include "CalendarFileCache.h"
 #include "IcsCalendarFile.h"
 #include "LocalCalendar.h"
 #include "talvero/ShownFileName.h"
@@ -14,8 +15,54 @@ namespace talvero {
 
 namespace fs = std::filesystem;
 
+// What a load found, made on whichever thread ran it.
+struct CalendarService::Loaded {
+    std::unique_ptr<CalendarFileCache> cache;
+    std::vector<fs::path> files;
+    std::vector<CalendarEvent> events;
+    std::vector<UnreadableFile> unreadable;
+};
+
+namespace {
+
+// The events of `files` overlapping today's start + windowDays that end after
+// `now` or start today, sorted by start; the files read through `cache`.
+CalendarService::AuthorizationStatus loadFrom(CalendarFileCache& cache, const std::vector<fs::path>& files,
+                                              const std::string& timeZone, WallTime now,
+                                              std::vector<CalendarEvent>& found,
+                                              std::vector<CalendarService::UnreadableFile>& unreadable) {
+    const LocalCalendar local(timeZone);
+    const WallTime today = local.startOfDay(now);
+    const WallTime tomorrow = local.addingDays(today, 1);
+    const WallTime windowEnd = local.addingDays(today, CalendarService::windowDays);
+    bool any = false;
+    for (const fs::path& file : files) {
+        const CachedCalendarFile& reading = cache.read(file);
+        if (!reading.file) {
+            // It adds nothing, and the user is told which and why.
+            unreadable.push_back({file, reading.problem});
+            continue;
+        }
+        any = true;
+        auto occurrences = reading.file->occurrences(today, windowEnd, local);
+        std::move(occurrences.begin(), occurrences.end(), std::back_inserter(found));
+    }
+    // Equal starts keep the files' order.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const CalendarEvent& a, const CalendarEvent& b) { return a.startDate < b.startDate; });
+    // Still running, or started today.
+    std::erase_if(found, [&](const CalendarEvent& event) {
+        return !(event.endDate > now || (event.startDate >= today && event.startDate < tomorrow));
+    });
+    cache.keepOnly(files);
+    return any ? CalendarService::AuthorizationStatus::fullAccess : CalendarService::AuthorizationStatus::denied;
+}
+
+}  // namespace
+
 CalendarService::CalendarService(Services services)
-    : services_(std::move(services)), alive_(std::make_shared<bool>(true)) {
+    : services_(std::move(services)), cache_(std::make_unique<CalendarFileCache>()),
+      alive_(std::make_shared<bool>(true)) {
     if (!services_.clock) services_.clock = Clock::system();
     refreshStatus();
 }
@@ -42,11 +89,22 @@ CalendarService::FilesRead CalendarService::readFiles() const {
     if (files.empty()) return read;
     bool any = false;
     for (const fs::path& file : files) {
-        IcsCalendarFile::Reading reading = IcsCalendarFile::read(file);
-        if (reading.file) {
-            any = true;
+        // A file read before and unchanged since answers from what was read;
+        // a new or changed one is parsed here, or, when loads run in the
+        // background, only checked until the next load has parsed it.
+        const CachedCalendarFile* kept = cache_->fresh(file);
+        std::optional<std::string> problem;
+        if (kept) {
+            if (!kept->file) problem = kept->problem;
+        } else if (loadsInBackground()) {
+            problem = IcsCalendarFile::precheck(file);
+        } else if (const CachedCalendarFile& reading = cache_->read(file); !reading.file) {
+            problem = reading.problem;
+        }
+        if (problem) {
+            read.unreadable.push_back({file, std::move(*problem)});
         } else {
-            read.unreadable.push_back({file, std::move(reading.problem)});
+            any = true;
         }
     }
     read.status = any ? AuthorizationStatus::fullAccess : AuthorizationStatus::denied;
@@ -100,40 +158,54 @@ void CalendarService::storeChoice(const std::vector<fs::path>& files) {
     if (services_.storeString) services_.storeString(std::string(calendarFilesKey), list.dump());
 }
 
+bool CalendarService::loadsInBackground() const {
+    return services_.runInBackground && services_.postToMain;
+}
+
 void CalendarService::loadEvents() {
     refreshStatus();
     if (status.get() != AuthorizationStatus::fullAccess) return;
     isLoading.set(true);
-
-    const LocalCalendar local(services_.timeZone);
+    const std::vector<fs::path> files = calendarFiles();
     const WallTime now = services_.clock->now();
-    const WallTime today = local.startOfDay(now);
-    const WallTime tomorrow = local.addingDays(today, 1);
-    const WallTime windowEnd = local.addingDays(today, windowDays);
-
-    std::vector<CalendarEvent> found;
-    std::vector<UnreadableFile> unreadable;
-    for (const fs::path& file : calendarFiles()) {
-        IcsCalendarFile::Reading reading = IcsCalendarFile::read(file);
-        if (!reading.file) {
-            // It adds nothing, and the user is told which and why.
-            unreadable.push_back({file, std::move(reading.problem)});
-            continue;
-        }
-        auto occurrences = reading.file->occurrences(today, windowEnd, local);
-        std::move(occurrences.begin(), occurrences.end(), std::back_inserter(found));
+    if (!loadsInBackground()) {
+        Loaded loaded{std::move(cache_), files, {}, {}};
+        loadFrom(*loaded.cache, files, services_.timeZone, now, loaded.events, loaded.unreadable);
+        applyLoaded(std::move(loaded));
+        return;
     }
-    // Equal starts keep the files' order.
-    std::stable_sort(found.begin(), found.end(),
-                     [](const CalendarEvent& a, const CalendarEvent& b) { return a.startDate < b.startDate; });
-    // Still running, or started today.
-    std::erase_if(found, [&](const CalendarEvent& event) {
-        return !(event.endDate > now || (event.startDate >= today && event.startDate < tomorrow));
+    // One load at a time: one asked for meanwhile runs when it ends, with the files chosen then.
+    if (loading_) {
+        loadAgain_ = true;
+        return;
+    }
+    loading_ = true;
+    auto copy = std::make_shared<CalendarFileCache>(*cache_);
+    const std::weak_ptr<bool> alive = alive_;
+    services_.runInBackground([this, alive, copy, files, now, zone = services_.timeZone,
+                               post = services_.postToMain] {
+        auto loaded = std::make_shared<Loaded>(Loaded{std::make_unique<CalendarFileCache>(std::move(*copy)), files,
+                                                      {}, {}});
+        loadFrom(*loaded->cache, files, zone, now, loaded->events, loaded->unreadable);
+        post([this, alive, loaded] {
+            if (alive.expired()) return;
+            loading_ = false;
+            applyLoaded(std::move(*loaded));
+            if (std::exchange(loadAgain_, false)) loadEvents();
+        });
     });
+}
 
-    events.set(std::move(found));
-    errorMessage.set(unreadable.empty() ? std::nullopt
-                                        : std::optional<std::string>(unreadableFilesMessage(unreadable, true)));
+void CalendarService::applyLoaded(Loaded loaded) {
+    cache_ = std::move(loaded.cache);
+    // The files may have been chosen anew meanwhile: the status is read again, from what was just parsed.
+    refreshStatus();
+    if (status.get() == AuthorizationStatus::fullAccess) {
+        events.set(std::move(loaded.events));
+        errorMessage.set(loaded.unreadable.empty()
+                             ? std::nullopt
+                             : std::optional<std::string>(unreadableFilesMessage(loaded.unreadable, true)));
+    }
     isLoading.set(false);
 }
 

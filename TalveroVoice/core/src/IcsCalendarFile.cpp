@@ -1,5 +1,6 @@
 #include "IcsCalendarFile.h"
 
+#include "IcsText.h"
 #include "LibIcal.h"
 #include "LocalCalendar.h"
 
@@ -146,20 +147,30 @@ IcsCalendarFile::IcsCalendarFile(IcsCalendarFile&&) noexcept = default;
 IcsCalendarFile& IcsCalendarFile::operator=(IcsCalendarFile&&) noexcept = default;
 IcsCalendarFile::~IcsCalendarFile() = default;
 
-IcsCalendarFile::Reading IcsCalendarFile::read(const fs::path& file) {
-    const auto refused = [](std::string problem) { return Reading{std::nullopt, std::move(problem)}; };
+std::optional<std::string> IcsCalendarFile::precheck(const fs::path& file) {
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
-    if (!fs::exists(status)) return refused("it is not there any more");
-    if (!fs::is_regular_file(status)) return refused("it is not a file");
+    if (!fs::exists(status)) return "it is not there any more";
+    if (!fs::is_regular_file(status)) return "it is not a file";
     const std::uintmax_t bytes = fs::file_size(file, error);
-    if (error) return refused("it cannot be opened (" + error.message() + ")");
-    if (bytes > maxFileBytes) return refused("it is larger than 64 MB");
+    if (error) return "it cannot be opened (" + error.message() + ")";
+    if (bytes > maxFileBytes) return "it is larger than 64 MB";
+    if (bytes == 0) return "it is empty";
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "it cannot be opened (" + std::string(std::strerror(errno != 0 ? errno : EACCES)) + ")";
+    return std::nullopt;
+}
+
+IcsCalendarFile::Reading IcsCalendarFile::read(const fs::path& file) {
+    const auto refused = [](std::string problem) { return Reading{std::nullopt, std::move(problem)}; };
+    if (auto problem = precheck(file)) return refused(std::move(*problem));
     errno = 0;
     std::ifstream in(file, std::ios::binary);
     if (!in) return refused("it cannot be opened (" + std::string(std::strerror(errno != 0 ? errno : EACCES)) + ")");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return refused("it cannot be read to its end");
+    const std::string text = icsTextAsUtf8(std::move(bytes)).utf8;
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return refused("it is empty");
 
     try {

@@ -22,6 +22,9 @@ public:
     // empty", "it holds no calendar data ...").
     struct Reading;
     static Reading read(const std::filesystem::path& file);
+    // Only what can be told without parsing (there, a file, its size, that
+    // it opens): the problem, or nothing when it may read.
+    static std::optional<std::string> precheck(const std::filesystem::path& file);
     // Nothing when the file cannot be read, is larger than maxFileBytes or
     // holds no VCALENDAR.
     static std::optional<IcsCalendarFile> open(const std::filesystem::path& file);

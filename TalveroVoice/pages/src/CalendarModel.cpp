@@ -84,7 +84,19 @@ std::string CalendarModel::dayTitle(TimePoint date) const {
 }
 
 std::string CalendarModel::startTimeText(const CalendarEvent& event) const {
+    if (event.isAllDay) return "All day";
     return startTimes_.format(event.startDate);
+}
+
+std::string CalendarModel::durationText(const CalendarEvent& event) const {
+    if (!event.isAllDay) return eventDurationText(event.startDate, event.endDate);
+    // Counted in calendar days, so a day that a clock change makes 23 or 25 hours long is still one.
+    long long days = 0;
+    for (TimePoint day = days_.startOfDay(event.startDate); day < event.endDate; day = days_.addingDays(day, 1)) {
+        if (++days > 3660) break;
+    }
+    if (days <= 1) return {};
+    return std::to_string(days) + " days";
 }
 
 void CalendarModel::refresh() { calendar_->loadEvents(); }

@@ -3,6 +3,8 @@
 #include "talvero/pages/CountText.h"
 #include "talvero/pages/VocabularyText.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <exception>
 
@@ -97,7 +99,15 @@ void VocabularyModel::termEdited(std::string term) {
 }
 
 std::string duplicateTermNotice(const std::string& listedTerm) {
-    return "\"" + listedTerm + "\" is already in your vocabulary. Edit that entry to change it.";
+    // A long term is quoted by its start: a word of hundreds of letters cannot wrap.
+    constexpr qsizetype kQuoted = 60;
+    QString quoted = QString::fromStdString(listedTerm);
+    if (quoted.size() > kQuoted) {
+        qsizetype cut = kQuoted;
+        if (quoted.at(cut - 1).isHighSurrogate()) --cut;
+        quoted = quoted.left(cut) + QChar(0x2026);
+    }
+    return "\"" + quoted.toStdString() + "\" is already in your vocabulary. Edit that entry to change it.";
 }
 
 void VocabularyModel::setEnabled(const EntryPtr& entry, bool enabled) {

@@ -13,8 +13,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +36,17 @@ inline const char* const kWorkCalendar = "X-WR-CALNAME:Work\nX-APPLE-CALENDAR-CO
 
 class CalendarWorld {
 public:
-    CalendarWorld() {
+    CalendarWorld() { calendar = makeService(false); }
+    ~CalendarWorld() {
+        for (auto& worker : workers) worker.join();
+    }
+
+    // Loads run on threads of their own (joined at the end), their results
+    // posted to the Qt event loop, as the application runs them; the threads
+    // that ran them are kept in `loadThreads`, in order.
+    void loadInBackground() { calendar = makeService(true); }
+
+    std::shared_ptr<talvero::CalendarService> makeService(bool background) {
         talvero::CalendarService::Services services;
         services.defaults = defaults;
         services.storeString = [this](const std::string& key, const std::string& value) { defaults->set(key, value); };
@@ -41,7 +56,21 @@ public:
         };
         services.clock = clock;
         services.timeZone = "Europe/Berlin";
-        calendar = std::make_shared<talvero::CalendarService>(std::move(services));
+        if (background) {
+            services.runInBackground = [this](std::function<void()> job) {
+                workers.emplace_back([this, job = std::move(job)] {
+                    {
+                        const std::lock_guard lock(loadThreadsMutex);
+                        loadThreads.push_back(std::this_thread::get_id());
+                    }
+                    job();
+                });
+            };
+            services.postToMain = [](std::function<void()> work) {
+                QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+            };
+        }
+        return std::make_shared<talvero::CalendarService>(std::move(services));
     }
 
     static talvero::pages::DateEnvironment dates(std::string locale = "en_US") {
@@ -77,6 +106,9 @@ public:
     std::vector<std::filesystem::path> choice;  // what the chooser answers
     int chooserShown = 0;
     std::shared_ptr<talvero::CalendarService> calendar;
+    std::mutex loadThreadsMutex;
+    std::vector<std::thread::id> loadThreads;
+    std::vector<std::thread> workers;
 };
 
 }  // namespace calendartest

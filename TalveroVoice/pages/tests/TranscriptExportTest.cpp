@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace pages = talvero::pages;
 
@@ -70,17 +71,31 @@ TEST(TranscriptExportTest, ExactBytes) {
     EXPECT_EQ(readFile(path), "caf\u00E9\n");  // replaced whole, no byte-order mark
 }
 
+// Each failure names the file and its folder, says why, and gives the way out.
 TEST(TranscriptExportTest, UnwritableFolderReportsAndKeepsNothing) {
     tvtest::ScratchDir dir;
-    EXPECT_NE(pages::writeExportFile(dir / "missing" / "out.txt", "x"), std::nullopt);
     std::ofstream(dir / "plain") << "a file, not a folder";
-    EXPECT_NE(pages::writeExportFile(dir / "plain" / "out.txt", "x"), std::nullopt);
-    if (::geteuid() == 0) return;  // root writes into read-only folders
     const auto locked = dir / "locked";
     std::filesystem::create_directory(locked);
+    struct Case {
+        std::filesystem::path path;
+        const char* folder;
+        const char* why;
+    };
+    std::vector<Case> cases{{dir / "missing" / "out.txt", "missing", "the folder is not there"},
+                            {dir / "plain" / "out.txt", "plain", "a file, not a folder"}};
+    // Root writes into read-only folders.
+    if (::geteuid() != 0) cases.push_back({locked / "out.txt", "locked", "the folder is read-only for you"});
     ::chmod(locked.c_str(), 0500);
-    const auto error = pages::writeExportFile(locked / "out.txt", "x");
+    for (const Case& c : cases) {
+        const auto error = pages::writeExportFile(c.path, "x");
+        ASSERT_NE(error, std::nullopt) << c.path;
+        EXPECT_NE(error->find("\u201Cout.txt\u201D could not be saved in \u201C" + std::string(c.folder) + "\u201D"),
+                  std::string::npos)
+            << *error;
+        EXPECT_NE(error->find(c.why), std::string::npos) << *error;
+        EXPECT_NE(error->find("Choose another folder"), std::string::npos) << *error;
+    }
     ::chmod(locked.c_str(), 0700);
-    EXPECT_NE(error, std::nullopt);
     EXPECT_TRUE(std::filesystem::is_empty(locked));
 }

@@ -264,7 +264,7 @@ QWidget* CalendarPage::makeEventRow(const CalendarEvent& event, EventRow& row) {
     timeColumn->setSpacing(3);
     row.start = new TextLabel(calendarText(model_->startTimeText(event)),
                               uikit::kitFont(Typeface::systemMono, 12, FontWeight::medium), ColorRole::ink);
-    row.duration = new TextLabel(calendarText(pages::eventDurationText(event.startDate, event.endDate)),
+    row.duration = new TextLabel(calendarText(model_->durationText(event)),
                                  uikit::kitFont(Typeface::body, 9.5), ColorRole::inkMuted);
     for (TextLabel* text : {row.start, row.duration}) {
         text->setAlignment(Qt::AlignRight);

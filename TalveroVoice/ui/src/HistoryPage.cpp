@@ -217,9 +217,9 @@ void HistoryPage::build() {
     p.modelID = new TextLabel("", uikit::kitFont(Typeface::mono, 8.5, FontWeight::regular, 0.08), ColorRole::inkMuted);
     pills->addWidget(p.sourcePill);
     pills->addWidget(p.appName, 1);
-    pills->addWidget(new TextLabel("·", meta, ColorRole::inkMuted));
+    pills->addWidget(new TextLabel("·", meta, ColorRole::inkSoft));  // a dot is too small for the muted ink
     pills->addWidget(p.duration);
-    pills->addWidget(new TextLabel("·", meta, ColorRole::inkMuted));
+    pills->addWidget(new TextLabel("·", meta, ColorRole::inkSoft));  // a dot is too small for the muted ink
     pills->addWidget(p.modelID);
     pills->addStretch();
     titleBlock->addLayout(pills);

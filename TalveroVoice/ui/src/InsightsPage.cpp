@@ -103,11 +103,15 @@ private:
     double fraction_;
 };
 
-// One day of the heat map: tinted by its share of the busiest day (a level).
+// The heat map's colour for a share of the busiest day (0-1): even the
+// quietest day with words stands out from the card.
+QColor insightsHeat(double share) { return uikit::scaleStep(Palette::signalText(), Palette::surface(), share); }
+
+// One day of the heat map: tinted by its share of the busiest day (a step of the scale).
 class InsightsHeatCell : public QWidget {
 public:
     InsightsHeatCell(const pages::HeatDay& day, const std::string& locale) : day_(day) {
-        uikit::setMarkKind(*this, uikit::MarkKind::levels);
+        uikit::setMarkKind(*this, day.words != 0 ? uikit::MarkKind::scale : uikit::MarkKind::decoration);
         setMinimumWidth(10);
         setFixedHeight(18);
         setToolTip(QString::fromStdString(pages::countOf(day.words, "word", "words", locale)));
@@ -118,8 +122,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(day_.words != 0 ? uikit::withOpacity(Palette::signalText(), 0.22 + 0.65 * day_.intensity)
-                                         : Palette::sunken());
+        painter.setBrush(day_.words != 0 ? insightsHeat(day_.intensity) : Palette::sunken());
         painter.drawRoundedRect(QRectF(rect()), 3, 3);
     }
 
@@ -129,8 +132,9 @@ private:
 
 class InsightsSwatch : public QWidget {
 public:
-    explicit InsightsSwatch(double opacity) : opacity_(opacity) {
-        uikit::setMarkKind(*this, uikit::MarkKind::levels);
+    explicit InsightsSwatch(double share) : share_(share) {
+        uikit::setMarkKind(*this, uikit::MarkKind::scale);
+        setObjectName("scaleLegendStep");
         setFixedSize(12, 8);
     }
 
@@ -139,12 +143,12 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(uikit::withOpacity(Palette::signalText(), opacity_));
+        painter.setBrush(insightsHeat(share_));
         painter.drawRoundedRect(QRectF(rect()), 2, 2);
     }
 
 private:
-    double opacity_;
+    double share_;
 };
 
 QWidget* insightsLanguageChip(const QString& text) {
@@ -318,7 +322,7 @@ void InsightsPage::rebuild() {
     activity->contentLayout()->addLayout(grid);
     auto* legend = new QHBoxLayout;
     legend->addWidget(insightsCaption("Less", 7.5));
-    for (int i = 0; i < 4; ++i) legend->addWidget(new InsightsSwatch(0.15 + 0.22 * i));
+    for (int i = 0; i < 4; ++i) legend->addWidget(new InsightsSwatch(i / 3.0));
     legend->addWidget(insightsCaption("More", 7.5));
     legend->addStretch();
     activity->contentLayout()->addLayout(legend);

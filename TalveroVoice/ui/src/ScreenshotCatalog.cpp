@@ -34,6 +34,7 @@ const std::vector<Screenshot>& screenshotCatalog() {
             {"models", QSize(1240, 860), makeModelsPreview},
             {"vocabulary", QSize(1240, 900), makeVocabularyPreview},
             {"vocabulary-duplicate", QSize(1240, 900), makeVocabularyDuplicatePreview},
+            {"vocabulary-long-term-narrow", QSize(708, 600), makeVocabularyLongTermPreview},
             {"vocabulary-editor", QSize(420, 300), makeVocabularyEditorPreview},
             {"confirmation-sheet", QSize(420, 141),
              [] {

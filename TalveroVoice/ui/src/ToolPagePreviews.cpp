@@ -73,6 +73,21 @@ QWidget* makeVocabularyDuplicatePreview() {
     return host;
 }
 
+QWidget* makeVocabularyLongTermPreview() {
+    auto world = std::make_shared<PreviewWorld>();
+    world->makeEnvironment();
+    addPreviewVocabulary(world->container->mainContext());
+    VocabularyEntry::Values values;
+    values.id = Uuid::random();
+    values.term = std::string(500, 'w');
+    values.replacement = "A spelling as long as a sentence, and then some more words after it, " + std::string(200, 'x');
+    values.isEnabled = true;
+    values.createdAt = std::chrono::system_clock::now();
+    world->container->mainContext().insert(std::make_shared<VocabularyEntry>(std::move(values)));
+    world->container->mainContext().save();
+    return hostPreview(world, makeVocabularyPage);
+}
+
 QWidget* makeVocabularyEditorPreview() {
     auto world = std::make_shared<PreviewWorld>();
     world->makeEnvironment();

@@ -11,6 +11,8 @@ QWidget* makeVocabularyPreview();
 QWidget* makeVocabularyEditorPreview();
 // An Add of a term already listed.
 QWidget* makeVocabularyDuplicatePreview();
+// A term and a spelling hundreds of letters long among the others.
+QWidget* makeVocabularyLongTermPreview();
 QWidget* makeStylePreview();
 
 }  // namespace talvero::ui

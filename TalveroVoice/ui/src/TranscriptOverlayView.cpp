@@ -72,11 +72,11 @@ TranscriptOverlayView::TranscriptOverlayView(pages::OverlayMode mode, pages::Ove
         QFont figures = kit::kitFont(kit::Typeface::systemMono, 9, kit::FontWeight::medium);
         elapsed_ = overlayLabel(figures, 0.52, card);
         header->addWidget(elapsed_);
-        auto* escape = overlayLabel(kit::kitFont(kit::Typeface::mono, 7, kit::FontWeight::regular, 0.08), 0.5, card);
+        auto* escape = overlayLabel(kit::kitFont(kit::Typeface::mono, 7, kit::FontWeight::regular, 0.08), 0.62, card);
         escape->setText("ESC");
         header->addWidget(escape);
     } else {
-        auto* drag = overlayLabel(kit::kitFont(kit::Typeface::mono, 7, kit::FontWeight::regular, 0.08), 0.5, card);
+        auto* drag = overlayLabel(kit::kitFont(kit::Typeface::mono, 7, kit::FontWeight::regular, 0.08), 0.62, card);
         drag->setText("DRAG TO MOVE");
         header->addWidget(drag);
     }

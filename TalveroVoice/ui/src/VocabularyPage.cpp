@@ -274,21 +274,23 @@ void VocabularyPage::rebuildRows() {
         line->addWidget(row.toggle);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        row.term = new TextLabel(vocabularyText(row.entry->term.get()),
-                                 uikit::kitFont(Typeface::body, 13, FontWeight::medium),
-                                 row.entry->isEnabled.get() ? ColorRole::ink : ColorRole::inkMuted);
+        // A term or spelling of any length gives up width to the row's buttons; the tip shows it whole.
+        row.term = new uikit::ElidedTextLabel(vocabularyText(row.entry->term.get()),
+                                              uikit::kitFont(Typeface::body, 13, FontWeight::medium),
+                                              row.entry->isEnabled.get() ? ColorRole::ink : ColorRole::inkMuted);
+        row.term->setToolTip(row.term->text());
         texts->addWidget(row.term);
         auto* detail = new QHBoxLayout;
         detail->setSpacing(4);
         if (row.entry->hasReplacement()) {
             detail->addWidget(new TextLabel("replaces", uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted));
-            row.detail = new TextLabel(vocabularyText(row.entry->replacement.get()), uikit::kitFont(Typeface::body, 10),
-                                       ColorRole::signalText);
+            row.detail = new uikit::ElidedTextLabel(vocabularyText(row.entry->replacement.get()),
+                                                    uikit::kitFont(Typeface::body, 10), ColorRole::signalText);
+            row.detail->setToolTip(row.detail->text());
         } else {
             row.detail = new TextLabel("casing only", uikit::kitFont(Typeface::body, 10), ColorRole::inkMuted);
         }
-        detail->addWidget(row.detail);
-        detail->addStretch();
+        detail->addWidget(row.detail, 1);
         texts->addLayout(detail);
         line->addLayout(texts, 1);
         row.edit = KitButton::icon("pencil", 26);

@@ -45,7 +45,7 @@ WordsChart::WordsChart(std::vector<pages::DayWords> buckets, int stride, const p
 void WordsChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFont font = uikit::kitFont(uikit::Typeface::mono, 8);
+    const QFont font = uikit::kitFont(uikit::Typeface::mono, 9);
     painter.setFont(font);
     const QFontMetricsF metrics(font);
     std::int64_t maximum = 0;
@@ -64,7 +64,8 @@ void WordsChart::paintEvent(QPaintEvent*) {
     for (std::size_t i = 0; i < marks.size(); ++i) {
         const double y = plot.bottom() - plot.height() * static_cast<double>(marks[i]) / scaleTop;
         painter.fillRect(QRectF(plot.left(), y - 0.5, plot.width(), 1), grid);
-        painter.setPen(Palette::inkMuted());
+        // The axis' figures and days are small and thin: drawn in the softer ink, they still read.
+        painter.setPen(Palette::inkSoft());
         painter.drawText(QRectF(0, y - metrics.height() / 2, labelWidth, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, markTexts[i]);
     }
@@ -77,7 +78,7 @@ void WordsChart::paintEvent(QPaintEvent*) {
             QPainterPath line;
             line.addRect(QRectF(x + slot / 2 - 0.5, plot.top(), 1, plot.height()));
             fillInBands(painter, line, grid);
-            painter.setPen(Palette::inkMuted());
+            painter.setPen(Palette::inkSoft());
             painter.drawText(QRectF(x - 10, plot.bottom() + 4, slot + 20, metrics.height()), Qt::AlignCenter,
                              labels_[i]);
         }

@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace calendar_page_tests {
 
@@ -208,6 +213,112 @@ TEST_F(CalendarPageTest, BecomingActiveReloadsWhileShown) {
     notifications.post(talvero::notification::applicationDidBecomeActive);
     EXPECT_EQ(page->parts().days[0].rows[0].title->text(), "Second");
     QApplication::processEvents();
+}
+
+// A calendar file written byte for byte: `events` are whole VEVENT blocks.
+std::filesystem::path writeRawCalendar(const std::filesystem::path& file, const std::string& events) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//TalveroVoice tests//EN\r\n" << events << "END:VCALENDAR\r\n";
+    return file;
+}
+
+std::string rawEvent(const std::string& uid, const std::string& times, const std::string& summary) {
+    return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nDTSTAMP:20260301T000000Z\r\n" + times + "SUMMARY:" + summary +
+           "\r\nEND:VEVENT\r\n";
+}
+
+// Files as calendars are found in the wild: titles in Windows-1252 or Latin-1
+// read with their accents, and all-day events say so instead of a midnight.
+TEST_F(CalendarPageTest, ForeignBytesAndAllDayEventsReadAsWritten) {
+    const std::string timed = "DTSTART:20260331T140000\r\nDTEND:20260331T150000\r\n";
+    struct Case {
+        const char* name;
+        std::string times;
+        std::string summary;  // the file's bytes
+        QString title;
+        QString start;
+        QString duration;
+    };
+    const std::vector<Case> cases{
+        {"latin1.ics", timed, "R\xE9union caf\xE9", QString::fromUtf8("R\u00E9union caf\u00E9"), "2:00\u202FPM", "1h"},
+        {"cp1252.ics", timed, "\x93" "Budget\x94 \x80 5", QString::fromUtf8("\u201CBudget\u201D \u20AC 5"),
+         "2:00\u202FPM", "1h"},
+        {"utf8.ics", timed, "R\xC3\xA9union", QString::fromUtf8("R\u00E9union"), "2:00\u202FPM", "1h"},
+        {"day.ics", "DTSTART;VALUE=DATE:20260331\r\nDTEND;VALUE=DATE:20260401\r\n", "Holiday", "Holiday",
+         "All day", ""},
+        {"days.ics", "DTSTART;VALUE=DATE:20260331\r\nDTEND;VALUE=DATE:20260403\r\n", "Trip", "Trip", "All day",
+         "3 days"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose({writeRawCalendar(scratch.path() / c.name, rawEvent(c.name, c.times, c.summary))});
+        auto page = makePage();
+        page->show();
+        const auto& days = page->parts().days;
+        ASSERT_EQ(days.size(), 1u);
+        ASSERT_EQ(days[0].rows.size(), 1u);
+        EXPECT_EQ(days[0].rows[0].title->text(), c.title);
+        EXPECT_EQ(days[0].rows[0].start->text(), c.start);
+        EXPECT_EQ(days[0].rows[0].duration->text(), c.duration);
+        EXPECT_EQ(page->parts().errorBanner, nullptr);
+    }
+}
+
+// A large calendar is parsed off the main thread while the page shows that it
+// loads, and once per change of the file: later visits and status checks
+// answer from what was read.
+TEST_F(CalendarPageTest, ALargeCalendarLoadsBesideThePageOncePerChange) {
+    loadInBackground();
+    // Megabytes of past events (TV_CALENDAR_TEST_MB, 2 by default: what is
+    // checked does not depend on the size), and one today.
+    const char* chosenSize = std::getenv("TV_CALENDAR_TEST_MB");
+    const std::size_t megabytes = chosenSize ? std::strtoul(chosenSize, nullptr, 10) : 2;
+    std::string events;
+    for (int i = 0; events.size() < (megabytes << 20); ++i) {
+        events += rawEvent("old" + std::to_string(i), "DTSTART:20240105T090000\r\nDTEND:20240105T100000\r\n",
+                           "Old meeting " + std::to_string(i) + " " + std::string(200, 'x'));
+    }
+    events += rawEvent("today", "DTSTART:20260331T140000\r\nDTEND:20260331T150000\r\n", "Review");
+    const auto file = writeRawCalendar(scratch.path() / "big.ics", events);
+    choose({file});
+
+    auto page = makePage();
+    page->show();
+    const auto& parts = page->parts();
+    EXPECT_FALSE(parts.loading->isHidden());  // at once, before the parse has ended
+    EXPECT_TRUE(parts.dayList->isHidden());
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !calendar->isLoading.get(); }));
+    ASSERT_EQ(parts.days.size(), 1u);
+    EXPECT_EQ(parts.days[0].rows[0].title->text(), "Review");
+    EXPECT_TRUE(parts.loading->isHidden());
+    {
+        const std::lock_guard lock(loadThreadsMutex);
+        ASSERT_EQ(loadThreads.size(), 1u);
+        EXPECT_NE(loadThreads[0], std::this_thread::get_id());
+    }
+
+    // Its size and time unchanged, it is not read again: what was read answers.
+    const auto written = std::filesystem::last_write_time(file);
+    std::string renamed = events;
+    renamed.replace(renamed.rfind("SUMMARY:Review"), 14, "SUMMARY:Weiter");
+    writeRawCalendar(file, renamed);
+    std::filesystem::last_write_time(file, written);
+    page->hide();
+    page->show();
+    EXPECT_EQ(calendar->status.get(), talvero::CalendarService::AuthorizationStatus::fullAccess);
+    parts.refresh->click();
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !calendar->isLoading.get(); }));
+    ASSERT_EQ(parts.days.size(), 1u);
+    EXPECT_EQ(parts.days[0].rows[0].title->text(), "Review");
+    EXPECT_EQ(parts.errorBanner, nullptr);
+
+    // Changed, it is read again.
+    std::filesystem::last_write_time(file, written + std::chrono::seconds(2));
+    parts.refresh->click();
+    EXPECT_FALSE(parts.loading->isHidden());
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !calendar->isLoading.get(); }));
+    ASSERT_EQ(parts.days.size(), 1u);
+    EXPECT_EQ(parts.days[0].rows[0].title->text(), "Weiter");
 }
 
 }  // namespace calendar_page_tests

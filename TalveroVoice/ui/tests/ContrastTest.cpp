@@ -1,8 +1,10 @@
 // Every text and every mark the views draw, measured against what is drawn
-// behind it: each catalogued view is painted in light and dark, each widget's
+// behind it: each catalogued view is painted in light, cream and dark, each widget's
 // own painting is recorded (its texts, its single-colour symbols, its fills and
 // strokes in the palette's ink, accent and tone colours), and what lies behind
-// is read from the view's pixels. Text needs 4.5:1, marks 3:1 (WCAG ratios).
+// is read from the view's pixels, and so is the text itself: small type is
+// drawn fainter than its colour where its strokes are thinner than a pixel.
+// Text needs 4.5:1, marks 3:1 (WCAG ratios).
 // The pairs come from what the widgets draw, not from a list: a new widget,
 // colour or background is measured as soon as a view shows it.
 
@@ -97,6 +99,37 @@ bool isFace(const DrawnItem& fill, const std::vector<DrawnItem>& items) {
     });
 }
 
+// The strongest pixel of a text drawn in `ink` over `behind` inside `area`:
+// of the pixels that are a blend of the two (its glyphs' edges and strokes),
+// the one nearest the ink. None when no pixel is.
+std::optional<QColor> strongestInk(const QImage& image, QRect area, const QColor& ink, const QColor& behind) {
+    area &= image.rect();
+    const int channels[3][2] = {{ink.red(), behind.red()}, {ink.green(), behind.green()}, {ink.blue(), behind.blue()}};
+    int widest = 0;
+    for (int c = 1; c < 3; ++c) {
+        if (std::abs(channels[c][0] - channels[c][1]) > std::abs(channels[widest][0] - channels[widest][1])) widest = c;
+    }
+    const int span = channels[widest][0] - channels[widest][1];
+    if (std::abs(span) < 16) return std::nullopt;
+    double best = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int pixel[3] = {qRed(line[x]), qGreen(line[x]), qBlue(line[x])};
+            const double amount = double(pixel[widest] - channels[widest][1]) / span;
+            if (amount <= best || amount < 0 || amount > 1.05) continue;
+            bool blend = true;
+            for (int c = 0; c < 3 && blend; ++c) {
+                const double expected = channels[c][1] + amount * (channels[c][0] - channels[c][1]);
+                blend = std::abs(expected - pixel[c]) <= 8;
+            }
+            if (blend) best = amount;
+        }
+    }
+    if (best < 0) return std::nullopt;
+    return over(kit::withOpacity(QColor::fromRgb(ink.rgb()), std::min(best, 1.0)), behind);
+}
+
 struct Shortfall {
     std::string where;
     double ratio;
@@ -110,6 +143,8 @@ std::vector<Shortfall> shortfalls(QWidget& view, const QString& shot) {
     std::vector<Shortfall> found;
     std::vector<QWidget*> widgets{&view};
     for (QWidget* child : view.findChildren<QWidget*>()) widgets.push_back(child);
+    // A legend's steps by their place from the left, and how far each stands out.
+    std::map<QWidget*, std::vector<std::pair<int, double>>> legends;
     for (QWidget* widget : widgets) {
         if (widget != &view && (widget->isWindow() || !widget->isVisibleTo(&view))) continue;
         // A control that is off says so by fading: WCAG asks nothing of it.
@@ -132,14 +167,26 @@ std::vector<Shortfall> shortfalls(QWidget& view, const QString& shot) {
             double needed = 3;
             if (item.kind == DrawnItem::Kind::text) {
                 if (item.text.trimmed().isEmpty() || offItems.contains(item.text.trimmed())) continue;
-                needed = 4.5;
+                // A text another widget covers is not on screen.
+                if (QWidget* top = view.childAt(area.center()); top && top != widget && !widget->isAncestorOf(top)) {
+                    continue;
+                }
+                // A separator dot or a sign alone is a symbol, not words: 3:1, as a mark.
+                const bool words = std::any_of(item.text.begin(), item.text.end(),
+                                               [](QChar c) { return c.isLetterOrNumber(); });
+                needed = words ? 4.5 : 3;
                 behind = commonest(image, area);
-                if (behind) shown = over(item.color, *behind);
+                if (behind) {
+                    const QColor declared = over(item.color, *behind);
+                    shown = strongestInk(image, area, declared, *behind).value_or(declared);
+                }
             } else {
                 if (kind == kit::MarkKind::decoration) continue;
                 if (item.kind != DrawnItem::Kind::glyph) {
                     const QColor opaque = QColor::fromRgb(item.color.rgb());
-                    if (std::none_of(marks.begin(), marks.end(), [&](const QColor& m) { return near(m, opaque); })) {
+                    // A scale's steps are blends of a mark colour, each measured.
+                    if (kind != kit::MarkKind::scale &&
+                        std::none_of(marks.begin(), marks.end(), [&](const QColor& m) { return near(m, opaque); })) {
                         continue;
                     }
                     if (item.color.alphaF() < 0.25f) continue;
@@ -154,12 +201,17 @@ std::vector<Shortfall> shortfalls(QWidget& view, const QString& shot) {
                 if (!behind) continue;
                 if (kind == kit::MarkKind::levels) {
                     shown = full;
+                } else if (kind == kit::MarkKind::scale) {
+                    shown = drawn.value_or(full);
                 } else {
                     shown = drawn && !near(*drawn, *behind) ? *drawn : over(item.color, *behind);
                 }
             }
             if (!shown || !behind) continue;
             const double ratio = kit::contrastRatio(*shown, *behind);
+            if (kind == kit::MarkKind::scale && widget->objectName() == "scaleLegendStep") {
+                legends[widget->parentWidget()].push_back({area.x(), ratio});
+            }
             if (ratio + 1e-3 >= needed) continue;
             const char* what = item.kind == DrawnItem::Kind::text    ? "text"
                                : item.kind == DrawnItem::Kind::glyph ? "symbol"
@@ -170,6 +222,18 @@ std::vector<Shortfall> shortfalls(QWidget& view, const QString& shot) {
                                  behind->name().toStdString() + " at " + std::to_string(area.x()) + "," +
                                  std::to_string(area.y()),
                              ratio, needed});
+        }
+    }
+    // Each step of a legend stands out more than the one before it, so that
+    // they are told apart as well as seen.
+    for (auto& [parent, steps] : legends) {
+        std::sort(steps.begin(), steps.end());
+        for (std::size_t i = 1; i < steps.size(); ++i) {
+            const double apart = steps[i].second / steps[i - 1].second;
+            if (apart >= 1.15) continue;
+            found.push_back({shot.toStdString() + ": legend step " + std::to_string(i) + " at " +
+                                 std::to_string(steps[i].first) + " beside the one before it",
+                             apart, 1.15});
         }
     }
     return found;
@@ -216,8 +280,8 @@ private:
     double opacity_;
 };
 
-// The measure finds what reads too faintly, and only that: faint text, a
-// faint bar and a faint symbol; not a button's face under its white label,
+// The measure finds what reads too faintly, and only that: faint text, text
+// too small to reach its colour, a faint bar and a faint symbol; not a button's face under its white label,
 // nor a control that is off, nor a level's fading bar.
 TEST(ContrastMeasureTest, FindsFaintTextBarsAndSymbolsAndNothingElse) {
     kit::setCurrentAppearanceMode(kit::AppearanceMode::light);
@@ -229,6 +293,8 @@ TEST(ContrastMeasureTest, FindsFaintTextBarsAndSymbolsAndNothingElse) {
     auto* column = new QVBoxLayout(&view);
     column->addWidget(new kit::TextLabel("faint words", kit::kitFont(kit::Typeface::body, 12), kit::ColorRole::inkFaint));
     column->addWidget(new kit::TextLabel("muted words", kit::kitFont(kit::Typeface::body, 12), kit::ColorRole::inkMuted));
+    // Dark enough as a colour, but its strokes are too thin to show it.
+    column->addWidget(new kit::TextLabel("tiny words", kit::kitFont(kit::Typeface::body, 5), kit::ColorRole::inkMuted));
     auto* off = new kit::TextLabel("off words", kit::kitFont(kit::Typeface::body, 12), kit::ColorRole::inkFaint);
     off->setEnabled(false);
     column->addWidget(off);
@@ -246,16 +312,22 @@ TEST(ContrastMeasureTest, FindsFaintTextBarsAndSymbolsAndNothingElse) {
 
     std::vector<std::string> found;
     for (const Shortfall& shortfall : shortfalls(view, "sample")) found.push_back(shortfall.where);
-    ASSERT_EQ(found.size(), 3u) << ::testing::PrintToString(found);
+    ASSERT_EQ(found.size(), 4u) << ::testing::PrintToString(found);
     EXPECT_NE(found[0].find("text \"faint words\""), std::string::npos) << found[0];
-    EXPECT_NE(found[1].find(" fill "), std::string::npos) << found[1];
-    EXPECT_NE(found[2].find("SymbolView symbol"), std::string::npos) << found[2];
+    EXPECT_NE(found[1].find("text \"tiny words\""), std::string::npos) << found[1];
+    EXPECT_NE(found[2].find(" fill "), std::string::npos) << found[2];
+    EXPECT_NE(found[3].find("SymbolView symbol"), std::string::npos) << found[3];
 }
 
-INSTANTIATE_TEST_SUITE_P(BothThemes, ContrastTest,
-                         ::testing::Values(kit::AppearanceMode::light, kit::AppearanceMode::dark),
+INSTANTIATE_TEST_SUITE_P(EveryTheme, ContrastTest,
+                         ::testing::Values(kit::AppearanceMode::light, kit::AppearanceMode::cream,
+                                           kit::AppearanceMode::dark),
                          [](const auto& info) {
-                             return std::string(info.param == kit::AppearanceMode::light ? "Light" : "Dark");
+                             switch (info.param) {
+                                 case kit::AppearanceMode::light: return std::string("Light");
+                                 case kit::AppearanceMode::cream: return std::string("Cream");
+                                 default: return std::string("Dark");
+                             }
                          });
 
 }  // namespace contrast_tests

@@ -79,7 +79,7 @@ TEST(ScreenshotCatalogTest, EveryViewDrawsInBothModesAndShowsItsTextsWhole) {
         }
     }
     EXPECT_EQ(windows, 45);
-    EXPECT_EQ(narrow, 14);
+    EXPECT_EQ(narrow, 15);
     talvero::uikit::setCurrentAppearanceMode(talvero::uikit::AppearanceMode::light);
 }
 

@@ -74,7 +74,10 @@ protected:
             proposedNames.push_back(name);
             return savePath;
         };
-        made.alert = [this](QWidget*, const QString& title, const QString&) { alerts.push_back(title); };
+        made.alert = [this](QWidget*, const QString& title, const QString& message) {
+            alerts.push_back(title);
+            alertMessages.push_back(message);
+        };
         made.confirm = [this](QWidget*, const QString&, const QString&, const QString&) { return confirmDelete; };
         made.copyToClipboard = [this](const QString& text) { copied.push_back(text); };
         return made;
@@ -83,7 +86,7 @@ protected:
     tvtest::ScratchDir dir;
     tvtest::TranscriptFixtureStore store;
     std::vector<talvero::AppSection> selected;
-    std::vector<QString> proposedNames, alerts, copied;
+    std::vector<QString> proposedNames, alerts, alertMessages, copied;
     std::optional<std::filesystem::path> savePath;
     bool confirmDelete = true;
 };
@@ -237,6 +240,12 @@ TEST_F(PagesTest, HistoryExportWritesTheStoredTexts) {
     savePath = dir / "no-such-folder" / "out.txt";
     page.exportShown();
     EXPECT_EQ(alerts, std::vector<QString>{"Could not export the transcript"});
+    // It names the file and the folder, why, and the way out.
+    ASSERT_EQ(alertMessages.size(), 1u);
+    EXPECT_TRUE(alertMessages[0].startsWith(QString::fromUtf8("\u201Cout.txt\u201D could not be saved in "
+                                                              "\u201Cno-such-folder\u201D: the folder is not there.")))
+        << alertMessages[0].toStdString();
+    EXPECT_TRUE(alertMessages[0].contains("Choose another folder")) << alertMessages[0].toStdString();
 }
 
 TEST_F(PagesTest, HistoryExportNamesTypedWithoutTheExtensionGetIt) {

@@ -1,16 +1,23 @@
 #include "talvero/ui/VocabularyPage.h"
 
+#include "FitCheck.h"
 #include "ToggleSwitch.h"
 #include "TranscriptFixtures.h"
+#include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/KitButton.h"
 #include "talvero/uikit/StatusPill.h"
 #include "talvero/uikit/TextLabel.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace vocabulary_page_tests {
 
@@ -34,8 +41,13 @@ protected:
         field->selectAll();
         if (text.isEmpty()) {
             QTest::keyClick(field, Qt::Key_Delete);
-        } else {
+        } else if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
             QTest::keyClicks(field, text);
+        } else {
+            // Letters no key of the test's keyboard types come as an input method's text.
+            QInputMethodEvent composed;
+            composed.setCommitString(text);
+            QApplication::sendEvent(field, &composed);
         }
     }
     void add(const QString& term, const QString& replacement) {
@@ -188,6 +200,55 @@ TEST_F(VocabularyPageTest, ReturnInTheEditorSaves) {
     EXPECT_EQ(page->parts().editor, nullptr);
     EXPECT_EQ(shownTerms(), (std::vector<QString>{"Talvero Voice"}));
     EXPECT_EQ(page->parts().rows[0].detail->text(), "talvero voice");
+}
+
+// Terms and spellings of any length give way: the page stays as wide as its
+// window, and Add, the count, every row's buttons and the scroll bar stay in it.
+TEST_F(VocabularyPageTest, LongTermsNeverWidenThePage) {
+    const QString unbroken(500, QChar('w'));
+    const QString words = QString("supercalifragilistic ").repeated(25).trimmed();
+    const QString arabic = QString::fromUtf8("\u0645\u0631\u062D\u0628\u0627").repeated(60);
+    struct Case {
+        QString term;
+        QString replacement;
+    };
+    const Case cases[] = {{unbroken, ""}, {words, unbroken}, {arabic, "short"}, {"Maren", words}};
+    for (const Case& c : cases) add(c.term, c.replacement);
+    add(unbroken.toUpper(), "");  // refused as a duplicate: its notice quotes the term's start
+    EXPECT_FALSE(page->parts().addNotice->isHidden());
+    EXPECT_LT(page->parts().addNotice->text().size(), 200);
+
+    for (const QSize size : {QSize(968, 760), QSize(708, 600)}) {  // beside the sidebar at 1200 and at 940
+        SCOPED_TRACE(size.width());
+        page->resize(size);
+        page->show();
+        settleVocabulary();
+        const auto& parts = page->parts();
+        ASSERT_EQ(parts.rows.size(), 4u);
+        auto* scaffold = page->findChild<talvero::uikit::FeatureScaffold*>();
+        ASSERT_NE(scaffold, nullptr);
+        EXPECT_LE(scaffold->widget()->width(), scaffold->viewport()->width());
+        const QRect window = page->rect();
+        const auto inside = [&](const QWidget* widget) {
+            return window.contains(QRect(widget->mapTo(page.get(), QPoint()), widget->size()));
+        };
+        EXPECT_TRUE(inside(parts.add));
+        EXPECT_TRUE(inside(parts.countPill));
+        EXPECT_TRUE(inside(parts.matchCount));
+        for (const auto& row : parts.rows) {
+            SCOPED_TRACE(row.term->text().left(20).toStdString());
+            EXPECT_TRUE(inside(row.edit));
+            EXPECT_TRUE(inside(row.remove));
+            EXPECT_TRUE(inside(row.toggle));
+            EXPECT_EQ(row.term->toolTip(), row.term->text());  // whole in its tip
+        }
+        for (const QWidget* widget : page->findChildren<QWidget*>()) {
+            if (widget->isVisibleTo(page.get()) && !widget->isWindow()) {
+                EXPECT_LE(widget->width(), size.width()) << uitest::describe(*widget);
+            }
+        }
+        EXPECT_EQ(uitest::fitProblems(*page), std::vector<std::string>{});
+    }
 }
 
 }  // namespace vocabulary_page_tests

@@ -130,6 +130,9 @@ QString kitFontFamily(Typeface typeface, FontWeight weight) {
 }
 
 QFont kitFont(Typeface typeface, double points, FontWeight weight, double tracking) {
+    // A regular stroke at this size is thinner than a pixel, so its glyphs
+    // are drawn fainter than their colour: small type is a step heavier.
+    if (points < 11 && (weight == FontWeight::light || weight == FontWeight::regular)) weight = FontWeight::medium;
     QFont font;
     if (typeface == Typeface::system) {
         font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

@@ -15,14 +15,15 @@ struct ThemedRole {
 };
 
 // Rows in the order of ColorRole's themed cases.
-// inkMuted is darker than the original grey in light and cream, which read
-// at 3.5-4.1:1 on the canvas, the sidebar and white: text needs 4.5:1.
+// inkMuted is darker (lighter in dark) than the original grey: its small
+// captions, drawn fainter than their colour, read at 2.6-3.9:1 on the canvas,
+// the sidebar and white, and text needs 4.5:1.
 // The tones' text shades are the tone darkened (light, cream) or lightened
 // (dark) until text reads at 4.5:1 on every fill and on the tone's own tints.
 constexpr std::array<ThemedRole, 13> kThemedRoles{{
     {{0.071, 0.075, 0.078}, {0.075, 0.071, 0.067}, {0.965, 0.961, 0.949}},  // ink
     {{0.333, 0.345, 0.361}, {0.29, 0.278, 0.251}, {0.84, 0.848, 0.868}},    // inkSoft
-    {{0.4, 0.41, 0.424}, {0.4, 0.378, 0.337}, {0.68, 0.69, 0.72}},          // inkMuted
+    {{0.37, 0.38, 0.395}, {0.37, 0.35, 0.31}, {0.72, 0.73, 0.76}},         // inkMuted
     {{0.733, 0.749, 0.765}, {0.761, 0.714, 0.631}, {0.42, 0.432, 0.47}},    // inkFaint
     {{0.855, 0.871, 0.882}, {0.851, 0.814, 0.749}, {0.3, 0.31, 0.345}},     // hairline
     {{0.925, 0.933, 0.937}, {0.906, 0.878, 0.824}, {0.052, 0.055, 0.063}},  // sunken
@@ -147,6 +148,25 @@ QColor standingOut(const QColor& color, const QColor& behind, double ratio) {
         if (contrastRatio(moved, behind) >= ratio) return moved.toRgb();
     }
     return lighten ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+QColor scaleStep(const QColor& color, const QColor& behind, double level) {
+    const auto blend = [&](double amount) {
+        const auto mix = [amount](float top, float bottom) { return static_cast<float>(top * amount + bottom * (1 - amount)); };
+        return QColor::fromRgbF(mix(color.redF(), behind.redF()), mix(color.greenF(), behind.greenF()),
+                                mix(color.blueF(), behind.blueF()));
+    };
+    // The contrast grows with the amount of `color`: the least amount at 3:1, by halving;
+    // aimed a little above, so that eight bits a channel keep it there.
+    constexpr double kAim = 3.05;
+    double low = 0, high = 1;
+    if (contrastRatio(blend(1), behind) > kAim) {
+        for (int i = 0; i < 24; ++i) {
+            const double middle = (low + high) / 2;
+            (contrastRatio(blend(middle), behind) >= kAim ? high : low) = middle;
+        }
+    }
+    return blend(high + (1 - high) * std::clamp(level, 0.0, 1.0));
 }
 
 }  // namespace talvero::uikit

@@ -5,6 +5,11 @@
 // "denied". Asking for access and opening the calendar settings both show the
 // injected file chooser; the choice is kept as a setting (calendarFilesKey).
 //
+// Files are parsed once per change. With a background runner the parse and
+// the expansion run off the main thread: loadEvents sets isLoading at once and
+// the result arrives through the observed fields; without one (tests of this
+// service alone) they run inside the call.
+//
 // Main thread only.
 
 #include "talvero/CalendarEvent.h"
@@ -22,6 +27,7 @@
 
 namespace talvero {
 
+class CalendarFileCache;
 class UserDefaultsReader;
 
 class CalendarService {
@@ -51,6 +57,9 @@ public:
         std::string timeZone;                // IANA id for floating times and days; empty: the system's
         // Told every status read (raw value), to keep PermissionsCenter's calendar in step.
         std::function<void(int)> statusChanged;
+        // Runs a job on a worker thread; with postToMain, loads run there.
+        std::function<void(std::function<void()>)> runInBackground;
+        std::function<void(std::function<void()>)> postToMain;
     };
 
     explicit CalendarService(Services services);
@@ -105,10 +114,17 @@ private:
         AuthorizationStatus status = AuthorizationStatus::notDetermined;
         std::vector<UnreadableFile> unreadable;
     };
+    struct Loaded;
     FilesRead readFiles() const;
     void storeChoice(const std::vector<std::filesystem::path>& files);
+    bool loadsInBackground() const;
+    void applyLoaded(Loaded loaded);
 
     Services services_;
+    // The files as last read; a background load works on a copy and hands back its own.
+    std::unique_ptr<CalendarFileCache> cache_;
+    bool loading_ = false;    // a background load runs
+    bool loadAgain_ = false;  // asked for while it ran
     std::shared_ptr<bool> alive_;  // chooser callbacks hold it weakly
 };
 

@@ -71,8 +71,12 @@ public:
     std::vector<DayGroup> dayGroups() const;
     // "Today", "Tomorrow", else the locale's weekday, month and day ("Wednesday, Dec 17").
     std::string dayTitle(TimePoint date) const;
-    // The start as a time of day only, in the locale's short style.
+    // The start as a time of day only, in the locale's short style; "All day"
+    // for an all-day event, whose midnight start is no time the user set.
     std::string startTimeText(const CalendarEvent& event) const;
+    // eventDurationText, but whole days for an all-day event: empty for one
+    // day (its start says "All day"), "3 days" for three.
+    std::string durationText(const CalendarEvent& event) const;
 
     // "Refresh".
     void refresh();

@@ -25,8 +25,9 @@ std::filesystem::path exportPathWithExtension(const std::filesystem::path& chose
 std::string exportText(const TranscriptRecord& record, const DateEnvironment& environment);
 
 // Writes `text` as UTF-8 without a byte-order mark, replacing `path` atomically
-// (a temporary file moved into place). Returns the error message on failure;
-// the old file is then unchanged.
+// (a temporary file moved into place). On failure returns what the user
+// reads: the file and folder by name, why, and what to do; the old file is
+// then unchanged.
 std::optional<std::string> writeExportFile(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace talvero::pages

@@ -82,4 +82,10 @@ double contrastRatio(const QColor& a, const QColor& b);
 // from it at `ratio`; unchanged where it already does.
 QColor standingOut(const QColor& color, const QColor& behind, double ratio);
 
+// One step of a scale drawn in `color` over the opaque `behind` (a heat map's
+// days, its legend), opaque: `level` 0 is the faintest blend that still stands
+// out from `behind` at 3:1, 1 is `color` itself (where `color` itself stands
+// out less, every step is `color`).
+QColor scaleStep(const QColor& color, const QColor& behind, double level);
+
 }  // namespace talvero::uikit
