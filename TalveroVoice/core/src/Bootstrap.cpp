@@ -33,6 +33,16 @@ void AppEnvironment::bootstrap() {
     hasBootstrapped.set(true);
     if (services_.permissions) services_.permissions->refreshDesktopStatuses();
     modelStore().refresh();
+    // A "Delete everything" the last run was ended during: carried out at
+    // this start, with the recordings kept before it; told in the window
+    // (a desktop may have no notification service) and by a notification.
+    if (services_.container) {
+        if (const auto& notice = services_.container->interruptedDeletionNotice()) {
+            if (const auto& asked = services_.container->interruptedDeletionAskedAt()) deleteKeptRecordings(*asked);
+            deletionNotice.set(*notice);
+            postUserNotification("Delete everything", *notice);
+        }
+    }
     prunePendingAudio(retryFolder(), now());
     removeStoredKeptRecordings();
     recoverOrphanedRecordings();
@@ -40,12 +50,6 @@ void AppEnvironment::bootstrap() {
     removeLeftoverTemporaryAudio();
     removeLeftoverPhoneRecordings();
     if (!hotkeysRegistered_) registerHotkeys();
-    // A "Delete everything" the last run was ended during: carried out at this start.
-    if (services_.container) {
-        if (const auto& notice = services_.container->interruptedDeletionNotice()) {
-            postUserNotification("Delete everything", *notice);
-        }
-    }
     if (settings().launchAtLogin.get() && services_.enableLoginItem) services_.enableLoginItem();
     updatePhoneLink();
     installMemoryPressureHandler();

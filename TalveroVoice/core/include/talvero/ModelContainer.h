@@ -84,7 +84,13 @@ public:
 
     // For the user, when open() carried out a "Delete everything" that an
     // earlier run was ended before finishing (or could not): what became of it.
+    // It stays to tell at every start until markInterruptedDeletionTold (the
+    // user closed it), also when a kill came before the user read it.
     const std::optional<std::string>& interruptedDeletionNotice() const;
+    void markInterruptedDeletionTold();
+    // When that deletion was asked, if its ask was still beside the file:
+    // what was kept before then (recordings) goes with it.
+    const std::optional<std::filesystem::file_time_type>& interruptedDeletionAskedAt() const;
     // Quitting: a "Delete everything" under way stops at its next statement
     // (the next start carries it out), and no other erasure starts. Saves
     // still go to the file.
