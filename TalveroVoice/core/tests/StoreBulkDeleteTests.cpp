@@ -590,4 +590,43 @@ TEST_F(StoreBulkDeleteTest, AnAskAKillCutOffWhileItWasWrittenIsCarriedOutAtTheNe
     }
 }
 
+TEST_F(StoreBulkDeleteTest, ADeletionALaterStartCarriedOutIsToldAtEveryStartUntilTheUserHasReadIt) {
+    {
+        auto container = ModelContainer::open(storeFile());
+        addSaved(container->mainContext(), 5);
+    }
+    {
+        std::ofstream ask(storeFile().string() + "-erasure");
+        ask << "5\n";
+    }
+    const auto askedAt = std::filesystem::last_write_time(storeFile().string() + "-erasure");
+    std::optional<std::string> told;
+    {
+        // Carried out, then ended before anyone read it (as a kill does).
+        auto container = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+        ASSERT_TRUE(container->interruptedDeletionNotice().has_value());
+        told = container->interruptedDeletionNotice();
+        ASSERT_TRUE(container->interruptedDeletionAskedAt().has_value());
+        EXPECT_EQ(*container->interruptedDeletionAskedAt(), askedAt);
+        EXPECT_TRUE(container->mainContext().transcriptsNewestFirst().empty());
+    }
+    for (const char* start : {"the next start", "the start after it"}) {
+        SCOPED_TRACE(start);
+        auto container = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+        EXPECT_EQ(container->interruptedDeletionNotice(), told) << "nothing left to do, still to tell";
+        EXPECT_FALSE(container->interruptedDeletionAskedAt().has_value()) << "asked before the last start";
+    }
+    {
+        auto container = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+        container->markInterruptedDeletionTold();
+    }
+    auto read = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+    EXPECT_FALSE(read->interruptedDeletionNotice().has_value()) << "told again once read";
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.path())) {
+        EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << entry.path();
+    }
+}
+
 }  // namespace
