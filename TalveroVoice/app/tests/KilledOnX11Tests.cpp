@@ -434,9 +434,11 @@ TEST_F(KilledOnX11, DeleteEverythingEndedAtAnyMomentLeavesNothingOfWhatItDeleted
             ASSERT_TRUE(app.waitUntilReady());
             ASSERT_TRUE(view.waitForText(app.pid(), "Home"));
             // Left unfinished and nothing started since: this start finished it, and says so.
+            // (It is carried out off the window's thread once the window shows.)
             if (left && nextStart == 2) {
-                EXPECT_EQ(app.logCount("store: the deletion of every transcript asked before the last quit is done"), 1)
-                    << app.log();
+                const char* const finished = "store: the deletion of every transcript asked before the last quit is done";
+                EXPECT_TRUE(app.waitForLog(finished));
+                EXPECT_EQ(app.logCount(finished), 1) << app.log();
             }
             // Finished by a start after the one that asked: told in the window,
             // though no notification service runs and a start between may have

@@ -285,6 +285,10 @@ struct ModelContainer::Impl {
     bool checkPending = false;
     bool upgrade = false;
     bool recount = false;
+    // A "Delete everything" an earlier run left: carried out on the check's
+    // thread after the check, while the context reads an empty store.
+    bool erasing = false;
+    std::shared_ptr<std::optional<std::string>> erasureOutcome = std::make_shared<std::optional<std::string>>();
     // The log a kill left, emptied once the file is writable.
     bool logLeft = false;
     std::optional<std::string> deletionNotice;
@@ -299,10 +303,13 @@ struct ModelContainer::Impl {
 
     std::shared_future<std::optional<std::string>> startCheck() {
         if (checkPending && !check.valid()) {
-            check = std::async(std::launch::async, [file = file, upgrade = upgrade, stop = stopCheck.get_token()] {
+            check = std::async(std::launch::async, [file = file, upgrade = upgrade, erasing = erasing,
+                                                    outcome = erasureOutcome, stop = stopCheck.get_token()] {
                         // Reads the whole file: the window's thread comes first.
                         platform::concurrency::useBackgroundPriority();
-                        return prepareForWriting(file, upgrade, stop);
+                        auto damage = prepareForWriting(file, upgrade, stop);
+                        if (!damage && erasing) *outcome = finishPendingErasure(file);
+                        return damage;
                     }).share();
         }
         return check;
@@ -325,9 +332,11 @@ struct ModelContainer::Impl {
         if (damage && *damage == kCheckStopped) return;
         checkPending = false;
         check = {};
+        if (erasing && erasureOutcome->has_value()) deletionNotice = *erasureOutcome;
         if (!damage) {
             try {
-                context->replaceDatabase(openReadWrite(file), file, true);
+                // After an erasure the rows left are read for the first time.
+                context->replaceDatabase(openReadWrite(file), file, !erasing);
                 persistent = true;
                 if (logLeft) context->emptyLogSoon();
                 // Figures read before the counts were written read them again.
@@ -375,6 +384,15 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
             // "Delete everything" a kill interrupted is carried out first, so
             // nothing shows what it deletes.
             const bool erasurePending = facts.erasurePending || askedBeside;
+            if (!facts.empty() && check == IntegrityCheck::whileReading && erasurePending) {
+                // The window reads an empty store until the deletion is done:
+                // nothing it deletes shows, and the window waits for none of it.
+                impl->context = std::make_unique<detail::SqliteModelContext>(openMemoryStore());
+                impl->checkPending = true;
+                impl->upgrade = true;
+                impl->erasing = true;
+                return std::unique_ptr<ModelContainer>(new ModelContainer(std::move(impl)));
+            }
             if (!facts.empty() && check == IntegrityCheck::whileReading && !erasurePending) {
                 const bool first = facts.version == kFirstUserVersion;
                 impl->context = std::make_unique<detail::SqliteModelContext>(

@@ -224,6 +224,9 @@ TEST_F(StoreBulkDeleteTest, AFailureDeletesNothingAndTheNextStartCarriesItOut) {
         storetest::runSQL(storeFile(), "DROP TRIGGER keep");
     }
     auto reopened = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+    // Read as empty until the deletion is carried out off this thread: nothing it deletes shows.
+    EXPECT_TRUE(reopened->mainContext().transcriptsNewestFirst().empty());
+    reopened->settleIntegrityCheck();
     const auto left = reopened->mainContext().transcriptsNewestFirst();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left.front()->text.get(), "inserted, not saved");
@@ -444,6 +447,11 @@ TEST_F(StoreBulkDeleteTest, QuittingWhileItRunsLeavesItToTheNextStartAndKeepsThe
             container.reset();  // quits before the deletion's end is handled
         }
         auto reopened = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+        // Until the deletion is carried out off this thread, nothing it deletes shows.
+        for (const auto& shown : reopened->mainContext().transcriptsNewestFirst()) {
+            EXPECT_EQ(shown->text.get(), "said just before quitting");
+        }
+        reopened->settleIntegrityCheck();
         const auto left = reopened->mainContext().transcriptsNewestFirst();
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(left.front()->text.get(), "said just before quitting");
@@ -577,6 +585,9 @@ TEST_F(StoreBulkDeleteTest, AnAskAKillCutOffWhileItWasWrittenIsCarriedOutAtTheNe
             fresh << (c.wholeNumber ? std::to_string(bound) + "\n" : std::string(c.other));
         }
         auto reopened = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+        // Read as empty until the deletion is carried out off this thread: nothing it deletes shows.
+        EXPECT_TRUE(reopened->mainContext().transcriptsNewestFirst().empty());
+        reopened->settleIntegrityCheck();
         const auto left = reopened->mainContext().transcriptsNewestFirst();
         if (c.wholeNumber) {
             ASSERT_EQ(left.size(), 1u);
@@ -604,6 +615,8 @@ TEST_F(StoreBulkDeleteTest, ADeletionALaterStartCarriedOutIsToldAtEveryStartUnti
     {
         // Carried out, then ended before anyone read it (as a kill does).
         auto container = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+        EXPECT_TRUE(container->mainContext().transcriptsNewestFirst().empty());
+        container->settleIntegrityCheck();
         ASSERT_TRUE(container->interruptedDeletionNotice().has_value());
         told = container->interruptedDeletionNotice();
         ASSERT_TRUE(container->interruptedDeletionAskedAt().has_value());

@@ -84,6 +84,9 @@ public:
 
     // For the user, when open() carried out a "Delete everything" that an
     // earlier run was ended before finishing (or could not): what became of it.
+    // With IntegrityCheck::whileReading it is carried out after the check,
+    // off the caller's thread (the context reads an empty store meanwhile):
+    // known once settleIntegrityCheck has returned.
     // It stays to tell at every start until markInterruptedDeletionTold (the
     // user closed it), also when a kill came before the user read it.
     const std::optional<std::string>& interruptedDeletionNotice() const;
