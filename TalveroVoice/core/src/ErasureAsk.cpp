@@ -138,7 +138,9 @@ std::optional<std::filesystem::file_time_type> erasureAskTime(const std::filesys
 
 namespace {
 
-std::filesystem::path untoldFile(const std::filesystem::path& store) { return store.string() + "-erasure-untold"; }
+std::filesystem::path untoldFile(const std::filesystem::path& store) {
+    return store.string() + "-erasure-untold";
+}
 
 }  // namespace
 

@@ -203,7 +203,9 @@ void keepStoreFilesPrivate(const std::filesystem::path& file) {
     detail::makePrivateFolder(file.parent_path());
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) ::close(fd);
-    for (const char* suffix : {"", "-wal", "-shm", "-erasure", "-erasure-untold"}) detail::keepPrivate(file.string() + suffix);
+    for (const char* suffix : {"", "-wal", "-shm", "-erasure", "-erasure-untold"}) {
+        detail::keepPrivate(file.string() + suffix);
+    }
 }
 
 // A log left with frames in it: the process that wrote it did not quit (a
