@@ -34,6 +34,7 @@
 #include "talvero/ModelContext.h"
 #include "talvero/RecordingFiles.h"
 #include "talvero/TranscriptRecord.h"
+#include "talvero/Uuid.h"
 
 #include <gtest/gtest.h>
 
@@ -155,14 +156,24 @@ std::int64_t storedWithWord(const fs::path& store) {
                                                 kDeletedWord + " %'");
 }
 
+bool fileHolds(const fs::path& file, const std::string& text) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.find(text) != std::string::npos;
+}
+
 bool anyStoreFileHolds(const fs::path& store, const std::string& text) {
     for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::ifstream in(store.string() + suffix, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.find(text) != std::string::npos) return true;
+        if (fileHolds(store.string() + suffix, text)) return true;
     }
     return false;
 }
+
+// The bytes of a recording kept before "Delete everything", in no other file.
+const char* const kKeptSpeech = "KeptSpeechZvelmoric";
+// Home's words for a deletion a later start carried out.
+const char* const kDeletionToldText =
+    "The transcripts and recordings you deleted before Talvero Vurer last quit are now gone from this computer.";
 
 class KilledOnX11 : public ::testing::Test {
 protected:
@@ -281,9 +292,17 @@ TEST_F(KilledOnX11, WhatWasShownAsDoneIsStoredAndWhatWasNotIsOfferedAsWhatItWas)
             apptest::RunningApplication app(user->desktop, home, user->microphone, {.environment = view.environment()});
             ASSERT_TRUE(app.waitUntilReady());
             ASSERT_TRUE(view.waitForText(app.pid(), "Home"));
-            const std::string banner =
-                plan.note ? "A note is waiting to be transcribed." : "A recording is waiting to be transcribed.";
-            if (!filesIn(pending).empty()) EXPECT_TRUE(view.waitForText(app.pid(), banner)) << view.describe(app.pid());
+            if (!filesIn(pending).empty()) {
+                // Offered where it was made: a dictation on Home, a note on Notes.
+                if (plan.note) {
+                    ASSERT_TRUE(view.press(app.pid(), "Notes"));
+                    EXPECT_TRUE(view.waitForText(app.pid(), "A note is waiting to be transcribed."))
+                        << view.describe(app.pid());
+                } else {
+                    EXPECT_TRUE(view.waitForText(app.pid(), "A recording is waiting to be transcribed."))
+                        << view.describe(app.pid());
+                }
+            }
             app.signal(SIGTERM);
             ASSERT_TRUE(app.waitForExit());
         }
@@ -362,6 +381,13 @@ TEST_F(KilledOnX11, DeleteEverythingEndedAtAnyMomentLeavesNothingOfWhatItDeleted
         const fs::path store = folder / "Vurer.store";
         fs::create_directories(folder);
         fs::copy_file(prepared, store);
+        // Speech kept from an earlier run, never transcribed: a dictation and a note.
+        const fs::path pending = folder / "Pending";
+        fs::create_directories(pending);
+        for (const char* name : {"retry-", "retry-note-"}) {
+            std::ofstream(pending / (name + talvero::Uuid::random().uuidString() + ".wav"), std::ios::binary)
+                << "RIFF" << kKeptSpeech;
+        }
         bool done = false;
         bool left = false;  // still asked once it had ended
         {
@@ -408,16 +434,30 @@ TEST_F(KilledOnX11, DeleteEverythingEndedAtAnyMomentLeavesNothingOfWhatItDeleted
             ASSERT_TRUE(app.waitUntilReady());
             ASSERT_TRUE(view.waitForText(app.pid(), "Home"));
             // Left unfinished and nothing started since: this start finished it, and says so.
+            // (It is carried out off the window's thread once the window shows.)
             if (left && nextStart == 2) {
-                EXPECT_EQ(app.logCount("store: the deletion of every transcript asked before the last quit is done"), 1)
-                    << app.log();
+                const char* const finished = "store: the deletion of every transcript asked before the last quit is done";
+                EXPECT_TRUE(app.waitForLog(finished));
+                EXPECT_EQ(app.logCount(finished), 1) << app.log();
             }
+            // Finished by a start after the one that asked: told in the window,
+            // though no notification service runs and a start between may have
+            // been ended before anyone read it.
+            if (left) EXPECT_TRUE(view.waitForText(app.pid(), kDeletionToldText)) << view.describe(app.pid());
+            EXPECT_FALSE(view.shows(app.pid(), "A recording is waiting to be transcribed.")) << view.describe(app.pid());
             app.signal(SIGTERM);
             ASSERT_TRUE(app.waitForExit());
         }
         EXPECT_EQ(storedWithWord(store), 0) << "deleted, still stored";
         EXPECT_FALSE(anyStoreFileHolds(store, kDeletedWord)) << "a deleted word is still in the store's files";
         EXPECT_FALSE(fs::exists(store.string() + "-erasure")) << "the deletion is still asked";
+        EXPECT_TRUE(filesIn(pending).empty()) << "a kept recording outlived \"Delete everything\"";
+        for (const auto& top : {home.dataFolder(), home.cacheFolder(), home.runtimeFolder()}) {
+            for (const auto& file : filesIn(top)) {
+                EXPECT_FALSE(fileHolds(file, kDeletedWord)) << "a deleted word is kept in " << file;
+                EXPECT_FALSE(fileHolds(file, kKeptSpeech)) << "deleted speech is kept in " << file;
+            }
+        }
         EXPECT_EQ(modeOf(folder), 0700u);
         for (const auto& file : filesIn(folder)) {
             if (file.filename().string().starts_with("Vurer.store")) EXPECT_EQ(modeOf(file), 0600u) << file;

@@ -33,6 +33,11 @@ void AppEnvironment::bootstrap() {
     hasBootstrapped.set(true);
     if (services_.permissions) services_.permissions->refreshDesktopStatuses();
     modelStore().refresh();
+    // A "Delete everything" the last run was ended during takes the
+    // recordings kept before it (its rows go as the store opens).
+    if (services_.container) {
+        if (const auto& asked = services_.container->interruptedDeletionAskedAt()) deleteKeptRecordings(*asked);
+    }
     prunePendingAudio(retryFolder(), now());
     removeStoredKeptRecordings();
     recoverOrphanedRecordings();
@@ -40,12 +45,6 @@ void AppEnvironment::bootstrap() {
     removeLeftoverTemporaryAudio();
     removeLeftoverPhoneRecordings();
     if (!hotkeysRegistered_) registerHotkeys();
-    // A "Delete everything" the last run was ended during: carried out at this start.
-    if (services_.container) {
-        if (const auto& notice = services_.container->interruptedDeletionNotice()) {
-            postUserNotification("Delete everything", *notice);
-        }
-    }
     if (settings().launchAtLogin.get() && services_.enableLoginItem) services_.enableLoginItem();
     updatePhoneLink();
     installMemoryPressureHandler();
@@ -116,7 +115,16 @@ MainTask AppEnvironment::writeAfterStoreCheck(std::weak_ptr<AppEnvironment> weak
     }
     const auto self = weak.lock();
     if (!self) co_return;
-    if (container) container->settleIntegrityCheck();
+    if (container) {
+        container->settleIntegrityCheck();
+        // What became of a "Delete everything" the last run was ended during:
+        // told in the window (a desktop may have no notification service)
+        // and by a notification.
+        if (const auto& notice = container->interruptedDeletionNotice()) {
+            self->deletionNotice.set(*notice);
+            self->postUserNotification("Delete everything", *notice);
+        }
+    }
     if (self->history_) self->history_->pruneHistory();
 }
 

@@ -129,4 +129,36 @@ void moveErasureAskIn(SqliteDatabase& db, const std::filesystem::path& store) {
     if (::unlink(erasureAskFile(store).c_str()) != 0 && errno != ENOENT) failed("the deletion's ask could not be removed");
 }
 
+std::optional<std::filesystem::file_time_type> erasureAskTime(const std::filesystem::path& store) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(erasureAskFile(store), error);
+    if (error) return std::nullopt;
+    return time;
+}
+
+namespace {
+
+std::filesystem::path untoldFile(const std::filesystem::path& store) {
+    return store.string() + "-erasure-untold";
+}
+
+}  // namespace
+
+void markErasureUntold(const std::filesystem::path& store) {
+    const std::filesystem::path file = untoldFile(store);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) failed("the deletion's outcome could not be kept");
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced) failed("the deletion's outcome could not be kept");
+    syncFolder(store.parent_path());
+}
+
+bool erasureUntold(const std::filesystem::path& store) {
+    std::error_code error;
+    return std::filesystem::exists(untoldFile(store), error);
+}
+
+void markErasureTold(const std::filesystem::path& store) { ::unlink(untoldFile(store).c_str()); }
+
 }  // namespace talvero::detail

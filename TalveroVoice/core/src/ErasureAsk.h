@@ -39,4 +39,16 @@ std::optional<std::int64_t> readErasureAsk(const std::filesystem::path& store);
 // leaving the file.
 void moveErasureAskIn(SqliteDatabase& db, const std::filesystem::path& store);
 
+// When the ask beside the store was written (its file's time); nothing once
+// it has moved into the store.
+std::optional<std::filesystem::file_time_type> erasureAskTime(const std::filesystem::path& store);
+
+// A start that carries out an ask an earlier run left marks it untold first
+// ("-erasure-untold", synced), so a kill before the user has read the outcome
+// still leaves it to tell; the user's closing of the notice marks it told.
+// Throws StoreError(writeFailed).
+void markErasureUntold(const std::filesystem::path& store);
+bool erasureUntold(const std::filesystem::path& store);
+void markErasureTold(const std::filesystem::path& store);
+
 }  // namespace talvero::detail

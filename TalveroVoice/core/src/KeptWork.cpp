@@ -4,10 +4,14 @@
 #include "talvero/AppEnvironment.h"
 
 #include "talvero/AudioRecorder.h"
+#include "talvero/ModelContainer.h"
+#include "talvero/RecordingFiles.h"
 
 #include "AppLog.h"
 #include "DictationLog.h"
 #include "QuietFiles.h"
+
+#include <algorithm>
 
 namespace talvero {
 
@@ -36,6 +40,38 @@ void AppEnvironment::releaseUnsavedNote() {
     if (!unsavedNote) return;
     unsavedNote.reset();
     refreshKeptRecordings();
+}
+
+void AppEnvironment::deleteKeptRecordings(std::optional<std::filesystem::file_time_type> asked) {
+    int deleted = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(retryFolder(), error)) {
+        if (!isKeptRecording(entry.path()) || entry.path() == activeTranscriptionURL) continue;
+        std::error_code unread;
+        if (asked && entry.last_write_time(unread) > *asked) continue;
+        detail::removeFileQuietly(entry.path());
+        if (entry.path() == unsavedNote) unsavedNote.reset();
+        ++deleted;
+    }
+    if (deleted == 0) return;
+    applog::info("dictation: deleted " + std::to_string(deleted) + " kept recording(s) with every transcript");
+    if (state.get().kind == RecordingState::Kind::failed) state.set(RecordingState::idle());
+    refreshKeptRecordings();
+}
+
+bool AppEnvironment::targetKept(bool notes) {
+    const auto& kept = keptRecordings.get();  // newest first
+    const auto found = std::find_if(kept.begin(), kept.end(), [&](const auto& file) {
+        return (recordingName(file).purpose == RecordingPurpose::note) == notes && file != activeTranscriptionURL;
+    });
+    if (found == kept.end()) return false;
+    retryAudioURL.set(*found);
+    return true;
+}
+
+void AppEnvironment::dismissDeletionNotice() {
+    deletionNotice.set(std::string());
+    if (services_.container) services_.container->markInterruptedDeletionTold();
 }
 
 bool AppEnvironment::keepWorkForQuit() {

@@ -203,7 +203,9 @@ void keepStoreFilesPrivate(const std::filesystem::path& file) {
     detail::makePrivateFolder(file.parent_path());
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) ::close(fd);
-    for (const char* suffix : {"", "-wal", "-shm", "-erasure"}) detail::keepPrivate(file.string() + suffix);
+    for (const char* suffix : {"", "-wal", "-shm", "-erasure", "-erasure-untold"}) {
+        detail::keepPrivate(file.string() + suffix);
+    }
 }
 
 // A log left with frames in it: the process that wrote it did not quit (a
@@ -214,21 +216,29 @@ bool logLeftBehind(const std::filesystem::path& file) {
     return !error && size > 0;
 }
 
+std::string deletionDoneNotice() {
+    return "The transcripts and recordings you deleted before Talvero Vurer last quit are now gone from this "
+           "computer.";
+}
+
 // "Delete everything" asked before a kill or a quit, carried out now, before
 // anything reads the rows it deletes. What to tell the user.
 std::string finishPendingErasure(const std::filesystem::path& file) {
     try {
+        // Before anything is deleted: a kill from here on leaves it to tell.
+        detail::markErasureUntold(file);
         const auto db = detail::openErasingConnection(file);
         detail::moveErasureAskIn(*db, file);
         detail::carryOutErasure(*db, nullptr, {});
         applog::info("store: the deletion of every transcript asked before the last quit is done");
-        return "The transcripts you deleted before Talvero Vurer last quit are now gone from this computer.";
+        return deletionDoneNotice();
     } catch (const StoreError& error) {
         // Tried again at the next start; the rows stay until then.
         applog::error(std::string("store: the deletion of every transcript asked before could not be done: ") +
                       error.what());
         return "The transcripts you deleted before Talvero Vurer last quit could not be deleted yet (" +
-               std::string(error.what()) + "). Talvero Vurer tries again when it starts next.";
+               std::string(error.what()) +
+               "). Talvero Vurer tries again when it starts next; to try now, quit it and open it again.";
     }
 }
 
@@ -277,9 +287,14 @@ struct ModelContainer::Impl {
     bool checkPending = false;
     bool upgrade = false;
     bool recount = false;
+    // A "Delete everything" an earlier run left: carried out on the check's
+    // thread after the check, while the context reads an empty store.
+    bool erasing = false;
+    std::shared_ptr<std::optional<std::string>> erasureOutcome = std::make_shared<std::optional<std::string>>();
     // The log a kill left, emptied once the file is writable.
     bool logLeft = false;
     std::optional<std::string> deletionNotice;
+    std::optional<std::filesystem::file_time_type> deletionAskedAt;
     std::shared_future<std::optional<std::string>> check;
     std::stop_source stopCheck;
 
@@ -290,10 +305,13 @@ struct ModelContainer::Impl {
 
     std::shared_future<std::optional<std::string>> startCheck() {
         if (checkPending && !check.valid()) {
-            check = std::async(std::launch::async, [file = file, upgrade = upgrade, stop = stopCheck.get_token()] {
+            check = std::async(std::launch::async, [file = file, upgrade = upgrade, erasing = erasing,
+                                                    outcome = erasureOutcome, stop = stopCheck.get_token()] {
                         // Reads the whole file: the window's thread comes first.
                         platform::concurrency::useBackgroundPriority();
-                        return prepareForWriting(file, upgrade, stop);
+                        auto damage = prepareForWriting(file, upgrade, stop);
+                        if (!damage && erasing) *outcome = finishPendingErasure(file);
+                        return damage;
                     }).share();
         }
         return check;
@@ -316,9 +334,11 @@ struct ModelContainer::Impl {
         if (damage && *damage == kCheckStopped) return;
         checkPending = false;
         check = {};
+        if (erasing && erasureOutcome->has_value()) deletionNotice = *erasureOutcome;
         if (!damage) {
             try {
-                context->replaceDatabase(openReadWrite(file), file, true);
+                // After an erasure the rows left are read for the first time.
+                context->replaceDatabase(openReadWrite(file), file, !erasing);
                 persistent = true;
                 if (logLeft) context->emptyLogSoon();
                 // Figures read before the counts were written read them again.
@@ -355,6 +375,7 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
         }
         // "Delete everything" asked beside the file and not yet moved into it.
         const bool askedBeside = detail::readErasureAsk(storeFile).has_value();
+        if (askedBeside) impl->deletionAskedAt = detail::erasureAskTime(storeFile);
         std::error_code status;
         const bool exists = std::filesystem::exists(storeFile, status);
         if (status) throw storeCannotOpen("it could not be read.");
@@ -365,6 +386,15 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
             // "Delete everything" a kill interrupted is carried out first, so
             // nothing shows what it deletes.
             const bool erasurePending = facts.erasurePending || askedBeside;
+            if (!facts.empty() && check == IntegrityCheck::whileReading && erasurePending) {
+                // The window reads an empty store until the deletion is done:
+                // nothing it deletes shows, and the window waits for none of it.
+                impl->context = std::make_unique<detail::SqliteModelContext>(openMemoryStore());
+                impl->checkPending = true;
+                impl->upgrade = true;
+                impl->erasing = true;
+                return std::unique_ptr<ModelContainer>(new ModelContainer(std::move(impl)));
+            }
             if (!facts.empty() && check == IntegrityCheck::whileReading && !erasurePending) {
                 const bool first = facts.version == kFirstUserVersion;
                 impl->context = std::make_unique<detail::SqliteModelContext>(
@@ -372,6 +402,7 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
                 impl->checkPending = true;
                 impl->upgrade = facts.version != kStoreUserVersion;
                 impl->recount = first;
+                if (detail::erasureUntold(storeFile)) impl->deletionNotice = deletionDoneNotice();
                 return std::unique_ptr<ModelContainer>(new ModelContainer(std::move(impl)));
             }
             readOnly.reset();
@@ -385,6 +416,8 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
                 impl->deletionNotice = finishPendingErasure(storeFile);
             }
         }
+        // Carried out by a start the user never read the outcome of.
+        if (!impl->deletionNotice && detail::erasureUntold(storeFile)) impl->deletionNotice = deletionDoneNotice();
         impl->context = std::make_unique<detail::SqliteModelContext>(openReadWrite(storeFile), storeFile);
         impl->persistent = true;
         if (impl->logLeft) impl->context->emptyLogSoon();
@@ -414,6 +447,14 @@ void ModelContainer::settleIntegrityCheck() { impl_->settle(); }
 void ModelContainer::stopErasing() { impl_->context->stopErasing(); }
 
 const std::optional<std::string>& ModelContainer::interruptedDeletionNotice() const { return impl_->deletionNotice; }
+
+const std::optional<std::filesystem::file_time_type>& ModelContainer::interruptedDeletionAskedAt() const {
+    return impl_->deletionAskedAt;
+}
+
+void ModelContainer::markInterruptedDeletionTold() {
+    if (!impl_->file.empty()) detail::markErasureTold(impl_->file);
+}
 
 void ModelContainer::stopIntegrityCheck() { impl_->stopCheck.request_stop(); }
 

@@ -66,6 +66,9 @@ void SqliteModelContext::stopErasing() { eraser().stop(); }
 
 void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
                                               std::function<void(std::optional<StoreError>)> done) {
+    // A store read as empty while an earlier deletion is carried out: the
+    // ask goes to its file, so it waits for that (a few hundred milliseconds).
+    if (file_.empty() && beforeWrite_) beforeWrite_();
     // On disk before this returns, and before anything that may wait (the
     // store's check, the eraser's transaction under way): whatever happens
     // next, the rows stored now go.

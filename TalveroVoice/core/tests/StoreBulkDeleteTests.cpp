@@ -224,6 +224,9 @@ TEST_F(StoreBulkDeleteTest, AFailureDeletesNothingAndTheNextStartCarriesItOut) {
         storetest::runSQL(storeFile(), "DROP TRIGGER keep");
     }
     auto reopened = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+    // Read as empty until the deletion is carried out off this thread: nothing it deletes shows.
+    EXPECT_TRUE(reopened->mainContext().transcriptsNewestFirst().empty());
+    reopened->settleIntegrityCheck();
     const auto left = reopened->mainContext().transcriptsNewestFirst();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left.front()->text.get(), "inserted, not saved");
@@ -444,6 +447,11 @@ TEST_F(StoreBulkDeleteTest, QuittingWhileItRunsLeavesItToTheNextStartAndKeepsThe
             container.reset();  // quits before the deletion's end is handled
         }
         auto reopened = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+        // Until the deletion is carried out off this thread, nothing it deletes shows.
+        for (const auto& shown : reopened->mainContext().transcriptsNewestFirst()) {
+            EXPECT_EQ(shown->text.get(), "said just before quitting");
+        }
+        reopened->settleIntegrityCheck();
         const auto left = reopened->mainContext().transcriptsNewestFirst();
         ASSERT_EQ(left.size(), 1u);
         EXPECT_EQ(left.front()->text.get(), "said just before quitting");
@@ -577,6 +585,9 @@ TEST_F(StoreBulkDeleteTest, AnAskAKillCutOffWhileItWasWrittenIsCarriedOutAtTheNe
             fresh << (c.wholeNumber ? std::to_string(bound) + "\n" : std::string(c.other));
         }
         auto reopened = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+        // Read as empty until the deletion is carried out off this thread: nothing it deletes shows.
+        EXPECT_TRUE(reopened->mainContext().transcriptsNewestFirst().empty());
+        reopened->settleIntegrityCheck();
         const auto left = reopened->mainContext().transcriptsNewestFirst();
         if (c.wholeNumber) {
             ASSERT_EQ(left.size(), 1u);
@@ -587,6 +598,47 @@ TEST_F(StoreBulkDeleteTest, AnAskAKillCutOffWhileItWasWrittenIsCarriedOutAtTheNe
         EXPECT_EQ(asked(), 0);
         EXPECT_FALSE(std::filesystem::exists(storeFile().string() + "-erasure.new"));
         EXPECT_FALSE(std::filesystem::exists(storeFile().string() + "-erasure"));
+    }
+}
+
+TEST_F(StoreBulkDeleteTest, ADeletionALaterStartCarriedOutIsToldAtEveryStartUntilTheUserHasReadIt) {
+    {
+        auto container = ModelContainer::open(storeFile());
+        addSaved(container->mainContext(), 5);
+    }
+    {
+        std::ofstream ask(storeFile().string() + "-erasure");
+        ask << "5\n";
+    }
+    const auto askedAt = std::filesystem::last_write_time(storeFile().string() + "-erasure");
+    std::optional<std::string> told;
+    {
+        // Carried out, then ended before anyone read it (as a kill does).
+        auto container = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+        EXPECT_TRUE(container->mainContext().transcriptsNewestFirst().empty());
+        container->settleIntegrityCheck();
+        ASSERT_TRUE(container->interruptedDeletionNotice().has_value());
+        told = container->interruptedDeletionNotice();
+        ASSERT_TRUE(container->interruptedDeletionAskedAt().has_value());
+        EXPECT_EQ(*container->interruptedDeletionAskedAt(), askedAt);
+        EXPECT_TRUE(container->mainContext().transcriptsNewestFirst().empty());
+    }
+    for (const char* start : {"the next start", "the start after it"}) {
+        SCOPED_TRACE(start);
+        auto container = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+        EXPECT_EQ(container->interruptedDeletionNotice(), told) << "nothing left to do, still to tell";
+        EXPECT_FALSE(container->interruptedDeletionAskedAt().has_value()) << "asked before the last start";
+    }
+    {
+        auto container = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+        container->markInterruptedDeletionTold();
+    }
+    auto read = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+    EXPECT_FALSE(read->interruptedDeletionNotice().has_value()) << "told again once read";
+    for (const auto& entry : std::filesystem::directory_iterator(scratch_.path())) {
+        EXPECT_EQ(std::filesystem::status(entry.path()).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << entry.path();
     }
 }
 

@@ -119,6 +119,7 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     subscriptions_.push_back(env.livePreview.observe(later));
     subscriptions_.push_back(env.lastActionMessage.observe(later));
     subscriptions_.push_back(env.interruptionNote.observe(later));
+    subscriptions_.push_back(env.deletionNotice.observe(later));
     subscriptions_.push_back(env.liveStartProblem.observe(later));
     const auto& settings = env.services().settings;
     subscriptions_.push_back(settings->shortcuts.observe(later));
@@ -466,11 +467,12 @@ void HomePage::refresh() {
     const ModelDescriptor* model = ModelDescriptor::find(settings.defaultModelID.get());
     if (!model) model = &ModelDescriptor::catalog().front();
     ModelStore& models = *env.services().modelStore;
+    // Kept notes are offered on the note taker, where they were made.
     const auto& kept = env.keptRecordings.get();
     const auto notes = static_cast<std::size_t>(std::count_if(kept.begin(), kept.end(), [](const auto& file) {
         return recordingName(file).purpose == RecordingPurpose::note;
     }));
-    const auto banner = pages::dictationBanner(state, kept.size(), models.installState(*model).isDamaged(), notes,
+    const auto banner = pages::dictationBanner(state, kept.size() - notes, models.installState(*model).isDamaged(), 0,
                                                env.interruptionNote.get());
     if (p.errorBanner && banner != p.shownBanner) {
         uikit::retireWidget(p.errorBanner);
@@ -480,12 +482,7 @@ void HomePage::refresh() {
         std::optional<std::function<void()>> retry;
         if (banner->retry) {
             retry = [this] {
-                // A note's transcript shows in the note taker, to be saved there.
-                const auto& target = services_.env->retryAudioURL.get();
-                if (target && recordingName(*target).purpose == RecordingPurpose::note && services_.select) {
-                    services_.select(AppSection::noteTaker);
-                }
-                services_.env->retryTranscription();
+                if (services_.env->targetKept(false)) services_.env->retryTranscription();
             };
         }
         p.errorBanner = new ErrorBanner(homeText(banner->message), retry,
@@ -494,11 +491,25 @@ void HomePage::refresh() {
                                             services_.env->interruptionNote.set(std::string());
                                         });
         if (banner->reinstall) p.errorBanner->addAction("Reinstall", [store = env.services().modelStore, row = *model] { store->install(row); });
-        if (banner->remove) p.errorBanner->addAction("Delete", [this] { services_.env->deleteRetryRecording(); });
+        if (banner->remove) {
+            p.errorBanner->addAction("Delete", [this] {
+                if (services_.env->targetKept(false)) services_.env->deleteRetryRecording();
+            });
+        }
         p.errorBanner->closeButton()->setVisible(banner->dismiss);
         p.bannerSlot->insertWidget(0, p.errorBanner);
     }
     p.shownBanner = banner;
+    const std::string& deletion = env.deletionNotice.get();
+    if (p.deletionBanner && (deletion.empty() || p.deletionBanner->message() != homeText(deletion))) {
+        uikit::retireWidget(p.deletionBanner);
+        p.deletionBanner = nullptr;
+    }
+    if (!deletion.empty() && !p.deletionBanner) {
+        p.deletionBanner = new ErrorBanner(homeText(deletion), std::nullopt,
+                                           [this] { services_.env->dismissDeletionNotice(); });
+        p.bannerSlot->insertWidget(0, p.deletionBanner);
+    }
     const auto access = pages::accessBanner(
         permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents, trusted,
         permissions ? permissions->clipboardReach() : PermissionsCenter::ClipboardReach::always);

@@ -31,6 +31,7 @@ struct HomePage::Parts {
     ErrorBanner* errorBanner = nullptr;  // null when absent
     std::optional<pages::DictationBanner> shownBanner;  // what errorBanner shows
     ShortcutAccessBanner* accessBanner = nullptr;
+    ErrorBanner* deletionBanner = nullptr;  // an interrupted "Delete everything" told; null when absent
     RecordButton* recordButton = nullptr;
     uikit::LiveIndicator* liveIndicator = nullptr;
     uikit::TextLabel* stateLabel = nullptr;

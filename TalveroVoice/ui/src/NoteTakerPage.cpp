@@ -3,6 +3,10 @@
 #include "PageFrame.h"
 
 #include "talvero/AppEnvironment.h"
+#include "talvero/ModelDescriptor.h"
+#include "talvero/ModelStore.h"
+#include "talvero/RecordingFiles.h"
+#include "talvero/SettingsStore.h"
 #include "talvero/desktop/QtTimerScheduler.h"
 #include "talvero/ui/ErrorBanner.h"
 #include "talvero/ui/RecordButton.h"
@@ -29,6 +33,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace talvero::ui {
@@ -78,7 +83,12 @@ NoteTakerPage::NoteTakerPage(PageServices services, QWidget* parent)
                                                      std::move(timers));
     build();
     refresh();
+    refreshKeptNotes();
     connect(model_.get(), &pages::NoteTakerModel::changed, this, &NoteTakerPage::refresh);
+    AppEnvironment& env = *services_.env;
+    watches_.push_back(env.keptRecordings.observe([this](const auto&) { refreshKeptNotes(); }));
+    watches_.push_back(env.state.observe([this](const auto&) { refreshKeptNotes(); }));
+    watches_.push_back(env.services().modelStore->installedIDs.observe([this](const auto&) { refreshKeptNotes(); }));
 }
 
 NoteTakerPage::~NoteTakerPage() = default;
@@ -326,6 +336,45 @@ void NoteTakerPage::refreshBanner() {
         parts_.errorBanner = new ErrorBanner(noteText(*message), std::nullopt, [this] { model_->dismissError(); });
         parts_.bannerSlot->addWidget(parts_.errorBanner);
     }
+}
+
+// Notes kept for a retry (a quit or a kill before "Save note", a failed
+// transcription) wait here, where they were made.
+void NoteTakerPage::refreshKeptNotes() {
+    AppEnvironment& env = *services_.env;
+    const auto& kept = env.keptRecordings.get();
+    const auto notes = static_cast<std::size_t>(std::count_if(kept.begin(), kept.end(), [](const auto& file) {
+        return recordingName(file).purpose == RecordingPurpose::note;
+    }));
+    const RecordingState state = env.state.get();
+    const ModelDescriptor& model = ModelDescriptor::selected(env.services().settings->defaultModelID.get());
+    // Its failures are the page's own banner's.
+    const auto banner = state.kind == RecordingState::Kind::idle || state.kind == RecordingState::Kind::failed
+                            ? pages::dictationBanner(RecordingState::idle(), notes,
+                                                     env.services().modelStore->installState(model).isDamaged(), notes)
+                            : std::nullopt;
+    if (parts_.keptBanner && banner != parts_.shownKept) {
+        uikit::retireWidget(parts_.keptBanner);
+        parts_.keptBanner = nullptr;
+    }
+    parts_.shownKept = banner;
+    if (!banner) return;
+    if (parts_.keptBanner) return;
+    std::optional<std::function<void()>> retry;
+    if (banner->retry) {
+        retry = [this] {
+            if (services_.env->targetKept(true)) services_.env->retryTranscription();
+        };
+    }
+    parts_.keptBanner = new ErrorBanner(noteText(banner->message), retry, [] {});
+    if (banner->reinstall) {
+        parts_.keptBanner->addAction("Reinstall", [store = env.services().modelStore, row = model] { store->install(row); });
+    }
+    parts_.keptBanner->addAction("Delete", [this] {
+        if (services_.env->targetKept(true)) services_.env->deleteRetryRecording();
+    });
+    parts_.keptBanner->closeButton()->setVisible(false);
+    parts_.bannerSlot->insertWidget(0, parts_.keptBanner);
 }
 
 void NoteTakerPage::refreshRows() {

@@ -208,6 +208,7 @@ void SettingsPage::confirmDeleteHistory() {
                                                "Delete everything")) {
         if (!services_.model.context && services_.env) {
             services_.env->clearHistory();
+            services_.env->deleteKeptRecordings();
             return;
         }
         // Runs away from the event loop; the pages reload when it has ended.
@@ -219,6 +220,9 @@ void SettingsPage::confirmDeleteHistory() {
                                           "). Talvero Vurer deletes them when it starts next.");
             }
         });
+        // After the ask is on disk: a kill between leaves the next start to
+        // delete what was kept before it.
+        if (services_.env) services_.env->deleteKeptRecordings();
     }
 }
 

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace note_taker_page_tests {
 
 using talvero::RecordingState;
@@ -58,6 +61,32 @@ protected:
     std::shared_ptr<talvero::ManualTimerScheduler> scheduler = std::make_shared<talvero::ManualTimerScheduler>();
     std::unique_ptr<NoteTakerPage> page;
 };
+
+TEST_F(NoteTakerPageTest, AKeptNoteIsOfferedHereAndItsDeleteTakesOnlyTheNote) {
+    const auto folder = env().retryFolder();
+    std::filesystem::create_directories(folder);
+    const auto note = folder / ("retry-note-" + talvero::Uuid::random().uuidString() + ".wav");
+    const auto dictation = folder / ("retry-" + talvero::Uuid::random().uuidString() + ".wav");
+    std::ofstream(dictation) << "RIFF";
+    std::ofstream(note) << "RIFF";  // the newer: the target a Delete on Home would have taken
+    env().refreshKeptRecordings();
+    QApplication::processEvents();
+    ASSERT_NE(parts().keptBanner, nullptr);
+    EXPECT_EQ(parts().keptBanner->message(), "A note is waiting to be transcribed.");
+    ASSERT_NE(parts().keptBanner->retryButton(), nullptr);
+    EXPECT_TRUE(parts().keptBanner->closeButton()->isHidden());
+
+    QAbstractButton* remove = nullptr;
+    for (auto* button : parts().keptBanner->findChildren<QAbstractButton*>()) {
+        if (button->text() == "Delete") remove = button;
+    }
+    ASSERT_NE(remove, nullptr);
+    remove->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(std::filesystem::exists(note));
+    EXPECT_TRUE(std::filesystem::exists(dictation)) << "a dictation is Home's to offer";
+    EXPECT_EQ(parts().keptBanner, nullptr);
+}
 
 TEST_F(NoteTakerPageTest, AnEmptyPage) {
     EXPECT_FALSE(parts().noNotes->isHidden());

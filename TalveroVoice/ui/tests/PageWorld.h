@@ -47,6 +47,7 @@ public:
         services.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
         services.engine = std::make_shared<talvero::TranscriptionEngine>();
         services.container = container;
+        services.pendingFolder = scratch.path() / "Pending";  // never the user's kept recordings
         services.notifications = notifications;
         env = talvero::AppEnvironment::make(std::move(services));
     }

@@ -530,6 +530,25 @@ TEST_F(HomePageTest, AKeptRecordingStaysOfferedWithRetryAndDeleteUntilActedOn) {
     EXPECT_EQ(parts.errorBanner, nullptr);
 }
 
+TEST_F(HomePageTest, KeptNotesAreNotOfferedOnHomeAndADeletionLeftToThisStartIsToldUntilClosed) {
+    std::filesystem::create_directories(dir / "Pending");
+    const auto note = dir / "Pending" / "retry-note-recovered.wav";
+    std::ofstream(note) << "RIFF";
+    env->refreshKeptRecordings();
+    env->deletionNotice.set("The transcripts and recordings you deleted before Talvero Vurer last quit are now gone "
+                            "from this computer.");
+    auto page = makePage();
+    const auto& parts = page->parts();
+    EXPECT_EQ(parts.errorBanner, nullptr) << "a note waits on the note taker";
+    ASSERT_NE(parts.deletionBanner, nullptr);
+    EXPECT_EQ(parts.deletionBanner->message().toStdString(), env->deletionNotice.get());
+    parts.deletionBanner->closeButton()->click();
+    settlePages();
+    EXPECT_EQ(parts.deletionBanner, nullptr);
+    EXPECT_TRUE(env->deletionNotice.get().empty());
+    EXPECT_TRUE(std::filesystem::exists(note));
+}
+
 TEST_F(HomePageTest, TheHintNamesRightCtrlForAStoredFn) {
     env->services().settings->setShortcuts({{"dictation", talvero::KeyCombo{63, 0x800000, "Fn", true, true}}});
     permissions->setAccessibility(true);

@@ -180,6 +180,10 @@ public:
     // sound server stopped) and the way out; empty: it did not. Goes at the
     // next start, once a microphone works again, or when the user closes it.
     platform::Observable<std::string> interruptionNote;
+    // What became of a "Delete everything" an earlier run was ended before
+    // finishing, carried out at this start (or why not, and the way out);
+    // empty: nothing to tell. Shown until the user closes it, at every start.
+    platform::Observable<std::string> deletionNotice;
     // The kept recording Retry and Delete act on: the newest one not yet acted on.
     platform::Observable<std::optional<std::filesystem::path>> retryAudioURL;
     // Every recording in the retry folder, newest first (retryAudioURL among them).
@@ -284,6 +288,16 @@ public:
     // Deletes the retry target (a failure about it is dismissed with it); the
     // next kept recording becomes the target.
     void deleteRetryRecording();
+    // "Delete everything": the kept recordings (the unsaved note among them)
+    // written up to `asked` (none: every one) are deleted, but the one under
+    // transcription, whose transcript is saved after the ask.
+    void deleteKeptRecordings(std::optional<std::filesystem::file_time_type> asked = std::nullopt);
+    // Makes the newest kept note (`notes`), or the newest kept recording of
+    // anything else, the retry target: Home offers dictations, the note
+    // taker notes. False when none is kept.
+    bool targetKept(bool notes);
+    // The user closed deletionNotice: it is not told again.
+    void dismissDeletionNotice();
     // Whether the store holds the record a recording's transcript was saved as.
     bool transcriptStored(const std::filesystem::path& recording);
 

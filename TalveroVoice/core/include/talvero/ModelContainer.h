@@ -84,7 +84,16 @@ public:
 
     // For the user, when open() carried out a "Delete everything" that an
     // earlier run was ended before finishing (or could not): what became of it.
+    // With IntegrityCheck::whileReading it is carried out after the check,
+    // off the caller's thread (the context reads an empty store meanwhile):
+    // known once settleIntegrityCheck has returned.
+    // It stays to tell at every start until markInterruptedDeletionTold (the
+    // user closed it), also when a kill came before the user read it.
     const std::optional<std::string>& interruptedDeletionNotice() const;
+    void markInterruptedDeletionTold();
+    // When that deletion was asked, if its ask was still beside the file:
+    // what was kept before then (recordings) goes with it.
+    const std::optional<std::filesystem::file_time_type>& interruptedDeletionAskedAt() const;
     // Quitting: a "Delete everything" under way stops at its next statement
     // (the next start carries it out), and no other erasure starts. Saves
     // still go to the file.

@@ -5,12 +5,15 @@
 // page when chosen. Follows the environment's recording and last transcript
 // and the store's note records. Main thread only.
 
+#include "platform/observe/Signal.h"
+#include "talvero/pages/HomeTexts.h"
 #include "talvero/pages/NoteTakerModel.h"
 #include "talvero/ui/PageServices.h"
 
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,8 @@ public:
         uikit::KitButton* newNote = nullptr;
         QVBoxLayout* bannerSlot = nullptr;
         ErrorBanner* errorBanner = nullptr;  // null unless the state is failed
+        ErrorBanner* keptBanner = nullptr;   // notes kept for a retry; null when none
+        std::optional<pages::DictationBanner> shownKept;  // what keptBanner shows
         QLineEdit* title = nullptr;
         QPlainTextEdit* notes = nullptr;
         uikit::StatusPill* localPill = nullptr;
@@ -80,6 +85,7 @@ private:
     QWidget* buildSideColumn();
     void refresh();
     void refreshBanner();
+    void refreshKeptNotes();
     void refreshRows();
 
     PageServices services_;
@@ -87,6 +93,7 @@ private:
     Parts parts_;
     // What the rows show now: rebuilt only when this changes.
     std::vector<std::string> shownRows_;
+    std::vector<platform::Subscription> watches_;
 };
 
 // The page for the router.
