@@ -17,6 +17,7 @@ struct ClientState {
     bool authenticated = false;
     std::optional<std::string> deviceName;
     bool sentHelloAck = false;
+    bool saidHello = false;
     std::uint64_t helloAckCode = 0;  // the number of the code whose salt its helloAck carried
     bool spoke = false;        // a message or recording has arrived
     bool kept = false;         // spoke from an address a phone proved its key from: never gives way

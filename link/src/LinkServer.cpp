@@ -2,6 +2,7 @@
 
 #include "ClientState.h"
 #include "OpenFileRoom.h"
+#include "TurnLane.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkNetwork.h"
 #include "sembrel/LinkProtocol.h"
@@ -47,6 +48,7 @@ LinkServer::LinkServer(std::string keychainAccount, std::optional<std::string> s
     if (!options_.random) options_.random = LinkCrypto::randomData;
     if (!options_.log) options_.log = [](const std::string&) {};
     network_ = std::make_unique<LinkNetwork>(options_.executor);
+    lane_ = TurnLane::make(options_.executor);
     setExpiry(now());  // no code until one is made
     try {
         macID_ = uuidTextFrom(random(16));

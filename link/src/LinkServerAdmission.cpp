@@ -32,10 +32,13 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
     client->acceptedAt = now();
     client->number = admitted_++;
     client->handOver = handOvers_;
-    client->session = LinkSession::make(std::move(connection), options_.executor);
+    client->session = LinkSession::make(std::move(connection), lane_->executor());
     client->session->setLineLimit(options_.unauthenticatedLineBytes);
     client->session->setUnsentLimit(options_.unauthenticatedUnsentBytes);
     client->session->allowSteps(options_.unauthenticatedStepsPerWake);
+    // A hello and a proof: a phone's whole handshake waits no turn behind
+    // the crowd's lines.
+    client->session->setLinesAtOnce(2);
     sessions_[client->session->id()] = client;
     silent_[client->number] = client.get();
     countClients();

@@ -27,20 +27,30 @@ void LinkServer::sendHelloAck(ClientState& client) {
 }
 
 void LinkServer::sendError(const std::string& reason, ClientState& client) {
+    // A refusal ends a valid handshake: what follows waits its turns.
+    leaveHandshake(client);
     auto error = LinkMessage::make("error");
     error.ok = false;
     error.reason = reason;
     client.session->send(error);
 }
 
+void LinkServer::leaveHandshake(ClientState& client) {
+    if (!client.authenticated) client.session->setLinesAtOnce(0);
+}
+
 void LinkServer::handleLinkMessage(const LinkMessage& message, const std::shared_ptr<ClientState>& client) {
     if (message.type == "hello") {
+        if (client->saidHello) leaveHandshake(*client);
+        client->saidHello = true;
         client->deviceName = message.deviceName;
         sendHelloAck(*client);
     } else if (message.type == "pair") {
         handlePair(message, *client);
     } else if (message.type == "auth") {
         handleAuth(message, *client);
+    } else {
+        leaveHandshake(*client);
     }
 }
 

@@ -34,6 +34,7 @@ class LinkListener;
 class LinkNetwork;
 class LinkSession;
 struct ClientState;
+class TurnLane;
 
 struct LinkServerOptions {
     Executor executor;                       // the main thread's queue; required
@@ -212,6 +213,8 @@ private:
     void handleAuth(const LinkMessage& message, ClientState& client);
     void handleAudio(Bytes payload, const std::shared_ptr<ClientState>& client);
     void sendError(const std::string& reason, ClientState& client);
+    // Its next lines wait their turns in lane_ (it has stepped off a valid handshake).
+    void leaveHandshake(ClientState& client);
     bool refused(const std::string& address) const;
 
     LinkServerOptions options_;
@@ -237,6 +240,8 @@ private:
     std::unique_ptr<LinkNetwork> network_;
     std::unique_ptr<LinkListener> listener_;
     std::unique_ptr<ServiceAdvertiser> advertiser_;
+    // Where the lines of connections off a valid handshake wait their turns.
+    std::shared_ptr<TurnLane> lane_;
     std::map<std::uint64_t, std::shared_ptr<ClientState>> sessions_;
     // The unauthenticated ones by their number in the order of admission:
     // those that have not said a message yet, and those that have.
