@@ -2,6 +2,7 @@
 
 #include "ClientState.h"
 #include "OpenFileRoom.h"
+#include "ProvenAddresses.h"
 #include "TurnLane.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkNetwork.h"
@@ -62,6 +63,8 @@ LinkServer::LinkServer(std::string keychainAccount, std::optional<std::string> s
         if (auto stored = options_.keychain->load(keychainAccount_)) {
             key_.emplace(std::move(*stored));
             hasPairedDevice_.set(true);
+            provenAddresses_ = provenAddresses::load(*options_.keychain, keychainAccount_);
+            if (provenAddresses_.size() > provenKept) provenAddresses_.resize(provenKept);
         }
     }
 }
@@ -168,7 +171,10 @@ void LinkServer::refreshCode() {
 }
 
 void LinkServer::forgetPairing() {
-    if (options_.keychain) options_.keychain->remove(keychainAccount_);
+    if (options_.keychain) {
+        options_.keychain->remove(keychainAccount_);
+        provenAddresses::remove(*options_.keychain, keychainAccount_);
+    }
     key_.reset();
     hasPairedDevice_.set(false);
     pairedDeviceName_.set(std::nullopt);

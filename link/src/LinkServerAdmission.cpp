@@ -2,6 +2,7 @@
 // one that has not authenticated gives way to it, chosen by what each
 // connection has done (see LinkServerOptions::maxConnections).
 #include "ClientState.h"
+#include "ProvenAddresses.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkNetwork.h"
 #include "sembrel/LinkServer.h"
@@ -128,7 +129,7 @@ void LinkServer::noteAuthenticated(ClientState& client) {
     silent_.erase(client.number);
     spoken_.erase(client.number);
     releaseKept(client);
-    static constexpr std::size_t provenKept = 8;
+    const bool alreadyLatest = !provenAddresses_.empty() && provenAddresses_.front() == client.address;
     std::erase(provenAddresses_, client.address);
     provenAddresses_.insert(provenAddresses_.begin(), client.address);
     if (provenAddresses_.size() > provenKept) {
@@ -141,6 +142,7 @@ void LinkServer::noteAuthenticated(ClientState& client) {
         }
         provenAddresses_.pop_back();
     }
+    if (!alreadyLatest && options_.keychain) provenAddresses::save(*options_.keychain, keychainAccount_, provenAddresses_);
     ++authenticated_;
     client.session->setLineLimit(LinkSession::maxLineBytes);
     client.session->setUnsentLimit(std::nullopt);

@@ -67,7 +67,7 @@ struct LinkServerOptions {
     //   connecting is heard before the next batch) or, in a small table,
     //   half the places have been admitted after it;
     // - never the newest one that has spoken from an address the key was
-    //   proved from while running (the last eight such addresses): a phone
+    //   proved from (the last eight such addresses, kept with the key): a phone
     //   waiting to prove or to be given a code keeps its place, however many
     //   strangers from other addresses say hello and stall, and its own
     //   address holds only that one place;
@@ -89,7 +89,11 @@ struct LinkServerOptions {
     // watchdog wake, one line per turn of the main thread's queue: past them
     // it is not read until the next wake, so TCP holds its peer back, and no
     // crowd of them keeps the main thread from another connection's
-    // handshake. A phone takes four (hello and a proof, a read each).
+    // handshake. A phone takes four (hello and a proof, a read each), and
+    // those two lines are taken as they arrive: only a connection that has
+    // stepped off a valid handshake (a refusal, a second hello, anything
+    // else) waits its turns, in a lane that takes one line per turn of the
+    // main queue however many wait there.
     std::size_t unauthenticatedStepsPerWake = 16;
     std::chrono::seconds codeLifetime{300};
     std::chrono::seconds unauthenticatedTimeout{300};
@@ -247,8 +251,9 @@ private:
     // those that have not said a message yet, and those that have.
     std::map<std::uint64_t, ClientState*> silent_;
     std::map<std::uint64_t, ClientState*> spoken_;
-    // Addresses the key was proved from, the latest first (at most eight),
-    // and the one kept connection of each.
+    // Addresses the key was proved from, the latest first (at most
+    // provenKept), kept with the key, and the one kept connection of each.
+    static constexpr std::size_t provenKept = 8;
     std::vector<std::string> provenAddresses_;
     std::map<std::string, ClientState*> keptFrom_;
     int authenticated_ = 0;
