@@ -184,6 +184,7 @@ void LinkServer::forgetPairing() {
         spoken_[kept->number] = kept;
     }
     keptFrom_.clear();
+    candidates_.clear();
     provenAddresses_.clear();
     refreshCode();
 }
@@ -245,6 +246,7 @@ void LinkServer::stop() {
     silent_.clear();
     spoken_.clear();
     keptFrom_.clear();
+    candidates_.clear();
     authenticated_ = 0;
     countClients();
     isRunning_.set(false);

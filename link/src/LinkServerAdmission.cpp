@@ -37,9 +37,9 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
     client->session->setLineLimit(options_.unauthenticatedLineBytes);
     client->session->setUnsentLimit(options_.unauthenticatedUnsentBytes);
     client->session->allowSteps(options_.unauthenticatedStepsPerWake);
-    // A hello and a proof: a phone's whole handshake waits no turn behind
-    // the crowd's lines.
-    client->session->setLinesAtOnce(2);
+    // A hello and a proof, and a code after a refused one: a phone's whole
+    // handshake waits no turn behind the crowd's lines.
+    client->session->setLinesAtOnce(3);
     sessions_[client->session->id()] = client;
     silent_[client->number] = client.get();
     countClients();
@@ -103,24 +103,48 @@ void LinkServer::noteSpoke(ClientState& client) {
     client.spoke = true;
     if (client.authenticated) return;
     silent_.erase(client.number);
-    if (std::find(provenAddresses_.begin(), provenAddresses_.end(), client.address) == provenAddresses_.end()) {
-        spoken_[client.number] = &client;
-        return;
+    spoken_[client.number] = &client;
+    if (!client.mayHoldKey) return;
+    if (std::find(provenAddresses_.begin(), provenAddresses_.end(), client.address) == provenAddresses_.end()) return;
+    candidates_[client.address][client.number] = &client;
+    settleKept(client.address);
+}
+
+void LinkServer::settleKept(const std::string& address) {
+    // The newest from that address still in a valid handshake is kept: the
+    // one its phone waits on. What the others there do cannot take it.
+    ClientState* newest = nullptr;
+    if (const auto found = candidates_.find(address); found != candidates_.end()) {
+        if (found->second.empty()) {
+            candidates_.erase(found);
+        } else {
+            newest = found->second.rbegin()->second;
+        }
     }
-    // The newest from that address is kept: the one its phone waits on.
-    auto& kept = keptFrom_[client.address];
+    const auto found = keptFrom_.find(address);
+    ClientState* kept = found == keptFrom_.end() ? nullptr : found->second;
+    if (kept == newest) return;
     if (kept) {
         kept->kept = false;
         spoken_[kept->number] = kept;
     }
-    kept = &client;
-    client.kept = true;
+    if (!newest) {
+        keptFrom_.erase(found);
+        return;
+    }
+    newest->kept = true;
+    spoken_.erase(newest->number);
+    keptFrom_[address] = newest;
 }
 
 void LinkServer::releaseKept(ClientState& client) {
-    if (!client.kept) return;
-    client.kept = false;
-    keptFrom_.erase(client.address);
+    const auto found = candidates_.find(client.address);
+    if (found == candidates_.end() || found->second.erase(client.number) == 0) return;
+    if (client.kept) {
+        client.kept = false;
+        keptFrom_.erase(client.address);
+    }
+    settleKept(client.address);
 }
 
 void LinkServer::noteAuthenticated(ClientState& client) {
@@ -140,6 +164,7 @@ void LinkServer::noteAuthenticated(ClientState& client) {
             spoken_[kept->number] = kept;
             keptFrom_.erase(found);
         }
+        candidates_.erase(provenAddresses_.back());
         provenAddresses_.pop_back();
     }
     if (!alreadyLatest && options_.keychain) provenAddresses::save(*options_.keychain, keychainAccount_, provenAddresses_);

@@ -67,7 +67,8 @@ struct LinkServerOptions {
     //   connecting is heard before the next batch) or, in a small table,
     //   half the places have been admitted after it;
     // - never the newest one that has spoken from an address the key was
-    //   proved from (the last eight such addresses, kept with the key): a phone
+    //   proved from (the last eight such addresses, kept with the key) and
+    //   has sent no wrong proof nor stepped off a phone's handshake: a phone
     //   waiting to prove or to be given a code keeps its place, however many
     //   strangers from other addresses say hello and stall, and its own
     //   address holds only that one place;
@@ -90,10 +91,10 @@ struct LinkServerOptions {
     // it is not read until the next wake, so TCP holds its peer back, and no
     // crowd of them keeps the main thread from another connection's
     // handshake. A phone takes four (hello and a proof, a read each), and
-    // those two lines are taken as they arrive: only a connection that has
-    // stepped off a valid handshake (a refusal, a second hello, anything
-    // else) waits its turns, in a lane that takes one line per turn of the
-    // main queue however many wait there.
+    // its first three lines are taken as they arrive: only a connection that
+    // has stepped off a valid handshake (a second refusal, a second hello,
+    // anything else) waits its turns, in a lane that takes one line per turn
+    // of the main queue however many wait there.
     std::size_t unauthenticatedStepsPerWake = 16;
     std::chrono::seconds codeLifetime{300};
     std::chrono::seconds unauthenticatedTimeout{300};
@@ -207,8 +208,10 @@ private:
     // The client has said its first message, or has authenticated.
     void noteSpoke(ClientState& client);
     void noteAuthenticated(ClientState& client);
-    // Ends the kept place of `client`, if it holds one.
+    // `client` no longer waits on its address's kept place; the place passes on.
     void releaseKept(ClientState& client);
+    // Gives the kept place of `address` to the newest waiting there.
+    void settleKept(const std::string& address);
 
     // The conversation on one connection (LinkServerHandshake.cpp).
     void sendHelloAck(ClientState& client);
@@ -219,6 +222,8 @@ private:
     void sendError(const std::string& reason, ClientState& client);
     // Its next lines wait their turns in lane_ (it has stepped off a valid handshake).
     void leaveHandshake(ClientState& client);
+    // It has shown it lacks the key: it no longer waits on a kept place.
+    void dropCandidacy(ClientState& client);
     bool refused(const std::string& address) const;
 
     LinkServerOptions options_;
@@ -256,6 +261,9 @@ private:
     static constexpr std::size_t provenKept = 8;
     std::vector<std::string> provenAddresses_;
     std::map<std::string, ClientState*> keptFrom_;
+    // By proven address, those that have spoken and may hold the key, by
+    // admission number: the newest is the kept one.
+    std::map<std::string, std::map<std::uint64_t, ClientState*>> candidates_;
     int authenticated_ = 0;
     std::size_t capacity_ = 0;    // maxConnections as far as open files allow; set by start()
     std::uint64_t admitted_ = 0;  // connections admitted so far; each one's number in ClientState
