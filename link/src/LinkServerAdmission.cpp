@@ -111,8 +111,8 @@ void LinkServer::noteSpoke(ClientState& client) {
 }
 
 void LinkServer::settleKept(const std::string& address) {
-    // The newest from that address still in a valid handshake is kept: the
-    // one its phone waits on. What the others there do cannot take it.
+    // The newest from that address that may hold the key is kept: the one
+    // its phone waits on. One that sent a wrong proof cannot take it.
     ClientState* newest = nullptr;
     if (const auto found = candidates_.find(address); found != candidates_.end()) {
         if (found->second.empty()) {

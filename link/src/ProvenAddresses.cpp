@@ -15,6 +15,7 @@ std::vector<std::string> load(LinkKeychain& keychain, const std::string& keyAcco
     if (!stored) return addresses;
     try {
         const auto json = nlohmann::json::parse(stored->begin(), stored->end());
+        if (!json.is_array()) return addresses;
         for (const auto& address : json) {
             if (address.is_string() && !address.get<std::string>().empty()) addresses.push_back(address.get<std::string>());
         }
