@@ -17,9 +17,13 @@ struct ClientState {
     bool authenticated = false;
     std::optional<std::string> deviceName;
     bool sentHelloAck = false;
+    bool saidHello = false;
     std::uint64_t helloAckCode = 0;  // the number of the code whose salt its helloAck carried
     bool spoke = false;        // a message or recording has arrived
-    bool kept = false;         // spoke from an address a phone proved its key from: never gives way
+    bool kept = false;         // the newest that may hold the key from an address a phone proved it from: never gives way
+    bool offHandshake = false; // sent what no phone's handshake does, or was refused twice: waits its turns
+    bool mayHoldKey = true;    // nothing it sent says it lacks the key (a wrong proof): may hold a kept place
+    int refusals = 0;          // errors sent before it authenticated
     std::string address;       // the peer's
     std::uint64_t number = 0;  // its place in the order of admission
     std::uint64_t handOver = 0;  // the number of the listener's batch it came in

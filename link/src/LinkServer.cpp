@@ -2,6 +2,8 @@
 
 #include "ClientState.h"
 #include "OpenFileRoom.h"
+#include "ProvenAddresses.h"
+#include "TurnLane.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkNetwork.h"
 #include "sembrel/LinkProtocol.h"
@@ -47,6 +49,7 @@ LinkServer::LinkServer(std::string keychainAccount, std::optional<std::string> s
     if (!options_.random) options_.random = LinkCrypto::randomData;
     if (!options_.log) options_.log = [](const std::string&) {};
     network_ = std::make_unique<LinkNetwork>(options_.executor);
+    lane_ = TurnLane::make(options_.executor);
     setExpiry(now());  // no code until one is made
     try {
         macID_ = uuidTextFrom(random(16));
@@ -60,6 +63,8 @@ LinkServer::LinkServer(std::string keychainAccount, std::optional<std::string> s
         if (auto stored = options_.keychain->load(keychainAccount_)) {
             key_.emplace(std::move(*stored));
             hasPairedDevice_.set(true);
+            provenAddresses_ = provenAddresses::load(*options_.keychain, keychainAccount_);
+            if (provenAddresses_.size() > provenKept) provenAddresses_.resize(provenKept);
         }
     }
 }
@@ -166,7 +171,10 @@ void LinkServer::refreshCode() {
 }
 
 void LinkServer::forgetPairing() {
-    if (options_.keychain) options_.keychain->remove(keychainAccount_);
+    if (options_.keychain) {
+        options_.keychain->remove(keychainAccount_);
+        provenAddresses::remove(*options_.keychain, keychainAccount_);
+    }
     key_.reset();
     hasPairedDevice_.set(false);
     pairedDeviceName_.set(std::nullopt);
@@ -176,6 +184,7 @@ void LinkServer::forgetPairing() {
         spoken_[kept->number] = kept;
     }
     keptFrom_.clear();
+    candidates_.clear();
     provenAddresses_.clear();
     refreshCode();
 }
@@ -237,6 +246,7 @@ void LinkServer::stop() {
     silent_.clear();
     spoken_.clear();
     keptFrom_.clear();
+    candidates_.clear();
     authenticated_ = 0;
     countClients();
     isRunning_.set(false);

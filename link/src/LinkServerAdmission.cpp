@@ -2,6 +2,7 @@
 // one that has not authenticated gives way to it, chosen by what each
 // connection has done (see LinkServerOptions::maxConnections).
 #include "ClientState.h"
+#include "ProvenAddresses.h"
 #include "sembrel/LinkCrypto.h"
 #include "sembrel/LinkNetwork.h"
 #include "sembrel/LinkServer.h"
@@ -32,10 +33,13 @@ void LinkServer::accept(std::shared_ptr<LinkConnection> connection) {
     client->acceptedAt = now();
     client->number = admitted_++;
     client->handOver = handOvers_;
-    client->session = LinkSession::make(std::move(connection), options_.executor);
+    client->session = LinkSession::make(std::move(connection), lane_->executor());
     client->session->setLineLimit(options_.unauthenticatedLineBytes);
     client->session->setUnsentLimit(options_.unauthenticatedUnsentBytes);
     client->session->allowSteps(options_.unauthenticatedStepsPerWake);
+    // A hello and a proof, and a code after a refused one: a phone's whole
+    // handshake waits no turn behind the crowd's lines.
+    client->session->setLinesAtOnce(3);
     sessions_[client->session->id()] = client;
     silent_[client->number] = client.get();
     countClients();
@@ -99,24 +103,48 @@ void LinkServer::noteSpoke(ClientState& client) {
     client.spoke = true;
     if (client.authenticated) return;
     silent_.erase(client.number);
-    if (std::find(provenAddresses_.begin(), provenAddresses_.end(), client.address) == provenAddresses_.end()) {
-        spoken_[client.number] = &client;
-        return;
+    spoken_[client.number] = &client;
+    if (!client.mayHoldKey) return;
+    if (std::find(provenAddresses_.begin(), provenAddresses_.end(), client.address) == provenAddresses_.end()) return;
+    candidates_[client.address][client.number] = &client;
+    settleKept(client.address);
+}
+
+void LinkServer::settleKept(const std::string& address) {
+    // The newest from that address that may hold the key is kept: the one
+    // its phone waits on. One that sent a wrong proof cannot take it.
+    ClientState* newest = nullptr;
+    if (const auto found = candidates_.find(address); found != candidates_.end()) {
+        if (found->second.empty()) {
+            candidates_.erase(found);
+        } else {
+            newest = found->second.rbegin()->second;
+        }
     }
-    // The newest from that address is kept: the one its phone waits on.
-    auto& kept = keptFrom_[client.address];
+    const auto found = keptFrom_.find(address);
+    ClientState* kept = found == keptFrom_.end() ? nullptr : found->second;
+    if (kept == newest) return;
     if (kept) {
         kept->kept = false;
         spoken_[kept->number] = kept;
     }
-    kept = &client;
-    client.kept = true;
+    if (!newest) {
+        keptFrom_.erase(found);
+        return;
+    }
+    newest->kept = true;
+    spoken_.erase(newest->number);
+    keptFrom_[address] = newest;
 }
 
 void LinkServer::releaseKept(ClientState& client) {
-    if (!client.kept) return;
-    client.kept = false;
-    keptFrom_.erase(client.address);
+    const auto found = candidates_.find(client.address);
+    if (found == candidates_.end() || found->second.erase(client.number) == 0) return;
+    if (client.kept) {
+        client.kept = false;
+        keptFrom_.erase(client.address);
+    }
+    settleKept(client.address);
 }
 
 void LinkServer::noteAuthenticated(ClientState& client) {
@@ -125,7 +153,7 @@ void LinkServer::noteAuthenticated(ClientState& client) {
     silent_.erase(client.number);
     spoken_.erase(client.number);
     releaseKept(client);
-    static constexpr std::size_t provenKept = 8;
+    const bool alreadyLatest = !provenAddresses_.empty() && provenAddresses_.front() == client.address;
     std::erase(provenAddresses_, client.address);
     provenAddresses_.insert(provenAddresses_.begin(), client.address);
     if (provenAddresses_.size() > provenKept) {
@@ -136,8 +164,10 @@ void LinkServer::noteAuthenticated(ClientState& client) {
             spoken_[kept->number] = kept;
             keptFrom_.erase(found);
         }
+        candidates_.erase(provenAddresses_.back());
         provenAddresses_.pop_back();
     }
+    if (!alreadyLatest && options_.keychain) provenAddresses::save(*options_.keychain, keychainAccount_, provenAddresses_);
     ++authenticated_;
     client.session->setLineLimit(LinkSession::maxLineBytes);
     client.session->setUnsentLimit(std::nullopt);

@@ -27,20 +27,43 @@ void LinkServer::sendHelloAck(ClientState& client) {
 }
 
 void LinkServer::sendError(const std::string& reason, ClientState& client) {
+    // A phone may be refused once (a key this computer no longer holds, then
+    // its user types the code); a second refusal ends a valid handshake.
+    if (!client.authenticated && ++client.refusals >= 2) leaveHandshake(client);
     auto error = LinkMessage::make("error");
     error.ok = false;
     error.reason = reason;
     client.session->send(error);
 }
 
+void LinkServer::leaveHandshake(ClientState& client) {
+    if (client.authenticated || client.offHandshake) return;
+    client.offHandshake = true;
+    client.session->setLinesAtOnce(0);
+    dropCandidacy(client);
+}
+
+void LinkServer::dropCandidacy(ClientState& client) {
+    if (client.authenticated || !client.mayHoldKey) return;
+    client.mayHoldKey = false;
+    // The kept place of its address is for a phone that holds the key.
+    const bool wasKept = client.kept;
+    releaseKept(client);
+    if (wasKept) spoken_[client.number] = &client;
+}
+
 void LinkServer::handleLinkMessage(const LinkMessage& message, const std::shared_ptr<ClientState>& client) {
     if (message.type == "hello") {
+        if (client->saidHello) leaveHandshake(*client);
+        client->saidHello = true;
         client->deviceName = message.deviceName;
         sendHelloAck(*client);
     } else if (message.type == "pair") {
         handlePair(message, *client);
     } else if (message.type == "auth") {
         handleAuth(message, *client);
+    } else {
+        leaveHandshake(*client);
     }
 }
 
@@ -111,6 +134,7 @@ void LinkServer::handleAuth(const LinkMessage& message, ClientState& client) {
     // Not counted: a proof over a per-connection challenge reveals nothing
     // about the code.
     if (!LinkCrypto::verify(*message.proof, *key_, client.challenge)) {
+        dropCandidacy(client);
         sendError("Pairing expired. Enter the code shown on your Mac.", client);
         return;
     }

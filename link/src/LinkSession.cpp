@@ -99,6 +99,10 @@ void LinkSession::handleReceive(Bytes content, bool isComplete, bool failed) {
         }
     }
     peerEnded_ = isComplete || failed;
+    if (steps_ && turns_ && linesAtOnce_ && *linesAtOnce_ == 0) {
+        workNextTurn();
+        return;
+    }
     work();
 }
 
@@ -139,6 +143,10 @@ void LinkSession::work() {
             case Took::line:
                 if (!steps_) continue;
                 --*steps_;
+                if (linesAtOnce_ && *linesAtOnce_ > 0) {
+                    --*linesAtOnce_;
+                    continue;
+                }
                 if (turns_) {
                     workNextTurn();
                     return;

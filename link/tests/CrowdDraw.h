@@ -95,6 +95,9 @@ struct CrowdDraw {
     // server pushes connections out while the phones try.
     std::optional<double> placesShare;
     bool codeRunsOut = false;  // while the user types the code
+    // This computer starts again between the pairing and the crowd, so
+    // what it knows of the phone is what it kept with the pairing.
+    bool restartsFirst = false;
 
     // Draws every dimension; IPv6 only when `ipv6` may be used.
     static CrowdDraw from(std::uint64_t seed, bool ipv6) {
@@ -124,6 +127,8 @@ struct CrowdDraw {
             draw.open = std::max(draw.open, static_cast<std::size_t>(logUniform(400, 1024)));
         }
         draw.codeRunsOut = random() % 4 == 0;
+        // Drawn apart, so the seeds drawn before it keep their crowds.
+        draw.restartsFirst = mixed(seed ^ 0x5EED) % 3 == 0;
         return draw;
     }
 
@@ -205,6 +210,7 @@ struct CrowdDraw {
         if (burstBehind) out << "; a silent burst behind " << *burstBehind << " stalled";
         if (overflows()) out << "; " << places() << " places";
         if (codeRunsOut) out << "; the code runs out while the user types";
+        if (restartsFirst) out << "; this computer restarts before the crowd";
         return out.str();
     }
 };

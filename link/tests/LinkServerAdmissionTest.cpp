@@ -181,6 +181,53 @@ TEST_F(Admission, APhoneWaitingToProveFromItsAddressKeepsItsPlaceInACrowdAlready
     EXPECT_TRUE(pairing.closedByServerWithin(20s));
 }
 
+TEST_F(Admission, OthersBehindAPhonesAddressThatSendWrongProofsDoNotTakeItsKeptPlace) {
+    const Raw key = pairAndLeave();
+    Crowd crowd(helloCrowd(port, ofNetwork, 40, [this] { clock->advance(250ms); }));
+    ASSERT_TRUE(crowd.waitForClosed(10));
+    TestPhone phone(port, "127.0.0.1");
+    phone.hello();
+    settle(phone);
+    // Other devices behind the same address (one NAT) say hello, then send wrong proofs.
+    Crowd::Plan amiss = helloCrowd(port, [](std::size_t) { return std::string("127.0.0.1"); }, 40, [] {});
+    amiss.conduct = [](std::size_t) { return linktest::Conduct::wrongProof; };
+    Crowd behindItsAddress(amiss);
+    ASSERT_TRUE(behindItsAddress.waitForGreeted(30));
+    ASSERT_TRUE(crowd.waitForClosed(crowd.closedByServer() + 60));
+    EXPECT_EQ(typeOf(phone.auth(key, phone.challenge)), "authenticated");
+}
+
+TEST_F(Admission, AnAddressAPhoneProvedFromStillKeepsItsPlaceAfterARestart) {
+    const Raw key = pairAndLeave();
+    // This computer starts again with the same stored trust.
+    main.call([&] {
+        server->stop();
+        server.reset();
+        return 0;
+    });
+    startServer();
+    Crowd crowd(helloCrowd(port, ofNetwork, 40, [this] { clock->advance(250ms); }));
+    ASSERT_TRUE(crowd.waitForClosed(10));
+    TestPhone phone(port, "127.0.0.1");
+    phone.hello();
+    settle(phone);
+    ASSERT_TRUE(crowd.waitForClosed(crowd.closedByServer() + 60));
+    EXPECT_EQ(typeOf(phone.auth(key, phone.challenge)), "authenticated");
+    // Forgetting the phone drops its addresses from the store too.
+    main.call([&] {
+        server->forgetPairing();
+        server->stop();
+        server.reset();
+        return 0;
+    });
+    startServer();
+    Crowd after(helloCrowd(port, ofNetwork, 40, [this] { clock->advance(250ms); }));
+    ASSERT_TRUE(after.waitForClosed(10));
+    TestPhone pairing(port, "127.0.0.1");
+    pairing.hello();
+    EXPECT_TRUE(pairing.closedByServerWithin(20s));
+}
+
 TEST_F(Admission, ANeighboursWrongCodesAreNotTheLatestCauseOnceACrowdCutsOffPairings) {
     auto latest = [&] { return main.call([&] { return server->refusalIsLatest().get(); }); };
     const std::string wrong = code() == "000000" ? "000001" : "000000";

@@ -3,7 +3,8 @@
 // system allows none). Amid each crowd (floods of lines that never read
 // their replies among its conducts) a phone that knows its key tries
 // twenty times (proving at once from the address it paired from or a new
-// one, or midway through a handshake it leaves waiting), and must get in
+// one, or midway through a handshake it leaves waiting; in some crowds after
+// this computer has started again), and must get in
 // within 1 s in at least nineteen; then a user pairs with the right code,
 // waiting for it amid the crowd, or behind connections that stalled before
 // it while a silent burst overflows the places, or while the code runs out
@@ -83,6 +84,7 @@ public:
         ASSERT_NE(port_, 0);
         pairFrom(where_.phone(), "before the crowd");
         ASSERT_FALSE(key_.empty()) << "the phone could not pair before the crowd came";
+        if (draw_.restartsFirst) restart();
         const auto tick = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / draw_.perSecond));
         // A few at a time wait for the server to take them, as they would for
         // a server that keeps up with them (link_bench floods it instead).
@@ -114,6 +116,19 @@ private:
         Clock::duration took{};
         const char* how = "";
     };
+
+    // Stops this computer's server and starts it again on the same stored trust.
+    void restart() {
+        main_.call([&] {
+            server_->stop();
+            server_.reset();
+            return 0;
+        });
+        server_ = quietServer(main_, dir_.path(), draw_.where.ipv6 ? "" : "127.0.0.1", clock_, places_);
+        port_ = main_.call([&] { return server_->port().value_or(0); });
+        ASSERT_NE(port_, 0);
+        ASSERT_TRUE(main_.call([&] { return server_->hasPairedDevice().get(); })) << "the pairing was not kept";
+    }
 
     Card card() {
         return main_.call([&] {

@@ -2,6 +2,7 @@
 // and lines) until its owner allows more, one line per turn of the main
 // thread's queue, and replies it leaves unread.
 #include "FakeConnection.h"
+#include "TurnLane.h"
 #include "sembrel/LinkSession.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,47 @@ TEST(LinkSessionBounds, APeerThatLeavesRepliesUnreadIsClosedPastTheLimit) {
     proved.connection->peerReadsNothing = true;
     for (int i = 0; i < 100; ++i) proved.session->send(error);
     EXPECT_EQ(proved.closed, 0);
+}
+
+TEST(LinkSessionBounds, APeerInItsHandshakeIsHeardAtOnceWhileFloodersWaitTheirTurns) {
+    Turns turns;
+    std::vector<std::string> handled;
+    Peer flooder(turns, handled), phone(turns, handled);
+    for (auto* peer : {&flooder, &phone}) peer->session->allowSteps(16);
+    flooder.session->setLinesAtOnce(0);
+    phone.session->setLinesAtOnce(2);
+    ASSERT_TRUE(flooder.connection->deliver(lines("f", 3)));
+    EXPECT_TRUE(handled.empty()) << "a flooder's read only books a turn";
+    // Each of the phone's lines is taken as it arrives and the next read asked for, no turn run.
+    for (const char* step : {"hello", "auth"}) {
+        ASSERT_TRUE(phone.connection->deliver(lines(step, 1))) << step;
+        ASSERT_FALSE(handled.empty());
+        EXPECT_EQ(handled.back(), std::string(step) + "0");
+    }
+    EXPECT_EQ(handled.size(), 2u);
+    EXPECT_TRUE(phone.connection->pendingRead);
+    // Past its two, the phone's lines wait their turns too.
+    ASSERT_TRUE(phone.connection->deliver(lines("more", 2)));
+    EXPECT_EQ(handled.size(), 2u) << "its read only books a turn now";
+    turns.runAll();
+    EXPECT_EQ(handled, (std::vector<std::string>{"hello0", "auth0", "f0", "more0", "f1", "more1", "f2"}));
+}
+
+TEST(LinkSessionBounds, ALaneRunsOneTaskPerTurnOfTheMainQueue) {
+    Turns turns;
+    auto lane = TurnLane::make(turns.executor());
+    std::vector<std::string> ran;
+    auto inLane = lane->executor();
+    for (int i = 0; i < 3; ++i) inLane([&ran, i] { ran.push_back("lane" + std::to_string(i)); });
+    turns.executor()([&ran] { ran.push_back("main0"); });
+    turns.executor()([&ran] { ran.push_back("main1"); });
+    EXPECT_EQ(turns.waiting.size(), 3u) << "the lane books one turn however many wait in it";
+    turns.runAll();
+    EXPECT_EQ(ran, (std::vector<std::string>{"lane0", "main0", "main1", "lane1", "lane2"}));
+    lane.reset();
+    inLane([&ran] { ran.push_back("gone"); });
+    turns.runAll();
+    EXPECT_EQ(ran.back(), "lane2") << "a lane that is gone drops its tasks";
 }
 
 }  // namespace

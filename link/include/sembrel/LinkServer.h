@@ -34,6 +34,7 @@ class LinkListener;
 class LinkNetwork;
 class LinkSession;
 struct ClientState;
+class TurnLane;
 
 struct LinkServerOptions {
     Executor executor;                       // the main thread's queue; required
@@ -66,7 +67,8 @@ struct LinkServerOptions {
     //   connecting is heard before the next batch) or, in a small table,
     //   half the places have been admitted after it;
     // - never the newest one that has spoken from an address the key was
-    //   proved from while running (the last eight such addresses): a phone
+    //   proved from (the last eight such addresses, kept with the key) and
+    //   has sent no wrong proof nor stepped off a phone's handshake: a phone
     //   waiting to prove or to be given a code keeps its place, however many
     //   strangers from other addresses say hello and stall, and its own
     //   address holds only that one place;
@@ -88,7 +90,11 @@ struct LinkServerOptions {
     // watchdog wake, one line per turn of the main thread's queue: past them
     // it is not read until the next wake, so TCP holds its peer back, and no
     // crowd of them keeps the main thread from another connection's
-    // handshake. A phone takes four (hello and a proof, a read each).
+    // handshake. A phone takes four (hello and a proof, a read each), and
+    // its first three lines are taken as they arrive: only a connection that
+    // has stepped off a valid handshake (a second refusal, a second hello,
+    // anything else) waits its turns, in a lane that takes one line per turn
+    // of the main queue however many wait there.
     std::size_t unauthenticatedStepsPerWake = 16;
     std::chrono::seconds codeLifetime{300};
     std::chrono::seconds unauthenticatedTimeout{300};
@@ -202,8 +208,10 @@ private:
     // The client has said its first message, or has authenticated.
     void noteSpoke(ClientState& client);
     void noteAuthenticated(ClientState& client);
-    // Ends the kept place of `client`, if it holds one.
+    // `client` no longer waits on its address's kept place; the place passes on.
     void releaseKept(ClientState& client);
+    // Gives the kept place of `address` to the newest waiting there.
+    void settleKept(const std::string& address);
 
     // The conversation on one connection (LinkServerHandshake.cpp).
     void sendHelloAck(ClientState& client);
@@ -212,6 +220,10 @@ private:
     void handleAuth(const LinkMessage& message, ClientState& client);
     void handleAudio(Bytes payload, const std::shared_ptr<ClientState>& client);
     void sendError(const std::string& reason, ClientState& client);
+    // Its next lines wait their turns in lane_ (it has stepped off a valid handshake).
+    void leaveHandshake(ClientState& client);
+    // It has shown it lacks the key: it no longer waits on a kept place.
+    void dropCandidacy(ClientState& client);
     bool refused(const std::string& address) const;
 
     LinkServerOptions options_;
@@ -237,15 +249,21 @@ private:
     std::unique_ptr<LinkNetwork> network_;
     std::unique_ptr<LinkListener> listener_;
     std::unique_ptr<ServiceAdvertiser> advertiser_;
+    // Where the lines of connections off a valid handshake wait their turns.
+    std::shared_ptr<TurnLane> lane_;
     std::map<std::uint64_t, std::shared_ptr<ClientState>> sessions_;
     // The unauthenticated ones by their number in the order of admission:
     // those that have not said a message yet, and those that have.
     std::map<std::uint64_t, ClientState*> silent_;
     std::map<std::uint64_t, ClientState*> spoken_;
-    // Addresses the key was proved from, the latest first (at most eight),
-    // and the one kept connection of each.
+    // Addresses the key was proved from, the latest first (at most
+    // provenKept), kept with the key, and the one kept connection of each.
+    static constexpr std::size_t provenKept = 8;
     std::vector<std::string> provenAddresses_;
     std::map<std::string, ClientState*> keptFrom_;
+    // By proven address, those that have spoken and may hold the key, by
+    // admission number: the newest is the kept one.
+    std::map<std::string, std::map<std::uint64_t, ClientState*>> candidates_;
     int authenticated_ = 0;
     std::size_t capacity_ = 0;    // maxConnections as far as open files allow; set by start()
     std::uint64_t admitted_ = 0;  // connections admitted so far; each one's number in ClientState

@@ -61,6 +61,12 @@ public:
     // one line is handled per turn of the `turns` queue, behind whatever else
     // waits there. Nothing: no bound, everything at once.
     void allowSteps(std::optional<std::size_t> steps);
+    // While steps are bounded: this many more lines are taken as they arrive,
+    // with no turn between them and the next read (a phone's hello and its
+    // proof); past them every line waits its turn, the first of a read too,
+    // so a read costs the main queue only its arrival. Nothing: the first
+    // line of each read is taken at once, later ones a turn each.
+    void setLinesAtOnce(std::optional<std::size_t> lines) { linesAtOnce_ = lines; }
     // Cancels the connection; onClosed runs the first time only.
     void close();
     bool isClosed() const { return closed_; }
@@ -89,6 +95,7 @@ private:
     std::size_t lineLimit_ = maxLineBytes;
     std::optional<std::size_t> unsentLimit_;
     std::optional<std::size_t> steps_;  // left; nothing: no bound
+    std::optional<std::size_t> linesAtOnce_;
     bool held_ = false;                 // out of steps: waiting for allowSteps
     bool peerEnded_ = false;            // the stream ended or failed after what the buffer holds
     std::optional<std::int64_t> pendingAudioBytes_;
