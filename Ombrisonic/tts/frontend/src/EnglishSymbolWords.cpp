@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace ombrisonic::EnglishSymbolWords {
@@ -20,6 +21,10 @@ struct SymbolPatterns {
     // A whole number glued to a vulgar fraction, or one alone.
     std::unique_ptr<icu::RegexPattern> fraction = detail::compilePattern(
         uR"((?<![0-9.,])(?:([0-9]+)\s?)?([\u00BC-\u00BE\u2150-\u215E])(?![0-9]))");
+    // A proper fraction written with a slash ("3/4"); "24/7" and dates have
+    // other readings.
+    std::unique_ptr<icu::RegexPattern> slashFraction =
+        detail::compilePattern(uR"((?<![0-9./])([1-9])/([2-9]|10)(?![0-9]|/[0-9]))");
     std::unique_ptr<icu::RegexPattern> hashtag =
         detail::compilePattern(uR"((?<![A-Za-z0-9&#])#([A-Za-z][A-Za-z0-9_]*))");
     std::unique_ptr<icu::RegexPattern> numberSign =
@@ -75,6 +80,9 @@ std::string tagWords(std::string_view tag) {
     return out;
 }
 
+constexpr std::array<std::string_view, 11> kDenominators{
+    "", "", "half", "third", "quarter", "fifth", "sixth", "seventh", "eighth", "ninth", "tenth"};
+
 }  // namespace
 
 std::string speak(std::string_view text) {
@@ -93,6 +101,12 @@ std::string speak(std::string_view text) {
             return g[1] + " and " + std::string(row.afterWhole);
         }
         return std::nullopt;
+    });
+    out = detail::replaceMatches(*p.slashFraction, out, [](const std::vector<std::string>& g) -> std::optional<std::string> {
+        const int top = std::stoi(g[1]);
+        const int bottom = std::stoi(g[2]);
+        if (top >= bottom) return std::nullopt;
+        return g[1] + " " + std::string(kDenominators[static_cast<std::size_t>(bottom)]) + (top == 1 ? "" : "s");
     });
     out = detail::replaceMatches(*p.hashtag, out, [](const std::vector<std::string>& g) {
         return std::optional<std::string>("hashtag " + tagWords(g[1]));

@@ -11,7 +11,7 @@ namespace ombrisonic::EnglishSymbolWords {
 
 // "v4.2.1" -> "version 4 point 2 point 1"; "Version 10.15.7" and a bare
 // "4.2.1" keep their word or none; "½" -> "one half", "1½" -> "1 and a half",
-// "⅔" -> "two thirds"; "#TalveroVoice" -> "hashtag Talvero Voice", "#1" ->
+// "⅔" -> "two thirds", "3/4" -> "3 quarters"; "#TalveroVoice" -> "hashtag Talvero Voice", "#1" ->
 // "number 1". Everything else stays as it is.
 std::string speak(std::string_view text);
 
