@@ -15,4 +15,14 @@ namespace ombrisonic::EnglishSymbolWords {
 // "number 1". Everything else stays as it is.
 std::string speak(std::string_view text);
 
+// Signs the number rules leave: "45 €" -> "45 euros", "$0" -> "0 dollars",
+// "2 + 2 = 4" -> "2 plus 2 equals 4", "3&4" -> "3 and 4", a ratio "3:1" ->
+// "3 to 1" (clock-shaped "10:30" stays for the time rules), "@anna_k" -> "at
+// anna k". Everything else stays as it is.
+std::string speakSigns(std::string_view text);
+
+// "2001:db8::1" -> "two zero zero one colon D B eight colon colon one":
+// before any number rule, which would read its first group as a count.
+std::string spellIpv6Addresses(std::string_view text);
+
 }  // namespace ombrisonic::EnglishSymbolWords
