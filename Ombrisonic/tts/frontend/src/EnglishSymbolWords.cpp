@@ -43,6 +43,12 @@ struct SymbolPatterns {
     // rules read without the sign.
     std::unique_ptr<icu::RegexPattern> signAfter = detail::compilePattern(
         uR"((?<![A-Za-z0-9.,])([0-9]+(?:[.,][0-9]+)?|[A-Za-z]+)\s?([\u20AC\u00A3\u00A5$])(?![0-9A-Za-z]))");
+    // Percent and degree signs after an amount the number rules did not
+    // take ("0.3 %", "0°C").
+    std::unique_ptr<icu::RegexPattern> percent =
+        detail::compilePattern(uR"((?<=[0-9A-Za-z])\s?%(?![0-9A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> degrees =
+        detail::compilePattern(uR"((?<=[0-9A-Za-z])\s?\u00B0\s?([CFK])?(?![A-Za-z]))");
     // One before an amount the number rules did not take ("$0").
     std::unique_ptr<icu::RegexPattern> signBefore = detail::compilePattern(
         uR"((?<![A-Za-z0-9])([\u20AC\u00A3\u00A5$])\s?([0-9]+(?:\.[0-9]+)?)(?![0-9]))");
@@ -163,6 +169,13 @@ std::string speakSigns(std::string_view text) {
             if (row.sign == g[1]) return g[2] + " " + std::string(g[2] == "1" ? row.one : row.many);
         }
         return std::nullopt;
+    });
+    out = detail::replaceMatches(*p.percent, out, [](const std::vector<std::string>&) {
+        return std::optional<std::string>(" percent");
+    });
+    out = detail::replaceMatches(*p.degrees, out, [](const std::vector<std::string>& g) {
+        const std::string scale = g[1] == "C" ? " Celsius" : g[1] == "F" ? " Fahrenheit" : g[1] == "K" ? " Kelvin" : "";
+        return std::optional<std::string>(" degrees" + scale);
     });
     out = detail::replaceMatches(*p.plus, out, [](const std::vector<std::string>&) { return std::optional<std::string>(" plus "); });
     out = detail::replaceMatches(*p.equals, out, [](const std::vector<std::string>&) {

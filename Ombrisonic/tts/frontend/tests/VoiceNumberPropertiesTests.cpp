@@ -9,6 +9,8 @@
 // sentence.
 
 #include "ombrisonic/tts/frontend/EnglishTextNormalizer.h"
+#include "ombrisonic/tts/frontend/GrammarSymbolWords.h"
+#include "ombrisonic/tts/frontend/RuvoTextNormalizer.h"
 #include "ombrisonic/tts/frontend/TreskoTextNormalizer.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +115,20 @@ std::string withSign(Random& random) {
     }
 }
 
+constexpr std::string_view kSpanishSentences[] = {
+    "Dijo # y se fue.", "Mira # ahora.", "Luego vino #", "# era todo.", "Vimos #.",
+};
+constexpr std::string_view kFrenchSentences[] = {
+    "Il a dit # puis il est parti.", "Regarde # maintenant.", "Puis # est venu", "# suffisait.", "On a vu #.",
+};
+
+// Signed forms alone in a language's sentences, for the voices that hand
+// their text to that language's grammar and nothing else.
+template <std::size_t N>
+std::string generatedSigns(Random& random, const std::string_view (&sentences)[N]) {
+    return fill(pick(random, sentences), withSign(random));
+}
+
 std::string generated(Random& random, unsigned long i) {
     switch (i % 5) {
     case 0: return fill(pick(random, kScores), std::to_string(below(random, 10)) + "-" + std::to_string(below(random, 10)));
@@ -145,13 +161,16 @@ std::string rawLeft(std::string_view text, Digits digits) {
     return {};
 }
 
-void expectNoRawForm(const std::function<std::string(std::string_view)>& textStep, Digits digits) {
+using Generator = std::function<std::string(Random&, unsigned long)>;
+
+void expectNoRawForm(const std::function<std::string(std::string_view)>& textStep, Digits digits,
+                     const Generator& generator = generated) {
     const unsigned long seed = setting("TV_VOICE_PROPERTIES_SEED", 20261229);
     const unsigned long count = setting("TV_VOICE_PROPERTIES_COUNT", 150);
     Random random(static_cast<Random::result_type>(seed));
     int failures = 0;
     for (unsigned long i = 0; i < count && failures < 12; ++i) {
-        const std::string input = generated(random, i);
+        const std::string input = generator(random, i);
         const std::string spoken = textStep(input);
         const std::string left = rawLeft(spoken, digits);
         EXPECT_EQ(left, "") << "seed " << seed << " #" << i << ": " << input << " -> " << spoken;
@@ -167,6 +186,21 @@ TEST(VoiceNumberProperties, EnglishFrontEndLeavesNoDigitOrSign) {
 // PocketTTS-small's Tresko text step.
 TEST(VoiceNumberProperties, TreskoLeavesNoSign) {
     expectNoRawForm([](std::string_view text) { return TreskoTextNormalizer::normalize(text); }, Digits::readByModel);
+}
+
+// Kokoro's Spanish and French text steps: signs in words, then the grammar.
+std::string grammarStep(std::string_view text, RuvoTextNormalizer::Language language) {
+    return GrammarSymbolWords::normalize(text, language);
+}
+
+TEST(VoiceNumberProperties, SpanishGrammarLeavesNoDigitOrSign) {
+    expectNoRawForm([](std::string_view text) { return grammarStep(text, RuvoTextNormalizer::Language::spanish); },
+                    Digits::spoken, [](Random& random, unsigned long) { return generatedSigns(random, kSpanishSentences); });
+}
+
+TEST(VoiceNumberProperties, FrenchGrammarLeavesNoDigitOrSign) {
+    expectNoRawForm([](std::string_view text) { return grammarStep(text, RuvoTextNormalizer::Language::french); },
+                    Digits::spoken, [](Random& random, unsigned long) { return generatedSigns(random, kFrenchSentences); });
 }
 
 }  // namespace

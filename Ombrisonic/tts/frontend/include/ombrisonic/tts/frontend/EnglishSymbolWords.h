@@ -16,6 +16,7 @@ namespace ombrisonic::EnglishSymbolWords {
 std::string speak(std::string_view text);
 
 // Signs the number rules leave: "45 €" -> "45 euros", "$0" -> "0 dollars",
+// "0.3 %" -> "0.3 percent", "0°C" -> "0 degrees Celsius",
 // "2 + 2 = 4" -> "2 plus 2 equals 4", "3&4" -> "3 and 4", a ratio "3:1" ->
 // "3 to 1" (clock-shaped "10:30" stays for the time rules), "@anna_k" -> "at
 // anna k". Everything else stays as it is.
