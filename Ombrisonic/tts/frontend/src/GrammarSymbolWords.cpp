@@ -34,6 +34,10 @@ struct Patterns {
     // A currency sign glued to its amount, which the grammar reads only apart.
     std::unique_ptr<icu::RegexPattern> gluedSign =
         detail::compilePattern(uR"((?<=[0-9])([\u20AC\u00A3\u00A5$])(?![0-9\p{L}]))");
+    // An amount after its sign with no cents ("€81.0"), which the grammar's
+    // money reading declines.
+    std::unique_ptr<icu::RegexPattern> zeroCents =
+        detail::compilePattern(uR"(([\u20AC\u00A3\u00A5$]\s?[0-9]+)[.,]0{1,2}(?![0-9]))");
     // A sign the grammar left after the amount it read.
     std::unique_ptr<icu::RegexPattern> signAfter =
         detail::compilePattern(uR"((?<=\p{L})\s?([\u20AC\u00A3\u00A5$])(?![0-9\p{L}]))");
@@ -154,6 +158,9 @@ std::string spoken(std::string_view text, const Words& w) {
         if (top >= bottom) return std::nullopt;
         const auto& names = w.denominators[static_cast<std::size_t>(bottom)];
         return top == 1 ? std::string(w.one) + " " + std::string(names[0]) : g[1] + " " + std::string(names[1]);
+    });
+    out = detail::replaceMatches(*p.zeroCents, out, [](const std::vector<std::string>& g) {
+        return std::optional<std::string>(g[1]);
     });
     out = detail::replaceMatches(*p.gluedSign, out, [](const std::vector<std::string>& g) {
         return std::optional<std::string>(" " + g[1]);

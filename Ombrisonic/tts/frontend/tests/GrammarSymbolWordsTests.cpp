@@ -33,6 +33,7 @@ TEST(GrammarSymbolWords, SignsTheGrammarLeavesAreSaidInItsLanguage) {
          "Sabemos que tres m\u00E1s cuatro igual a siete y ocho y nueve."},
         {Language::spanish, "Cuesta 87\u20AC y 14.5 $.",
          "Cuesta ochenta y siete euros y catorce d\u00F3lares con cincuenta centavos."},
+        {Language::spanish, "Vimos \u20AC81.0 ayer.", "Vimos ochenta y un euros ayer."},
         {Language::spanish, "La 2001:db8::1 responde.",
          "La dos cero cero uno dos puntos D B ocho dos puntos dos puntos uno responde."},
         // Points group digits here: never a version.
