@@ -125,6 +125,34 @@ constexpr std::string_view kFrRatios[] = {
 constexpr std::string_view kEsRatios[] = {
     "Ganaron # en casa.", "El resultado fue # al final.", "Una mezcla # basta.", "Perdimos # ayer.",
 };
+// Spanish telephone numbers in point-separated groups after content words,
+// and amounts grouped the same way after a telephone word.
+constexpr std::string_view kEsDialled[] = {
+    "Llama a la oficina al #.", "Escribe al # mañana.", "Contacta con nosotros en el # hoy.", "Marca el # y espera.",
+};
+constexpr std::string_view kEsAmountsAfterPhoneWords[] = {
+    "El teléfono es # pesos más caro.", "El móvil cuesta # euros.", "Llama y paga # pesos.",
+    "El teléfono nuevo vale # dólares.",
+};
+
+std::string spanish_dialled(Random& random) {
+    std::string digits = std::to_string(6 + below(random, 4));
+    while (digits.size() < 9) digits += static_cast<char>('0' + below(random, 10));
+    return digits.substr(0, 3) + "." + digits.substr(3, 3) + "." + digits.substr(6);
+}
+
+// Nine digits opening with 6 to 9 are a telephone number's shape, whatever
+// word follows; amounts here stay clear of it.
+std::string grouped_amount(Random& random) {
+    const int groups_after = 1 + below(random, 2);
+    std::string out = std::to_string(1 + below(random, groups_after == 2 ? 599 : 999));
+    for (int groups = groups_after; groups > 0; --groups) {
+        const int group = below(random, 1000);
+        out += "." + std::string(group < 100 ? (group < 10 ? "00" : "0") : "") + std::to_string(group);
+    }
+    return out;
+}
+
 constexpr std::string_view kDeRatios[] = {
     "Das Spiel endete # nach Verlängerung.", "Sie siegten # auswärts.", "Ein Verhältnis von # reicht.",
 };
@@ -186,7 +214,8 @@ const std::vector<GeneratedLanguage>& generated_languages() {
         {"en", {templated(kEnScores, score), templated(kEnRatios, ratio), tens_sentence, templated(kEnInches, small_count),
                 templated(kEnDatesAfterPhoneWords, iso_date)}},
         {"fr", {templated(kFrRatios, ratio)}},
-        {"es", {templated(kEsRatios, ratio)}},
+        {"es", {templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
+                templated(kEsAmountsAfterPhoneWords, grouped_amount)}},
         {"de", {templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); }}},
         {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile)}},
         {"ja", {templated(kJaRatios, ratio)}},
@@ -236,6 +265,30 @@ TEST(NumberProperties, BothPathsReadEveryGeneratedNumberAlikeAndInFull) {
             if (!ok) ++failures;
         }
         std::printf("%s: %lu sentences from seed %lu\n", language.code, count, seed);
+    }
+}
+
+// A Spanish telephone number in point groups is read digit by digit even with
+// content words before it; an amount grouped the same way after a telephone
+// word is read as thousands or millions. Both paths.
+TEST(NumberProperties, SpanishPointGroupsReadAsWhatTheyAre) {
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    Random random(static_cast<Random::result_type>(seed));
+    unsigned long failures = 0;
+    for (unsigned long i = 0; i < count && failures < 5; ++i) {
+        const bool dialled = i % 2 == 0;
+        const std::string input = dialled ? fill(pick(random, kEsDialled), spanish_dialled(random))
+                                          : fill(pick(random, kEsAmountsAfterPhoneWords), grouped_amount(random));
+        for (const bool grammar : {false, true}) {
+            const std::string spoken =
+                take(grammar ? ruvo_tn_fst(input.c_str(), "es") : ruvo_tn_normalize_sentence_lang(input.c_str(), "es"));
+            const bool scaled = spoken.find(" mil") != std::string::npos || spoken.find("mill") != std::string::npos;
+            const bool ok = dialled ? !scaled : scaled;
+            EXPECT_TRUE(ok) << "seed " << seed << " #" << i << (grammar ? " grammar: " : " rules: ") << input << " -> "
+                            << spoken;
+            if (!ok) ++failures;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ByteSets.h"
 #include "ClassTokens.h"
 #include "RomanceClasses.h"
+#include "SpelledClasses.h"
 
 namespace textnorm::grammargen {
 namespace {
@@ -207,8 +208,19 @@ struct Spanish {
 
     // Point-grouped thousands read as their value, with or without a decimal comma
     // after them, ahead of the telephone reading of digit groups.
+    // "912.345.678": a telephone number's shape, never hundreds of millions.
+    static Fst telephoneShape() {
+        Fst anyDigit = byteClass(bytesOf(kDigits), true);
+        Fst high = byteClass(bytesOf("6789"), true);
+        Fst two = repeat(anyDigit, 2, 2);
+        Fst three = repeat(anyDigit, 3, 3);
+        Fst point = rewrite(".", ".");
+        Fst group = concat({&point, &three});
+        return concat({&high, &two, &group, &group});
+    }
+
     Fst grouped() const {
-        Fst whole = restrictInput(pointGroupedDigits(), saidNumber);
+        Fst whole = restrictInputExcept(telephoneShape(), restrictInput(pointGroupedDigits(), saidNumber));
         Fst cardinalGroups = classToken("cardinal", signedOf(whole), kEsGroupedCost);
         Fst groupedWhole = restrictInput(pointGroupedDigits(), saidNumber);
         Fst comma = rewrite(",", " " + lookupValue(words, ",") + " ");
@@ -347,12 +359,49 @@ struct Spanish {
         return classToken("date", uniteAll({numeric, namedYear, monthFirstYear, decade}), kEsDateCost);
     }
 
-    Fst telephone() const { return romanceTelephone(rules, digit, kEsTelephoneCost); }
+    // Thousands grouped by full stops, save a telephone number's shape
+    // ("912.345.678": three groups of three opening with 6 to 9).
+    static Fst pointGroupedNumber() {
+        Fst anyDigit = byteClass(bytesOf(kDigits), true);
+        Fst point = rewrite(".", ".");
+        Fst three = repeat(anyDigit, 3, 3);
+        Fst group = concat({&point, &three});
+        Fst groups = plus(group);
+        Fst nonZero = byteClass(bytesOf("123456789"), true);
+        Fst upToOne = repeat(anyDigit, 0, 1);
+        Fst shortLead = concat({&nonZero, &upToOne, &groups});
+        Fst low = byteClass(bytesOf("12345"), true);
+        Fst two = repeat(anyDigit, 2, 2);
+        Fst lowLead = concat({&low, &two, &groups});
+        Fst high = byteClass(bytesOf("6789"), true);
+        Fst oneGroup = concat({&high, &two, &group});
+        Fst longerThanPhone = concat({&high, &two, &group, &group, &groups});
+        return uniteAll({shortLead, lowLead, oneGroup, longerThanPhone});
+    }
+
+    // Digits grouped by spaces as thousands are ("912 345 678" alone).
+    static Fst spaceGroupedNumber() {
+        Fst anyDigit = byteClass(bytesOf(kDigits), true);
+        Fst nonZero = byteClass(bytesOf("123456789"), true);
+        Fst more = repeat(anyDigit, 0, 2);
+        Fst space = rewrite(" ", " ");
+        Fst three = repeat(anyDigit, 3, 3);
+        Fst group = concat({&space, &three});
+        Fst groups = plus(group);
+        return concat({&nonZero, &more, &groups});
+    }
+
+    Fst telephone() const {
+        Fst excluded = uniteAll({pointGroupedNumber(), spaceGroupedNumber()});
+        return classToken("telephone", restrictInputExcept(excluded, telephoneReading(rules, digit, true)),
+                          kEsTelephoneCost);
+    }
 
     // "teléfono 612.345.678", "Mi teléfono es 912 345 678": the words as written,
-    // then the number in groups.
+    // then the number in groups; "1.200.000 pesos" after it stays an amount.
     Fst telephoneAfterWord() const {
-        Fst number = romanceTelephone(rules, digit, kEsTelephoneAfterWordCost, true);
+        Fst number = classToken("telephone", restrictInputExcept(pointGroupedNumber(), telephoneReading(rules, digit, true)),
+                                kEsTelephoneAfterWordCost);
         return announcedTelephone(rules, number, kEsWordCost);
     }
 

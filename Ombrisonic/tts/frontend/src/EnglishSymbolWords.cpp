@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace ombrisonic::EnglishSymbolWords {
@@ -20,10 +21,40 @@ struct SymbolPatterns {
     // A whole number glued to a vulgar fraction, or one alone.
     std::unique_ptr<icu::RegexPattern> fraction = detail::compilePattern(
         uR"((?<![0-9.,])(?:([0-9]+)\s?)?([\u00BC-\u00BE\u2150-\u215E])(?![0-9]))");
+    // A proper fraction written with a slash ("3/4"); "24/7" and dates have
+    // other readings.
+    std::unique_ptr<icu::RegexPattern> slashFraction =
+        detail::compilePattern(uR"((?<![0-9./])([1-9])/([2-9]|10)(?![0-9]|/[0-9]))");
     std::unique_ptr<icu::RegexPattern> hashtag =
         detail::compilePattern(uR"((?<![A-Za-z0-9&#])#([A-Za-z][A-Za-z0-9_]*))");
     std::unique_ptr<icu::RegexPattern> numberSign =
         detail::compilePattern(uR"((?<![A-Za-z0-9&#])#([0-9]+)(?![A-Za-z0-9]))");
+    // Signs between numbers or words the number rules leave standing: a sum,
+    // an equation, "&" after a digit or alone, a colon inside a ratio, and
+    // an @mention.
+    std::unique_ptr<icu::RegexPattern> plus = detail::compilePattern(uR"((?<=[0-9A-Za-z])\s*\+\s*(?=[0-9A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> equals = detail::compilePattern(uR"((?<=[0-9A-Za-z])\s*=\s*(?=[0-9A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> ampersand =
+        detail::compilePattern(uR"((?<=[0-9])\s*&\s*|(?<=\s)&(?=\s))");
+    std::unique_ptr<icu::RegexPattern> ratio = detail::compilePattern(uR"((?<![0-9:.])([0-9]+):([0-9]+)(?![0-9:.]))");
+    std::unique_ptr<icu::RegexPattern> mention =
+        detail::compilePattern(uR"((?<![A-Za-z0-9_.@])@([A-Za-z][A-Za-z0-9_]*)(?![A-Za-z0-9_@]|\.[A-Za-z0-9]))");
+    // A currency sign after its amount ("45 €", "12.50 $"), which the number
+    // rules read without the sign.
+    std::unique_ptr<icu::RegexPattern> signAfter = detail::compilePattern(
+        uR"((?<![A-Za-z0-9.,])([0-9]+(?:[.,][0-9]+)?|[A-Za-z]+)\s?([\u20AC\u00A3\u00A5$])(?![0-9A-Za-z]))");
+    // Percent and degree signs after an amount the number rules did not
+    // take ("0.3 %", "0°C").
+    std::unique_ptr<icu::RegexPattern> percent =
+        detail::compilePattern(uR"((?<=[0-9A-Za-z])\s?%(?![0-9A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> degrees =
+        detail::compilePattern(uR"((?<=[0-9A-Za-z])\s?\u00B0\s?([CFK])?(?![A-Za-z]))");
+    // One before an amount the number rules did not take ("$0").
+    std::unique_ptr<icu::RegexPattern> signBefore = detail::compilePattern(
+        uR"((?<![A-Za-z0-9])([\u20AC\u00A3\u00A5$])\s?([0-9]+(?:\.[0-9]+)?)(?![0-9]))");
+    // Eight hexadecimal groups at most, "::" or three colons at least.
+    std::unique_ptr<icu::RegexPattern> ipv6 = detail::compilePattern(
+        uR"((?<![0-9A-Za-z:.])(?=[0-9A-Fa-f:]*::|(?:[0-9A-Fa-f]{1,4}:){3})((?:[0-9A-Fa-f]{1,4}|:)(?:[0-9A-Fa-f]{0,4}:){1,7}[0-9A-Fa-f]{1,4})(?![0-9A-Za-z:]))");
 };
 
 const SymbolPatterns& symbolPatterns() {
@@ -75,6 +106,20 @@ std::string tagWords(std::string_view tag) {
     return out;
 }
 
+struct CurrencyName {
+    std::string_view sign;
+    std::string_view one;
+    std::string_view many;
+};
+constexpr std::array<CurrencyName, 4> kCurrencyNames{{
+    {"\u20AC", "euro", "euros"}, {"\u00A3", "pound", "pounds"}, {"\u00A5", "yen", "yen"}, {"$", "dollar", "dollars"}}};
+
+constexpr std::array<std::string_view, 10> kDigitWords{"zero", "one", "two",   "three", "four",
+                                                       "five", "six", "seven", "eight", "nine"};
+
+constexpr std::array<std::string_view, 11> kDenominators{
+    "", "", "half", "third", "quarter", "fifth", "sixth", "seventh", "eighth", "ninth", "tenth"};
+
 }  // namespace
 
 std::string speak(std::string_view text) {
@@ -94,11 +139,71 @@ std::string speak(std::string_view text) {
         }
         return std::nullopt;
     });
+    out = detail::replaceMatches(*p.slashFraction, out, [](const std::vector<std::string>& g) -> std::optional<std::string> {
+        const int top = std::stoi(g[1]);
+        const int bottom = std::stoi(g[2]);
+        if (top >= bottom) return std::nullopt;
+        return g[1] + " " + std::string(kDenominators[static_cast<std::size_t>(bottom)]) + (top == 1 ? "" : "s");
+    });
     out = detail::replaceMatches(*p.hashtag, out, [](const std::vector<std::string>& g) {
         return std::optional<std::string>("hashtag " + tagWords(g[1]));
     });
     out = detail::replaceMatches(*p.numberSign, out, [](const std::vector<std::string>& g) {
         return std::optional<std::string>("number " + g[1]);
+    });
+    return detail::toUtf8(out);
+}
+
+std::string speakSigns(std::string_view text) {
+    const auto& p = symbolPatterns();
+    auto out = detail::replaceMatches(*p.signAfter, detail::toUnicode(text), [](const std::vector<std::string>& g) -> std::optional<std::string> {
+        for (const auto& row : kCurrencyNames) {
+            if (row.sign != g[2]) continue;
+            const bool one = g[1] == "1" || detail::lowercased(g[1]) == "one";
+            return g[1] + " " + std::string(one ? row.one : row.many);
+        }
+        return std::nullopt;
+    });
+    out = detail::replaceMatches(*p.signBefore, out, [](const std::vector<std::string>& g) -> std::optional<std::string> {
+        for (const auto& row : kCurrencyNames) {
+            if (row.sign == g[1]) return g[2] + " " + std::string(g[2] == "1" ? row.one : row.many);
+        }
+        return std::nullopt;
+    });
+    out = detail::replaceMatches(*p.percent, out, [](const std::vector<std::string>&) {
+        return std::optional<std::string>(" percent");
+    });
+    out = detail::replaceMatches(*p.degrees, out, [](const std::vector<std::string>& g) {
+        const std::string scale = g[1] == "C" ? " Celsius" : g[1] == "F" ? " Fahrenheit" : g[1] == "K" ? " Kelvin" : "";
+        return std::optional<std::string>(" degrees" + scale);
+    });
+    out = detail::replaceMatches(*p.plus, out, [](const std::vector<std::string>&) { return std::optional<std::string>(" plus "); });
+    out = detail::replaceMatches(*p.equals, out, [](const std::vector<std::string>&) {
+        return std::optional<std::string>(" equals ");
+    });
+    out = detail::replaceMatches(*p.ampersand, out, [](const std::vector<std::string>&) {
+        return std::optional<std::string>(" and ");
+    });
+    out = detail::replaceMatches(*p.ratio, out, [](const std::vector<std::string>& g) -> std::optional<std::string> {
+        if (g[2].size() == 2 && g[1].size() <= 2) return std::nullopt;  // clock-shaped: the time rules' to read
+        return g[1] + " to " + g[2];
+    });
+    out = detail::replaceMatches(*p.mention, out, [](const std::vector<std::string>& g) {
+        return std::optional<std::string>("at " + tagWords(g[1]));
+    });
+    return detail::toUtf8(out);
+}
+
+std::string spellIpv6Addresses(std::string_view text) {
+    const auto out = detail::replaceMatches(*symbolPatterns().ipv6, detail::toUnicode(text), [](const std::vector<std::string>& g) {
+        std::string spoken;
+        for (const char c : g[1]) {
+            if (!spoken.empty()) spoken += ' ';
+            if (c == ':') spoken += "colon";
+            else if (c >= '0' && c <= '9') spoken += kDigitWords[static_cast<std::size_t>(c - '0')];
+            else spoken += static_cast<char>(c >= 'a' ? c - 'a' + 'A' : c);
+        }
+        return std::optional<std::string>(spoken);
     });
     return detail::toUtf8(out);
 }

@@ -162,12 +162,12 @@ std::string normalize(std::string_view text, const GrammarCall& grammar) {
     // The grammar reads what it knows; the addresses, symbols and numbers it
     // left as written (or all of them, when it read nothing) are said by the
     // rules here, so each is read exactly once and none reaches the phonemizer raw.
-    const auto handed = detail::toUtf8(working);
+    const auto handed = EnglishSymbolWords::spellIpv6Addresses(detail::toUtf8(working));
     const auto read = grammar(handed, "en");
     const bool changed = read && !detail::canonicallyEqual(*read, handed);
     const auto addressesSaid =
         ElectronicAddressWords::speak(changed ? *read : handed, ElectronicAddressWords::Reading::englishCapitals);
-    const auto symbolsSaid = EnglishSymbolWords::speak(addressesSaid);
+    const auto symbolsSaid = EnglishSymbolWords::speakSigns(EnglishSymbolWords::speak(addressesSaid));
     return detail::toUtf8(applyFallbackRules(detail::toUnicode(symbolsSaid)));
 }
 

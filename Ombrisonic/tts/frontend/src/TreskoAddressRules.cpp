@@ -345,23 +345,49 @@ std::optional<std::string> collapseElongation(std::u32string_view word) {
     return utf8(kept) + utf8(trailing);
 }
 
+namespace {
+
+// The model reads none of these signs; a word still holding one has it said.
+// A colon between digits is a ratio or a score ("3:1"), clock times having
+// been read before; a hash opening a word before a digit is a number ("#1").
+const char32_t* signWord(std::u32string_view word, std::size_t at) {
+    const auto digitAt = [&](std::size_t k) { return k < word.size() && isTreskoDigit(word[k]); };
+    switch (word[at]) {
+        case U'+': return U"plus";
+        case U'@': return U"at";
+        case U'&': return word.size() == 1 || (at > 0 && digitAt(at - 1)) ? U"and" : nullptr;  // "R&D" reads
+        case U'=': return U"equals";
+        case U'%': return U"percent";
+        case U'#': return at != 0 ? nullptr : digitAt(at + 1) ? U"number" : U"hashtag";
+        case U':':
+            if (at == 0 || at + 1 == word.size()) return nullptr;  // punctuation, read as a pause
+            return digitAt(at - 1) && digitAt(at + 1) && word.find(U':', at + 1) == word.npos &&
+                                  word.rfind(U':', at - 1) == word.npos
+                              ? U"to"
+                              : U"colon";
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
 std::string rewriteFallback(std::u32string_view word) {
     if (const auto parts = splitSlashCompound(word)) {
         std::vector<std::string> spoken;
         for (const auto& part : *parts) spoken.push_back(innerChainOrSame(part));
         return joinPieces(spoken);
     }
-    if (word.find(U'@') == std::u32string_view::npos && word.find(U'+') == std::u32string_view::npos) {
-        return utf8(word);
-    }
+    bool anySign = false;
+    for (std::size_t k = 0; k < word.size() && !anySign; ++k) anySign = signWord(word, k) != nullptr;
+    if (!anySign) return utf8(word);
     detail::TreskoOutput out;
-    for (const char32_t c : word) {
-        if (c == U'+' || c == U'@') {
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        if (const char32_t* spoken = signWord(word, k)) {
             out.ensureSpace();
-            out.appendText(c == U'+' ? U"plus" : U"at");
+            out.appendText(spoken);
             out.ensureSpace();
         } else {
-            out.appendScalar(c);
+            out.appendScalar(word[k]);
         }
     }
     out.trimTrailingWhitespace();

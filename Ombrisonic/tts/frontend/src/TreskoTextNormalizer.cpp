@@ -2,6 +2,7 @@
 
 #include "FrontendText.h"
 #include "TreskoOutput.h"
+#include "ombrisonic/tts/frontend/EnglishSymbolWords.h"
 #include "ombrisonic/tts/frontend/TreskoTextRewriter.h"
 
 #include <unicode/normalizer2.h>
@@ -367,7 +368,10 @@ std::string normalize(std::string_view text) {
         i += used;
     }
     out.trimTrailingWhitespace();
-    return trimTrailingQuotes(TreskoTextRewriter::rewrite(out.scalars));
+    // Versions, vulgar and slash fractions and hashtags the scalar pass left
+    // (a half among stars it read): the word rules would keep their signs.
+    const auto spoken = detail::scalarsOf(EnglishSymbolWords::speak(detail::utf8Of(out.scalars)));
+    return trimTrailingQuotes(TreskoTextRewriter::rewrite(spoken));
 }
 
 TextPrompt prepareTextPrompt(std::string_view text) {

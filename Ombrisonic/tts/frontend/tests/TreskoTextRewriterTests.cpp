@@ -75,8 +75,8 @@ TEST(TreskoTextRewriterTest, DecadesAndClockTimesInWords) {
         {"at 10:30", "at ten thirty"},
         {"at 10:05, then 7:00!", "at ten oh five, then seven o'clock!"},
         {"1995s", "1995s"},
-        {"25:61", "25:61"},
-        {"10:305", "10:305"},
+        {"25:61", "25 to 61"},
+        {"10:305", "10 to 305"},
         // "N0s" the words around make seconds; a decade or an age after "the", "her"...
         {"Rest 30s between sets.", "Rest 30 seconds between sets."},
         {"wait 20s.", "wait 20 seconds."},

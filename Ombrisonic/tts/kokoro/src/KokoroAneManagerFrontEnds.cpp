@@ -11,6 +11,7 @@
 #include "ombrisonic/tts/frontend/ElectronicAddressWords.h"
 #include "ombrisonic/tts/frontend/EnglishTextNormalizer.h"
 #include "ombrisonic/tts/frontend/Graphemes.h"
+#include "ombrisonic/tts/frontend/GrammarSymbolWords.h"
 #include "ombrisonic/tts/kokoro/KokoroAneG2PAssets.h"
 #include "ombrisonic/tts/kokoro/KokoroAneManager.h"
 
@@ -76,14 +77,14 @@ std::string KokoroAneManager::requireLetter(std::string phonemes, std::string_vi
     throw KokoroAneError::inputProcessingFailed("G2P produced no phonemes for '" + std::string(text) + "'.");
 }
 
-std::string KokoroAneManager::normalized(std::string_view text, std::string_view languageCode) const {
+std::string KokoroAneManager::normalized(std::string_view text, RuvoTextNormalizer::Language language) const {
     GrammarCall grammar;
     {
         std::lock_guard lock(mutex_);
         grammar = grammar_;
     }
-    const auto answer = grammar ? grammar(text, languageCode) : std::nullopt;
-    return answer ? *answer : std::string(text);
+    if (!grammar) grammar = [](std::string_view, std::string_view) { return std::optional<std::string>(); };
+    return GrammarSymbolWords::normalize(text, language, grammar);
 }
 
 KokoroAneManager::Phonemized KokoroAneManager::phonemizeText(std::string_view text) {
@@ -124,13 +125,13 @@ KokoroAneManager::Phonemized KokoroAneManager::phonemizeText(std::string_view te
         return {std::move(normalizedText), std::move(phonemes), std::nullopt};
     }
     case KokoroAneVariant::Case::spanish: {
-        auto normalizedText = normalized(text, "es");
+        auto normalizedText = normalized(text, RuvoTextNormalizer::Language::spanish);
         const auto lexicon = store_->spanishLexicon();
         auto phonemes = SpanishG2P::phonemizeText(normalizedText, lexicon.lower, lexicon.caseSensitive);
         return {std::move(normalizedText), requireLetter(std::move(phonemes), text), std::nullopt};
     }
     case KokoroAneVariant::Case::french: {
-        auto normalizedText = normalized(text, "fr");
+        auto normalizedText = normalized(text, RuvoTextNormalizer::Language::french);
         const auto g2p = store_->ensureFrenchG2P();
         auto phonemes = g2p->phonemize(normalizedText);
         return {std::move(normalizedText), requireLetter(std::move(phonemes), text), std::nullopt};

@@ -25,6 +25,15 @@ bool point_grouped(std::string_view number) {
     return true;
 }
 
+bool telephone_shaped(std::string_view number) {
+    const std::string_view t = text::trim(number);
+    if (t.size() != 11 || t[0] < '6' || t[0] > '9' || t[3] != '.' || t[7] != '.') return false;
+    for (const std::size_t i : {1u, 2u, 4u, 5u, 6u, 8u, 9u, 10u}) {
+        if (!is_digit(t[i])) return false;
+    }
+    return true;
+}
+
 std::optional<std::string> without_group_points(std::string_view text) {
     const std::string_view t = text::trim(text);
     const std::size_t sign = t.starts_with('-') ? 1 : 0;

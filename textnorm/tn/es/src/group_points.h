@@ -14,6 +14,10 @@ namespace textnorm::tn::es {
 // anything after it may follow: "2.500", "1.000.000", "12.345,6".
 bool point_grouped(std::string_view number);
 
+// Three groups of three digits opening with 6 to 9 ("912.345.678"): a
+// telephone number's shape, never read as hundreds of millions.
+bool telephone_shaped(std::string_view number);
+
 // The trimmed text with the group points of its leading number removed
 // ("-1.000.000 km" gives "-1000000 km"), or nothing when the number at its
 // start (after an optional "-") is not point grouped.

@@ -5,6 +5,7 @@
 
 #include "textnorm/tn/integer_text.h"
 
+#include "textnorm/tn/announced_number.h"
 #include "textnorm/tn/telephone_groups.h"
 #include "textnorm/text_util.h"
 
@@ -34,15 +35,27 @@ constexpr std::array<std::string_view, 21> kLinking{
 
 const tn::AnnouncingWords PHONE_WORDS = tn::announcing_words(kAnnouncing, kLinking);
 
+namespace {
+
+// "1.000.000" is a grouped number, not digits in groups, even after
+// "teléfono" ("El teléfono es 1.200.000 pesos más caro"); "912.345.678" is
+// a telephone number with or without a word before it.
+bool grouped_number(std::string_view number) {
+    const auto ungrouped = without_group_points(number);
+    return ungrouped && all_ascii_digits(*ungrouped) && !telephone_shaped(number);
+}
+
+}  // namespace
+
 std::optional<std::string> parse(std::string_view span) {
-    // "1.000.000" is a grouped number, not digits in groups.
-    if (const auto ungrouped = without_group_points(span); ungrouped && all_ascii_digits(*ungrouped)) {
-        return std::nullopt;
-    }
+    if (grouped_number(span)) return std::nullopt;
+    if (telephone_shaped(span)) return tn::telephone::speak_announced_digit_groups(span, digit_words, "más ");
     return tn::telephone::speak_digit_groups(span, digit_words, "más ");
 }
 
 std::optional<std::string> parse_after_word(std::string_view span) {
+    const auto announced = tn::split_announced(span, PHONE_WORDS);
+    if (announced && grouped_number(announced->number)) return std::nullopt;
     return tn::telephone::parse_announced(span, PHONE_WORDS, digit_words, "más ");
 }
 

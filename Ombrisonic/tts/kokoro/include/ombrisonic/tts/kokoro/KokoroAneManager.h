@@ -13,6 +13,7 @@
 #include "ombrisonic/g2p/mandarin/MandarinCustomLexicon.h"
 #include "ombrisonic/tts/frontend/GrammarCall.h"
 #include "ombrisonic/tts/frontend/LexiconAssetCache.h"
+#include "ombrisonic/tts/frontend/RuvoTextNormalizer.h"
 #include "ombrisonic/tts/kokoro/KokoroAneChunkPolicy.h"
 #include "ombrisonic/tts/kokoro/KokoroAneComputeUnits.h"
 #include "ombrisonic/tts/kokoro/KokoroAneModelStore.h"
@@ -217,7 +218,7 @@ private:
     std::shared_ptr<const KokoroAneEnglishPhonemizer> lexiconlessEnglishPhonemizer(
         const std::exception& error, std::unordered_set<std::string> allowedPunctuation);
     std::string phonemizeEnglish(std::string_view text);
-    std::string normalized(std::string_view text, std::string_view languageCode) const;
+    std::string normalized(std::string_view text, RuvoTextNormalizer::Language language) const;
     // v3: waits for the base Albert when the ids exceed the largest bucket, then encodes.
     KokoroAneV3Pipeline::Encoded encodeV3(const Inputs& inputs, float speed, std::stop_token stop);
     void synthesizeChunksV3(const std::vector<Chunk>& chunks, const std::optional<std::string>& normalizedText,
