@@ -251,8 +251,14 @@ void X11Windows::move(unsigned long window, int x, int y) const {
 }
 
 unsigned long X11Windows::trayIcon(pid_t pid) const {
+    const std::vector<unsigned long> icons = trayIcons(pid);
+    return icons.empty() ? 0 : icons.front();
+}
+
+std::vector<unsigned long> X11Windows::trayIcons(pid_t pid) const {
+    std::vector<unsigned long> icons;
     const Connection display = open(display_);
-    if (!display) return 0;
+    if (!display) return icons;
     Display* d = display.get();
     std::vector<unsigned long> ours;
     collect(d, DefaultRootWindow(d), 6, [&](Window window) { return pidOf(d, window) == pid; }, ours);
@@ -261,10 +267,13 @@ unsigned long X11Windows::trayIcon(pid_t pid) const {
         if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable) continue;
         for (Window up = parentOf(d, window); up; up = parentOf(d, up)) {
             const auto owner = pidOf(d, up);
-            if (owner && *owner != pid) return window;  // inside another program's window: a tray's
+            if (owner && *owner != pid) {  // inside another program's window: a tray's
+                icons.push_back(window);
+                break;
+            }
         }
     }
-    return 0;
+    return icons;
 }
 
 unsigned long X11Windows::popupMenu(pid_t pid) const {

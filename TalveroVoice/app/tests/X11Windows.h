@@ -60,6 +60,8 @@ public:
     void move(unsigned long window, int x, int y) const;
     // A window of `pid` embedded in a tray owned by another process; 0 when none.
     unsigned long trayIcon(pid_t pid) const;
+    // Every such window (more than one: an icon shown twice).
+    std::vector<unsigned long> trayIcons(pid_t pid) const;
     // A menu (or another popup) `pid` shows; 0 when none.
     unsigned long popupMenu(pid_t pid) const;
     // Clicks with the pointer (button 1 left, 3 right) at a window's centre,
