@@ -157,9 +157,8 @@ StatusNotifierIcon::StatusNotifierIcon(QDBusConnection bus, QObject* parent) : Q
     qDBusRegisterMetaType<StatusNotifierPixmaps>();
     qDBusRegisterMetaType<StatusNotifierToolTip>();
     adaptor_ = new StatusNotifierItemAdaptor(this);
-    // A name per item, as hosts expect: the process, then a count for an item made again.
-    static int made = 0;
-    service_ = QString("org.kde.StatusNotifierItem-%1-%2").arg(::getpid()).arg(++made);
+    // The name hosts expect; one item per process at a time.
+    service_ = QString("org.kde.StatusNotifierItem-%1-1").arg(::getpid());
     if (!bus_.isConnected()) return;
     exported_ = bus_.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors);
     if (exported_ && !bus_.registerService(service_)) {

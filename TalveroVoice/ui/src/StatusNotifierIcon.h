@@ -21,8 +21,6 @@ public:
     explicit StatusNotifierIcon(QDBusConnection bus, QObject* parent = nullptr);
     ~StatusNotifierIcon() override;
 
-    // Whether the item is on the bus (its name and object taken).
-    bool exported() const { return exported_; }
     // Tells the watcher running now of the item; not waited for.
     void registerWithWatcher();
 
@@ -40,7 +38,7 @@ private:
     QString service_;
     QImage image_;
     QString toolTip_;
-    bool exported_ = false;
+    bool exported_ = false;  // the name and the object taken
     class StatusNotifierItemAdaptor* adaptor_ = nullptr;
 };
 
