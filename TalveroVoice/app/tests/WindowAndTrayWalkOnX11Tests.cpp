@@ -11,9 +11,11 @@
 // confirmation, the guide, the shortcut recorder capturing, the tray menu).
 // After each step the window is where the user asked and reachable, and no
 // recording started that the user did not start, and a tray of the other
-// kind shows the icon once; after the way out the process is gone. TV_TRAY_WALK_SEED sets the first seed, TV_TRAY_WALK_COUNT
-// the number of walks, TV_TRAY_WALK_STEPS the steps of each; the times from
-// the way out to the process gone are printed.
+// kind shows the icon once; after the way out the process is gone.
+// TV_TRAY_WALK_SEED sets the first seed, TV_TRAY_WALK_COUNT the number of
+// walks, TV_TRAY_WALK_STEPS the steps of each; the times from the way out to
+// the process gone, and the longest a tray of the other kind took to show
+// the icon, are printed.
 // Before Qt's headers, whose keywords would clash with the core's signals.
 #include "talvero/SettingsStore.h"
 
@@ -72,8 +74,9 @@ enum class Step { toggleMenu, openFromMenu, minimise, otherDesktop, secondStart,
 constexpr const char* kStepNames[] = {"toggle the tray menu", "Open from the tray menu", "minimise",
                                       "go to another desktop", "start it again", "restart the tray",
                                       "replace the tray by one of the other kind"};
-// Drawn from the steps before it; the kind changes are drawn after the rest
-// of the plan, so a seed keeps the steps it drew before they were added.
+// The steps are drawn from those before it; the kind changes (in place of
+// drawn steps) and the busy state after the rest of the plan, so a seed's
+// other draws stay those of walks printed before they existed.
 constexpr int kFirstDrawnSteps = static_cast<int>(Step::changeTrayKind);
 enum class Busy { idle, dictation, note, import, download, live, count };
 constexpr const char* kBusyNames[] = {"idle", "recording a dictation", "recording a note", "transcribing a file",
