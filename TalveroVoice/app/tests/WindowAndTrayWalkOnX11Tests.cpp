@@ -183,7 +183,7 @@ public:
                 return nothingStarted();
             }
             case Step::openFromMenu: {
-                if (auto open = openMenu(); !open) return open;
+                if (auto open = openMenuForKeys(); !open) return open;
                 // "Open Talvero Vurer": one up from the last item (Quit).
                 tap(kKeyUp);
                 tap(kKeyUp);
@@ -285,13 +285,13 @@ public:
                 break;
             case Over::trayMenu:
                 if (way == Way::menuQuitByMouse || way == Way::menuQuitByKeyboard) break;  // opened on the way out
-                if (auto open = openMenu(); !open) return open;
+                if (auto open = openMenuForKeys(); !open) return open;
                 break;
             case Over::count: break;
         }
         const bool menuAlreadyOpen = over == Over::trayMenu && windows_.popupMenu(pid) != 0;
         if ((way == Way::menuQuitByMouse || way == Way::menuQuitByKeyboard) && !menuAlreadyOpen) {
-            if (auto open = openMenu(); !open) return open;
+            if (auto open = way == Way::menuQuitByKeyboard ? openMenuForKeys() : openMenu(); !open) return open;
         }
         const unsigned long popup = windows_.popupMenu(pid);
         const Clock::time_point from = Clock::now();
@@ -429,6 +429,12 @@ private:
                 return false;
             },
             kStepDeadline, "the tray menu");
+    }
+
+    // Opened, and taking the keys: a key pressed before its grab goes to the window under it.
+    ::testing::AssertionResult openMenuForKeys() {
+        if (auto open = openMenu(); !open) return open;
+        return waitUntil([&] { return windows_.keyboardGrabbed(); }, kStepDeadline, "the tray menu taking the keys");
     }
 
     // The menu opens beside the icon: none of its items under the pointer that clicked it.

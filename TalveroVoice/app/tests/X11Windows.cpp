@@ -149,6 +149,16 @@ bool X11Windows::viewable(unsigned long window) const {
     return display && XGetWindowAttributes(display.get(), window, &attributes) && attributes.map_state == IsViewable;
 }
 
+bool X11Windows::keyboardGrabbed() const {
+    const Connection display = open(display_);
+    if (!display) return false;
+    Display* d = display.get();
+    const int status = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+    XSync(d, False);
+    return status == AlreadyGrabbed;
+}
+
 unsigned long X11Windows::activeWindow() const {
     const Connection display = open(display_);
     if (!display) return 0;

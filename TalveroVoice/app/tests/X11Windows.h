@@ -38,6 +38,9 @@ public:
     bool viewable(unsigned long window) const;
     // The window with the input focus as the manager set it (_NET_ACTIVE_WINDOW).
     unsigned long activeWindow() const;
+    // Whether another client holds the keyboard grabbed (an open menu takes
+    // the keys only once it has grabbed it, a moment after it is mapped).
+    bool keyboardGrabbed() const;
     // The frame around `window` (its ancestor just below the root), in screen coordinates.
     Rect frame(unsigned long window) const;
     // The window itself, in screen coordinates.
