@@ -29,6 +29,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -36,6 +37,8 @@ using apptest::kStartDeadline;
 using apptest::kStepDeadline;
 using apptest::waitUntil;
 using apptest::WindowState;
+
+constexpr int kKeyEscape = 1;  // evdev
 
 std::string busAddress(const apptest::X11Desktop& desktop) {
     return desktop.environment().at("DBUS_SESSION_BUS_ADDRESS");
@@ -295,6 +298,66 @@ TEST(TrayOnX11, AStatusNotifierHostThatStartsLateGetsTheItem) {
     tvtest::FakeTrayWatcher again(busAddress(desktop));
     ASSERT_TRUE(again.ready());
     EXPECT_TRUE(waitUntil([&] { return !again.items().isEmpty(); }, kStepDeadline, "the item registered again"));
+}
+
+// ---- A tray of the other kind ---------------------------------------------
+
+// The panel is replaced by one with the other kind of tray, and back: each
+// shows the icon once, and a click on it opens the menu.
+TEST(TrayOnX11, TheIconFollowsATrayReplacedByOneOfTheOtherKind) {
+    for (const bool xembedFirst : {true, false}) {
+        SCOPED_TRACE(xembedFirst ? "XEmbed tray first" : "StatusNotifierItem host first");
+        apptest::X11Desktop desktop({.screen = "1280x720", .windowManager = true});
+        ASSERT_TRUE(desktop.ready()) << desktop.problem();
+        const apptest::X11Windows windows(desktop.display());
+        apptest::Microphone microphone;
+        ASSERT_TRUE(microphone.ready());
+        const apptest::UserHome home;
+        std::unique_ptr<apptest::ChildProcess> trayer;
+        std::unique_ptr<tvtest::FakeTrayWatcher> host;
+        if (xembedFirst) {
+            trayer = startTray(desktop);
+        } else {
+            host = std::make_unique<tvtest::FakeTrayWatcher>(busAddress(desktop));
+        }
+        apptest::RunningApplication app(desktop, home, microphone);
+        ASSERT_TRUE(app.waitUntilReady());
+        for (int change = 0; change < 3; ++change) {
+            const bool xembed = (change % 2 == 0) == xembedFirst;
+            SCOPED_TRACE("tray " + std::to_string(change + 1) + (xembed ? ": XEmbed" : ": StatusNotifierItem"));
+            if (change > 0) {
+                trayer.reset();
+                host.reset();
+                if (xembed) {
+                    trayer = startTray(desktop);
+                } else {
+                    host = std::make_unique<tvtest::FakeTrayWatcher>(busAddress(desktop));
+                }
+            }
+            if (xembed) {
+                ASSERT_TRUE(waitUntil([&] { return windows.trayIcon(app.pid()) != 0; }, kStepDeadline, "the icon"))
+                    << app.log();
+                EXPECT_EQ(windows.trayIcons(app.pid()).size(), 1u);
+                windows.click(windows.trayIcon(app.pid()), 1);
+            } else {
+                ASSERT_TRUE(host->ready());
+                ASSERT_TRUE(waitUntil([&] { return !host->items().isEmpty(); }, kStepDeadline, "the item"))
+                    << app.log();
+                EXPECT_TRUE(host->alive(0));
+                for (int i = 1; i < host->items().size(); ++i) {
+                    EXPECT_EQ(host->items().at(i), host->items().at(0)) << "a second item";
+                }
+                host->activate(0, 20, 12);
+            }
+            ASSERT_TRUE(waitUntil([&] { return windows.popupMenu(app.pid()) != 0; }, kStepDeadline, "the menu"));
+            desktop.key(kKeyEscape, true);
+            desktop.key(kKeyEscape, false);
+            ASSERT_TRUE(waitUntil([&] { return windows.popupMenu(app.pid()) == 0; }, kStepDeadline, "the menu closed"));
+        }
+        EXPECT_EQ(app.recordingsStarted(), 0);
+        app.signal(SIGTERM);
+        EXPECT_TRUE(endedByItself(app));
+    }
 }
 
 // ---- Live listening that cannot start -------------------------------------

@@ -1,16 +1,21 @@
 // A seeded walk of the whole application on Xvfb with openbox and a tray of
 // either kind (XEmbed's trayer, or a StatusNotifierItem host), through the
 // window's states (the guide, minimised, on another virtual desktop, the
-// tray restarted, the tray menu opened and closed again by the icon) by the
-// user's ways in (tray clicks, the menu worked by keyboard, a second start),
+// tray restarted or replaced by one of the other kind, the tray menu opened
+// and closed again by the icon), from idle or while the application is busy
+// (recording a dictation or a note, transcribing a file, downloading the
+// model from a hub on 127.0.0.1, live listening), by the user's ways in (tray
+// clicks, the menu worked by keyboard, a second start),
 // ended by a way out (Ctrl+Q, Quit in the tray menu by mouse or keyboard,
 // SIGTERM) with the window free or something over it (the "Remove model?"
 // confirmation, the guide, the shortcut recorder capturing, the tray menu).
 // After each step the window is where the user asked and reachable, and no
-// recording started that the user did not start; after the way out the
-// process is gone. TV_TRAY_WALK_SEED sets the first seed, TV_TRAY_WALK_COUNT
-// the number of walks, TV_TRAY_WALK_STEPS the steps of each; the times from
-// the way out to the process gone are printed.
+// recording started that the user did not start, and a tray of the other
+// kind shows the icon once; after the way out the process is gone.
+// TV_TRAY_WALK_SEED sets the first seed, TV_TRAY_WALK_COUNT the number of
+// walks, TV_TRAY_WALK_STEPS the steps of each; the times from the way out to
+// the process gone, and the longest a tray of the other kind took to show
+// the icon, are printed.
 // Before Qt's headers, whose keywords would clash with the core's signals.
 #include "talvero/SettingsStore.h"
 
@@ -23,16 +28,22 @@
 #include "X11Desktop.h"
 #include "X11Windows.h"
 
+#include "FakeHub.h"
 #include "FakeTrayWatcher.h"
+#include "HubFixture.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,9 +70,17 @@ unsigned long long variable(const char* name, unsigned long long fallback) {
 }
 
 enum class TrayKind { xembed, statusNotifier };
-enum class Step { toggleMenu, openFromMenu, minimise, otherDesktop, secondStart, restartTray, count };
+enum class Step { toggleMenu, openFromMenu, minimise, otherDesktop, secondStart, restartTray, changeTrayKind, count };
 constexpr const char* kStepNames[] = {"toggle the tray menu", "Open from the tray menu", "minimise",
-                                      "go to another desktop", "start it again", "restart the tray"};
+                                      "go to another desktop", "start it again", "restart the tray",
+                                      "replace the tray by one of the other kind"};
+// The steps are drawn from those before it; the kind changes (in place of
+// drawn steps) and the busy state after the rest of the plan, so a seed's
+// other draws stay those of walks printed before they existed.
+constexpr int kFirstDrawnSteps = static_cast<int>(Step::changeTrayKind);
+enum class Busy { idle, dictation, note, import, download, live, count };
+constexpr const char* kBusyNames[] = {"idle", "recording a dictation", "recording a note", "transcribing a file",
+                                      "downloading the model", "live listening"};
 enum class Over { nothing, confirmation, recorder, trayMenu, count };
 constexpr const char* kOverNames[] = {"nothing over the window", "the Remove model confirmation",
                                       "the shortcut recorder capturing", "the tray menu"};
@@ -72,13 +91,15 @@ constexpr const char* kWayNames[] = {"Ctrl+Q", "Quit clicked in the tray menu", 
 struct Plan {
     TrayKind tray = TrayKind::xembed;
     bool guide = false;
+    Busy busy = Busy::idle;
     std::vector<Step> steps;
     Over over = Over::nothing;
     Way way = Way::sigterm;
 
     std::string text() const {
         std::string out = tray == TrayKind::xembed ? "XEmbed tray" : "StatusNotifierItem host";
-        out += guide ? ", guide open:" : ":";
+        out += guide ? ", guide open" : "";
+        out += std::string(", ") + kBusyNames[static_cast<int>(busy)] + ":";
         for (Step step : steps) out += std::string(" ") + kStepNames[static_cast<int>(step)] + ";";
         return out + " then " + kWayNames[static_cast<int>(way)] + " with " + kOverNames[static_cast<int>(over)];
     }
@@ -89,26 +110,42 @@ Plan drawPlan(unsigned long long seed, int steps) {
     Plan plan;
     plan.tray = draw() % 2 == 0 ? TrayKind::xembed : TrayKind::statusNotifier;
     plan.guide = draw() % 4 == 0;
-    for (int i = 0; i < steps; ++i) plan.steps.push_back(static_cast<Step>(draw() % static_cast<int>(Step::count)));
+    for (int i = 0; i < steps; ++i) plan.steps.push_back(static_cast<Step>(draw() % kFirstDrawnSteps));
     plan.way = static_cast<Way>(draw() % static_cast<int>(Way::count));
     // With the guide up, the pages under it cannot be reached.
     plan.over = static_cast<Over>(draw() % static_cast<int>(plan.guide ? 1 : static_cast<int>(Over::count)));
     if (plan.guide && draw() % 2 == 0) plan.over = Over::trayMenu;
+    for (Step& step : plan.steps) {
+        if (draw() % 5 == 0) step = Step::changeTrayKind;
+    }
+    // Busy only with the pages reachable; the way out then comes from the
+    // busy page (the confirmation and the recorder are pages of their own).
+    if (!plan.guide) plan.busy = static_cast<Busy>(draw() % static_cast<int>(Busy::count));
+    if (plan.busy != Busy::idle && (plan.over == Over::confirmation || plan.over == Over::recorder)) {
+        plan.over = draw() % 2 == 0 ? Over::nothing : Over::trayMenu;
+    }
     return plan;
 }
 
 // The user at one desktop with the application and a tray.
 class Walker {
 public:
+    // `hub`: where the model is downloaded from (none: the default address, never reached).
     Walker(const Plan& plan, apptest::X11Desktop& desktop, apptest::AccessibleView& view,
-           apptest::Microphone& microphone, const apptest::UserHome& home)
-        : plan_(plan), desktop_(desktop), view_(view), microphone_(microphone), home_(home),
-          windows_(desktop.display()) {}
+           apptest::Microphone& microphone, const apptest::UserHome& home, const dltest::FakeHub* hub)
+        : plan_(plan), kind_(plan.tray), desktop_(desktop), view_(view), microphone_(microphone), home_(home),
+          hub_(hub), windows_(desktop.display()) {
+        environment_ = view_.environment();
+        if (hub_) environment_["REGISTRY_URL"] = hub_->baseURL();
+    }
 
     ::testing::AssertionResult start() {
         if (auto tray = startTray(); !tray) return tray;
+        // Transcribe is among the tools the sidebar shows only when asked for.
+        std::vector<std::string> arguments;
+        if (plan_.busy == Busy::import || plan_.busy == Busy::live) arguments = {"--section", "transcribe"};
         app_ = std::make_unique<apptest::RunningApplication>(desktop_, home_, microphone_,
-                                                             apptest::LaunchOptions{{}, view_.environment(), {}});
+                                                             apptest::LaunchOptions{arguments, environment_, {}});
         if (auto ready = app_->waitUntilReady(); !ready) return ready;
         if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(app_->pid())) != 0; }, kStepDeadline,
                                    "the main window");
@@ -123,8 +160,13 @@ public:
             }
         }
         if (auto icon = iconShown(); !icon) return icon;
-        return reachable("at start");
+        if (auto at = reachable("at start"); !at) return at;
+        if (auto busy = becomeBusy(); !busy) return busy;
+        return reachable("once " + std::string(kBusyNames[static_cast<int>(plan_.busy)]));
     }
+
+    // The longest a tray of the other kind took to show the icon.
+    Clock::duration slowestKindChange() const { return slowestKindChange_; }
 
     ::testing::AssertionResult take(Step step) {
         switch (step) {
@@ -141,7 +183,7 @@ public:
                 return nothingStarted();
             }
             case Step::openFromMenu: {
-                if (auto open = openMenu(); !open) return open;
+                if (auto open = openMenuForKeys(); !open) return open;
                 // "Open Talvero Vurer": one up from the last item (Quit).
                 tap(kKeyUp);
                 tap(kKeyUp);
@@ -170,7 +212,7 @@ public:
             }
             case Step::secondStart: {
                 apptest::RunningApplication second(desktop_, home_, microphone_,
-                                                   apptest::LaunchOptions{{}, view_.environment(), {}});
+                                                   apptest::LaunchOptions{{}, environment_, {}});
                 if (auto ended = second.waitForExit(); !ended) return ended << second.log();
                 if (second.status() != std::optional<int>(0)) {
                     return ::testing::AssertionFailure() << "the second start ended with " << second.statusText();
@@ -182,6 +224,17 @@ public:
                 host_.reset();
                 if (auto tray = startTray(); !tray) return tray;
                 if (auto icon = iconShown(); !icon) return icon;
+                return nothingStarted();
+            }
+            case Step::changeTrayKind: {
+                xembed_.reset();
+                host_.reset();
+                kind_ = kind_ == TrayKind::xembed ? TrayKind::statusNotifier : TrayKind::xembed;
+                const Clock::time_point from = Clock::now();
+                if (auto tray = startTray(); !tray) return tray;
+                if (auto icon = iconShown(); !icon) return icon;
+                slowestKindChange_ = std::max(slowestKindChange_, Clock::now() - from);
+                if (auto once = iconShownOnce(); !once) return once;
                 return nothingStarted();
             }
             case Step::count: break;
@@ -232,13 +285,13 @@ public:
                 break;
             case Over::trayMenu:
                 if (way == Way::menuQuitByMouse || way == Way::menuQuitByKeyboard) break;  // opened on the way out
-                if (auto open = openMenu(); !open) return open;
+                if (auto open = openMenuForKeys(); !open) return open;
                 break;
             case Over::count: break;
         }
         const bool menuAlreadyOpen = over == Over::trayMenu && windows_.popupMenu(pid) != 0;
         if ((way == Way::menuQuitByMouse || way == Way::menuQuitByKeyboard) && !menuAlreadyOpen) {
-            if (auto open = openMenu(); !open) return open;
+            if (auto open = way == Way::menuQuitByKeyboard ? openMenuForKeys() : openMenu(); !open) return open;
         }
         const unsigned long popup = windows_.popupMenu(pid);
         const Clock::time_point from = Clock::now();
@@ -276,8 +329,60 @@ public:
     std::string log() const { return app_ ? app_->log() : std::string(); }
 
 private:
+    // Puts the application to the work the plan draws, as the user starts it.
+    ::testing::AssertionResult becomeBusy() {
+        const pid_t pid = app_->pid();
+        switch (plan_.busy) {
+            case Busy::idle: return ::testing::AssertionSuccess();
+            case Busy::dictation:
+                // Toggle mode: the recording goes on without the key held.
+                app_->tap(apptest::UserKey::rightCtrl());
+                startedByUser_ = 1;
+                return app_->waitForRecording(1);
+            case Busy::note:
+                if (auto page = pressShown("Notes"); !page) return page;
+                if (auto shown = view_.waitForText(pid, "Save note", kStepDeadline); !shown) return shown;
+                app_->recordingMayStartNow();
+                if (auto pressed = pressShown("Start recording"); !pressed) return pressed;
+                startedByUser_ = 1;
+                // A note's recording file is named apart from a dictation's.
+                return app_->waitForLog("dictation: recording started");
+            case Busy::import:
+                if (auto pressed = pressShown("Try sample"); !pressed) return pressed;
+                // Under way, or already done (the sample's length shows).
+                return waitUntil([&] { return view_.shows(pid, "Transcribing on device…") || view_.shows(pid, "0:05"); },
+                                 kStepDeadline, "the sample's run", [&] { return view_.describe(pid); });
+            case Busy::download:
+                if (auto page = pressShown("Models"); !page) return page;
+                if (auto pressed = pressShown("Install"); !pressed) return pressed;
+                return app_->waitForLog("models: installing parakeet-v3");
+            case Busy::live:
+                if (auto pressed = pressShown("Start live listening"); !pressed) return pressed;
+                return view_.waitForText(pid, "Stop live", kStepDeadline);
+            case Busy::count: break;
+        }
+        return ::testing::AssertionFailure() << "no such work";
+    }
+
+    // One icon in the tray there now: no second one beside it.
+    ::testing::AssertionResult iconShownOnce() {
+        if (kind_ == TrayKind::xembed) {
+            const auto icons = windows_.trayIcons(app_->pid());
+            if (icons.size() == 1) return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << icons.size() << " icons in the XEmbed tray";
+        }
+        // An item told again to the same host is one item; two names of the application's alive are two icons.
+        std::set<QString> alive;
+        for (int i = 0; i < host_->items().size(); ++i) {
+            if (host_->alive(i)) alive.insert(host_->items().at(i));
+        }
+        if (alive.size() == 1) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << alive.size() << " items alive in the StatusNotifierItem host: "
+                                             << host_->items().join(", ").toStdString();
+    }
+
     ::testing::AssertionResult startTray() {
-        if (plan_.tray == TrayKind::xembed) {
+        if (kind_ == TrayKind::xembed) {
             xembed_ = apptest::startTray(desktop_);
             return ::testing::AssertionSuccess();
         }
@@ -287,7 +392,7 @@ private:
     }
 
     ::testing::AssertionResult iconShown() {
-        if (plan_.tray == TrayKind::xembed) {
+        if (kind_ == TrayKind::xembed) {
             return waitUntil([&] { return windows_.trayIcon(app_->pid()) != 0; }, kStepDeadline, "the tray icon");
         }
         return waitUntil([&] { return !host_->items().isEmpty(); }, kStepDeadline, "the item registered");
@@ -295,7 +400,7 @@ private:
 
     // Returns the icon clicked (XEmbed), or the item (its place in the host's list, plus one).
     unsigned long clickIcon() {
-        if (plan_.tray == TrayKind::statusNotifier) {
+        if (kind_ == TrayKind::statusNotifier) {
             const int item = static_cast<int>(host_->items().size()) - 1;
             host_->activate(item, 20, 12);
             return static_cast<unsigned long>(item + 1);
@@ -313,11 +418,11 @@ private:
                 // One still there has the click, and another click would close the menu it opens. Asked
                 // first: a menu the click opened was mapped before the icon went (the application's
                 // requests reach the server in order).
-                const bool gone = plan_.tray == TrayKind::xembed ? !windows_.viewable(icon)
+                const bool gone = kind_ == TrayKind::xembed ? !windows_.viewable(icon)
                                                                  : !host_->alive(static_cast<int>(icon) - 1);
                 if (windows_.popupMenu(app_->pid()) != 0) return true;
                 if (!gone) return false;
-                if (plan_.tray == TrayKind::xembed ? windows_.trayIcon(app_->pid()) != 0
+                if (kind_ == TrayKind::xembed ? windows_.trayIcon(app_->pid()) != 0
                                                    : host_->alive(static_cast<int>(host_->items().size()) - 1)) {
                     icon = clickIcon();
                 }
@@ -326,9 +431,15 @@ private:
             kStepDeadline, "the tray menu");
     }
 
+    // Opened, and taking the keys: a key pressed before its grab goes to the window under it.
+    ::testing::AssertionResult openMenuForKeys() {
+        if (auto open = openMenu(); !open) return open;
+        return waitUntil([&] { return windows_.keyboardGrabbed(); }, kStepDeadline, "the tray menu taking the keys");
+    }
+
     // The menu opens beside the icon: none of its items under the pointer that clicked it.
     ::testing::AssertionResult menuBesideIcon() {
-        if (plan_.tray != TrayKind::xembed) return ::testing::AssertionSuccess();
+        if (kind_ != TrayKind::xembed) return ::testing::AssertionSuccess();
         const apptest::Rect icon = windows_.geometry(windows_.trayIcon(app_->pid()));
         const apptest::Rect menu = windows_.geometry(windows_.popupMenu(app_->pid()));
         const bool apart = menu.y >= icon.y + icon.height || menu.y + menu.height <= icon.y;
@@ -373,24 +484,43 @@ private:
     }
 
     ::testing::AssertionResult nothingStarted() const {
-        if (app_->recordingsStarted() == 0 && app_->logCount("dictation: recording started") == 0) {
+        if (app_->recordingsStarted() <= startedByUser_ &&
+            app_->logCount("dictation: recording started") <= startedByUser_) {
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "a recording started that the user did not start\n" << app_->log();
     }
 
     const Plan& plan_;
+    TrayKind kind_;  // the tray there now
     apptest::X11Desktop& desktop_;
     apptest::AccessibleView& view_;
     apptest::Microphone& microphone_;
     const apptest::UserHome& home_;
+    const dltest::FakeHub* hub_;
+    apptest::Environment environment_;
     apptest::X11Windows windows_;
     std::unique_ptr<apptest::ChildProcess> xembed_;
     std::unique_ptr<tvtest::FakeTrayWatcher> host_;
     std::unique_ptr<apptest::RunningApplication> app_;
     unsigned long window_ = 0;
     unsigned long guide_ = 0;
+    int startedByUser_ = 0;  // recordings the user started
+    Clock::duration slowestKindChange_{};
 };
+
+// The model's files as the hub serves them, its last and largest slowly, so
+// the download is still under way when the walk ends.
+void publishModel(dltest::FakeHub& hub) {
+    const char* const repository = "istupakov/parakeet-tdt-0.6b-v3-onnx";
+    const char* const revision = "8f23f0c03c8761650bdb5b40aaf3e40d2c15f1ce";
+    const std::map<std::string, std::string> files = dltest::readFolderFiles(tvtest::fixturePath("asr/export-spoken"));
+    dltest::publishFiles(hub, repository, revision, files);
+    dltest::FakeFile vocabulary = dltest::FakeFile::of(files.at("vocab.txt"));
+    vocabulary.chunkSize = 100;
+    vocabulary.chunkDelay = std::chrono::milliseconds(200);
+    hub.serveFile(repository, revision, "vocab.txt", vocabulary);
+}
 
 TEST(WindowAndTrayWalkOnX11, EveryStepLeavesTheWindowWhereTheUserAskedAndQuitEndsIt) {
     const auto firstSeed = variable("TV_TRAY_WALK_SEED", std::random_device{}());
@@ -407,8 +537,16 @@ TEST(WindowAndTrayWalkOnX11, EveryStepLeavesTheWindowWhereTheUserAskedAndQuitEnd
         ASSERT_TRUE(view.ready()) << view.problem();
         apptest::Microphone microphone;
         ASSERT_TRUE(microphone.ready());
-        const apptest::UserHome home({.guideFinished = !plan.guide});
-        Walker walker(plan, desktop, view, microphone, home);
+        const apptest::UserHome home({.guideFinished = !plan.guide,
+                                      .mode = plan.busy == Busy::dictation ? apptest::DictationMode::toggle
+                                                                           : apptest::DictationMode::hold,
+                                      .modelInstalled = plan.busy != Busy::download});
+        std::unique_ptr<dltest::FakeHub> hub;
+        if (plan.busy == Busy::download) {
+            hub = std::make_unique<dltest::FakeHub>();
+            publishModel(*hub);
+        }
+        Walker walker(plan, desktop, view, microphone, home, hub.get());
         ASSERT_TRUE(walker.start());
         for (std::size_t i = 0; i < plan.steps.size(); ++i) {
             SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + kStepNames[static_cast<int>(plan.steps[i])]);
@@ -418,9 +556,15 @@ TEST(WindowAndTrayWalkOnX11, EveryStepLeavesTheWindowWhereTheUserAskedAndQuitEnd
         Clock::duration took{};
         ASSERT_TRUE(walker.leave(plan.over, plan.way, took));
         ++taken;
-        std::printf("tray walk seed %llu: %s, gone %lld ms after %s\n", seed, plan.text().c_str(),
-                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+        const auto ms = [](Clock::duration d) {
+            return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+        };
+        std::printf("tray walk seed %llu: %s, gone %lld ms after %s", seed, plan.text().c_str(), ms(took),
                     kWayNames[static_cast<int>(plan.way)]);
+        if (walker.slowestKindChange() > Clock::duration::zero()) {
+            std::printf(", icon in the tray of the other kind within %lld ms", ms(walker.slowestKindChange()));
+        }
+        std::printf("\n");
         std::fflush(stdout);
     }
     std::printf("tray walk: %d steps passed\n", taken);

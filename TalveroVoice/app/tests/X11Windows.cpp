@@ -149,6 +149,16 @@ bool X11Windows::viewable(unsigned long window) const {
     return display && XGetWindowAttributes(display.get(), window, &attributes) && attributes.map_state == IsViewable;
 }
 
+bool X11Windows::keyboardGrabbed() const {
+    const Connection display = open(display_);
+    if (!display) return false;
+    Display* d = display.get();
+    const int status = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess) XUngrabKeyboard(d, CurrentTime);
+    XSync(d, False);
+    return status == AlreadyGrabbed;
+}
+
 unsigned long X11Windows::activeWindow() const {
     const Connection display = open(display_);
     if (!display) return 0;
@@ -251,8 +261,14 @@ void X11Windows::move(unsigned long window, int x, int y) const {
 }
 
 unsigned long X11Windows::trayIcon(pid_t pid) const {
+    const std::vector<unsigned long> icons = trayIcons(pid);
+    return icons.empty() ? 0 : icons.front();
+}
+
+std::vector<unsigned long> X11Windows::trayIcons(pid_t pid) const {
+    std::vector<unsigned long> icons;
     const Connection display = open(display_);
-    if (!display) return 0;
+    if (!display) return icons;
     Display* d = display.get();
     std::vector<unsigned long> ours;
     collect(d, DefaultRootWindow(d), 6, [&](Window window) { return pidOf(d, window) == pid; }, ours);
@@ -261,10 +277,13 @@ unsigned long X11Windows::trayIcon(pid_t pid) const {
         if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable) continue;
         for (Window up = parentOf(d, window); up; up = parentOf(d, up)) {
             const auto owner = pidOf(d, up);
-            if (owner && *owner != pid) return window;  // inside another program's window: a tray's
+            if (owner && *owner != pid) {  // inside another program's window: a tray's
+                icons.push_back(window);
+                break;
+            }
         }
     }
-    return 0;
+    return icons;
 }
 
 unsigned long X11Windows::popupMenu(pid_t pid) const {

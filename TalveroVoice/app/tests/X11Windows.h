@@ -38,6 +38,9 @@ public:
     bool viewable(unsigned long window) const;
     // The window with the input focus as the manager set it (_NET_ACTIVE_WINDOW).
     unsigned long activeWindow() const;
+    // Whether another client holds the keyboard grabbed (an open menu takes
+    // the keys only once it has grabbed it, a moment after it is mapped).
+    bool keyboardGrabbed() const;
     // The frame around `window` (its ancestor just below the root), in screen coordinates.
     Rect frame(unsigned long window) const;
     // The window itself, in screen coordinates.
@@ -60,6 +63,8 @@ public:
     void move(unsigned long window, int x, int y) const;
     // A window of `pid` embedded in a tray owned by another process; 0 when none.
     unsigned long trayIcon(pid_t pid) const;
+    // Every such window (more than one: an icon shown twice).
+    std::vector<unsigned long> trayIcons(pid_t pid) const;
     // A menu (or another popup) `pid` shows; 0 when none.
     unsigned long popupMenu(pid_t pid) const;
     // Clicks with the pointer (button 1 left, 3 right) at a window's centre,

@@ -15,6 +15,7 @@
 
 #include "QuitKey.h"
 #include "ShellText.h"
+#include "StatusNotifierIcon.h"
 #include "TrayMenuClicks.h"
 
 #include <QAction>
@@ -150,16 +151,42 @@ void ShellApplication::applicationBecameActive() {
 }
 
 void ShellApplication::updateTray(bool anew) {
-    // Qt is asked only once a tray is known to be there: it settles on the
-    // kind of tray at its first answer and keeps it for the process.
-    const bool present = presence_->available() && QSystemTrayIcon::isSystemTrayAvailable();
-    if (context_.trayPresent) context_.trayPresent->set(present);
-    const bool wanted = context_.settings->showMenuBarIcon.get() && present;
-    if (!wanted || anew) {
+    // A StatusNotifierItem host takes our own item; only an XEmbed tray is
+    // left to Qt. Qt settles on D-Bus or XEmbed at its first answer for the
+    // process, so it is asked only while no host is there: its answer is
+    // then XEmbed for good, whichever trays come later.
+    const bool host = presence_->statusNotifierHost() && presence_->bus();
+    const bool xembed = !host && presence_->xembedTray() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (context_.trayPresent) context_.trayPresent->set(host || xembed);
+    const bool shown = context_.settings->showMenuBarIcon.get();
+    if (!shown || !xembed || anew) {
         delete tray_;
         tray_ = nullptr;
     }
-    if (!wanted) return;
+    if (!shown || !host) {
+        delete item_;
+        item_ = nullptr;
+    }
+    if (!shown || (!host && !xembed)) return;
+    const bool listening = context_.isLiveListening && context_.isLiveListening->get();
+    const QImage image = kit::symbolImage(listening ? "waveform.badge.mic" : "waveform", kit::Palette::ink(), 64);
+    const auto microphone =
+        context_.permissions ? context_.permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined;
+    const QString toolTip = QString::fromStdString(
+        pages::microphoneTrayTooltip(microphone, context_.permissions && context_.permissions->canOpenSoundSettings()));
+    if (host) {
+        // One item for as long as a host is there: a new watcher is told of
+        // the same item, so a click sent to the one it knows still lands.
+        const bool made = !item_;
+        if (made) {
+            item_ = new StatusNotifierIcon(*presence_->bus(), this);
+            connect(item_, &StatusNotifierIcon::clicked, this, [this] { menuClicks_->clicked(QRect()); });
+        }
+        item_->setIcon(image);
+        item_->setToolTip(toolTip);
+        if (made || anew) item_->registerWithWatcher();
+        return;
+    }
     if (!tray_) {
         tray_ = new QSystemTrayIcon(this);
         tray_->setContextMenu(content_->menu());
@@ -173,13 +200,8 @@ void ShellApplication::updateTray(bool anew) {
             }
         });
     }
-    const bool listening = context_.isLiveListening && context_.isLiveListening->get();
-    const QImage image = kit::symbolImage(listening ? "waveform.badge.mic" : "waveform", kit::Palette::ink(), 64);
     tray_->setIcon(QIcon(QPixmap::fromImage(image)));
-    const auto microphone =
-        context_.permissions ? context_.permissions->microphone.get() : PermissionsCenter::MicrophoneState::notDetermined;
-    tray_->setToolTip(QString::fromStdString(pages::microphoneTrayTooltip(
-        microphone, context_.permissions && context_.permissions->canOpenSoundSettings())));
+    tray_->setToolTip(toolTip);
     tray_->show();
 }
 

@@ -15,6 +15,7 @@
 #include "talvero/uikit/TextLabel.h"
 
 #include <QGridLayout>
+#include <QSpacerItem>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -161,7 +162,13 @@ void StylePage::build() {
     QHBoxLayout* rows[2] = {new QHBoxLayout, new QHBoxLayout};
     for (size_t i = 0; i < std::size(kStyleRules); ++i) {
         QHBoxLayout* line = rows[i < 3 ? 0 : 1];
-        line->setSpacing(28);
+        // 28 between rules where the card has room, down to 12 in the
+        // narrowest window, so three rules side by side never widen the page.
+        line->setSpacing(0);
+        if (i != 0 && i != 3) {
+            line->addSpacing(12);
+            line->addSpacerItem(new QSpacerItem(16, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+        }
         auto* item = new QHBoxLayout;
         item->setSpacing(8);
         auto* toggle = new ToggleSwitch;

@@ -99,9 +99,6 @@ TEST(ScreenshotCatalogTest, EveryPageShowsItsTextsWholeAtEveryWindowSize) {
             std::unique_ptr<QWidget> window(shot.make());
             window->show();
             for (const QSize size : sizes) {
-                // Known to cut yet: Style's two columns of cards give their wrapped
-                // descriptions a few pixels too little at the smallest size.
-                if (size == sizes[0] && shot.name == "window-style") continue;
                 SCOPED_TRACE(shot.name.toStdString() + " at " + std::to_string(size.width()) + "x" +
                              std::to_string(size.height()));
                 // As the window does on a screen too small for its usual minimum.

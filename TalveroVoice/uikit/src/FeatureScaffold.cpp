@@ -28,7 +28,6 @@ FeatureScaffold::FeatureScaffold(double maxWidth, QWidget* parent)
 
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(kScaffoldSpacing);
-    column_->setAlignment(Qt::AlignTop);
     columnWidget_->setMaximumWidth(static_cast<int>(std::floor(maxWidth)));
     columnWidget_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
@@ -39,8 +38,11 @@ FeatureScaffold::FeatureScaffold(double maxWidth, QWidget* parent)
     outer->setSpacing(0);
     // The column takes all the width up to its maximum; equal stretches on
     // both sides take the rest, which centres it.
+    // Pinned to the top by the item's alignment, not the column layout's:
+    // an item so aligned gets the height its width needs (wrapped texts in
+    // a narrow window), a layout so aligned only its size hint's.
     outer->addStretch(1);
-    outer->addWidget(columnWidget_, 1000000);
+    outer->addWidget(columnWidget_, 1000000, Qt::AlignTop);
     outer->addStretch(1);
     setWidget(page);
     page->installEventFilter(this);

@@ -1,10 +1,11 @@
 #pragma once
 // The application's shell: the tray menu (its content listens for
 // "talvero.open.window" for the life of the application), the tray icon
-// while "showMenuBarIcon" is on and a tray exists (followed while running: a
-// tray that starts later gets the icon, one that restarts gets it again),
-// and the main window, made anew when asked for after it was closed; Ctrl+Q
-// quits from any of its windows. Main thread only.
+// while "showMenuBarIcon" is on and a tray exists, in whichever kind of tray
+// is there now (followed while running: a tray that starts later, restarts
+// or is replaced by one of the other kind gets the icon), and the main
+// window, made anew when asked for after it was closed; Ctrl+Q quits from
+// any of its windows. Main thread only.
 
 #include "talvero/ui/ShellContext.h"
 #include "talvero/ui/TrayPresence.h"
@@ -28,6 +29,7 @@ namespace talvero::ui {
 
 class MainWindow;
 class QuitKey;
+class StatusNotifierIcon;
 class TrayMenuClicks;
 
 // The tray menu's items, rebuilt from the core's state each time it opens.
@@ -59,9 +61,6 @@ public:
     // The main window, or null when none is open.
     MainWindow* window() const;
     MenuBarContent& menuContent() const { return *content_; }
-    // The tray icon, or null (no tray, or hidden by the setting).
-    QSystemTrayIcon* trayIcon() const { return tray_; }
-
     // Shows the main window (a new one when none is open), raised and active.
     void openMainWindow();
     // A second launch: raise the visible window, or with none ask for one.
@@ -77,7 +76,8 @@ private:
     QPointer<MainWindow> window_;
     MenuBarContent* content_;
     std::unique_ptr<TrayPresence> presence_;
-    QSystemTrayIcon* tray_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;        // in an XEmbed tray
+    StatusNotifierIcon* item_ = nullptr;     // for a StatusNotifierItem host
     TrayMenuClicks* menuClicks_;
     QuitKey* quitKey_;
     std::vector<platform::Subscription> subscriptions_;

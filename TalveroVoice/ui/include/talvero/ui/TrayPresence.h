@@ -30,6 +30,8 @@ public:
     bool available() const { return xembedOwner_ != 0 || hostRegistered_; }
     bool xembedTray() const { return xembedOwner_ != 0; }
     bool statusNotifierHost() const { return hostRegistered_; }
+    // The bus a StatusNotifierItem host is looked for on (none: not looked for).
+    const std::optional<QDBusConnection>& bus() const { return bus_; }
 
 Q_SIGNALS:
     // A tray came, left, or another took its place (a new selection owner, a
