@@ -1042,10 +1042,10 @@ TEST_F(HomePageTest, TheKeptHomePageCountsWhatTheStoreHoldsAfterDictationsAndDel
             break;
         }
         case 1: {  // deletions
-            const auto records = store.newestFirst();
-            if (records.empty()) break;
-            for (unsigned n = 1 + random() % 2; n > 0 && n <= records.size(); --n)
-                store.context().remove(*records[random() % records.size()]);
+            auto records = store.newestFirst();
+            std::shuffle(records.begin(), records.end(), random);
+            const std::size_t count = std::min<std::size_t>(records.size(), 1 + random() % 2);
+            for (std::size_t i = 0; i < count; ++i) store.context().remove(*records[i]);
             store.context().save();
             break;
         }
