@@ -4,20 +4,25 @@
 // what main runs: the real core over a scratch XDG home, the shell, its
 // window) on a private X server (Xvfb, the xcb platform) and session bus, over
 // a real store of 100,000 dictations of about 600 characters
-// (DictationRecords.h). The store file is in the page cache (it was just
+// (DictationRecords.h) as the previous version wrote it (its schema, without
+// word counts: tests/support/FirstSchemaStore.h), so the first round is the
+// first start after an upgrade and the later ones start over the store that
+// start left. The store file is in the page cache (it was just
 // written or read), as the libraries are; the *ColdStore benchmarks drop it
 // from the page cache before each process (posix_fadvise; `store_cached_mib`
 // says how much stayed), so the process reads it from disk, as the first
-// start after a reboot does. A second after the
-// window's first frame (a user's first click), each row is clicked through
+// start after a reboot does. As soon as the window's first frame has been
+// painted (a user clicks as soon as the window is up, not once it is idle),
+// each row is clicked through
 // the X server (XTest: pointer moved to the row's middle, button pressed and
 // released; the Tools header clicked first for the Tools rows): first every
 // section once (the first visit in the process; Home is the start page, so it
 // has no first visit by click), then every section again (a later visit, each
-// after another section).
+// after another section, half a second after the previous page's frame).
 // - BM_SectionFirstVisit, BM_SectionLaterVisit: per section `<section>_ms`,
 //   from the click to the end of the first frame that painted the new page
-//   (medians over the rounds); `slowest_ms` the slowest section's median;
+//   (medians over the rounds); `<section>_max_ms` the slowest round;
+//   `slowest_ms` the slowest section's median;
 //   `sidebar_ms` the slowest median from the click to the end of the frame
 //   that painted the clicked row selected; `gap_ms` the longest the event
 //   loop went without a turn of a 1 ms timer, from a click until 300 ms after
@@ -34,14 +39,13 @@
 // TV_BENCH_ROUNDS sets the number of processes for each (5); TV_BENCH_ROUND_LOG
 // names a file that gets every process's lines (each click's figures).
 #include "DictationRecords.h"
+#include "FirstSchemaStore.h"
 #include "RunApplication.h"
 #include "SessionBusFixture.h"
 #include "TestSupport.h"
 #include "XvfbFixture.h"
 #include "talvero/AppSection.h"
 #include "talvero/IniUserDefaults.h"
-#include "talvero/ModelContainer.h"
-#include "talvero/ModelContext.h"
 #include "talvero/SettingsStore.h"
 #include "talvero/pages/HistoryFilter.h"
 #include "talvero/ui/HistoryPage.h"
@@ -241,8 +245,8 @@ private:
             return;
         }
         if (!waiting_) {
-            // A second after the window's first frame, then a moment between clicks.
-            if (!firstFrameAt_ || msBetween(*firstFrameAt_, now) < 1000 || msBetween(idleSince_, now) < 200) return;
+            // The first click at once after the window's first frame, then a moment between clicks.
+            if (!firstFrameAt_ || (next_ > 0 && msBetween(idleSince_, now) < 200)) return;
             startStep();
             return;
         }
@@ -346,8 +350,8 @@ public:
         }
         std::filesystem::create_directories(store().parent_path());
         const auto newest = std::chrono::system_clock::now();
-        auto container = talvero::ModelContainer::open(store());
-        auto& context = container->mainContext();
+        std::vector<talvero::TranscriptRecord::Values> records;
+        records.reserve(kRecords);
         for (std::size_t i = 0; i < kRecords; ++i) {
             auto values = benchsupport::dictationValues(i, newest);
             const bool found = talvero::pages::searchFolded(values.text).find(kSearchKey) != std::string::npos ||
@@ -355,10 +359,9 @@ public:
                                (values.appName &&
                                 talvero::pages::searchFolded(*values.appName).find(kSearchKey) != std::string::npos);
             if (found) ++referenceRows_;
-            context.insert(std::make_shared<talvero::TranscriptRecord>(std::move(values)));
-            if (i % 5000 == 4999) context.save();
+            records.push_back(std::move(values));
         }
-        context.save();
+        tvtest::writeFirstSchemaStore(store(), records);
         talvero::SettingsStore settings(std::make_shared<talvero::IniUserDefaults>(
             scratch_ / "config" / "Talvero Vurer" / "settings.ini"));
         settings.hasCompletedOnboarding.set(true);
@@ -521,6 +524,7 @@ void reportVisits(benchmark::State& state, bool first, bool coldStore) {
             }
             state.counters[key.first + "_ms"] = median(pages);
             state.counters[key.first + "_cpu_ms"] = median(cpu);
+            state.counters[key.first + "_max_ms"] = *std::max_element(pages.begin(), pages.end());
             slowest = std::max(slowest, median(pages));
             sidebar = std::max(sidebar, median(sidebars));
         }

@@ -229,6 +229,7 @@ void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std
     sql_.reset();
     db_ = std::move(db);
     storedCount_.reset();  // a new connection: counted again
+    sourceCounts_.clear();
     schema_ = StoreSchema::current;
     sql_ = std::make_unique<Statements>(*db_, schema_);
     file_ = std::move(file);
@@ -452,10 +453,21 @@ std::int64_t SqliteModelContext::transcriptCount() {
 
 std::int64_t SqliteModelContext::transcriptCount(std::string_view sourceRaw) {
     const auto& table = *records_;
-    auto& query = sql_->recordCountOfSource;
-    query.reset().bind(1, sourceRaw);
-    std::int64_t count = query.step() ? query.integer(0) : 0;
-    query.reset();
+    const std::int64_t version = dataVersion();
+    if (version != sourceCountsAtVersion_) {
+        sourceCounts_.clear();
+        sourceCountsAtVersion_ = version;
+    }
+    std::int64_t count = 0;
+    if (const auto stored = sourceCounts_.find(sourceRaw); stored != sourceCounts_.end()) {
+        count = stored->second;
+    } else {
+        auto& query = sql_->recordCountOfSource;
+        query.reset().bind(1, sourceRaw);
+        count = query.step() ? query.integer(0) : 0;
+        query.reset();
+        sourceCounts_.emplace(std::string(sourceRaw), count);
+    }
     // Rows the context deletes or changes count by what they hold there.
     auto& source = sql_->sourceByID;
     for (const auto* pending : {&table.deleted, &table.edited}) {
@@ -740,6 +752,7 @@ void SqliteModelContext::write(bool announce) {
     forgetSaved(*records_, [this](const Uuid& id) { return heldForDeletion(id); });
     forgetSaved(*entries_, [](const Uuid&) { return false; });
     if (replaced) emptyLogSoon();
+    sourceCounts_.clear();
     if (storedCount_) {
         for (const auto& change : changes.changes) {
             if (!change.before) ++*storedCount_;        // inserted

@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -158,6 +160,11 @@ private:
     // the data version it was read at (another connection's commit changes it).
     std::optional<std::int64_t> storedCount_;
     std::int64_t countedAtVersion_ = 0;
+    // Each source's stored count once read (a file of the first schema has no
+    // index on the source, so its count reads every row), dropped at this
+    // connection's saves and at another connection's commit.
+    std::map<std::string, std::int64_t, std::less<>> sourceCounts_;
+    std::int64_t sourceCountsAtVersion_ = 0;
     std::function<void()> beforeWrite_;
     // The running "Delete everything", until its end is handled on the main thread.
     std::unique_ptr<BulkDeletion> deletion_;

@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -193,6 +196,63 @@ TEST_F(StoreLimitedReadsTest, SavedRowsTiesAndUnsavedChangesReadAsTheFullRead) {
         SCOPED_TRACE("deleted and saved");
         EXPECT_EQ(context.transcriptCount(), 6);
         expectLimitedReadsMatchFullRead(context);
+    }
+}
+
+}  // namespace limitedreads
+
+namespace limitedreads {
+
+// Each source's count is kept between reads: after saves of new, deleted and
+// re-sourced records and another connection's deletions it is still what the
+// full read holds. TV_SOURCE_COUNT_SEED picks the seed, TV_SOURCE_COUNT_STEPS
+// the number of steps (30).
+TEST_F(StoreLimitedReadsTest, EachSourcesCountFollowsSavesAndOtherConnections) {
+    const char* seedText = std::getenv("TV_SOURCE_COUNT_SEED");
+    const char* stepsText = std::getenv("TV_SOURCE_COUNT_STEPS");
+    const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
+    const int steps = stepsText ? std::atoi(stepsText) : 30;
+    SCOPED_TRACE("TV_SOURCE_COUNT_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* const sources[] = {"dictation", "note", "file"};
+    auto container = ModelContainer::open(storeFile());
+    auto& context = container->mainContext();
+    int made = 0;
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        Records all = context.transcriptsNewestFirst();
+        switch (random() % 4) {
+        case 0:
+            for (unsigned n = 1 + random() % 3; n > 0; --n) {
+                auto record = storetest::record("r" + std::to_string(made), storetest::at(++made * 10));
+                record->sourceRaw = sources[random() % 3];
+                context.insert(record);
+            }
+            break;
+        case 1:
+            if (!all.empty()) context.remove(*all[random() % all.size()]);
+            break;
+        case 2:
+            if (!all.empty()) all[random() % all.size()]->sourceRaw = sources[random() % 3];
+            break;
+        default:
+            // Another connection's deletion of one source's oldest row.
+            context.save();
+            storetest::runSQL(storeFile(), std::string("DELETE FROM TranscriptRecord WHERE rowid = (SELECT rowid FROM "
+                                                       "TranscriptRecord WHERE sourceRaw = '") +
+                                               sources[random() % 3] + "' ORDER BY createdAt LIMIT 1)");
+            break;
+        }
+        // Unsaved changes count too; then saved.
+        for (int saved = 0; saved < 2; ++saved) {
+            all = context.transcriptsNewestFirst();
+            for (const std::string source : sources) {
+                const auto held = std::count_if(all.begin(), all.end(),
+                                                [&](const auto& record) { return record->sourceRaw.get() == source; });
+                EXPECT_EQ(context.transcriptCount(source), held) << source << (saved ? ", saved" : ", unsaved");
+            }
+            context.save();
+        }
     }
 }
 

@@ -39,6 +39,8 @@ inline std::string fileBytes(const std::filesystem::path& file) {
 inline void runSQL(const std::filesystem::path& file, const std::string& sql) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    // The store's own work (a log checkpoint after a save) may hold the file a moment.
+    sqlite3_busy_timeout(db, 10'000);
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
     const std::string message = error ? error : "";

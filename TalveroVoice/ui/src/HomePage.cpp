@@ -33,6 +33,7 @@
 #include "talvero/uikit/WaveformView.h"
 
 #include <QFontMetricsF>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace talvero::ui {
 
@@ -144,7 +146,14 @@ HomePage::~HomePage() = default;
 
 void HomePage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    keptHidden_ = false;
+    if (std::exchange(refreshStale_, false)) refresh();
     appeared();
+}
+
+void HomePage::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) keptHidden_ = true;
 }
 
 void HomePage::appeared() { metrics_->appeared(); }
@@ -155,6 +164,11 @@ void HomePage::scheduleRefresh() {
     refreshQueued_ = true;
     QTimer::singleShot(0, this, [this] {
         refreshQueued_ = false;
+        // A page hidden between visits draws nothing now.
+        if (keptHidden_) {
+            refreshStale_ = true;
+            return;
+        }
         refresh();
     });
 }

@@ -26,6 +26,8 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace talvero::ui {
 
 namespace kit = talvero::uikit;
@@ -144,6 +146,17 @@ void MainWindow::rebuildColumns() {
     }
     sidebar_ = new SidebarView(new pages::SidebarModel(*root_, *context_.settings, *context_.models));
     columns_->insertWidget(0, sidebar_);
+    // Kept pages were drawn in the old appearance: they are made again.
+    for (const auto& [section, page] : keptPages_) {
+        if (page == page_) continue;
+        kit::retireWidget(page);
+    }
+    if (page_) {
+        columns_->removeWidget(page_);
+        kit::retireWidget(page_);
+        page_ = nullptr;
+    }
+    keptPages_.clear();
     showPage();
 }
 
@@ -157,10 +170,24 @@ void MainWindow::selectionChanged() {
 void MainWindow::showPage() {
     if (page_) {
         columns_->removeWidget(page_);
-        kit::retireWidget(page_);
+        const auto kept = std::find_if(keptPages_.begin(), keptPages_.end(),
+                                       [this](const auto& entry) { return entry.second == page_; });
+        if (kept != keptPages_.end()) {
+            page_->hide();
+        } else {
+            kit::retireWidget(page_);
+        }
     }
-    page_ = makeShellPage(root_->selection(), context_);
+    const AppSection section = root_->selection();
+    if (const auto kept = keptPages_.find(section); kept != keptPages_.end()) {
+        page_ = kept->second;
+        columns_->addWidget(page_, 1);
+        page_->show();
+        return;
+    }
+    page_ = makeShellPage(section, context_);
     columns_->addWidget(page_, 1);
+    if (section == AppSection::home || section == AppSection::about) keptPages_[section] = page_;
 }
 
 void MainWindow::updateOnboarding() {

@@ -16,7 +16,9 @@
 #include "talvero/pages/RootModel.h"
 #include "talvero/NotificationCenter.h"
 #include "talvero/ui/RecordButton.h"
+#include "talvero/pages/HomeMetrics.h"
 #include "talvero/pages/HomeTexts.h"
+#include "talvero/pages/CalendarHelper.h"
 #include "talvero/ui/ShortcutAccessBanner.h"
 #include "talvero/uikit/FeatureScaffold.h"
 #include "talvero/uikit/KitButton.h"
@@ -43,7 +45,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace ui = talvero::ui;
@@ -1004,11 +1008,95 @@ TEST_F(HomePageTest, TheWindowBuildsItsFirstPageWholeAndTheOthersWhenFirstShown)
     ASSERT_EQ(history->model().recordCount(), 3u);
     EXPECT_EQ(history->model().recordAt(0)->text.get(), "three");
 
-    // Home again: a new page, with the record it did not see built in.
+    // Home again: the page kept from the first visit, with the record saved meanwhile counted.
     window.root().setSelection(AppSection::home);
     settlePages();
-    home = dynamic_cast<ui::HomePage*>(window.page());
-    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(window.page(), home);
+    EXPECT_TRUE(home->isVisible());
     EXPECT_EQ(home->parts().tileValues[1]->text(), "3");
-    EXPECT_EQ(built, (std::vector<AppSection>{AppSection::home, AppSection::history, AppSection::home}));
+    EXPECT_EQ(home->parts().recentRowWidgets.size(), 3u + 2u);
+    EXPECT_EQ(built, (std::vector<AppSection>{AppSection::home, AppSection::history}));
+}
+
+// Home is kept between visits: whatever is saved or deleted while another
+// page shows, its tiles and recent rows say what the store holds each time
+// it shows again. TV_HOME_VISITS_SEED picks the seed, TV_HOME_VISITS_STEPS
+// the number of steps (40).
+TEST_F(HomePageTest, TheKeptHomePageCountsWhatTheStoreHoldsAfterDictationsAndDeletions) {
+    using talvero::AppSection;
+    const char* seedText = std::getenv("TV_HOME_VISITS_SEED");
+    const char* stepsText = std::getenv("TV_HOME_VISITS_STEPS");
+    const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
+    const int steps = stepsText ? std::atoi(stepsText) : 40;
+    SCOPED_TRACE("TV_HOME_VISITS_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto& settings = *env->services().settings;
+    settings.hasCompletedOnboarding.set(true);
+    talvero::NotificationCenter notifications;
+    platform::Observable<int> appearance{0};
+    ui::ShellContext context = ui::shellContextOver(settings, *env->services().modelStore, *permissions, notifications,
+                                                    std::make_shared<talvero::ManualTimerScheduler>(), env->state,
+                                                    env->isLiveListening, env->liveStatus, appearance);
+    context.arguments = {"talvero-voice"};
+    int homesBuilt = 0;
+    context.makePage = [&](AppSection section) -> QWidget* {
+        auto withEnv = services();
+        withEnv.env = env;
+        if (section == AppSection::home) {
+            ++homesBuilt;
+            return new ui::HomePage(withEnv);
+        }
+        return nullptr;
+    };
+    ui::MainWindow window(context);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    settlePages();
+    const talvero::pages::CalendarHelper calendar(pagesDates());
+    const AppSection elsewhere[] = {AppSection::history, AppSection::insights, AppSection::about, AppSection::settings};
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        switch (random() % 4) {
+        case 0: {  // dictations, today or on one of the days before
+            std::vector<tvtest::FixtureRecord> made;
+            for (unsigned n = 1 + random() % 3; n > 0; --n) {
+                const int day = 3 - static_cast<int>(random() % 4);
+                std::string text;
+                for (unsigned words = random() % 6; words > 0; --words) text += "word ";
+                made.emplace_back(text, "", berlinTime(day, static_cast<int>(random() % 10)),
+                                  static_cast<double>(random() % 120));
+            }
+            store.addAll(made);
+            break;
+        }
+        case 1: {  // deletions
+            auto records = store.newestFirst();
+            std::shuffle(records.begin(), records.end(), random);
+            const std::size_t count = std::min<std::size_t>(records.size(), 1 + random() % 2);
+            for (std::size_t i = 0; i < count; ++i) store.context().remove(*records[i]);
+            store.context().save();
+            break;
+        }
+        case 2: {  // the latest record as a finished dictation names it
+            const auto records = store.newestFirst();
+            if (!records.empty()) env->lastRecordID.set(records[random() % records.size()]->id.get());
+            break;
+        }
+        default:
+            break;
+        }
+        window.root().setSelection(random() % 2 ? AppSection::home : elsewhere[random() % 4]);
+        settlePages();
+        auto* home = dynamic_cast<ui::HomePage*>(window.page());
+        if (!home) continue;
+        const auto records = store.newestFirst();
+        const auto expected =
+            talvero::pages::homeMetricTexts(talvero::pages::computeHomeMetrics(records, calendar), "en_US");
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(home->parts().tileValues[i]->text().toStdString(), expected[i]) << "tile " << i;
+        const std::size_t rows = std::min<std::size_t>(records.size(), 5);
+        EXPECT_EQ(home->parts().recentRowWidgets.size(), rows == 0 ? 0 : 2 * rows - 1);
+        EXPECT_EQ(home->parts().recentEmpty->isHidden(), !records.empty());
+    }
+    EXPECT_EQ(homesBuilt, 1);
 }

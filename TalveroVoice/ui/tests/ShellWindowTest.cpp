@@ -228,6 +228,14 @@ TEST_F(ShellWindowTest, TheSidebarShowsTheChoiceBeforeThePageIsMade) {
         watching[section] = paints.get();
         made.clear();
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        if (section == AppSection::home) {
+            // The start page, kept between visits: shown again, not made.
+            EXPECT_TRUE(made.empty());
+            EXPECT_TRUE(!paints->selected.empty() && paints->selected.back());
+            row->removeEventFilter(paints.get());
+            watching.erase(section);
+            return;
+        }
         ASSERT_EQ(made.size(), 1U) << rawValue(section);
         EXPECT_EQ(made.front().first, section);
         EXPECT_TRUE(made.front().second) << rawValue(section) << ": the page was made before the row showed the choice";

@@ -39,6 +39,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void build();
@@ -52,6 +53,9 @@ private:
     std::unique_ptr<Parts> parts_;
     std::vector<platform::Subscription> subscriptions_;
     bool refreshQueued_ = false;
+    // Hidden between visits (not with its window): changes wait for the next show.
+    bool keptHidden_ = false;
+    bool refreshStale_ = false;
     std::optional<std::uint64_t> recentBuiltFrom_;  // the model's read count the recent rows show
 };
 

@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 
+#include <map>
 #include <vector>
 
 class QAction;
@@ -81,6 +82,9 @@ private:
     QHBoxLayout* columns_ = nullptr;
     SidebarView* sidebar_ = nullptr;
     QWidget* page_ = nullptr;
+    // Pages that hold no state of their own beyond what they follow live
+    // (Home, About), kept hidden between visits rather than made again.
+    std::map<AppSection, QWidget*> keptPages_;
     OnboardingView* onboarding_ = nullptr;
     QAction* dictation_ = nullptr;
     QAction* cancel_ = nullptr;
