@@ -177,9 +177,18 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
             if (!saidTyped) {
                 // Copied: "part-way" exactly where part of the text arrived.
                 const std::string now = field.text();
-                const bool partArrived = now.size() >= probe.size() && now.substr(0, now.size() - probe.size()) != before;
+                const bool partArrived =
+                    now.size() >= probe.size() && now.substr(0, now.size() - probe.size()) != before;
                 EXPECT_EQ(delivery.find("typing stopped part-way") != std::string::npos, partArrived)
                     << delivery << " / the field: " << now;
+                // How far the part that arrived is the text as dictated (a lock
+                // met among the keys already on their way changes the rest).
+                const std::string dictated = layout.text;
+                const std::string part =
+                    partArrived ? now.substr(before.size(), now.size() - probe.size() - before.size()) : "";
+                const auto exact = static_cast<std::size_t>(
+                    std::mismatch(part.begin(), part.end(), dictated.begin(), dictated.end()).first - part.begin());
+                std::printf("  arrived %zu of %zu bytes, %zu as dictated\n", part.size(), dictated.size(), exact);
             }
             if (::testing::Test::HasFailure()) return;
         }

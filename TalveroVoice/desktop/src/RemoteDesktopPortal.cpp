@@ -395,9 +395,8 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
     // Whether the keyboard's state now changes a character from `from` on.
     const auto changedKeys = [this, &characters, &keys, &during](qsizetype from) {
         during = layout_ ? layout_() : nullptr;
-        const QByteArray rest =
-            QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()) + from, characters.size() - from)
-                .toUtf8();
+        const auto* first = reinterpret_cast<const char32_t*>(characters.constData()) + from;
+        const QByteArray rest = QString::fromUcs4(first, characters.size() - from).toUtf8();
         return during && changesKeysOf(*keys, *during, std::string_view(rest.constData(), rest.size()));
     };
     const auto changedAmongThem = [this] {

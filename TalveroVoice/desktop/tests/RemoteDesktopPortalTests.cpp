@@ -350,7 +350,8 @@ TEST_F(RemoteDesktopPortalTest, ALockTheUserChangesWhileTheTextGoesOutIsNeverRep
     const Keys all = hi + tap(KEY_SPACE) + tap(KEY_O) + tap(KEY_K);
     const Case cases[] = {
         {"Caps Lock turned on before the first character", 2, withLock(true, false), InsertionOutcome::copied, {}},
-        {"Caps Lock turned on after two characters", 4, withLock(true, false), InsertionOutcome::copiedAfterFailure, hi},
+        {"Caps Lock turned on after two characters", 4, withLock(true, false), InsertionOutcome::copiedAfterFailure,
+         hi},
         {"Caps Lock turned on once the keys went out", 7, withLock(true, false), InsertionOutcome::copiedAfterFailure,
          all},
         {"Num Lock turned on among them", 4, withLock(false, true), InsertionOutcome::inserted, all},

@@ -169,8 +169,9 @@ TimelineTally::~TimelineTally() {
 }
 
 std::size_t codePoints(const std::string& utf8) {
-    return static_cast<std::size_t>(
-        std::count_if(utf8.begin(), utf8.end(), [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }));
+    // Every byte but a continuation byte begins one.
+    const auto begins = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), begins));
 }
 
 unsigned long environmentNumber(const char* name, unsigned long fallback) {
