@@ -2,8 +2,9 @@
 // A user's hands around the end of a dictation, drawn from a seed: the
 // shortcut's keys let go in any order with gaps of up to 300 ms (pressed
 // again first in toggle mode), a lock key and another key pressed, held and
-// let go at moments from the stop to after the text began to arrive. Played
-// on a thread of its own, so the test's main thread goes on watching.
+// let go at moments from the stop to after the text began to arrive (the
+// lock key also once some of its characters arrived). Played on a thread of
+// its own, so the test's main thread goes on watching.
 #include "UserKey.h"
 
 #include <chrono>
