@@ -4,7 +4,8 @@
 // keys of the user's own shortcut let go in any order with gaps of up to
 // 300 ms, the letter first or last; a lock key pressed, held and let go at
 // any moment from the stop to after the text arrived; another key pressed
-// among the typing. Over a US, German, French and a two-layout keyboard
+// among the typing, or pressed once part of the text arrived and held 50 to
+// 500 ms. Over a US, German, French and a two-layout keyboard
 // (either layout active, switched as KDE's switcher does), every lock state,
 // hold and toggle, the application on XWayland or a Wayland client. The
 // user's hands are a second remote keyboard of the portal. Each time the dictated text (a vocabulary entry's, two chunks long)
@@ -101,7 +102,8 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
             // typer's own, so the user's Caps Lock is not pressed then.
             const std::vector<int> lockKeys = caps && layout.liftedUnderCapsLock ? std::vector<int>{KEY_NUMLOCK}
                                                                                   : std::vector<int>{KEY_CAPSLOCK, KEY_NUMLOCK};
-            const apptest::Timeline timeline = apptest::drawTimeline({key.all(), mode, lockKeys, {KEY_F9}}, runs.random);
+            const apptest::Timeline timeline = apptest::drawTimeline(
+                {key.all(), mode, lockKeys, {KEY_F9}, apptest::codePoints(layout.text)}, runs.random);
             SCOPED_TRACE("timeline " + std::to_string(n + 1) + ", layout " + std::to_string(group) +
                          (caps ? ", Caps Lock" : "") + (num ? ", Num Lock" : "") + ": " + timeline.describe());
 
@@ -112,7 +114,12 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
             {
                 apptest::TimelinePlayer player(
                     timeline, [&desktop](int code, bool down) { desktop.key(code, down); },
-                    [&] { return field.text().size() > before.size() || app.finishedDictations() > finished; });
+                    [&] { return field.text().size() > before.size() || app.finishedDictations() > finished; },
+                    [&] {
+                        const std::string now = field.text();
+                        return now.starts_with(before) ? apptest::codePoints(now.substr(before.size())) : 0;
+                    },
+                    [&] { return app.finishedDictations() > finished; });
                 ASSERT_TRUE(apptest::waitUntil([&] { return app.finishedDictations() > finished; }, apptest::kStepDeadline,
                                                "the dictation to finish", [&] { return app.log(); }));
             }
@@ -125,6 +132,7 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
                 ++tally.typed;
                 EXPECT_TRUE(field.waitForText(before + layout.text)) << delivery;
             } else {
+                EXPECT_EQ(delivery.find("; typed into the focused window"), std::string::npos) << delivery;
                 // Copied, saying why, with the whole text on the clipboard.
                 EXPECT_NE(delivery.find("copied to the clipboard: "), std::string::npos) << delivery;
                 EXPECT_EQ(clipboard.readText(), std::optional<std::string>(layout.text)) << delivery;
@@ -166,6 +174,22 @@ TEST(TypingTimelinesOnKWin, TheTextIsExactOrCopiedSayingWhyAndTheKeyboardIsLeftA
                 apptest::kStepDeadline, "the user's next keys to type \"" + probe + "\"",
                 [&] { return field.text() + " (" + std::to_string(field.history().size() - seen) + " changes)"; }))
                 << delivery;
+            if (!saidTyped) {
+                // Copied: "part-way" exactly where part of the text arrived.
+                const std::string now = field.text();
+                const bool partArrived =
+                    now.size() >= probe.size() && now.substr(0, now.size() - probe.size()) != before;
+                EXPECT_EQ(delivery.find("typing stopped part-way") != std::string::npos, partArrived)
+                    << delivery << " / the field: " << now;
+                // How far the part that arrived is the text as dictated (a lock
+                // met among the keys already on their way changes the rest).
+                const std::string dictated = layout.text;
+                const std::string part =
+                    partArrived ? now.substr(before.size(), now.size() - probe.size() - before.size()) : "";
+                const auto exact = static_cast<std::size_t>(
+                    std::mismatch(part.begin(), part.end(), dictated.begin(), dictated.end()).first - part.begin());
+                std::printf("  arrived %zu of %zu bytes, %zu as dictated\n", part.size(), dictated.size(), exact);
+            }
             if (::testing::Test::HasFailure()) return;
         }
     }

@@ -89,15 +89,23 @@ InsertionResult TextInserter::insertText(const std::string& text, bool pressEnte
         return now && now->identifier == front->identifier && now->isSelf == front->isSelf &&
                now->window == front->window;
     };
-    // The whole text is on the clipboard, where it would go.
+    // The whole text is on the clipboard, where it would go. Where no key of
+    // a character went out, nothing was typed, and the log says so.
+    bool typedAny = false;
     const auto stopped = [&](InsertionResult result) {
         typer.finish();
-        applog::info("dictation: typing stopped part-way: " + result.reason);
+        applog::info(std::string(typedAny ? "dictation: typing stopped part-way: " : "dictation: not typed: ") +
+                     result.reason);
         return result;
     };
+    const auto stoppedOutcome = [&] { return typedAny ? failed : copied; };
     for (const auto& chunk : typingChunks(text)) {
-        if (!stillThere()) return stopped({failed, kFocusChangedMessage, "the window lost the keyboard"});
-        if (!typer.type(chunk)) return stopped(typerProblem(failed));
+        if (!stillThere()) return stopped({stoppedOutcome(), kFocusChangedMessage, "the window lost the keyboard"});
+        if (!typer.type(chunk)) {
+            typedAny = typedAny || typer.sentAnyCharacter();
+            return stopped(typerProblem(stoppedOutcome()));
+        }
+        typedAny = true;
         services_.sleep(pauseAfterChunk);
     }
     if (pressEnter && trusted() && !isFrontmostSelf() && stillThere() && !typer.press(returnKeysym, {})) {

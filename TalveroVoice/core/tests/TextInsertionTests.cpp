@@ -29,6 +29,7 @@ public:
     void finish() override { ++finished; }
     platform::desktop::TypingProblem problem() const override { return why; }
     bool isReconnecting() const override { return reconnecting; }
+    bool sentAnyCharacter() const override { return sentSome; }
     std::string untypeable;  // characters that would not arrive as themselves
     bool refusesAll = false;  // canType says no to any text (a key still held)
     platform::desktop::TypingProblem why = platform::desktop::TypingProblem::cannotType;
@@ -36,6 +37,7 @@ public:
     std::vector<std::string> typed;
     std::vector<std::string> presses;
     std::optional<std::size_t> failAfter;
+    bool sentSome = true;  // the failing chunk had sent a character's key
     int finished = 0;
 };
 
@@ -280,6 +282,44 @@ TEST_F(TextInsertionTest, TheTypersReasonIsWhatTheUserIsTold) {
     auto inserter = makeInserter();
     const talvero::InsertionResult typed{InsertionOutcome::inserted, {}, {}};
     EXPECT_EQ(inserter.insertText("typed", false, false, std::nullopt), typed);
+}
+
+// Typing that stops before any character's key went out typed nothing: the
+// text is copied, never said to have stopped part-way.
+TEST_F(TextInsertionTest, TypingThatStopsBeforeAnyCharacterTypedNothing) {
+    using platform::desktop::TypingProblem;
+    struct Case {
+        const char* name;
+        std::size_t failAfter;  // chunks typed before the failing one
+        bool sentSome;          // the failing chunk had sent a character's key
+        TypingProblem problem;
+        InsertionOutcome expected;
+        std::string_view message;
+    };
+    const Case cases[] = {
+        {"a key pressed before the first character", 0, false, TypingProblem::keyPressed, InsertionOutcome::copied,
+         talvero::kKeyPressedMessage},
+        {"a key pressed among the first chunk", 0, true, TypingProblem::keyPressed,
+         InsertionOutcome::copiedAfterFailure, talvero::kKeyPressedMessage},
+        {"a key pressed at the second chunk's start", 1, false, TypingProblem::keyPressed,
+         InsertionOutcome::copiedAfterFailure, talvero::kKeyPressedMessage},
+        {"the session lost before the first character", 0, false, TypingProblem::sessionLost,
+         InsertionOutcome::copied, talvero::kTypingStoppedMessage},
+        {"no key before the first character", 0, false, TypingProblem::cannotType, InsertionOutcome::copied, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        typer_ = std::make_shared<FakeTyper>();
+        typer_->failAfter = c.failAfter;
+        typer_->sentSome = c.sentSome;
+        typer_->why = c.problem;
+        const auto result = makeInserter().insertText(std::string(40, 'x'), false, false, std::nullopt);
+        EXPECT_EQ(result.outcome, c.expected);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_FALSE(result.reason.empty());
+        EXPECT_EQ(typer_->finished, 1);
+        EXPECT_EQ(clipboard_->readText(), std::string(40, 'x'));
+    }
 }
 
 TEST_F(TextInsertionTest, TypingStopsWhenTheKeyboardLeavesTheWindowItBeganIn) {

@@ -370,6 +370,7 @@ bool changesKeysOf(const KeyboardLayout& before, const KeyboardLayout& after, st
 bool RemoteDesktopPortal::type(std::string_view utf8) {
     using platform::desktop::TypingProblem;
     problem_ = TypingProblem::none;
+    sentAny_ = false;
     const auto layout = layout_ ? layout_() : nullptr;
     if (!layout || !layout->canType(utf8)) return fail(TypingProblem::cannotType);
     if (!releaseHeldModifiers()) return false;
@@ -391,25 +392,36 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
     }
     const auto& keys = lift ? lift->layout : layout;
     const QList<uint> characters = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
+    // Whether the keyboard's state now changes a character from `from` on.
+    const auto changedKeys = [this, &characters, &keys, &during](qsizetype from) {
+        during = layout_ ? layout_() : nullptr;
+        const auto* first = reinterpret_cast<const char32_t*>(characters.constData()) + from;
+        const QByteArray rest = QString::fromUcs4(first, characters.size() - from).toUtf8();
+        return during && changesKeysOf(*keys, *during, std::string_view(rest.constData(), rest.size()));
+    };
+    const auto changedAmongThem = [this] {
+        if (log_) log_("desktop portal: the keyboard's locks or layout changed while the text was typed");
+        return fail(platform::desktop::TypingProblem::keyPressed);
+    };
     for (qsizetype i = 0; i < characters.size(); ++i) {
         // A CR LF line break is one Return.
         if (characters[i] == U'\r' && i + 1 < characters.size() && characters[i + 1] == U'\n') continue;
         const auto stroke = keys->strokeFor(static_cast<char32_t>(characters[i]));
         if (!stroke) return fail(TypingProblem::cannotType);
+        // The user's lock key (or a layout switch) since the last character:
+        // stopped before the characters it would change go out.
+        if (changedKeys(i)) return changedAmongThem();
+        sentAny_ = true;
         if (!strike(stroke->key, stroke->modifiers)) return fail(TypingProblem::sessionLost);
     }
     // The user's own lock key (or a layout switch) among these keys: the
     // characters after it may have arrived as others. Asked before the lift
     // is struck back, which may hide it (a lock key the user holds takes in
     // the strike of the same key).
-    during = layout_ ? layout_() : nullptr;
-    const bool changed = during && changesKeysOf(*keys, *during, utf8);
+    const bool changed = changedKeys(0);
     relock();
     if (!served(true)) return fail(TypingProblem::sessionLost);
-    if (changed) {
-        if (log_) log_("desktop portal: the keyboard's locks or layout changed while the text was typed");
-        return fail(TypingProblem::keyPressed);
-    }
+    if (changed) return changedAmongThem();
     confirmDelivered();
     return true;
 }

@@ -336,21 +336,36 @@ TEST_F(RemoteDesktopPortalTest, ALockTheUserChangesWhileTheTextGoesOutIsNeverRep
     const auto withLock = [&](bool caps, bool num) {
         return us->inState({.layout = 0, .capsLock = caps, .numLock = num});
     };
+    // The state is asked before the text, as the chunk begins, before each
+    // character and once the keys went out: the user's lock is caught before
+    // the characters it would change go out.
     struct Case {
         const char* name;
-        std::shared_ptr<const KeyboardLayout> after;  // told once the keys went out
+        std::size_t unchangedReads;                   // the user's state, told this many times
+        std::shared_ptr<const KeyboardLayout> after;  // told from then on
         InsertionOutcome outcome;
+        Keys sent;  // the keys that went out
     };
-    const Case cases[] = {{"Caps Lock turned on", withLock(true, false), InsertionOutcome::copiedAfterFailure},
-                          {"Num Lock turned on", withLock(false, true), InsertionOutcome::inserted},
-                          {"nothing changed", withLock(false, false), InsertionOutcome::inserted}};
+    const Keys hi = shifted(KEY_H) + tap(KEY_I);
+    const Keys all = hi + tap(KEY_SPACE) + tap(KEY_O) + tap(KEY_K);
+    const Case cases[] = {
+        {"Caps Lock turned on before the first character", 2, withLock(true, false), InsertionOutcome::copied, {}},
+        {"Caps Lock turned on after two characters", 4, withLock(true, false), InsertionOutcome::copiedAfterFailure,
+         hi},
+        {"Caps Lock turned on once the keys went out", 7, withLock(true, false), InsertionOutcome::copiedAfterFailure,
+         all},
+        {"Num Lock turned on among them", 4, withLock(false, true), InsertionOutcome::inserted, all},
+        {"nothing changed", 7, withLock(false, false), InsertionOutcome::inserted, all}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Asked before typing and as the keys begin: the user's state; as they end: the new one.
-        laterLayouts_ = {withLock(false, false), withLock(false, false), c.after};
+        laterLayouts_.assign(c.unchangedReads, withLock(false, false));
+        laterLayouts_.push_back(c.after);
+        const std::size_t before = portal_->keys().size();
         const auto result = inserter(remote).insertText("Hi ok", false, false, std::nullopt);
         EXPECT_EQ(result.outcome, c.outcome);
         if (c.outcome != InsertionOutcome::inserted) EXPECT_EQ(result.message, talvero::kKeyPressedMessage);
+        const auto sent = portal_->keys();
+        EXPECT_EQ(Keys(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end()), c.sent);
         laterLayouts_.clear();
     }
 
@@ -362,30 +377,37 @@ TEST_F(RemoteDesktopPortalTest, ALockTheUserChangesWhileTheTextGoesOutIsNeverRep
     const auto frCaps = fr->inState({.layout = 0, .capsLock = true, .numLock = false});
     const auto frOff = fr->inState({.layout = 0, .capsLock = false, .numLock = false});
     const std::string text = "\u00E9t\u00E9";
-    laterLayouts_ = {frCaps, frCaps, frOff, frOff, frCaps};
+    laterLayouts_ = {frCaps, frCaps, frOff, frOff, frOff, frOff, frOff, frCaps};
     EXPECT_EQ(inserter(remote).insertText(text, false, false, std::nullopt).outcome, InsertionOutcome::inserted);
     // A Caps Lock key the user holds takes the strike in: the lock stays on,
     // and nothing is typed under it, nor struck back (they may let go meanwhile).
     laterLayouts_ = {frCaps, frCaps, frCaps};
     const std::size_t before = portal_->keys().size();
     const auto held = inserter(remote).insertText(text, false, false, std::nullopt);
-    EXPECT_EQ(held.outcome, InsertionOutcome::copiedAfterFailure);
+    EXPECT_EQ(held.outcome, InsertionOutcome::copied);  // no character went out
     EXPECT_EQ(held.message, talvero::kKeyHeldMessage);
     const auto sent = portal_->keys();
     EXPECT_EQ(Keys(sent.begin() + static_cast<std::ptrdiff_t>(before), sent.end()),
               tap(KEY_CAPSLOCK));  // the lift, nothing after it
-    // The user turns Caps Lock among the keys: not typed, and their turn
-    // counts on their own state (on, turned: off), one strike from theirs.
-    laterLayouts_ = {frCaps, frCaps, frOff, frCaps, frOff};
-    const std::size_t turned = portal_->keys().size();
-    const auto pressed = inserter(remote).insertText(text, false, false, std::nullopt);
-    EXPECT_EQ(pressed.outcome, InsertionOutcome::copiedAfterFailure);
-    EXPECT_EQ(pressed.message, talvero::kKeyPressedMessage);
-    const auto keys = portal_->keys();
-    EXPECT_EQ(Keys(keys.end() - 2, keys.end()), tap(KEY_CAPSLOCK));
-    EXPECT_EQ(std::count(keys.begin() + static_cast<std::ptrdiff_t>(turned), keys.end(),
-                         std::pair<int, bool>{KEY_CAPSLOCK, true}),
-              2);
+    // The user turns Caps Lock among the keys: typing stops before the next
+    // character, and their turn counts on their own state (on, turned: off),
+    // one strike from theirs. Before the first character, nothing was typed.
+    for (const bool afterOne : {false, true}) {
+        SCOPED_TRACE(afterOne ? "turned after the first character" : "turned before the first character");
+        laterLayouts_ = afterOne ? std::vector{frCaps, frCaps, frOff, frOff, frCaps, frOff}
+                                 : std::vector{frCaps, frCaps, frOff, frCaps, frOff};
+        const std::size_t turned = portal_->keys().size();
+        const auto pressed = inserter(remote).insertText(text, false, false, std::nullopt);
+        EXPECT_EQ(pressed.outcome, afterOne ? InsertionOutcome::copiedAfterFailure : InsertionOutcome::copied);
+        EXPECT_EQ(pressed.message, talvero::kKeyPressedMessage);
+        const auto keys = portal_->keys();
+        EXPECT_EQ(Keys(keys.end() - 2, keys.end()), tap(KEY_CAPSLOCK));
+        EXPECT_EQ(std::count(keys.begin() + static_cast<std::ptrdiff_t>(turned), keys.end(),
+                             std::pair<int, bool>{KEY_CAPSLOCK, true}),
+                  2);
+        // The lift, the characters typed before the turn, the strike back.
+        EXPECT_EQ(keys.size() - turned, afterOne ? 6u : 4u);
+    }
     laterLayouts_.clear();
 }
 

@@ -83,6 +83,7 @@ public:
     bool type(std::string_view utf8) override {
         Display* display = display_.get();
         ErrorTrap trap(display);
+        sentAny_ = false;
         if (!beginChunk()) return false;
         borrowed_.refresh();
         {
@@ -106,6 +107,7 @@ public:
                 for (std::size_t i = begin; i < end && sent; ++i) {
                     auto stroke = layoutStroke(strokes, keysyms[i]);
                     if (!stroke) stroke = KeyStroke{borrowed_.keyFor(keysyms[i]), false};
+                    sentAny_ = sentAny_ || stroke->keycode != 0;
                     sent = stroke->keycode != 0 && strike(*stroke);
                 }
                 XFlush(display);
@@ -140,6 +142,7 @@ public:
     }
 
     TypingProblem problem() const override { return problem_; }
+    bool sentAnyCharacter() const override { return sentAny_; }
 
     // On a connection of its own: this thread may be typing meanwhile.
     bool waitForHeldKeys() override {
@@ -271,6 +274,7 @@ private:
     x11::BorrowedKeys borrowed_;
     x11::HandPresses hands_;
     TypingProblem problem_ = TypingProblem::none;
+    bool sentAny_ = false;  // the last type() struck a character's key
 };
 
 }  // namespace

@@ -56,7 +56,15 @@ Timeline drawTimeline(const TimelineKeys& what, std::mt19937& random) {
     }
     if (!what.lockKeys.empty() && draw(random, 0, 2) > 0) {
         const int lock = what.lockKeys[static_cast<std::size_t>(draw(random, 0, static_cast<int>(what.lockKeys.size()) - 1))];
-        addTap(timeline, lock, random, 700);
+        if (what.textLength > 0 && draw(random, 0, 1)) {
+            // Among the typing: after some of the characters arrived.
+            const auto characters = static_cast<std::size_t>(draw(random, 0, static_cast<int>(what.textLength) - 1));
+            const auto held = std::chrono::milliseconds(draw(random, 50, 500));
+            timeline.keys.push_back({lock, true, Anchor::typedSoFar, 0ms, characters});
+            timeline.keys.push_back({lock, false, Anchor::typedSoFar, held, characters});
+        } else {
+            addTap(timeline, lock, random, 700);
+        }
         timeline.lockKey = lock;
     }
     if (!what.otherKeys.empty() && draw(random, 0, 1)) {
@@ -70,23 +78,37 @@ std::string Timeline::describe() const {
     std::string text;
     for (const TimedKey& key : keys) {
         if (!text.empty()) text += ", ";
-        text += keyName(key.key) + (key.down ? " down" : " up") +
-                (key.anchor == Anchor::stop ? " at the stop +" : " at the text +") + std::to_string(key.at.count()) +
-                " ms";
+        const std::string anchor = key.anchor == Anchor::stop          ? " at the stop +"
+                                   : key.anchor == Anchor::textArrives ? " at the text +"
+                                                                       : " at character " +
+                                                                             std::to_string(key.characters) + " +";
+        text += keyName(key.key) + (key.down ? " down" : " up") + anchor + std::to_string(key.at.count()) + " ms";
     }
     return text;
 }
 
 TimelinePlayer::TimelinePlayer(const Timeline& timeline, std::function<void(int, bool)> key,
-                               std::function<bool()> arrived)
-    : thread_([keys = timeline.keys, key = std::move(key), arrived = std::move(arrived)] {
+                               std::function<bool()> arrived, std::function<std::size_t()> typed,
+                               std::function<bool()> ended)
+    : thread_([keys = timeline.keys, key = std::move(key), arrived = std::move(arrived), typed = std::move(typed),
+               ended = std::move(ended)] {
           const auto stop = std::chrono::steady_clock::now();
           std::optional<std::chrono::steady_clock::time_point> arrival;
+          // When the characters of each typedSoFar key had arrived.
+          std::map<std::size_t, std::chrono::steady_clock::time_point> typedAt;
           std::vector<bool> sent(keys.size(), false);
           for (std::size_t left = keys.size(); left > 0;) {
               const auto now = std::chrono::steady_clock::now();
               // (A dictation that never ends fails the test on its own; the hands still let go.)
               if (!arrival && (arrived() || now - stop > 2min)) arrival = now;
+              const std::size_t typedNow = typed ? typed() : 0;
+              const bool over = (ended && ended()) || now - stop > 2min;
+              for (const TimedKey& timed : keys) {
+                  if (timed.anchor == Anchor::typedSoFar && !typedAt.contains(timed.characters) &&
+                      (typedNow >= timed.characters || over)) {
+                      typedAt[timed.characters] = now;
+                  }
+              }
               // The next due key in the drawn order of each key's own events.
               bool any = false;
               for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -95,7 +117,12 @@ TimelinePlayer::TimelinePlayer(const Timeline& timeline, std::function<void(int,
                   bool waiting = false;
                   for (std::size_t j = 0; j < i; ++j) waiting = waiting || (!sent[j] && keys[j].key == keys[i].key);
                   if (waiting) continue;
-                  const auto base = keys[i].anchor == Anchor::stop ? std::optional(stop) : arrival;
+                  std::optional<std::chrono::steady_clock::time_point> base =
+                      keys[i].anchor == Anchor::stop ? std::optional(stop) : arrival;
+                  if (keys[i].anchor == Anchor::typedSoFar) {
+                      const auto found = typedAt.find(keys[i].characters);
+                      base = found != typedAt.end() ? std::optional(found->second) : std::nullopt;
+                  }
                   if (!base || now < *base + keys[i].at) continue;
                   key(keys[i].key, keys[i].down);
                   sent[i] = true;
@@ -139,6 +166,12 @@ TimelineTally::~TimelineTally() {
     } else {
         std::printf("%d timelines, %d typed, %d copied saying why\n", met, typed, met - typed);
     }
+}
+
+std::size_t codePoints(const std::string& utf8) {
+    // Every byte but a continuation byte begins one.
+    const auto begins = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; };
+    return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), begins));
 }
 
 unsigned long environmentNumber(const char* name, unsigned long fallback) {

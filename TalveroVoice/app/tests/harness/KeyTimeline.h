@@ -2,8 +2,9 @@
 // A user's hands around the end of a dictation, drawn from a seed: the
 // shortcut's keys let go in any order with gaps of up to 300 ms (pressed
 // again first in toggle mode), a lock key and another key pressed, held and
-// let go at moments from the stop to after the text began to arrive. Played
-// on a thread of its own, so the test's main thread goes on watching.
+// let go at moments from the stop to after the text began to arrive (the
+// lock key also once some of its characters arrived). Played on a thread of
+// its own, so the test's main thread goes on watching.
 #include "UserKey.h"
 
 #include <chrono>
@@ -20,6 +21,7 @@ namespace apptest {
 enum class Anchor {
     stop,         // the user begins to end the dictation
     textArrives,  // the first character arrived in the field, or the dictation ended without one
+    typedSoFar,   // `characters` of the text arrived, or the dictation ended first
 };
 
 struct TimedKey {
@@ -27,6 +29,7 @@ struct TimedKey {
     bool down = false;
     Anchor anchor = Anchor::stop;
     std::chrono::milliseconds at{0};  // after the anchor
+    std::size_t characters = 0;       // with Anchor::typedSoFar
 };
 
 // What the hands may do.
@@ -35,6 +38,9 @@ struct TimelineKeys {
     DictationMode mode = DictationMode::hold;
     std::vector<int> lockKeys;   // one of these may be pressed and let go (a full tap toggles its lock)
     std::vector<int> otherKeys;  // one of these may be pressed and let go among the typing
+    // The characters of the dictated text: where not 0, the lock key may
+    // also come down once 0 to all but one of them arrived, held 50 to 500 ms.
+    std::size_t textLength = 0;
 };
 
 struct Timeline {
@@ -49,8 +55,11 @@ Timeline drawTimeline(const TimelineKeys& what, std::mt19937& random);
 class TimelinePlayer {
 public:
     // Starts at once (that is the stop). `key` sends a key (any thread);
-    // `arrived` tells whether the text began to arrive (any thread).
-    TimelinePlayer(const Timeline& timeline, std::function<void(int, bool)> key, std::function<bool()> arrived);
+    // `arrived` tells whether the text began to arrive, `typed` how many of
+    // its characters arrived (any thread; needed by Anchor::typedSoFar), and
+    // `ended` whether the dictation ended.
+    TimelinePlayer(const Timeline& timeline, std::function<void(int, bool)> key, std::function<bool()> arrived,
+                   std::function<std::size_t()> typed = {}, std::function<bool()> ended = {});
     // Waits for every key to be sent.
     ~TimelinePlayer();
     TimelinePlayer(const TimelinePlayer&) = delete;
@@ -106,6 +115,9 @@ struct TimelineTally {
     int met = 0;
     int typed = 0;
 };
+
+// How many characters (code points) the UTF-8 text holds.
+std::size_t codePoints(const std::string& utf8);
 
 // A seed or count from the environment, else `fallback`.
 unsigned long environmentNumber(const char* name, unsigned long fallback);

@@ -101,11 +101,14 @@ public:
     // typed into the void, and while a shortcut is still held.
     bool canType(std::string_view utf8) const override;
     // False also when a lock or the layout changed while the keys went out
-    // in a way that changes them.
+    // in a way that changes them: the state is asked before each character,
+    // so typing stops before those it would change (but for keys the portal
+    // had passed on and the compositor not yet taken in).
     bool type(std::string_view utf8) override;
     bool press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) override;
     void finish() override;
     platform::desktop::TypingProblem problem() const override { return problem_; }
+    bool sentAnyCharacter() const override { return sentAny_; }
     bool isReconnecting() const override { return restoring_; }
     // Waits (up to 5 s) for the portal to report the shortcuts released, and
     // for a session lost meanwhile to start again (its backend restarting);
@@ -168,6 +171,7 @@ private:
     // during this insertion: pressed on both sides where the text needs them.
     platform::desktop::KeyModifiers contested_;
     mutable platform::desktop::TypingProblem problem_ = platform::desktop::TypingProblem::none;
+    bool sentAny_ = false;  // the last type() sent a character's key
     // Keys pressed whose release is not known to have reached the compositor
     // (its backend must still be the one that took the session after it).
     std::set<int> unconfirmed_;

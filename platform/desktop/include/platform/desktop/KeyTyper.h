@@ -63,6 +63,11 @@ public:
     // Why the last canType, type or press that said false did.
     virtual TypingProblem problem() const { return TypingProblem::none; }
 
+    // Whether the last type() that said false had sent a character's key
+    // before it stopped (so part of it may have arrived); true where the
+    // typer cannot tell.
+    virtual bool sentAnyCharacter() const { return true; }
+
     // The desktop's typing session the user allowed ended and is being
     // started again (its backend restarted): no key can be sent meanwhile,
     // though sending keys is still allowed. Any thread.
