@@ -224,7 +224,8 @@ TEST_F(StoreLimitedReadsTest, EachSourcesCountFollowsSavesAndOtherConnections) {
         switch (random() % 4) {
         case 0:
             for (unsigned n = 1 + random() % 3; n > 0; --n) {
-                auto record = storetest::record("r" + std::to_string(made), storetest::at(++made * 10));
+                const int index = made++;
+                auto record = storetest::record("r" + std::to_string(index), storetest::at((index + 1) * 10));
                 record->sourceRaw = sources[random() % 3];
                 context.insert(record);
             }
