@@ -13,6 +13,7 @@
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/Symbols.h"
 
+#include "QtTrayAnswer.h"
 #include "QuitKey.h"
 #include "ShellText.h"
 #include "TrayMenuClicks.h"
@@ -112,7 +113,8 @@ ShellApplication::ShellApplication(ShellContext context, std::unique_ptr<TrayPre
       content_(new MenuBarContent(context_, [this] { openMainWindow(); }, this)),
       presence_(tray ? std::move(tray) : TrayPresence::forThisDesktop()),
       menuClicks_(new TrayMenuClicks(content_->menu(), this)),
-      quitKey_(new QuitKey([this] { pages::callIfSet(context_.operations.quit); }, this)) {
+      quitKey_(new QuitKey([this] { pages::callIfSet(context_.operations.quit); }, this)),
+      qtTray_(new QtTrayAnswer([this] { updateTray(false); }, this)) {
     connect(presence_.get(), &TrayPresence::changed, this, [this] { updateTray(true); });
     subscriptions_.push_back(context_.settings->showMenuBarIcon.observe([this](const bool&) { updateTray(false); }));
     if (context_.isLiveListening) {
@@ -151,8 +153,10 @@ void ShellApplication::applicationBecameActive() {
 
 void ShellApplication::updateTray(bool anew) {
     // Qt is asked only once a tray is known to be there: it settles on the
-    // kind of tray at its first answer and keeps it for the process.
-    const bool present = presence_->available() && QSystemTrayIcon::isSystemTrayAvailable();
+    // kind of tray at its first answer and keeps it for the process. That
+    // first answer waits on the panel, so it is taken off this thread.
+    if (presence_->available()) qtTray_->ask();
+    const bool present = presence_->available() && qtTray_->settled() && QSystemTrayIcon::isSystemTrayAvailable();
     if (context_.trayPresent) context_.trayPresent->set(present);
     const bool wanted = context_.settings->showMenuBarIcon.get() && present;
     if (!wanted || anew) {

@@ -27,6 +27,7 @@ class Subscription;
 namespace talvero::ui {
 
 class MainWindow;
+class QtTrayAnswer;
 class QuitKey;
 class TrayMenuClicks;
 
@@ -80,6 +81,7 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
     TrayMenuClicks* menuClicks_;
     QuitKey* quitKey_;
+    QtTrayAnswer* qtTray_;
     std::vector<platform::Subscription> subscriptions_;
 };
 
