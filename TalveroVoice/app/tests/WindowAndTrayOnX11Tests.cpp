@@ -320,8 +320,10 @@ TEST(TrayOnX11, APanelThatStopsAnsweringLeavesTheWindowAndTheKeyAnswering) {
     // The application has asked the panel what it will never answer; while that call waits:
     ASSERT_TRUE(waitUntil([&] { return !panel.unanswered().empty(); }, kStepDeadline, "a call the panel leaves"))
         << panel.describe();
-    ASSERT_TRUE(view.press(app.pid(), "Settings"));
-    EXPECT_TRUE(view.waitForText(app.pid(), "Quick start", kAtOnce)) << view.describe(app.pid());
+    // A click on Settings (made again while the window's widgets are still being published) opens it.
+    EXPECT_TRUE(waitUntil([&] { return static_cast<bool>(view.press(app.pid(), "Settings")) &&
+                                       view.shows(app.pid(), "Quick start"); },
+                          kAtOnce, "Settings to open", [&] { return view.describe(app.pid()); }));
     const int started = app.logCount("dictation: recording started");
     app.press(apptest::UserKey::rightCtrl());
     EXPECT_TRUE(app.waitForLog("dictation: recording started", started + 1, kAtOnce)) << app.log();
