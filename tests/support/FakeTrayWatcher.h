@@ -4,6 +4,9 @@
 // and records the items that register with it. It answers on the event loop
 // of the thread that made it, so the test waits processing events (it is
 // there for other processes, or for code that answers asynchronously).
+// A hung panel is one that stops answering after some answers: the calls
+// that come then are left without a reply, so their callers wait for the
+// bus's time-out.
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 
 namespace tvtest {
@@ -46,6 +50,16 @@ public:
         QDBusConnection(name_).send(QDBusMessage::createSignal(kPath, kInterface, "StatusNotifierHostRegistered"));
     }
 
+    // After `answers` more replies, every call is left unanswered; `held`
+    // hears the member of each such call.
+    void hangAfter(int answers, std::function<void(const QString&)> held) {
+        answersLeft_ = answers;
+        held_ = std::move(held);
+    }
+
+    // Hears each item as it registers ("<bus name><object path>" or the service name given).
+    void onItemRegistered(std::function<void(const QString&)> registered) { registered_ = std::move(registered); }
+
     // The items registered so far: "<bus name><object path>" or the service name given.
     const QStringList& items() const { return items_; }
 
@@ -65,7 +79,10 @@ public:
         return QDBusConnection(name_).interface()->isServiceRegistered(serviceOf(items_.at(index))).value();
     }
 
-private:
+    // The connection it answers on (a host reads the items over it).
+    QDBusConnection bus() const { return QDBusConnection(name_); }
+
+    // Where an item recorded in items() is: its bus name and object path.
     static QString serviceOf(const QString& item) {
         const qsizetype slash = item.indexOf('/');
         return slash < 0 ? item : item.left(slash);
@@ -74,6 +91,8 @@ private:
         const qsizetype slash = item.indexOf('/');
         return slash < 0 ? QString("/StatusNotifierItem") : item.mid(slash);
     }
+
+private:
 
     static constexpr char kService[] = "org.kde.StatusNotifierWatcher";
     static constexpr char kPath[] = "/StatusNotifierWatcher";
@@ -101,6 +120,11 @@ private:
 
         bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
             const QString member = message.member();
+            if (owner_.answersLeft_ == 0) {
+                if (owner_.held_) owner_.held_(member);
+                return true;
+            }
+            if (owner_.answersLeft_ > 0) --owner_.answersLeft_;
             if (message.interface() == "org.freedesktop.DBus.Introspectable" && member == "Introspect") {
                 connection.send(message.createReply(
                     "<node>" + introspect(message.path()) +
@@ -127,6 +151,7 @@ private:
                 // A path alone belongs to the caller's connection.
                 owner_.items_.append(given.startsWith('/') ? message.service() + given : given);
                 connection.send(message.createReply());
+                if (owner_.registered_) owner_.registered_(owner_.items_.back());
                 return true;
             }
             if (member == "RegisterStatusNotifierHost") {
@@ -146,6 +171,9 @@ private:
     bool ready_ = false;
     bool hostRegistered_ = false;
     QStringList items_;
+    int answersLeft_ = -1;  // none: answers every call
+    std::function<void(const QString&)> held_;
+    std::function<void(const QString&)> registered_;
 };
 
 }  // namespace tvtest

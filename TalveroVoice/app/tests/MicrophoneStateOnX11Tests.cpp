@@ -14,8 +14,10 @@
 // recording would find: Home's hero, Settings' Privacy row and Quick start's
 // microphone step, and the guide's microphone row; the place that is open
 // during the change follows it by itself (or at the user's Check again),
-// the others when they are shown. Never "Ready", "READY" or "can hear you"
-// without an input. Where an input exists a dictation records from it (the
+// the others when they are shown. The tray, as a panel's StatusNotifierItem
+// host in a process of its own reads it over the bus (the menu's greyed
+// microphone line and the icon's tooltip), follows each change as the open
+// place does. Never "Ready", "READY" or "can hear you" without an input. Where an input exists a dictation records from it (the
 // default one when it is an input, as the server's record of its stream
 // says; only that one hears the speech) and its text shows on Home; without
 // one the press says why and Home names the cause, not "Press Right Ctrl
@@ -29,6 +31,7 @@
 #include "AccessibleView.h"
 #include "Microphone.h"
 #include "RunningApplication.h"
+#include "TrayHost.h"
 #include "UserHome.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
@@ -221,6 +224,27 @@ bool placeSays(Place place, const World& world, const std::vector<ShownItem>& sh
     return false;
 }
 
+// What the tray says: its menu's greyed microphone line, and the icon's
+// tooltip with the cause and the way out where the microphone cannot be used.
+bool traySays(const apptest::TrayHost& tray, const World& world) {
+    const auto menu = tray.menu();
+    const auto tip = tray.toolTip();
+    if (!menu || !tip) return false;
+    const Answer answer = world.answer();
+    const std::string line = answer == Answer::ready     ? "Talvero Vurer can hear you."
+                             : answer == Answer::noInput ? "No microphone is connected."
+                                                         : "No sound server is running.";
+    bool shown = false;
+    for (const auto& item : *menu) {
+        if (answer != Answer::ready && item.label.find("can hear you") != std::string::npos) return false;
+        if (item.label == line && !item.enabled) shown = true;
+    }
+    if (!shown) return false;
+    if (answer == Answer::ready) return tip->title == "Talvero Vurer";
+    const std::string wayOut = answer == Answer::noInput ? "Plug in a microphone" : "Start PipeWire or PulseAudio";
+    return tip->title.rfind("Talvero Vurer \u2014 " + line, 0) == 0 && tip->title.find(wayOut) != std::string::npos;
+}
+
 std::string answerName(Answer answer) {
     switch (answer) {
         case Answer::ready: return "a microphone";
@@ -397,6 +421,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
     if (!tvtest::SoundServerFixture::installed(GetParam())) GTEST_SKIP() << "this sound server is not installed";
     const tvtest::SeededOrders orders("TV_MICROPHONE", 1);
     std::vector<double> followSeconds;
+    std::vector<double> trayFollowSeconds;
     for (unsigned long seed = orders.first; seed < orders.first + orders.count && !HasFailure(); ++seed) {
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
         World world;
@@ -414,6 +439,8 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
         ASSERT_TRUE(desktop.ready()) << desktop.problem();
         apptest::AccessibleView view(desktop);
         ASSERT_TRUE(view.ready()) << view.problem();
+        apptest::TrayHost tray(desktop);
+        ASSERT_TRUE(tray.waitUntilReady());
         apptest::Microphone microphone({GetParam(), world.plugged, world.running});
         ASSERT_TRUE(!world.running || microphone.ready()) << path.str() << ": the sound server did not start";
         const apptest::UserHome home({.modelInstalled = world.model});
@@ -421,6 +448,10 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
         ASSERT_TRUE(app.waitUntilReady());
         User user(desktop, view, app);
         std::size_t saying = 0;
+        const auto waitForTray = [&] {
+            return waitUntil([&] { return traySays(tray, world); }, kStepDeadline,
+                             "the tray to tell " + answerName(world.answer()), [&] { return tray.describe(); });
+        };
 
         // Every place (but the one just checked) says what a recording would find.
         const auto checkEveryPlace = [&](std::optional<Place> checked) {
@@ -433,6 +464,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                 }
             }
             ASSERT_TRUE(user.closeGuide());
+            ASSERT_TRUE(waitForTray());
         };
         // A recording the user starts where an input exists: the source it
         // records from, as the server's record of its stream says (an input).
@@ -580,6 +612,10 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                 if (step.checkAgain && world.answer() != Answer::ready) ASSERT_TRUE(user.checkAgain(step.open));
                 ASSERT_TRUE(user.waitForAnswer(step.open, world));
                 followSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - changedAt).count());
+                // The tray follows with it, no menu opened.
+                ASSERT_TRUE(waitForTray());
+                trayFollowSeconds.push_back(
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - changedAt).count());
             }
             checkEveryPlace(openedElsewhere ? std::nullopt : std::optional<Place>(step.open));
             dictate();
@@ -590,6 +626,13 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
         std::printf("[ figures  ] %zu changes: the open place told the new state %.1f s after the change (median), "
                     "%.1f s at most\n",
                     followSeconds.size(), followSeconds[followSeconds.size() / 2], followSeconds.back());
+    }
+    if (!trayFollowSeconds.empty()) {
+        std::sort(trayFollowSeconds.begin(), trayFollowSeconds.end());
+        std::printf("[ figures  ] %zu changes: the tray told the new state %.1f s after the change (median), "
+                    "%.1f s at most\n",
+                    trayFollowSeconds.size(), trayFollowSeconds[trayFollowSeconds.size() / 2],
+                    trayFollowSeconds.back());
     }
 }
 

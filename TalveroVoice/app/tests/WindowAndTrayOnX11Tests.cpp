@@ -3,18 +3,21 @@
 // (the first-run guide, a recording), and the guide comes back at the next
 // start; the guide opens centred over the window; "Open" and a second start
 // bring a minimised window back; a tray
-// that starts after the application gets its icon; the window opens inside
+// that starts after the application gets its icon, and one that stops
+// answering leaves the window and the dictation key answering; the window opens inside
 // the screen's work area on small laptop screens; a live start that cannot
 // happen says why. The tray menu is opened with the pointer on the icon
 // and worked with the keyboard, as a user would.
 // Before Qt's headers, whose keywords would clash with the core's signals.
 #include "talvero/SettingsStore.h"
 
+#include "AccessibleView.h"
 #include "Microphone.h"
 #include "RunningApplication.h"
 #include "UserHome.h"
 #include "Waiting.h"
 #include "X11Desktop.h"
+#include "TrayHost.h"
 #include "TrayMenu.h"
 #include "X11Windows.h"
 
@@ -358,6 +361,36 @@ TEST(TrayOnX11, TheIconFollowsATrayReplacedByOneOfTheOtherKind) {
         app.signal(SIGTERM);
         EXPECT_TRUE(endedByItself(app));
     }
+}
+
+// A panel that hangs: its watcher answered whether a host is there, then
+// never again. A main thread waiting on it would sit out the bus's 25 s
+// time-out; the application's window and its dictation key answer at once.
+TEST(TrayOnX11, APanelThatStopsAnsweringLeavesTheWindowAndTheKeyAnswering) {
+    // Well within the bus's time-out, far beyond an idle application's answer.
+    constexpr auto kAtOnce = std::chrono::seconds(12);
+    apptest::X11Desktop desktop({.screen = "1280x720", .windowManager = true});
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    apptest::AccessibleView view(desktop);
+    ASSERT_TRUE(view.ready()) << view.problem();
+    apptest::TrayHost panel(desktop, apptest::TrayHost::Kind::hung);
+    ASSERT_TRUE(panel.waitUntilReady());
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home;
+    apptest::RunningApplication app(desktop, home, microphone, {{}, view.environment()});
+    ASSERT_TRUE(app.waitUntilReady());
+    // The application has asked the panel what it will never answer; while that call waits:
+    ASSERT_TRUE(waitUntil([&] { return !panel.unanswered().empty(); }, kStepDeadline, "a call the panel leaves"))
+        << panel.describe();
+    // A click on Settings (made again while the window's widgets are still being published) opens it.
+    EXPECT_TRUE(waitUntil([&] { return static_cast<bool>(view.press(app.pid(), "Settings")) &&
+                                       view.shows(app.pid(), "Quick start"); },
+                          kAtOnce, "Settings to open", [&] { return view.describe(app.pid()); }));
+    const int started = app.logCount("dictation: recording started");
+    app.press(apptest::UserKey::rightCtrl());
+    EXPECT_TRUE(app.waitForLog("dictation: recording started", started + 1, kAtOnce)) << app.log();
+    app.release(apptest::UserKey::rightCtrl());
 }
 
 // ---- Live listening that cannot start -------------------------------------

@@ -13,6 +13,7 @@
 #include "talvero/uikit/Palette.h"
 #include "talvero/uikit/Symbols.h"
 
+#include "QtTrayAnswer.h"
 #include "QuitKey.h"
 #include "ShellText.h"
 #include "StatusNotifierIcon.h"
@@ -113,7 +114,8 @@ ShellApplication::ShellApplication(ShellContext context, std::unique_ptr<TrayPre
       content_(new MenuBarContent(context_, [this] { openMainWindow(); }, this)),
       presence_(tray ? std::move(tray) : TrayPresence::forThisDesktop()),
       menuClicks_(new TrayMenuClicks(content_->menu(), this)),
-      quitKey_(new QuitKey([this] { pages::callIfSet(context_.operations.quit); }, this)) {
+      quitKey_(new QuitKey([this] { pages::callIfSet(context_.operations.quit); }, this)),
+      qtTray_(new QtTrayAnswer([this] { updateTray(false); }, this)) {
     connect(presence_.get(), &TrayPresence::changed, this, [this] { updateTray(true); });
     subscriptions_.push_back(context_.settings->showMenuBarIcon.observe([this](const bool&) { updateTray(false); }));
     if (context_.isLiveListening) {
@@ -154,9 +156,13 @@ void ShellApplication::updateTray(bool anew) {
     // A StatusNotifierItem host takes our own item; only an XEmbed tray is
     // left to Qt. Qt settles on D-Bus or XEmbed at its first answer for the
     // process, so it is asked only while no host is there: its answer is
-    // then XEmbed for good, whichever trays come later.
+    // then XEmbed for good, whichever trays come later. That first answer
+    // waits on the bus's tray watcher, which may hang, so it is taken off
+    // this thread.
     const bool host = presence_->statusNotifierHost() && presence_->bus();
-    const bool xembed = !host && presence_->xembedTray() && QSystemTrayIcon::isSystemTrayAvailable();
+    if (!host && presence_->xembedTray()) qtTray_->ask();
+    const bool xembed =
+        !host && presence_->xembedTray() && qtTray_->settled() && QSystemTrayIcon::isSystemTrayAvailable();
     if (context_.trayPresent) context_.trayPresent->set(host || xembed);
     const bool shown = context_.settings->showMenuBarIcon.get();
     if (!shown || !xembed || anew) {

@@ -28,6 +28,7 @@ class Subscription;
 namespace talvero::ui {
 
 class MainWindow;
+class QtTrayAnswer;
 class QuitKey;
 class StatusNotifierIcon;
 class TrayMenuClicks;
@@ -80,6 +81,7 @@ private:
     StatusNotifierIcon* item_ = nullptr;     // for a StatusNotifierItem host
     TrayMenuClicks* menuClicks_;
     QuitKey* quitKey_;
+    QtTrayAnswer* qtTray_;
     std::vector<platform::Subscription> subscriptions_;
 };
 
