@@ -273,12 +273,7 @@ void RemoteDesktopPortal::putLocksBack(const KeyboardLayout& original, const Key
 
 bool RemoteDesktopPortal::strikeEach(const std::vector<int>& keys) {
     bool sent = true;
-    // A lock's press and release one answer apart: sent back to back, KWin
-    // was seen to leave the lock turned wrong for the characters after it.
-    for (const int key : keys) {
-        sent = sendKey(key, true) && sent;
-        sent = sendKey(key, false) && sent;
-    }
+    for (const int key : keys) sent = strike(key, {}) && sent;
     return sent;
 }
 
