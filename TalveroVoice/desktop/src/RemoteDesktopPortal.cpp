@@ -7,7 +7,6 @@
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingCall>
 #include <QList>
 #include <QScopeGuard>
 #include <QTimer>
@@ -206,29 +205,16 @@ bool RemoteDesktopPortal::releaseStrandedKeys() {
     return true;
 }
 
-bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) { return sendKeys({{evdevCode, pressed}}); }
-
-bool RemoteDesktopPortal::sendKeys(const std::vector<std::pair<int, bool>>& keys) {
+bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
     if (!isGranted()) return false;
-    // All sent before any answer is awaited: a press and its release reach
-    // the compositor back to back, not a round trip apart, which on a busy
-    // machine can outlast the key-repeat delay and type a letter twice.
-    std::vector<QDBusPendingCall> calls;
-    for (const auto& [evdevCode, pressed] : keys) {
-        // Before the call: a press the call times out on may still have gone through.
-        if (pressed) unconfirmed_.insert(evdevCode);
-        QDBusMessage call = QDBusMessage::createMethodCall(portal::serviceName, portal::objectPath,
-                                                           remoteDesktopInterface, "NotifyKeyboardKeycode");
-        call << QVariant::fromValue(QDBusObjectPath(started_)) << QVariantMap() << evdevCode
-             << static_cast<uint>(pressed ? 1 : 0);
-        calls.push_back(bus_.asyncCall(call, keyCallTimeoutMs));
-    }
-    bool taken = true;
-    for (QDBusPendingCall& call : calls) {
-        call.waitForFinished();
-        taken = !call.isError() && taken;
-    }
-    if (taken) return true;
+    // Before the call: a press the call times out on may still have gone through.
+    if (pressed) unconfirmed_.insert(evdevCode);
+    QDBusMessage call = QDBusMessage::createMethodCall(portal::serviceName, portal::objectPath, remoteDesktopInterface,
+                                                       "NotifyKeyboardKeycode");
+    call << QVariant::fromValue(QDBusObjectPath(started_)) << QVariantMap() << evdevCode
+         << static_cast<uint>(pressed ? 1 : 0);
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, keyCallTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) return true;
     // The portal no longer knows the session (or never answered).
     lose("a key was not taken");
     return false;
@@ -294,12 +280,12 @@ bool RemoteDesktopPortal::strike(int key, const std::vector<int>& modifiers) {
             if (modifier == right) held.push_back(left);
         }
     }
-    std::vector<std::pair<int, bool>> strokes;
-    for (const int modifier : held) strokes.emplace_back(modifier, true);
-    strokes.emplace_back(key, true);
-    strokes.emplace_back(key, false);
-    for (auto it = held.rbegin(); it != held.rend(); ++it) strokes.emplace_back(*it, false);
-    return sendKeys(strokes);
+    bool sent = true;
+    for (const int modifier : held) sent = sendKey(modifier, true) && sent;
+    sent = sendKey(key, true) && sent;
+    sent = sendKey(key, false) && sent;
+    for (auto it = held.rbegin(); it != held.rend(); ++it) sent = sendKey(*it, false) && sent;
+    return sent;
 }
 
 bool RemoteDesktopPortal::fail(platform::desktop::TypingProblem problem) const {

@@ -141,8 +141,6 @@ private:
     // for a lock the user turned meanwhile (`during` shows it), theirs turned.
     void putLocksBack(const KeyboardLayout& original, const KeyboardLayout::Lift& lift, const KeyboardLayout* during);
     bool sendKey(int evdevCode, bool pressed);
-    // Sends them in order without waiting between them; whether every one was taken.
-    bool sendKeys(const std::vector<std::pair<int, bool>>& keys);
     bool strike(int key, const std::vector<int>& modifiers);
     // Whether no shortcut is held now.
     bool shortcutsReleased() const;
