@@ -2,10 +2,16 @@
 
 namespace talvero {
 
+namespace {
+
+constexpr const char* transcribedPromise = " What was said before it is transcribed.";
+
+}  // namespace
+
 std::string interruptionExplanation(PermissionsCenter::MicrophoneState microphone, bool soundSettings, bool live) {
     using Mic = PermissionsCenter::MicrophoneState;
     const std::string what = live ? "Live listening stopped: " : "The recording stopped: ";
-    const std::string kept = live ? "" : " What was said before it is transcribed.";
+    const std::string kept = live ? "" : transcribedPromise;
     const std::string again = live ? " Live listening starts again by itself once a microphone works."
                                    : " Then press record again.";
     switch (microphone) {
@@ -24,6 +30,13 @@ std::string interruptionExplanation(PermissionsCenter::MicrophoneState microphon
     }
     return what + "its microphone was removed or changed." + kept +
            (live ? " Live listening starts again by itself." : " Press record again to use the sound server\u2019s default input.");
+}
+
+std::string interruptionWithoutTranscript(const std::string& explanation) {
+    std::string text = explanation;
+    const std::string promise = transcribedPromise;
+    if (const auto at = text.find(promise); at != std::string::npos) text.erase(at, promise.size());
+    return text;
 }
 
 }  // namespace talvero

@@ -1,5 +1,6 @@
 #include "talvero/pages/HomeTexts.h"
 
+#include "talvero/RecordingInterruption.h"
 #include "talvero/pages/CountText.h"
 
 #include <algorithm>
@@ -118,12 +119,6 @@ bool microphoneMissing(const RecordingState& state, const ModelReadiness& model,
     return waiting(state) && model.ready && microphone != HeroMicrophone::granted;
 }
 
-// Up to and with the first full stop that ends a sentence ("stopped: the sound server stopped.").
-std::string firstSentence(const std::string& text) {
-    const auto end = text.find(". ");
-    return end == std::string::npos ? text : text.substr(0, end + 1);
-}
-
 }  // namespace
 
 std::string heroStateLabel(const RecordingState& state, const ModelReadiness& model) {
@@ -187,9 +182,10 @@ std::optional<DictationBanner> dictationBanner(const RecordingState& state, std:
                                                bool modelDamaged, std::size_t keptNotes, const std::string& interruption) {
     DictationBanner banner;
     if (state.kind == Kind::failed) {
-        // A cut recording that then failed: why it stopped, then the failure and its way out
-        // (what it says of the cut part's transcript no longer holds).
-        banner.message = interruption.empty() ? state.message : firstSentence(interruption) + " " + state.message;
+        // A cut recording that then failed: why it stopped and its way out, then
+        // the failure and its own (the cut part was not transcribed after all).
+        banner.message =
+            interruption.empty() ? state.message : interruptionWithoutTranscript(interruption) + " " + state.message;
         banner.dismiss = true;
     } else if (state.kind == Kind::idle && !interruption.empty()) {
         banner.message = interruption;

@@ -14,4 +14,8 @@ namespace talvero {
 // else a dictation (whose words until then are transcribed).
 std::string interruptionExplanation(PermissionsCenter::MicrophoneState microphone, bool soundSettings, bool live);
 
+// The explanation once the dictation's transcription failed after all: the
+// same, without its word that what was said is transcribed.
+std::string interruptionWithoutTranscript(const std::string& explanation);
+
 }  // namespace talvero

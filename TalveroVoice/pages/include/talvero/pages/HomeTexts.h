@@ -86,7 +86,7 @@ struct DictationBanner {
 // Nothing while a dictation is under way or nothing is to be shown.
 // `keptNotes`: how many of the kept recordings are notes, named as such;
 // `interruption`: why the last recording stopped by itself (empty: it did
-// not), told before a failure (its first sentence) and before the kept recordings.
+// not), told before a failure (without its word of a transcript) and before the kept recordings.
 std::optional<DictationBanner> dictationBanner(const RecordingState& state, std::size_t keptRecordings,
                                                bool modelDamaged, std::size_t keptNotes = 0,
                                                const std::string& interruption = {});
