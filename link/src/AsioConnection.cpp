@@ -3,6 +3,11 @@
 #include <algorithm>
 
 namespace sembrel {
+namespace {
+
+constexpr int acceptedSendBufferBytes = 16 * 1024;
+
+}  // namespace
 
 AsioConnection::AsioConnection(std::shared_ptr<LinkNetwork::Core> core, asio::ip::tcp::socket socket)
     : core_(std::move(core)), socket_(std::move(socket)), accepted_(true) {
@@ -16,6 +21,10 @@ AsioConnection::AsioConnection(std::shared_ptr<LinkNetwork::Core> core, asio::ip
         remoteAddress_ = address.to_string();
     }
     socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+    // The server's replies are short lines, so the kernel's usual starting
+    // buffer, kept from growing to megabytes, is plenty; a peer that reads
+    // nothing then fills it in a few hundred replies and is refused soon.
+    socket_.set_option(asio::socket_base::send_buffer_size(acceptedSendBufferBytes), ec);
     socket_.non_blocking(true, ec);
 }
 
