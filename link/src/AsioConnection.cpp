@@ -3,6 +3,11 @@
 #include <algorithm>
 
 namespace sembrel {
+namespace {
+
+constexpr int acceptedSendBufferBytes = 16 * 1024;
+
+}  // namespace
 
 AsioConnection::AsioConnection(std::shared_ptr<LinkNetwork::Core> core, asio::ip::tcp::socket socket)
     : core_(std::move(core)), socket_(std::move(socket)), accepted_(true) {
@@ -16,6 +21,10 @@ AsioConnection::AsioConnection(std::shared_ptr<LinkNetwork::Core> core, asio::ip
         remoteAddress_ = address.to_string();
     }
     socket_.set_option(asio::ip::tcp::no_delay(true), ec);
+    // The server's replies are short lines, so the kernel's usual starting
+    // buffer, kept from growing to megabytes, is plenty; a peer that reads
+    // nothing then fills it in a few hundred replies and is refused soon.
+    socket_.set_option(asio::socket_base::send_buffer_size(acceptedSendBufferBytes), ec);
     socket_.non_blocking(true, ec);
 }
 
@@ -115,41 +124,58 @@ void AsioConnection::deliver(ReceiveHandler& handler, Bytes content, const asio:
 }
 
 void AsioConnection::send(Bytes content) {
-    auto shared = std::make_shared<Bytes>(std::move(content));
-    unsent_ += shared->size();
-    asio::post(core_->io, [self = shared_from_this(), shared] {
+    if (content.empty()) return;
+    asio::post(core_->io, [self = shared_from_this(), content = std::move(content)]() mutable {
         if (self->finished_) return;
-        self->writes_.push_back(shared);
-        if (!self->writing_) self->writeNext();
+        self->queued_ += content.size();
+        self->writes_.push_back(std::move(content));
+        if (self->waitingToWrite_) {
+            self->unsent_.store(self->queued_, std::memory_order_relaxed);
+        } else {
+            self->flush();
+        }
     });
 }
 
-void AsioConnection::writeNext() {
-    if (writes_.empty() || finished_) {
-        writing_ = false;
-        return;
-    }
-    writing_ = true;
-    auto next = writes_.front();
-    asio::async_write(socket_, asio::buffer(*next), [self = shared_from_this(), next](const asio::error_code& error,
-                                                                                     std::size_t) {
-        // closeNow() may have emptied the queue while this write was out.
-        if (!self->writes_.empty() && self->writes_.front() == next) self->writes_.pop_front();
-        if (!error) self->unsent_ -= next->size();
-        if (error) {
-            self->writes_.clear();
-            self->writing_ = false;
-            return;  // the failure shows through the read side
+void AsioConnection::flush() {
+    while (!writes_.empty()) {
+        const Bytes& front = writes_.front();
+        asio::error_code error;
+        const std::size_t length = socket_.write_some(asio::buffer(front.data() + written_, front.size() - written_), error);
+        if (error == asio::error::would_block || error == asio::error::try_again) {
+            waitingToWrite_ = true;
+            socket_.async_wait(asio::socket_base::wait_write, [self = shared_from_this()](const asio::error_code& waited) {
+                self->waitingToWrite_ = false;
+                if (waited || self->finished_) return;  // a failure shows through the read side
+                self->flush();
+            });
+            break;
         }
-        self->writeNext();
-    });
+        if (error) {
+            dropWrites();
+            break;  // the failure shows through the read side
+        }
+        queued_ -= length;
+        written_ += length;
+        if (written_ == front.size()) {
+            writes_.pop_front();
+            written_ = 0;
+        }
+    }
+    unsent_.store(waitingToWrite_ ? queued_ : 0, std::memory_order_relaxed);
+}
+
+void AsioConnection::dropWrites() {
+    writes_.clear();
+    written_ = 0;
+    queued_ = 0;
 }
 
 void AsioConnection::closeNow() {
     asio::error_code ignored;
     socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
-    writes_.clear();
+    dropWrites();
     report(State::cancelled);
 }
 

@@ -36,7 +36,10 @@ private:
     // False when nothing is there yet; else the handler is used up.
     bool readNow(std::size_t maxLength, ReceiveHandler& handler);
     void deliver(ReceiveHandler& handler, Bytes content, const asio::error_code& error);
-    void writeNext();          // network thread
+    // Network thread: writes what the kernel takes now, waits for room for
+    // the rest, and counts as unsent only what it refused.
+    void flush();
+    void dropWrites();  // network thread
 
     std::shared_ptr<LinkNetwork::Core> core_;
     asio::ip::tcp::socket socket_;
@@ -46,10 +49,14 @@ private:
     // Network thread only, from here on.
     StateHandler stateHandler_;
     bool finished_ = false;  // failed or cancelled has been reported
-    std::deque<std::shared_ptr<Bytes>> writes_;
-    bool writing_ = false;
-    // Added by send() on the main thread, taken off as each write completes;
-    // what a failed or closed connection never wrote stays counted.
+    std::deque<Bytes> writes_;
+    std::size_t written_ = 0;   // of the front of writes_
+    std::size_t queued_ = 0;    // in writes_, less written_
+    bool waitingToWrite_ = false;
+    // What the kernel refused and what queued behind it, as of the network
+    // thread's last try; read on the main thread. Bytes still on their way to
+    // the network thread never count, so its lag never looks like a peer
+    // that does not read.
     std::atomic<std::size_t> unsent_{0};
 };
 

@@ -1,9 +1,11 @@
 // What a connection that has not authenticated may cost the server, over
 // real sockets on the manual clock: lines it floods are held back until the
-// next watchdog wake while a phone gets in, replies it never reads close it,
+// next watchdog wake while a phone gets in, replies it never reads close it
+// (but not replies that only wait for a network thread held behind),
 // and the code turns expired at the moment it runs out, between wakes too;
 // and silent connections that overflow the places give way before a
 // connection that stalled before a pairing phone, and before the phone.
+#include "HeldExecutor.h"
 #include "PhoneTries.h"
 #include "ServerHarness.h"
 #include "TestPhone.h"
@@ -74,6 +76,39 @@ TEST_F(WithoutAStepBound, AConnectionThatNeverReadsItsRepliesIsClosed) {
     ::close(socket);
     EXPECT_LT(sent, 64u << 20) << "never closed";
     EXPECT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 2; }));
+}
+
+class BehindItsMainThread : public WithoutAStepBound {
+protected:
+    void adjust(sembrel::LinkServerOptions& options) override {
+        WithoutAStepBound::adjust(options);
+        options.executor = HeldExecutor::around(options.executor, gate);
+    }
+    void TearDown() override {
+        gate->release();  // else stopping the server waits on its network thread
+        WithoutAStepBound::TearDown();
+    }
+    std::shared_ptr<HeldExecutor> gate = std::make_shared<HeldExecutor>();
+};
+
+TEST_F(BehindItsMainThread, AConnectionThatReadsItsRepliesIsKeptWhileTheNetworkThreadLags) {
+    const auto paired = pairedPhone();
+    TestPhone reader(port, "127.0.0.8");
+    reader.hello();
+    gate->hold();
+    std::string lines;
+    for (int i = 0; i < 60; ++i) lines += unprovenAuth + "\n";
+    reader.sendRaw(lines);
+    // The network thread has handed over its first read and stands still
+    // while the main thread answers every line of it: more than the bound,
+    // none of it yet offered to the socket.
+    ASSERT_TRUE(gate->waitUntilHeldAndIdle());
+    gate->release();
+    for (int i = 0; i < 60; ++i) {
+        const auto reply = reader.read();
+        ASSERT_FALSE(reply.is_null()) << "closed before reply " << i;
+        ASSERT_EQ(reply.value("reason", ""), wrongKeyReason) << "reply " << i;
+    }
 }
 
 TEST_F(Server, TheCodeTurnsExpiredAtTheMomentItRunsOut) {

@@ -26,8 +26,9 @@ public:
     virtual void receive(std::size_t maxLength, ReceiveHandler handler) = 0;
     // Queues the bytes whole; failures are not reported.
     virtual void send(Bytes content) = 0;
-    // Bytes given to send() that the system has not taken yet: they grow
-    // only while the peer reads nothing and the system's buffers are full.
+    // Bytes the system refused (its send buffer full: the peer reads too
+    // little) and those queued behind them; bytes the transport has not yet
+    // tried to write do not count, however far behind it is.
     virtual std::size_t unsentBytes() const = 0;
     virtual void cancel() = 0;
     // The peer's address without port ("127.0.0.1"); empty when unknown.

@@ -83,8 +83,9 @@ struct LinkServerOptions {
     // lines are far shorter), so a full table of strangers holds little
     // memory;
     std::size_t unauthenticatedLineBytes = 4096;
-    // replies it has not read past this many bytes close it (a phone reads
-    // every reply; helloAck is the longest, some 250 bytes);
+    // replies the system's send buffer refused, past this many bytes, close
+    // it (a phone reads every reply; helloAck is the longest, some 250
+    // bytes), and replies only waiting for the network thread never do;
     std::size_t unauthenticatedUnsentBytes = 4096;
     // and it takes this many steps (reads that bring bytes, and lines) per
     // watchdog wake, one line per turn of the main thread's queue: past them
