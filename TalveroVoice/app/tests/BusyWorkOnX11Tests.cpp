@@ -52,11 +52,15 @@ TEST(BusyWorkOnX11, TheKeyDuringAFileIsAnsweredAndNotesShowsNoneOfTheFile) {
     const pid_t pid = app.pid();
     ASSERT_TRUE(view.waitForText(pid, "Try sample")) << view.describe(pid);
 
+    // The sample's seconds are not on the page before its run, so they tell its end.
+    ASSERT_FALSE(view.shows(pid, "0:05")) << view.describe(pid);
     app.recordingMayStartNow();
     ASSERT_TRUE(view.press(pid, "Try sample"));
-    // The file's run has begun (its "Transcribing…" shows) or already ended.
-    ASSERT_TRUE(apptest::waitUntil([&] { return view.shows(pid, "Transcribing on device…"); }, apptest::kStepDeadline,
-                                   "the sample's run", [&] { return view.describe(pid); }));
+    // The file's run has begun (its "Transcribing…" shows) or already ended:
+    // a short sample can end between two looks at a busy application's page.
+    ASSERT_TRUE(apptest::waitUntil(
+        [&] { return view.shows(pid, "Transcribing on device…") || (view.shows(pid, "Ready") && view.shows(pid, "0:05")); },
+        apptest::kStepDeadline, "the sample's run", [&] { return view.describe(pid); }));
     app.tap(apptest::UserKey::rightCtrl());
     // Answered: a dictation when the sample had already ended, else the reason.
     ASSERT_TRUE(apptest::waitUntil(
