@@ -224,18 +224,20 @@ bool placeSays(Place place, const World& world, const std::vector<ShownItem>& sh
     return false;
 }
 
-// What the tray says: its menu's greyed microphone line, and the icon's
-// tooltip with the cause and the way out where the microphone cannot be used.
+// What the tray says: the icon's tooltip with the cause and the way out where
+// the microphone cannot be used, and, where the item exports its menu, that
+// menu's greyed microphone line (the application's own item opens its own
+// menu, whose line the shell's unit tests read).
 bool traySays(const apptest::TrayHost& tray, const World& world) {
-    const auto menu = tray.menu();
     const auto tip = tray.toolTip();
-    if (!menu || !tip) return false;
+    if (!tip) return false;
+    const auto menu = tray.menu().value_or(std::vector<apptest::TrayHost::MenuItem>{});
     const Answer answer = world.answer();
     const std::string line = answer == Answer::ready     ? "Talvero Vurer can hear you."
                              : answer == Answer::noInput ? "No microphone is connected."
                                                          : "No sound server is running.";
-    bool shown = false;
-    for (const auto& item : *menu) {
+    bool shown = !tray.menu();
+    for (const auto& item : menu) {
         if (answer != Answer::ready && item.label.find("can hear you") != std::string::npos) return false;
         if (item.label == line && !item.enabled) shown = true;
     }
