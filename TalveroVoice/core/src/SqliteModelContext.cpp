@@ -230,6 +230,7 @@ void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std
     db_ = std::move(db);
     storedCount_.reset();  // a new connection: counted again
     sourceCounts_.clear();
+    ++saves_;
     schema_ = StoreSchema::current;
     sql_ = std::make_unique<Statements>(*db_, schema_);
     file_ = std::move(file);
@@ -257,7 +258,15 @@ std::unique_ptr<ModelContext::Snapshot> SqliteModelContext::snapshot() {
     }
     for (const auto& [id, object] : records_->edited) pending.hidden.insert(id);
     for (const auto& [id, object] : records_->deleted) pending.hidden.insert(id);
-    if (!file_.empty()) return SqliteSnapshot::ofFile(file_, std::move(pending));
+    // Read before the snapshot's transaction starts: a commit between the
+    // two makes its counts look older than they are, never newer.
+    const std::int64_t version = dataVersion();
+    if (!file_.empty()) {
+        auto taken = SqliteSnapshot::ofFile(file_, std::move(pending));
+        taken->takenAtVersion = version;
+        taken->takenAtSave = saves_;
+        return taken;
+    }
     // A store in memory has no second connection: its rows are copied now.
     std::vector<SnapshotRow> rows;
     std::vector<TranscriptTally> tallies;
@@ -276,7 +285,10 @@ std::unique_ptr<ModelContext::Snapshot> SqliteModelContext::snapshot() {
     }
     listing.reset();
     forEachStoredTally([&tallies](const TranscriptTally& tally) { tallies.push_back(tally); });
-    return SqliteSnapshot::ofRows(std::move(rows), std::move(tallies), schema_, std::move(pending));
+    auto taken = SqliteSnapshot::ofRows(std::move(rows), std::move(tallies), schema_, std::move(pending));
+    taken->takenAtVersion = version;
+    taken->takenAtSave = saves_;
+    return taken;
 }
 
 template <typename Object>
@@ -451,23 +463,18 @@ std::int64_t SqliteModelContext::transcriptCount() {
            static_cast<std::int64_t>(records_->deleted.size());
 }
 
-std::int64_t SqliteModelContext::transcriptCount(std::string_view sourceRaw) {
-    const auto& table = *records_;
+std::optional<std::int64_t> SqliteModelContext::storedSourceCount(std::string_view sourceRaw) {
     const std::int64_t version = dataVersion();
     if (version != sourceCountsAtVersion_) {
         sourceCounts_.clear();
         sourceCountsAtVersion_ = version;
     }
-    std::int64_t count = 0;
-    if (const auto stored = sourceCounts_.find(sourceRaw); stored != sourceCounts_.end()) {
-        count = stored->second;
-    } else {
-        auto& query = sql_->recordCountOfSource;
-        query.reset().bind(1, sourceRaw);
-        count = query.step() ? query.integer(0) : 0;
-        query.reset();
-        sourceCounts_.emplace(std::string(sourceRaw), count);
-    }
+    if (const auto stored = sourceCounts_.find(sourceRaw); stored != sourceCounts_.end()) return stored->second;
+    return std::nullopt;
+}
+
+std::int64_t SqliteModelContext::withUnsaved(std::string_view sourceRaw, std::int64_t count) {
+    const auto& table = *records_;
     // Rows the context deletes or changes count by what they hold there.
     auto& source = sql_->sourceByID;
     for (const auto* pending : {&table.deleted, &table.edited}) {
@@ -483,6 +490,33 @@ std::int64_t SqliteModelContext::transcriptCount(std::string_view sourceRaw) {
         }
     }
     return count;
+}
+
+std::int64_t SqliteModelContext::transcriptCount(std::string_view sourceRaw) {
+    auto count = storedSourceCount(sourceRaw);
+    if (!count) {
+        auto& query = sql_->recordCountOfSource;
+        query.reset().bind(1, sourceRaw);
+        count = query.step() ? query.integer(0) : 0;
+        query.reset();
+        sourceCounts_.emplace(std::string(sourceRaw), *count);
+    }
+    return withUnsaved(sourceRaw, *count);
+}
+
+std::optional<std::int64_t> SqliteModelContext::knownTranscriptCount(std::string_view sourceRaw) {
+    const auto count = storedSourceCount(sourceRaw);
+    if (count) return withUnsaved(sourceRaw, *count);
+    // The source's index makes the count a read of its rows' entries only.
+    if (schema_ == StoreSchema::current) return transcriptCount(sourceRaw);
+    return std::nullopt;
+}
+
+void SqliteModelContext::keepStoredCount(const Snapshot& taken, std::string_view sourceRaw, std::int64_t stored) {
+    const auto* snapshot = dynamic_cast<const SqliteSnapshot*>(&taken);
+    if (!snapshot || snapshot->takenAtSave != saves_) return;
+    if (storedSourceCount(sourceRaw) || snapshot->takenAtVersion != sourceCountsAtVersion_) return;
+    sourceCounts_.emplace(std::string(sourceRaw), stored);
 }
 
 std::optional<WallTime> SqliteModelContext::latestTranscriptTimeBefore(WallTime bound) {
@@ -752,7 +786,14 @@ void SqliteModelContext::write(bool announce) {
     forgetSaved(*records_, [this](const Uuid& id) { return heldForDeletion(id); });
     forgetSaved(*entries_, [](const Uuid&) { return false; });
     if (replaced) emptyLogSoon();
-    sourceCounts_.clear();
+    ++saves_;
+    // Each source counted keeps its count by what this save wrote.
+    for (auto& [sourceRaw, count] : sourceCounts_) {
+        for (const auto& change : changes.changes) {
+            if (change.before && change.before->sourceRaw == sourceRaw) --count;
+            if (change.after && change.after->sourceRaw == sourceRaw) ++count;
+        }
+    }
     if (storedCount_) {
         for (const auto& change : changes.changes) {
             if (!change.before) ++*storedCount_;        // inserted

@@ -50,6 +50,8 @@ public:
     std::vector<RecordPtr> newestTranscripts(std::size_t limit, std::string_view sourceRaw) override;
     std::int64_t transcriptCount() override;
     std::int64_t transcriptCount(std::string_view sourceRaw) override;
+    std::optional<std::int64_t> knownTranscriptCount(std::string_view sourceRaw) override;
+    void keepStoredCount(const Snapshot& taken, std::string_view sourceRaw, std::int64_t stored) override;
     std::optional<WallTime> latestTranscriptTimeBefore(WallTime bound) override;
     void forEachTranscript(const std::function<void(const TranscriptListing&)>& visit) override;
     void forEachStoredTally(const std::function<void(const TranscriptTally&)>& visit) override;
@@ -161,10 +163,17 @@ private:
     std::optional<std::int64_t> storedCount_;
     std::int64_t countedAtVersion_ = 0;
     // Each source's stored count once read (a file of the first schema has no
-    // index on the source, so its count reads every row), dropped at this
-    // connection's saves and at another connection's commit.
+    // index on the source, so its count reads every row), kept by this
+    // connection's saves, dropped at another connection's commit.
     std::map<std::string, std::int64_t, std::less<>> sourceCounts_;
     std::int64_t sourceCountsAtVersion_ = 0;
+    // This connection's saves (and reconnections), so a count made on a
+    // snapshot taken before one of them is not kept.
+    std::uint64_t saves_ = 0;
+    // The stored count of a source when known at this data version.
+    std::optional<std::int64_t> storedSourceCount(std::string_view sourceRaw);
+    // A stored count with the context's unsaved changes laid over it.
+    std::int64_t withUnsaved(std::string_view sourceRaw, std::int64_t count);
     std::function<void()> beforeWrite_;
     // The running "Delete everything", until its end is handled on the main thread.
     std::unique_ptr<BulkDeletion> deletion_;

@@ -89,4 +89,14 @@ void SqliteSnapshot::forEachStoredTally(const std::function<void(const Transcrip
     while (query.step()) visit(tallyFromRow(query));
 }
 
+std::int64_t SqliteSnapshot::storedCount(std::string_view sourceRaw) {
+    if (!db_) {
+        return static_cast<std::int64_t>(
+            std::count_if(rows_.begin(), rows_.end(), [sourceRaw](const SnapshotRow& row) { return row.sourceRaw == sourceRaw; }));
+    }
+    SqliteStatement query(*db_, "SELECT count(*) FROM TranscriptRecord WHERE sourceRaw = ?1", StoreError::Code::readFailed);
+    query.bind(1, sourceRaw);
+    return query.step() ? query.integer(0) : 0;
+}
+
 }  // namespace talvero::detail

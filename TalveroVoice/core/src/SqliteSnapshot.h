@@ -10,10 +10,12 @@
 
 #include "talvero/ModelContext.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -48,6 +50,12 @@ public:
     void forEachTranscript(const std::function<void(const ModelContext::TranscriptListing&)>& visit) override;
     void forEachStoredTally(const std::function<void(const TranscriptTally&)>& visit) override;
     bool storesWordCounts() const override { return schema_ == StoreSchema::current; }
+    std::int64_t storedCount(std::string_view sourceRaw) override;
+
+    // What the context had written when this was taken (its data version
+    // and its own saves), so a count made here is kept only while both hold.
+    std::int64_t takenAtVersion = 0;
+    std::uint64_t takenAtSave = 0;
 
 private:
     SqliteSnapshot() = default;

@@ -2,8 +2,10 @@
 // one source too, the latest time before a bound) and the listing read on a
 // real store file: each must give what the full newest-first read gives,
 // filtered, with the same objects or values, whether the context holds
-// unsaved inserts, deletes, edited dates and sources or not.
+// unsaved inserts, deletes, edited dates and sources or not. A source's count
+// made on a snapshot off the main thread is kept only while it still holds.
 
+#include "FirstSchemaStore.h"
 #include "StoreTestSupport.h"
 #include "TestSupport.h"
 #include "talvero/ModelContainer.h"
@@ -17,6 +19,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace limitedreads {
@@ -253,6 +256,89 @@ TEST_F(StoreLimitedReadsTest, EachSourcesCountFollowsSavesAndOtherConnections) {
                 EXPECT_EQ(context.transcriptCount(source), held) << source << (saved ? ", saved" : ", unsaved");
             }
             context.save();
+        }
+    }
+}
+
+}  // namespace limitedreads
+
+namespace limitedreads {
+
+// A store of the previous version (no index on the source) counts a source
+// on a snapshot, on another thread; kept back on this one, the count is
+// what the full read holds, and a snapshot taken before a save, another
+// connection's write or the upgrade gives a count that is not kept.
+// TV_COUNT_LATER_SEED picks the seed, TV_COUNT_LATER_STEPS the number of
+// steps (40).
+TEST_F(StoreLimitedReadsTest, ASourceCountedOffTheMainThreadIsKeptOnlyWhileItHolds) {
+    const char* seedText = std::getenv("TV_COUNT_LATER_SEED");
+    const char* stepsText = std::getenv("TV_COUNT_LATER_STEPS");
+    const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
+    const int steps = stepsText ? std::atoi(stepsText) : 40;
+    SCOPED_TRACE("TV_COUNT_LATER_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* const sources[] = {"dictation", "note", "file"};
+    int made = 0;
+    const auto newRecord = [&] {
+        const int index = made++;
+        auto record = storetest::record("r" + std::to_string(index), storetest::at((index + 1) * 10));
+        record->sourceRaw = sources[random() % 3];
+        return record;
+    };
+    std::vector<talvero::TranscriptRecord::Values> stored;
+    for (unsigned n = 5 + random() % 20; n > 0; --n) stored.push_back(newRecord()->values());
+    tvtest::writeFirstSchemaStore(storeFile(), stored);
+    auto container = ModelContainer::open(storeFile(), talvero::IntegrityCheck::whileReading);
+    auto& context = container->mainContext();
+
+    struct Taken {
+        std::unique_ptr<ModelContext::Snapshot> snapshot;
+        std::string source;
+        bool writtenSince = false;
+    };
+    std::optional<Taken> taken;
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        Records all = context.transcriptsNewestFirst();
+        switch (random() % 7) {
+        case 0:
+            context.insert(newRecord());
+            break;
+        case 1:
+            if (!all.empty()) context.remove(*all[random() % all.size()]);
+            break;
+        case 2:
+            if (!all.empty()) all[random() % all.size()]->sourceRaw = sources[random() % 3];
+            break;
+        case 3:
+            context.save();
+            if (taken) taken->writtenSince = true;
+            break;
+        case 4:
+            storetest::runSQL(storeFile(), std::string("DELETE FROM TranscriptRecord WHERE rowid = (SELECT rowid FROM "
+                                                       "TranscriptRecord WHERE sourceRaw = '") +
+                                               sources[random() % 3] + "' ORDER BY createdAt LIMIT 1)");
+            if (taken) taken->writtenSince = true;
+            break;
+        case 5:
+            taken = Taken{context.snapshot(), sources[random() % 3]};
+            break;
+        default:
+            if (!taken) break;
+            // Counted on another thread, kept on this one.
+            std::int64_t count = 0;
+            std::thread([&] { count = taken->snapshot->storedCount(taken->source); }).join();
+            context.keepStoredCount(*taken->snapshot, taken->source, count);
+            if (!taken->writtenSince) EXPECT_TRUE(context.knownTranscriptCount(taken->source)) << taken->source;
+            taken.reset();
+            break;
+        }
+        all = context.transcriptsNewestFirst();
+        for (const std::string source : sources) {
+            const auto held = std::count_if(all.begin(), all.end(),
+                                            [&](const auto& record) { return record->sourceRaw.get() == source; });
+            if (const auto known = context.knownTranscriptCount(source)) EXPECT_EQ(*known, held) << source << ", known";
+            if (random() % 4 == 0) EXPECT_EQ(context.transcriptCount(source), held) << source;
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "talvero/pages/NoteTakerModel.h"
 
+#include "BackgroundBuild.h"
+
 #include "talvero/AppEnvironment.h"
 #include "talvero/StoreError.h"
 #include "talvero/TimerScheduler.h"
@@ -44,7 +46,8 @@ NoteTakerModel::NoteTakerModel(std::shared_ptr<AppEnvironment> env, ModelContext
       env_(std::move(env)),
       context_(context),
       timers_(std::move(timers)),
-      rowDates_(dates, "yMMMdjmm") {
+      rowDates_(dates, "yMMMdjmm"),
+      counting_(std::make_unique<BackgroundBuild>(this)) {
     if (!env_) throw std::invalid_argument("The note taker needs the application environment.");
     if (!timers_) throw std::invalid_argument("The note taker needs a timer scheduler.");
     track(env_->state);
@@ -216,9 +219,34 @@ void NoteTakerModel::dismissError() { dismissFailure(env_->state); }
 void NoteTakerModel::reload() {
     try {
         const auto note = rawValue(TranscriptSource::note);
-        auto recent = context_.newestTranscripts(recentLimit, note);
-        noteCount_ = context_.transcriptCount(note);
-        recent_ = std::move(recent);
+        recent_ = context_.newestTranscripts(recentLimit, note);
+        noteCount_ = context_.knownTranscriptCount(note);
+        if (noteCount_) {
+            counting_->stop();
+            return;
+        }
+        // Counting reads every note row (every row of a store not yet
+        // brought up to date): on a thread of its own, the page shown first.
+        std::shared_ptr<ModelContext::Snapshot> snapshot = context_.snapshot();
+        counting_->start([this, snapshot, note](std::stop_token) mutable -> BackgroundBuild::Done {
+            std::optional<std::int64_t> stored;
+            try {
+                stored = snapshot->storedCount(note);
+            } catch (const StoreError&) {
+                // Counted on this thread at the next reload.
+            }
+            return [this, snapshot = std::move(snapshot), stored, note] {
+                if (!stored) return;
+                context_.keepStoredCount(*snapshot, note, *stored);
+                try {
+                    noteCount_ = context_.knownTranscriptCount(note);
+                    // Saved since the snapshot: counted on this thread.
+                    if (!noteCount_) noteCount_ = context_.transcriptCount(note);
+                } catch (const StoreError&) {
+                }
+                Q_EMIT changed();
+            };
+        });
     } catch (const StoreError&) {
         // An unreadable store keeps what was last read.
     }

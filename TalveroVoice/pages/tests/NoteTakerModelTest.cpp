@@ -4,13 +4,19 @@
 #include "talvero/TimerScheduler.h"
 #include "talvero/pages/NoteTakerModel.h"
 
+#include "FirstSchemaStore.h"
 #include "ShellFixture.h"
 #include "TranscriptFixtures.h"
+#include "WaitForIndex.h"
 
 #include "platform/audio/BufferCaptureSource.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace note_taker_model_tests {
 
@@ -222,6 +228,84 @@ TEST_F(NoteTakerModelTest, SevenNotesListSixAndCountSeven) {
     container_->mainContext().save();
     EXPECT_EQ(model_->countText(), "6");
     EXPECT_EQ(model_->recentNotes().front()->appName.get(), "Note 1");
+}
+
+// A store of the previous version has no index on the source: its notes are
+// counted off the main thread, the count shown empty until then, and what
+// arrives is the store's count, a save or another program's deletion made
+// while it was counted included. TV_NOTE_COUNT_SEED picks the seed,
+// TV_NOTE_COUNT_ROUNDS the number of stores (4).
+TEST_F(NoteTakerModelTest, NotesOfAStoreNotYetBroughtUpToDateAreCountedOffTheMainThread) {
+    const char* seedText = std::getenv("TV_NOTE_COUNT_SEED");
+    const char* roundsText = std::getenv("TV_NOTE_COUNT_ROUNDS");
+    const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
+    const int rounds = roundsText ? std::atoi(roundsText) : 4;
+    SCOPED_TRACE("TV_NOTE_COUNT_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    const char* const sources[] = {"note", "dictation", "file", "live"};
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<talvero::TranscriptRecord::Values> previous;
+        for (unsigned i = random() % 60; i > 0; --i) {
+            previous.push_back({talvero::Uuid::random(), "raw", "Clean.", berlinTime(3, 10) - std::chrono::minutes(i),
+                                1.0, "en", "m", sources[random() % 4], std::nullopt, false, std::nullopt});
+        }
+        tvtest::ScratchDir scratch;
+        const auto file = scratch / "Vurer.store";
+        tvtest::writeFirstSchemaStore(file, previous);
+        auto container = talvero::ModelContainer::open(file, talvero::IntegrityCheck::whileReading);
+        auto& context = container->mainContext();
+        pages::NoteTakerModel page(env_, context, dates(), scheduler_);
+        EXPECT_EQ(page.countText(), "");
+        EXPECT_EQ(page.recentNotes().size(),
+                  std::min<std::size_t>(pages::NoteTakerModel::recentLimit,
+                                        std::count_if(previous.begin(), previous.end(),
+                                                      [](const auto& v) { return v.sourceRaw == "note"; })));
+        switch (random() % 3) {
+        case 0: {
+            // A note saved while the count runs.
+            talvero::TranscriptRecord::Values values = previous.empty() ? talvero::TranscriptRecord::Values{} : previous[0];
+            values.id = talvero::Uuid::random();
+            values.sourceRaw = "note";
+            values.createdAt = berlinTime(3, 10);
+            context.insert(std::make_shared<talvero::TranscriptRecord>(std::move(values)));
+            context.save();
+            break;
+        }
+        case 1: {
+            // Another program deletes a note.
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+            sqlite3_busy_timeout(db, 10'000);
+            EXPECT_EQ(sqlite3_exec(db,
+                                   "DELETE FROM TranscriptRecord WHERE rowid = (SELECT rowid FROM TranscriptRecord "
+                                   "WHERE sourceRaw = 'note' LIMIT 1)",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+            sqlite3_close(db);
+            break;
+        }
+        default:
+            break;
+        }
+        ASSERT_TRUE(pagestest::waitUntil([&] { return page.noteCount().has_value(); }));
+        const auto held = [&] {
+            const auto all = context.transcriptsNewestFirst();
+            return std::count_if(all.begin(), all.end(), [](const auto& record) { return record->sourceRaw.get() == "note"; });
+        };
+        EXPECT_EQ(*page.noteCount(), held());
+        EXPECT_EQ(page.countText(), std::to_string(held()));
+        // Brought up to date, the count follows the saves at once.
+        ASSERT_EQ(container->startIntegrityCheck().get(), std::nullopt);
+        container->settleIntegrityCheck();
+        const auto records = context.transcriptsNewestFirst();
+        if (!records.empty()) {
+            context.remove(*records[random() % records.size()]);
+            context.save();
+        }
+        ASSERT_TRUE(pagestest::waitUntil([&] { return page.noteCount().has_value(); }));
+        EXPECT_EQ(*page.noteCount(), held());
+    }
 }
 
 TEST_F(NoteTakerModelTest, ReopenLoadsTheNoteAndNewNoteEmptiesThePage) {

@@ -62,6 +62,12 @@ public:
     virtual std::int64_t transcriptCount() = 0;
     // The same, of the records whose sourceRaw is `sourceRaw` (indexed).
     virtual std::int64_t transcriptCount(std::string_view sourceRaw) = 0;
+    // transcriptCount(sourceRaw) unless it would read every stored row (a
+    // store not yet brought up to date has no index on the source, and it
+    // was not counted, or kept by keepStoredCount, since another connection
+    // last wrote): then nothing, and a snapshot's storedCount counts it off
+    // the main thread.
+    virtual std::optional<std::int64_t> knownTranscriptCount(std::string_view sourceRaw) = 0;
     // The latest createdAt strictly earlier than `bound`; nothing when no
     // record is that old. One step back through the days that hold records.
     virtual std::optional<WallTime> latestTranscriptTimeBefore(WallTime bound) = 0;
@@ -97,6 +103,9 @@ public:
         virtual void forEachTranscript(const std::function<void(const TranscriptListing&)>& visit) = 0;
         // What forEachStoredTally gave when it was taken.
         virtual void forEachStoredTally(const std::function<void(const TranscriptTally&)>& visit) = 0;
+        // How many stored rows of `sourceRaw` there were when it was taken
+        // (the unsaved changes left out).
+        virtual std::int64_t storedCount(std::string_view sourceRaw) = 0;
         // False while the file is of the first schema, whose rows have no word
         // counts yet (every tally reads 0 words); once they are written the
         // recount observers are told.
@@ -104,6 +113,10 @@ public:
     };
     // Main thread; cheap (no row is read). Throws StoreError(readFailed).
     virtual std::unique_ptr<Snapshot> snapshot() = 0;
+    // A snapshot's storedCount(sourceRaw), back on the main thread: kept for
+    // transcriptCount when nothing was written since the snapshot was taken
+    // (else dropped: knownTranscriptCount stays empty).
+    virtual void keepStoredCount(const Snapshot& taken, std::string_view sourceRaw, std::int64_t stored) = 0;
 
     // The entry with this id, or nullptr.
     virtual EntryPtr vocabularyEntry(const Uuid& id) = 0;

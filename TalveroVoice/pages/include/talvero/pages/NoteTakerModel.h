@@ -29,6 +29,8 @@ class TimerScheduler;
 
 namespace talvero::pages {
 
+class BackgroundBuild;
+
 // A recording, or its transcription, made for a note; any other context (a
 // dictation, the transcribe page, a file) and the permission wait are not.
 bool isRecordingNote(const RecordingState& state, TranscriptSource context);
@@ -85,10 +87,12 @@ public:
     // The failure's message while the state is failed from a note's recording.
     std::optional<std::string> errorMessage() const;
 
-    // The recent notes card: at most recentLimit notes, newest first, and how many there are.
+    // The recent notes card: at most recentLimit notes, newest first, and how
+    // many there are (nothing while they are counted, off the main thread;
+    // countText is then empty).
     const RecordList& recentNotes() const { return recent_; }
-    std::int64_t noteCount() const { return noteCount_; }
-    std::string countText() const { return std::to_string(noteCount_); }
+    std::optional<std::int64_t> noteCount() const { return noteCount_; }
+    std::string countText() const { return noteCount_ ? std::to_string(*noteCount_) : std::string(); }
     // Locale date and time of day ("Mar 31, 2026, 9:30 AM" in en_US).
     std::string rowDate(const TranscriptRecord& record) const;
     bool isSelected(const TranscriptRecord& record) const;
@@ -123,7 +127,9 @@ private:
     std::shared_ptr<TimerScheduler> timers_;
     DateFormatter rowDates_;
     RecordList recent_;
-    std::int64_t noteCount_ = 0;
+    std::optional<std::int64_t> noteCount_ = 0;
+    // Last: stopped and joined before the members its result writes go.
+    std::unique_ptr<BackgroundBuild> counting_;
     std::string title_;
     std::string notesText_;
     std::optional<Uuid> selectedNoteID_;
