@@ -5,10 +5,18 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace talvero::ui {
+
+namespace {
+
+// As often as a user would notice no delay once the other program lets go.
+constexpr int kRegrabMilliseconds = 50;
+
+}  // namespace
 
 QPoint menuBesideIcon(const QRect& icon, const QSize& menu, const QRect& screen) {
     const bool below = icon.center().y() < screen.center().y();
@@ -19,6 +27,21 @@ QPoint menuBesideIcon(const QRect& icon, const QSize& menu, const QRect& screen)
 
 TrayMenuClicks::TrayMenuClicks(QMenu* menu, QObject* parent) : QObject(parent), menu_(menu) {
     menu_->installEventFilter(this);
+    regrab_.setInterval(kRegrabMilliseconds);
+    connect(&regrab_, &QTimer::timeout, this, &TrayMenuClicks::regrab);
+}
+
+void TrayMenuClicks::regrab() {
+    if (!menu_->isVisible() || grab()) regrab_.stop();
+}
+
+bool TrayMenuClicks::grab() {
+    QWindow* window = menu_->windowHandle();
+    if (!window) return false;
+    // Asked again when already held: the server keeps the grab and says so.
+    const bool keyboard = window->setKeyboardGrabEnabled(true);
+    const bool pointer = window->setMouseGrabEnabled(true);
+    return keyboard && pointer;
 }
 
 void TrayMenuClicks::clicked(const QRect& icon) {
@@ -40,6 +63,14 @@ void TrayMenuClicks::clicked(const QRect& icon) {
 }
 
 bool TrayMenuClicks::eventFilter(QObject* watched, QEvent* event) {
+    // Qt takes the grabs once as the menu opens and leaves it without them
+    // when refused. Shown comes before the window is mapped: the first check
+    // follows once the opening is done.
+    if (watched == menu_ && event->type() == QEvent::Show) {
+        regrab_.start();
+        QTimer::singleShot(0, this, &TrayMenuClicks::regrab);
+    }
+    if (watched == menu_ && event->type() == QEvent::Hide) regrab_.stop();
     if (watched == menu_ && event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
         const QPoint at = press->globalPosition().toPoint();
