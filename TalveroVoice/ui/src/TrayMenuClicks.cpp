@@ -1,5 +1,7 @@
 #include "TrayMenuClicks.h"
 
+#include "ombrisonic/foundation/AppLogger.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
@@ -32,7 +34,16 @@ TrayMenuClicks::TrayMenuClicks(QMenu* menu, QObject* parent) : QObject(parent), 
 }
 
 void TrayMenuClicks::regrab() {
-    if (!menu_->isVisible() || grab()) regrab_.stop();
+    if (!menu_->isVisible() || grab()) {
+        regrab_.stop();
+        return;
+    }
+    // Once an opening: the log then says why a menu took no keys.
+    if (!refusedTold_) {
+        ombrisonic::AppLogger("Tray").info(
+            "tray: another program holds the keyboard or the pointer; the menu takes them once it lets go");
+    }
+    refusedTold_ = true;
 }
 
 bool TrayMenuClicks::grab() {
@@ -47,9 +58,11 @@ bool TrayMenuClicks::grab() {
 void TrayMenuClicks::clicked(const QRect& icon) {
     // Open: a click that reached the icon anyway closes it and no more.
     if (menu_->isVisible()) {
+        ombrisonic::AppLogger("Tray").info("tray: the icon was clicked with the menu open; it closes");
         menu_->hide();
         return;
     }
+    ombrisonic::AppLogger("Tray").info("tray: the icon was clicked; the menu opens");
     icon_ = icon;
     // Each opening replays a press outside it again, until one lands on the icon.
     menu_->setAttribute(Qt::WA_NoMouseReplay, false);
@@ -67,6 +80,7 @@ bool TrayMenuClicks::eventFilter(QObject* watched, QEvent* event) {
     // when refused. Shown comes before the window is mapped: the first check
     // follows once the opening is done.
     if (watched == menu_ && event->type() == QEvent::Show) {
+        refusedTold_ = false;
         regrab_.start();
         QTimer::singleShot(0, this, &TrayMenuClicks::regrab);
     }

@@ -38,6 +38,7 @@ private:
     QMenu* menu_;
     QRect icon_;
     QTimer regrab_;
+    bool refusedTold_ = false;
 };
 
 // Where a menu of `menu`'s size opens beside `icon` on a screen of `screen` (all in screen pixels).
