@@ -84,7 +84,11 @@ bool TrayMenuClicks::eventFilter(QObject* watched, QEvent* event) {
         regrab_.start();
         QTimer::singleShot(0, this, &TrayMenuClicks::regrab);
     }
-    if (watched == menu_ && event->type() == QEvent::Hide) regrab_.stop();
+    if (watched == menu_ && event->type() == QEvent::Show) ombrisonic::AppLogger("Tray").info("tray: the menu is shown");
+    if (watched == menu_ && event->type() == QEvent::Hide) {
+        ombrisonic::AppLogger("Tray").info("tray: the menu closed");
+        regrab_.stop();
+    }
     if (watched == menu_ && event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
         const QPoint at = press->globalPosition().toPoint();
