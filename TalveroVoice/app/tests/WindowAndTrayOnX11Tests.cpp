@@ -281,6 +281,37 @@ TEST(TrayOnX11, AnXembedTrayThatStartsLateGetsTheIconAndGetsItAgainAfterARestart
     EXPECT_TRUE(endedByItself(app));
 }
 
+// The window manager holds the keyboard for a moment after a minimise or a
+// desktop switch: a menu opened from the icon meanwhile takes the keys once
+// it lets go, and its items are chosen by keyboard.
+TEST(TrayOnX11, AMenuOpenedWhileAnotherProgramHoldsTheKeyboardTakesTheKeysOnceFreed) {
+    apptest::X11Desktop desktop({.screen = "1366x768", .windowManager = true});
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    const apptest::X11Windows windows(desktop.display());
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home;
+    auto tray = startTray(desktop);
+    apptest::RunningApplication app(desktop, home, microphone);
+    ASSERT_TRUE(app.waitUntilReady());
+    unsigned long icon = 0;
+    ASSERT_TRUE(waitUntil([&] { return (icon = windows.trayIcon(app.pid())) != 0; }, kStepDeadline, "the icon"));
+
+    auto held = windows.holdKeyboard();
+    ASSERT_TRUE(held);
+    windows.click(icon, 1);
+    ASSERT_TRUE(waitUntil([&] { return windows.popupMenu(app.pid()) != 0; }, kStepDeadline, "the tray menu"));
+    held.reset();
+    ASSERT_TRUE(waitUntil([&] { return windows.keyboardGrabbed(); }, kStepDeadline, "the menu taking the keys"));
+    constexpr int kKeyUp = 103;  // evdev: from the first item up to the last, Quit
+    constexpr int kKeyEnter = 28;
+    for (const int key : {kKeyUp, kKeyEnter}) {
+        desktop.key(key, true);
+        desktop.key(key, false);
+    }
+    EXPECT_TRUE(endedByItself(app));
+}
+
 TEST(TrayOnX11, AStatusNotifierHostThatStartsLateGetsTheItem) {
     apptest::X11Desktop desktop({.screen = "1280x720", .windowManager = true});
     ASSERT_TRUE(desktop.ready()) << desktop.problem();

@@ -159,6 +159,23 @@ bool X11Windows::keyboardGrabbed() const {
     return status == AlreadyGrabbed;
 }
 
+std::shared_ptr<void> X11Windows::holdKeyboard() const {
+    Display* d = XOpenDisplay(display_.c_str());
+    if (!d) return nullptr;
+    const int status = XGrabKeyboard(d, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XSync(d, False);
+    if (status != GrabSuccess) {
+        XCloseDisplay(d);
+        return nullptr;
+    }
+    return std::shared_ptr<void>(d, [](void* held) {
+        auto* display = static_cast<Display*>(held);
+        XUngrabKeyboard(display, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+    });
+}
+
 unsigned long X11Windows::activeWindow() const {
     const Connection display = open(display_);
     if (!display) return 0;

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,9 @@ public:
     // Whether another client holds the keyboard grabbed (an open menu takes
     // the keys only once it has grabbed it, a moment after it is mapped).
     bool keyboardGrabbed() const;
+    // Holds the keyboard grabbed as another program (the window manager for a
+    // moment) does, until the result is dropped; null when the grab was refused.
+    std::shared_ptr<void> holdKeyboard() const;
     // The frame around `window` (its ancestor just below the root), in screen coordinates.
     Rect frame(unsigned long window) const;
     // The window itself, in screen coordinates.

@@ -1,14 +1,24 @@
 #include "TrayMenuClicks.h"
 
+#include "ombrisonic/foundation/AppLogger.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace talvero::ui {
+
+namespace {
+
+// As often as a user would notice no delay once the other program lets go.
+constexpr int kRegrabMilliseconds = 50;
+
+}  // namespace
 
 QPoint menuBesideIcon(const QRect& icon, const QSize& menu, const QRect& screen) {
     const bool below = icon.center().y() < screen.center().y();
@@ -19,14 +29,40 @@ QPoint menuBesideIcon(const QRect& icon, const QSize& menu, const QRect& screen)
 
 TrayMenuClicks::TrayMenuClicks(QMenu* menu, QObject* parent) : QObject(parent), menu_(menu) {
     menu_->installEventFilter(this);
+    regrab_.setInterval(kRegrabMilliseconds);
+    connect(&regrab_, &QTimer::timeout, this, &TrayMenuClicks::regrab);
+}
+
+void TrayMenuClicks::regrab() {
+    if (!menu_->isVisible() || grab()) {
+        regrab_.stop();
+        return;
+    }
+    // Once an opening: the log then says why a menu took no keys.
+    if (!refusedTold_) {
+        ombrisonic::AppLogger("Tray").info(
+            "tray: another program holds the keyboard or the pointer; the menu takes them once it lets go");
+    }
+    refusedTold_ = true;
+}
+
+bool TrayMenuClicks::grab() {
+    QWindow* window = menu_->windowHandle();
+    if (!window) return false;
+    // Asked again when already held: the server keeps the grab and says so.
+    const bool keyboard = window->setKeyboardGrabEnabled(true);
+    const bool pointer = window->setMouseGrabEnabled(true);
+    return keyboard && pointer;
 }
 
 void TrayMenuClicks::clicked(const QRect& icon) {
     // Open: a click that reached the icon anyway closes it and no more.
     if (menu_->isVisible()) {
+        ombrisonic::AppLogger("Tray").info("tray: the icon was clicked with the menu open; it closes");
         menu_->hide();
         return;
     }
+    ombrisonic::AppLogger("Tray").info("tray: the icon was clicked; the menu opens");
     icon_ = icon;
     // Each opening replays a press outside it again, until one lands on the icon.
     menu_->setAttribute(Qt::WA_NoMouseReplay, false);
@@ -40,6 +76,19 @@ void TrayMenuClicks::clicked(const QRect& icon) {
 }
 
 bool TrayMenuClicks::eventFilter(QObject* watched, QEvent* event) {
+    // Qt takes the grabs once as the menu opens and leaves it without them
+    // when refused. Shown comes before the window is mapped: the first check
+    // follows once the opening is done.
+    if (watched == menu_ && event->type() == QEvent::Show) {
+        refusedTold_ = false;
+        regrab_.start();
+        QTimer::singleShot(0, this, &TrayMenuClicks::regrab);
+    }
+    if (watched == menu_ && event->type() == QEvent::Show) ombrisonic::AppLogger("Tray").info("tray: the menu is shown");
+    if (watched == menu_ && event->type() == QEvent::Hide) {
+        ombrisonic::AppLogger("Tray").info("tray: the menu closed");
+        regrab_.stop();
+    }
     if (watched == menu_ && event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
         const QPoint at = press->globalPosition().toPoint();

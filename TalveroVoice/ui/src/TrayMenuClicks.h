@@ -4,10 +4,14 @@
 // pointer that opened it; and another click on the icon while it is open
 // only closes it. Qt would hand that click on to the icon once the menu
 // closed, which opened the menu again under the pointer, where the
-// button's release chose an item. Main thread only.
+// button's release chose an item. While it is open it holds the pointer
+// and the keyboard: a grab refused because another program held one for a
+// moment (the window manager just after a minimise or a desktop switch) is
+// tried again until it is taken or the menu closes. Main thread only.
 
 #include <QObject>
 #include <QRect>
+#include <QTimer>
 
 class QMenu;
 
@@ -26,8 +30,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Takes the pointer and the keyboard for the open menu; false while another program holds either.
+    bool grab();
+    // Until both grabs are held or the menu closed.
+    void regrab();
+
     QMenu* menu_;
     QRect icon_;
+    QTimer regrab_;
+    bool refusedTold_ = false;
 };
 
 // Where a menu of `menu`'s size opens beside `icon` on a screen of `screen` (all in screen pixels).
