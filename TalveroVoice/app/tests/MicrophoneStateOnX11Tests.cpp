@@ -242,9 +242,11 @@ bool traySays(const apptest::TrayHost& tray, const World& world) {
         if (item.label == line && !item.enabled) shown = true;
     }
     if (!shown) return false;
-    if (answer == Answer::ready) return tip->title == "Talvero Vurer";
+    // The item's tooltip title names the application; its text, where it has one, is the whole tip.
+    const std::string shown = tip->text.empty() ? tip->title : tip->text;
+    if (answer == Answer::ready) return tip->title == "Talvero Vurer" && shown == "Talvero Vurer";
     const std::string wayOut = answer == Answer::noInput ? "Plug in a microphone" : "Start PipeWire or PulseAudio";
-    return tip->title.rfind("Talvero Vurer \u2014 " + line, 0) == 0 && tip->title.find(wayOut) != std::string::npos;
+    return shown.rfind("Talvero Vurer \u2014 " + line, 0) == 0 && shown.find(wayOut) != std::string::npos;
 }
 
 std::string answerName(Answer answer) {
