@@ -7,7 +7,6 @@
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDBusPendingCall>
 #include <QList>
 #include <QScopeGuard>
 #include <QTimer>
@@ -230,21 +229,14 @@ bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
 }
 
 bool RemoteDesktopPortal::tapKey(int evdevCode) {
-    if (!isGranted()) return false;
-    unconfirmed_.insert(evdevCode);
-    // Press and release leave together, so nothing on this side comes between
-    // them; the window repeats a key whose release reaches it late. Both are
-    // queued the same way: a blocking call may overtake a queued one.
+    // One after the other, each answered first: the portal may handle calls
+    // in flight together, in any order. The window repeats a key whose
+    // release reaches it late, so the time it was down is kept.
     const auto pressedAt = std::chrono::steady_clock::now();
-    QDBusPendingCall press = bus_.asyncCall(keyCall(evdevCode, true), keyCallTimeoutMs);
-    QDBusPendingCall release = bus_.asyncCall(keyCall(evdevCode, false), keyCallTimeoutMs);
-    press.waitForFinished();
-    release.waitForFinished();
+    const bool sent = sendKey(evdevCode, true) && sendKey(evdevCode, false);
     longestHold_ = std::max(longestHold_, std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::steady_clock::now() - pressedAt));
-    if (!press.isError() && !release.isError()) return true;
-    lose("a key was not taken");
-    return false;
+    return sent;
 }
 
 bool RemoteDesktopPortal::mayHaveRepeated() const {
