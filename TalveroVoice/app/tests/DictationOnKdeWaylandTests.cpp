@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
 // (all of it on the clipboard, part typed at most) and said to be; and no key
 // the application pressed stays down once the backend the bus starts again
 // has opened a session (until then a key the dead one left down repeats): the
-// next dictations land right after what arrived, one behind the other.
+// next dictations land right after what arrived, one behind the other. A
+// key that repeated in the field is never reported typed, nor copied unsaid.
 TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrCopiedAsSaid) {
     const AssignedKey key{"Ctrl+Alt+K", (Qt::CTRL | Qt::ALT | Qt::Key_K).toCombined(), {KEY_LEFTCTRL, KEY_LEFTALT}, KEY_K};
     KdeWaylandSession session(key, DictationMode::toggle, Platform::sessionDefault, "us", {},
@@ -208,6 +209,11 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
             EXPECT_TRUE(repeated.empty() || repeated.find_first_not_of(repeated.front()) == std::string::npos)
                 << "more than a repeating key arrived: " << after;
             if (!repeated.empty()) std::printf("  a key repeated %zu times until the new session\n", repeated.size());
+            // Anything but a part of the text is said: the field may hold stray characters.
+            if (!repeated.empty()) {
+                EXPECT_NE(delivery.find("a key may have repeated"), std::string::npos)
+                    << "stray characters arrived, unsaid: " << after << "\n" << delivery;
+            }
         } else {
             EXPECT_EQ(between, typed) << "typed, but more arrived: " << after;
         }

@@ -132,6 +132,8 @@ InsertionResult TextInserter::typerProblem(InsertionOutcome outcome) const {
     case TypingProblem::keyPressed: return {outcome, kKeyPressedMessage, "the user pressed a key while it was typed"};
     case TypingProblem::sessionLost:
         return {outcome, kTypingStoppedMessage, "the desktop's typing session ended"};
+    case TypingProblem::keyRepeated:
+        return {outcome, kStrayCharactersMessage, "a key may have repeated in the focused window"};
     case TypingProblem::cannotType:
         // Before any key, the layout's lack is no news: plain "Copied".
         return {outcome, partWay ? kTypingStoppedMessage : std::string_view(), "the keyboard cannot type the text"};

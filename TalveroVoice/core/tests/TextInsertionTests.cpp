@@ -249,6 +249,7 @@ TEST_F(TextInsertionTest, TheTypersReasonIsWhatTheUserIsTold) {
         {"a key pressed among the text's", TypingProblem::keyPressed, true, talvero::kKeyPressedMessage},
         {"the typing session lost part-way", TypingProblem::sessionLost, true, talvero::kTypingStoppedMessage},
         {"a key not sent", TypingProblem::notSent, true, talvero::kTypingStoppedMessage},
+        {"a key that may have repeated", TypingProblem::keyRepeated, true, talvero::kStrayCharactersMessage},
         {"no key part-way", TypingProblem::cannotType, true, talvero::kTypingStoppedMessage},
     };
     for (const auto& c : cases) {

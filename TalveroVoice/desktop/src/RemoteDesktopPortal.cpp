@@ -42,6 +42,10 @@ constexpr int maxRetries = 3;
 // How long typing waits for the user to let go of a shortcut (the stop key
 // held on); after that the text is only copied.
 constexpr std::chrono::milliseconds shortcutReleaseWait{5000};
+// A key down this long, as far as this side can tell, may have repeated in
+// the window: below the shortest repeat delay desktops ship (KDE's and
+// GNOME's 500 and 600 ms), with room for the part of the way not seen here.
+constexpr std::chrono::milliseconds repeatRisk{250};
 
 }  // namespace
 
@@ -205,19 +209,50 @@ bool RemoteDesktopPortal::releaseStrandedKeys() {
     return true;
 }
 
-bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
-    if (!isGranted()) return false;
-    // Before the call: a press the call times out on may still have gone through.
-    if (pressed) unconfirmed_.insert(evdevCode);
+QDBusMessage RemoteDesktopPortal::keyCall(int evdevCode, bool pressed) const {
     QDBusMessage call = QDBusMessage::createMethodCall(portal::serviceName, portal::objectPath, remoteDesktopInterface,
                                                        "NotifyKeyboardKeycode");
     call << QVariant::fromValue(QDBusObjectPath(started_)) << QVariantMap() << evdevCode
          << static_cast<uint>(pressed ? 1 : 0);
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, keyCallTimeoutMs);
+    return call;
+}
+
+bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
+    if (!isGranted()) return false;
+    // Before the call: a press the call times out on may still have gone through.
+    if (pressed) unconfirmed_.insert(evdevCode);
+    const QDBusMessage reply = bus_.call(keyCall(evdevCode, pressed), QDBus::Block, keyCallTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) return true;
     // The portal no longer knows the session (or never answered).
     lose("a key was not taken");
     return false;
+}
+
+bool RemoteDesktopPortal::tapKey(int evdevCode) {
+    // One after the other, each answered first: the portal may handle calls
+    // in flight together, in any order. The window repeats a key whose
+    // release reaches it late, so the time it was down is kept.
+    const auto pressedAt = std::chrono::steady_clock::now();
+    const bool sent = sendKey(evdevCode, true) && sendKey(evdevCode, false);
+    longestHold_ = std::max(longestHold_, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                              std::chrono::steady_clock::now() - pressedAt));
+    return sent;
+}
+
+bool RemoteDesktopPortal::mayHaveRepeated() const {
+    if (longestHold_ < repeatRisk) return false;
+    if (log_) {
+        log_("desktop portal: a key went up " + std::to_string(longestHold_.count()) +
+             " ms after it went down, so the window may have repeated it");
+    }
+    return true;
+}
+
+bool RemoteDesktopPortal::lostPartWay() const {
+    // A key whose release is not known to have arrived may be repeating in
+    // the window until the next session lets it go.
+    if (sentAny_ && log_) log_("desktop portal: the session was lost with a key that may still be down");
+    return fail(sentAny_ ? platform::desktop::TypingProblem::keyRepeated : platform::desktop::TypingProblem::sessionLost);
 }
 
 bool RemoteDesktopPortal::awaitLocks(const KeymapState& wanted, const KeymapState& original,
@@ -282,8 +317,7 @@ bool RemoteDesktopPortal::strike(int key, const std::vector<int>& modifiers) {
     }
     bool sent = true;
     for (const int modifier : held) sent = sendKey(modifier, true) && sent;
-    sent = sendKey(key, true) && sent;
-    sent = sendKey(key, false) && sent;
+    sent = tapKey(key) && sent;
     for (auto it = held.rbegin(); it != held.rend(); ++it) sent = sendKey(*it, false) && sent;
     return sent;
 }
@@ -371,6 +405,7 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
     using platform::desktop::TypingProblem;
     problem_ = TypingProblem::none;
     sentAny_ = false;
+    longestHold_ = {};
     const auto layout = layout_ ? layout_() : nullptr;
     if (!layout || !layout->canType(utf8)) return fail(TypingProblem::cannotType);
     if (!releaseHeldModifiers()) return false;
@@ -412,7 +447,9 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
         // stopped before the characters it would change go out.
         if (changedKeys(i)) return changedAmongThem();
         sentAny_ = true;
-        if (!strike(stroke->key, stroke->modifiers)) return fail(TypingProblem::sessionLost);
+        if (!strike(stroke->key, stroke->modifiers)) return lostPartWay();
+        // Stopped at once: at most that one key repeated, after all that arrived.
+        if (mayHaveRepeated()) return fail(TypingProblem::keyRepeated);
     }
     // The user's own lock key (or a layout switch) among these keys: the
     // characters after it may have arrived as others. Asked before the lift
@@ -420,7 +457,7 @@ bool RemoteDesktopPortal::type(std::string_view utf8) {
     // the strike of the same key).
     const bool changed = changedKeys(0);
     relock();
-    if (!served(true)) return fail(TypingProblem::sessionLost);
+    if (!served(true)) return lostPartWay();
     if (changed) return changedAmongThem();
     confirmDelivered();
     return true;
@@ -446,9 +483,11 @@ bool RemoteDesktopPortal::press(platform::desktop::KeySymbol key, platform::desk
     if (modifiers.shift) held.push_back(KEY_LEFTSHIFT);
     if (modifiers.alt) held.push_back(KEY_LEFTALT);
     if (modifiers.super) held.push_back(KEY_LEFTMETA);
-    if (!strike(stroke->key, held) || !served(true)) return fail(TypingProblem::sessionLost);
+    longestHold_ = {};
+    sentAny_ = true;
+    if (!strike(stroke->key, held) || !served(true)) return lostPartWay();
     confirmDelivered();
-    return true;
+    return !mayHaveRepeated() || fail(TypingProblem::keyRepeated);
 }
 
 }  // namespace talvero::desktop

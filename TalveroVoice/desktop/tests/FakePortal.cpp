@@ -9,6 +9,8 @@
 #include <QDBusVirtualObject>
 #include <QMetaObject>
 
+#include <thread>
+
 namespace desktoptest {
 
 namespace portal = talvero::desktop::portal;
@@ -221,6 +223,7 @@ private:
         const auto arguments = message.arguments();
         bool fail = false;
         bool dies = false;
+        std::chrono::milliseconds late{};
         {
             std::lock_guard lock(owner_.mutex_);
             auto& state = owner_.state_;
@@ -230,8 +233,10 @@ private:
             if (!fail && known) {
                 state.keys.emplace_back(arguments.at(2).toInt(), arguments.at(3).toUInt() == 1);
                 dies = static_cast<int>(state.keys.size()) == state.restartAfterKeys;
+                if (static_cast<int>(state.keys.size()) == state.lateAt) late = state.late;
             }
         }
+        std::this_thread::sleep_for(late);
         connection.send(fail ? message.createErrorReply(QDBusError::Failed, "the session is gone")
                              : message.createReply());
         // The key was passed on and answered; the keys after it vanish.
@@ -406,6 +411,12 @@ void FakePortal::answerPendingStart() {
 void FakePortal::restartBackendAfterKeys(int keys) {
     std::lock_guard lock(mutex_);
     state_.restartAfterKeys = static_cast<int>(state_.keys.size()) + keys;
+}
+
+void FakePortal::answerLateAt(int keys, std::chrono::milliseconds late) {
+    std::lock_guard lock(mutex_);
+    state_.lateAt = keys;
+    state_.late = late;
 }
 
 void FakePortal::failKeysAfter(int calls) {

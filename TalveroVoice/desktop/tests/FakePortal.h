@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -72,6 +73,8 @@ public:
     // The backend dies (restartBackend) once it has passed on this many more
     // keys: a press may have reached the compositor and its release not.
     void restartBackendAfterKeys(int keys);
+    // The key call that makes `keys` keys taken is answered `late` later.
+    void answerLateAt(int keys, std::chrono::milliseconds late);
     // Ends the last RemoteDesktop session, as when the user revokes it.
     void closeRemoteSession();
     // The portal's backend leaves the bus and comes back: every session is
@@ -119,6 +122,8 @@ private:
         std::optional<Pending> pendingStart;
         int failKeysAfter = -1;
         int restartAfterKeys = -1;  // the number of keys taken at which the backend dies
+        int lateAt = -1;            // the number of keys taken whose answer is late
+        std::chrono::milliseconds late{};
         std::vector<QString> restoreTokensGiven;
         int dialogs = 0;
         int remoteStarts = 0;

@@ -456,6 +456,21 @@ TEST_F(RemoteDesktopPortalTest, KeysALostSessionLeftDownAreReleasedOnTheNextOne)
     }
 }
 
+// A key whose release is answered late may have repeated in the window:
+// typing stops right after it, and the text is copied with the words that
+// say the field may hold stray characters.
+TEST_F(RemoteDesktopPortalTest, AKeyThatMayHaveRepeatedIsNeverReportedTyped) {
+    start();
+    auto remote = open();
+    ASSERT_TRUE(startAndWait(*remote, true));
+    portal_->answerLateAt(4, std::chrono::milliseconds(400));  // the release of "b"
+    const auto result = inserter(remote).insertText("abcdef", false, false, std::nullopt);
+    EXPECT_EQ(result.outcome, InsertionOutcome::copiedAfterFailure);
+    EXPECT_EQ(result.message, talvero::kStrayCharactersMessage);
+    EXPECT_EQ(portal_->keys(), tap(KEY_A) + tap(KEY_B));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "abcdef");
+}
+
 TEST_F(RemoteDesktopPortalTest, ARefusalOrAMissingPortalOnlyCopies) {
     for (const bool portalThere : {true, false}) {
         SCOPED_TRACE(portalThere);

@@ -42,6 +42,9 @@ inline constexpr std::string_view kKeyHeldMessage = "Key still held — copied i
 inline constexpr std::string_view kKeyPressedMessage = "Key pressed while typing — copied instead.";
 // ... because the desktop's typing session ended (its portal went away), or a key could not be sent.
 inline constexpr std::string_view kTypingStoppedMessage = "Typing stopped — copied instead.";
+// ... because a key may have been left down long enough for the window to repeat it.
+inline constexpr std::string_view kStrayCharactersMessage =
+    "Typing stopped — the field may hold stray characters; copied instead.";
 
 // What became of a text, and why it was only copied where the reason is the
 // user's to know.

@@ -103,7 +103,9 @@ public:
     // False also when a lock or the layout changed while the keys went out
     // in a way that changes them: the state is asked before each character,
     // so typing stops before those it would change (but for keys the portal
-    // had passed on and the compositor not yet taken in).
+    // had passed on and the compositor not yet taken in). False with
+    // keyRepeated where the window may have repeated a key: one that stayed
+    // down a quarter second or more, or the session lost once a character's key went out.
     bool type(std::string_view utf8) override;
     bool press(platform::desktop::KeySymbol key, platform::desktop::KeyModifiers modifiers) override;
     void finish() override;
@@ -140,7 +142,14 @@ private:
     // Strikes a lift's locks back on after a chunk: the original state, or,
     // for a lock the user turned meanwhile (`during` shows it), theirs turned.
     void putLocksBack(const KeyboardLayout& original, const KeyboardLayout::Lift& lift, const KeyboardLayout* during);
+    QDBusMessage keyCall(int evdevCode, bool pressed) const;
     bool sendKey(int evdevCode, bool pressed);
+    // Presses and releases a key, timing how long it was down.
+    bool tapKey(int evdevCode);
+    // A key of this insertion was down long enough for the window to repeat it.
+    bool mayHaveRepeated() const;
+    // The session was lost part-way: keyRepeated once a character's key went out.
+    bool lostPartWay() const;
     bool strike(int key, const std::vector<int>& modifiers);
     // Whether no shortcut is held now.
     bool shortcutsReleased() const;
@@ -172,6 +181,9 @@ private:
     platform::desktop::KeyModifiers contested_;
     mutable platform::desktop::TypingProblem problem_ = platform::desktop::TypingProblem::none;
     bool sentAny_ = false;  // the last type() sent a character's key
+    // The longest a key of the last type() or press() was down, from its
+    // press going out to its release's answer.
+    std::chrono::milliseconds longestHold_{};
     // Keys pressed whose release is not known to have reached the compositor
     // (its backend must still be the one that took the session after it).
     std::set<int> unconfirmed_;

@@ -29,6 +29,10 @@ enum class TypingProblem {
     keyHeld,      // a key of the user's was still down (the shortcut held on, a lock key)
     keyPressed,   // the user pressed a key (or a lock changed) while the keys went out
     sessionLost,  // the desktop's typing session ended before the keys were known to arrive
+    // A character's key may have stayed down long enough (a session lost
+    // between its press and release, or its release held up) for the
+    // focused window to repeat it: the field may hold stray characters.
+    keyRepeated,
     notSent,      // a key event could not be sent
 };
 
