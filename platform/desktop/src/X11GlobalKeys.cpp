@@ -41,8 +41,10 @@ public:
         int error = 0;
         hasInput2_ = XQueryExtension(display, "XInputExtension", &input2Opcode_, &event, &error);
         if (hasInput2_) {
+            // 2.1 and later deliver raw events also while another client grabs
+            // the keyboard; 2.0 clients hear nothing until that grab ends.
             int major = 2;
-            int minor = 0;
+            int minor = 2;
             hasInput2_ = XIQueryVersion(display, &major, &minor) == Success;
         }
     }

@@ -100,6 +100,26 @@ TEST_F(X11GlobalKeysTest, RawEventsSeeTheRightControlKeyAlone) {
     EXPECT_TRUE(collect(*keys_, 1).empty());
 }
 
+TEST_F(X11GlobalKeysTest, RawEventsKeepComingWhileAnotherClientGrabsTheKeyboard) {
+    keys_->setRawEventsEnabled(true);
+    Keyboard keyboard(server_.display());
+    Display* other = keyboard.display();
+    ASSERT_EQ(XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XSync(other, False);
+    keyboard.tap({}, numLock);
+    keyboard.tap({}, platform::desktop::rightControlEvdevCode);
+    const auto events = collect(*keys_, 4);
+    XUngrabKeyboard(other, CurrentTime);
+    XSync(other, False);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].evdevCode, numLock);
+    EXPECT_FALSE(events[1].pressed);
+    EXPECT_EQ(events[2].evdevCode, platform::desktop::rightControlEvdevCode);
+    EXPECT_TRUE(events[2].pressed);
+    EXPECT_FALSE(events[3].pressed);
+}
+
 TEST_F(X11GlobalKeysTest, KeysDownFollowsTheKeyboard) {
     Keyboard keyboard(server_.display());
     keyboard.key(keyA, true);
