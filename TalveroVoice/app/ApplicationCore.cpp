@@ -153,7 +153,12 @@ ApplicationCore::ApplicationCore(std::vector<std::string> arguments, StartupRead
         [&p] {
             if (p.calendar) p.calendar->openCalendarSettings();
         },
-        p.backends.keyAccess, p.backends.clipboardReach});
+        p.backends.keyAccess, p.backends.clipboardReach,
+        // A stuck sound server holds a worker, never the window.
+        [context = std::weak_ptr<MainContext>(p.context)](std::function<void()> job) {
+            if (const auto held = context.lock()) held->runOnWorker(std::move(job));
+        },
+        p.context->executor(), p.timers});
     // The desktop's answer to a typing request comes later.
     if (p.backends.remoteDesktop) {
         QObject::connect(p.backends.remoteDesktop.get(), &desktop::RemoteDesktopPortal::grantedChanged,

@@ -121,8 +121,15 @@ public:
         return answered();
     }
 
+    // Stops (true) or resumes the server's processes, as a stuck server is:
+    // its socket takes connections, nothing answers them.
+    void freeze(bool frozen) const {
+        for (const pid_t process : processes_) ::kill(-process, frozen ? SIGSTOP : SIGCONT);
+    }
+
     // Ends the server: nothing answers at the address until start().
     void stop() {
+        freeze(false);  // a stopped process would not hear the end
         // The pulse server first, the daemons it serves last.
         for (auto process = processes_.rbegin(); process != processes_.rend(); ++process) stopProcess(*process);
         processes_.clear();

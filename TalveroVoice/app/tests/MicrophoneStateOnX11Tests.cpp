@@ -4,8 +4,8 @@
 // then one; the server stopped and started again; a server with no input
 // (only the null output's monitor), then a microphone plugged in; the
 // default source changed (to another microphone, or to the monitor); a
-// microphone pulled out while idle or while recording; the server stopped
-// while recording, or while live listening (which then waits for a microphone and listens again
+// microphone pulled out while idle or while recording; the server stuck (its
+// processes stopped), then going on; the server stopped while recording, or while live listening (which then waits for a microphone and listens again
 // once one works). The steps come in
 // seeded random orders, each kind at least once; each dictation is made
 // with Right Ctrl held down or with Home's record button, at random.
@@ -64,17 +64,19 @@ const std::string kMonitor = "out.monitor";
 // What the user says, one after another (each differs from the one before).
 const std::vector<std::string> kSayings{"Hello World", "Tea for two", "Meet me at 5, ok?", "Yes; no: maybe!"};
 
-enum class Answer { ready, noInput, noServer };
+enum class Answer { ready, noInput, noServer, notAnswering };
 
 // The computer's sound as the test made it.
 struct World {
     bool running = false;
     bool model = true;  // the speech model is installed
     bool live = false;  // the user started live listening (it listens whenever a microphone works)
+    bool stuck = false;  // the server's processes are stopped: it takes connections, answers none
     std::vector<std::string> plugged;
 
     Answer answer() const {
         if (!running) return Answer::noServer;
+        if (stuck) return Answer::notAnswering;
         return plugged.empty() ? Answer::noInput : Answer::ready;
     }
     bool isPlugged(const std::string& name) const {
@@ -96,7 +98,7 @@ std::string placeName(Place place) {
 }
 
 struct Step {
-    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor, stopWhileListening, stopWhileRecording } kind;
+    enum class Kind { start, stop, plugIn, unplug, unplugWhileRecording, defaultToInput, defaultToMonitor, stopWhileListening, stopWhileRecording, stuck } kind;
     std::string name;
     Place open = Place::home;  // what the user looks at while it happens
     bool checkAgain = false;   // and presses Check again there, where it is offered
@@ -114,6 +116,7 @@ std::string describe(const Step& step) {
         case Step::Kind::stopWhileRecording: what = "stop the server while recording"; break;
         case Step::Kind::defaultToInput: what = "make " + step.name + " the default"; break;
         case Step::Kind::defaultToMonitor: what = "make the output's monitor the default"; break;
+        case Step::Kind::stuck: what = "the server hangs, then resumes"; break;
     }
     return what + " (" + placeName(step.open) + (step.checkAgain ? ", Check again" : "") + ")";
 }
@@ -126,9 +129,10 @@ public:
 
     std::optional<Step> next(const World& world) {
         // Live listening needs the model: orders without it have one kind fewer.
-        const std::size_t kinds = world.model ? 9 : 8;
+        const std::size_t kinds = world.model ? 10 : 9;
         if ((seen_.size() == kinds && taken_ >= 8) || taken_ >= 24) return std::nullopt;
         std::vector<Step> choices{{world.running ? Step::Kind::stop : Step::Kind::start, {}}};
+        if (world.running) choices.push_back({Step::Kind::stuck, {}});
         for (const auto& name : kMicrophones) {
             choices.push_back({world.isPlugged(name) ? Step::Kind::unplug : Step::Kind::plugIn, name});
             if (world.running && world.isPlugged(name)) choices.push_back({Step::Kind::defaultToInput, name});
@@ -175,6 +179,10 @@ bool contains(const std::vector<ShownItem>& shown, const std::string& part) {
 
 // What a row says as its status, first or after a check ("Checked at 2:02:31 PM: no microphone is connected.").
 bool saysStatus(const std::vector<ShownItem>& shown, Answer answer) {
+    if (answer == Answer::notAnswering) {
+        return startsWith(shown, "The sound server is not answering.") ||
+               contains(shown, ": the sound server is not answering.");
+    }
     if (answer == Answer::noInput) {
         return startsWith(shown, "No microphone is connected.") || contains(shown, ": no microphone is connected.");
     }
@@ -199,6 +207,9 @@ bool placeSays(Place place, const World& world, const std::vector<ShownItem>& sh
             if (world.live && !hasButton(shown, ready ? "Stop" : "Start")) return false;
             if (ready) return has(shown, "Ready") && has(shown, "Press Right Ctrl anywhere");
             if (has(shown, "Press Right Ctrl anywhere") || has(shown, "Something needs attention")) return false;
+            if (answer == Answer::notAnswering) {
+                return has(shown, "Sound server not answering") && startsWith(shown, "Restart the sound server");
+            }
             // Nor the cause of an earlier refusal that no longer holds (its banner).
             return answer == Answer::noInput
                        ? has(shown, "No microphone") && startsWith(shown, "Plug in a microphone") &&
@@ -213,8 +224,9 @@ bool placeSays(Place place, const World& world, const std::vector<ShownItem>& sh
             return hasButton(shown, "Check again") && saysStatus(shown, answer);
         case Place::quickStart:
             if (ready) return has(shown, "Pick the mic you actually speak into.");
-            return startsWith(shown, answer == Answer::noInput ? "No microphone is connected."
-                                                               : "No sound server is running.");
+            return startsWith(shown, answer == Answer::noInput        ? "No microphone is connected."
+                                     : answer == Answer::notAnswering ? "The sound server is not answering."
+                                                                      : "No sound server is running.");
         case Place::guide:
             if (ready) {
                 return has(shown, "Talvero Vurer can hear you.") && has(shown, "READY") && hasButton(shown, "Continue");
@@ -233,9 +245,10 @@ bool traySays(const apptest::TrayHost& tray, const World& world) {
     if (!tip) return false;
     const auto menu = tray.menu().value_or(std::vector<apptest::TrayHost::MenuItem>{});
     const Answer answer = world.answer();
-    const std::string line = answer == Answer::ready     ? "Talvero Vurer can hear you."
-                             : answer == Answer::noInput ? "No microphone is connected."
-                                                         : "No sound server is running.";
+    const std::string line = answer == Answer::ready          ? "Talvero Vurer can hear you."
+                             : answer == Answer::noInput      ? "No microphone is connected."
+                             : answer == Answer::notAnswering ? "The sound server is not answering."
+                                                              : "No sound server is running.";
     bool shown = !tray.menu();
     for (const auto& item : menu) {
         if (answer != Answer::ready && item.label.find("can hear you") != std::string::npos) return false;
@@ -243,10 +256,12 @@ bool traySays(const apptest::TrayHost& tray, const World& world) {
     }
     if (!shown) return false;
     // The item's tooltip title names the application; its text, where it has one, is the whole tip.
-    const std::string shown = tip->text.empty() ? tip->title : tip->text;
-    if (answer == Answer::ready) return tip->title == "Talvero Vurer" && shown == "Talvero Vurer";
-    const std::string wayOut = answer == Answer::noInput ? "Plug in a microphone" : "Start PipeWire or PulseAudio";
-    return shown.rfind("Talvero Vurer \u2014 " + line, 0) == 0 && shown.find(wayOut) != std::string::npos;
+    const std::string tipText = tip->text.empty() ? tip->title : tip->text;
+    if (answer == Answer::ready) return tip->title == "Talvero Vurer" && tipText == "Talvero Vurer";
+    const std::string wayOut = answer == Answer::noInput        ? "Plug in a microphone"
+                               : answer == Answer::notAnswering ? "pulseaudio -k"
+                                                                : "Start PipeWire or PulseAudio";
+    return tipText.rfind("Talvero Vurer \u2014 " + line, 0) == 0 && tipText.find(wayOut) != std::string::npos;
 }
 
 std::string answerName(Answer answer) {
@@ -254,6 +269,7 @@ std::string answerName(Answer answer) {
         case Answer::ready: return "a microphone";
         case Answer::noInput: return "a server without an input";
         case Answer::noServer: return "no server";
+        case Answer::notAnswering: return "a server that does not answer";
     }
     return "?";
 }
@@ -463,7 +479,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                 if (place == checked) continue;
                 ASSERT_TRUE(user.show(place));
                 ASSERT_TRUE(user.waitForAnswer(place, world));
-                if (place == Place::quickStart && world.model && world.answer() != Answer::ready) {
+                if (place == Place::quickStart && world.model && world.answer() != Answer::ready && !world.stuck) {
                     ASSERT_TRUE(user.testOnQuickStart(world.answer()));
                 }
             }
@@ -554,6 +570,26 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                 case Step::Kind::defaultToMonitor:
                     ASSERT_TRUE(microphone.setDefaultSource(kMonitor));
                     break;
+                case Step::Kind::stuck: {
+                    microphone.freezeServer(true);
+                    world.stuck = true;
+                    // The user asks where it is offered, and the window answers meanwhile:
+                    // another place shows within a few seconds, and every place says the server is stuck.
+                    if (step.checkAgain) ASSERT_TRUE(user.checkAgain(step.open));
+                    const Place other = step.open == Place::privacy ? Place::quickStart : Place::privacy;
+                    const auto asked = std::chrono::steady_clock::now();
+                    ASSERT_TRUE(user.show(other));
+                    EXPECT_LT(std::chrono::steady_clock::now() - asked, 8s) << "the window waited on the stuck server";
+                    ASSERT_TRUE(user.show(step.open));
+                    ASSERT_TRUE(user.waitForAnswer(step.open, world));
+                    checkEveryPlace(step.open);
+                    if (HasFatalFailure()) return;
+                    // Once it goes on, every place (the tray with nobody asking) says what a recording finds.
+                    microphone.freezeServer(false);
+                    world.stuck = false;
+                    ASSERT_TRUE(waitForTray());
+                    break;
+                }
                 case Step::Kind::stopWhileListening: {
                     ASSERT_TRUE(user.show(Place::home));
                     ASSERT_TRUE(user.press("Start"));
@@ -609,7 +645,8 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
             // Steps made on Home (or with the key) are checked there; the others where the user looked.
             const bool openedElsewhere = step.kind == Step::Kind::unplugWhileRecording ||
                                          step.kind == Step::Kind::stopWhileRecording ||
-                                         step.kind == Step::Kind::stopWhileListening;
+                                         step.kind == Step::Kind::stopWhileListening ||
+                                         step.kind == Step::Kind::stuck;
             if (step.kind == Step::Kind::stopWhileListening) ASSERT_TRUE(user.waitForAnswer(Place::home, world));
             if (!openedElsewhere) {
                 // The place the user looks at follows by itself, or at the check the user asks for.

@@ -83,6 +83,11 @@ MainTask AppEnvironment::readMicrophone(std::weak_ptr<AppEnvironment> weak) {
     const auto context = contextOf(weak);
     std::shared_ptr<PermissionsCenter> permissions;
     if (const auto self = weak.lock()) {
+        // The center bounds its own wait and asks again after a silence.
+        if (self->services_.permissions && self->services_.permissions->asksInBackground()) {
+            self->services_.permissions->refreshMicrophone();
+            co_return;
+        }
         if (self->microphoneReading_) {
             self->microphoneStale_ = true;
             co_return;

@@ -6,22 +6,110 @@
 
 namespace talvero {
 
-PermissionsCenter::PermissionsCenter(Services services) : services_(std::move(services)) {}
+// Main thread only, but held by the worker job and the timers, which find
+// `owner` null once the center is gone.
+struct PermissionsCenter::Asking {
+    PermissionsCenter* owner = nullptr;
+    bool inFlight = false;
+    bool stale = false;       // asked again while in flight: its answer may predate a change
+    bool unanswered = false;  // a read went past answerWait: ask until one answers
+    TimerScheduler::TimerID bound = 0;
+    TimerScheduler::TimerID again = 0;
+};
+
+PermissionsCenter::PermissionsCenter(Services services)
+    : services_(std::move(services)), asking_(std::make_shared<Asking>()) {
+    asking_->owner = this;
+}
+
+PermissionsCenter::~PermissionsCenter() {
+    asking_->owner = nullptr;
+    if (services_.timers) {
+        services_.timers->cancel(asking_->bound);
+        services_.timers->cancel(asking_->again);
+    }
+}
+
+bool PermissionsCenter::asksInBackground() const {
+    return services_.runInBackground && services_.postToMain && services_.timers;
+}
 
 PermissionsCenter::MicrophoneState PermissionsCenter::readMicrophone() const { return readMicrophoneAnswer().state; }
 
 PermissionsCenter::MicrophoneAnswer PermissionsCenter::readMicrophoneAnswer() const {
+    return answerFor(services_.microphoneAccess, canOpenSoundSettings());
+}
+
+PermissionsCenter::MicrophoneAnswer PermissionsCenter::answerFor(const std::function<CaptureAnswer()>& access,
+                                                                 bool soundSettings) {
     using platform::audio::CaptureAccess;
-    if (!services_.microphoneAccess) return {MicrophoneState::notDetermined, microphoneProblem(CaptureAccess::noServer, "", canOpenSoundSettings())};
-    const CaptureAnswer answer = services_.microphoneAccess();
+    if (!access) return {MicrophoneState::notDetermined, microphoneProblem(CaptureAccess::noServer, "", soundSettings)};
+    const CaptureAnswer answer = access();
     switch (answer.access) {
     case CaptureAccess::granted: return {MicrophoneState::granted, ""};
-    case CaptureAccess::noInput: return {MicrophoneState::noInput, microphoneProblem(answer.access, answer.failure, canOpenSoundSettings())};
-    case CaptureAccess::denied: return {MicrophoneState::denied, microphoneProblem(answer.access, answer.failure, canOpenSoundSettings())};
+    case CaptureAccess::noInput: return {MicrophoneState::noInput, microphoneProblem(answer.access, answer.failure, soundSettings)};
+    case CaptureAccess::denied: return {MicrophoneState::denied, microphoneProblem(answer.access, answer.failure, soundSettings)};
     case CaptureAccess::noServer: break;
     }
     // No sound server answered: nothing is decided yet, it may start later.
-    return {MicrophoneState::notDetermined, microphoneProblem(CaptureAccess::noServer, answer.failure, canOpenSoundSettings())};
+    return {MicrophoneState::notDetermined, microphoneProblem(CaptureAccess::noServer, answer.failure, soundSettings)};
+}
+
+void PermissionsCenter::refreshMicrophone() {
+    if (!asksInBackground()) {
+        setMicrophone(readMicrophone());
+        return;
+    }
+    Asking& asking = *asking_;
+    // One read at a time: a stuck server holds one worker, not one per click.
+    if (asking.inFlight) {
+        asking.stale = true;
+        return;
+    }
+    asking.inFlight = true;
+    asking.stale = false;
+    services_.timers->cancel(asking.again);
+    asking.again = 0;
+    const std::weak_ptr<Asking> weak = asking_;
+    services_.runInBackground([weak, access = services_.microphoneAccess, post = services_.postToMain,
+                               soundSettings = canOpenSoundSettings()] {
+        const MicrophoneState state = answerFor(access, soundSettings).state;
+        post([weak, state] {
+            if (const auto held = weak.lock(); held && held->owner) held->owner->microphoneAnswered(state);
+        });
+    });
+    asking.bound = services_.timers->after(answerWait, [weak] {
+        const auto held = weak.lock();
+        if (!held || !held->owner || !held->inFlight) return;
+        held->bound = 0;
+        held->unanswered = true;
+        held->owner->setMicrophone(MicrophoneState::notAnswering);
+    });
+}
+
+void PermissionsCenter::microphoneAnswered(MicrophoneState state) {
+    Asking& asking = *asking_;
+    asking.inFlight = false;
+    services_.timers->cancel(asking.bound);
+    asking.bound = 0;
+    // A server that went quiet may answer "none" when the client gives up
+    // on it; it is asked again until it really answers, as a resumed one will.
+    if (asking.unanswered && state == MicrophoneState::notDetermined) {
+        const std::weak_ptr<Asking> weak = asking_;
+        asking.again = services_.timers->after(askAgainEvery, [weak] {
+            const auto held = weak.lock();
+            if (!held || !held->owner) return;
+            held->again = 0;
+            held->owner->refreshMicrophone();
+        });
+    } else {
+        asking.unanswered = false;
+    }
+    setMicrophone(state);
+    if (asking.stale && asking.again == 0) {
+        asking.stale = false;
+        refreshMicrophone();
+    }
 }
 
 std::string PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess access, const std::string& reason,
@@ -41,12 +129,18 @@ std::string PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess 
            "\"systemctl --user start pipewire-pulse\" or \"pulseaudio --start\"), then try again.";
 }
 
+std::string PermissionsCenter::notAnsweringProblem() {
+    return "The sound server is not answering: it may be stopped or stuck, so the microphone cannot be used. "
+           "Restart it (for example \u201Csystemctl --user restart pipewire-pulse\u201D or \u201Cpulseaudio -k\u201D); "
+           "Talvero Vurer keeps asking and uses it as soon as it answers.";
+}
+
 std::string PermissionsCenter::microphoneSwitchPlace(bool soundSettings) {
     return soundSettings ? "in the sound settings" : "with \u201Cwpctl\u201D or \u201Cpactl\u201D";
 }
 
 void PermissionsCenter::refreshStatuses() {
-    setMicrophone(readMicrophone());
+    refreshMicrophone();
     refreshDesktopStatuses();
 }
 

@@ -19,6 +19,10 @@ std::string interruptionExplanation(PermissionsCenter::MicrophoneState microphon
             return what + "the sound server stopped." + kept +
                    " Start PipeWire or PulseAudio again (for example \u201Csystemctl --user start pipewire-pulse\u201D)." +
                    again;
+        case Mic::notAnswering:
+            return what + "the sound server stopped answering." + kept +
+                   " Restart it (for example \u201Csystemctl --user restart pipewire-pulse\u201D or "
+                   "\u201Cpulseaudio -k\u201D)." + again;
         case Mic::noInput:
             return what + "its microphone was removed, and the sound server has no other input." + kept +
                    " Plug in a microphone, or turn one on " + PermissionsCenter::microphoneSwitchPlace(soundSettings) +

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -130,3 +133,83 @@ TEST(PermissionsCenterTest, OnlyTheTwoSettingsAddressesOpenAnything) {
 }
 
 }  // namespace
+
+// The sound server asked on a worker: the jobs wait here until the test
+// runs them, their answers wait for the main thread's turn.
+struct WorkerDesktop {
+    std::vector<CaptureAccess> answers;  // one per question, in turn
+    std::vector<std::function<void()>> jobs;
+    std::vector<std::function<void()>> posts;
+    std::shared_ptr<talvero::ManualTimerScheduler> timers = std::make_shared<talvero::ManualTimerScheduler>();
+    int asked = 0;
+
+    PermissionsCenter::Services services() {
+        PermissionsCenter::Services services;
+        services.microphoneAccess = [this] {
+            const CaptureAccess access = answers.at(static_cast<std::size_t>(asked));
+            ++asked;
+            return PermissionsCenter::CaptureAnswer(access);
+        };
+        services.runInBackground = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+        services.postToMain = [this](std::function<void()> post) { posts.push_back(std::move(post)); };
+        services.timers = timers;
+        return services;
+    }
+    // The oldest question answered, and its answer brought to the main thread.
+    void answerOne() {
+        ASSERT_FALSE(jobs.empty());
+        auto job = std::move(jobs.front());
+        jobs.erase(jobs.begin());
+        job();
+        for (auto pending = std::exchange(posts, {}); auto& post : pending) post();
+    }
+};
+
+TEST(PermissionsCenterTest, AServerThatDoesNotAnswerNeverHoldsTheCallerAndIsAskedUntilItDoes) {
+    WorkerDesktop desktop;
+    desktop.answers = {CaptureAccess::granted, CaptureAccess::noServer, CaptureAccess::noServer, CaptureAccess::noInput};
+    PermissionsCenter center(desktop.services());
+    ASSERT_TRUE(center.asksInBackground());
+    center.refreshStatuses();
+    EXPECT_EQ(desktop.asked, 0) << "asked in place";
+    desktop.answerOne();
+    EXPECT_EQ(center.microphone.get(), Microphone::granted);
+
+    // It goes quiet: what was known stays until the wait is over.
+    center.refreshStatuses();
+    center.refreshStatuses();  // a second click adds no second question
+    EXPECT_EQ(desktop.jobs.size(), 1u);
+    desktop.timers->advance(PermissionsCenter::answerWait - std::chrono::milliseconds(1));
+    EXPECT_EQ(center.microphone.get(), Microphone::granted);
+    desktop.timers->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(center.microphone.get(), Microphone::notAnswering);
+    EXPECT_FALSE(center.requestMicrophoneAccess());
+
+    // The client gives up on it ("no server"): asked again by itself, until it answers.
+    desktop.answerOne();
+    EXPECT_EQ(center.microphone.get(), Microphone::notDetermined);
+    EXPECT_TRUE(desktop.jobs.empty()) << "the click made while it was quiet waits for the next round";
+    desktop.timers->advance(PermissionsCenter::askAgainEvery);
+    desktop.answerOne();
+    EXPECT_EQ(center.microphone.get(), Microphone::notDetermined);
+    desktop.timers->advance(PermissionsCenter::askAgainEvery);
+    desktop.answerOne();
+    EXPECT_EQ(center.microphone.get(), Microphone::noInput);
+    desktop.timers->advance(PermissionsCenter::askAgainEvery * 4);
+    EXPECT_TRUE(desktop.jobs.empty()) << "an answered server is not asked again";
+    EXPECT_EQ(desktop.asked, 4);
+}
+
+TEST(PermissionsCenterTest, AChangeToldWhileAQuestionIsOutIsAskedAgainOnceItsAnswerComes) {
+    WorkerDesktop desktop;
+    desktop.answers = {CaptureAccess::noInput, CaptureAccess::granted};
+    PermissionsCenter center(desktop.services());
+    center.refreshMicrophone();
+    center.refreshMicrophone();  // a source was plugged in meanwhile
+    desktop.answerOne();
+    EXPECT_EQ(center.microphone.get(), Microphone::noInput);
+    ASSERT_EQ(desktop.jobs.size(), 1u);
+    desktop.answerOne();
+    EXPECT_EQ(center.microphone.get(), Microphone::granted);
+    EXPECT_TRUE(desktop.jobs.empty());
+}

@@ -137,6 +137,7 @@ std::string heroStateLabel(const RecordingState& state, const ModelReadiness& mo
     switch (microphone) {
     case HeroMicrophone::denied: return "Sound server refused";
     case HeroMicrophone::noInput: return "No microphone";
+    case HeroMicrophone::notAnswering: return "Sound server not answering";
     case HeroMicrophone::notDetermined:
     case HeroMicrophone::granted: break;
     }
@@ -153,6 +154,9 @@ std::string heroHint(const RecordingState& state, const DictationTrigger& trigge
     case HeroMicrophone::noInput:
         return "Plug in a microphone, or turn one on " + PermissionsCenter::microphoneSwitchPlace(soundSettings) +
                ", then press record.";
+    case HeroMicrophone::notAnswering:
+        return "Restart the sound server (for example \u201Csystemctl --user restart pipewire-pulse\u201D or "
+               "\u201Cpulseaudio -k\u201D), then press record.";
     case HeroMicrophone::notDetermined:
     case HeroMicrophone::granted: break;
     }

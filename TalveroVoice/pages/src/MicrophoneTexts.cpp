@@ -38,6 +38,12 @@ MicrophoneHelp microphoneHelp(Mic state, bool soundSettings) {
                     "Talvero Vurer finds it by itself, then records from its default input, or from the microphone "
                     "picked in Settings \u203A Quick start.",
                     MicrophoneAction::checkAgain, false};
+        case Mic::notAnswering:
+            return {"The sound server is not answering.",
+                    "It may be stopped or stuck. Restart it (for example \u201Csystemctl --user restart "
+                    "pipewire-pulse\u201D or \u201Cpulseaudio -k\u201D); Talvero Vurer keeps asking and uses it as "
+                    "soon as it answers.",
+                    MicrophoneAction::checkAgain, false};
         case Mic::denied:
             return {"The sound server refused this application\u2019s connection.",
                     "Run Talvero Vurer as the user logged in to the desktop, whose sound server it is, then check "
@@ -59,6 +65,7 @@ std::string microphoneCheckedStatus(Mic state, const std::string& time) {
         case Mic::noInput: return "Checked at " + time + ": no microphone is connected.";
         case Mic::notDetermined: return "Checked at " + time + ": no sound server is running.";
         case Mic::denied: return "Checked at " + time + ": the sound server refused the connection.";
+        case Mic::notAnswering: return "Checked at " + time + ": the sound server is not answering.";
     }
     return {};
 }

@@ -47,6 +47,8 @@ public:
     // --- The computer's sound, changed as a user changes it; each true once the server says so
     bool startServer() { return server_.start(); }
     void stopServer() { server_.stop(); }
+    // The server stuck (its processes stopped), then going on.
+    void freezeServer(bool frozen) { server_.freeze(frozen); }
     bool plugIn(const std::string& name);
     bool unplug(const std::string& name);
     bool setDefaultSource(const std::string& name) { return server_.setDefaultSource(name); }

@@ -6,8 +6,11 @@
 // Main thread only.
 
 #include "platform/observe/Observable.h"
+#include "talvero/TimerScheduler.h"
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,8 +24,9 @@ namespace talvero {
 class PermissionsCenter {
 public:
     // notDetermined: no sound server answers (one may start later); noInput:
-    // the server answers but has nothing to record from.
-    enum class MicrophoneState { notDetermined, granted, denied, noInput };
+    // the server answers but has nothing to record from; notAnswering: a server
+    // took the question and gave no answer in time (stopped or stuck).
+    enum class MicrophoneState { notDetermined, granted, denied, noInput, notAnswering };
 
     // How this desktop lets the application send keys (typing, commands,
     // Right Ctrl), which decides what the pages say it needs.
@@ -73,7 +77,18 @@ public:
         std::function<void()> chooseCalendarFiles;   // the calendar file chooser
         KeyAccess keyAccess = KeyAccess::keyEvents;
         ClipboardReach clipboardReach = ClipboardReach::always;
+        // Where the sound server is asked, so a stuck one never holds the
+        // main thread: a worker, the main thread's queue for the answer, and
+        // the timers that bound the wait. Any unset: asked in place.
+        std::function<void(std::function<void()>)> runInBackground = nullptr;
+        std::function<void(std::function<void()>)> postToMain = nullptr;
+        std::shared_ptr<TimerScheduler> timers = nullptr;
     };
+
+    // How long a read may go unanswered before the places say so, and how
+    // often a server that did not answer is asked again.
+    static constexpr std::chrono::milliseconds answerWait{3000};
+    static constexpr std::chrono::milliseconds askAgainEvery{1500};
 
     // The microphone as read once, with what the user reads when it cannot
     // be used: what is wrong here, the sound server's reason, and what to do.
@@ -84,6 +99,9 @@ public:
     };
 
     explicit PermissionsCenter(Services services);
+    ~PermissionsCenter();
+    PermissionsCenter(const PermissionsCenter&) = delete;
+    PermissionsCenter& operator=(const PermissionsCenter&) = delete;
 
     platform::Observable<MicrophoneState> microphone{MicrophoneState::notDetermined};
     platform::Observable<bool> accessibility{false};
@@ -98,7 +116,14 @@ public:
     ClipboardReach clipboardReach() const { return services_.clipboardReach; }
 
     // Re-reads the microphone, then the key permission, then the calendar.
+    // With a worker (see Services) the microphone keeps what it knew until
+    // the server answers; past answerWait it is notAnswering, and the server
+    // is asked again until it answers.
     void refreshStatuses();
+    // The microphone's part of refreshStatuses.
+    void refreshMicrophone();
+    // Whether the microphone is read on a worker (refreshMicrophone returns at once).
+    bool asksInBackground() const;
     // Re-reads the key permission and the calendar only: quick, while the
     // microphone asks the sound server (readMicrophone on a worker).
     void refreshDesktopStatuses();
@@ -123,13 +148,20 @@ public:
     // program, else the way out names the commands every server has.
     static std::string microphoneProblem(platform::audio::CaptureAccess access, const std::string& reason,
                                          bool soundSettings);
+    // The text for a server that took the question and gave no answer in time.
+    static std::string notAnsweringProblem();
     // Where a microphone is turned on here: "in the sound settings", or
     // with the server's commands where no settings program is installed.
     static std::string microphoneSwitchPlace(bool soundSettings);
 
 private:
+    struct Asking;  // the read in flight, shared with its worker and timers
+
+    static MicrophoneAnswer answerFor(const std::function<CaptureAnswer()>& access, bool soundSettings);
+    void microphoneAnswered(MicrophoneState state);
 
     Services services_;
+    std::shared_ptr<Asking> asking_;
 };
 
 }  // namespace talvero
