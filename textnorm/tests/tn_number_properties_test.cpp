@@ -142,11 +142,11 @@ std::string spanish_dialled(Random& random) {
     return digits.substr(0, 3) + "." + digits.substr(3, 3) + "." + digits.substr(6);
 }
 
-// Nine digits opening with 6 to 9 are a telephone number's shape, whatever
-// word follows; amounts here stay clear of it.
+// Every amount has its currency name after it, which makes it an amount even
+// in a telephone number's shape ("612.345.678 euros").
 std::string grouped_amount(Random& random) {
     const int groups_after = 1 + below(random, 2);
-    std::string out = std::to_string(1 + below(random, groups_after == 2 ? 599 : 999));
+    std::string out = std::to_string(1 + below(random, 999));
     for (int groups = groups_after; groups > 0; --groups) {
         const int group = below(random, 1000);
         out += "." + std::string(group < 100 ? (group < 10 ? "00" : "0") : "") + std::to_string(group);
