@@ -126,13 +126,14 @@ constexpr std::string_view kEsRatios[] = {
     "Ganaron # en casa.", "El resultado fue # al final.", "Una mezcla # basta.", "Perdimos # ayer.",
 };
 // Spanish telephone numbers in point-separated groups after content words,
-// and amounts grouped the same way after a telephone word.
+// and amounts grouped the same way with their currency word, after a
+// telephone word or not.
 constexpr std::string_view kEsDialled[] = {
     "Llama a la oficina al #.", "Escribe al # mañana.", "Contacta con nosotros en el # hoy.", "Marca el # y espera.",
 };
-constexpr std::string_view kEsAmountsAfterPhoneWords[] = {
+constexpr std::string_view kEsAmounts[] = {
     "El teléfono es # pesos más caro.", "El móvil cuesta # euros.", "Llama y paga # pesos.",
-    "El teléfono nuevo vale # dólares.",
+    "El teléfono nuevo vale # dólares.", "Pagamos # euros por la casa.", "Costó # pesos.",
 };
 
 std::string spanish_dialled(Random& random) {
@@ -141,11 +142,11 @@ std::string spanish_dialled(Random& random) {
     return digits.substr(0, 3) + "." + digits.substr(3, 3) + "." + digits.substr(6);
 }
 
-// Nine digits opening with 6 to 9 are a telephone number's shape, whatever
-// word follows; amounts here stay clear of it.
+// Every amount has its currency name after it, which makes it an amount even
+// in a telephone number's shape ("612.345.678 euros").
 std::string grouped_amount(Random& random) {
     const int groups_after = 1 + below(random, 2);
-    std::string out = std::to_string(1 + below(random, groups_after == 2 ? 599 : 999));
+    std::string out = std::to_string(1 + below(random, 999));
     for (int groups = groups_after; groups > 0; --groups) {
         const int group = below(random, 1000);
         out += "." + std::string(group < 100 ? (group < 10 ? "00" : "0") : "") + std::to_string(group);
@@ -163,8 +164,13 @@ constexpr std::string_view kJaRatios[] = {
     "比率は # です。", "試合は # で終わった。", "結果は # だった。",
 };
 
+constexpr std::string_view kHiRatios[] = {
+    "Match # se khatm hua.", "Unhone # se jeeta.", "Anupaat # rakhen.", "Nateeja # raha aaj.",
+};
+
+// Mobiles after words glued to a phone word ("我的电话") and after words alone.
 constexpr std::string_view kZhMobiles[] = {
-    "我的手机是 # 。", "我的新号是 # 。", "号码 # 已停用。", "新号 # ，请记下。",
+    "我的手机是 # 。", "我的新号是 # 。", "号码 # 已停用。", "新号 # ，请记下。", "我的电话 # 。", "请拨打电话 # 找我。",
 };
 constexpr std::string_view kEnInches[] = {
     "The screen is #in wide.", "A #in pipe fits.", "Cut it to #in and stop.",
@@ -215,10 +221,11 @@ const std::vector<GeneratedLanguage>& generated_languages() {
                 templated(kEnDatesAfterPhoneWords, iso_date)}},
         {"fr", {templated(kFrRatios, ratio)}},
         {"es", {templated(kEsRatios, ratio), templated(kEsDialled, spanish_dialled),
-                templated(kEsAmountsAfterPhoneWords, grouped_amount)}},
+                templated(kEsAmounts, grouped_amount)}},
         {"de", {templated(kDeRatios, ratio), [](Random& random) { return fill(pick(random, kDeAround), german_days(random)); }}},
         {"zh", {templated(kZhRatios, ratio), templated(kZhMobiles, mandarin_mobile)}},
         {"ja", {templated(kJaRatios, ratio)}},
+        {"hi", {templated(kHiRatios, ratio)}},
     };
     return all;
 }
@@ -279,7 +286,7 @@ TEST(NumberProperties, SpanishPointGroupsReadAsWhatTheyAre) {
     for (unsigned long i = 0; i < count && failures < 5; ++i) {
         const bool dialled = i % 2 == 0;
         const std::string input = dialled ? fill(pick(random, kEsDialled), spanish_dialled(random))
-                                          : fill(pick(random, kEsAmountsAfterPhoneWords), grouped_amount(random));
+                                          : fill(pick(random, kEsAmounts), grouped_amount(random));
         for (const bool grammar : {false, true}) {
             const std::string spoken =
                 take(grammar ? ruvo_tn_fst(input.c_str(), "es") : ruvo_tn_normalize_sentence_lang(input.c_str(), "es"));

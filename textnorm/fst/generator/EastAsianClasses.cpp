@@ -499,11 +499,17 @@ struct EastAsian {
 
     // "电话：88886666", "拨打 13812345678": a word of phone_word.tsv as written, a
     // colon glued to it or not, then a mobile number in its groups, any other run
-    // of five to twelve digits one by one, or digit groups.
+    // of five to twelve digits one by one, or digit groups. The text glued before
+    // the word stays glued to it ("我的电话 139…"), as one word of its own would
+    // be set apart by a space.
     Fst telephoneAfterWord() const {
         std::vector<Fst> announcing;
         for (const auto& row : rules.map("phone_word")) announcing.push_back(rewrite(row.first, row.first));
-        Fst word = uniteAll(announcing);
+        std::vector<unsigned char> otherBytes;
+        for (int b = 0x80; b < 0x100; ++b) otherBytes.push_back(static_cast<unsigned char>(b));
+        Fst gluedBefore = star(byteClass(otherBytes, true));
+        Fst phoneWord = uniteAll(announcing);
+        Fst word = concat({&gluedBefore, &phoneWord});
         Fst colon = optional(uniteAll({rewrite(":", ":"), rewrite("\uFF1A", "\uFF1A")}));
         Fst space = insert(" ");
         Fst whitespace = optional(eaWhitespace());

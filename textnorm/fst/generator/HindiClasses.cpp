@@ -22,6 +22,8 @@ constexpr float kHiWhitelistCost = 0.50f;
 constexpr float kHiMoneyCost = 0.52f;
 constexpr float kHiMeasureCost = 0.54f;
 constexpr float kHiDateCost = 0.55f;
+// "3:1", one digit on the right: a ratio or score, below a clock time.
+constexpr float kHiRatioCost = 0.565f;
 constexpr float kHiTimeCost = 0.57f;
 constexpr float kHiElectronicCost = 0.58f;
 constexpr float kHiTelephoneCost = 0.60f;
@@ -507,6 +509,8 @@ struct Hindi {
     // spelled character by character; a letter or digit at either end.
     Fst electronic() const { return classToken("electronic", electronicReading(rules), kHiElectronicCost); }
 
+    Fst ratio() const { return classToken("score", stringMap(rules.map("ratio")), kHiRatioCost); }
+
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kHiWhitelistCost); }
 };
 
@@ -518,7 +522,7 @@ LanguageClasses hindiClasses(const LanguageRules& rules) {
     const Fst grouped = hi.groupedNumber();
     LanguageClasses classes;
     classes.anywhere = {hi.whitelist(),   hi.money(plain, grouped), hi.measure(plain, grouped), hi.date(plain),
-                        hi.time(),   hi.electronic(),          hi.telephone(),             hi.ordinal(plain),
+                        hi.ratio(),  hi.time(),   hi.electronic(),          hi.telephone(),             hi.ordinal(plain),
                         hi.decimal(plain), hi.cardinal(plain, grouped)};
     return classes;
 }

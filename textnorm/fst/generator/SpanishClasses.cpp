@@ -405,6 +405,22 @@ struct Spanish {
         return announcedTelephone(rules, number, kEsWordCost);
     }
 
+    // "612.345.678 euros": a currency name after a telephone number's shape
+    // makes it an amount; the name as written, after the number's words.
+    Fst amountBeforeCurrencyWord() const {
+        Fst whole = restrictInput(telephoneShape(), restrictInput(pointGroupedDigits(), saidNumber));
+        std::vector<Fst> names;
+        for (const auto& row : rules.map("currency_word")) {
+            std::string title = row.first;
+            title[0] = static_cast<char>(title[0] - 'a' + 'A');
+            for (const std::string& form : {row.first, title}) names.push_back(rewrite(form, form));
+        }
+        Fst name = uniteAll(names);
+        Fst gap = spaceGap();
+        Fst body = concat({&whole, &gap, &name});
+        return classToken("cardinal", body, kEsGroupedCost);
+    }
+
     Fst electronic() const { return romanceElectronic(rules, kEsElectronicCost); }
 
     Fst whitelist() const { return classToken("abbreviation", stringMap(rules.map("whitelist")), kEsWhitelistCost); }
@@ -416,7 +432,7 @@ LanguageClasses spanishClasses(const LanguageRules& rules) {
     const Spanish es(rules);
     LanguageClasses classes;
     classes.anywhere = {es.whitelist(), es.money(),     es.scaledMoney(), es.measure(), es.date(),     es.ratio(), es.time(),     es.electronic(),
-                        es.grouped(),   es.telephone(), es.telephoneAfterWord(), es.ordinal(), es.decimal(), es.cardinal()};
+                        es.grouped(),   es.amountBeforeCurrencyWord(), es.telephone(), es.telephoneAfterWord(), es.ordinal(), es.decimal(), es.cardinal()};
     return classes;
 }
 

@@ -12,6 +12,7 @@
 #include "Languages.h"
 #include "TableFile.h"
 #include "textnorm/tn/hi/cardinal.h"
+#include "textnorm/tn/hi/chain.h"
 #include "textnorm/tn/hi/date.h"
 #include "textnorm/tn/hi/decimal.h"
 #include "textnorm/tn/hi/electronic.h"
@@ -213,6 +214,7 @@ void hindiTables(const std::filesystem::path& dir) {
     hindiNumbers(dir);
     hindiMoney(dir);
     writeUnitTable(dir, hi::measure::UNITS);
+    writeRatioTable(dir, hi::ratio);
     writeWhitelistTable(dir, hi::whitelist::WHITELIST);
     hindiAddresses(dir);
     hindiTimes(dir);

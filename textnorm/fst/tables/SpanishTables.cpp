@@ -197,6 +197,9 @@ void spanishTables(const std::filesystem::path& dir) {
     spanishTimes(dir);
     spanishDates(dir);
     writePhoneWordTable(dir, es::telephone::PHONE_WORDS);
+    TableFile currencyWords(dir / "currency_word.tsv", "currency name after an amount -> itself");
+    for (const std::string_view name : es::money::CURRENCY_WORDS) currencyWords.add({std::string(name), std::string(name)});
+    currencyWords.write();
 }
 
 }  // namespace textnorm::tables

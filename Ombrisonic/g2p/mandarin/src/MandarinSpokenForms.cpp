@@ -14,9 +14,10 @@ constexpr std::array<std::string_view, 10> kPhoneDigits{"零", "幺", "二", "�
 // Groups of a telephone number are said apart, with a pause between them.
 constexpr std::string_view kGroupPause = "，";
 
-// A mobile number of eleven digits: 1, then 3 to 9, then nine digits; read as
-// three, four and four.
-constexpr const char* kMobile = "(?<![0-9])(1[3-9][0-9])([0-9]{4})([0-9]{4})(?![0-9])";
+// A mobile number of eleven digits: 1, then 3 to 9, then nine digits, written
+// together or in its groups with one space or "-" between them ("139 1234
+// 5678"); read as three, four and four.
+constexpr const char* kMobile = "(?<![0-9])(1[3-9][0-9])([ \\-]?)([0-9]{4})\\2([0-9]{4})(?![0-9])";
 // Digit groups joined by "-", the later ones of three digits or more (a date's
 // "03" is no group here): 010-8888-6666, 400-800-8888, +86-10-8888-6666.
 constexpr const char* kGrouped =
@@ -92,7 +93,7 @@ std::string rewrite(std::string_view text) {
         }
         return g[1] + g[2] + telephoneDigits(g[3]);
     });
-    out = g2pregex::replaceEach(out, kMobile, [](const std::vector<std::string>& g) { return groupsSaid({g[1], g[2], g[3]}); });
+    out = g2pregex::replaceEach(out, kMobile, [](const std::vector<std::string>& g) { return groupsSaid({g[1], g[3], g[4]}); });
     out = g2pregex::replaceEach(out, kGrouped, [](const std::vector<std::string>& g) {
         if (digitCount(g[1]) < 7) return g[0];
         std::string said = g[1].front() == '+' ? std::string("加") : std::string();

@@ -19,8 +19,9 @@ constexpr std::string_view kGroupJoin = "の";
 constexpr const char* kGrouped =
     "(?<![0-9A-Za-z.\\-])(\\+[0-9]{1,3}[ \\-]?[0-9]{1,4}-[0-9]{1,4}-[0-9]{3,4}|\\(0[0-9]{1,4}\\)\\s?[0-9]{1,4}-[0-9]{3,4}|"
     "0[0-9]{0,4}[\\-\\s][0-9]{1,4}-[0-9]{3,4})(?![0-9\\-])";
-// A mobile number without separators: 090, 080 or 070 and eight digits.
-constexpr const char* kMobile = "(?<![0-9])(0[789]0)([0-9]{4})([0-9]{4})(?![0-9])";
+// A mobile number: 090, 080 or 070 and eight digits, written together or in
+// its groups with one space between them ("090 1234 5678").
+constexpr const char* kMobile = "(?<![0-9])(0[789]0)( ?)([0-9]{4})\\2([0-9]{4})(?![0-9])";
 // A temperature, below zero or not: -3℃, 25 °C, 50℉.
 constexpr const char* kTemperature = "(?<![0-9.])([-\\u2212－])?([0-9]+(?:\\.[0-9]+)?)\\s?(℃|°C|℉|°F)";
 // 時速 before a speed already says what "/h" does.
@@ -85,7 +86,7 @@ std::string rewrite(std::string_view text) {
         }
         return said + groupsSaid(groups);
     });
-    out = g2pregex::replaceEach(out, kMobile, [](const std::vector<std::string>& g) { return groupsSaid({g[1], g[2], g[3]}); });
+    out = g2pregex::replaceEach(out, kMobile, [](const std::vector<std::string>& g) { return groupsSaid({g[1], g[3], g[4]}); });
     out = g2pregex::replaceEach(out, kTemperature, [](const std::vector<std::string>& g) {
         // In kana: the unit reads "do" whatever dictionary the G2P has.
         const bool fahrenheit = g[3] == "℉" || g[3] == "°F";

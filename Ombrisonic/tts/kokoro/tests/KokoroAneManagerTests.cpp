@@ -1,7 +1,9 @@
 #include "ombrisonic/g2p/KokoroAneError.h"
+#include "ombrisonic/g2p/japanese/JapaneseSpokenForms.h"
 #include "ombrisonic/tts/kokoro/KokoroAneManager.h"
 #include "platform/concurrency/CancellationError.h"
 
+#include "GeneratedMobiles.h"
 #include "HubFixture.h"
 #include "LogCapture.h"
 
@@ -364,6 +366,31 @@ TEST_F(KokoroAneManagerTest, RequireLetter) {
     EXPECT_EQ(KokoroAneManager::requireLetter("\u02c8a", "x"), "\u02c8a");
     EXPECT_EQ(managerErrorText([] { KokoroAneManager::requireLetter(" ,.1", "\u00a11!"); }),
               "KokoroAne input processing failed: G2P produced no phonemes for '\u00a11!'.");
+}
+
+// A mobile number written together or in spaced groups reaches the G2P digit
+// by digit, its groups joined by の, never as counts.
+TEST_F(KokoroAneManagerTest, GeneratedJapaneseMobilesAreSaidDigitByDigit) {
+    static constexpr std::string_view kTemplates[] = {
+        "電話は # です。", "携帯 # に連絡して。", "番号は # だった。", "# までお電話ください。",
+    };
+    static constexpr std::string_view kPrefixes[] = {"090", "080", "070"};
+    static constexpr std::string_view kSeparators[] = {" ", "-", ""};
+    serveJapaneseAssets();
+    auto japanese = manager(KokoroAneVariant::Case::japanese);
+    const unsigned long seed = generated_mobiles::seed();
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    for (unsigned long i = 0; i < generated_mobiles::count(); ++i) {
+        const auto mobile = generated_mobiles::generate(random, kTemplates, kPrefixes, kSeparators);
+        const std::string said = JapaneseSpokenForms::telephoneDigits(mobile.groups[0]) + "\u306E" +
+                                 JapaneseSpokenForms::telephoneDigits(mobile.groups[1]) + "\u306E" +
+                                 JapaneseSpokenForms::telephoneDigits(mobile.groups[2]);
+        const std::string normalized = japanese->phonemizeText(mobile.sentence).normalizedText.value_or("");
+        EXPECT_NE(normalized.find(said), std::string::npos) << "seed " << seed << " #" << i << ": " << mobile.sentence
+                                                            << " -> " << normalized;
+        EXPECT_EQ(normalized.find_first_of("0123456789"), std::string::npos) << normalized;
+        if (HasFailure()) return;
+    }
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "ombrisonic/g2p/KokoroAneError.h"
 #include "ombrisonic/g2p/mandarin/MandarinG2P.h"
 #include "ombrisonic/g2p/mandarin/MandarinJiebaHmm.h"
+#include "ombrisonic/g2p/mandarin/MandarinSpokenForms.h"
 #include "ombrisonic/tts/kokoro/KokoroAneManager.h"
 
+#include "GeneratedMobiles.h"
 #include "HubFixture.h"
 #include "LogCapture.h"
 
@@ -193,6 +195,30 @@ TEST_F(KokoroAneMandarinFrontEndTest, TelephoneNumbersSignsAndUnitsAreSaid) {
         EXPECT_EQ(result.normalizedText, normalized) << text;
         EXPECT_EQ(result.phonemes.find_first_of("0123456789abcdefghijklmnopqrstuvwxyz-"), std::string::npos)
             << result.phonemes;
+    }
+}
+
+// A mobile number however its groups are written reaches the G2P digit by
+// digit in three, four and four, never as counts; words around it stay.
+TEST_F(KokoroAneMandarinFrontEndTest, GeneratedMobilesAreSaidDigitByDigit) {
+    static constexpr std::string_view kTemplates[] = {
+        "我的手机是 # 。", "号码 # 已停用。", "新号 # ，请记下。", "请拨打 # 找我。", "打#吧", "我的电话 # 。",
+    };
+    static constexpr std::string_view kPrefixes[] = {"130", "139", "150", "158", "176", "186", "199"};
+    static constexpr std::string_view kSeparators[] = {" ", "-", ""};
+    auto m = manager();
+    const unsigned long seed = generated_mobiles::seed();
+    std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
+    for (unsigned long i = 0; i < generated_mobiles::count(); ++i) {
+        const auto mobile = generated_mobiles::generate(random, kTemplates, kPrefixes, kSeparators);
+        const std::string said = MandarinSpokenForms::telephoneDigits(mobile.groups[0]) + "\uFF0C" +
+                                 MandarinSpokenForms::telephoneDigits(mobile.groups[1]) + "\uFF0C" +
+                                 MandarinSpokenForms::telephoneDigits(mobile.groups[2]);
+        const std::string normalized = m->phonemizeText(mobile.sentence).normalizedText.value_or("");
+        EXPECT_NE(normalized.find(said), std::string::npos) << "seed " << seed << " #" << i << ": " << mobile.sentence
+                                                            << " -> " << normalized;
+        EXPECT_EQ(normalized.find_first_of("0123456789"), std::string::npos) << normalized;
+        if (HasFailure()) return;
     }
 }
 

@@ -36,10 +36,13 @@ std::optional<std::string> telephone_number(std::string_view span) {
 }
 
 // A number alone opens with a digit, "+" or "(", the word before one with a letter.
+// A currency name after the number makes it an amount ("612.345.678 euros").
 std::size_t telephone_reach(const SpanTokens& tokens, std::size_t start, std::size_t last) {
     const char c = tokens.text(start).front();
-    if ((c >= '0' && c <= '9') || c == '+' || c == '(') return digit_groups(tokens, start, last);
-    return telephone::after_word_reach(tokens, start, last);
+    const std::size_t end = (c >= '0' && c <= '9') || c == '+' || c == '(' ? digit_groups(tokens, start, last)
+                                                                         : telephone::after_word_reach(tokens, start, last);
+    const bool amount = end > start && end < tokens.size() && tokens.spaced(end) && money::currency_word(tokens.text(end));
+    return amount ? start : end;
 }
 
 }  // namespace

@@ -94,6 +94,22 @@ std::string format_amount(std::int64_t whole, std::int64_t minor, const Currency
     return out;
 }
 
+const std::array<std::string_view, 10> CURRENCY_WORDS{
+    "euro", "euros", "peso", "pesos", "d\u00F3lar", "d\u00F3lares", "libra", "libras", "yen", "yenes",
+};
+
+bool currency_word(std::string_view word) {
+    if (word.empty()) return false;
+    for (const std::string_view name : CURRENCY_WORDS) {
+        if (word.size() < name.size() || (word[0] | 0x20) != name[0] || word.substr(1, name.size() - 1) != name.substr(1)) {
+            continue;
+        }
+        const std::string_view rest = word.substr(name.size());
+        if (rest.empty() || rest.find_first_not_of(".,;:!?)") == std::string_view::npos) return true;
+    }
+    return false;
+}
+
 std::optional<std::string> parse(std::string_view span) {
     static constexpr MoneyWords<CurrencyWords> kWords{
         .before = kSigns,

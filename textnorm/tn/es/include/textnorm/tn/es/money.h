@@ -6,6 +6,7 @@
 
 #include "textnorm/tn/tn_class.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -32,6 +33,14 @@ std::optional<std::string> speak_amount(std::string_view number, const CurrencyW
 
 // Whole units and hundredths as words ("un dólar con veintiún centavos").
 std::string format_amount(std::int64_t whole, std::int64_t minor, const CurrencyWords& currency);
+
+// The names of currencies an amount may have written after it, singular and
+// plural, lower case ("euros", "pesos", "dólares").
+extern const std::array<std::string_view, 10> CURRENCY_WORDS;
+
+// The word opens with a currency name, marks glued after it aside ("euros.",
+// "Pesos,").
+bool currency_word(std::string_view word);
 
 std::optional<std::string> parse(std::string_view span);
 // The furthest end a money span may reach from `start`: any length after a
