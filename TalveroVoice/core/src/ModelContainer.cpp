@@ -325,6 +325,8 @@ struct ModelContainer::Impl {
         } else {
             context = std::make_unique<detail::SqliteModelContext>(openMemoryStore());
         }
+        std::error_code status;
+        if (!file.empty() && std::filesystem::exists(file, status)) context->keepErasureFor(file, reason);
     }
 
     void settle() {

@@ -10,6 +10,9 @@
 #include "SqliteErasure.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <string>
 
 #include <utility>
 
@@ -18,6 +21,9 @@ namespace talvero::detail {
 namespace {
 
 using Code = StoreError::Code;
+
+// Below this much free space a write of the store counts as failed for want of room.
+constexpr std::uintmax_t kRoomToDelete = 1024 * 1024;
 
 }  // namespace
 
@@ -62,6 +68,40 @@ void SqliteModelContext::restoreHeldOut(BulkDeletion& deletion) {
     deletion.heldOut.clear();
 }
 
+void SqliteModelContext::keepErasureFor(std::filesystem::path file, std::string reason) {
+    unwritableFile_ = std::move(file);
+    unwritableReason_ = std::move(reason);
+}
+
+namespace {
+
+// Why the file cannot take the deletion now, in the user's words.
+std::string whyNotNow(const std::filesystem::path& store, const std::string& reason) {
+    std::error_code failed;
+    const auto space = std::filesystem::space(store.parent_path(), failed);
+    if (!failed && space.available < kRoomToDelete) return "this computer's disk is full; free some space on it";
+    return "the transcript store cannot be written: " + reason;
+}
+
+}  // namespace
+
+void SqliteModelContext::askForNextStart(const std::filesystem::path& store, const std::string& reason,
+                                         MainPoster toMain, std::function<void(std::optional<StoreError>)> done) {
+    // The rows live in the file, not in this memory store: deleting these
+    // would delete nothing. The ask beside the file covers every row of it,
+    // and the next start that can write carries it out.
+    std::string why = whyNotNow(store, reason);
+    try {
+        writeErasureAsk(store, INT64_MAX);
+        applog::error("store: every transcript is to be deleted at the next start: " + why);
+    } catch (const StoreError& error) {
+        applog::error(std::string("store: the deletion of every transcript could not be asked: ") + error.what());
+        why += "; not even the ask to delete them could be written, so choose Delete everything again once "
+               "there is space";
+    }
+    toMain([done = std::move(done), why] { done(StoreError(Code::writeFailed, why)); });
+}
+
 void SqliteModelContext::stopErasing() { eraser().stop(); }
 
 void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
@@ -69,6 +109,10 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
     // A store read as empty while an earlier deletion is carried out: the
     // ask goes to its file, so it waits for that (a few hundred milliseconds).
     if (file_.empty() && beforeWrite_) beforeWrite_();
+    if (file_.empty() && !unwritableFile_.empty()) {
+        askForNextStart(unwritableFile_, unwritableReason_, std::move(toMain), std::move(done));
+        return;
+    }
     // On disk before this returns, and before anything that may wait (the
     // store's check, the eraser's transaction under way): whatever happens
     // next, the rows stored now go.

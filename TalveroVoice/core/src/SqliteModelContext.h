@@ -92,8 +92,14 @@ public:
     // objects stay; otherwise every stored object is forgotten, the unsaved
     // inserts kept, and the save observers are told.
     void replaceDatabase(std::unique_ptr<SqliteDatabase> db, std::filesystem::path file, bool sameRows);
+    // In memory because the store file at `file` cannot be written (`reason`):
+    // "Delete everything" is asked beside that file for the next start, and
+    // its answer says why it is not done now.
+    void keepErasureFor(std::filesystem::path file, std::string reason);
 
 private:
+    void askForNextStart(const std::filesystem::path& store, const std::string& reason, MainPoster toMain,
+                         std::function<void(std::optional<StoreError>)> done);
     struct BulkDeletion;
     struct Writes;
     Writes& writes();
@@ -157,6 +163,8 @@ private:
     std::unique_ptr<Statements> sql_;
     std::unique_ptr<Writes> writes_;  // made at the first write
     std::filesystem::path file_;
+    std::filesystem::path unwritableFile_;
+    std::string unwritableReason_;
     StoreSchema schema_;
     // The stored rows' count once read, kept by this connection's saves, and
     // the data version it was read at (another connection's commit changes it).

@@ -8,6 +8,7 @@
 // store's files.
 
 #include "PostedToMain.h"
+#include "SeededOrders.h"
 #include "SqliteModelContext.h"
 #include "StoreTestSupport.h"
 #include "TestSupport.h"
@@ -29,7 +30,11 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <string>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -643,3 +648,70 @@ TEST_F(StoreBulkDeleteTest, ADeletionALaterStartCarriedOutIsToldAtEveryStartUnti
 }
 
 }  // namespace
+
+namespace {
+
+// Caps the size any file of this process may grow to (root's writes too), so
+// that the store meets a disk with only `bytes` left; lifted when it goes.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        rlimit capped = before_;
+        capped.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeCap() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+private:
+    rlimit before_{};
+};
+
+}  // namespace
+
+// A store it cannot write at the start (the history is in memory): the
+// deletion is asked beside the file and carried out by the next start that
+// can write, or, with no room even for that, the answer says so.
+TEST_F(StoreBulkDeleteTest, OnAStoreThatCannotBeWrittenTheDeletionIsKeptOrToldNeverLost) {
+    struct Case {
+        rlim_t room;
+        bool kept;
+    };
+    const Case cases[] = {{0, false}, {1, false}, {64, true}, {4096, true}};
+    const tvtest::SeededOrders orders("TV_FULL_DISK_DELETE", 2);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE("TV_FULL_DISK_DELETE_SEED=" + std::to_string(seed) + " room " + std::to_string(c.room));
+            std::error_code ignored;
+            for (const char* suffix : {"", "-wal", "-shm", "-erasure"}) {
+                std::filesystem::remove(storeFile().string() + suffix, ignored);
+            }
+            std::mt19937_64 draw(seed);
+            const int rows = 1 + static_cast<int>(draw() % 300);
+            {
+                auto container = ModelContainer::open(storeFile());
+                addSaved(container->mainContext(), rows);
+            }
+            Outcome outcome;
+            {
+                FileSizeCap cap(c.room);
+                auto container = ModelContainer::open(storeFile());
+                ASSERT_FALSE(container->isPersistent());
+                container->mainContext().deleteAllTranscripts(main_.poster(), recordInto(outcome));
+                ASSERT_TRUE(main_.runNext());
+            }
+            ASSERT_TRUE(outcome.done);
+            ASSERT_TRUE(outcome.failure);
+            const std::string told = outcome.failure->what();
+            EXPECT_EQ(std::filesystem::exists(storeFile().string() + "-erasure"), c.kept) << told;
+            EXPECT_EQ(told.find("choose Delete everything again") != std::string::npos, !c.kept) << told;
+            auto next = ModelContainer::open(storeFile());
+            ASSERT_TRUE(next->isPersistent());
+            EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), c.kept ? 0 : rows);
+            EXPECT_EQ(next->mainContext().transcriptsNewestFirst().size(), c.kept ? 0u : static_cast<std::size_t>(rows));
+        }
+    }
+}
