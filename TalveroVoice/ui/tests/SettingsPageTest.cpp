@@ -22,6 +22,8 @@
 #include <QKeyEvent>
 #include <QTest>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "HotkeyTestDoubles.h"
@@ -145,6 +147,23 @@ TEST(SettingsPageTest, DeleteEverythingThatFailsShowsWhyAndKeepsTheTranscripts) 
     EXPECT_TRUE(fixture.alerts.front().startsWith("Transcripts not deleted / The transcripts were not deleted ("));
     EXPECT_TRUE(fixture.alerts.front().contains("kept by the test"));
     EXPECT_TRUE(fixture.alerts.front().endsWith("). Talvero Vurer deletes them when it starts next."));
+}
+
+TEST(SettingsPageTest, DeleteEverythingThatCouldNotEvenBeAskedPromisesNoLaterDeletion) {
+    SettingsPageFixture fixture;
+    fixture.store.add({"kept", "", tvtest::unixTime(1000)});
+    fixture.store.context().save();
+    // A folder where the ask's file goes: it cannot be put in place.
+    const std::filesystem::path ask = fixture.store.container().storeFile().string() + "-erasure";
+    std::filesystem::create_directories(ask / "taken");
+    SettingsPage page(fixture.services);
+    page.confirmDeleteHistory();
+    waitForDeletion(page);
+    EXPECT_EQ(fixture.store.context().transcriptsNewestFirst().size(), 1u);
+    ASSERT_EQ(fixture.alerts.size(), 1);
+    EXPECT_TRUE(fixture.alerts.front().contains("could not be asked")) << fixture.alerts.front().toStdString();
+    EXPECT_FALSE(fixture.alerts.front().contains("when it starts next")) << fixture.alerts.front().toStdString();
+    EXPECT_TRUE(fixture.alerts.front().endsWith("Choose Delete everything again once this computer can write it."));
 }
 
 // Older versions stored each display with the other keyboard's glyphs.
