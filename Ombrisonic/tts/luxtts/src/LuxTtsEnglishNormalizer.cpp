@@ -217,7 +217,8 @@ std::string spokenNumber(std::int64_t n) {
 std::string fractionWords(std::int64_t numerator, std::int64_t denominator) {
     if (denominator == 2) return numerator == 1 ? " one half " : " " + numberWords(numerator) + " halves ";
     if (denominator == 4) return numerator == 1 ? " one quarter " : " " + numberWords(numerator) + " quarters ";
-    return " " + numberWords(numerator) + " " + ordinalWords(numberWords(denominator)) + " ";
+    // More than one part is said in the plural ("two thirds", not "two third").
+    return " " + numberWords(numerator) + " " + ordinalWords(numberWords(denominator)) + (numerator == 1 ? " " : "s ");
 }
 
 std::string ordinalWords(std::string_view cardinalWords) {
