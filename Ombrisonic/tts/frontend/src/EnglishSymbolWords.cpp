@@ -52,9 +52,6 @@ struct SymbolPatterns {
     // One before an amount the number rules did not take ("$0").
     std::unique_ptr<icu::RegexPattern> signBefore = detail::compilePattern(
         uR"((?<![A-Za-z0-9])([\u20AC\u00A3\u00A5$])\s?([0-9]+(?:\.[0-9]+)?)(?![0-9]))");
-    // Eight hexadecimal groups at most, "::" or three colons at least.
-    std::unique_ptr<icu::RegexPattern> ipv6 = detail::compilePattern(
-        uR"((?<![0-9A-Za-z:.])(?=[0-9A-Fa-f:]*::|(?:[0-9A-Fa-f]{1,4}:){3})((?:[0-9A-Fa-f]{1,4}|:)(?:[0-9A-Fa-f]{0,4}:){1,7}[0-9A-Fa-f]{1,4})(?![0-9A-Za-z:]))");
 };
 
 const SymbolPatterns& symbolPatterns() {
@@ -195,7 +192,7 @@ std::string speakSigns(std::string_view text) {
 }
 
 std::string spellIpv6Addresses(std::string_view text) {
-    const auto out = detail::replaceMatches(*symbolPatterns().ipv6, detail::toUnicode(text), [](const std::vector<std::string>& g) {
+    const auto out = detail::replaceMatches(detail::ipv6AddressPattern(), detail::toUnicode(text), [](const std::vector<std::string>& g) {
         std::string spoken;
         for (const char c : g[1]) {
             if (!spoken.empty()) spoken += ' ';

@@ -166,6 +166,12 @@ std::unique_ptr<icu::RegexPattern> compilePattern(const char16_t* pattern, std::
     return compiled;
 }
 
+const icu::RegexPattern& ipv6AddressPattern() {
+    static const std::unique_ptr<icu::RegexPattern> compiled = compilePattern(
+        uR"((?<![0-9A-Za-z:.])(?=[0-9A-Fa-f:]*::|(?:[0-9A-Fa-f]{1,4}:){3})((?:[0-9A-Fa-f]{1,4}|:)(?:[0-9A-Fa-f]{0,4}:){1,7}[0-9A-Fa-f]{1,4})(?![0-9A-Za-z:]))");
+    return *compiled;
+}
+
 std::vector<PatternMatch> findMatches(const icu::RegexPattern& pattern, const icu::UnicodeString& text) {
     std::vector<PatternMatch> matches;
     UErrorCode status = U_ZERO_ERROR;

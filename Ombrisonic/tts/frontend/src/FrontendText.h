@@ -43,6 +43,10 @@ bool canonicallyEqual(std::string_view a, std::string_view b);
 // Compiles an ICU pattern; a bad pattern is a programming error and aborts loudly in tests.
 std::unique_ptr<icu::RegexPattern> compilePattern(const char16_t* pattern, std::uint32_t flags = 0);
 
+// An IPv6 address (group 1): eight hexadecimal groups at most, "::" or three
+// colons at least. Compiled once; the voices spell it each their own way.
+const icu::RegexPattern& ipv6AddressPattern();
+
 // One match: its UTF-16 range and its groups (group 0 first; "" for a group that took no part).
 struct PatternMatch {
     std::int32_t start = 0;

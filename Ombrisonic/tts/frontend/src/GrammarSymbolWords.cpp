@@ -11,8 +11,6 @@ namespace ombrisonic::GrammarSymbolWords {
 namespace {
 
 struct Patterns {
-    std::unique_ptr<icu::RegexPattern> ipv6 = detail::compilePattern(
-        uR"((?<![0-9A-Za-z:.])(?=[0-9A-Fa-f:]*::|(?:[0-9A-Fa-f]{1,4}:){3})((?:[0-9A-Fa-f]{1,4}|:)(?:[0-9A-Fa-f]{0,4}:){1,7}[0-9A-Fa-f]{1,4})(?![0-9A-Za-z:]))");
     std::unique_ptr<icu::RegexPattern> hostPort =
         detail::compilePattern(uR"((?<![0-9.])([0-9]{1,3}(?:\.[0-9]{1,3}){3}):([0-9]{1,5})(?![0-9]))");
     // Only with its "v": points group thousands here ("1.200.000", "912.345.678").
@@ -127,7 +125,7 @@ icu::UnicodeString replaced(const icu::RegexPattern& pattern, const icu::Unicode
 
 std::string spoken(std::string_view text, const Words& w) {
     const auto& p = patterns();
-    auto out = detail::replaceMatches(*p.ipv6, detail::toUnicode(text), [&w](const std::vector<std::string>& g) {
+    auto out = detail::replaceMatches(detail::ipv6AddressPattern(), detail::toUnicode(text), [&w](const std::vector<std::string>& g) {
         // One group sign at a time, so the grammar reads each digit alone.
         std::string said;
         for (const char c : g[1]) {
