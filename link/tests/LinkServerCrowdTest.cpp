@@ -117,23 +117,28 @@ Crowd::Plan twentyReconnecting(std::uint16_t port, StrangerCrowd::Manner manner)
 
 class CrowdFlood : public ServerHarness, public ::testing::WithParamInterface<StrangerCrowd::Manner> {
 protected:
-    // While twenty addresses reconnect, a paired phone tries twenty times.
-    // Whether it got in, not how fast: each read waits up to 20 s (the
-    // socket's guard), and link_bench's BM_PhoneAmidCrowd measures the
+    // While twenty addresses reconnect, a paired phone tries twenty times,
+    // each try begun once the server has greeted twenty more of them since
+    // the last, so every try is amid the crowd however the threads are
+    // scheduled. Whether it got in, not how fast: each read waits up to 20 s
+    // (the socket's guard), and link_bench's BM_PhoneAmidCrowd measures the
     // tries within 1 s amid such crowds.
     void expectThePhoneGetsIn() {
         const Raw key = pairedPhone()->key;
         Crowd crowd(twentyReconnecting(port, GetParam()));
-        ASSERT_TRUE(crowd.waitForGreeted(300));
         std::ostringstream tries;
         int in = 0;
+        std::size_t greeted = 280;
         for (int i = 0; i < 20; ++i) {
+            greeted += 20;
+            ASSERT_TRUE(crowd.waitForGreeted(greeted)) << "the crowd stopped at " << crowd.greeted() << " greeted; "
+                                                       << crowd.failedToConnect() << " failed to connect; " << tries.str();
+            greeted = crowd.greeted();
             const Try attempt = authenticateFrom(port, key);
             tries << (attempt.authenticated ? "in" : "out") << " after " << attempt.took.count() << " us; ";
             in += attempt.authenticated ? 1 : 0;
         }
         EXPECT_GE(in, 19) << tries.str();
-        EXPECT_GT(crowd.greeted(), 300u);
     }
 };
 
