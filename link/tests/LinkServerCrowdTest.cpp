@@ -208,6 +208,39 @@ TEST_F(SmallTable, APhoneTypingItsCodeOutlastsNineStrangersFromThreeAddresses) {
     EXPECT_EQ(typeOf(pairing.pair(code())), "paired");
 }
 
+// This computer cannot tell a phone waiting for its code from a stranger
+// that said hello and stalled, so strangers that came before it and more
+// arriving after cut it off; what it can do is say so while it happens, stop
+// saying so once they have gone, and pair the phone connecting again then.
+TEST_F(SmallTable, StallersThatCameFirstCutOffAPairingPhoneAndTheServerSaysSoUntilTheyGo) {
+    auto saysCrowded = [&] { return main.call([&] { return server->crowded().get(); }); };
+    std::vector<std::unique_ptr<TestPhone>> strangers;
+    for (int i = 0; i < 8; ++i) strangers.push_back(stranger(port, "127.0.1." + std::to_string(1 + i), StrangerCrowd::Manner::sayingHello));
+    TestPhone pairing(port, "127.0.0.2");
+    pairing.hello();
+    settle(pairing);
+    // While its user reads the code, strangers keep coming, each heard before the next.
+    for (int i = 0; i < 8; ++i) strangers.push_back(stranger(port, "127.0.2." + std::to_string(1 + i), StrangerCrowd::Manner::sayingHello));
+    EXPECT_EQ(typeOf(pairing.pair(code())), "closed");
+    EXPECT_TRUE(main.call([&] { return server->pairingInterrupted().get(); }));
+    EXPECT_TRUE(saysCrowded());
+    strangers.clear();
+    ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));
+    // The watchdog's sweeps, 5 s apart: none cut off for 10 s, and the card says so.
+    std::size_t sleeps = clock->requests().size();
+    for (int sweeps = 0; sweeps < 3 && saysCrowded(); ++sweeps) {
+        clock->advance(5s);
+        sweepsAfter(++sleeps);
+    }
+    EXPECT_FALSE(saysCrowded());
+    EXPECT_TRUE(main.call([&] { return server->pairingInterrupted().get(); }));  // "connect it again"
+    TestPhone again(port, "127.0.0.2");
+    again.hello();
+    settle(again);
+    clock->advance(30s);  // the user types the code
+    EXPECT_EQ(typeOf(again.pair(code())), "paired");
+}
+
 TEST_F(SmallTable, StrangersHoldingEveryPlaceMakeWayForAPhoneThatThenKeepsIt) {
     const Raw key = pairedPhone()->key;
     ASSERT_TRUE(main.waitUntil([&] { return server->connectedClients().get() == 0; }));

@@ -10,8 +10,12 @@
 // it while a silent burst overflows the places, or while the code runs out
 // (the card must say so at that moment), or after a neighbour's wrong
 // codes, and must pair, or what the pairing card reads must say what blocks
-// it and the way out must work. A third of the crowds hold more open than
-// the server has places, so it pushes some out while the phones try. Time
+// it and the way out must work (when it blames connections that fill every
+// place until they stop: once they have and the card says so, a phone
+// connecting again pairs while its user types). A third of the crowds hold
+// more open than the server has places, so it pushes some out while the
+// phones try, and half of those go on while the user types for longer than
+// the places take to turn over. Time
 // is the server's own clock, which the crowd moves by one connection's share
 // at its rate as each opens, so a loaded machine slows the crowd with the
 // server (link_bench times it on the real clock).
@@ -85,13 +89,8 @@ public:
         pairFrom(where_.phone(), "before the crowd");
         ASSERT_FALSE(key_.empty()) << "the phone could not pair before the crowd came";
         if (draw_.restartsFirst) restart();
-        const auto tick = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / draw_.perSecond));
-        // A few at a time wait for the server to take them, as they would for
-        // a server that keeps up with them (link_bench floods it instead).
-        crowd_ = std::make_unique<Crowd>(draw_.plan(port_, 16, [this, tick] { clock_->advance(tick); }));
-        const std::size_t warm = std::min<std::size_t>(draw_.open, 200);
-        ASSERT_TRUE(crowd_->waitForGreeted(warm)) << "the server greeted " << crowd_->greeted() << " of the crowd, "
-                                                  << crowd_->failedToConnect() << " failed to connect";
+        startTheCrowd();
+        if (::testing::Test::HasFatalFailure()) return;
         int within = 0;
         std::ostringstream tries;
         for (int i = 0; i < 20; ++i) {
@@ -116,6 +115,17 @@ private:
         Clock::duration took{};
         const char* how = "";
     };
+
+    // The crowd comes, and the server has greeted some of it.
+    void startTheCrowd() {
+        const auto tick = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / draw_.perSecond));
+        // A few at a time wait for the server to take them, as they would for
+        // a server that keeps up with them (link_bench floods it instead).
+        crowd_ = std::make_unique<Crowd>(draw_.plan(port_, 16, [this, tick] { clock_->advance(tick); }));
+        const std::size_t warm = std::min<std::size_t>(draw_.open, 200);
+        ASSERT_TRUE(crowd_->waitForGreeted(warm)) << "the server greeted " << crowd_->greeted() << " of the crowd, "
+                                                  << crowd_->failedToConnect() << " failed to connect";
+    }
 
     // Stops this computer's server and starts it again on the same stored trust.
     void restart() {
@@ -223,6 +233,7 @@ private:
         pairings_ << "[" << now.text();
         EXPECT_TRUE(explains(reply, now)) << when << ": the right code got " << reply.dump() << " and the card says "
                                           << now.text();
+        if (reply.is_null() && draw_.overflows() && now.interrupted) followTheCard(from, when);
         main_.call([&] {
             server_->refreshCode();  // "Press New code"
             return 0;
@@ -236,6 +247,41 @@ private:
         pairings_ << ", then " << after.text() << "]";
         EXPECT_TRUE(draw_.sends(Conduct::wrongCode) && explains(again, after))
             << when << ", after a new code: " << again.dump() << "; the card says " << after.text();
+    }
+
+    // The card blamed connections from other devices that fill every place,
+    // until they stop: once they have and the card says so, a user who
+    // connects the phone again and types the code pairs. The crowd then
+    // comes back for what follows.
+    void followTheCard(const std::string& from, const char* when) {
+        stopTheCrowd();
+        // The server's clock moves on without the crowd until the card no
+        // longer says the places are being fought over.
+        EXPECT_TRUE(main_.waitUntil([&] {
+            if (!server_->crowded().get()) return true;
+            clock_->advance(5s);
+            return false;
+        })) << when << ": the crowd has stopped and the card still says " << card().text();
+        const Card quiet = card();
+        if (quiet.expired || quiet.locked || quiet.refused) {
+            main_.call([&] {
+                server_->refreshCode();  // "Press New code"
+                return 0;
+            });
+        }
+        TestPhone phone(port_, from);
+        if (typeOf(phone.hello()) != "helloAck") {
+            ADD_FAILURE() << when << ": once the crowd stopped, a phone connecting again was not greeted";
+            return;
+        }
+        settle(phone);
+        clock_->advance(20s);  // the user types the code
+        const auto reply = phone.pair(code());
+        EXPECT_EQ(typeOf(reply), "paired") << when << ": once the crowd stopped and the card said " << quiet.text()
+                                           << ", the right code got " << reply.dump();
+        if (typeOf(reply) == "paired") key_ = phone.key;
+        pairings_ << ", once it stopped " << (typeOf(reply) == "paired" ? "paired" : "not paired");
+        startTheCrowd();
     }
 
     void waitingForTheCode() {
@@ -271,6 +317,12 @@ private:
             // More silent ones than there are places, until the user has typed.
             burst = std::make_unique<Crowd>(silentBurst());
             ASSERT_TRUE(burst->waitForClosed(64)) << "the burst never overflowed the " << places_ << " places";
+        } else if (draw_.overflows() && random_() % 2 == 0) {
+            // The user types for longer than the places take to turn over:
+            // more arrivals than the places, however slow this machine is.
+            const std::size_t more = places_ + random_() % places_;
+            ASSERT_TRUE(crowd_->waitForGreeted(crowd_->greeted() + more))
+                << "the crowd stopped at " << crowd_->greeted() << " greeted";
         } else {
             letTheCrowdGoOn(random_() % 2000);
         }
