@@ -707,7 +707,7 @@ TEST_F(StoreBulkDeleteTest, OnAStoreThatCannotBeWrittenTheDeletionIsKeptOrToldNe
             ASSERT_TRUE(outcome.failure);
             const std::string told = outcome.failure->what();
             EXPECT_EQ(std::filesystem::exists(storeFile().string() + "-erasure"), c.kept) << told;
-            EXPECT_EQ(told.find("choose Delete everything again") != std::string::npos, !c.kept) << told;
+            EXPECT_EQ(outcome.failure->code() == StoreError::Code::notAsked, !c.kept) << told;
             auto next = ModelContainer::open(storeFile());
             ASSERT_TRUE(next->isPersistent());
             EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), c.kept ? 0 : rows);
