@@ -785,7 +785,7 @@ void SqliteModelContext::write(bool announce) {
     }
     forgetSaved(*records_, [this](const Uuid& id) { return heldForDeletion(id); });
     forgetSaved(*entries_, [](const Uuid&) { return false; });
-    if (replaced) emptyLogSoon();
+    if (replaced || (eraser_ && eraser_->compactionLeft())) emptyLogSoon();
     ++saves_;
     // Each source counted keeps its count by what this save wrote.
     for (auto& [sourceRaw, count] : sourceCounts_) {
