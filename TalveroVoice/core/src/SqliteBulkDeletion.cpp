@@ -90,8 +90,8 @@ void SqliteModelContext::askForNextStart(const std::filesystem::path& store, con
     // The rows live in the file, not in this memory store: deleting these
     // would delete nothing. The ask beside the file covers every row of it,
     // and the next start that can write carries it out.
-    std::string why = whyNotNow(store, reason);
-    Code kept = Code::writeFailed;
+    std::string why = refusal_ ? *refusal_ : whyNotNow(store, reason);
+    Code kept = refusal_ ? Code::readOnly : Code::writeFailed;
     try {
         writeErasureAsk(store, INT64_MAX);
         applog::error("store: every transcript is to be deleted at the next start: " + why);
@@ -112,6 +112,10 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
     if (file_.empty() && beforeWrite_) beforeWrite_();
     if (file_.empty() && !unwritableFile_.empty()) {
         askForNextStart(unwritableFile_, unwritableReason_, std::move(toMain), std::move(done));
+        return;
+    }
+    if (refusal_) {
+        askForNextStart(file_, *refusal_, std::move(toMain), std::move(done));
         return;
     }
     // On disk before this returns, and before anything that may wait (the
