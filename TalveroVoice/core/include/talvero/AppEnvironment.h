@@ -184,6 +184,10 @@ public:
     // finishing, carried out at this start (or why not, and the way out);
     // empty: nothing to tell. Shown until the user closes it, at every start.
     platform::Observable<std::string> deletionNotice;
+    // Why the history is shown but cannot be changed, or is not saved at all
+    // (the store's unsavedHistoryMessage), with the way out; empty: the store
+    // writes. Told once the store's check has settled, until the user closes it.
+    platform::Observable<std::string> storeNotice;
     // The kept recording Retry and Delete act on: the newest one not yet acted on.
     platform::Observable<std::optional<std::filesystem::path>> retryAudioURL;
     // Every recording in the retry folder, newest first (retryAudioURL among them).
