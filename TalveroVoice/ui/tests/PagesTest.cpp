@@ -598,6 +598,19 @@ TEST_F(HomePageTest, AStoreThatCannotBeWrittenShowsItsRowsAndHomeSaysWhy) {
     ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return history.model().ready(); }));
     EXPECT_EQ(history.parts().countPill->text(), "12 SAVED");
     EXPECT_EQ(history.parts().list->model()->rowCount(), 12);
+    // A delete or a favourite is undone at once and the alert says why; nothing looks done that is not.
+    const auto shown = history.model().selected();
+    ASSERT_TRUE(shown);
+    history.requestDelete();
+    history.parts().favourite->click();
+    settlePages();
+    EXPECT_EQ(alerts, (std::vector<QString>{"Transcript not deleted", "Transcript not changed"}));
+    for (const auto& message : alertMessages) {
+        EXPECT_TRUE(message.contains(" is read-only for you")) << message.toStdString();
+    }
+    EXPECT_EQ(history.parts().list->model()->rowCount(), 12);
+    EXPECT_EQ(history.model().selected(), shown);
+    EXPECT_FALSE(shown->isFavorite.get());
 
     auto page = makePage();
     const auto& parts = page->parts();
