@@ -111,8 +111,12 @@ void pruneHistory(ModelContext& context, const UserDefaultsReader& settings, con
     for (const auto& record : expired) context.remove(*record);
     try {
         context.save();
-    } catch (const StoreError&) {
-        // The deletions stay in the context for the next save.
+    } catch (const StoreError& error) {
+        // The deletions stay in the context for the next save, unless no
+        // save will write them: then the rows are shown as they are stored.
+        if (error.code() == StoreError::Code::readOnly) {
+            for (const auto& record : expired) context.insert(record);
+        }
     }
 }
 

@@ -455,8 +455,9 @@ public:
     MainTask transcribeFile(std::filesystem::path url, std::optional<std::string> shownName = std::nullopt,
                             bool ownCopy = false);
     // Stores a note cleaned in the cleanup setting's mode, even with history
-    // off; `title` is its application name. Store failures are ignored.
-    void saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes);
+    // off; `title` is its application name. True when it was written; a
+    // failed save leaves its own recording kept.
+    bool saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes);
     // Deletes every transcript record.
     void clearHistory();
     // The cleanup shortcut: cleans the selected text on a worker, then (back
