@@ -779,7 +779,9 @@ TEST_F(StoreBulkDeleteTest, ADiskThatFillsDuringTheDeletionLosesNoSaveAndKeepsNo
             auto container = ModelContainer::open(storeFile());
             ASSERT_TRUE(container->isPersistent());
             auto& context = container->mainContext();
-            for (int i = 0; i < rows; ++i) context.insert(storetest::record(gone + std::to_string(i), storetest::at(i + 1)));
+            for (int i = 0; i < rows; ++i) {
+                context.insert(storetest::record(gone + std::to_string(i), storetest::at(i + 1)));
+            }
             context.save();
             FillingDisk disk;
             // As much room as `room` past the largest of the store's files.

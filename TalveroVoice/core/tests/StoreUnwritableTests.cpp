@@ -100,7 +100,8 @@ TEST_F(StoreUnwritableTest, AStoreThatCannotBeWrittenIsShownAndRefusesEveryChang
             {
                 auto container = ModelContainer::open(storeFile());
                 for (int i = 0; i < kRows; ++i) {
-                    container->mainContext().insert(storetest::record("row " + std::to_string(i), storetest::at(i + 1)));
+                    container->mainContext().insert(
+                        storetest::record("row " + std::to_string(i), storetest::at(i + 1)));
                 }
                 container->mainContext().save();
             }
@@ -138,12 +139,14 @@ TEST_F(StoreUnwritableTest, AStoreThatCannotBeWrittenIsShownAndRefusesEveryChang
                 platform::Observable<std::optional<talvero::Uuid>> last;
                 std::optional<talvero::Uuid> live;
                 talvero::TranscriptHistory history({context, defaults, talvero::Clock::system(), {}, last, live});
-                EXPECT_FALSE(history.saveTranscriptRecord("new words", "New words.", {}, talvero::TranscriptSource::dictation, 2));
+                EXPECT_FALSE(history.saveTranscriptRecord("new words", "New words.", {},
+                                                          talvero::TranscriptSource::dictation, 2));
                 EXPECT_EQ(context.transcriptCount(), kRows);
                 for (const auto& record : context.transcriptsNewestFirst()) EXPECT_NE(record->text.get(), "New words.");
 
                 tvtest::PostedToMain main;
-                context.deleteAllTranscripts(main.poster(), [&](std::optional<StoreError> failure) { deletion = failure; });
+                context.deleteAllTranscripts(main.poster(),
+                                             [&](std::optional<StoreError> failure) { deletion = failure; });
                 ASSERT_TRUE(main.runNext());
                 ASSERT_TRUE(deletion);
                 EXPECT_EQ(deletion->code(), c.askKept ? StoreError::Code::readOnly : StoreError::Code::notAsked)
@@ -157,7 +160,8 @@ TEST_F(StoreUnwritableTest, AStoreThatCannotBeWrittenIsShownAndRefusesEveryChang
             ASSERT_TRUE(next->isPersistent()) << next->unsavedHistoryMessage().value_or("");
             EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"),
                       c.askKept ? 0 : kRows);
-            EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord WHERE text = 'changed'"), 0);
+            const std::string changed = "SELECT count(*) FROM TranscriptRecord WHERE text = 'changed'";
+            EXPECT_EQ(storetest::queryInteger(storeFile(), changed), 0);
         }
     }
 }

@@ -565,10 +565,11 @@ TEST_F(HomePageTest, AStoreThatCannotBeWrittenShowsItsRowsAndHomeSaysWhy) {
     {
         auto container = talvero::ModelContainer::open(file);
         for (int i = 0; i < 12; ++i) {
-            container->mainContext().insert(std::make_shared<talvero::TranscriptRecord>(talvero::TranscriptRecord::Values{
-                talvero::Uuid::random(), "kept " + std::to_string(i), "kept " + std::to_string(i),
-                berlinTime(3, 9) - std::chrono::minutes(i), 2.0, "auto", "parakeet-v3", "dictation", std::nullopt,
-                false, std::nullopt}));
+            const std::string text = "kept " + std::to_string(i);
+            container->mainContext().insert(std::make_shared<talvero::TranscriptRecord>(
+                talvero::TranscriptRecord::Values{talvero::Uuid::random(), text, text,
+                                                  berlinTime(3, 9) - std::chrono::minutes(i), 2.0, "auto",
+                                                  "parakeet-v3", "dictation", std::nullopt, false, std::nullopt}));
         }
         container->mainContext().save();
     }
@@ -583,7 +584,8 @@ TEST_F(HomePageTest, AStoreThatCannotBeWrittenShowsItsRowsAndHomeSaysWhy) {
     talvero::AppEnvironment::Services made;
     made.context = std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(),
                                                           std::make_shared<talvero::ManualTimerScheduler>(), 1);
-    made.settings = std::make_shared<talvero::SettingsStore>(std::make_shared<talvero::IniUserDefaults>(dir / "settings.ini"));
+    made.settings =
+        std::make_shared<talvero::SettingsStore>(std::make_shared<talvero::IniUserDefaults>(dir / "settings.ini"));
     made.permissions = permissions;
     made.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
     made.pendingFolder = dir / "Pending";
