@@ -125,8 +125,8 @@ MainTask AppEnvironment::transcribeFile(std::filesystem::path url, std::optional
     endRunWork(generation);
 }
 
-void AppEnvironment::saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes) {
-    if (!history_) return;  // no store
+bool AppEnvironment::saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes) {
+    if (!history_) return false;  // no store
     const std::string cleaned = detail::cleanInSettingMode(*this, text);
     if (notes) notes = detail::trimmedUtf8(*notes);
     // The note's own recording's transcript: stored as the record its
@@ -141,6 +141,7 @@ void AppEnvironment::saveNote(const std::string& text, const std::string& title,
         detail::removeFileQuietly(*unsavedNote);
         unsavedNote.reset();
     }
+    return saved;
 }
 
 void AppEnvironment::clearHistory() {

@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <system_error>
 #include <utility>
 
@@ -122,7 +123,8 @@ constexpr const char* kCheckStopped = "its check was stopped.";
 // quick_check reads every page of the file, on a read-only connection of its own.
 std::optional<std::string> reasonDamaged(const std::filesystem::path& file, std::stop_token stop = {}) {
     try {
-        SqliteDatabase db(file, SqliteDatabase::Mode::readOnly);
+        const auto opened = detail::openForReading(file);
+        SqliteDatabase& db = *opened;
         db.stopWhen(stop);
         // Every page is read once: a small cache recycles its buffers instead
         // of allocating for each, which is quicker and leaves the allocator to
@@ -146,7 +148,7 @@ std::pair<std::unique_ptr<SqliteDatabase>, StoreFileFacts> openExistingReadOnly(
     std::unique_ptr<SqliteDatabase> db;
     StoreFileFacts facts;
     try {
-        db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::readOnly);
+        db = detail::openForReading(file);
         facts = readFacts(*db);
     } catch (const StoreError&) {
         throw storeCannotOpen("it could not be read.");
@@ -170,13 +172,12 @@ std::unique_ptr<SqliteDatabase> openReadWrite(const std::filesystem::path& file)
     // What a deletion or an edit frees is overwritten with zeros, whatever
     // SQLite was built with.
     db->execute("PRAGMA secure_delete = ON", StoreCode::cannotOpen);
-    // Of this schema already and writable: no write lock taken, so an
-    // eraser's transaction under way is not waited for. (A file SQLite could
-    // open only for reading fails below, as it did.)
-    if (sqlite3_db_readonly(db->handle(), "main") == 0 &&
-        db->integer("PRAGMA user_version", StoreCode::cannotOpen) == kStoreUserVersion) {
-        return db;
-    }
+    // A file SQLite could open only for reading: its BEGIN IMMEDIATE passes,
+    // and only the first save would fail.
+    if (sqlite3_db_readonly(db->handle(), "main") != 0) throw storeCannotOpen("it could be opened only for reading.");
+    // Of this schema already: no write lock taken, so an eraser's
+    // transaction under way is not waited for.
+    if (db->integer("PRAGMA user_version", StoreCode::cannotOpen) == kStoreUserVersion) return db;
     db->execute("BEGIN IMMEDIATE", StoreCode::cannotOpen);
     try {
         // Read again under the write lock: another launch may have created it meanwhile.
@@ -253,6 +254,74 @@ std::string historyNotSavedMessage(const std::string& reason) {
            " New transcripts are kept only until Talvero Vurer quits.";
 }
 
+// Why a store file that reads cannot be written, and the way out, in the
+// user's words; found by trying, as the user's own writes would.
+struct Unwritable {
+    std::string cause;
+    std::string wayOut;
+};
+
+Unwritable whyUnwritable(const std::filesystem::path& file, const std::string& failure) {
+    const auto denied = [](int error) { return error == EACCES || error == EPERM; };
+    const auto full = [](int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; };
+    const std::string restart = ", then quit Talvero Vurer and open it again";
+    const auto readOnlyDisk = [&] {
+        return Unwritable{"the disk that holds it is read-only", "make that disk writable" + restart};
+    };
+    const auto fullDisk = [&] {
+        return Unwritable{"the disk that holds it is full", "free some space on it" + restart};
+    };
+    // The file itself, opened for writing without changing it.
+    int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == EROFS) return readOnlyDisk();
+    if (fd < 0 && denied(errno)) {
+        return {"the file " + file.string() + " is read-only for you",
+                "make it writable for you (chmod u+w on it)" + restart};
+    }
+    if (fd >= 0) ::close(fd);
+    // Its folder, where SQLite keeps its log: a file made there and removed.
+    const std::string probe = file.string() + "-probe";
+    fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0 && errno == EROFS) return readOnlyDisk();
+    if (fd < 0 && denied(errno)) {
+        return {"its folder " + file.parent_path().string() + " is read-only for you",
+                "make that folder writable for you (chmod u+w on it)" + restart};
+    }
+    if (fd < 0 && full(errno)) return fullDisk();
+    if (fd >= 0) {
+        const char page[4096] = {};
+        std::size_t written = 0;
+        int error = 0;
+        while (written < sizeof page) {
+            const ssize_t wrote = ::write(fd, page + written, sizeof page - written);
+            if (wrote <= 0) {
+                error = errno;
+                break;
+            }
+            written += static_cast<std::size_t>(wrote);
+        }
+        ::close(fd);
+        ::unlink(probe.c_str());
+        if (full(error)) return fullDisk();
+    }
+    std::error_code unknown;
+    const auto space = std::filesystem::space(file.parent_path(), unknown);
+    if (!unknown && space.available < 1024 * 1024) return fullDisk();
+    return {"it could not be written (" + failure + ")",
+            "check the disk that holds it and that nothing else keeps the file" + restart};
+}
+
+// What saves and deletions are refused with.
+std::string refusalOf(const Unwritable& why) {
+    return "the transcript store cannot be written because " + why.cause + "; " + why.wayOut;
+}
+
+std::string readOnlyMessage(const Unwritable& why) {
+    return "History can be read but not changed: the transcript store cannot be written because " + why.cause +
+           ". Nothing new is saved (a new dictation waits as a recording to transcribe again) and nothing is "
+           "deleted until you " + why.wayOut + ".";
+}
+
 // The work a file read while it is checked waits for, on a thread of its
 // own: the check, then (a file of an earlier schema) its upgrade, the word
 // counts of every record of the first schema among it, in one transaction on
@@ -264,7 +333,9 @@ std::optional<std::string> prepareForWriting(const std::filesystem::path& file, 
     try {
         openReadWrite(file);
     } catch (const StoreError& error) {
-        return error.what();
+        // Not damage: the file cannot be written, which the settling finds
+        // again and then reads it only.
+        applog::error(std::string("store: the file could not be brought up to date: ") + error.what());
     }
     return std::nullopt;
 }
@@ -329,6 +400,32 @@ struct ModelContainer::Impl {
         if (!file.empty() && std::filesystem::exists(file, status)) context->keepErasureFor(file, reason);
     }
 
+    // The file reads but cannot be written (`failure`): its rows are shown
+    // and every change is refused, said with the cause and the way out.
+    // False when it cannot even be read that way.
+    bool useReadOnly(const std::string& failure) {
+        std::unique_ptr<SqliteDatabase> db;
+        std::int64_t version = 0;
+        try {
+            db = detail::openForReading(file);
+            version = db->integer("PRAGMA user_version", StoreCode::cannotOpen);
+        } catch (const StoreError&) {
+            return false;
+        }
+        const Unwritable why = whyUnwritable(file, failure);
+        applog::error("store: read only, it cannot be written because " + why.cause);
+        message = readOnlyMessage(why);
+        persistent = false;
+        const auto schema = detail::schemaOfVersion(version);
+        if (context) {
+            context->replaceDatabase(std::move(db), file, true);
+        } else {
+            context = std::make_unique<detail::SqliteModelContext>(std::move(db), file, schema);
+        }
+        context->refuseWrites(refusalOf(why), schema);
+        return true;
+    }
+
     void settle() {
         if (!checkPending) return;
         std::optional<std::string> damage = startCheck().get();
@@ -348,6 +445,8 @@ struct ModelContainer::Impl {
                 return;
             } catch (const StoreError& error) {
                 damage = error.what();
+                // Rows an erasure left are not shown: they go at a start that can write.
+                if (!erasing && useReadOnly(*damage)) return;
             }
         }
         useMemory(*damage);
@@ -381,6 +480,7 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
         std::error_code status;
         const bool exists = std::filesystem::exists(storeFile, status);
         if (status) throw storeCannotOpen("it could not be read.");
+        bool readable = false;
         if (exists) {
             auto [readOnly, facts] = openExistingReadOnly(storeFile);
             // Read at once, unchecked; a file of the first schema reads
@@ -411,6 +511,8 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
             if (!facts.empty()) {
                 if (auto damage = reasonDamaged(storeFile)) throw storeCannotOpen(*damage);
             }
+            // Shown read-only if it cannot be written; never rows a deletion was asked for.
+            readable = !facts.empty() && !erasurePending;
             if (erasurePending) {
                 // Brought up to this schema first: an ask beside a file of an
                 // earlier one is moved into its PendingErasure.
@@ -420,7 +522,16 @@ std::unique_ptr<ModelContainer> ModelContainer::open(const std::filesystem::path
         }
         // Carried out by a start the user never read the outcome of.
         if (!impl->deletionNotice && detail::erasureUntold(storeFile)) impl->deletionNotice = deletionDoneNotice();
-        impl->context = std::make_unique<detail::SqliteModelContext>(openReadWrite(storeFile), storeFile);
+        std::unique_ptr<SqliteDatabase> db;
+        try {
+            db = openReadWrite(storeFile);
+        } catch (const StoreError& error) {
+            if (readable && impl->useReadOnly(error.what())) {
+                return std::unique_ptr<ModelContainer>(new ModelContainer(std::move(impl)));
+            }
+            throw;
+        }
+        impl->context = std::make_unique<detail::SqliteModelContext>(std::move(db), storeFile);
         impl->persistent = true;
         if (impl->logLeft) impl->context->emptyLogSoon();
     } catch (const StoreError& error) {

@@ -90,16 +90,17 @@ void SqliteModelContext::askForNextStart(const std::filesystem::path& store, con
     // The rows live in the file, not in this memory store: deleting these
     // would delete nothing. The ask beside the file covers every row of it,
     // and the next start that can write carries it out.
-    std::string why = whyNotNow(store, reason);
+    std::string why = refusal_ ? *refusal_ : whyNotNow(store, reason);
+    Code kept = refusal_ ? Code::readOnly : Code::writeFailed;
     try {
         writeErasureAsk(store, INT64_MAX);
         applog::error("store: every transcript is to be deleted at the next start: " + why);
     } catch (const StoreError& error) {
         applog::error(std::string("store: the deletion of every transcript could not be asked: ") + error.what());
-        why += "; not even the ask to delete them could be written, so choose Delete everything again once "
-               "there is space";
+        why += "; not even the ask to delete them could be written";
+        kept = Code::notAsked;
     }
-    toMain([done = std::move(done), why] { done(StoreError(Code::writeFailed, why)); });
+    toMain([done = std::move(done), kept, why] { done(StoreError(kept, why)); });
 }
 
 void SqliteModelContext::stopErasing() { eraser().stop(); }
@@ -111,6 +112,10 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
     if (file_.empty() && beforeWrite_) beforeWrite_();
     if (file_.empty() && !unwritableFile_.empty()) {
         askForNextStart(unwritableFile_, unwritableReason_, std::move(toMain), std::move(done));
+        return;
+    }
+    if (refusal_) {
+        askForNextStart(file_, *refusal_, std::move(toMain), std::move(done));
         return;
     }
     // On disk before this returns, and before anything that may wait (the
@@ -128,7 +133,7 @@ void SqliteModelContext::deleteAllTranscripts(MainPoster toMain,
         }
     } catch (const StoreError& error) {
         applog::error(std::string("store: the deletion of every transcript could not be asked: ") + error.what());
-        toMain([done = std::move(done), error] { done(error); });
+        toMain([done = std::move(done), failure = StoreError(Code::notAsked, error.what())] { done(failure); });
         return;
     }
     applog::info("store: the deletion of every transcript is asked");

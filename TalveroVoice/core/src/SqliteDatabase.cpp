@@ -8,11 +8,35 @@
 
 namespace talvero::detail {
 
+namespace {
+
+// The file as an SQLite URI that reads it as unchanging.
+std::string immutableURI(const std::filesystem::path& file) {
+    std::string uri = "file:";
+    for (const char c : file.string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[(static_cast<unsigned char>(c) >> 4) & 0xF];
+            uri += kHex[static_cast<unsigned char>(c) & 0xF];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+}  // namespace
+
 SqliteDatabase::SqliteDatabase(const std::filesystem::path& file, Mode mode) {
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     std::string name = file.string();
     switch (mode) {
         case Mode::readOnly: flags |= SQLITE_OPEN_READONLY; break;
+        case Mode::immutable:
+            flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+            name = immutableURI(file);
+            break;
         case Mode::readWrite: flags |= SQLITE_OPEN_READWRITE; break;
         case Mode::readWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
         case Mode::memory:
@@ -91,6 +115,21 @@ std::string SqliteDatabase::texts(const char* sql, StoreError::Code code) {
         joined += statement.text(0);
     }
     return joined;
+}
+
+std::unique_ptr<SqliteDatabase> openForReading(const std::filesystem::path& file) {
+    try {
+        auto db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::readOnly);
+        db->integer("SELECT count(*) FROM sqlite_schema", StoreError::Code::cannotOpen);
+        return db;
+    } catch (const StoreError&) {
+        std::error_code missing;
+        const auto log = std::filesystem::file_size(file.string() + "-wal", missing);
+        if (!missing && log > 0) throw;
+    }
+    auto db = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::immutable);
+    db->integer("SELECT count(*) FROM sqlite_schema", StoreError::Code::cannotOpen);
+    return db;
 }
 
 SqliteStatement::SqliteStatement(SqliteDatabase& db, std::string_view sql, StoreError::Code code)

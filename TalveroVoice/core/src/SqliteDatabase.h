@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -22,7 +23,9 @@ class SqliteStatement;
 
 class SqliteDatabase {
 public:
-    enum class Mode { readOnly, readWrite, readWriteCreate, memory };
+    // `immutable`: read-only with no locks and no shared memory, for a file
+    // in a folder where those cannot be made; its log, if any, is not read.
+    enum class Mode { readOnly, immutable, readWrite, readWriteCreate, memory };
 
     // Throws StoreError(cannotOpen) when the connection cannot be made.
     SqliteDatabase(const std::filesystem::path& file, Mode mode);
@@ -58,6 +61,11 @@ private:
     std::chrono::milliseconds busyTimeout_{250};
     std::chrono::steady_clock::time_point busySince_;
 };
+
+// An existing file for reading only: as SQLite shares it with writers, else,
+// in a folder where its shared memory cannot be made (read-only) and with no
+// log left to read, as a file nothing changes. Throws StoreError(cannotOpen).
+std::unique_ptr<SqliteDatabase> openForReading(const std::filesystem::path& file);
 
 // One prepared statement; reset and rebound for each use.
 class SqliteStatement {

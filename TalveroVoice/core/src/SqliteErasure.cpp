@@ -318,6 +318,7 @@ void StoreEraser::run(std::stop_token stop) {
         if (!erasures.empty()) {
             if (db && !failure) {
                 try {
+                    hook(ErasureStep::movingAskIn);
                     {
                         const auto turn = takeTurn(turns_.get());
                         moveErasureAskIn(*db, file_);
@@ -332,7 +333,17 @@ void StoreEraser::run(std::stop_token stop) {
             // Stopped: the process is ending and nobody waits for the answer.
             if (stop.stop_requested()) return;
             for (const auto& ended : erasures) ended(failure);
-            if (db && !failure && compact(*db, turns_.get(), hook, file_)) log = true;
+            if (db && !failure) {
+                if (compact(*db, turns_.get(), hook, file_)) {
+                    log = true;
+                } else if (!readErasureAsk(file_)) {
+                    // No room for the rebuilt file: tried again at the next save.
+                    compactionLeft_ = true;
+                }
+            }
+        }
+        if (db && log && compactionLeft_ && !stop.stop_requested() && compact(*db, turns_.get(), hook, file_)) {
+            compactionLeft_ = false;
         }
         if (db && log && !stop.stop_requested()) {
             hook(ErasureStep::emptyingLog);

@@ -14,6 +14,7 @@
 #include "SqliteDatabase.h"
 #include "StoreWriteTurns.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -28,7 +29,8 @@
 namespace talvero::detail {
 
 // The moments of an erasure, for tests that stop or kill it there.
-enum class ErasureStep { deleting, rowsDeleted, compacted, emptyingLog, logEmptied };
+// `movingAskIn`: the ask is beside the file, about to go into it.
+enum class ErasureStep { movingAskIn, deleting, rowsDeleted, compacted, emptyingLog, logEmptied };
 using ErasureHook = std::function<void(ErasureStep)>;
 
 // Asks for every record stored now to be deleted, durably (a transaction on
@@ -77,8 +79,12 @@ public:
     // it) once `writable` says the file may be written; `ended` gets its
     // outcome (the rows' deletion), before the compaction and the log.
     void erase(std::function<void(std::optional<StoreError>)> ended, Writable writable = {});
-    // Empties the log once the erasures asked before it are done.
+    // Empties the log once the erasures asked before it are done; a
+    // compaction left undone (no room on the disk) is tried again first.
     void emptyLogSoon();
+    // A deletion's compaction could not be done (its freed pages still hold
+    // the deleted words): the next emptyLogSoon tries it again.
+    bool compactionLeft() const { return compactionLeft_; }
     void setHook(ErasureHook hook);
     // Quitting: what runs stops at its next statement and nothing more is
     // done (an erasure asked stays asked, for the next start). Joins.
@@ -96,6 +102,7 @@ private:
     std::vector<std::function<void(std::optional<StoreError>)>> erasures_;
     bool emptyLog_ = false;
     bool stopped_ = false;
+    std::atomic<bool> compactionLeft_ = false;
     Writable writable_;
     ErasureHook hook_;
     SqliteDatabase* running_ = nullptr;  // what an interrupt stops

@@ -228,6 +228,7 @@ void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std
     writes_.reset();
     sql_.reset();
     db_ = std::move(db);
+    refusal_.reset();
     storedCount_.reset();  // a new connection: counted again
     sourceCounts_.clear();
     ++saves_;
@@ -245,6 +246,15 @@ void SqliteModelContext::replaceDatabase(std::unique_ptr<SqliteDatabase> db, std
     // Pages that keep rows of their own read them again.
     notifyTranscriptChanges(TranscriptChanges{true, {}});
     notifySaved();
+}
+
+void SqliteModelContext::refuseWrites(std::string why, StoreSchema schema) {
+    refusal_ = std::move(why);
+    if (schema != schema_) {
+        writes_.reset();
+        sql_ = std::make_unique<Statements>(*db_, schema);
+        schema_ = schema;
+    }
 }
 
 std::unique_ptr<ModelContext::Snapshot> SqliteModelContext::snapshot() {
@@ -752,6 +762,8 @@ void SqliteModelContext::forgetSaved(StoreTable<Object>& table, const Kept& kept
 void SqliteModelContext::save() {
     if (!hasChanges()) return;
     if (beforeWrite_) beforeWrite_();
+    // Nothing is tried on a file that cannot be written: the changes stay.
+    if (refusal_) throw StoreError(Code::readOnly, *refusal_);
     // While the eraser writes, after waiting at most for its transaction
     // under way: on disk as it is made.
     const auto turn = turns_->save();
@@ -785,7 +797,7 @@ void SqliteModelContext::write(bool announce) {
     }
     forgetSaved(*records_, [this](const Uuid& id) { return heldForDeletion(id); });
     forgetSaved(*entries_, [](const Uuid&) { return false; });
-    if (replaced) emptyLogSoon();
+    if (replaced || (eraser_ && eraser_->compactionLeft())) emptyLogSoon();
     ++saves_;
     // Each source counted keeps its count by what this save wrote.
     for (auto& [sourceRaw, count] : sourceCounts_) {

@@ -96,6 +96,12 @@ public:
     // "Delete everything" is asked beside that file for the next start, and
     // its answer says why it is not done now.
     void keepErasureFor(std::filesystem::path file, std::string reason);
+    // Over a file that reads but cannot be written; `why` names the cause and
+    // the way out, for the user. Saves with changes are refused
+    // (StoreError(readOnly) with it) and "Delete everything" is asked beside
+    // the file for the next start. `schema`: the file's. A replaceDatabase
+    // after it writes again.
+    void refuseWrites(std::string why, StoreSchema schema);
 
 private:
     void askForNextStart(const std::filesystem::path& store, const std::string& reason, MainPoster toMain,
@@ -165,6 +171,7 @@ private:
     std::filesystem::path file_;
     std::filesystem::path unwritableFile_;
     std::string unwritableReason_;
+    std::optional<std::string> refusal_;
     StoreSchema schema_;
     // The stored rows' count once read, kept by this connection's saves, and
     // the data version it was read at (another connection's commit changes it).

@@ -22,7 +22,7 @@ ModelContext::TranscriptListing listingOf(const SnapshotRow& row) {
 std::unique_ptr<SqliteSnapshot> SqliteSnapshot::ofFile(const std::filesystem::path& file, SnapshotPending pending) {
     std::unique_ptr<SqliteSnapshot> snapshot(new SqliteSnapshot);
     try {
-        snapshot->db_ = std::make_unique<SqliteDatabase>(file, SqliteDatabase::Mode::readOnly);
+        snapshot->db_ = openForReading(file);
     } catch (const StoreError& error) {
         throw StoreError(StoreError::Code::readFailed, error.what());
     }

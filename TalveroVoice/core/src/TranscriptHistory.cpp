@@ -35,6 +35,12 @@ bool TranscriptHistory::insertRecord(const std::shared_ptr<TranscriptRecord>& re
         // The record stays in the context; the next save writes it. Its id
         // taken: the transcript of the same recording is stored already.
         saved = error.code() == StoreError::Code::duplicateID;
+        if (error.code() == StoreError::Code::readOnly) {
+            // No save will write it: not shown as if it were kept (its
+            // recording waits to be transcribed again).
+            deps_.context.remove(*record);
+            return false;
+        }
     }
     deps_.lastRecordID.set(record->id.get());
     pruneHistory();
@@ -105,8 +111,12 @@ void pruneHistory(ModelContext& context, const UserDefaultsReader& settings, con
     for (const auto& record : expired) context.remove(*record);
     try {
         context.save();
-    } catch (const StoreError&) {
-        // The deletions stay in the context for the next save.
+    } catch (const StoreError& error) {
+        // The deletions stay in the context for the next save, unless no
+        // save will write them: then the rows are shown as they are stored.
+        if (error.code() == StoreError::Code::readOnly) {
+            for (const auto& record : expired) context.insert(record);
+        }
     }
 }
 

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -707,11 +708,157 @@ TEST_F(StoreBulkDeleteTest, OnAStoreThatCannotBeWrittenTheDeletionIsKeptOrToldNe
             ASSERT_TRUE(outcome.failure);
             const std::string told = outcome.failure->what();
             EXPECT_EQ(std::filesystem::exists(storeFile().string() + "-erasure"), c.kept) << told;
-            EXPECT_EQ(told.find("choose Delete everything again") != std::string::npos, !c.kept) << told;
+            EXPECT_EQ(outcome.failure->code() == StoreError::Code::notAsked, !c.kept) << told;
             auto next = ModelContainer::open(storeFile());
             ASSERT_TRUE(next->isPersistent());
             EXPECT_EQ(storetest::queryInteger(storeFile(), "SELECT count(*) FROM TranscriptRecord"), c.kept ? 0 : rows);
             EXPECT_EQ(next->mainContext().transcriptsNewestFirst().size(), c.kept ? 0u : static_cast<std::size_t>(rows));
         }
+    }
+}
+
+namespace {
+
+// The disk fills at a moment the test picks, on any thread: from then on no
+// file of this process grows past a size (root's writes too); lifted by
+// lift() or when it goes.
+class FillingDisk {
+public:
+    FillingDisk() {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+    }
+    ~FillingDisk() { lift(); }
+    FillingDisk(const FillingDisk&) = delete;
+    FillingDisk& operator=(const FillingDisk&) = delete;
+
+    void fill(rlim_t limit) {
+        rlimit capped = before_;
+        capped.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    void lift() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+
+private:
+    rlimit before_{};
+};
+
+}  // namespace
+
+// The disk fills while the store is writable: before the ask, between the ask
+// and its move into the file, while the rows go, after they went (the
+// compaction) or while the log is emptied, with saves made meanwhile. What
+// is told holds: done, and nothing of it is left after the next start;
+// kept for the next start, and that start carries it out; not asked, and
+// every row stays. Never part of the rows, and no save that returned is lost.
+TEST_F(StoreBulkDeleteTest, ADiskThatFillsDuringTheDeletionLosesNoSaveAndKeepsNothingDeleted) {
+    const ErasureStep steps[] = {ErasureStep::movingAskIn, ErasureStep::deleting, ErasureStep::rowsDeleted,
+                                 ErasureStep::emptyingLog};
+    const rlim_t rooms[] = {0, 16, 512, 4096, 32768, 262144};
+    const tvtest::SeededOrders orders("TV_FILLING_DISK_DELETE", 16);
+    for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
+        SCOPED_TRACE("TV_FILLING_DISK_DELETE_SEED=" + std::to_string(seed));
+        std::error_code ignored;
+        for (const char* suffix : {"", "-wal", "-shm", "-erasure", "-erasure.new", "-erasure-untold"}) {
+            std::filesystem::remove(storeFile().string() + suffix, ignored);
+        }
+        std::mt19937_64 draw(seed);
+        const int rows = 1 + static_cast<int>(draw() % 400);
+        // Before the ask (a few bytes of room: not even it fits), or at a step of the eraser.
+        const bool beforeAsk = draw() % 5 == 0;
+        const ErasureStep step = steps[draw() % std::size(steps)];
+        const rlim_t room = rooms[draw() % std::size(rooms)];
+        const int saves = static_cast<int>(draw() % 4);
+        const std::string gone = "gone " + std::to_string(seed) + " ";
+        SCOPED_TRACE("rows " + std::to_string(rows) + (beforeAsk ? " before the ask" : " at step " +
+                     std::to_string(static_cast<int>(step))) + " room " + std::to_string(room) + " saves " +
+                     std::to_string(saves));
+        std::vector<std::string> saved;
+        Outcome outcome;
+        {
+            auto container = ModelContainer::open(storeFile());
+            ASSERT_TRUE(container->isPersistent());
+            auto& context = container->mainContext();
+            for (int i = 0; i < rows; ++i) {
+                context.insert(storetest::record(gone + std::to_string(i), storetest::at(i + 1)));
+            }
+            context.save();
+            FillingDisk disk;
+            // As much room as `room` past the largest of the store's files.
+            const auto fill = [&] {
+                std::uintmax_t largest = 0;
+                for (const char* suffix : {"", "-wal"}) {
+                    std::error_code missing;
+                    const auto size = std::filesystem::file_size(storeFile().string() + suffix, missing);
+                    if (!missing) largest = std::max(largest, size);
+                }
+                disk.fill(beforeAsk ? room : static_cast<rlim_t>(largest) + room);
+            };
+            std::atomic<bool> filled = false;
+            if (beforeAsk) {
+                fill();
+                filled = true;
+            } else {
+                sqliteContext(*container).setErasureHook([&](ErasureStep reached) {
+                    if (reached == step && !filled.exchange(true)) fill();
+                });
+            }
+            context.deleteAllTranscripts(main_.poster(), recordInto(outcome));
+            std::vector<std::string> made;
+            for (int j = 0; j < saves; ++j) {
+                made.push_back("kept " + std::to_string(seed) + " " + std::to_string(j));
+                context.insert(storetest::record(made.back(), storetest::at(10'000 + j)));
+                try {
+                    context.save();
+                    saved.push_back(made.back());
+                } catch (const StoreError&) {
+                    // Not written: it stays in the context for the next save.
+                }
+            }
+            while (!outcome.done && main_.runNext()) {
+            }
+            ASSERT_TRUE(outcome.done);
+            const std::string told = outcome.failure ? outcome.failure->what() : "done";
+            SCOPED_TRACE("told: " + told);
+            const auto storedGone = storetest::queryInteger(
+                storeFile(), "SELECT count(*) FROM TranscriptRecord WHERE text LIKE '" + gone + "%'");
+            std::int64_t shownGone = 0;
+            for (const auto& record : context.transcriptsNewestFirst()) {
+                if (record->text.get().starts_with(gone)) ++shownGone;
+            }
+            if (!outcome.failure) {
+                EXPECT_EQ(storedGone, 0);
+                EXPECT_EQ(shownGone, 0);
+            } else {
+                EXPECT_EQ(storedGone, rows);
+                EXPECT_EQ(shownGone, rows);
+                EXPECT_EQ(asked() == 1, outcome.failure->code() != StoreError::Code::notAsked);
+            }
+            for (const auto& text : saved) EXPECT_EQ(storedWithText(text), 1) << text;
+            // Room again: the next save writes what waited, then the quit
+            // stops what the eraser still does.
+            disk.lift();
+            context.insert(storetest::record("kept " + std::to_string(seed) + " after", storetest::at(20'000)));
+            made.push_back("kept " + std::to_string(seed) + " after");
+            ASSERT_NO_THROW(context.save());
+            saved = made;
+            // Done: the deleted words leave the files while it runs, once there is room.
+            if (!outcome.failure) EXPECT_TRUE(tvtest::eventually([&] { return !filesHold(gone); }));
+            container->stopErasing();
+        }
+        const bool deleted = !outcome.failure || outcome.failure->code() != StoreError::Code::notAsked;
+        auto next = ModelContainer::open(storeFile());
+        ASSERT_TRUE(next->isPersistent()) << next->unsavedHistoryMessage().value_or("");
+        EXPECT_EQ(storetest::queryInteger(storeFile(),
+                                          "SELECT count(*) FROM TranscriptRecord WHERE text LIKE '" + gone + "%'"),
+                  deleted ? 0 : rows);
+        for (const auto& text : saved) EXPECT_EQ(storedWithText(text), 1) << text;
+        if (deleted) EXPECT_FALSE(filesHold(gone));
+        if (outcome.failure && deleted) {
+            ASSERT_TRUE(next->interruptedDeletionNotice());
+            EXPECT_NE(next->interruptedDeletionNotice()->find("now gone"), std::string::npos)
+                << *next->interruptedDeletionNotice();
+        }
+        next->markInterruptedDeletionTold();
     }
 }

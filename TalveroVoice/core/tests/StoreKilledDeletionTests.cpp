@@ -53,6 +53,7 @@ void say(const std::string& text) {
 
 const char* stepName(ErasureStep step) {
     switch (step) {
+        case ErasureStep::movingAskIn: return "moving the ask in";
         case ErasureStep::deleting: return "deleting";
         case ErasureStep::rowsDeleted: return "rows deleted";
         case ErasureStep::compacted: return "compacted";

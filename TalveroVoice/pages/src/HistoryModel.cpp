@@ -203,18 +203,21 @@ void HistoryModel::saveDraft() {
     const auto record = selected();
     if (!record) return;
     if (learnCorrections_) learnCorrections_(record->rawText.get(), draft_);
+    const std::string stored = record->text.get();
     record->text.set(draft_);
-    saveQuietly();
+    saveQuietly([&] { record->text.set(stored); });
     announce();
 }
 
 void HistoryModel::restoreOriginal() {
     const auto record = selected();
     if (!record) return;
+    const std::string stored = record->text.get();
     record->text.set(record->rawText.get());
-    draft_ = record->rawText.get();
-    showRaw_ = false;
-    saveQuietly();
+    if (saveQuietly([&] { record->text.set(stored); }) || !refused_) {
+        draft_ = record->rawText.get();
+        showRaw_ = false;
+    }
     announce();
 }
 
@@ -222,7 +225,7 @@ void HistoryModel::toggleFavorite() {
     const auto record = selected();
     if (!record) return;
     record->isFavorite.set(!record->isFavorite.get());
-    saveQuietly();
+    saveQuietly([&] { record->isFavorite.set(!record->isFavorite.get()); });
     announce();
 }
 
@@ -230,7 +233,12 @@ void HistoryModel::deleteRecord(const ModelContext::RecordPtr& record) {
     if (!record) return;
     const Uuid deleted = record->id.get();
     context_.remove(*record);
-    if (!saveQuietly()) {
+    if (!saveQuietly([&] { context_.insert(record); })) {
+        if (refused_) {
+            // Still there: it stays shown and selected.
+            announce();
+            return;
+        }
         // The context no longer shows it, so neither does the list.
         index_->forget(deleted);
         forgetShown(deleted);
@@ -271,11 +279,17 @@ void HistoryModel::followShown() {
     if (shown && shown->id.get() != loadedID_) loadRecord(shown);
 }
 
-bool HistoryModel::saveQuietly() {
+bool HistoryModel::saveQuietly(const std::function<void()>& undo) {
+    refused_.reset();
     try {
         context_.save();
         return true;
-    } catch (const StoreError&) {
+    } catch (const StoreError& error) {
+        if (error.code() == StoreError::Code::readOnly) {
+            // No later save writes it either: undone, and the page says why.
+            undo();
+            refused_ = error.what();
+        }
         // Ignored: the change stays on the record and the next save retries
         // it. The search follows the edited record meanwhile.
         if (const auto shown = selected()) index_->follow(shown);

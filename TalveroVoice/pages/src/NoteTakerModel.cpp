@@ -186,11 +186,14 @@ void NoteTakerModel::toggleRecording() {
 
 void NoteTakerModel::stopNoteRecording() { env_->stopRecording(false); }
 
-void NoteTakerModel::saveCurrentNote() {
+bool NoteTakerModel::saveCurrentNote() {
     const std::string raw = shownRaw();
-    if (raw.empty()) return;
+    if (raw.empty()) return true;
     // The title is stored as typed: only an empty one becomes "Untitled note".
-    env_->saveNote(raw, title_.empty() ? std::string(untitledNote) : title_, notesText_);
+    if (!env_->saveNote(raw, title_.empty() ? std::string(untitledNote) : title_, notesText_)) {
+        Q_EMIT changed();
+        return false;
+    }
     selectedNoteID_ = env_->lastRecordID.get();
     savedConfirmation_ = true;
     // Each save hides the label after its own delay; an earlier one may hide it sooner.
@@ -200,6 +203,7 @@ void NoteTakerModel::saveCurrentNote() {
         Q_EMIT self->changed();
     });
     Q_EMIT changed();
+    return true;
 }
 
 void NoteTakerModel::selectNote(const ModelContext::RecordPtr& record) {

@@ -72,7 +72,7 @@ void SettingsModel::relistMicrophones() {
     Q_EMIT changed();
 }
 
-void SettingsModel::deleteAllTranscripts(std::function<void(std::optional<std::string>)> done) {
+void SettingsModel::deleteAllTranscripts(std::function<void(std::optional<StoreError>)> done) {
     if (deleting_) return;
     if (!services_.context) {
         if (done) done(std::nullopt);
@@ -87,7 +87,7 @@ void SettingsModel::deleteAllTranscripts(std::function<void(std::optional<std::s
                 self->deleting_ = false;
                 Q_EMIT self->changed();
             }
-            if (done) done(failure ? std::optional<std::string>(failure->what()) : std::nullopt);
+            if (done) done(std::move(failure));
         });
 }
 

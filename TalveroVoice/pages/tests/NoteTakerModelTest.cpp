@@ -5,6 +5,7 @@
 #include "talvero/pages/NoteTakerModel.h"
 
 #include "FirstSchemaStore.h"
+#include "ModesApply.h"
 #include "ShellFixture.h"
 #include "TranscriptFixtures.h"
 #include "WaitForIndex.h"
@@ -17,6 +18,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace note_taker_model_tests {
 
@@ -162,6 +165,51 @@ TEST_F(NoteTakerModelTest, SaveMakesAnUntitledNoteWithTrimmedNotesAndSelectsIt) 
     EXPECT_EQ(model_->recentNotes().front()->appName.get(), "   ");
     EXPECT_EQ(model_->selectedNoteID(), model_->recentNotes().front()->id.get());
     EXPECT_EQ(pages::noteRowTitle(*model_->recentNotes().front()), "   ");
+}
+
+// On a store that cannot be written (its folder read-only) "Save note" says
+// nothing was saved: no "Saved", no record, and the store's notes as they are.
+TEST_F(NoteTakerModelTest, SaveOnAStoreThatCannotBeWrittenIsNotShownAsSaved) {
+    tvtest::ScratchDir scratch;
+    const auto file = scratch / "locked" / "Vurer.store";
+    {
+        auto writable = talvero::ModelContainer::open(file);
+        writable->mainContext().insert(std::make_shared<talvero::TranscriptRecord>(talvero::TranscriptRecord::Values{
+            talvero::Uuid::random(), "raw", "Kept.", berlinTime(3, 9), 1.0, "en", "m", "note", std::string("kept"),
+            false, std::nullopt}));
+        writable->mainContext().save();
+    }
+    ::chmod(file.parent_path().c_str(), 0500);
+    struct Writable {
+        std::filesystem::path folder;
+        ~Writable() { ::chmod(folder.c_str(), 0700); }
+    } restore{file.parent_path()};
+    tvtest::ModesApply modes;
+    std::shared_ptr<talvero::ModelContainer> container = talvero::ModelContainer::open(file);
+    ASSERT_FALSE(container->isPersistent());
+    talvero::AppEnvironment::Services services;
+    services.context = context_;
+    services.clock = clock_;
+    services.settings = std::shared_ptr<talvero::SettingsStore>(std::shared_ptr<void>(), &settings_);
+    services.permissions = std::shared_ptr<talvero::PermissionsCenter>(std::shared_ptr<void>(), &permissions_);
+    services.modelStore = std::shared_ptr<talvero::ModelStore>(std::shared_ptr<void>(), &models());
+    services.container = container;
+    auto env = talvero::AppEnvironment::make(std::move(services));
+    pages::NoteTakerModel page(env, container->mainContext(), dates(), scheduler_);
+    ASSERT_TRUE(pagestest::waitUntil([&] { return page.noteCount().has_value(); }));
+    EXPECT_EQ(*page.noteCount(), 1);
+    env->lastTranscriptIsNote.set(true);
+    env->lastRaw.set("um the plan");
+    env->lastCleaned.set("The plan.");
+    env->lastOutput = talvero::TranscriptionOutput{"The plan.", 0.9f, 2.0, 0.2, "parakeet-v3"};
+    env->lastOutputChanged.emit();
+    ASSERT_TRUE(page.saveEnabled());
+    EXPECT_FALSE(page.saveCurrentNote());
+    EXPECT_FALSE(page.savedConfirmation());
+    EXPECT_EQ(*page.noteCount(), 1);
+    ASSERT_EQ(page.recentNotes().size(), 1u);
+    EXPECT_EQ(page.recentNotes().front()->appName.get(), "kept");
+    queue_.drain();
 }
 
 // A file's hour-long transcript, a dictation's or a live sentence is its own

@@ -87,9 +87,9 @@ namespace {
 std::optional<std::string> deleteAndWait(talvero::pages::SettingsModel& model, tvtest::PostedToMain& main) {
     bool done = false;
     std::optional<std::string> error;
-    model.deleteAllTranscripts([&](std::optional<std::string> failure) {
+    model.deleteAllTranscripts([&](std::optional<talvero::StoreError> failure) {
         done = true;
-        error = std::move(failure);
+        if (failure) error = failure->what();
     });
     EXPECT_TRUE(model.deletingTranscripts());
     while (!done && main.runNext()) {

@@ -304,9 +304,18 @@ void HistoryPage::build() {
     connect(p.insert, &QAbstractButton::clicked, this, [this] {
         if (services_.insertText) services_.insertText(model_->draft());
     });
-    connect(p.save, &QAbstractButton::clicked, this, [this] { model_->saveDraft(); });
-    connect(p.restore, &QAbstractButton::clicked, this, [this] { model_->restoreOriginal(); });
-    connect(p.favourite, &QAbstractButton::clicked, this, [this] { model_->toggleFavorite(); });
+    connect(p.save, &QAbstractButton::clicked, this, [this] {
+        model_->saveDraft();
+        tellIfRefused("Transcript not changed");
+    });
+    connect(p.restore, &QAbstractButton::clicked, this, [this] {
+        model_->restoreOriginal();
+        tellIfRefused("Transcript not changed");
+    });
+    connect(p.favourite, &QAbstractButton::clicked, this, [this] {
+        model_->toggleFavorite();
+        tellIfRefused("Transcript not changed");
+    });
     connect(p.remove, &QAbstractButton::clicked, this, [this] { requestDelete(); });
 }
 
@@ -415,7 +424,14 @@ void HistoryPage::requestDelete() {
     if (services_.confirm(this, "Delete this transcript?",
                           "This cannot be undone. The raw and cleaned text will be removed.", "Delete")) {
         model_->deleteRecord(shown);
+        tellIfRefused("Transcript not deleted");
     }
+}
+
+void HistoryPage::tellIfRefused(const QString& title) {
+    const auto& why = model_->refusal();
+    if (!why || !services_.alert) return;
+    services_.alert(this, title, "Nothing was changed: " + historyText(*why) + ".");
 }
 
 QWidget* makeHistoryPage(const PageServices& services, QWidget* parent) { return new HistoryPage(services, parent); }

@@ -122,6 +122,7 @@ HomePage::HomePage(PageServices services, QWidget* parent)
     subscriptions_.push_back(env.lastActionMessage.observe(later));
     subscriptions_.push_back(env.interruptionNote.observe(later));
     subscriptions_.push_back(env.deletionNotice.observe(later));
+    subscriptions_.push_back(env.storeNotice.observe(later));
     subscriptions_.push_back(env.liveStartProblem.observe(later));
     const auto& settings = env.services().settings;
     subscriptions_.push_back(settings->shortcuts.observe(later));
@@ -523,6 +524,16 @@ void HomePage::refresh() {
         p.deletionBanner = new ErrorBanner(homeText(deletion), std::nullopt,
                                            [this] { services_.env->dismissDeletionNotice(); });
         p.bannerSlot->insertWidget(0, p.deletionBanner);
+    }
+    const std::string& unwritable = env.storeNotice.get();
+    if (p.storeBanner && (unwritable.empty() || p.storeBanner->message() != homeText(unwritable))) {
+        uikit::retireWidget(p.storeBanner);
+        p.storeBanner = nullptr;
+    }
+    if (!unwritable.empty() && !p.storeBanner) {
+        p.storeBanner = new ErrorBanner(homeText(unwritable), std::nullopt,
+                                        [this] { services_.env->storeNotice.set(std::string()); });
+        p.bannerSlot->insertWidget(0, p.storeBanner);
     }
     const auto access = pages::accessBanner(
         permissions ? permissions->keyAccess() : PermissionsCenter::KeyAccess::keyEvents, trusted,

@@ -32,6 +32,7 @@ struct HomePage::Parts {
     std::optional<pages::DictationBanner> shownBanner;  // what errorBanner shows
     ShortcutAccessBanner* accessBanner = nullptr;
     ErrorBanner* deletionBanner = nullptr;  // an interrupted "Delete everything" told; null when absent
+    ErrorBanner* storeBanner = nullptr;     // a store that cannot be written told; null when absent
     RecordButton* recordButton = nullptr;
     uikit::LiveIndicator* liveIndicator = nullptr;
     uikit::TextLabel* stateLabel = nullptr;

@@ -220,7 +220,13 @@ QWidget* NoteTakerPage::buildNoteCard() {
     saved->addWidget(savedText, 0, Qt::AlignVCenter);
     footer->addWidget(parts_.saved);
     parts_.save = KitButton::signal("Save note", true);
-    connect(parts_.save, &QAbstractButton::clicked, this, [this] { model_->saveCurrentNote(); });
+    connect(parts_.save, &QAbstractButton::clicked, this, [this] {
+        if (model_->saveCurrentNote() || !services_.alert) return;
+        // Not "Saved": what keeps it is its recording, and why the store did not.
+        const std::string& why = services_.env->storeNotice.get();
+        services_.alert(this, "Note not saved",
+                        QString::fromStdString(why.empty() ? "The transcript store could not write it." : why));
+    });
     footer->addWidget(parts_.save);
     column->addLayout(footer);
     return card;

@@ -212,18 +212,16 @@ void SettingsPage::confirmDeleteHistory() {
             return;
         }
         // Runs away from the event loop; the pages reload when it has ended.
-        model_->deleteAllTranscripts([self = QPointer<SettingsPage>(this)](std::optional<std::string> error) {
+        model_->deleteAllTranscripts([self = QPointer<SettingsPage>(this)](std::optional<StoreError> error) {
             if (error && self && self->services_.alert) {
                 // All or nothing: none went, and the next start tries again,
                 // unless not even the ask could be kept for it.
-                const QString why = QString::fromStdString(*error);
-                const bool kept = !why.contains("could not be asked") && !why.contains("not even the ask");
+                const bool kept = error->code() != StoreError::Code::notAsked;
                 const QString after = kept ? " Talvero Vurer deletes them when it starts next."
-                                      : why.contains("choose Delete everything again")
-                                          ? ""
-                                          : " Choose Delete everything again once this computer can write it.";
+                                           : " Choose Delete everything again once this computer can write it.";
                 self->services_.alert(self, "Transcripts not deleted",
-                                      "The transcripts were not deleted (" + why + ")." + after);
+                                      "The transcripts were not deleted (" + QString::fromStdString(error->what()) +
+                                          ")." + after);
             }
         });
         // After the ask is on disk: a kill between leaves the next start to

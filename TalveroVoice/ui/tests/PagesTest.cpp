@@ -1,5 +1,6 @@
 #include "talvero/AppEnvironment.h"
 #include "talvero/IniUserDefaults.h"
+#include "talvero/ModelContainer.h"
 #include "talvero/ModelDescriptor.h"
 #include "talvero/MainTask.h"
 #include "talvero/ModelStore.h"
@@ -32,6 +33,7 @@
 #include "FitCheck.h"
 #include "HomePageParts.h"
 #include "LinkPeers.h"
+#include "ModesApply.h"
 #include "PageWorld.h"
 #include "ScreenTexts.h"
 #include "TranscriptFixtures.h"
@@ -49,6 +51,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace ui = talvero::ui;
 using talvero::RecordingState;
@@ -551,6 +555,75 @@ TEST_F(HomePageTest, KeptNotesAreNotOfferedOnHomeAndADeletionLeftToThisStartIsTo
     EXPECT_EQ(parts.deletionBanner, nullptr);
     EXPECT_TRUE(env->deletionNotice.get().empty());
     EXPECT_TRUE(std::filesystem::exists(note));
+}
+
+// A store that cannot be written at the start (its folder read-only): the
+// window reads it as it is, History shows every row, and Home says why
+// nothing can be changed and the way out, until the user closes it.
+TEST_F(HomePageTest, AStoreThatCannotBeWrittenShowsItsRowsAndHomeSaysWhy) {
+    const auto file = dir / "unwritable" / "Vurer.store";
+    {
+        auto container = talvero::ModelContainer::open(file);
+        for (int i = 0; i < 12; ++i) {
+            const std::string text = "kept " + std::to_string(i);
+            container->mainContext().insert(std::make_shared<talvero::TranscriptRecord>(
+                talvero::TranscriptRecord::Values{talvero::Uuid::random(), text, text,
+                                                  berlinTime(3, 9) - std::chrono::minutes(i), 2.0, "auto",
+                                                  "parakeet-v3", "dictation", std::nullopt, false, std::nullopt}));
+        }
+        container->mainContext().save();
+    }
+    ::chmod(file.parent_path().c_str(), 0500);
+    struct Writable {
+        std::filesystem::path folder;
+        ~Writable() { ::chmod(folder.c_str(), 0700); }
+    } restore{file.parent_path()};
+    tvtest::ModesApply modes;
+    std::shared_ptr<talvero::ModelContainer> container =
+        talvero::ModelContainer::open(file, talvero::IntegrityCheck::whileReading);
+    talvero::AppEnvironment::Services made;
+    made.context = std::make_shared<talvero::MainContext>(talvero::MainContext::qtExecutor(),
+                                                          std::make_shared<talvero::ManualTimerScheduler>(), 1);
+    made.settings =
+        std::make_shared<talvero::SettingsStore>(std::make_shared<talvero::IniUserDefaults>(dir / "settings.ini"));
+    made.permissions = permissions;
+    made.modelStore = talvero::ModelStore::create({talvero::MainContext::qtExecutor(), {}});
+    made.pendingFolder = dir / "Pending";
+    made.container = container;
+    env = talvero::AppEnvironment::make(std::move(made));
+    env->finishBootstrap();
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return !env->storeNotice.get().empty(); }));
+
+    auto services = this->services();
+    services.context = &container->mainContext();
+    ui::HistoryPage history(services);
+    ASSERT_TRUE(tvtest::PageWorld::waitFor([&] { return history.model().ready(); }));
+    EXPECT_EQ(history.parts().countPill->text(), "12 SAVED");
+    EXPECT_EQ(history.parts().list->model()->rowCount(), 12);
+    // A delete or a favourite is undone at once and the alert says why; nothing looks done that is not.
+    const auto shown = history.model().selected();
+    ASSERT_TRUE(shown);
+    history.requestDelete();
+    history.parts().favourite->click();
+    settlePages();
+    EXPECT_EQ(alerts, (std::vector<QString>{"Transcript not deleted", "Transcript not changed"}));
+    for (const auto& message : alertMessages) {
+        EXPECT_TRUE(message.contains(" is read-only for you")) << message.toStdString();
+    }
+    EXPECT_EQ(history.parts().list->model()->rowCount(), 12);
+    EXPECT_EQ(history.model().selected(), shown);
+    EXPECT_FALSE(shown->isFavorite.get());
+
+    auto page = makePage();
+    const auto& parts = page->parts();
+    ASSERT_NE(parts.storeBanner, nullptr);
+    const std::string told = parts.storeBanner->message().toStdString();
+    EXPECT_NE(told.find("can be read but not changed"), std::string::npos) << told;
+    EXPECT_NE(told.find(file.parent_path().string() + " is read-only for you"), std::string::npos) << told;
+    EXPECT_NE(told.find("then quit Talvero Vurer and open it again"), std::string::npos) << told;
+    parts.storeBanner->closeButton()->click();
+    settlePages();
+    EXPECT_EQ(parts.storeBanner, nullptr);
 }
 
 TEST_F(HomePageTest, TheHintNamesRightCtrlForAStoredFn) {

@@ -184,6 +184,10 @@ public:
     // finishing, carried out at this start (or why not, and the way out);
     // empty: nothing to tell. Shown until the user closes it, at every start.
     platform::Observable<std::string> deletionNotice;
+    // Why the history is shown but cannot be changed, or is not saved at all
+    // (the store's unsavedHistoryMessage), with the way out; empty: the store
+    // writes. Told once the store's check has settled, until the user closes it.
+    platform::Observable<std::string> storeNotice;
     // The kept recording Retry and Delete act on: the newest one not yet acted on.
     platform::Observable<std::optional<std::filesystem::path>> retryAudioURL;
     // Every recording in the retry folder, newest first (retryAudioURL among them).
@@ -451,8 +455,9 @@ public:
     MainTask transcribeFile(std::filesystem::path url, std::optional<std::string> shownName = std::nullopt,
                             bool ownCopy = false);
     // Stores a note cleaned in the cleanup setting's mode, even with history
-    // off; `title` is its application name. Store failures are ignored.
-    void saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes);
+    // off; `title` is its application name. True when it was written; a
+    // failed save leaves its own recording kept.
+    bool saveNote(const std::string& text, const std::string& title, std::optional<std::string> notes);
     // Deletes every transcript record.
     void clearHistory();
     // The cleanup shortcut: cleans the selected text on a worker, then (back

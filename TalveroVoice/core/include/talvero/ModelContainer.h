@@ -49,10 +49,14 @@ public:
     // 0700 and 0600, also when an earlier version left them open). A
     // "Delete everything" a kill interrupted is carried out before it
     // returns (after the integrity check), and a log a kill left is emptied
-    // once the file is writable, so nothing deleted stays. Never throws: a file that cannot be opened (damaged,
-    // unreadable, a newer or unknown schema, no folder) gives the in-memory
-    // store with unsavedHistoryMessage() set; that file is left exactly as it
-    // was. Throws only as inMemory() does. With IntegrityCheck::whileReading,
+    // once the file is writable, so nothing deleted stays. Never throws: a
+    // file that reads but cannot be written (a full disk, a read-only file or
+    // folder) is shown read-only, every change refused (StoreError(readOnly),
+    // naming the cause and the way out) and unsavedHistoryMessage() set,
+    // unless a deletion was asked of it (then as below); a file that cannot
+    // be opened (damaged, unreadable, a newer or unknown schema, no folder)
+    // gives the in-memory store with unsavedHistoryMessage() set. Either file
+    // is left exactly as it was. Throws only as inMemory() does. With IntegrityCheck::whileReading,
     // a damaged file is found (and the store moves to memory) when the check
     // is settled; until then reads come from the file, read-only.
     static std::unique_ptr<ModelContainer> open(const std::filesystem::path& storeFile,
@@ -107,8 +111,9 @@ public:
     // The file the store was asked to open; empty for inMemory().
     const std::filesystem::path& storeFile() const;
     // For the user when the file could not be opened ("History is not being
-    // saved..."); nothing when the store is persistent or was made in memory
-    // on purpose. Settles the check first.
+    // saved...") or only read ("History can be read but not changed...",
+    // with the cause and the way out); nothing when the store is persistent
+    // or was made in memory on purpose. Settles the check first.
     const std::optional<std::string>& unsavedHistoryMessage();
 
 private:

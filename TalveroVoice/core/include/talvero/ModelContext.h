@@ -163,7 +163,7 @@ public:
     // with the last. A store in memory deletes on the calling thread; `done`
     // is posted all the same. `done` is dropped when the context is
     // destroyed first. Throws nothing; an ask that cannot be written is
-    // `done`'s error.
+    // `done`'s error, StoreError(notAsked): nothing is left for a later start.
     virtual void deleteAllTranscripts(MainPoster toMain, std::function<void(std::optional<StoreError>)> done) = 0;
 
     // `callback` runs once after each save that wrote changes (pages refresh on it).

@@ -15,6 +15,9 @@ public:
         readFailed,    // a fetch failed
         writeFailed,   // a save failed; nothing of it was written
         duplicateID,   // another object with this id is already in the store or the context
+        readOnly,      // the file is shown but cannot be written (full disk, read-only file or folder):
+                       // the change was refused, nothing of it written
+        notAsked,      // "Delete everything" could not even be asked: nothing is kept for a later start
     };
 
     StoreError(Code code, const std::string& message) : std::runtime_error(message), code_(code) {}

@@ -52,7 +52,8 @@ public:
                               TranscriptSource source, double duration, std::optional<Uuid> id = std::nullopt);
 
     // Inserts a record made by the caller, saves, sets lastRecordID, then
-    // prunes. True when the save wrote it.
+    // prunes. True when the save wrote it. A store that cannot be written
+    // (StoreError(readOnly)) gets nothing: the record is taken out again.
     bool insertRecord(const std::shared_ptr<TranscriptRecord>& record);
 
     // Extends the live session's record while it is younger than 300 s (text

@@ -79,6 +79,9 @@ public:
     void toggleFavorite();
     // Deletes `record` and selects the first other match (or nothing).
     void deleteRecord(const ModelContext::RecordPtr& record);
+    // Why the last save, restore, favourite or delete was undone: the store
+    // cannot be written (its cause and way out); nothing when it was kept.
+    const std::optional<std::string>& refusal() const { return refused_; }
 
     // Enabled states of the detail panel's controls.
     bool editorEnabled() const { return !showRaw_; }
@@ -97,8 +100,9 @@ private:
     // Loads the shown record when it is not the one in the draft.
     void followShown();
     // Returns false when the save failed; the list then follows the record's
-    // unsaved values, as the context's fetches do.
-    bool saveQuietly();
+    // unsaved values, as the context's fetches do. A store that cannot be
+    // written refuses it for good: `undo` runs first and refusal() says why.
+    bool saveQuietly(const std::function<void()>& undo);
     void announce();
     // The positions of the records passing the search and the source filter.
     const std::shared_ptr<const std::vector<std::uint32_t>>& matches() const;
@@ -121,6 +125,7 @@ private:
     std::optional<Uuid> loadedID_;
     bool showRaw_ = false;
     std::string draft_;
+    std::optional<std::string> refused_;
 };
 
 }  // namespace talvero::pages

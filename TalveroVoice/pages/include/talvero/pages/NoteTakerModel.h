@@ -106,7 +106,8 @@ public:
     void stopNoteRecording();
     // "Save note": a new note record through the environment, selected, and
     // "Saved" for savedConfirmationTime. Nothing without a raw transcript.
-    void saveCurrentNote();
+    // False when the store did not write it (no "Saved" then).
+    bool saveCurrentNote();
     // A recent-note row: its title, notes and texts back into the page.
     void selectNote(const ModelContext::RecordPtr& record);
     // The error banner's close: idle again (only from failed).

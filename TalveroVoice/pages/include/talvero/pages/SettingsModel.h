@@ -4,6 +4,7 @@
 // confirming each does. Everything durable lives in the settings store, the
 // persistent store and the model store. Main thread only.
 
+#include "talvero/StoreError.h"
 #include "talvero/pages/SettingsPane.h"
 #include "talvero/pages/ViewModel.h"
 
@@ -63,9 +64,10 @@ public:
     // "Delete everything": every transcript of the store, in short
     // transactions away from the main thread; returns at once. `done` runs on the main
     // thread when it has ended: with nothing once the transcripts are gone
-    // (the pages have reloaded by then), or with why some were not deleted.
+    // (the pages have reloaded by then), or with why none were deleted (its
+    // code says whether the next start deletes them: all but notAsked).
     // Without a store it runs at once with nothing. Ignored while a deletion runs.
-    void deleteAllTranscripts(std::function<void(std::optional<std::string> error)> done = {});
+    void deleteAllTranscripts(std::function<void(std::optional<StoreError> error)> done = {});
     bool deletingTranscripts() const { return deleting_; }
     // "Remove models": one removal per installed catalogue row, in catalogue
     // order; returns the ids whose removal was started.

@@ -54,6 +54,8 @@ private:
     void build();
     void refresh();
     void refreshDetail(const ModelContext::RecordPtr& shown);
+    // An alert when the model undid its last change: the store cannot be written.
+    void tellIfRefused(const QString& title);
 
     PageServices services_;
     // The detail panel's title: made once, as making the formatter costs more than a keystroke's search.
