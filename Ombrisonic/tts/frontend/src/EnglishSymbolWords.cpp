@@ -36,7 +36,7 @@ struct SymbolPatterns {
     std::unique_ptr<icu::RegexPattern> equals = detail::compilePattern(uR"((?<=[0-9A-Za-z])\s*=\s*(?=[0-9A-Za-z]))");
     std::unique_ptr<icu::RegexPattern> ampersand =
         detail::compilePattern(uR"((?<=[0-9])\s*&\s*|(?<=\s)&(?=\s))");
-    std::unique_ptr<icu::RegexPattern> ratio = detail::compilePattern(uR"((?<![0-9:.])([0-9]+):([0-9]+)(?![0-9:.]))");
+    std::unique_ptr<icu::RegexPattern> ratio = detail::compilePattern(uR"((?<![0-9:.])([0-9]+):([0-9]+)(?![0-9:]|\.[0-9]))");
     std::unique_ptr<icu::RegexPattern> mention =
         detail::compilePattern(uR"((?<![A-Za-z0-9_.@])@([A-Za-z][A-Za-z0-9_]*)(?![A-Za-z0-9_@]|\.[A-Za-z0-9]))");
     // A currency sign after its amount ("45 €", "12.50 $"), which the number
