@@ -48,10 +48,10 @@ inline std::string digits(Random& random, int count) {
     return out;
 }
 
-// A count without leading zeros, sometimes with a decimal part.
-inline std::string amount(Random& random) {
+// A count without leading zeros, sometimes with a decimal part after `mark`.
+inline std::string amount(Random& random, char mark = '.') {
     std::string out = std::to_string(below(random, 4) == 0 ? below(random, 1000) : below(random, 100));
-    if (below(random, 2) == 0) out += "." + digits(random, 1 + below(random, 2));
+    if (below(random, 2) == 0) out += mark + digits(random, 1 + below(random, 2));
     return out;
 }
 
@@ -61,15 +61,16 @@ inline constexpr std::string_view kFractions[] = {"\u00BD", "\u2153", "\u00BC", 
 inline constexpr std::string_view kHandles[] = {"talvero", "Anna_K", "dev2", "kwin"};
 inline constexpr std::string_view kTags[] = {"TalveroVoice", "Linux", "tbt", "Day1"};
 
-// Numbers written with a sign a voice must say in words.
-inline std::string withSign(Random& random) {
+// Numbers written with a sign a voice must say in words; decimals with
+// `mark` (a German writer's is ',').
+inline std::string withSign(Random& random, char mark = '.') {
     const std::string sign = pick(random, kCurrencySigns);
     switch (below(random, 14)) {
-    case 0: return (below(random, 2) == 0 ? "-" : "") + amount(random) + (below(random, 2) == 0 ? "\u00B0C" : "\u00B0F");
-    case 1: return amount(random) + (below(random, 2) == 0 ? " " : "") + sign;
-    case 2: return sign + amount(random);
-    case 3: return amount(random) + (below(random, 2) == 0 ? "%" : " %");
-    case 4: return amount(random) + " " + pick(random, kUnitSymbols);
+    case 0: return (below(random, 2) == 0 ? "-" : "") + amount(random, mark) + (below(random, 2) == 0 ? "\u00B0C" : "\u00B0F");
+    case 1: return amount(random, mark) + (below(random, 2) == 0 ? " " : "") + sign;
+    case 2: return sign + amount(random, mark);
+    case 3: return amount(random, mark) + (below(random, 2) == 0 ? "%" : " %");
+    case 4: return amount(random, mark) + " " + pick(random, kUnitSymbols);
     case 5: return std::to_string(1 + below(random, 9)) + ":" + std::to_string(1 + below(random, 9));
     case 6: return "192.168." + std::to_string(below(random, 256)) + "." + std::to_string(below(random, 256)) + ":" +
                    std::to_string(1000 + below(random, 9000));

@@ -31,8 +31,8 @@ struct Patterns {
     // A full stop after it ends the sentence.
     std::unique_ptr<icu::RegexPattern> ratio =
         detail::compilePattern(uR"((?<![0-9:.])([0-9]+):([0-9])(?![0-9:]|\.[0-9]))");
-    std::unique_ptr<icu::RegexPattern> plus = detail::compilePattern(uR"((?<=[0-9A-Za-z])\s*\+\s*(?=[0-9A-Za-z]))");
-    std::unique_ptr<icu::RegexPattern> equals = detail::compilePattern(uR"((?<=[0-9A-Za-z])\s*=\s*(?=[0-9A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> plus = detail::compilePattern(uR"((?<=[0-9A-Za-z])\+(?=[0-9A-Za-z])|(?<=[0-9A-Za-z])\s+\+\s+(?=[0-9A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> equals = detail::compilePattern(uR"((?<=[0-9A-Za-z])=(?=[0-9A-Za-z])|(?<=[0-9A-Za-z])\s+=\s+(?=[0-9A-Za-z]))");
     std::unique_ptr<icu::RegexPattern> ampersand = detail::compilePattern(uR"((?<=[0-9])\s*&\s*|\s&\s)");
     std::unique_ptr<icu::RegexPattern> degrees = detail::compilePattern(
         uR"((?<![0-9.,])([-\u2212])?([0-9]+(?:[.,][0-9]+)?)\s?\u00B0\s?([CF])?(?![A-Za-z]))");
