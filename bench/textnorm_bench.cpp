@@ -8,9 +8,12 @@
 
 #include "textnorm/ruvo.h"
 
+#include "InstructionCounters.h"
+
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -241,25 +244,42 @@ std::vector<std::string> grammarCorpus(std::string_view lang) {
 
 constexpr std::array<const char*, 8> kGrammarLanguages = {"en", "de", "es", "fr", "hi", "it", "ja", "zh"};
 
-// The first call of a language loads (unpacks and reads) its grammars: one
-// iteration each, run before the throughput benchmarks below.
+// Instructions retired per item, where the processor's counters can be read.
+void reportInstructions(benchmark::State& state, const benchsets::InstructionCounters& counters,
+                        const std::optional<benchsets::InstructionCounters::Reading>& before, double items) {
+    const auto after = counters.read();
+    if (!before || !after || items <= 0) return;
+    state.counters["instructions"] = static_cast<double>(after->instructions - before->instructions) / items;
+}
+
+// A language's first grammar use: unpacking and reading its grammars, then one
+// sentence. One iteration each, run before the throughput benchmarks below.
+// Growing grammars grow this first; "instructions" is the whole call.
 void BM_GrammarFirstCall(benchmark::State& state) {
     const char* lang = kGrammarLanguages[static_cast<std::size_t>(state.range(0))];
     const auto sentences = grammarCorpus(lang);
+    benchsets::InstructionCounters counters;
+    const auto before = counters.read();
     for (auto _ : state) {
         char* out = ruvo_tn_fst(sentences[0].c_str(), lang);
         benchmark::DoNotOptimize(out);
         ruvo_free_string(out);
     }
+    reportInstructions(state, counters, before, 1.0);
     state.SetLabel(lang);
 }
 BENCHMARK(BM_GrammarFirstCall)->DenseRange(0, 7)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Sentences per second on one core, grammars loaded.
+// The grammar path's cost per sentence, grammars loaded: sentences per second
+// on one core, and "instructions" per sentence where the counters can be read
+// (elsewhere callgrind counts them). A class added to a grammar shows here,
+// since every sentence is composed with the whole classifier.
 void BM_GrammarNormalize(benchmark::State& state) {
     const char* lang = kGrammarLanguages[static_cast<std::size_t>(state.range(0))];
     const auto sentences = grammarCorpus(lang);
     ruvo_free_string(ruvo_tn_fst(sentences[0].c_str(), lang));
+    benchsets::InstructionCounters counters;
+    const auto before = counters.read();
     std::size_t i = 0;
     for (auto _ : state) {
         char* out = ruvo_tn_fst(sentences[i].c_str(), lang);
@@ -267,6 +287,7 @@ void BM_GrammarNormalize(benchmark::State& state) {
         ruvo_free_string(out);
         i = (i + 1) % sentences.size();
     }
+    reportInstructions(state, counters, before, static_cast<double>(state.iterations()));
     state.SetItemsProcessed(state.iterations());
     state.SetLabel(std::string(lang) + " sentences");
 }

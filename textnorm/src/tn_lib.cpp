@@ -10,6 +10,7 @@
 #include "textnorm/tn/hi/chain.h"
 #include "textnorm/tn/ja/chain.h"
 #include "textnorm/tn/zh/chain.h"
+#include "textnorm/tn/sign_words.h"
 #include "tn_sentence.h"
 
 #include <span>
@@ -111,7 +112,8 @@ std::string tn_normalize_sentence_with_max_span_lang(std::string_view text, std:
     if (lang.empty() || lang == "en") return tn_normalize_sentence_with_max_span(text, max_span_tokens);
     // The chain tn_convert runs for the code.
     const std::span<const tn::TnClass> chain = language_chain(lang).value_or(tn::en::convert_chain());
-    return run_tn_sentence(text, max_span_tokens, chain);
+    // Signs the German and Hindi classes do not read are words first, as on the grammar path.
+    return run_tn_sentence(tn::speak_signs(text, lang), max_span_tokens, chain);
 }
 
 std::string tn_normalize_sentence(std::string_view text) {

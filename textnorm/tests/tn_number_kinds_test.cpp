@@ -89,11 +89,31 @@ TEST(NumberKinds, German) {
         {"Es kostet 30 £.", "Es kostet dreißig Pfund."},
         {"Das kostet 200 ¥ und 5 $.", "Das kostet zweihundert Yen und fünf Dollar."},
         {"Es hat -12 °C draußen.", "Es hat minus zwölf Grad Celsius draußen."},
+        {"Er zahlte 1$ bar.", "Er zahlte ein Dollar bar."},
         // No German class reads fractions: they stay as written.
         {"Nimm 2/5 davon.", "Nimm 2/5 davon."},
         {"Er isst ½ Pizza.", "Er isst ½ Pizza."},
+        // Signs no class reads are said first; thousands said join the rest below one hundred.
+        {"Er sagte 8&7 und 3+4=7 heute.", "Er sagte acht und sieben und drei plus vier gleich sieben heute."},
+        {"Der Server 10.0.0.1:8080 antwortet in 25 ms.",
+         "Der Server zehn Punkt null Punkt null Punkt eins Port achttausendachtzig antwortet in fünfundzwanzig Millisekunden."},
+        {"Folge @anna und #TalveroVoice oder #3 heute.", "Folge at anna und Hashtag Talvero Voice oder Nummer drei heute."},
+        {"Es kamen 2050 Leute, im Jahr 341.007.050 Gäste.",
+         "Es kamen zweitausendfünfzig Leute, im Jahr dreihunderteinundvierzig Millionen siebentausendfünfzig Gäste."},
     };
     expect_both_paths("de", kRows);
+}
+
+TEST(NumberKinds, Hindi) {
+    static constexpr SentenceCase kRows[] = {
+        {"Usne 82 $ aur 440£ diye.", "Usne bayaasi dollar aur chaar sau chaalis pound diye."},
+        {"Usne 8&7 aur 3 + 4 = 7 kaha.", "Usne aath aur saat aur teen plus chaar barabar saat kaha."},
+        {"Phone +91 98765 43210 par karo", "Phone plus nau ek, nau aath saat chhah paanch, chaar teen do ek shunya par karo"},
+        {"Server 10.0.0.1:80 par @anna", "Server das dot shunya dot shunya dot ek port assi par at anna"},
+        // No Hindi class reads fractions or a version glued to its "v".
+        {"Usne ½ aur v1.2.3 kaha.", "Usne ½ aur v1.2.3 kaha."},
+    };
+    expect_both_paths("hi", kRows);
 }
 
 TEST(NumberKinds, Spanish) {

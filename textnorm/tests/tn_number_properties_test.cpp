@@ -9,17 +9,22 @@
 //     leading zeros included;
 //   - a word that opens with a numeral character stays a word on the
 //     inverse path.
+// German and Hindi sentences also hold numbers written with signs, which both
+// paths must say in words alike.
 // TV_TN_PROPERTIES_SEED picks the first seed (fixed by default) and
 // TV_TN_PROPERTIES_COUNT the sentences per language; a failure prints the seed
 // and the sentence.
 
 #include "tn_sentence_table.h"
 
+#include "GeneratedNumbers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -353,6 +358,62 @@ TEST(NumberProperties, InversePathLeavesWordsThatOpenWithANumeral) {
         EXPECT_NE(back.find(word.word), std::string::npos) << "seed " << seed << " #" << i << ": " << input << " -> " << back;
         EXPECT_NE(back.find(std::to_string(n)), std::string::npos) << "seed " << seed << " #" << i << ": " << input << " -> " << back;
         if (HasFailure()) return;
+    }
+}
+
+// No German or Hindi class reads fractions, nor a Hindi one a version glued
+// to its "v": the paths leave them as written, alike.
+bool kept_as_written(std::string_view number, std::string_view code) {
+    if (code == "hi" && number.front() == 'v') return true;
+    for (const std::string_view fraction : {"/", "\u00BD", "\u2153", "\u00BC", "\u00BE", "\u2154"}) {
+        if (number.find(fraction) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// Numbers written with signs (temperatures, currencies before and after,
+// percentages, unit symbols, ratios, addresses with ports, IPv6, handles,
+// hashtags, versions, sums) in German and Hindi sentences: both paths read
+// them alike and leave no digit or listed sign, but for what they keep as
+// written.
+TEST(NumberProperties, GermanAndHindiSayEverySignedNumber) {
+    namespace gn = tvtest::generated_numbers;
+    // No German number last before the full stop: the rule path reads "5." there
+    // as an ordinal, the grammar as a number that ends the sentence.
+    static constexpr std::string_view kGerman[] = {
+        "Er sagte # und ging.", "Schau dir # an.", "Dann kam #", "# war alles.", "Wir sahen # heute.",
+    };
+    static constexpr std::string_view kHindi[] = {
+        "Usne # kaha.", "# dekho.", "Nateeja # tha.", "Phir # aaya", "Humne # dekha.",
+    };
+    struct Language {
+        const char* code;
+        std::span<const std::string_view> sentences;
+        char decimalMark;  // German decimals take a comma; "42.27" is no German number
+    };
+    const Language languages[] = {{"de", kGerman, ','}, {"hi", kHindi, '.'}};
+    const unsigned long seed = first_seed();
+    const unsigned long count = sentence_count();
+    for (const Language& language : languages) {
+        gn::Random random(static_cast<gn::Random::result_type>(seed));
+        unsigned long failures = 0;
+        for (unsigned long i = 0; i < count && failures < 8; ++i) {
+            const std::string number = gn::withSign(random, language.decimalMark);
+            const std::string input = gn::fill(gn::pick(random, language.sentences), number);
+            const std::string rules = take(ruvo_tn_normalize_sentence_lang(input.c_str(), language.code));
+            const std::string grammar = take(ruvo_tn_fst(input.c_str(), language.code));
+            const std::string where = std::string(language.code) + " seed " + std::to_string(seed) + " #" +
+                                      std::to_string(i) + ": " + input;
+            bool ok = rules == grammar;
+            EXPECT_EQ(rules, grammar) << where;
+            if (!kept_as_written(number, language.code)) {
+                const std::string left = gn::rawLeft(grammar, gn::Digits::spoken);
+                ok &= left.empty();
+                EXPECT_EQ(left, "") << where << " -> " << grammar;
+            }
+            if (!ok) ++failures;
+        }
+        std::printf("%s: %lu signed sentences from seed %lu\n", language.code, count, seed);
     }
 }
 

@@ -63,32 +63,67 @@ struct German {
         return stringMap(rows);
     }
 
-    // A separator, then an inner group of three digits at scale k: " words", or "000" read and dropped.
-    Fst inner(int k) const {
-        Pairs rows;
-        for (const auto& row : groups) {
-            rows.emplace_back(std::string(3 - row[0].size(), '0') + row[0], " " + row[static_cast<std::size_t>(k) + 1]);
-        }
+    // What may stand before an inner group: one of the thousands separators.
+    Fst separator() const {
         std::vector<Fst> separators;
         for (const char* separator : kDeSeparators) separators.push_back(*separator ? remove(separator) : insert({}));
-        Fst sep = uniteAll(separators);
+        return uniteAll(separators);
+    }
+
+    // A separator, then an inner group of three digits at scale k: " words"
+    // (below one hundred with no space: it joins the thousands word before it,
+    // "achttausendachtzig", where `joined`).
+    Fst innerGroup(int k, bool joined) const {
+        Pairs rows;
+        for (const auto& row : groups) {
+            const bool joins = joined && row[0].size() <= 2;
+            rows.emplace_back(std::string(3 - row[0].size(), '0') + row[0],
+                              (joins ? "" : " ") + row[static_cast<std::size_t>(k) + 1]);
+        }
+        Fst sep = separator();
         Fst group = stringMap(rows);
+        return concat({&sep, &group});
+    }
+
+    // A separator and "000", read and dropped.
+    Fst zeroGroup() const {
+        Fst sep = separator();
         Fst zeros = remove("000");
-        Fst either = unite({&group, &zeros});
-        return concat({&sep, &either});
+        return concat({&sep, &zeros});
+    }
+
+    Fst inner(int k) const {
+        Fst group = innerGroup(k, false);
+        Fst zeros = zeroGroup();
+        return unite({&group, &zeros});
     }
 
     // A whole number above zero up to 10^18 - 1, nested from the top:
     // ((lead5 g4 | lead4) g3 | lead3) ... g0 | lead0, so each inner group is built once.
+    // The last group joins thousands that were said ("achttausendachtzig",
+    // "zwei Millionen fünfzig"), as the rule path's number words do.
     Fst positive() const {
         Fst result = lead(kDeMaxGroups);
-        for (int k = kDeMaxGroups - 1; k >= 0; --k) {
+        for (int k = kDeMaxGroups - 1; k >= 2; --k) {
             Fst group = inner(k);
             Fst longer = concat({&result, &group});
             Fst here = lead(k);
             result = unite({&longer, &here});
         }
-        return compact(result);
+        Fst thousandsGroup = innerGroup(1, false);
+        Fst saidThousands = concat({&result, &thousandsGroup});
+        Fst leadThousands = lead(1);
+        Fst thousandsSaid = unite({&saidThousands, &leadThousands});
+        Fst noThousands = zeroGroup();
+        Fst thousandsDropped = concat({&result, &noThousands});
+        Fst joinedUnits = innerGroup(0, true);
+        Fst afterSaid = concat({&thousandsSaid, &joinedUnits});
+        Fst droppedUnits = zeroGroup();
+        Fst saidOnly = concat({&thousandsSaid, &droppedUnits});
+        Fst units = inner(0);
+        Fst afterDropped = concat({&thousandsDropped, &units});
+        Fst here = lead(0);
+        return compact(uniteAll({afterSaid, saidOnly, afterDropped, here}));
     }
 
     Fst zero() const { return rewrite("0", lookupValue(words, "0")); }

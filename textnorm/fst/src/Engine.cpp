@@ -53,14 +53,14 @@ private:
 
 std::optional<LabelPath> best_path(const Grammar& grammar, std::string_view bytes) {
     if (bytes.size() > kMaxTextBytes) return std::nullopt;
-    const auto& model = grammar.impl().fst;
-    if (failed(model) || model.Start() == ::fst::kNoStateId) return std::nullopt;
+    if (!grammar.impl().fastComposition) return best_path_by_library(grammar, bytes);
+    if (grammar.impl().start < 0) return std::nullopt;
 
     // Left untrimmed: a state that reaches no final state leads only to others
     // like it, so it changes neither the processing order among the states that
     // do nor which final state wins. A zero byte would be an epsilon arc of the
     // text's acceptor.
-    if (grammar.impl().fastComposition && bytes.find('\0') == std::string_view::npos) {
+    if (bytes.find('\0') == std::string_view::npos) {
         return searchBestPath(LinearComposition(grammar, bytes));
     }
     return best_path_by_library(grammar, bytes);
@@ -70,7 +70,7 @@ bool composes_directly(const Grammar& grammar) { return grammar.impl().fastCompo
 
 std::optional<LabelPath> best_path_by_library(const Grammar& grammar, std::string_view bytes) {
     if (bytes.size() > kMaxTextBytes) return std::nullopt;
-    const auto& model = grammar.impl().fst;
+    const auto& model = grammar.impl().library();
     if (failed(model) || model.Start() == ::fst::kNoStateId) return std::nullopt;
 
     StdVectorFst acceptor = acceptorOf(bytes);

@@ -144,18 +144,22 @@ std::unique_ptr<Grammar::Impl> parse(const std::vector<unsigned char>& data) {
     if (start < -1 || start >= numStates) badFst();
 
     auto impl = std::make_unique<Grammar::Impl>();
-    auto& fst = impl->fst;
     auto stateCount = static_cast<int>(numStates);
-    fst.ReserveStates(stateCount);
-    for (int s = 0; s < stateCount; ++s) fst.AddState();
-    if (start >= 0) fst.SetStart(static_cast<int>(start));
-
+    impl->start = static_cast<int>(start);
+    impl->finals.reserve(static_cast<std::size_t>(stateCount));
+    impl->firstArc.reserve(static_cast<std::size_t>(stateCount) + 1);
+    // Arc records are 16 bytes each, so what is left bounds the arc count.
+    impl->arcs.reserve(reader.remaining() / kArcRecord);
+    // Arcs sorted by input label in every state, and none that reads and
+    // writes nothing, is what the engine's own composition needs.
+    bool fast = true;
     for (int s = 0; s < stateCount; ++s) {
         auto finalWeight = reader.read<float>();
         auto numArcs = reader.read<std::int64_t>();
         if (numArcs < 0 || static_cast<std::uint64_t>(numArcs) > reader.remaining() / kArcRecord) badFst();
-        if (finalWeight != std::numeric_limits<float>::infinity()) fst.SetFinal(s, ::fst::TropicalWeight(finalWeight));
-        fst.ReserveArcs(s, static_cast<std::size_t>(numArcs));
+        impl->finals.push_back(finalWeight);
+        impl->firstArc.push_back(static_cast<std::uint32_t>(impl->arcs.size()));
+        std::int32_t previousLabel = std::numeric_limits<std::int32_t>::min();
         for (std::int64_t a = 0; a < numArcs; ++a) {
             auto ilabel = reader.read<std::int32_t>();
             auto olabel = reader.read<std::int32_t>();
@@ -163,9 +167,13 @@ std::unique_ptr<Grammar::Impl> parse(const std::vector<unsigned char>& data) {
             auto next = reader.read<std::int32_t>();
             // An arc into a state that does not exist would corrupt every later search.
             if (next < 0 || next >= stateCount) badFst();
-            fst.AddArc(s, ::fst::StdArc(ilabel, olabel, ::fst::TropicalWeight(weight), next));
+            fast = fast && ilabel >= previousLabel && !(ilabel == 0 && olabel == 0);
+            previousLabel = ilabel;
+            impl->arcs.emplace_back(ilabel, olabel, ::fst::TropicalWeight(weight), next);
         }
     }
+    impl->firstArc.push_back(static_cast<std::uint32_t>(impl->arcs.size()));
+    impl->fastComposition = fast;
     return impl;
 }
 
@@ -174,35 +182,37 @@ std::unique_ptr<Grammar::Impl> parse(const std::vector<unsigned char>& data) {
 Grammar::Grammar(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Grammar::~Grammar() = default;
 
+const ::fst::StdVectorFst& Grammar::Impl::library() const {
+    std::call_once(libraryBuilt, [this] {
+        const auto states = finals.size();
+        fst.ReserveStates(static_cast<int>(states));
+        for (std::size_t s = 0; s < states; ++s) fst.AddState();
+        if (start >= 0) fst.SetStart(start);
+        for (std::size_t s = 0; s < states; ++s) {
+            if (finals[s] != std::numeric_limits<float>::infinity()) {
+                fst.SetFinal(static_cast<int>(s), ::fst::TropicalWeight(finals[s]));
+            }
+            fst.ReserveArcs(static_cast<int>(s), firstArc[s + 1] - firstArc[s]);
+            for (auto a = firstArc[s]; a < firstArc[s + 1]; ++a) fst.AddArc(static_cast<int>(s), arcs[a]);
+        }
+        // Composition asks for these properties on every call; computing them
+        // here, once, means concurrent calls only ever read stored bits.
+        constexpr std::uint64_t kQueried = ::fst::kILabelSorted | ::fst::kNotILabelSorted | ::fst::kOLabelSorted |
+                                           ::fst::kNotOLabelSorted | ::fst::kAcceptor | ::fst::kNotAcceptor |
+                                           ::fst::kWeighted | ::fst::kUnweighted;
+        (void)fst.Properties(kQueried, true);
+    });
+    return fst;
+}
+
 std::unique_ptr<Grammar> load_grammar(const unsigned char* gzip_member, std::size_t size) {
     auto impl = parse(gunzip(gzip_member, size));
-    // Composition asks for these properties on every call; computing them here,
-    // once, means concurrent calls only ever read stored bits.
-    constexpr std::uint64_t kQueried = ::fst::kILabelSorted | ::fst::kNotILabelSorted | ::fst::kOLabelSorted |
-                                       ::fst::kNotOLabelSorted | ::fst::kAcceptor | ::fst::kNotAcceptor |
-                                       ::fst::kWeighted | ::fst::kUnweighted;
-    (void)impl->fst.Properties(kQueried, true);
-    bool fast = impl->fst.Properties(::fst::kILabelSorted, false) != 0;
-    for (::fst::StateIterator<::fst::StdVectorFst> states(impl->fst); fast && !states.Done(); states.Next()) {
-        for (::fst::ArcIterator<::fst::StdVectorFst> arcs(impl->fst, states.Value()); !arcs.Done(); arcs.Next()) {
-            if (arcs.Value().ilabel == 0 && arcs.Value().olabel == 0) {
-                fast = false;
-                break;
-            }
-        }
-    }
-    impl->fastComposition = fast;
-    if (fast) {
-        const auto states = static_cast<std::size_t>(impl->fst.NumStates());
-        impl->firstArc.reserve(states + 1);
-        impl->arcs.reserve(static_cast<std::size_t>(::fst::CountArcs(impl->fst)));
-        for (std::size_t s = 0; s < states; ++s) {
-            impl->firstArc.push_back(static_cast<std::uint32_t>(impl->arcs.size()));
-            for (::fst::ArcIterator<::fst::StdVectorFst> arcs(impl->fst, static_cast<int>(s)); !arcs.Done(); arcs.Next()) {
-                impl->arcs.push_back(arcs.Value());
-            }
-        }
-        impl->firstArc.push_back(static_cast<std::uint32_t>(impl->arcs.size()));
+    if (!impl->fastComposition) {
+        // Only the library composes these: its machine now, the arrays not kept.
+        (void)impl->library();
+        impl->finals = {};
+        impl->firstArc = {};
+        impl->arcs = {};
     }
     return std::make_unique<Grammar>(std::move(impl));
 }

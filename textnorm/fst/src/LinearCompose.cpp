@@ -67,23 +67,27 @@ private:
 // arcs are sorted by input label) and then those that read the next byte.
 LinearComposition::LinearComposition(const Grammar& grammar, std::string_view bytes) {
     using ::fst::StdArc;
-    const auto& model = grammar.impl().fst;
-    const StdArc* flatArcs = grammar.impl().arcs.data();
-    const std::uint32_t* firstArcs = grammar.impl().firstArc.data();
+    const auto& impl = grammar.impl();
+    const StdArc* flatArcs = impl.arcs.data();
+    const std::uint32_t* firstArcs = impl.firstArc.data();
     const auto length = static_cast<std::uint32_t>(bytes.size());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> tuples;  // (position, grammar state)
     // A sentence through a large classifier touches up to a few hundred grammar
     // states per byte; a small grammar cannot touch more than all of its states
     // at every position. Long texts grow the arrays as they go.
-    const auto grammarStates = static_cast<std::size_t>(model.NumStates());
+    const auto grammarStates = impl.finals.size();
     const std::size_t expected = std::min({bytes.size() * 128 + 64, grammarStates * (bytes.size() + 1),
                                            std::size_t{1} << 15});
-    ComposedStateTable table(expected);
+    // The table is filled before use, so it starts at what a token's verbalizing
+    // or a short sentence needs (most calls are those) and doubles as it fills:
+    // clearing room for the largest case on every call cost more than the
+    // composition itself.
+    ComposedStateTable table(std::min(expected, bytes.size() * 16 + 64));
     tuples.reserve(expected);
     firstArc_.reserve(expected + 1);
     finals_.reserve(expected);
     arcs_.reserve(expected);
-    tuples.emplace_back(0, static_cast<std::uint32_t>(model.Start()));
+    tuples.emplace_back(0, static_cast<std::uint32_t>(impl.start));
     table.findOrAdd(0, tuples.front().second, 0);
 
     auto target = [&](std::uint32_t position, int grammarState) {
@@ -96,8 +100,7 @@ LinearComposition::LinearComposition(const Grammar& grammar, std::string_view by
     for (std::size_t k = 0; k < tuples.size(); ++k) {
         const auto [position, grammarState] = tuples[k];
         firstArc_.push_back(static_cast<std::uint32_t>(arcs_.size()));
-        finals_.push_back(position == length ? model.Final(static_cast<int>(grammarState)).Value()
-                                             : StdArc::Weight::Zero().Value());
+        finals_.push_back(position == length ? impl.finals[grammarState] : StdArc::Weight::Zero().Value());
         const StdArc* arc = flatArcs + firstArcs[grammarState];
         const StdArc* end = flatArcs + firstArcs[grammarState + 1];
         for (; arc != end && arc->ilabel == 0; ++arc) {

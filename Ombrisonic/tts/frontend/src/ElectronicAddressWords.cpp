@@ -183,8 +183,12 @@ std::string spokenAddress(std::string_view address, Reading reading) {
 
 std::string speak(std::string_view text, Reading reading) {
     const auto& p = addressPatterns();
-    auto spokenUrls =
-        detail::replaceMatches(*p.url, detail::toUnicode(text), [reading](const std::vector<std::string>& g) {
+    // IPv6 first: a URL or IP address pattern would take its last groups.
+    auto spokenUrls = detail::replaceMatches(detail::ipv6AddressPattern(), detail::toUnicode(text),
+                                             [reading](const std::vector<std::string>& g) {
+                                                 return std::optional<std::string>(spokenAddress(g[1], reading));
+                                             });
+    spokenUrls = detail::replaceMatches(*p.url, spokenUrls, [reading](const std::vector<std::string>& g) {
             return std::optional<std::string>(urlWords(g[0], reading));
         });
     spokenUrls = detail::replaceMatches(*p.hostPort, spokenUrls, [reading](const std::vector<std::string>& g) {

@@ -32,11 +32,11 @@ struct SymbolPatterns {
     // Signs between numbers or words the number rules leave standing: a sum,
     // an equation, "&" after a digit or alone, a colon inside a ratio, and
     // an @mention.
-    std::unique_ptr<icu::RegexPattern> plus = detail::compilePattern(uR"((?<=[0-9A-Za-z])\s*\+\s*(?=[0-9A-Za-z]))");
-    std::unique_ptr<icu::RegexPattern> equals = detail::compilePattern(uR"((?<=[0-9A-Za-z])\s*=\s*(?=[0-9A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> plus = detail::compilePattern(uR"((?<=[0-9A-Za-z])\+(?=[0-9A-Za-z])|(?<=[0-9A-Za-z])\s+\+\s+(?=[0-9A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> equals = detail::compilePattern(uR"((?<=[0-9A-Za-z])=(?=[0-9A-Za-z])|(?<=[0-9A-Za-z])\s+=\s+(?=[0-9A-Za-z]))");
     std::unique_ptr<icu::RegexPattern> ampersand =
         detail::compilePattern(uR"((?<=[0-9])\s*&\s*|(?<=\s)&(?=\s))");
-    std::unique_ptr<icu::RegexPattern> ratio = detail::compilePattern(uR"((?<![0-9:.])([0-9]+):([0-9]+)(?![0-9:.]))");
+    std::unique_ptr<icu::RegexPattern> ratio = detail::compilePattern(uR"((?<![0-9:.])([0-9]+):([0-9]+)(?![0-9:]|\.[0-9]))");
     std::unique_ptr<icu::RegexPattern> mention =
         detail::compilePattern(uR"((?<![A-Za-z0-9_.@])@([A-Za-z][A-Za-z0-9_]*)(?![A-Za-z0-9_@]|\.[A-Za-z0-9]))");
     // A currency sign after its amount ("45 €", "12.50 $"), which the number

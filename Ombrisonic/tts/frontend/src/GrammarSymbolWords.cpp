@@ -25,7 +25,7 @@ struct Patterns {
     std::unique_ptr<icu::RegexPattern> mention =
         detail::compilePattern(uR"((?<![\p{L}0-9_.@])@([\p{L}][\p{L}0-9_]*)(?![\p{L}0-9_@]|\.[\p{L}0-9]))");
     std::unique_ptr<icu::RegexPattern> ampersand = detail::compilePattern(uR"((?<=[0-9])\s*&\s*|(?<=\s)&(?=\s))");
-    std::unique_ptr<icu::RegexPattern> plus = detail::compilePattern(uR"((?<=[0-9\p{L}])\s*\+\s*(?=[0-9\p{L}]))");
+    std::unique_ptr<icu::RegexPattern> plus = detail::compilePattern(uR"((?<=[0-9\p{L}])\+(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+\+\s+(?=[0-9\p{L}]))");
     // "2/5": a proper fraction the grammar did not take as a date.
     std::unique_ptr<icu::RegexPattern> slashFraction =
         detail::compilePattern(uR"((?<![0-9./])([1-9])/([2-9]|10)(?![0-9]|/[0-9]))");
@@ -39,7 +39,7 @@ struct Patterns {
     // A sign the grammar left after the amount it read.
     std::unique_ptr<icu::RegexPattern> signAfter =
         detail::compilePattern(uR"((?<=\p{L})\s?([\u20AC\u00A3\u00A5$])(?![0-9\p{L}]))");
-    std::unique_ptr<icu::RegexPattern> equals = detail::compilePattern(uR"((?<=[0-9\p{L}])\s*=\s*(?=[0-9\p{L}]))");
+    std::unique_ptr<icu::RegexPattern> equals = detail::compilePattern(uR"((?<=[0-9\p{L}])=(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+=\s+(?=[0-9\p{L}]))");
 };
 
 const Patterns& patterns() {

@@ -12,6 +12,7 @@
 #include "ombrisonic/tts/frontend/EnglishTextNormalizer.h"
 #include "ombrisonic/tts/frontend/Graphemes.h"
 #include "ombrisonic/tts/frontend/GrammarSymbolWords.h"
+#include "ombrisonic/tts/frontend/SpokenSigns.h"
 #include "ombrisonic/tts/kokoro/KokoroAneG2PAssets.h"
 #include "ombrisonic/tts/kokoro/KokoroAneManager.h"
 
@@ -105,8 +106,12 @@ KokoroAneManager::Phonemized KokoroAneManager::phonemizeText(std::string_view te
         // The G2P's own number reader gives Han numerals it reads in Mandarin.
         // Addresses first, their digits one by one: the G2P reads no Latin letters;
         // then telephone numbers, temperatures and units, before digits become counts.
-        auto normalizedText = MandarinNumberNormalizer::normalize(MandarinSpokenForms::rewrite(foldingFullWidthNumbers(
-            ElectronicAddressWords::speak(text, ElectronicAddressWords::Reading::mandarin))));
+        // The signs left (ratios, sums, percentages, currencies, versions, fractions,
+        // handles) in Mandarin words last, their digits still for the number reader.
+        auto normalizedText = MandarinNumberNormalizer::normalize(SpokenSigns::speak(
+            MandarinSpokenForms::rewrite(foldingFullWidthNumbers(
+                ElectronicAddressWords::speak(text, ElectronicAddressWords::Reading::mandarin))),
+            RuvoTextNormalizer::Language::mandarin));
         if (!MandarinG2P::looksLikeHanzi(normalizedText)) return {std::nullopt, std::move(normalizedText), std::nullopt};
         const auto pipeline = store_->mandarinG2PPipeline();
         auto [phonemes, overrides] = pipeline->phonemizeWithPunctuation(normalizedText);
@@ -118,8 +123,11 @@ KokoroAneManager::Phonemized KokoroAneManager::phonemizeText(std::string_view te
         // times and counters in kana itself.
         // Addresses in katakana: the G2P would hand Latin letters on as they are;
         // then telephone numbers, temperatures and units, before digits become counts.
-        auto normalizedText = JapaneseSpokenForms::rewrite(ElectronicAddressWords::speak(
-            JapaneseCutlet::normalizeText(text), ElectronicAddressWords::Reading::japanese));
+        // Then the signs left in Japanese words, their digits still for the G2P.
+        auto normalizedText = SpokenSigns::speak(
+            JapaneseSpokenForms::rewrite(ElectronicAddressWords::speak(JapaneseCutlet::normalizeText(text),
+                                                                       ElectronicAddressWords::Reading::japanese)),
+            RuvoTextNormalizer::Language::japanese);
         const auto g2p = store_->ensureJapaneseG2P();
         auto phonemes = g2p->phonemize(normalizedText);
         return {std::move(normalizedText), std::move(phonemes), std::nullopt};

@@ -4,6 +4,7 @@
 #include "platform/concurrency/CancellationError.h"
 
 #include "GeneratedMobiles.h"
+#include "GeneratedNumbers.h"
 #include "HubFixture.h"
 #include "LogCapture.h"
 
@@ -390,6 +391,29 @@ TEST_F(KokoroAneManagerTest, GeneratedJapaneseMobilesAreSaidDigitByDigit) {
                                                             << " -> " << normalized;
         EXPECT_EQ(normalized.find_first_of("0123456789"), std::string::npos) << normalized;
         if (HasFailure()) return;
+    }
+}
+
+// Numbers of every written kind in sentences: the Japanese G2P reads digits
+// itself, so its phonemes are checked; they hold no ASCII digit and no listed
+// sign.
+TEST_F(KokoroAneManagerTest, GeneratedJapaneseNumbersLeaveNoDigitOrSign) {
+    namespace gn = tvtest::generated_numbers;
+    static constexpr std::string_view kTemplates[] = {
+        "彼は#と言った。", "#を見て。", "結果は#です。", "#で十分だ。", "私たちは#を見た。", "メモ#",
+    };
+    serveJapaneseAssets();
+    auto japanese = manager(KokoroAneVariant::Case::japanese);
+    const unsigned long seed = gn::seed();
+    gn::Random random(static_cast<gn::Random::result_type>(seed));
+    int failures = 0;
+    for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
+        const std::string input = gn::fill(gn::pick(random, kTemplates), gn::anyNumber(random));
+        const auto result = japanese->phonemizeText(input);
+        const std::string left = gn::rawLeft(result.phonemes, gn::Digits::spoken);
+        EXPECT_EQ(left, "") << "seed " << seed << " #" << i << ": " << input << " -> "
+                            << result.normalizedText.value_or("") << " -> " << result.phonemes;
+        if (!left.empty()) ++failures;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ombrisonic/tts/kokoro/KokoroAneManager.h"
 
 #include "GeneratedMobiles.h"
+#include "GeneratedNumbers.h"
 #include "HubFixture.h"
 #include "LogCapture.h"
 
@@ -219,6 +220,26 @@ TEST_F(KokoroAneMandarinFrontEndTest, GeneratedMobilesAreSaidDigitByDigit) {
                                                             << " -> " << normalized;
         EXPECT_EQ(normalized.find_first_of("0123456789"), std::string::npos) << normalized;
         if (HasFailure()) return;
+    }
+}
+
+// Numbers of every written kind in sentences: what reaches the G2P holds no
+// ASCII digit and no listed sign, which it would drop or spell.
+TEST_F(KokoroAneMandarinFrontEndTest, GeneratedNumbersLeaveNoDigitOrSign) {
+    namespace gn = tvtest::generated_numbers;
+    static constexpr std::string_view kTemplates[] = {
+        "他说#，然后走了。", "看看#吧。", "结果是#。", "#就够了。", "我们看到了#和别的。", "请记下#",
+    };
+    auto m = manager();
+    const unsigned long seed = gn::seed();
+    gn::Random random(static_cast<gn::Random::result_type>(seed));
+    int failures = 0;
+    for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
+        const std::string input = gn::fill(gn::pick(random, kTemplates), gn::anyNumber(random));
+        const std::string normalized = m->phonemizeText(input).normalizedText.value_or("");
+        const std::string left = gn::rawLeft(normalized, gn::Digits::spoken);
+        EXPECT_EQ(left, "") << "seed " << seed << " #" << i << ": " << input << " -> " << normalized;
+        if (!left.empty()) ++failures;
     }
 }
 

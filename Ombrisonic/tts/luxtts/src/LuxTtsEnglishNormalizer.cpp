@@ -319,7 +319,9 @@ std::string normalize(std::string_view text) {
     const LuxTtsPatterns& p = luxTtsPatterns();
     // Addresses first, before any number pass would split them; the lexicon reads
     // the scheme and "www" letter by letter.
-    std::string out = ElectronicAddressWords::speak(text, ElectronicAddressWords::Reading::englishLetters);
+    // IPv6 first: its groups would read as counts and clock times.
+    std::string out = ElectronicAddressWords::speak(EnglishSymbolWords::spellIpv6Addresses(text),
+                                                    ElectronicAddressWords::Reading::englishLetters);
     // Version numbers, vulgar fractions and hashtags; telephone numbers, units and
     // currencies before the number passes would read their digits as counts.
     out = EnglishSymbolWords::speak(out);
@@ -366,6 +368,9 @@ std::string normalize(std::string_view text) {
     });
     out = replaceMatches(*p.decimals, out, [](const std::vector<std::string>& g) { return decimalWords(g[1]); });
     out = replaceCharacterInMatches(*p.percentages, out, '%', " percent");
+    // Signs none of the passes above read (a currency after its amount, a
+    // ratio, a sum, "&", degrees, a handle), in words before the digits go.
+    out = EnglishSymbolWords::speakSigns(out);
     out = replaceMatches(*p.ordinals, out, [](const std::vector<std::string>& g) {
         return " " + ordinalFromDigits(g[0]) + " ";
     });

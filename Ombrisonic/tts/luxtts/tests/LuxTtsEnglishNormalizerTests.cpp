@@ -1,5 +1,7 @@
 #include "ombrisonic/tts/luxtts/LuxTtsEnglishNormalizer.h"
 
+#include "GeneratedNumbers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -80,7 +82,8 @@ TEST(LuxTtsEnglishNormalizerTest, AddressesClockTimesAndUnitLetters) {
         {"The trip took 2h 30m.", "The trip took two hours thirty minutes ."},
         {"It lasts 1h.", "It lasts one hour ."},
         {"Songs of the 80s and the 1990s.", "Songs of the eighties and the nineteen nineties ."},
-        {"Smith & Co. sells it.", "Smith & company. sells it."},
+        // The converter drops "&" without a trace; the sign step says it.
+        {"Smith & Co. sells it.", "Smith and company. sells it."},
     };
     for (const auto& [input, spoken] : rows) EXPECT_EQ(squeezed(prepared(input)), spoken) << input;
 }
@@ -179,6 +182,26 @@ TEST(LuxTtsEnglishNormalizerTest, CharacterSets) {
     EXPECT_EQ(N::voicelessConsonants().size(), 7U);
     EXPECT_TRUE(N::sibilants().count("\u0292"));
     EXPECT_EQ(N::characterSet("aab"), (std::set<std::string>{"a", "b"}));
+}
+
+// Numbers of every written kind in sentences: what reaches the lexicon holds
+// no ASCII digit and no listed sign, which it would drop or spell.
+TEST(LuxTtsEnglishNormalizerTest, GeneratedNumbersLeaveNoDigitOrSign) {
+    namespace gn = tvtest::generated_numbers;
+    static constexpr std::string_view kTemplates[] = {
+        "It said # and then stopped.", "Look at # now.", "Then # came up", "# was all we had.", "We saw #.",
+        "Write down # please.",
+    };
+    const unsigned long seed = gn::seed();
+    gn::Random random(static_cast<gn::Random::result_type>(seed));
+    int failures = 0;
+    for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
+        const std::string input = gn::fill(gn::pick(random, kTemplates), gn::anyNumber(random));
+        const std::string spoken = prepared(input);
+        const std::string left = gn::rawLeft(spoken, gn::Digits::spoken);
+        EXPECT_EQ(left, "") << "seed " << seed << " #" << i << ": " << input << " -> " << spoken;
+        if (!left.empty()) ++failures;
+    }
 }
 
 }  // namespace

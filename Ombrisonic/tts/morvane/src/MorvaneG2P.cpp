@@ -1,6 +1,7 @@
 #include "ombrisonic/tts/morvane/MorvaneG2P.h"
 
 #include "MorvaneScalars.h"
+#include "ombrisonic/tts/frontend/SpokenSigns.h"
 
 #include <variant>
 
@@ -118,6 +119,20 @@ std::u32string MorvaneG2P::normalize(std::string_view text, MorvaneLanguage lang
     return out;
 }
 
+std::u32string MorvaneG2P::spokenText(std::string_view text, MorvaneLanguage language) {
+    std::optional<RuvoTextNormalizer::Language> signs;
+    switch (language) {
+        case MorvaneLanguage::french: signs = RuvoTextNormalizer::Language::french; break;
+        case MorvaneLanguage::spanish: signs = RuvoTextNormalizer::Language::spanish; break;
+        case MorvaneLanguage::hindi: signs = RuvoTextNormalizer::Language::hindi; break;
+        default: return speakNumberForms(normalize(text, language, percentWord(language)), language);
+    }
+    // Addresses and versions before the decimal and thousands forms take their digits apart.
+    const auto forms = speakNumberForms(
+        normalize(SpokenSigns::speakAddresses(text, *signs), language, percentWord(language)), language);
+    return md::scalarsOf(SpokenSigns::speak(md::utf8Of(forms), *signs));
+}
+
 std::vector<std::u32string> MorvaneG2P::splitOnWhitespace(const std::u32string& scalars) {
     std::vector<std::u32string> tokens;
     std::u32string current;
@@ -173,7 +188,7 @@ std::vector<std::string> MorvaneG2P::resolveJobs(const std::vector<Record>& jobs
 }
 
 std::string MorvaneG2P::phonemize(std::string_view text, MorvaneLanguage language) const {
-    const auto tokens = splitOnWhitespace(speakNumberForms(normalize(text, language, percentWord(language)), language));
+    const auto tokens = splitOnWhitespace(spokenText(text, language));
     std::vector<std::optional<Word>> words;
     words.reserve(tokens.size());
     for (const auto& token : tokens) words.push_back(makeWord(token));

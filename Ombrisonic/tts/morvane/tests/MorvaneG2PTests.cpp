@@ -2,7 +2,9 @@
 
 #include "platform/ml/Model.h"
 
+#include "GeneratedNumbers.h"
 #include "MorvaneFixture.h"
+#include "MorvaneScalars.h"
 
 #include <span>
 
@@ -235,6 +237,42 @@ TEST(MorvaneG2PTest, OutputTypesAndShapes) {
               "Morvane CoreML prediction failed: G2P output 'best' has data type 65600");
     EXPECT_EQ(morvanetest::errorTextOf([&] { fixtureG2P("g2p-outputs/short.onnx").predictWords(records); }),
               "Morvane CoreML prediction failed: G2P output 'best' has shape [2, 2], expected at least [2, 27]");
+}
+
+// Numbers of every written kind in French, Spanish and Hindi sentences: the
+// text the voice reads holds no listed sign, which the G2P would drop. Its
+// number words read the digit runs.
+TEST(MorvaneG2PTest, GeneratedNumbersLeaveNoSign) {
+    namespace gn = tvtest::generated_numbers;
+    struct Templates {
+        Lang language;
+        std::span<const std::string_view> sentences;
+    };
+    static constexpr std::string_view kFrench[] = {
+        "Il a dit # puis il est parti.", "Regarde # maintenant.", "Puis # est venu", "# suffisait.", "On a vu #.",
+    };
+    static constexpr std::string_view kSpanish[] = {
+        "Dijo # y se fue.", "Mira # ahora.", "Luego vino #", "# era todo.", "Vimos #.",
+    };
+    static constexpr std::string_view kHindi[] = {
+        "\u0909\u0938\u0928\u0947 # \u0915\u0939\u093E\u0964", "# \u0926\u0947\u0916\u094B\u0964",
+        "\u0928\u0924\u0940\u091C\u093E # \u0925\u093E\u0964",
+    };
+    const Templates all[] = {{Lang::french, kFrench}, {Lang::spanish, kSpanish}, {Lang::hindi, kHindi}};
+    const unsigned long seed = gn::seed();
+    for (const Templates& templates : all) {
+        gn::Random random(static_cast<gn::Random::result_type>(seed));
+        int failures = 0;
+        for (unsigned long i = 0; i < gn::count() && failures < 12; ++i) {
+            const std::string input = gn::fill(gn::pick(random, templates.sentences), gn::anyNumber(random));
+            const auto language = templates.language;
+            const std::string spoken = morvane_detail::utf8Of(MorvaneG2P::spokenText(input, language));
+            const std::string left = gn::rawLeft(spoken, gn::Digits::readByModel);
+            EXPECT_EQ(left, "") << MorvaneLanguages::rawValue(language) << " seed " << seed << " #" << i << ": " << input
+                                << " -> " << spoken;
+            if (!left.empty()) ++failures;
+        }
+    }
 }
 
 }  // namespace

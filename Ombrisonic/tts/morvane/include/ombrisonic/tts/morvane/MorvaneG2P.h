@@ -56,6 +56,10 @@ public:
     // words, numbers left as digits ("3,14" -> "3 virgule 14", "10:30" -> "10 y 30",
     // "₹5.20" -> "5 रुपये और 20 पैसे"); other languages unchanged.
     static std::u32string speakNumberForms(const std::u32string& scalars, MorvaneLanguage language);
+    // The text phonemize reads: normalize, speakNumberForms, then the signs
+    // those leave (ratios, sums, "¥", versions, fractions, handles) in the
+    // language's words, so no sign is dropped; the digits stay for the number words.
+    static std::u32string spokenText(std::string_view text, MorvaneLanguage language);
 
     // One string per record, batches of 64.
     std::vector<std::string> predictWords(const std::vector<Record>& records) const;

@@ -1,0 +1,278 @@
+#include "ombrisonic/tts/frontend/SpokenSigns.h"
+
+#include "FrontendText.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ombrisonic::SpokenSigns {
+namespace {
+
+struct Patterns {
+    std::unique_ptr<icu::RegexPattern> hostPort =
+        detail::compilePattern(uR"((?<![0-9.])([0-9]{1,3}(?:\.[0-9]{1,3}){3}):([0-9]{1,5})(?![0-9]))");
+    // Only with its "v": points group thousands in some of these languages.
+    std::unique_ptr<icu::RegexPattern> version = detail::compilePattern(
+        uR"((?<![A-Za-z0-9.,])[Vv]([0-9]+(?:\.[0-9]+){1,3})(?![0-9]|\.[0-9]))");
+    std::unique_ptr<icu::RegexPattern> fraction = detail::compilePattern(
+        uR"((?<![0-9.,])(?:([0-9]+)\s?)?([\u00BD\u2153\u2154\u00BC\u00BE])(?![0-9]))");
+    // "2/5": a proper fraction; "24/7" and dates are no fractions.
+    std::unique_ptr<icu::RegexPattern> slashFraction =
+        detail::compilePattern(uR"((?<![0-9./])([1-9])/([2-9]|10)(?![0-9]|/[0-9]))");
+    std::unique_ptr<icu::RegexPattern> hashtag =
+        detail::compilePattern(uR"((?<![A-Za-z0-9&#])#([A-Za-z][A-Za-z0-9_]*))");
+    std::unique_ptr<icu::RegexPattern> numberSign =
+        detail::compilePattern(uR"((?<![A-Za-z0-9&#])#([0-9]+)(?![A-Za-z0-9]))");
+    std::unique_ptr<icu::RegexPattern> mention =
+        detail::compilePattern(uR"((?<![A-Za-z0-9_.@])@([A-Za-z][A-Za-z0-9_]*)(?![A-Za-z0-9_@]|\.[A-Za-z0-9]))");
+    // A ratio or score has one digit after its colon; "10:30" stays a clock time.
+    // A full stop after it ends the sentence.
+    std::unique_ptr<icu::RegexPattern> ratio =
+        detail::compilePattern(uR"((?<![0-9:.])([0-9]+):([0-9])(?![0-9:]|\.[0-9]))");
+    std::unique_ptr<icu::RegexPattern> plus = detail::compilePattern(uR"((?<=[0-9A-Za-z])\+(?=[0-9A-Za-z])|(?<=[0-9A-Za-z])\s+\+\s+(?=[0-9A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> equals = detail::compilePattern(uR"((?<=[0-9A-Za-z])=(?=[0-9A-Za-z])|(?<=[0-9A-Za-z])\s+=\s+(?=[0-9A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> ampersand = detail::compilePattern(uR"((?<=[0-9])\s*&\s*|\s&\s)");
+    std::unique_ptr<icu::RegexPattern> degrees = detail::compilePattern(
+        uR"((?<![0-9.,])([-\u2212])?([0-9]+(?:[.,][0-9]+)?)\s?\u00B0\s?([CF])?(?![A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> percent =
+        detail::compilePattern(uR"((?<![0-9.,])([0-9]+(?:[.,][0-9]+)?)\s?%)");
+    std::unique_ptr<icu::RegexPattern> signBefore = detail::compilePattern(
+        uR"((?<![A-Za-z0-9])([\u20AC\u00A3\u00A5$\u20B9])\s?([0-9]+(?:[.,][0-9]+)?)(?![0-9]))");
+    std::unique_ptr<icu::RegexPattern> signAfter = detail::compilePattern(
+        uR"((?<![A-Za-z0-9.,])([0-9]+(?:[.,][0-9]+)?)\s?([\u20AC\u00A3\u00A5$\u20B9])(?![0-9A-Za-z]))");
+    std::unique_ptr<icu::RegexPattern> unit = detail::compilePattern(
+        uR"((?<![0-9A-Za-z.,])([0-9]+(?:[.,][0-9]+)?)\s?(ms|K)(?![A-Za-z0-9]))");
+};
+
+const Patterns& patterns() {
+    static const Patterns compiled;
+    return compiled;
+}
+
+constexpr std::array<std::string_view, 5> kCurrencySigns{"\u20AC", "\u00A3", "\u00A5", "$", "\u20B9"};
+constexpr std::array<std::string_view, 5> kFractionSigns{"\u00BD", "\u2153", "\u2154", "\u00BC", "\u00BE"};
+
+// One language's words. Templates put "{1}" and "{2}" where the numbers go.
+struct Words {
+    std::string_view ratio, plus, equals, andWord, percent, degrees, celsius, fahrenheit, minus;
+    std::array<std::string_view, 5> currencies;  // in the order of kCurrencySigns
+    std::string_view amount;                     // "{1}" the amount, "{2}" the currency's name
+    std::string_view readBefore;                 // signs the caller's reader takes before an amount
+    std::string_view version, point, port, colon, hashtag, number, at;
+    std::array<std::string_view, 5> fractions;  // alone, in the order of kFractionSigns
+    std::string_view wholeAndFraction;          // "{1}" the whole, "{2}" the fraction
+    std::string_view slashFraction;             // "{1}" the numerator, "{2}" the denominator's name
+    // Halves to tenths (index 2 to 10), for one and for more; none: the digits.
+    std::array<std::array<std::string_view, 2>, 11> denominators;
+    std::string_view milliseconds, kelvin;
+    std::string_view space;  // between words: nothing in Mandarin and Japanese
+};
+
+constexpr Words kMandarin{
+    "{1}比{2}", "加", "等于", "和", "百分之{1}", "{1}度", "摄氏", "华氏", "零下",
+    {"欧元", "英镑", "元", "美元", "卢比"}, "{1}{2}", "\u00A5$\u20AC\u00A3",
+    "版本", "点", "端口", "冒号", "话题", "{1}号", "艾特",
+    {"二分之一", "三分之一", "三分之二", "四分之一", "四分之三"}, "{1}又{2}",
+    "{2}分之{1}", {}, "毫秒", "开尔文", ""};
+
+constexpr Words kJapanese{
+    "{1}たい{2}", "たす", "イコール", "アンド", "{1}パーセント", "{1}ど", "せっし", "かし", "マイナス",
+    {"ユーロ", "ポンド", "えん", "ドル", "ルピー"}, "{1}{2}", "\u00A5$",
+    "バージョン", "テン", "ポート", "コロン", "ハッシュタグ", "{1}ばん", "アット",
+    {"にぶんのいち", "さんぶんのいち", "さんぶんのに", "よんぶんのいち", "よんぶんのさん"}, "{1}と{2}",
+    "{2}ぶんの{1}", {}, "ミリびょう", "ケルビン", ""};
+
+constexpr Words kSpanish{
+    "{1} a {2}", "más", "igual a", "y", "{1} por ciento", "{1} grados", "Celsius", "Fahrenheit", "menos",
+    {"euros", "libras", "yenes", "dólares", "rupias"}, "{1} {2}", "",
+    "versión", "punto", "puerto", "dos puntos", "hashtag", "número {1}", "arroba",
+    {"un medio", "un tercio", "dos tercios", "un cuarto", "tres cuartos"}, "{1} y {2}",
+    "{1} {2}",
+    {{{}, {}, {"medio", "medios"}, {"tercio", "tercios"}, {"cuarto", "cuartos"}, {"quinto", "quintos"},
+      {"sexto", "sextos"}, {"séptimo", "séptimos"}, {"octavo", "octavos"}, {"noveno", "novenos"}, {"décimo", "décimos"}}},
+    "milisegundos", "kelvin", " "};
+
+constexpr Words kFrench{
+    "{1} à {2}", "plus", "égale", "et", "{1} pour cent", "{1} degrés", "Celsius", "Fahrenheit", "moins",
+    {"euros", "livres", "yens", "dollars", "roupies"}, "{1} {2}", "",
+    "version", "point", "port", "deux-points", "hashtag", "numéro {1}", "arobase",
+    {"un demi", "un tiers", "deux tiers", "un quart", "trois quarts"}, "{1} et {2}",
+    "{1} {2}",
+    {{{}, {}, {"demi", "demis"}, {"tiers", "tiers"}, {"quart", "quarts"}, {"cinquième", "cinquièmes"},
+      {"sixième", "sixièmes"}, {"septième", "septièmes"}, {"huitième", "huitièmes"}, {"neuvième", "neuvièmes"},
+      {"dixième", "dixièmes"}}},
+    "millisecondes", "kelvins", " "};
+
+constexpr Words kHindi{
+    "{1} अनुपात {2}", "जमा", "बराबर", "और", "{1} प्रतिशत", "{1} डिग्री", "सेल्सियस", "फ़ारेनहाइट", "माइनस",
+    {"यूरो", "पाउंड", "येन", "डॉलर", "रुपये"}, "{1} {2}", "",
+    "वर्ज़न", "पॉइंट", "पोर्ट", "कोलन", "हैशटैग", "नंबर {1}", "एट",
+    {"आधा", "एक तिहाई", "दो तिहाई", "एक चौथाई", "तीन चौथाई"}, "{1} और {2}",
+    "{1} बटा {2}", {}, "मिलीसेकंड", "केल्विन", " "};
+
+const Words* wordsOf(RuvoTextNormalizer::Language language) {
+    switch (language) {
+    case RuvoTextNormalizer::Language::mandarin: return &kMandarin;
+    case RuvoTextNormalizer::Language::japanese: return &kJapanese;
+    case RuvoTextNormalizer::Language::spanish: return &kSpanish;
+    case RuvoTextNormalizer::Language::french: return &kFrench;
+    case RuvoTextNormalizer::Language::hindi: return &kHindi;
+    default: return nullptr;
+    }
+}
+
+std::string filled(std::string_view pattern, std::string_view first, std::string_view second = {}) {
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern.substr(i, 3) == "{1}" || pattern.substr(i, 3) == "{2}") {
+            out += pattern[i + 1] == '1' ? first : second;
+            i += 2;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+// Words between the words around them: spaced where the language spaces words.
+std::string between(const Words& w, std::string_view word) {
+    return std::string(w.space) + std::string(word) + std::string(w.space);
+}
+
+// "2.1.3" -> "2 punto 1 punto 3".
+std::string pointed(std::string_view number, const Words& w) {
+    std::string out;
+    for (const char c : number) out += c == '.' ? between(w, w.point) : std::string(1, c);
+    return out;
+}
+
+// Every character on its own, so each digit is read alone: "db8" -> "D B 8".
+std::string spelled(std::string_view text, const Words& w) {
+    std::string out;
+    for (const char c : text) {
+        if (!out.empty() && !w.space.empty()) out += w.space;
+        if (c == ':') out += w.colon;
+        else out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return out;
+}
+
+// "TalveroVoice" -> "Talvero Voice", "my_tag" -> "my tag".
+std::string tagWords(std::string_view tag) {
+    std::string out;
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+        const char c = tag[i];
+        if (c == '_') {
+            out += ' ';
+            continue;
+        }
+        const bool upper = c >= 'A' && c <= 'Z';
+        const bool afterLower = i > 0 && tag[i - 1] >= 'a' && tag[i - 1] <= 'z';
+        const bool digitAfterLetter = c >= '0' && c <= '9' && i > 0 && !(tag[i - 1] >= '0' && tag[i - 1] <= '9');
+        if ((upper && afterLower) || digitAfterLetter) out += ' ';
+        out += c;
+    }
+    return out;
+}
+
+std::optional<std::string> currencyName(std::string_view sign, const Words& w) {
+    for (std::size_t k = 0; k < kCurrencySigns.size(); ++k) {
+        if (kCurrencySigns[k] == sign) return std::string(w.currencies[k]);
+    }
+    return std::nullopt;
+}
+
+using Groups = std::vector<std::string>;
+using Rule = std::function<std::optional<std::string>(const Groups&)>;
+
+icu::UnicodeString apply(const icu::RegexPattern& pattern, const icu::UnicodeString& text, const Rule& rule) {
+    return detail::replaceMatches(pattern, text, rule);
+}
+
+icu::UnicodeString addressesSpoken(const icu::UnicodeString& text, const Words& w) {
+    const auto& p = patterns();
+    auto out = apply(detail::ipv6AddressPattern(), text,
+                     [&w](const Groups& g) { return std::optional<std::string>(spelled(g[1], w)); });
+    out = apply(*p.hostPort, out, [&w](const Groups& g) {
+        return std::optional<std::string>(pointed(g[1], w) + between(w, w.port) + g[2]);
+    });
+    out = apply(*p.version, out, [&w](const Groups& g) {
+        return std::optional<std::string>(std::string(w.version) + std::string(w.space) + pointed(g[1], w));
+    });
+    return out;
+}
+
+std::string spoken(std::string_view text, const Words& w) {
+    const auto& p = patterns();
+    auto out = addressesSpoken(detail::toUnicode(text), w);
+    out = apply(*p.fraction, out, [&w](const Groups& g) -> std::optional<std::string> {
+        for (std::size_t k = 0; k < kFractionSigns.size(); ++k) {
+            if (kFractionSigns[k] != g[2]) continue;
+            const std::string_view alone = w.fractions[k];
+            return g[1].empty() ? std::string(alone) : filled(w.wholeAndFraction, g[1], alone);
+        }
+        return std::nullopt;
+    });
+    out = apply(*p.slashFraction, out, [&w](const Groups& g) -> std::optional<std::string> {
+        if (std::stoi(g[1]) >= std::stoi(g[2])) return std::nullopt;
+        const auto& names = w.denominators[static_cast<std::size_t>(std::stoi(g[2]))];
+        const std::string_view name = names[g[1] == "1" ? 0 : 1];
+        return filled(w.slashFraction, g[1], name.empty() ? std::string_view(g[2]) : name);
+    });
+    out = apply(*p.hashtag, out, [&w](const Groups& g) {
+        return std::optional<std::string>(std::string(w.hashtag) + " " + tagWords(g[1]));
+    });
+    out = apply(*p.numberSign, out, [&w](const Groups& g) { return std::optional<std::string>(filled(w.number, g[1])); });
+    out = apply(*p.mention, out, [&w](const Groups& g) {
+        return std::optional<std::string>(std::string(w.at) + " " + tagWords(g[1]));
+    });
+    out = apply(*p.ratio, out, [&w](const Groups& g) { return std::optional<std::string>(filled(w.ratio, g[1], g[2])); });
+    out = apply(*p.plus, out, [&w](const Groups&) { return std::optional<std::string>(between(w, w.plus)); });
+    out = apply(*p.equals, out, [&w](const Groups&) { return std::optional<std::string>(between(w, w.equals)); });
+    out = apply(*p.ampersand, out, [&w](const Groups& g) {
+        // "&" between spaces keeps a space on each side in every language.
+        const bool spaced = !g[0].empty() && g[0].front() == ' ' && g[0].back() == ' ';
+        return std::optional<std::string>(spaced && w.space.empty() ? " " + std::string(w.andWord) + " "
+                                                                    : between(w, w.andWord));
+    });
+    out = apply(*p.degrees, out, [&w](const Groups& g) {
+        const std::string_view scale = g[3] == "C" ? w.celsius : g[3] == "F" ? w.fahrenheit : std::string_view();
+        std::string said = filled(w.degrees, g[2]);
+        // Mandarin and Japanese put the scale first ("摄氏25度"); the others after.
+        if (!scale.empty()) said = w.space.empty() ? std::string(scale) + said : said + " " + std::string(scale);
+        if (!g[1].empty()) said = std::string(w.minus) + std::string(w.space) + said;
+        return std::optional<std::string>(said);
+    });
+    out = apply(*p.percent, out, [&w](const Groups& g) { return std::optional<std::string>(filled(w.percent, g[1])); });
+    const auto money = [&w](std::string_view amount, std::string_view sign) -> std::optional<std::string> {
+        const auto name = currencyName(sign, w);
+        if (!name) return std::nullopt;
+        return filled(w.amount, amount, *name);
+    };
+    out = apply(*p.signBefore, out, [&money, &w](const Groups& g) -> std::optional<std::string> {
+        if (w.readBefore.find(g[1]) != std::string_view::npos) return std::nullopt;
+        return money(g[2], g[1]);
+    });
+    out = apply(*p.signAfter, out, [&money](const Groups& g) { return money(g[1], g[2]); });
+    out = apply(*p.unit, out, [&w](const Groups& g) {
+        return std::optional<std::string>(g[1] + std::string(w.space) +
+                                          std::string(g[2] == "ms" ? w.milliseconds : w.kelvin));
+    });
+    return detail::toUtf8(out);
+}
+
+}  // namespace
+
+std::string speak(std::string_view text, RuvoTextNormalizer::Language language) {
+    const Words* words = wordsOf(language);
+    return words == nullptr ? std::string(text) : spoken(text, *words);
+}
+
+std::string speakAddresses(std::string_view text, RuvoTextNormalizer::Language language) {
+    const Words* words = wordsOf(language);
+    return words == nullptr ? std::string(text) : detail::toUtf8(addressesSpoken(detail::toUnicode(text), *words));
+}
+
+}  // namespace ombrisonic::SpokenSigns

@@ -1,0 +1,140 @@
+#pragma once
+// Numbers as people write them, for the voices' property tests: with signs
+// (temperatures, currencies before and after, percentages, unit symbols,
+// ratios, addresses with ports, IPv6, handles, hashtags, versions,
+// fractions, sums) and without (decimals, thousands groups, leading zeros,
+// negatives, ranges, scores, "15s", telephone numbers), drawn from a seed and
+// placed in a language's sentence templates ("#" is the number).
+// TV_VOICE_PROPERTIES_SEED picks the seed (fixed by default),
+// TV_VOICE_PROPERTIES_COUNT the sentences.
+
+#include <cstdlib>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tvtest::generated_numbers {
+
+using Random = std::mt19937;
+
+inline unsigned long setting(const char* name, unsigned long fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::strtoul(value, nullptr, 10) : fallback;
+}
+
+inline unsigned long seed() { return setting("TV_VOICE_PROPERTIES_SEED", 20261229); }
+inline unsigned long count() { return setting("TV_VOICE_PROPERTIES_COUNT", 150); }
+
+inline int below(Random& random, int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+
+template <std::size_t N>
+std::string pick(Random& random, const std::string_view (&words)[N]) {
+    return std::string(words[below(random, static_cast<int>(N))]);
+}
+
+inline std::string pick(Random& random, std::span<const std::string_view> words) {
+    return std::string(words[static_cast<std::size_t>(below(random, static_cast<int>(words.size())))]);
+}
+
+inline std::string fill(std::string_view pattern, const std::string& number) {
+    std::string out(pattern);
+    return out.replace(out.find('#'), 1, number);
+}
+
+inline std::string digits(Random& random, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += static_cast<char>('0' + below(random, 10));
+    return out;
+}
+
+// A count without leading zeros, sometimes with a decimal part after `mark`.
+inline std::string amount(Random& random, char mark = '.') {
+    std::string out = std::to_string(below(random, 4) == 0 ? below(random, 1000) : below(random, 100));
+    if (below(random, 2) == 0) out += mark + digits(random, 1 + below(random, 2));
+    return out;
+}
+
+inline constexpr std::string_view kCurrencySigns[] = {"\u20AC", "$", "\u00A3", "\u00A5"};
+inline constexpr std::string_view kUnitSymbols[] = {"ms", "l", "K", "kg", "km", "g", "mm"};
+inline constexpr std::string_view kFractions[] = {"\u00BD", "\u2153", "\u00BC", "\u00BE", "\u2154"};
+inline constexpr std::string_view kHandles[] = {"talvero", "Anna_K", "dev2", "kwin"};
+inline constexpr std::string_view kTags[] = {"TalveroVoice", "Linux", "tbt", "Day1"};
+
+// Numbers written with a sign a voice must say in words; decimals with
+// `mark` (a German writer's is ',').
+inline std::string withSign(Random& random, char mark = '.') {
+    const std::string sign = pick(random, kCurrencySigns);
+    switch (below(random, 14)) {
+    case 0: return (below(random, 2) == 0 ? "-" : "") + amount(random, mark) + (below(random, 2) == 0 ? "\u00B0C" : "\u00B0F");
+    case 1: return amount(random, mark) + (below(random, 2) == 0 ? " " : "") + sign;
+    case 2: return sign + amount(random, mark);
+    case 3: return amount(random, mark) + (below(random, 2) == 0 ? "%" : " %");
+    case 4: return amount(random, mark) + " " + pick(random, kUnitSymbols);
+    case 5: return std::to_string(1 + below(random, 9)) + ":" + std::to_string(1 + below(random, 9));
+    case 6: return "192.168." + std::to_string(below(random, 256)) + "." + std::to_string(below(random, 256)) + ":" +
+                   std::to_string(1000 + below(random, 9000));
+    case 7: return "2001:db8::" + std::to_string(1 + below(random, 9));
+    case 8: return "@" + pick(random, kHandles);
+    case 9: return "#" + (below(random, 3) == 0 ? std::to_string(1 + below(random, 20)) : pick(random, kTags));
+    case 10: return "v" + std::to_string(below(random, 10)) + "." + std::to_string(below(random, 20)) + "." +
+                    std::to_string(below(random, 10));
+    case 11: {
+        const std::string whole = std::to_string(1 + below(random, 9));
+        switch (below(random, 3)) {
+        case 0: return whole + " " + pick(random, kFractions);
+        case 1: return whole + pick(random, kFractions);
+        default: return std::to_string(1 + below(random, 3)) + "/" + std::to_string(4 + below(random, 5));
+        }
+    }
+    case 12: return std::to_string(1 + below(random, 9)) + (below(random, 2) == 0 ? " & " : "&") +
+                    std::to_string(1 + below(random, 9));
+    default: {
+        const int a = below(random, 10), b = below(random, 10);
+        return below(random, 2) == 0 ? std::to_string(a) + "+" + std::to_string(b) + "=" + std::to_string(a + b)
+                                     : std::to_string(a) + " + " + std::to_string(b) + " = " + std::to_string(a + b);
+    }
+    }
+}
+
+// Numbers written with digits and separators alone.
+inline std::string plain(Random& random) {
+    switch (below(random, 9)) {
+    case 0: return std::to_string(below(random, 100)) + "." + digits(random, 1 + below(random, 3));
+    case 1: return std::to_string(1 + below(random, 999)) + "," + digits(random, 3) + (below(random, 2) == 0 ? "," + digits(random, 3) : "");
+    case 2: return "0" + digits(random, 1 + below(random, 3));
+    case 3: return "-" + amount(random);
+    case 4: {
+        const int from = 1 + below(random, 50);
+        return std::to_string(from) + "-" + std::to_string(from + 1 + below(random, 50));
+    }
+    case 5: return std::to_string(below(random, 10)) + "-" + std::to_string(below(random, 10));
+    case 6: return std::to_string(5 * (1 + below(random, 12))) + "s";
+    case 7: return std::to_string(1 + below(random, 9)) + "." + std::to_string(below(random, 20)) + "." +
+                   std::to_string(below(random, 10));
+    default: return std::to_string(below(random, 100000));
+    }
+}
+
+// Either kind, three signed forms to every plain one.
+inline std::string anyNumber(Random& random) { return below(random, 4) == 0 ? plain(random) : withSign(random); }
+
+// Signs a phonemizer must never see: each has words in every language.
+inline constexpr std::string_view kListedSigns[] = {"\u00B0", "\u20AC", "$", "\u00A3", "\u00A5", "%", ":", "@", "#",
+                                                    "\u00BD", "\u2153", "\u00BC", "\u00BE", "\u2154", "&", "+", "=", "/"};
+
+enum class Digits { spoken, readByModel };
+
+// The first ASCII digit (unless the model reads digits itself) or listed sign
+// in `text`, or empty.
+inline std::string rawLeft(std::string_view text, Digits digitsRule) {
+    for (const char c : text) {
+        if (digitsRule == Digits::spoken && c >= '0' && c <= '9') return std::string(1, c);
+    }
+    for (const std::string_view sign : kListedSigns) {
+        if (text.find(sign) != std::string_view::npos) return std::string(sign);
+    }
+    return {};
+}
+
+}  // namespace tvtest::generated_numbers

@@ -1,0 +1,199 @@
+#include "textnorm/tn/sign_words.h"
+
+#include <unicode/regex.h>
+#include <unicode/unistr.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace textnorm::tn {
+namespace {
+
+using Groups = std::vector<std::string>;
+using Rule = std::function<std::optional<std::string>(const Groups&)>;
+
+std::unique_ptr<icu::RegexPattern> compile(const char16_t* pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError error{};
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(icu::UnicodeString(pattern), 0, error, status));
+    return U_SUCCESS(status) ? std::move(compiled) : nullptr;
+}
+
+struct Patterns {
+    std::unique_ptr<icu::RegexPattern> ipv6 = compile(
+        uR"((?<![0-9A-Za-z:.])(?=[0-9A-Fa-f:]*::|(?:[0-9A-Fa-f]{1,4}:){3})((?:[0-9A-Fa-f]{1,4}|:)(?:[0-9A-Fa-f]{0,4}:){1,7}[0-9A-Fa-f]{1,4})(?![0-9A-Za-z:]))");
+    std::unique_ptr<icu::RegexPattern> hostPort =
+        compile(uR"((?<![0-9.])([0-9]{1,3}(?:\.[0-9]{1,3}){3}):([0-9]{1,5})(?![0-9]))");
+    std::unique_ptr<icu::RegexPattern> hashtag = compile(uR"((?<![\p{L}0-9&#])#([A-Za-z][A-Za-z0-9_]*))");
+    std::unique_ptr<icu::RegexPattern> numberSign = compile(uR"((?<![\p{L}0-9&#])#([0-9]+)(?![\p{L}0-9]))");
+    std::unique_ptr<icu::RegexPattern> mention =
+        compile(uR"((?<![\p{L}0-9_.@])@([A-Za-z][A-Za-z0-9_]*)(?![\p{L}0-9_@]|\.[A-Za-z0-9]))");
+    std::unique_ptr<icu::RegexPattern> ampersand = compile(uR"((?<=[0-9])\s*&\s*|\s&\s)");
+    // Spaced on both sides or on neither: "Phone +91" opens a telephone number.
+    std::unique_ptr<icu::RegexPattern> plus =
+        compile(uR"((?<=[0-9\p{L}])\+(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+\+\s+(?=[0-9\p{L}]))");
+    std::unique_ptr<icu::RegexPattern> equals =
+        compile(uR"((?<=[0-9\p{L}])=(?=[0-9\p{L}])|(?<=[0-9\p{L}])\s+=\s+(?=[0-9\p{L}]))");
+    std::unique_ptr<icu::RegexPattern> milliseconds = compile(uR"((?<=[0-9])\s?ms(?![\p{L}0-9]))");
+    // A currency sign after its amount, glued or not.
+    std::unique_ptr<icu::RegexPattern> signAfter =
+        compile(uR"((?<=[0-9])(\s?)([\u20AC\u00A3\u00A5$])(?![0-9\p{L}]))");
+};
+
+const Patterns& patterns() {
+    static const Patterns compiled;
+    return compiled;
+}
+
+struct Words {
+    std::string_view point, port, colon, hashtag, number, at, andWord, plus, equals, milliseconds;
+    // Euro, pound, yen, dollar after an amount; none: the sign set apart, which the classes read.
+    std::array<std::string_view, 4> currencies;
+};
+
+constexpr Words kGerman{"Punkt", "Port", "Doppelpunkt", "Hashtag", "Nummer", "at", "und", "plus", "gleich",
+                        "Millisekunden", {}};
+
+constexpr Words kHindi{"dot", "port", "colon", "hashtag", "number", "at", "aur", "plus", "barabar", "millisecond",
+                       {"euro", "pound", "yen", "dollar"}};
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+// Every match the rule answers replaced, from the last to the first.
+icu::UnicodeString replaced(const icu::RegexPattern* pattern, const icu::UnicodeString& text, const Rule& rule) {
+    if (pattern == nullptr) return text;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(text, status));
+    if (U_FAILURE(status)) return text;
+    struct Match {
+        std::int32_t start, end;
+        std::string with;
+    };
+    std::vector<Match> matches;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        Groups groups;
+        for (std::int32_t g = 0; g <= matcher->groupCount(); ++g) {
+            UErrorCode groupStatus = U_ZERO_ERROR;
+            const bool took = matcher->start(g, groupStatus) >= 0 && U_SUCCESS(groupStatus);
+            groups.push_back(took ? utf8(matcher->group(g, groupStatus)) : std::string());
+        }
+        if (auto with = rule(groups)) matches.push_back({matcher->start(status), matcher->end(status), std::move(*with)});
+    }
+    icu::UnicodeString out = text;
+    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+        out.replace(it->start, it->end - it->start, icu::UnicodeString::fromUTF8(it->with));
+    }
+    return out;
+}
+
+Rule always(std::string with) {
+    return [with = std::move(with)](const Groups&) { return std::optional<std::string>(with); };
+}
+
+std::string pointed(std::string_view number, std::string_view point) {
+    std::string out;
+    for (const char c : number) out += c == '.' ? " " + std::string(point) + " " : std::string(1, c);
+    return out;
+}
+
+// "TalveroVoice" -> "Talvero Voice", "Day1" -> "Day 1", "my_tag" -> "my tag".
+std::string tag_words(std::string_view tag) {
+    std::string out;
+    for (std::size_t i = 0; i < tag.size(); ++i) {
+        const char c = tag[i];
+        if (c == '_') {
+            out += ' ';
+            continue;
+        }
+        const bool upper = c >= 'A' && c <= 'Z';
+        const bool after_lower = i > 0 && tag[i - 1] >= 'a' && tag[i - 1] <= 'z';
+        const bool digit_after_letter = c >= '0' && c <= '9' && i > 0 && !(tag[i - 1] >= '0' && tag[i - 1] <= '9');
+        if ((upper && after_lower) || digit_after_letter) out += ' ';
+        out += c;
+    }
+    return out;
+}
+
+bool has_currency_sign(std::string_view text) {
+    if (text.find('$') != std::string_view::npos) return true;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        // £ and ¥ are C2 A3 and C2 A5, € E2 82 AC.
+        if ((c == 0xC2 && (next == 0xA3 || next == 0xA5)) || (c == 0xE2 && next == 0x82)) return true;
+    }
+    return false;
+}
+
+// Each pattern runs only on a text holding the sign it needs, so a sentence
+// without any costs a few byte scans.
+std::string spoken(std::string_view text, const Words& w) {
+    const Patterns& p = patterns();
+    std::string out(text);
+    const auto apply = [&out](const icu::RegexPattern* pattern, const Rule& rule) {
+        out = utf8(replaced(pattern, icu::UnicodeString::fromUTF8(out), rule));
+    };
+    const auto holds = [&out](std::string_view sign) { return out.find(sign) != std::string::npos; };
+    if (holds(":")) {
+        apply(p.ipv6.get(), [&w](const Groups& g) {
+            // One sign at a time, so each digit is read alone.
+            std::string said;
+            for (const char c : g[1]) {
+                if (!said.empty()) said += ' ';
+                if (c == ':') said += w.colon;
+                else said += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            }
+            return std::optional<std::string>(said);
+        });
+        apply(p.hostPort.get(), [&w](const Groups& g) {
+            return std::optional<std::string>(pointed(g[1], w.point) + " " + std::string(w.port) + " " + g[2]);
+        });
+    }
+    if (holds("#")) {
+        apply(p.hashtag.get(), [&w](const Groups& g) {
+            return std::optional<std::string>(std::string(w.hashtag) + " " + tag_words(g[1]));
+        });
+        apply(p.numberSign.get(), [&w](const Groups& g) {
+            return std::optional<std::string>(std::string(w.number) + " " + g[1]);
+        });
+    }
+    if (holds("@")) {
+        apply(p.mention.get(), [&w](const Groups& g) {
+            return std::optional<std::string>(std::string(w.at) + " " + tag_words(g[1]));
+        });
+    }
+    if (holds("&")) apply(p.ampersand.get(), always(" " + std::string(w.andWord) + " "));
+    if (holds("+")) apply(p.plus.get(), always(" " + std::string(w.plus) + " "));
+    if (holds("=")) apply(p.equals.get(), always(" " + std::string(w.equals) + " "));
+    if (holds("ms")) apply(p.milliseconds.get(), always(" " + std::string(w.milliseconds)));
+    if (has_currency_sign(out)) {
+        apply(p.signAfter.get(), [&w](const Groups& g) -> std::optional<std::string> {
+            static constexpr std::array<std::string_view, 4> kSigns{"\u20AC", "\u00A3", "\u00A5", "$"};
+            for (std::size_t k = 0; k < kSigns.size(); ++k) {
+                if (kSigns[k] != g[2]) continue;
+                if (w.currencies[k].empty()) return g[1].empty() ? std::optional<std::string>(" " + g[2]) : std::nullopt;
+                return " " + std::string(w.currencies[k]);
+            }
+            return std::nullopt;
+        });
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string speak_signs(std::string_view text, std::string_view lang) {
+    const Words* words = lang == "de" ? &kGerman : lang == "hi" ? &kHindi : nullptr;
+    if (words == nullptr) return std::string(text);
+    return spoken(text, *words);
+}
+
+}  // namespace textnorm::tn
