@@ -42,10 +42,11 @@ constexpr int maxRetries = 3;
 // How long typing waits for the user to let go of a shortcut (the stop key
 // held on); after that the text is only copied.
 constexpr std::chrono::milliseconds shortcutReleaseWait{5000};
-// A key down this long, as far as this side can tell, may have repeated in
-// the window: below the shortest repeat delay desktops ship (KDE's and
-// GNOME's 500 and 600 ms), with room for the part of the way not seen here.
-constexpr std::chrono::milliseconds repeatRisk{250};
+// A key down this long, as far as this side can tell (up to the backend's
+// answer after its release), may have repeated in the window: below the
+// shortest repeat delay desktops ship (GNOME's 500 ms, KDE's 600 ms), with
+// room for the compositor's own part of the way.
+constexpr std::chrono::milliseconds repeatRisk{400};
 
 }  // namespace
 

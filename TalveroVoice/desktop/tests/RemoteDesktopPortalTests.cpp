@@ -459,7 +459,7 @@ TEST_F(RemoteDesktopPortalTest, KeysALostSessionLeftDownAreReleasedOnTheNextOne)
 // A key whose release is answered late may have repeated in the window:
 // typing stops right after it, and the text is copied with the words that
 // say the field may hold stray characters.
-// The release of "b" reaches the compositor 400 ms after its press: the
+// The release of "b" reaches the compositor 600 ms after its press: the
 // portal answers it late, or answers at once and its backend passes it on late.
 TEST_F(RemoteDesktopPortalTest, AKeyThatMayHaveRepeatedIsNeverReportedTyped) {
     for (const bool portalLate : {true, false}) {
@@ -468,9 +468,9 @@ TEST_F(RemoteDesktopPortalTest, AKeyThatMayHaveRepeatedIsNeverReportedTyped) {
         auto remote = open();
         ASSERT_TRUE(startAndWait(*remote, true));
         if (portalLate) {
-            portal_->answerLateAt(4, std::chrono::milliseconds(400));
+            portal_->answerLateAt(4, std::chrono::milliseconds(600));
         } else {
-            portal_->passOnLateAt(4, std::chrono::milliseconds(400));
+            portal_->passOnLateAt(4, std::chrono::milliseconds(600));
         }
         const auto result = inserter(remote).insertText("abcdef", false, false, std::nullopt);
         EXPECT_EQ(result.outcome, InsertionOutcome::copiedAfterFailure);
