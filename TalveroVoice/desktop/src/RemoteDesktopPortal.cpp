@@ -42,10 +42,11 @@ constexpr int maxRetries = 3;
 // How long typing waits for the user to let go of a shortcut (the stop key
 // held on); after that the text is only copied.
 constexpr std::chrono::milliseconds shortcutReleaseWait{5000};
-// A key down this long, as far as this side can tell, may have repeated in
-// the window: below the shortest repeat delay desktops ship (KDE's and
-// GNOME's 500 and 600 ms), with room for the part of the way not seen here.
-constexpr std::chrono::milliseconds repeatRisk{250};
+// A key down this long, as far as this side can tell (up to the backend's
+// answer after its release), may have repeated in the window: below the
+// shortest repeat delay desktops ship (GNOME's 500 ms, KDE's 600 ms), with
+// room for the compositor's own part of the way.
+constexpr std::chrono::milliseconds repeatRisk{400};
 
 }  // namespace
 
@@ -196,6 +197,14 @@ bool RemoteDesktopPortal::served(bool readThem) const {
     return false;
 }
 
+bool RemoteDesktopPortal::passedOn() {
+    portal::Owners backends = serving_;
+    backends.remove(portal::serviceName);
+    if (portal::servedUpToNow(bus_, backends, keyCallTimeoutMs)) return true;
+    if (log_) log_("desktop portal: the typing session's backend did not answer after a key");
+    return false;
+}
+
 void RemoteDesktopPortal::confirmDelivered() { unconfirmed_.clear(); }
 
 bool RemoteDesktopPortal::releaseStrandedKeys() {
@@ -231,9 +240,12 @@ bool RemoteDesktopPortal::sendKey(int evdevCode, bool pressed) {
 bool RemoteDesktopPortal::tapKey(int evdevCode) {
     // One after the other, each answered first: the portal may handle calls
     // in flight together, in any order. The window repeats a key whose
-    // release reaches it late, so the time it was down is kept.
+    // release reaches it late, so the time it was down is kept. The portal
+    // answers a key as it hands it on, and the backend (just started, or on a
+    // busy machine) may pass it to the compositor much later: the key counts
+    // as down until the backend has answered after its release.
     const auto pressedAt = std::chrono::steady_clock::now();
-    const bool sent = sendKey(evdevCode, true) && sendKey(evdevCode, false);
+    const bool sent = sendKey(evdevCode, true) && sendKey(evdevCode, false) && passedOn();
     longestHold_ = std::max(longestHold_, std::chrono::duration_cast<std::chrono::milliseconds>(
                                               std::chrono::steady_clock::now() - pressedAt));
     return sent;

@@ -252,6 +252,37 @@ private:
     bool pendingRestore_ = false;  // only touched on the portal's thread
 };
 
+// The backend's own portal object: it answers a read of its property once it
+// has passed on every key the portal handed it (some of them late).
+class FakeBackendObject final : public QDBusVirtualObject {
+public:
+    explicit FakeBackendObject(FakePortal& owner) : owner_(owner) {}
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() != "org.freedesktop.DBus.Properties" || message.member() != "Get") {
+            connection.send(message.createErrorReply(QDBusError::UnknownMethod, "no such method"));
+            return true;
+        }
+        std::chrono::milliseconds late{};
+        {
+            std::lock_guard lock(owner_.mutex_);
+            auto& state = owner_.state_;
+            if (state.passOnLateAt >= 0 && static_cast<int>(state.keys.size()) >= state.passOnLateAt) {
+                late = state.passOnLate;
+                state.passOnLateAt = -1;
+            }
+        }
+        std::this_thread::sleep_for(late);
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(1u))));
+        return true;
+    }
+
+private:
+    FakePortal& owner_;
+};
+
 FakePortal::FakePortal(const std::string& busAddress, Interfaces interfaces)
     : interfaces_(interfaces),
       address_(QString::fromStdString(busAddress)),
@@ -261,6 +292,8 @@ FakePortal::FakePortal(const std::string& busAddress, Interfaces interfaces)
     thread_.start();
     object_ = new FakePortalObject(*this);
     object_->moveToThread(&thread_);
+    backendObject_ = new FakeBackendObject(*this);
+    backendObject_->moveToThread(&thread_);
     QMetaObject::invokeMethod(
         object_,
         [this] {
@@ -273,13 +306,14 @@ FakePortal::FakePortal(const std::string& busAddress, Interfaces interfaces)
 }
 
 FakePortal::~FakePortal() {
-    QDBusConnection::disconnectFromBus(backendConnectionName_ + QString::number(backendGeneration_));
+    dropBackend();
     QMetaObject::invokeMethod(
         object_,
         [this] {
             QDBusConnection(connectionName_).unregisterObject(portal::objectPath, QDBusConnection::UnregisterTree);
             QDBusConnection::disconnectFromBus(connectionName_);
             delete object_;
+            delete backendObject_;
         },
         Qt::BlockingQueuedConnection);
     thread_.quit();
@@ -291,6 +325,17 @@ void FakePortal::ownBackendName() {
     QDBusConnection backend =
         QDBusConnection::connectToBus(address_, backendConnectionName_ + QString::number(backendGeneration_));
     backend.registerService(backendName);
+    backend.registerVirtualObject(portal::objectPath, backendObject_);
+}
+
+void FakePortal::dropBackend() {
+    const QString name = backendConnectionName_ + QString::number(backendGeneration_);
+    {
+        QDBusConnection backend(name);
+        backend.unregisterObject(portal::objectPath, QDBusConnection::UnregisterTree);
+        backend.unregisterService(backendName);
+    }
+    QDBusConnection::disconnectFromBus(name);
 }
 
 void FakePortal::setBinding(Binding binding) {
@@ -419,6 +464,12 @@ void FakePortal::answerLateAt(int keys, std::chrono::milliseconds late) {
     state_.late = late;
 }
 
+void FakePortal::passOnLateAt(int keys, std::chrono::milliseconds late) {
+    std::lock_guard lock(mutex_);
+    state_.passOnLateAt = keys;
+    state_.passOnLate = late;
+}
+
 void FakePortal::failKeysAfter(int calls) {
     std::lock_guard lock(mutex_);
     state_.failKeysAfter = calls;
@@ -440,10 +491,8 @@ void FakePortal::restartBackend() {
         std::lock_guard lock(mutex_);
         state_.liveSessions.clear();
     }
-    const QString backend = backendConnectionName_ + QString::number(backendGeneration_);
     // The bus has dropped the name when this returns, as a crash would leave it.
-    QDBusConnection(backend).unregisterService(backendName);
-    QDBusConnection::disconnectFromBus(backend);
+    dropBackend();
     ++backendGeneration_;
     ownBackendName();
 }

@@ -25,6 +25,7 @@
 namespace desktoptest {
 
 class FakePortalObject;
+class FakeBackendObject;
 
 class FakePortal {
 public:
@@ -75,6 +76,9 @@ public:
     void restartBackendAfterKeys(int keys);
     // The key call that makes `keys` keys taken is answered `late` later.
     void answerLateAt(int keys, std::chrono::milliseconds late);
+    // The backend passes on the key that makes `keys` keys taken `late` after
+    // the portal answered it: its first answer after that key comes then.
+    void passOnLateAt(int keys, std::chrono::milliseconds late);
     // Ends the last RemoteDesktop session, as when the user revokes it.
     void closeRemoteSession();
     // The portal's backend leaves the bus and comes back: every session is
@@ -102,6 +106,7 @@ public:
 
 private:
     friend class FakePortalObject;
+    friend class FakeBackendObject;
     struct Pending {
         QString path;          // the request object
         QVariantMap results;   // what it will answer
@@ -124,6 +129,8 @@ private:
         int restartAfterKeys = -1;  // the number of keys taken at which the backend dies
         int lateAt = -1;            // the number of keys taken whose answer is late
         std::chrono::milliseconds late{};
+        int passOnLateAt = -1;      // the number of keys taken that the backend passes on late
+        std::chrono::milliseconds passOnLate{};
         std::vector<QString> restoreTokensGiven;
         int dialogs = 0;
         int remoteStarts = 0;
@@ -138,6 +145,7 @@ private:
     void sendShortcutSignal(const char* member, const QString& shortcutID, std::uint64_t stamp);
     void sendResponse(const Pending& pending);
     void ownBackendName();
+    void dropBackend();
 
     mutable std::mutex mutex_;
     State state_;
@@ -148,6 +156,7 @@ private:
     int backendGeneration_ = 0;
     QThread thread_;
     FakePortalObject* object_ = nullptr;
+    FakeBackendObject* backendObject_ = nullptr;  // the backend's portal object, on the same thread
     bool ready_ = false;
 };
 

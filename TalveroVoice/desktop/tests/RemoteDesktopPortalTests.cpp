@@ -459,16 +459,27 @@ TEST_F(RemoteDesktopPortalTest, KeysALostSessionLeftDownAreReleasedOnTheNextOne)
 // A key whose release is answered late may have repeated in the window:
 // typing stops right after it, and the text is copied with the words that
 // say the field may hold stray characters.
+// The release of "b" reaches the compositor 600 ms after its press: the
+// portal answers it late, or answers at once and its backend passes it on late.
 TEST_F(RemoteDesktopPortalTest, AKeyThatMayHaveRepeatedIsNeverReportedTyped) {
-    start();
-    auto remote = open();
-    ASSERT_TRUE(startAndWait(*remote, true));
-    portal_->answerLateAt(4, std::chrono::milliseconds(400));  // the release of "b"
-    const auto result = inserter(remote).insertText("abcdef", false, false, std::nullopt);
-    EXPECT_EQ(result.outcome, InsertionOutcome::copiedAfterFailure);
-    EXPECT_EQ(result.message, talvero::kStrayCharactersMessage);
-    EXPECT_EQ(portal_->keys(), tap(KEY_A) + tap(KEY_B));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "abcdef");
+    for (const bool portalLate : {true, false}) {
+        SCOPED_TRACE(portalLate ? "the portal answers late" : "the backend passes it on late");
+        start();
+        auto remote = open();
+        ASSERT_TRUE(startAndWait(*remote, true));
+        if (portalLate) {
+            portal_->answerLateAt(4, std::chrono::milliseconds(600));
+        } else {
+            portal_->passOnLateAt(4, std::chrono::milliseconds(600));
+        }
+        const auto result = inserter(remote).insertText("abcdef", false, false, std::nullopt);
+        EXPECT_EQ(result.outcome, InsertionOutcome::copiedAfterFailure);
+        EXPECT_EQ(result.message, talvero::kStrayCharactersMessage);
+        EXPECT_EQ(portal_->keys(), tap(KEY_A) + tap(KEY_B));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), "abcdef");
+        remote.reset();
+        TearDown();
+    }
 }
 
 TEST_F(RemoteDesktopPortalTest, ARefusalOrAMissingPortalOnlyCopies) {
@@ -524,14 +535,14 @@ TEST_F(RemoteDesktopPortalTest, ALostSessionIsNoLongerTrustedAndStartsAgain) {
     portal_->restartBackend();
     EXPECT_EQ(inserter(remote).insertText("lost", false, false, std::nullopt).outcome, InsertionOutcome::copied);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "lost");
-    EXPECT_FALSE(remote->type("ab"));  // keys went out, but to no session
+    EXPECT_FALSE(remote->type("ab"));  // a key went out, but to no session: the typing stops there
     EXPECT_FALSE(inserter(remote).postCommandShortcut(talvero::CommandKey::paste));
     EXPECT_TRUE(portal_->keys().empty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return portal_->remoteStarts() == 3; }, 5000));
     ASSERT_TRUE(waitUntilGranted(*remote));
     EXPECT_EQ(inserter(remote).insertText("hi", false, false, std::nullopt).outcome, InsertionOutcome::inserted);
     // The new session first releases what the lost one may have left down.
-    const Keys released = {{KEY_LEFTCTRL, false}, {KEY_A, false}, {KEY_V, false}, {KEY_B, false}};
+    const Keys released = {{KEY_LEFTCTRL, false}, {KEY_A, false}, {KEY_V, false}};
     EXPECT_EQ(portal_->keys(), released + tap(KEY_H) + tap(KEY_I));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 
@@ -51,6 +52,17 @@ std::optional<std::uint32_t> cardinal(xcb_connection_t* connection, xcb_window_t
     return value;
 }
 
+// Whether a window manager runs that says so, as the EWMH asks of it.
+bool managerRuns(const X11& x) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        x.connection,
+        xcb_get_property(x.connection, 0, x.root, atom(x.connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    const bool runs = reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4;
+    std::free(reply);
+    return runs;
+}
+
 // A message to the window manager about `window`, as the EWMH says: to the root, redirected.
 void tellManager(const X11& x, xcb_window_t window, xcb_atom_t type, std::uint32_t first, std::uint32_t second) {
     xcb_client_message_event_t message{};
@@ -83,8 +95,13 @@ void moveToCurrentDesktop(QWidget* window) {
 void activateForUser(QWidget* window) {
     moveToCurrentDesktop(window);
     window->raise();
-    window->activateWindow();
     const auto x = x11();
+    // Qt puts off the activation of a window not yet mapped until this process
+    // hears of the map: on a busy machine that can come after the user has
+    // minimised it, and bring it back. A window manager gets the request below
+    // in order after the map instead.
+    const QWindow* handle = window->windowHandle();
+    if (!x || !handle || handle->isExposed() || !managerRuns(*x)) window->activateWindow();
     if (!x || !window->testAttribute(Qt::WA_WState_Created)) return;
     tellManager(*x, static_cast<xcb_window_t>(window->winId()), atom(x->connection, "_NET_ACTIVE_WINDOW"),
                 kSourceUser, XCB_CURRENT_TIME);

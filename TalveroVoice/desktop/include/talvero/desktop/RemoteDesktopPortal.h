@@ -146,6 +146,8 @@ private:
     bool sendKey(int evdevCode, bool pressed);
     // Presses and releases a key, timing how long it was down.
     bool tapKey(int evdevCode);
+    // The session's backends have handled every key the portal handed them so far.
+    bool passedOn();
     // A key of this insertion was down long enough for the window to repeat it.
     bool mayHaveRepeated() const;
     // The session was lost part-way: keyRepeated once a character's key went out.
@@ -182,7 +184,7 @@ private:
     mutable platform::desktop::TypingProblem problem_ = platform::desktop::TypingProblem::none;
     bool sentAny_ = false;  // the last type() sent a character's key
     // The longest a key of the last type() or press() was down, from its
-    // press going out to its release's answer.
+    // press going out to the backend's answer after its release.
     std::chrono::milliseconds longestHold_{};
     // Keys pressed whose release is not known to have reached the compositor
     // (its backend must still be the one that took the session after it).
