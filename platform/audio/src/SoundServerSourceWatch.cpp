@@ -44,6 +44,12 @@ private:
         while (!stop.stop_requested()) {
             {
                 Connection connection("Talvero Vurer device watch", [this] { dropped(); });
+                // A stuck server's handshake is waited on, not tried anew: its queue of
+                // connections not yet taken is short, and the application's questions need it.
+                while (connection.result() == ConnectResult::notAnswering && !stop.stop_requested()) {
+                    connection.awaitHandshake();
+                }
+                if (stop.stop_requested()) return;
                 if (subscribe(connection)) {
                     answered = true;
                     changed_();  // the server is there (again)
