@@ -9,6 +9,8 @@
 #include "talvero/ModelContext.h"
 #include "talvero/TranscriptRecord.h"
 
+#include <atomic>
+
 namespace live_listening_tests {
 
 using namespace dictationtest;
@@ -35,7 +37,7 @@ protected:
         live.liveSegmentFolder = scratch_ / "live";
         live.liveHUD = liveHUD_;
         live.clipboard = clipboard_;
-        live.isOtherAudioPlaying = [this] { return otherAudio_; };
+        live.isOtherAudioPlaying = [this] { return otherAudio_.load(); };
         live.notifications = notifications_;
         live.pressReturn = [this] { keys_.push_back("Return"); };
         live.postCommandShortcut = [this](CommandKey key) {
@@ -85,7 +87,7 @@ protected:
     std::shared_ptr<RecordingClipboard> clipboard_ = std::make_shared<RecordingClipboard>();
     std::shared_ptr<storedenvtest::RecordingNotifications> notifications_ =
         std::make_shared<storedenvtest::RecordingNotifications>();
-    bool otherAudio_ = false;
+    std::atomic<bool> otherAudio_ = false;  // asked on a worker
     std::vector<std::string> keys_;
 };
 
