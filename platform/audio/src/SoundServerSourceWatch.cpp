@@ -21,6 +21,9 @@ using pulse::PulseLock;
 // How often a server that does not answer is asked again: a failed connect
 // costs next to nothing, and a server started meanwhile is seen this soon.
 constexpr auto retryInterval = std::chrono::seconds(1);
+// How often a connected server is asked whether it still answers: one that
+// hangs (its process stopped) sends no event and does not drop the connection.
+constexpr auto heartbeatInterval = std::chrono::seconds(2);
 
 class PulseSourceWatch final : public SoundServerSourceWatch {
 public:
@@ -54,7 +57,16 @@ private:
                     answered = true;
                     changed_();  // the server is there (again)
                     std::unique_lock lock(mutex_);
-                    wake_.wait(lock, [&] { return dropped_ || stop.stop_requested(); });
+                    bool answering = true;
+                    while (!wake_.wait_for(lock, heartbeatInterval, [&] { return dropped_ || stop.stop_requested(); })) {
+                        lock.unlock();
+                        // It stopped answering, or answers again: what it offers may read otherwise now.
+                        if (const bool answers = stillAnswers(connection); answers != answering) {
+                            answering = answers;
+                            changed_();
+                        }
+                        lock.lock();
+                    }
                     dropped_ = false;
                     lock.unlock();
                     unsubscribe(connection);
@@ -80,6 +92,15 @@ private:
         SubscribeReply reply{&connection};
         pa_operation* operation = pulse::libpulse().pa_context_subscribe(context, mask, &onSubscribed, &reply);
         return connection.wait(operation) && reply.accepted;
+    }
+
+    // One small question, bounded as every wait is.
+    static bool stillAnswers(Connection& connection) {
+        PulseLock lock(connection.loop());
+        const auto onInfo = [](pa_context*, const pa_server_info*, void* userdata) {
+            static_cast<Connection*>(userdata)->signal();
+        };
+        return connection.wait(pulse::libpulse().pa_context_get_server_info(connection.context(), onInfo, &connection));
     }
 
     struct SubscribeReply {
