@@ -50,6 +50,10 @@ private:
                 // A stuck server's handshake is waited on, not tried anew: its queue of
                 // connections not yet taken is short, and the application's questions need it.
                 while (connection.result() == ConnectResult::notAnswering && !stop.stop_requested()) {
+                    if (answered != false) {
+                        answered = false;
+                        changed_();  // it is there but does not answer
+                    }
                     connection.awaitHandshake();
                 }
                 if (stop.stop_requested()) return;
@@ -57,22 +61,20 @@ private:
                     answered = true;
                     changed_();  // the server is there (again)
                     std::unique_lock lock(mutex_);
-                    bool answering = true;
                     while (!wake_.wait_for(lock, heartbeatInterval, [&] { return dropped_ || stop.stop_requested(); })) {
                         lock.unlock();
-                        // It stopped answering, or answers again: what it offers may read otherwise now.
-                        if (const bool answers = stillAnswers(connection); answers != answering) {
-                            answering = answers;
-                            changed_();
-                        }
+                        const bool answers = stillAnswers(connection);
                         lock.lock();
+                        // Hung: left for a new connection, whose handshake is its first answer
+                        // (a hung connection may stay slow for long after the server goes on).
+                        if (!answers) break;
                     }
                     dropped_ = false;
                     lock.unlock();
                     unsubscribe(connection);
                     if (stop.stop_requested()) return;
                     answered = false;
-                    changed_();  // it went
+                    changed_();  // it went, or hangs
                 } else if (answered != false) {
                     answered = false;
                     changed_();
