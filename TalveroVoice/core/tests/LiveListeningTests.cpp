@@ -167,6 +167,30 @@ TEST_F(LiveListeningTest, ListeningWhoseSourceWentSaysWhyAndListensAgainOnceAMic
     EXPECT_FALSE(env_->isLiveListening.get());
 }
 
+// A server that hangs sends neither audio nor an end to the stream: once
+// the microphone reads "not answering", listening stops as for a source that
+// went, says why with the way out, and listens again once it answers.
+TEST_F(LiveListeningTest, AServerThatHangsStopsListeningUntilItAnswers) {
+    using platform::audio::CaptureAccess;
+    settings_->liveModeEnabled.set(true);
+    startListening();
+    ASSERT_TRUE(env_->isLiveListening.get());
+    gate_.set(CaptureAccess::notAnswering);
+    env_->services().permissions->refreshStatuses();
+    ASSERT_TRUE(coretest::pumpUntil([&] { return !env_->isLiveListening.get() && env_->liveStartProblem.get(); }));
+    const std::string said = env_->liveStartProblem.get()->message;
+    EXPECT_EQ(said.rfind("Live listening stopped: the sound server stopped answering.", 0), 0u) << said;
+    EXPECT_NE(said.find("pulseaudio -k"), std::string::npos) << said;
+    EXPECT_TRUE(settings_->liveModeEnabled.get());
+    EXPECT_EQ(cues_.back(), Cue::cancel);
+
+    deviceReady();
+    gate_.set(CaptureAccess::granted);
+    env_->services().permissions->refreshStatuses();
+    ASSERT_TRUE(coretest::pumpUntil([&] { return env_->isLiveListening.get(); }));
+    EXPECT_FALSE(env_->liveStartProblem.get());
+}
+
 // Each way a start fails, asked for by the user (the tray, Home) or not (at
 // launch, after a dictation): the setting goes off (but while it waits for a
 // microphone), the status and the
