@@ -28,8 +28,8 @@
 //
 // TV_MICROPHONE_SEED sets the first seed, TV_MICROPHONE_ORDERS how many
 // orders each server runs (default 1); a failure names its seed and steps.
-// TV_MICROPHONE_STUCK=1 also draws a server that hangs and then resumes: not
-// by default, since some places still wait on a stuck server's answer.
+// TV_MICROPHONE_STUCK=0 leaves out the server that hangs and then resumes
+// (drawn by default: it costs each order some 30 s of asking a silent server).
 #include "AccessibleView.h"
 #include "Microphone.h"
 #include "RunningApplication.h"
@@ -131,7 +131,10 @@ public:
 
     std::optional<Step> next(const World& world) {
         // Live listening needs the model: orders without it have one kind fewer.
-        static const bool stuckDrawn = std::getenv("TV_MICROPHONE_STUCK") != nullptr;
+        static const bool stuckDrawn = [] {
+            const char* drawn = std::getenv("TV_MICROPHONE_STUCK");
+            return !drawn || std::string(drawn) != "0";
+        }();
         const std::size_t kinds = (world.model ? 10 : 9) - (stuckDrawn ? 0 : 1);
         if ((seen_.size() == kinds && taken_ >= 8) || taken_ >= 24) return std::nullopt;
         std::vector<Step> choices{{world.running ? Step::Kind::stop : Step::Kind::start, {}}};
