@@ -28,8 +28,8 @@
 //
 // TV_MICROPHONE_SEED sets the first seed, TV_MICROPHONE_ORDERS how many
 // orders each server runs (default 1); a failure names its seed and steps.
-// TV_MICROPHONE_STUCK=1 also draws a server that hangs and then resumes: not
-// by default, since some places still wait on a stuck server's answer.
+// TV_MICROPHONE_STUCK=0 leaves out the server that hangs and then resumes
+// (drawn by default: it costs each order some 30 s of asking a silent server).
 #include "AccessibleView.h"
 #include "Microphone.h"
 #include "RunningApplication.h"
@@ -131,7 +131,10 @@ public:
 
     std::optional<Step> next(const World& world) {
         // Live listening needs the model: orders without it have one kind fewer.
-        static const bool stuckDrawn = std::getenv("TV_MICROPHONE_STUCK") != nullptr;
+        static const bool stuckDrawn = [] {
+            const char* drawn = std::getenv("TV_MICROPHONE_STUCK");
+            return !drawn || std::string(drawn) != "0";
+        }();
         const std::size_t kinds = (world.model ? 10 : 9) - (stuckDrawn ? 0 : 1);
         if ((seen_.size() == kinds && taken_ >= 8) || taken_ >= 24) return std::nullopt;
         std::vector<Step> choices{{world.running ? Step::Kind::stop : Step::Kind::start, {}}};
@@ -267,6 +270,17 @@ bool traySays(const apptest::TrayHost& tray, const World& world) {
     return tipText.rfind("Talvero Vurer \u2014 " + line, 0) == 0 && tipText.find(wayOut) != std::string::npos;
 }
 
+// How a press that cannot record starts to say why.
+std::string refusal(Answer answer) {
+    switch (answer) {
+        case Answer::noInput: return "No microphone is connected:";
+        case Answer::notAnswering: return "The sound server is not answering:";
+        case Answer::noServer: return "No sound server is running";
+        case Answer::ready: break;
+    }
+    return "?";
+}
+
 std::string answerName(Answer answer) {
     switch (answer) {
         case Answer::ready: return "a microphone";
@@ -311,8 +325,7 @@ public:
     // Quick start's Test, pressed where no input exists: its page says why it could not record.
     ::testing::AssertionResult testOnQuickStart(Answer answer) {
         if (auto pressed = click("Test"); !pressed) return pressed;
-        const std::string says = answer == Answer::noInput ? "The test did not work: No microphone is connected"
-                                                           : "The test did not work: No sound server is running";
+        const std::string says = "The test did not work: " + refusal(answer);
         return waitUntil([&] { return startsWith(shown(), says); }, kStepDeadline, "the test's answer on its page",
                          [&] { return view_.describe(app_.pid()); });
     }
@@ -482,7 +495,7 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                 if (place == checked) continue;
                 ASSERT_TRUE(user.show(place));
                 ASSERT_TRUE(user.waitForAnswer(place, world));
-                if (place == Place::quickStart && world.model && world.answer() != Answer::ready && !world.stuck) {
+                if (place == Place::quickStart && world.model && world.answer() != Answer::ready) {
                     ASSERT_TRUE(user.testOnQuickStart(world.answer()));
                 }
             }
@@ -528,12 +541,8 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
             ASSERT_TRUE(user.beginDictation(control));
             EXPECT_TRUE(app.waitForLog("dictation: could not start", before + 1));
             user.letGo(control);
-            EXPECT_TRUE(waitUntil(
-                [&] {
-                    return startsWith(user.shown(), world.answer() == Answer::noInput ? "No microphone is connected:"
-                                                                                      : "No sound server is running");
-                },
-                kStepDeadline, "the failure's cause on Home", [&] { return view.describe(app.pid()); }));
+            EXPECT_TRUE(waitUntil([&] { return startsWith(user.shown(), refusal(world.answer())); }, kStepDeadline,
+                                  "the failure's cause on Home", [&] { return view.describe(app.pid()); }));
             EXPECT_TRUE(user.waitForAnswer(Place::home, world));
         };
 
@@ -574,11 +583,13 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     ASSERT_TRUE(microphone.setDefaultSource(kMonitor));
                     break;
                 case Step::Kind::stuck: {
+                    // A place that says a microphone works offers no check.
+                    const bool checkOffered = world.answer() != Answer::ready;
                     microphone.freezeServer(true);
                     world.stuck = true;
                     // The user asks where it is offered, and the window answers meanwhile:
                     // another place shows within a few seconds, and every place says the server is stuck.
-                    if (step.checkAgain) ASSERT_TRUE(user.checkAgain(step.open));
+                    if (step.checkAgain && checkOffered) ASSERT_TRUE(user.checkAgain(step.open));
                     const Place other = step.open == Place::privacy ? Place::quickStart : Place::privacy;
                     const auto asked = std::chrono::steady_clock::now();
                     ASSERT_TRUE(user.show(other));
@@ -586,6 +597,9 @@ TEST_P(MicrophoneStateOnX11, EveryPlaceTellsWhatARecordingWouldFindAsTheSoundSer
                     ASSERT_TRUE(user.show(step.open));
                     ASSERT_TRUE(user.waitForAnswer(step.open, world));
                     checkEveryPlace(step.open);
+                    if (HasFatalFailure()) return;
+                    // A press meanwhile is answered: why it cannot record, and the way out.
+                    dictate();
                     if (HasFatalFailure()) return;
                     // Once it goes on, every place (the tray with nobody asking) says what a recording finds.
                     microphone.freezeServer(false);

@@ -128,6 +128,22 @@ void AppEnvironment::wire() {
                     works ? std::string()
                           : interruptionExplanation(now, self->services_.permissions->canOpenSoundSettings(), false));
             }
+            // A hung server sends neither audio nor an end: what records from it stops as when
+            // its stream ends, says why, and live listening waits for it to answer again.
+            if (now == PermissionsCenter::MicrophoneState::notAnswering) {
+                self->context().post([weak] {
+                    const auto owner = weak.lock();
+                    if (!owner || owner->services_.permissions->microphone.get() != PermissionsCenter::MicrophoneState::notAnswering) return;
+                    if (owner->isLiveListening.get()) {
+                        owner->stopLiveListening(false, true);
+                        owner->liveAwaitsMicrophone_ = true;
+                        explainInterruption(weak, true);
+                    } else if (owner->state.get().kind == RecordingState::Kind::recording) {
+                        owner->stopRecording(true);
+                        explainInterruption(weak, false);
+                    }
+                });
+            }
             if (works && self->liveAwaitsMicrophone_ && !self->isLiveListening.get()) {
                 self->context().post([weak] {
                     if (auto owner = weak.lock(); owner && owner->liveAwaitsMicrophone_) owner->startLiveListening(false);

@@ -58,6 +58,7 @@ void AudioRecorder::start(const std::optional<std::string>& deviceUID, double se
         switch (*refusal) {
         case CaptureRefusal::permissionDenied: throw RecorderError::permissionDenied();
         case CaptureRefusal::noInputDevice: throw RecorderError::noInputDevice();
+        case CaptureRefusal::notAnswering: throw RecorderError::notAnswering();
         case CaptureRefusal::unsupportedFormat: throw RecorderError::unsupportedFormat();
         }
     }

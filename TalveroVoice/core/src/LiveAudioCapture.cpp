@@ -73,6 +73,7 @@ void LiveAudioCapture::start(const std::optional<std::string>& deviceUID, double
         switch (*refusal) {
         case CaptureRefusal::permissionDenied: throw LiveCaptureError::permissionDenied();
         case CaptureRefusal::noInputDevice: throw LiveCaptureError::noInputDevice();
+        case CaptureRefusal::notAnswering: throw LiveCaptureError::notAnswering();
         case CaptureRefusal::unsupportedFormat: throw LiveCaptureError::unsupportedFormat();
         }
     }

@@ -35,8 +35,8 @@ bool dictationBusy(const RecordingState& state) {
 
 }  // namespace
 
-bool AppEnvironment::otherAudioPlaying() const {
-    return services_.isOtherAudioPlaying ? services_.isOtherAudioPlaying() : isOtherAudioPlaying();
+std::function<bool()> AppEnvironment::otherAudioQuestion() const {
+    return services_.isOtherAudioPlaying ? services_.isOtherAudioPlaying : std::function<bool()>(&isOtherAudioPlaying);
 }
 
 MainTask AppEnvironment::startLiveListening(bool interactive) {
@@ -73,6 +73,15 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
         refuseLiveStart(interactive, "Microphone needed",
                         {LiveStartProblem::Kind::microphoneNeeded, message,
                          answer.problem.empty() ? std::string(kMicrophoneWayOut) : std::string()});
+        co_return;
+    }
+
+    // Asked on a worker, as the microphone is: a stuck sound server must not hold the window.
+    bool otherPlaying = false;
+    if (settings().livePauseDuringAudio.get()) otherPlaying = co_await context().work(otherAudioQuestion());
+    if (isLiveListening.get()) co_return;
+    if (dictationBusy(state.get())) {
+        liveStatus.set(std::string("Paused during dictation"));
         co_return;
     }
 
@@ -124,7 +133,7 @@ MainTask AppEnvironment::startLiveListening(bool interactive) {
     isLiveListening.set(true);
     liveSuspended = false;
     liveSessionRecordID.reset();
-    liveAudioPaused.set(settings().livePauseDuringAudio.get() && otherAudioPlaying());
+    liveAudioPaused.set(otherPlaying);
     liveStatus.set(std::string(liveAudioPaused.get() ? "Paused while audio plays" : "Listening"));
     livePreview.set("");
     liveLevels.set(std::vector<float>(36, 0.02f));
@@ -188,9 +197,14 @@ MainTask AppEnvironment::audioActivityLoop(std::weak_ptr<AppEnvironment> weak) {
         const bool cancelled = co_await MainTask::isCancelledNow();
         if (cancelled) co_return;
         co_await context->sleepSeconds(kAudioPollSeconds);
+        std::function<bool()> ask;
+        if (const auto self = weak.lock(); self && self->isLiveListening.get()) ask = self->otherAudioQuestion();
+        if (!ask) co_return;
+        // On a worker: a stuck sound server holds it, not the window.
+        const bool playing = co_await context->work(std::move(ask));
+        if (co_await MainTask::isCancelledNow()) co_return;
         auto self = weak.lock();
         if (!self || !self->isLiveListening.get()) co_return;
-        const bool playing = self->otherAudioPlaying();
         if (playing != self->liveAudioPaused.get()) {
             self->liveAudioPaused.set(playing);
             self->liveStatus.set(std::string(playing ? "Paused while audio plays" : "Listening"));

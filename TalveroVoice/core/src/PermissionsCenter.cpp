@@ -1,5 +1,7 @@
 #include "talvero/PermissionsCenter.h"
 
+#include "talvero/RecorderError.h"
+
 #include "platform/audio/AudioCapture.h"
 
 #include <utility>
@@ -49,6 +51,7 @@ PermissionsCenter::MicrophoneAnswer PermissionsCenter::answerFor(const std::func
     case CaptureAccess::granted: return {MicrophoneState::granted, ""};
     case CaptureAccess::noInput: return {MicrophoneState::noInput, microphoneProblem(answer.access, answer.failure, soundSettings)};
     case CaptureAccess::denied: return {MicrophoneState::denied, microphoneProblem(answer.access, answer.failure, soundSettings)};
+    case CaptureAccess::notAnswering: return {MicrophoneState::notAnswering, notAnsweringProblem()};
     case CaptureAccess::noServer: break;
     }
     // No sound server answered: nothing is decided yet, it may start later.
@@ -94,7 +97,8 @@ void PermissionsCenter::microphoneAnswered(MicrophoneState state) {
     asking.bound = 0;
     // A server that went quiet may answer "none" when the client gives up
     // on it; it is asked again until it really answers, as a resumed one will.
-    if (asking.unanswered && state == MicrophoneState::notDetermined) {
+    if (state == MicrophoneState::notAnswering) asking.unanswered = true;
+    if (asking.unanswered && (state == MicrophoneState::notDetermined || state == MicrophoneState::notAnswering)) {
         const std::weak_ptr<Asking> weak = asking_;
         asking.again = services_.timers->after(askAgainEvery, [weak] {
             const auto held = weak.lock();
@@ -129,11 +133,7 @@ std::string PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess 
            "\"systemctl --user start pipewire-pulse\" or \"pulseaudio --start\"), then try again.";
 }
 
-std::string PermissionsCenter::notAnsweringProblem() {
-    return "The sound server is not answering: it may be stopped or stuck, so the microphone cannot be used. "
-           "Restart it (for example \u201Csystemctl --user restart pipewire-pulse\u201D or \u201Cpulseaudio -k\u201D); "
-           "Talvero Vurer keeps asking and uses it as soon as it answers.";
-}
+std::string PermissionsCenter::notAnsweringProblem() { return soundServerNotAnsweringProblem; }
 
 std::string PermissionsCenter::microphoneSwitchPlace(bool soundSettings) {
     return soundSettings ? "in the sound settings" : "with \u201Cwpctl\u201D or \u201Cpactl\u201D";

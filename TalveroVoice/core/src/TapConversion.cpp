@@ -51,6 +51,7 @@ std::variant<std::shared_ptr<platform::audio::PCMConverter>, CaptureRefusal> pre
     case platform::audio::CaptureAccess::denied: return CaptureRefusal::permissionDenied;
     case platform::audio::CaptureAccess::noInput:
     case platform::audio::CaptureAccess::noServer: return CaptureRefusal::noInputDevice;
+    case platform::audio::CaptureAccess::notAnswering: return CaptureRefusal::notAnswering;
     }
     if (deviceUID && !deviceUID->empty()) source.selectSource(*deviceUID);
     const auto inputFormat = source.inputFormat();

@@ -23,7 +23,7 @@ std::optional<platform::audio::AudioPCMBuffer> convertTapBuffer(platform::audio:
                                                                 const platform::audio::AudioPCMBuffer& buffer);
 
 // Why a capture cannot start, found before its stream is asked for.
-enum class CaptureRefusal { permissionDenied, noInputDevice, unsupportedFormat };
+enum class CaptureRefusal { permissionDenied, noInputDevice, unsupportedFormat, notAnswering };
 
 // Checks access, selects the device (an empty or unknown UID keeps the
 // current one) and builds the converter from the device's format to 16 kHz

@@ -9,6 +9,8 @@
 #include "talvero/ModelContext.h"
 #include "talvero/TranscriptRecord.h"
 
+#include <atomic>
+
 namespace live_listening_tests {
 
 using namespace dictationtest;
@@ -35,7 +37,7 @@ protected:
         live.liveSegmentFolder = scratch_ / "live";
         live.liveHUD = liveHUD_;
         live.clipboard = clipboard_;
-        live.isOtherAudioPlaying = [this] { return otherAudio_; };
+        live.isOtherAudioPlaying = [this] { return otherAudio_.load(); };
         live.notifications = notifications_;
         live.pressReturn = [this] { keys_.push_back("Return"); };
         live.postCommandShortcut = [this](CommandKey key) {
@@ -85,7 +87,7 @@ protected:
     std::shared_ptr<RecordingClipboard> clipboard_ = std::make_shared<RecordingClipboard>();
     std::shared_ptr<storedenvtest::RecordingNotifications> notifications_ =
         std::make_shared<storedenvtest::RecordingNotifications>();
-    bool otherAudio_ = false;
+    std::atomic<bool> otherAudio_ = false;  // asked on a worker
     std::vector<std::string> keys_;
 };
 
@@ -163,6 +165,30 @@ TEST_F(LiveListeningTest, ListeningWhoseSourceWentSaysWhyAndListensAgainOnceAMic
     env_->services().permissions->refreshStatuses();
     coretest::pump();
     EXPECT_FALSE(env_->isLiveListening.get());
+}
+
+// A server that hangs sends neither audio nor an end to the stream: once
+// the microphone reads "not answering", listening stops as for a source that
+// went, says why with the way out, and listens again once it answers.
+TEST_F(LiveListeningTest, AServerThatHangsStopsListeningUntilItAnswers) {
+    using platform::audio::CaptureAccess;
+    settings_->liveModeEnabled.set(true);
+    startListening();
+    ASSERT_TRUE(env_->isLiveListening.get());
+    gate_.set(CaptureAccess::notAnswering);
+    env_->services().permissions->refreshStatuses();
+    ASSERT_TRUE(coretest::pumpUntil([&] { return !env_->isLiveListening.get() && env_->liveStartProblem.get(); }));
+    const std::string said = env_->liveStartProblem.get()->message;
+    EXPECT_EQ(said.rfind("Live listening stopped: the sound server stopped answering.", 0), 0u) << said;
+    EXPECT_NE(said.find("pulseaudio -k"), std::string::npos) << said;
+    EXPECT_TRUE(settings_->liveModeEnabled.get());
+    EXPECT_EQ(cues_.back(), Cue::cancel);
+
+    deviceReady();
+    gate_.set(CaptureAccess::granted);
+    env_->services().permissions->refreshStatuses();
+    ASSERT_TRUE(coretest::pumpUntil([&] { return env_->isLiveListening.get(); }));
+    EXPECT_FALSE(env_->liveStartProblem.get());
 }
 
 // Each way a start fails, asked for by the user (the tray, Home) or not (at

@@ -200,6 +200,33 @@ TEST(PermissionsCenterTest, AServerThatDoesNotAnswerNeverHoldsTheCallerAndIsAske
     EXPECT_EQ(desktop.asked, 4);
 }
 
+// The sound server's own bounded wait says "not answering": the places say
+// so at once (no wait of the center's runs out), with the way out, and it is
+// asked until it answers; a read in place says the same.
+TEST(PermissionsCenterTest, AServerToldAsNotAnsweringStaysSoAndIsAskedUntilItAnswers) {
+    WorkerDesktop desktop;
+    desktop.answers = {CaptureAccess::notAnswering, CaptureAccess::notAnswering, CaptureAccess::granted,
+                       CaptureAccess::notAnswering};
+    PermissionsCenter center(desktop.services());
+    center.refreshMicrophone();
+    desktop.answerOne();
+    EXPECT_EQ(center.microphone.get(), Microphone::notAnswering);
+    EXPECT_TRUE(desktop.jobs.empty());
+    desktop.timers->advance(PermissionsCenter::askAgainEvery);
+    desktop.answerOne();
+    EXPECT_EQ(center.microphone.get(), Microphone::notAnswering);
+    desktop.timers->advance(PermissionsCenter::askAgainEvery);
+    desktop.answerOne();
+    EXPECT_EQ(center.microphone.get(), Microphone::granted);
+    desktop.timers->advance(PermissionsCenter::askAgainEvery * 4);
+    EXPECT_TRUE(desktop.jobs.empty()) << "an answered server is not asked again";
+
+    const auto answer = center.readMicrophoneAnswer();
+    EXPECT_EQ(answer.state, Microphone::notAnswering);
+    EXPECT_EQ(answer.problem, PermissionsCenter::notAnsweringProblem());
+    EXPECT_NE(answer.problem.find("pulseaudio -k"), std::string::npos);
+}
+
 TEST(PermissionsCenterTest, AChangeToldWhileAQuestionIsOutIsAskedAgainOnceItsAnswerComes) {
     WorkerDesktop desktop;
     desktop.answers = {CaptureAccess::noInput, CaptureAccess::granted};

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace talvero::pages {
 
@@ -36,14 +37,45 @@ void SettingsModel::hapticTap() const {
 
 void SettingsModel::refreshOnAppear() {
     watchMicrophones();
-    microphones_ = services_.listDevices ? services_.listDevices() : listInputDevices();
-    const std::string chosen = services_.settings->microphoneUID.get();
-    if (!chosen.empty()) {
-        const bool listed = std::any_of(microphones_.begin(), microphones_.end(),
-                                        [&](const AudioInputDevice& device) { return device.uid == chosen; });
-        if (!listed) services_.settings->microphoneUID.set(std::string());
-    }
+    listMicrophones(true);
     if (services_.permissions) services_.permissions->refreshStatuses();
+    Q_EMIT changed();
+}
+
+void SettingsModel::listMicrophones(bool appearing) {
+    std::function<std::vector<AudioInputDevice>()> list =
+        services_.listDevices ? services_.listDevices : std::function<std::vector<AudioInputDevice>()>(&listInputDevices);
+    if (!services_.runInBackground) {
+        adoptMicrophones(list(), appearing);
+        return;
+    }
+    if (listing_) {
+        listAgain_ = true;
+        forgetAfterList_ = forgetAfterList_ || appearing;
+        return;
+    }
+    listing_ = true;
+    auto toMain = services_.toMain ? services_.toMain : MainContext::qtExecutor();
+    services_.runInBackground([list, toMain, appearing, self = QPointer<SettingsModel>(this)] {
+        auto listed = list();
+        toMain([self, appearing, listed = std::move(listed)]() mutable {
+            if (!self) return;
+            self->listing_ = false;
+            self->adoptMicrophones(std::move(listed), appearing);
+            if (std::exchange(self->listAgain_, false)) self->listMicrophones(std::exchange(self->forgetAfterList_, false));
+        });
+    });
+}
+
+void SettingsModel::adoptMicrophones(std::vector<AudioInputDevice> listed, bool appearing) {
+    const std::string chosen = services_.settings->microphoneUID.get();
+    if (appearing && !chosen.empty()) {
+        const bool found = std::any_of(listed.begin(), listed.end(),
+                                       [&](const AudioInputDevice& device) { return device.uid == chosen; });
+        if (!found) services_.settings->microphoneUID.set(std::string());
+    }
+    if (listed == microphones_) return;
+    microphones_ = std::move(listed);
     Q_EMIT changed();
 }
 
@@ -55,7 +87,7 @@ void SettingsModel::watchMicrophones() {
         if (queued->exchange(true)) return;
         toMain([queued, self] {
             queued->store(false);
-            if (self) self->relistMicrophones();
+            if (self) self->listMicrophones(false);
         });
     };
     if (services_.watchDevices) {
@@ -65,12 +97,6 @@ void SettingsModel::watchMicrophones() {
     }
 }
 
-void SettingsModel::relistMicrophones() {
-    auto listed = services_.listDevices ? services_.listDevices() : listInputDevices();
-    if (listed == microphones_) return;
-    microphones_ = std::move(listed);
-    Q_EMIT changed();
-}
 
 void SettingsModel::deleteAllTranscripts(std::function<void(std::optional<StoreError>)> done) {
     if (deleting_) return;

@@ -17,8 +17,11 @@
 
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -62,7 +65,7 @@ protected:
 
 TEST_F(SettingsModelTest, OnAppearForgetsAnUnpluggedMicrophoneOnly) {
     std::vector<AudioInputDevice> devices{{1, "usb-mic", "USB Mic"}, {2, "built-in", "Built-in"}};
-    SettingsModel model({settings, nullptr, nullptr, nullptr, [&] { return devices; }, {}, {}, {}});
+    SettingsModel model({settings, nullptr, nullptr, nullptr, [&] { return devices; }, {}, {}, {}, {}});
     EXPECT_EQ(model.pane(), SettingsPane::essentials);
 
     // Nothing chosen: nothing is written at all.
@@ -79,6 +82,44 @@ TEST_F(SettingsModelTest, OnAppearForgetsAnUnpluggedMicrophoneOnly) {
     model.refreshOnAppear();
     EXPECT_EQ(settings->microphoneUID.get(), "");
     EXPECT_EQ(launch()->microphoneUID.get(), "");  // persisted
+}
+
+// A sound server that hangs holds the worker that lists, never the page:
+// appearing returns at once with the list shown before, the asks made
+// meanwhile are one more listing after it, and its answer then shows.
+TEST_F(SettingsModelTest, AListingThatHangsHoldsAWorkerNotThePage) {
+    std::vector<AudioInputDevice> devices{{1, "usb-mic", "USB Mic"}};
+    std::promise<void> resume;
+    std::shared_future<void> resumed = resume.get_future().share();
+    std::atomic<int> listings = 0;
+    const auto list = [&] {
+        if (listings.fetch_add(1) == 1) resumed.wait();  // the second listing hangs
+        return devices;
+    };
+    tvtest::PostedToMain main;
+    std::vector<std::jthread> workers;
+    const auto inBackground = [&workers](std::function<void()> job) { workers.emplace_back(std::move(job)); };
+    SettingsModel model({settings, nullptr, nullptr, nullptr, list, {}, main.poster(), {}, inBackground});
+    settings->microphoneUID.set("usb-mic");
+    model.refreshOnAppear();
+    ASSERT_TRUE(main.runNext());
+    EXPECT_EQ(model.microphones(), devices);
+
+    devices.clear();  // read by the hanging listing only once it goes on
+    model.refreshOnAppear();
+    model.refreshOnAppear();
+    model.refreshOnAppear();
+    EXPECT_EQ(workers.size(), 2u) << "one listing at a time";
+    EXPECT_EQ(model.microphones().size(), 1u) << "the list shown before stays meanwhile";
+    EXPECT_EQ(settings->microphoneUID.get(), "usb-mic");
+
+    resume.set_value();
+    ASSERT_TRUE(main.runNext());  // the hung listing's answer
+    EXPECT_TRUE(model.microphones().empty());
+    EXPECT_EQ(settings->microphoneUID.get(), "");  // an appearing listing forgets it
+    ASSERT_TRUE(main.runNext());  // the asks made meanwhile: one listing more
+    EXPECT_EQ(listings.load(), 3);
+    EXPECT_TRUE(main.empty());
 }
 
 namespace {
@@ -106,7 +147,10 @@ TEST_F(SettingsModelTest, TheMicrophoneListFollowsTheSoundServerWhileOpen) {
     tvtest::SoundServerFixture server;
     ASSERT_TRUE(server.ready());
     tvtest::PostedToMain main;
-    SettingsModel model({settings, nullptr, nullptr, nullptr, {}, {}, main.poster(), {}});
+    // Listed on workers of its own, as the window does (a stuck server holds them, not the window).
+    std::vector<std::jthread> workers;
+    const auto inBackground = [&workers](std::function<void()> job) { workers.emplace_back(std::move(job)); };
+    SettingsModel model({settings, nullptr, nullptr, nullptr, {}, {}, main.poster(), {}, inBackground});
     int changes = 0;
     QObject::connect(&model, &talvero::pages::ViewModel::changed, [&] { ++changes; });
     const auto names = [&] {
@@ -126,6 +170,7 @@ TEST_F(SettingsModelTest, TheMicrophoneListFollowsTheSoundServerWhileOpen) {
         return true;
     };
     model.refreshOnAppear();
+    ASSERT_TRUE(until([&] { return !names().empty(); }));
     ASSERT_EQ(names(), std::vector<std::string>{"pipe"});
 
     const struct {
@@ -164,7 +209,7 @@ TEST_F(SettingsModelTest, DeleteEverythingEmptiesTheRealStore) {
     const auto subscription = store.context().observeSaves([&] { ++saves; });
     tvtest::PostedToMain main;
     SettingsModel empty({settings, &store.context(), nullptr, nullptr, [] { return std::vector<AudioInputDevice>{}; },
-                         {}, main.poster(), {}});
+                         {}, main.poster(), {}, {}});
     EXPECT_FALSE(deleteAndWait(empty, main));  // an empty store: no error
     EXPECT_TRUE(store.context().transcriptsNewestFirst().empty());
 
@@ -191,7 +236,7 @@ TEST_F(SettingsModelTest, DeleteEverythingThatFailsSaysSoAndKeepsTheTranscripts)
     const auto subscription = store.context().observeSaves([&] { ++saves; });
     tvtest::PostedToMain main;
     SettingsModel model({settings, &store.context(), nullptr, nullptr, [] { return std::vector<AudioInputDevice>{}; },
-                         {}, main.poster(), {}});
+                         {}, main.poster(), {}, {}});
     const auto error = deleteAndWait(model, main);
     ASSERT_TRUE(error);
     EXPECT_NE(error->find("kept"), std::string::npos);
@@ -212,7 +257,7 @@ TEST_F(SettingsModelTest, RemoveModelsStartsOneRemovalPerInstalledRowInCatalogue
         auto modelStore = talvero::ModelStore::create({[](std::function<void()> work) { work(); }, {}});
         std::vector<std::string> removed;
         modelStore->onBeforeRemove = [&](const std::string& id) { removed.push_back(id); };
-        SettingsModel model({settings, nullptr, modelStore, nullptr, [] { return std::vector<AudioInputDevice>{}; }, {}, {}, {}});
+        SettingsModel model({settings, nullptr, modelStore, nullptr, [] { return std::vector<AudioInputDevice>{}; }, {}, {}, {}, {}});
         EXPECT_TRUE(model.removeAllModels().empty());
         EXPECT_TRUE(removed.empty());
 

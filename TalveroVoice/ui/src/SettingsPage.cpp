@@ -49,7 +49,11 @@ SettingsPageServices settingsPageServices(const PageServices& services) {
     page.dates = services.dates;
     if (const auto& env = services.env) {
         const auto& core = env->services();
-        page.model = {core.settings, services.context, core.modelStore, core.permissions, {}, {}, {}, {}};
+        page.model = {core.settings, services.context, core.modelStore, core.permissions, {}, {}, {}, {}, {}};
+        // A stuck sound server holds a worker, never the window.
+        page.model.runInBackground = [context = std::weak_ptr<MainContext>(core.context)](std::function<void()> job) {
+            if (const auto held = context.lock()) held->runOnWorker(std::move(job));
+        };
         page.hotkeys = core.hotkeys;
         if (core.permissions) {
             page.accessibilityTrusted = [permissions = std::weak_ptr<PermissionsCenter>(core.permissions)] {

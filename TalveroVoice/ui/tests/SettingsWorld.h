@@ -82,6 +82,7 @@ public:
         auto page = talvero::ui::settingsPageServices(pageWorld().pageServices());
         page.model.permissions = permissions;
         page.model.listDevices = [this] { return devices; };
+        page.model.runInBackground = {};  // the list above answers at once: listed in place
         page.model.haptic = [this] { ++haptics; };
         page.scheduler = scheduler;
         page.hotkeys = hotkeys;

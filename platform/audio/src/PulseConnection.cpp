@@ -41,19 +41,40 @@ Connection::Connection(const std::string& clientName, std::function<void()> drop
         refused();
         return;
     }
-    for (;;) {
+    settleHandshake(true);
+}
+
+void Connection::settleHandshake(bool wait) {
+    // A stopped server's socket still takes the connection; its handshake never comes.
+    const auto ended = [this] {
         const auto state = libpulse().pa_context_get_state(context_);
-        if (state == PA_CONTEXT_READY) {
-            result_ = ConnectResult::ready;
-            failure_.clear();
-            return;
-        }
-        if (!PA_CONTEXT_IS_GOOD(state)) {
-            refused();
-            return;
-        }
-        libpulse().pa_threaded_mainloop_wait(loop_);
+        return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+    };
+    const bool settled = wait ? waitUntil(ended) : ended();
+    if (!settled) {
+        result_ = ConnectResult::notAnswering;
+        failure_ = "the sound server did not answer";
+        return;
     }
+    if (libpulse().pa_context_get_state(context_) != PA_CONTEXT_READY) {
+        refused();
+        return;
+    }
+    result_ = ConnectResult::ready;
+    failure_.clear();
+}
+
+void Connection::awaitHandshake(bool wait) {
+    if (result_ != ConnectResult::notAnswering || !context_) return;
+    PulseLock lock(loop_);
+    settleHandshake(wait);
+}
+
+Connection& KeptConnection::connection() {
+    if (connection_ && connection_->result() == ConnectResult::notAnswering) connection_->awaitHandshake();
+    const bool keep = connection_ && (connection_->result() == ConnectResult::notAnswering || connection_->alive());
+    if (!keep) connection_ = std::make_unique<Connection>(clientName_);
+    return *connection_;
 }
 
 void Connection::refused() {
@@ -79,10 +100,40 @@ bool Connection::alive() {
     return libpulse().pa_context_get_state(context_) == PA_CONTEXT_READY;
 }
 
+namespace {
+
+// The bound of one wait: set on the loop thread when answerWait has passed.
+struct WaitBound {
+    pa_threaded_mainloop* loop;
+    bool expired = false;
+};
+
+void onWaitBound(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* userdata) {
+    auto* bound = static_cast<WaitBound*>(userdata);
+    bound->expired = true;
+    libpulse().pa_threaded_mainloop_signal(bound->loop, 0);
+}
+
+}  // namespace
+
+bool Connection::waitUntil(const std::function<bool()>& done) {
+    unanswered_ = false;
+    if (done()) return true;
+    WaitBound bound{loop_};
+    const auto wait = std::chrono::duration_cast<std::chrono::microseconds>(answerWait).count();
+    pa_time_event* timer = libpulse().pa_context_rttime_new(context_, libpulse().pa_rtclock_now() + static_cast<pa_usec_t>(wait),
+                                                            &onWaitBound, &bound);
+    while (!done() && !bound.expired) libpulse().pa_threaded_mainloop_wait(loop_);
+    if (timer) libpulse().pa_threaded_mainloop_get_api(loop_)->time_free(timer);
+    unanswered_ = !done();
+    return !unanswered_;
+}
+
 bool Connection::wait(pa_operation* operation) {
     if (!operation) return false;
-    while (libpulse().pa_operation_get_state(operation) == PA_OPERATION_RUNNING) {
-        libpulse().pa_threaded_mainloop_wait(loop_);
+    if (!waitUntil([operation] { return libpulse().pa_operation_get_state(operation) != PA_OPERATION_RUNNING; })) {
+        // Its callback never runs now, whatever the server says later.
+        libpulse().pa_operation_cancel(operation);
     }
     const bool done = libpulse().pa_operation_get_state(operation) == PA_OPERATION_DONE;
     libpulse().pa_operation_unref(operation);

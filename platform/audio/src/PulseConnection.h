@@ -5,17 +5,25 @@
 
 #include "LibPulse.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace platform::audio::pulse {
 
-// What connecting found out about the server.
-enum class ConnectResult { ready, denied, noServer };
+// What connecting found out about the server. notAnswering: something took
+// the connection but gave no answer within answerWait (a stopped or hung server).
+enum class ConnectResult { ready, denied, noServer, notAnswering };
+
+// How long any one answer of the server is waited for. A server on this
+// machine answers in milliseconds; one silent this long is stuck, and
+// waiting longer only holds the caller (libpulse's own limit is 30 s).
+inline constexpr std::chrono::milliseconds answerWait{3000};
 
 class Connection {
 public:
@@ -33,27 +41,60 @@ public:
     const std::string& failure() const { return failure_; }
     // True while the context is connected; takes the loop lock itself.
     bool alive();
+    // The last wait on this connection ran out: the server stopped answering.
+    bool unanswered() const { return unanswered_; }
+    // A connection whose handshake had no answer (notAnswering) waits for
+    // it once more (up to answerWait; or only looks), and takes the outcome.
+    void awaitHandshake(bool wait = true);
 
     pa_threaded_mainloop* loop() const { return loop_; }
     pa_context* context() const { return context_; }
 
     // Waits (loop lock held) until the operation has ended, then releases
     // it. False when it could not be started or did not complete (the
-    // connection ended meanwhile).
+    // connection ended meanwhile, or no answer came within answerWait:
+    // then it is cancelled and unanswered() is true).
     bool wait(pa_operation* operation);
+    // Waits (loop lock held, woken by signal()) until `done` holds, at most
+    // answerWait; false when it ran out (unanswered() is then true).
+    bool waitUntil(const std::function<bool()>& done);
     // Wakes every wait(); for callbacks, which run with the lock held.
     void signal() { libpulse().pa_threaded_mainloop_signal(loop_, 0); }
 
 private:
+    // Loop lock held: waits for the handshake's end, then records it.
+    void settleHandshake(bool wait);
     static void onContextState(pa_context* context, void* userdata);
     // Records why connecting failed; loop lock held.
     void refused();
 
     std::function<void()> dropped_;
+    bool unanswered_ = false;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     ConnectResult result_ = ConnectResult::noServer;
     std::string failure_ = "the sound server connection could not be set up";
+};
+
+// One connection kept between questions from any thread, made anew only
+// once the server dropped or refused it. A stuck server's queue of
+// connections not yet taken is short (a handful): a new connection per
+// question would fill it, and the next would be refused as if no server
+// ran. Hold lock() while using connection().
+class KeptConnection {
+public:
+    explicit KeptConnection(std::string clientName) : clientName_(std::move(clientName)) {}
+    std::mutex& lock() { return mutex_; }
+    // The kept one when it is connected or still waits for its handshake
+    // (given answerWait more), else a new one. Check result() before use.
+    Connection& connection();
+    // Drops it, so the next question connects anew (it went while answering).
+    void drop() { connection_.reset(); }
+
+private:
+    std::mutex mutex_;
+    std::string clientName_;
+    std::unique_ptr<Connection> connection_;
 };
 
 // The loop lock for a scope. Never take it on the loop's own thread.
@@ -83,8 +124,8 @@ struct InputSources {
     std::string defaultName;
 };
 
-// Nothing when the server could not be asked (not connected, or it went
-// while answering). Takes the loop lock itself.
+// Nothing when the server could not be asked (not connected, it went
+// while answering, or it did not answer: see unanswered()). Takes the loop lock itself.
 std::optional<InputSources> readInputSources(Connection& connection);
 
 // What a recording uses: `selected` when it names an input, else the

@@ -67,6 +67,9 @@ public:
 
 private:
     Connection* connection() {
+        // Cues are played from the main thread: a handshake still unanswered is only looked at.
+        if (connection_ && connection_->result() == ConnectResult::notAnswering) connection_->awaitHandshake(false);
+        if (connection_ && connection_->result() == ConnectResult::notAnswering) return nullptr;
         if (!connection_ || !connection_->alive()) {
             if (connection_) {
                 PulseLock lock(connection_->loop());

@@ -3,6 +3,7 @@
 #include "PulseConnection.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 
 #include <unistd.h>
@@ -52,9 +53,30 @@ void onSinkInput(pa_context*, const pa_sink_input_info* info, int eol, void* use
 
 }  // namespace
 
+namespace {
+
+// Kept for the process's life, never destroyed: a worker may still ask during the exit.
+pulse::KeptConnection& devicesConnection() {
+    static auto* const kept = new pulse::KeptConnection("Talvero Vurer devices");
+    return *kept;
+}
+pulse::KeptConnection& playbackConnection() {
+    static auto* const kept = new pulse::KeptConnection("Talvero Vurer playback check");
+    return *kept;
+}
+
+}  // namespace
+
 std::vector<SoundServerSource> listSoundServerSources() {
-    Connection connection("Talvero Vurer devices");
-    const auto sources = pulse::readInputSources(connection);
+    pulse::KeptConnection& kept = devicesConnection();
+    std::lock_guard lock(kept.lock());
+    std::optional<pulse::InputSources> sources;
+    for (int attempt = 0; attempt < 2 && !sources; ++attempt) {
+        Connection& connection = kept.connection();
+        sources = pulse::readInputSources(connection);
+        if (sources || connection.result() != ConnectResult::ready || connection.unanswered()) break;
+        kept.drop();  // it went while answering: a server started since is asked
+    }
     if (!sources) return {};
     std::vector<SoundServerSource> listed;
     for (const auto& source : sources->inputs) {
@@ -64,7 +86,9 @@ std::vector<SoundServerSource> listSoundServerSources() {
 }
 
 bool isOtherProcessPlaying() {
-    Connection connection("Talvero Vurer playback check");
+    pulse::KeptConnection& kept = playbackConnection();
+    std::lock_guard keptLock(kept.lock());
+    Connection& connection = kept.connection();
     if (connection.result() != ConnectResult::ready) return false;
     PlaybackQuery query{&connection, {}, PA_INVALID_INDEX, false};
     PulseLock lock(connection.loop());

@@ -30,6 +30,7 @@ class SoundServerCapture final : public AudioCaptureSource {
 public:
     explicit SoundServerCapture(std::string clientName)
         : clientName_(std::move(clientName)),
+          probe_(clientName_),
           notifier_([this](std::stop_token stop) { runNotifier(stop); }) {}
 
     ~SoundServerCapture() override {
@@ -42,20 +43,23 @@ public:
     }
 
     CaptureStatus status() override {
-        std::lock_guard lock(probeMutex_);
+        std::lock_guard lock(probe_.lock());
         for (int attempt = 0; attempt < 2; ++attempt) {
             // A kept connection answers at once; one the server dropped, or
             // that found none, is made anew: the server may have come since.
-            if (!probe_ || !probe_->alive()) probe_ = std::make_unique<Connection>(clientName_);
-            switch (probe_->result()) {
-            case ConnectResult::denied: return {CaptureAccess::denied, probe_->failure()};
-            case ConnectResult::noServer: return {CaptureAccess::noServer, probe_->failure()};
+            Connection& probe = probe_.connection();
+            switch (probe.result()) {
+            case ConnectResult::denied: return {CaptureAccess::denied, probe.failure()};
+            case ConnectResult::noServer: return {CaptureAccess::noServer, probe.failure()};
+            case ConnectResult::notAnswering: return {CaptureAccess::notAnswering, probe.failure()};
             case ConnectResult::ready: break;
             }
-            if (const auto sources = pulse::readInputSources(*probe_)) {
+            if (const auto sources = pulse::readInputSources(probe)) {
                 return {sources->inputs.empty() ? CaptureAccess::noInput : CaptureAccess::granted, {}};
             }
-            probe_.reset();  // it went while answering
+            // Silent, not gone: it is asked on the same connection next time.
+            if (probe.unanswered()) return {CaptureAccess::notAnswering, "the sound server did not answer"};
+            probe_.drop();  // it went while answering
         }
         return {CaptureAccess::noServer, "the sound server went away while answering"};
     }
@@ -119,10 +123,9 @@ public:
                 if (pulse::libpulse().pa_stream_connect_record(stream_, source->name.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0) {
                     failure = pulse::libpulse().pa_strerror(pulse::libpulse().pa_context_errno(link.context()));
                 } else {
-                    while (pulse::libpulse().pa_stream_get_state(stream_) == PA_STREAM_CREATING) {
-                        pulse::libpulse().pa_threaded_mainloop_wait(link.loop());
-                    }
-                    if (pulse::libpulse().pa_stream_get_state(stream_) != PA_STREAM_READY) {
+                    if (!link.waitUntil([this] { return pulse::libpulse().pa_stream_get_state(stream_) != PA_STREAM_CREATING; })) {
+                        failure = "the sound server did not answer";
+                    } else if (pulse::libpulse().pa_stream_get_state(stream_) != PA_STREAM_READY) {
                         failure = pulse::libpulse().pa_strerror(pulse::libpulse().pa_context_errno(link.context()));
                     }
                 }
@@ -163,7 +166,9 @@ private:
     // The streaming connection, made anew when the server dropped it or it
     // found no server.
     Connection& connection() {
-        if (!connection_ || !connection_->alive()) {
+        // One still waiting for its handshake is waited on, not made again (see KeptConnection).
+        if (connection_ && connection_->result() == ConnectResult::notAnswering) connection_->awaitHandshake();
+        if (!connection_ || (connection_->result() != ConnectResult::notAnswering && !connection_->alive())) {
             stopStreamOnly();
             connection_ = std::make_unique<Connection>(clientName_);
         }
@@ -256,8 +261,7 @@ private:
     std::string selected_;
     std::unique_ptr<Connection> connection_;
     // status() asks on a connection of its own, from any thread.
-    std::mutex probeMutex_;
-    std::unique_ptr<Connection> probe_;
+    pulse::KeptConnection probe_;
     pa_stream* stream_ = nullptr;
     AudioFormat format_;
     std::optional<AudioPCMBuffer> tapBuffer_;

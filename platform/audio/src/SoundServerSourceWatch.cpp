@@ -21,6 +21,9 @@ using pulse::PulseLock;
 // How often a server that does not answer is asked again: a failed connect
 // costs next to nothing, and a server started meanwhile is seen this soon.
 constexpr auto retryInterval = std::chrono::seconds(1);
+// How often a connected server is asked whether it still answers: one that
+// hangs (its process stopped) sends no event and does not drop the connection.
+constexpr auto heartbeatInterval = std::chrono::seconds(2);
 
 class PulseSourceWatch final : public SoundServerSourceWatch {
 public:
@@ -44,17 +47,34 @@ private:
         while (!stop.stop_requested()) {
             {
                 Connection connection("Talvero Vurer device watch", [this] { dropped(); });
+                // A stuck server's handshake is waited on, not tried anew: its queue of
+                // connections not yet taken is short, and the application's questions need it.
+                while (connection.result() == ConnectResult::notAnswering && !stop.stop_requested()) {
+                    if (answered != false) {
+                        answered = false;
+                        changed_();  // it is there but does not answer
+                    }
+                    connection.awaitHandshake();
+                }
+                if (stop.stop_requested()) return;
                 if (subscribe(connection)) {
                     answered = true;
                     changed_();  // the server is there (again)
                     std::unique_lock lock(mutex_);
-                    wake_.wait(lock, [&] { return dropped_ || stop.stop_requested(); });
+                    while (!wake_.wait_for(lock, heartbeatInterval, [&] { return dropped_ || stop.stop_requested(); })) {
+                        lock.unlock();
+                        const bool answers = stillAnswers(connection);
+                        lock.lock();
+                        // Hung: left for a new connection, whose handshake is its first answer
+                        // (a hung connection may stay slow for long after the server goes on).
+                        if (!answers) break;
+                    }
                     dropped_ = false;
                     lock.unlock();
                     unsubscribe(connection);
                     if (stop.stop_requested()) return;
                     answered = false;
-                    changed_();  // it went
+                    changed_();  // it went, or hangs
                 } else if (answered != false) {
                     answered = false;
                     changed_();
@@ -74,6 +94,15 @@ private:
         SubscribeReply reply{&connection};
         pa_operation* operation = pulse::libpulse().pa_context_subscribe(context, mask, &onSubscribed, &reply);
         return connection.wait(operation) && reply.accepted;
+    }
+
+    // One small question, bounded as every wait is.
+    static bool stillAnswers(Connection& connection) {
+        PulseLock lock(connection.loop());
+        const auto onInfo = [](pa_context*, const pa_server_info*, void* userdata) {
+            static_cast<Connection*>(userdata)->signal();
+        };
+        return connection.wait(pulse::libpulse().pa_context_get_server_info(connection.context(), onInfo, &connection));
     }
 
     struct SubscribeReply {

@@ -2,7 +2,9 @@
 // them, while the sound server changes under them in seeded random orders:
 // it starts late, stops and starts again, microphones are plugged in and
 // pulled out, the default source changes (to an output's monitor too), a
-// source is picked. After each change the capture's status is what a start
+// source is picked, the server hangs (its processes stopped: the watch tells
+// of it, and every question is answered "not answering" within a few
+// seconds, not libpulse's half minute) and goes on. After each change the capture's status is what a start
 // finds, the watch has told of the change, and where an input exists a
 // start records from the one it should (each input plays its own tone).
 // On PulseAudio and on PipeWire's pulse server.
@@ -24,6 +26,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -104,7 +107,7 @@ struct World {
 };
 
 struct Step {
-    enum class Kind { start, stop, plugIn, unplug, defaultToInput, defaultToMonitor, pick } kind;
+    enum class Kind { start, stop, plugIn, unplug, defaultToInput, defaultToMonitor, pick, stuck } kind;
     std::string name;
 };
 
@@ -117,6 +120,7 @@ std::string describe(const Step& step) {
         case Step::Kind::defaultToInput: return "make " + step.name + " the default";
         case Step::Kind::defaultToMonitor: return "make the output's monitor the default";
         case Step::Kind::pick: return "pick " + step.name;
+        case Step::Kind::stuck: return "the server hangs, then goes on";
     }
     return "?";
 }
@@ -131,6 +135,7 @@ Step nextStep(const World& world, std::mt19937& random) {
         choices.push_back({Step::Kind::pick, name});
     }
     if (world.running) choices.push_back({Step::Kind::defaultToMonitor, {}});
+    if (world.running) choices.push_back({Step::Kind::stuck, {}});
     return choices[std::uniform_int_distribution<std::size_t>(0, choices.size() - 1)(random)];
 }
 
@@ -153,6 +158,7 @@ class SoundServerChanges : public ::testing::TestWithParam<SoundServerProgram> {
 TEST_P(SoundServerChanges, StatusWatchAndRecordingFollowTheServerInEveryOrder) {
     if (!tvtest::SoundServerFixture::installed(GetParam())) GTEST_SKIP() << "this sound server is not installed";
     const tvtest::SeededOrders orders("TV_SOUND_SERVER", 2);
+    int hangs = 0;
     for (unsigned long seed = orders.first; seed < orders.first + orders.count; ++seed) {
         std::mt19937 random(static_cast<std::mt19937::result_type>(seed));
         World world;
@@ -208,6 +214,26 @@ TEST_P(SoundServerChanges, StatusWatchAndRecordingFollowTheServerInEveryOrder) {
                     if (world.hasInput() && world.isPlugged(step.name)) world.selected = step.name;
                     changes = false;
                     break;
+                case Step::Kind::stuck: {
+                    // It takes connections and answers nothing: each question says so
+                    // (libpulse's own limit would end in "no server" after 30 s).
+                    ++hangs;
+                    const int toldBeforeHang = told.load();
+                    server.freeze(true);
+                    // The watch tells of the hang by itself: the server sends no event then.
+                    EXPECT_TRUE(tvtest::eventually([&] { return told.load() > toldBeforeHang; })) << "the hang was not told";
+                    const auto stuck = capture->status();
+                    EXPECT_EQ(stuck.access, CaptureAccess::notAnswering) << stuck.failure;
+                    EXPECT_EQ(capture->status().access, CaptureAccess::notAnswering) << "asked again";
+                    EXPECT_TRUE(platform::audio::listSoundServerSources().empty());
+                    EXPECT_FALSE(platform::audio::isOtherProcessPlaying());
+                    EXPECT_THROW(capture->start([](const AudioPCMBuffer&) {}, [] {}), platform::audio::AudioError);
+                    const int toldWhileStuck = told.load();
+                    server.freeze(false);
+                    EXPECT_TRUE(tvtest::eventually([&] { return told.load() > toldWhileStuck; })) << "the resumption was not told";
+                    changes = false;
+                    break;
+                }
             }
 
             const auto status = capture->status();
@@ -256,6 +282,7 @@ TEST_P(SoundServerChanges, StatusWatchAndRecordingFollowTheServerInEveryOrder) {
         }
         if (::testing::Test::HasFailure()) return;
     }
+    std::printf("[ figures  ] %lu orders, %d of their steps a hang\n", orders.count, hangs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, SoundServerChanges,

@@ -530,7 +530,8 @@ private:
     static MainTask stopAfterPendingRelease(std::shared_ptr<AppEnvironment> self);
     static MainTask audioActivityLoop(std::weak_ptr<AppEnvironment> weak);
     static MainTask drainLiveSegment(std::weak_ptr<AppEnvironment> weak, LiveAudioCapture::Segment segment);
-    bool otherAudioPlaying() const;
+    // Asks the sound server (any thread: it may wait on a stuck one).
+    std::function<bool()> otherAudioQuestion() const;
 
     Services services_;
     std::unique_ptr<TranscriptHistory> history_;  // with a container

@@ -31,7 +31,7 @@ class SerialQueue;
 
 class LiveCaptureError : public std::runtime_error {
 public:
-    enum class Code { engineFailed, noInputDevice, unsupportedFormat, permissionDenied, captureFailed };
+    enum class Code { engineFailed, noInputDevice, unsupportedFormat, permissionDenied, captureFailed, notAnswering };
 
     static LiveCaptureError engineFailed(const std::string& message) {
         return {Code::engineFailed, "Live audio failed: " + message};
@@ -41,6 +41,7 @@ public:
         return {Code::captureFailed, microphoneCaptureProblem(microphone, reason)};
     }
     static LiveCaptureError noInputDevice() { return {Code::noInputDevice, "No microphone is available."}; }
+    static LiveCaptureError notAnswering() { return {Code::notAnswering, soundServerNotAnsweringProblem}; }
     static LiveCaptureError unsupportedFormat() {
         return {Code::unsupportedFormat, "The microphone format could not be converted."};
     }

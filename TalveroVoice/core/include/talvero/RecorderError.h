@@ -16,10 +16,15 @@ inline std::string microphoneCaptureProblem(const std::string& microphone, const
 // What to do about it.
 inline constexpr const char* microphoneCaptureWayOut =
     "Check that it is plugged in and not muted, or choose another microphone in Settings (Quick start).";
+// A sound server that took the question and gave no answer in time, and the way out.
+inline constexpr const char* soundServerNotAnsweringProblem =
+    "The sound server is not answering: it may be stopped or stuck, so the microphone cannot be used. "
+    "Restart it (for example \u201Csystemctl --user restart pipewire-pulse\u201D or \u201Cpulseaudio -k\u201D); "
+    "Talvero Vurer keeps asking and uses it as soon as it answers.";
 
 class RecorderError : public std::runtime_error {
 public:
-    enum class Code { engineFailed, noInputDevice, unsupportedFormat, permissionDenied };
+    enum class Code { engineFailed, noInputDevice, unsupportedFormat, permissionDenied, notAnswering };
 
     static RecorderError engineFailed(const std::string& message) {
         return {Code::engineFailed, "Audio engine failed: " + message};
@@ -31,6 +36,7 @@ public:
     static RecorderError noInputDevice() {
         return {Code::noInputDevice, "No microphone is available. Connect an input and try again."};
     }
+    static RecorderError notAnswering() { return {Code::notAnswering, soundServerNotAnsweringProblem}; }
     static RecorderError unsupportedFormat() {
         return {Code::unsupportedFormat, "The microphone format could not be converted for transcription."};
     }

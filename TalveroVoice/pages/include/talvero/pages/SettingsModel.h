@@ -41,6 +41,9 @@ struct SettingsModelServices {
     // Tells `changed` (from any thread) while the result lives that the devices
     // may differ; empty: talvero::watchInputDevices, unless listDevices is given.
     std::function<std::unique_ptr<platform::audio::SoundServerSourceWatch>(std::function<void()> changed)> watchDevices;
+    // Where the microphones are listed, so a stuck sound server never holds
+    // the window (the list then comes through toMain); empty: listed in place.
+    std::function<void(std::function<void()>)> runInBackground;
 };
 
 class SettingsModel : public ViewModel {
@@ -58,7 +61,8 @@ public:
     // microphone that is no longer there (back to the system default) and
     // refreshes the permission states. From then on, while the model lives,
     // a microphone plugged in or removed is listed again at once (the chosen
-    // one is kept then: it may come back).
+    // one is kept then: it may come back). With runInBackground the list
+    // comes later; the one shown before stays meanwhile.
     void refreshOnAppear();
 
     // "Delete everything": every transcript of the store, in short
@@ -81,12 +85,18 @@ public:
 
 private:
     void watchMicrophones();
-    void relistMicrophones();
+    // Lists the microphones; `appearing`: a chosen one not listed is forgotten.
+    void listMicrophones(bool appearing);
+    void adoptMicrophones(std::vector<AudioInputDevice> listed, bool appearing);
 
     SettingsModelServices services_;
     SettingsPane pane_ = SettingsPane::essentials;
     std::vector<AudioInputDevice> microphones_;
     bool deleting_ = false;
+    // One listing at a time on the worker; asked again meanwhile, it lists once more after.
+    bool listing_ = false;
+    bool listAgain_ = false;
+    bool forgetAfterList_ = false;
     // A device change is being handed to the main thread: later ones join it.
     std::shared_ptr<std::atomic<bool>> relistQueued_ = std::make_shared<std::atomic<bool>>(false);
     std::unique_ptr<platform::audio::SoundServerSourceWatch> deviceWatch_;

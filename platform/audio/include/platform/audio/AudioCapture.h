@@ -19,6 +19,7 @@ enum class CaptureAccess {
     noInput,   // the server accepted it but has nothing to record from (no source, or only outputs' monitors)
     denied,    // the server refused access
     noServer,  // no sound server answered
+    notAnswering,  // something took the connection but gave no answer in time (a stopped or hung server)
 };
 
 // What the sound server answered when asked.
@@ -47,7 +48,8 @@ public:
     virtual ~AudioCaptureSource() = default;
 
     // Asks now (a server that started or stopped since is seen), so the
-    // answer is what a start would find. Any thread.
+    // answer is what a start would find; a server that does not answer is
+    // waited for a few seconds at most. Any thread.
     virtual CaptureStatus status() = 0;
     CaptureAccess access() { return status().access; }
 

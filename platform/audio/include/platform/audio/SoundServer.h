@@ -1,6 +1,8 @@
 #pragma once
-// Questions to the sound server that need no stream. Each call makes its own
-// short connection, so every function may run on any thread; none throws.
+// Questions to the sound server that need no stream. Each function keeps
+// one connection between calls (made anew once the server dropped it), asked
+// by one caller at a time, so every function may run on any thread; a server
+// that does not answer is waited for a few seconds at most; none throws.
 
 #include <cstdint>
 #include <string>
