@@ -721,7 +721,8 @@ namespace {
 
 // The disk fills at a moment the test picks, on any thread: from then on no
 // file of this process grows past a size (root's writes too); lifted by
-// lift() or when it goes.
+// lift() or when it goes, and for good: the eraser goes on after it reports,
+// so a step it reaches after the lift must not fill the disk again.
 class FillingDisk {
 public:
     FillingDisk() {
@@ -733,13 +734,21 @@ public:
     FillingDisk& operator=(const FillingDisk&) = delete;
 
     void fill(rlim_t limit) {
+        const std::lock_guard lock(mutex_);
+        if (lifted_) return;
         rlimit capped = before_;
         capped.rlim_cur = limit;
         ::setrlimit(RLIMIT_FSIZE, &capped);
     }
-    void lift() { ::setrlimit(RLIMIT_FSIZE, &before_); }
+    void lift() {
+        const std::lock_guard lock(mutex_);
+        lifted_ = true;
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+    }
 
 private:
+    std::mutex mutex_;
+    bool lifted_ = false;
     rlimit before_{};
 };
 
