@@ -129,7 +129,9 @@ TEST(ShortcutAtAnyMomentOnX11, EveryPressStartsADictationWhereverTheFocusGoes) {
                 moment = random() % 2 ? Moment::asTheWindowShows : Moment::asTheFieldIsFocused;
             } else {
                 const int pick = static_cast<int>(random() % 3);
-                moment = pick == 0 ? Moment::atOnce : pick == 1 ? Moment::afterTheAppForward : Moment::afterTheFieldBack;
+                moment = pick == 0   ? Moment::atOnce
+                         : pick == 1 ? Moment::afterTheAppForward
+                                     : Moment::afterTheFieldBack;
                 if (moment == Moment::afterTheFieldBack && !appForward) moment = Moment::afterTheAppForward;
             }
             const auto delay = std::chrono::milliseconds(random() % 251);

@@ -336,7 +336,10 @@ TEST(X11HotkeyBackendRegistration, AShortcutPressedAtAnyStepOfARegistrationIsRep
         std::vector<Report> reported;  // for one press and release
     };
     const Shortcut shortcuts[] = {
-        {"Right Ctrl alone", {evdevRightControl}, {}, {{ShortcutAction::dictation, true}, {ShortcutAction::dictation, false}}},
+        {"Right Ctrl alone",
+         {evdevRightControl},
+         {},
+         {{ShortcutAction::dictation, true}, {ShortcutAction::dictation, false}}},
         {"Ctrl+Alt+K", {evdevLeftControl, evdevLeftAlt, evdevK}, {{ShortcutAction::dictation, controlAltK}},
          {{ShortcutAction::dictation, true}, {ShortcutAction::dictation, false}}},
         {"Fn+Shift+D", {evdevRightControl, evdevLeftShift, evdevD}, {{ShortcutAction::dictateFormat, fnShiftD}},
@@ -391,7 +394,10 @@ TEST(X11HotkeyBackendRegistration, AShortcutPressedAtAnyStepOfARegistrationIsRep
         std::vector<Report> expected = shortcut.reported;
         expected.insert(expected.end(), escapeTap.begin(), escapeTap.end());
         const bool ended = QTest::qWaitFor(
-            [&] { return reports.size() >= 2 && reports[reports.size() - 2] == escapeTap.front() && reports.back() == escapeTap.back(); },
+            [&] {
+                return reports.size() >= 2 && reports[reports.size() - 2] == escapeTap.front() &&
+                       reports.back() == escapeTap.back();
+            },
             20000);
         EXPECT_TRUE(ended) << "Escape's tap after the case was not reported";
         ASSERT_EQ(reports, expected);
