@@ -37,18 +37,27 @@ void HotkeyManager::registerAll(const std::map<ShortcutAction, KeyCombo>& combos
     std::set<ShortcutAction> down = actionsDown_;
     if (fnIsDown_) down.insert(fnOnlyActions_.begin(), fnOnlyActions_.end());
     for (const ShortcutAction action : down) {
-        // Escape's cancel is not among them: it is registered again below.
+        // Escape's cancel is not among them: it stays registered as it is.
         if (const auto combo = registeredCombos_.find(action); combo != registeredCombos_.end()) held[action] = combo->second;
     }
-    const bool escape = escapeRegistered_;
-    unregisterAll();
     lastErrors.clear();
+    std::vector<std::pair<ShortcutAction, KeyCombo>> hotKeys;  // wanted, in order
+    std::vector<ShortcutAction> fnOnly;
+    std::map<ShortcutAction, KeyCombo> fnKeys;
+    std::map<ShortcutAction, KeyCombo> watched;  // Fn combinations, through key monitoring
     std::vector<std::pair<KeyCombo, ShortcutAction>> seen;
     const auto holder = [&seen](const KeyCombo& combo) -> std::optional<ShortcutAction> {
         for (const auto& [taken, action] : seen) {
             if (sameKeys(taken, combo)) return action;
         }
         return std::nullopt;
+    };
+    const auto wantHotKey = [&](ShortcutAction action, const KeyCombo& combo) {
+        if (const auto problem = hotKeyProblem(action, combo)) {
+            if (!problem->empty()) lastErrors[action] = *problem;
+            return;
+        }
+        hotKeys.emplace_back(action, combo);
     };
     for (const ShortcutAction action : allShortcutActions()) {
         const auto given = combos.find(action);
@@ -60,30 +69,63 @@ void HotkeyManager::registerAll(const std::map<ShortcutAction, KeyCombo>& combos
         seen.emplace_back(combo, action);
         if (combo.usesFunction || combo.modifierOnly) {
             if (backend_->isTrusted()) {
-                registeredCombos_[action] = combo;
+                watched[action] = combo;
                 if (combo.usesFunction && combo.modifierOnly) {
-                    fnOnlyActions_.push_back(action);
+                    fnOnly.push_back(action);
                 } else {
-                    fnKeyActions_[action] = combo;
+                    fnKeys[action] = combo;
                 }
             } else {
                 lastErrors[action] = backend_->unwatchedKeyMessage();
                 const KeyCombo fallback = optionSpaceFallback();
                 if (action == ShortcutAction::dictation && !holder(fallback)) {
-                    registerHotKey(action, fallback);
+                    wantHotKey(action, fallback);
                     seen.emplace_back(fallback, action);
                 }
             }
             continue;
         }
-        registerHotKey(action, combo);
+        wantHotKey(action, combo);
     }
-    if (!fnOnlyActions_.empty() || !fnKeyActions_.empty()) {
-        backend_->setKeyMonitoring(true);
-        monitoring_ = true;
+
+    // Only what changed is touched. Taking a grab or the key monitoring away
+    // and back, even for a moment, loses a press the user makes meanwhile, and
+    // this runs at moments of the desktop's choosing (the window became active).
+    stopReleaseWatcher();
+    fnIsDown_ = false;
+    actionsDown_.clear();
+    heldAtLoss_.clear();
+    registeredCombos_ = std::move(watched);
+    std::vector<bool> kept(hotKeys.size(), false);
+    for (const std::uint32_t id : std::vector<std::uint32_t>(hotKeyIDs_)) {
+        const ShortcutAction action = actionsByID_.at(id);
+        const KeyCombo& combo = combosByID_.at(id);
+        std::size_t wanted = 0;
+        while (wanted < hotKeys.size() &&
+               (kept[wanted] || hotKeys[wanted].first != action || !(hotKeys[wanted].second == combo))) {
+            ++wanted;
+        }
+        if (wanted < hotKeys.size()) {
+            kept[wanted] = true;
+            registeredCombos_[action] = combo;
+            continue;
+        }
+        backend_->unregisterHotKey(id);
+        std::erase(hotKeyIDs_, id);
+        actionsByID_.erase(id);
+        combosByID_.erase(id);
+    }
+    for (std::size_t wanted = 0; wanted < hotKeys.size(); ++wanted) {
+        if (!kept[wanted]) registerHotKey(hotKeys[wanted].first, hotKeys[wanted].second);
+    }
+    fnOnlyActions_ = std::move(fnOnly);
+    fnKeyActions_ = std::move(fnKeys);
+    const bool monitor = !fnOnlyActions_.empty() || !fnKeyActions_.empty();
+    if (monitor != monitoring_) {
+        backend_->setKeyMonitoring(monitor);
+        monitoring_ = monitor;
     }
     backend_->commitHotKeys();
-    if (escape) registerEscape();
     keepHeld(held);
     handleDesktopBindingsChanged();
 }
@@ -107,22 +149,24 @@ void HotkeyManager::keepHeld(const std::map<ShortcutAction, KeyCombo>& held) {
     }
 }
 
-void HotkeyManager::registerHotKey(ShortcutAction action, const KeyCombo& combo) {
+std::optional<std::string> HotkeyManager::hotKeyProblem(ShortcutAction action, const KeyCombo& combo) {
     if (action == ShortcutAction::cancel && combo.keyCode == escapeKeyCode && combo.carbonModifiers == 0) {
-        return;  // Escape is registered only while recording
+        return std::string();  // Escape is registered only while recording
     }
     if (combo.modifiersWithoutFunction() == 0 && !isFunctionKeyCode(combo.keyCode)) {
-        lastErrors[action] = "Add a modifier or use an F-key.";
-        return;
+        return "Add a modifier or use an F-key.";
     }
     if (combo.carbonModifiers == kCarbonControl && combo.keyCode == spaceKeyCode) {
-        lastErrors[action] = "Ctrl+Space is reserved for input sources.";
-        return;
+        return "Ctrl+Space is reserved for input sources.";
     }
     if (combo.carbonModifiers == kCarbonCommand && combo.keyCode == spaceKeyCode) {
-        lastErrors[action] = "Super+Space is reserved by the desktop.";
-        return;
+        return "Super+Space is reserved by the desktop.";
     }
+    return std::nullopt;
+}
+
+void HotkeyManager::registerHotKey(ShortcutAction action, const KeyCombo& combo) {
+    if (nextID_ == escapeHotKeyID) ++nextID_;  // Escape's own, whenever it comes up
     const std::uint32_t id = nextID_++;  // a refused attempt still uses up its id
     if (!backend_->registerHotKey(id, combo)) {
         lastErrors[action] = backend_->unavailableMessage().value_or("That combination is already used by another app.");

@@ -21,8 +21,14 @@ public:
         registered[id] = combo;
         return true;
     }
-    void unregisterHotKey(std::uint32_t id) override { registered.erase(id); }
-    void setKeyMonitoring(bool enabled) override { monitoring = enabled; }
+    void unregisterHotKey(std::uint32_t id) override {
+        registered.erase(id);
+        ++unregistrations;
+    }
+    void setKeyMonitoring(bool enabled) override {
+        monitoring = enabled;
+        ++monitoringChanges;
+    }
     bool isTrusted() override { return trusted; }
     bool reportsReleases() override { return releases; }
     std::optional<std::string> unavailableMessage() override { return unavailable; }
@@ -31,6 +37,8 @@ public:
     std::map<std::uint32_t, KeyCombo> registered;
     std::set<std::string> refused;  // displays of combinations another application holds
     bool monitoring = false;
+    int unregistrations = 0;
+    int monitoringChanges = 0;
     bool trusted = true;
     bool releases = false;
     std::optional<std::string> unavailable;
@@ -71,9 +79,34 @@ TEST_F(HotkeyManagerTest, DefaultsWithPermission) {
     EXPECT_EQ(manager_.functionOnlyActions(), std::vector<ShortcutAction>{ShortcutAction::dictation});
     EXPECT_TRUE(backend_->monitoring);
 
-    manager_.registerAll({});  // ids are never reused
-    EXPECT_EQ(backend_->registered.count(3) + backend_->registered.count(4), 2u);
+    // The same keys again (the window became active): nothing is taken from
+    // the desktop and given back, where a press meanwhile would be lost.
+    manager_.registerAll({});
+    EXPECT_EQ(backend_->registered.count(1) + backend_->registered.count(2), 2u);
+    EXPECT_EQ(backend_->unregistrations, 0);
+    EXPECT_EQ(backend_->monitoringChanges, 1);
+
+    // Other keys for one action: only that one goes, and its new keys take an id never used before.
+    manager_.registerAll({{ShortcutAction::cleanupSelection, optionSpace}});
+    EXPECT_EQ(backend_->unregistrations, 1);
+    EXPECT_EQ(backend_->registered.at(2), KeyCombo::defaultCombo(ShortcutAction::dictateFormat));
+    EXPECT_EQ(backend_->registered.at(3), optionSpace);
     EXPECT_EQ(backend_->registered.size(), 2u);
+    EXPECT_TRUE(backend_->monitoring);
+    EXPECT_EQ(backend_->monitoringChanges, 1);
+}
+
+TEST_F(HotkeyManagerTest, NoShortcutEverTakesEscapesId) {
+    // A long session registers thousands of times (a shortcut changed, given back by the desktop...).
+    ASSERT_TRUE(manager_.registerEscape());
+    for (std::uint32_t round = 0; round < HotkeyManager::escapeHotKeyID + 100; ++round) {
+        const KeyCombo combo = round % 2 ? optionSpace : KeyCombo::defaultCombo(ShortcutAction::cleanupSelection);
+        manager_.registerAll({{ShortcutAction::cleanupSelection, combo}});
+        ASSERT_EQ(backend_->registered.at(HotkeyManager::escapeHotKeyID).display, "Esc") << "round " << round;
+        ASSERT_EQ(manager_.registeredHotKeys().at(HotkeyManager::escapeHotKeyID), ShortcutAction::cancel);
+    }
+    manager_.handleHotKey(HotkeyManager::escapeHotKeyID, true);
+    EXPECT_EQ(events_, std::vector<std::string>{"press cancel"});
 }
 
 TEST_F(HotkeyManagerTest, WithoutPermissionDictationFallsBackToAltSpace) {

@@ -75,17 +75,24 @@ void X11HotkeyBackend::unregisterHotKey(std::uint32_t id) {
 }
 
 void X11HotkeyBackend::setKeyMonitoring(bool enabled) {
-    if (!keys_) return;
-    // Keys the user holds as monitoring starts (the shortcuts registered anew
-    // while Right Ctrl is down) are held: their releases come as raw events.
-    rawHeld_.clear();
-    if (enabled) rawHeld_ = keysDownNow();
+    // Off and on again would lose a press made in between, and forget what is held.
+    if (!keys_ || enabled == monitoring_) return;
     {
         const std::lock_guard lock(ownEventsMutex_);
         ownEvents_.clear();
     }
-    monitoring_ = enabled;
-    keys_->setRawEventsEnabled(enabled);
+    rawHeld_.clear();
+    if (!enabled) {
+        keys_->setRawEventsEnabled(false);
+        monitoring_ = false;
+        return;
+    }
+    monitoring_ = true;
+    // Raw events first, then the keys held (Right Ctrl may be down as
+    // monitoring starts): a key pressed between the two is held and
+    // reported, never neither. Their releases come as raw events.
+    keys_->setRawEventsEnabled(true);
+    rawHeld_ = keysDownNow();
 }
 
 void X11HotkeyBackend::expectOwnKeyEvent(int evdevCode, bool pressed) {

@@ -160,9 +160,10 @@ TEST_F(PortalHotkeyBackendTest, DefaultsAreBoundOnceAndActivationsArePressAndRel
                                                      {ShortcutAction::dictation, true},
                                                      {ShortcutAction::dictation, false}}));
 
-    // The same set again keeps the session; new ids still map to it.
+    // The same set again keeps the session, and its ids.
+    const auto hotKeys = manager_->registeredHotKeys();
     manager_->registerAll({});
-    EXPECT_EQ(manager_->registeredHotKeys().count(4), 1u);
+    EXPECT_EQ(manager_->registeredHotKeys(), hotKeys);
     QTest::qWait(100);
     EXPECT_EQ(portal_->bindCalls(), 1);
     EXPECT_EQ(portal_->shortcutSessions().size(), 1u);

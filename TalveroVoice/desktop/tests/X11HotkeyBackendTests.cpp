@@ -17,6 +17,12 @@
 
 #include "XTestKeyboard.h"
 
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -41,6 +47,10 @@ struct Report {
     bool pressed;
     friend bool operator==(const Report&, const Report&) = default;
 };
+
+void PrintTo(const Report& report, std::ostream* out) {
+    *out << talvero::rawValue(report.action) << (report.pressed ? " down" : " up");
+}
 
 class X11HotkeyBackendTest : public ::testing::Test {
 protected:
@@ -99,11 +109,9 @@ TEST_F(X11HotkeyBackendTest, DefaultsGrabTwoCombinationsAndReportPressAndRelease
     EXPECT_EQ(reports_, (std::vector<Report>{{ShortcutAction::cleanupSelection, true},
                                              {ShortcutAction::cleanupSelection, false}}));
 
-    // A second registration takes new ids.
+    // The same keys registered again keep their grabs and ids.
     manager_->registerAll({});
-    const auto again = manager_->registeredHotKeys();
-    EXPECT_EQ(again.count(3), 1u);
-    EXPECT_EQ(again.count(4), 1u);
+    EXPECT_EQ(manager_->registeredHotKeys(), hotKeys);
 }
 
 TEST_F(X11HotkeyBackendTest, TypingPastAHeldFnKeyReportsNoReleaseOrPress) {
@@ -236,6 +244,165 @@ TEST_F(X11HotkeyBackendTest, KeyboardStateReadsTheServer) {
     keyboard_->key(evdevLeftAlt, false);
     EXPECT_FALSE(backend_->isKeyDown(63));
     EXPECT_FALSE(backend_->isKeyDown(0xFFFF));
+}
+
+// The server's keys with a hook around each request a registration makes, so
+// that the user's keys can go down or up at every step of it.
+class SteppedKeys final : public platform::desktop::GlobalKeys {
+    template <typename Call>
+    auto around(Call call) {
+        if (step) step();
+        struct After {
+            const std::function<void()>& step;
+            ~After() {
+                if (step) step();
+            }
+        } after{step};
+        return call();
+    }
+
+public:
+    explicit SteppedKeys(std::unique_ptr<platform::desktop::GlobalKeys> keys) : keys_(std::move(keys)) {}
+    std::function<void()> step;  // while set, called before and after each request
+
+    platform::desktop::GrabResult grab(std::uint32_t id, int evdevCode,
+                                       platform::desktop::GrabModifiers modifiers) override {
+        return around([&] { return keys_->grab(id, evdevCode, modifiers); });
+    }
+    void ungrab(std::uint32_t id) override { around([&] { keys_->ungrab(id); }); }
+    void ungrabAll() override { around([&] { keys_->ungrabAll(); }); }
+    void setRawEventsEnabled(bool enabled) override { around([&] { keys_->setRawEventsEnabled(enabled); }); }
+    int fileDescriptor() const override { return keys_->fileDescriptor(); }
+    bool hasQueuedEvents() override { return keys_->hasQueuedEvents(); }
+    std::vector<platform::desktop::GlobalKeyEvent> readEvents() override { return keys_->readEvents(); }
+    std::vector<int> keysDown() override {
+        return around([&] { return keys_->keysDown(); });
+    }
+
+private:
+    std::unique_ptr<platform::desktop::GlobalKeys> keys_;
+};
+
+// The shortcuts registered again while the user taps or holds one (the
+// window became active, another shortcut changed): a press or release at any
+// step of it is reported, once and in order, like any other. Generated: a
+// seeded pick per case of the shortcut (Right Ctrl alone, Ctrl+Alt+K, Fn
+// with Shift+D), whether another action's keys change, and the steps at
+// which its keys go down and up, from before the registration to after it
+// (TV_REGISTRATION_KEY_SEED sets the seed, TV_REGISTRATION_KEY_CASES the
+// number of cases).
+TEST(X11HotkeyBackendRegistration, AShortcutPressedAtAnyStepOfARegistrationIsReported) {
+    const std::uint64_t seed = [] {
+        const char* value = std::getenv("TV_REGISTRATION_KEY_SEED");
+        return value ? std::strtoull(value, nullptr, 0) : std::uint64_t{std::random_device{}()};
+    }();
+    const int cases = [] {
+        const char* value = std::getenv("TV_REGISTRATION_KEY_CASES");
+        return value ? std::max(1, std::atoi(value)) : 60;
+    }();
+    SCOPED_TRACE("TV_REGISTRATION_KEY_SEED=" + std::to_string(seed));
+    std::mt19937_64 random(seed);
+
+    tvtest::XvfbFixture server;
+    ASSERT_TRUE(server.ready()) << "Xvfb did not start";
+    auto real = platform::desktop::makeX11GlobalKeys(server.display());
+    ASSERT_TRUE(real);
+    auto stepped = std::make_unique<SteppedKeys>(std::move(real));
+    SteppedKeys& keys = *stepped;
+    std::function<void()> trustedStep;
+    auto backend = std::make_shared<talvero::desktop::X11HotkeyBackend>(std::move(stepped), [&trustedStep] {
+        if (trustedStep) trustedStep();
+        return true;
+    });
+    auto timers = std::make_shared<talvero::desktop::QtTimerScheduler>();
+    HotkeyManager manager(backend, backend, timers);
+    backend->setReceiver(&manager);
+    std::vector<Report> reports;
+    manager.onPress = [&reports](ShortcutAction action) { reports.push_back({action, true}); };
+    manager.onRelease = [&reports](ShortcutAction action) { reports.push_back({action, false}); };
+    TestKeyboard keyboard(server.display());
+
+    using talvero::kCarbonControl;
+    using talvero::kCarbonFunctionFlag;
+    using talvero::kCarbonOption;
+    using talvero::kCarbonShift;
+    const KeyCombo controlAltK{40, kCarbonControl | kCarbonOption, "Ctrl+Alt+K", false, false};
+    const KeyCombo fnShiftD{2, kCarbonFunctionFlag | kCarbonShift, "Fn Shift D", true, false};
+    const KeyCombo controlAltL{37, kCarbonControl | kCarbonOption, "Ctrl+Alt+L", false, false};
+    struct Shortcut {
+        const char* name;
+        std::vector<int> keys;  // pressed in this order, let go in the other
+        std::map<ShortcutAction, KeyCombo> combos;
+        std::vector<Report> reported;  // for one press and release
+    };
+    const Shortcut shortcuts[] = {
+        {"Right Ctrl alone",
+         {evdevRightControl},
+         {},
+         {{ShortcutAction::dictation, true}, {ShortcutAction::dictation, false}}},
+        {"Ctrl+Alt+K", {evdevLeftControl, evdevLeftAlt, evdevK}, {{ShortcutAction::dictation, controlAltK}},
+         {{ShortcutAction::dictation, true}, {ShortcutAction::dictation, false}}},
+        {"Fn+Shift+D", {evdevRightControl, evdevLeftShift, evdevD}, {{ShortcutAction::dictateFormat, fnShiftD}},
+         {{ShortcutAction::dictation, true},
+          {ShortcutAction::dictateFormat, true},
+          {ShortcutAction::dictateFormat, false},
+          {ShortcutAction::dictation, false}}},
+    };
+    // Escape ends each case: once its cancel is reported, every key before it was read.
+    const std::vector<Report> escapeTap{{ShortcutAction::cancel, true}, {ShortcutAction::cancel, false}};
+    constexpr int lastStep = 16;  // later steps than a registration has come after it
+    for (int c = 0; c < cases; ++c) {
+        const Shortcut& shortcut = shortcuts[random() % std::size(shortcuts)];
+        const bool otherChanges = random() % 2 != 0;
+        const int pressAt = static_cast<int>(random() % (lastStep + 1)) - 1;  // -1: before it
+        const int releaseAt = pressAt + static_cast<int>(random() % (lastStep + 1 - pressAt));
+        SCOPED_TRACE("case " + std::to_string(c) + ": " + shortcut.name + " down at step " + std::to_string(pressAt) +
+                     ", up at step " + std::to_string(releaseAt) +
+                     (otherChanges ? ", another shortcut's keys changing" : ", nothing changing"));
+        auto combos = shortcut.combos;
+        manager.registerAll(combos);
+        manager.registerEscape();
+        reports.clear();
+
+        int step = 0;
+        bool down = false;
+        bool up = false;
+        const auto press = [&] {
+            for (const int key : shortcut.keys) keyboard.key(key, true);
+            down = true;
+        };
+        const auto release = [&] {
+            for (auto key = shortcut.keys.rbegin(); key != shortcut.keys.rend(); ++key) keyboard.key(*key, false);
+            up = true;
+        };
+        const auto atStep = [&] {
+            if (!down && step == pressAt) press();
+            if (down && !up && step == releaseAt) release();
+            ++step;
+        };
+        if (pressAt < 0) press();
+        if (otherChanges) combos[ShortcutAction::cleanupSelection] = controlAltL;
+        keys.step = atStep;
+        trustedStep = atStep;
+        manager.registerAll(combos);
+        keys.step = nullptr;
+        trustedStep = nullptr;
+        if (!down) press();
+        if (!up) release();
+        keyboard.key(evdevEscape, true);
+        keyboard.key(evdevEscape, false);
+        std::vector<Report> expected = shortcut.reported;
+        expected.insert(expected.end(), escapeTap.begin(), escapeTap.end());
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                return reports.size() >= 2 && reports[reports.size() - 2] == escapeTap.front() &&
+                       reports.back() == escapeTap.back();
+            },
+            20000);
+        EXPECT_TRUE(ended) << "Escape's tap after the case was not reported";
+        ASSERT_EQ(reports, expected);
+        manager.unregisterEscape();
+    }
 }
 
 }  // namespace

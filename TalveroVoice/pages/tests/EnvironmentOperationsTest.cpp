@@ -81,6 +81,11 @@ TEST_F(EnvironmentOperationsTest, BootstrapRunsOnceRegistersEveryShortcutAndTheM
     EXPECT_GE(registeredOnce, 1u);
     ops.bootstrap();
     EXPECT_EQ(backend_->registered.size(), registeredOnce);
+    // A shortcut changed in the settings: registered again, under a new id.
+    auto shortcuts = settings_.shortcuts.get();
+    shortcuts[std::string(talvero::rawValue(talvero::ShortcutAction::cleanupSelection))] =
+        talvero::KeyCombo{37, talvero::kCarbonControl | talvero::kCarbonOption, "Ctrl+Alt+L", false, false};
+    settings_.shortcuts.set(shortcuts);
     ops.registerHotkeys();
     EXPECT_GT(backend_->registered.size(), registeredOnce);
     // Once the window is up: the sound server's answer, read on a worker.

@@ -103,7 +103,9 @@ public:
     std::string keyAssignmentPlace() const { return backend_->keyAssignmentPlace(); }
 
     // Replaces every registration; an action missing from the map gets its
-    // built-in default. A shortcut held meanwhile stays held when its keys are
+    // built-in default. What stays the same is left as it is with the desktop
+    // (its id, its grab, the key monitoring), so no press is lost while this
+    // runs; what changed is registered under new ids. A shortcut held meanwhile stays held when its keys are
     // still its shortcut (its release is reported as usual) and is reported
     // released when they are not; Escape stays registered while it was.
     void registerAll(const std::map<ShortcutAction, KeyCombo>& combos);
@@ -135,6 +137,10 @@ public:
     std::map<std::uint32_t, ShortcutAction> registeredHotKeys() const { return actionsByID_; }
 
 private:
+    // Why `combo` cannot be `action`'s hot key, before the desktop is asked;
+    // empty text: it is not registered and that is no fault.
+    static std::optional<std::string> hotKeyProblem(ShortcutAction action, const KeyCombo& combo);
+    // Asks the desktop for `combo` under a new id.
     void registerHotKey(ShortcutAction action, const KeyCombo& combo);
     void startReleaseWatcher(ShortcutAction action, const KeyCombo& combo);
     void stopReleaseWatcher();
