@@ -311,6 +311,14 @@ void X11Windows::move(unsigned long window, int x, int y) const {
     XFlush(d);
 }
 
+unsigned long X11Windows::traySelectionOwner() const {
+    const Connection display = open(display_);
+    if (!display) return 0;
+    Display* d = display.get();
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(d));
+    return XGetSelectionOwner(d, XInternAtom(d, selection.c_str(), False));
+}
+
 unsigned long X11Windows::trayIcon(pid_t pid) const {
     const std::vector<unsigned long> icons = trayIcons(pid);
     return icons.empty() ? 0 : icons.front();

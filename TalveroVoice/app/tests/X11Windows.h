@@ -71,6 +71,8 @@ public:
     // does: through the window manager (_NET_MOVERESIZE_WINDOW), or the
     // window itself where none runs.
     void move(unsigned long window, int x, int y) const;
+    // The window that owns the screen's XEmbed tray selection (a tray's); 0 when none.
+    unsigned long traySelectionOwner() const;
     // A window of `pid` embedded in a tray owned by another process; 0 when none.
     unsigned long trayIcon(pid_t pid) const;
     // Every such window (more than one: an icon shown twice).
