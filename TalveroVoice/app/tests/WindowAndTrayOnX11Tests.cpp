@@ -334,6 +334,58 @@ TEST(TrayOnX11, AStatusNotifierHostThatStartsLateGetsTheItem) {
     EXPECT_TRUE(waitUntil([&] { return !again.items().isEmpty(); }, kStepDeadline, "the item registered again"));
 }
 
+// The panel restarts while the application is stopped for a moment (a busy
+// machine): the new tray owns the selection by the time the application hears
+// the old one went, with the same window numbers (the server hands a client
+// the ids the last run of the same program had). It is a new tray all the
+// same: the icon shows there, and after a host of the other kind came and
+// went, in the tray that comes next.
+TEST(TrayOnX11, ATrayRestartedWhileTheApplicationWasStoppedIsFollowedAfter) {
+    apptest::X11Desktop desktop({.screen = "1280x720", .windowManager = true});
+    ASSERT_TRUE(desktop.ready()) << desktop.problem();
+    const apptest::X11Windows windows(desktop.display());
+    apptest::Microphone microphone;
+    ASSERT_TRUE(microphone.ready());
+    const apptest::UserHome home;
+    auto trayer = startTray(desktop);
+    apptest::RunningApplication app(desktop, home, microphone);
+    ASSERT_TRUE(app.waitUntilReady());
+    ASSERT_TRUE(waitUntil([&] { return windows.trayIcon(app.pid()) != 0; }, kStepDeadline, "the icon"));
+    const unsigned long first = windows.traySelectionOwner();
+
+    app.signal(SIGSTOP);
+    trayer.reset();
+    trayer = startTray(desktop);
+    ASSERT_TRUE(waitUntil([&] { return windows.traySelectionOwner() != 0; }, kStepDeadline, "the new tray"));
+    // What makes it a case: no number tells this tray from the last.
+    EXPECT_EQ(windows.traySelectionOwner(), first);
+    app.signal(SIGCONT);
+    ASSERT_TRUE(waitUntil([&] { return windows.trayIcon(app.pid()) != 0; }, kStepDeadline, "the icon in the new tray"))
+        << app.log();
+
+    trayer.reset();
+    QString item;
+    {
+        tvtest::FakeTrayWatcher host(busAddress(desktop));
+        ASSERT_TRUE(host.ready());
+        ASSERT_TRUE(waitUntil([&] { return !host.items().isEmpty(); }, kStepDeadline, "the item")) << app.log();
+        item = tvtest::FakeTrayWatcher::serviceOf(host.items().at(0));
+    }
+    // The next tray comes once the application has seen the host go (it takes its item off the bus).
+    const QString probe = "tray-restart-probe";
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(busAddress(desktop)), probe);
+        ASSERT_TRUE(waitUntil([&] { return !bus.interface()->isServiceRegistered(item).value(); }, kStepDeadline,
+                              "the item gone with its host"));
+    }
+    QDBusConnection::disconnectFromBus(probe);
+    trayer = startTray(desktop);
+    ASSERT_TRUE(waitUntil([&] { return windows.trayIcon(app.pid()) != 0; }, kStepDeadline, "the icon in the tray after"))
+        << app.log();
+    app.signal(SIGTERM);
+    EXPECT_TRUE(endedByItself(app));
+}
+
 // ---- A tray of the other kind ---------------------------------------------
 
 // The panel is replaced by one with the other kind of tray, and back: each

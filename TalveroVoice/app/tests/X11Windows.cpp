@@ -176,6 +176,40 @@ std::shared_ptr<void> X11Windows::holdKeyboard() const {
     });
 }
 
+std::optional<pid_t> X11Windows::focusOwner() const {
+    const Connection display = open(display_);
+    if (!display) return std::nullopt;
+    Display* d = display.get();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    // The focus may be on a child of the window that names its process.
+    for (Window at = focus; at != None && at != PointerRoot && at != DefaultRootWindow(d); at = parentOf(d, at)) {
+        if (const auto owner = pidOf(d, at)) return owner;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<void> X11Windows::takeFocus() const {
+    Display* d = XOpenDisplay(display_.c_str());
+    if (!d) return nullptr;
+    // Placed by itself, so no manager hands the focus on from it; off the screen, so it covers nothing.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    const Window window = XCreateWindow(d, DefaultRootWindow(d), -10, -10, 1, 1, 0, CopyFromParent, InputOutput,
+                                        CopyFromParent, CWOverrideRedirect, &attributes);
+    XMapWindow(d, window);
+    XSync(d, False);
+    XSetInputFocus(d, window, RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    return std::shared_ptr<void>(d, [window](void* held) {
+        auto* display = static_cast<Display*>(held);
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        XCloseDisplay(display);
+    });
+}
+
 unsigned long X11Windows::activeWindow() const {
     const Connection display = open(display_);
     if (!display) return 0;
@@ -277,6 +311,14 @@ void X11Windows::move(unsigned long window, int x, int y) const {
     XFlush(d);
 }
 
+unsigned long X11Windows::traySelectionOwner() const {
+    const Connection display = open(display_);
+    if (!display) return 0;
+    Display* d = display.get();
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(d));
+    return XGetSelectionOwner(d, XInternAtom(d, selection.c_str(), False));
+}
+
 unsigned long X11Windows::trayIcon(pid_t pid) const {
     const std::vector<unsigned long> icons = trayIcons(pid);
     return icons.empty() ? 0 : icons.front();
@@ -333,6 +375,15 @@ void X11Windows::click(unsigned long window, int button, std::optional<int> from
     XTestFakeButtonEvent(d, static_cast<unsigned int>(button), True, CurrentTime);
     XTestFakeButtonEvent(d, static_cast<unsigned int>(button), False, CurrentTime);
     XUngrabServer(d);
+    XSync(d, False);
+}
+
+void X11Windows::pointAt(unsigned long window) const {
+    const Connection display = open(display_);
+    if (!display) return;
+    Display* d = display.get();
+    const Rect at = rectOf(d, window);
+    XTestFakeMotionEvent(d, DefaultScreen(d), at.x + at.width / 2, at.y + at.height / 2, CurrentTime);
     XSync(d, False);
 }
 

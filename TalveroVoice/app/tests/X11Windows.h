@@ -45,6 +45,12 @@ public:
     // Holds the keyboard grabbed as another program (the window manager for a
     // moment) does, until the result is dropped; null when the grab was refused.
     std::shared_ptr<void> holdKeyboard() const;
+    // The process whose window has the input focus (the server's, not the manager's word); none when no client's.
+    std::optional<pid_t> focusOwner() const;
+    // Another program takes the input focus to a window of its own, as one
+    // just started does, until the result is dropped (the focus then goes
+    // back to the root); null when the window could not be made.
+    std::shared_ptr<void> takeFocus() const;
     // The frame around `window` (its ancestor just below the root), in screen coordinates.
     Rect frame(unsigned long window) const;
     // The window itself, in screen coordinates.
@@ -65,6 +71,8 @@ public:
     // does: through the window manager (_NET_MOVERESIZE_WINDOW), or the
     // window itself where none runs.
     void move(unsigned long window, int x, int y) const;
+    // The window that owns the screen's XEmbed tray selection (a tray's); 0 when none.
+    unsigned long traySelectionOwner() const;
     // A window of `pid` embedded in a tray owned by another process; 0 when none.
     unsigned long trayIcon(pid_t pid) const;
     // Every such window (more than one: an icon shown twice).
@@ -75,6 +83,8 @@ public:
     // or `fromBottom` pixels above its bottom edge (a menu's last item), where
     // the window is as the click happens.
     void click(unsigned long window, int button, std::optional<int> fromBottom = std::nullopt) const;
+    // Moves the pointer to a window's centre, as a user reading a menu's items does.
+    void pointAt(unsigned long window) const;
     // Clicks with the pointer at a point of the screen.
     void clickAt(int x, int y, int button = 1) const;
 

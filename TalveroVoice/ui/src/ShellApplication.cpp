@@ -19,6 +19,8 @@
 #include "StatusNotifierIcon.h"
 #include "TrayMenuClicks.h"
 
+#include "ombrisonic/foundation/AppLogger.h"
+
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
@@ -164,6 +166,14 @@ void ShellApplication::updateTray(bool anew) {
     const bool xembed =
         !host && presence_->xembedTray() && qtTray_->settled() && QSystemTrayIcon::isSystemTrayAvailable();
     if (context_.trayPresent) context_.trayPresent->set(host || xembed);
+    // Once a change: the log then says why an icon did not show.
+    const std::string told = host     ? "an item for the StatusNotifierItem host"
+                             : xembed ? "an icon in the XEmbed tray"
+                             : !presence_->xembedTray() ? "no tray to show the icon in"
+                             : !qtTray_->settled()      ? "an XEmbed tray; Qt has not answered yet"
+                                                        : "an XEmbed tray, which Qt does not see";
+    if (told != trayTold_) ombrisonic::AppLogger("Tray").info("tray: " + told);
+    trayTold_ = told;
     const bool shown = context_.settings->showMenuBarIcon.get();
     if (!shown || !xembed || anew) {
         delete tray_;

@@ -97,6 +97,7 @@ private:
             return;
         }
         bool recheck = false;
+        bool ended = false;  // the owner watched is gone
         while (xcb_generic_event_t* event =
                    queuedOnly ? xcb_poll_for_queued_event(connection_) : xcb_poll_for_event(connection_)) {
             switch (event->response_type & 0x7f) {
@@ -109,13 +110,23 @@ private:
                 }
                 case XCB_DESTROY_NOTIFY: {
                     const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-                    if (destroyed->window == owner_) recheck = true;
+                    if (destroyed->window == owner_) ended = recheck = true;
                     break;
                 }
                 default:
                     break;  // errors of a watch on a window already gone, the root's own changes
             }
             std::free(event);
+        }
+        if (ended) {
+            // The next owner may be a window of the same number (a tray
+            // restarted takes the ids its last run had): it is new all the
+            // same, to be watched and told, so the one gone is told first.
+            owner_ = XCB_WINDOW_NONE;
+            if (reported_ != owner_) {
+                reported_ = owner_;
+                ownerChanged_(owner_);
+            }
         }
         if (recheck) {
             readOwner();

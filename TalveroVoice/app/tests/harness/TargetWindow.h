@@ -4,15 +4,13 @@
 // desktop in a client of its own, empty, that takes the focus and reports
 // every change of its text, which a reader thread keeps. Stopped with the
 // object. Thread-safe.
-#include "ChildProcess.h"
+#include "OutputLines.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace apptest {
@@ -23,7 +21,6 @@ class TargetWindow {
 public:
     // `initialText`: false starts the field empty; true with "some words here", "words" selected.
     explicit TargetWindow(Desktop& desktop, bool initialText = false);
-    ~TargetWindow();
     TargetWindow(const TargetWindow&) = delete;
     TargetWindow& operator=(const TargetWindow&) = delete;
 
@@ -38,15 +35,13 @@ public:
                                            std::chrono::milliseconds deadline = std::chrono::seconds(90));
 
 private:
-    void read(const std::stop_token& stop);
+    void take(const std::string& line);
 
     mutable std::mutex mutex_;
     bool focused_ = false;
     std::string text_;
     std::vector<std::string> history_;
-    int output_ = -1;
-    std::unique_ptr<ChildProcess> process_;
-    std::jthread reader_;
+    OutputLines window_;  // last: its reader stops before the text goes
 };
 
 }  // namespace apptest

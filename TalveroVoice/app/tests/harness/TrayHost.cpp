@@ -5,10 +5,6 @@
 
 #include <sstream>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 namespace apptest {
 
 namespace {
@@ -23,51 +19,23 @@ std::vector<std::string> fieldsOf(const std::string& line) {
 
 }  // namespace
 
-TrayHost::TrayHost(Desktop& desktop, Kind kind) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    output_ = fds[0];
-    Environment environment = neutralEnvironment();
-    for (const auto& [key, value] : desktop.environment()) environment[key] = value;
-    process_ = std::make_unique<ChildProcess>(
-        TV_TRAY_HOST, "talvero_tray_host",
-        kind == Kind::hung ? std::vector<std::string>{"hang"} : std::vector<std::string>{}, environment,
-        ChildProcess::Streams{fds[1], -1});
-    ::close(fds[1]);
-    reader_ = std::jthread([this](std::stop_token stop) { read(stop); });
-}
+TrayHost::TrayHost(Desktop& desktop, Kind kind)
+    : host_(TV_TRAY_HOST, "talvero_tray_host",
+            kind == Kind::hung ? std::vector<std::string>{"hang"} : std::vector<std::string>{},
+            desktop, [this](const std::string& line) { take(line); }) {}
 
-TrayHost::~TrayHost() {
-    process_.reset();  // stops it, which ends its output
-    reader_ = {};
-    if (output_ >= 0) ::close(output_);
-}
-
-void TrayHost::read(const std::stop_token& stop) {
-    std::string pending;
-    char buffer[4096];
-    while (!stop.stop_requested()) {
-        pollfd ready{output_, POLLIN, 0};
-        if (::poll(&ready, 1, 100) <= 0) continue;
-        const ssize_t n = ::read(output_, buffer, sizeof buffer);
-        if (n <= 0) return;
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            const auto fields = fieldsOf(line);
-            std::lock_guard lock(mutex_);
-            lines_.push_back(line);
-            if (fields.empty()) continue;
-            if (fields[0] == "ready") ready_ = true;
-            if (fields[0] == "unanswered" && fields.size() > 1) unanswered_.push_back(fields[1]);
-            if (fields[0] == "tooltip" && fields.size() > 2) toolTip_ = ToolTip{fields[1], fields[2]};
-            if (fields[0] == "menu") {
-                std::vector<MenuItem> items;
-                for (std::size_t i = 1; i + 1 < fields.size(); i += 2) items.push_back({fields[i], fields[i + 1] == "1"});
-                menu_ = std::move(items);
-            }
-        }
+void TrayHost::take(const std::string& line) {
+    const auto fields = fieldsOf(line);
+    std::lock_guard lock(mutex_);
+    lines_.push_back(line);
+    if (fields.empty()) return;
+    if (fields[0] == "ready") ready_ = true;
+    if (fields[0] == "unanswered" && fields.size() > 1) unanswered_.push_back(fields[1]);
+    if (fields[0] == "tooltip" && fields.size() > 2) toolTip_ = ToolTip{fields[1], fields[2]};
+    if (fields[0] == "menu") {
+        std::vector<MenuItem> items;
+        for (std::size_t i = 1; i + 1 < fields.size(); i += 2) items.push_back({fields[i], fields[i + 1] == "1"});
+        menu_ = std::move(items);
     }
 }
 

@@ -5,15 +5,13 @@
 // change the item signals; a reader thread keeps its latest readings. A hung
 // one answers one call and then never again. Stopped with the object.
 // Thread-safe.
-#include "ChildProcess.h"
+#include "OutputLines.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace apptest {
@@ -33,7 +31,6 @@ public:
     };
 
     explicit TrayHost(Desktop& desktop, Kind kind = Kind::answering);
-    ~TrayHost();
     TrayHost(const TrayHost&) = delete;
     TrayHost& operator=(const TrayHost&) = delete;
 
@@ -48,7 +45,7 @@ public:
     std::string describe() const;
 
 private:
-    void read(const std::stop_token& stop);
+    void take(const std::string& line);
 
     mutable std::mutex mutex_;
     bool ready_ = false;
@@ -56,9 +53,7 @@ private:
     std::optional<std::vector<MenuItem>> menu_;
     std::vector<std::string> unanswered_;
     std::vector<std::string> lines_;
-    int output_ = -1;
-    std::unique_ptr<ChildProcess> process_;
-    std::jthread reader_;
+    OutputLines host_;  // last: its reader stops before the readings go
 };
 
 }  // namespace apptest

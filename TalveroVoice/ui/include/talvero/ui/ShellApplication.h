@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<TrayPresence> presence_;
     QSystemTrayIcon* tray_ = nullptr;        // in an XEmbed tray
     StatusNotifierIcon* item_ = nullptr;     // for a StatusNotifierItem host
+    std::string trayTold_;                   // what the log said of the tray last
     TrayMenuClicks* menuClicks_;
     QuitKey* quitKey_;
     QtTrayAnswer* qtTray_;
