@@ -134,8 +134,8 @@ bool X11Windows::answersPing(unsigned long window, long limit) const {
     if (!display || !window) return false;
     Display* d = display.get();
     const Window root = DefaultRootWindow(d);
-    // The answer goes to the root window, to those who watch its children.
-    XSelectInput(d, root, SubstructureNotifyMask);
+    // The answer goes to the root window, to those who watch it (Qt sends it with StructureNotify).
+    XSelectInput(d, root, StructureNotifyMask | SubstructureNotifyMask);
     static unsigned long pings = 0;
     const unsigned long token = 0x5445'0000UL + ++pings;  // stands in for the manager's time
     XEvent ping{};
