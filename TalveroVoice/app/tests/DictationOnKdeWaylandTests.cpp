@@ -11,6 +11,7 @@
 // every lock and layout the user may have set, the text arrives exactly and
 // the keyboard is left as the user holds it.
 #include "KdeWaylandSession.h"
+#include "ShortcutEventsHandled.h"
 #include "Waiting.h"
 
 #include "talvero/desktop/WaylandSeat.h"
@@ -161,7 +162,9 @@ TEST(DictationOnKdeWaylandWhenTheBackendDies, NoKeyStaysDownAndTheTextIsTypedOrC
         };
         if (recording()) {
             ASSERT_TRUE(session.app().waitForLog("desktop portal: shortcuts bound", bound + 1));
-            if (!apptest::waitUntil([&] { return !recording(); }, 3s, "the recording to stop")) {
+            // Still recording once it has handled whatever the desktop took of the keys: the stop went unheard.
+            ASSERT_TRUE(apptest::everyShortcutEventHandled(session));
+            if (recording()) {
                 std::printf("killed %s: the stop went unheard, so it is pressed again\n", moment.name);
                 session.app().press(apptest::UserKey{{}, key.all()});
                 session.app().release(apptest::UserKey{{}, key.all()});

@@ -15,6 +15,7 @@
 // TV_PORTAL_KILL_SEED the seed (else a fresh one); the seed is printed on failure.
 #include "KdeWaylandSession.h"
 #include "KeyTimeline.h"
+#include "ShortcutEventsHandled.h"
 #include "Waiting.h"
 
 #include "talvero/desktop/WaylandSeat.h"
@@ -139,19 +140,25 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
         };
 
         kill(Moment::beforePress);
+        const int pressesGiven = app.logCount("desktop portal: GlobalShortcuts.Activated ");
         app.press(apptest::UserKey{{}, key.all()});
         kill(Moment::startPressed);
         if (mode == DictationMode::toggle) app.release(apptest::UserKey{{}, key.all()});
-        bool recording = apptest::waitUntil([&] { return app.recordingsStarted() > started; },
-                                            killed ? 15s : apptest::kStepDeadline, "the recording to start");
-        if (!recording) {
-            ASSERT_TRUE(killed) << app.log();
-            if (mode == DictationMode::hold) app.release(apptest::UserKey{{}, key.all()});
+        if (killed && app.recordingsStarted() == started) {
+            // Once it has handled whatever the desktop took of the keys, its
+            // log says whether the press reached it; a press it was given may
+            // still be starting the recording (the microphone is asked first).
             ASSERT_TRUE(shortcutsBack());
-            app.press(apptest::UserKey{{}, key.all()});
-            if (mode == DictationMode::toggle) app.release(apptest::UserKey{{}, key.all()});
-            ASSERT_TRUE(app.waitForRecording(started + 1));
+            ASSERT_TRUE(apptest::everyShortcutEventHandled(session));
+            if (app.recordingsStarted() == started &&
+                app.logCount("desktop portal: GlobalShortcuts.Activated ") == pressesGiven) {
+                std::printf("  the start went unheard: the key is pressed again\n");
+                if (mode == DictationMode::hold) app.release(apptest::UserKey{{}, key.all()});
+                app.press(apptest::UserKey{{}, key.all()});
+                if (mode == DictationMode::toggle) app.release(apptest::UserKey{{}, key.all()});
+            }
         }
+        ASSERT_TRUE(app.waitForRecording(started + 1));
         ASSERT_TRUE(app.speak(text));
         kill(Moment::recording);
         if (mode == DictationMode::toggle) {
@@ -165,9 +172,11 @@ TEST_P(PortalRestartOnKWin, TheDictationEndsAndTheNextPressOfTheKeyWorks) {
         if (killed && running() > 0) {
             // The stop went unheard, or the death came as it was let go and
             // the next session has not reported it: a user who sees it still
-            // recording a while after the shortcuts are back ends it again.
+            // recording once the shortcuts are back ends it again.
             ASSERT_TRUE(shortcutsBack());
-            if (!apptest::waitUntil([&] { return running() == 0; }, 3s, "the recording to stop")) {
+            // Still recording once it has handled whatever the desktop took of the keys: the stop went unheard.
+            ASSERT_TRUE(apptest::everyShortcutEventHandled(session));
+            if (running() > 0) {
                 std::printf("  still recording once the shortcuts were back: the key is pressed again\n");
                 pressAndLetGo();
             }

@@ -5,8 +5,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+
+#include <poll.h>
 
 namespace apptest {
 
@@ -124,6 +127,42 @@ unsigned long X11Windows::mainWindow(pid_t pid) const {
         if (!isTransient(display.get(), window)) return window;
     }
     return 0;
+}
+
+bool X11Windows::answersPing(unsigned long window, long limit) const {
+    const Connection display = open(display_);
+    if (!display || !window) return false;
+    Display* d = display.get();
+    const Window root = DefaultRootWindow(d);
+    // The answer goes to the root window, to those who watch it (Qt sends it with StructureNotify).
+    XSelectInput(d, root, StructureNotifyMask | SubstructureNotifyMask);
+    static unsigned long pings = 0;
+    const unsigned long token = 0x5445'0000UL + ++pings;  // stands in for the manager's time
+    XEvent ping{};
+    ping.xclient.type = ClientMessage;
+    ping.xclient.window = window;
+    ping.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    ping.xclient.format = 32;
+    ping.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "_NET_WM_PING", False));
+    ping.xclient.data.l[1] = static_cast<long>(token);
+    ping.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(d, window, False, NoEventMask, &ping);
+    XFlush(d);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+    while (std::chrono::steady_clock::now() < until) {
+        while (XPending(d) > 0) {
+            XEvent event{};
+            XNextEvent(d, &event);
+            if (event.type == ClientMessage && event.xclient.message_type == ping.xclient.message_type &&
+                static_cast<unsigned long>(event.xclient.data.l[1]) == token &&
+                static_cast<unsigned long>(event.xclient.data.l[2]) == window) {
+                return true;
+            }
+        }
+        pollfd readable{ConnectionNumber(d), POLLIN, 0};
+        ::poll(&readable, 1, 20);
+    }
+    return false;
 }
 
 unsigned long X11Windows::dialogWindow(pid_t pid) const {

@@ -35,6 +35,10 @@ public:
     unsigned long mainWindow(pid_t pid) const;
     // A window of `pid` that is transient for its main window (the guide); 0 when none.
     unsigned long dialogWindow(pid_t pid) const;
+    // Sends `window` the window manager's ping and waits, at most `limit`
+    // milliseconds, for its answer, which the toolkit gives from the
+    // program's main thread: whether it answered.
+    bool answersPing(unsigned long window, long limit) const;
     WindowState state(unsigned long window) const;
     bool viewable(unsigned long window) const;
     // The window with the input focus as the manager set it (_NET_ACTIVE_WINDOW).

@@ -357,9 +357,15 @@ void PortalHotkeyBackend::dispatch(const QDBusMessage& message, bool pressed) {
         }
         if (!pressed && echoes_.erase(id)) return;  // the echo's release
         if (!pressed && down_.count(id)) lastReleases_[id] = {now, stamp};
-        // A held key repeats Activated on KDE: only the changes are logged.
-        if (log_ && pressed != (down_.count(id) > 0)) {
-            log_(QString("desktop portal: GlobalShortcuts.%1 %2").arg(pressed ? "Activated" : "Deactivated", shortcutID).toStdString());
+        // A held key repeats Activated on KDE: only new presses are logged,
+        // and every release, also one the lost session's press never told. Each
+        // line is numbered, so a flood of them is never held back: what the
+        // application was given can always be read from the log.
+        if (log_ && !(pressed && down_.count(id))) {
+            log_(QString("desktop portal: GlobalShortcuts.%1 %2 (shortcut event %3)")
+                     .arg(pressed ? "Activated" : "Deactivated", shortcutID)
+                     .arg(++loggedEvents_)
+                     .toStdString());
         }
         if (pressed) {
             down_.insert(id);

@@ -86,7 +86,6 @@ RunningApplication::~RunningApplication() {
 }
 
 void RunningApplication::readLog(const std::stop_token& stop) {
-    char buffer[4096];
     while (!stop.stop_requested()) {
         {
             std::lock_guard lock(mutex_);
@@ -94,15 +93,30 @@ void RunningApplication::readLog(const std::stop_token& stop) {
         }
         pollfd ready{terminal_, POLLIN, 0};
         if (::poll(&ready, 1, 20) <= 0) continue;
-        const ssize_t n = ::read(terminal_, buffer, sizeof buffer);
-        if (n <= 0) {
-            // No writer left on the terminal (EIO): wait for the stop.
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            continue;
+        bool open = false;
+        {
+            std::lock_guard lock(mutex_);
+            open = readTerminal();
         }
-        std::lock_guard lock(mutex_);
+        // No writer left on the terminal (EIO): wait for the stop.
+        if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+bool RunningApplication::readTerminal() {
+    char buffer[4096];
+    for (;;) {
+        pollfd ready{terminal_, POLLIN, 0};
+        if (::poll(&ready, 1, 0) <= 0 || !(ready.revents & POLLIN)) return true;
+        const ssize_t n = ::read(terminal_, buffer, sizeof buffer);
+        if (n <= 0) return false;
         log_.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+void RunningApplication::catchUpWithTheLog() {
+    std::lock_guard lock(mutex_);
+    (void)readTerminal();
 }
 
 void RunningApplication::noteRecordings() const {

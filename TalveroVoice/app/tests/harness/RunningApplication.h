@@ -72,6 +72,9 @@ public:
     int recordingsStarted() const;
     // Waits until it has started `count` recordings.
     ::testing::AssertionResult waitForRecording(int count, std::chrono::milliseconds deadline = std::chrono::seconds(90));
+    // Takes in everything it has written to its terminal by now, so that the
+    // log holds each line written before a moment the test knows of.
+    void catchUpWithTheLog();
     // The last line of the log that holds `text` (empty when none does).
     std::string lastLogLine(const std::string& text) const;
     // Dictations that have ended so far, whatever became of them (a
@@ -109,6 +112,8 @@ public:
 
 private:
     void readLog(const std::stop_token& stop);
+    // Appends what the terminal holds now; false once no writer is left (caller holds mutex_).
+    bool readTerminal();
     // Notes the recording files there now (caller holds mutex_).
     void noteRecordings() const;
     // Samples (at 16 kHz) the newest recording file holds.

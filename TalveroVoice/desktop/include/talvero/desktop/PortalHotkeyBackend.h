@@ -176,6 +176,7 @@ private:
     // bunched with a release (a busy machine, a release held back behind
     // typed keys) is the user's.
     std::set<std::uint32_t> mayEcho_;
+    std::uint64_t loggedEvents_ = 0;  // shortcut events logged, numbering their lines
     platform::desktop::KeyModifiers firedModifiers_;  // of fired shortcuts unregistered since
     std::unique_ptr<portal::ShortcutReleaseWatch> releases_;
     HotkeyManager* receiver_ = nullptr;
