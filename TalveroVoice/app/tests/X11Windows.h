@@ -65,6 +65,10 @@ public:
     // does: through the window manager (_NET_MOVERESIZE_WINDOW), or the
     // window itself where none runs.
     void move(unsigned long window, int x, int y) const;
+    // Asks for `window` to be `width` x `height` pixels, as a user dragging
+    // its frame's corner does; the window manager keeps it within the
+    // window's own smallest and largest sizes.
+    void resize(unsigned long window, int width, int height) const;
     // A window of `pid` embedded in a tray owned by another process; 0 when none.
     unsigned long trayIcon(pid_t pid) const;
     // Every such window (more than one: an icon shown twice).
