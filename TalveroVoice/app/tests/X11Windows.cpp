@@ -300,6 +300,15 @@ void X11Windows::resize(unsigned long window, int width, int height) const {
     XFlush(d);
 }
 
+std::optional<Rect> X11Windows::minimumSize(unsigned long window) const {
+    const Connection display = open(display_);
+    if (!display) return std::nullopt;
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display.get(), window, &hints, &supplied) || !(hints.flags & PMinSize)) return std::nullopt;
+    return Rect{0, 0, hints.min_width, hints.min_height};
+}
+
 unsigned long X11Windows::trayIcon(pid_t pid) const {
     const std::vector<unsigned long> icons = trayIcons(pid);
     return icons.empty() ? 0 : icons.front();

@@ -69,6 +69,8 @@ public:
     // its frame's corner does; the window manager keeps it within the
     // window's own smallest and largest sizes.
     void resize(unsigned long window, int width, int height) const;
+    // The smallest size `window` says it can take (WM_NORMAL_HINTS), if it says one.
+    std::optional<Rect> minimumSize(unsigned long window) const;
     // A window of `pid` embedded in a tray owned by another process; 0 when none.
     unsigned long trayIcon(pid_t pid) const;
     // Every such window (more than one: an icon shown twice).
