@@ -241,7 +241,8 @@ private:
     }
 
     ::testing::AssertionResult openSection(const std::string& name) {
-        // The tools are a group the sidebar shows when asked for.
+        // The tools are a group the sidebar shows when asked for (a theme
+        // change closes it, as the sidebar starts over).
         if (!view_.shows(pid_, name) && view_.shows(pid_, "Tools")) {
             if (auto pressed = view_.press(pid_, "Tools"); !pressed) return pressed;
         }
