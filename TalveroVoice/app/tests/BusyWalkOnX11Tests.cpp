@@ -339,6 +339,15 @@ private:
     }
 
     ::testing::AssertionResult dictationKey() {
+        // One in two mid-import: the long file first when nothing runs.
+        if (draw_() % 2 == 0) {
+            if (page_ != "Transcribe") {
+                if (auto there = openSection("Transcribe"); !there) return there;
+            }
+            if (idleOnTranscribe()) {
+                if (auto started = importByDialog(files_.all()[1]); !started) return started;
+            }
+        }
         const int refused = app_.logCount("dictation: not started: ");
         const int started = app_.recordingsStarted();
         const int finished = app_.finishedDictations();
