@@ -92,9 +92,11 @@ public:
         for (int i = 0; i < 30; ++i) meeting.insert(meeting.end(), memo.begin(), memo.end());
         audio("Memo.wav", memo);
         audio("Long meeting.wav", meeting);  // second: Cancel imports it when nothing runs
-        audio("\U0001F399\uFE0F \u0645\u0630\u0643\u0631\u0629.wav", spoken.say("Good morning", 16000));
+        // Each says its own words for its own seconds, so that a file's
+        // transcript is told from the one before it on the page.
+        audio("\U0001F399\uFE0F \u0645\u0630\u0643\u0631\u0629.wav", spoken.say("Good morning to you all", 16000));
         audio(".hidden memo.wav", memo);
-        audio(std::string(251, 'n') + ".wav", memo);
+        audio(std::string(251, 'n') + ".wav", spoken.say("Hello World Hello", 16000));
         bytes("notes.wav", "Call Maren about the launch.\n", false);
         bytes("Reading list.txt", "Books for the summer.\n", false);
         bytes("empty.wav", "", false);
