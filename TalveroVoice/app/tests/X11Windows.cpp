@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -356,6 +357,37 @@ unsigned long X11Windows::traySelectionOwner() const {
     Display* d = display.get();
     const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(d));
     return XGetSelectionOwner(d, XInternAtom(d, selection.c_str(), False));
+}
+
+void X11Windows::resize(unsigned long window, int width, int height) const {
+    const Connection display = open(display_);
+    if (!display) return;
+    Display* d = display.get();
+    if (cardinals(d, DefaultRootWindow(d), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1).empty()) {
+        XResizeWindow(d, window, static_cast<unsigned>(std::max(1, width)), static_cast<unsigned>(std::max(1, height)));
+        XFlush(d);
+        return;
+    }
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "_NET_MOVERESIZE_WINDOW", False);
+    event.xclient.format = 32;
+    // North-west gravity (1); width and height given (bits 10 and 11); from a pager (source 2).
+    event.xclient.data.l[0] = 1 | (1 << 10) | (1 << 11) | (2 << 12);
+    event.xclient.data.l[3] = std::max(1, width);
+    event.xclient.data.l[4] = std::max(1, height);
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(d);
+}
+
+std::optional<Rect> X11Windows::minimumSize(unsigned long window) const {
+    const Connection display = open(display_);
+    if (!display) return std::nullopt;
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(display.get(), window, &hints, &supplied) || !(hints.flags & PMinSize)) return std::nullopt;
+    return Rect{0, 0, hints.min_width, hints.min_height};
 }
 
 unsigned long X11Windows::trayIcon(pid_t pid) const {

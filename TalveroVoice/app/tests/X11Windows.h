@@ -77,6 +77,12 @@ public:
     void move(unsigned long window, int x, int y) const;
     // The window that owns the screen's XEmbed tray selection (a tray's); 0 when none.
     unsigned long traySelectionOwner() const;
+    // Asks for `window` to be `width` x `height` pixels, as a user dragging
+    // its frame's corner does; the window manager keeps it within the
+    // window's own smallest and largest sizes.
+    void resize(unsigned long window, int width, int height) const;
+    // The smallest size `window` says it can take (WM_NORMAL_HINTS), if it says one.
+    std::optional<Rect> minimumSize(unsigned long window) const;
     // A window of `pid` embedded in a tray owned by another process; 0 when none.
     unsigned long trayIcon(pid_t pid) const;
     // Every such window (more than one: an icon shown twice).

@@ -102,6 +102,18 @@ struct AccessibleView::Connection {
         return qdbus_cast<QDBusVariant>(reply.arguments().front()).variant().toString();
     }
 
+    std::optional<ShownBox> extents(const AccessibleRef& ref) {
+        // Screen coordinates (ATSPI_COORD_TYPE_SCREEN).
+        const QDBusMessage reply = call(ref, "org.a11y.atspi.Component", "GetExtents", {QVariant(0u)});
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+        const QDBusArgument argument = reply.arguments().front().value<QDBusArgument>();
+        ShownBox box;
+        argument.beginStructure();
+        argument >> box.x >> box.y >> box.width >> box.height;
+        argument.endStructure();
+        return box;
+    }
+
     bool showing(const AccessibleRef& ref) {
         const QDBusMessage reply = call(ref, kAccessible, "GetState");
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
@@ -225,15 +237,46 @@ std::optional<ShownBox> AccessibleView::box(pid_t pid, const std::string& name) 
         return !found;
     });
     if (!found) return std::nullopt;
-    // Screen coordinates (ATSPI_COORD_TYPE_SCREEN).
-    const QDBusMessage reply = connection_->call(*found, "org.a11y.atspi.Component", "GetExtents", {QVariant(0u)});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    const QDBusArgument argument = reply.arguments().front().value<QDBusArgument>();
-    ShownBox box;
-    argument.beginStructure();
-    argument >> box.x >> box.y >> box.width >> box.height;
-    argument.endStructure();
-    return box;
+    return connection_->extents(*found);
+}
+
+std::vector<std::pair<ShownItem, ShownBox>> AccessibleView::shownBoxes(pid_t pid,
+                                                                       const std::optional<std::string>& window) {
+    std::vector<std::pair<ShownItem, ShownBox>> items;
+    if (!ready()) return items;
+    const auto root = connection_->root(pid);
+    if (!root) return items;
+    const auto collect = [&](const AccessibleRef& ref, const ShownItem& item) {
+        if (const auto box = connection_->extents(ref)) items.emplace_back(item, *box);
+        return true;
+    };
+    if (!window) {
+        connection_->walk(*root, collect);
+        return items;
+    }
+    for (const AccessibleRef& top : connection_->children(*root)) {
+        if (connection_->showing(top) && connection_->name(top).toStdString() == *window) connection_->walk(top, collect);
+    }
+    return items;
+}
+
+::testing::AssertionResult AccessibleView::setText(pid_t pid, const std::string& name, const std::string& text) {
+    if (!ready()) return ::testing::AssertionFailure() << "no accessibility bus";
+    const auto root = connection_->root(pid);
+    if (!root) return ::testing::AssertionFailure() << "the application publishes no accessible widgets";
+    std::optional<AccessibleRef> field;
+    connection_->walk(*root, [&](const AccessibleRef& ref, const ShownItem& item) {
+        if (item.role == "text" && item.name == name) field = ref;
+        return !field;
+    });
+    if (!field) return ::testing::AssertionFailure() << "no text field \"" << name << "\" on screen:\n" << describe(pid);
+    const QDBusMessage reply = connection_->call(*field, "org.a11y.atspi.EditableText", "SetTextContents",
+                                                 {QString::fromStdString(text)});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty() || !reply.arguments().front().toBool()) {
+        return ::testing::AssertionFailure() << "typing into \"" << name << "\" failed: "
+                                             << reply.errorMessage().toStdString();
+    }
+    return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult AccessibleView::press(pid_t pid, const std::string& name) {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -67,6 +68,12 @@ public:
                                                        std::chrono::milliseconds deadline = std::chrono::seconds(90));
     // Where the first showing element named `name` (any role) is; nothing when none shows.
     std::optional<ShownBox> box(pid_t pid, const std::string& name);
+    // Every showing element of `pid` with where it is (elements that say no
+    // place are left out); in its top-level window named `window` only, when given.
+    std::vector<std::pair<ShownItem, ShownBox>> shownBoxes(pid_t pid, const std::optional<std::string>& window = {});
+    // Replaces the text of the first showing editable text field named `name`
+    // (its label's text, as a screen reader says it), as typing it would.
+    ::testing::AssertionResult setText(pid_t pid, const std::string& name, const std::string& text);
     // Presses the first showing button whose text is `name` (its "Press" action).
     ::testing::AssertionResult press(pid_t pid, const std::string& name);
     // The showing texts, one per line, for failure messages.

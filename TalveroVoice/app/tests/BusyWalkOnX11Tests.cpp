@@ -1,0 +1,559 @@
+// A seeded walk of the whole application while it is busy, as a user meets
+// it on Xvfb with openbox: sections opened from the sidebar, files imported
+// through the file dialog (those the Transcribe page takes and those it
+// refuses: text, a video, an empty file, names in other scripts, a leading
+// dot, 255 bytes), "Try sample", the dictation key pressed mid-import,
+// Cancel at drawn moments, visits to Notes, theme changes and window sizes
+// down to the smallest the window allows.
+// After every step: the action was answered (a change on screen, or the
+// reason in the log); no panel or dialog outlives its work; once the work has
+// stopped, its files in the temporary folder are gone; Notes shows nothing
+// of a file's transcript; no element is wider than the window; nothing on
+// screen is an internal error.
+// TV_BUSY_X11_WALK_SEED sets the first seed, TV_BUSY_X11_WALK_COUNT the
+// number of walks, TV_BUSY_X11_WALK_STEPS the steps of each; the steps
+// passed are printed.
+#include "talvero/AudioFiles.h"
+
+#include "AccessibleView.h"
+#include "Microphone.h"
+#include "RunningApplication.h"
+#include "UserHome.h"
+#include "UserKey.h"
+#include "Waiting.h"
+#include "X11Desktop.h"
+#include "X11Windows.h"
+
+#include "SpokenText.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::kStepDeadline;
+using apptest::waitUntil;
+
+constexpr const char* kWindowTitle = "Talvero Vurer";
+constexpr const char* kBusyText = "Transcribing on device…";
+constexpr const char* kCancellingText = "Cancelling…";
+constexpr int kKeyEscape = 1;  // evdev
+constexpr int kScreenWidth = 1366;
+constexpr int kScreenHeight = 768;
+
+unsigned long long variable(const char* name, unsigned long long fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::strtoull(value, nullptr, 10) : fallback;
+}
+
+enum class Step { section, importByDialog, trySample, dictationKey, cancel, notes, theme, windowSize, count };
+constexpr const char* kStepNames[] = {"open a section",       "import a file by the dialog", "Try sample",
+                                      "press the dictation key", "Cancel",                   "visit Notes",
+                                      "change the theme",      "resize the window"};
+
+constexpr const char* kSections[] = {"Home",     "Notes",      "History", "Insights", "Transcribe", "Calendar",
+                                     "Vocabulary", "Style", "Models",  "Settings", "About"};
+constexpr const char* kThemes[] = {"System", "Light", "Cream", "Dark"};
+// Words that are the program's own, never the user's.
+constexpr const char* kInternalWords[] = {"prediction failed", "Gather", "idx=",           "Model '",
+                                          "talvero-import-",   "talvero-drop-", "talvero-chunk-", "Ombrisonic/",
+                                          "onnx",              "std::",         "exception"};
+
+// A file the walk imports: whether the page should take it, and whether
+// the file dialog offers its format at all.
+struct ImportFile {
+    fs::path path;
+    bool audio = false;
+    bool offered = true;
+};
+
+// The files of the walk's user, in a folder of their home.
+class UserFiles {
+public:
+    explicit UserFiles(const fs::path& folder) : folder_(folder) {
+        fs::create_directories(folder_);
+        const tvtest::SpokenText spoken;
+        const std::vector<float> memo = spoken.say("Hello World", 16000);
+        std::vector<float> meeting;
+        // Minutes of speech: a run long enough for a cancel to land in.
+        for (int i = 0; i < 30; ++i) meeting.insert(meeting.end(), memo.begin(), memo.end());
+        audio("Memo.wav", memo);
+        audio("Long meeting.wav", meeting);  // second: Cancel imports it when nothing runs
+        // Each says its own words for its own seconds, so that a file's
+        // transcript is told from the one before it on the page.
+        audio("\U0001F399\uFE0F \u0645\u0630\u0643\u0631\u0629.wav", spoken.say("Good morning to you all", 16000));
+        audio(".hidden memo.wav", memo);
+        audio(std::string(251, 'n') + ".wav", spoken.say("Hello World Hello", 16000));
+        bytes("notes.wav", "Call Maren about the launch.\n", false);
+        bytes("Reading list.txt", "Books for the summer.\n", false);
+        bytes("empty.wav", "", false);
+        copied("audio/video-clip.webm", "video clip.webm", false);
+        copied("audio/sine440_22k_mono.mp3", "tone.mp3", true);
+    }
+    const std::vector<ImportFile>& all() const { return files_; }
+
+private:
+    void audio(const std::string& name, const std::vector<float>& samples) {
+        const auto written = talvero::writeTemporaryAudioFile(samples, "walk", folder_);
+        EXPECT_TRUE(written) << name;
+        if (!written) return;
+        fs::rename(*written, folder_ / name);
+        files_.push_back({folder_ / name, true, offeredByTheDialog(name)});
+    }
+    void bytes(const std::string& name, const std::string& content, bool isAudio) {
+        std::ofstream(folder_ / name, std::ios::binary) << content;
+        files_.push_back({folder_ / name, isAudio, offeredByTheDialog(name)});
+    }
+    void copied(const std::string& fixture, const std::string& name, bool isAudio) {
+        fs::copy_file(tvtest::fixturePath(fixture), folder_ / name, fs::copy_options::overwrite_existing);
+        files_.push_back({folder_ / name, isAudio, offeredByTheDialog(name)});
+    }
+    static bool offeredByTheDialog(const std::string& name) {
+        return !name.starts_with(".") && !name.ends_with(".txt") && !name.ends_with(".webm");
+    }
+
+    fs::path folder_;
+    std::vector<ImportFile> files_;
+};
+
+class Walker {
+public:
+    Walker(unsigned long long seed, apptest::X11Desktop& desktop, apptest::AccessibleView& view,
+           apptest::RunningApplication& app, const apptest::UserHome& home, const UserFiles& files)
+        : draw_(seed), desktop_(desktop), view_(view), app_(app), home_(home), files_(files),
+          windows_(desktop.display()), pid_(app.pid()) {}
+
+    ::testing::AssertionResult start() {
+        if (auto shown = waitUntil([&] { return (window_ = windows_.mainWindow(pid_)) != 0; }, kStepDeadline,
+                                   "the main window");
+            !shown) {
+            return shown;
+        }
+        if (auto ready = view_.waitForText(pid_, "Try sample"); !ready) return ready;
+        page_ = "Transcribe";
+        baseline_ = workFiles();
+        return checks("at start");
+    }
+
+    Step drawStep() { return static_cast<Step>(draw_() % static_cast<int>(Step::count)); }
+
+    ::testing::AssertionResult take(Step step) {
+        switch (step) {
+            case Step::section: return openSection(kSections[draw_() % std::size(kSections)]);
+            case Step::importByDialog: return importByDialog(files_.all()[draw_() % files_.all().size()]);
+            case Step::trySample: return trySample();
+            case Step::dictationKey: return dictationKey();
+            case Step::cancel: return cancel();
+            case Step::notes: return visitNotes();
+            case Step::theme: return changeTheme(kThemes[draw_() % std::size(kThemes)]);
+            case Step::windowSize: {
+                // One in three down to the smallest the window allows.
+                const bool smallest = draw_() % 3 == 0;
+                const int width = smallest ? 1 : 400 + static_cast<int>(draw_() % (kScreenWidth - 400));
+                const int height = smallest ? 1 : 300 + static_cast<int>(draw_() % (kScreenHeight - 300));
+                return resize(width, height);
+            }
+            case Step::count: break;
+        }
+        return ::testing::AssertionFailure() << "no such step";
+    }
+
+    // What holds after every step, whatever it was.
+    ::testing::AssertionResult checks(const std::string& when) {
+        const auto items = view_.shown(pid_);
+        for (const auto& item : items) {
+            for (const char* internal : kInternalWords) {
+                if (item.name.find(internal) != std::string::npos) {
+                    return ::testing::AssertionFailure() << "an internal text on screen " << when << ": " << item.name;
+                }
+            }
+        }
+        if (auto fits = nothingWiderThanTheWindow(when); !fits) return fits;
+        if (page_ == "Notes") {
+            if (auto own = notesShowsOnlyItsOwn(when); !own) return own;
+        }
+        if (page_ == "Transcribe" && idleOnTranscribe()) {
+            // No dialog, menu or status panel is left once the work has ended;
+            // a notice (a recording too short) goes after its few seconds.
+            // The page and the panel are read one after the other: work that
+            // began between the two looks shows its panel on a page still "Ready".
+            if (auto gone = waitUntil(
+                    [&] {
+                        return !idleOnTranscribe() || (windows_.dialogWindow(pid_) == 0 && windows_.popupMenu(pid_) == 0 &&
+                                                       !view_.shows(pid_, "Transcribing…"));
+                    },
+                    kStepDeadline, "the panels to go with their work " + when, [&] { return view_.describe(pid_); });
+                !gone) {
+                return gone;
+            }
+            if (auto left = noWorkFilesLeft(when); !left) return left;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult waitForIdle() {
+        if (auto there = openSection("Transcribe"); !there) return there;
+        return waitUntil([&] { return idleOnTranscribe(); }, std::chrono::minutes(5), "the work to end",
+                         [&] { return view_.describe(pid_); });
+    }
+
+    int cancels() const { return cancels_; }
+    int refusals() const { return refusals_; }
+
+private:
+    bool idleOnTranscribe() {
+        const auto items = view_.shown(pid_);
+        bool ready = false;
+        for (const auto& item : items) {
+            if (item.name == kBusyText || item.name == kCancellingText) return false;
+            // After a failure the page stays idle with what needs seeing.
+            ready = ready || item.name == "Ready" || item.name == "Needs attention";
+        }
+        return ready;
+    }
+
+    void tap(int key) {
+        desktop_.key(key, true);
+        desktop_.key(key, false);
+    }
+
+    ::testing::AssertionResult pressShown(const std::string& name) {
+        if (auto shows = view_.waitForText(pid_, name, kStepDeadline); !shows) return shows;
+        return view_.press(pid_, name);
+    }
+
+    bool labelShown(const std::string& name) {
+        for (const auto& item : view_.shown(pid_)) {
+            if (item.name == name && item.role != "push button") return true;
+        }
+        return false;
+    }
+
+    ::testing::AssertionResult openSection(const std::string& name) {
+        // The tools are a group the sidebar shows when asked for (a theme
+        // change closes it, as the sidebar starts over).
+        if (!view_.shows(pid_, name) && view_.shows(pid_, "Tools")) {
+            if (auto pressed = view_.press(pid_, "Tools"); !pressed) return pressed;
+        }
+        const auto before = view_.shown(pid_);
+        if (auto pressed = pressShown(name); !pressed) return pressed;
+        // Answered: the page's heading shows (About's and Home's are their
+        // own words), or the page was already open.
+        if (auto shown = waitUntil(
+                [&] { return name == page_ || labelShown(name) || (name != "Notes" && view_.shown(pid_) != before); },
+                kStepDeadline, "the " + name + " page", [&] { return view_.describe(pid_); });
+            !shown) {
+            return shown;
+        }
+        page_ = name;
+        return ::testing::AssertionSuccess();
+    }
+
+    // Banners of earlier answers go first, so that a new one is seen as new.
+    ::testing::AssertionResult closeBanners() {
+        for (int i = 0; i < 4 && view_.shows(pid_, "Close"); ++i) {
+            const std::size_t before = view_.shown(pid_).size();
+            if (auto pressed = view_.press(pid_, "Close"); !pressed) return pressed;
+            if (auto gone = waitUntil([&] { return view_.shown(pid_).size() != before; }, kStepDeadline,
+                                      "the banner to close");
+                !gone) {
+                return gone;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult importByDialog(const ImportFile& file) {
+        if (page_ != "Transcribe") {
+            if (auto there = openSection("Transcribe"); !there) return there;
+        }
+        if (auto closed = closeBanners(); !closed) return closed;
+        const bool busy = !idleOnTranscribe();
+        const auto before = view_.shown(pid_);
+        if (auto pressed = view_.press(pid_, "Import audio"); !pressed) return pressed;
+        if (auto dialog = waitUntil([&] { return windows_.dialogWindow(pid_) != 0 && view_.shows(pid_, "File name:"); },
+                                    kStepDeadline, "the file dialog", [&] { return view_.describe(pid_); });
+            !dialog) {
+            return dialog;
+        }
+        if (auto typed = view_.setText(pid_, "File name:", file.path.string()); !typed) return typed;
+        // The dialog lists only the formats the page reads, and no hidden
+        // files: for those its Open does nothing, and the user leaves it by Escape.
+        const ::testing::AssertionResult open = view_.press(pid_, "Open");
+        const bool offered = file.offered || open;
+        if (!open && file.offered) {
+            return ::testing::AssertionFailure() << open.message() << " importing " << file.path.filename().string();
+        }
+        if (!offered) tap(kKeyEscape);
+        if (auto closed = waitUntil([&] { return windows_.dialogWindow(pid_) == 0; }, kStepDeadline,
+                                    "the file dialog to close", [&] { return view_.describe(pid_); });
+            !closed) {
+            return closed;
+        }
+        // Answered: the run shows, or a banner says why not; a short file
+        // may end between two looks, and then its transcript shows (the
+        // same file again leaves the page as it was: nothing else to see).
+        if (!offered) return ::testing::AssertionSuccess();
+        const bool same = file.path == lastTranscribed_;
+        auto answered = waitUntil(
+            [&] {
+                const auto now = view_.shown(pid_);
+                return now != before || same;
+            },
+            kStepDeadline, "an answer to the import of " + file.path.filename().string(),
+            [&] { return view_.describe(pid_); });
+        if (!answered) return answered;
+        if (busy && !file.audio) return ::testing::AssertionSuccess();
+        if (busy && !view_.shows(pid_, "Close")) {
+            // A busy page refuses with the reason on a banner, unless the work ended meanwhile.
+            if (!idleOnTranscribe() && !view_.shows(pid_, kCancellingText)) {
+                return ::testing::AssertionFailure() << "a busy import said nothing:\n" << view_.describe(pid_);
+            }
+        }
+        if (file.audio && !busy) lastTranscribed_ = file.path;
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult trySample() {
+        if (page_ != "Transcribe") {
+            if (auto there = openSection("Transcribe"); !there) return there;
+        }
+        if (auto closed = closeBanners(); !closed) return closed;
+        const auto before = view_.shown(pid_);
+        if (auto pressed = view_.press(pid_, "Try sample"); !pressed) return pressed;
+        const bool same = lastTranscribed_ == "sample";
+        lastTranscribed_ = "sample";
+        return waitUntil([&] { return view_.shown(pid_) != before || same; }, kStepDeadline, "an answer to Try sample",
+                         [&] { return view_.describe(pid_); });
+    }
+
+    ::testing::AssertionResult dictationKey() {
+        // One in two mid-import: the long file first when nothing runs.
+        if (draw_() % 2 == 0) {
+            if (page_ != "Transcribe") {
+                if (auto there = openSection("Transcribe"); !there) return there;
+            }
+            if (idleOnTranscribe()) {
+                if (auto started = importByDialog(files_.all()[1]); !started) return started;
+            }
+        }
+        const int refused = app_.logCount("dictation: not started: ");
+        const int started = app_.recordingsStarted();
+        const int finished = app_.finishedDictations();
+        app_.tap(apptest::UserKey::rightCtrl());
+        if (auto answered = waitUntil(
+                [&] { return app_.logCount("dictation: not started: ") > refused || app_.recordingsStarted() > started; },
+                kStepDeadline, "an answer to the dictation key", [&] { return app_.log(); });
+            !answered) {
+            return answered;
+        }
+        if (app_.logCount("dictation: not started: ") > refused) {
+            ++refusals_;
+            const std::string line = app_.lastLogLine("dictation: not started: ");
+            if (line.find("transcribed") == std::string::npos && line.find("cancel") == std::string::npos) {
+                return ::testing::AssertionFailure() << "the key refused without the file's reason: " << line;
+            }
+            return ::testing::AssertionSuccess();
+        }
+        // Its recording, too short to hear anything, ends on its own.
+        return waitUntil([&] { return app_.finishedDictations() > finished; }, kStepDeadline, "the dictation to end",
+                         [&] { return app_.log(); });
+    }
+
+    ::testing::AssertionResult cancel() {
+        if (page_ != "Transcribe") {
+            if (auto there = openSection("Transcribe"); !there) return there;
+        }
+        // Nothing to cancel: the long file first, then Cancel a drawn number of looks later.
+        if (idleOnTranscribe()) {
+            if (auto started = importByDialog(files_.all()[1]); !started) return started;
+            for (unsigned looks = draw_() % 6; looks > 0; --looks) view_.shown(pid_);
+        }
+        if (!view_.shows(pid_, kBusyText) || !view_.shows(pid_, "Cancel")) return ::testing::AssertionSuccess();
+        if (auto pressed = view_.press(pid_, "Cancel"); !pressed) {
+            // The run ended between the look and the press.
+            if (idleOnTranscribe()) return ::testing::AssertionSuccess();
+            return pressed;
+        }
+        ++cancels_;
+        // Answered at once: "Cancelling…", or the work already gone.
+        if (auto answered = waitUntil([&] { return view_.shows(pid_, kCancellingText) || idleOnTranscribe(); },
+                                      kStepDeadline, "an answer to Cancel", [&] { return view_.describe(pid_); });
+            !answered) {
+            return answered;
+        }
+        // "Ready" only once the work has stopped and its files have gone.
+        if (auto ended = waitUntil([&] { return idleOnTranscribe(); }, kStepDeadline, "the cancelled work to end",
+                                   [&] { return view_.describe(pid_); });
+            !ended) {
+            return ended;
+        }
+        lastTranscribed_.clear();
+        return noWorkFilesLeft("after Cancel");
+    }
+
+    ::testing::AssertionResult visitNotes() {
+        if (auto there = openSection("Notes"); !there) return there;
+        return view_.waitForText(pid_, "Save note", kStepDeadline);
+    }
+
+    ::testing::AssertionResult changeTheme(const std::string& theme) {
+        if (auto there = openSection("Settings"); !there) return there;
+        return pressShown(theme);
+    }
+
+    ::testing::AssertionResult resize(int width, int height) {
+        const apptest::Rect before = windows_.geometry(window_);
+        const apptest::Rect smallest = windows_.minimumSize(window_).value_or(apptest::Rect{});
+        windows_.resize(window_, width, height);
+        // Answered: the window takes the size asked, the smallest it allows,
+        // or grows as far as the screen lets it.
+        const auto reached = [](int asked, int least, int from, int now, int screen) {
+            const int target = std::max(asked, least);
+            if (now == target || target == from) return true;
+            return target > from && (now > from || target > screen - 150);
+        };
+        return waitUntil(
+            [&] {
+                const apptest::Rect now = windows_.geometry(window_);
+                return reached(width, smallest.width, before.width, now.width, kScreenWidth) &&
+                       reached(height, smallest.height, before.height, now.height, kScreenHeight) && settled(now);
+            },
+            kStepDeadline, "the window resized to " + std::to_string(width) + "x" + std::to_string(height),
+            [&] {
+                return "from " + before.text() + " now " + windows_.geometry(window_).text() + ", smallest " +
+                       smallest.text();
+            });
+    }
+
+    // The geometry holds the same over two looks with a round trip between:
+    // the window manager has answered the request.
+    bool settled(const apptest::Rect& now) {
+        view_.shown(pid_);
+        const apptest::Rect again = windows_.geometry(window_);
+        return same(again, now);
+    }
+
+    static bool same(const apptest::Rect& a, const apptest::Rect& b) {
+        return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    }
+
+    ::testing::AssertionResult nothingWiderThanTheWindow(const std::string& when) {
+        const apptest::Rect frame = windows_.geometry(window_);
+        if (frame.width <= 0) return ::testing::AssertionSuccess();
+        for (const auto& [item, box] : view_.shownBoxes(pid_, kWindowTitle)) {
+            if (box.width <= 0 || box.height <= 0) continue;
+            if (box.x < frame.x - 1 || box.x + box.width > frame.x + frame.width + 1) {
+                return ::testing::AssertionFailure()
+                       << item.role << " \"" << item.name << "\" at x " << box.x << " width " << box.width
+                       << " past the window " << frame.text() << " " << when;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult notesShowsOnlyItsOwn(const std::string& when) {
+        for (const auto& item : view_.shown(pid_)) {
+            const bool transcript = item.name.find("Hello") != std::string::npos ||
+                                    item.name.find("Good morning") != std::string::npos ||
+                                    item.name.ends_with(" words \u00B7 editable \u00B7 raw kept");
+            if (transcript || item.name == "00:05") {
+                return ::testing::AssertionFailure() << "Notes shows \"" << item.name << "\" " << when << "\n"
+                                                     << view_.describe(pid_);
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // The files in the application's temporary folders that were not there at its start.
+    std::set<std::string> workFiles() const {
+        std::set<std::string> names;
+        std::error_code error;
+        const fs::path root = home_.cacheFolder() / "Ombrisonic" / "Temporary";
+        for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+            if (it->is_regular_file(error)) names.insert(it->path().lexically_relative(root).string());
+        }
+        return names;
+    }
+
+    ::testing::AssertionResult noWorkFilesLeft(const std::string& when) {
+        for (const std::string& name : workFiles()) {
+            if (!baseline_.count(name)) return ::testing::AssertionFailure() << name << " left " << when;
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::mt19937_64 draw_;
+    apptest::X11Desktop& desktop_;
+    apptest::AccessibleView& view_;
+    apptest::RunningApplication& app_;
+    const apptest::UserHome& home_;
+    const UserFiles& files_;
+    apptest::X11Windows windows_;
+    pid_t pid_;
+    unsigned long window_ = 0;
+    std::string page_;
+    fs::path lastTranscribed_;
+    std::set<std::string> baseline_;
+    int cancels_ = 0;
+    int refusals_ = 0;
+};
+
+TEST(BusyWalkOnX11, EveryActionIsAnsweredCancelEndsItsWorkAndEachPageShowsItsOwn) {
+    const auto firstSeed = variable("TV_BUSY_X11_WALK_SEED", std::random_device{}());
+    const auto count = variable("TV_BUSY_X11_WALK_COUNT", 1);
+    const int steps = static_cast<int>(variable("TV_BUSY_X11_WALK_STEPS", 12));
+    int taken = 0, cancels = 0, refusals = 0;
+    for (unsigned long long seed = firstSeed; seed < firstSeed + count; ++seed) {
+        SCOPED_TRACE("TV_BUSY_X11_WALK_SEED=" + std::to_string(seed) + " TV_BUSY_X11_WALK_COUNT=1 TV_BUSY_X11_WALK_STEPS=" +
+                     std::to_string(steps));
+        apptest::X11Desktop desktop({.screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
+                                     .windowManager = true});
+        ASSERT_TRUE(desktop.ready()) << desktop.problem();
+        apptest::AccessibleView view(desktop);
+        ASSERT_TRUE(view.ready()) << view.problem();
+        apptest::Microphone microphone;
+        ASSERT_TRUE(microphone.ready());
+        const apptest::UserHome home({});
+        const UserFiles files(home.home() / "Audio");
+        apptest::RunningApplication app(desktop, home, microphone,
+                                        {.arguments = {"--section", "transcribe"}, .environment = view.environment()});
+        ASSERT_TRUE(app.waitUntilReady());
+        Walker walker(seed, desktop, view, app, home, files);
+        ASSERT_TRUE(walker.start());
+        for (int i = 0; i < steps; ++i) {
+            const Step step = walker.drawStep();
+            const std::string when = "after step " + std::to_string(i + 1) + " (" + kStepNames[static_cast<int>(step)] + ")";
+            SCOPED_TRACE(when);
+            std::printf("busy walk seed %llu %s\n", seed, when.c_str());
+            std::fflush(stdout);
+            ASSERT_TRUE(walker.take(step));
+            ASSERT_TRUE(walker.checks(when));
+            ++taken;
+        }
+        // The last work ends, and leaves nothing behind.
+        ASSERT_TRUE(walker.waitForIdle());
+        ASSERT_TRUE(walker.checks("at the end"));
+        cancels += walker.cancels();
+        refusals += walker.refusals();
+        app.signal(SIGTERM);
+        ASSERT_TRUE(app.waitForExit());
+    }
+    std::printf("busy walk on X11: %d steps passed (%d cancels, %d refused dictations) from seed %llu over %llu walks\n",
+                taken, cancels, refusals, firstSeed, count);
+}
+
+}  // namespace
