@@ -93,10 +93,6 @@ ModelContext::RecordPtr HistoryModel::recordWithID(const Uuid& id) const {
     return fetched;
 }
 
-void HistoryModel::forgetShown(const Uuid& id) const {
-    std::erase_if(shown_, [&id](const ModelContext::RecordPtr& record) { return record->id.get() == id; });
-}
-
 const std::shared_ptr<const std::vector<std::uint32_t>>& HistoryModel::matches() const {
     if (!matches_) {
         matches_ = std::make_shared<const std::vector<std::uint32_t>>(
@@ -214,7 +210,7 @@ void HistoryModel::restoreOriginal() {
     if (!record) return;
     const std::string stored = record->text.get();
     record->text.set(record->rawText.get());
-    if (saveQuietly([&] { record->text.set(stored); }) || !refused_) {
+    if (saveQuietly([&] { record->text.set(stored); })) {
         draft_ = record->rawText.get();
         showRaw_ = false;
     }
@@ -234,15 +230,9 @@ void HistoryModel::deleteRecord(const ModelContext::RecordPtr& record) {
     const Uuid deleted = record->id.get();
     context_.remove(*record);
     if (!saveQuietly([&] { context_.insert(record); })) {
-        if (refused_) {
-            // Still there: it stays shown and selected.
-            announce();
-            return;
-        }
-        // The context no longer shows it, so neither does the list.
-        index_->forget(deleted);
-        forgetShown(deleted);
-        forgetMatches();
+        // Still there: it stays shown and selected.
+        announce();
+        return;
     }
     selectedID_.reset();
     const HistoryRows rows = filteredRows();
@@ -285,13 +275,15 @@ bool HistoryModel::saveQuietly(const std::function<void()>& undo) {
         context_.save();
         return true;
     } catch (const StoreError& error) {
+        // Undone in either case: a change kept only in memory would look
+        // done and be gone at quit. A read-only store says its own way out.
+        undo();
         if (error.code() == StoreError::Code::readOnly) {
-            // No later save writes it either: undone, and the page says why.
-            undo();
             refused_ = error.what();
+        } else {
+            refused_ = std::string("the transcript store could not be written (") + error.what() +
+                       "); free space on the disk that holds it, then try again";
         }
-        // Ignored: the change stays on the record and the next save retries
-        // it. The search follows the edited record meanwhile.
         if (const auto shown = selected()) index_->follow(shown);
         forgetMatches();
         return false;

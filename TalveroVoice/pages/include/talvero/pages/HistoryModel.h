@@ -80,7 +80,7 @@ public:
     // Deletes `record` and selects the first other match (or nothing).
     void deleteRecord(const ModelContext::RecordPtr& record);
     // Why the last save, restore, favourite or delete was undone: the store
-    // cannot be written (its cause and way out); nothing when it was kept.
+    // could not be written (its cause and way out); nothing when it was kept.
     const std::optional<std::string>& refusal() const { return refused_; }
 
     // Enabled states of the detail panel's controls.
@@ -99,15 +99,13 @@ private:
     ModelContext::RecordPtr recordWithID(const Uuid& id) const;
     // Loads the shown record when it is not the one in the draft.
     void followShown();
-    // Returns false when the save failed; the list then follows the record's
-    // unsaved values, as the context's fetches do. A store that cannot be
-    // written refuses it for good: `undo` runs first and refusal() says why.
+    // Returns false when the save failed: `undo` has run and refusal() says
+    // why (the cause and the way out).
     bool saveQuietly(const std::function<void()>& undo);
     void announce();
     // The positions of the records passing the search and the source filter.
     const std::shared_ptr<const std::vector<std::uint32_t>>& matches() const;
     void forgetMatches();
-    void forgetShown(const Uuid& id) const;
     std::optional<TimePoint> rangeCutoff() const;
 
     ModelContext& context_;
