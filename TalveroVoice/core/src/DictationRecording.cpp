@@ -25,6 +25,8 @@ namespace talvero {
 namespace {
 
 constexpr auto kElapsedTick = std::chrono::milliseconds(250);
+constexpr const char* kAnsweredTooLate =
+    "The sound server answers again, so nothing was recorded meanwhile. Press record to start.";
 
 bool isKind(const RecordingState& state, RecordingState::Kind kind) {
     return state.kind == kind;
@@ -133,9 +135,12 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
 
     // The answer may take a while (the sound server, or a prompt): off the main thread.
     bool granted = false;
+    bool toldStuckMeanwhile = false;
     std::string refusal = PermissionsCenter::microphoneProblem(platform::audio::CaptureAccess::noServer, "", false);
     if (services_.permissions) {
+        const std::uint64_t toldBefore = services_.permissions->notAnsweringTold();
         const auto answer = co_await detail::readMicrophoneOnWorker(context(), services_.permissions);
+        toldStuckMeanwhile = services_.permissions->notAnsweringTold() != toldBefore;
         services_.permissions->setMicrophone(answer.state);
         granted = answer.state == PermissionsCenter::MicrophoneState::granted;
         refusal = answer.problem;
@@ -145,6 +150,16 @@ MainTask AppEnvironment::startRecording(TranscriptSource recordingFor, bool viaH
         if (services_.hotkeys) services_.hotkeys->unregisterEscape();
         // A cancel already left the state idle; a newer start owns it otherwise.
         if (state.get().kind == RecordingState::Kind::requestingPermission) state.set(RecordingState::idle());
+        resumeLiveAfterDictation();
+        co_return;
+    }
+    if (granted && toldStuckMeanwhile) {
+        // The user was told the server is stuck while this waited: the
+        // microphone opens only at a press made once it answers.
+        if (services_.hotkeys) services_.hotkeys->unregisterEscape();
+        applog::info("dictation: not started: the sound server answered only after it was told as not answering");
+        state.set(RecordingState::idle());
+        lastActionMessage.set(std::string(kAnsweredTooLate));
         resumeLiveAfterDictation();
         co_return;
     }

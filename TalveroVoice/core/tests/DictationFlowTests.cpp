@@ -108,6 +108,35 @@ TEST_F(DictationFlowTest, APressToTalkReleaseDuringThePromptStopsTheRecordingOnc
     EXPECT_FALSE(escapeRegistered());
 }
 
+// A press that waits while the user is told the sound server is not
+// answering (another read gave up on it) is over: the server's late "yes"
+// opens no microphone. A server told stuck before the press that answers it
+// at once records as usual.
+TEST_F(DictationFlowTest, AStartToldTheServerIsStuckWhileItWaitsOpensNoMicrophoneWhenItAnswers) {
+    using State = talvero::PermissionsCenter::MicrophoneState;
+    gate_.hold();
+    const auto stuck = env_->startRecording(talvero::TranscriptSource::dictation, true, false);
+    pending_.push_back(stuck);
+    ASSERT_EQ(kind(), Kind::requestingPermission);
+    permissions_->setMicrophone(State::notAnswering);
+    gate_.release();
+    finish(stuck);
+    EXPECT_EQ(kind(), Kind::idle);
+    EXPECT_FALSE(source_->running());
+    EXPECT_FALSE(escapeRegistered());
+    ASSERT_TRUE(env_->lastActionMessage.get());
+    EXPECT_NE(env_->lastActionMessage.get()->find("Press record to start"), std::string::npos);
+
+    permissions_->setMicrophone(State::notAnswering);
+    speak(kHelloWorld);
+    const auto next = env_->startRecording(talvero::TranscriptSource::dictation, true, false);
+    pending_.push_back(next);
+    finish(next);
+    EXPECT_EQ(kind(), Kind::recording) << env_->state.get().message;
+    EXPECT_TRUE(source_->running());
+    env_->cancelDictation();
+}
+
 TEST_F(DictationFlowTest, CancelWhileThePromptIsUpDropsTheAnswer) {
     gate_.hold();
     const auto start = env_->startRecording(talvero::TranscriptSource::dictation, true, false);

@@ -9,6 +9,7 @@
 #include "talvero/TimerScheduler.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -108,7 +109,13 @@ public:
     platform::Observable<int> calendar{calendarNotDetermined};
     platform::Observable<std::string> localNetworkNote{std::string("Only needed when iPhone pairing ships.")};
 
-    void setMicrophone(MicrophoneState state) { microphone.set(state); }
+    void setMicrophone(MicrophoneState state) {
+        if (state == MicrophoneState::notAnswering) ++notAnsweringTold_;
+        microphone.set(state);
+    }
+    // How many times the microphone was told not answering, repeats included:
+    // a start that waited while it moved has been told the server is stuck.
+    std::uint64_t notAnsweringTold() const { return notAnsweringTold_; }
     void setAccessibility(bool trusted) { accessibility.set(trusted); }
     void setCalendar(int status) { calendar.set(status); }
 
@@ -162,6 +169,7 @@ private:
 
     Services services_;
     std::shared_ptr<Asking> asking_;
+    std::uint64_t notAnsweringTold_ = 0;
 };
 
 }  // namespace talvero
