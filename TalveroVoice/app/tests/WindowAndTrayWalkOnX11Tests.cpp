@@ -2,8 +2,7 @@
 // either kind (XEmbed's trayer, or a StatusNotifierItem host), through the
 // window's states (the guide, minimised, on another virtual desktop, the
 // tray restarted or replaced by one of the other kind, the tray menu opened,
-// another program taking the focus while it is open, the menu closed again by
-// the icon and opened again at once), from idle or while the application is busy
+// closed again by the icon and opened again at once), from idle or while the application is busy
 // (recording a dictation or a note, transcribing a file, downloading the
 // model from a hub on 127.0.0.1, live listening), by the user's ways in (tray
 // clicks, the menu worked by keyboard, a second start),
@@ -62,8 +61,6 @@ constexpr int kKeyUp = 103;
 constexpr int kKeyEnter = 28;
 // Inside the menu's last item (Quit), above the menu's bottom margin.
 constexpr int kLastItemFromBottom = 12;
-// What the application logs when it keeps the tray menu open as the focus goes elsewhere.
-constexpr const char* kMenuKeptOpen = "the menu holds the keyboard and the pointer; it stays open";
 // Generous: the measured times are printed; a loaded machine under the sanitizers is slow.
 constexpr auto kQuitBound = std::chrono::seconds(20);
 
@@ -178,7 +175,6 @@ public:
                 if (auto placed = menuBesideIcon(); !placed) return placed;
                 // The pointer over its items, as a user reads them.
                 windows_.pointAt(windows_.popupMenu(app_->pid()));
-                if (auto kept = focusTakenWithMenuOpen(); !kept) return kept;
                 // The same gesture again, as users close it.
                 if (auto closed = closeMenuByIcon(); !closed) return closed;
                 // Opened again at once (closed too soon): a click on the same spot as the one before.
@@ -433,30 +429,6 @@ private:
                 return false;
             },
             kStepDeadline, "the tray menu");
-    }
-
-    // Another program takes the focus from the application while its menu
-    // holds the keys (one just started, or a focus the application lost just
-    // before the menu opened and hears of only a moment later): the menu stays.
-    ::testing::AssertionResult focusTakenWithMenuOpen() {
-        const pid_t pid = app_->pid();
-        if (windows_.focusOwner() != pid) return ::testing::AssertionSuccess();  // none of its windows loses it
-        const int before = app_->logCount(kMenuKeptOpen);
-        const auto elsewhere = windows_.takeFocus();
-        if (!elsewhere) return ::testing::AssertionFailure() << "no window took the focus";
-        // Qt tells the application a tenth of a second later, unless the focus comes back first.
-        if (auto heard = waitUntil(
-                [&] {
-                    return windows_.popupMenu(pid) == 0 || app_->logCount(kMenuKeptOpen) > before ||
-                           windows_.focusOwner() == pid;
-                },
-                kStepDeadline, "the application to hear the focus taken");
-            !heard) {
-            return heard;
-        }
-        if (windows_.popupMenu(pid) != 0) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the tray menu closed when another program took the focus\n"
-                                             << app_->log();
     }
 
     ::testing::AssertionResult closeMenuByIcon() {

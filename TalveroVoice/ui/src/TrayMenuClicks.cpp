@@ -55,20 +55,6 @@ bool TrayMenuClicks::grab() {
     return keyboard && pointer;
 }
 
-bool TrayMenuClicks::refuseClose() {
-    // Only the application losing the focus closes the menu this way; its own closes hide it.
-    if (!menu_->isVisible() || QGuiApplication::applicationState() == Qt::ApplicationActive) return false;
-    if (!closeRefused_) {
-        closeRefused_ = grab();
-        QTimer::singleShot(0, this, [this] { closeRefused_.reset(); });
-        if (*closeRefused_) {
-            ombrisonic::AppLogger("Tray").info(
-                "tray: the application lost the focus; the menu holds the keyboard and the pointer; it stays open");
-        }
-    }
-    return *closeRefused_;
-}
-
 void TrayMenuClicks::clicked(const QRect& icon) {
     // Open: a click that reached the icon anyway closes it and no more.
     if (menu_->isVisible()) {
@@ -102,10 +88,6 @@ bool TrayMenuClicks::eventFilter(QObject* watched, QEvent* event) {
     if (watched == menu_ && event->type() == QEvent::Hide) {
         ombrisonic::AppLogger("Tray").info("tray: the menu closed");
         regrab_.stop();
-    }
-    if (watched == menu_ && event->type() == QEvent::Close && refuseClose()) {
-        event->ignore();
-        return true;
     }
     if (watched == menu_ && event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);

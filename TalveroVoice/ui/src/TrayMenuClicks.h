@@ -7,16 +7,11 @@
 // button's release chose an item. While it is open it holds the pointer
 // and the keyboard: a grab refused because another program held one for a
 // moment (the window manager just after a minimise or a desktop switch) is
-// tried again until it is taken or the menu closes. Holding them, it stays
-// open when the application loses the focus: Qt closes every popup then, also
-// for a focus lost just before the menu opened that it tells a moment later,
-// yet the user's input can only reach the menu. Main thread only.
+// tried again until it is taken or the menu closes. Main thread only.
 
 #include <QObject>
 #include <QRect>
 #include <QTimer>
-
-#include <optional>
 
 class QMenu;
 
@@ -39,15 +34,11 @@ private:
     bool grab();
     // Until both grabs are held or the menu closed.
     void regrab();
-    // The close Qt asks for as the application loses the focus is refused: the menu holds the input.
-    bool refuseClose();
 
     QMenu* menu_;
     QRect icon_;
     QTimer regrab_;
     bool refusedTold_ = false;
-    // Qt asks a popup up to 1024 times in one go: answered once.
-    std::optional<bool> closeRefused_;
 };
 
 // Where a menu of `menu`'s size opens beside `icon` on a screen of `screen` (all in screen pixels).
