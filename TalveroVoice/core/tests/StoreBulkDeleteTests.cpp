@@ -8,6 +8,7 @@
 // store's files.
 
 #include "PostedToMain.h"
+#include "FileSizeCap.h"
 #include "SeededOrders.h"
 #include "SqliteModelContext.h"
 #include "StoreTestSupport.h"
@@ -652,24 +653,7 @@ TEST_F(StoreBulkDeleteTest, ADeletionALaterStartCarriedOutIsToldAtEveryStartUnti
 
 namespace {
 
-// Caps the size any file of this process may grow to (root's writes too), so
-// that the store meets a disk with only `bytes` left; lifted when it goes.
-class FileSizeCap {
-public:
-    explicit FileSizeCap(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &before_);
-        rlimit capped = before_;
-        capped.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &capped);
-    }
-    ~FileSizeCap() { ::setrlimit(RLIMIT_FSIZE, &before_); }
-    FileSizeCap(const FileSizeCap&) = delete;
-    FileSizeCap& operator=(const FileSizeCap&) = delete;
-
-private:
-    rlimit before_{};
-};
+using tvtest::FileSizeCap;
 
 }  // namespace
 

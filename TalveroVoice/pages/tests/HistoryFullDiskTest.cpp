@@ -4,6 +4,7 @@
 
 #include "talvero/pages/HistoryModel.h"
 
+#include "FileSizeCap.h"
 #include "SeededOrders.h"
 #include "TranscriptFixtures.h"
 #include "WaitForIndex.h"
@@ -26,23 +27,7 @@ using tvtest::berlinTime;
 
 namespace {
 
-// No file of this process grows past `bytes` while it lives: a full disk.
-class FileSizeCap {
-public:
-    explicit FileSizeCap(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &before_);
-        rlimit capped = before_;
-        capped.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &capped);
-    }
-    ~FileSizeCap() { ::setrlimit(RLIMIT_FSIZE, &before_); }
-    FileSizeCap(const FileSizeCap&) = delete;
-    FileSizeCap& operator=(const FileSizeCap&) = delete;
-
-private:
-    rlimit before_{};
-};
+using tvtest::FileSizeCap;
 
 using Shown = std::map<std::string, std::pair<std::string, bool>>;  // id: text, favourite
 
