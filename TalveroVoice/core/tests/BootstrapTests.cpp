@@ -238,6 +238,10 @@ TEST_F(BootstrapTest, TheMicrophoneFollowsTheSoundServersNewsInEveryOrder) {
         }
         env_.reset();
         coretest::pump();
+        // A read a timer started late is still on a worker: it ends, and meets
+        // this thread on the lock, before the lock and its condition go.
+        EXPECT_TRUE(coretest::pumpUntil([&] { return answered.load() == reads.load(); }));
+        std::lock_guard lock(mutex);
     }
 }
 
