@@ -1,6 +1,7 @@
 #include "talvero/ModelContainer.h"
 
 #include "AppLog.h"
+#include "ChangeRefusal.h"
 #include "ErasureAsk.h"
 #include "PrivateFiles.h"
 #include "SqliteDatabase.h"
@@ -217,6 +218,15 @@ bool logLeftBehind(const std::filesystem::path& file) {
     return !error && size > 0;
 }
 
+// Why a store file that reads cannot be written, and the way out, in the
+// user's words; found by trying, as the user's own writes would.
+struct Unwritable {
+    std::string cause;
+    std::string wayOut;
+};
+
+Unwritable whyUnwritable(const std::filesystem::path& file, const std::string& failure);
+
 std::string deletionDoneNotice() {
     return "The transcripts and recordings you deleted before Talvero Vurer last quit are now gone from this "
            "computer.";
@@ -237,9 +247,10 @@ std::string finishPendingErasure(const std::filesystem::path& file) {
         // Tried again at the next start; the rows stay until then.
         applog::error(std::string("store: the deletion of every transcript asked before could not be done: ") +
                       error.what());
-        return "The transcripts you deleted before Talvero Vurer last quit could not be deleted yet (" +
-               std::string(error.what()) +
-               "). Talvero Vurer tries again when it starts next; to try now, quit it and open it again.";
+        // The cause found by trying, in the user's words; SQLite's went to the log.
+        const Unwritable why = whyUnwritable(file, error.what());
+        return "The transcripts you deleted before Talvero Vurer last quit could not be deleted yet: " + why.cause +
+               ". Talvero Vurer tries again when it starts next; to have them deleted, " + why.wayOut + ".";
     }
 }
 
@@ -254,40 +265,27 @@ std::string historyNotSavedMessage(const std::string& reason) {
            " New transcripts are kept only until Talvero Vurer quits.";
 }
 
-// Why a store file that reads cannot be written, and the way out, in the
-// user's words; found by trying, as the user's own writes would.
-struct Unwritable {
-    std::string cause;
-    std::string wayOut;
-};
-
 Unwritable whyUnwritable(const std::filesystem::path& file, const std::string& failure) {
-    const auto denied = [](int error) { return error == EACCES || error == EPERM; };
-    const auto full = [](int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; };
     const std::string restart = ", then quit Talvero Vurer and open it again";
-    const auto readOnlyDisk = [&] {
-        return Unwritable{"the disk that holds it is read-only", "make that disk writable" + restart};
+    const auto refused = [&](const std::filesystem::path& target, bool folder, int error,
+                             const std::string& name) -> std::optional<Unwritable> {
+        if (auto why = detail::refusalOfChange(target, folder, error, name)) return Unwritable{why->cause, why->wayOut + restart};
+        return std::nullopt;
     };
-    const auto fullDisk = [&] {
-        return Unwritable{"the disk that holds it is full", "free some space on it" + restart};
-    };
+    const auto full = [](int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; };
     // The file itself, opened for writing without changing it.
     int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0 && errno == EROFS) return readOnlyDisk();
-    if (fd < 0 && denied(errno)) {
-        return {"the file " + file.string() + " is read-only for you",
-                "make it writable for you (chmod u+w on it)" + restart};
+    if (fd < 0) {
+        if (auto why = refused(file, false, errno, "the file " + file.string())) return *why;
+    } else {
+        ::close(fd);
     }
-    if (fd >= 0) ::close(fd);
     // Its folder, where SQLite keeps its log: a file made there and removed.
     const std::string probe = file.string() + "-probe";
     fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && errno == EROFS) return readOnlyDisk();
-    if (fd < 0 && denied(errno)) {
-        return {"its folder " + file.parent_path().string() + " is read-only for you",
-                "make that folder writable for you (chmod u+w on it)" + restart};
+    if (fd < 0) {
+        if (auto why = refused(file.parent_path(), true, errno, "its folder " + file.parent_path().string())) return *why;
     }
-    if (fd < 0 && full(errno)) return fullDisk();
     if (fd >= 0) {
         const char page[4096] = {};
         std::size_t written = 0;
@@ -302,13 +300,14 @@ Unwritable whyUnwritable(const std::filesystem::path& file, const std::string& f
         }
         ::close(fd);
         ::unlink(probe.c_str());
-        if (full(error)) return fullDisk();
+        if (full(error)) return *refused(file, false, error, {});
     }
     std::error_code unknown;
     const auto space = std::filesystem::space(file.parent_path(), unknown);
-    if (!unknown && space.available < 1024 * 1024) return fullDisk();
-    return {"it could not be written (" + failure + ")",
-            "check the disk that holds it and that nothing else keeps the file" + restart};
+    if (!unknown && space.available < 1024 * 1024) return *refused(file, false, ENOSPC, {});
+    // SQLite's own words are for the log, not the user.
+    applog::error("store: the file cannot be written: " + failure);
+    return {"it could not be written", "check the disk that holds it and that nothing else keeps the file" + restart};
 }
 
 // What saves and deletions are refused with.

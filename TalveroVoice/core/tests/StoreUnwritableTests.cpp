@@ -24,8 +24,16 @@
 #include <optional>
 #include <string>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
 
 namespace {
 
@@ -33,7 +41,31 @@ using talvero::IntegrityCheck;
 using talvero::ModelContainer;
 using talvero::StoreError;
 
-enum class Fault { fullDisk, fullDiskNoRoomForTheAsk, readOnlyFile, readOnlyFolder };
+enum class Fault { fullDisk, fullDiskNoRoomForTheAsk, readOnlyFile, readOnlyFolder, immutableFile };
+
+// Sets or clears a file's immutable flag; false where this computer does not let the test.
+bool setImmutable(const std::filesystem::path& file, bool on) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// Whether this computer lets the test lock a file against every change.
+bool canLockFiles(const std::filesystem::path& folder) {
+    const auto probe = folder / "lock-probe";
+    std::filesystem::create_directories(folder);
+    std::ofstream(probe) << "probe";
+    const bool can = setImmutable(probe, true) && setImmutable(probe, false);
+    std::filesystem::remove(probe);
+    return can;
+}
 
 // The fault in place while it lives: file sizes capped (root's writes too),
 // or modes taken away, which apply to this thread as to any user.
@@ -52,6 +84,7 @@ public:
             }
             case Fault::readOnlyFile: ::chmod(store.c_str(), 0400); break;
             case Fault::readOnlyFolder: ::chmod(store.parent_path().c_str(), 0500); break;
+            case Fault::immutableFile: setImmutable(store, true); break;
         }
     }
     ~Unwritable() {
@@ -60,6 +93,7 @@ public:
             case Fault::fullDiskNoRoomForTheAsk: ::setrlimit(RLIMIT_FSIZE, &before_); break;
             case Fault::readOnlyFile: ::chmod(store_.c_str(), 0600); break;
             case Fault::readOnlyFolder: ::chmod(store_.parent_path().c_str(), 0700); break;
+            case Fault::immutableFile: setImmutable(store_, false); break;
         }
     }
     Unwritable(const Unwritable&) = delete;
@@ -89,9 +123,13 @@ TEST_F(StoreUnwritableTest, AStoreThatCannotBeWrittenIsShownAndRefusesEveryChang
         {Fault::fullDiskNoRoomForTheAsk, "the disk that holds it is full", false},
         {Fault::readOnlyFile, "is read-only for you", true},
         {Fault::readOnlyFolder, "its folder", false},
+        // Not even its owner may change it: making it writable would not help.
+        {Fault::immutableFile, "is locked against every change", true},
     };
     constexpr int kRows = 40;
+    const bool lockable = canLockFiles(storeFile().parent_path());
     for (const Case& c : cases) {
+        if (c.fault == Fault::immutableFile && !lockable) continue;
         for (const IntegrityCheck check : {IntegrityCheck::beforeOpening, IntegrityCheck::whileReading}) {
             SCOPED_TRACE("fault " + std::to_string(static_cast<int>(c.fault)) + " check " +
                          std::to_string(static_cast<int>(check)));
@@ -119,6 +157,10 @@ TEST_F(StoreUnwritableTest, AStoreThatCannotBeWrittenIsShownAndRefusesEveryChang
                 EXPECT_NE(message.find("can be read but not changed"), std::string::npos) << message;
                 EXPECT_NE(message.find(c.cause), std::string::npos) << message;
                 EXPECT_NE(message.find("then quit Talvero Vurer and open it again"), std::string::npos) << message;
+                if (c.fault == Fault::immutableFile) {
+                    EXPECT_EQ(message.find("chmod"), std::string::npos) << message;
+                    EXPECT_NE(message.find("chattr -i"), std::string::npos) << message;
+                }
                 int listed = 0;
                 context.snapshot()->forEachTranscript([&](const auto&) { ++listed; });
                 EXPECT_EQ(listed, kRows);
@@ -163,6 +205,61 @@ TEST_F(StoreUnwritableTest, AStoreThatCannotBeWrittenIsShownAndRefusesEveryChang
             const std::string changed = "SELECT count(*) FROM TranscriptRecord WHERE text = 'changed'";
             EXPECT_EQ(storetest::queryInteger(storeFile(), changed), 0);
         }
+    }
+}
+
+// A "Delete everything" carried over to a start that cannot write the file
+// is told in the user's words, with the cause found by trying and its way
+// out; what SQLite said goes to the log only.
+TEST_F(StoreUnwritableTest, ADeletionCarriedOverToAStartThatCannotWriteSaysWhyInTheUsersWords) {
+    struct Case {
+        Fault fault;
+        const char* cause;
+        const char* wayOut;
+    };
+    const Case cases[] = {
+        {Fault::fullDisk, "the disk that holds it is full", "free some space on it"},
+        {Fault::readOnlyFile, "is read-only for you", "chmod u+w"},
+        {Fault::immutableFile, "is locked against every change", "chattr -i"},
+    };
+    const bool lockable = canLockFiles(storeFile().parent_path());
+    for (const Case& c : cases) {
+        if (c.fault == Fault::immutableFile && !lockable) continue;
+        SCOPED_TRACE("fault " + std::to_string(static_cast<int>(c.fault)));
+        std::error_code ignored;
+        std::filesystem::remove_all(storeFile().parent_path(), ignored);
+        {
+            auto container = ModelContainer::open(storeFile());
+            for (int i = 0; i < 20; ++i) {
+                container->mainContext().insert(storetest::record("row " + std::to_string(i), storetest::at(i + 1)));
+            }
+            container->mainContext().save();
+        }
+        std::ofstream(storeFile().string() + "-erasure") << "20\n";
+        // Twice: the ask stays for the start after.
+        for (int start = 0; start < 2; ++start) {
+            std::optional<std::string> notice;
+            {
+                Unwritable fault(c.fault, storeFile());
+                auto container = ModelContainer::open(storeFile(), IntegrityCheck::whileReading);
+                container->settleIntegrityCheck();
+                notice = container->interruptedDeletionNotice();
+            }
+            ASSERT_TRUE(notice.has_value());
+            EXPECT_NE(notice->find("could not be deleted yet"), std::string::npos) << *notice;
+            EXPECT_NE(notice->find(c.cause), std::string::npos) << *notice;
+            EXPECT_NE(notice->find(c.wayOut), std::string::npos) << *notice;
+            EXPECT_NE(notice->find("Talvero Vurer tries again when it starts next"), std::string::npos) << *notice;
+            std::string lowered = *notice;
+            std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                           [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
+            for (const char* library : {"sqlite", "database", "i/o error", "attempt to"}) {
+                EXPECT_EQ(lowered.find(library), std::string::npos) << "SQLite's words told: " << *notice;
+            }
+        }
+        // The start that can write carries it out.
+        auto next = ModelContainer::open(storeFile());
+        EXPECT_EQ(next->mainContext().transcriptCount(), 0);
     }
 }
 
